@@ -1,0 +1,76 @@
+#include "app/AppLifecycle.h"
+#include "app/Paths.h"
+#include "app/linux/Launcher.h"
+
+namespace appstart
+{
+void importEarlierSettings (juce::PropertiesFile& settings, const juce::File& earlierFile)
+{
+    if (earlierFile != juce::File() && earlierFile.existsAsFile())
+    {
+        juce::PropertiesFile earlier (earlierFile, paths::earlierSettingsOptions());
+        auto& all = earlier.getAllProperties();
+        for (int i = 0; i < all.size(); ++i)
+        {
+            auto key = all.getAllKeys()[i];
+            auto value = all.getAllValues()[i];
+            if (key == audioSetupKey)
+                settings.setValue (key, value);
+            else if (key != languageKey && ! settings.containsKey (key))
+                settings.setValue (key, value);
+        }
+    }
+
+    settings.setValue (importedKey, true);
+    settings.saveIfNeeded();
+}
+
+void prepareSettings (juce::PropertiesFile& settings, const juce::File& earlierFile)
+{
+    if (! settings.getBoolValue (importedKey, false))
+        importEarlierSettings (settings, earlierFile);
+    settings.setValue (muteInputKey, false);
+}
+
+juce::File setAsideUnreadableSettings (const juce::File& settingsFile)
+{
+    if (! settingsFile.existsAsFile() || settingsFile.getSize() == 0)
+        return {};
+
+    auto text = settingsFile.loadFileAsString();
+    if (text.trim().isEmpty())
+        return {};
+    if (auto xml = juce::parseXML (text); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+        return {};
+
+    return paths::keepAsideBadFile (settingsFile);
+}
+}
+
+namespace factoryreset
+{
+void clearStoredSettings (const juce::File& settingsFile, const juce::File& dataFolder)
+{
+    dataFolder.getChildFile ("assistant.key").deleteFile();
+
+    if (settingsFile == juce::File() || ! settingsFile.existsAsFile())
+        return;
+
+    auto options = paths::settingsOptions();
+    juce::PropertiesFile file (settingsFile, options);
+    auto language = file.getValue (appstart::languageKey);
+    bool imported = file.getBoolValue (appstart::importedKey, false);
+    file.clear();
+    if (language.isNotEmpty())
+        file.setValue (appstart::languageKey, language);
+    if (imported)
+        file.setValue (appstart::importedKey, true);
+    file.save();
+}
+
+void performAndRelaunch (const juce::File& settingsFile, const juce::File& dataFolder)
+{
+    clearStoredSettings (settingsFile, dataFolder);
+    platform::relaunchSelf ({ "--after-factory-reset" });
+}
+}

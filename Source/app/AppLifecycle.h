@@ -1,0 +1,38 @@
+#pragma once
+#include <juce_data_structures/juce_data_structures.h>
+
+// The start-up and shut-down steps of the application that touch files, kept apart
+// from the application object so they can be tested without starting the program.
+namespace appstart
+{
+// Keys of the application settings file that the application itself owns.
+inline constexpr const char* importedKey = "importedFromKestroStudio";
+inline constexpr const char* muteInputKey = "shouldMuteInput";
+inline constexpr const char* languageKey = "language";
+inline constexpr const char* audioSetupKey = "audioSetup";
+
+// Copies the earlier product's settings once: "audioSetup" always replaces the
+// current value, "language" is never copied, every other key only when missing here.
+// Sets the import mark even when no file was found, then saves when anything changed.
+void importEarlierSettings (juce::PropertiesFile& settings, const juce::File& earlierFile);
+
+// The settings steps of start-up: the one-time import (when not yet done) and
+// "shouldMuteInput" forced to false.
+void prepareSettings (juce::PropertiesFile& settings, const juce::File& earlierFile);
+
+// A settings file that exists but is not readable XML would be replaced by an empty
+// one at the first save. It is moved aside instead ("name.bad-<time>"); the new
+// location is returned so the user can be told, or an empty File when all is well.
+juce::File setAsideUnreadableSettings (const juce::File& settingsFile);
+}
+
+namespace factoryreset
+{
+// Clears the settings file except "language" (when not empty) and the import mark
+// (when true), and deletes the assistant's key file in the data folder.
+void clearStoredSettings (const juce::File& settingsFile, const juce::File& dataFolder);
+
+// The whole reset after shut-down: clear, then start the program again with
+// "--after-factory-reset". A failed relaunch is not reported.
+void performAndRelaunch (const juce::File& settingsFile, const juce::File& dataFolder);
+}

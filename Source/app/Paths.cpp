@@ -1,0 +1,126 @@
+#include "app/Paths.h"
+#include <cstdlib>
+
+namespace paths
+{
+namespace
+{
+juce::File fromEnvironment (const char* name, const char* fallbackBelowHome)
+{
+    const char* value = std::getenv (name);
+    if (value != nullptr && value[0] == '/')
+        return juce::File (juce::CharPointer_UTF8 (value));
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
+}
+
+// Reads XDG_DOCUMENTS_DIR from "user-dirs.dirs" when the environment does not set it.
+juce::File documentsFromUserDirs()
+{
+    auto file = configHome().getChildFile ("user-dirs.dirs");
+    juce::StringArray lines;
+    file.readLines (lines);
+    for (auto& line : lines)
+    {
+        auto trimmed = line.trim();
+        if (! trimmed.startsWith ("XDG_DOCUMENTS_DIR="))
+            continue;
+        auto value = trimmed.fromFirstOccurrenceOf ("=", false, false).unquoted();
+        auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+        value = value.replace ("$HOME", home);
+        if (value.startsWithChar ('/'))
+            return juce::File (value);
+    }
+    return {};
+}
+
+juce::PropertiesFile::Options optionsFor (const juce::String& name)
+{
+    juce::PropertiesFile::Options o;
+    o.applicationName = name;
+    o.filenameSuffix = ".settings";
+    // JUCE puts the file under "~/<folderName>" on Linux; an absolute folder
+    // name places it in the XDG configuration folder instead.
+    o.folderName = configHome().getChildFile (name).getFullPathName();
+    o.osxLibrarySubFolder = "Application Support";
+    o.commonToAllUsers = false;
+    o.ignoreCaseOfKeyNames = false;
+    o.doNotSave = false;
+    o.millisecondsBeforeSaving = 3000;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    o.processLock = nullptr;
+    return o;
+}
+}
+
+juce::File configHome() { return fromEnvironment ("XDG_CONFIG_HOME", ".config"); }
+juce::File dataHome()   { return fromEnvironment ("XDG_DATA_HOME", ".local/share"); }
+
+juce::File settingsFile()
+{
+    return configHome().getChildFile (appName).getChildFile (juce::String (appName) + ".settings");
+}
+
+juce::File earlierSettingsFile()
+{
+    return configHome().getChildFile (earlierAppName).getChildFile (juce::String (earlierAppName) + ".settings");
+}
+
+juce::File dataFolder() { return dataHome().getChildFile (appName); }
+
+juce::File documentsFolder()
+{
+    const char* value = std::getenv ("XDG_DOCUMENTS_DIR");
+    if (value != nullptr && value[0] == '/')
+        return juce::File (juce::CharPointer_UTF8 (value));
+    auto fromFile = documentsFromUserDirs();
+    if (fromFile != juce::File())
+        return fromFile;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents");
+}
+
+juce::File scratchFolder()
+{
+    juce::File folder;
+    const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/' && juce::File (runtime).isDirectory())
+        folder = juce::File (juce::CharPointer_UTF8 (runtime)).getChildFile ("zorva-studio");
+    else
+        folder = dataFolder().getChildFile ("scratch");
+    folder.createDirectory();
+    return folder;
+}
+
+juce::PropertiesFile::Options settingsOptions() { return optionsFor (appName); }
+juce::PropertiesFile::Options earlierSettingsOptions() { return optionsFor (earlierAppName); }
+
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
+{
+    if (! target.getParentDirectory().createDirectory())
+        return false;
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    {
+        juce::FileOutputStream out (temp.getFile());
+        if (! out.openedOk() || ! out.write (data, size))
+            return false;
+        out.flush();
+        if (out.getStatus().failed())
+            return false;
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool replaceFileAtomically (const juce::File& target, const juce::String& text)
+{
+    auto utf8 = text.toUTF8();
+    return replaceFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1);
+}
+
+juce::File keepAsideBadFile (const juce::File& file)
+{
+    auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    auto aside = file.getSiblingFile (file.getFileName() + ".bad-" + stamp);
+    aside = aside.getNonexistentSibling (false);
+    file.moveFileTo (aside);
+    return aside;
+}
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include <juce_data_structures/juce_data_structures.h>
+
+// Every location the program reads or writes comes from here; no module builds
+// a path of its own. Locations follow the XDG base-directory rules.
+namespace paths
+{
+inline constexpr const char* appName = "Zorva Studio";
+inline constexpr const char* earlierAppName = "Kestro Studio";
+
+// $XDG_CONFIG_HOME (or ~/.config).
+juce::File configHome();
+// $XDG_DATA_HOME (or ~/.local/share).
+juce::File dataHome();
+
+// "$XDG_CONFIG_HOME/Zorva Studio/Zorva Studio.settings".
+juce::File settingsFile();
+// The earlier product's settings file, read once at the first start.
+juce::File earlierSettingsFile();
+// "$XDG_DATA_HOME/Zorva Studio": presets, voice profiles, libraries, "assistant.key", …
+juce::File dataFolder();
+// The user's documents folder (XDG_DOCUMENTS_DIR, the user-dirs file, else ~/Documents).
+juce::File documentsFolder();
+// A private per-user scratch folder ($XDG_RUNTIME_DIR/zorva-studio, else in the data folder), created on demand.
+juce::File scratchFolder();
+
+// The options under which every module opens the application settings file:
+// XML, saved 3000 ms after a change, user settings only, no process lock.
+juce::PropertiesFile::Options settingsOptions();
+// The same options for the earlier product's file.
+juce::PropertiesFile::Options earlierSettingsOptions();
+
+// Writes bytes to a temporary file in the same folder and renames it into place,
+// so a crash never leaves a half-written file. Returns false when it could not.
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size);
+bool replaceFileAtomically (const juce::File& target, const juce::String& text);
+
+// Moves a store file that exists but cannot be read aside as "name.bad-<time>",
+// so that it is never overwritten by an empty one. Returns the new location.
+juce::File keepAsideBadFile (const juce::File& file);
+}

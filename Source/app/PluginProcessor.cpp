@@ -1,0 +1,267 @@
+#include "app/PluginProcessor.h"
+#include "app/CameraAudioLink.h"
+#include "app/Parameters.h"
+#include "app/SharedSettings.h"
+#include "app/SystemAudioLoopbackCapture.h"
+#include "editor/PluginEditor.h"
+#include "pads/QuickActions.h"
+#include "pages/SupportMonitor.h"
+#include "routing/DriftRing.h"
+#include "routing/MacAppLevelMeters.h"
+#include "routing/MixOutSink.h"
+#include "routing/OverloadWatcher.h"
+#include "routing/RoutingSettings.h"
+#include "ui/I18n.h"
+#include "updates/NotificationCenter.h"
+#include "updates/UpdateManager.h"
+
+namespace
+{
+const char* const bandFields[5] = { "ON", "TYPE", "FREQ", "GAIN", "Q" };
+}
+
+CalvaneAudioProcessor::CalvaneAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      parameters (*this, nullptr, "Parameters", createParameterLayout()),
+      mixOutRing (std::make_unique<DriftRing>()),
+      overloadWatcher (std::make_unique<coreaudio::OverloadWatcher> (healthMeter))
+{
+    cameraAudioLink = std::make_unique<CameraAudioLink> (*this);
+    sessionRecorder.setInfoProvider ([] { return juce::var(); });
+
+    parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
+    parameters.state.setProperty ("masterGainV2", true, nullptr);
+
+    cacheParameterHandles();
+
+    // First-start values: a restored state replaces them, while a reset of either
+    // parameter to its default still gives 0.
+    auto setPlain = [this] (const char* id, float value)
+    {
+        if (auto* p = parameters.getParameter (id))
+            p->setValueNotifyingHost (p->convertTo0to1 (value));
+    };
+    setPlain ("REVERB_SHORT_MIX", 15.0f);
+    setPlain ("ECHO_MIX", 20.0f);
+
+    loopbackCapture = std::make_unique<SystemAudioLoopbackCapture> (*this);
+    loopbackCapture->startThread (juce::Thread::Priority::highest);
+
+    i18n::initialise();
+
+    quickActions = std::make_unique<QuickActions> (*this, sfxEngine);
+    updateManager = std::make_unique<UpdateManager> (true);
+
+    notificationCenter = std::make_unique<NotificationCenter> (NotificationCenter::defaultFile());
+    notificationCenter->clientProvider = [] { return NotificationCenter::Client { "Linux", "1.13.0" }; };
+    notificationCenter->setApiBase (getApiBase());
+
+    startTimerHz (4);
+
+    reloadVoiceProfiles();
+    activeSinger = singers.mainId;
+
+    readStartupSettings();
+    loopbackCapture->restartRequested.store (true);
+
+    juce::String mixOut;
+    if (auto settings = routing::openSettings())
+        mixOut = settings->getValue ("mixOutDevice");
+    if (mixOut.isNotEmpty())
+    {
+        juce::String ignored;
+        setMixOutDevice (mixOut, ignored);
+    }
+
+    support::SupportMonitor::Probe probe;
+    probe.deviceSummary = [this] { return juce::String (currentSampleRate.load()) + " Hz"; };
+    probe.xrunCount = [this] { return (double) healthMeter.overloadsTotal.load(); };
+    probe.musicState = [this] { return loopbackCapture != nullptr ? juce::String (loopbackCapture->status.load()) : juce::String(); };
+    probe.mixOutRunning = [this] { return mixOutActive.load(); };
+    probe.musicDropouts = [] { return 0.0; };
+    probe.mixOutUnderruns = [this] { return (double) mixOutRing->underruns.load(); };
+    supportMonitor = std::make_unique<support::SupportMonitor> (std::move (probe));
+    supportMonitor->startTimer (1000);
+}
+
+CalvaneAudioProcessor::~CalvaneAudioProcessor()
+{
+    supportMonitor.reset();
+    sessionRecorder.stop();
+    sessionRecorder.setInfoProvider ({});
+    stopTimer();
+    appLevelMeters.reset();
+    mixOutActive.store (false);
+    mixOutSink.reset();
+    notificationCenter.reset();
+    updateManager.reset();
+    quickActions.reset();
+    if (loopbackCapture != nullptr)
+        loopbackCapture->stopCapture();
+    loopbackCapture.reset();
+}
+
+//==============================================================================
+void CalvaneAudioProcessor::readStartupSettings()
+{
+    const juce::ScopedLock sl (routingLock);
+    auto settings = routing::openSettings();
+    if (settings == nullptr)
+        return;
+
+    musicApp = settings->getValue ("musicApp");
+    monitorMusicMode.store (juce::jlimit (0, 2, settings->getIntValue ("monitorMusicMode", 0)));
+    scoreSettings = karaoke::ScoreSettings::fromJson (settings->getValue ("scoreSettings"));
+}
+
+void CalvaneAudioProcessor::cacheParameterHandles()
+{
+    for (int band = 0; band < 6; ++band)
+        for (int f = 0; f < 5; ++f)
+            eqBandValues[band][f] = parameters.getRawParameterValue (eqParamId (band, bandFields[f]));
+    for (int band = 0; band < 8; ++band)
+        for (int f = 0; f < 5; ++f)
+            eqBandValues[6 + band][f] = parameters.getRawParameterValue (musicEqParamId (band, bandFields[f]));
+}
+
+void CalvaneAudioProcessor::reloadVoiceProfiles()
+{
+    singers = voiceprofiles::load (voiceprofiles::defaultFile());
+}
+
+juce::String CalvaneAudioProcessor::getApiBase()
+{
+    if (auto* copy = sharedsettings::appCopy())
+        return copy->getValue ("apiBase");
+    if (auto settings = sharedsettings::open())
+        return settings->getValue ("apiBase");
+    return {};
+}
+
+juce::String CalvaneAudioProcessor::getMusicApp() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return musicApp;
+}
+
+karaoke::ScoreSettings CalvaneAudioProcessor::getScoreSettings() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return scoreSettings;
+}
+
+//==============================================================================
+bool CalvaneAudioProcessor::setMixOutDevice (const juce::String& deviceName, juce::String& error)
+{
+    mixOutActive.store (false);
+    mixOutSink.reset();
+
+    std::unique_ptr<MixOutSink> sink;
+    if (deviceName.isNotEmpty())
+    {
+        sink = MixOutSink::open (deviceName, *mixOutRing, error);
+        if (sink == nullptr)
+            return false;
+    }
+
+    {
+        const juce::ScopedLock sl (routingLock);
+        mixOutDeviceName = sink != nullptr ? sink->getDeviceName() : juce::String();
+    }
+    mixOutLatencyMs.store (sink != nullptr ? juce::jmax (0.0, sink->getDeviceLatencyMs()) : 0.0);
+
+    mixOutSink = std::move (sink);
+    mixOutActive.store (mixOutSink != nullptr);
+
+    sharedsettings::setValue ("mixOutDevice", getMixOutDeviceName());
+
+    if (loopbackCapture != nullptr)
+        loopbackCapture->restartRequested.store (true);
+    return true;
+}
+
+juce::String CalvaneAudioProcessor::getMixOutDeviceName() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return mixOutDeviceName;
+}
+
+//==============================================================================
+juce::AudioProcessorValueTreeState::ParameterLayout CalvaneAudioProcessor::createParameterLayout()
+{
+    return params::createLayout();
+}
+
+juce::String CalvaneAudioProcessor::eqParamId (int band, const char* field) { return params::eqParamId (band, field); }
+juce::String CalvaneAudioProcessor::musicEqParamId (int band, const char* field) { return params::musicEqParamId (band, field); }
+uint16_t CalvaneAudioProcessor::getEffectiveNoteMask() const { return params::effectiveNoteMask (parameters); }
+void CalvaneAudioProcessor::setCustomNoteMask (uint16_t mask) { params::setCustomNoteMask (parameters, mask); }
+
+//==============================================================================
+void CalvaneAudioProcessor::timerCallback()
+{
+    followMusicTranspose();
+    runKeyDetection();
+    updateKeyAdvice();
+    runScoring();
+}
+
+void CalvaneAudioProcessor::followMusicTranspose() {}
+void CalvaneAudioProcessor::runKeyDetection() {}
+void CalvaneAudioProcessor::updateKeyAdvice() {}
+void CalvaneAudioProcessor::runScoring() {}
+
+//==============================================================================
+void CalvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate.store (sampleRate);
+    currentBlockSize.store (samplesPerBlock);
+}
+
+void CalvaneAudioProcessor::releaseResources() {}
+
+bool CalvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    auto in = layouts.getMainInputChannelSet();
+    auto out = layouts.getMainOutputChannelSet();
+    bool inputOk = in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo() || in.isDisabled();
+    bool outputOk = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
+    return inputOk && outputOk;
+}
+
+void CalvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // The voice and music path arrives with the real-time work; until then the
+    // output stays silent so that an open microphone can never feed back.
+    blockCounter.fetch_add (1, std::memory_order_relaxed);
+    buffer.clear();
+}
+
+//==============================================================================
+void CalvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto state = parameters.copyState();
+    if (auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CalvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
+        parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+juce::AudioProcessorEditor* CalvaneAudioProcessor::createEditor()
+{
+    return new CalvaneAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+// Called by JUCE's standalone holder to create the one processor.
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new CalvaneAudioProcessor();
+}

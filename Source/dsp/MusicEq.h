@@ -1,0 +1,11 @@
+#pragma once
+#include "dsp/ParametricEq.h"
+
+namespace vocaldsp
+{
+class MusicEq
+{
+public:
+    static ParametricEq::Band defaultBand (int index);
+};
+} // namespace vocaldsp

@@ -1,0 +1,237 @@
+#include "dsp/ParametricEq.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <limits>
+
+namespace vocaldsp
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+constexpr float minFrequencyHz = 10.0f;   // lower frequencies act as this one
+constexpr float minQ = 0.05f;             // lower Q values act as this one
+constexpr float typeChangeSpeed = 4.0f;   // a band being retyped fades out this much faster
+constexpr float typeSwitchLevel = 0.02f;  // the new type takes over below this level
+constexpr float silentLevel = 0.0001f;    // an off band below this level is skipped
+
+double usableRate (double rate)
+{
+    // Also catches a NaN rate.
+    return rate > 8000.0 ? rate : 48000.0;
+}
+
+// Settings are made safe before they reach a logarithm or a coefficient, so that a
+// zero, negative or non-finite value can never put NaN into the glide or the filter.
+float usableFrequency (float hz)
+{
+    return hz >= minFrequencyHz ? std::min (hz, std::numeric_limits<float>::max()) : minFrequencyHz;
+}
+
+float usableQ (float q)
+{
+    return q >= minQ ? std::min (q, std::numeric_limits<float>::max()) : minQ;
+}
+
+float usableGain (float db)
+{
+    return std::isfinite (db) ? db : 0.0f;
+}
+
+// The analogue prototype of one band: the warped corner K', the damping k and
+// the mix of input, band-pass and low-pass outputs.
+struct Prototype
+{
+    double kWarped, k, m0, m1, m2;
+};
+
+Prototype prototypeFor (std::int32_t type, float freqHz, float gainDb, float q, double rate)
+{
+    const double f0 = std::min ((double) usableFrequency (freqHz), 0.49 * rate);
+    const double K = std::tan (pi * f0 / rate);
+    const double A = std::pow (10.0, (double) usableGain (gainDb) / 40.0);
+    const double Q = usableQ (q);
+
+    switch (type)
+    {
+        case ParametricEq::lowCut:
+            return { K, 1.0 / Q, 1.0, -1.0 / Q, -1.0 };
+        case ParametricEq::lowShelf:
+        {
+            const double k = 1.0 / Q;
+            return { K / std::sqrt (A), k, 1.0, k * (A - 1.0), A * A - 1.0 };
+        }
+        case ParametricEq::highShelf:
+        {
+            const double k = 1.0 / Q;
+            return { K * std::sqrt (A), k, A * A, k * A * (1.0 - A), 1.0 - A * A };
+        }
+        case ParametricEq::highCut:
+            return { K, 1.0 / Q, 0.0, 0.0, 1.0 };
+        case ParametricEq::bell:
+        default:
+        {
+            const double k = 1.0 / (Q * A);
+            return { K, k, 1.0, k * (A * A - 1.0), 0.0 };
+        }
+    }
+}
+
+ParametricEq::Coefficients coefficientsFor (std::int32_t type, float freqHz, float gainDb, float q, double rate)
+{
+    const auto p = prototypeFor (type, freqHz, gainDb, q, rate);
+    const double a1 = 1.0 / (1.0 + p.kWarped * (p.kWarped + p.k));
+    const double a2 = p.kWarped * a1;
+    const double a3 = p.kWarped * p.kWarped * a1;
+    return { (float) a1, (float) a2, (float) a3, (float) p.m0, (float) p.m1, (float) p.m2 };
+}
+} // namespace
+
+ParametricEq::ParametricEq (int numBands)
+    : bandCount (std::clamp (numBands, 1, maxBands))
+{
+}
+
+void ParametricEq::prepare (double newSampleRate)
+{
+    sampleRate = usableRate (newSampleRate);
+    smoothing = 1.0f - std::exp (-(float) stepLength / (glideSeconds * (float) sampleRate));
+
+    for (int b = 0; b < bandCount; ++b)
+        bands[b] = defaultBand (b);
+
+    reset();
+}
+
+ParametricEq::Band ParametricEq::defaultBand (int index)
+{
+    static constexpr Band voiceBands[6] = {
+        { lowCut,    70.0f,   0.0f,  0.707f, true },
+        { lowShelf,  110.0f,  -2.0f, 0.707f, true },
+        { bell,      380.0f,  -1.5f, 1.1f,   true },
+        { bell,      1200.0f, 0.0f,  1.0f,   true },
+        { bell,      2800.0f, 3.0f,  1.0f,   true },
+        { highShelf, 8500.0f, 4.0f,  0.707f, true },
+    };
+    return voiceBands[std::clamp (index, 0, 5)];
+}
+
+void ParametricEq::reset()
+{
+    for (int b = 0; b < bandCount; ++b)
+    {
+        const Band& target = bands[b];
+        BandState& state = current[b];
+        state.logFreq = std::log (usableFrequency (target.freqHz));
+        state.gainDb = usableGain (target.gainDb);
+        state.logQ = std::log (usableQ (target.q));
+        state.onLevel = target.on ? 1.0f : 0.0f;
+        state.type = target.type;
+
+        coeffs[b] = coefficientsFor (state.type, target.freqHz, target.gainDb, target.q, sampleRate);
+        stateLeft[b][0] = stateLeft[b][1] = 0.0f;
+        stateRight[b][0] = stateRight[b][1] = 0.0f;
+    }
+}
+
+void ParametricEq::glideBand (int index, float c)
+{
+    const Band& target = bands[index];
+    BandState& state = current[index];
+
+    if (target.type == state.type)
+    {
+        state.onLevel += ((target.on ? 1.0f : 0.0f) - state.onLevel) * c;
+    }
+    else
+    {
+        // Fade the old type out quickly; it hands over only once it is nearly silent.
+        state.onLevel += (0.0f - state.onLevel) * typeChangeSpeed * c;
+
+        if (state.onLevel < typeSwitchLevel)
+        {
+            state.type = target.type;
+            stateLeft[index][0] = stateLeft[index][1] = 0.0f;
+            stateRight[index][0] = stateRight[index][1] = 0.0f;
+        }
+    }
+
+    state.logFreq += (std::log (usableFrequency (target.freqHz)) - state.logFreq) * c;
+    state.gainDb += (usableGain (target.gainDb) - state.gainDb) * c;
+    state.logQ += (std::log (usableQ (target.q)) - state.logQ) * c;
+}
+
+void ParametricEq::runBand (int index, float* samples, float* state, int numSamples) const
+{
+    const Coefficients& c = coeffs[index];
+    const float level = current[index].onLevel;
+    float ic1 = state[0];
+    float ic2 = state[1];
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = samples[i];
+        const float d = x - ic2;
+        const float bp = c.a1 * ic1 + c.a2 * d;
+        const float lp = ic2 + c.a2 * ic1 + c.a3 * d;
+        ic1 = 2.0f * bp - ic1;
+        ic2 = 2.0f * lp - ic2;
+        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
+        samples[i] = x + (y - x) * level;
+    }
+
+    state[0] = ic1;
+    state[1] = ic2;
+}
+
+void ParametricEq::process (float* left, float* right, int numSamples)
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    const float c = smoothing;
+
+    for (int start = 0; start < numSamples; start += stepLength)
+    {
+        const int length = std::min (stepLength, numSamples - start);
+
+        for (int b = 0; b < bandCount; ++b)
+        {
+            glideBand (b, c);
+
+            const Band& target = bands[b];
+            const BandState& state = current[b];
+
+            // A band that is off and has faded out costs nothing; its coefficients
+            // are brought up to date on the first step it runs again.
+            if (! (state.onLevel > silentLevel || target.type != state.type || target.on))
+                continue;
+
+            coeffs[b] = coefficientsFor (state.type, std::exp (state.logFreq), state.gainDb,
+                                         std::exp (state.logQ), sampleRate);
+
+            runBand (b, left + start, stateLeft[b], length);
+
+            if (right != nullptr)
+                runBand (b, right + start, stateRight[b], length);
+        }
+    }
+}
+
+double ParametricEq::bandDb (const Band& band, double rate, double frequencyHz)
+{
+    if (! band.on)
+        return 0.0;
+
+    rate = usableRate (rate);
+    const auto p = prototypeFor (band.type, band.freqHz, band.gainDb, band.q, rate);
+
+    const double fe = frequencyHz >= 1.0 ? std::min (frequencyHz, 0.4999 * rate) : 1.0;
+    const std::complex<double> s (0.0, std::tan (pi * fe / rate) / p.kWarped);
+    const std::complex<double> d = s * s + p.k * s + 1.0;
+    const std::complex<double> h = p.m0 + p.m1 * s / d + p.m2 / d;
+    return 20.0 * std::log10 (std::max (std::abs (h), 1e-9));
+}
+} // namespace vocaldsp

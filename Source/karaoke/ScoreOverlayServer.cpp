@@ -1,0 +1,7 @@
+#include "karaoke/ScoreOverlayServer.h"
+
+namespace karaoke
+{
+ScoreOverlayServer::ScoreOverlayServer() = default;
+ScoreOverlayServer::~ScoreOverlayServer() = default;
+}

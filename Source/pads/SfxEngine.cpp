@@ -1,0 +1,3 @@
+#include "pads/SfxEngine.h"
+
+void SfxEngine::process (float*, float*, int, float) noexcept {}

@@ -1,0 +1,9 @@
+#include "pages/SupportMonitor.h"
+
+namespace support
+{
+SupportMonitor::SupportMonitor (Probe p) : probe (std::move (p)) {}
+SupportMonitor::~SupportMonitor() { stopTimer(); }
+
+void SupportMonitor::timerCallback() { ++polls; }
+}

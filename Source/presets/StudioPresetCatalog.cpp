@@ -1,0 +1,11 @@
+#include "presets/StudioPresetCatalog.h"
+
+StudioPresetCatalog::StudioPresetCatalog() = default;
+StudioPresetCatalog::~StudioPresetCatalog() = default;
+
+void StudioPresetCatalog::requestRev (int revision, const juce::String& apiBase)
+{
+    const juce::ScopedLock sl (lock);
+    announcedRevision = revision;
+    base = apiBase;
+}

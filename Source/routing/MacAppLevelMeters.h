@@ -1,0 +1,8 @@
+#pragma once
+
+// Per-application music level meters, owned by the processor.
+class MacAppLevelMeters
+{
+public:
+    MacAppLevelMeters() = default;
+};

@@ -1,0 +1,9 @@
+#pragma once
+#include <juce_data_structures/juce_data_structures.h>
+#include <memory>
+
+namespace routing
+{
+// A briefly opened application settings file, owned by the caller.
+std::unique_ptr<juce::PropertiesFile> openSettings();
+}

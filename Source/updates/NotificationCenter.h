@@ -1,0 +1,29 @@
+#pragma once
+#include <juce_core/juce_core.h>
+#include <functional>
+
+// The notification store of the maker's messages, kept in "notifications.json".
+class NotificationCenter
+{
+public:
+    // What notification audiences are matched against.
+    struct Client
+    {
+        juce::String platform;
+        juce::String appVersion;
+    };
+
+    static juce::File defaultFile();
+
+    explicit NotificationCenter (const juce::File& storeFile);
+    ~NotificationCenter();
+
+    void setApiBase (const juce::String& base);
+    juce::String getApiBase() const { return apiBase; }
+
+    std::function<Client()> clientProvider;
+
+private:
+    juce::File file;
+    juce::String apiBase;
+};

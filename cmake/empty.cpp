@@ -1,0 +1,1 @@
+// Keeps an area library valid while it has no sources of its own.

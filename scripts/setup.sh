@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Installs everything Zorva Studio needs to build and test on Debian 12:
+# the Debian packages (once, only the missing ones) and the two Be Vietnam Pro
+# fonts from the npm registry. Safe to run again; it does nothing when all is there.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+deps="$here/build/deps"
+
+packages=(
+  build-essential cmake pkg-config ccache git
+  juce-modules-source juce-tools
+  libgtest-dev libgmock-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
+  libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev
+  libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
+  libflac-dev libvorbis-dev libogg-dev
+  librubberband-dev libpulse-dev
+  xvfb xauth xdg-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+# npm may come from Debian's package or from a Node.js build that ships its own.
+command -v npm >/dev/null 2>&1 || missing+=(npm)
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing Debian packages: ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Fonts: fetched from the npm registry, never committed.
+fontpkg="@expo-google-fonts/be-vietnam-pro@0.4.1"
+fonts="$deps/fonts"
+if [ ! -s "$fonts/BeVietnamPro-Medium.ttf" ] || [ ! -s "$fonts/BeVietnamPro-SemiBold.ttf" ]; then
+  echo "Fetching fonts ($fontpkg)"
+  mkdir -p "$deps/npm" "$fonts"
+  tarball=$(cd "$deps/npm" && npm pack --silent "$fontpkg" | tail -n 1)
+  tmp=$(mktemp -d)
+  tar -xzf "$deps/npm/$tarball" -C "$tmp" \
+      package/500Medium/BeVietnamPro_500Medium.ttf \
+      package/600SemiBold/BeVietnamPro_600SemiBold.ttf
+  cp "$tmp/package/500Medium/BeVietnamPro_500Medium.ttf" "$fonts/BeVietnamPro-Medium.ttf"
+  cp "$tmp/package/600SemiBold/BeVietnamPro_600SemiBold.ttf" "$fonts/BeVietnamPro-SemiBold.ttf"
+  rm -rf "$tmp"
+fi

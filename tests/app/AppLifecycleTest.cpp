@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include "app/AppLifecycle.h"
+#include "app/Paths.h"
+#include "app/linux/Launcher.h"
+#include "support/TestHome.h"
+
+namespace
+{
+juce::File writeSettings (const juce::File& file, std::initializer_list<std::pair<const char*, const char*>> values)
+{
+    juce::PropertiesFile props (file, paths::settingsOptions());
+    for (auto& [k, v] : values)
+        props.setValue (k, v);
+    props.save();
+    return file;
+}
+
+struct RecordingLauncher
+{
+    RecordingLauncher()
+    {
+        platform::setRunnerForTests ([this] (const juce::StringArray& argv) { calls.add (argv.joinIntoString ("|")); return true; });
+    }
+    ~RecordingLauncher() { platform::setRunnerForTests ({}); }
+    juce::StringArray calls;
+};
+}
+
+TEST (EarlierSettingsImport, CopiesOnceWithTheRulesForAudioSetupAndLanguage)
+{
+    zorvatest::ScratchFolder scratch;
+    auto earlier = writeSettings (scratch.folder.getChildFile ("earlier.settings"),
+                                  { { "audioSetup", "<DEVICESETUP old=\"1\"/>" }, { "language", "en" },
+                                    { "theme", "3" }, { "textSize", "2" }, { "musicApp", "player" } });
+
+    juce::PropertiesFile current (scratch.folder.getChildFile ("current.settings"), paths::settingsOptions());
+    current.setValue ("audioSetup", "<DEVICESETUP new=\"1\"/>");
+    current.setValue ("theme", "7");
+
+    appstart::prepareSettings (current, earlier);
+
+    EXPECT_EQ (current.getValue ("audioSetup"), "<DEVICESETUP old=\"1\"/>");   // always replaced
+    EXPECT_FALSE (current.containsKey ("language"));                          // never imported
+    EXPECT_EQ (current.getValue ("theme"), "7");                              // existing key kept
+    EXPECT_EQ (current.getValue ("textSize"), "2");                           // missing keys added
+    EXPECT_EQ (current.getValue ("musicApp"), "player");
+    EXPECT_TRUE (current.getBoolValue ("importedFromKestroStudio"));
+    EXPECT_FALSE (current.getBoolValue ("shouldMuteInput", true));
+
+    // A second start does not import again, even when the earlier file changed.
+    writeSettings (earlier, { { "newKey", "x" } });
+    current.setValue ("shouldMuteInput", true);
+    appstart::prepareSettings (current, earlier);
+    EXPECT_FALSE (current.containsKey ("newKey"));
+    EXPECT_FALSE (current.getBoolValue ("shouldMuteInput", true));
+}
+
+TEST (EarlierSettingsImport, MissingOrFolderStillSetsTheMark)
+{
+    zorvatest::ScratchFolder scratch;
+    for (auto earlier : { scratch.folder.getChildFile ("missing.settings"), scratch.folder, juce::File() })
+    {
+        juce::PropertiesFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
+        current.clear();
+        appstart::prepareSettings (current, earlier);
+        EXPECT_TRUE (current.getBoolValue ("importedFromKestroStudio"));
+        EXPECT_EQ (current.getAllProperties().size(), 2);
+    }
+}
+
+TEST (SettingsFileCheck, UnreadableFileIsKeptAsideNotOverwritten)
+{
+    zorvatest::ScratchFolder scratch;
+    auto file = scratch.folder.getChildFile ("Zorva Studio.settings");
+
+    struct Case { const char* content; bool setAside; };
+    const Case cases[] = {
+        { "", false },                                                           // empty: nothing to lose
+        { "<?xml version=\"1.0\"?><PROPERTIES><VALUE name=\"a\" val=\"1\"/></PROPERTIES>", false },
+        { "<PROPERTIES><VALUE name=\"a\"", true },                                // cut off
+        { "\x01\x02 binary junk", true },
+        { "<OTHER/>", true },
+    };
+    for (auto& c : cases)
+    {
+        file.replaceWithText (c.content);
+        auto aside = appstart::setAsideUnreadableSettings (file);
+        EXPECT_EQ (aside != juce::File(), c.setAside) << c.content;
+        if (c.setAside)
+        {
+            EXPECT_FALSE (file.exists());
+            EXPECT_EQ (aside.loadFileAsString(), juce::String (c.content));
+            EXPECT_TRUE (aside.getFileName().startsWith ("Zorva Studio.settings.bad-"));
+            aside.deleteFile();
+        }
+    }
+}
+
+TEST (FactoryReset, KeepsOnlyLanguageAndImportMarkThenRelaunches)
+{
+    zorvatest::ScratchFolder scratch;
+    auto settings = writeSettings (scratch.folder.getChildFile ("s.settings"),
+                                   { { "language", "en" }, { "importedFromKestroStudio", "1" },
+                                     { "filterState", "abc" }, { "audioSetup", "x" }, { "windowX", "10" } });
+    auto data = scratch.folder.getChildFile ("data");
+    data.getChildFile ("assistant.key").create();
+
+    RecordingLauncher launcher;
+    factoryreset::performAndRelaunch (settings, data);
+
+    juce::PropertiesFile after (settings, paths::settingsOptions());
+    EXPECT_EQ (after.getAllProperties().size(), 2);
+    EXPECT_EQ (after.getValue ("language"), "en");
+    EXPECT_TRUE (after.getBoolValue ("importedFromKestroStudio"));
+    EXPECT_FALSE (data.getChildFile ("assistant.key").exists());
+
+    ASSERT_EQ (launcher.calls.size(), 1);
+    auto argv = juce::StringArray::fromTokens (launcher.calls[0], "|", "");
+    EXPECT_EQ (argv.size(), 2);
+    EXPECT_EQ (argv[1], "--after-factory-reset");
+    EXPECT_EQ (juce::File (argv[0]), juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+}
+
+TEST (FactoryReset, EmptyLanguageAndFalseMarkAreNotWritten)
+{
+    zorvatest::ScratchFolder scratch;
+    auto settings = writeSettings (scratch.folder.getChildFile ("s.settings"), { { "language", "" }, { "theme", "2" } });
+    factoryreset::clearStoredSettings (settings, scratch.folder);
+    juce::PropertiesFile after (settings, paths::settingsOptions());
+    EXPECT_EQ (after.getAllProperties().size(), 0);
+
+    // No settings file at all: only the key file goes, nothing fails.
+    auto missing = scratch.folder.getChildFile ("none.settings");
+    factoryreset::clearStoredSettings (missing, scratch.folder);
+    EXPECT_FALSE (missing.exists());
+}

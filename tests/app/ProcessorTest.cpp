@@ -1,0 +1,159 @@
+#include <gtest/gtest.h>
+#include "app/PluginProcessor.h"
+#include "app/Paths.h"
+#include "app/SharedSettings.h"
+#include "app/SystemAudioLoopbackCapture.h"
+#include "app/CameraAudioLink.h"
+#include "pages/SupportMonitor.h"
+#include "routing/DriftRing.h"
+#include "ui/I18n.h"
+#include "support/TestHome.h"
+
+namespace
+{
+// Puts the given keys in a fresh application settings file.
+void useSettings (std::initializer_list<std::pair<const char*, juce::var>> values)
+{
+    paths::settingsFile().deleteFile();
+    auto file = sharedsettings::open();
+    for (auto& [k, v] : values)
+        file->setValue (k, v);
+    file->save();
+}
+
+float plain (CalvaneAudioProcessor& p, const char* id)
+{
+    return p.parameters.getRawParameterValue (id)->load();
+}
+}
+
+TEST (Processor, FirstStartBuildsEveryServiceWithItsStartValues)
+{
+    useSettings ({});
+    CalvaneAudioProcessor p;
+
+    EXPECT_EQ (p.getParameters().size(), 134);
+    EXPECT_EQ (plain (p, "REVERB_SHORT_MIX"), 15.0f);
+    EXPECT_EQ (plain (p, "ECHO_MIX"), 20.0f);
+    EXPECT_TRUE ((bool) p.parameters.state.getProperty ("recordStemsDryV1"));
+    EXPECT_TRUE ((bool) p.parameters.state.getProperty ("masterGainV2"));
+    EXPECT_EQ (p.getName(), "Zorva Studio");
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_FALSE (p.acceptsMidi());
+
+    ASSERT_NE (p.getLoopbackCapture(), nullptr);
+    EXPECT_TRUE (p.getLoopbackCapture()->isThreadRunning());
+    EXPECT_EQ (p.getLoopbackCapture()->getThreadName(), "SystemAudioLoopback");
+    EXPECT_NE (p.getCameraAudioLink(), nullptr);
+    EXPECT_NE (p.getQuickActions(), nullptr);
+    EXPECT_NE (p.getSupportMonitor(), nullptr);
+    EXPECT_TRUE (p.getSupportMonitor()->isTimerRunning());
+    EXPECT_EQ (p.getSupportMonitor()->getTimerInterval(), 1000);
+    EXPECT_FALSE (p.mixOutActive.load());
+
+    // Every EQ band field has its cached handle.
+    for (auto& band : p.eqBandValues)
+        for (auto* field : band)
+            EXPECT_NE (field, nullptr);
+
+    // The interface language was settled: Vietnamese unless "en" was stored.
+    EXPECT_EQ (sharedsettings::open()->getValue ("language"), i18n::isEnglish() ? "en" : "vi");
+}
+
+TEST (Processor, StartupSettingsAreReadAndClamped)
+{
+    struct Case { juce::var stored; int expected; };
+    for (auto c : { Case { 7, 2 }, Case { -3, 0 }, Case { 1, 1 }, Case { "x", 0 } })
+    {
+        useSettings ({ { "monitorMusicMode", c.stored }, { "musicApp", "org.player" },
+                       { "scoreSettings", "{\"enabled\":true,\"overlayPort\":80,\"strictness\":2}" } });
+        CalvaneAudioProcessor p;
+        EXPECT_EQ ((int) p.getMonitorMusicMode(), c.expected);
+        EXPECT_EQ (p.getMusicApp(), "org.player");
+        auto score = p.getScoreSettings();
+        EXPECT_TRUE (score.enabled);
+        EXPECT_EQ (score.overlayPort, 1024);
+        EXPECT_EQ (score.strictness, 2);
+        EXPECT_EQ (score.style, "tinh_nghich");
+    }
+}
+
+TEST (Processor, StoredStateReplacesFirstStartValues)
+{
+    useSettings ({});
+    juce::MemoryBlock saved;
+    {
+        CalvaneAudioProcessor p;
+        auto* echo = p.parameters.getParameter ("ECHO_MIX");
+        echo->setValueNotifyingHost (echo->convertTo0to1 (33.0f));
+        auto* key = p.parameters.getParameter ("KEY");
+        key->setValueNotifyingHost (key->convertTo0to1 (7.0f));
+        p.getStateInformation (saved);
+    }
+    CalvaneAudioProcessor restored;
+    EXPECT_EQ (plain (restored, "ECHO_MIX"), 20.0f);
+    restored.setStateInformation (saved.getData(), (int) saved.getSize());
+    EXPECT_EQ (plain (restored, "ECHO_MIX"), 33.0f);
+    EXPECT_EQ (plain (restored, "KEY"), 7.0f);
+
+    // Bytes that are not a state of ours change nothing.
+    const char junk[] = "not a state";
+    restored.setStateInformation (junk, (int) sizeof (junk));
+    EXPECT_EQ (plain (restored, "ECHO_MIX"), 33.0f);
+}
+
+TEST (Processor, MixOutDeviceThatCannotOpenKeepsTheStoredChoice)
+{
+    useSettings ({ { "mixOutDevice", "Stream Cable" } });
+    CalvaneAudioProcessor p;   // the stored device is tried at start; failing is quiet
+    EXPECT_FALSE (p.mixOutActive.load());
+    EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "Stream Cable");
+
+    juce::String error;
+    EXPECT_FALSE (p.setMixOutDevice ("No Such Output", error));
+    EXPECT_EQ (error, "Device not found: No Such Output");
+    EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "Stream Cable");
+
+    EXPECT_TRUE (p.setMixOutDevice ({}, error));
+    EXPECT_EQ (p.getMixOutDeviceName(), "");
+    EXPECT_EQ (p.mixOutLatencyMs.load(), 0.0);
+    EXPECT_TRUE (sharedsettings::open()->containsKey ("mixOutDevice"));
+    EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "");
+}
+
+TEST (Processor, StreamAudioDelayIsLimitedTo300Ms)
+{
+    useSettings ({});
+    CalvaneAudioProcessor p;
+    auto* link = p.getCameraAudioLink();
+    for (auto [in, out] : { std::pair { 120.0, 120.0 }, { -5.0, 0.0 }, { 900.0, 300.0 } })
+    {
+        link->setStreamAudioDelayMs (in);
+        EXPECT_EQ (p.getMixOutRing().targetLatencyMs.load(), out);
+    }
+}
+
+TEST (Processor, LayoutsAndSilentOutputUntilTheVoicePathExists)
+{
+    useSettings ({});
+    CalvaneAudioProcessor p;
+    using CS = juce::AudioChannelSet;
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (CS::stereo());
+    layout.outputBuses.add (CS::stereo());
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout));
+    layout.inputBuses.set (0, CS::mono());
+    EXPECT_TRUE (p.isBusesLayoutSupported (layout));
+    layout.outputBuses.set (0, CS::create5point1());
+    EXPECT_FALSE (p.isBusesLayoutSupported (layout));
+
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 256; ++i)
+            buffer.setSample (ch, i, 0.5f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
+    EXPECT_EQ (p.blockCounter.load(), 1);
+}

@@ -1,0 +1,51 @@
+#include "support/TestHome.h"
+#include <juce_events/juce_events.h>
+#include <cstdlib>
+
+namespace zorvatest
+{
+void ensurePrivateHome()
+{
+    const char* marker = std::getenv ("ZORVA_TEST_HOME");
+    if (marker != nullptr && *marker != 0)
+        return;
+
+    auto home = juce::File::createTempFile ("zorva-home");
+    home.createDirectory();
+    auto set = [] (const char* name, const juce::File& f)
+    {
+        f.createDirectory();
+        ::setenv (name, f.getFullPathName().toRawUTF8(), 1);
+    };
+    set ("HOME", home);
+    set ("XDG_CONFIG_HOME", home.getChildFile (".config"));
+    set ("XDG_DATA_HOME", home.getChildFile (".local/share"));
+    set ("XDG_CACHE_HOME", home.getChildFile (".cache"));
+    set ("XDG_DOCUMENTS_DIR", home.getChildFile ("Documents"));
+    auto runtime = home.getChildFile ("runtime");
+    set ("XDG_RUNTIME_DIR", runtime);
+    runtime.setExecutePermission (true);
+    ::setenv ("ZORVA_TEST_HOME", home.getFullPathName().toRawUTF8(), 1);
+
+    static juce::File made;
+    made = home;
+    std::atexit ([] { made.deleteRecursively(); });
+}
+
+ScratchFolder::ScratchFolder()
+{
+    folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+                 .getChildFile ("scratch")
+                 .getNonexistentChildFile ("t", {}, false);
+    folder.createDirectory();
+}
+
+ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
+
+void pumpMessages (int milliseconds)
+{
+    auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+}
