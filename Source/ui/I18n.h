@@ -2,16 +2,36 @@
 #include <juce_core/juce_core.h>
 
 // The interface language: Vietnamese by default, English when the settings key
-// "language" is exactly "en". Texts go through JUCE's TRANS with the Vietnamese
-// table embedded in the program.
+// "language" is exactly "en". Texts are written in English and go through JUCE's
+// TRANS; for Vietnamese the table embedded in the program is installed as JUCE's
+// current translation set, for English none is.
 namespace i18n
 {
+enum Language { vi = 0, en = 1 };
+
 // Runs once per process (later calls return at once): writes "language" = "vi"
 // when the key is missing, reads it and applies the matching translation table.
 void initialise();
 
-bool isEnglish();
+Language current();
+bool isEnglish();   // may be read from any thread
+
+// Saves the choice under "language" when save is true (even when it is already the
+// current one); when the language changes, installs its table and tells the listeners.
+void setLanguage (Language language, bool save);
+
+struct Listener
+{
+    virtual ~Listener() = default;
+    // Called after the language changed and its translations are installed.
+    virtual void languageChanged() = 0;
+};
+void addListener (Listener* listener);      // a second add of the same listener does nothing
+void removeListener (Listener* listener);
 
 // The embedded Vietnamese table as JUCE translation text.
 juce::String vietnameseTable();
+
+// Makes the next initialise() read the settings file again (tests).
+void resetForTests();
 }
