@@ -1,0 +1,188 @@
+#include "dsp/VoiceDynamics.h"
+
+namespace vocaldsp
+{
+using dynamics::onePole;
+
+//==============================================================================
+void VoiceGate::prepare (double sampleRate)
+{
+    const double fs = dynamics::workingRate (sampleRate);
+    gateSampleRate = fs;
+    gateEnvAttack = onePole (0.002, fs);
+    gateEnvRelease = onePole (0.040, fs);
+    gateOpenCoeff = onePole (0.0015, fs);
+    gateCloseCoeff = onePole (0.140, fs);
+    gateHoldSamples = static_cast<std::int32_t> (0.07 * fs);
+    gateEnv = 0.0f;
+    gateGain = 1.0f;
+    gateOpen = true;
+    gateHoldCounter = 0;
+}
+
+void VoiceGate::setupFrom (float thresholdDb, float rangeDb) noexcept
+{
+    gateOpenDb = thresholdDb;
+    gateCloseDb = thresholdDb - 4.0f;
+    const float r = std::min (rangeDb, 0.0f);
+    gateRangeGain = r > -100.0f ? dynamics::dbToGain (r) : 0.0f;
+}
+
+//==============================================================================
+void VoiceCompressor::prepare (double sampleRate)
+{
+    const double fs = dynamics::workingRate (sampleRate);
+    compSampleRate = fs;
+    compLevelAttack = onePole (0.001, fs);
+    compLevelRelease = onePole (0.030, fs);
+    compGrAttack = onePole (0.005, fs);
+    compGrRelease = onePole (0.120, fs);
+    compEnv = 0.0f;
+    compGrDb = 0.0f;
+
+    compFadeStep = static_cast<float> (1.0 / (switchFadeSeconds * fs));
+    compFade = 0.0f;
+    compRunning = false;
+    compStarted = false;
+}
+
+bool VoiceCompressor::setupFrom (float amount, int mode, float thresholdDb, float ratio,
+                                 float makeupDb, float makeupLimitDb, bool bypass) noexcept
+{
+    compRunning = amount > 1.0f && ! bypass;
+    if (! compStarted)
+    {
+        compStarted = true;
+        compFade = compRunning ? 1.0f : 0.0f;
+    }
+
+    // Switched off, the settings of the last running block stay, so that the
+    // fade-out carries on the sound that was there.
+    if (! compRunning)
+        return false;
+
+    const int m = std::clamp (mode, 0, 3);
+    const float amt = amount / 50.0f;
+    const float effectiveRatio = std::clamp ((ratio * kModeRatioMul[m] - 1.0f) * amt + 1.0f, 1.0f, 20.0f);
+    compThresholdEff = thresholdDb - 4.0f * std::max (amt - 1.0f, 0.0f);
+    compKneeFloor = std::pow (10.0f, (compThresholdEff - 3.0f) / 10.0f);
+    const float makeup = std::min (std::min (amt, 1.5f) * makeupDb, makeupLimitDb);
+
+    compGrAttack = onePole (kModeAttackMs[m] * 0.001, compSampleRate);
+    compGrRelease = onePole (kModeReleaseMs[m] * 0.001, compSampleRate);
+    compSlope = 1.0f - 1.0f / std::max (effectiveRatio, 1.0f);
+    compMakeupGain = makeup > -100.0f ? dynamics::dbToGain (makeup) : 0.0f;
+    return true;
+}
+
+//==============================================================================
+void VoiceDeEsser::prepare (double sampleRate)
+{
+    const double fs = dynamics::workingRate (sampleRate);
+    deEssSampleRate = fs;
+
+    const double crossover = std::min (0.45 * fs, 4800.0);
+    const auto g = static_cast<float> (std::tan (3.14159265358979323846 * crossover / fs));
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = g * a1;
+    a3 = g * a2;
+
+    deEssEnvAttack = onePole (0.0005, fs);
+    deEssEnvRelease = onePole (0.040, fs);
+    deEssGainAttack = onePole (0.0003, fs);
+    deEssGainRelease = onePole (0.060, fs);
+
+    leftState = {};
+    rightState = {};
+    deEssEnvHigh = 0.0f;
+    deEssEnvFull = 0.0f;
+    deEssCurrentDb = 0.0f;
+    deEssPeakDb = 0.0f;
+}
+
+bool VoiceDeEsser::setupFrom (float amount, bool bypass) noexcept
+{
+    const float a = std::clamp (amount, 0.0f, 100.0f) / 100.0f;
+    deEssMaxDb = 14.0f * a;
+    deEssOffsetDb = -8.0f * a - 4.0f;
+    deEssOffsetRatio = std::pow (10.0f, deEssOffsetDb / 10.0f);
+    deEssPeakDb = 0.0f;
+    return ! bypass;
+}
+
+void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr || numSamples <= 0)
+        return;
+
+    // One trapezoidal state-variable step: x = hp + k*bp + lp exactly.
+    const auto split = [this] (float x, SplitState& s, float& hp, float& bp, float& lp) noexcept
+    {
+        const float d = x - s.ic2;
+        bp = a1 * s.ic1 + a2 * d;
+        lp = s.ic2 + a2 * s.ic1 + a3 * d;
+        s.ic1 = 2.0f * bp - s.ic1;
+        s.ic2 = 2.0f * lp - s.ic2;
+        hp = x - k * bp - lp;
+    };
+
+    // Below this a reduction counts as gone (a gain error of about 1e-4).
+    constexpr float settledDb = 0.001f;
+
+    float hp, bp, lp;
+
+    if (deEssMaxDb <= 0.0f && deEssCurrentDb < settledDb)
+    {
+        // Amount 0 and nothing left to release: keep the split running so that a
+        // later amount starts from a settled filter; the signal passes unchanged.
+        for (int i = 0; i < numSamples; ++i)
+            split (left[i], leftState, hp, bp, lp);
+        if (right != nullptr)
+            for (int i = 0; i < numSamples; ++i)
+                split (right[i], rightState, hp, bp, lp);
+        deEssCurrentDb = 0.0f;
+        return;
+    }
+
+    // With the amount at 0 but a reduction still in force, the normal path runs:
+    // its wanted reduction is then 0, so the reduction releases smoothly instead
+    // of jumping back.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float x = left[i];
+        split (x, leftState, hp, bp, lp);
+
+        const float hp2 = hp * hp;
+        const float x2 = x * x;
+        deEssEnvHigh += (hp2 - deEssEnvHigh) * (hp2 > deEssEnvHigh ? deEssEnvAttack : deEssEnvRelease);
+        deEssEnvFull += (x2 - deEssEnvFull) * (x2 > deEssEnvFull ? deEssEnvAttack : deEssEnvRelease);
+
+        // The wanted reduction is 0 when the high part is below -60 dB or not within
+        // the offset of the whole; both tests are made on the mean squares first, so
+        // that the logarithms are only taken when a reduction is wanted.
+        float wanted = 0.0f;
+        const float high = deEssEnvHigh + 1.0e-12f;
+        const float full = deEssEnvFull + 1.0e-12f;
+        if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+        {
+            const float highDb = dynamics::powerDb (high);
+            if (highDb > -60.0f)
+                wanted = std::clamp (2.0f * (highDb - dynamics::powerDb (full) - deEssOffsetDb), 0.0f, deEssMaxDb);
+        }
+
+        deEssCurrentDb += (wanted - deEssCurrentDb) * (wanted > deEssCurrentDb ? deEssGainAttack : deEssGainRelease);
+        deEssPeakDb = std::max (deEssPeakDb, deEssCurrentDb);
+
+        float g = 1.0f;
+        if (deEssCurrentDb != 0.0f)
+            g = deEssCurrentDb < 100.0f ? dynamics::dbToGain (-deEssCurrentDb) : 0.0f;
+        left[i] = hp * g + k * bp + lp;
+
+        if (right != nullptr)
+        {
+            split (right[i], rightState, hp, bp, lp);
+            right[i] = hp * g + k * bp + lp;
+        }
+    }
+}
+} // namespace vocaldsp

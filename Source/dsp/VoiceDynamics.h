@@ -1,0 +1,233 @@
+#pragma once
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+// The three level processors of the live voice: a noise gate on the microphone
+// signal, a compressor on the shifted voice and a de-esser after the EQ.
+// Levels are mean-square envelopes compared in dB; every time constant t becomes
+// the one-pole coefficient 1 - e^(-1 / (t x rate)).
+//
+// The block set-ups take the chain's VoiceChain::Params record. They are templates
+// only so that this header need not include the chain's own header.
+namespace vocaldsp
+{
+namespace dynamics
+{
+// Rates of 8000 Hz or below (including 0 and nonsense) count as 48000 Hz.
+inline double workingRate (double sampleRate) noexcept
+{
+    return sampleRate > 8000.0 ? sampleRate : 48000.0;
+}
+
+// One-pole coefficient of a time constant, in single precision; 1 (no smoothing)
+// when the time constant or the rate is not positive.
+inline float onePole (double seconds, double sampleRate) noexcept
+{
+    const auto samples = static_cast<float> (seconds * sampleRate);
+    return samples > 0.0f ? 1.0f - std::exp (-1.0f / samples) : 1.0f;
+}
+
+// 10 x log10 of a mean square.
+inline float powerDb (float meanSquare) noexcept { return 10.0f * std::log10 (meanSquare); }
+
+// 10^(dB / 20), as a gain.
+inline float dbToGain (float db) noexcept { return std::exp (db * 0.115129254649702f); } // ln(10) / 20
+} // namespace dynamics
+
+//==============================================================================
+// Noise gate with hysteresis and hold. It opens when the level rises above the
+// opening threshold and closes only after the level has stayed below the closing
+// threshold (4 dB lower) for the 70 ms hold; closed, it attenuates by the range.
+class VoiceGate
+{
+public:
+    VoiceGate() { prepare (48000.0); }
+
+    void prepare (double sampleRate);
+
+    // Reads gateThresholdDb and gateRangeDb.
+    template <typename Params>
+    void setup (const Params& p) { setupFrom (p.gateThresholdDb, p.gateRangeDb); }
+
+    // Returns the gated sample; gateGain holds the gain applied.
+    float processSample (float x) noexcept
+    {
+        const float e = x * x;
+        gateEnv += (e - gateEnv) * (e > gateEnv ? gateEnvAttack : gateEnvRelease);
+        const float level = dynamics::powerDb (std::max (gateEnv, 1.0e-12f));
+
+        float target;
+        if (level > gateOpenDb)
+        {
+            gateOpen = true;
+            gateHoldCounter = gateHoldSamples;
+            target = 1.0f;
+        }
+        else if (gateOpen)
+        {
+            if (level >= gateCloseDb)
+                target = 1.0f; // inside the hysteresis band: stay open, hold untouched
+            else if (gateHoldCounter >= 1)
+            {
+                --gateHoldCounter;
+                target = 1.0f;
+            }
+            else
+            {
+                gateOpen = false;
+                target = gateRangeGain;
+            }
+        }
+        else
+        {
+            target = gateRangeGain;
+        }
+
+        gateGain += (target - gateGain) * (target > gateGain ? gateOpenCoeff : gateCloseCoeff);
+        return x * gateGain;
+    }
+
+    double gateSampleRate = 48000.0;
+    float gateEnvAttack = 1.0f, gateEnvRelease = 1.0f;  // level: 2 ms rising, 40 ms falling
+    float gateOpenCoeff = 1.0f, gateCloseCoeff = 1.0f;  // gain: 1.5 ms opening, 140 ms closing
+    std::int32_t gateHoldSamples = 0;                   // 70 ms
+    std::int32_t gateHoldCounter = 0;
+    float gateOpenDb = -54.0f;
+    float gateCloseDb = -58.0f;
+    float gateRangeGain = 0.01f;                        // gain of the closed gate
+    float gateEnv = 0.0f;                               // mean square
+    float gateGain = 1.0f;
+    bool gateOpen = true;
+
+private:
+    void setupFrom (float thresholdDb, float rangeDb) noexcept;
+};
+
+//==============================================================================
+// Feed-forward compressor with a 6 dB soft knee. The mode scales the ratio and
+// sets the gain-reduction attack and release; the amount (50 = as set) scales the
+// ratio's excess over 1, and above 50 also lowers the threshold and raises the
+// make-up. Switching it on or off crossfades over 20 ms, so it never clicks.
+class VoiceCompressor
+{
+public:
+    static constexpr float kModeRatioMul[4] = { 1.0f, 0.7f, 1.2f, 1.4f };   // Vocal, Soft, Punchy, Broadcast
+    static constexpr float kModeAttackMs[4] = { 5.0f, 15.0f, 25.0f, 2.0f };
+    static constexpr float kModeReleaseMs[4] = { 120.0f, 250.0f, 90.0f, 180.0f };
+    static constexpr double switchFadeSeconds = 0.02;
+
+    VoiceCompressor() { prepare (48000.0); }
+
+    void prepare (double sampleRate);
+
+    // Reads compAmount, compMode, compThresholdDb, compRatio, compMakeupDb,
+    // makeupLimitDb and bypass. Returns whether the compressor runs in this block
+    // (amount above 1 and not bypassed); its meter is compGrDb only then, else 0.
+    template <typename Params>
+    bool setup (const Params& p)
+    {
+        return setupFrom (p.compAmount, p.compMode, p.compThresholdDb, p.compRatio,
+                          p.compMakeupDb, p.makeupLimitDb, p.bypass);
+    }
+
+    // Call for every sample, whether or not the compressor runs: while it is off
+    // (and its fade-out is over) the sample passes untouched and no state moves.
+    float processSample (float y) noexcept
+    {
+        if (! compRunning && compFade <= 0.0f)
+            return y; // off and faded out: the state rests untouched
+
+        compFade = compRunning ? std::min (1.0f, compFade + compFadeStep)
+                               : std::max (0.0f, compFade - compFadeStep);
+
+        const float e = y * y;
+        compEnv += (e - compEnv) * (e > compEnv ? compLevelAttack : compLevelRelease);
+
+        // Below the knee no reduction is wanted; the level in dB is only needed above it.
+        float wanted = 0.0f;
+        const float level = std::max (compEnv, 1.0e-12f);
+        if (level > compKneeFloor)
+        {
+            const float over = dynamics::powerDb (level) - compThresholdEff;
+            if (over >= 3.0f)
+                wanted = compSlope * over;
+            else if (over > -3.0f)
+                wanted = compSlope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+        }
+
+        compGrDb += (wanted - compGrDb) * (wanted > compGrDb ? compGrAttack : compGrRelease);
+
+        float reduction = 1.0f;
+        if (compGrDb != 0.0f)
+            reduction = compGrDb < 100.0f ? dynamics::dbToGain (-compGrDb) : 0.0f;
+        const float compressed = y * reduction * compMakeupGain;
+
+        return compFade >= 1.0f ? compressed : y + (compressed - y) * compFade;
+    }
+
+    double compSampleRate = 48000.0;
+    float compLevelAttack = 1.0f, compLevelRelease = 1.0f; // level: 1 ms rising, 30 ms falling
+    float compGrAttack = 1.0f, compGrRelease = 1.0f;       // reduction: per mode
+    float compThresholdEff = -15.0f;                       // dB
+    float compKneeFloor = 0.0158489f;                      // mean square where the knee starts, 3 dB below the threshold
+    float compSlope = 0.0f;                                // 1 - 1/ratio
+    float compMakeupGain = 1.0f;
+    float compEnv = 0.0f;                                  // mean square
+    float compGrDb = 0.0f;                                 // reduction in force
+
+    // On/off crossfade: share of the compressed signal in the output (0..1), its
+    // step per sample, whether this block runs, and whether a block has been set
+    // up since prepare (the first block starts in its own state, without a fade).
+    float compFade = 0.0f;
+    float compFadeStep = 1.0f;
+    bool compRunning = false;
+    bool compStarted = false;
+
+private:
+    bool setupFrom (float amount, int mode, float thresholdDb, float ratio,
+                    float makeupDb, float makeupLimitDb, bool bypass) noexcept;
+};
+
+//==============================================================================
+// De-esser: splits the voice into a high part (above about 4.8 kHz) and the rest
+// with a state-variable filter whose three outputs sum back to the input exactly,
+// and turns down only the high part when its level comes close to the whole
+// signal's. Detection uses the left channel; both channels get the same gain.
+class VoiceDeEsser
+{
+public:
+    VoiceDeEsser() { prepare (48000.0); }
+
+    void prepare (double sampleRate);
+
+    // Reads deEssAmount and bypass. Returns false when bypassed: the de-esser is
+    // then not run for the block and its meter (deEssPeakDb) is 0.
+    template <typename Params>
+    bool setup (const Params& p) { return setupFrom (p.deEssAmount, p.bypass); }
+
+    // Runs over a block in place; right may be null.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    struct SplitState
+    {
+        float ic1 = 0.0f, ic2 = 0.0f;
+    };
+
+    double deEssSampleRate = 48000.0;
+    float k = 1.0f / 0.707f;                 // split filter damping
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;   // split filter coefficients of the crossover
+    float deEssEnvAttack = 1.0f, deEssEnvRelease = 1.0f;    // level: 0.5 ms rising, 40 ms falling
+    float deEssGainAttack = 1.0f, deEssGainRelease = 1.0f;  // reduction: 0.3 ms rising, 60 ms falling
+    float deEssMaxDb = 0.0f;                 // largest reduction
+    float deEssOffsetDb = -4.0f;             // threshold offset
+    float deEssOffsetRatio = 0.398107f;      // the offset as a ratio of mean squares, 10^(offset/10)
+    SplitState leftState, rightState;
+    float deEssEnvHigh = 0.0f, deEssEnvFull = 0.0f; // mean squares of the high part and the whole (left)
+    float deEssCurrentDb = 0.0f;             // reduction in force
+    float deEssPeakDb = 0.0f;                // largest reduction in the current block
+
+private:
+    bool setupFrom (float amount, bool bypass) noexcept;
+};
+} // namespace vocaldsp

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include "dsp/VoiceChain.h"
+#include "support/AllocCounter.h"
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+using vocaldsp::VoiceChain;
+using Params = VoiceChain::Params;
+
+namespace
+{
+// A source that holds nothing: every read gives the caller's default.
+const VoiceChain::ParamGetter emptySource = [] (const juce::String&, float fallback) { return fallback; };
+
+// A source holding the given values.
+VoiceChain::ParamGetter sourceOf (std::map<std::string, float> values)
+{
+    return [values] (const juce::String& id, float fallback)
+    {
+        const auto it = values.find (id.toStdString());
+        return it != values.end() ? it->second : fallback;
+    };
+}
+
+struct BandRow
+{
+    int type;
+    float freqHz, gainDb, q;
+    bool on;
+};
+
+// The voice EQ as the parameter tree starts.
+const BandRow defaultBands[6] = {
+    { 0, 70.0f, 0.0f, 0.707f, true },      // Low Cut
+    { 1, 110.0f, -2.0f, 0.707f, true },    // Low Shelf
+    { 2, 380.0f, -1.5f, 1.1f, true },      // Bell
+    { 2, 1200.0f, 0.0f, 1.0f, true },      // Bell
+    { 2, 2800.0f, 3.0f, 1.0f, true },      // Bell
+    { 3, 8500.0f, 4.0f, 0.707f, true },    // High Shelf
+};
+
+void expectSameParams (const Params& a, const Params& b)
+{
+    EXPECT_EQ (a.bypass, b.bypass);
+    EXPECT_EQ (a.muted, b.muted);
+    EXPECT_EQ (a.micGain, b.micGain);
+    EXPECT_EQ (a.tuneOn, b.tuneOn);
+    EXPECT_EQ (a.tuneMode, b.tuneMode);
+    EXPECT_EQ (a.tuneAmount, b.tuneAmount);
+    EXPECT_EQ (a.retuneMs, b.retuneMs);
+    EXPECT_EQ (a.humanize, b.humanize);
+    EXPECT_EQ (a.flexTune, b.flexTune);
+    EXPECT_EQ (a.vibrato, b.vibrato);
+    EXPECT_EQ (a.noteMask, b.noteMask);
+    EXPECT_EQ (a.tuningOffset, b.tuningOffset);
+    EXPECT_EQ (a.voiceFxMode, b.voiceFxMode);
+    EXPECT_EQ (a.harmonyOn, b.harmonyOn);
+    EXPECT_EQ (a.harmonyVoice, b.harmonyVoice);
+    EXPECT_EQ (a.harmonyMix, b.harmonyMix);
+    EXPECT_EQ (a.gateThresholdDb, b.gateThresholdDb);
+    EXPECT_EQ (a.gateRangeDb, b.gateRangeDb);
+    EXPECT_EQ (a.compAmount, b.compAmount);
+    EXPECT_EQ (a.compMode, b.compMode);
+    EXPECT_EQ (a.compThresholdDb, b.compThresholdDb);
+    EXPECT_EQ (a.compRatio, b.compRatio);
+    EXPECT_EQ (a.compMakeupDb, b.compMakeupDb);
+    EXPECT_EQ (a.makeupLimitDb, b.makeupLimitDb);
+    for (size_t i = 0; i < 6; ++i)
+    {
+        EXPECT_EQ (a.eqBands[i].type, b.eqBands[i].type) << "band " << i;
+        EXPECT_EQ (a.eqBands[i].freqHz, b.eqBands[i].freqHz) << "band " << i;
+        EXPECT_EQ (a.eqBands[i].gainDb, b.eqBands[i].gainDb) << "band " << i;
+        EXPECT_EQ (a.eqBands[i].q, b.eqBands[i].q) << "band " << i;
+        EXPECT_EQ (a.eqBands[i].on, b.eqBands[i].on) << "band " << i;
+    }
+    EXPECT_EQ (a.deEssAmount, b.deEssAmount);
+    EXPECT_EQ (a.reverbMix, b.reverbMix);
+    EXPECT_EQ (a.reverbShortMix, b.reverbShortMix);
+    EXPECT_EQ (a.echoMix, b.echoMix);
+    EXPECT_EQ (a.reverbMode, b.reverbMode);
+    EXPECT_EQ (a.reverbOn, b.reverbOn);
+    EXPECT_EQ (a.echoOn, b.echoOn);
+}
+} // namespace
+
+TEST (VoiceChainParams, EmptySourceGivesEveryDefault)
+{
+    const auto p = VoiceChain::paramsFrom (emptySource);
+
+    EXPECT_FALSE (p.bypass);
+    EXPECT_FALSE (p.muted);
+    EXPECT_FLOAT_EQ (p.micGain, 1.0f);
+    EXPECT_TRUE (p.tuneOn);
+    EXPECT_EQ (p.tuneMode, 0);
+    EXPECT_FLOAT_EQ (p.tuneAmount, 50.0f);
+    EXPECT_FLOAT_EQ (p.retuneMs, 40.0f);
+    EXPECT_FLOAT_EQ (p.humanize, 20.0f);
+    EXPECT_FLOAT_EQ (p.flexTune, 0.0f);
+    EXPECT_FLOAT_EQ (p.vibrato, 100.0f);
+    EXPECT_EQ (p.noteMask, 0xAB5) << "key C, scale Major, no custom notes";
+    EXPECT_FLOAT_EQ (p.tuningOffset, 0.0f);
+    EXPECT_EQ (p.voiceFxMode, 0);
+    EXPECT_FALSE (p.harmonyOn);
+    EXPECT_EQ (p.harmonyVoice, 0);
+    EXPECT_FLOAT_EQ (p.harmonyMix, 50.0f);
+    EXPECT_FLOAT_EQ (p.gateThresholdDb, -54.0f);
+    EXPECT_FLOAT_EQ (p.gateRangeDb, -40.0f);
+    EXPECT_FLOAT_EQ (p.compAmount, 40.0f);
+    EXPECT_EQ (p.compMode, 0);
+    EXPECT_FLOAT_EQ (p.compThresholdDb, -15.0f);
+    EXPECT_FLOAT_EQ (p.compRatio, 3.0f);
+    EXPECT_FLOAT_EQ (p.compMakeupDb, 3.0f);
+    EXPECT_FLOAT_EQ (p.makeupLimitDb, 1000.0f);
+    for (size_t b = 0; b < 6; ++b)
+    {
+        EXPECT_EQ (p.eqBands[b].type, defaultBands[b].type) << "band " << b + 1;
+        EXPECT_FLOAT_EQ (p.eqBands[b].freqHz, defaultBands[b].freqHz) << "band " << b + 1;
+        EXPECT_FLOAT_EQ (p.eqBands[b].gainDb, defaultBands[b].gainDb) << "band " << b + 1;
+        EXPECT_FLOAT_EQ (p.eqBands[b].q, defaultBands[b].q) << "band " << b + 1;
+        EXPECT_EQ (p.eqBands[b].on, defaultBands[b].on) << "band " << b + 1;
+    }
+    EXPECT_FLOAT_EQ (p.deEssAmount, 40.0f);
+    EXPECT_FLOAT_EQ (p.reverbMix, 35.0f);
+    EXPECT_FLOAT_EQ (p.reverbShortMix, 0.0f);
+    EXPECT_FLOAT_EQ (p.echoMix, 0.0f);
+    EXPECT_EQ (p.reverbMode, 0);
+    EXPECT_TRUE (p.reverbOn);
+    EXPECT_TRUE (p.echoOn);
+}
+
+// Which identifiers are read, each once, and with which default.
+TEST (VoiceChainParams, AsksEachIdentifierOnceWithItsDefault)
+{
+    std::map<std::string, float> expected {
+        { "BYPASS", 0 }, { "MIC_VOLUME", 100 }, { "TUNE_ON", 1 }, { "AUTOTUNE_MODE", 0 },
+        { "AUTOTUNE_AMOUNT", 50 }, { "RETUNE_SPEED", 40 }, { "HUMANIZE", 20 }, { "FLEX_TUNE", 0 },
+        { "VIBRATO", 100 }, { "KEY", 0 }, { "SCALE", 0 }, { "TUNING_OFFSET", 0 }, { "VOICE_FX_MODE", 0 },
+        { "HARMONY_ON", 0 }, { "HARMONY_VOICE", 0 }, { "HARMONY_MIX", 50 }, { "GATE_THRESH_DB", -54 },
+        { "GATE_RANGE_DB", -40 }, { "COMP_AMOUNT", 40 }, { "COMP_MODE", 0 }, { "COMP_THRESH_DB", -15 },
+        { "COMP_RATIO", 3 }, { "COMP_MAKEUP_DB", 3 }, { "DEESS_AMOUNT", 40 }, { "REVERB_MIX", 35 },
+        { "REVERB_SHORT_MIX", 0 }, { "ECHO_MIX", 0 }, { "REVERB_MODE", 0 }, { "REVERB_ON", 1 },
+        { "ECHO_ON", 1 },
+    };
+    for (int n = 0; n < 12; ++n)
+        expected["NOTE_" + std::to_string (n)] = 0;
+    for (int b = 0; b < 6; ++b)
+    {
+        const auto prefix = "EQ" + std::to_string (b + 1) + "_";
+        expected[prefix + "ON"] = 1;
+        expected[prefix + "TYPE"] = (float) defaultBands[b].type;
+        expected[prefix + "FREQ"] = defaultBands[b].freqHz;
+        expected[prefix + "GAIN"] = defaultBands[b].gainDb;
+        expected[prefix + "Q"] = defaultBands[b].q;
+    }
+    ASSERT_EQ (expected.size(), 72u);
+
+    std::vector<std::pair<std::string, float>> asked;
+    VoiceChain::paramsFrom ([&] (const juce::String& id, float fallback)
+    {
+        asked.emplace_back (id.toStdString(), fallback);
+        return fallback;
+    });
+
+    std::map<std::string, int> times;
+    for (const auto& [id, fallback] : asked)
+    {
+        ++times[id];
+        const auto it = expected.find (id);
+        ASSERT_NE (it, expected.end()) << "unexpected identifier " << id;
+        EXPECT_FLOAT_EQ (fallback, it->second) << id;
+    }
+    EXPECT_EQ (asked.size(), expected.size());
+    for (const auto& [id, count] : times)
+        EXPECT_EQ (count, 1) << id;
+}
+
+// One value in the source, and what it becomes in the record: conversions,
+// truncation of choices, switch thresholds, and limiting to the parameter ranges.
+TEST (VoiceChainParams, ConvertsAndLimitsValues)
+{
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    using Field = std::function<double (const Params&)>;
+    const Field micGain = [] (const Params& p) { return p.micGain; };
+    const Field bypass = [] (const Params& p) { return p.bypass ? 1.0 : 0.0; };
+    const Field tuneOn = [] (const Params& p) { return p.tuneOn ? 1.0 : 0.0; };
+    const Field tuneMode = [] (const Params& p) { return p.tuneMode; };
+    const Field retune = [] (const Params& p) { return p.retuneMs; };
+    const Field offset = [] (const Params& p) { return p.tuningOffset; };
+    const Field fx = [] (const Params& p) { return p.voiceFxMode; };
+    const Field harmonyOn = [] (const Params& p) { return p.harmonyOn ? 1.0 : 0.0; };
+    const Field harmonyVoice = [] (const Params& p) { return p.harmonyVoice; };
+    const Field gateThreshold = [] (const Params& p) { return p.gateThresholdDb; };
+    const Field gateRange = [] (const Params& p) { return p.gateRangeDb; };
+    const Field compMode = [] (const Params& p) { return p.compMode; };
+    const Field compRatio = [] (const Params& p) { return p.compRatio; };
+    const Field compMakeup = [] (const Params& p) { return p.compMakeupDb; };
+    const Field compThreshold = [] (const Params& p) { return p.compThresholdDb; };
+    const Field deEss = [] (const Params& p) { return p.deEssAmount; };
+    const Field reverbMode = [] (const Params& p) { return p.reverbMode; };
+    const Field echoMix = [] (const Params& p) { return p.echoMix; };
+    const Field band1Type = [] (const Params& p) { return p.eqBands[0].type; };
+    const Field band2Gain = [] (const Params& p) { return p.eqBands[1].gainDb; };
+    const Field band3Freq = [] (const Params& p) { return p.eqBands[2].freqHz; };
+    const Field band4On = [] (const Params& p) { return p.eqBands[3].on ? 1.0 : 0.0; };
+    const Field band6Q = [] (const Params& p) { return p.eqBands[5].q; };
+
+    struct Row
+    {
+        const char* id;
+        float value;
+        Field field;
+        double expected;
+    };
+    const Row rows[] = {
+        { "MIC_VOLUME", 150, micGain, 1.5 },
+        { "MIC_VOLUME", 75, micGain, 0.75 },
+        { "MIC_VOLUME", 400, micGain, 1.5 },
+        { "MIC_VOLUME", -20, micGain, 0.0 },
+        { "MIC_VOLUME", nan, micGain, 1.0 },         // NaN counts as missing
+        { "BYPASS", 0.5f, bypass, 0 },               // exactly half is off
+        { "BYPASS", 0.51f, bypass, 1 },
+        { "BYPASS", inf, bypass, 1 },
+        { "TUNE_ON", 0, tuneOn, 0 },
+        { "TUNE_ON", nan, tuneOn, 1 },
+        { "HARMONY_ON", 1, harmonyOn, 1 },
+        { "AUTOTUNE_MODE", 2.9f, tuneMode, 2 },      // truncated, not rounded
+        { "AUTOTUNE_MODE", 4, tuneMode, 4 },
+        { "AUTOTUNE_MODE", 9, tuneMode, 4 },
+        { "AUTOTUNE_MODE", -3, tuneMode, 0 },
+        { "RETUNE_SPEED", 1000, retune, 400 },
+        { "RETUNE_SPEED", 0, retune, 0 },
+        { "TUNING_OFFSET", 70, offset, 0.5 },
+        { "TUNING_OFFSET", -30, offset, -0.3 },
+        { "TUNING_OFFSET", -80, offset, -0.5 },
+        { "VOICE_FX_MODE", 10.9f, fx, 10 },
+        { "VOICE_FX_MODE", 12, fx, 10 },
+        { "HARMONY_VOICE", 4.5f, harmonyVoice, 4 },
+        { "GATE_THRESH_DB", -200, gateThreshold, -80 },
+        { "GATE_THRESH_DB", -10, gateThreshold, -20 },
+        { "GATE_THRESH_DB", -inf, gateThreshold, -80 },
+        { "GATE_RANGE_DB", 6, gateRange, 0 },
+        { "GATE_RANGE_DB", -100, gateRange, -60 },
+        { "COMP_MODE", 3.99f, compMode, 3 },
+        { "COMP_MODE", -0.5f, compMode, 0 },
+        { "COMP_RATIO", 0, compRatio, 1 },
+        { "COMP_RATIO", inf, compRatio, 10 },
+        { "COMP_MAKEUP_DB", 24, compMakeup, 18 },
+        { "COMP_THRESH_DB", 5, compThreshold, 0 },
+        { "DEESS_AMOUNT", 120, deEss, 100 },
+        { "REVERB_MODE", 2.9f, reverbMode, 2 },
+        { "REVERB_MODE", 7, reverbMode, 3 },
+        { "ECHO_MIX", 12.5f, echoMix, 12.5 },
+        { "EQ1_TYPE", 4, band1Type, 4 },
+        { "EQ1_TYPE", 5, band1Type, 4 },
+        { "EQ2_GAIN", -30, band2Gain, -18 },
+        { "EQ3_FREQ", 632.456f, band3Freq, 632.456 },   // never rounded to a step
+        { "EQ3_FREQ", 30000, band3Freq, 20000 },
+        { "EQ3_FREQ", 10, band3Freq, 20 },
+        { "EQ3_FREQ", nan, band3Freq, 380 },
+        { "EQ4_ON", 0, band4On, 0 },
+        { "EQ6_Q", 0.01f, band6Q, 0.1 },
+        { "EQ6_Q", 0, band6Q, 0.1 },
+    };
+
+    for (const auto& row : rows)
+    {
+        const auto p = VoiceChain::paramsFrom (sourceOf ({ { row.id, row.value } }));
+        EXPECT_NEAR (row.field (p), row.expected, 1e-5) << row.id << " = " << row.value;
+    }
+}
+
+TEST (VoiceChainParams, NoteMaskFromKeyScaleAndNoteSwitches)
+{
+    struct Row
+    {
+        float key, scale;
+        unsigned customNotes;   // switches set to 1
+        float switchValue;      // the value of the switches that are set
+        std::uint16_t expected;
+    };
+    const Row rows[] = {
+        { 0, 0, 0x000, 1, 0xAB5 },      // C major
+        { 7, 0, 0x000, 1, 0xAD5 },      // G major, whatever the switches say
+        { 7, 0, 0x091, 1, 0xAD5 },
+        { 9, 1, 0x000, 1, 0xAB5 },      // A minor
+        { 3.7f, 0, 0x000, 1, 0x5AD },   // key truncated to D#
+        { 0, 2, 0x091, 1, 0xFFF },      // chromatic
+        { 0, 5, 0x091, 1, 0x091 },      // custom: C, E, G
+        { 4, 5, 0x091, 1, 0x091 },      // the custom set does not move with the key
+        { 0, 5, 0x000, 1, 0xFFF },      // an empty custom set allows every note
+        { 0, 5, 0xFFF, 0.5f, 0xFFF },   // switches at exactly 0.5 are off: empty set
+        { 0, 5, 0x801, 0.51f, 0x801 },
+        { 15, 0, 0x000, 1, 0xD5A },     // a key past B is limited to B
+        { 0, 9, 0x000, 1, 0xDAD },      // a scale past the list is limited to the last one
+    };
+
+    for (const auto& row : rows)
+    {
+        std::map<std::string, float> values { { "KEY", row.key }, { "SCALE", row.scale } };
+        for (int n = 0; n < 12; ++n)
+            if (row.customNotes & (1u << n))
+                values["NOTE_" + std::to_string (n)] = row.switchValue;
+        const auto p = VoiceChain::paramsFrom (sourceOf (values));
+        EXPECT_EQ (p.noteMask, row.expected) << "key " << row.key << " scale " << row.scale
+                                             << " notes " << row.customNotes;
+    }
+}
+
+TEST (VoiceChainParams, FillingARecordAllocatesNothing)
+{
+    // A source like the live parameter tree's: reads without allocating.
+    const VoiceChain::ParamGetter source = [] (const juce::String& id, float fallback)
+    {
+        return id.length() > 100 ? 0.0f : fallback;
+    };
+    VoiceChain::paramsFrom (source);
+
+    zorvatest::AllocCounter allocations;
+    const auto p = VoiceChain::paramsFrom (source);
+    EXPECT_EQ (allocations.count(), 0);
+    EXPECT_EQ (p.noteMask, 0xAB5);
+}
+
+TEST (VoiceChainParams, SourceWithoutCallableThrows)
+{
+    EXPECT_THROW (VoiceChain::paramsFrom (VoiceChain::ParamGetter {}), std::bad_function_call);
+}
+
+//==============================================================================
+TEST (VoiceChainParamsFromTake, ReadsStoredNumbersAndBooleans)
+{
+    const auto stored = juce::JSON::parse (R"({
+        "MIC_VOLUME": 120,
+        "TUNE_ON": false,
+        "HARMONY_ON": true,
+        "HARMONY_VOICE": 3,
+        "REVERB_MODE": 2,
+        "COMP_RATIO": 4.5,
+        "COMP_MODE": 2.9,
+        "TUNING_OFFSET": -25,
+        "KEY": 7,
+        "SCALE": 0,
+        "EQ2_FREQ": 150.5,
+        "EQ6_ON": 0,
+        "ECHO_MIX": 12345678901,
+        "GATE_RANGE_DB": -12
+    })");
+    ASSERT_TRUE (stored.isObject());
+
+    const auto p = VoiceChain::paramsFromTake (stored);
+    EXPECT_FLOAT_EQ (p.micGain, 1.2f);
+    EXPECT_FALSE (p.tuneOn);
+    EXPECT_TRUE (p.harmonyOn);
+    EXPECT_EQ (p.harmonyVoice, 3);
+    EXPECT_EQ (p.reverbMode, 2);
+    EXPECT_FLOAT_EQ (p.compRatio, 4.5f);
+    EXPECT_EQ (p.compMode, 2);
+    EXPECT_FLOAT_EQ (p.tuningOffset, -0.25f);
+    EXPECT_EQ (p.noteMask, 0xAD5);
+    EXPECT_FLOAT_EQ (p.eqBands[1].freqHz, 150.5f);
+    EXPECT_FALSE (p.eqBands[5].on);
+    EXPECT_FLOAT_EQ (p.echoMix, 100.0f) << "a 64-bit number past the range is limited";
+    EXPECT_FLOAT_EQ (p.gateRangeDb, -12.0f);
+
+    // What the take does not hold keeps its default.
+    EXPECT_FLOAT_EQ (p.deEssAmount, 40.0f);
+    EXPECT_FLOAT_EQ (p.eqBands[1].gainDb, -2.0f);
+}
+
+// A take stored before a parameter existed, or holding something unreadable,
+// renders with the defaults.
+TEST (VoiceChainParamsFromTake, UnusableValuesGiveTheDefaults)
+{
+    const auto defaults = VoiceChain::paramsFrom (emptySource);
+
+    const juce::var notObjects[] = {
+        juce::var(),
+        juce::var ("MIC_VOLUME"),
+        juce::var (5),
+        juce::JSON::parse ("[1, 2, 3]"),
+        juce::JSON::parse ("{}"),
+    };
+    for (const auto& stored : notObjects)
+    {
+        SCOPED_TRACE (juce::JSON::toString (stored, true).toStdString());
+        expectSameParams (VoiceChain::paramsFromTake (stored), defaults);
+    }
+
+    const auto wrongTypes = juce::JSON::parse (R"({
+        "REVERB_MODE": "2",
+        "HARMONY_ON": "true",
+        "MIC_VOLUME": { "value": 50 },
+        "COMP_RATIO": [ 4 ],
+        "GATE_RANGE_DB": null,
+        "EQ1_FREQ": "",
+        "KEY": "G"
+    })");
+    ASSERT_TRUE (wrongTypes.isObject());
+    expectSameParams (VoiceChain::paramsFromTake (wrongTypes), defaults);
+}
+
+TEST (VoiceChainParamsFromTake, OutOfRangeAndNonFiniteValuesAreLimited)
+{
+    auto* object = new juce::DynamicObject();
+    const juce::var stored (object);
+    object->setProperty ("MIC_VOLUME", 1.0e300);                                  // beyond float
+    object->setProperty ("GATE_THRESH_DB", -1.0e300);
+    object->setProperty ("COMP_MODE", 99);
+    object->setProperty ("EQ1_FREQ", -5.0);
+    object->setProperty ("EQ5_Q", 1000.0);
+    object->setProperty ("RETUNE_SPEED", std::numeric_limits<double>::quiet_NaN());
+    object->setProperty ("COMP_THRESH_DB", std::numeric_limits<double>::infinity());
+    object->setProperty ("HUMANIZE", -std::numeric_limits<double>::infinity());
+    object->setProperty ("VOICE_FX_MODE", (juce::int64) -7);
+    object->setProperty ("TUNING_OFFSET", 1.0e40);
+
+    const auto p = VoiceChain::paramsFromTake (stored);
+    EXPECT_FLOAT_EQ (p.micGain, 1.5f);
+    EXPECT_FLOAT_EQ (p.gateThresholdDb, -80.0f);
+    EXPECT_EQ (p.compMode, 3);
+    EXPECT_FLOAT_EQ (p.eqBands[0].freqHz, 20.0f);
+    EXPECT_FLOAT_EQ (p.eqBands[4].q, 10.0f);
+    EXPECT_FLOAT_EQ (p.retuneMs, 40.0f) << "NaN counts as missing";
+    EXPECT_FLOAT_EQ (p.compThresholdDb, 0.0f);
+    EXPECT_FLOAT_EQ (p.humanize, 0.0f);
+    EXPECT_EQ (p.voiceFxMode, 0);
+    EXPECT_FLOAT_EQ (p.tuningOffset, 0.5f);
+}
