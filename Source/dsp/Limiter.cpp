@@ -1,27 +1,37 @@
 #include "Limiter.h"
 #include <algorithm>
 #include <cmath>
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace vocaldsp
 {
 namespace
 {
-// Smallest of 1 and the n values at p. Four running minima let the compiler
-// keep several comparisons in flight; the minimum does not depend on the order.
+// Smallest of 1 and the n values at p. The minimum does not depend on the order
+// in which values are compared (targets are never NaN), so it runs four at a time.
 inline float smallestTarget (const float* p, int n) noexcept
 {
-    float m0 = 1.0f, m1 = 1.0f, m2 = 1.0f, m3 = 1.0f;
     int k = 0;
-    for (; k + 4 <= n; k += 4)
+    float m = 1.0f;
+#if defined(__SSE2__)
+    __m128 m0 = _mm_set1_ps (1.0f), m1 = m0;
+    for (; k + 8 <= n; k += 8)
     {
-        m0 = p[k] < m0 ? p[k] : m0;
-        m1 = p[k + 1] < m1 ? p[k + 1] : m1;
-        m2 = p[k + 2] < m2 ? p[k + 2] : m2;
-        m3 = p[k + 3] < m3 ? p[k + 3] : m3;
+        m0 = _mm_min_ps (m0, _mm_loadu_ps (p + k));
+        m1 = _mm_min_ps (m1, _mm_loadu_ps (p + k + 4));
     }
+    for (; k + 4 <= n; k += 4)
+        m0 = _mm_min_ps (m0, _mm_loadu_ps (p + k));
+    m0 = _mm_min_ps (m0, m1);
+    m0 = _mm_min_ps (m0, _mm_movehl_ps (m0, m0));
+    m0 = _mm_min_ss (m0, _mm_shuffle_ps (m0, m0, 1));
+    m = _mm_cvtss_f32 (m0);
+#endif
     for (; k < n; ++k)
-        m0 = p[k] < m0 ? p[k] : m0;
-    return std::min (std::min (m0, m1), std::min (m2, m3));
+        m = p[k] < m ? p[k] : m;
+    return m;
 }
 
 // Limits v to -c..c. A sample that is not a number (an infinite or NaN input)
@@ -92,10 +102,19 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
         const float r = right != nullptr ? right[j] : l;
 
         const float peak = std::max (std::abs (l), std::abs (r));
-        targets[w] = peak > c ? c / peak : 1.0f;
+        const float target = peak > c ? c / peak : 1.0f;
 
-        // The ring holds exactly the targets of this sample and the n before it.
-        const float held = smallestTarget (targets, ringLength);
+        // held = the smallest of this sample's target and the n before it, i.e. of
+        // the ring once the oldest entry (at w) is replaced. One scan of the ring
+        // as it stands suffices unless the leaving entry was its only minimum below 1.
+        const float leaving = targets[w];
+        const float smallest = smallestTarget (targets, ringLength);
+        targets[w] = target;
+        float held;
+        if (leaving > smallest || smallest == 1.0f)
+            held = target < smallest ? target : smallest;
+        else
+            held = smallestTarget (targets, ringLength);
 
         if (gain > held)
             gain = held;
@@ -104,7 +123,7 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
 
         // The average's slot follows the shared index modulo n: slot 0 is written
         // twice per cycle, so every entry is at most n samples old.
-        const int slot = w % n;
+        const int slot = w == n ? 0 : w;
         averageSum = averageSum + ((double) gain - (double) averages[slot]);
         averages[slot] = gain;
         const float applied = (float) (averageSum / n);

@@ -1,0 +1,139 @@
+#pragma once
+#include <juce_core/juce_core.h>
+#include <cstdint>
+#include <vector>
+
+namespace vocaldsp
+{
+// A biquad record shared by the voice stages: coefficients (a0 normalised to 1),
+// the two states of the transposed direct form II and a spin lock that guards
+// coefficient loads and state resets against the owner's processing.
+// `step` never takes the lock: the owner either holds it or is the only user.
+struct GuardedBiquad
+{
+    juce::SpinLock lock;
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    float s1 = 0.0f, s2 = 0.0f;
+    bool active = false;   // true once coefficients were set
+
+    // One sample; outputs of 1e-8 or less in magnitude become 0 so that a
+    // decaying filter never runs on denormals.
+    float step (float x) noexcept
+    {
+        float y = b0 * x + s1;
+        if (y <= 1.0e-8f && y >= -1.0e-8f)
+            y = 0.0f;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+// Stereo reverb of the voice: band-limited input, pre-delay, a four-stage
+// eight-channel diffuser (delays, sign flips, Hadamard mixing), an eight-line
+// feedback delay network with Householder feedback, per-line damping and slowly
+// modulated read positions, ducking of the wet signal while the singer is loud,
+// and a smoothed wet/dry mix.
+//
+// Usage: set `mode` (or leave it at -1 for "Hall"), `prepare`, then per block set
+// `wet` and call `process`. To change the preset between blocks set `mode` and
+// `preset` (see `presetFor`) and call `applyParams`; the rings keep their
+// contents, so the old tail rings on. Only `prepare` allocates.
+class VocalReverb
+{
+public:
+    // A ring of floats whose size is a power of two. `read (d)` after a write
+    // returns the value written d writes before the last one.
+    struct DelayRing
+    {
+        std::vector<float> data;
+        std::int32_t mask = 0;
+        std::int32_t writeIndex = 0;
+
+        // Sizes the ring to the smallest power of two above minLength, zero-filled.
+        void allocate (std::int32_t minLength);
+        void clear() noexcept;
+        std::int32_t size() const noexcept { return (std::int32_t) data.size(); }
+
+        void write (float v) noexcept
+        {
+            data[(size_t) writeIndex] = v;
+            writeIndex = (writeIndex + 1) & mask;
+        }
+
+        float read (std::int32_t d) const noexcept
+        {
+            return data[(size_t) ((writeIndex - 1 - d) & mask)];
+        }
+    };
+
+    struct Preset
+    {
+        double preDelayMs = 22.0;     // pre-delay
+        double diffusionMs = 45.0;    // length of the last diffuser stage
+        double lateMinMs = 60.0;      // shortest feedback line
+        double lateMaxMs = 140.0;     // longest feedback line
+        double decaySeconds = 2.3;    // time to fall 60 dB, before the 1.25 stretch
+        double dampingHz = 5000.0;    // cutoff of the per-line damping
+        double highPassHz = 180.0;    // input high-pass
+        double lowPassHz = 8500.0;    // input low-pass
+        double modDepthMs = 0.4;      // modulation depth
+        double modRateHz = 0.5;       // modulation rate
+        float earlyLevel = 0.35f;     // diffuser output in the wet signal
+        float lateLevel = 1.0f;       // feedback lines in the wet signal
+        float duckDb = 6.0f;          // largest ducking of the wet signal
+    };
+
+    static constexpr int numModes = 4;          // 0 "Room", 1 "Hall", 2 "Plate", 3 "Lush Echo"
+    static constexpr int numStages = 4;
+    static constexpr int numChannels = 8;
+
+    // The preset of a mode; modes outside 0..3 are clamped to that range.
+    static Preset presetFor (int modeIndex) noexcept;
+
+    VocalReverb() = default;
+
+    // Sizes and clears every ring for the rate (8000 Hz or less means 48000),
+    // computes the smoothing coefficients, loads the preset of `mode` (-1 gives
+    // "Hall", others are clamped to 0..3), then applies it and resets.
+    void prepare (double newSampleRate);
+
+    // Derives delays, signs, line lengths, gains, modulation and filters from
+    // `mode`, `preset` and `sampleRate`. Safe on the audio thread.
+    void applyParams() noexcept;
+
+    // Clears the rings, damping, filter states, input envelope and ducking;
+    // the wet level jumps to `wet`. Modulation phases run on.
+    void reset() noexcept;
+
+    // Moves the modulation phases on as `numSamples` samples of `process` would.
+    void advanceModulation (std::int64_t numSamples) noexcept;
+
+    // Adds the reverb in place; `right` may be null for a mono signal.
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    double sampleRate = 48000.0;
+    std::int32_t mode = -1;            // preset in force, -1 none yet
+    Preset preset;
+
+    DelayRing preDelayLine;
+    DelayRing diffusers[numStages][numChannels];
+    std::int32_t diffuserDelay[numStages][numChannels] {};
+    float diffuserSign[numStages][numChannels] {};
+    DelayRing lateLines[numChannels];
+    float lateLength[numChannels] {};  // nominal line length in samples
+    float lateGain[numChannels] {};
+    float lateDamp[numChannels] {};    // damping low-pass state
+    float latePhase[numChannels] {};   // modulation phase, radians
+    float lateRate[numChannels] {};    // phase step per sample
+    float modDepth = 0.0f;             // samples
+    float dampCoeff = 0.0f;
+    std::int32_t preDelaySamples = 0;
+    GuardedBiquad highPass, lowPass;
+
+    float wet = 0.0f;                  // owner: wanted wet level 0..1
+    float wetSmoothed = 0.0f, wetCoeff = 0.0f;
+    float inputEnv = 0.0f, envAttack = 0.0f, envRelease = 0.0f;
+    float duckDbSmoothed = 0.0f, duckGain = 1.0f, duckRise = 0.0f, duckFall = 0.0f;
+};
+} // namespace vocaldsp

@@ -1,0 +1,639 @@
+// Vocal reverb: presets and modes, derived delays, wet/dry mix, decay, ducking,
+// determinism, modulation, rate fallback and real-time safety.
+#include <gtest/gtest.h>
+
+#include "dsp/VocalReverb.h"
+#include "support/AllocCounter.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+using vocaldsp::VocalReverb;
+constexpr double twoPi = 6.283185307179586476925286766559;
+
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+// A sung-like test voice: a harmonic tone with vibrato and note changes, in
+// phrases with short gaps, plus a little noise.
+Stereo sungVoice (double rate, double seconds, unsigned seed = 1, bool phrases = true)
+{
+    Stereo s;
+    const auto n = (size_t) (rate * seconds);
+    s.left.resize (n);
+    s.right.resize (n);
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> noise (-0.003f, 0.003f);
+    double phase = 0.3;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double t = (double) i / rate;
+        const double hz = 196.0 * std::pow (2.0, (std::floor (t * 2.5) * 2.0 + 0.4 * std::sin (twoPi * 5.5 * t)) / 12.0);
+        phase += twoPi * hz / rate;
+        double v = 0.0;
+        for (int h = 1; h <= 10; ++h)
+            v += std::sin (h * phase + 0.2 * h) / h;
+        const double envelope = (! phrases || std::fmod (t, 1.7) < 1.4) ? 1.0 : 0.0;
+        s.left[i] = (float) (0.2 * envelope * v) + noise (rng);
+        s.right[i] = (float) (0.18 * envelope * v) + noise (rng);
+    }
+    return s;
+}
+
+std::unique_ptr<VocalReverb> prepared (double rate, int mode, float wet)
+{
+    auto r = std::make_unique<VocalReverb>();
+    r->mode = mode;
+    r->wet = wet;
+    r->prepare (rate);
+    return r;
+}
+
+void processInBlocks (VocalReverb& r, Stereo& s, int blockSize, bool mono = false)
+{
+    for (size_t start = 0; start < s.left.size(); start += (size_t) blockSize)
+    {
+        const int n = (int) std::min<size_t> ((size_t) blockSize, s.left.size() - start);
+        r.process (s.left.data() + start, mono ? nullptr : s.right.data() + start, n);
+    }
+}
+
+bool bitIdentical (const std::vector<float>& a, const std::vector<float>& b)
+{
+    return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+}
+
+double meanSquare (const std::vector<float>& v, size_t from, size_t to)
+{
+    double e = 0.0;
+    for (size_t i = from; i < to; ++i)
+        e += (double) v[i] * v[i];
+    return e / (double) (to - from);
+}
+} // namespace
+
+// ---------------------------------------------------------------------------------------
+// Presets and the choice of mode.
+
+struct ModeCase
+{
+    int requested;
+    int expected;
+};
+
+class VocalReverbModes : public testing::TestWithParam<ModeCase> {};
+
+TEST_P (VocalReverbModes, PrepareLoadsThePresetOfTheMode)
+{
+    // Room, Hall, Plate, Lush Echo as the product defines them.
+    const VocalReverb::Preset table[4] = {
+        { 8, 18, 22, 48, 0.85, 6500, 200, 9000, 0.2, 0.55, 0.55f, 0.8f, 4.0f },
+        { 22, 45, 60, 140, 2.3, 5000, 180, 8500, 0.4, 0.5, 0.35f, 1.0f, 6.0f },
+        { 4, 28, 32, 78, 1.7, 9500, 220, 12000, 0.3, 0.7, 0.2f, 1.0f, 5.0f },
+        { 30, 50, 70, 150, 2.8, 4200, 180, 7500, 0.45, 0.45, 0.3f, 1.0f, 8.0f },
+    };
+    const auto& c = GetParam();
+    auto r = prepared (48000.0, c.requested, 0.0f);
+    ASSERT_EQ (r->mode, c.expected);
+
+    const auto& want = table[c.expected];
+    for (const auto& got : { r->preset, VocalReverb::presetFor (c.expected) })
+    {
+        EXPECT_EQ (got.preDelayMs, want.preDelayMs);
+        EXPECT_EQ (got.diffusionMs, want.diffusionMs);
+        EXPECT_EQ (got.lateMinMs, want.lateMinMs);
+        EXPECT_EQ (got.lateMaxMs, want.lateMaxMs);
+        EXPECT_EQ (got.decaySeconds, want.decaySeconds);
+        EXPECT_EQ (got.dampingHz, want.dampingHz);
+        EXPECT_EQ (got.highPassHz, want.highPassHz);
+        EXPECT_EQ (got.lowPassHz, want.lowPassHz);
+        EXPECT_EQ (got.modDepthMs, want.modDepthMs);
+        EXPECT_EQ (got.modRateHz, want.modRateHz);
+        EXPECT_EQ (got.earlyLevel, want.earlyLevel);
+        EXPECT_EQ (got.lateLevel, want.lateLevel);
+        EXPECT_EQ (got.duckDb, want.duckDb);
+    }
+    EXPECT_TRUE (r->highPass.active && r->lowPass.active);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, VocalReverbModes,
+                          testing::Values (ModeCase { 0, 0 }, ModeCase { 1, 1 }, ModeCase { 2, 2 }, ModeCase { 3, 3 },
+                                           ModeCase { -1, 1 },    // no mode yet: "Hall"
+                                           ModeCase { -9, 1 },
+                                           ModeCase { 7, 3 }));   // clamped
+
+// The random delays, signs, line lengths and phases of a mode, worked out
+// independently from the generator (seed mode * 7919 + 0x9e3779b9, Numerical
+// Recipes LCG) at 48 kHz.
+struct DerivedCase
+{
+    int mode;
+    int preDelay;
+    int firstStage[8], lastStage[8];
+    float firstSigns[8], lastSigns[8];
+    float lengths[8];
+    float phases[8];
+};
+
+class VocalReverbDerived : public testing::TestWithParam<DerivedCase> {};
+
+TEST_P (VocalReverbDerived, MatchTheSeededGenerator)
+{
+    const auto& c = GetParam();
+    auto r = prepared (48000.0, c.mode, 0.0f);
+    EXPECT_EQ (r->preDelaySamples, c.preDelay);
+    for (int ch = 0; ch < 8; ++ch)
+    {
+        SCOPED_TRACE (testing::Message() << "channel " << ch);
+        EXPECT_EQ (r->diffuserDelay[0][ch], c.firstStage[ch]);
+        EXPECT_EQ (r->diffuserDelay[3][ch], c.lastStage[ch]);
+        EXPECT_EQ (r->diffuserSign[0][ch], c.firstSigns[ch]);
+        EXPECT_EQ (r->diffuserSign[3][ch], c.lastSigns[ch]);
+        EXPECT_NEAR (r->lateLength[ch], c.lengths[ch], 0.002f);
+        EXPECT_NEAR (r->latePhase[ch], c.phases[ch], 1.0e-4f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Modes, VocalReverbDerived,
+    testing::Values (
+        DerivedCase { 0, 384,
+                      { 3, 16, 38, 48, 65, 68, 88, 107 },
+                      { 79, 213, 286, 362, 498, 557, 718, 842 },
+                      { 1, -1, -1, -1, 1, -1, 1, 1 },
+                      { 1, -1, 1, 1, -1, 1, 1, 1 },
+                      { 1072.227f, 1168.379f, 1308.183f, 1460.781f, 1651.436f, 1859.892f, 2034.541f, 2304.0f },
+                      { 0.20818f, 0.16681f, 3.0851f, 4.48704f, 1.3634f, 2.67978f, 4.4144f, 3.87928f } },
+        DerivedCase { 1, 1056,
+                      { 11, 49, 87, 133, 148, 173, 212, 237 },
+                      { 146, 529, 562, 832, 1298, 1477, 1688, 1979 },
+                      { -1, 1, -1, -1, 1, -1, -1, 1 },
+                      { 1, -1, -1, 1, 1, 1, -1, -1 },
+                      { 2880.0f, 3215.321f, 3641.575f, 4202.232f, 4726.733f, 5286.925f, 5931.627f, 6677.791f },
+                      { 4.40641f, 1.19557f, 2.02957f, 1.90156f, 3.97419f, 2.44869f, 2.58752f, 5.68617f } }));
+
+// ---------------------------------------------------------------------------------------
+// Wet/dry mix.
+
+TEST (VocalReverbMix, WetZeroIsExactlyDry)
+{
+    const auto input = sungVoice (48000.0, 1.0);
+    for (bool mono : { false, true })
+    {
+        auto r = prepared (48000.0, 1, 0.0f);
+        auto s = input;
+        processInBlocks (*r, s, 256, mono);
+        EXPECT_TRUE (bitIdentical (s.left, input.left)) << (mono ? "mono" : "stereo");
+        EXPECT_TRUE (bitIdentical (s.right, input.right)) << (mono ? "mono" : "stereo");
+    }
+}
+
+TEST (VocalReverbMix, WetGlidesBackToExactlyDry)
+{
+    // A voice that never touches zero, so that the settled mix must give back each sample as is.
+    constexpr double rate = 48000.0;
+    Stereo s;
+    for (int i = 0; i < (int) (rate * 4.0); ++i)
+    {
+        s.left.push_back ((float) (0.3 * std::sin (twoPi * 431.7 * i / rate + 0.5)));
+        s.right.push_back ((float) (0.25 * std::sin (twoPi * 287.3 * i / rate + 0.9)));
+    }
+    const auto input = s;
+
+    auto r = prepared (rate, 3, 0.6f);
+    processInBlocks (*r, s, 512);
+    // Switch the reverb off: the wet level glides away over 30 ms and the
+    // output settles on the unchanged input while the tail rings on inside.
+    s = input;
+    r->wet = 0.0f;
+    processInBlocks (*r, s, 512);
+    for (size_t i = (size_t) (rate * 3.5); i < s.left.size(); ++i)
+    {
+        ASSERT_EQ (s.left[i], input.left[i]) << i;
+        ASSERT_EQ (s.right[i], input.right[i]) << i;
+    }
+}
+
+TEST (VocalReverbMix, FullWetLowersTheDryTo085)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        auto r = prepared (48000.0, mode, 1.0f);
+        float left[4] = { 0.5f, 0.0f, 0.0f, 0.0f }, right[4] = { 0.25f, 0.0f, 0.0f, 0.0f };
+        r->process (left, right, 4);
+        // The wet part arrives only after the pre-delay and the diffusers.
+        EXPECT_EQ (left[0], 0.5f * 0.85f) << mode;
+        EXPECT_EQ (right[0], 0.25f * 0.85f) << mode;
+
+        auto m = prepared (48000.0, mode, 1.0f);
+        float mono[2] = { -0.5f, 0.0f };
+        m->process (mono, nullptr, 2);
+        EXPECT_EQ (mono[0], -0.5f * 0.85f) << mode;
+    }
+}
+
+TEST (VocalReverbMix, WetLevelGlidesWith30msTimeConstant)
+{
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        auto r = prepared (rate, 0, 0.0f);
+        r->wet = 1.0f;
+        std::vector<float> left ((size_t) std::lround (0.03 * rate), 0.0f), right = left;
+        r->process (left.data(), right.data(), 1);
+        EXPECT_LT (r->wetSmoothed, 0.001f) << "no jump on switching on at " << rate;
+        r->process (left.data() + 1, right.data() + 1, (int) left.size() - 1);
+        EXPECT_NEAR (r->wetSmoothed, 1.0 - std::exp (-1.0), 0.002) << rate;
+    }
+}
+
+TEST (VocalReverbMix, SwitchingOnDoesNotClick)
+{
+    // Two reverbs hear the same voice; one is switched from dry to full wet.
+    // Right after the switch its output may differ from the dry one only by the
+    // first steps of the 30 ms glide, in the dry level as much as in the wet.
+    const auto input = sungVoice (48000.0, 1.0);
+    auto stays = prepared (48000.0, 1, 0.0f);
+    auto switches = prepared (48000.0, 1, 0.0f);
+    auto a = input, b = input;
+    const int half = 24000;
+    stays->process (a.left.data(), a.right.data(), half);
+    switches->process (b.left.data(), b.right.data(), half);
+    switches->wet = 1.0f;
+    stays->process (a.left.data() + half, a.right.data() + half, half);
+    switches->process (b.left.data() + half, b.right.data() + half, half);
+
+    for (int i = half; i < half + 8; ++i)
+    {
+        EXPECT_NEAR (b.left[(size_t) i], a.left[(size_t) i], 0.002f) << i;
+        EXPECT_NEAR (b.right[(size_t) i], a.right[(size_t) i], 0.002f) << i;
+    }
+}
+
+TEST (VocalReverbMix, MonoMixesBothWetSidesIntoTheOneChannel)
+{
+    auto input = sungVoice (48000.0, 1.0);
+    input.right = input.left;
+    auto stereo = input, mono = input;
+    processInBlocks (*prepared (48000.0, 2, 0.7f), stereo, 480);
+    processInBlocks (*prepared (48000.0, 2, 0.7f), mono, 480, true);
+
+    EXPECT_TRUE (bitIdentical (mono.right, input.right)) << "the missing right channel is not written";
+    double worst = 0.0, wetEnergy = 0.0;
+    for (size_t i = 0; i < input.left.size(); ++i)
+    {
+        const double expected = 0.5 * ((double) stereo.left[i] + stereo.right[i]);
+        worst = std::max (worst, std::abs (mono.left[i] - expected));
+        wetEnergy += std::abs (stereo.left[i] - stereo.right[i]);
+    }
+    EXPECT_LT (worst, 1.0e-6);
+    EXPECT_GT (wetEnergy, 1.0) << "the two wet sides differ, so the mono sum is a real test";
+}
+
+// ---------------------------------------------------------------------------------------
+// What reaches the reverb, and when.
+
+TEST (VocalReverbInput, FirstEchoArrivesAfterThePreDelayAndTheShortestDiffuserPath)
+{
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        auto r = prepared (48000.0, mode, 1.0f);
+        int expected = r->preDelaySamples;
+        for (int s = 0; s < 4; ++s)
+            expected += *std::min_element (std::begin (r->diffuserDelay[s]), std::end (r->diffuserDelay[s]));
+
+        Stereo s;
+        s.left.assign (4000, 0.0f);
+        s.right = s.left;
+        s.left[0] = s.right[0] = 0.01f;
+        processInBlocks (*r, s, 512);
+        int first = 0;
+        for (int i = 1; i < 4000 && first == 0; ++i)
+            if (s.left[(size_t) i] != 0.0f || s.right[(size_t) i] != 0.0f)
+                first = i;
+        EXPECT_EQ (first, expected) << "mode " << mode;
+    }
+}
+
+struct BandCase
+{
+    int mode;
+    float maxLowDb, maxHighDb;   // wet level at 50 Hz and 16 kHz relative to 1 kHz
+};
+
+class VocalReverbBand : public testing::TestWithParam<BandCase> {};
+
+TEST_P (VocalReverbBand, LowsAndHighsAreKeptOutOfTheReverb)
+{
+    const auto& c = GetParam();
+    auto wetLevelDb = [&] (double hz) {
+        auto r = prepared (48000.0, c.mode, 1.0f);
+        Stereo s;
+        for (int i = 0; i < 48000; ++i)
+            s.left.push_back ((float) (0.05 * std::sin (twoPi * hz * i / 48000.0)));
+        s.right = s.left;
+        const auto input = s.left;
+        processInBlocks (*r, s, 512);
+        const float dry = 1.0f - 0.15f * 1.0f;
+        double e = 0.0;
+        for (size_t i = 24000; i < input.size(); ++i)
+            e += std::pow (s.left[i] - input[i] * dry, 2.0);
+        return 10.0 * std::log10 (e);
+    };
+    const double mid = wetLevelDb (1000.0);
+    EXPECT_LT (wetLevelDb (50.0) - mid, c.maxLowDb);
+    EXPECT_LT (wetLevelDb (16000.0) - mid, c.maxHighDb);
+}
+
+INSTANTIATE_TEST_SUITE_P (Modes, VocalReverbBand,
+                          testing::Values (BandCase { 0, -15.0f, -15.0f }, BandCase { 1, -15.0f, -15.0f },
+                                           BandCase { 2, -15.0f, -8.0f },   // the bright plate
+                                           BandCase { 3, -15.0f, -15.0f }));
+
+// ---------------------------------------------------------------------------------------
+// Decay of the tail.
+
+TEST (VocalReverbTail, DecaysAtThePresetRateAndDiesAway)
+{
+    const juce::ScopedNoDenormals noDenormals;   // as on the audio thread
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (int mode = 0; mode < 4; ++mode)
+        {
+            SCOPED_TRACE (testing::Message() << "mode " << mode << " at " << rate);
+            auto r = prepared (rate, mode, 1.0f);
+            Stereo s;
+            s.left.assign ((size_t) (rate * 6.0), 0.0f);
+            s.right = s.left;
+            s.left[0] = s.right[0] = 0.01f;   // quiet enough not to duck
+            processInBlocks (*r, s, 1024);
+
+            auto levelDb = [&] (double from, double length) {
+                const auto a = (size_t) (from * rate), b = (size_t) ((from + length) * rate);
+                return 10.0 * std::log10 (meanSquare (s.left, a, b) + meanSquare (s.right, a, b) + 1.0e-300);
+            };
+            // The lines fall 60 dB in 1.25 x decaySeconds; damping of the highs
+            // makes the whole tail a little shorter.
+            const double t60 = 1.25 * r->preset.decaySeconds;
+            const double from = 0.15 * t60, to = 0.6 * t60;
+            const double measuredT60 = -60.0 * (to - from) / (levelDb (to, 0.05) - levelDb (from, 0.05));
+            EXPECT_GT (measuredT60, 0.78 * t60);
+            EXPECT_LT (measuredT60, 0.95 * t60);
+            EXPECT_LT (levelDb (5.5, 0.5), levelDb (0.05, 0.05) - 80.0) << "the tail dies away";
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ducking of the wet signal while the singer is loud.
+
+struct DuckCase
+{
+    int mode;
+    float meanSquareDb;
+    float expectedDuckDb;
+};
+
+class VocalReverbDucking : public testing::TestWithParam<DuckCase> {};
+
+TEST_P (VocalReverbDucking, FollowsTheInputLevel)
+{
+    const auto& c = GetParam();
+    auto r = prepared (48000.0, c.mode, 1.0f);
+    const float level = std::pow (10.0f, c.meanSquareDb / 20.0f);   // a constant input of this mean square
+    std::vector<float> left (48000, level), right (48000, level);
+    r->process (left.data(), right.data(), 48000);
+    EXPECT_NEAR (r->duckDbSmoothed, c.expectedDuckDb, 0.01f);
+    EXPECT_NEAR (r->duckGain, std::pow (10.0f, -c.expectedDuckDb / 20.0f), 0.002f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Levels, VocalReverbDucking,
+                          testing::Values (DuckCase { 1, -60.0f, 0.0f },
+                                           DuckCase { 1, -45.0f, 0.0f },
+                                           DuckCase { 1, -40.0f, 1.5f },
+                                           DuckCase { 1, -35.0f, 3.0f },
+                                           DuckCase { 1, -30.0f, 4.5f },
+                                           DuckCase { 1, -25.0f, 6.0f },
+                                           DuckCase { 1, -20.0f, 6.0f },
+                                           DuckCase { 1, 0.0f, 6.0f },
+                                           DuckCase { 0, -20.0f, 4.0f },
+                                           DuckCase { 3, -20.0f, 8.0f }));
+
+TEST (VocalReverbDuckingTiming, RisesIn20msAndReleasesSlowly)
+{
+    auto r = prepared (48000.0, 1, 1.0f);
+    std::vector<float> left (48, 0.0f), right (48, 0.0f);
+    auto run = [&] (float value, int ms) {
+        for (int k = 0; k < ms; ++k)
+        {
+            std::fill (left.begin(), left.end(), value);
+            std::fill (right.begin(), right.end(), value);
+            r->process (left.data(), right.data(), 48);
+        }
+        return r->duckDbSmoothed;
+    };
+    // Loud singer at -20 dB mean square: level follower 10 ms, ducking 20 ms.
+    const float after20 = run (0.1f, 20);
+    EXPECT_GT (after20, 3.0f);
+    EXPECT_LT (after20, 4.5f);
+    EXPECT_GT (run (0.1f, 80), 5.9f);
+    // Silence: level falls with 40 ms, ducking with 180 ms.
+    EXPECT_GT (run (0.0f, 100), 5.0f);
+    const float after300 = run (0.0f, 200);
+    EXPECT_GT (after300, 1.5f);
+    EXPECT_LT (after300, 3.5f);
+    EXPECT_LT (run (0.0f, 1700), 0.01f);
+}
+
+TEST (VocalReverbDuckingTiming, LoudSingerLowersTheWetSignalByTheFullAmount)
+{
+    // Same voice through the Hall preset with and without ducking: the wet parts
+    // differ by the ducking gain, 6 dB for a steady loud voice.
+    constexpr double rate = 48000.0;
+    const auto input = sungVoice (rate, 1.0, 4, false);
+    auto ducked = prepared (rate, 1, 1.0f);
+    auto plain = prepared (rate, 1, 1.0f);
+    plain->preset.duckDb = 0.0f;
+    plain->applyParams();
+
+    auto a = input, b = input;
+    processInBlocks (*ducked, a, 512);
+    processInBlocks (*plain, b, 512);
+
+    const float dry = 1.0f - 0.15f * 1.0f;
+    double wetDucked = 0.0, wetPlain = 0.0;
+    for (size_t i = (size_t) (0.6 * rate); i < input.left.size(); ++i)
+    {
+        wetDucked += std::pow (a.left[i] - input.left[i] * dry, 2.0) + std::pow (a.right[i] - input.right[i] * dry, 2.0);
+        wetPlain += std::pow (b.left[i] - input.left[i] * dry, 2.0) + std::pow (b.right[i] - input.right[i] * dry, 2.0);
+    }
+    EXPECT_NEAR (10.0 * std::log10 (wetDucked / wetPlain), -6.0, 0.1);
+}
+
+// ---------------------------------------------------------------------------------------
+// Determinism and preset changes.
+
+TEST (VocalReverbDeterminism, SameModeSameRateSameOutput)
+{
+    const auto input = sungVoice (44100.0, 2.0);
+    std::vector<std::vector<float>> byMode;
+    for (int mode = 0; mode < 4; ++mode)
+    {
+        SCOPED_TRACE (testing::Message() << "mode " << mode);
+        auto one = prepared (44100.0, mode, 0.8f);
+        auto two = prepared (44100.0, mode, 0.8f);
+        auto a = input, b = input;
+        processInBlocks (*one, a, 512);
+        processInBlocks (*two, b, 333);   // block size does not matter either
+        EXPECT_TRUE (bitIdentical (a.left, b.left));
+        EXPECT_TRUE (bitIdentical (a.right, b.right));
+
+        // The same instance again after applying its preset anew and resetting.
+        one->applyParams();
+        one->reset();
+        auto again = input;
+        processInBlocks (*one, again, 1024);
+        EXPECT_TRUE (bitIdentical (again.left, a.left));
+        EXPECT_TRUE (bitIdentical (again.right, a.right));
+        byMode.push_back (a.left);
+    }
+    for (int m = 1; m < 4; ++m)
+        EXPECT_FALSE (bitIdentical (byMode[0], byMode[(size_t) m])) << "modes sound different";
+}
+
+TEST (VocalReverbDeterminism, PresetChangeLetsTheOldTailRingOn)
+{
+    auto r = prepared (48000.0, 1, 1.0f);
+    auto burst = sungVoice (48000.0, 0.5);
+    processInBlocks (*r, burst, 512);
+
+    r->mode = 2;
+    r->preset = VocalReverb::presetFor (2);
+    r->applyParams();
+    Stereo silence;
+    silence.left.assign (4800, 0.0f);
+    silence.right = silence.left;
+    processInBlocks (*r, silence, 512);
+    EXPECT_GT (meanSquare (silence.left, 0, 4800), 1.0e-6) << "the Hall tail carries into the new preset";
+}
+
+// ---------------------------------------------------------------------------------------
+// Modulation.
+
+TEST (VocalReverbModulation, AdvanceMatchesProcessingExactly)
+{
+    constexpr double rate = 48000.0;
+    const auto total = (std::int64_t) (5.3 * rate);   // several turns of every line's phase
+    auto processed = prepared (rate, 2, 0.5f);
+    auto advanced = prepared (rate, 2, 0.5f);
+    auto inSteps = prepared (rate, 2, 0.5f);
+
+    Stereo s;
+    s.left.assign ((size_t) total, 0.0f);
+    s.right = s.left;
+    processInBlocks (*processed, s, 441);
+    advanced->advanceModulation (total);
+    inSteps->advanceModulation (12345);
+    inSteps->advanceModulation (total - 12345);
+
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (advanced->latePhase[i], processed->latePhase[i]) << i;
+        EXPECT_EQ (inSteps->latePhase[i], processed->latePhase[i]) << i;
+    }
+
+    float before[8];
+    std::copy (std::begin (advanced->latePhase), std::end (advanced->latePhase), before);
+    advanced->advanceModulation (0);
+    advanced->advanceModulation (-100);
+    EXPECT_TRUE (std::equal (std::begin (before), std::end (before), std::begin (advanced->latePhase)));
+}
+
+// ---------------------------------------------------------------------------------------
+// Sample rate fallback.
+
+TEST (VocalReverbRate, RatesOf8000OrBelowRunAs48000)
+{
+    const auto input = sungVoice (48000.0, 0.5);
+    auto reference = input;
+    processInBlocks (*prepared (48000.0, 1, 0.5f), reference, 256);
+
+    for (double rate : { 8000.0, 0.0, -44100.0, std::numeric_limits<double>::quiet_NaN() })
+    {
+        SCOPED_TRACE (testing::Message() << rate);
+        auto r = prepared (rate, 1, 0.5f);
+        EXPECT_EQ (r->sampleRate, 48000.0);
+        auto s = input;
+        processInBlocks (*r, s, 256);
+        EXPECT_TRUE (bitIdentical (s.left, reference.left));
+        EXPECT_TRUE (bitIdentical (s.right, reference.right));
+    }
+    EXPECT_EQ (prepared (8001.0, 1, 0.5f)->sampleRate, 8001.0);
+}
+
+// ---------------------------------------------------------------------------------------
+// Robustness and real-time safety.
+
+TEST (VocalReverbRobustness, NothingHappensBeforePrepareOrWithoutSamples)
+{
+    VocalReverb r;
+    r.wet = 1.0f;
+    std::vector<float> block (64, 0.5f);
+    r.process (block.data(), block.data(), 64);
+    r.advanceModulation (100);
+    r.reset();
+    EXPECT_EQ (block, std::vector<float> (64, 0.5f));
+
+    r.prepare (48000.0);
+    r.process (nullptr, nullptr, 64);
+    r.process (block.data(), nullptr, 0);
+    r.process (block.data(), nullptr, -3);
+    EXPECT_EQ (block, std::vector<float> (64, 0.5f));
+}
+
+TEST (VocalReverbRobustness, PresetsBeyondTheRingsStayInsideThem)
+{
+    auto r = prepared (48000.0, 1, 1.0f);
+    r->preset.preDelayMs = 500.0;
+    r->preset.diffusionMs = -20.0;
+    r->preset.lateMinMs = std::numeric_limits<double>::quiet_NaN();
+    r->preset.lateMaxMs = 10000.0;
+    r->preset.modDepthMs = 400.0;
+    r->applyParams();
+    EXPECT_LT (r->preDelaySamples, r->preDelayLine.size());
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_GE (r->lateLength[i] - 2.0f * r->modDepth, 0.0f) << i;
+        EXPECT_LE (r->lateLength[i], (float) (r->lateLines[i].size() - 2)) << i;
+        for (int s = 0; s < 4; ++s)
+            EXPECT_GE (r->diffuserDelay[s][i], 1);
+    }
+    auto voice = sungVoice (48000.0, 0.2);
+    processInBlocks (*r, voice, 512);   // must not read outside the rings
+}
+
+TEST (VocalReverbRealTime, ProcessingAndPresetChangesDoNotAllocate)
+{
+    auto r = prepared (96000.0, 1, 0.4f);
+    auto s = sungVoice (96000.0, 0.5);
+    zorvatest::AllocCounter allocations;
+    processInBlocks (*r, s, 512);
+    processInBlocks (*r, s, 64, true);
+    r->mode = 3;
+    r->preset = VocalReverb::presetFor (3);
+    r->applyParams();
+    r->advanceModulation (4800);
+    r->reset();
+    processInBlocks (*r, s, 4096);
+    EXPECT_EQ (allocations.count(), 0);
+}
