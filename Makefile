@@ -30,5 +30,10 @@ bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target zorva_bench
 	@$(BUILD)/bench/zorva_bench
 
+gallery: build
+	@cmake --build $(BUILD) -j $(JOBS) --target zorva_gallery
+	@mkdir -p build/gallery && $(BUILD)/tools/gallery/zorva_gallery build/gallery
+	@echo "Gallery pictures are in build/gallery/"
+
 clean:
 	@rm -rf build/release build/debug

@@ -52,3 +52,36 @@ if [ ! -s "$fonts/BeVietnamPro-Medium.ttf" ] || [ ! -s "$fonts/BeVietnamPro-Semi
   cp "$tmp/package/600SemiBold/BeVietnamPro_600SemiBold.ttf" "$fonts/BeVietnamPro-SemiBold.ttf"
   rm -rf "$tmp"
 fi
+
+# ---------------------------------------------------------------------------------------
+# Icons: the line drawings of lucide-static (ISC licence), fetched from the npm registry,
+# never committed. Only the icons named in tools/iconpaths/icons.txt are extracted, with
+# the package's licence; the build turns them into path data (cmake/ZorvaIcons.cmake).
+iconpkg="lucide-static@1.87.0"
+icons="$deps/icons"
+iconlist="$here/tools/iconpaths/icons.txt"
+iconnames=$(awk '!/^#/ && NF >= 3 && $3 != "-" { sub(/:.*/, "", $3); print $3 }' "$iconlist" | sort -u)
+iconsmissing=0
+[ "$(cat "$icons/VERSION" 2>/dev/null)" = "$iconpkg" ] || iconsmissing=1
+[ -s "$icons/LICENSE" ] || iconsmissing=1
+for n in $iconnames; do
+  [ -s "$icons/$n.svg" ] || iconsmissing=1
+done
+if [ "$iconsmissing" -ne 0 ]; then
+  icontarball="$deps/npm/lucide-static-${iconpkg##*@}.tgz"
+  if [ ! -s "$icontarball" ]; then
+    echo "Fetching icons ($iconpkg)"
+    mkdir -p "$deps/npm"
+    icontarball="$deps/npm/$(cd "$deps/npm" && npm pack --silent "$iconpkg" | tail -n 1)"
+  fi
+  tmp=$(mktemp -d)
+  members=(package/LICENSE)
+  for n in $iconnames; do members+=("package/icons/$n.svg"); done
+  tar -xzf "$icontarball" -C "$tmp" "${members[@]}"
+  rm -rf "$icons"
+  mkdir -p "$icons"
+  cp "$tmp/package/LICENSE" "$icons/LICENSE"
+  for n in $iconnames; do cp "$tmp/package/icons/$n.svg" "$icons/$n.svg"; done
+  echo "$iconpkg" > "$icons/VERSION"
+  rm -rf "$tmp"
+fi

@@ -1,0 +1,152 @@
+// zorva_gallery: paints contact sheets of the interface's building blocks into PNG files,
+// headless, for a developer to look over after changing a drawing.
+//
+//   zorva_gallery [OUTPUT_FOLDER [SHEET...]]
+//
+// OUTPUT_FOLDER defaults to the current folder; without SHEET names every sheet is
+// painted. Each sheet is one function that returns an image; to add a sheet, write its
+// function and add a row to `sheets` in main.
+//
+// Sheets:
+//   icons   every line icon at 48 px (stroke 2, on a faint outline of its 24-unit box)
+//           and at 16 px (stroke 1.7, as menus draw them), with its number and name
+
+#include "ui/StudioIcons.h"
+#include "BinaryData.h"
+#include "StudioIconData.h"
+#include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
+#include <algorithm>
+#include <functional>
+#include <iostream>
+
+namespace
+{
+using juce::Colour;
+using juce::Rectangle;
+
+// The typefaces the application ships, so sheets look the same on every machine.
+struct Fonts
+{
+    juce::Font medium, bold;
+};
+
+Fonts loadFonts()
+{
+    auto load = [] (const char* data, int size) {
+        auto typeface = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        return typeface != nullptr ? juce::Font (typeface) : juce::Font();
+    };
+    return { load (BinaryData::BeVietnamProMedium_ttf, BinaryData::BeVietnamProMedium_ttfSize),
+             load (BinaryData::BeVietnamProSemiBold_ttf, BinaryData::BeVietnamProSemiBold_ttfSize) };
+}
+
+//==============================================================================
+// Sheet: icons
+
+juce::Image paintIconSheet (const Fonts& fonts)
+{
+    constexpr int columns = 10, cellW = 132, cellH = 96, margin = 24, header = 56;
+    constexpr int rows = (StudioIconData::numIcons + columns - 1) / columns;
+
+    const Colour paper { 0xfff8fafc }, ink { 0xff0f172a }, muted { 0xff64748b }, box { 0xffe2e8f0 };
+
+    juce::Image image (juce::Image::ARGB, margin * 2 + columns * cellW, header + margin + rows * cellH,
+                       true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (paper);
+
+    g.setColour (ink);
+    g.setFont (fonts.bold.withHeight (20.0f));
+    g.drawText ("Line icons", margin, 14, 400, 26, juce::Justification::centredLeft);
+    g.setColour (muted);
+    g.setFont (fonts.medium.withHeight (13.0f));
+    g.drawText ("48 px, stroke 2 (24-unit box outlined)  |  16 px, stroke 1.7", margin + 140, 14, 600, 26,
+                juce::Justification::centredLeft);
+
+    for (int i = 0; i < StudioIconData::numIcons; ++i)
+    {
+        const int x = margin + (i % columns) * cellW, y = header + (i / columns) * cellH;
+        const auto id = static_cast<StudioIcons::Id> (i);
+
+        const Rectangle<float> big ((float) x + 20.0f, (float) y + 6.0f, 48.0f, 48.0f);
+        g.setColour (box);
+        g.drawRect (big, 1.0f);
+        StudioIcons::draw (g, id, big, ink, 2.0f);
+        StudioIcons::draw (g, id, { (float) x + 86.0f, (float) y + 22.0f, 16.0f, 16.0f }, ink, 1.7f);
+
+        const auto& drawing = StudioIconData::drawings[i];
+        g.setColour (ink);
+        g.setFont (fonts.medium.withHeight (12.0f));
+        g.drawText (juce::String (i) + " " + drawing.enumerator, x, y + 58, cellW - 4, 16,
+                    juce::Justification::centred, true);
+        g.setColour (muted);
+        g.setFont (fonts.medium.withHeight (10.5f));
+        g.drawText (drawing.source != nullptr ? juce::String (drawing.source) : juce::String ("(drawn in code)"),
+                    x, y + 74, cellW - 4, 14, juce::Justification::centred, true);
+    }
+    return image;
+}
+
+//==============================================================================
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    juce::MemoryOutputStream bytes;
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (image, bytes))
+        return false;
+    return file.replaceWithData (bytes.getData(), bytes.getDataSize());
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    struct Sheet
+    {
+        const char* name;
+        std::function<juce::Image (const Fonts&)> paint;
+    };
+    const Sheet sheets[] = {
+        { "icons", paintIconSheet },
+    };
+
+    juce::ScopedJuceInitialiser_GUI juceInit;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const auto out = argc > 1 ? cwd.getChildFile (juce::String::fromUTF8 (argv[1])) : cwd;
+
+    juce::StringArray wanted;
+    for (int i = 2; i < argc; ++i)
+        wanted.add (juce::String::fromUTF8 (argv[i]));
+    for (const auto& name : wanted)
+        if (std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
+        {
+            std::cerr << "zorva_gallery: no sheet named \"" << name << "\"; sheets:";
+            for (const auto& s : sheets)
+                std::cerr << " " << s.name;
+            std::cerr << "\n";
+            return 2;
+        }
+
+    if (! out.createDirectory())
+    {
+        std::cerr << "zorva_gallery: cannot create " << out.getFullPathName() << "\n";
+        return 1;
+    }
+
+    const auto fonts = loadFonts();
+    for (const auto& sheet : sheets)
+    {
+        if (! wanted.isEmpty() && ! wanted.contains (sheet.name))
+            continue;
+        const auto image = sheet.paint (fonts);
+        const auto file = out.getChildFile (juce::String (sheet.name) + ".png");
+        if (! writePng (image, file))
+        {
+            std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
+            return 1;
+        }
+        std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    }
+    return 0;
+}
