@@ -1,0 +1,625 @@
+#include "dsp/PitchDetector.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+// The hot loops are compiled twice, for AVX2 and for the baseline, and picked at load
+// time. Both clones do the same arithmetic in the same order (no FMA contraction, no
+// reassociation), so their results are identical.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && ! defined(ZORVA_NO_SIMD_CLONES)
+ #if __has_attribute(target_clones)
+  #define ZORVA_SIMD_CLONES __attribute__ ((target_clones ("avx2", "default")))
+ #endif
+#endif
+#ifndef ZORVA_SIMD_CLONES
+ #define ZORVA_SIMD_CLONES
+#endif
+
+// The eight-float vectors below live only inside inlined helpers of this file.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace vocaldsp
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Eight floats processed together. GCC's vector extension compiles to AVX registers in
+// the AVX2 clone and to pairs of SSE registers in the baseline one; the arithmetic is
+// element-wise either way.
+typedef float v8 __attribute__ ((vector_size (32)));
+
+#define ZORVA_INLINE inline __attribute__ ((always_inline))
+
+ZORVA_INLINE v8 load8 (const float* p) noexcept
+{
+    v8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+ZORVA_INLINE void store8 (float* p, v8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+ZORVA_INLINE v8 splat8 (float x) noexcept { return v8 { x, x, x, x, x, x, x, x }; }
+
+// The radix-4 butterfly of the reference transform on eight lanes: inputs a, b, c, d,
+// twiddles w1, w2, w3; outputs y0..y3.
+struct Butterfly8
+{
+    v8 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
+
+    ZORVA_INLINE Butterfly8 (v8 ar, v8 ai, v8 br, v8 bi, v8 cr, v8 ci, v8 dr, v8 di,
+                             v8 w1r, v8 w1i, v8 w2r, v8 w2i, v8 w3r, v8 w3i) noexcept
+    {
+        const v8 apcr = ar + cr, apci = ai + ci;
+        const v8 amcr = ar - cr, amci = ai - ci;
+        const v8 bpdr = br + dr, bpdi = bi + di;
+        const v8 bmdr = br - dr, bmdi = bi - di;
+        const v8 t1r = amcr + bmdi, t1i = amci - bmdr;   // amc - j(b - d)
+        const v8 t2r = apcr - bpdr, t2i = apci - bpdi;
+        const v8 t3r = amcr - bmdi, t3i = amci + bmdr;   // amc + j(b - d)
+        y0r = apcr + bpdr;
+        y0i = apci + bpdi;
+        y1r = w1r * t1r - w1i * t1i;
+        y1i = w1r * t1i + w1i * t1r;
+        y2r = w2r * t2r - w2i * t2i;
+        y2i = w2r * t2i + w2i * t2r;
+        y3r = w3r * t3r - w3i * t3i;
+        y3i = w3r * t3i + w3i * t3r;
+    }
+};
+
+// Stores y0..y3 of eight consecutive p interleaved: out[4j + k] = yk[j].
+ZORVA_INLINE void storeInterleaved4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
+{
+    const v8 lo02 = __builtin_shufflevector (y0, y2, 0, 8, 1, 9, 2, 10, 3, 11);
+    const v8 hi02 = __builtin_shufflevector (y0, y2, 4, 12, 5, 13, 6, 14, 7, 15);
+    const v8 lo13 = __builtin_shufflevector (y1, y3, 0, 8, 1, 9, 2, 10, 3, 11);
+    const v8 hi13 = __builtin_shufflevector (y1, y3, 4, 12, 5, 13, 6, 14, 7, 15);
+    store8 (out, __builtin_shufflevector (lo02, lo13, 0, 8, 1, 9, 2, 10, 3, 11));
+    store8 (out + 8, __builtin_shufflevector (lo02, lo13, 4, 12, 5, 13, 6, 14, 7, 15));
+    store8 (out + 16, __builtin_shufflevector (hi02, hi13, 0, 8, 1, 9, 2, 10, 3, 11));
+    store8 (out + 24, __builtin_shufflevector (hi02, hi13, 4, 12, 5, 13, 6, 14, 7, 15));
+}
+
+typedef float v4 __attribute__ ((vector_size (16)));
+
+// Stores the low four floats of v at out and the high four at out + 16.
+ZORVA_INLINE void storeHalves (float* out, v8 v) noexcept
+{
+    const v4 lo = __builtin_shufflevector (v, v, 0, 1, 2, 3);
+    const v4 hi = __builtin_shufflevector (v, v, 4, 5, 6, 7);
+    std::memcpy (out, &lo, sizeof (lo));
+    std::memcpy (out + 16, &hi, sizeof (hi));
+}
+
+// One radix-4 Stockham stage (decimation in frequency) of a forward complex transform on
+// split arrays: n is the current sub-length, s the stride (n·s = the transform size,
+// n/4 a multiple of 8 when s = 1, of 2 when s = 4). For s = 4 the stage reads `wide`:
+// the same twiddles with every value repeated four times (one per lane q).
+ZORVA_SIMD_CLONES
+void radix4Stage (int n, int s, const float* __restrict xr, const float* __restrict xi,
+                  float* __restrict yr, float* __restrict yi, const float* __restrict tw,
+                  const float* __restrict wide) noexcept
+{
+    const int m = n / 4;
+    const float* w1r = tw;
+    const float* w1i = tw + m;
+    const float* w2r = tw + 2 * m;
+    const float* w2i = tw + 3 * m;
+    const float* w3r = tw + 4 * m;
+    const float* w3i = tw + 5 * m;
+
+    if (s == 1)
+    {
+        // Lanes are eight consecutive p: contiguous inputs, outputs interleaved by four.
+        for (int p = 0; p < m; p += 8)
+        {
+            const Butterfly8 f (load8 (xr + p), load8 (xi + p), load8 (xr + p + m), load8 (xi + p + m),
+                                load8 (xr + p + 2 * m), load8 (xi + p + 2 * m),
+                                load8 (xr + p + 3 * m), load8 (xi + p + 3 * m),
+                                load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
+                                load8 (w3r + p), load8 (w3i + p));
+            storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
+            storeInterleaved4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
+        }
+        return;
+    }
+
+    if (s == 4)
+    {
+        // Lanes are (q, p) for q = 0..3 and two consecutive p.
+        for (int p = 0; p < m; p += 2)
+        {
+            const int in = 4 * p;
+            const Butterfly8 f (load8 (xr + in), load8 (xi + in), load8 (xr + in + 4 * m), load8 (xi + in + 4 * m),
+                                load8 (xr + in + 8 * m), load8 (xi + in + 8 * m),
+                                load8 (xr + in + 12 * m), load8 (xi + in + 12 * m),
+                                load8 (wide + 4 * p), load8 (wide + 4 * (m + p)),
+                                load8 (wide + 4 * (2 * m + p)), load8 (wide + 4 * (3 * m + p)),
+                                load8 (wide + 4 * (4 * m + p)), load8 (wide + 4 * (5 * m + p)));
+            // Output k of lane (q, p) goes to 16p + 4k + q: the low half of each vector
+            // (p) and its high half (p + 1) are stored 16 floats apart.
+            storeHalves (yr + 16 * p, f.y0r);
+            storeHalves (yi + 16 * p, f.y0i);
+            storeHalves (yr + 16 * p + 4, f.y1r);
+            storeHalves (yi + 16 * p + 4, f.y1i);
+            storeHalves (yr + 16 * p + 8, f.y2r);
+            storeHalves (yi + 16 * p + 8, f.y2i);
+            storeHalves (yr + 16 * p + 12, f.y3r);
+            storeHalves (yi + 16 * p + 12, f.y3i);
+        }
+        return;
+    }
+
+    // s >= 16: lanes are eight consecutive q.
+    for (int p = 0; p < m; ++p)
+    {
+        const v8 c1r = splat8 (w1r[p]), c1i = splat8 (w1i[p]);
+        const v8 c2r = splat8 (w2r[p]), c2i = splat8 (w2i[p]);
+        const v8 c3r = splat8 (w3r[p]), c3i = splat8 (w3i[p]);
+        const float* ar = xr + s * p;
+        const float* ai = xi + s * p;
+        float* y0r = yr + s * (4 * p);
+        float* y0i = yi + s * (4 * p);
+        const int sm = s * m;
+
+        for (int q = 0; q < s; q += 8)
+        {
+            const Butterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
+                                load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
+                                load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm),
+                                c1r, c1i, c2r, c2i, c3r, c3i);
+            store8 (y0r + q, f.y0r);
+            store8 (y0i + q, f.y0i);
+            store8 (y0r + s + q, f.y1r);
+            store8 (y0i + s + q, f.y1i);
+            store8 (y0r + 2 * s + q, f.y2r);
+            store8 (y0i + 2 * s + q, f.y2i);
+            store8 (y0r + 3 * s + q, f.y3r);
+            store8 (y0i + 3 * s + q, f.y3i);
+        }
+    }
+}
+
+// Step 1 (the running sums of the first half of the frame, in order, in double
+// precision) computed inside the first radix-4 stage of the 2048-point forward transform
+// (n = 2048, s = 1), which does not depend on them: the sequential sums then run while
+// the butterflies do. Returns E0.
+ZORVA_SIMD_CLONES
+double firstStageWithEnergies (const float* __restrict xr, const float* __restrict xi,
+                               float* __restrict yr, float* __restrict yi, const float* __restrict tw,
+                               const float* __restrict x, double* __restrict energy) noexcept
+{
+    constexpr int n = 2048, m = n / 4;
+    constexpr int sumsPerStep = 1024 / (m / 8);   // 16 running sums per 8 butterflies
+    const float* w1r = tw;
+    const float* w1i = tw + m;
+    const float* w2r = tw + 2 * m;
+    const float* w2i = tw + 3 * m;
+    const float* w3r = tw + 4 * m;
+    const float* w3i = tw + 5 * m;
+    double running = 0.0;
+    energy[0] = running;
+
+    for (int p = 0, i = 0; p < m; p += 8)
+    {
+        const Butterfly8 f (load8 (xr + p), load8 (xi + p), load8 (xr + p + m), load8 (xi + p + m),
+                            load8 (xr + p + 2 * m), load8 (xi + p + 2 * m),
+                            load8 (xr + p + 3 * m), load8 (xi + p + 3 * m),
+                            load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
+                            load8 (w3r + p), load8 (w3i + p));
+        storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
+        storeInterleaved4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
+
+        for (int k = 0; k < sumsPerStep; ++k, ++i)
+        {
+            running = running + (double) x[i] * (double) x[i];
+            energy[i + 1] = running;
+        }
+    }
+    return running;
+}
+
+// The last stage of a transform whose size is 2·4^k.
+ZORVA_SIMD_CLONES
+void radix2Stage (int s, const float* __restrict xr, const float* __restrict xi,
+                  float* __restrict yr, float* __restrict yi) noexcept
+{
+    for (int q = 0; q < s; ++q)
+    {
+        const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
+        yr[q] = ar + br;
+        yi[q] = ai + bi;
+        yr[q + s] = ar - br;
+        yi[q + s] = ai - bi;
+    }
+}
+
+// Step 3 in the frequency domain: from Z = FFT(a + i b) (2048 points) to P = conj(A)·B,
+// bins 0..1024.
+ZORVA_SIMD_CLONES
+void crossSpectrum (const float* __restrict zr, const float* __restrict zi,
+                    float* __restrict pr, float* __restrict pim) noexcept
+{
+    constexpr int m = 2048;
+    for (int k = 0; k <= m / 2; ++k)
+    {
+        const int j = (m - k) & (m - 1);
+        const float zkr = zr[k], zki = zi[k];
+        const float zcr = zr[j], zci = -zi[j];
+        const float ar = zkr + zcr, ai = zki + zci;   // 2A
+        const float br = zki - zci, bi = zcr - zkr;   // 2B = -i (Zk - conj Z(m-k))
+        pr[k] = ar * br + ai * bi;                    // conj(A)·B
+        pim[k] = ar * bi - ai * br;
+    }
+}
+
+// The half-size complex spectrum whose inverse transform holds the real inverse of P:
+// Y = E + i O, conjugated so that a forward transform performs the inverse.
+ZORVA_SIMD_CLONES
+void unpackForInverse (const float* __restrict pr, const float* __restrict pim,
+                       const float* __restrict c, const float* __restrict sn,
+                       float* __restrict yr, float* __restrict yi) noexcept
+{
+    constexpr int h = 1024;
+    for (int k = 0; k < h; ++k)
+    {
+        const float qr = pr[h - k], qi = -pim[h - k];   // P(k + 1024) = conj P(1024 - k)
+        const float er = pr[k] + qr, ei = pim[k] + qi;
+        const float fr = pr[k] - qr, fi = pim[k] - qi;
+        const float orr = fr * c[k] - fi * sn[k];
+        const float oi = fr * sn[k] + fi * c[k];
+        yr[k] = er - oi;
+        yi[k] = -(ei + orr);
+    }
+}
+} // namespace
+
+PitchDetector::PitchDetector()
+{
+    // Twiddles for every radix-4 stage length 4..2048 (offsets indexed by log2 n).
+    size_t total = 0;
+    for (int n = 4; n <= 2048; n *= 2)
+        total += (size_t) (6 * (n / 4));
+    twiddles.assign (total, 0.0f);
+    size_t at = 0;
+    for (int n = 4, log2n = 2; n <= 2048; n *= 2, ++log2n)
+    {
+        const int m = n / 4;
+        twiddleOffset[(size_t) log2n] = (int) at;
+        for (int p = 0; p < m; ++p)
+            for (int power = 1; power <= 3; ++power)
+            {
+                const double angle = -2.0 * pi * (double) (power * p) / (double) n;
+                twiddles[at + (size_t) ((2 * power - 2) * m + p)] = (float) std::cos (angle);
+                twiddles[at + (size_t) ((2 * power - 1) * m + p)] = (float) std::sin (angle);
+            }
+        at += (size_t) (6 * m);
+    }
+
+    // The stages that run with stride 4 (n = 256 and 512) also get their twiddles with
+    // every value repeated four times.
+    wideTwiddles.assign ((size_t) (4 * 6 * (256 + 512) / 4), 0.0f);
+    for (int n = 256, at4 = 0; n <= 512; at4 += 4 * 6 * (n / 4), n *= 2)
+    {
+        const int log2n = n == 256 ? 8 : 9;
+        wideOffset[(size_t) (log2n - 8)] = at4;
+        const float* w = twiddles.data() + twiddleOffset[(size_t) log2n];
+        for (int j = 0; j < 6 * (n / 4); ++j)
+            for (int lane = 0; lane < 4; ++lane)
+                wideTwiddles[(size_t) (at4 + 4 * j + lane)] = w[j];
+    }
+
+    unpackCos.assign (corrSize / 2, 0.0f);
+    unpackSin.assign (corrSize / 2, 0.0f);
+    for (int k = 0; k < corrSize / 2; ++k)
+    {
+        const double angle = 2.0 * pi * (double) k / (double) corrSize;
+        unpackCos[(size_t) k] = (float) std::cos (angle);
+        unpackSin[(size_t) k] = (float) std::sin (angle);
+    }
+}
+
+void PitchDetector::prepare (double sampleRate)
+{
+    const double rate = sampleRate <= 8000.0 ? 48000.0 : sampleRate;
+
+    decimation = rate > 120000.0 ? 4 : (rate > 60000.0 ? 2 : 1);
+    analysisRate = rate / (double) decimation;
+    hop = std::max (minimumHop, (int32_t) (analysisRate * hopSeconds));
+
+    ring.assign ((size_t) frameSize, 0.0f);
+    frame.assign ((size_t) frameSize, 0.0f);
+    fftA.assign ((size_t) fftSize * 2, 0.0f);
+    fftB.assign ((size_t) fftSize * 2, 0.0f);
+    diff.assign ((size_t) halfFrame, 0.0f);
+    cmnd.assign ((size_t) halfFrame, 0.0f);
+    energy.assign ((size_t) frameSize + 1, 0.0);
+    diffWork.assign ((size_t) halfFrame, 0.0);
+    sumWork.assign ((size_t) halfFrame, 0.0);
+
+    ringWrite = 0;
+    hopCounter = 0;
+    decimationCounter = 0;
+    decimationSum = 0.0f;
+    latest = {};
+}
+
+void PitchDetector::feed (float sample) noexcept
+{
+    decimationSum += sample;
+
+    if (decimationCounter + 1 < decimation)
+    {
+        ++decimationCounter;
+        return;
+    }
+
+    ring[(size_t) ringWrite] = decimationSum / (float) decimation;
+    ringWrite = (ringWrite + 1) & (frameSize - 1);
+    decimationCounter = 0;
+    decimationSum = 0.0f;
+
+    if (++hopCounter < hop)
+        return;
+
+    hopCounter = 0;
+
+    // Unroll the ring oldest first: ringWrite is the oldest sample.
+    const auto tail = (size_t) (frameSize - ringWrite);
+    std::memcpy (frame.data(), ring.data() + ringWrite, tail * sizeof (float));
+    std::memcpy (frame.data() + tail, ring.data(), (size_t) ringWrite * sizeof (float));
+
+    latest = analyseFrame (frame.data());
+}
+
+double PitchDetector::computeEnergies (const float* x) noexcept
+{
+    // Only the first half here (E0 decides the gate); finishAnalysis continues the
+    // running sums as far as the lag range reads them.
+    double* e = energy.data();
+    double running = 0.0;
+    e[0] = running;
+    for (int i = 0; i < halfFrame; ++i)
+    {
+        running = running + (double) x[i] * (double) x[i];
+        e[i + 1] = running;
+    }
+    return running;
+}
+
+namespace
+{
+// Step 5's d'(tau) = d·tau / S for tau = 1..last, from the stored d and running sums S.
+typedef double v4d __attribute__ ((vector_size (32)));
+typedef long long v4i64 __attribute__ ((vector_size (32)));
+typedef float v4f __attribute__ ((vector_size (16)));
+typedef int v4i32 __attribute__ ((vector_size (16)));
+
+ZORVA_SIMD_CLONES
+void normaliseDifference (const double* __restrict d, const double* __restrict sums, float* __restrict out,
+                          int last) noexcept
+{
+    int tau = 1;
+    for (; tau + 3 <= last; tau += 4)
+    {
+        v4d dv, sv;
+        std::memcpy (&dv, d + tau, sizeof (dv));
+        std::memcpy (&sv, sums + tau, sizeof (sv));
+        const double t0 = (double) tau;
+        const v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };
+        const v4i64 positive = sv > 0.0;
+        const v4d one { 1.0, 1.0, 1.0, 1.0 };
+        const v4d q = dv * tv / (positive ? sv : one);
+        const v4f qf = __builtin_convertvector (q, v4f);
+        const v4i32 positive32 = __builtin_convertvector (positive, v4i32);
+        const v4f onef { 1.0f, 1.0f, 1.0f, 1.0f };
+        const v4f result = positive32 ? qf : onef;
+        std::memcpy (out + tau, &result, sizeof (result));
+    }
+    for (; tau <= last; ++tau)
+    {
+        const double s = sums[tau];
+        out[tau] = s > 0.0 ? (float) (d[tau] * (double) tau / s) : 1.0f;
+    }
+}
+
+// Forward complex transform of size n (4..2048, a power of two) on split arrays, with
+// (yr, yi) as the second buffer of the ping-pong; returns the buffer holding the result.
+// Runs the stages from sub-length `len` (stride n / len) on.
+std::pair<float*, float*> forwardTransform (int n, int len, float* xr, float* xi, float* yr, float* yi,
+                                            const float* twiddles, const std::array<int, 12>& offsets,
+                                            const float* wide, const std::array<int, 2>& wideOffsets) noexcept
+{
+    int s = n / len, log2len = 0;
+    while ((1 << log2len) < len)
+        ++log2len;
+
+    while (len >= 4)
+    {
+        const float* w4 = s == 4 ? wide + wideOffsets[(size_t) (log2len - 8)] : nullptr;
+        radix4Stage (len, s, xr, xi, yr, yi, twiddles + offsets[(size_t) log2len], w4);
+        std::swap (xr, yr);
+        std::swap (xi, yi);
+        len /= 4;
+        log2len -= 2;
+        s *= 4;
+    }
+
+    if (len == 2)
+    {
+        radix2Stage (s, xr, xi, yr, yi);
+        std::swap (xr, yr);
+        std::swap (xi, yi);
+    }
+
+    return { xr, xi };
+}
+} // namespace
+
+void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float* r) noexcept
+{
+    // The forward transform of z = a + i b from its second stage on (the first ran with
+    // the energies and left its result in (wr, wi)).
+    const auto z = forwardTransform (corrSize, corrSize / 4, wr, wi, zr, zi, twiddles.data(), twiddleOffset,
+                                     wideTwiddles.data(), wideOffset);
+
+    float* pr = fftB.data() + 2 * corrSize;         // bins 0..1024
+    float* pim = pr + corrSize / 2 + 8;
+    crossSpectrum (z.first, z.second, pr, pim);
+
+    // Inverse real transform through a half-size complex one.
+    unpackForInverse (pr, pim, unpackCos.data(), unpackSin.data(), zr, zi);
+    const auto y = forwardTransform (corrSize / 2, corrSize / 2, zr, zi, wr, wi, twiddles.data(), twiddleOffset,
+                                     wideTwiddles.data(), wideOffset);
+
+    for (int m = 0; m < halfFrame / 2; ++m)
+    {
+        r[2 * m] = y.first[m];
+        r[2 * m + 1] = -y.second[m];
+    }
+}
+
+PitchDetector::Result PitchDetector::analyseFrame (const float* x) noexcept
+{
+    // Step 3's transform input z = a + i b: a = the first half of the frame followed by
+    // zeros, b = the whole frame.
+    float* zr = fftA.data();
+    float* zi = zr + corrSize;
+    float* wr = fftB.data();
+    float* wi = wr + corrSize;
+    std::memcpy (zr, x, (size_t) halfFrame * sizeof (float));
+    std::fill (zr + halfFrame, zr + corrSize, 0.0f);
+    std::memcpy (zi, x, (size_t) frameSize * sizeof (float));
+
+    // 1. Energies of the first half, alongside the transform's first stage.
+    const double e0 = firstStageWithEnergies (zr, zi, wr, wi, twiddles.data() + twiddleOffset[11], x, energy.data());
+
+    // 2. Silence gate on the first half of the frame.
+    if (10.0 * std::log10 (e0 / (double) halfFrame + 1e-12) < silenceDb)
+        return {};
+
+    // 3. Cross-correlation of the first half with the whole frame, r(0..1023).
+    float* r = fftA.data() + 2 * corrSize;
+    correlate (zr, zi, wr, wi, r);
+
+    return finishAnalysis (x, e0, r);
+}
+
+PitchDetector::Result PitchDetector::analyseFrameReference (const float* x) noexcept
+{
+    const double e0 = computeEnergies (x);
+
+    if (10.0 * std::log10 (e0 / (double) halfFrame + 1e-12) < silenceDb)
+        return {};
+
+    float* a = fftA.data();
+    float* b = fftB.data();
+    std::memcpy (a, x, (size_t) halfFrame * sizeof (float));
+    std::fill (a + halfFrame, a + 2 * fftSize, 0.0f);
+    std::memcpy (b, x, (size_t) frameSize * sizeof (float));
+    std::fill (b + frameSize, b + 2 * fftSize, 0.0f);
+
+    fft.performRealOnlyForwardTransform (a, false);
+    fft.performRealOnlyForwardTransform (b, false);
+
+    for (int k = 0; k < fftSize; ++k)
+    {
+        const float ar = a[2 * k], ai = a[2 * k + 1];
+        const float br = b[2 * k], bi = b[2 * k + 1];
+        a[2 * k] = ar * br + ai * bi;      // conj(A) * B
+        a[2 * k + 1] = ar * bi - ai * br;
+    }
+
+    fft.performRealOnlyInverseTransform (a);
+    return finishAnalysis (x, e0, a);
+}
+
+PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, const float* r) noexcept
+{
+    double* e = energy.data();
+    const double r0 = (double) r[0];
+    const double scale = std::abs (r0) > 1e-20 ? e0 / r0 : 1.0;
+
+    // 4. Lag range.
+    const int maxLag = std::min ((int) (analysisRate / minHz), largestLag);
+    const int minLag = std::max (2, (int) (analysisRate / maxHz));
+
+    // 5. Difference and cumulative-mean-normalised difference.
+    //    The running sums of step 1 continue here, one step ahead of the lag that
+    //    reads them, so that the two sequential sums run side by side.
+    float* d = diff.data();
+    float* c = cmnd.data();
+    double* dd = diffWork.data();
+    double* ss = sumWork.data();
+    c[0] = 1.0f;
+    d[0] = 0.0f;
+    double sum = 0.0;
+
+    double running = e[halfFrame];
+    for (int tau = 1; tau <= maxLag + 1; ++tau)
+    {
+        const int i = tau + halfFrame - 1;
+        running = running + (double) x[i] * (double) x[i];   // energy[tau + 1024]
+        e[i + 1] = running;
+        double v = e0 + (running - e[tau]) - 2.0 * scale * (double) r[tau];
+        if (v < 0.0)
+            v = 0.0;
+        d[tau] = (float) v;
+        dd[tau] = v;
+        sum += v;
+        ss[tau] = sum;
+    }
+
+    normaliseDifference (dd, ss, c, maxLag + 1);
+
+    // 6. Lag choice: first dip below the threshold, walked down to its bottom;
+    //    else the global minimum of the range (the first of equal values).
+    int tau = -1;
+    for (int t = minLag; t <= maxLag; ++t)
+    {
+        if (c[t] < threshold)
+        {
+            tau = t;
+            while (tau < maxLag && c[tau] > c[tau + 1])
+                ++tau;
+            break;
+        }
+    }
+
+    if (tau < 0)
+    {
+        tau = minLag;
+        for (int t = minLag + 1; t <= maxLag; ++t)
+            if (c[t] < c[tau])
+                tau = t;
+    }
+
+    // 7. Voicing.
+    if (c[tau] > unvoicedAbove)
+        return {};
+
+    // 8. Parabolic refinement.
+    double refined = (double) tau;
+    if (tau > minLag && tau < maxLag)
+    {
+        const double pa = c[tau - 1], pb = c[tau], pc = c[tau + 1];
+        const double den = pa - 2.0 * pb + pc;
+        if (std::abs (den) > 1e-9)
+            refined = (double) tau + std::clamp (0.5 * (pa - pc) / den, -0.5, 0.5);
+    }
+
+    // 9. Frequency and confidence.
+    const double hz = analysisRate / refined;
+    const float confidence = std::clamp (1.0f - c[tau], 0.0f, 1.0f);
+
+    if (hz >= minHz && hz <= maxHz)
+        return { (float) hz, confidence, true };
+
+    return { 0.0f, confidence, false };
+}
+} // namespace vocaldsp

@@ -1,0 +1,787 @@
+#include "dsp/PsolaShifter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// The hot loops are compiled twice, for AVX2 and for the baseline, and picked at load
+// time. Both clones do the same arithmetic in the same order (no FMA contraction, no
+// reassociation), so their results are identical.
+#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && ! defined(ZORVA_NO_SIMD_CLONES)
+ #if __has_attribute(target_clones)
+  #define ZORVA_SIMD_CLONES __attribute__ ((target_clones ("avx2", "default")))
+ #endif
+#endif
+#ifndef ZORVA_SIMD_CLONES
+ #define ZORVA_SIMD_CLONES
+#endif
+
+// The four-double vectors below live only inside inlined helpers of this file.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace vocaldsp
+{
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+typedef double v4d __attribute__ ((vector_size (32)));
+
+inline __attribute__ ((always_inline)) v4d load4 (const double* p) noexcept
+{
+    v4d v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline __attribute__ ((always_inline)) void store4 (double* p, v4d v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k]
+// and energy[k] = sum of b[i + k]², each accumulated over i in order, as the reference's
+// per-lag loop does; sixteen lags run side by side. The inputs are floats widened to
+// double, so every product is exact and a fused multiply-add rounds exactly like the
+// separate multiply and add: the FMA build gives the same results.
+inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __restrict a, const double* __restrict b,
+                                                             int taps, int lanes, double* __restrict sum,
+                                                             double* __restrict energy) noexcept
+{
+    for (int k = 0; k < lanes; k += 16)
+    {
+        v4d s0 {}, s1 {}, s2 {}, s3 {}, e0 {}, e1 {}, e2 {}, e3 {};
+        const double* bk = b + k;
+        for (int i = 0; i < taps; ++i)
+        {
+            const double ai = a[i];
+            const v4d av { ai, ai, ai, ai };
+            const v4d b0 = load4 (bk + i), b1 = load4 (bk + i + 4), b2 = load4 (bk + i + 8), b3 = load4 (bk + i + 12);
+            s0 = s0 + av * b0;
+            s1 = s1 + av * b1;
+            s2 = s2 + av * b2;
+            s3 = s3 + av * b3;
+            e0 = e0 + b0 * b0;
+            e1 = e1 + b1 * b1;
+            e2 = e2 + b2 * b2;
+            e3 = e3 + b3 * b3;
+        }
+        store4 (sum + k, s0);
+        store4 (sum + k + 4, s1);
+        store4 (sum + k + 8, s2);
+        store4 (sum + k + 12, s3);
+        store4 (energy + k, e0);
+        store4 (energy + k + 4, e1);
+        store4 (energy + k + 8, e2);
+        store4 (energy + k + 12, e3);
+    }
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+__attribute__ ((target ("avx2,fma")))
+void correlateLagsFma (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+{
+    correlateLagsBody (a, b, taps, lanes, sum, energy);
+}
+
+void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+{
+    correlateLagsBody (a, b, taps, lanes, sum, energy);
+}
+
+void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+{
+    static const bool haveFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    if (haveFma)
+        correlateLagsFma (a, b, taps, lanes, sum, energy);
+    else
+        correlateLagsPlain (a, b, taps, lanes, sum, energy);
+}
+#else
+void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+{
+    correlateLagsBody (a, b, taps, lanes, sum, energy);
+}
+#endif
+
+// The taps of one grain read with formant 1, so that every tap shares the fraction t:
+// in points at the input sample under the first tap, out and ws at its output slots;
+// the window runs forward (step +1) or backward (step -1) from win.
+ZORVA_SIMD_CLONES
+void grainTaps (const float* __restrict in, float* __restrict out, float* __restrict ws,
+                const float* __restrict win, int step, int count, float t) noexcept
+{
+    if (t == 0.0f)
+    {
+        if (step > 0)
+            for (int j = 0; j < count; ++j)
+            {
+                out[j] += in[j] * win[j];
+                ws[j] += win[j];
+            }
+        else
+            for (int j = 0; j < count; ++j)
+            {
+                out[j] += in[j] * win[-j];
+                ws[j] += win[-j];
+            }
+        return;
+    }
+
+    const float half = 0.5f * t;
+    auto tap = [t, half] (const float* y) noexcept
+    {
+        const float ym1 = y[-1], y0 = y[0], y1 = y[1], y2 = y[2];
+        return y0 + half * ((y1 - ym1) + t * ((2.0f * ym1 - 5.0f * y0 + 4.0f * y1 - y2)
+                                              + t * (3.0f * (y0 - y1) + y2 - ym1)));
+    };
+
+    if (step > 0)
+        for (int j = 0; j < count; ++j)
+        {
+            out[j] += tap (in + j) * win[j];
+            ws[j] += win[j];
+        }
+    else
+        for (int j = 0; j < count; ++j)
+        {
+            out[j] += tap (in + j) * win[-j];
+            ws[j] += win[-j];
+        }
+}
+
+inline double moveToward (double value, double target, double maxStep) noexcept
+{
+    if (value < target)
+        return std::min (value + maxStep, target);
+    if (value > target)
+        return std::max (value - maxStep, target);
+    return value;
+}
+
+// std::llround (halves away from zero), exactly, without the library call.
+inline int64_t roundToInt (double x) noexcept
+{
+    if (x < 0.0)
+        return -roundToInt (-x);
+    const double f = std::floor (x);
+    return (int64_t) f + (x - f >= 0.5 ? 1 : 0);
+}
+
+// The raised-cosine window for tap k of a half of width len.
+inline float windowValue (int k, int len) noexcept
+{
+    return (float) (0.5 * (1.0 + std::cos (pi * (double) k / (double) len)));
+}
+} // namespace
+
+void PsolaShifter::prepare (double rate)
+{
+    sampleRate = rate <= 8000.0 ? 48000.0 : rate;
+    const double fs = sampleRate;
+
+    grainLength = (int32_t) std::lround (0.015 * fs);
+    halfGrain = (grainLength - 1) / 2;
+
+    const auto minimumRing = (int64_t) (0.25 * fs);
+    int64_t ringSize = 1;
+    while (ringSize < minimumRing)
+        ringSize <<= 1;
+    ringMask = (int32_t) (ringSize - 1);
+
+    peakDecay = (float) std::exp (-1.0 / (0.05 * fs));
+    holdSamples = (int32_t) ((double) holdMs * 0.001 * fs);
+    quietLimit = (int32_t) (0.15 * fs);
+    mixStep = (float) (1.0 / (0.015 * fs));
+    lowpassCoeff = (float) (1.0 - std::exp (-2.0 * pi * 1000.0 / fs));
+
+    input.assign ((size_t) ringSize, 0.0f);
+    lowpassed.assign ((size_t) ringSize, 0.0f);
+    output.assign ((size_t) ringSize, 0.0f);
+    windowSum.assign ((size_t) ringSize, 0.0f);
+
+    // Window halves for every half-width 1..max(halfGrain, 8): entry k of width len
+    // is windowValue (k, len), k = 0..len.
+    const int widest = std::max<int> (halfGrain, 8);
+    windowOffset.assign ((size_t) widest + 1, 0);
+    size_t total = 0;
+    for (int len = 1; len <= widest; ++len)
+    {
+        windowOffset[(size_t) len] = (int32_t) total;
+        total += (size_t) len + 1;
+    }
+    windowTable.assign (total, 0.0f);
+    for (int len = 1; len <= widest; ++len)
+        for (int k = 0; k <= len; ++k)
+            windowTable[(size_t) windowOffset[(size_t) len] + (size_t) k] = windowValue (k, len);
+
+    // Refinement scratch for periods up to a quarter of the ring (longer ones, which no
+    // owner sends, take the plain loop).
+    maxRefineTaps = (int32_t) (ringSize / 4 + 2);
+    refineA.assign ((size_t) maxRefineTaps, 0.0);
+    refineB.assign ((size_t) (maxRefineTaps + refineLanes), 0.0);
+    refineSum.assign ((size_t) refineLanes, 0.0);
+    refineEnergy.assign ((size_t) refineLanes, 0.0);
+
+    reset();
+}
+
+void PsolaShifter::reset() noexcept
+{
+    std::fill (input.begin(), input.end(), 0.0f);
+    std::fill (lowpassed.begin(), lowpassed.end(), 0.0f);
+    std::fill (output.begin(), output.end(), 0.0f);
+    std::fill (windowSum.begin(), windowSum.end(), 0.0f);
+
+    writePos = startPosition;
+    synthPos = startPosition - grainLength;
+    lastSource = -1.0;
+    lastSpacing = 0.0;
+    drift = 0.0;
+    dryTarget = 0.0;
+    predictedSource = 0.0;
+    dryDelay = 0.0;
+    peak = 0.0f;
+    prevHop = 0;
+    hopFraction = 0.0;
+    period = 0.0f;
+    heldPeriod = 0.0f;
+    havePeriod = false;
+    holdCounter = 0;
+    ratio = 1.0f;
+    formant = 1.0f;
+    shifting = false;
+    shiftCents = 0.0f;
+    quietCounter = 0;
+    wetMix = dryCrossfade ? 0.0f : 1.0f;
+    lowpassState = 0.0f;
+    marks.fill (0.0);
+    markWrite = 0;
+    markCount = 0;
+    nextMark = -1.0;
+    nextMarkRounded = -1;
+    measuredSpacing = 0.0;
+    cachedFormant = 1.0f;
+    cachedFormantCents = 0.0f;
+}
+
+void PsolaShifter::storeMark (double mark) noexcept
+{
+    marks[(size_t) markWrite] = mark;
+    markWrite = (markWrite + 1) & (maxMarks - 1);
+    markCount = std::min (markCount, maxMarks - 1) + 1;
+}
+
+int PsolaShifter::trackingPeriod (float p) noexcept
+{
+    if (p != cachedTrackPeriod)
+    {
+        cachedTrackPeriod = p;
+        cachedTrackPi = std::max (16, (int) roundToInt ((double) p));
+    }
+    return cachedTrackPi;
+}
+
+ZORVA_SIMD_CLONES
+void PsolaShifter::trackMarks (int64_t w, float p) noexcept
+{
+    const double P = (double) p;
+    const int pi_ = trackingPeriod (p);
+    const int q = pi_ / 4;
+    const int h = pi_ / 2;
+    const int lead = q + h;
+    // Periods below 16 samples are tracked as 16 (the predicted next mark included),
+    // which also guarantees that every refinement moves forward.
+    const double markStep = std::max (P, 16.0);
+    const float* lp = lowpassed.data();
+    const int64_t mask = ringMask;
+
+    // 1. Fresh search.
+    const double newest = markCount > 0 ? marks[(size_t) ((markWrite - 1) & (maxMarks - 1))] : 0.0;
+    if (markCount == 0 || newest < (double) (w - 3 * (int64_t) pi_))
+    {
+        const int64_t from = w - lead - pi_;
+        const int64_t to = w - lead;
+        int64_t best = from;
+        float bestValue = lp[from & mask];
+        for (int64_t i = from + 1; i <= to; ++i)
+        {
+            const float v = lp[i & mask];
+            if (v > bestValue)
+            {
+                bestValue = v;
+                best = i;
+            }
+        }
+        storeMark ((double) best);
+        nextMark = (double) best + markStep;
+        nextMarkRounded = roundToInt (nextMark);
+    }
+
+    // 2. Refinement of every predicted mark that has `lead` samples of input after it.
+    while (nextMarkRounded + lead <= w)
+    {
+        const double last = marks[(size_t) ((markWrite - 1) & (maxMarks - 1))];
+        const int64_t base = roundToInt (last);
+        const int64_t pred = nextMarkRounded;
+        const int r = std::min (q, 64);
+        const int taps = 2 * h + 1;
+
+        // Candidates by normalised correlation with the last period.
+        double cPrev = 0.0, cBest = 0.0, cNext = 0.0;
+        double values[2 * 64 + 1];
+        int bestIndex = 0;
+        const int64_t aStart = base - h;
+        const int64_t bFirst = pred - h - r;   // first candidate sample (lag -r)
+
+        if (taps <= maxRefineTaps)
+        {
+            double* ua = refineA.data();
+            double* ub = refineB.data();
+            for (int i = 0; i < taps; ++i)
+                ua[i] = lp[(aStart + i) & mask];
+            const int lanes = (2 * r + 1 + 15) & ~15;
+            for (int j = 0, end = taps + lanes; j < end; ++j)
+                ub[j] = lp[(bFirst + j) & mask];
+            correlateLags (ua, ub, taps, lanes, refineSum.data(), refineEnergy.data());
+            for (int b = 0; b <= 2 * r; ++b)
+                values[b] = refineSum[(size_t) b] / std::sqrt (refineEnergy[(size_t) b] + 1e-12);
+        }
+        else
+        {
+            for (int b = 0; b <= 2 * r; ++b)
+            {
+                double ab = 0.0, bb = 0.0;
+                for (int i = 0; i < taps; ++i)
+                {
+                    const double av = lp[(aStart + i) & mask];
+                    const double bv = lp[(bFirst + b + i) & mask];
+                    ab += av * bv;
+                    bb += bv * bv;
+                }
+                values[b] = ab / std::sqrt (bb + 1e-12);
+            }
+        }
+
+        for (int b = 1; b <= 2 * r; ++b)
+            if (values[b] > values[bestIndex])
+                bestIndex = b;
+
+        double offset = 0.0;
+        if (bestIndex > 0 && bestIndex < 2 * r)
+        {
+            cPrev = values[bestIndex - 1];
+            cBest = values[bestIndex];
+            cNext = values[bestIndex + 1];
+            const double den = cPrev - 2.0 * cBest + cNext;
+            if (std::abs (den) > 1e-12)
+                offset = std::clamp (0.5 * (cPrev - cNext) / den, -0.5, 0.5);
+        }
+
+        const double step = (double) (pred - base) + (double) (bestIndex - r) + offset;
+        const double mark = last + step;
+        storeMark (mark);
+        nextMark = mark + markStep;
+        nextMarkRounded = roundToInt (nextMark);
+        measuredSpacing = step;
+    }
+}
+
+PsolaShifter::MarkChoice PsolaShifter::searchMark (int64_t target, int64_t limit) const noexcept
+{
+    MarkChoice choice;
+    int64_t bestDistance = 0;
+
+    for (int i = 0; i < markCount; ++i)
+    {
+        const int slot = (markWrite - 1 - i) & (maxMarks - 1);
+        const double mark = marks[(size_t) slot];
+        const int64_t rounded = roundToInt (mark);
+
+        if (rounded > limit)
+            continue;
+
+        const int64_t distance = rounded > target ? rounded - target : target - rounded;
+
+        if (choice.found && rounded < target && distance > bestDistance)
+            break;
+
+        if (! choice.found || distance < bestDistance)
+        {
+            choice.found = true;
+            choice.mark = mark;
+            choice.spacing = i == 0 ? 0.0 : marks[(size_t) ((slot + 1) & (maxMarks - 1))] - mark;
+            bestDistance = distance;
+        }
+    }
+
+    return choice;
+}
+
+inline float PsolaShifter::readInput (double position) const noexcept
+{
+    const double fl = std::floor (position);
+    const auto i = (int64_t) fl;
+    const float* in = input.data();
+    const int64_t mask = ringMask;
+    const float y0 = in[i & mask];
+    const auto t = (float) (position - fl);
+
+    if (t == 0.0f)
+        return y0;
+
+    const float ym1 = in[(i - 1) & mask];
+    const float y1 = in[(i + 1) & mask];
+    const float y2 = in[(i + 2) & mask];
+    return y0 + 0.5f * t * ((y1 - ym1) + t * ((2.0f * ym1 - 5.0f * y0 + 4.0f * y1 - y2)
+                                               + t * (3.0f * (y0 - y1) + y2 - ym1)));
+}
+
+float PsolaShifter::formantCents() noexcept
+{
+    if (formant != cachedFormant)
+    {
+        cachedFormant = formant;
+        cachedFormantCents = std::abs (1200.0f * std::log2 (std::max (formant, 0.25f)));
+    }
+    return cachedFormantCents;
+}
+
+ZORVA_SIMD_CLONES
+void PsolaShifter::addGrain (int64_t outCentre, double inCentre, int left, int right) noexcept
+{
+    const int64_t firstUnread = writePos - grainLength - 1;
+    const double lastReadable = (double) (writePos - 3);
+    const double f = (double) formant;
+    const int64_t mask = ringMask;
+    const int tableWidest = (int) windowOffset.size() - 1;
+    float* out = output.data();
+    float* ws = windowSum.data();
+
+    int k = -left;
+    if (outCentre + k < firstUnread)
+        k = (int) std::min<int64_t> (firstUnread - outCentre, (int64_t) right + 1);
+
+    // Fast path: with formant 1 every tap reads inCentre + k, which (while the grain stays
+    // within one binade of positions) is exact, so all taps share floor and fraction.
+    // Taps whose input or output would wrap around the rings take the loop below.
+    if (f == 1.0 && left <= tableWidest && right <= tableWidest && inCentre - left > 4.0
+        && std::ilogb (inCentre - left - 2.0) == std::ilogb (inCentre + right + 3.0))
+    {
+        int kLast = right;
+        {
+            const double room = std::floor (lastReadable - inCentre);
+            if (room < (double) kLast)
+                kLast = (int) std::max (room, (double) (k - 1));
+            while (kLast >= k && inCentre + (double) kLast > lastReadable)
+                --kLast;
+            while (kLast < right && inCentre + (double) (kLast + 1) <= lastReadable)
+                ++kLast;
+        }
+
+        const double fl = std::floor (inCentre);
+        const auto i0 = (int64_t) fl;
+        const auto t = (float) (inCentre - fl);
+        const int64_t ringSize = mask + 1;
+
+        auto run = [&] (int from, int to, const float* win, int step) noexcept
+        {
+            // Taps from..to (inclusive), split where a ring wraps.
+            while (from <= to)
+            {
+                const int64_t inSlot = (i0 + from) & mask;
+                const int64_t outSlot = (outCentre + from) & mask;
+                int64_t count = (int64_t) (to - from + 1);
+                count = std::min (count, ringSize - outSlot);
+                count = std::min (count, ringSize - 2 - inSlot);   // y(2) of the last tap
+                if (inSlot < 1 || count < 1)
+                {
+                    // The input neighbours wrap: one tap the plain way.
+                    const float s = readInput (inCentre + (double) from);
+                    const float wv = *win;
+                    out[outSlot] += s * wv;
+                    ws[outSlot] += wv;
+                    ++from;
+                    win += step;
+                    continue;
+                }
+                grainTaps (input.data() + inSlot, out + outSlot, ws + outSlot, win, step, (int) count, t);
+                from += (int) count;
+                win += step * count;
+            }
+        };
+
+        if (k < 0)
+        {
+            const int to = std::min (-1, kLast);
+            // Left half: window entry -k of width left, read backward.
+            run (k, to, windowTable.data() + windowOffset[(size_t) left] + (-k), -1);
+        }
+        if (kLast >= 0)
+        {
+            const int from = std::max (k, 0);
+            run (from, kLast, windowTable.data() + windowOffset[(size_t) right] + from, +1);
+        }
+        return;
+    }
+
+    for (; k <= right; ++k)
+    {
+        const double src = inCentre + (double) k * f;
+        if (src > lastReadable)
+            break;
+
+        const int len = k >= 0 ? right : left;
+        const int ak = k >= 0 ? k : -k;
+        const float win = len <= tableWidest ? windowTable[(size_t) windowOffset[(size_t) len] + (size_t) ak]
+                                             : windowValue (k, len);
+        const float s = readInput (src);
+        const auto slot = (size_t) ((outCentre + k) & mask);
+        out[slot] += s * win;
+        ws[slot] += win;
+    }
+}
+
+ZORVA_SIMD_CLONES
+float PsolaShifter::processSample (float x) noexcept
+{
+    const int64_t mask = ringMask;
+
+    // 1. Store.
+    const int64_t w = writePos;
+    input[(size_t) (w & mask)] = x;
+    lowpassState += (x - lowpassState) * lowpassCoeff;
+    lowpassed[(size_t) (w & mask)] = lowpassState;
+    writePos = w + 1;
+    peak = std::max (peak * peakDecay, std::abs (x));
+
+    // 2. Period in force.
+    bool voiced = false;
+    if (periodIn > 0.0f)
+    {
+        heldPeriod = periodIn;
+        havePeriod = true;
+        holdCounter = 0;
+        voiced = true;
+    }
+    else
+    {
+        if (havePeriod)
+        {
+            if (holdCounter++ < holdSamples)
+                voiced = true;
+            else
+                havePeriod = false;
+        }
+
+        if (! voiced && dryCrossfade && wetMix > 0.0f)
+            voiced = true;
+    }
+
+    float P = 0.0f;
+    if (voiced)
+        P = period = heldPeriod;
+    else
+        period = 0.0f;
+
+    // 3. Mark tracking; without it the sample is unvoiced for the synthesis.
+    const bool synthVoiced = voiced && active && P > 0.0f;
+    if (synthVoiced)
+    {
+        // Most samples need neither a fresh search nor a refinement: test that here.
+        const int pi_ = trackingPeriod (P);
+        const bool fresh = markCount == 0
+                           || marks[(size_t) ((markWrite - 1) & (maxMarks - 1))] < (double) (w - 3 * (int64_t) pi_);
+        if (fresh || nextMarkRounded + (pi_ / 4 + pi_ / 2) <= w)
+            trackMarks (w, P);
+    }
+
+    // 4. Synthesis loop.
+    const int64_t readPos = w - grainLength;
+    const double Pd = (double) P;
+    const double formantReach = (double) std::max (formant, 1.0f);
+    const double r = (double) std::clamp (ratio, 0.5f, 2.0f);
+
+    auto hopLimit = [&]() noexcept
+    {
+        int s = prevHop;
+        if (s < 1)
+            s = synthVoiced ? (int) P : halfGrain;
+        return (int64_t) std::min (s, halfGrain);
+    };
+
+    auto unvoicedRight = [&] (double centre) noexcept
+    {
+        const auto reachable = (int64_t) std::floor (((double) w - centre - 2.0) / formantReach);
+        return (int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, reachable));
+    };
+
+    auto placeUnvoiced = [&] (int left) noexcept
+    {
+        const double c = (double) synthPos + dryDelay;
+        const int right = unvoicedRight (c);
+        addGrain (synthPos, c, left, right);
+        synthPos += right;
+        prevHop = right;
+        lastSource = -1.0;
+        drift = 0.0;
+    };
+
+    for (int64_t S = hopLimit(); synthPos - S <= readPos; S = hopLimit())
+    {
+        // 4.1
+        const int left = (int) std::max<int64_t> (8, synthPos - readPos);
+        const bool dryOnly = dryCrossfade && wetMix <= 0.0f;
+
+        // 4.2
+        if (! synthVoiced)
+        {
+            placeUnvoiced (left);
+            continue;
+        }
+
+        // 4.3 Choosing the source mark.
+        double predicted;
+        if (lastSource < 0.0 || dryOnly)
+        {
+            predicted = (double) synthPos + hopFraction + dryDelay;
+            predictedSource = predicted;
+        }
+        else
+        {
+            predicted = predictedSource;
+        }
+
+        const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) halfGrain);
+        const auto reach = (int64_t) std::ceil (formantReach * (double) sp8);
+        const int64_t limit = (w - 3) - ((int64_t) std::ceil (std::max (-drift, 0.0)) + reach);
+
+        MarkChoice chosen = searchMark (roundToInt (predicted), limit);
+
+        if (lastSource >= 0.0 && ! dryOnly)
+        {
+            const MarkChoice m2 = searchMark (roundToInt (lastSource + lastSpacing), limit);
+            if (m2.found && (! chosen.found || m2.mark != chosen.mark) && m2.mark > lastSource
+                && std::abs (m2.mark - predicted) <= 0.7 * Pd)
+                chosen = m2;
+        }
+
+        const auto inside = [Pd] (double s) { return s > 0.7 * Pd && s < 1.4 * Pd; };
+
+        bool acceptable = chosen.found;
+        if (acceptable && smoothMarks && ! inside (chosen.spacing))
+            acceptable = inside (measuredSpacing);
+
+        if (! acceptable || std::abs (chosen.mark - predicted) > 2.0 * Pd)
+        {
+            placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, synthPos - readPos)));
+            continue;
+        }
+
+        // 4.4 Placing the voiced grain.
+        const double m = chosen.mark;
+        double sp = chosen.spacing;
+        if (! inside (sp))
+            sp = inside (measuredSpacing) ? measuredSpacing : Pd;
+
+        double Pm = Pd;
+        if (smoothMarks)
+        {
+            const double fl = (double) flatten;
+            Pm = sp + (Pd - sp) * fl;
+            if (lastSource >= 0.0)
+            {
+                const double e = (m - lastSource) - lastSpacing;
+                if (std::abs (e) < 0.25 * Pd)
+                    drift += (1.0 - fl) * e;
+            }
+        }
+
+        if (lastSource < 0.0 || dryOnly)
+        {
+            drift = m - predicted;
+            predicted = m;
+        }
+
+        const double d = std::abs (drift) > 0.75 * Pd ? 0.0 : drift;
+        lastSource = m;
+        lastSpacing = sp;
+
+        const double c = m - hopFraction - d;
+        dryTarget = c - (double) synthPos;
+
+        const double csLimit = 0.003 * Pm;
+        const double cs = dryOnly ? 0.0 : std::clamp (0.25 * d, -csLimit, csLimit);
+        drift = d - cs;
+
+        const double hop = Pm / r;
+        predictedSource = predicted + std::max (hop, 8.0);
+        const double pos = hopFraction + std::max (hop + cs, 8.0);
+        const double next = std::floor (pos);
+        hopFraction = pos - next;
+
+        const auto reachable = (int64_t) std::floor (((double) w - c - 2.0) / formantReach);
+        const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (halfGrain, (int64_t) next), reachable));
+
+        addGrain (synthPos, c, left, right);
+        synthPos += (int64_t) next;
+        prevHop = right;
+    }
+
+    // 5. Output.
+    const auto readSlot = (size_t) (readPos & mask);
+    const float acc = output[readSlot];
+    const float wsum = windowSum[readSlot];
+    output[readSlot] = 0.0f;
+    windowSum[readSlot] = 0.0f;
+    const float wet = acc / std::max (1.0f, wsum);
+
+    // 6. Dry path delay.
+    if (voiced && ! (dryCrossfade && wetMix <= 0.0f))
+    {
+        const double t = std::clamp (dryTarget, (double) -halfGrain, (double) (grainLength - halfGrain - 3));
+        if (dryCrossfade && wetMix < 1.0f)
+            dryDelay = moveToward (dryDelay, t, 0.02);
+        else
+            dryDelay = t;
+    }
+    else
+    {
+        dryDelay = peak < 0.001f ? 0.0 : moveToward (dryDelay, 0.0, 0.003);
+    }
+
+    // 7. Pure wet voice.
+    if (! dryCrossfade)
+        return wet;
+
+    // 8. Crossfade to the delayed dry input when nothing audible is shifted.
+    const float amount = std::max (formantCents(), shiftCents);
+    if (amount > 6.0f)
+    {
+        shifting = true;
+        quietCounter = 0;
+    }
+    else if (amount >= 3.0f)
+    {
+        quietCounter = 0;
+    }
+    else if (shifting)
+    {
+        if (quietCounter++ >= quietLimit)
+            shifting = false;
+    }
+
+    const float target = (active && shifting && havePeriod) ? 1.0f : 0.0f;
+    if (wetMix < target)
+        wetMix = std::min (wetMix + mixStep, target);
+    else if (wetMix > target)
+        wetMix = std::max (wetMix - mixStep, target);
+
+    // Fully wet: dry·0 adds nothing (only the sign of a zero result could differ), so the
+    // dry read is skipped.
+    if (wetMix == 1.0f)
+        return wet;
+
+    const float dry = readInput ((double) readPos + dryDelay);
+    return wet * wetMix + dry * (1.0f - wetMix);
+}
+} // namespace vocaldsp
