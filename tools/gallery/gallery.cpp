@@ -100,6 +100,8 @@ bool writePng (const juce::Image& image, const juce::File& file)
 }
 } // namespace
 
+void renderControlSheets (const juce::File& outputFolder);
+
 int main (int argc, char** argv)
 {
     struct Sheet
@@ -134,6 +136,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    if (wanted.isEmpty())
+        renderControlSheets (out);   // controls.cpp: the shared controls, one sheet per theme and text size
     const auto fonts = loadFonts();
     for (const auto& sheet : sheets)
     {

@@ -1,0 +1,232 @@
+// The look and feel's popup menus: a rounded card, pill-shaped rows with an icon column,
+// optional grey descriptions, ticks, submenu chevrons, shortcut texts and section headers.
+#include "ModernLookAndFeel.h"
+#include "app/compat/FontOptions.h"
+#include "ui/MenuIcon.h"
+#include "ui/StudioIcons.h"
+#include <cmath>
+
+namespace
+{
+using juce::Colour;
+using juce::Rectangle;
+
+Colour alphaTimes (Colour c, float k)
+{
+    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * k)));
+}
+
+Colour withAlphaByte (Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
+
+// Width of the text's glyph bounds in the font, rounded up to a whole pixel.
+int textWidth (const juce::Font& font, const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
+    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
+}
+
+juce::PathStrokeType roundStroke (float thickness)
+{
+    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
+}
+
+juce::Font descriptionFont() { return juce::FontOptions (11.0f, juce::Font::plain); }
+
+constexpr int separatorHeight = 9;
+constexpr int plainRowHeight = 30;
+constexpr int describedRowHeight = 42;
+constexpr int rowPadding = 72;       // room for the icon column, gaps and the right margin
+constexpr int maxItemWidth = 560;
+
+// A check mark centred in the box.
+void drawTick (juce::Graphics& g, Rectangle<int> box, Colour colour)
+{
+    const auto c = box.toFloat().getCentre();
+    juce::Path tick;
+    tick.startNewSubPath (c.x - 4.5f, c.y + 0.2f);
+    tick.lineTo (c.x - 1.4f, c.y + 3.3f);
+    tick.lineTo (c.x + 4.8f, c.y - 3.6f);
+    g.setColour (colour);
+    g.strokePath (tick, roundStroke (2.0f));
+}
+} // namespace
+
+//==============================================================================
+juce::Font ModernLookAndFeel::getPopupMenuFont() { return juce::FontOptions (12.5f, juce::Font::plain); }
+
+// Menus draw their own rounded card; no native shadow or other window decoration.
+int ModernLookAndFeel::getMenuWindowFlags() { return 0; }
+
+int ModernLookAndFeel::getPopupMenuBorderSize() { return 6; }
+
+void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
+{
+    const Rectangle<float> card (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
+    g.setColour (palette.popupBg);
+    g.fillRoundedRectangle (card, 9.0f);
+    g.setColour (palette.popupBorder);
+    g.drawRoundedRectangle (card, 9.0f, 1.0f);
+}
+
+//==============================================================================
+void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                           bool isSeparator, bool isActive, bool isHighlighted, bool isTicked,
+                                           bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
+                                           const juce::Drawable* icon, const juce::Colour* textColour)
+{
+    const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+
+    if (isSeparator)
+    {
+        g.setColour (palette.popupBorder);
+        g.fillRect (x + 8, y + h / 2, juce::jmax (w - 16, 0), 1);
+        return;
+    }
+
+    const auto* menuIcon = dynamic_cast<const StudioIcons::MenuIcon*> (icon);
+    const bool isInfo = menuIcon != nullptr && menuIcon->isInfo;
+    const bool activeHighlight = isActive && isHighlighted;
+    const Rectangle<float> row ((float) (x + 4), (float) (y + 1), (float) juce::jmax (w - 8, 0), (float) juce::jmax (h - 2, 0));
+
+    if (isTicked && ! isInfo)
+    {
+        g.setColour (withAlphaByte (palette.accentBlue, palette.dark ? 0x24 : 0x0f));
+        g.fillRoundedRectangle (row, 6.0f);
+    }
+    if (activeHighlight)
+    {
+        g.setColour (findColour (juce::PopupMenu::highlightedBackgroundColourId));
+        g.fillRoundedRectangle (row, 6.0f);
+    }
+
+    Colour textCol;
+    if (isInfo)
+        textCol = palette.textPrimary;
+    else if (! isActive)
+        textCol = withAlphaByte (palette.textMuted, 0xb2);
+    else if (isHighlighted)
+        textCol = findColour (juce::PopupMenu::highlightedTextColourId);
+    else
+        textCol = textColour != nullptr ? *textColour : palette.textPrimary;
+
+    const Colour tickColour = isActive ? palette.accentBlue : textCol;
+
+    // Columns: icon, gap, text; the room r shrinks as the right-hand parts take their share.
+    const int inner = juce::jmax (w - 8, 6) - 6;
+    const int iconX = x + 10, iconW = juce::jmin (inner, 24);
+    int r = inner - iconW;
+    const int gap = juce::jmin (r, 6);
+    const int textX = x + 10 + iconW + gap;
+    r -= gap;
+
+    if (menuIcon != nullptr)
+    {
+        auto colour = menuIcon->colour.getAlpha() > 0 ? menuIcon->colour
+                                                      : ((activeHighlight || isTicked) ? palette.accentBlue : palette.textSecondary);
+        if (! isActive && ! isInfo)
+            colour = alphaTimes (colour, 0.5f);
+
+        const auto iconBox = Rectangle<float> (16.0f, 16.0f).withCentre (
+            Rectangle<int> (iconX, y, iconW, h).toFloat().getCentre());
+        StudioIcons::draw (g, menuIcon->icon, iconBox, colour, 1.7f);
+
+        if (isTicked)
+        {
+            const int tickW = juce::jmin (r, 20);
+            drawTick (g, { x + 10 + inner - tickW, y, tickW, h }, tickColour);
+            r -= tickW;
+        }
+    }
+    else if (icon != nullptr)
+    {
+        icon->drawWithin (g, Rectangle<int> (iconX + 4, y + 4, juce::jmax (iconW - 8, 0), juce::jmax (h - 8, 0)).toFloat(),
+                          juce::RectanglePlacement::centred, 1.0f);
+    }
+    else if (isTicked)
+    {
+        drawTick (g, { iconX, y, iconW, h }, tickColour);
+    }
+
+    if (hasSubMenu)
+    {
+        const int arrowW = juce::jmin (r, 18);
+        const float cx = (float) (textX + r - arrowW + arrowW / 2), cy = (float) (y + h / 2);
+        juce::Path chevron;
+        chevron.startNewSubPath (cx - 2.0f, cy - 4.0f);
+        chevron.lineTo (cx + 2.0f, cy);
+        chevron.lineTo (cx - 2.0f, cy + 4.0f);
+        g.setColour (alphaTimes (textCol, 0.7f));
+        g.strokePath (chevron, roundStroke (1.6f));
+        r -= arrowW;
+    }
+
+    const int textW = r - juce::jmin (r, 8);
+    auto font = getPopupMenuFont();
+    if (isTicked)
+        font = font.boldened();
+
+    juce::String title, description;
+    const bool described = splitMenuText (text, title, description);
+
+    g.setColour (textCol);
+    g.setFont (font);
+    if (! described)
+    {
+        g.drawFittedText (text, { textX, y, textW, h }, juce::Justification::centredLeft, 1);
+    }
+    else
+    {
+        g.drawFittedText (title, { textX, y, textW, juce::jmax (h / 2 - 1, 0) }, juce::Justification::bottomLeft, 1);
+        g.setColour ((isActive || isInfo) ? palette.textSecondary : withAlphaByte (palette.textMuted, 0x99));
+        g.setFont (descriptionFont());
+        g.drawFittedText (description, { textX, y + h / 2 + 2, textW, juce::jmax (h - h / 2 - 2, 0) },
+                          juce::Justification::topLeft, 1, 1.0f);
+    }
+
+    if (shortcutKeyText.isNotEmpty())
+    {
+        g.setColour (palette.textMuted);
+        g.setFont (getPopupMenuFont().withHeight (12.0f));
+        const auto box = described ? Rectangle<int> (textX, y + h / 2, textW, h - h / 2) : Rectangle<int> (textX, y, textW, h);
+        g.drawText (shortcutKeyText, box, juce::Justification::centredRight, true);
+    }
+}
+
+void ModernLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
+                                                    const juce::String& sectionName)
+{
+    g.setColour (withAlphaByte (palette.accentCyan, 0xd9));
+    g.setFont (juce::FontOptions (11.0f, juce::Font::bold));
+    g.drawFittedText (toUpperUnicode (sectionName),
+                      { area.getX() + 12, area.getY() + 4, juce::jmax (area.getWidth() - 24, 0), juce::jmax (area.getHeight(), 4) - 4 },
+                      juce::Justification::centredLeft, 1);
+}
+
+void ModernLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
+                                                   int& idealWidth, int& idealHeight)
+{
+    if (isSeparator)
+    {
+        idealWidth = 50;
+        idealHeight = separatorHeight;
+        return;
+    }
+
+    auto font = getPopupMenuFont();
+    if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
+        font.setHeight ((float) standardMenuItemHeight / 1.3f);
+
+    juce::String title, description;
+    if (splitMenuText (text, title, description))
+    {
+        idealHeight = describedRowHeight;
+        idealWidth = juce::jmax (textWidth (font.boldened(), title), textWidth (descriptionFont(), description)) + rowPadding;
+    }
+    else
+    {
+        idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : plainRowHeight;
+        idealWidth = textWidth (font, text) + rowPadding;
+    }
+    idealWidth = juce::jmin (idealWidth, maxItemWidth);
+}
