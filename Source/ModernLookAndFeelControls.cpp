@@ -1,6 +1,7 @@
 // The look and feel's standard controls: scroll bars, buttons, tick boxes, text editors,
 // combo boxes, sliders, tooltips and window resizers.
 #include "ModernLookAndFeel.h"
+#include "ModernLookAndFeelDrawing.h"
 #include "app/compat/FontOptions.h"
 #include <cmath>
 
@@ -9,26 +10,10 @@ namespace
 using juce::Colour;
 using juce::Rectangle;
 
-// The colour with its alpha multiplied by k, rounded and capped at 255.
-Colour alphaTimes (Colour c, float k)
-{
-    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * k)));
-}
-
-Colour withAlphaByte (Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
-
-// Width of the text's glyph bounds in the font, rounded up to a whole pixel.
-int textWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
-}
-
-juce::PathStrokeType roundStroke (float thickness)
-{
-    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-}
+using lafdraw::alphaTimes;
+using lafdraw::withAlphaByte;
+using lafdraw::textWidth;
+using lafdraw::roundStroke;
 
 // A point at `angle` (radians clockwise from 12 o'clock) and distance `radius` from the centre.
 juce::Point<float> onCircle (float cx, float cy, float radius, float angle)

@@ -1,6 +1,7 @@
 // The look and feel's popup menus: a rounded card, pill-shaped rows with an icon column,
 // optional grey descriptions, ticks, submenu chevrons, shortcut texts and section headers.
 #include "ModernLookAndFeel.h"
+#include "ModernLookAndFeelDrawing.h"
 #include "app/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
 #include "ui/StudioIcons.h"
@@ -11,25 +12,10 @@ namespace
 using juce::Colour;
 using juce::Rectangle;
 
-Colour alphaTimes (Colour c, float k)
-{
-    return c.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt ((float) c.getAlpha() * k)));
-}
-
-Colour withAlphaByte (Colour c, int alpha) { return c.withAlpha ((juce::uint8) alpha); }
-
-// Width of the text's glyph bounds in the font, rounded up to a whole pixel.
-int textWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
-}
-
-juce::PathStrokeType roundStroke (float thickness)
-{
-    return { thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded };
-}
+using lafdraw::alphaTimes;
+using lafdraw::withAlphaByte;
+using lafdraw::textWidth;
+using lafdraw::roundStroke;
 
 juce::Font descriptionFont() { return juce::FontOptions (11.0f, juce::Font::plain); }
 

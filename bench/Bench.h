@@ -1,6 +1,9 @@
 #pragma once
 // A tiny benchmark registry: each bench_*.cpp file registers its cases, and the
 // one main in BenchMain.cpp runs them all and prints speed as a multiple of real time.
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,6 +26,11 @@ struct Case
 
 std::vector<Case>& registry();
 
+// Sets flush-to-zero and denormals-are-zero as the audio callback does; returns the
+// previous state for restoreDenormals.
+unsigned flushDenormals();
+void restoreDenormals (unsigned previous);
+
 struct Registrar
 {
     Registrar (std::string name, std::vector<double> rates, std::function<Result (double)> fn)
@@ -34,6 +42,33 @@ struct Registrar
 
 // Times fn() and returns seconds of wall-clock time.
 double timeSeconds (const std::function<void()>& fn);
+
+// Runs block (start, n, index) over totalFrames frames in blocks of blockSize, timing the
+// whole run and the slowest block, with denormals flushed as the audio callback does.
+// The caller's block function turns the start frame into its own buffer pointers.
+template <typename Block>
+Result runBlocks (std::size_t totalFrames, double sampleRate, int blockSize, Block&& block)
+{
+    using clock = std::chrono::steady_clock;
+    Result result;
+    result.audioSeconds = (double) totalFrames / sampleRate;
+    double worst = 0.0;
+    result.wallSeconds = timeSeconds ([&]
+    {
+        const auto csr = flushDenormals();
+        std::size_t index = 0;
+        for (std::size_t start = 0; start < totalFrames; start += (std::size_t) blockSize, ++index)
+        {
+            const int n = (int) std::min<std::size_t> ((std::size_t) blockSize, totalFrames - start);
+            const auto t0 = clock::now();
+            block (start, n, index);
+            worst = std::max (worst, std::chrono::duration<double, std::milli> (clock::now() - t0).count());
+        }
+        restoreDenormals (csr);
+    });
+    result.worstBlockMs = worst;
+    return result;
+}
 }
 
 #define ZORVA_BENCH_CAT2(a, b) a##b

@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <xmmintrin.h>
 
 namespace bench
 {
@@ -10,6 +11,15 @@ std::vector<Case>& registry()
     static std::vector<Case> cases;
     return cases;
 }
+
+unsigned flushDenormals()
+{
+    auto previous = _mm_getcsr();
+    _mm_setcsr (previous | 0x8040);   // FTZ and DAZ
+    return previous;
+}
+
+void restoreDenormals (unsigned previous) { _mm_setcsr (previous); }
 
 double timeSeconds (const std::function<void()>& fn)
 {

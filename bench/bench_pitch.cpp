@@ -19,29 +19,12 @@ namespace
 constexpr double seconds = 60.0;
 constexpr int blockSize = 256;
 
-// Runs block (samples, n, blockIndex) over the signal in chunks, timing the whole run and
-// the slowest chunk, with denormals flushed as the audio callback does.
+// Runs block (samples, n, blockIndex) over the signal in blocks of blockSize.
 template <typename Block>
 bench::Result runBlocks (const std::vector<float>& samples, double sampleRate, Block&& block)
 {
-    using clock = std::chrono::steady_clock;
-    const auto total = samples.size();
-    bench::Result result;
-    result.audioSeconds = (double) total / sampleRate;
-    double worst = 0.0;
-    result.wallSeconds = bench::timeSeconds ([&] {
-        juce::ScopedNoDenormals noDenormals;
-        size_t index = 0;
-        for (std::size_t start = 0; start < total; start += blockSize, ++index)
-        {
-            const int n = (int) std::min<std::size_t> (blockSize, total - start);
-            const auto t0 = clock::now();
-            block (samples.data() + start, n, index);
-            worst = std::max (worst, std::chrono::duration<double, std::milli> (clock::now() - t0).count());
-        }
-    });
-    result.worstBlockMs = worst;
-    return result;
+    return bench::runBlocks (samples.size(), sampleRate, blockSize,
+                             [&] (std::size_t start, int n, std::size_t index) { block (samples.data() + start, n, index); });
 }
 
 // Per-block settings of the lead voice, as the voice chain derives them (step

@@ -12,21 +12,12 @@ namespace
 constexpr double seconds = 60.0;
 constexpr int blockSize = 512;
 
-// Runs process (left, right, n) over the stereo signal in blocks and times it.
+// Runs process (left, right, n) over the stereo signal in blocks of blockSize.
 template <typename Process>
 bench::Result runBlocks (std::vector<float>& left, std::vector<float>& right, double sampleRate, Process&& process)
 {
-    const auto total = left.size();
-    bench::Result result;
-    result.audioSeconds = (double) total / sampleRate;
-    result.wallSeconds = bench::timeSeconds ([&] {
-        for (std::size_t start = 0; start < total; start += blockSize)
-        {
-            const int n = (int) std::min<std::size_t> (blockSize, total - start);
-            process (left.data() + start, right.data() + start, n);
-        }
-    });
-    return result;
+    return bench::runBlocks (left.size(), sampleRate, blockSize,
+                             [&] (std::size_t start, int n, std::size_t) { process (left.data() + start, right.data() + start, n); });
 }
 
 bench::Result runReverb (double sampleRate)

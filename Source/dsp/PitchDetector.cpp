@@ -5,22 +5,7 @@
 #include <cstring>
 #include <utility>
 
-// The hot loops are compiled twice, for AVX2 and for the baseline, and picked at load
-// time. Both clones do the same arithmetic in the same order (no FMA contraction, no
-// reassociation), so their results are identical.
-#if defined(__x86_64__) && defined(__GNUC__) && defined(__has_attribute) && ! defined(ZORVA_NO_SIMD_CLONES)
- #if __has_attribute(target_clones)
-  #define ZORVA_SIMD_CLONES __attribute__ ((target_clones ("avx2", "default")))
- #endif
-#endif
-#ifndef ZORVA_SIMD_CLONES
- #define ZORVA_SIMD_CLONES
-#endif
-
-// The eight-float vectors below live only inside inlined helpers of this file.
-#if defined(__GNUC__) && ! defined(__clang__)
- #pragma GCC diagnostic ignored "-Wpsabi"
-#endif
+#include "dsp/SimdClones.h"
 
 namespace vocaldsp
 {
