@@ -33,6 +33,26 @@ juce::File documentsFromUserDirs()
     return {};
 }
 
+// Reads one "XDG_..._DIR" entry of "user-dirs.dirs"; empty when it is missing or not absolute.
+juce::File userDirFromFile (const juce::String& key)
+{
+    auto file = configHome().getChildFile ("user-dirs.dirs");
+    juce::StringArray lines;
+    file.readLines (lines);
+    for (auto& line : lines)
+    {
+        auto trimmed = line.trim();
+        if (! trimmed.startsWith (key + "="))
+            continue;
+        auto value = trimmed.fromFirstOccurrenceOf ("=", false, false).unquoted();
+        auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
+        value = value.replace ("$HOME", home);
+        if (value.startsWithChar ('/'))
+            return juce::File (value);
+    }
+    return {};
+}
+
 juce::PropertiesFile::Options optionsFor (const juce::String& name)
 {
     juce::PropertiesFile::Options o;
@@ -76,6 +96,17 @@ juce::File documentsFolder()
     if (fromFile != juce::File())
         return fromFile;
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents");
+}
+
+juce::File picturesFolder()
+{
+    const char* value = std::getenv ("XDG_PICTURES_DIR");
+    if (value != nullptr && value[0] == '/')
+        return juce::File (juce::CharPointer_UTF8 (value));
+    auto fromFile = userDirFromFile ("XDG_PICTURES_DIR");
+    if (fromFile != juce::File())
+        return fromFile;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Pictures");
 }
 
 juce::File scratchFolder()

@@ -1,0 +1,40 @@
+#pragma once
+#include <functional>
+
+// Window-manager and desktop features that JUCE's windows cannot ask for themselves:
+// rounded corners, floating panels, minimising a frameless window, going back to the
+// application the user came from, and the program's icon in the system tray.
+//
+// The window functions take a window's native handle (juce::ComponentPeer::getNativeHandle;
+// on X11 the window id) and return quietly when it is null or its window is gone.
+// Message thread only.
+namespace NativeWindowStyle
+{
+// Rounds the window's corners to the radius (logical pixels; callers use 12) and keeps
+// them round when it is resized. Needs a compositing manager; without one the corners
+// stay square.
+void setRoundedCorners (void* view, float radius);
+
+// Keeps the window above normal windows, on every desktop, out of the task bar and pager.
+void makeFloatingPanel (void* view);
+
+// Asks the window manager to minimise the window. False when there is no such window
+// (the caller then falls back to JUCE's own minimise).
+bool minimiseFrameless (void* view);
+
+// Remembers the active window of another application, where the window manager tells
+// which window is active; keeps what was remembered before when this program is active.
+void rememberFrontApp();
+// Asks the window manager to activate the remembered window again; forgets it when the
+// window has gone since.
+void restoreFrontApp();
+// Forgets the remembered window without activating it.
+void forgetFrontApp();
+
+// A click on the program's tray icon calls the handler; an empty one removes it.
+void setDockReopenHandler (std::function<void()> handler);
+// The tray icon's menu holds one item with this title (UTF-8) that calls the action;
+// a null or empty title removes it. The tray icon exists while either hook is set and
+// a system tray is running; without a tray nothing is shown.
+void setDockMenuItem (const char* title, std::function<void()> action);
+}

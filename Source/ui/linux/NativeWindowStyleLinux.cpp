@@ -1,0 +1,225 @@
+// Window styling through EWMH hints and the X Shape extension, the front application
+// through _NET_ACTIVE_WINDOW, and the Dock hooks as a tray icon.
+#include "ui/NativeWindowStyle.h"
+#include "ui/linux/DockTray.h"
+#include "ui/linux/X11Session.h"
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
+#include <algorithm>
+#include <cmath>
+#include <unistd.h>
+
+namespace NativeWindowStyle
+{
+namespace
+{
+Window windowOf (void* view) { return (Window) reinterpret_cast<std::uintptr_t> (view); }
+
+// The window's display and id when both exist.
+Display* displayFor (Window window)
+{
+    auto* display = x11session::display();
+    return x11session::windowExists (display, window) ? display : nullptr;
+}
+
+// Physical pixels per logical pixel of the JUCE window with this id (1 for other windows).
+double scaleOf (Window window)
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            if (windowOf (peer->getNativeHandle()) == window)
+                return peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor();
+    return 1.0;
+}
+
+// One rectangle per pixel row of the rounded ends and one for the straight middle. A
+// pixel belongs to the shape when its centre lies inside the corner's circle.
+std::vector<XRectangle> roundedShape (int width, int height, int radius)
+{
+    radius = std::clamp (radius, 0, std::min (width, height) / 2);
+    std::vector<XRectangle> rows;
+    for (int y = 0; y < radius; ++y)
+    {
+        const double dy = radius - (y + 0.5);
+        const double edge = radius - std::sqrt (std::max (0.0, (double) radius * radius - dy * dy));
+        const int inset = std::max (0, (int) std::ceil (edge - 0.5));
+        const auto w = (unsigned short) std::max (0, width - 2 * inset);
+        rows.push_back ({ (short) inset, (short) y, w, 1 });
+        rows.push_back ({ (short) inset, (short) (height - 1 - y), w, 1 });
+    }
+    rows.push_back ({ 0, (short) radius, (unsigned short) width, (unsigned short) (height - 2 * radius) });
+    return rows;
+}
+
+void applyShape (Display* display, Window window, int width, int height, int radius)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    auto rows = roundedShape (width, height, radius);
+    XShapeCombineRectangles (display, window, ShapeBounding, 0, 0, rows.data(), (int) rows.size(), ShapeSet, Unsorted);
+}
+
+bool hasShapeExtension (Display* display)
+{
+    int eventBase = 0, errorBase = 0;
+    return XShapeQueryExtension (display, &eventBase, &errorBase) != 0;
+}
+
+// The remembered window of another application; 0 when none.
+Window frontWindow = 0;
+
+bool belongsToThisProcess (Display* display, Window window)
+{
+    for (int i = juce::ComponentPeer::getNumPeers(); --i >= 0;)
+        if (auto* peer = juce::ComponentPeer::getPeer (i))
+            if (windowOf (peer->getNativeHandle()) == window)
+                return true;
+    auto pid = x11session::readLong (display, window, x11session::atom (display, "_NET_WM_PID"), XA_CARDINAL);
+    return pid && (pid_t) *pid == getpid();
+}
+}
+
+void setRoundedCorners (void* view, float radius)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr || ! hasShapeExtension (display))
+        return;
+
+    const int physicalRadius = (int) std::lround (std::max (0.0f, radius) * scaleOf (window));
+    if (physicalRadius == 0)
+    {
+        x11session::unwatchWindow (window);
+        XShapeCombineMask (display, window, ShapeBounding, 0, 0, None, ShapeSet);
+        x11session::flush (display);
+        return;
+    }
+
+    // Without a compositing manager the shape would cut the corners without smoothing
+    // or a shadow; the window keeps its square corners.
+    if (! x11session::compositorRunning (display))
+        return;
+
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return;
+
+    // Follow the window's size: a shape made for a smaller window would cut it off.
+    XSelectInput (display, window, StructureNotifyMask);
+    x11session::watchWindow (window, [display, window, physicalRadius, width = attributes.width,
+                                      height = attributes.height] (const XEvent& event) mutable
+    {
+        if (event.type == DestroyNotify)
+        {
+            x11session::unwatchWindow (window);
+        }
+        else if (event.type == ConfigureNotify && (event.xconfigure.width != width || event.xconfigure.height != height))
+        {
+            width = event.xconfigure.width;
+            height = event.xconfigure.height;
+            applyShape (display, window, width, height, physicalRadius);
+            XFlush (display);
+        }
+    });
+    applyShape (display, window, attributes.width, attributes.height, physicalRadius);
+    x11session::flush (display);
+}
+
+void makeFloatingPanel (void* view)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr)
+        return;
+
+    const auto wmState = x11session::atom (display, "_NET_WM_STATE");
+    const auto wmDesktop = x11session::atom (display, "_NET_WM_DESKTOP");
+    const Atom wanted[] = { x11session::atom (display, "_NET_WM_STATE_ABOVE"),
+                            x11session::atom (display, "_NET_WM_STATE_STICKY"),
+                            x11session::atom (display, "_NET_WM_STATE_SKIP_TASKBAR"),
+                            x11session::atom (display, "_NET_WM_STATE_SKIP_PAGER") };
+    const long allDesktops = 0xFFFFFFFF;
+
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return;
+
+    if (attributes.map_state != IsUnmapped && x11session::windowManagerRunning (display))
+    {
+        // A window manager owns the state of a shown window: ask it (1 = add, from an application).
+        const long add = 1, fromApplication = 1;
+        x11session::sendToWindowManager (display, window, wmState, { add, (long) wanted[0], (long) wanted[1], fromApplication });
+        x11session::sendToWindowManager (display, window, wmState, { add, (long) wanted[2], (long) wanted[3], fromApplication });
+        x11session::sendToWindowManager (display, window, wmDesktop, { allDesktops, fromApplication });
+    }
+    else
+    {
+        // A hidden window carries its state in the properties, which a window manager
+        // reads when it is shown. Earlier states are kept.
+        auto states = x11session::readLongs (display, window, wmState, XA_ATOM);
+        for (auto state : wanted)
+            if (std::find (states.begin(), states.end(), (unsigned long) state) == states.end())
+                states.push_back (state);
+        std::vector<long> items (states.begin(), states.end());
+        XChangeProperty (display, window, wmState, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
+        XChangeProperty (display, window, wmDesktop, XA_CARDINAL, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (&allDesktops), 1);
+    }
+    x11session::flush (display);
+}
+
+bool minimiseFrameless (void* view)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr)
+        return false;
+    // Sends the ICCCM WM_CHANGE_STATE request, which needs no window decoration.
+    XIconifyWindow (display, window, DefaultScreen (display));
+    x11session::flush (display);
+    return true;
+}
+
+void rememberFrontApp()
+{
+    auto* display = x11session::display();
+    if (display == nullptr)
+        return;
+    auto active = x11session::readLong (display, DefaultRootWindow (display),
+                                        x11session::atom (display, "_NET_ACTIVE_WINDOW"), XA_WINDOW);
+    // No window manager that tells, no active window, or one of ours: keep what we had.
+    if (! active || *active == 0 || belongsToThisProcess (display, (Window) *active))
+        return;
+    frontWindow = (Window) *active;
+}
+
+void restoreFrontApp()
+{
+    if (frontWindow == 0)
+        return;
+    auto* display = x11session::display();
+    if (! x11session::windowExists (display, frontWindow))
+    {
+        frontWindow = 0; // its application quit or closed the window
+        return;
+    }
+    // Source 2 marks a request made for the user, like a task bar's, so that focus
+    // stealing prevention lets the window come back.
+    const long fromUser = 2, now = CurrentTime;
+    x11session::sendToWindowManager (display, frontWindow, x11session::atom (display, "_NET_ACTIVE_WINDOW"),
+                                     { fromUser, now, 0 });
+    x11session::flush (display);
+}
+
+void forgetFrontApp() { frontWindow = 0; }
+
+void setDockReopenHandler (std::function<void()> handler) { docktray::setReopenHandler (std::move (handler)); }
+
+void setDockMenuItem (const char* title, std::function<void()> action)
+{
+    docktray::setMenuItem (title != nullptr ? juce::String::fromUTF8 (title) : juce::String(), std::move (action));
+}
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Helpers for tests that talk to an X server as a second client: a private Xvfb for
+// tests that change desktop-wide state (selections, root properties), so they neither
+// disturb nor are disturbed by tests running beside them on the shared display, and
+// bounded waits for events.
+#include <juce_core/juce_core.h>
+#include <X11/Xlib.h>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace x11test
+{
+// True when the test command gave a display ($DISPLAY).
+bool sharedDisplayAvailable();
+
+// An Xvfb of its own, stopped when the object dies. name() is empty when it could not start.
+class PrivateServer
+{
+public:
+    PrivateServer();
+    ~PrivateServer();
+    const juce::String& name() const { return displayName; }
+
+private:
+    int pid = -1;
+    juce::String displayName;
+};
+
+// Waits up to timeoutMs for an event that matches, leaving other events queued.
+std::optional<XEvent> waitForEvent (Display* display, const std::function<bool (const XEvent&)>& match,
+                                    int timeoutMs = 3000);
+
+// Runs JUCE's message loop until the condition holds or timeoutMs have passed.
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 3000);
+
+Atom atom (Display* display, const char* name);
+Window makeWindow (Display* display, int width, int height, bool mapped);
+
+// A 32-bit property as numbers; empty when missing.
+std::vector<unsigned long> readLongs (Display* display, Window window, const char* property);
+void setLongs (Display* display, Window window, const char* property, Atom type, const std::vector<long>& values);
+
+// What a selection owner answered to a conversion request, read the way clients do,
+// INCR transfers included.
+struct Converted
+{
+    bool answered = false;   // a SelectionNotify came
+    bool refused = false;    // it named no property
+    Atom type = None;
+    int format = 0;
+    std::vector<unsigned char> bytes;   // format 8
+    std::vector<unsigned long> longs;   // format 32
+    bool incremental = false;
+};
+Converted convertSelection (Display* display, Window requestor, Atom selection, Atom target, int timeoutMs = 10000);
+}
