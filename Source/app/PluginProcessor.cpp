@@ -29,12 +29,14 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
       overloadWatcher (std::make_unique<coreaudio::OverloadWatcher> (healthMeter))
 {
     cameraAudioLink = std::make_unique<CameraAudioLink> (*this);
+    streamTap = cameraAudioLink->streamSpectrumTap();
     sessionRecorder.setInfoProvider ([] { return juce::var(); });
 
     parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
     parameters.state.setProperty ("masterGainV2", true, nullptr);
 
     cacheParameterHandles();
+    cacheRealtimeHandles();
 
     // First-start values: a restored state replaces them, while a reset of either
     // parameter to its default still gives 0.
@@ -80,7 +82,7 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
     probe.xrunCount = [this] { return (double) healthMeter.overloadsTotal.load(); };
     probe.musicState = [this] { return loopbackCapture != nullptr ? juce::String (loopbackCapture->status.load()) : juce::String(); };
     probe.mixOutRunning = [this] { return mixOutActive.load(); };
-    probe.musicDropouts = [] { return 0.0; };
+    probe.musicDropouts = [this] { return (double) dropouts.load(); };
     probe.mixOutUnderruns = [this] { return (double) mixOutRing->underruns.load(); };
     supportMonitor = std::make_unique<support::SupportMonitor> (std::move (probe));
     supportMonitor->startTimer (1000);
@@ -124,6 +126,44 @@ void CalvaneAudioProcessor::cacheParameterHandles()
     for (int band = 0; band < 8; ++band)
         for (int f = 0; f < 5; ++f)
             eqBandValues[6 + band][f] = parameters.getRawParameterValue (musicEqParamId (band, bandFields[f]));
+}
+
+void CalvaneAudioProcessor::cacheRealtimeHandles()
+{
+    auto handle = [this] (const char* id) { return parameters.getRawParameterValue (id); };
+    rt.bypass = handle ("BYPASS");
+    rt.micVolume = handle ("MIC_VOLUME");
+    rt.inputTrimDb = handle ("INPUT_TRIM_DB");
+    rt.speakerMode = handle ("SPEAKER_MODE");
+    rt.feedbackSensitivity = handle ("AFS_SENS");
+    rt.musicVolume = handle ("MUSIC_VOLUME");
+    rt.musicTranspose = handle ("MUSIC_TRANSPOSE");
+    rt.musicVoxOn = handle ("MUSIC_VOX_ON");
+    rt.musicVoxAmount = handle ("MUSIC_VOX_AMOUNT");
+    rt.musicLevelOn = handle ("MUSIC_LEVEL_ON");
+    rt.musicLevelTarget = handle ("MUSIC_LEVEL_TARGET");
+    rt.musicSpeakerOn = handle ("MUSIC_SPK_ON");
+    rt.musicSpeakerBass = handle ("MUSIC_SPK_BASS");
+    rt.musicSpeakerWidth = handle ("MUSIC_SPK_WIDTH");
+    rt.musicEqOn = handle ("MUSIC_EQ_ON");
+    rt.musicSpaceOn = handle ("MUSIC_SPACE_ON");
+    rt.musicSpaceDb = handle ("MUSIC_SPACE_DB");
+    rt.sfxVolume = handle ("SFX_VOLUME");
+    rt.gain = handle ("GAIN");
+    rt.monitorLevel = handle ("MONITOR_LEVEL");
+
+    // The voice chain reads the live tree: the raw value of each identifier, or the
+    // default when the tree does not hold it. The lookup neither locks nor allocates.
+    liveParameter = [this] (const juce::String& id, float fallback)
+    {
+        auto* value = parameters.getRawParameterValue (id);
+        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+    };
+}
+
+vocaldsp::VoiceChain::Params CalvaneAudioProcessor::makeVoiceParams() const
+{
+    return vocaldsp::VoiceChain::paramsFrom (liveParameter);
 }
 
 void CalvaneAudioProcessor::reloadVoiceProfiles()
@@ -212,32 +252,6 @@ void CalvaneAudioProcessor::followMusicTranspose() {}
 void CalvaneAudioProcessor::runKeyDetection() {}
 void CalvaneAudioProcessor::updateKeyAdvice() {}
 void CalvaneAudioProcessor::runScoring() {}
-
-//==============================================================================
-void CalvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
-{
-    currentSampleRate.store (sampleRate);
-    currentBlockSize.store (samplesPerBlock);
-}
-
-void CalvaneAudioProcessor::releaseResources() {}
-
-bool CalvaneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
-{
-    auto in = layouts.getMainInputChannelSet();
-    auto out = layouts.getMainOutputChannelSet();
-    bool inputOk = in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo() || in.isDisabled();
-    bool outputOk = out == juce::AudioChannelSet::mono() || out == juce::AudioChannelSet::stereo();
-    return inputOk && outputOk;
-}
-
-void CalvaneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    // The voice and music path arrives with the real-time work; until then the
-    // output stays silent so that an open microphone can never feed back.
-    blockCounter.fetch_add (1, std::memory_order_relaxed);
-    buffer.clear();
-}
 
 //==============================================================================
 void CalvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/AudioHealthMeter.h"
+#include "app/ProcessorState.h"
 #include "dsp/BeatTracker.h"
 #include "dsp/FeedbackSuppressor.h"
 #include "dsp/KeyDetector.h"
@@ -31,6 +32,7 @@ class MacAppLevelMeters;
 struct DriftRing;
 namespace coreaudio { class OverloadWatcher; }
 namespace support { class SupportMonitor; }
+namespace zvcam { struct StreamSpectrumTap; }
 
 // The one audio processor of the program: parameters, saved state, the real-time
 // path, and the long-lived services that every window reaches through it.
@@ -134,10 +136,134 @@ public:
     std::unique_ptr<support::SupportMonitor> supportMonitor;
     juce::SharedResourcePointer<StudioPresetCatalog> presetCatalog;
 
-    // Published for the editor.
+    // Published for the editor: the rate and block size the device asked for.
     std::atomic<double> currentSampleRate { 0.0 };
     std::atomic<int> currentBlockSize { 0 };
-    std::atomic<int> blockCounter { 0 };
+
+    //==========================================================================
+    // Audio preparation.
+
+    // The working sample rate of the real-time path (48000 stands in for 8000 Hz or less).
+    std::atomic<double> engineSampleRate { 48000.0 };
+    // Latencies of the current device, for the stream alignment and the camera link.
+    std::atomic<int> deviceRoundTripSamples { 0 };
+    std::atomic<double> inputDeviceLatencyMs { 0.0 };
+    std::atomic<double> deviceBufferMs { 0.0 };
+    std::atomic<double> outputDeviceLatencyMs { 0.0 };
+
+    // The four fixed feedback notches kept in the state child "FeedbackNotches".
+    std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numFixed> getFixedFeedbackNotches() const;
+
+    //==========================================================================
+    // Block driver and DSP load.
+
+    std::atomic<float> cpuLoadPct { 8.0f };     // smoothed load figure, percent
+    std::atomic<int> blockCounter { 0 };        // +1 for every device block
+
+    // The next load figure after a block of the given load (percent): it settles at
+    // 1.5 x load + 6, within 4..99.
+    static float nextCpuLoadFigure (float figure, float loadPct) noexcept;
+
+    //==========================================================================
+    // Voice side: microphone, feedback suppression, voice chain.
+
+    std::atomic<int> inputChannelMode { 0 };          // 0 automatic, 1 input 1, 2 input 2
+    std::atomic<int> autoInputStatePublished { 0 };   // verdict of the automatic mode
+
+    std::atomic<bool> micMuted { false };
+    std::atomic<bool> guardMutesMic { false };
+    std::atomic<bool> rawInputCapture { false };      // feed the raw-input ring
+    std::atomic<bool> ringOutActive { false };        // the howl test is running
+    std::atomic<float> ringOutGainDb { 0.0f };        // voice gain during the howl test
+
+    std::atomic<bool> voicePresent { false };
+    std::atomic<float> voiceMeter { 0.0f }, voiceMeterAlt { 0.0f };
+    std::atomic<float> detectedPitchHz { 0.0f };
+    std::atomic<float> voiceGateLevel { 0.0f }, voiceCompReductionDb { 0.0f };
+
+    // The voice chain's settings of the current chunk, and how they are built.
+    vocaldsp::VoiceChain::Params voiceParams;
+    vocaldsp::VoiceChain::Params makeVoiceParams() const;
+
+    // The processed voice for the EQ window's analyser.
+    vocaldsp::SpectrumTap voiceSpectrumTap;
+
+    // Rings for the analyses (one producer: the audio thread).
+    audiopath::Ring<float> rawInputRing { 131072 };              // microphone calibration
+    audiopath::Ring<audiopath::PitchEntry> pitchRing { 4096 };   // key detection
+    audiopath::Ring<audiopath::ScoreEntry> scoreRing { 8192 };   // live scoring
+
+    // Pitch history for the tune page and the score trail: detected, corrected and
+    // target note per chunk, overwritten in a circle; tuneScopeWrite is the next slot.
+    static constexpr int tuneScopeSize = 1024;
+    std::array<std::array<float, 3>, tuneScopeSize> tuneScope {};
+    std::atomic<int> tuneScopeWrite { 0 };
+
+    //==========================================================================
+    // Music side: the music ring, its reader and the music chain.
+
+    // The one door for backing music: appends a stereo block to the music ring,
+    // feeds key detection and updates the music meters. Never blocks or allocates.
+    // One producer at a time: a call that overlaps another one drops its block.
+    void writeMusicSamples (const float* left, const float* right, int numFrames, double sampleRate) noexcept;
+
+    // Taken by a producer for the length of its call.
+    std::atomic<bool> musicProducerBusy { false };
+
+    static constexpr int musicRingSize = 65536;
+    std::unique_ptr<float[]> musicRingLeft { std::make_unique<float[]> (musicRingSize) };
+    std::unique_ptr<float[]> musicRingRight { std::make_unique<float[]> (musicRingSize) };
+    std::atomic<int> musicWriteIndex { 0 };           // stored after the frames (release)
+    std::atomic<double> musicSourceRate { 48000.0 };
+    std::atomic<int> packetFrames { 0 };
+
+    // Decimated mono music (about 12 kHz) for key detection, and its rate.
+    audiopath::Ring<float> decimatedMusic { 65536 };
+    std::atomic<double> decimatedMusicRate { 12000.0 };
+
+    std::atomic<float> musicMeterLeft { 0.0f }, musicMeterRight { 0.0f };
+    std::atomic<bool> musicPresent { false };
+    static constexpr int numMusicBands = 14;
+    std::array<std::atomic<float>, numMusicBands> musicBandLevels {};
+
+    std::atomic<float> bufferMs { 0.0f };     // smoothed fill of the music ring
+    std::atomic<float> cushionMs { 0.0f };    // target fill
+    std::atomic<int> dropouts { 0 };          // underruns that raised the target
+
+    std::atomic<bool> mixMusicIntoOutput { true };   // the user has music switched on
+    std::atomic<bool> musicMuted { false };
+    std::atomic<bool> karaokeWindow { false };       // the karaoke window is the music source
+    std::atomic<bool> tapDirectMonitor { false };    // the tapped application is heard directly
+    std::atomic<bool> outputIsStream { false };      // the main output carries the stream itself
+    std::atomic<bool> musicCompareHeld { false };    // hear the music without the optional stages
+
+    std::atomic<bool> transposeAvailable { true };   // false while transposition is withheld
+    std::atomic<bool> musicEqEngaged { false };      // "MUSIC_EQ_ON", whatever the compare button
+
+    audiopath::SongLeveller songLeveller;
+    audiopath::SpeakerEnhancer speakerEnhancer;
+    audiopath::VocalSpace vocalSpace;
+
+    // The processed left music channel for the EQ window's music analyser.
+    vocaldsp::SpectrumTap musicHistory;
+
+    //==========================================================================
+    // Outputs: stream bus, device mix, meters and the recorder feed.
+
+    std::atomic<bool> guardMutesMonitor { false };
+    std::atomic<int> streamMusicDelaySamples { 0 };
+    std::atomic<int> routeMode { 0 };          // 0 finalMix, 1 musicDirect, 2 outputIsStream
+
+    audiopath::BalanceMeter balanceMeter;
+
+    std::atomic<float> streamReductionDb { 0.0f };
+    std::atomic<float> streamMeter { 0.0f };
+    std::atomic<float> outputMeterLeft { 0.0f }, outputMeterRight { 0.0f };
+    audiopath::StreamPeakHistory streamPeakHistory;
+
+    // Where the take's streams go while recording: the session recorder unless set.
+    // Changed only while no block is being processed.
+    audiopath::RecorderFeed* recorderFeed = nullptr;
 
 private:
     void timerCallback() override;
@@ -154,6 +280,37 @@ private:
     juce::String musicApp;
     juce::String mixOutDeviceName;
     std::atomic<int> monitorMusicMode { 0 };
+
+    //==========================================================================
+    // The real-time path, run for every chunk of at most 4096 samples.
+    void processChunk (juce::AudioBuffer<float>& buffer);
+    void cacheRealtimeHandles();
+
+    void processVoice (juce::AudioBuffer<float>& buffer, audiopath::Chunk& chunk);
+    void processMusic (audiopath::Chunk& chunk);
+    void processOutputs (audiopath::Chunk& chunk);
+
+    void readMusicRing (audiopath::Chunk& chunk);
+    void runSongLeveller (audiopath::Chunk& chunk);
+    void runSpeakerEnhancer (audiopath::Chunk& chunk);
+    void runMusicEq (audiopath::Chunk& chunk);
+    void runVocalSpace (audiopath::Chunk& chunk);
+    void measureBalance (audiopath::Chunk& chunk);
+
+    bool prepared = false;    // the stages are sized for a rate
+    audiopath::ParameterHandles rt;
+    vocaldsp::VoiceChain::ParamGetter liveParameter;
+    std::unique_ptr<audiopath::ChunkBuffers> work { std::make_unique<audiopath::ChunkBuffers>() };
+    audiopath::InputSelection inputSelection;
+    float voiceLevelDb = -100.0f;
+    float ringOutGain = 1.0f;
+    float ringOutEnvelope = 0.0f;
+
+    audiopath::MusicReader musicReader;
+    audiopath::MusicDecimator musicDecimator;
+
+    audiopath::StreamAlignment streamAlignment;
+    zvcam::StreamSpectrumTap* streamTap = nullptr;   // the camera link's tap
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalvaneAudioProcessor)
 };

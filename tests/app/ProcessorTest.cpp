@@ -133,27 +133,38 @@ TEST (Processor, StreamAudioDelayIsLimitedTo300Ms)
     }
 }
 
-TEST (Processor, LayoutsAndSilentOutputUntilTheVoicePathExists)
+TEST (Processor, LayoutsMatchInputToOutputAndTheVoiceReachesTheOutput)
 {
     useSettings ({});
     CalvaneAudioProcessor p;
     using CS = juce::AudioChannelSet;
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (CS::stereo());
-    layout.outputBuses.add (CS::stereo());
-    EXPECT_TRUE (p.isBusesLayoutSupported (layout));
-    layout.inputBuses.set (0, CS::mono());
-    EXPECT_TRUE (p.isBusesLayoutSupported (layout));
-    layout.outputBuses.set (0, CS::create5point1());
-    EXPECT_FALSE (p.isBusesLayoutSupported (layout));
+    struct Case { CS in, out; bool accepted; };
+    for (const auto& c : { Case { CS::stereo(), CS::stereo(), true }, Case { CS::mono(), CS::mono(), true },
+                           Case { CS::mono(), CS::stereo(), false }, Case { CS::stereo(), CS::mono(), false },
+                           Case { CS::create5point1(), CS::create5point1(), false },
+                           Case { CS::disabled(), CS::stereo(), false } })
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.isBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
 
+    // A sung tone at the microphone comes out of the device.
     p.prepareToPlay (48000.0, 256);
-    juce::AudioBuffer<float> buffer (2, 256);
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 256; ++i)
-            buffer.setSample (ch, i, 0.5f);
     juce::MidiBuffer midi;
-    p.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 256), 0.0f);
-    EXPECT_EQ (p.blockCounter.load(), 1);
+    float loudest = 0.0f;
+    for (int b = 0; b < 40; ++b)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 256; ++i)
+                buffer.setSample (ch, i, 0.2f * std::sin (6.283185f * 220.0f * (float) (b * 256 + i) / 48000.0f));
+        p.processBlock (buffer, midi);
+        if (b >= 20)
+            loudest = std::max (loudest, buffer.getMagnitude (0, 256));
+    }
+    EXPECT_GT (loudest, 0.02f);
+    EXPECT_LT (loudest, 0.8913f);
+    EXPECT_EQ (p.blockCounter.load(), 40);
 }

@@ -167,6 +167,9 @@ void makeFloatingPanel (void* view)
                          reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
         XChangeProperty (display, window, wmDesktop, XA_CARDINAL, 32, PropModeReplace,
                          reinterpret_cast<const unsigned char*> (&allDesktops), 1);
+        // The window is about to be shown through another connection (JUCE's); wait
+        // until the server holds the hints so the window manager reads them at map time.
+        XSync (display, False);
     }
     x11session::flush (display);
 }

@@ -1,0 +1,434 @@
+// The music side of a chunk: reading the music ring at the device rate with a fill
+// that stays near its target, then the music chain (transposer, vocal reducer, song
+// leveller, speaker enhancer, music EQ, vocal space) and the speaker-mode reference.
+#include "app/PluginProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+constexpr int ringMask = CalvaneAudioProcessor::musicRingSize - 1;
+
+// A read position brought into 0 .. ring size.
+double wrapRingPosition (double position) noexcept
+{
+    while (position < 0.0)
+        position += CalvaneAudioProcessor::musicRingSize;
+    while (position >= CalvaneAudioProcessor::musicRingSize)
+        position -= CalvaneAudioProcessor::musicRingSize;
+    return position;
+}
+
+// 4-point Catmull-Rom interpolation of the ring at a fractional position.
+float interpolate (const float* ring, int base, float t) noexcept
+{
+    const float pm = ring[(base - 1) & ringMask];
+    const float p0 = ring[base & ringMask];
+    const float p1 = ring[(base + 1) & ringMask];
+    const float p2 = ring[(base + 2) & ringMask];
+    const float c1 = 0.5f * (p1 - pm);
+    const float c2 = pm - 2.5f * p0 + 2.0f * p1 - 0.5f * p2;
+    const float c3 = 0.5f * (p2 - pm) + 1.5f * (p0 - p1);
+    return ((c3 * t + c2) * t + c1) * t + p0;
+}
+}
+
+void CalvaneAudioProcessor::processMusic (audiopath::Chunk& c)
+{
+    using audiopath::ParameterHandles;
+    auto& w = *work;
+    const int n = c.n;
+    const bool compare = musicCompareHeld.load (relaxed);
+
+    readMusicRing (c);
+
+    // Transposer: a tapped application heard directly cannot be transposed, unless
+    // the output itself is the stream, so neither is the copy.
+    const bool directTap = tapDirectMonitor.load (relaxed) && ! karaokeWindow.load (relaxed);
+    const bool canTranspose = directTap ? outputIsStream.load (relaxed) : true;
+    transposeAvailable.store (canTranspose, relaxed);
+    const int wantedSemitones = juce::jlimit (-12, 12, (int) ParameterHandles::read (rt.musicTranspose, 0.0f));
+    const int semitones = canTranspose ? wantedSemitones : 0;
+    musicTransposer.semitones = semitones;
+    musicTransposer.process (w.musicLeft.data(), w.musicRight.data(), n);
+
+    vocalReducer.enabled = ParameterHandles::read (rt.musicVoxOn, 0.0f) > 0.5f && ! compare;
+    vocalReducer.amount = juce::jlimit (0.0f, 1.0f, ParameterHandles::read (rt.musicVoxAmount, 70.0f) / 100.0f);
+    vocalReducer.process (w.musicLeft.data(), w.musicRight.data(), n);
+
+    runSongLeveller (c);
+    runSpeakerEnhancer (c);
+    runMusicEq (c);
+    runVocalSpace (c);
+
+    // The processed left channel for the EQ window's music analyser.
+    {
+        auto& history = musicHistory;
+        int index = history.writePosition.load (relaxed);
+        for (int i = 0; i < n; ++i)
+        {
+            history.ring[(size_t) index] = w.musicLeft[(size_t) i];
+            index = (index + 1) % vocaldsp::SpectrumTap::size;
+        }
+        history.writePosition.store (index, std::memory_order_release);
+    }
+
+    // In speaker mode the feedback suppressor hears what the speakers play.
+    if (c.speakerMode)
+    {
+        const auto& se = speakerEnhancer;
+        const bool musicAltered = semitones != 0
+                               || musicEq.enabled || musicEq.mix > 0.0f
+                               || vocalSpace.enabled || vocalSpace.silentSamples < vocalSpace.holdSamples
+                               || songLeveller.enabled || std::abs (songLeveller.gainDb) > 0.005f
+                               || vocalReducer.enabled || vocalReducer.smoothedAmount > 0.0f
+                               || (se.enabled && (se.bass > 0.0f || se.width != 1.0f))
+                               || se.bassNow != 0.0f || se.widthNow != 1.0f;
+        if (musicAltered)
+            for (int i = 0; i < n; ++i)
+                w.musicMono[(size_t) i] = 0.5f * (w.musicLeft[(size_t) i] + w.musicRight[(size_t) i]);
+        feedbackSuppressor.feedReference (w.musicMono.data(), n);
+    }
+}
+
+//==============================================================================
+void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
+{
+    auto& w = *work;
+    auto& r = musicReader;
+    const int n = c.n;
+    const double rate = c.rate;
+
+    const float volume = audiopath::ParameterHandles::read (rt.musicVolume, 80.0f) / 100.0f;
+    const float musicTarget = mixMusicIntoOutput.load (relaxed) && ! musicMuted.load (relaxed) ? volume : 0.0f;
+
+    const bool karaoke = karaokeWindow.load (relaxed);
+    const double sourceRate = musicSourceRate.load (relaxed);
+    const double S = sourceRate > 8000.0 ? sourceRate : 48000.0;
+    const double R = sourceRate > 8000.0 && rate > 8000.0 ? S / rate : 1.0;
+
+    // Bounds of the target fill, in source frames.
+    const double low = std::max ({ n * R + 256.0, 2.5 * packetFrames.load (relaxed), 0.015 * S });
+    const double high = std::max (karaoke ? 0.25 * S : 0.12 * S, low);
+
+    // After a quiet spell the target sinks again, by 3 ms of source per second.
+    if (r.playing && (double) (r.sampleCounter - r.lastRaise) > (karaoke ? 60.0 : 10.0) * rate)
+        r.targetFill -= 0.003 * S * (n / rate);
+    r.targetFill = std::min (std::max (r.targetFill, low), high);
+
+    const double overflow = std::max (r.targetFill + 0.04 * S, 2.0 * r.targetFill);
+    const int writeIndex = musicWriteIndex.load (std::memory_order_acquire);
+    double available = writeIndex - r.readPos;
+    if (available < 0.0)
+        available += musicRingSize;
+
+    auto jumpToTarget = [&]
+    {
+        r.readPos = wrapRingPosition (writeIndex - r.targetFill);
+        available = r.targetFill;
+    };
+
+    bool publishFill = true;
+    if (r.playing)
+    {
+        if (available > overflow)
+            r.resync = true;
+    }
+    else if (available < r.targetFill)
+    {
+        publishFill = false;   // still filling: stay silent
+    }
+    else
+    {
+        if (available > overflow)
+            jumpToTarget();
+
+        // A restart soon after an underrun means the cushion was too small.
+        const double soon = ((karaoke ? 0.3 : 0.1) + r.targetFill / S) * rate;
+        if (r.lastStop >= 0 && (double) (r.sampleCounter - r.lastStop) < soon)
+        {
+            r.targetFill = std::min (1.5 * r.targetFill + 0.005 * S, high);
+            dropouts.fetch_add (1, relaxed);
+            r.lastRaise = r.sampleCounter;
+        }
+        r.lastStop = -1;
+        r.playing = true;
+        r.fade = 0.0f;
+    }
+
+    if (publishFill)
+        bufferMs.store (0.95f * bufferMs.load (relaxed) + 0.05f * (float) (1000.0 * available / S), relaxed);
+    cushionMs.store ((float) (1000.0 * r.targetFill / S), relaxed);
+
+    // Drift correction: read up to 0.4 % faster or slower toward the target fill.
+    const double e = juce::jlimit (-0.004, 0.004, 0.004 * (available - r.targetFill) / std::max (r.targetFill, 1.0));
+    const double step = R * (1.0 + e);
+    const double fadeStep = 1.0 / std::max (0.005 * rate, 1.0);
+    const double lowWater = step / fadeStep + 4.0;
+
+    const float* ringL = musicRingLeft.get();
+    const float* ringR = musicRingRight.get();
+    for (int i = 0; i < n; ++i)
+    {
+        r.gain += (musicTarget - r.gain) * 0.004f;
+        float outL = 0.0f, outR = 0.0f;
+        if (r.playing)
+        {
+            if (r.resync || available < lowWater)
+                r.fade = (float) std::max (0.0, r.fade - fadeStep);
+            else
+                r.fade = (float) std::min (1.0, r.fade + fadeStep);
+
+            if (available >= 4.0)
+            {
+                const double floorPos = std::floor (r.readPos);
+                const int base = (int) floorPos;
+                const auto t = (float) (r.readPos - floorPos);
+                outL = r.fade * interpolate (ringL, base, t);
+                outR = r.fade * interpolate (ringR, base, t);
+                r.readPos += step;
+                if (r.readPos >= musicRingSize)
+                    r.readPos -= musicRingSize;
+                available -= step;
+            }
+
+            if (r.resync && r.fade <= 0.0f)
+            {
+                jumpToTarget();
+                r.resync = false;
+            }
+            else if (available < 4.0)
+            {
+                r.playing = false;
+                r.fade = 0.0f;
+                r.lastStop = r.sampleCounter;
+            }
+        }
+        w.musicLeft[(size_t) i] = r.gain * outL;
+        w.musicRight[(size_t) i] = r.gain * outR;
+        w.musicMono[(size_t) i] = 0.5f * (outL + outR);
+    }
+    r.sampleCounter += n;
+}
+
+//==============================================================================
+void CalvaneAudioProcessor::runSongLeveller (audiopath::Chunk& c)
+{
+    using audiopath::ParameterHandles;
+    auto& w = *work;
+    auto& lv = songLeveller;
+    const int n = c.n;
+
+    lv.enabled = ParameterHandles::read (rt.musicLevelOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
+    const int target = (int) ParameterHandles::read (rt.musicLevelTarget, 1.0f);
+    lv.targetLufs = target <= 0 ? -20.0f : target == 1 ? -18.0f : -16.0f;
+
+    if (! lv.enabled && std::abs (lv.gainDb) <= 0.005f)
+    {
+        if (lv.gainDb != 0.0f || lv.hasMeasurement)
+            lv.clear();
+        return;
+    }
+
+    if (lv.resetRequest.exchange (false))
+    {
+        lv.hasMeasurement = false;
+        lv.smoothedPower = 0.0;
+        lv.adaptSeconds = 0.0f;
+    }
+
+    float* left = w.musicLeft.data();
+    float* right = w.musicRight.data();
+
+    if (lv.enabled)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const double yL = lv.filters[0].run (left[i]);
+            const double yR = lv.filters[1].run (right[i]);
+            lv.blockSum += yL * yL + yR * yR;
+            if (++lv.blockCount < lv.blockLength)
+                continue;
+
+            const double p = lv.blockSum / lv.blockCount;
+            lv.blockSum = 0.0;
+            lv.blockCount = 0;
+            double L = audiopath::lufsOf (p + 1.0e-20);
+
+            if (L < -50.0)
+            {
+                lv.silentSeconds += 0.1f;
+                if (lv.silentSeconds >= 1.5f && lv.hasMeasurement)
+                {
+                    lv.hasMeasurement = false;
+                    lv.smoothedPower = 0.0;
+                    lv.adaptSeconds = 0.0f;
+                }
+                continue;
+            }
+
+            lv.silentSeconds = 0.0f;
+            if (! lv.hasMeasurement)
+            {
+                lv.adaptSeconds += 0.1f;
+                lv.smoothedPower = p;
+                lv.hasMeasurement = true;
+            }
+            else
+            {
+                const double average = audiopath::lufsOf (lv.smoothedPower + 1.0e-20);
+                if (L < average - 10.0)
+                    continue;   // far below the song's level: not counted
+                lv.adaptSeconds += 0.1f;
+                const double tau = 2.5 * lv.adaptSeconds + 0.4;
+                const double a = 1.0 - std::exp (-0.1 / std::min (30.0, tau));
+                lv.smoothedPower += (p - lv.smoothedPower) * a;
+                L = audiopath::lufsOf (lv.smoothedPower + 1.0e-20);
+            }
+            lv.loudness.store ((float) L, relaxed);
+            lv.targetGainDb = juce::jlimit (-12.0f, 9.0f, lv.targetLufs - (float) L);
+        }
+    }
+
+    const float wanted = lv.enabled ? lv.targetGainDb : 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        lv.gainDb = wanted + (lv.gainDb - wanted) * lv.gainSmoothing;
+        if ((i & 15) == 0)
+            lv.linearGain = lv.gainDb > -100.0f ? std::pow (10.0f, lv.gainDb / 20.0f) : 0.0f;
+        left[i] *= lv.linearGain;
+        right[i] *= lv.linearGain;
+    }
+    lv.gainDbPublished.store (lv.gainDb, relaxed);
+}
+
+void CalvaneAudioProcessor::runSpeakerEnhancer (audiopath::Chunk& c)
+{
+    using audiopath::ParameterHandles;
+    auto& w = *work;
+    auto& se = speakerEnhancer;
+    const int n = c.n;
+
+    se.enabled = ParameterHandles::read (rt.musicSpeakerOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
+    se.bass = juce::jlimit (0.0f, 1.0f, ParameterHandles::read (rt.musicSpeakerBass, 50.0f) / 100.0f);
+    se.width = juce::jlimit (0.0f, 1.5f, ParameterHandles::read (rt.musicSpeakerWidth, 100.0f) / 100.0f);
+    const float wantedBass = se.enabled ? se.bass : 0.0f;
+    const float wantedWidth = se.enabled ? se.width : 1.0f;
+
+    if (se.bassNow == 0.0f && se.widthNow == 1.0f && wantedBass == 0.0f && wantedWidth == 1.0f)
+        return;
+
+    float* left = w.musicLeft.data();
+    float* right = w.musicRight.data();
+    for (int i = 0; i < n; ++i)
+    {
+        se.bassNow = wantedBass + (se.bassNow - wantedBass) * se.smoothing;
+        se.widthNow = wantedWidth + (se.widthNow - wantedWidth) * se.smoothing;
+        const float mid = 0.5f * (left[i] + right[i]);
+        const float side = 0.5f * (left[i] - right[i]);
+
+        // Full-wave rectified bass makes its harmonics, which small speakers can play.
+        float bassOut = 0.0f;
+        if (se.bassNow > 1.0e-5f || wantedBass > 0.0f)
+        {
+            const float low = se.lowSplit.lowPass (mid);
+            const float h = se.dcBlock.highPass (std::abs (low));
+            const float b = se.harmonicSmoother.lowPass (h);
+            bassOut = 1.4f * se.bassNow * b;
+        }
+        left[i] = mid + bassOut + se.widthNow * side;
+        right[i] = mid + bassOut - se.widthNow * side;
+    }
+
+    if (wantedBass == 0.0f && se.bassNow < 1.0e-5f)
+        se.bassNow = 0.0f;
+    if (wantedWidth == 1.0f && std::abs (se.widthNow - 1.0f) < 1.0e-5f)
+        se.widthNow = 1.0f;
+}
+
+void CalvaneAudioProcessor::runMusicEq (audiopath::Chunk& c)
+{
+    using audiopath::ParameterHandles;
+    auto& w = *work;
+
+    const bool on = ParameterHandles::read (rt.musicEqOn, 0.0f) > 0.5f;
+    musicEqEngaged.store (on, relaxed);
+    musicEq.enabled = on && ! musicCompareHeld.load (relaxed);
+    if (! musicEq.enabled && musicEq.mix <= 0.0f)
+        return;
+
+    for (int b = 0; b < 8; ++b)
+    {
+        auto& band = musicEq.eq.bands[b];
+        const auto* const* v = eqBandValues[6 + b];
+        band.on = ParameterHandles::read (v[0], band.on ? 1.0f : 0.0f) > 0.5f;
+        band.type = (std::int32_t) ParameterHandles::read (v[1], (float) band.type);
+        band.freqHz = ParameterHandles::read (v[2], band.freqHz);
+        band.gainDb = ParameterHandles::read (v[3], band.gainDb);
+        band.q = ParameterHandles::read (v[4], band.q);
+    }
+    musicEq.process (w.musicLeft.data(), w.musicRight.data(), c.n);
+}
+
+void CalvaneAudioProcessor::runVocalSpace (audiopath::Chunk& c)
+{
+    using audiopath::ParameterHandles;
+    auto& w = *work;
+    auto& vs = vocalSpace;
+    const int n = c.n;
+
+    vs.enabled = ParameterHandles::read (rt.musicSpaceOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
+    vs.maxCutDb = juce::jlimit (0.0f, 6.0f, ParameterHandles::read (rt.musicSpaceDb, 3.0f));
+    if (! vs.enabled && vs.silentSamples >= vs.holdSamples)
+        return;
+
+    constexpr int piece = 32;
+    for (int start = 0; start < n; start += piece)
+    {
+        const int m = std::min (piece, n - start);
+
+        // The output channels hold the processed voice at this point.
+        double sum = 0.0;
+        for (int i = start; i < start + m; ++i)
+        {
+            const double a = c.out0[i];
+            if (c.out1 != nullptr)
+            {
+                const double b = c.out1[i];
+                sum += 0.5 * (a * a + b * b);
+            }
+            else
+            {
+                sum += a * a;
+            }
+        }
+        const auto p = (float) (sum / std::max (m, 1));
+        vs.powerEnvelope = p + (vs.powerEnvelope - p) * vs.envelopeCoeff;
+
+        const float wanted = vs.enabled
+                               ? vs.maxCutDb * juce::jlimit (0.0f, 1.0f, (10.0f * std::log10 (vs.powerEnvelope + 1.0e-12f) + 50.0f) / 12.0f)
+                               : 0.0f;
+        vs.cutDb = wanted >= vs.cutDb ? wanted : wanted + (vs.cutDb - wanted) * vs.releaseCoeff;
+        if (vs.cutDb < 0.001f)
+            vs.cutDb = 0.0f;
+        vs.silentSamples = vs.cutDb > 0.0f ? 0 : std::min (vs.silentSamples + m, vs.holdSamples);
+
+        auto& band = vocalSpaceEq.bands[0];
+        if (vs.silentSamples < vs.holdSamples)
+        {
+            band = { vocaldsp::ParametricEq::bell, 2000.0f, -vs.cutDb, 0.7f, true };
+            vocalSpaceEq.process (w.musicLeft.data() + start, w.musicRight.data() + start, m);
+            vs.cutPublished.store (vs.cutDb, relaxed);
+        }
+        else
+        {
+            band.gainDb = 0.0f;
+            vocalSpaceEq.reset();
+            vs.cutPublished.store (0.0f, relaxed);
+            if (! vs.enabled)
+                break;
+        }
+    }
+}

@@ -1,0 +1,252 @@
+// The outputs of a chunk: the voice-to-music balance, sound pads, the stream bus
+// (what the audience gets) and the device mix (what the singer hears), the music
+// alignment of the stream, both limiters, the mix-out ring, the camera's spectrum
+// tap, the monitor level, the output meters and the recorder feed.
+#include "app/PluginProcessor.h"
+#include "camera/AudioLatencySource.h"
+#include "routing/DriftRing.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr auto relaxed = std::memory_order_relaxed;
+
+void moveMeter (std::atomic<float>& meter, float x) noexcept
+{
+    meter.store (0.72f * meter.load (relaxed) + 0.28f * juce::jlimit (0.0f, 1.0f, x), relaxed);
+}
+}
+
+void CalvaneAudioProcessor::measureBalance (audiopath::Chunk& c)
+{
+    auto& w = *work;
+    auto& bm = balanceMeter;
+
+    if (bm.resetRequest.exchange (false))
+        bm.clear();
+
+    const float* voiceL = c.out0;
+    const float* voiceR = c.out1 != nullptr ? c.out1 : c.out0;
+    for (int i = 0; i < c.n; ++i)
+    {
+        const double vL = bm.voiceFilters[0].run (voiceL[i]);
+        const double vR = bm.voiceFilters[1].run (voiceR[i]);
+        const double mL = bm.musicFilters[0].run (w.musicLeft[(size_t) i]);
+        const double mR = bm.musicFilters[1].run (w.musicRight[(size_t) i]);
+        bm.voiceSum += vL * vL + vR * vR;
+        bm.musicSum += mL * mL + mR * mR;
+        if (++bm.blockCount < bm.blockLength)
+            continue;
+
+        bm.voiceBlocks[bm.slot] = bm.voiceSum / bm.blockCount;
+        bm.musicBlocks[bm.slot] = bm.musicSum / bm.blockCount;
+        bm.slot = (bm.slot + 1) % 4;
+        bm.filled = std::min (bm.filled, 3) + 1;
+        bm.voiceSum = bm.musicSum = 0.0;
+        bm.blockCount = 0;
+
+        double pv = 0.0, pm = 0.0;
+        for (int k = 0; k < 4; ++k)
+        {
+            pv += bm.voiceBlocks[k];
+            pm += bm.musicBlocks[k];
+        }
+        pv /= 4.0;
+        pm /= 4.0;
+        const double LV = pv > 0.0 ? audiopath::lufsOf (pv) : -200.0;
+        const double LM = pm > 0.0 ? audiopath::lufsOf (pm) : -200.0;
+
+        if (LV > -50.0 && bm.filled == 4 && LM > -50.0 && LV > LM - 15.0)
+        {
+            bm.voiceAccumulated = bm.voiceAccumulated * bm.decay + pv;
+            bm.musicAccumulated = bm.musicAccumulated * bm.decay + pm;
+            bm.measuredSeconds = std::min (bm.measuredSeconds + 0.1f, 8.0f);
+            bm.idleSeconds = 0.0f;
+            bm.voiceOverMusicLu.store ((float) (10.0 * std::log10 (bm.voiceAccumulated / bm.musicAccumulated)), relaxed);
+            bm.balanceValid.store (bm.measuredSeconds >= 3.0f, relaxed);
+        }
+        else
+        {
+            bm.idleSeconds += 0.1f;
+            if (bm.idleSeconds >= 20.0f)
+            {
+                bm.voiceAccumulated = bm.musicAccumulated = 0.0;
+                bm.measuredSeconds = 0.0f;
+                bm.balanceValid.store (false, relaxed);
+            }
+            else
+            {
+                bm.balanceValid.store (bm.measuredSeconds >= 3.0f, relaxed);
+            }
+        }
+    }
+}
+
+void CalvaneAudioProcessor::processOutputs (audiopath::Chunk& c)
+{
+    using audiopath::ParameterHandles;
+    auto& w = *work;
+    const int n = c.n;
+    float* out0 = c.out0;
+    float* out1 = c.out1;
+
+    measureBalance (c);
+
+    // Sound pads join the voice in the output channels.
+    sfxEngine.process (out0, out1, n, ParameterHandles::read (rt.sfxVolume, 80.0f) / 100.0f);
+
+    // Routing of the chunk.
+    const bool streamIsOutput = outputIsStream.load (relaxed);
+    const bool musicDirect = tapDirectMonitor.load (relaxed) && ! karaokeWindow.load (relaxed);
+    routeMode.store (streamIsOutput ? 2 : musicDirect ? 1 : 0, relaxed);
+
+    auto& al = streamAlignment;
+    int delay = 0;
+    if (al.capacity > 0 && ! streamIsOutput && ! musicDirect)
+        delay = juce::jlimit (0, al.capacity - audiopath::maxChunk,
+                              deviceRoundTripSamples.load (relaxed) + voiceChain.voiceShifter.grainLength);
+    streamMusicDelaySamples.store (delay, relaxed);
+
+    const float musicToDevice = musicDirect ? 0.0f : 1.0f;
+    const bool sameBus = (! musicDirect || streamIsOutput) && delay <= 0;
+    const bool playerSounds = takePlayer.render (w.playerLeft.data(), w.playerRight.data(), n, ! c.recording);
+
+    float* lineL = al.capacity > 0 ? al.line.getWritePointer (0) : nullptr;
+    float* lineR = al.capacity > 0 ? al.line.getWritePointer (1) : nullptr;
+    const int mask = al.capacity - 1;
+    const float gain = c.gain;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float vL = out0[i];
+        const float vR = out1 != nullptr ? out1[i] : out0[i];
+        const float mL = w.musicLeft[(size_t) i];
+        const float mR = w.musicRight[(size_t) i];
+
+        float mLd = mL, mRd = mR;
+        if (lineL != nullptr)
+        {
+            lineL[al.writeIndex] = mL;
+            lineR[al.writeIndex] = mR;
+            if (delay > 0)
+            {
+                const int from = (al.writeIndex - delay) & mask;
+                mLd = lineL[from];
+                mRd = lineR[from];
+            }
+            al.writeIndex = (al.writeIndex + 1) & mask;
+        }
+
+        if (c.recording)
+        {
+            w.backingLeft[(size_t) i] = (vL - w.processedVoiceLeft[(size_t) i]) + mLd;
+            w.backingRight[(size_t) i] = (vR - w.processedVoiceRight[(size_t) i]) + mRd;
+        }
+
+        const float pL = playerSounds ? w.playerLeft[(size_t) i] : 0.0f;
+        const float pR = playerSounds ? w.playerRight[(size_t) i] : 0.0f;
+        w.streamLeft[(size_t) i] = (mLd + vL) * gain + pL;
+        w.streamRight[(size_t) i] = (mRd + vR) * gain + pR;
+
+        if (! sameBus)
+        {
+            // The singer hears the music without the alignment delay.
+            out0[i] = (mL * musicToDevice + vL) * gain + pL;
+            if (out1 != nullptr)
+                out1[i] = (mR * musicToDevice + vR) * gain + pR;
+        }
+    }
+
+    // Limiters.
+    streamLimiter.process (w.streamLeft.data(), w.streamRight.data(), n);
+    streamReductionDb.store (streamLimiter.reductionDb, relaxed);
+    if (! sameBus)
+        outputLimiter.process (out0, out1, n);
+
+    float streamPeak = 0.0f;
+    for (int i = 0; i < n; ++i)
+        streamPeak = std::max ({ streamPeak, std::abs (w.streamLeft[(size_t) i]), std::abs (w.streamRight[(size_t) i]) });
+    moveMeter (streamMeter, 2.2f * streamPeak);
+
+    // Mix-out ring: samples first, then the index.
+    if (mixOutActive.load (std::memory_order_acquire))
+    {
+        auto& ring = *mixOutRing;
+        if (c.rate > 8000.0)
+            ring.writerRate.store (c.rate, relaxed);
+        int index = ring.writeIndex.load (relaxed);
+        for (int i = 0; i < n; ++i)
+        {
+            ring.left[index] = w.streamLeft[(size_t) i];
+            ring.right[index] = w.streamRight[(size_t) i];
+            index = (index + 1) & (DriftRing::size - 1);
+        }
+        ring.writeIndex.store (index, std::memory_order_release);
+    }
+
+    // The camera's spectrum tap: mono stream audio.
+    if (streamTap != nullptr && streamTap->enabled.load (std::memory_order_acquire))
+    {
+        auto& tap = *streamTap;
+        tap.sampleRate.store (c.rate, relaxed);
+        int index = tap.writeIndex.load (relaxed);
+        for (int i = 0; i < n; ++i)
+        {
+            tap.samples[index] = 0.5f * (w.streamLeft[(size_t) i] + w.streamRight[(size_t) i]);
+            index = (index + 1) & (zvcam::StreamSpectrumTap::size - 1);
+        }
+        tap.writeIndex.store (index, std::memory_order_release);
+        tap.totalWritten.fetch_add (n, std::memory_order_release);
+    }
+
+    // Monitor level: an output that carries the stream always gets it at full level.
+    float monitor = 1.0f;
+    if (! streamIsOutput)
+        monitor = guardMutesMonitor.load (relaxed) ? 0.0f : c.monitorLevel;
+
+    const float* sourceL = sameBus ? w.streamLeft.data() : out0;
+    const float* sourceR = sameBus ? w.streamRight.data() : (out1 != nullptr ? out1 : out0);
+    float peakL = 0.0f, peakR = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        out0[i] = sourceL[i] * monitor;
+        peakL = std::max (peakL, std::abs (out0[i]));
+        if (out1 != nullptr)
+        {
+            out1[i] = sourceR[i] * monitor;
+            peakR = std::max (peakR, std::abs (out1[i]));
+        }
+    }
+    if (out1 == nullptr)
+        peakR = peakL;
+    moveMeter (outputMeterLeft, 2.2f * peakL);
+    moveMeter (outputMeterRight, 2.2f * peakR);
+
+    // Peak history of the stream.
+    {
+        auto& h = streamPeakHistory;
+        h.runningMax = std::max (h.runningMax, streamPeak);
+        h.count += n;
+        while (h.count >= h.period)
+        {
+            const int slot = h.index.load (relaxed);
+            h.peaks[(size_t) slot] = h.runningMax;
+            h.index.store ((slot + 1) % audiopath::StreamPeakHistory::size, std::memory_order_release);
+            h.count -= h.period;
+            h.runningMax = h.count > 0 ? streamPeak : 0.0f;
+        }
+    }
+
+    if (c.recording)
+    {
+        const float* mixRight = out1 != nullptr ? w.streamRight.data() : nullptr;
+        const float* streams[7] = { w.streamLeft.data(), mixRight, w.processedVoiceLeft.data(), w.processedVoiceRight.data(),
+                                    w.dryStem.data(), w.backingLeft.data(), w.backingRight.data() };
+        if (recorderFeed != nullptr)
+            recorderFeed->write (streams[0], streams[1], streams[2], streams[3], streams[4], streams[5], streams[6], n);
+        else
+            sessionRecorder.write (streams[0], streams[1], streams[2], streams[3], streams[4], streams[5], streams[6], n);
+    }
+}

@@ -1,0 +1,162 @@
+// Speed of the processor's whole block callback: a sung voice at the microphone with
+// the voice chain fully on (pitch correction, harmony, dynamics, EQ, de-esser, echo,
+// both reverbs), and a 44.1 kHz backing track arriving through the music ring and
+// going through the whole music chain (transposer engaged, vocal reducer, song
+// leveller, speaker enhancer, music EQ, vocal space), at 48 kHz in 256-sample blocks.
+// The second case adds speaker mode, which runs the feedback suppressor on the voice;
+// the third leaves the music untransposed, to show what the rest of the path costs.
+#include "Bench.h"
+#include "BenchSignals.h"
+
+#include "app/PluginProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace
+{
+constexpr double seconds = 60.0;
+constexpr int blockSize = 256;
+constexpr double musicRate = 44100.0;
+constexpr int musicPacket = 441;
+
+// The processor keeps settings and data under the user's folders: point them at a
+// scratch folder for the run and remove it afterwards.
+struct ScratchHome
+{
+    ScratchHome()
+    {
+        folder = juce::File::createTempFile ("zorva-bench-home");
+        folder.createDirectory();
+        for (auto [name, sub] : { std::pair { "HOME", "" }, { "XDG_CONFIG_HOME", ".config" },
+                                  { "XDG_DATA_HOME", ".local/share" }, { "XDG_CACHE_HOME", ".cache" },
+                                  { "XDG_DOCUMENTS_DIR", "Documents" }, { "XDG_RUNTIME_DIR", "runtime" } })
+        {
+            const char* old = std::getenv (name);
+            saved.push_back ({ name, old != nullptr ? juce::String (old) : juce::String(), old != nullptr });
+            auto dir = *sub != 0 ? folder.getChildFile (sub) : folder;
+            dir.createDirectory();
+            ::setenv (name, dir.getFullPathName().toRawUTF8(), 1);
+        }
+    }
+
+    ~ScratchHome()
+    {
+        for (const auto& s : saved)
+        {
+            if (s.existed)
+                ::setenv (s.name, s.value.toRawUTF8(), 1);
+            else
+                ::unsetenv (s.name);
+        }
+        folder.deleteRecursively();
+    }
+
+    struct Saved { const char* name; juce::String value; bool existed; };
+    juce::File folder;
+    std::vector<Saved> saved;
+};
+
+// A backing track: a chord progression panned across the stereo field, a bass and
+// noise bursts for drums, at the music source's own rate.
+void backingTrack (std::vector<float>& left, std::vector<float>& right)
+{
+    constexpr double twoPi = 6.283185307179586;
+    static const int chords[4][3] = { { 57, 61, 64 }, { 62, 66, 69 }, { 64, 68, 71 }, { 61, 64, 69 } };
+    static const int bassNotes[4] = { 45, 50, 52, 49 };
+    const auto count = (std::size_t) (musicRate * (seconds + 1.0));
+    left.assign (count, 0.0f);
+    right.assign (count, 0.0f);
+    std::uint32_t noise = 987654321u;
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const double t = (double) k / musicRate;
+        const int bar = (int) (t / 2.0) % 4;
+        const double intoBeat = std::fmod (t, 0.5);
+        double l = 0.0, r = 0.0;
+        for (int v = 0; v < 3; ++v)
+        {
+            const double hz = 440.0 * std::pow (2.0, (chords[bar][v] - 69) / 12.0);
+            const double tone = std::sin (twoPi * hz * t) + 0.3 * std::sin (twoPi * 2.0 * hz * t);
+            l += tone * (0.75 - 0.25 * v);
+            r += tone * (0.25 + 0.25 * v);
+        }
+        const double bass = std::sin (twoPi * 440.0 * std::pow (2.0, (bassNotes[bar] - 69) / 12.0) * t)
+                          * std::exp (-4.0 * intoBeat);
+        noise = noise * 1664525u + 1013904223u;
+        const double drums = ((double) (noise >> 8) / 16777216.0 - 0.5) * 0.6 * std::exp (-60.0 * intoBeat);
+        left[k] = (float) (0.06 * l + 0.2 * bass + drums);
+        right[k] = (float) (0.06 * r + 0.2 * bass + drums);
+    }
+}
+
+bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const ScratchHome home;
+    auto processor = std::make_unique<CalvaneAudioProcessor>();
+    auto& p = *processor;
+
+    auto set = [&] (const char* id, float value)
+    {
+        if (auto* parameter = p.parameters.getParameter (id))
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+    };
+    // Voice chain: everything on.
+    set ("TUNE_ON", 1.0f);
+    set ("AUTOTUNE_AMOUNT", 80.0f);
+    set ("HARMONY_ON", 1.0f);
+    set ("REVERB_ON", 1.0f);
+    set ("ECHO_ON", 1.0f);
+    set ("SPEAKER_MODE", speakerMode ? 1.0f : 0.0f);
+    // Music chain: everything on, the transposer engaged.
+    set ("MUSIC_TRANSPOSE", transpose ? 2.0f : 0.0f);
+    set ("MUSIC_VOX_ON", 1.0f);
+    set ("MUSIC_LEVEL_ON", 1.0f);
+    set ("MUSIC_SPK_ON", 1.0f);
+    set ("MUSIC_EQ_ON", 1.0f);
+    set ("MUSIC_SPACE_ON", 1.0f);
+    for (int b = 0; b < 8; ++b)
+        set (CalvaneAudioProcessor::musicEqParamId (b, "GAIN").toRawUTF8(), (b % 2 == 0) ? 3.0f : -2.0f);
+
+    p.setPlayConfigDetails (2, 2, sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+
+    const auto voice = bench::sungVoice (sampleRate, seconds);
+    std::vector<float> musicLeft, musicRight;
+    backingTrack (musicLeft, musicRight);
+
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    std::size_t musicWritten = 0;
+    double musicDue = 0.0;
+    const auto whole = voice.size() / blockSize * blockSize;
+
+    auto result = bench::runBlocks (whole, sampleRate, blockSize, [&] (std::size_t start, int, std::size_t)
+    {
+        // The music source delivers its packets as they fall due.
+        musicDue += blockSize * musicRate / sampleRate;
+        while ((double) musicWritten + musicPacket <= musicDue + 2.0 * musicPacket
+               && musicWritten + musicPacket <= musicLeft.size())
+        {
+            p.writeMusicSamples (musicLeft.data() + musicWritten, musicRight.data() + musicWritten, musicPacket, musicRate);
+            musicWritten += musicPacket;
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, voice.data() + start, blockSize);
+        p.processBlock (buffer, midi);
+    });
+
+    processor.reset();
+    return result;
+}
+} // namespace
+
+ZORVA_BENCH ("Processor", { 48000.0 }, [] (double rate) { return runProcessor (rate, false, true); });
+ZORVA_BENCH ("Processor/SpeakerMode", { 48000.0 }, [] (double rate) { return runProcessor (rate, true, true); });
+ZORVA_BENCH ("Processor/Untransposed", { 48000.0 }, [] (double rate) { return runProcessor (rate, false, false); });
