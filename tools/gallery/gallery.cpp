@@ -101,6 +101,8 @@ bool writePng (const juce::Image& image, const juce::File& file)
 } // namespace
 
 void renderControlSheets (const juce::File& outputFolder);
+void renderOverlaySheets (const juce::File& outputFolder);
+void renderDialogSheets (const juce::File& outputFolder);
 
 int main (int argc, char** argv)
 {
@@ -136,8 +138,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
+    if (wanted.isEmpty()) renderDialogSheets (out);   // dialogs.cpp (first: it sets up X11 as the program does): the app dialog, its menus and backdrop
     if (wanted.isEmpty())
         renderControlSheets (out);   // controls.cpp: the shared controls, one sheet per theme and text size
+    if (wanted.isEmpty()) renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
     const auto fonts = loadFonts();
     for (const auto& sheet : sheets)
     {
