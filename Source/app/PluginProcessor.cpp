@@ -30,7 +30,7 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
 {
     cameraAudioLink = std::make_unique<CameraAudioLink> (*this);
     streamTap = cameraAudioLink->streamSpectrumTap();
-    sessionRecorder.setInfoProvider ([] { return juce::var(); });
+    installTakeInfoProvider();
 
     parameters.state.setProperty ("recordStemsDryV1", true, nullptr);
     parameters.state.setProperty ("masterGainV2", true, nullptr);
@@ -57,13 +57,13 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
     updateManager = std::make_unique<UpdateManager> (true);
 
     notificationCenter = std::make_unique<NotificationCenter> (NotificationCenter::defaultFile());
-    notificationCenter->clientProvider = [] { return NotificationCenter::Client { "Linux", "1.13.0" }; };
+    installClientDescription();
     notificationCenter->setApiBase (getApiBase());
+    installSessionHooks();
 
     startTimerHz (4);
 
     reloadVoiceProfiles();
-    activeSinger = singers.mainId;
 
     readStartupSettings();
     loopbackCapture->restartRequested.store (true);
@@ -77,14 +77,7 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
         setMixOutDevice (mixOut, ignored);
     }
 
-    support::SupportMonitor::Probe probe;
-    probe.deviceSummary = [this] { return juce::String (currentSampleRate.load()) + " Hz"; };
-    probe.xrunCount = [this] { return (double) healthMeter.overloadsTotal.load(); };
-    probe.musicState = [this] { return loopbackCapture != nullptr ? juce::String (loopbackCapture->status.load()) : juce::String(); };
-    probe.mixOutRunning = [this] { return mixOutActive.load(); };
-    probe.musicDropouts = [this] { return (double) dropouts.load(); };
-    probe.mixOutUnderruns = [this] { return (double) mixOutRing->underruns.load(); };
-    supportMonitor = std::make_unique<support::SupportMonitor> (std::move (probe));
+    installSupportProbe();
     supportMonitor->startTimer (1000);
 }
 
@@ -116,6 +109,8 @@ void CalvaneAudioProcessor::readStartupSettings()
     musicApp = settings->getValue ("musicApp");
     monitorMusicMode.store (juce::jlimit (0, 2, settings->getIntValue ("monitorMusicMode", 0)));
     scoreSettings = karaoke::ScoreSettings::fromJson (settings->getValue ("scoreSettings"));
+    singScore.strictness = juce::jlimit (0, 2, scoreSettings.strictness);
+    singScore.melodyCache = {};
 }
 
 void CalvaneAudioProcessor::cacheParameterHandles()
@@ -166,10 +161,6 @@ vocaldsp::VoiceChain::Params CalvaneAudioProcessor::makeVoiceParams() const
     return vocaldsp::VoiceChain::paramsFrom (liveParameter);
 }
 
-void CalvaneAudioProcessor::reloadVoiceProfiles()
-{
-    singers = voiceprofiles::load (voiceprofiles::defaultFile());
-}
 
 juce::String CalvaneAudioProcessor::getApiBase()
 {
@@ -248,25 +239,6 @@ void CalvaneAudioProcessor::timerCallback()
     runScoring();
 }
 
-void CalvaneAudioProcessor::followMusicTranspose() {}
-void CalvaneAudioProcessor::runKeyDetection() {}
-void CalvaneAudioProcessor::updateKeyAdvice() {}
-void CalvaneAudioProcessor::runScoring() {}
-
-//==============================================================================
-void CalvaneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    auto state = parameters.copyState();
-    if (auto xml = state.createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void CalvaneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml != nullptr && xml->hasTagName (parameters.state.getType()))
-        parameters.replaceState (juce::ValueTree::fromXml (*xml));
-}
 
 juce::AudioProcessorEditor* CalvaneAudioProcessor::createEditor()
 {

@@ -1,6 +1,7 @@
 #pragma once
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 #include "app/AudioHealthMeter.h"
@@ -265,17 +266,166 @@ public:
     // Changed only while no block is being processed.
     audiopath::RecorderFeed* recorderFeed = nullptr;
 
-private:
-    void timerCallback() override;
-    void readStartupSettings();
-    void cacheParameterHandles();
-    void reloadVoiceProfiles();
+    //==========================================================================
+    // Saved state, preset services, recording hooks, take info and service hooks.
 
-    // Steps of the 4 Hz analysis; each is filled in by the work that owns it.
+    // Restores a state made by getStateInformation, upgrading older states. False,
+    // with the reason in error, when the bytes are not a state of this program; the
+    // current state is then left exactly as it was. setStateInformation calls it.
+    bool loadState (const void* data, int sizeInBytes, juce::String& error);
+
+    // Stores the four fixed feedback notches in the state child "FeedbackNotches"
+    // (active slots with a frequency only) and hands all four to the suppressor.
+    void setFixedFeedbackNotches (const std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numFixed>& notches);
+
+    // Moves "KEY" and the note switches along with a change of the effective music
+    // transpose. Message thread; first step of every analysis tick.
     void followMusicTranspose();
+
+    // Sets the four tuning amounts of a tune mode (0 Classic, 1 Natural, 2 Hard Tune);
+    // other modes change nothing.
+    void applyTuneModeDefaults (int tuneMode);
+
+    // Sets the six voice EQ bands to their default shape with the gains
+    // 0, g0, g1, 0, g2, g3 dB.
+    void applyEqCurve (const std::array<float, 4>& gainsDb);
+
+    int followedTranspose = 0;                         // message thread only
+    std::atomic<bool> stemsNoticePending { false };    // taken by the main window
+    std::atomic<bool> stateRestored { false };         // taken by key detection
+
+    // Recording: stems mask bits 1 Mix, 2 processed voice, 4 dry voice, 8 backing.
+    // A negative mask records the stored choice.
+    bool startRecording (juce::String& error, const juce::File& folder, int stemsMask);
+    int getRecordStems() const;
+    void setRecordStems (int mask);
+    void setInputChannelMode (int mode);
+    std::atomic<double> recordingSampleRate { 0.0 };
+
+    // The description of the sound set-up stored with every take. Any thread.
+    juce::var makeTakeInfo() const;
+
+    // Name of a music-capture status code ("ok" .. "waitingForApp"), else its digits.
+    static juce::String musicStateName (int status);
+    // "Linux" followed by the distribution's name from /etc/os-release when known.
+    static juce::String platformDescription();
+
+    // Music capture figures read by the take info.
+    std::atomic<bool> tapMutesOriginal { false };
+    std::atomic<float> musicCaptureLatencyMs { 0.0f };
+
+    // The audio devices last given by the host, read under routingLock.
+    juce::String hostInputDevice, hostOutputDevice, hostDeviceType;
+
+    // The support monitor's device summary and xrun count (-1 without an open device).
+    juce::String deviceSummary() const;
+    int xrunCount() const;
+
+    // The session exchange with the maker's server: the notification part of the
+    // request, the reply handed back, and an announced preset catalogue revision.
+    struct SessionHooks
+    {
+        std::function<juce::var()> request;
+        std::function<void (const juce::var&, bool)> reply;
+        std::function<void (int)> catalogueRevision;
+    };
+    SessionHooks sessionHooks;
+    // End of saved state, preset services, recording hooks and service hooks.
+
+    //==========================================================================
+    // Key detection, tempo, singers' key advice and live scoring. These run on the
+    // message thread, from the 4 Hz timer (in this order after followMusicTranspose).
     void runKeyDetection();
     void updateKeyAdvice();
     void runScoring();
+
+    // Starts the key analysis afresh; a key 0..11 with a scale 0, 1 or 6 is held at once.
+    void restartKeyDetection (int key, int scale);
+
+    // What key detection publishes for the windows; fields are stored one by one.
+    struct KeyStatus
+    {
+        std::atomic<int> state { 0 };          // 0 following off, 1 listening, 2 key found
+        std::atomic<int> key { 0 };            // held key plus the followed transpose, 0..11
+        std::atomic<int> scale { 0 };          // 0, 1 or 6
+        std::atomic<float> tuningCents { 0.0f };
+        std::atomic<bool> tuningLocked { false };
+        std::atomic<float> confidence { 0.0f };
+        std::atomic<float> progress { 0.0f };
+    };
+    KeyStatus keyStatus;
+
+    std::atomic<bool> voiceMeasureOn { false };   // the tune page measures a range
+    juce::String karaokeSongId;                   // empty while no karaoke song plays
+
+    // Voice-range histograms: quarter semitones from MIDI 24 up to 96, in seconds.
+    static constexpr int rangeBins = 288;
+    std::array<float, rangeBins> measureHistogram {};
+    float measureTotal = 0.0f;
+    std::array<float, rangeBins> singAlongHistogram {};
+    float singAlongTotal = 0.0f;
+
+    // Takes new score settings: equal settings change nothing; others are kept,
+    // counted in scoreSettingsRevision and saved under "scoreSettings".
+    void setScoreSettings (const karaoke::ScoreSettings& newSettings);
+
+    // Written by the karaoke window: scoring paused, and the page's song clock.
+    bool scoringHold = false;
+    double karaokeSongPosition = 0.0;   // seconds
+    double karaokePositionMs = 0.0;     // high-resolution milliseconds of that position
+    bool karaokeClockValid = false;
+    float scoringClock = 0.0f;          // the scorer's clock at the last scoring tick
+
+    // Singers: every operation reloads "voice_profiles.json", changes it and saves it.
+    void reloadVoiceProfiles();
+    juce::String storeSinger (const juce::String& id, const juce::String& name, const vocaldsp::voicerange::Voice& voice);
+    bool renameSinger (const juce::String& id, const juce::String& name);
+    bool removeSinger (const juce::String& id);
+    bool setMainSinger (const juce::String& id);
+    juce::String getActiveSingerId() const;   // empty unless a stored singer
+    int singersRevision = 0;                  // +1 for every change of singers or activeSinger
+
+    // The published key advice: the advised "MUSIC_TRANSPOSE" and what it rests on.
+    bool adviceShown = false;
+    int adviceShift = 0;
+    int adviceSource = vocaldsp::voicerange::fromKey;
+    float adviceTimer = 0.0f;
+    // Written by the karaoke window: the song's melody range (0, 0 none) and key (-1 none).
+    vocaldsp::voicerange::Range karaokeMelodyRange;
+    int karaokeSongKey = -1;
+
+private:
+    void setKeyParameter (const char* id, float plainValue, bool gesture);
+    void analyseDecimatedMusic();
+
+    std::vector<float> keyAnalysisWindow = std::vector<float> ((size_t) vocaldsp::KeyDetector::frameSize, 0.0f);
+    int keyHopCount = 0;
+    bool aiKeyActive = false;
+    int lastPublishedKey = -1, lastPublishedScale = -1;
+    float followedTuning = std::numeric_limits<float>::quiet_NaN();
+    double scoringTrackerPosition = 0.0;   // tempo tracker position at the last scoring tick
+    const voiceprofiles::Profile* findSinger (const juce::String& id) const;
+    void clearAdvice();
+    bool adviceCandidateValid = false;
+    int adviceCandidateShift = 0;
+    int adviceCandidateSource = vocaldsp::voicerange::fromKey;
+    float quietForget = 0.0f, quietAdvice = 99.0f;
+    // End of key detection, tempo, singers and scoring.
+    //==========================================================================
+
+public:
+
+private:
+    // Service hooks installed by the constructor.
+    void installTakeInfoProvider();
+    void installClientDescription();
+    void installSupportProbe();
+    void installSessionHooks();
+    void timerCallback() override;
+    void readStartupSettings();
+    void cacheParameterHandles();
+
+    // Steps of the 4 Hz analysis; each is filled in by the work that owns it.
 
     juce::String musicApp;
     juce::String mixOutDeviceName;

@@ -1,16 +1,120 @@
 #pragma once
+#include <cstddef>
+#include <vector>
 
 namespace vocaldsp
 {
-// Collects the live singing score from the sung and corrected notes.
-// The processing arrives with its own work item; the processor already owns one.
+// The live singing scorer: cuts the sung pitch, one entry per audio chunk, into
+// notes, judges phrases at the singer's pauses and records events for the live
+// remarks. Fed on the message thread; plain data read by the evaluation.
 class SingScore
 {
 public:
+    struct Note
+    {
+        float start = 0.0f;
+        float duration = 0.0f;
+        float pitch = 0.0f;            // median sung note
+        float correctedPitch = 0.0f;   // median corrected note
+        float pitchSpread = 0.0f;      // cents
+        float correctedSpread = 0.0f;  // cents
+        float levelDb = 0.0f;
+        bool vibrato = false;
+        int noteMask = -1;
+        float tuningCents = 0.0f;
+        float beatPhase = -1.0f;
+        float songTime = -1.0f;
+        float songPitch = 0.0f;
+    };
+
+    struct Event
+    {
+        int kind = 0;        // 0 judged phrase, 1 long note held in tune
+        float time = 0.0f;
+        int grade = 0;
+        float score = 0.0f;
+        float pitch = 0.0f;
+        int streak = 0;
+    };
+
+    // One note of a song's reference melody.
+    struct RefNote
+    {
+        float start = 0.0f;
+        float duration = 0.0f;
+        float pitch = 0.0f;
+    };
+
+    // The last melody result of the evaluation.
+    struct MelodyCache
+    {
+        int noteCount = 0;
+        bool valid = false;
+        float score = -1.0f;
+        float coverage = 0.0f;
+    };
+
+    // Per strictness (easy going, normal, strict): cents for full points, cents for none.
+    struct PointsRange
+    {
+        float full, zero;
+    };
+    static constexpr PointsRange pitchPoints[3] = { { 20.0f, 90.0f }, { 10.0f, 60.0f }, { 5.0f, 40.0f } };
+    static constexpr PointsRange steadyPoints[3] = { { 15.0f, 80.0f }, { 8.0f, 60.0f }, { 5.0f, 40.0f } };
+    static constexpr int maxEvents = 64;
+
     SingScore() = default;
-    void prepare (double sampleRate) { rate = sampleRate > 8000.0 ? sampleRate : 48000.0; }
+    void prepare (double) {}
+
+    void addBlock (float sungNote, float correctedNote, float levelDb, float seconds, bool musicPresent);
+    void closeNote();
+    void closePhrase();
+    void pushEvent (const Event& event);
+    std::vector<float> smoothed (const std::vector<float>& list) const;
+
+    // Points 0..100 for a deviation in cents on a range.
+    static float points (float cents, PointsRange range) noexcept;
+    // The note nearest to u among the notes of the mask (-1 or empty: every note).
+    static int targetNote (float u, int mask) noexcept;
+    static int gradeFor (float score) noexcept { return score >= 90.0f ? 3 : score >= 75.0f ? 2 : score >= 55.0f ? 1 : 0; }
+
+    std::vector<Note> notes;
+    std::vector<Event> events;
+    std::vector<float> phraseLevels;
+    std::vector<float> notePitches;
+    std::vector<float> noteCorrected;
+    std::vector<float> noteLevels;
+    float noteDuration = 0.0f;
+    float noteStart = 0.0f;
+    bool longNoteShouted = false;
+    std::size_t phraseStart = 0;
+    float unvoicedTime = 1e9f;
+    float clock = 0.0f;
+    float voicedTime = 0.0f;
+    float musicTime = 0.0f;
+    float chunkSeconds = 0.005f;
+    int streak = 0;
+    int bestStreak = 0;
+    int gradeCounts[4] {};
+    int noteMask = -1;
+    int strictness = 1;
+    bool phraseGap = true;
+    float noteSongTime = -1.0f;
+    double beatPeriod = 0.0;
+    double beatReference = 0.0;
+    float beatConfidence = 0.0f;
+    double songOffset = 0.0;
+    double songFirst = -1.0;
+    double songLast = -1.0;
+    bool songClockValid = false;
+    int transpose = 0;
+    float tuningCents = 0.0f;
+    std::vector<RefNote> referenceNotes;
+    MelodyCache melodyCache;
 
 private:
-    double rate = 48000.0;
+    static float median (std::vector<float> values);
+    float spreadOf (const std::vector<float>& list) const;
+    bool vibratoOf() const;
 };
 }

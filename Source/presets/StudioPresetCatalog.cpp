@@ -9,3 +9,9 @@ void StudioPresetCatalog::requestRev (int revision, const juce::String& apiBase)
     announcedRevision = revision;
     base = apiBase;
 }
+
+int StudioPresetCatalog::getRequestedRevision() const
+{
+    const juce::ScopedLock sl (lock);
+    return announcedRevision;
+}

@@ -11,6 +11,7 @@ public:
 
     // Records an announced catalogue revision and the API base; with no base nothing is fetched.
     void requestRev (int revision, const juce::String& apiBase);
+    int getRequestedRevision() const;
 
 private:
     juce::CriticalSection lock;

@@ -23,7 +23,15 @@ public:
 
     std::function<Client()> clientProvider;
 
+    // The notification part of a session request: the revisions known so far and
+    // whether the full list is wanted.
+    juce::var makeSessionRequest() const;
+    // Takes the notification part of a session reply; a failed exchange changes nothing.
+    void handleSessionResponse (const juce::var& reply, bool succeeded);
+    int getSystemRevision() const { return systemRevision; }
+
 private:
+    int systemRevision = 0;
     juce::File file;
     juce::String apiBase;
 };

@@ -30,6 +30,7 @@ float plain (CalvaneAudioProcessor& p, const char* id)
 TEST (Processor, FirstStartBuildsEveryServiceWithItsStartValues)
 {
     useSettings ({});
+    i18n::resetForTests();   // as in a fresh process: the language is settled by the first processor
     CalvaneAudioProcessor p;
 
     EXPECT_EQ (p.getParameters().size(), 134);

@@ -1,0 +1,87 @@
+// The callbacks the processor gives to the services that know nothing of it: the
+// recorder's take info, the notification centre's client description, the session
+// exchange with the maker's server and the support monitor's health probe.
+#include "app/PluginProcessor.h"
+#include "app/SystemAudioLoopbackCapture.h"
+#include "app/compat/StandaloneHolder.h"
+#include "pages/SupportMonitor.h"
+#include "routing/DriftRing.h"
+#include "routing/MixOutSink.h"
+#include "updates/NotificationCenter.h"
+
+namespace
+{
+// The program's own audio device, when the standalone holder runs one.
+juce::AudioIODevice* standaloneDevice()
+{
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+        return holder->deviceManager.getCurrentAudioDevice();
+    return nullptr;
+}
+}
+
+void CalvaneAudioProcessor::installTakeInfoProvider()
+{
+    sessionRecorder.setInfoProvider ([this] { return makeTakeInfo(); });
+}
+
+void CalvaneAudioProcessor::installClientDescription()
+{
+    // Notification audiences are matched against the platform name alone.
+    notificationCenter->clientProvider = [] { return NotificationCenter::Client { "Linux", "1.13.0" }; };
+}
+
+juce::String CalvaneAudioProcessor::deviceSummary() const
+{
+    juce::String type, input, output;
+    {
+        const juce::ScopedLock sl (routingLock);
+        type = hostDeviceType;
+    }
+    {
+        const juce::ScopedLock sl (routingLock);
+        input = hostInputDevice;
+    }
+    {
+        const juce::ScopedLock sl (routingLock);
+        output = hostOutputDevice;
+    }
+
+    auto summary = type + " | " + input + " -> " + output;
+    if (auto* device = standaloneDevice())
+        summary << " | " << juce::roundToInt (device->getCurrentSampleRate()) << " Hz / "
+                << device->getCurrentBufferSizeSamples();
+    return summary;
+}
+
+int CalvaneAudioProcessor::xrunCount() const
+{
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+        if (holder->deviceManager.getCurrentAudioDevice() != nullptr)
+            return holder->deviceManager.getXRunCount();
+    return -1;
+}
+
+void CalvaneAudioProcessor::installSupportProbe()
+{
+    support::SupportMonitor::Probe probe;
+    probe.deviceSummary = [this] { return deviceSummary(); };
+    probe.xrunCount = [this] { return (double) xrunCount(); };
+    probe.musicState = [this]
+    {
+        return musicStateName (loopbackCapture != nullptr ? loopbackCapture->status.load() : 5);
+    };
+    probe.mixOutRunning = [this] { return mixOutActive.load() && mixOutSink != nullptr && mixOutSink->isRunning(); };
+    probe.musicDropouts = [this] { return (double) dropouts.load(); };
+    probe.mixOutUnderruns = [this] { return mixOutRing != nullptr ? (double) mixOutRing->underruns.load() : 0.0; };
+    supportMonitor = std::make_unique<support::SupportMonitor> (std::move (probe));
+}
+
+void CalvaneAudioProcessor::installSessionHooks()
+{
+    auto* centre = notificationCenter.get();
+    auto* catalogue = &presetCatalog.get();
+    sessionHooks.request = [centre] { return centre->makeSessionRequest(); };
+    sessionHooks.reply = [centre] (const juce::var& reply, bool succeeded) { centre->handleSessionResponse (reply, succeeded); };
+    sessionHooks.catalogueRevision = [catalogue] (int revision) { catalogue->requestRev (revision, getApiBase()); };
+}
