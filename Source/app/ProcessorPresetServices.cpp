@@ -31,7 +31,12 @@ void CalvaneAudioProcessor::followMusicTranspose()
     if (auto* key = parameters.getParameter ("KEY"))
     {
         const int current = (int) parameters.getRawParameterValue ("KEY")->load();
-        key->setValueNotifyingHost (key->convertTo0to1 ((float) wrapPitchClass (current + d)));
+        const int moved = wrapPitchClass (current + d);
+        key->setValueNotifyingHost (key->convertTo0to1 ((float) moved));
+
+        // Key detection must not take the moved key for a change of its own.
+        if (lastPublishedKey >= 0)
+            lastPublishedKey = moved;
     }
 
     int mask = 0;
