@@ -5,6 +5,7 @@
 #include "app/compat/FontOptions.h"
 #include "ui/ModalComboBox.h"
 #include "DrawingProbe.h"
+#include "ModernLookAndFeelDrawing.h"
 #include <cmath>
 
 using drawingprobe::over;
@@ -13,12 +14,7 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-int glyphWidth (const juce::Font& font, const juce::String& text)
-{
-    juce::GlyphArrangement glyphs;
-    glyphs.addLineOfText (font, text, 0.0f, 0.0f);
-    return (int) std::ceil (glyphs.getBoundingBox (0, -1, true).getWidth());
-}
+int glyphWidth (const juce::Font& font, const juce::String& text) { return lafdraw::textWidth (font, text); }
 
 // A palette whose control tokens are all far apart, so a wrong token shows.
 StudioThemePalette controlPalette (bool dark)
