@@ -1,6 +1,9 @@
 #include "VocalReverb.h"
+#include "SimdClones.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace vocaldsp
 {
@@ -42,25 +45,6 @@ struct Lcg
         return (double) (x >> 8) * (1.0 / 16777216.0);
     }
 };
-
-// In-place 8-point Hadamard transform (three levels of sum/difference
-// butterflies, pairs 1, 2 and 4 apart), scaled by 1/sqrt(8).
-inline void hadamard8 (float* v) noexcept
-{
-    const float a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
-    const float a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
-    const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
-    const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-    constexpr float scale = 0.35355338f;
-    v[0] = (b0 + b4) * scale;
-    v[1] = (b1 + b5) * scale;
-    v[2] = (b2 + b6) * scale;
-    v[3] = (b3 + b7) * scale;
-    v[4] = (b0 - b4) * scale;
-    v[5] = (b1 - b5) * scale;
-    v[6] = (b2 - b6) * scale;
-    v[7] = (b3 - b7) * scale;
-}
 } // namespace
 
 void VocalReverb::DelayRing::allocate (std::int32_t minLength)
@@ -221,130 +205,521 @@ void VocalReverb::advanceModulation (std::int64_t numSamples) noexcept
     }
 }
 
-void VocalReverb::process (float* left, float* right, int numSamples) noexcept
+namespace
 {
-    if (left == nullptr || numSamples <= 0 || preDelayLine.data.empty())
-        return;   // nothing to do, or not prepared yet
+// Eight lanes of float, int32, double and int64 (GCC vector extensions). The double
+// and int64 vectors span two AVX registers (four SSE ones in the baseline clone).
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
+typedef double Doubles8 __attribute__ ((vector_size (64)));
+typedef std::int64_t Longs8 __attribute__ ((vector_size (64)));
+
+// The helpers below that take these vectors take them by reference and are always
+// inlined, so that no call passes them by value.
+
+// The reverb runs stage by stage over runs of at most this many samples.
+constexpr int runMax = 64;
+
+// Adding and then subtracting this rounds a double below 2^51 in magnitude to the
+// nearest integer, which the sum holds in the low bits of its mantissa.
+constexpr double roundingShift = 6755399441055744.0;   // 1.5 * 2^52
+
+// Input mean squares from which the ducking is certainly full (-25 dB) and up to
+// which it is certainly none (-45 dB), each with a margin of 1e-5.
+constexpr float fullDuckFrom = 3.16230928e-3f;   // 10^-2.5 (1 + 1e-5)
+constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
+
+[[gnu::always_inline]] inline Floats8 load8 (const float* p) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+[[gnu::always_inline]] inline void store8 (float* p, const Floats8& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+// True when every lane of a comparison result is set.
+[[gnu::always_inline]] inline bool allLanes (const Ints8& mask) noexcept
+{
+    std::uint64_t words[4];
+    std::memcpy (words, &mask, sizeof (words));
+    return (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t { 0 };
+}
+
+[[gnu::always_inline]] inline Floats8 splat (float v) noexcept
+{
+    return Floats8 {} + v;
+}
+
+[[gnu::always_inline]] inline Doubles8 splat (double v) noexcept
+{
+    return Doubles8 {} + v;
+}
+
+// sin of eight float angles, worked out in double: x = k pi + y with |y| <= pi/2,
+// sin x = (-1)^k sin y, sin y from its series up to y^15 (error below 1e-11). The
+// float result is the correctly rounded sine except for rare near-ties.
+[[gnu::always_inline]] inline Floats8 sin8 (const Floats8& angle) noexcept
+{
+    const Doubles8 x = __builtin_convertvector (angle, Doubles8);
+    const Doubles8 shifted = x * 0.31830988618379067154 + roundingShift;
+    const Doubles8 k = shifted - roundingShift;
+    const Doubles8 y = (x - k * 3.14159265358979311600) - k * 1.22464679914735317723e-16;
+    const Doubles8 y2 = y * y;
+    Doubles8 p = y2 * 1.6059043836821614599e-10 - 2.5052108385441718775e-8;
+    p = p * y2 + 2.7557319223985890653e-6;
+    p = p * y2 - 1.9841269841269841270e-4;
+    p = p * y2 + 8.3333333333333333333e-3;
+    p = p * y2 - 1.6666666666666666667e-1;
+    const Doubles8 s = y + (y * y2) * p;
+    const Longs8 sign = (Longs8) shifted << 63;   // k odd: negate
+    const Floats8 r = __builtin_convertvector ((Doubles8) ((Longs8) s ^ sign), Floats8);
+    const Floats8 one = splat (1.0f), minusOne = splat (-1.0f);
+    return r > one ? one : (r < minusOne ? minusOne : r);
+}
+
+// log10 of eight positive floats, worked out in double: x = 2^e m with m in
+// [sqrt(1/2), sqrt(2)), ln m = 2 atanh ((m - 1) / (m + 1)) from its series up to
+// the 13th power (error below 1e-12). Infinity and not-a-number pass through.
+[[gnu::always_inline]] inline Floats8 log10of8 (const Floats8& value) noexcept
+{
+    const Doubles8 x = __builtin_convertvector (value, Doubles8);
+    const Longs8 bits = (Longs8) x;
+    Longs8 exponent = ((bits >> 52) & 0x7ff) - 1023;
+    Doubles8 m = (Doubles8) ((bits & 0x000fffffffffffffL) | 0x3ff0000000000000L);
+    const Longs8 high = m > splat (1.41421356237309504880);   // -1 where true
+    m = high ? m * 0.5 : m;
+    exponent -= high;
+    const Doubles8 s = (m - 1.0) / (m + 1.0);
+    const Doubles8 s2 = s * s;
+    Doubles8 p = s2 * (1.0 / 13.0) + 1.0 / 11.0;
+    p = p * s2 + 1.0 / 9.0;
+    p = p * s2 + 1.0 / 7.0;
+    p = p * s2 + 1.0 / 5.0;
+    p = p * s2 + 1.0 / 3.0;
+    const Doubles8 lnM = 2.0 * (s + (s * s2) * p);
+    const Doubles8 result = __builtin_convertvector (exponent, Doubles8) * 0.30102999566398119521
+                            + lnM * 0.43429448190325182765;
+    const Floats8 r = __builtin_convertvector (result, Floats8);
+    return value < splat (std::numeric_limits<float>::infinity()) ? r : value;
+}
+
+// 10^x of eight floats, worked out in double: 10^x = 2^k e^g with k the integer
+// nearest to x log2(10) and |g| <= ln(2)/2, e^g from its series up to g^9 (error
+// below 1e-11).
+[[gnu::always_inline]] inline Floats8 exp10of8 (const Floats8& value) noexcept
+{
+    Doubles8 t = __builtin_convertvector (value, Doubles8) * 3.32192809488736234787;
+    t = t > splat (1000.0) ? splat (1000.0) : t;   // far beyond the float range either way
+    t = t < splat (-1000.0) ? splat (-1000.0) : t;
+    const Doubles8 shifted = t + roundingShift;
+    const Doubles8 k = shifted - roundingShift;
+    const Doubles8 g = (t - k) * 0.69314718055994530942;
+    Doubles8 p = g * (1.0 / 362880.0) + 1.0 / 40320.0;
+    p = p * g + 1.0 / 5040.0;
+    p = p * g + 1.0 / 720.0;
+    p = p * g + 1.0 / 120.0;
+    p = p * g + 1.0 / 24.0;
+    p = p * g + 1.0 / 6.0;
+    p = p * g + 0.5;
+    p = p * g + 1.0;
+    p = p * g + 1.0;
+    const Longs8 whole = (Longs8) shifted - (Longs8) splat (roundingShift);
+    const Doubles8 scale = (Doubles8) ((whole + 1023) << 52);
+    return __builtin_convertvector (p * scale, Floats8);
+}
+
+// Copies n floats between buffers that do not overlap, eight at a time (the last
+// eight may overlap the ones before); short copies go one by one. The copies are a
+// few dozen floats, so they stay inline: the empty asm statement keeps the compiler
+// from turning the loops into calls of memcpy.
+inline void copyFloats (float* to, const float* from, int n) noexcept
+{
+    if (n < 8)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            asm volatile ("");
+            to[j] = from[j];
+        }
+        return;
+    }
+    for (int j = 0; j + 8 <= n; j += 8)
+    {
+        asm volatile ("");
+        store8 (to + j, load8 (from + j));
+    }
+    store8 (to + n - 8, load8 (from + n - 8));
+}
+
+// Copies n samples into a ring from index start on, wrapping at its end.
+inline void ringWrite (float* ring, std::int32_t mask, std::int32_t start, const float* from, int n) noexcept
+{
+    const int first = std::min (n, mask + 1 - start);
+    copyFloats (ring + start, from, first);
+    copyFloats (ring, from + first, n - first);
+}
+
+// Copies n samples out of a ring from index start on, wrapping at its end.
+inline void ringRead (const float* ring, std::int32_t mask, std::int32_t start, float* to, int n) noexcept
+{
+    const int first = std::min (n, mask + 1 - start);
+    copyFloats (to, ring + start, first);
+    copyFloats (to + first, ring, n - first);
+}
+
+// Copies n samples out of a ring from index start on, wrapping at its end, each
+// multiplied by sign.
+inline void ringReadSigned (const float* ring, std::int32_t mask, std::int32_t start, float sign, float* to, int n) noexcept
+{
+    const int first = std::min (n, mask + 1 - start);
+    for (int j = 0; j < first; ++j)
+        to[j] = ring[start + j] * sign;
+    for (int j = first; j < n; ++j)
+        to[j] = ring[j - first] * sign;
+}
+
+// The longest run over which a ring of the given size, written a run at a time and
+// then read `delay` samples behind each write, gives what it gives sample by sample:
+// no write of the run may land on a place read for an earlier sample of the run.
+inline int runFor (std::int32_t size, std::int32_t delay) noexcept
+{
+    return delay >= 0 && delay < size ? size - delay : 1;
+}
+
+// A biquad copied out of a GuardedBiquad for a block, with the same step.
+struct LocalBiquad
+{
+    float b0, b1, b2, a1, a2, s1, s2;
+
+    explicit LocalBiquad (const GuardedBiquad& f) noexcept
+        : b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2), s1 (f.s1), s2 (f.s2) {}
+
+    float step (float x) noexcept
+    {
+        float y = b0 * x + s1;
+        if (y <= 1.0e-8f && y >= -1.0e-8f)
+            y = 0.0f;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+
+    void storeStates (GuardedBiquad& f) const noexcept
+    {
+        f.s1 = s1;
+        f.s2 = s2;
+    }
+};
+
+// The work of VocalReverb::process (prepared instance, numSamples > 0). Each sample
+// gets the same arithmetic as when computed on its own; only the order in which the
+// stages visit the samples differs: every stage runs over a run of samples before the
+// next one starts. Runs are short enough that no ring read of a run needs a sample
+// the run itself writes later.
+ZORVA_SIMD_CLONES
+void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) noexcept
+{
+    constexpr int numStages = VocalReverb::numStages, numChannels = VocalReverb::numChannels;
+    static_assert (numChannels == 8, "the feedback lines fill one vector of eight lanes");
 
     // The rings of each group (the pre-delay, each diffuser stage, the feedback
-    // lines) are sized, cleared and written together, so one write position and
-    // one mask serve the whole group during the block.
-    float* const pre = preDelayLine.data.data();
-    const std::int32_t preMask = preDelayLine.mask;
-    std::int32_t preIndex = preDelayLine.writeIndex;
+    // lines) are sized, cleared and written together, so one write position and one
+    // mask serve the whole group.
+    float* const pre = r.preDelayLine.data.data();
+    const std::int32_t preMask = r.preDelayLine.mask, preDelay = r.preDelaySamples;
+    std::int32_t preIndex = r.preDelayLine.writeIndex;
+    int runLength = std::min (runMax, runFor (preMask + 1, preDelay));
 
     float* stage[numStages][numChannels];
     std::int32_t stageMask[numStages], stageIndex[numStages];
     for (int s = 0; s < numStages; ++s)
     {
+        stageMask[s] = r.diffusers[s][0].mask;
+        stageIndex[s] = r.diffusers[s][0].writeIndex;
         for (int c = 0; c < numChannels; ++c)
-            stage[s][c] = diffusers[s][c].data.data();
-        stageMask[s] = diffusers[s][0].mask;
-        stageIndex[s] = diffusers[s][0].writeIndex;
+        {
+            stage[s][c] = r.diffusers[s][c].data.data();
+            runLength = std::min (runLength, runFor (stageMask[s] + 1, r.diffuserDelay[s][c]));
+        }
     }
 
+    // A feedback line's taps lie at least trunc (length - 2 depth) + 1 samples back,
+    // and every tap of a run must come from before the run.
     float* line[numChannels];
     for (int i = 0; i < numChannels; ++i)
-        line[i] = lateLines[i].data.data();
-    const std::int32_t lineMask = lateLines[0].mask;
-    std::int32_t lineIndex = lateLines[0].writeIndex;
+        line[i] = r.lateLines[i].data.data();
+    const std::int32_t lineMask = r.lateLines[0].mask;
+    std::int32_t lineIndex = r.lateLines[0].writeIndex;
+    const float depth = r.modDepth, damp = r.dampCoeff;
+    float shortestTap = r.lateLength[0] - 2.0f * depth;
+    for (int i = 1; i < numChannels; ++i)
+        shortestTap = std::min (shortestTap, r.lateLength[i] - 2.0f * depth);
+    if (! (shortestTap >= 1.0f))
+        runLength = 1;
+    else if (shortestTap < (float) runMax)
+        runLength = std::min (runLength, (int) shortestTap + 1);
+    runLength = std::max (1, runLength);
 
-    const float earlyLevel = preset.earlyLevel, lateLevel = preset.lateLevel, duckDb = preset.duckDb;
-    const float depth = modDepth, damp = dampCoeff;
+    const float earlyLevel = r.preset.earlyLevel, lateLevel = r.preset.lateLevel, duckDbMax = r.preset.duckDb;
+    const float wet = r.wet, wetCoeff = r.wetCoeff;
+    const float envAttack = r.envAttack, envRelease = r.envRelease, duckRise = r.duckRise, duckFall = r.duckFall;
+    float env = r.inputEnv, duckDb = r.duckDbSmoothed, wetSmoothed = r.wetSmoothed;
+    float knownDb = 0.0f, knownGain = 1.0f;   // no ducking, gain 1
+    LocalBiquad highPass (r.highPass), lowPass (r.lowPass);
 
-    for (int j = 0; j < numSamples; ++j)
+    float phase[numChannels], phaseStep[numChannels];
+    std::copy (std::begin (r.latePhase), std::end (r.latePhase), phase);
+    std::copy (std::begin (r.lateRate), std::end (r.lateRate), phaseStep);
+    Floats8 damped = load8 (r.lateDamp);   // one lane per line
+    const Floats8 lineGain = load8 (r.lateGain);
+
+    alignas (32) float delayed[runMax];
+    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], total[runMax], wetL[runMax], wetR[runMax];
+    alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
+    alignas (32) float phaseRun[numChannels][runMax], tapFraction[numChannels][runMax];
+    alignas (32) std::int32_t tapWhole[numChannels][runMax];
+
+    for (int done = 0; done < numSamples; done += runLength)
     {
-        const float x = left[j];
-        const float xr = right != nullptr ? right[j] : x;
-        const float m = (x + xr) / 2.0f;
+        const int n = std::min (runLength, numSamples - done);
+        const int n8 = (n + 7) & ~7;   // the vector loops run over whole groups of eight
+        float* const outL = left + done;
+        float* const outR = right != nullptr ? right + done : nullptr;
 
-        // Ducking: full from -25 dB input mean square up, none below -45 dB.
-        const float power = m * m;
-        inputEnv += (power - inputEnv) * (power > inputEnv ? envAttack : envRelease);
-        const float level = (10.0f * std::log10 (inputEnv + 1.0e-12f) + 45.0f) / 20.0f;
-        const float duckTarget = std::clamp (level, 0.0f, 1.0f) * duckDb;
-        duckDbSmoothed += (duckTarget - duckDbSmoothed) * (duckTarget > duckDbSmoothed ? duckRise : duckFall);
-        duckGain = -duckDbSmoothed > -100.0f ? std::pow (10.0f, -duckDbSmoothed / 20.0f) : 0.0f;
+        // Input, level follower, band-limiting and the wet level's glide.
+        for (int j = 0; j < n; ++j)
+        {
+            const float x = outL[j];
+            const float xr = outR != nullptr ? outR[j] : x;
+            const float m = (x + xr) / 2.0f;
+            const float power = m * m;
+            env += (power - env) * (power > env ? envAttack : envRelease);
+            duck[j] = env + 1.0e-12f;
+            pre[(preIndex + j) & preMask] = lowPass.step (highPass.step (m));   // band-limited, into the pre-delay
+            wetSmoothed += (wet - wetSmoothed) * wetCoeff;
+            wetNow[j] = wetSmoothed;
+        }
 
-        // Band-limit, then pre-delay (a write, then a read preDelaySamples back).
-        pre[preIndex] = lowPass.step (highPass.step (m));
-        const float delayed = pre[(preIndex - preDelaySamples) & preMask];
-        preIndex = (preIndex + 1) & preMask;
+        // Ducking: full from -25 dB input mean square up, none below -45 dB. Between
+        // those the level in dB needs a logarithm; outside them it is clamped anyway,
+        // so groups of eight that lie wholly outside skip it. The two bounds keep a
+        // margin of 1e-5, so a skipped group clamps exactly as a computed one would.
+        std::fill (duck + n, duck + n8, 1.0f);
+        for (int j = 0; j < n8; j += 8)
+        {
+            const Floats8 meanSquare = load8 (duck + j);
+            const Ints8 full = meanSquare >= splat (fullDuckFrom), none = meanSquare <= splat (noDuckBelow);
+            Floats8 level;
+            if (allLanes (full | none))
+            {
+                level = full ? splat (1.0f) : splat (0.0f);
+            }
+            else
+            {
+                level = (10.0f * log10of8 (meanSquare) + 45.0f) / 20.0f;
+                level = level < splat (0.0f) ? splat (0.0f) : level;
+                level = splat (1.0f) < level ? splat (1.0f) : level;
+            }
+            store8 (duck + j, level * duckDbMax);
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const float target = duck[j];
+            duckDb += (target - duckDb) * (target > duckDb ? duckRise : duckFall);
+            duck[j] = duckDb;
+        }
+        // The gain of a group whose eight values equal the last one converted is known.
+        std::fill (duck + n, duck + n8, duckDb);
+        for (int j = 0; j < n8; j += 8)
+        {
+            const Floats8 db = load8 (duck + j);
+            if (allLanes (db == splat (knownDb)))
+            {
+                store8 (gain + j, splat (knownGain));
+                continue;
+            }
+            store8 (gain + j, -db > splat (-100.0f) ? exp10of8 (-db / 20.0f) : splat (0.0f));
+            knownDb = duck[j + 7];
+            knownGain = gain[j + 7];
+        }
+
+        // Pre-delay: read preDelay samples behind each write.
+        ringRead (pre, preMask, (preIndex - preDelay) & preMask, delayed, n);
+        preIndex = (preIndex + n) & preMask;
 
         // Diffusion: each channel is written, read back after its delay, given its
-        // sign; then the eight channels are mixed.
-        float e[numChannels];
-        std::fill (std::begin (e), std::end (e), delayed);
+        // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)).
         for (int s = 0; s < numStages; ++s)
         {
             const std::int32_t w = stageIndex[s], mask = stageMask[s];
             for (int c = 0; c < numChannels; ++c)
-                stage[s][c][w] = e[c];
-            for (int c = 0; c < numChannels; ++c)
-                e[c] = stage[s][c][(w - diffuserDelay[s][c]) & mask] * diffuserSign[s][c];
-            stageIndex[s] = (w + 1) & mask;
-            hadamard8 (e);
+            {
+                ringWrite (stage[s][c], mask, w, s == 0 ? delayed : e[c], n);
+                ringReadSigned (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, r.diffuserSign[s][c], e[c], n);
+            }
+            stageIndex[s] = (w + n) & mask;
+
+            for (int j = 0; j < n; ++j)
+            {
+                const float v0 = e[0][j], v1 = e[1][j], v2 = e[2][j], v3 = e[3][j];
+                const float v4 = e[4][j], v5 = e[5][j], v6 = e[6][j], v7 = e[7][j];
+                const float a0 = v0 + v1, a1 = v0 - v1, a2 = v2 + v3, a3 = v2 - v3;
+                const float a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
+                const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+                const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+                constexpr float scale = 0.35355338f;
+                e[0][j] = (b0 + b4) * scale;
+                e[1][j] = (b1 + b5) * scale;
+                e[2][j] = (b2 + b6) * scale;
+                e[3][j] = (b3 + b7) * scale;
+                e[4][j] = (b0 - b4) * scale;
+                e[5][j] = (b1 - b5) * scale;
+                e[6][j] = (b2 - b6) * scale;
+                e[7][j] = (b3 - b7) * scale;
+            }
         }
 
-        // Feedback lines: modulated, interpolated taps, damped, Householder-mixed.
-        float sine[numChannels];
+        // Modulation phases, then the modulated read positions of the feedback lines.
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < numChannels; ++i)
+            {
+                float p = phase[i] + phaseStep[i];
+                if (p > twoPiF)
+                    p -= twoPiF;
+                phase[i] = p;
+                phaseRun[i][j] = p;
+            }
         for (int i = 0; i < numChannels; ++i)
         {
-            float phase = latePhase[i] + lateRate[i];
-            if (phase > twoPiF)
-                phase -= twoPiF;
-            latePhase[i] = phase;
-            sine[i] = std::sin (phase);
+            std::fill (phaseRun[i] + n, phaseRun[i] + n8, 0.0f);
+            const float length = r.lateLength[i];
+            for (int j = 0; j < n8; j += 8)
+            {
+                const Floats8 d = length - (sin8 (load8 (phaseRun[i] + j)) + 1.0f) * depth;
+                const Ints8 whole = __builtin_convertvector (d, Ints8);   // truncation
+                std::memcpy (tapWhole[i] + j, &whole, sizeof (whole));
+                store8 (tapFraction[i] + j, d - __builtin_convertvector (whole, Floats8));
+            }
         }
 
-        float tap[numChannels], feedback[numChannels];
-        float feedbackSum = 0.0f;
+        // Interpolated taps, all from before this run. Mostly the whole part of a
+        // line's delay stays the same over a run, and its taps lie side by side.
         for (int i = 0; i < numChannels; ++i)
         {
-            const float d = lateLength[i] - (sine[i] + 1.0f) * depth;
-            const auto di = (std::int32_t) d;
-            const float f = d - (float) di;
-            const float y0 = line[i][(lineIndex - 1 - di) & lineMask];
-            const float y1 = line[i][(lineIndex - 2 - di) & lineMask];
-            tap[i] = y0 + (y1 - y0) * f;
-            lateDamp[i] += (tap[i] - lateDamp[i]) * damp;
-            feedback[i] = lateDamp[i] * lateGain[i];
-            feedbackSum += feedback[i];
+            const float* const ring = line[i];
+            const float* const fraction = tapFraction[i];
+            const std::int32_t whole = tapWhole[i][0];
+            std::int32_t differs = 0;
+            for (int j = 1; j < n; ++j)
+                differs |= tapWhole[i][j] ^ whole;
+            const std::int32_t first = (lineIndex - 1 - whole) & lineMask;   // y0 of the run's first sample
+            if (differs == 0 && first >= 1 && first + n <= lineMask + 1)
+            {
+                const float* const y0 = ring + first;
+                const float* const y1 = ring + first - 1;
+                for (int j = 0; j < n; ++j)
+                    tap[i][j] = y0[j] + (y1[j] - y0[j]) * fraction[j];
+            }
+            else
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const std::int32_t at = (lineIndex + j - 1 - tapWhole[i][j]) & lineMask;
+                    const float y0 = ring[at];
+                    const float y1 = ring[(at - 1) & lineMask];
+                    tap[i][j] = y0 + (y1 - y0) * fraction[j];
+                }
+            }
         }
+
+        // Damping and feedback gain, then the Householder mix back into the lines.
+        for (int j = 0; j < n; ++j)
+        {
+            const Floats8 t { tap[0][j], tap[1][j], tap[2][j], tap[3][j], tap[4][j], tap[5][j], tap[6][j], tap[7][j] };
+            damped += (t - damped) * damp;
+            const Floats8 f = damped * lineGain;
+            float sum = 0.0f;
+            for (int i = 0; i < numChannels; ++i)
+            {
+                feedback[i][j] = f[i];
+                sum += f[i];
+            }
+            total[j] = sum;
+        }
+        const int beforeWrap = std::min (n, lineMask + 1 - lineIndex);
         for (int i = 0; i < numChannels; ++i)
-            line[i][lineIndex] = 0.5f * e[i] + (feedback[i] - 0.25f * feedbackSum);
-        lineIndex = (lineIndex + 1) & lineMask;
-
-        // Wet: even lines to the left, odd lines to the right.
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int i = 0; i < numChannels; i += 2)
         {
-            sumL += lateLevel * tap[i] + earlyLevel * e[i];
-            sumR += lateLevel * tap[i + 1] + earlyLevel * e[i + 1];
+            float* const atEnd = line[i] + lineIndex;
+            float* const atStart = line[i];
+            for (int j = 0; j < beforeWrap; ++j)
+                atEnd[j] = 0.5f * e[i][j] + (feedback[i][j] - 0.25f * total[j]);
+            for (int j = beforeWrap; j < n; ++j)
+                atStart[j - beforeWrap] = 0.5f * e[i][j] + (feedback[i][j] - 0.25f * total[j]);
         }
-        const float g = duckGain * 0.275f;
-        const float wetL = g * sumL;
-        const float wetR = g * sumR;
+        lineIndex = (lineIndex + n) & lineMask;
 
-        // Mix.
-        wetSmoothed += (wet - wetSmoothed) * wetCoeff;
-        const float dry = 1.0f - 0.15f * wetSmoothed;
-        if (right == nullptr)
+        // Wet (even lines to the left, odd lines to the right) and the mix.
+        for (int j = 0; j < n; ++j)
         {
-            left[j] = x * dry + (wetL + wetR) * 0.5f * wetSmoothed;
+            float sumL = 0.0f, sumR = 0.0f;
+            for (int i = 0; i < numChannels; i += 2)
+            {
+                sumL += lateLevel * tap[i][j] + earlyLevel * e[i][j];
+                sumR += lateLevel * tap[i + 1][j] + earlyLevel * e[i + 1][j];
+            }
+            const float g = gain[j] * 0.275f;
+            wetL[j] = g * sumL;
+            wetR[j] = g * sumR;
+        }
+        // Each sample's input is still in place when its output is written.
+        if (outR == nullptr)
+        {
+            for (int j = 0; j < n; ++j)
+            {
+                const float w = wetNow[j];
+                outL[j] = outL[j] * (1.0f - 0.15f * w) + (wetL[j] + wetR[j]) * 0.5f * w;
+            }
         }
         else
         {
-            left[j] = x * dry + wetL * wetSmoothed;
-            right[j] = xr * dry + wetR * wetSmoothed;
+            for (int j = 0; j < n; ++j)
+            {
+                const float w = wetNow[j];
+                const float dry = 1.0f - 0.15f * w;
+                const float x = outL[j], xr = outR[j];
+                outL[j] = x * dry + wetL[j] * w;
+                outR[j] = xr * dry + wetR[j] * w;
+            }
         }
+        r.duckGain = gain[n - 1];
     }
 
-    preDelayLine.writeIndex = preIndex;
+    r.inputEnv = env;
+    r.duckDbSmoothed = duckDb;
+    r.wetSmoothed = wetSmoothed;
+    highPass.storeStates (r.highPass);
+    lowPass.storeStates (r.lowPass);
+    std::copy (std::begin (phase), std::end (phase), r.latePhase);
+    store8 (r.lateDamp, damped);
+
+    r.preDelayLine.writeIndex = preIndex;
     for (int s = 0; s < numStages; ++s)
-        for (auto& ring : diffusers[s])
+        for (auto& ring : r.diffusers[s])
             ring.writeIndex = stageIndex[s];
-    for (auto& ring : lateLines)
+    for (auto& ring : r.lateLines)
         ring.writeIndex = lineIndex;
 }
+} // namespace
+
+void VocalReverb::process (float* left, float* right, int numSamples) noexcept
+{
+    if (left == nullptr || numSamples <= 0 || preDelayLine.data.empty())
+        return;   // nothing to do, or not prepared yet
+    renderReverb (*this, left, right, numSamples);
+}
+
 } // namespace vocaldsp

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -637,3 +638,194 @@ TEST (VocalReverbRealTime, ProcessingAndPresetChangesDoNotAllocate)
     processInBlocks (*r, s, 4096);
     EXPECT_EQ (allocations.count(), 0);
 }
+
+// ---------------------------------------------------------------------------------------
+// Agreement with a straightforward per-sample computation.
+
+namespace
+{
+// The reverb written out sample by sample with the library's sin, log10 and pow,
+// working on the public state of a prepared instance. The class computes the same
+// formulas in short runs of samples; the two may differ only by float rounding.
+void straightforwardProcess (VocalReverb& r, float* left, float* right, int numSamples)
+{
+    constexpr float twoPiF = 6.28318530717958647692f;
+    auto& p = r.preset;
+    for (int j = 0; j < numSamples; ++j)
+    {
+        const float x = left[j];
+        const float xr = right != nullptr ? right[j] : x;
+        const float m = (x + xr) / 2.0f;
+
+        const float power = m * m;
+        r.inputEnv += (power - r.inputEnv) * (power > r.inputEnv ? r.envAttack : r.envRelease);
+        const float level = (10.0f * std::log10 (r.inputEnv + 1.0e-12f) + 45.0f) / 20.0f;
+        const float duckTarget = std::clamp (level, 0.0f, 1.0f) * p.duckDb;
+        r.duckDbSmoothed += (duckTarget - r.duckDbSmoothed) * (duckTarget > r.duckDbSmoothed ? r.duckRise : r.duckFall);
+        r.duckGain = -r.duckDbSmoothed > -100.0f ? std::pow (10.0f, -r.duckDbSmoothed / 20.0f) : 0.0f;
+
+        r.preDelayLine.write (r.lowPass.step (r.highPass.step (m)));
+        const float delayed = r.preDelayLine.read (r.preDelaySamples);
+
+        float e[8];
+        std::fill (std::begin (e), std::end (e), delayed);
+        for (int s = 0; s < 4; ++s)
+        {
+            for (int c = 0; c < 8; ++c)
+            {
+                r.diffusers[s][c].write (e[c]);
+                e[c] = r.diffusers[s][c].read (r.diffuserDelay[s][c]) * r.diffuserSign[s][c];
+            }
+            const float a0 = e[0] + e[1], a1 = e[0] - e[1], a2 = e[2] + e[3], a3 = e[2] - e[3];
+            const float a4 = e[4] + e[5], a5 = e[4] - e[5], a6 = e[6] + e[7], a7 = e[6] - e[7];
+            const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+            const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+            const float k = 0.35355338f;
+            const float mixed[8] = { (b0 + b4) * k, (b1 + b5) * k, (b2 + b6) * k, (b3 + b7) * k,
+                                     (b0 - b4) * k, (b1 - b5) * k, (b2 - b6) * k, (b3 - b7) * k };
+            std::copy (std::begin (mixed), std::end (mixed), e);
+        }
+
+        float tap[8], feedback[8], feedbackSum = 0.0f;
+        for (int i = 0; i < 8; ++i)
+        {
+            r.latePhase[i] += r.lateRate[i];
+            if (r.latePhase[i] > twoPiF)
+                r.latePhase[i] -= twoPiF;
+            const float d = r.lateLength[i] - (std::sin (r.latePhase[i]) + 1.0f) * r.modDepth;
+            const auto di = (std::int32_t) d;
+            const float f = d - (float) di;
+            const float y0 = r.lateLines[i].read (di);
+            const float y1 = r.lateLines[i].read (di + 1);
+            tap[i] = y0 + (y1 - y0) * f;
+            r.lateDamp[i] += (tap[i] - r.lateDamp[i]) * r.dampCoeff;
+            feedback[i] = r.lateDamp[i] * r.lateGain[i];
+            feedbackSum += feedback[i];
+        }
+        for (int i = 0; i < 8; ++i)
+            r.lateLines[i].write (0.5f * e[i] + (feedback[i] - 0.25f * feedbackSum));
+
+        float sumL = 0.0f, sumR = 0.0f;
+        for (int i = 0; i < 8; i += 2)
+        {
+            sumL += p.lateLevel * tap[i] + p.earlyLevel * e[i];
+            sumR += p.lateLevel * tap[i + 1] + p.earlyLevel * e[i + 1];
+        }
+        const float g = r.duckGain * 0.275f;
+        r.wetSmoothed += (r.wet - r.wetSmoothed) * r.wetCoeff;
+        const float dry = 1.0f - 0.15f * r.wetSmoothed;
+        if (right == nullptr)
+        {
+            left[j] = x * dry + (g * sumL + g * sumR) * 0.5f * r.wetSmoothed;
+        }
+        else
+        {
+            left[j] = x * dry + g * sumL * r.wetSmoothed;
+            right[j] = xr * dry + g * sumR * r.wetSmoothed;
+        }
+    }
+}
+
+// Presets that push the delays to the edges: a pre-delay and diffuser delays close
+// to their ring sizes, and feedback lines only a few samples long.
+VocalReverb::Preset edgePreset()
+{
+    auto p = VocalReverb::presetFor (1);
+    p.preDelayMs = 42.6;
+    p.diffusionMs = 84.0;
+    p.lateMinMs = 0.03;
+    p.lateMaxMs = 0.3;
+    p.modDepthMs = 0.02;
+    p.modRateHz = 3.0;
+    p.decaySeconds = 0.2;
+    return p;
+}
+
+struct AgreementCase
+{
+    const char* name;
+    double rate;
+    int mode;
+    bool edge;        // edgePreset instead of the mode's own
+    double seconds;
+    int blockSize;
+    bool mono;
+    float wet;
+    float duckDb;     // < 0: the preset's own
+};
+
+class VocalReverbAgreement : public testing::TestWithParam<AgreementCase> {};
+} // namespace
+
+TEST_P (VocalReverbAgreement, MatchesTheStraightforwardComputation)
+{
+    const auto& c = GetParam();
+    auto fast = prepared (c.rate, c.mode, c.wet);
+    auto plain = prepared (c.rate, c.mode, c.wet);
+    for (auto* r : { fast.get(), plain.get() })
+    {
+        if (c.edge)
+            r->preset = edgePreset();
+        if (c.duckDb >= 0.0f)
+            r->preset.duckDb = c.duckDb;
+        r->applyParams();
+    }
+
+    // A voice at 0.25 peak level.
+    auto input = sungVoice (c.rate, c.seconds, 7);
+    float peak = 0.0f;
+    for (size_t i = 0; i < input.left.size(); ++i)
+        peak = std::max ({ peak, std::abs (input.left[i]), std::abs (input.right[i]) });
+    for (size_t i = 0; i < input.left.size(); ++i)
+    {
+        input.left[i] *= 0.25f / peak;
+        input.right[i] *= 0.25f / peak;
+    }
+
+    auto a = input, b = input;
+    processInBlocks (*fast, a, c.blockSize, c.mono);
+    for (size_t start = 0; start < b.left.size(); start += (size_t) c.blockSize)
+    {
+        const int n = (int) std::min<size_t> ((size_t) c.blockSize, b.left.size() - start);
+        straightforwardProcess (*plain, b.left.data() + start, c.mono ? nullptr : b.right.data() + start, n);
+    }
+
+    double worst = 0.0, wetEnergy = 0.0;
+    for (size_t i = 0; i < a.left.size(); ++i)
+    {
+        worst = std::max ({ worst, (double) std::abs (a.left[i] - b.left[i]), (double) std::abs (a.right[i] - b.right[i]) });
+        wetEnergy += std::abs ((double) b.left[i] - input.left[i]);
+    }
+    RecordProperty ("worstDifference", testing::PrintToString (worst));
+    EXPECT_LE (worst, 1.0e-5);
+    EXPECT_GT (wetEnergy, 1.0) << "the reverb is audible, so the comparison means something";
+
+    // The running state agrees as well; the modulation phases to the bit.
+    for (int i = 0; i < 8; ++i)
+    {
+        EXPECT_EQ (fast->latePhase[i], plain->latePhase[i]) << i;
+        EXPECT_NEAR (fast->lateDamp[i], plain->lateDamp[i], 1.0e-5f) << i;
+        EXPECT_EQ (fast->lateLines[i].writeIndex, plain->lateLines[i].writeIndex) << i;
+    }
+    EXPECT_EQ (fast->preDelayLine.writeIndex, plain->preDelayLine.writeIndex);
+    for (int s = 0; s < 4; ++s)
+        EXPECT_EQ (fast->diffusers[s][0].writeIndex, plain->diffusers[s][0].writeIndex) << s;
+    EXPECT_NEAR (fast->inputEnv, plain->inputEnv, 1.0e-6f);
+    EXPECT_NEAR (fast->duckDbSmoothed, plain->duckDbSmoothed, 1.0e-4f);
+    EXPECT_NEAR (fast->duckGain, plain->duckGain, 1.0e-6f);
+    EXPECT_NEAR (fast->wetSmoothed, plain->wetSmoothed, 1.0e-7f);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VocalReverbAgreement,
+    testing::Values (AgreementCase { "HallOneMinute", 48000.0, 1, false, 60.0, 512, false, 0.35f, -1.0f },
+                     AgreementCase { "Room", 48000.0, 0, false, 12.0, 480, false, 0.6f, -1.0f },
+                     AgreementCase { "PlateMono", 44100.0, 2, false, 12.0, 333, true, 0.8f, -1.0f },
+                     AgreementCase { "LushEchoOddBlocks", 96000.0, 3, false, 8.0, 77, false, 1.0f, -1.0f },
+                     AgreementCase { "SingleSamples", 48000.0, 1, false, 3.0, 1, false, 0.5f, -1.0f },
+                     AgreementCase { "LongBlocks", 48000.0, 2, false, 6.0, 4096, true, 0.5f, -1.0f },
+                     AgreementCase { "HeavyDucking", 48000.0, 3, false, 8.0, 256, false, 0.7f, 40.0f },
+                     AgreementCase { "NoDucking", 48000.0, 0, false, 6.0, 256, false, 0.7f, 0.0f },
+                     AgreementCase { "EdgeDelays", 48000.0, 1, true, 4.0, 512, false, 0.9f, -1.0f },
+                     AgreementCase { "EdgeDelaysMono", 44100.0, 3, true, 4.0, 97, true, 0.9f, -1.0f }),
+    [] (const testing::TestParamInfo<AgreementCase>& info) { return std::string (info.param.name); });
