@@ -72,34 +72,24 @@ void CalvaneAudioProcessor::runKeyDetection()
 
     // Voice: every entry the ring holds now, oldest first.
     {
-        auto& fifo = pitchRing.fifo;
-        int start1, size1, start2, size2;
-        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
-        auto take = [&] (int start, int count)
+        pitchRing.drain ([&] (const audiopath::PitchEntry& entry)
         {
-            for (int i = 0; i < count; ++i)
+            const float p = entry.note, d = entry.seconds;
+            if (! (d > 0.0f))
+                return;
+            if (measuring && p >= 24.0f && p < 96.0f)
             {
-                const auto entry = pitchRing.entries[(size_t) (start + i)];
-                const float p = entry.note, d = entry.seconds;
-                if (! (d > 0.0f))
-                    continue;
-                if (measuring && p >= 24.0f && p < 96.0f)
-                {
-                    measureHistogram[(size_t) rangeBin (p)] += d;
-                    measureTotal += d;
-                }
-                const float r = p - (float) transpose;
-                keyDetector.addVoice (r, d);
-                if (musicHeard && r >= 24.0f && r < 96.0f)
-                {
-                    singAlongHistogram[(size_t) rangeBin (r)] += d;
-                    singAlongTotal += d;
-                }
+                measureHistogram[(size_t) rangeBin (p)] += d;
+                measureTotal += d;
             }
-        };
-        take (start1, size1);
-        take (start2, size2);
-        fifo.finishedRead (size1 + size2);
+            const float r = p - (float) transpose;
+            keyDetector.addVoice (r, d);
+            if (musicHeard && r >= 24.0f && r < 96.0f)
+            {
+                singAlongHistogram[(size_t) rangeBin (r)] += d;
+                singAlongTotal += d;
+            }
+        });
     }
 
     analyseDecimatedMusic();

@@ -48,20 +48,12 @@ void CalvaneAudioProcessor::runScoring()
     const bool musicHeard = std::max (musicMeterLeft.load (relaxed), musicMeterRight.load (relaxed)) > 0.02f
                          && ! musicMuted.load (relaxed);
 
+    // Every waiting entry is taken off the ring; while scoring is held they are dropped.
+    scoreRing.drain ([&] (const audiopath::ScoreEntry& e)
     {
-        auto& fifo = scoreRing.fifo;
-        int start1, size1, start2, size2;
-        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
         if (! scoringHold)
-        {
-            for (int i = 0; i < size1 + size2; ++i)
-            {
-                const auto& e = scoreRing.entries[(size_t) (i < size1 ? start1 + i : start2 + (i - size1))];
-                score.addBlock (e.sungNote, e.correctedNote, e.levelDb, e.seconds, musicHeard);
-            }
-        }
-        fifo.finishedRead (size1 + size2);
-    }
+            score.addBlock (e.sungNote, e.correctedNote, e.levelDb, e.seconds, musicHeard);
+    });
 
     // The tempo tracker hears silence for the time no music reached it.
     const float advance = score.clock - scoringClock;

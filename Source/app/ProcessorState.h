@@ -100,6 +100,21 @@ struct Ring
     }
     bool push (const Entry& entry) noexcept { return push (&entry, 1) == 1; }
 
+    // Consumer side: hands every entry the ring holds now to use (entry), oldest
+    // first, then frees them; returns how many there were.
+    template <typename Use>
+    int drain (Use&& use)
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToRead (fifo.getNumReady(), start1, size1, start2, size2);
+        for (int i = 0; i < size1; ++i)
+            use (entries[(size_t) (start1 + i)]);
+        for (int i = 0; i < size2; ++i)
+            use (entries[(size_t) (start2 + i)]);
+        fifo.finishedRead (size1 + size2);
+        return size1 + size2;
+    }
+
     juce::AbstractFifo fifo;
     std::vector<Entry> entries;
 };

@@ -259,28 +259,14 @@ struct RealtimeFixture : ::testing::Test
     std::vector<audiopath::ScoreEntry> takeScores()
     {
         std::vector<audiopath::ScoreEntry> out;
-        auto& ring = p->scoreRing;
-        int s1, n1, s2, n2;
-        ring.fifo.prepareToRead (ring.fifo.getNumReady(), s1, n1, s2, n2);
-        for (int i = 0; i < n1; ++i)
-            out.push_back (ring.entries[(size_t) (s1 + i)]);
-        for (int i = 0; i < n2; ++i)
-            out.push_back (ring.entries[(size_t) (s2 + i)]);
-        ring.fifo.finishedRead (n1 + n2);
+        p->scoreRing.drain ([&] (const audiopath::ScoreEntry& e) { out.push_back (e); });
         return out;
     }
 
     std::vector<audiopath::PitchEntry> takePitches()
     {
         std::vector<audiopath::PitchEntry> out;
-        auto& ring = p->pitchRing;
-        int s1, n1, s2, n2;
-        ring.fifo.prepareToRead (ring.fifo.getNumReady(), s1, n1, s2, n2);
-        for (int i = 0; i < n1; ++i)
-            out.push_back (ring.entries[(size_t) (s1 + i)]);
-        for (int i = 0; i < n2; ++i)
-            out.push_back (ring.entries[(size_t) (s2 + i)]);
-        ring.fifo.finishedRead (n1 + n2);
+        p->pitchRing.drain ([&] (const audiopath::PitchEntry& e) { out.push_back (e); });
         return out;
     }
 };
