@@ -171,19 +171,14 @@ TEST (ImageShareLink, ShareShowsTheFileInTheFileManager)
 
 // The clipboard, read back by a second client on a private X server, as a paste in
 // another program would.
-class ImageClipboard : public ::testing::Test
+class ImageClipboard : public x11test::PrivateServerTest
 {
 protected:
     void SetUp() override
     {
-        if (! x11test::sharedDisplayAvailable())
-            GTEST_SKIP() << "no X display";
-        server = std::make_unique<x11test::PrivateServer>();
-        if (server->name().isEmpty())
-            GTEST_SKIP() << "Xvfb could not be started";
-        display = XOpenDisplay (server->name().toRawUTF8());
-        ASSERT_NE (display, nullptr);
-        x11session::setDisplayNameForTests (server->name());
+        PrivateServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         requestor = x11test::makeWindow (display, 1, 1, false);
         clipboard = x11test::atom (display, "CLIPBOARD");
     }
@@ -191,10 +186,7 @@ protected:
     void TearDown() override
     {
         imageclipboard::disconnect();
-        x11session::setDisplayNameForTests ({});
-        if (display != nullptr)
-            XCloseDisplay (display);
-        server.reset();
+        PrivateServerTest::TearDown();
     }
 
     x11test::Converted convert (const char* target)
@@ -208,8 +200,6 @@ protected:
         XSync (display, False);
     }
 
-    std::unique_ptr<x11test::PrivateServer> server;
-    Display* display = nullptr;
     Window requestor = 0;
     Atom clipboard = 0;
 };

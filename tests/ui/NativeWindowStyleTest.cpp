@@ -37,20 +37,15 @@ std::optional<XClientMessageEvent> messageTo (Display* display, const char* type
 
 // A second client on a private X server that can stand in for a window manager, a
 // compositor or a tray. The program's own connection is pointed at the same server.
-class PrivateDesktop : public ::testing::Test
+class PrivateDesktop : public x11test::PrivateServerTest
 {
 protected:
     void SetUp() override
     {
-        if (! x11test::sharedDisplayAvailable())
-            GTEST_SKIP() << "no X display";
-        server = std::make_unique<x11test::PrivateServer>();
-        if (server->name().isEmpty())
-            GTEST_SKIP() << "Xvfb could not be started";
-        display = XOpenDisplay (server->name().toRawUTF8());
-        ASSERT_NE (display, nullptr);
+        PrivateServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         root = DefaultRootWindow (display);
-        x11session::setDisplayNameForTests (server->name());
         NativeWindowStyle::forgetFrontApp();
     }
 
@@ -59,10 +54,7 @@ protected:
         NativeWindowStyle::forgetFrontApp();
         NativeWindowStyle::setDockReopenHandler ({});
         NativeWindowStyle::setDockMenuItem (nullptr, {});
-        x11session::setDisplayNameForTests ({});
-        if (display != nullptr)
-            XCloseDisplay (display);
-        server.reset();
+        PrivateServerTest::TearDown();
     }
 
     // Announces an EWMH window manager and listens for the requests sent to it.
@@ -93,8 +85,6 @@ protected:
         x11test::setLongs (display, root, "_NET_ACTIVE_WINDOW", XA_WINDOW, { (long) window });
     }
 
-    std::unique_ptr<x11test::PrivateServer> server;
-    Display* display = nullptr;
     Window root = 0;
 };
 

@@ -1,4 +1,5 @@
 #include "X11TestServer.h"
+#include "ui/linux/X11Session.h"
 #include <juce_events/juce_events.h>
 #include <X11/Xatom.h>
 #include <fcntl.h>
@@ -247,5 +248,26 @@ Converted convertSelection (Display* display, Window requestor, Atom selection, 
             return result;
         result.bytes.insert (result.bytes.end(), piece.bytes.begin(), piece.bytes.end());
     }
+}
+
+void PrivateServerTest::SetUp()
+{
+    if (! sharedDisplayAvailable())
+        GTEST_SKIP() << "no X display";
+    server = std::make_unique<PrivateServer>();
+    if (server->name().isEmpty())
+        GTEST_SKIP() << "Xvfb could not be started";
+    display = XOpenDisplay (server->name().toRawUTF8());
+    ASSERT_NE (display, nullptr);
+    x11session::setDisplayNameForTests (server->name());
+}
+
+void PrivateServerTest::TearDown()
+{
+    x11session::setDisplayNameForTests ({});
+    if (display != nullptr)
+        XCloseDisplay (display);
+    display = nullptr;
+    server.reset();
 }
 }

@@ -4,7 +4,9 @@
 // disturb nor are disturbed by tests running beside them on the shared display, and
 // bounded waits for events.
 #include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
 #include <X11/Xlib.h>
+#include <memory>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -54,4 +56,17 @@ struct Converted
     bool incremental = false;
 };
 Converted convertSelection (Display* display, Window requestor, Atom selection, Atom target, int timeoutMs = 10000);
+
+// A test with a private X server and a second client on it (`display`); the program's
+// own X connection is pointed at the same server. Skips when no X server can be had.
+// Derived fixtures call SetUp/TearDown of this class first/last.
+class PrivateServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<PrivateServer> server;
+    Display* display = nullptr;
+};
 }
