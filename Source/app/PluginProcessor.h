@@ -82,6 +82,23 @@ public:
     juce::String getMixOutDeviceName() const;
 
     juce::String getMusicApp() const;
+
+    //==========================================================================
+    // The music source and the audio devices in use (the capture thread picks every
+    // change up on its next pass; nothing here waits for it).
+    void setMusicApp (const juce::String& appKey);
+    void setHostAudioDevices (const juce::String& inputDevice, const juce::String& outputDevice,
+                              const juce::String& deviceType);
+    // Selects a loopback input (an index into getSystemPlaybackDeviceNames()) as the
+    // music source, or clears it with -1.
+    void setDawMusicCable (int deviceIndex, bool autoRouted);
+    // Whether capturing that device would record the program's own output.
+    bool musicSourceCapturesOwnOutput (const juce::String& deviceName) const;
+    juce::String getDetectedSystemAudioName() const;
+    juce::StringArray getSystemPlaybackDeviceNames() const;
+    juce::String getSystemDefaultOutputDeviceName() const;
+    juce::String getMusicCaptureDiagnostics() const;
+    juce::var getSupportDiagnostics() const;
     MonitorMusicMode getMonitorMusicMode() const noexcept { return (MonitorMusicMode) monitorMusicMode.load(); }
     karaoke::ScoreSettings getScoreSettings() const;
 

@@ -1,0 +1,52 @@
+#pragma once
+#include "routing/SystemAudioTap.h"
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace soundserver { class Server; }
+
+// The tap over the sound server. With muting (the usual case) the tapped playback
+// streams are moved into a private null sink, "Zorva Music Tap", whose monitor is
+// recorded; the streams are heard only through this program until the tap stops and
+// moves them back. An empty process list taps every playback stream except this
+// program's own, following new streams as they appear. Without muting, each stream is
+// recorded from its sink's monitor and keeps playing where it was.
+//
+// Everything moved or created is written to the sound-server journal before it is
+// done, so that a crash never leaves anyone's sound in the null sink.
+class PulseProcessTap : public SystemAudioTap
+{
+public:
+    using SampleCallback = std::function<void (const float* left, const float* right, int numFrames, double sampleRate)>;
+
+    struct Config
+    {
+        juce::Array<std::uint32_t> processes;   // playback-stream (sink-input) indices; empty = all but this program
+        bool muteOriginal = false;
+    };
+
+    // Uses soundserver::shared() unless a server is given.
+    explicit PulseProcessTap (SampleCallback onSamples, std::shared_ptr<soundserver::Server> server = {});
+    ~PulseProcessTap() override;
+
+    void setConfig (const Config& config);
+
+    void start() override;
+    void stop() override;
+    bool isRunning() const override;
+    bool isPermissionDenied() const override { return false; }
+    int getPacketCount() const override;
+    float getCaptureLatencyMs() const override;
+    int getLastPacketFrames() const override;
+    juce::String getDiagnostics() const override;
+    juce::String getMethodName() const override { return "Process Tap"; }
+    bool mutesOriginal() const override;
+    int getSilentPacketCount() const override;
+    bool followsDefaultOutput() const override { return true; }
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};
