@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "pads/QuickActions.h"
 #include "pages/SupportMonitor.h"
+#include "routing/CoreAudioHelpers.h"
 #include "routing/DriftRing.h"
 #include "routing/MacAppLevelMeters.h"
 #include "routing/MixOutSink.h"
@@ -18,6 +19,21 @@
 namespace
 {
 const char* const bandFields[5] = { "ON", "TYPE", "FREQ", "GAIN", "Q" };
+
+// The mix-out device's output latency, ms, never below 0.
+double mixOutOutputLatencyMs (const MixOutSink& sink)
+{
+    double ms = sink.getDeviceLatencyMs();
+    if (ms < 0.0)
+    {
+        // The stream does not know yet: take the device's own figures.
+        ms = 0.0;
+        const auto l = coreaudio::latency (sink.getDeviceName(), false);
+        if (l.valid && l.nominalRate > 0.0)
+            ms = ((double) l.deviceLatency + l.safetyOffset + l.streamLatency + l.bufferFrames) * 1000.0 / l.nominalRate;
+    }
+    return std::isfinite (ms) ? juce::jmax (0.0, ms) : 0.0;
+}
 }
 
 CalvaneAudioProcessor::CalvaneAudioProcessor()
@@ -186,31 +202,33 @@ karaoke::ScoreSettings CalvaneAudioProcessor::getScoreSettings() const
 //==============================================================================
 bool CalvaneAudioProcessor::setMixOutDevice (const juce::String& deviceName, juce::String& error)
 {
+    // The audio thread stops feeding the ring from its next chunk; the old sink's
+    // callback ends with it.
     mixOutActive.store (false);
     mixOutSink.reset();
 
     std::unique_ptr<MixOutSink> sink;
     if (deviceName.isNotEmpty())
-    {
         sink = MixOutSink::open (deviceName, *mixOutRing, error);
-        if (sink == nullptr)
-            return false;
-    }
 
+    // A failed open leaves nothing open: no name and no latency of a device that
+    // plays nothing. The stored choice stays, so the next start tries it again.
+    const bool opened = deviceName.isEmpty() || sink != nullptr;
     {
         const juce::ScopedLock sl (routingLock);
         mixOutDeviceName = sink != nullptr ? sink->getDeviceName() : juce::String();
     }
-    mixOutLatencyMs.store (sink != nullptr ? juce::jmax (0.0, sink->getDeviceLatencyMs()) : 0.0);
+    mixOutLatencyMs.store (sink != nullptr ? mixOutOutputLatencyMs (*sink) : 0.0);
 
     mixOutSink = std::move (sink);
     mixOutActive.store (mixOutSink != nullptr);
 
-    sharedsettings::setValue ("mixOutDevice", getMixOutDeviceName());
+    if (opened)
+        sharedsettings::setValue ("mixOutDevice", getMixOutDeviceName());
 
     if (loopbackCapture != nullptr)
         loopbackCapture->restartRequested.store (true);
-    return true;
+    return opened;
 }
 
 juce::String CalvaneAudioProcessor::getMixOutDeviceName() const

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <limits>
 #include <memory>
+#include <vector>
 
 #include "app/AudioHealthMeter.h"
 #include "app/ProcessorState.h"
@@ -44,7 +45,7 @@ public:
     ~CalvaneAudioProcessor() override;
 
     // How the music is monitored ("monitorMusicMode" in the settings).
-    enum MonitorMusicMode { monitorMusicNormal = 0, monitorMusicMode1 = 1, monitorMusicMode2 = 2 };
+    enum MonitorMusicMode { Auto = 0, AppPlaysMusic = 1, SoundCardPlaysMusic = 2 };
 
     class CameraAudioLink;
 
@@ -89,11 +90,28 @@ public:
     void setMusicApp (const juce::String& appKey);
     void setHostAudioDevices (const juce::String& inputDevice, const juce::String& outputDevice,
                               const juce::String& deviceType);
-    // Selects a loopback input (an index into getSystemPlaybackDeviceNames()) as the
-    // music source, or clears it with -1.
-    void setDawMusicCable (int deviceIndex, bool autoRouted);
-    // Whether capturing that device would record the program's own output.
+    // DAW mode: routes the system output into the named virtual cable (one of
+    // getSystemPlaybackDeviceNames()) and takes the music from it; an empty name ends
+    // it. False, with the reason in error, when it cannot be done.
+    bool setDawMusicCable (const juce::String& cableName, juce::String& error);
+    juce::String getDawMusicCable() const;
+    // Whether capturing that device would record the program's own output, and
+    // whether that microphone would hear it.
     bool musicSourceCapturesOwnOutput (const juce::String& deviceName) const;
+    bool micHearsOwnOutput (const juce::String& microphone) const;
+
+    // The applications that play sound now, for the music-source lists; with levels,
+    // one live level meter follows each playing application.
+    struct MusicAppInfo
+    {
+        juce::String key;
+        juce::String displayName;
+        bool runningOutput = false;
+    };
+    std::vector<MusicAppInfo> refreshMusicApps (bool withLevels);
+    // The live level of a listed application while levels are on; 0 otherwise.
+    float getMusicAppLevel (const juce::String& key) const;
+    void setMonitorMusicMode (MonitorMusicMode mode);
     juce::String getDetectedSystemAudioName() const;
     juce::StringArray getSystemPlaybackDeviceNames() const;
     juce::String getSystemDefaultOutputDeviceName() const;
@@ -329,7 +347,13 @@ public:
 
     // Music capture figures read by the take info.
     std::atomic<bool> tapMutesOriginal { false };
+    // Music capture status 0..7 (musicStateName), published by the capture thread.
+    std::atomic<int> musicCaptureStatus { 1 };
     std::atomic<float> musicCaptureLatencyMs { 0.0f };
+    // The karaoke window's capture, while it feeds the music: its method (0 unknown,
+    // 1 stream, 2 or more script) and the longest gap between its packets, ms.
+    std::atomic<int> pageTapMethod { 0 };
+    std::atomic<float> pagePacketMaxGapMs { 0.0f };
 
     // The audio devices last given by the host, read under routingLock.
     juce::String hostInputDevice, hostOutputDevice, hostDeviceType;
@@ -445,6 +469,7 @@ private:
     // Steps of the 4 Hz analysis; each is filled in by the work that owns it.
 
     juce::String musicApp;
+    juce::String dawMusicCable;                // DAW mode's cable; empty while off
     juce::String mixOutDeviceName;
     std::atomic<int> monitorMusicMode { 0 };
 

@@ -1,6 +1,7 @@
 // The device block callback: cuts each block into chunks for the real-time path
 // and measures how long the work took against the time the block represents.
 #include "app/PluginProcessor.h"
+#include "app/CameraAudioLink.h"
 
 #include <algorithm>
 
@@ -70,6 +71,11 @@ void CalvaneAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
             buffer.clear (ch, 0, buffer.getNumSamples());
         return;
     }
+
+    // The camera's sync check looks for claps in the unprocessed input first.
+    cameraAudioLink->scanInput (buffer.getReadPointer (0), numInputs >= 2 ? buffer.getReadPointer (1) : nullptr,
+                                std::min (buffer.getNumSamples(), audiopath::maxChunk),
+                                engineSampleRate.load (std::memory_order_relaxed));
 
     audiopath::Chunk chunk;
     chunk.n = std::min (buffer.getNumSamples(), audiopath::maxChunk);

@@ -2,6 +2,7 @@
 // channel layouts, and the fixed feedback notches kept in the state.
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
+#include "routing/CoreAudioHelpers.h"
 #include "routing/OverloadWatcher.h"
 
 #include <cmath>
@@ -173,12 +174,29 @@ void CalvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
                 deviceBufferMs.store (blockSize * 1000.0 / rate);
                 outputDeviceLatencyMs.store (out * 1000.0 / rate);
 
-                const auto setup = holder->deviceManager.getAudioDeviceSetup();
-                juce::StringArray names;
-                for (const auto& name : { setup.inputDeviceName, setup.outputDeviceName })
-                    if (name.isNotEmpty())
-                        names.addIfNotAlreadyThere (name);
-                overloadWatcher->watch (names);
+                // The watcher reads the xrun count of whatever device the manager runs;
+                // the manager outlives the processor (the holder deletes it first).
+                auto* manager = &holder->deviceManager;
+                overloadWatcher->setDeviceSource ([manager]
+                {
+                    coreaudio::OverloadWatcher::DeviceInUse inUse;
+                    if (auto* current = manager->getCurrentAudioDevice())
+                    {
+                        const auto now = manager->getAudioDeviceSetup();
+                        inUse.names = { now.inputDeviceName, now.outputDeviceName };
+                        inUse.xruns = current->getXRunCount();
+                    }
+                    return inUse;
+                });
+
+                // A private combined device is watched when there is one, otherwise the
+                // input and the output themselves.
+                overloadWatcher->watch ({ coreaudio::juceAggregateDeviceName() });
+                if (! healthMeter.overloadsWatched.load())
+                {
+                    const auto setup = holder->deviceManager.getAudioDeviceSetup();
+                    overloadWatcher->watch ({ setup.inputDeviceName, setup.outputDeviceName });
+                }
             }
         }
     }

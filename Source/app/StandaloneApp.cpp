@@ -8,6 +8,7 @@
 #include "app/compat/StandaloneHolder.h"
 #include "app/linux/QuitReason.h"
 #include "editor/PluginEditor.h"
+#include "routing/linux/PulseAudioDeviceType.h"
 #include "takes/SessionRecorder.h"
 #include "ui/TextSize.h"
 #include "BinaryData.h"
@@ -15,6 +16,68 @@
 
 namespace
 {
+// The holder's device manager makes JUCE's own device types (ALSA, JACK) and opens a
+// device before the application can add anything; the sound-server type is put in
+// front of them afterwards. A device chosen before is opened again from the saved
+// set-up; without one the sound server's default output and input are used. Without a
+// server nothing changes.
+void offerSoundServerFirst (juce::StandalonePluginHolder& holder)
+{
+    soundserver::PulseAudioDeviceType::offerFirst (holder.deviceManager, [&holder]
+    {
+        if (holder.settings.get() == nullptr || holder.settings->getXmlValue ("audioSetup") == nullptr)
+            return false;
+        holder.reloadAudioDeviceState (holder.getNumInputChannels() > 0, {}, nullptr);
+        return true;
+    });
+}
+
+// Tells the processor which input, output and device type the program runs on, each
+// time the set-up changes.
+class HostDeviceReporter : private juce::ChangeListener
+{
+public:
+    explicit HostDeviceReporter (juce::StandalonePluginHolder& h) : holder (h)
+    {
+        holder.deviceManager.addChangeListener (this);
+        report();
+    }
+
+    ~HostDeviceReporter() override { holder.deviceManager.removeChangeListener (this); }
+
+private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { report(); }
+
+    void report()
+    {
+        auto* processor = dynamic_cast<CalvaneAudioProcessor*> (holder.processor.get());
+        if (processor == nullptr)
+            return;
+        auto& manager = holder.deviceManager;
+        juce::String input, output, type;
+        if (manager.getCurrentAudioDevice() != nullptr)
+        {
+            const auto setup = manager.getAudioDeviceSetup();
+            input = setup.inputDeviceName;
+            output = setup.outputDeviceName;
+            type = manager.getCurrentAudioDeviceType();
+        }
+        juce::StringArray now;
+        now.add (input);
+        now.add (output);
+        now.add (type);
+        // The manager also broadcasts MIDI and channel changes; only a change of the
+        // devices themselves concerns the processor.
+        if (now == reported)
+            return;
+        reported = now;
+        processor->setHostAudioDevices (now[0], now[1], now[2]);
+    }
+
+    juce::StandalonePluginHolder& holder;
+    juce::StringArray reported;
+};
+
 class FramelessStandaloneWindow : public juce::StandaloneFilterWindow
 {
 public:
@@ -88,6 +151,14 @@ public:
 
     void initialise (const juce::String&) override
     {
+        // First of all, so that a termination signal during start-up still ends the
+        // program in order (the capture thread puts back what it moved on the sound server).
+        quitreason::installSignalHandlers ([]
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+
         auto setAside = appstart::setAsideUnreadableSettings (paths::settingsFile());
 
         auto* settings = appProperties.getUserSettings();
@@ -110,6 +181,9 @@ public:
 
         if (auto* holder = mainWindow->getPluginHolder())
         {
+            offerSoundServerFirst (*holder);
+            hostDevices = std::make_unique<HostDeviceReporter> (*holder);
+
             if (auto* processor = holder->processor.get())
                 if (auto* editor = processor->getActiveEditor())
                     if (auto* constrainer = editor->getConstrainer())
@@ -118,12 +192,6 @@ public:
         }
 
         mainWindow->setVisible (true);
-
-        quitreason::installSignalHandlers ([]
-        {
-            if (auto* app = juce::JUCEApplicationBase::getInstance())
-                app->systemRequestedQuit();
-        });
 
         if (setAside != juce::File())
             juce::AlertWindow::showMessageBoxAsync (
@@ -182,6 +250,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        hostDevices = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
         sharedsettings::appCopy() = nullptr;
@@ -197,6 +266,7 @@ public:
 private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<FramelessStandaloneWindow> mainWindow;
+    std::unique_ptr<HostDeviceReporter> hostDevices;
 };
 }
 

@@ -111,8 +111,14 @@ TEST (Processor, MixOutDeviceThatCannotOpenKeepsTheStoredChoice)
     EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "Stream Cable");
 
     juce::String error;
+    const auto language = i18n::current();
+    i18n::setLanguage (i18n::en, false);   // the reason is given in the interface language
     EXPECT_FALSE (p.setMixOutDevice ("No Such Output", error));
     EXPECT_EQ (error, "Device not found: No Such Output");
+    i18n::setLanguage (i18n::vi, false);
+    EXPECT_FALSE (p.setMixOutDevice ("No Such Output", error));
+    EXPECT_EQ (error, juce::String::fromUTF8 ("Không tìm thấy thiết bị: No Such Output"));
+    i18n::setLanguage (language, false);
     EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "Stream Cable");
 
     EXPECT_TRUE (p.setMixOutDevice ({}, error));
@@ -122,15 +128,15 @@ TEST (Processor, MixOutDeviceThatCannotOpenKeepsTheStoredChoice)
     EXPECT_EQ (sharedsettings::open()->getValue ("mixOutDevice"), "");
 }
 
-TEST (Processor, StreamAudioDelayIsLimitedTo300Ms)
+TEST (Processor, WithoutAMixOutOutputNoStreamAudioDelayIsKept)
 {
     useSettings ({});
     CalvaneAudioProcessor p;
     auto* link = p.getCameraAudioLink();
-    for (auto [in, out] : { std::pair { 120.0, 120.0 }, { -5.0, 0.0 }, { 900.0, 300.0 } })
+    for (auto in : { 120.0, -5.0, 900.0 })
     {
-        link->setStreamAudioDelayMs (in);
-        EXPECT_EQ (p.getMixOutRing().targetLatencyMs.load(), out);
+        EXPECT_FALSE (link->setStreamAudioDelayMs (in));
+        EXPECT_EQ (p.getMixOutRing().targetLatencyMs.load(), 20.0);
     }
 }
 

@@ -90,6 +90,15 @@ public:
         return s.index;
     }
 
+    // Marks a playback stream as played by a module (a loopback).
+    void setAppStreamModule (std::uint32_t index, std::uint32_t module)
+    {
+        std::lock_guard<std::recursive_mutex> g (lock);
+        for (auto& s : streams)
+            if (s.index == index)
+                s.ownerModule = module;
+    }
+
     void removeAppStream (std::uint32_t index)
     {
         std::lock_guard<std::recursive_mutex> g (lock);
@@ -159,6 +168,22 @@ public:
         return fed;
     }
 
+    // A source delivers raw data to its record streams, with any channel count, and
+    // possibly no data at all (nullptr), as a misbehaving server might.
+    int feedRecord (const juce::String& source, const float* interleaved, int frames, int channels,
+                    double rate = 48000.0)
+    {
+        std::lock_guard<std::recursive_mutex> g (lock);
+        int fed = 0;
+        for (auto* r : liveStreams)
+            if (! r->isPlayback && ! r->failed && r->deviceName == source)
+            {
+                r->record (interleaved, frames, channels, rate);
+                ++fed;
+            }
+        return fed;
+    }
+
     // Asks every playback stream of the program on that sink for frames and sums them.
     std::vector<float> pull (const juce::String& sink, int frames)
     {
@@ -185,6 +210,18 @@ public:
             l.second();
     }
 
+    // The program's live streams on a device (by server name), so a test can set the
+    // xruns or latency they report.
+    std::vector<FakeStream*> streamsOn (const juce::String& deviceName)
+    {
+        std::lock_guard<std::recursive_mutex> g (lock);
+        std::vector<FakeStream*> found;
+        for (auto* r : liveStreams)
+            if (r->deviceName == deviceName)
+                found.push_back (r);
+        return found;
+    }
+
     int liveStreamCount (bool playback)
     {
         std::lock_guard<std::recursive_mutex> g (lock);
@@ -196,7 +233,18 @@ public:
 
     bool failModuleLoads = false;
     bool failMoves = false;
+    bool failPlays = false;                // play() returns a failed stream
+    double playbackLatencyMs = 10.0;       // what play() streams report as their latency (< 0 unknown)
+    bool failRecords = false;              // record() returns a failed stream
     std::vector<juce::String> actions;     // "load module-null-sink …", "move 12 zorva…", "unload 3", "default x"
+
+    // How many record streams were ever opened on that source (live or ended).
+    int recordsOpenedOn (const juce::String& source)
+    {
+        std::lock_guard<std::recursive_mutex> g (lock);
+        return (int) std::count (recordSources.begin(), recordSources.end(), source);
+    }
+    std::vector<juce::String> recordSources;   // the source of every record stream opened, in order
 
     // --- soundserver::Server ------------------------------------------------------
     bool isConnected() const override { return connected; }
@@ -295,8 +343,9 @@ public:
         auto s = std::make_unique<FakeStream> (*this);
         s->deviceName = options.source;
         s->monitorStream = options.monitorStream;
+        recordSources.push_back (options.source);
         s->record = std::move (callback);
-        s->failed = ! connected || ! hasSource (options.source);
+        s->failed = ! connected || failRecords || ! hasSource (options.source);
         s->error = s->failed ? juce::String ("No such source: " + options.source) : juce::String();
         s->index = nextIndex++;
         liveStreams.push_back (s.get());
@@ -312,7 +361,8 @@ public:
         s->deviceName = options.sink;
         s->playback = std::move (callback);
         s->rate = options.rate > 0 ? options.rate : 48000.0;
-        s->failed = ! connected || sinkIndexOf (options.sink) == soundserver::invalidIndex;
+        s->latencyMs = playbackLatencyMs;
+        s->failed = ! connected || failPlays || sinkIndexOf (options.sink) == soundserver::invalidIndex;
         s->error = s->failed ? juce::String ("No such sink: " + options.sink) : juce::String();
         s->index = nextIndex++;
         liveStreams.push_back (s.get());

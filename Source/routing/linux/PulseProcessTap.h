@@ -11,10 +11,15 @@ namespace soundserver { class Server; }
 // recorded; the streams are heard only through this program until the tap stops and
 // moves them back. An empty process list taps every playback stream except this
 // program's own, following new streams as they appear. Without muting, each stream is
-// recorded from its sink's monitor and keeps playing where it was.
+// recorded from its sink's monitor and keeps playing where it was; the blocks of several
+// streams are not mixed but reach the callback as packets of their own, one after
+// another on the server's I/O thread (enough for level meters, which take the peak).
 //
 // Everything moved or created is written to the sound-server journal before it is
 // done, so that a crash never leaves anyone's sound in the null sink.
+//
+// start, stop, setConfig, getCaptureLatencyMs and getDiagnostics belong to the owner's
+// thread; the sample callback runs on the server's I/O thread and must not block.
 class PulseProcessTap : public SystemAudioTap
 {
 public:
@@ -24,12 +29,16 @@ public:
     {
         juce::Array<std::uint32_t> processes;   // playback-stream (sink-input) indices; empty = all but this program
         bool muteOriginal = false;
+        bool peaksOnly = false;                 // without muting: the server sends peaks only (level meters)
     };
 
-    // Uses soundserver::shared() unless a server is given.
-    explicit PulseProcessTap (SampleCallback onSamples, std::shared_ptr<soundserver::Server> server = {});
+    // Uses soundserver::shared() unless a server is given, and the journal in the data
+    // folder unless a folder is given.
+    explicit PulseProcessTap (SampleCallback onSamples, std::shared_ptr<soundserver::Server> server = {},
+                              const juce::File& journalFolder = {});
     ~PulseProcessTap() override;
 
+    // Takes effect at the next start.
     void setConfig (const Config& config);
 
     void start() override;
@@ -43,7 +52,13 @@ public:
     juce::String getMethodName() const override { return "Process Tap"; }
     bool mutesOriginal() const override;
     int getSilentPacketCount() const override;
-    bool followsDefaultOutput() const override { return true; }
+    // The null sink runs on its own clock and the tapped streams come back to their own
+    // sinks, so nothing depends on the default output: the owner need not restart the
+    // tap when it changes.
+    bool followsDefaultOutput() const override { return false; }
+
+    // The server name of the null sink while a muting tap runs; empty otherwise.
+    juce::String getTapSinkName() const;
 
     struct Impl;
 

@@ -9,18 +9,22 @@ class Server;
 // What this program changed on the sound server, written down before each change so
 // that the next start (or another instance) can put it back after a crash. One file
 // per running program in the data folder, "sound-server-<pid>.journal", one JSON
-// object per line; a change that was undone is struck from the file.
+// object per line; a change that was undone is struck from the file, and the file
+// goes away with its last entry. Every write replaces the file atomically. Journals
+// of one process share the file and may be used from any thread (never the I/O one).
 class Journal
 {
 public:
     // The journal of this process, in the given folder (the data folder by default).
     explicit Journal (const juce::File& folder = {});
 
-    // A module the program loaded (its null sinks); undone by unloading it.
-    void addModule (std::uint32_t moduleIndex, const juce::String& sinkName);
-    void removeModule (std::uint32_t moduleIndex);
+    // A null sink the program loads, by its sink name: the recovery finds the module
+    // that owns that sink and unloads it. Written before the module is loaded.
+    void addModule (const juce::String& sinkName);
+    void removeModule (const juce::String& sinkName);
 
-    // A playback stream moved away from the sink of that server name.
+    // A playback stream moved away from the sink of that server name. Writing a move
+    // for a stream that already has one replaces it.
     void addMove (std::uint32_t stream, const juce::String& fromSink, const juce::String& toSink);
     void removeMove (std::uint32_t stream);
 
@@ -32,14 +36,18 @@ public:
 
     // Undoes what the journals of programs that are no longer running recorded, then
     // deletes those journals: streams still in the recorded sink go back where they
-    // came from, recorded modules are unloaded, and the default output goes back when
-    // it is still the routed one. `includeOwn` also undoes this process's own journal
-    // (used when the program shuts down). Returns the number of changes put back.
+    // came from (or to the default output when that sink is gone), recorded modules are
+    // unloaded, and the default output goes back when it is still the routed one.
+    // `includeOwn` also undoes this process's own journal (used when the program shuts
+    // down). A journal under this process's id that this process never wrote is left
+    // from an earlier program that had the same id, and counts as not running.
+    // Returns the number of changes put back.
     static int recover (Server& server, const juce::File& folder = {}, bool includeOwn = false);
 
 private:
     juce::File file;
-    void rewrite (const juce::var& removeWhere);
-    void append (const juce::var& entry);
+    // Under one lock: strikes the entries whose properties include all of `removeWhere`
+    // (none when it is void), then appends `entry` (none when it is void).
+    void change (const juce::var& removeWhere, const juce::var& entry);
 };
 }

@@ -1,0 +1,269 @@
+#include "routing/linux/SoundServerJournal.h"
+#include "routing/linux/SoundServer.h"
+#include "app/Paths.h"
+
+#include <cerrno>
+#include <cmath>
+#include <mutex>
+#include <set>
+#include <signal.h>
+#include <unistd.h>
+
+namespace soundserver
+{
+namespace
+{
+const juce::String filePrefix ("sound-server-");
+const juce::String fileSuffix (".journal");
+
+// One lock for every journal file of the process: several taps and the capture
+// thread write the same file.
+std::mutex& fileLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+// Journal files this process has written (full paths). A file under this process's
+// id that is not among them was left by an earlier program with the same id.
+std::set<juce::String>& writtenHere()
+{
+    static std::set<juce::String> files;
+    return files;
+}
+
+juce::File folderOrDefault (const juce::File& folder)
+{
+    return folder == juce::File() ? paths::dataFolder() : folder;
+}
+
+// The entries of a journal, in file order; lines that are not JSON objects are skipped.
+juce::Array<juce::var> readEntries (const juce::File& file)
+{
+    juce::Array<juce::var> entries;
+    juce::StringArray lines;
+    if (file.existsAsFile())
+        file.readLines (lines);
+    for (auto& line : lines)
+    {
+        if (line.trim().isEmpty())
+            continue;
+        auto parsed = juce::JSON::parse (line);
+        if (parsed.getDynamicObject() != nullptr)
+            entries.add (parsed);
+    }
+    return entries;
+}
+
+bool writeEntries (const juce::File& file, const juce::Array<juce::var>& entries)
+{
+    if (entries.isEmpty())
+        return ! file.exists() || file.deleteFile();
+    juce::String text;
+    for (auto& e : entries)
+        text << juce::JSON::toString (e, true) << "\n";
+    return paths::replaceFileAtomically (file, text);
+}
+
+bool matches (const juce::var& entry, const juce::var& pattern)
+{
+    auto* wanted = pattern.getDynamicObject();
+    if (wanted == nullptr)
+        return false;
+    for (auto& p : wanted->getProperties())
+        if (entry.getProperty (p.name, {}) != p.value)
+            return false;
+    return true;
+}
+
+juce::var object (std::initializer_list<std::pair<const char*, juce::var>> properties)
+{
+    auto* o = new juce::DynamicObject();
+    for (auto& p : properties)
+        o->setProperty (p.first, p.second);
+    return juce::var (o);
+}
+
+// The process id a journal file belongs to; 0 when the name is not a journal's.
+int pidOfFile (const juce::File& file)
+{
+    auto name = file.getFileName();
+    if (! name.startsWith (filePrefix) || ! name.endsWith (fileSuffix))
+        return 0;
+    auto digits = name.substring (filePrefix.length(), name.length() - fileSuffix.length());
+    if (digits.isEmpty() || digits.length() > 9 || ! digits.containsOnly ("0123456789"))
+        return 0;
+    return digits.getIntValue();
+}
+
+bool processIsGone (int pid)
+{
+    return ::kill ((pid_t) pid, 0) != 0 && errno == ESRCH;
+}
+
+// A stream index as written in a journal; invalidIndex when the value is not one.
+std::uint32_t indexOf (const juce::var& value)
+{
+    if (! (value.isInt() || value.isInt64() || value.isDouble()))
+        return invalidIndex;
+    const auto n = (double) value;
+    return n >= 0 && n < (double) invalidIndex && n == std::floor (n) ? (std::uint32_t) n : invalidIndex;
+}
+
+const Device* sinkNamed (const std::vector<Device>& devices, const juce::String& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (auto& d : devices)
+        if (d.isSink && d.facts.name == name)
+            return &d;
+    return nullptr;
+}
+
+// Puts back what one journal recorded. Returns the number of changes undone.
+int undo (Server& server, const juce::Array<juce::var>& entries)
+{
+    int undone = 0;
+    auto devices = server.getDevices();
+
+    // The default output first: a null sink that is unloaded below sends its streams
+    // to whatever the default is then.
+    for (auto& e : entries)
+        if (e.getProperty ("kind", {}).toString() == "default")
+        {
+            const auto previous = e.getProperty ("previous", {}).toString();
+            const auto routed = e.getProperty ("routed", {}).toString();
+            if (previous.isNotEmpty() && routed.isNotEmpty()
+                && server.getState().defaultSink == routed && sinkNamed (devices, previous) != nullptr
+                && server.setDefaultSink (previous))
+                ++undone;
+        }
+
+    const auto defaultSink = server.getState().defaultSink;
+    auto streams = server.getPlaybackStreams();
+    for (auto& e : entries)
+    {
+        if (e.getProperty ("kind", {}).toString() != "move")
+            continue;
+        const auto stream = indexOf (e.getProperty ("stream", {}));
+        const auto from = e.getProperty ("from", {}).toString();
+        const auto to = e.getProperty ("to", {}).toString();
+        const auto* toSink = sinkNamed (devices, to);
+        if (stream == invalidIndex || toSink == nullptr)
+            continue;
+        for (auto& s : streams)
+            if (s.index == stream && s.sink == toSink->index)
+            {
+                auto target = sinkNamed (devices, from) != nullptr ? from : defaultSink;
+                if (target.isNotEmpty() && target != to && server.moveAppStream (stream, target))
+                    ++undone;
+                break;
+            }
+    }
+
+    for (auto& e : entries)
+    {
+        if (e.getProperty ("kind", {}).toString() != "module")
+            continue;
+        const auto* sink = sinkNamed (devices, e.getProperty ("sink", {}).toString());
+        if (sink != nullptr && sink->ownerModule != invalidIndex && server.unloadModule (sink->ownerModule))
+            ++undone;
+    }
+    return undone;
+}
+}
+
+Journal::Journal (const juce::File& folder)
+    : file (folderOrDefault (folder).getChildFile (filePrefix + juce::String ((int) ::getpid()) + fileSuffix))
+{
+}
+
+juce::File Journal::getFile() const { return file; }
+
+void Journal::change (const juce::var& removeWhere, const juce::var& entry)
+{
+    std::lock_guard<std::mutex> g (fileLock());
+    auto entries = readEntries (file);
+    if (! removeWhere.isVoid())
+        entries.removeIf ([&removeWhere] (const juce::var& e) { return matches (e, removeWhere); });
+    if (! entry.isVoid())
+        entries.add (entry);
+    // A journal that cannot be written does not stop the change itself: the user's
+    // sound matters more than the record of it.
+    if (writeEntries (file, entries))
+    {
+        if (entries.isEmpty())
+            writtenHere().erase (file.getFullPathName());
+        else
+            writtenHere().insert (file.getFullPathName());
+    }
+}
+
+void Journal::addModule (const juce::String& sinkName)
+{
+    change (object ({ { "kind", "module" }, { "sink", sinkName } }),
+            object ({ { "kind", "module" }, { "sink", sinkName } }));
+}
+
+void Journal::removeModule (const juce::String& sinkName)
+{
+    change (object ({ { "kind", "module" }, { "sink", sinkName } }), {});
+}
+
+void Journal::addMove (std::uint32_t stream, const juce::String& fromSink, const juce::String& toSink)
+{
+    change (object ({ { "kind", "move" }, { "stream", (juce::int64) stream } }),
+            object ({ { "kind", "move" }, { "stream", (juce::int64) stream }, { "from", fromSink }, { "to", toSink } }));
+}
+
+void Journal::removeMove (std::uint32_t stream)
+{
+    change (object ({ { "kind", "move" }, { "stream", (juce::int64) stream } }), {});
+}
+
+void Journal::addDefaultSink (const juce::String& previous, const juce::String& routed)
+{
+    change (object ({ { "kind", "default" } }),
+            object ({ { "kind", "default" }, { "previous", previous }, { "routed", routed } }));
+}
+
+void Journal::removeDefaultSink()
+{
+    change (object ({ { "kind", "default" } }), {});
+}
+
+int Journal::recover (Server& server, const juce::File& folder, bool includeOwn)
+{
+    if (! server.isConnected())
+        return 0;   // nothing can be put back now; the journals wait for the next try
+
+    const int ownPid = (int) ::getpid();
+    int undone = 0;
+    for (auto& f : folderOrDefault (folder).findChildFiles (juce::File::findFiles, false, filePrefix + "*" + fileSuffix))
+    {
+        const int pid = pidOfFile (f);
+        if (pid <= 0)
+            continue;
+
+        juce::Array<juce::var> entries;
+        {
+            std::lock_guard<std::mutex> g (fileLock());
+            const bool own = pid == ownPid && writtenHere().count (f.getFullPathName()) > 0;
+            if (own ? ! includeOwn : (pid == ownPid ? false : ! processIsGone (pid)))
+                continue;
+            entries = readEntries (f);
+        }
+
+        undone += undo (server, entries);
+
+        // A server that went away half-way keeps the journal for the next try.
+        if (server.isConnected())
+        {
+            std::lock_guard<std::mutex> g (fileLock());
+            f.deleteFile();
+            writtenHere().erase (f.getFullPathName());
+        }
+    }
+    return undone;
+}
+}

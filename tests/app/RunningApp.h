@@ -1,0 +1,90 @@
+#pragma once
+// Starts the real program (ZORVA_STUDIO_EXE) in a private home, as a user would, for
+// the tests that check what it leaves behind.
+#include <juce_core/juce_core.h>
+#include <csignal>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace zorvatest
+{
+struct RunningApp
+{
+    pid_t pid = -1;
+
+    explicit RunningApp (const juce::File& home)
+    {
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+        {
+            juce::String entry (*e);
+            if (! entry.startsWith ("HOME=") && ! entry.startsWith ("XDG_"))
+                env.push_back (*e);
+        }
+        auto add = [&] (const char* name, const juce::File& f) { f.createDirectory(); env.push_back (std::string (name) + "=" + f.getFullPathName().toStdString()); };
+        add ("HOME", home);
+        add ("XDG_CONFIG_HOME", home.getChildFile (".config"));
+        add ("XDG_DATA_HOME", home.getChildFile (".local/share"));
+        add ("XDG_DOCUMENTS_DIR", home.getChildFile ("Documents"));
+        add ("XDG_RUNTIME_DIR", home.getChildFile ("run"));
+
+        std::vector<char*> envp;
+        for (auto& s : env)
+            envp.push_back (s.data());
+        envp.push_back (nullptr);
+        std::string exe = ZORVA_STUDIO_EXE;
+        char* argv[] = { exe.data(), nullptr };
+        if (posix_spawn (&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+            pid = -1;
+    }
+
+    // Waits for the program to end; returns its exit status, or -1 on a time-out (then kills it).
+    int waitForExit (int timeoutMs)
+    {
+        for (int waited = 0; waited < timeoutMs; waited += 50)
+        {
+            int status = 0;
+            if (waitpid (pid, &status, WNOHANG) == pid)
+            {
+                pid = -1;
+                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            }
+            juce::Thread::sleep (50);
+        }
+        kill (pid, SIGKILL);
+        waitpid (pid, nullptr, 0);
+        pid = -1;
+        return -1;
+    }
+
+    ~RunningApp()
+    {
+        if (pid > 0)
+        {
+            kill (pid, SIGKILL);
+            waitpid (pid, nullptr, 0);
+        }
+    }
+};
+
+inline juce::File settingsIn (const juce::File& home, const char* product)
+{
+    return home.getChildFile (".config").getChildFile (product).getChildFile (juce::String (product) + ".settings");
+}
+
+inline bool waitFor (std::function<bool()> condition, int timeoutMs)
+{
+    for (int waited = 0; waited < timeoutMs; waited += 100)
+    {
+        if (condition())
+            return true;
+        juce::Thread::sleep (100);
+    }
+    return condition();
+}
+}
+

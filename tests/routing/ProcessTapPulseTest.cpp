@@ -1,0 +1,227 @@
+// The tap, the application list and the meters against a real, private PulseAudio
+// server, with `pacat` playing a tone as the other application.
+#include <gtest/gtest.h>
+#include "routing/MacAppLevelMeters.h"
+#include "routing/linux/PulseAudioApps.h"
+#include "routing/linux/PulseProcessTap.h"
+#include "routing/linux/PulseServer.h"
+#include "routing/linux/SoundServerJournal.h"
+#include "support/PrivatePulseServer.h"
+#include "support/TestHome.h"
+#include <sys/wait.h>
+#include <unistd.h>
+#include <atomic>
+#include <cmath>
+
+using pulsetest::waitUntil;
+
+namespace
+{
+const juce::String speakers = "zorva_test_a";   // the default output of the private server
+
+// The loudest sample a record stream heard since the last reset; written on the I/O thread.
+struct PeakWatch
+{
+    std::atomic<float> peak { 0.0f };
+    void take (const float* data, int frames, int channels)
+    {
+        float p = peak.load();
+        for (int i = 0; i < frames * channels; ++i)
+            p = std::max (p, std::abs (data[i]));
+        peak = p;
+    }
+};
+
+// Stereo blocks as the tap hands them over, into buffers made beforehand.
+struct Received
+{
+    explicit Received (size_t capacity) : left (capacity), right (capacity) {}
+    std::vector<float> left, right;
+    std::atomic<size_t> frames { 0 };
+    std::atomic<double> rate { 0.0 };
+
+    void take (const float* l, const float* r, int n, double sampleRate)
+    {
+        auto at = frames.load();
+        for (int i = 0; i < n && at < left.size(); ++i, ++at)
+        {
+            left[at] = l[i];
+            right[at] = r[i];
+        }
+        frames = at;
+        rate = sampleRate;
+    }
+};
+
+int deadPid()
+{
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit (0);
+    ::waitpid (child, nullptr, 0);
+    return (int) child;
+}
+
+class ProcessTapPulseTest : public pulsetest::PrivatePulseTest
+{
+protected:
+    std::shared_ptr<soundserver::Server> connection;
+
+    void SetUp() override
+    {
+        PrivatePulseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        connection = soundserver::connectPulse();
+        ASSERT_TRUE (connection->isConnected()) << connection->getError();
+    }
+
+    void TearDown() override
+    {
+        connection.reset();
+        PrivatePulseTest::TearDown();
+    }
+
+    juce::String sinkOfStream (std::uint32_t stream)
+    {
+        const auto devices = connection->getDevices();
+        for (auto& s : connection->getPlaybackStreams())
+            if (s.index == stream)
+                for (auto& d : devices)
+                    if (d.isSink && d.index == s.sink)
+                        return d.facts.name;
+        return {};
+    }
+
+    bool tapSinkExists()
+    {
+        for (auto& d : connection->getDevices())
+            if (d.facts.name.startsWith ("zorva_music_tap_"))
+                return true;
+        return false;
+    }
+
+    std::uint32_t startTone (std::unique_ptr<pulsetest::PrivatePulseServer::Player>& player, double frequency)
+    {
+        player = server->playTone (speakers, frequency, 0.5f, "Zorva Tone App");
+        const int stream = server->streamOfProcess (player->pid());
+        EXPECT_GE (stream, 0) << "pacat did not start playing";
+        return stream >= 0 ? (std::uint32_t) stream : soundserver::invalidIndex;
+    }
+};
+
+TEST_F (ProcessTapPulseTest, APlayingToneIsListedAsAnApplicationWithALiveMeter)
+{
+    std::unique_ptr<pulsetest::PrivatePulseServer::Player> player;
+    const auto stream = startTone (player, 440.0);
+    ASSERT_NE (stream, soundserver::invalidIndex);
+
+    std::vector<routing::AudioAppGroup> groups;
+    ASSERT_TRUE (waitUntil ([&]
+    {
+        groups = PulseAudioApps::listApps (*connection);
+        return ! groups.empty() && groups[0].runningOutput;
+    }));
+    ASSERT_EQ (groups.size(), 1u);
+    EXPECT_EQ (groups[0].key, "pacat");
+    EXPECT_TRUE (groups[0].objectIds.contains (stream));
+    EXPECT_EQ (PulseAudioApps::displayName (groups[0]), "Zorva Tone App");
+
+    MacAppLevelMeters meters (connection);
+    meters.update (groups);
+    EXPECT_TRUE (waitUntil ([&] { return meters.getLevel ("pacat") > 0.3f; })) << meters.getLevel ("pacat");
+    EXPECT_LT (meters.getLevel ("pacat"), 0.6f);
+    EXPECT_EQ (sinkOfStream (stream), speakers);   // metering moves nothing
+
+    player.reset();
+    groups[0].runningOutput = false;
+    meters.update (groups);
+    EXPECT_EQ (meters.getLevel ("pacat"), 0.0f);
+}
+
+TEST_F (ProcessTapPulseTest, CapturingAToneDeliversItsStereoBlocksAndSilencesTheSpeakers)
+{
+    std::unique_ptr<pulsetest::PrivatePulseServer::Player> player;
+    const auto stream = startTone (player, 1000.0);
+    ASSERT_NE (stream, soundserver::invalidIndex);
+
+    PeakWatch heard;
+    soundserver::RecordOptions monitor;
+    monitor.source = speakers + ".monitor";
+    auto listener = connection->record (monitor, [&heard] (const float* d, int n, int c, double) { heard.take (d, n, c); });
+    ASSERT_TRUE (listener != nullptr && listener->isRunning()) << (listener != nullptr ? listener->getError() : juce::String());
+    ASSERT_TRUE (waitUntil ([&] { return heard.peak.load() > 0.3f; }));
+
+    zorvatest::ScratchFolder scratch;
+    Received received (48000 * 10);
+    PulseProcessTap tap ([&received] (const float* l, const float* r, int n, double rate) { received.take (l, r, n, rate); },
+                         connection, scratch.folder);
+    tap.setConfig ({ { stream }, true });
+    tap.start();
+    ASSERT_TRUE (tap.isRunning()) << tap.getDiagnostics();
+    EXPECT_EQ (sinkOfStream (stream), tap.getTapSinkName());
+    {
+        const auto devices = connection->getDevices();
+        auto* sink = soundserver::findDevice (devices, tap.getTapSinkName(), true);
+        ASSERT_NE (sink, nullptr);
+        EXPECT_EQ (sink->facts.description, "Zorva Music Tap");   // what the device lists hide
+    }
+
+    ASSERT_TRUE (waitUntil ([&] { return received.frames.load() >= 48000; }, 8000)) << tap.getDiagnostics();
+    EXPECT_EQ (received.rate.load(), 48000.0);
+    EXPECT_GT (tap.getPacketCount(), 0);
+    EXPECT_GE (tap.getCaptureLatencyMs(), 0.0f);
+
+    // Level and pitch of the tone, from the second half of the captured second (the
+    // first blocks may still hold the silence before the move).
+    const size_t from = 24000, to = 48000;
+    float peak = 0.0f;
+    int rising = 0;
+    for (size_t i = from; i < to; ++i)
+    {
+        peak = std::max (peak, std::abs (received.left[i]));
+        EXPECT_FLOAT_EQ (received.left[i], received.right[i]);
+        rising += received.left[i - 1] < 0.0f && received.left[i] >= 0.0f ? 1 : 0;
+        if (HasFailure())
+            break;
+    }
+    EXPECT_NEAR (peak, 0.5f, 0.02f);
+    EXPECT_NEAR (rising * 48000.0 / (double) (to - from), 1000.0, 10.0);
+
+    // The speakers hear nothing of it while it is captured.
+    juce::Thread::sleep (300);
+    heard.peak = 0.0f;
+    juce::Thread::sleep (500);
+    EXPECT_LT (heard.peak.load(), 0.001f);
+
+    tap.stop();
+    EXPECT_EQ (sinkOfStream (stream), speakers);
+    EXPECT_FALSE (tapSinkExists());
+    EXPECT_FALSE (soundserver::Journal (scratch.folder).getFile().exists());
+    heard.peak = 0.0f;
+    EXPECT_TRUE (waitUntil ([&] { return heard.peak.load() > 0.3f; }));
+}
+
+TEST_F (ProcessTapPulseTest, AJournalLeftByADeadProgramIsRecoveredOnTheServer)
+{
+    std::unique_ptr<pulsetest::PrivatePulseServer::Player> player;
+    const auto stream = startTone (player, 440.0);
+    ASSERT_NE (stream, soundserver::invalidIndex);
+
+    // What a program that died while capturing leaves behind.
+    const juce::String tapSink = "zorva_music_tap_99999_1";
+    ASSERT_TRUE (server->pactl ({ "load-module", "module-null-sink", "sink_name=" + tapSink }).isNotEmpty());
+    server->pactl ({ "move-sink-input", juce::String (stream), tapSink });
+    ASSERT_TRUE (waitUntil ([&] { return sinkOfStream (stream) == tapSink; }));
+    zorvatest::ScratchFolder scratch;
+    const auto journal = scratch.folder.getChildFile ("sound-server-" + juce::String (deadPid()) + ".journal");
+    ASSERT_TRUE (journal.replaceWithText ("{\"kind\":\"module\",\"sink\":\"" + tapSink + "\"}\n"
+                                          "{\"kind\":\"move\",\"stream\":" + juce::String (stream)
+                                          + ",\"from\":\"" + speakers + "\",\"to\":\"" + tapSink + "\"}\n"));
+
+    EXPECT_EQ (soundserver::Journal::recover (*connection, scratch.folder), 2);
+    EXPECT_EQ (sinkOfStream (stream), speakers);
+    EXPECT_FALSE (tapSinkExists());
+    EXPECT_FALSE (journal.exists());
+}
+}

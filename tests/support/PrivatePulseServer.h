@@ -1,0 +1,86 @@
+#pragma once
+// A PulseAudio server of the test's own: started on a private socket in a scratch
+// folder with null sinks only, so tests of the sound-server layer touch no one's sound
+// and see nothing but what they made. While it lives, PULSE_SERVER points at it, so
+// soundserver::connectPulse() finds it as the program would find the user's server.
+#include <juce_core/juce_core.h>
+#include <gtest/gtest.h>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace pulsetest
+{
+// True when the `pulseaudio` program is installed.
+bool serverProgramAvailable();
+
+class PrivatePulseServer
+{
+public:
+    struct Sink
+    {
+        juce::String name;          // the server name, e.g. "studio_out"
+        juce::String description;   // the name users see, e.g. "Studio Out"
+    };
+
+    // Starts the server with these null sinks (48 kHz stereo); the first is the default.
+    explicit PrivatePulseServer (const std::vector<Sink>& sinks);
+    ~PrivatePulseServer();
+
+    PrivatePulseServer (const PrivatePulseServer&) = delete;
+    PrivatePulseServer& operator= (const PrivatePulseServer&) = delete;
+
+    // Accepting clients; false when it could not start (see log()).
+    bool isRunning() const;
+    juce::String address() const;   // "unix:/…/native"
+    juce::String log() const;       // what the server wrote
+
+    // Ends the server at once, as a crash would.
+    void kill();
+
+    // Runs pactl against this server; its standard output, empty on failure.
+    juce::String pactl (const juce::StringArray& arguments) const;
+
+    // Another application: `pacat` playing a sine tone (stereo float, 48 kHz) into the
+    // sink for about `seconds`, under the given application name.
+    class Player
+    {
+    public:
+        ~Player();
+        int pid() const { return child; }
+        bool isRunning() const;
+
+    private:
+        friend class PrivatePulseServer;
+        int child = -1;
+    };
+    std::unique_ptr<Player> playTone (const juce::String& sink, double frequency, float amplitude,
+                                      const juce::String& appName, double seconds = 20.0);
+
+    // The server's index of the first playback stream of that process, or -1 when it
+    // has none within timeoutMs.
+    int streamOfProcess (int pid, int timeoutMs = 5000) const;
+
+private:
+    juce::File folder;
+    int serverPid = -1;
+    bool running = false;
+    juce::String previousServerVariable;
+    bool hadServerVariable = false;
+};
+
+// A test with a private server holding two null sinks, "zorva_test_a" ("Test Output A")
+// and "zorva_test_b" ("Test Output B"). Fails when pulseaudio is not installed or does not
+// start: these tests are the only check of the real sound-server layer.
+class PrivatePulseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::unique_ptr<PrivatePulseServer> server;
+};
+
+// Waits until the condition holds, up to timeoutMs; true when it did.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+}
