@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/PluginProcessor.h"
+#include "app/SharedSettings.h"
 #include "routing/DriftRing.h"
 #include "support/FakeSoundServer.h"
 
@@ -25,6 +26,7 @@ struct SupportDiagnostics : ::testing::Test
     {
         server->addSink ("obs_capture", "OBS Capture");
         soundserver::setSharedForTests (server);
+        sharedsettings::setValue ("mixOutDevice", juce::String());   // no remembered output
     }
     void TearDown() override { soundserver::setSharedForTests (nullptr); }
 };

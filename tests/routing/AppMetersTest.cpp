@@ -9,16 +9,7 @@
 
 namespace
 {
-std::vector<float> stereo (int frames, float left, float right)
-{
-    std::vector<float> data ((size_t) frames * 2);
-    for (int i = 0; i < frames; ++i)
-    {
-        data[(size_t) i * 2] = left;
-        data[(size_t) i * 2 + 1] = right;
-    }
-    return data;
-}
+constexpr auto stereo = &FakeSoundServer::stereo;
 
 TEST (PulseAudioAppsTest, ListsOtherApplicationsGroupedWithoutThisProgramAndModuleStreams)
 {

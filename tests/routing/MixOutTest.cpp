@@ -422,27 +422,10 @@ namespace
 {
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-class MixOutOnServer : public pulsetest::PrivatePulseTest
+class MixOutOnServer : public pulsetest::ConnectedPulseTest
 {
 protected:
-    void SetUp() override
-    {
-        PrivatePulseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        pulse = soundserver::connectPulse();
-        ASSERT_TRUE (pulse->isConnected()) << pulse->getError();
-        soundserver::setSharedForTests (pulse);
-    }
-
-    void TearDown() override
-    {
-        soundserver::setSharedForTests (nullptr);
-        pulse.reset();
-        PrivatePulseTest::TearDown();
-    }
-
-    std::shared_ptr<soundserver::Server> pulse;
+    MixOutOnServer() : ConnectedPulseTest (true) {}
 };
 
 // The processor's side in real time: 20 ms bursts of a 1 kHz tone every 250 ms of

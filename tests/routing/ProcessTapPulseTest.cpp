@@ -62,30 +62,13 @@ int deadPid()
     return (int) child;
 }
 
-class ProcessTapPulseTest : public pulsetest::PrivatePulseTest
+class ProcessTapPulseTest : public pulsetest::ConnectedPulseTest
 {
 protected:
-    std::shared_ptr<soundserver::Server> connection;
-
-    void SetUp() override
-    {
-        PrivatePulseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        connection = soundserver::connectPulse();
-        ASSERT_TRUE (connection->isConnected()) << connection->getError();
-    }
-
-    void TearDown() override
-    {
-        connection.reset();
-        PrivatePulseTest::TearDown();
-    }
-
     juce::String sinkOfStream (std::uint32_t stream)
     {
-        const auto devices = connection->getDevices();
-        for (auto& s : connection->getPlaybackStreams())
+        const auto devices = pulse->getDevices();
+        for (auto& s : pulse->getPlaybackStreams())
             if (s.index == stream)
                 for (auto& d : devices)
                     if (d.isSink && d.index == s.sink)
@@ -95,7 +78,7 @@ protected:
 
     bool tapSinkExists()
     {
-        for (auto& d : connection->getDevices())
+        for (auto& d : pulse->getDevices())
             if (d.facts.name.startsWith ("zorva_music_tap_"))
                 return true;
         return false;
@@ -119,7 +102,7 @@ TEST_F (ProcessTapPulseTest, APlayingToneIsListedAsAnApplicationWithALiveMeter)
     std::vector<routing::AudioAppGroup> groups;
     ASSERT_TRUE (waitUntil ([&]
     {
-        groups = PulseAudioApps::listApps (*connection);
+        groups = PulseAudioApps::listApps (*pulse);
         return ! groups.empty() && groups[0].runningOutput;
     }));
     ASSERT_EQ (groups.size(), 1u);
@@ -127,7 +110,7 @@ TEST_F (ProcessTapPulseTest, APlayingToneIsListedAsAnApplicationWithALiveMeter)
     EXPECT_TRUE (groups[0].objectIds.contains (stream));
     EXPECT_EQ (PulseAudioApps::displayName (groups[0]), "Zorva Tone App");
 
-    MacAppLevelMeters meters (connection);
+    MacAppLevelMeters meters (pulse);
     meters.update (groups);
     EXPECT_TRUE (waitUntil ([&] { return meters.getLevel ("pacat") > 0.3f; })) << meters.getLevel ("pacat");
     EXPECT_LT (meters.getLevel ("pacat"), 0.6f);
@@ -148,20 +131,20 @@ TEST_F (ProcessTapPulseTest, CapturingAToneDeliversItsStereoBlocksAndSilencesThe
     PeakWatch heard;
     soundserver::RecordOptions monitor;
     monitor.source = speakers + ".monitor";
-    auto listener = connection->record (monitor, [&heard] (const float* d, int n, int c, double) { heard.take (d, n, c); });
+    auto listener = pulse->record (monitor, [&heard] (const float* d, int n, int c, double) { heard.take (d, n, c); });
     ASSERT_TRUE (listener != nullptr && listener->isRunning()) << (listener != nullptr ? listener->getError() : juce::String());
     ASSERT_TRUE (waitUntil ([&] { return heard.peak.load() > 0.3f; }));
 
     zorvatest::ScratchFolder scratch;
     Received received (48000 * 10);
     PulseProcessTap tap ([&received] (const float* l, const float* r, int n, double rate) { received.take (l, r, n, rate); },
-                         connection, scratch.folder);
+                         pulse, scratch.folder);
     tap.setConfig ({ { stream }, true });
     tap.start();
     ASSERT_TRUE (tap.isRunning()) << tap.getDiagnostics();
     EXPECT_EQ (sinkOfStream (stream), tap.getTapSinkName());
     {
-        const auto devices = connection->getDevices();
+        const auto devices = pulse->getDevices();
         auto* sink = soundserver::findDevice (devices, tap.getTapSinkName(), true);
         ASSERT_NE (sink, nullptr);
         EXPECT_EQ (sink->facts.description, "Zorva Music Tap");   // what the device lists hide
@@ -219,7 +202,7 @@ TEST_F (ProcessTapPulseTest, AJournalLeftByADeadProgramIsRecoveredOnTheServer)
                                           "{\"kind\":\"move\",\"stream\":" + juce::String (stream)
                                           + ",\"from\":\"" + speakers + "\",\"to\":\"" + tapSink + "\"}\n"));
 
-    EXPECT_EQ (soundserver::Journal::recover (*connection, scratch.folder), 2);
+    EXPECT_EQ (soundserver::Journal::recover (*pulse, scratch.folder), 2);
     EXPECT_EQ (sinkOfStream (stream), speakers);
     EXPECT_FALSE (tapSinkExists());
     EXPECT_FALSE (journal.exists());

@@ -527,17 +527,16 @@ struct ToneCallback : juce::AudioIODeviceCallback
     Heard heard;
 };
 
-class PulseDeviceTypeOnAServer : public pulsetest::PrivatePulseTest
+class PulseDeviceTypeOnAServer : public pulsetest::ConnectedPulseTest
 {
 protected:
+    PulseDeviceTypeOnAServer() : ConnectedPulseTest (true) {}
+
     void SetUp() override
     {
-        PrivatePulseTest::SetUp();
+        ConnectedPulseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        pulse = soundserver::connectPulse();
-        ASSERT_TRUE (pulse->isConnected()) << pulse->getError();
-        soundserver::setSharedForTests (pulse);
         type = std::make_unique<soundserver::PulseAudioDeviceType>();
         type->scanForDevices();
     }
@@ -545,12 +544,9 @@ protected:
     void TearDown() override
     {
         type = nullptr;
-        soundserver::setSharedForTests (nullptr);
-        pulse.reset();
-        PrivatePulseTest::TearDown();
+        ConnectedPulseTest::TearDown();
     }
 
-    std::shared_ptr<soundserver::Server> pulse;
     std::unique_ptr<soundserver::PulseAudioDeviceType> type;
 };
 

@@ -112,24 +112,9 @@ const soundserver::AppStream* streamOf (const std::vector<soundserver::AppStream
     return nullptr;
 }
 
-class PulseServerTest : public pulsetest::PrivatePulseTest
+class PulseServerTest : public pulsetest::ConnectedPulseTest
 {
 protected:
-    void SetUp() override
-    {
-        PrivatePulseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        pulse = soundserver::connectPulse();
-        ASSERT_TRUE (pulse->isConnected()) << pulse->getError();
-    }
-
-    void TearDown() override
-    {
-        pulse.reset();
-        PrivatePulseTest::TearDown();
-    }
-
     std::unique_ptr<soundserver::Stream> recordFrom (const juce::String& source, Capture& capture,
                                                      std::uint32_t followed = invalidIndex)
     {
@@ -140,8 +125,6 @@ protected:
         return pulse->record (options, [&capture] (const float* data, int frames, int channels, double rate)
                               { capture.take (data, frames, channels, rate); });
     }
-
-    std::shared_ptr<soundserver::Server> pulse;
 };
 
 //==============================================================================

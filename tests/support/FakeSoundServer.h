@@ -13,6 +13,18 @@
 class FakeSoundServer : public soundserver::Server
 {
 public:
+    // An interleaved stereo block holding one value per channel.
+    static std::vector<float> stereo (int frames, float left, float right)
+    {
+        std::vector<float> data ((size_t) frames * 2);
+        for (int i = 0; i < frames; ++i)
+        {
+            data[(size_t) i * 2] = left;
+            data[(size_t) i * 2 + 1] = right;
+        }
+        return data;
+    }
+
     struct FakeStream;
 
     FakeSoundServer()

@@ -1,4 +1,5 @@
 #include "support/PrivatePulseServer.h"
+#include "routing/linux/PulseServer.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -269,6 +270,25 @@ void PrivatePulseTest::SetUp()
 }
 
 void PrivatePulseTest::TearDown() { server.reset(); }
+
+void ConnectedPulseTest::SetUp()
+{
+    PrivatePulseTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    pulse = soundserver::connectPulse();
+    ASSERT_TRUE (pulse->isConnected()) << pulse->getError();
+    if (share)
+        soundserver::setSharedForTests (pulse);
+}
+
+void ConnectedPulseTest::TearDown()
+{
+    if (share)
+        soundserver::setSharedForTests (nullptr);
+    pulse.reset();
+    PrivatePulseTest::TearDown();
+}
 
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {

@@ -4,6 +4,7 @@
 // and see nothing but what they made. While it lives, PULSE_SERVER points at it, so
 // soundserver::connectPulse() finds it as the program would find the user's server.
 #include <juce_core/juce_core.h>
+#include "routing/linux/SoundServer.h"
 #include <gtest/gtest.h>
 #include <functional>
 #include <memory>
@@ -79,6 +80,21 @@ protected:
     void TearDown() override;
 
     std::unique_ptr<PrivatePulseServer> server;
+};
+
+// A private server and the program's own connection to it. With shareConnection the
+// connection is also what soundserver::shared() gives while the test runs.
+class ConnectedPulseTest : public PrivatePulseTest
+{
+protected:
+    explicit ConnectedPulseTest (bool shareConnection = false) : share (shareConnection) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    std::shared_ptr<soundserver::Server> pulse;
+
+private:
+    bool share;
 };
 
 // Waits until the condition holds, up to timeoutMs; true when it did.

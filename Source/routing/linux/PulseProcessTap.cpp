@@ -31,16 +31,6 @@ const soundserver::Device* deviceWithIndex (const std::vector<soundserver::Devic
     return nullptr;
 }
 
-const soundserver::Device* sinkNamed (const std::vector<soundserver::Device>& devices, const juce::String& name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    for (auto& d : devices)
-        if (d.isSink && d.facts.name == name)
-            return &d;
-    return nullptr;
-}
-
 juce::String sinkNameOf (const std::vector<soundserver::Device>& devices, std::uint32_t index)
 {
     auto* d = deviceWithIndex (devices, index, true);
@@ -191,7 +181,7 @@ struct PulseProcessTap::Impl
     {
         const auto state = server->getState();
         auto devices = server->getDevices();
-        if (sinkNamed (devices, state.defaultSink) == nullptr)
+        if (soundserver::findSink (devices, state.defaultSink) == nullptr)
         {
             // Streams whose sink disappears while tapped come back to the default output.
             setError ("no default output device");
@@ -213,7 +203,7 @@ struct PulseProcessTap::Impl
         tapSink = name;
 
         devices = server->getDevices();
-        auto* sink = sinkNamed (devices, tapSink);
+        auto* sink = soundserver::findSink (devices, tapSink);
         if (sink == nullptr)
         {
             setError ("create tap failed: the null sink did not appear");
@@ -369,7 +359,7 @@ struct PulseProcessTap::Impl
                     journal.removeMove (index);
                     continue;
                 }
-                const auto back = sinkNamed (devices, from) != nullptr ? from : defaultSink;
+                const auto back = soundserver::findSink (devices, from) != nullptr ? from : defaultSink;
                 if (back.isNotEmpty() && back != tapSink && server->moveAppStream (index, back))
                     journal.removeMove (index);
                 else

@@ -325,15 +325,21 @@ AppStream streamFrom (const pa_sink_input_info* i)
     return s;
 }
 
+// The end of a listing (or its failure) wakes the caller waiting for it.
+bool listEnded (int eol, DeviceLists& lists)
+{
+    if (eol == 0)
+        return false;
+    lists.failed |= eol < 0;
+    lists.loop->signal();
+    return true;
+}
+
 void onSink (pa_context*, const pa_sink_info* i, int eol, void* data)
 {
     auto* lists = static_cast<DeviceLists*> (data);
-    if (eol != 0)
-    {
-        lists->failed |= eol < 0;
-        lists->loop->signal();
+    if (listEnded (eol, *lists))
         return;
-    }
     Device d;
     fillCommon (d, i);
     d.isSink = true;
@@ -348,12 +354,8 @@ void onSink (pa_context*, const pa_sink_info* i, int eol, void* data)
 void onSource (pa_context*, const pa_source_info* i, int eol, void* data)
 {
     auto* lists = static_cast<DeviceLists*> (data);
-    if (eol != 0)
-    {
-        lists->failed |= eol < 0;
-        lists->loop->signal();
+    if (listEnded (eol, *lists))
         return;
-    }
     Device d;
     fillCommon (d, i);
     if (i->monitor_of_sink != PA_INVALID_INDEX)
@@ -373,12 +375,8 @@ void onSource (pa_context*, const pa_source_info* i, int eol, void* data)
 void onSinkInput (pa_context*, const pa_sink_input_info* i, int eol, void* data)
 {
     auto* lists = static_cast<DeviceLists*> (data);
-    if (eol != 0)
-    {
-        lists->failed |= eol < 0;
-        lists->loop->signal();
+    if (listEnded (eol, *lists))
         return;
-    }
     lists->streams.push_back (streamFrom (i));
 }
 

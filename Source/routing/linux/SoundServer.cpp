@@ -69,4 +69,14 @@ const Device* findDevice (const std::vector<Device>& devices, const juce::String
             return &d;
     return nullptr;
 }
+
+const Device* findSink (const std::vector<Device>& devices, const juce::String& serverName)
+{
+    if (serverName.isEmpty())
+        return nullptr;
+    for (auto& d : devices)
+        if (d.isSink && d.facts.name == serverName)
+            return &d;
+    return nullptr;
+}
 }

@@ -139,4 +139,7 @@ void setSharedForTests (std::shared_ptr<Server> server);
 // The first device whose display name (description) or server name equals the
 // trimmed name; nullptr when none does.
 const Device* findDevice (const std::vector<Device>& devices, const juce::String& name, bool sink);
+
+// The sink of exactly that server name; nullptr for an empty name or none.
+const Device* findSink (const std::vector<Device>& devices, const juce::String& serverName);
 }

@@ -110,16 +110,6 @@ std::uint32_t indexOf (const juce::var& value)
     return n >= 0 && n < (double) invalidIndex && n == std::floor (n) ? (std::uint32_t) n : invalidIndex;
 }
 
-const Device* sinkNamed (const std::vector<Device>& devices, const juce::String& name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    for (auto& d : devices)
-        if (d.isSink && d.facts.name == name)
-            return &d;
-    return nullptr;
-}
-
 // Puts back what one journal recorded. Returns the number of changes undone.
 int undo (Server& server, const juce::Array<juce::var>& entries)
 {
@@ -134,7 +124,7 @@ int undo (Server& server, const juce::Array<juce::var>& entries)
             const auto previous = e.getProperty ("previous", {}).toString();
             const auto routed = e.getProperty ("routed", {}).toString();
             if (previous.isNotEmpty() && routed.isNotEmpty()
-                && server.getState().defaultSink == routed && sinkNamed (devices, previous) != nullptr
+                && server.getState().defaultSink == routed && findSink (devices, previous) != nullptr
                 && server.setDefaultSink (previous))
                 ++undone;
         }
@@ -148,13 +138,13 @@ int undo (Server& server, const juce::Array<juce::var>& entries)
         const auto stream = indexOf (e.getProperty ("stream", {}));
         const auto from = e.getProperty ("from", {}).toString();
         const auto to = e.getProperty ("to", {}).toString();
-        const auto* toSink = sinkNamed (devices, to);
+        const auto* toSink = findSink (devices, to);
         if (stream == invalidIndex || toSink == nullptr)
             continue;
         for (auto& s : streams)
             if (s.index == stream && s.sink == toSink->index)
             {
-                auto target = sinkNamed (devices, from) != nullptr ? from : defaultSink;
+                auto target = findSink (devices, from) != nullptr ? from : defaultSink;
                 if (target.isNotEmpty() && target != to && server.moveAppStream (stream, target))
                     ++undone;
                 break;
@@ -165,7 +155,7 @@ int undo (Server& server, const juce::Array<juce::var>& entries)
     {
         if (e.getProperty ("kind", {}).toString() != "module")
             continue;
-        const auto* sink = sinkNamed (devices, e.getProperty ("sink", {}).toString());
+        const auto* sink = findSink (devices, e.getProperty ("sink", {}).toString());
         if (sink != nullptr && sink->ownerModule != invalidIndex && server.unloadModule (sink->ownerModule))
             ++undone;
     }
