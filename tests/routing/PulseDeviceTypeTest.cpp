@@ -176,6 +176,17 @@ TEST_F (PulseDeviceTypeTest, WithOnlyMonitorsThereIsNoDefaultInput)
     type->scanForDevices();
     EXPECT_EQ (type->getDeviceNames (true).size(), 2);
     EXPECT_EQ (type->getDefaultDeviceIndex (true), -1);
+
+    // JUCE itself would fill the empty input with the first one listed, the monitor of
+    // the output: a first start must open the output alone instead of recording it.
+    juce::AudioDeviceManager manager;
+    manager.initialise (2, 2, nullptr, true);
+    ASSERT_TRUE (soundserver::PulseAudioDeviceType::offerFirst (manager, [] { return false; }));
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (manager.getAudioDeviceSetup().outputDeviceName, speakers);
+    EXPECT_TRUE (manager.getAudioDeviceSetup().inputDeviceName.isEmpty());
+    EXPECT_EQ (server->liveStreamCount (false), 0);   // nothing records
+    manager.closeAudioDevice();
 }
 
 TEST_F (PulseDeviceTypeTest, OfferedFirstInTheDeviceManagerAndOpenedByDefault)

@@ -631,6 +631,24 @@ bool PulseAudioDeviceType::serverOffersDevices()
     return ! listEndpoints (devices, false).empty() || ! listEndpoints (devices, true).empty();
 }
 
+// JUCE fills an empty input with the first input it lists. Where a machine has no
+// microphone, that is the monitor of an output: the program would record its own
+// sound and feed it back. A first start therefore opens no input rather than a monitor.
+static void dropMonitorInput (juce::AudioDeviceManager& manager)
+{
+    auto setup = manager.getAudioDeviceSetup();
+    if (setup.inputDeviceName.isEmpty())
+        return;
+    const auto devices = shared()->getDevices();
+    const auto* input = findDevice (devices, setup.inputDeviceName, false);
+    if (input == nullptr || ! input->facts.isMonitor)
+        return;
+    setup.inputDeviceName = {};
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear();
+    manager.setAudioDeviceSetup (setup, false);
+}
+
 bool PulseAudioDeviceType::offerFirst (juce::AudioDeviceManager& manager, const std::function<bool()>& reopenSaved)
 {
     if (! serverOffersDevices())
@@ -648,7 +666,10 @@ bool PulseAudioDeviceType::offerFirst (juce::AudioDeviceManager& manager, const 
         type->scanForDevices();
 
     if (reopenSaved == nullptr || ! reopenSaved())
+    {
         manager.setCurrentAudioDeviceType (typeName, false);
+        dropMonitorInput (manager);
+    }
     if (manager.getCurrentAudioDevice() == nullptr && manager.getCurrentAudioDeviceType() == typeName)
         manager.setCurrentAudioDeviceType ("ALSA", false);
     return true;
