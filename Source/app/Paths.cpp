@@ -13,26 +13,6 @@ juce::File fromEnvironment (const char* name, const char* fallbackBelowHome)
     return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
 }
 
-// Reads XDG_DOCUMENTS_DIR from "user-dirs.dirs" when the environment does not set it.
-juce::File documentsFromUserDirs()
-{
-    auto file = configHome().getChildFile ("user-dirs.dirs");
-    juce::StringArray lines;
-    file.readLines (lines);
-    for (auto& line : lines)
-    {
-        auto trimmed = line.trim();
-        if (! trimmed.startsWith ("XDG_DOCUMENTS_DIR="))
-            continue;
-        auto value = trimmed.fromFirstOccurrenceOf ("=", false, false).unquoted();
-        auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName();
-        value = value.replace ("$HOME", home);
-        if (value.startsWithChar ('/'))
-            return juce::File (value);
-    }
-    return {};
-}
-
 // Reads one "XDG_..._DIR" entry of "user-dirs.dirs"; empty when it is missing or not absolute.
 juce::File userDirFromFile (const juce::String& key)
 {
@@ -51,6 +31,19 @@ juce::File userDirFromFile (const juce::String& key)
             return juce::File (value);
     }
     return {};
+}
+
+// A user folder: the environment's absolute value, else "user-dirs.dirs", else the
+// usual folder below home.
+juce::File userFolder (const char* key, const char* fallbackBelowHome)
+{
+    const char* value = std::getenv (key);
+    if (value != nullptr && value[0] == '/')
+        return juce::File (juce::CharPointer_UTF8 (value));
+    auto fromFile = userDirFromFile (key);
+    if (fromFile != juce::File())
+        return fromFile;
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (fallbackBelowHome);
 }
 
 juce::PropertiesFile::Options optionsFor (const juce::String& name)
@@ -87,27 +80,9 @@ juce::File earlierSettingsFile()
 
 juce::File dataFolder() { return dataHome().getChildFile (appName); }
 
-juce::File documentsFolder()
-{
-    const char* value = std::getenv ("XDG_DOCUMENTS_DIR");
-    if (value != nullptr && value[0] == '/')
-        return juce::File (juce::CharPointer_UTF8 (value));
-    auto fromFile = documentsFromUserDirs();
-    if (fromFile != juce::File())
-        return fromFile;
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Documents");
-}
+juce::File documentsFolder() { return userFolder ("XDG_DOCUMENTS_DIR", "Documents"); }
 
-juce::File picturesFolder()
-{
-    const char* value = std::getenv ("XDG_PICTURES_DIR");
-    if (value != nullptr && value[0] == '/')
-        return juce::File (juce::CharPointer_UTF8 (value));
-    auto fromFile = userDirFromFile ("XDG_PICTURES_DIR");
-    if (fromFile != juce::File())
-        return fromFile;
-    return juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Pictures");
-}
+juce::File picturesFolder() { return userFolder ("XDG_PICTURES_DIR", "Pictures"); }
 
 juce::File scratchFolder()
 {

@@ -357,6 +357,12 @@ public:
 
     // The audio devices last given by the host, read under routingLock.
     juce::String hostInputDevice, hostOutputDevice, hostDeviceType;
+    struct HostDevices
+    {
+        juce::String input, output, type;
+    };
+    // The three names, copied together under routingLock.
+    HostDevices copyHostDevices() const;
 
     // The support monitor's device summary and xrun count (-1 without an open device).
     juce::String deviceSummary() const;

@@ -33,21 +33,8 @@ void CalvaneAudioProcessor::installClientDescription()
 
 juce::String CalvaneAudioProcessor::deviceSummary() const
 {
-    juce::String type, input, output;
-    {
-        const juce::ScopedLock sl (routingLock);
-        type = hostDeviceType;
-    }
-    {
-        const juce::ScopedLock sl (routingLock);
-        input = hostInputDevice;
-    }
-    {
-        const juce::ScopedLock sl (routingLock);
-        output = hostOutputDevice;
-    }
-
-    auto summary = type + " | " + input + " -> " + output;
+    const auto host = copyHostDevices();
+    auto summary = host.type + " | " + host.input + " -> " + host.output;
     if (auto* device = standaloneDevice())
         summary << " | " << juce::roundToInt (device->getCurrentSampleRate()) << " Hz / "
                 << device->getCurrentBufferSizeSamples();

@@ -113,15 +113,10 @@ juce::String CalvaneAudioProcessor::getDawMusicCable() const
 
 bool CalvaneAudioProcessor::micHearsOwnOutput (const juce::String& microphone) const
 {
-    juce::String output, type;
-    {
-        const juce::ScopedLock sl (routingLock);
-        output = hostOutputDevice;
-        type = hostDeviceType;
-    }
+    const auto host = copyHostDevices();
     // An ASIO driver's output never reaches a microphone by these rules; the mix-out
     // output is always checked.
-    if (! type.containsIgnoreCase ("ASIO") && routing::routesInto (output, microphone, routing::systemLookup()))
+    if (! host.type.containsIgnoreCase ("ASIO") && routing::routesInto (host.output, microphone, routing::systemLookup()))
         return true;
     return routing::routesInto (getMixOutDeviceName(), microphone, routing::systemLookup());
 }
@@ -158,15 +153,16 @@ void CalvaneAudioProcessor::setMonitorMusicMode (MonitorMusicMode mode)
         sharedsettings::setValue ("monitorMusicMode", (int) mode);
 }
 
+CalvaneAudioProcessor::HostDevices CalvaneAudioProcessor::copyHostDevices() const
+{
+    const juce::ScopedLock sl (routingLock);
+    return { hostInputDevice, hostOutputDevice, hostDeviceType };
+}
+
 bool CalvaneAudioProcessor::musicSourceCapturesOwnOutput (const juce::String& deviceName) const
 {
-    juce::String output, type;
-    {
-        const juce::ScopedLock sl (routingLock);
-        output = hostOutputDevice;
-        type = hostDeviceType;
-    }
-    if (routing::musicSourceCapturesOutput (deviceName, output, type))
+    const auto host = copyHostDevices();
+    if (routing::musicSourceCapturesOutput (deviceName, host.output, host.type))
         return true;
     return routing::musicSourceCapturesOutput (deviceName, getMixOutDeviceName(), "Shared");
 }

@@ -77,27 +77,13 @@ juce::String CalvaneAudioProcessor::platformDescription()
 juce::var CalvaneAudioProcessor::makeTakeInfo() const
 {
     // Strings first, each copied under its lock; no lock is held while building.
-    juce::String app, input, output, driver, mixOutName;
+    juce::String app, mixOutName;
     {
         const juce::ScopedLock sl (routingLock);
         app = musicApp;
-    }
-    {
-        const juce::ScopedLock sl (routingLock);
-        driver = hostDeviceType;
-    }
-    {
-        const juce::ScopedLock sl (routingLock);
-        input = hostInputDevice;
-    }
-    {
-        const juce::ScopedLock sl (routingLock);
-        output = hostOutputDevice;
-    }
-    {
-        const juce::ScopedLock sl (routingLock);
         mixOutName = mixOutDeviceName;
     }
+    const auto host = copyHostDevices();
 
     const int route = routeMode.load();
     JsonObject headphones;
@@ -121,9 +107,9 @@ juce::var CalvaneAudioProcessor::makeTakeInfo() const
     // replaced at any moment: the published flag stands for it.
     const bool mixOutRunning = mixOutActive.load();
     JsonObject devices;
-    devices.set ("driver", driver)
-        .set ("input", input)
-        .set ("output", output)
+    devices.set ("driver", host.type)
+        .set ("input", host.input)
+        .set ("output", host.output)
         .set ("systemOutput", juce::String())
         .set ("mixOut", mixOutName)
         .set ("mixOutRunning", mixOutRunning)

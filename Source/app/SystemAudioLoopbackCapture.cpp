@@ -321,13 +321,8 @@ SystemAudioLoopbackCapture::Impl::TapTarget SystemAudioLoopbackCapture::Impl::re
 
 juce::String SystemAudioLoopbackCapture::Impl::sourceSignature() const
 {
-    juce::String output, type;
-    {
-        const juce::ScopedLock sl (processor.routingLock);
-        output = processor.hostOutputDevice;
-        type = processor.hostDeviceType;
-    }
-    return output + "|" + processor.getMixOutDeviceName() + "|" + type;
+    const auto host = processor.copyHostDevices();
+    return host.output + "|" + processor.getMixOutDeviceName() + "|" + host.type;
 }
 
 void SystemAudioLoopbackCapture::Impl::steerTap()

@@ -253,7 +253,9 @@ TEST (ClapScan, AClapMustStandOutOfTheBackgroundLevel)
         Link::scanClaps (record, block.data(), nullptr, 480, 48000.0, 5010.0);
         EXPECT_EQ (record.count.load(), c.heard ? 1 : 0) << c.level << " " << c.peak;
         if (c.heard)
+        {
             EXPECT_NEAR (record.onsets[0], 5000.0 + 5.0 / 48.0, 1.0e-9);   // first sample above half the peak
+        }
     }
 }
 

@@ -201,7 +201,7 @@ TEST_F (LoopbackCapture, SelectionThatCannotBeUsedIsCleared)
 TEST_F (LoopbackCapture, InputThatStopsDeliveringIsOpenedAgain)
 {
     server->addSink ("cable", "Virtual Cable", {}, {}, 900);
-    auto& p = start();
+    start();
     ASSERT_TRUE (waitFor ([&] { return indexOf ("Monitor of Virtual Cable") >= 0; }));
     capture().selectDevice (indexOf ("Monitor of Virtual Cable"), true, false);
     ASSERT_TRUE (waitFor ([&] { return status() == 0; }, sourcePlays ("cable.monitor")));

@@ -2,6 +2,7 @@
 // sliders, knobs, scroll bars, a tooltip, window resizers, a popup menu and title bars,
 // each in its usual states, painted by the application's look and feel. One sheet per
 // colour theme and text size: "controls_<theme key>_<text size in percent>.png".
+#include "Sheets.h"
 #include "ModernLookAndFeel.h"
 #include "app/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
@@ -17,10 +18,11 @@
 
 namespace
 {
+using gallery::utf8;
+using gallery::writePng;
+using gallery::paintCard;
 using juce::Graphics;
 using juce::Rectangle;
-
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 constexpr int sheetWidth = 1000, sheetHeight = 1070;
 constexpr float knobStart = -2.356f, knobEnd = 2.356f;   // 135 degrees either side of 12 o'clock
@@ -394,15 +396,9 @@ private:
     const StudioThemePalette& p;
 };
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    juce::MemoryOutputStream bytes;
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
-}
 } // namespace
 
-void renderControlSheets (const juce::File& outputFolder)
+void gallery::renderControlSheets (const juce::File& outputFolder)
 {
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);

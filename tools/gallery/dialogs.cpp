@@ -6,6 +6,7 @@
 //
 // The dialog is a real desktop window and its menus are real popup menus, so these sheets
 // need an X display (run the gallery under xvfb-run); without one they are skipped.
+#include "Sheets.h"
 #include "ModernLookAndFeel.h"
 #include "app/compat/FontOptions.h"
 #include "ui/DialogSizing.h"
@@ -23,10 +24,11 @@
 
 namespace
 {
+using gallery::utf8;
+using gallery::writePng;
+using gallery::paintCard;
 using juce::Graphics;
 using juce::Rectangle;
-
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 constexpr int captionHeight = 44;
 const Rectangle<int> mainWindowBounds (40, 40, 1100, 720);
@@ -65,13 +67,7 @@ public:
         for (int i = 0; i < 6; ++i)
         {
             const Rectangle<float> card ((float) (20 + i * (cardW + 12)), 100.0f, (float) cardW, 230.0f);
-            g.setGradientFill (juce::ColourGradient (p.cardBgTop, 0, card.getY(), p.cardBgBottom, 0, card.getBottom(), false));
-            g.fillRoundedRectangle (card, 10.0f);
-            g.setColour (p.cardBorder);
-            g.drawRoundedRectangle (card.reduced (0.5f), 10.0f, 1.0f);
-            g.setColour (p.textPrimary);
-            g.setFont (juce::FontOptions (13.0f, juce::Font::bold));
-            g.drawText (utf8 (cards[i]), card.reduced (12.0f, 10.0f).withHeight (20.0f), juce::Justification::centredLeft);
+            paintCard (g, p, card, utf8 (cards[i]));
 
             juce::Slider knob (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
             const juce::Colour families[] = { p.accentCyan, p.catSpace, p.catVoice, p.catMusic, p.catHarmony, p.catEcho };
@@ -324,13 +320,6 @@ juce::Image compose (const StudioThemePalette& p, const juce::String& caption, M
     return sheet;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    juce::MemoryOutputStream bytes;
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
-}
-
 void write (const juce::Image& image, const juce::File& file)
 {
     if (writePng (image, file))
@@ -340,7 +329,7 @@ void write (const juce::Image& image, const juce::File& file)
 }
 } // namespace
 
-void renderDialogSheets (const juce::File& outputFolder)
+void gallery::renderDialogSheets (const juce::File& outputFolder)
 {
     const char* display = std::getenv ("DISPLAY");
     if (display == nullptr || *display == 0)

@@ -11,6 +11,8 @@
 //   icons   every line icon at 48 px (stroke 2, on a faint outline of its 24-unit box)
 //           and at 16 px (stroke 1.7, as menus draw them), with its number and name
 
+#include "Sheets.h"
+#include "app/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
 #include "BinaryData.h"
 #include "StudioIconData.h"
@@ -90,19 +92,27 @@ juce::Image paintIconSheet (const Fonts& fonts)
 
 //==============================================================================
 
-bool writePng (const juce::Image& image, const juce::File& file)
+} // namespace
+
+bool gallery::writePng (const juce::Image& image, const juce::File& file)
 {
     juce::MemoryOutputStream bytes;
     juce::PNGImageFormat png;
-    if (! png.writeImageToStream (image, bytes))
-        return false;
-    return file.replaceWithData (bytes.getData(), bytes.getDataSize());
+    return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
 }
-} // namespace
 
-void renderControlSheets (const juce::File& outputFolder);
-void renderOverlaySheets (const juce::File& outputFolder);
-void renderDialogSheets (const juce::File& outputFolder);
+void gallery::paintCard (juce::Graphics& g, const StudioThemePalette& p, juce::Rectangle<float> card, const juce::String& title)
+{
+    g.setGradientFill (juce::ColourGradient (p.cardBgTop, 0, card.getY(), p.cardBgBottom, 0, card.getBottom(), false));
+    g.fillRoundedRectangle (card, 10.0f);
+    g.setColour (p.cardBorder);
+    g.drawRoundedRectangle (card.reduced (0.5f), 10.0f, 1.0f);
+    g.setColour (p.textPrimary);
+    g.setFont (juce::FontOptions (13.0f, juce::Font::bold));
+    g.drawText (title, card.reduced (12.0f, 10.0f).withHeight (20.0f), juce::Justification::centredLeft);
+}
+
+using gallery::writePng;
 
 int main (int argc, char** argv)
 {
@@ -138,10 +148,10 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (wanted.isEmpty()) renderDialogSheets (out);   // dialogs.cpp (first: it sets up X11 as the program does): the app dialog, its menus and backdrop
+    if (wanted.isEmpty()) gallery::renderDialogSheets (out);   // dialogs.cpp (first: it sets up X11 as the program does): the app dialog, its menus and backdrop
     if (wanted.isEmpty())
-        renderControlSheets (out);   // controls.cpp: the shared controls, one sheet per theme and text size
-    if (wanted.isEmpty()) renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
+        gallery::renderControlSheets (out);   // controls.cpp: the shared controls, one sheet per theme and text size
+    if (wanted.isEmpty()) gallery::renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
     const auto fonts = loadFonts();
     for (const auto& sheet : sheets)
     {

@@ -3,6 +3,7 @@
 // button, and toasts of every kind with and without a body, each over a made-up window. One
 // sheet per theme, a light and a dark one: "overlays_<theme key>.png". Texts are Vietnamese,
 // as the program shows them by default.
+#include "Sheets.h"
 #include "ModernLookAndFeel.h"
 #include "app/compat/FontOptions.h"
 #include "ui/ConfirmDialog.h"
@@ -21,10 +22,11 @@
 
 namespace
 {
+using gallery::utf8;
+using gallery::writePng;
+using gallery::paintCard;
 using juce::Graphics;
 using juce::Rectangle;
-
-juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
 constexpr int sheetWidth = 1200, panelWidth = 570, gap = 20, margin = 20;
 
@@ -51,13 +53,7 @@ public:
         {
             const Rectangle<float> card (16.0f + (float) i * ((float) getWidth() - 32.0f) / 4.0f, 56.0f,
                                          ((float) getWidth() - 32.0f) / 4.0f - 10.0f, (float) getHeight() - 72.0f);
-            g.setGradientFill (juce::ColourGradient (p.cardBgTop, 0, card.getY(), p.cardBgBottom, 0, card.getBottom(), false));
-            g.fillRoundedRectangle (card, 10.0f);
-            g.setColour (p.cardBorder);
-            g.drawRoundedRectangle (card.reduced (0.5f), 10.0f, 1.0f);
-            g.setColour (p.textPrimary);
-            g.setFont (juce::FontOptions (13.0f, juce::Font::bold));
-            g.drawText (utf8 (labels[i]), card.reduced (12.0f, 10.0f).withHeight (20.0f), juce::Justification::centredLeft);
+            paintCard (g, p, card, utf8 (labels[i]));
             const auto knob = card.withSizeKeepingCentre (56.0f, 56.0f);
             g.setColour (p.knobTrack);
             g.drawEllipse (knob, 5.0f);
@@ -318,15 +314,9 @@ private:
     const StudioThemePalette& p;
 };
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    juce::MemoryOutputStream bytes;
-    juce::PNGImageFormat png;
-    return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
-}
 } // namespace
 
-void renderOverlaySheets (const juce::File& outputFolder)
+void gallery::renderOverlaySheets (const juce::File& outputFolder)
 {
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
