@@ -91,13 +91,13 @@ juce::var CalvaneAudioProcessor::makeTakeInfo() const
         .set ("sameBalanceAsMix", route == 0)
         .set ("muted", guardMutesMonitor.load());
 
-    // The capture thread does not yet list loopback devices or the system output, so
-    // no device is picked and the system output is unknown.
     const int status = loopbackCapture != nullptr ? loopbackCapture->status.load() : 5;
+    const auto picked = loopbackCapture != nullptr ? loopbackCapture->getSelectedDeviceName() : juce::String();
+    const auto systemOutput = loopbackCapture != nullptr ? loopbackCapture->getSystemOutputName() : juce::String();
     JsonObject music;
     music.set ("state", musicStateName (status))
         .set ("app", app.isEmpty() ? juce::String ("all") : app)
-        .set ("pickedDevice", juce::var())
+        .set ("pickedDevice", picked.isNotEmpty() ? juce::var (picked) : juce::var())
         .set ("tapSilencesOriginal", tapMutesOriginal.load())
         .set ("karaokeWindow", karaokeWindow.load())
         .set ("mixedIn", mixMusicIntoOutput.load() && ! musicMuted.load())
@@ -110,7 +110,7 @@ juce::var CalvaneAudioProcessor::makeTakeInfo() const
     devices.set ("driver", host.type)
         .set ("input", host.input)
         .set ("output", host.output)
-        .set ("systemOutput", juce::String())
+        .set ("systemOutput", systemOutput)
         .set ("mixOut", mixOutName)
         .set ("mixOutRunning", mixOutRunning)
         .set ("outputIsStream", outputIsStream.load());

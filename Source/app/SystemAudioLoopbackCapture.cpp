@@ -235,6 +235,13 @@ juce::String SystemAudioLoopbackCapture::getAutoLoopbackName() const
     return impl->autoLoopbackName;
 }
 
+juce::String SystemAudioLoopbackCapture::getSelectedDeviceName() const
+{
+    const int index = selectedDevice.load();
+    const juce::ScopedLock sl (impl->stateLock);
+    return impl->deviceNames[index];
+}
+
 bool SystemAudioLoopbackCapture::isTapRunning() const noexcept { return impl->tapRunning.load(); }
 
 //==============================================================================

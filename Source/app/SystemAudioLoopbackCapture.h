@@ -41,6 +41,9 @@ public:
     juce::String getSystemOutputName() const;
     juce::String getDiagnostics() const;
     juce::String getAutoLoopbackName() const;
+    // The name of the selected input, or empty when none is selected or the index is
+    // not in the list.
+    juce::String getSelectedDeviceName() const;
     // The tap's state at the capture's last look (never refused on Linux).
     bool isTapRunning() const noexcept;
     bool isTapPermissionDenied() const noexcept { return false; }

@@ -451,3 +451,23 @@ TEST_F (LoopbackCapture, MicrophoneHearingTheProgramsOwnOutput)
     p.setHostAudioDevices ("USB Microphone", "Built-in Audio Analog Stereo", "PulseAudio");
     EXPECT_FALSE (p.micHearsOwnOutput ("Monitor of Virtual Cable"));
 }
+
+// The take info names the input the music comes from and the system output, as the
+// capture publishes them.
+TEST_F (LoopbackCapture, TakeInfoNamesThePickedInputAndTheSystemOutput)
+{
+    server->addSink ("cable", "Virtual Cable", {}, {}, 900);
+    auto& p = start();
+    ASSERT_TRUE (waitFor ([&] { return indexOf ("Monitor of Virtual Cable") >= 0; }));
+
+    auto info = p.makeTakeInfo();
+    EXPECT_TRUE (info["music"]["pickedDevice"].isVoid());
+    EXPECT_EQ (info["devices"]["systemOutput"].toString(), "Built-in Audio Analog Stereo");
+
+    capture().selectDevice (indexOf ("Monitor of Virtual Cable"), true, false);
+    info = p.makeTakeInfo();
+    EXPECT_EQ (info["music"]["pickedDevice"].toString(), "Monitor of Virtual Cable");
+
+    capture().selectedDevice.store (99);   // out of range: nothing is named
+    EXPECT_TRUE (p.makeTakeInfo()["music"]["pickedDevice"].isVoid());
+}

@@ -200,6 +200,9 @@ TEST (TakeInfo, KeysValuesAndTheRealPlatform)
     p.karaokeWindow.store (true);
     p.dropouts.store (3);
 
+    // The capture thread publishes the system output once it has run.
+    for (int waited = 0; waited < 3000 && p.getSystemDefaultOutputDeviceName().isEmpty(); waited += 10)
+        juce::Thread::sleep (10);
     const auto info = p.makeTakeInfo();
     EXPECT_EQ (keysOf (info), juce::StringArray ({ "app", "os", "at", "headphones", "music", "devices", "latency", "balance", "params" }));
     EXPECT_EQ (info["app"].toString(), "Zorva Studio 1.13.0");
@@ -223,7 +226,7 @@ TEST (TakeInfo, KeysValuesAndTheRealPlatform)
 
     EXPECT_EQ (keysOf (info["devices"]), juce::StringArray ({ "driver", "input", "output", "systemOutput", "mixOut",
                                                                "mixOutRunning", "outputIsStream" }));
-    EXPECT_EQ (info["devices"]["systemOutput"].toString(), "");
+    EXPECT_EQ (info["devices"]["systemOutput"].toString(), p.getSystemDefaultOutputDeviceName());   // the capture's
     EXPECT_FALSE ((bool) info["devices"]["mixOutRunning"]);
 
     EXPECT_EQ (keysOf (info["latency"]), juce::StringArray ({ "deviceRoundTripMs", "streamMusicAlignMs", "musicCaptureMs",
