@@ -1,6 +1,6 @@
 #include "app/AppLifecycle.h"
-#include "app/Paths.h"
-#include "app/linux/Launcher.h"
+#include "core/Paths.h"
+#include "core/linux/Launcher.h"
 
 namespace appstart
 {

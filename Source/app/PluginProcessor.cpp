@@ -1,7 +1,7 @@
 #include "app/PluginProcessor.h"
 #include "app/CameraAudioLink.h"
 #include "app/Parameters.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "editor/PluginEditor.h"
 #include "pads/QuickActions.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/AudioHealthMeter.h"
+#include "core/AudioHealthMeter.h"
 #include "app/ProcessorState.h"
 #include "dsp/BeatTracker.h"
 #include "dsp/FeedbackSuppressor.h"

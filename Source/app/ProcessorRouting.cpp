@@ -2,7 +2,7 @@
 // the selected loopback input, the feedback guard and what the capture thread publishes.
 // These run on the message thread and only hand decisions to the capture thread.
 #include "app/PluginProcessor.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "routing/DeviceClassification.h"
 #include "routing/MacAppLevelMeters.h"

@@ -1,7 +1,7 @@
 // Live singing score on the message thread: the scorer's context, the score ring,
 // the tempo tracker's clock, and the score settings.
 #include "app/PluginProcessor.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "dsp/Scales.h"
 
 #include <algorithm>

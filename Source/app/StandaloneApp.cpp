@@ -2,11 +2,11 @@
 // settings, the standalone holder with the audio device, the frameless main window,
 // the periodic save, the two ways of quitting and the ordered shut-down.
 #include "app/AppLifecycle.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 #include "app/PluginProcessor.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
-#include "app/linux/QuitReason.h"
+#include "core/linux/QuitReason.h"
 #include "editor/PluginEditor.h"
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "takes/SessionRecorder.h"

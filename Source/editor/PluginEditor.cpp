@@ -1,6 +1,6 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
 
 CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor& p)

@@ -1,5 +1,5 @@
 #include "presets/VoiceProfiles.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "routing/OverloadWatcher.h"
-#include "app/AudioHealthMeter.h"
+#include "core/AudioHealthMeter.h"
 #include <algorithm>
 
 namespace coreaudio

@@ -1,5 +1,5 @@
 #include "routing/RoutingSettings.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 namespace routing
 {

@@ -1,5 +1,5 @@
 #include "takes/SessionRecorder.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 
 namespace
 {

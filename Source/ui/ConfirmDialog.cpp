@@ -1,6 +1,6 @@
 #include "ui/ConfirmDialog.h"
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include <cmath>
 
 namespace

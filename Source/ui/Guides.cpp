@@ -1,6 +1,6 @@
 #include "ui/Guides.h"
-#include "app/SharedSettings.h"
-#include "app/linux/Launcher.h"
+#include "core/SharedSettings.h"
+#include "core/linux/Launcher.h"
 
 namespace guides
 {

@@ -1,5 +1,5 @@
 #include "ui/HeaderPopover.h"
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 
 namespace
 {

@@ -1,5 +1,5 @@
 #include "ui/I18n.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "BinaryData.h"
 #include <algorithm>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "ui/ImageShare.h"
 #include "ui/linux/ImageClipboard.h"
-#include "app/Paths.h"
-#include "app/linux/Launcher.h"
+#include "core/Paths.h"
+#include "core/linux/Launcher.h"
 
 namespace imageshare
 {

@@ -1,5 +1,5 @@
 #include "ui/ModalBackdrop.h"
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include <cmath>
 #include <vector>
 

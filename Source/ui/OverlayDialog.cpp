@@ -1,5 +1,5 @@
 #include "ui/OverlayDialog.h"
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/UiClock.h"
 #include "ui/WindowChrome.h"

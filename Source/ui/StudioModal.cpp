@@ -2,8 +2,8 @@
 // placing of its window (natural size, user sizes remembered per content, maximised).
 // The dropdown functions are in StudioModalDropdown.cpp.
 #include "ui/StudioModal.h"
-#include "ModernLookAndFeel.h"
-#include "app/SharedSettings.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/SharedSettings.h"
 #include "ui/DialogSizing.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/StudioToast.h"

@@ -1,5 +1,5 @@
 #include "ui/StudioToast.h"
-#include "app/compat/FontOptions.h"
+#include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
 #include "ui/Theme.h"
 #include "ui/UiClock.h"

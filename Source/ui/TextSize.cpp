@@ -1,5 +1,5 @@
 #include "ui/TextSize.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace textsize

@@ -1,6 +1,6 @@
 #include "ui/WindowChrome.h"
 #include "ui/Theme.h"
-#include "app/compat/FontOptions.h"
+#include "core/compat/FontOptions.h"
 #include <cmath>
 
 namespace WindowChrome

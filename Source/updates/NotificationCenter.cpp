@@ -1,5 +1,5 @@
 #include "updates/NotificationCenter.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 
 juce::File NotificationCenter::defaultFile() { return paths::dataFolder().getChildFile ("notifications.json"); }
 

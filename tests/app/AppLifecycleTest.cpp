@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/AppLifecycle.h"
-#include "app/Paths.h"
-#include "app/linux/Launcher.h"
+#include "core/Paths.h"
+#include "core/linux/Launcher.h"
 #include "support/TestHome.h"
 
 namespace

@@ -1,7 +1,7 @@
 // Starts the real program in a private home under the test display, as a user would,
 // and checks what it leaves in its settings file.
 #include <gtest/gtest.h>
-#include "app/Paths.h"
+#include "core/Paths.h"
 #include "support/TestHome.h"
 #include "RunningApp.h"
 #include <csignal>

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/CameraAudioLink.h"
-#include "app/Paths.h"
-#include "app/SharedSettings.h"
+#include "core/Paths.h"
+#include "core/SharedSettings.h"
 #include "pads/QuickActions.h"
 #include "routing/DriftRing.h"
 #include "support/FakeSoundServer.h"

@@ -2,9 +2,9 @@
 // the measured latency and what a failed open leaves behind.
 #include <gtest/gtest.h>
 
-#include "app/Paths.h"
+#include "core/Paths.h"
 #include "app/PluginProcessor.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "routing/DriftRing.h"
 #include "routing/MixOutSink.h"
 #include "support/FakeSoundServer.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
-#include "app/Paths.h"
-#include "app/SharedSettings.h"
+#include "core/Paths.h"
+#include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/CameraAudioLink.h"
 #include "pages/SupportMonitor.h"

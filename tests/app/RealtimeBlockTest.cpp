@@ -1,7 +1,7 @@
 // The block driver: chunking, the load figure and the ten-second load histogram.
 #include "RealtimeFixture.h"
 
-#include "app/AudioHealthMeter.h"
+#include "core/AudioHealthMeter.h"
 
 using namespace rtest;
 

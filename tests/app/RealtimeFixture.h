@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "app/PluginProcessor.h"
-#include "app/Paths.h"
-#include "app/SharedSettings.h"
+#include "core/Paths.h"
+#include "core/SharedSettings.h"
 
 #include <atomic>
 #include <cmath>

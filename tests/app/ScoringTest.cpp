@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 namespace
 {

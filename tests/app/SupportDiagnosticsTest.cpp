@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/PluginProcessor.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "routing/DriftRing.h"
 #include "support/FakeSoundServer.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "pages/SupportMonitor.h"
 #include "updates/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/AudioHealthMeter.h"
+#include "core/AudioHealthMeter.h"
 #include "routing/CoreAudioHelpers.h"
 #include "routing/OverloadWatcher.h"
 #include "routing/linux/SoundServer.h"

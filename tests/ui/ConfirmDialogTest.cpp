@@ -1,7 +1,7 @@
 // The confirmation dialog: its text with bold runs and bullet points, where its buttons go
 // for a given width, and which keys and clicks confirm or cancel.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/I18n.h"
 #include "ui/OverlayDialog.h"

@@ -1,11 +1,11 @@
 // The look and feel's standard controls: what they draw, in which palette colours, and
 // that every control paints in every theme and at odd sizes without fault.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include "ui/ModalComboBox.h"
 #include "DrawingProbe.h"
-#include "ModernLookAndFeelDrawing.h"
+#include "ui/ModernLookAndFeelDrawing.h"
 #include <cmath>
 
 using drawingprobe::over;

@@ -2,8 +2,8 @@
 // Pieces shared by the app dialog's tests: a fixed screen, a stand-in main window on the
 // desktop, contents of each kind, and synthetic mouse events.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
-#include "app/SharedSettings.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/SharedSettings.h"
 #include "support/TestHome.h"
 #include "ui/DialogSizing.h"
 #include "ui/StudioModal.h"

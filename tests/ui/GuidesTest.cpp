@@ -1,8 +1,8 @@
 // Help-guide addresses from the web site base and a slug, and opening them.
 #include <gtest/gtest.h>
 #include "ui/Guides.h"
-#include "app/SharedSettings.h"
-#include "app/linux/Launcher.h"
+#include "core/SharedSettings.h"
+#include "core/linux/Launcher.h"
 
 TEST (GuideAddress, FromBaseAndSlug)
 {

@@ -1,9 +1,9 @@
 // Header popovers: where the card and its arrow go under a button, which presses pass
 // through, and the ways it closes (Escape, a press elsewhere, dismiss).
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/HeaderPopover.h"
-#include "app/compat/FontOptions.h"
+#include "core/compat/FontOptions.h"
 #include "ColourPrinting.h"
 #include "WindowTestKit.h"
 #include <memory>

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "ui/I18n.h"
 #include "ui/Theme.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "support/TestHome.h"
 #include <functional>
 

@@ -5,8 +5,8 @@
 #include "ui/ImageShare.h"
 #include "ui/linux/ImageClipboard.h"
 #include "ui/linux/X11Session.h"
-#include "app/Paths.h"
-#include "app/linux/Launcher.h"
+#include "core/Paths.h"
+#include "core/linux/Launcher.h"
 #include "support/TestHome.h"
 #include "X11TestServer.h"
 #include <X11/Xatom.h>

@@ -1,7 +1,7 @@
 // The blurred, tinted cover behind modal dialogs: the blur itself on images, the picture
 // of a window, the tint per theme, and how it keeps its place over its window.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/ModalBackdrop.h"
 #include "DrawingProbe.h"
 #include <functional>

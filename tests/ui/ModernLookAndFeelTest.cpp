@@ -1,8 +1,8 @@
 // The look and feel's palette, its embedded typefaces, installing it as the
 // desktop's default, and the two text functions.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include "ColourPrinting.h"
 #include <cwctype>
 #include <memory>

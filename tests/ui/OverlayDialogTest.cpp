@@ -1,7 +1,7 @@
 // The in-window overlay dialog: where its card and content go, how it fades in, and every
 // way it goes away (the user, the caller, the host being deleted).
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/OverlayDialog.h"
 #include "DrawingProbe.h"

@@ -1,11 +1,11 @@
 // Popup menus drawn by the look and feel: the sizes rows ask for, and the colours of
 // their pills, texts, descriptions, icons and ticks.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
 #include "DrawingProbe.h"
-#include "ModernLookAndFeelDrawing.h"
+#include "ui/ModernLookAndFeelDrawing.h"
 #include <cmath>
 
 using drawingprobe::over;

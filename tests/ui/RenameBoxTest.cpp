@@ -2,7 +2,7 @@
 // over, the field keeps to its length, the text reaches the save handler exactly as typed,
 // and Escape belongs to the host.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/I18n.h"
 #include "ui/OverlayDialog.h"
 #include "ui/QuickDialogs.h"

@@ -1,7 +1,7 @@
 // The application's dropdowns: the menu built from choices, where and how wide a dropdown
 // opens, and that only a real choice reaches the caller.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "support/TestHome.h"
 #include "ui/MenuIcon.h"
 #include "ui/StudioModal.h"

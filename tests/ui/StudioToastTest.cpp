@@ -2,7 +2,7 @@
 // place, their fade in and out on a stepped clock, their default titles and colours, and
 // dismissal by a click.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/Theme.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 #include "ui/TextSize.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 
 TEST (TextSize, LevelFitsTheMainDisplay)
 {

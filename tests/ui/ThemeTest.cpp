@@ -2,7 +2,7 @@
 // broken or missing values), and the saved choice with its listeners.
 #include <gtest/gtest.h>
 #include "ui/Theme.h"
-#include "app/SharedSettings.h"
+#include "core/SharedSettings.h"
 #include "support/TestHome.h"
 #include "ColourPrinting.h"
 #include <functional>

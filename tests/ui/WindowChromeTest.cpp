@@ -1,8 +1,8 @@
 // Painted title bars: where the icon, title, subtitle and close button go, and what the
 // bar looks like.
 #include <gtest/gtest.h>
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include "ui/WindowChrome.h"
 #include "DrawingProbe.h"
 #include <cmath>

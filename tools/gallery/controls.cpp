@@ -3,8 +3,8 @@
 // each in its usual states, painted by the application's look and feel. One sheet per
 // colour theme and text size: "controls_<theme key>_<text size in percent>.png".
 #include "Sheets.h"
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
 #include "ui/ModalComboBox.h"
 #include "ui/StudioIcons.h"

@@ -7,8 +7,8 @@
 // The dialog is a real desktop window and its menus are real popup menus, so these sheets
 // need an X display (run the gallery under xvfb-run); without one they are skipped.
 #include "Sheets.h"
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include "ui/DialogSizing.h"
 #include "ui/ModalComboBox.h"
 #include "ui/StudioModal.h"

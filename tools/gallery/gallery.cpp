@@ -12,7 +12,7 @@
 //           and at 16 px (stroke 1.7, as menus draw them), with its number and name
 
 #include "Sheets.h"
-#include "app/compat/FontOptions.h"
+#include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
 #include "BinaryData.h"
 #include "StudioIconData.h"

@@ -4,8 +4,8 @@
 // sheet per theme, a light and a dark one: "overlays_<theme key>.png". Texts are Vietnamese,
 // as the program shows them by default.
 #include "Sheets.h"
-#include "ModernLookAndFeel.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "core/compat/FontOptions.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/HeaderPopover.h"
 #include "ui/I18n.h"

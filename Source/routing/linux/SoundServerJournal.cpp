@@ -1,6 +1,6 @@
 #include "routing/linux/SoundServerJournal.h"
 #include "routing/linux/SoundServer.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
-#include "app/Paths.h"
-#include "app/linux/Launcher.h"
+#include "core/Paths.h"
+#include "core/linux/Launcher.h"
 #include "support/TestHome.h"
 #include <cstdlib>
 

@@ -1,8 +1,8 @@
 // The look and feel's standard controls: scroll bars, buttons, tick boxes, text editors,
 // combo boxes, sliders, tooltips and window resizers.
-#include "ModernLookAndFeel.h"
-#include "ModernLookAndFeelDrawing.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeelDrawing.h"
+#include "core/compat/FontOptions.h"
 #include <cmath>
 
 namespace

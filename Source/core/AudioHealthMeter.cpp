@@ -1,4 +1,4 @@
-#include "app/AudioHealthMeter.h"
+#include "core/AudioHealthMeter.h"
 
 #include <juce_core/juce_core.h>
 

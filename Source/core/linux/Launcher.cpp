@@ -1,4 +1,4 @@
-#include "app/linux/Launcher.h"
+#include "core/linux/Launcher.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "app/linux/QuitReason.h"
+#include "core/linux/QuitReason.h"
 #include <juce_events/juce_events.h>
 #include <atomic>
 #include <csignal>

@@ -1,4 +1,4 @@
-#include "ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
 #include <vector>
 

@@ -1,8 +1,8 @@
 // The look and feel's popup menus: a rounded card, pill-shaped rows with an icon column,
 // optional grey descriptions, ticks, submenu chevrons, shortcut texts and section headers.
-#include "ModernLookAndFeel.h"
-#include "ModernLookAndFeelDrawing.h"
-#include "app/compat/FontOptions.h"
+#include "ui/ModernLookAndFeel.h"
+#include "ui/ModernLookAndFeelDrawing.h"
+#include "core/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
 #include "ui/StudioIcons.h"
 #include <cmath>

@@ -1,5 +1,5 @@
-#include "app/SharedSettings.h"
-#include "app/Paths.h"
+#include "core/SharedSettings.h"
+#include "core/Paths.h"
 
 namespace sharedsettings
 {
