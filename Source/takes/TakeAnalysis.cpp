@@ -209,7 +209,6 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
     {
         const double mixLoudness = loudness::integratedLufs (meter->blocks, 0, SIZE_MAX);
         TakeEdit neutral;
-        neutral.normalize = false;
         const double sumLoudness = lufsFor (neutral);
         if (mixLoudness > -200.0 && sumLoudness > -200.0)
             mixTrimDb = juce::jlimit (-24.0, 24.0, mixLoudness - sumLoudness);

@@ -104,19 +104,24 @@ Alignment alignMusic (const float* a, int na, const float* b, int nb, double sr,
     for (size_t i = 0; i < (size_t) LB; ++i)
         z[i].imag (B[i]);
     fft (z, false);
-    std::vector<Complex> X (N);
-    for (size_t k = 0; k < N; ++k)
+    // The cross spectrum of bins k and N - k, from the pair of shared bins, in place.
+    auto whitened = [] (Complex zk, Complex zn)
     {
-        const Complex zk = z[k], zn = std::conj (z[(N - k) % N]);
-        const Complex fa = 0.5f * (zk + zn), fb = Complex (0.0f, -0.5f) * (zk - zn);
-        Complex x = fa * std::conj (fb);
+        const Complex fa = 0.5f * (zk + std::conj (zn)), fb = Complex (0.0f, -0.5f) * (zk - std::conj (zn));
+        const Complex x = fa * std::conj (fb);
         const float magnitude = std::abs (x);
         // Partial whitening: the phase stays, the magnitude becomes |X|^0.2.
-        X[k] = magnitude > 1.0e-20f ? x / std::pow (magnitude, 0.8f) : Complex();
+        return magnitude > 1.0e-20f ? x / std::pow (magnitude, 0.8f) : Complex();
+    };
+    for (size_t k = 0; k <= N / 2; ++k)
+    {
+        const size_t mirror = (N - k) % N;
+        const Complex zk = z[k], zn = z[mirror];
+        z[k] = whitened (zk, zn);
+        z[mirror] = whitened (zn, zk);
     }
-    z.clear();
-    z.shrink_to_fit();
-    fft (X, true);   // X now holds the circular cross-correlation in its real part
+    auto& X = z;
+    fft (X, true);   // the circular cross-correlation, in the real part
 
     const long long minOverlap = std::min ({ LB, LA, (long long) (2.0 * sr / M) });
     const bool limited = ! range.isEmpty();

@@ -9,13 +9,10 @@
 #include <map>
 #include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 using namespace taketest;
 
@@ -416,38 +413,10 @@ TEST (WavRepair, SetsSizesToTheWholeFramesOnDisk)
 // A helper process: the test program started again with ZORVA_TAKE_HELPER set runs
 // only this test, which records into the given folder until it is killed or its
 // writing fails.
-namespace
-{
-constexpr const char* helperVariable = "ZORVA_TAKE_HELPER";
-
-pid_t startHelper (const juce::String& mode, const juce::File& folder)
-{
-    juce::StringArray env;
-    for (char** e = environ; *e != nullptr; ++e)
-        if (! juce::String (*e).startsWith (juce::String (helperVariable) + "="))
-            env.add (*e);
-    env.add (juce::String (helperVariable) + "=" + mode + "|" + folder.getFullPathName());
-    std::vector<std::string> envText;
-    for (const auto& e : env)
-        envText.push_back (e.toStdString());
-    std::vector<char*> envp;
-    for (auto& e : envText)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
-    std::string exe = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName().toStdString();
-    std::string filter = "--gtest_filter=TakeHelper.Records";
-    char* argv[] = { exe.data(), filter.data(), nullptr };
-    pid_t pid = -1;
-    if (posix_spawn (&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
-        return -1;
-    return pid;
-}
-} // namespace
 
 TEST (TakeHelper, Records)
 {
-    const char* spec = std::getenv (helperVariable);
+    const char* spec = std::getenv (taketest::helperVariable);
     if (spec == nullptr)
         GTEST_SKIP() << "runs only as the helper process of another test";
     const auto parts = juce::StringArray::fromTokens (spec, "|", "");
@@ -496,7 +465,7 @@ TEST (TakeHelper, Records)
 
 TEST_F (Recorder, KilledProgramLeavesReadableStemsThatTheRepairCompletes)
 {
-    const pid_t pid = startHelper ("kill", folder);
+    const pid_t pid = startHelper ("TakeHelper.Records", "kill", folder);
     ASSERT_GT (pid, 0);
     // Wait for more than two flushes of every stem.
     juce::File take;
@@ -565,7 +534,7 @@ TEST_F (Recorder, KilledProgramLeavesReadableStemsThatTheRepairCompletes)
 
 TEST_F (Recorder, FileSizeLimitMidTakeEndsWritingCleanly)
 {
-    const pid_t pid = startHelper ("fsize", folder);
+    const pid_t pid = startHelper ("TakeHelper.Records", "fsize", folder);
     ASSERT_GT (pid, 0);
     int status = 0;
     ::waitpid (pid, &status, 0);

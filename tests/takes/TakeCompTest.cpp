@@ -4,6 +4,7 @@
 #include "takes/TakeComp.h"
 
 #include <random>
+#include <sys/resource.h>
 
 using namespace taketest;
 
@@ -175,4 +176,41 @@ TEST (Alignment, RepeatedMusicThatMatchesBetterOutsideTheStretch)
     EXPECT_FALSE (r.ok);
     EXPECT_EQ (r.error, "The other take does not cover this stretch");
     EXPECT_EQ (r.musicOffset, 10 * 48000);
+}
+
+// Run as a helper process (see TakeFixtures.h): aligns two takes with too little
+// address space left for both backings.
+TEST (TakeHelper, AlignsWithLittleMemory)
+{
+    const char* spec = std::getenv (helperVariable);
+    if (spec == nullptr)
+        GTEST_SKIP() << "runs only as the helper process of another test";
+    const juce::File folder (juce::StringArray::fromTokens (spec, "|", "")[1]);
+    const auto A = folder.getChildFile ("Take A"), B = folder.getChildFile ("Take B");
+    const auto music = song (180.0, 48000.0);
+    writeTake (A, music, 48000.0, -1);
+    writeTake (B, slice (music, 3.2, 170.0, 48000.0), 48000.0, -1);
+
+    long sizeKb = 0;
+    juce::StringArray status;
+    juce::File ("/proc/self/status").readLines (status);
+    for (const auto& line : status)
+        if (line.startsWith ("VmSize:"))
+            sizeKb = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    const rlimit limit { (rlim_t) (sizeKb + 48 * 1024) * 1024, RLIM_INFINITY };
+    ASSERT_EQ (setrlimit (RLIMIT_AS, &limit), 0);
+    const auto r = takecomp::alignTakes (A, B, {});
+    EXPECT_FALSE (r.ok);
+    EXPECT_EQ (r.error, "There is not enough memory to align these takes");
+}
+
+TEST (Alignment, FailedAllocationIsAnErrorNotACrash)
+{
+    zorvatest::ScratchFolder scratch;
+    const pid_t pid = startHelper ("TakeHelper.AlignsWithLittleMemory", "memory", scratch.folder);
+    ASSERT_GT (pid, 0);
+    int status = 0;
+    waitpid (pid, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status)) << "helper died by signal " << WTERMSIG (status);
+    EXPECT_EQ (WEXITSTATUS (status), 0);
 }

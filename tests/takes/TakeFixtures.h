@@ -5,8 +5,12 @@
 
 #include <cmath>
 #include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <memory>
 #include <vector>
+
+extern "C" char** environ;
 
 namespace taketest
 {
@@ -68,6 +72,31 @@ inline std::vector<std::vector<float>> readWav (const juce::File& file, double* 
     for (int ch = 0; ch < all.getNumChannels(); ++ch)
         channels.emplace_back (all.getReadPointer (ch), all.getReadPointer (ch) + all.getNumSamples());
     return channels;
+}
+
+// A helper process: the test program started again with ZORVA_TAKE_HELPER set to
+// "mode|folder", running only the named test (which skips itself otherwise).
+constexpr const char* helperVariable = "ZORVA_TAKE_HELPER";
+
+inline pid_t startHelper (const char* test, const juce::String& mode, const juce::File& folder)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (! juce::String (*e).startsWith (juce::String (helperVariable) + "="))
+            env.emplace_back (*e);
+    env.push_back ((juce::String (helperVariable) + "=" + mode + "|" + folder.getFullPathName()).toStdString());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    std::string exe = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName().toStdString();
+    std::string filter = std::string ("--gtest_filter=") + test;
+    char* argv[] = { exe.data(), filter.data(), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn (&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    return pid;
 }
 
 inline void writeText (const juce::File& file, const juce::String& text)
