@@ -36,6 +36,21 @@ double convertedOr (const juce::var& v, double fallback)
     return std::isfinite (d) ? d : fallback;
 }
 
+// Whole numbers converted like juce::var does, kept inside the type's range.
+juce::int32 convertedInt (const juce::var& v)
+{
+    if (v.isInt())
+        return (int) v;
+    return (juce::int32) juce::jlimit (-2147483648.0, 2147483647.0, std::trunc (convertedOr (v, 0.0)));
+}
+
+juce::int64 convertedInt64 (const juce::var& v)
+{
+    if (v.isInt() || v.isInt64())
+        return (juce::int64) v;
+    return (juce::int64) juce::jlimit (-9.2e18, 9.2e18, std::trunc (convertedOr (v, 0.0)));
+}
+
 float clampF (double v, double lo, double hi) { return (float) juce::jlimit (lo, hi, v); }
 
 juce::var objectOrVoid (const juce::var& v) { return v.isObject() && v.getDynamicObject() != nullptr ? v : juce::var(); }
@@ -331,7 +346,7 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
             if (! isObject (n))
                 continue;
             NoteEdit ne;
-            ne.id = (int) convertedOr (n["id"], 0.0);
+            ne.id = convertedInt (n["id"]);
             ne.pitchShiftCents = clampF (numberOr (n["pitchShiftCents"], 0.0), -2400.0, 2400.0);
             ne.centerCorrection = clampF (numberOr (n["centerCorrection"], 0.0), 0.0, 100.0);
             ne.driftCorrection = clampF (numberOr (n["driftCorrection"], 0.0), 0.0, 100.0);
@@ -362,7 +377,7 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
     if (const auto* list = v["noteTimes"].getArray())
         for (const auto& t : *list)
             if (isObject (t))
-                e.setNoteTime ({ (int) convertedOr (t["id"], 0.0), clampF (convertedOr (t["shiftMs"], 0.0), -2000.0, 2000.0),
+                e.setNoteTime ({ convertedInt (t["id"]), clampF (convertedOr (t["shiftMs"], 0.0), -2000.0, 2000.0),
                                  clampF (convertedOr (t["stretch"], 1.0), 0.5, 2.0) });
 
     if (const auto* list = v["comps"].getArray())
@@ -373,7 +388,7 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
             Comp comp;
             comp.file = c["file"].toString();
             comp.source = c["source"].toString();
-            comp.at = c.hasProperty ("at") ? (juce::int64) c["at"] : 0;
+            comp.at = convertedInt64 (c["at"]);
             comp.start = std::max (0.0, convertedOr (c["start"], 0.0));
             comp.end = std::max (0.0, convertedOr (c["end"], 0.0));
             comp.fadeMs = clampF (convertedOr (c["fadeMs"], 20.0), 1.0, 200.0);

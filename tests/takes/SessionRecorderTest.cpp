@@ -263,7 +263,7 @@ TEST_F (Recorder, FreeSpaceRefusals)
         recorder.setFreeSpaceFunction ([c] (const juce::File&) { return c.free; });
         juce::String error;
         EXPECT_EQ (recorder.start (48000.0, folder, error, 15), c.starts) << c.free;
-        EXPECT_EQ (error, c.starts ? juce::String() : juce::String ("Not enough free disk space to record (need at least 200 MB)."));
+        EXPECT_EQ (error, c.starts ? juce::String() : juce::translate ("Not enough free disk space to record (need at least 200 MB)."));
         recorder.stop();
     }
     // The real measurement of this volume is a positive number.
@@ -277,7 +277,7 @@ TEST_F (Recorder, UnwritableFolderAndFailingWriterLeaveNoTake)
     plainFile.replaceWithText ("x");
     juce::String error;
     EXPECT_FALSE (recorder.start (48000.0, plainFile.getChildFile ("Recordings"), error, 15));
-    EXPECT_EQ (error, "Can't create folder " + plainFile.getChildFile ("Recordings").getFullPathName());
+    EXPECT_EQ (error, juce::translate ("Can't create folder %path%").replace ("%path%", plainFile.getChildFile ("Recordings").getFullPathName()));
     EXPECT_FALSE (recorder.isRecording());
 
     // The dry writer fails after the mix and processed writers opened.
@@ -289,8 +289,8 @@ TEST_F (Recorder, UnwritableFolderAndFailingWriterLeaveNoTake)
     });
     error.clear();
     EXPECT_FALSE (recorder.start (48000.0, folder, error, 15));
-    EXPECT_TRUE (error.startsWith ("Can't create ")) << error;
-    EXPECT_TRUE (error.endsWith ("Vocal (dry).wav")) << error;
+    EXPECT_TRUE (error.startsWith (juce::translate ("Can't create %path%").upToFirstOccurrenceOf ("%path%", false, false))) << error;
+    EXPECT_TRUE (error.endsWith ("/Vocal (dry).wav")) << error;
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (recorder.getCurrentTakeFolder(), juce::File());
 }
