@@ -11,40 +11,16 @@ constexpr double pi = 3.141592653589793;
 constexpr double absoluteGate = 1.1724653045822981e-7;   // -70 LUFS as a block power
 }
 
-KWeighting::KWeighting (double fs)
+KWeighting kWeighting (double sampleRate)
 {
-    // High shelf: +4 dB above about 1.7 kHz (the head's acoustic effect).
-    {
-        const double K = std::tan (pi * 1681.974450955533 / fs);
-        const double Vh = 1.5848647011308556, Vb = 1.2587209302325617, Q = 0.7071752369554196;
-        const double a0 = 1.0 + K / Q + K * K;
-        shelf.b0 = (Vh + Vb * K / Q + K * K) / a0;
-        shelf.b1 = 2.0 * (K * K - Vh) / a0;
-        shelf.b2 = (Vh - Vb * K / Q + K * K) / a0;
-        shelf.a1 = 2.0 * (K * K - 1.0) / a0;
-        shelf.a2 = (1.0 - K / Q + K * K) / a0;
-    }
-    // RLB high-pass at about 38 Hz; its numerator is left unnormalised as the standard's.
-    {
-        const double K = std::tan (pi * 38.13547087602444 / fs);
-        const double Q = 0.5003270373238773;
-        const double a0 = 1.0 + K / Q + K * K;
-        highPass.b0 = 1.0;
-        highPass.b1 = -2.0;
-        highPass.b2 = 1.0;
-        highPass.a1 = 2.0 * (K * K - 1.0) / a0;
-        highPass.a2 = (1.0 - K / Q + K * K) / a0;
-    }
+    KWeighting k;
+    k.design (sampleRate);
+    return k;
 }
 
 int blockLengthFor (double sampleRate)
 {
     return std::max (1, (int) std::round (0.1 * sampleRate));
-}
-
-double powerToLufs (double power)
-{
-    return -0.691 + 10.0 * std::log10 (power);
 }
 
 const float (&LoudnessMeter::peakTaps())[3][16]
@@ -66,7 +42,7 @@ const float (&LoudnessMeter::peakTaps())[3][16]
 }
 
 LoudnessMeter::LoudnessMeter (double sampleRate)
-    : rate (sampleRate), filters { KWeighting (sampleRate), KWeighting (sampleRate) }, blockLength (blockLengthFor (sampleRate))
+    : rate (sampleRate), filters { kWeighting (sampleRate), kWeighting (sampleRate) }, blockLength (blockLengthFor (sampleRate))
 {
 }
 
@@ -74,11 +50,11 @@ void LoudnessMeter::process (const float* left, const float* right, int count)
 {
     for (int i = 0; i < count; ++i)
     {
-        const double l = filters[0].process (left[i]);
+        const double l = filters[0].run (left[i]);
         sum += l * l;
         if (right != nullptr)
         {
-            const double r = filters[1].process (right[i]);
+            const double r = filters[1].run (right[i]);
             sum += r * r;
         }
         if (++gathered >= blockLength)
@@ -142,6 +118,6 @@ double integratedLufs (const std::vector<double>& blocks, size_t first, size_t e
         }
     if (kept == 0 || ! (gated > 0.0))
         return -200.0;
-    return 10.0 * std::log10 (gated / (double) kept) - 0.691;
+    return lufsOf (gated / (double) kept);
 }
 }

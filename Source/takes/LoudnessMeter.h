@@ -1,4 +1,5 @@
 #pragma once
+#include "app/ProcessorState.h"
 #include <cstddef>
 #include <vector>
 
@@ -8,32 +9,15 @@
 namespace loudness
 {
 // The two K-weighting stages (high shelf, then RLB high-pass) of one channel, as
-// biquads in transposed direct form II, designed for any sample rate.
-struct KWeighting
-{
-    struct Stage
-    {
-        double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0, z1 = 0, z2 = 0;
-        double process (double x) noexcept
-        {
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
-
-    explicit KWeighting (double sampleRate);
-    double process (double x) noexcept { return highPass.process (shelf.process (x)); }
-
-    Stage shelf, highPass;
-};
+// biquads in transposed direct form II; the live path's own filter.
+using KWeighting = audiopath::KWeighting;
+KWeighting kWeighting (double sampleRate);
 
 // 0.1 s at the rate, rounded, at least 1 (4800 at 48 kHz).
 int blockLengthFor (double sampleRate);
 
-// A block power p (mean square of the K-weighted samples, channels summed) as LUFS.
-double powerToLufs (double power);
+// A block power (mean square of the K-weighted samples, channels summed) as LUFS.
+using audiopath::lufsOf;
 
 class LoudnessMeter
 {

@@ -135,7 +135,7 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
     }
 
     blockSamples = loudness::blockLengthFor (sampleRate);
-    std::vector<loudness::KWeighting> filters (4, loudness::KWeighting (sampleRate));
+    std::vector<loudness::KWeighting> filters (4, loudness::kWeighting (sampleRate));
 
     std::unique_ptr<juce::AudioFormatReader> mixReader;
     std::unique_ptr<loudness::LoudnessMeter> meter;
@@ -178,8 +178,8 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
             for (int l = 0; l < count; ++l)
             {
                 const float rawL = in[l][0][i], rawR = in[l][1][i];
-                k[l][0] = filters[(size_t) (2 * l)].process (rawL);
-                k[l][1] = filters[(size_t) (2 * l + 1)].process (rawR);
+                k[l][0] = filters[(size_t) (2 * l)].run (rawL);
+                k[l][1] = filters[(size_t) (2 * l + 1)].run (rawR);
                 sums[l] += k[l][0] * k[l][0] + k[l][1] * k[l][1];
                 peaks[l] = std::max ({ peaks[l], std::abs (rawL), std::abs (rawR) });
             }

@@ -46,17 +46,17 @@ double loudnessRange (const std::vector<double>& blocks)
         double sum = 0.0;
         for (size_t i = j - 30; i < j; ++i)
             sum += blocks[i];
-        if (loudness::powerToLufs (sum / 30.0) > -70.0)
+        if (loudness::lufsOf (sum / 30.0) > -70.0)
             powers.push_back (sum / 30.0);
     }
     double mean = 0.0;
     for (auto p : powers)
         mean += p / (double) powers.size();
-    const double gate = loudness::powerToLufs (mean) - 20.0;
+    const double gate = loudness::lufsOf (mean) - 20.0;
     std::vector<double> kept;
     for (auto p : powers)
-        if (loudness::powerToLufs (p) > gate)
-            kept.push_back (loudness::powerToLufs (p));
+        if (loudness::lufsOf (p) > gate)
+            kept.push_back (loudness::lufsOf (p));
     std::sort (kept.begin(), kept.end());
     auto percentile = [&] (double q) { return kept[(size_t) std::llround (q * (double) (kept.size() - 1))]; };
     return percentile (0.95) - percentile (0.10);
@@ -65,7 +65,7 @@ double loudnessRange (const std::vector<double>& blocks)
 
 TEST (Loudness, FilterCoefficientsAndBlockLengths)
 {
-    const loudness::KWeighting k (48000.0);
+    const auto k = loudness::kWeighting (48000.0);
     EXPECT_NEAR (k.shelf.b0, 1.53512485958697, 1e-12);
     EXPECT_NEAR (k.shelf.b1, -2.69169618940638, 1e-12);
     EXPECT_NEAR (k.shelf.b2, 1.19839281085285, 1e-12);
@@ -113,7 +113,7 @@ TEST (Loudness, RangeOfBlocks)
     std::vector<double> blocks (13, 0.01);
     EXPECT_EQ (loudness::integratedLufs (blocks, 10, SIZE_MAX), -200.0);
     blocks = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.01, 0.02, 0.03, 0.04 };
-    EXPECT_NEAR (loudness::integratedLufs (blocks, 10, SIZE_MAX), loudness::powerToLufs (0.025), 1e-12);
+    EXPECT_NEAR (loudness::integratedLufs (blocks, 10, SIZE_MAX), loudness::lufsOf (0.025), 1e-12);
     EXPECT_EQ (loudness::integratedLufs (blocks, 10, 13), -200.0);
     EXPECT_EQ (loudness::integratedLufs (blocks, 20, 5), -200.0);
 }
@@ -142,41 +142,38 @@ TEST (Loudness, TruePeak)
     EXPECT_NEAR (sine.getTruePeak(), 1.014f, 0.005f);
 }
 
-TEST (Loudness, EbuTech3341IntegratedCases)
+// One EBU test signal: its stretches and the expected figure.
+struct EbuCase
 {
-    struct Case
-    {
-        const char* name;
-        std::vector<Segment> segments;
-        double lufs;
-    };
-    const Case cases[] = {
-        { "case 1", { { -23.0, 20.0 } }, -23.0 },
-        { "case 2", { { -33.0, 20.0 } }, -33.0 },
-        { "case 3", { { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 } }, -23.0 },
-        { "case 4", { { -72.0, 10.0 }, { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 }, { -72.0, 10.0 } }, -23.0 },
-        { "case 5", { { -26.0, 20.0 }, { -20.0, 20.1 }, { -26.0, 20.0 } }, -23.0 },
-    };
+    const char* name;
+    std::vector<Segment> segments;
+    double expected;
+};
+
+// Measures every case at 48 and 44.1 kHz and compares the figure.
+template <typename Figure>
+void expectEbuCases (const std::vector<EbuCase>& cases, double tolerance, Figure&& figure)
+{
     for (double rate : { 48000.0, 44100.0 })
         for (const auto& c : cases)
-            EXPECT_NEAR (loudness::integratedLufs (measure (c.segments, rate).blocks, 0, SIZE_MAX), c.lufs, 0.1) << c.name << " at " << rate;
+            EXPECT_NEAR (figure (measure (c.segments, rate).blocks), c.expected, tolerance) << c.name << " at " << rate;
+}
+
+TEST (Loudness, EbuTech3341IntegratedCases)
+{
+    expectEbuCases ({ { "case 1", { { -23.0, 20.0 } }, -23.0 },
+                      { "case 2", { { -33.0, 20.0 } }, -33.0 },
+                      { "case 3", { { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 } }, -23.0 },
+                      { "case 4", { { -72.0, 10.0 }, { -36.0, 10.0 }, { -23.0, 60.0 }, { -36.0, 10.0 }, { -72.0, 10.0 } }, -23.0 },
+                      { "case 5", { { -26.0, 20.0 }, { -20.0, 20.1 }, { -26.0, 20.0 } }, -23.0 } },
+                    0.1, [] (const std::vector<double>& blocks) { return loudness::integratedLufs (blocks, 0, SIZE_MAX); });
 }
 
 TEST (Loudness, EbuTech3342RangeCases)
 {
-    struct Case
-    {
-        const char* name;
-        std::vector<Segment> segments;
-        double lra;
-    };
-    const Case cases[] = {
-        { "case 1", { { -20.0, 20.0 }, { -30.0, 20.0 } }, 10.0 },
-        { "case 2", { { -20.0, 20.0 }, { -15.0, 20.0 } }, 5.0 },
-        { "case 3", { { -40.0, 20.0 }, { -20.0, 20.0 } }, 20.0 },
-        { "case 4", { { -50.0, 20.0 }, { -35.0, 20.0 }, { -20.0, 20.0 }, { -35.0, 20.0 }, { -50.0, 20.0 } }, 15.0 },
-    };
-    for (double rate : { 48000.0, 44100.0 })
-        for (const auto& c : cases)
-            EXPECT_NEAR (loudnessRange (measure (c.segments, rate).blocks), c.lra, 1.0) << c.name << " at " << rate;
+    expectEbuCases ({ { "case 1", { { -20.0, 20.0 }, { -30.0, 20.0 } }, 10.0 },
+                      { "case 2", { { -20.0, 20.0 }, { -15.0, 20.0 } }, 5.0 },
+                      { "case 3", { { -40.0, 20.0 }, { -20.0, 20.0 } }, 20.0 },
+                      { "case 4", { { -50.0, 20.0 }, { -35.0, 20.0 }, { -20.0, 20.0 }, { -35.0, 20.0 }, { -50.0, 20.0 } }, 15.0 } },
+                    1.0, loudnessRange);
 }

@@ -52,15 +52,6 @@ long findChunk (const juce::MemoryBlock& bytes, const char* id)
 
 juce::var readJson (const juce::File& f) { return juce::JSON::parse (f.loadFileAsString()); }
 
-juce::StringArray keysOf (const juce::var& v)
-{
-    juce::StringArray keys;
-    if (auto* o = v.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
-}
-
 struct Recorder : ::testing::Test
 {
     zorvatest::ScratchFolder scratch;

@@ -11,15 +11,6 @@ using namespace taketest;
 
 namespace
 {
-juce::StringArray keysOf (const juce::var& v)
-{
-    juce::StringArray keys;
-    if (auto* o = v.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
-}
-
 std::vector<std::pair<double, double>> spans (const TakeEdit& e)
 {
     std::vector<std::pair<double, double>> out;

@@ -99,6 +99,16 @@ inline pid_t startHelper (const char* test, const juce::String& mode, const juce
     return pid;
 }
 
+// The keys of a JSON object, in their order.
+inline juce::StringArray keysOf (const juce::var& v)
+{
+    juce::StringArray keys;
+    if (auto* o = v.getDynamicObject())
+        for (const auto& p : o->getProperties())
+            keys.add (p.name.toString());
+    return keys;
+}
+
 inline void writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
