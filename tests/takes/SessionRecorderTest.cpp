@@ -407,10 +407,10 @@ TEST (WavRepair, SetsSizesToTheWholeFramesOnDisk)
 
 TEST (TakeHelper, Records)
 {
-    const char* spec = std::getenv (taketest::helperVariable);
-    if (spec == nullptr)
+    const char* request = std::getenv (taketest::helperVariable);
+    if (request == nullptr)
         GTEST_SKIP() << "runs only as the helper process of another test";
-    const auto parts = juce::StringArray::fromTokens (spec, "|", "");
+    const auto parts = juce::StringArray::fromTokens (request, "|", "");
     const auto mode = parts[0];
     const juce::File folder (parts[1]);
 

@@ -182,10 +182,10 @@ TEST (Alignment, RepeatedMusicThatMatchesBetterOutsideTheStretch)
 // address space left for both backings.
 TEST (TakeHelper, AlignsWithLittleMemory)
 {
-    const char* spec = std::getenv (helperVariable);
-    if (spec == nullptr)
+    const char* request = std::getenv (helperVariable);
+    if (request == nullptr)
         GTEST_SKIP() << "runs only as the helper process of another test";
-    const juce::File folder (juce::StringArray::fromTokens (spec, "|", "")[1]);
+    const juce::File folder (juce::StringArray::fromTokens (request, "|", "")[1]);
     const auto A = folder.getChildFile ("Take A"), B = folder.getChildFile ("Take B");
     const auto music = song (180.0, 48000.0);
     writeTake (A, music, 48000.0, -1);
