@@ -205,6 +205,8 @@ public:
             if (! folder.isDirectory())
                 folder.createDirectory();
             juce::ignoreUnused (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));
+            // Takes that a killed program left unfinished become readable to their last frame.
+            SessionRecorder::recoverUnfinishedTakes (folder);
         }).detach();
 
         startTimer (30000);

@@ -1,0 +1,92 @@
+#include "takes/MusicRenderKey.h"
+#include "dsp/MusicEq.h"
+
+namespace musicrender
+{
+namespace
+{
+double numberOr (const juce::var& v, double fallback)
+{
+    return v.isInt() || v.isInt64() || v.isDouble() ? (double) v : fallback;
+}
+}
+
+Settings::Settings()
+{
+    for (int b = 0; b < 8; ++b)
+        bands[b] = vocaldsp::MusicEq::defaultBand (b);
+}
+
+juce::var Settings::toVar() const
+{
+    if (! eq && vocalReduce <= 0.0f && levelLufs >= 0.0f)
+        return {};
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    if (eq)
+    {
+        juce::Array<juce::var> list;
+        for (const auto& b : bands)
+            list.add (juce::Array<juce::var> { (int) b.type, (double) b.freqHz, (double) b.gainDb, (double) b.q, b.on });
+        o->setProperty ("eq", list);
+        o->setProperty ("eqName", eqName);
+    }
+    if (vocalReduce > 0.0f)
+        o->setProperty ("vocalReduce", (double) vocalReduce);
+    if (levelLufs < 0.0f)
+        o->setProperty ("levelLufs", (double) levelLufs);
+    return o.get();
+}
+
+Settings Settings::fromVar (const juce::var& v)
+{
+    Settings s;
+    if (v.getDynamicObject() == nullptr)
+        return s;
+    if (const auto* list = v["eq"].getArray(); list != nullptr && list->size() == 8)
+    {
+        s.eq = true;
+        for (int b = 0; b < 8; ++b)
+            if (const auto* band = list->getReference (b).getArray(); band != nullptr && band->size() == 5)
+            {
+                s.bands[b].type = juce::jlimit (0, 4, (int) band->getReference (0));
+                s.bands[b].freqHz = juce::jlimit (20.0f, 20000.0f, (float) band->getReference (1));
+                s.bands[b].gainDb = juce::jlimit (-18.0f, 18.0f, (float) band->getReference (2));
+                s.bands[b].q = juce::jlimit (0.1f, 18.0f, (float) band->getReference (3));
+                s.bands[b].on = (bool) band->getReference (4);
+            }
+        s.eqName = v["eqName"].toString();
+    }
+    s.vocalReduce = (float) juce::jlimit (0.0, 100.0, numberOr (v["vocalReduce"], 0.0));
+    const double level = numberOr (v["levelLufs"], 0.0);
+    s.levelLufs = level < 0.0 ? (float) juce::jlimit (-30.0, -6.0, level) : 0.0f;
+    return s;
+}
+
+juce::String keyFor (const juce::var& music)
+{
+    const auto settings = Settings::fromVar (music).toVar();
+    if (settings.isVoid())
+        return {};
+    juce::DynamicObject::Ptr key (new juce::DynamicObject());
+    key->setProperty ("version", 1);
+    key->setProperty ("music", settings);
+    return juce::JSON::toString (juce::var (key.get()), true, 15);
+}
+
+juce::File cacheFile (const juce::File& takeFolder)
+{
+    return takeFolder.getChildFile ("analysis").getChildFile ("Backing (edited).wav");
+}
+
+bool cacheMatches (const juce::File& takeFolder, const juce::var& music)
+{
+    const auto key = keyFor (music);
+    if (key.isEmpty() || ! cacheFile (takeFolder).existsAsFile())
+        return false;
+    const auto sidecar = takeFolder.getChildFile ("analysis").getChildFile ("music.json");
+    if (! sidecar.existsAsFile())
+        return false;
+    const auto parsed = juce::JSON::parse (sidecar.loadFileAsString());
+    return parsed.getDynamicObject() != nullptr && parsed["key"].toString() == key;
+}
+}

@@ -1,0 +1,79 @@
+#pragma once
+#include <juce_core/juce_core.h>
+#include <vector>
+
+// The non-destructive edit of one take, stored as "take.json" in the take folder.
+// The recorded stems never change. A plain copyable value; the editing operations
+// keep its invariants (sorted, disjoint, within limits) and leave it unchanged when
+// a change would break a limit. Times are seconds on the take's timeline.
+class TakeEdit
+{
+public:
+    struct Span
+    {
+        double start = 0.0, end = 0.0;
+    };
+
+    struct NoteEdit
+    {
+        juce::int32 id = 0;
+        float pitchShiftCents = 0.0f, centerCorrection = 0.0f, driftCorrection = 0.0f, vibratoScale = 1.0f;
+        float transitionInMs = -1.0f, transitionOutMs = -1.0f, formantCents = 0.0f, gainDb = 0.0f;
+        bool isNeutral() const noexcept;
+    };
+
+    struct Region
+    {
+        double start = 0.0, end = 0.0;
+        float voiceDb = 0.0f, musicDb = 0.0f, reverbSend = 0.0f, echoSend = 0.0f;
+    };
+
+    struct NoteTime
+    {
+        juce::int32 id = 0;
+        float shiftMs = 0.0f, stretch = 1.0f;
+    };
+
+    struct Comp
+    {
+        juce::String file;        // relative to the take folder
+        juce::int64 at = 0;       // take sample at which the file's first sample lies
+        double start = 0.0, end = 0.0;
+        float fadeMs = 20.0f;
+        juce::String source;      // folder name of the take the phrase came from
+        bool punch = false;
+    };
+
+    double in = 0.0, out = 0.0, fadeIn = 0.0, fadeOut = 0.0;
+    float lineGainDb[2] { 0.0f, 0.0f };
+    bool lineMuted[2] { false, false };
+    bool normalize = true;
+    float targetLufs = -11.0f;
+    std::vector<Span> silences;
+    std::vector<NoteEdit> noteEdits;
+    std::vector<double> noteSplits, noteMerges;
+    juce::var chain, cleanup;
+    std::vector<Region> regions;
+    juce::var master, music;
+    std::vector<NoteTime> noteTimes;
+    std::vector<Comp> comps;
+
+    static constexpr float loudnessTargets[3] { -14.0f, -11.0f, -9.0f };
+    static constexpr int maxSilences = 128, maxRegions = 64;
+
+    static TakeEdit load (const juce::File& takeFolder);
+    bool save (const juce::File& takeFolder) const;
+    juce::var toVar() const;
+    static TakeEdit fromVar (const juce::var&);
+    juce::String proRenderKey() const;
+    bool operator== (const TakeEdit& other) const;
+    bool operator!= (const TakeEdit& other) const { return ! operator== (other); }
+
+    void addSilence (double start, double end);
+    void removeSilence (double start, double end);
+    void setRegion (Region);
+    void addComp (Comp);
+    void removeCompAt (double time);
+    void setNoteEdit (const NoteEdit&);
+    void setNoteTime (const NoteTime&);
+};

@@ -1,0 +1,154 @@
+// Take tools on one core: the analysis of a 5-minute two-line take with its Mix.wav
+// (goal: at least 100x real time), the loudness meter alone, and the alignment of two
+// takes by their backings (5 and 60 minutes; the peak memory is printed too).
+#include "Bench.h"
+#include "BenchSignals.h"
+#include "takes/LoudnessMeter.h"
+#include "takes/TakeAnalysis.h"
+#include "takes/TakeComp.h"
+#include "takes/TakeStems.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <cstdio>
+#include <memory>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+// A folder for the bench's take files, removed afterwards.
+struct TempFolder
+{
+    juce::File folder = juce::File::createTempFile ("zorva-bench-takes");
+    TempFolder() { folder.createDirectory(); }
+    ~TempFolder() { folder.deleteRecursively(); }
+};
+
+// Writes a stereo WAV of `seconds` whose samples come from fill (channel, start, n, out).
+template <typename Fill>
+void writeWav (const juce::File& file, double rate, double seconds, int bits, Fill&& fill)
+{
+    file.getParentDirectory().createDirectory();
+    auto stream = file.createOutputStream();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.release(), rate, 2, bits, {}, 0));
+    const auto total = (long long) (seconds * rate);
+    juce::AudioBuffer<float> block (2, 65536);
+    for (long long p = 0; p < total; p += 65536)
+    {
+        const int n = (int) std::min<long long> (65536, total - p);
+        for (int ch = 0; ch < 2; ++ch)
+            fill (ch, p, n, block.getWritePointer (ch));
+        writer->writeFromAudioSampleBuffer (block, 0, n);
+    }
+}
+
+// A backing that does not repeat: random notes every 250 ms over a noise bed.
+void backing (long long start, int n, float* out, double rate)
+{
+    std::minstd_rand random ((unsigned) (start / 12000 + 1));
+    double hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
+    for (int i = 0; i < n; ++i)
+    {
+        const long long k = start + i;
+        if (k % 12000 == 0)
+        {
+            random.seed ((unsigned) (k / 12000 + 1));
+            hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
+        }
+        out[i] = (float) (0.3 * std::sin (6.283185307179586 * hz * (double) k / rate) + 0.05 * ((double) (random() % 2001) / 1000.0 - 1.0));
+    }
+}
+
+bench::Result runAnalysis (double rate)
+{
+    TempFolder temp;
+    const auto take = temp.folder;
+    const double seconds = 300.0;
+    const auto voice = bench::sungVoice (rate, seconds, 1);
+    auto voiceFill = [&] (int, long long p, int n, float* out) { std::copy (voice.begin() + p, voice.begin() + p + n, out); };
+    writeWav (take.getChildFile ("Vocal (processed).wav"), rate, seconds, 32, voiceFill);
+    writeWav (take.getChildFile ("Backing.wav"), rate, seconds, 32, [&] (int, long long p, int n, float* out) { backing (p, n, out, rate); });
+    writeWav (take.getChildFile ("Mix.wav"), rate, seconds, 24, voiceFill);
+
+    TakeAnalysis analysis;
+    juce::String error;
+    bench::Result result;
+    result.audioSeconds = seconds;
+    result.wallSeconds = bench::timeSeconds ([&] { analysis.analyse (TakeStems::find (take), error); });
+    return result;
+}
+
+bench::Result runMeter (double rate)
+{
+    const auto left = bench::sungVoice (rate, 300.0, 1), right = bench::sungVoice (rate, 300.0, 2);
+    loudness::LoudnessMeter meter (rate);
+    bench::Result result;
+    result.audioSeconds = 300.0;
+    result.wallSeconds = bench::timeSeconds ([&] { meter.process (left.data(), right.data(), (int) left.size()); });
+    return result;
+}
+
+long residentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * sysconf (_SC_PAGESIZE) / 1024;
+}
+
+// Aligns two takes of `minutes`, B starting 3.2 s into A, in a child process so that
+// its peak memory is its own.
+bench::Result runAlignment (double rate, double minutes)
+{
+    TempFolder temp;
+    const double seconds = minutes * 60.0;
+    const auto A = temp.folder.getChildFile ("Take A"), B = temp.folder.getChildFile ("Take B");
+    const auto skip = (long long) (3.2 * rate);
+    writeWav (A.getChildFile ("Backing.wav"), rate, seconds, 16, [&] (int, long long p, int n, float* out) { backing (p, n, out, rate); });
+    writeWav (B.getChildFile ("Backing.wav"), rate, seconds - 3.2, 16, [&] (int, long long p, int n, float* out) { backing (p + skip, n, out, rate); });
+
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        const long before = residentKb();
+        double wall = 0.0;
+        takecomp::Alignment found;
+        wall = bench::timeSeconds ([&] { found = takecomp::alignTakes (A, B, {}); });
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const double report[4] = { wall, (double) (usage.ru_maxrss - before) / 1024.0, (double) found.musicOffset, found.ok ? 1.0 : 0.0 };
+        if (write (pipeEnds[1], report, sizeof (report)) != (ssize_t) sizeof (report))
+            _exit (1);
+        _exit (0);
+    }
+    double report[4] {};
+    close (pipeEnds[1]);
+    const bool got = read (pipeEnds[0], report, sizeof (report)) == (ssize_t) sizeof (report);
+    close (pipeEnds[0]);
+    waitpid (child, nullptr, 0);
+    std::printf ("  alignTakes %.0f min: %.2f s, peak memory %.0f MB, offset %s\n", minutes, report[0], report[1],
+                 got && report[3] > 0 && (long long) report[2] == skip ? "found to the sample" : "NOT FOUND");
+    bench::Result result;
+    result.audioSeconds = seconds;
+    result.wallSeconds = report[0];
+    return result;
+}
+const std::vector<double> at48 { 48000.0 }, bothRates { 48000.0, 44100.0 };
+bench::Result runAlignment5 (double rate) { return runAlignment (rate, 5.0); }
+bench::Result runAlignment60 (double rate) { return runAlignment (rate, 60.0); }
+} // namespace
+
+ZORVA_BENCH ("Takes/Analysis 5 min", at48, runAnalysis);
+ZORVA_BENCH ("Takes/LoudnessMeter", bothRates, runMeter);
+ZORVA_BENCH ("Takes/alignTakes 5 min", at48, runAlignment5);
+ZORVA_BENCH ("Takes/alignTakes 60 min", at48, runAlignment60);

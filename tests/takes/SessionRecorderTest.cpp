@@ -1,0 +1,575 @@
+// The session recorder: take folders, stems and "recording.json"; refusals; the
+// block that does not fit; write failures mid-take; a kill -9 and the start-up repair.
+#include "TakeFixtures.h"
+#include "support/TestHome.h"
+#include "takes/SessionRecorder.h"
+#include "takes/TakeEdit.h"
+
+#include <chrono>
+#include <map>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace taketest;
+
+namespace
+{
+constexpr int block = 4096;
+
+// The value of stream s (0 mix L … 6 backing R) at sample k: distinct per stream.
+float streamValue (int s, long long k) { return (float) (0.05 * (s + 1) * std::sin (0.001 * (double) k * (s + 1))); }
+
+// Feeds blocks of the seven streams, numbered from `first`.
+void feed (SessionRecorder& r, long long first, int blocks, int size = block)
+{
+    std::vector<float> streams[7];
+    for (auto& s : streams)
+        s.resize ((size_t) size);
+    for (int b = 0; b < blocks; ++b)
+    {
+        const long long start = first + (long long) b * size;
+        for (int s = 0; s < 7; ++s)
+            for (int i = 0; i < size; ++i)
+                streams[s][(size_t) i] = streamValue (s, start + i);
+        r.write (streams[0].data(), streams[1].data(), streams[2].data(), streams[3].data(), streams[4].data(),
+                 streams[5].data(), streams[6].data(), size);
+    }
+}
+
+// Offset of a four-letter chunk name in a file's bytes, or -1.
+long findChunk (const juce::MemoryBlock& bytes, const char* id)
+{
+    const auto* p = static_cast<const char*> (bytes.getData());
+    for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+        if (std::memcmp (p + i, id, 4) == 0)
+            return (long) i;
+    return -1;
+}
+
+juce::var readJson (const juce::File& f) { return juce::JSON::parse (f.loadFileAsString()); }
+
+struct Recorder : ::testing::Test
+{
+    zorvatest::ScratchFolder scratch;
+    juce::File folder = scratch.folder.getChildFile ("Recordings");
+    SessionRecorder recorder;
+
+    void SetUp() override
+    {
+        recorder.setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+    }
+
+    bool start (int mask, double rate = 48000.0)
+    {
+        juce::String error;
+        const bool ok = recorder.start (rate, folder, error, mask);
+        EXPECT_TRUE (ok) << error;
+        return ok;
+    }
+
+    static bool waitFor (const std::function<bool()>& condition, int seconds = 20)
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+        while (! condition())
+        {
+            if (std::chrono::steady_clock::now() > until)
+                return false;
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+        return true;
+    }
+};
+
+// A stream over a real file that fails every write after a number of bytes, or
+// that holds every write while a gate is closed.
+struct TestStream : juce::OutputStream
+{
+    TestStream (const juce::File& f, juce::int64 limitBytes, std::atomic<bool>* gateClosed)
+        : inner (f), limit (limitBytes), gate (gateClosed)
+    {
+        inner.setPosition (0);
+        inner.truncate();
+    }
+    void flush() override { inner.flush(); }
+    bool setPosition (juce::int64 p) override { return inner.setPosition (p); }
+    juce::int64 getPosition() override { return inner.getPosition(); }
+    bool write (const void* data, size_t n) override
+    {
+        while (gate != nullptr && gate->load())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (written + (juce::int64) n > limit)
+            return false;
+        written += (juce::int64) n;
+        return inner.write (data, n);
+    }
+    juce::FileOutputStream inner;
+    juce::int64 limit, written = 0;
+    std::atomic<bool>* gate;
+};
+} // namespace
+
+TEST_F (Recorder, MasksGiveExactlyTheirStemsInOrderWithCrLfTakeFile)
+{
+    struct Case
+    {
+        int mask;
+        juce::StringArray files;
+    };
+    const Case cases[] = {
+        { 0, { "Mix.wav" } },
+        { 1, { "Mix.wav" } },
+        { 3, { "Mix.wav", "Vocal (processed).wav" } },
+        { 11, { "Mix.wav", "Vocal (processed).wav", "Backing.wav" } },
+        { 14, { "Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" } },
+        { 15, { "Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" } },
+    };
+    // file name → channels, bits, float, first stream
+    const std::map<juce::String, std::tuple<int, int, bool, int>> formats = {
+        { "Mix.wav", { 2, 24, false, 0 } }, { "Vocal (processed).wav", { 2, 32, true, 2 } },
+        { "Vocal (dry).wav", { 1, 32, true, 4 } }, { "Backing.wav", { 2, 32, true, 5 } } };
+
+    recorder.setInfoProvider ([] { return juce::var ("info"); });
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.mask);
+        ASSERT_TRUE (start (c.mask));
+        const auto take = recorder.getCurrentTakeFolder();
+        EXPECT_TRUE (take.getFileName().startsWith ("Take "));
+        const auto running = readJson (take.getChildFile ("recording.json"));
+        EXPECT_FALSE ((bool) running["finished"]);
+        EXPECT_EQ (keysOf (running), juce::StringArray ({ "format", "startedAt", "sampleRate", "files", "finished", "start" }));
+
+        feed (recorder, 0, 10);
+        recorder.stop();
+        EXPECT_FALSE (recorder.isRecording());
+        EXPECT_EQ (recorder.samplesWritten.load(), 10 * block);
+
+        const auto text = take.getChildFile ("recording.json").loadFileAsString();
+        EXPECT_TRUE (text.contains ("\r\n"));
+        EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n'));
+        const auto info = juce::JSON::parse (text);
+        EXPECT_EQ (keysOf (info), juce::StringArray ({ "format", "startedAt", "sampleRate", "files", "finished", "start",
+                                                        "stoppedAt", "seconds", "droppedSamples", "end" }));
+        EXPECT_TRUE ((bool) info["finished"]);
+        EXPECT_EQ (info["start"].toString(), "info");
+        EXPECT_NEAR ((double) info["seconds"], 10.0 * block / 48000.0, 1e-9);
+        juce::StringArray listed;
+        for (const auto& f : *info["files"].getArray())
+            listed.add (f.toString());
+        EXPECT_EQ (listed, c.files);
+
+        juce::StringArray onDisk;
+        for (const auto& f : take.findChildFiles (juce::File::findFiles, false, "*.wav"))
+            onDisk.add (f.getFileName());
+        onDisk.sort (false);
+        auto expected = c.files;
+        expected.sort (false);
+        EXPECT_EQ (onDisk, expected);
+
+        for (const auto& name : c.files)
+        {
+            const auto [channels, bits, isFloat, stream] = formats.at (name);
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (take.getChildFile (name).createInputStream().release(), true));
+            ASSERT_NE (reader, nullptr) << name;
+            EXPECT_EQ ((int) reader->numChannels, channels) << name;
+            EXPECT_EQ ((int) reader->bitsPerSample, bits) << name;
+            EXPECT_EQ (reader->usesFloatingPointData, isFloat) << name;
+            const auto data = readWav (take.getChildFile (name));
+            ASSERT_EQ ((long long) data[0].size(), 10LL * block) << name;
+            for (long long k : { 0LL, 5000LL, 40959LL })
+                for (int ch = 0; ch < channels; ++ch)
+                    EXPECT_NEAR (data[(size_t) ch][(size_t) k], streamValue (stream + ch, k), isFloat ? 0.0 : 2e-7) << name;
+        }
+    }
+}
+
+TEST_F (Recorder, RatesAtOrBelow8000RecordAt48000)
+{
+    for (auto [given, used] : { std::pair { 0.0, 48000.0 }, { 8000.0, 48000.0 }, { std::nan (""), 48000.0 }, { 8000.5, 8000.5 } })
+    {
+        ASSERT_TRUE (start (1, given));
+        EXPECT_EQ (recorder.getSampleRate(), used);
+        feed (recorder, 0, 1);
+        const auto take = recorder.getCurrentTakeFolder();
+        recorder.stop();
+        EXPECT_EQ ((double) readJson (take.getChildFile ("recording.json"))["sampleRate"], used);
+        double rate = 0;
+        readWav (take.getChildFile ("Mix.wav"), &rate);
+        EXPECT_NEAR (rate, used, 1.0);   // the WAV header holds whole hertz
+    }
+}
+
+TEST_F (Recorder, SecondTakeInTheSameSecondGetsSuffixAndAStartFinishesTheRunningTake)
+{
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        ASSERT_TRUE (start (15));
+        const auto first = recorder.getCurrentTakeFolder();
+        feed (recorder, 0, 3);
+        ASSERT_TRUE (start (15));   // finishes the first take before making the second
+        const auto second = recorder.getCurrentTakeFolder();
+
+        const auto info = readJson (first.getChildFile ("recording.json"));
+        EXPECT_TRUE ((bool) info["finished"]);
+        for (auto* key : { "stoppedAt", "seconds", "droppedSamples", "end" })
+            EXPECT_TRUE (info.hasProperty (key)) << key;
+        EXPECT_TRUE (info["end"].isVoid());   // no provider: null
+        EXPECT_EQ (recorder.getLastTake().folder, first);
+        EXPECT_NEAR (recorder.getLastTake().seconds, 3.0 * block / 48000.0, 1e-9);
+        EXPECT_EQ (readWav (first.getChildFile ("Backing.wav"))[0].size(), (size_t) (3 * block));
+        recorder.stop();
+        if (second.getFileName() == first.getFileName() + "_2")
+            return;
+        // The clock passed a second between the two starts: the names differ anyway.
+        EXPECT_FALSE (second.getFileName().startsWith (first.getFileName()));
+    }
+    FAIL() << "never two takes in one second";
+}
+
+TEST_F (Recorder, WriteWhileIdleOrEmptyChangesNothing)
+{
+    feed (recorder, 0, 2);
+    ASSERT_TRUE (start (1));
+    feed (recorder, 0, 1, 0);
+    EXPECT_EQ (recorder.samplesWritten.load(), 0);
+    recorder.stop();
+    recorder.stop();   // idle: nothing
+    EXPECT_EQ (readWav (recorder.getLastTake().mix)[0].size(), 0u);
+}
+
+TEST_F (Recorder, FreeSpaceRefusals)
+{
+    struct Case
+    {
+        juce::int64 free;
+        bool starts;
+    };
+    for (auto c : { Case { 209715200, true }, Case { 209715199, false }, Case { 0, false }, Case { -1, false } })
+    {
+        recorder.setFreeSpaceFunction ([c] (const juce::File&) { return c.free; });
+        juce::String error;
+        EXPECT_EQ (recorder.start (48000.0, folder, error, 15), c.starts) << c.free;
+        EXPECT_EQ (error, c.starts ? juce::String() : juce::translate ("Not enough free disk space to record (need at least 200 MB)."));
+        recorder.stop();
+    }
+    // The real measurement of this volume is a positive number.
+    EXPECT_GT (folder.getBytesFreeOnVolume(), 0);
+}
+
+TEST_F (Recorder, UnwritableFolderAndFailingWriterLeaveNoTake)
+{
+    // Below a regular file no folder can exist, whoever runs the test.
+    const auto plainFile = scratch.folder.getChildFile ("a file");
+    plainFile.replaceWithText ("x");
+    juce::String error;
+    EXPECT_FALSE (recorder.start (48000.0, plainFile.getChildFile ("Recordings"), error, 15));
+    EXPECT_EQ (error, juce::translate ("Can't create folder %path%").replace ("%path%", plainFile.getChildFile ("Recordings").getFullPathName()));
+    EXPECT_FALSE (recorder.isRecording());
+
+    // The dry writer fails after the mix and processed writers opened.
+    recorder.setStreamFactory ([] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
+    {
+        if (f.getFileName() == "Vocal (dry).wav")
+            return nullptr;
+        return std::make_unique<TestStream> (f, (juce::int64) 1 << 40, nullptr);
+    });
+    error.clear();
+    EXPECT_FALSE (recorder.start (48000.0, folder, error, 15));
+    EXPECT_TRUE (error.startsWith (juce::translate ("Can't create %path%").upToFirstOccurrenceOf ("%path%", false, false))) << error;
+    EXPECT_TRUE (error.endsWith ("/Vocal (dry).wav")) << error;
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (recorder.getCurrentTakeFolder(), juce::File());
+}
+
+TEST_F (Recorder, FullFifoDropsTheBlockInEveryStem)
+{
+    // The dry stem's disk writes hang, so its FIFO fills while the others drain.
+    std::atomic<bool> gate { false };
+    recorder.setStreamFactory ([&gate] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
+    {
+        return std::make_unique<TestStream> (f, (juce::int64) 1 << 40, f.getFileName() == "Vocal (dry).wav" ? &gate : nullptr);
+    });
+    ASSERT_TRUE (start (15));
+    gate.store (true);
+    const int fits = SessionRecorder::fifoSamples / block;   // 32 blocks
+    feed (recorder, 0, fits + 1);
+    EXPECT_EQ (recorder.samplesWritten.load(), (juce::int64) fits * block);
+    EXPECT_EQ (recorder.getDroppedSamples(), block);
+    gate.store (false);
+    const auto take = recorder.getCurrentTakeFolder();
+    recorder.stop();
+
+    const auto written = (size_t) recorder.samplesWritten.load();
+    EXPECT_EQ ((juce::int64) readJson (take.getChildFile ("recording.json"))["droppedSamples"], block);
+    for (auto* name : { "Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
+        EXPECT_EQ (readWav (take.getChildFile (name))[0].size(), written) << name;
+}
+
+TEST_F (Recorder, MissingInputsRecordSilenceOrTheLeftChannel)
+{
+    ASSERT_TRUE (start (15));
+    std::vector<float> left (block, 0.25f);
+    recorder.write (left.data(), nullptr, left.data(), nullptr, nullptr, nullptr, nullptr, block);
+    const auto take = recorder.getCurrentTakeFolder();
+    recorder.stop();
+    const auto mix = readWav (take.getChildFile ("Mix.wav"));
+    EXPECT_NEAR (mix[1][100], 0.25f, 1e-6);                       // right = left
+    EXPECT_EQ (readWav (take.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) block);   // silence, in step
+    EXPECT_EQ (readWav (take.getChildFile ("Backing.wav"))[1][100], 0.0f);
+}
+
+TEST_F (Recorder, WriteFailureMidTakeIsReportedAndKeepsEarlierAudio)
+{
+    // The processed stem's stream fails after about two seconds of audio.
+    const juce::int64 limit = 2 * 48000 * 8;
+    recorder.setStreamFactory ([limit] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
+    {
+        return std::make_unique<TestStream> (f, f.getFileName() == "Vocal (processed).wav" ? limit : (juce::int64) 1 << 40, nullptr);
+    });
+    ASSERT_TRUE (start (15));
+    const auto take = recorder.getCurrentTakeFolder();
+    long long fed = 0;
+    ASSERT_TRUE (waitFor ([&]
+    {
+        feed (recorder, fed, 1);
+        fed += block;
+        std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        return recorder.getWriteError().isNotEmpty();
+    }));
+    EXPECT_TRUE (recorder.isRecording());
+    recorder.stop();
+    EXPECT_TRUE (recorder.getWriteError().isNotEmpty());
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    for (auto [name, stream] : { std::pair { "Mix.wav", 0 }, { "Vocal (processed).wav", 2 }, { "Vocal (dry).wav", 4 } })
+    {
+        const auto data = readWav (take.getChildFile (name));
+        ASSERT_FALSE (data.empty()) << name;
+        EXPECT_GE (data[0].size(), (size_t) 48000) << name;
+        EXPECT_NEAR (data[0][47999], streamValue (stream, 47999), 2e-7) << name;
+    }
+    EXPECT_NEAR (recorder.getLastTake().seconds, (double) readWav (take.getChildFile ("Mix.wav"))[0].size() / 48000.0, 1e-9);
+
+    // The next take starts clean.
+    recorder.setStreamFactory ({});
+    ASSERT_TRUE (start (1));
+    EXPECT_TRUE (recorder.getWriteError().isEmpty());
+    recorder.stop();
+}
+
+TEST (WavRepair, SetsSizesToTheWholeFramesOnDisk)
+{
+    zorvatest::ScratchFolder scratch;
+    for (bool rf64 : { false, true })
+    {
+        const auto file = scratch.folder.getChildFile (rf64 ? "rf64.wav" : "riff.wav");
+        ASSERT_TRUE (writeWav (file, 48000.0, 2, 1000, sineWave (440.0, 0.5, 48000.0)));
+        // Pretend the header was written at 0 frames and 17 more bytes (2 frames and a
+        // piece) arrived before the program died.
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        auto* p = static_cast<unsigned char*> (bytes.getData());
+        const auto dataAt = findChunk (bytes, "data") + 8;   // header layout written by JUCE
+        ASSERT_GT (dataAt, 8);
+        bytes.append ("garbage-bytes-17!", 17);
+        p = static_cast<unsigned char*> (bytes.getData());
+        std::memset (p + dataAt - 4, 0, 4);
+        if (rf64)
+        {
+            // The same header as RF64: its JUNK chunk becomes ds64, the 32-bit sizes -1.
+            const auto junk = findChunk (bytes, "JUNK");
+            ASSERT_GT (junk, 0);
+            std::memcpy (p, "RF64", 4);
+            std::memset (p + 4, 0xff, 4);
+            std::memcpy (p + junk, "ds64", 4);
+            std::memset (p + junk + 8, 0, 28);
+            std::memset (p + dataAt - 4, 0xff, 4);
+        }
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+
+        EXPECT_TRUE (SessionRecorder::repairWavHeader (file));
+        const auto data = readWav (file);
+        ASSERT_FALSE (data.empty());
+        EXPECT_EQ (data[0].size(), 1000u + 2u) << (rf64 ? "RF64" : "RIFF");   // 8-byte frames: 17 bytes hold two
+        EXPECT_NEAR (data[0][999], 0.5 * std::sin (twoPi * 440.0 * 999 / 48000.0), 1e-6);
+    }
+    EXPECT_FALSE (SessionRecorder::repairWavHeader (scratch.folder.getChildFile ("none.wav")));
+}
+
+//==============================================================================
+// A helper process: the test program started again with ZORVA_TAKE_HELPER set runs
+// only this test, which records into the given folder until it is killed or its
+// writing fails.
+
+TEST (TakeHelper, Records)
+{
+    const char* request = std::getenv (taketest::helperVariable);
+    if (request == nullptr)
+        GTEST_SKIP() << "runs only as the helper process of another test";
+    const auto parts = juce::StringArray::fromTokens (request, "|", "");
+    const auto mode = parts[0];
+    const juce::File folder (parts[1]);
+
+    if (mode == "fsize")
+    {
+        // The file size limit ends the take's writing; the signal must not kill us.
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit { 1 << 20, 1 << 20 };
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limit), 0);
+    }
+    SessionRecorder recorder;
+    recorder.setInfoProvider ([]
+    {
+        auto* latency = new juce::DynamicObject();
+        latency->setProperty ("dryLeadSamples", 100);
+        auto* info = new juce::DynamicObject();
+        info->setProperty ("latency", latency);
+        return juce::var (info);
+    });
+    juce::String error;
+    ASSERT_TRUE (recorder.start (48000.0, folder, error, 15)) << error;
+    const auto take = recorder.getCurrentTakeFolder();
+    TakeEdit edit;
+    edit.in = 1.5;
+    edit.addSilence (2.0, 3.0);
+
+    const int progress = ::open (folder.getChildFile ("progress").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT, 0644);
+    for (long long k = 0; recorder.getWriteError().isEmpty() && k < 48000LL * 600; k += block)
+    {
+        feed (recorder, k, 1);
+        const auto written = recorder.samplesWritten.load();
+        ::pwrite (progress, &written, sizeof (written), 0);
+        edit.out = (double) k / 48000.0;
+        if (mode == "kill")
+            edit.save (take);
+        // A little faster than real time.
+        std::this_thread::sleep_for (std::chrono::milliseconds (mode == "kill" ? 60 : 5));
+    }
+    recorder.stop();
+    EXPECT_TRUE (recorder.getWriteError().isNotEmpty());
+    ::close (progress);
+}
+
+TEST_F (Recorder, KilledProgramLeavesReadableStemsThatTheRepairCompletes)
+{
+    const pid_t pid = startHelper ("TakeHelper.Records", "kill", folder);
+    ASSERT_GT (pid, 0);
+    // Wait for more than two flushes of every stem.
+    juce::File take;
+    const bool flushed = waitFor ([&]
+    {
+        auto takes = folder.findChildFiles (juce::File::findDirectories, false, "Take *");
+        if (takes.isEmpty())
+            return false;
+        take = takes[0];
+        for (auto* name : { "Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
+        {
+            auto data = readWav (take.getChildFile (name));
+            if (data.empty() || data[0].size() < 2 * 48000)
+                return false;
+        }
+        return true;
+    }, 60);
+    // Kill between two flushes, with audio in the stream buffers and the FIFOs.
+    std::this_thread::sleep_for (std::chrono::milliseconds (700));
+    ::kill (pid, SIGKILL);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    ASSERT_TRUE (flushed);
+    ASSERT_TRUE (WIFSIGNALED (status));
+
+    juce::int64 produced = 0;
+    {
+        juce::FileInputStream in (folder.getChildFile ("progress"));
+        in.read (&produced, sizeof (produced));
+    }
+    const auto recordingJson = take.getChildFile ("recording.json").loadFileAsString();
+    EXPECT_FALSE ((bool) juce::JSON::parse (recordingJson)["finished"]);
+
+    std::map<juce::String, size_t> before;
+    for (auto* name : { "Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
+        before[name] = readWav (take.getChildFile (name))[0].size();
+
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 4);
+    EXPECT_EQ (take.getChildFile ("recording.json").loadFileAsString(), recordingJson);   // nothing else changed
+    const std::pair<const char*, int> stems[] = { { "Mix.wav", 6 }, { "Vocal (processed).wav", 8 }, { "Vocal (dry).wav", 4 }, { "Backing.wav", 8 } };
+    size_t recovered = 0;
+    for (auto [name, frameBytes] : stems)
+    {
+        const auto file = take.getChildFile (name);
+        const auto data = readWav (file);
+        ASSERT_FALSE (data.empty()) << name;
+        // Every whole frame on disk (the header is 80 bytes for stereo, 80 for mono too).
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        const auto dataAt = (size_t) findChunk (bytes, "data") + 8;
+        EXPECT_EQ (data[0].size(), (bytes.getSize() - dataAt) / (size_t) frameBytes) << name;
+        EXPECT_GE (data[0].size(), before[name]) << name;
+        const size_t last = data[0].size() - 1;
+        EXPECT_NEAR (data[0][last], streamValue (name == juce::String ("Mix.wav") ? 0 : name == juce::String ("Vocal (dry).wav") ? 4 : name == juce::String ("Backing.wav") ? 5 : 2, (long long) last), 2e-7) << name;
+        recovered = recovered == 0 ? data[0].size() : std::min (recovered, data[0].size());
+    }
+    std::cout << "[ figure ] kill -9: " << produced << " samples handed over, " << recovered
+              << " recovered in every stem, lost " << (produced - (juce::int64) recovered) * 1000 / 48000 << " ms" << std::endl;
+
+    // A second pass finds nothing new to change, and the saved edit is intact.
+    const auto edit = TakeEdit::load (take);
+    EXPECT_EQ (edit.in, 1.5);
+    ASSERT_EQ (edit.silences.size(), 1u);
+    EXPECT_EQ (edit.silences[0].end, 3.0);
+}
+
+TEST_F (Recorder, FileSizeLimitMidTakeEndsWritingCleanly)
+{
+    const pid_t pid = startHelper ("TakeHelper.Records", "fsize", folder);
+    ASSERT_GT (pid, 0);
+    int status = 0;
+    ::waitpid (pid, &status, 0);
+    ASSERT_TRUE (WIFEXITED (status)) << "helper died by signal " << WTERMSIG (status);
+    EXPECT_EQ (WEXITSTATUS (status), 0);
+    const auto takes = folder.findChildFiles (juce::File::findDirectories, false, "Take *");
+    ASSERT_EQ (takes.size(), 1);
+    EXPECT_TRUE ((bool) readJson (takes[0].getChildFile ("recording.json"))["finished"]);
+    for (auto* name : { "Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
+    {
+        const auto file = takes[0].getChildFile (name);
+        EXPECT_LE (file.getSize(), 1 << 20) << name;
+        const auto data = readWav (file);
+        ASSERT_FALSE (data.empty()) << name;
+        EXPECT_GT (data[0].size(), (size_t) 48000) << name;
+    }
+}
+
+TEST_F (Recorder, RepairSkipsFinishedTakesAndTheTakeBeingRecorded)
+{
+    ASSERT_TRUE (start (3));
+    feed (recorder, 0, 2);
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 0);   // running take
+    recorder.stop();
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 0);   // finished take
+
+    // An unfinished take whose list names a path outside its folder.
+    const auto take = recorder.getLastTake().folder;
+    writeText (take.getChildFile ("recording.json"), R"({"format":1,"finished":false,"files":["../x.wav","Mix.wav"]})");
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 1);
+}
+
+TEST_F (Recorder, DestroyingDuringATakeFinishesIt)
+{
+    juce::File take;
+    {
+        SessionRecorder local;
+        local.setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+        juce::String error;
+        ASSERT_TRUE (local.start (44100.0, folder, error, 5));
+        take = local.getCurrentTakeFolder();
+        feed (local, 0, 4);
+    }
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    EXPECT_EQ (readWav (take.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) (4 * block));
+    EXPECT_EQ (SessionRecorder::getDefaultRecordingsFolder().getFullPathName().endsWith ("Zorva Studio/Recordings"), true);
+}

@@ -1,0 +1,446 @@
+// The take edit, its file and render key; the take's mixing lines; the backing-music key.
+#include "TakeFixtures.h"
+#include "support/TestHome.h"
+#include "takes/MusicRenderKey.h"
+#include "takes/TakeEdit.h"
+#include "takes/TakeStems.h"
+
+#include <random>
+
+using namespace taketest;
+
+namespace
+{
+std::vector<std::pair<double, double>> spans (const TakeEdit& e)
+{
+    std::vector<std::pair<double, double>> out;
+    for (const auto& s : e.silences)
+        out.emplace_back (s.start, s.end);
+    return out;
+}
+
+// Invariants every edit keeps, whatever it was read from.
+void expectValid (const TakeEdit& e)
+{
+    EXPECT_GE (e.in, 0.0);
+    EXPECT_GE (e.out, 0.0);
+    EXPECT_TRUE (e.fadeIn >= 0.0 && e.fadeIn <= 30.0);
+    EXPECT_TRUE (e.fadeOut >= 0.0 && e.fadeOut <= 30.0);
+    EXPECT_TRUE (e.targetLufs >= -30.0f && e.targetLufs <= -6.0f);
+    for (float g : e.lineGainDb)
+        EXPECT_TRUE (g >= -24.0f && g <= 12.0f);
+    EXPECT_LE (e.silences.size(), 128u);
+    EXPECT_LE (e.regions.size(), 64u);
+    for (size_t i = 0; i < e.silences.size(); ++i)
+    {
+        EXPECT_GE (e.silences[i].end - e.silences[i].start, 0.02 - 1e-12);
+        if (i > 0)
+        {
+            EXPECT_GT (e.silences[i].start, e.silences[i - 1].end);
+        }
+    }
+    for (size_t i = 1; i < e.regions.size(); ++i)
+        EXPECT_GE (e.regions[i].start, e.regions[i - 1].end);
+    for (size_t i = 1; i < e.noteEdits.size(); ++i)
+        EXPECT_LT (e.noteEdits[i - 1].id, e.noteEdits[i].id);
+    for (const auto& c : e.comps)
+    {
+        EXPECT_FALSE (c.file.contains ("..") || c.file.startsWith ("/") || c.file.startsWith ("~") || c.file.isEmpty());
+        EXPECT_LT (c.start, c.end);
+    }
+    // Written and read back, an edit stays the same edit.
+    EXPECT_TRUE (TakeEdit::fromVar (e.toVar()) == e);
+}
+} // namespace
+
+TEST (TakeEdit, VersionTwoAndThreeKeySets)
+{
+    TakeEdit e;
+    e.in = 1.0;
+    e.fadeOut = 2.0;
+    e.lineGainDb[1] = -3.0f;
+    e.addSilence (4.0, 5.0);
+    EXPECT_EQ (keysOf (e.toVar()), juce::StringArray ({ "version", "in", "out", "fadeIn", "fadeOut", "lineGainDb",
+                                                         "lineMuted", "normalize", "targetLufs", "silences" }));
+    EXPECT_EQ ((int) e.toVar()["version"], 2);
+
+    TakeEdit::NoteEdit n;
+    n.id = 7;
+    n.vibratoScale = 1.5f;
+    e.setNoteEdit (n);
+    const auto v3 = e.toVar();
+    EXPECT_EQ ((int) v3["version"], 3);
+    EXPECT_EQ (keysOf (v3), juce::StringArray ({ "version", "in", "out", "fadeIn", "fadeOut", "lineGainDb", "lineMuted",
+                                                  "normalize", "targetLufs", "silences", "noteEdits", "noteSplits", "noteMerges" }));
+    EXPECT_EQ (keysOf (v3["noteEdits"][0]), juce::StringArray ({ "id", "vibratoScale" }));
+
+    // Everything else, in the file's order.
+    auto object = [] (const char* key, int value)
+    {
+        juce::DynamicObject::Ptr o (new juce::DynamicObject());
+        o->setProperty (key, value);
+        return juce::var (o.get());
+    };
+    e.chain = object ("a", 1);
+    e.cleanup = object ("b", 2);
+    e.master = object ("c", 3);
+    e.music = juce::var ("not an object");
+    e.setRegion ({ 1.0, 2.0, -3.0f, 0.0f, 0.0f, 10.0f });
+    e.setNoteTime ({ 3, 20.0f, 1.0f });
+    e.addComp ({ "comp/a.wav", 48000, 1.0, 2.0, 20.0f, "Take x", true });
+    EXPECT_EQ (keysOf (e.toVar()), juce::StringArray ({ "version", "in", "out", "fadeIn", "fadeOut", "lineGainDb", "lineMuted",
+                                                         "normalize", "targetLufs", "silences", "noteEdits", "noteSplits",
+                                                         "noteMerges", "chain", "cleanup", "regions", "master", "noteTimes", "comps" }));
+    EXPECT_EQ (keysOf (e.toVar()["regions"][0]), juce::StringArray ({ "start", "end", "voiceDb", "echoSend" }));
+    EXPECT_EQ (keysOf (e.toVar()["comps"][0]), juce::StringArray ({ "file", "at", "start", "end", "fadeMs", "source", "punch" }));
+    expectValid (e);
+}
+
+TEST (TakeEdit, ReadingClampsAndDropsBadValues)
+{
+    struct Case
+    {
+        const char* json;
+        double in, fadeIn;
+        float target;
+        bool normalize;
+    };
+    const Case cases[] = {
+        { R"({"fadeIn": 45})", 0, 30, -11, true },
+        { R"({"targetLufs": -40, "normalize": false})", 0, 0, -30, false },
+        { R"({"in": -3, "fadeIn": -1})", 0, 0, -11, true },
+        { R"({"in": "2", "targetLufs": true})", 0, 0, -11, true },
+        { R"({"in": 2.5, "targetLufs": -2})", 2.5, 0, -6, true },
+        { R"([1, 2])", 0, 0, -11, true },
+    };
+    for (const auto& c : cases)
+    {
+        const auto e = TakeEdit::fromVar (juce::JSON::parse (c.json));
+        EXPECT_EQ (e.in, c.in) << c.json;
+        EXPECT_EQ (e.fadeIn, c.fadeIn) << c.json;
+        EXPECT_EQ (e.targetLufs, c.target) << c.json;
+        EXPECT_EQ (e.normalize, c.normalize) << c.json;
+    }
+    const auto e = TakeEdit::fromVar (juce::JSON::parse (
+        R"({"lineGainDb": [30, "-40"], "lineMuted": [1], "noteEdits": [{"id": 2, "transitionInMs": -5, "pitchShiftCents": 9999},
+            {"id": 1, "gainDb": "loud"}, 3], "noteSplits": [3, -1, 3, "x", 1],
+            "comps": [{"file": "../other/a.wav", "start": 0, "end": 1}, {"file": "/etc/passwd", "start": 1, "end": 2},
+                      {"file": "~/a.wav", "start": 2, "end": 3}, {"file": "comp/ok.wav", "start": 5, "end": 5},
+                      {"file": "comp/b.wav", "start": 3, "end": 4, "fadeMs": 500, "at": 12345678901}]})"));
+    EXPECT_EQ (e.lineGainDb[0], 12.0f);
+    EXPECT_EQ (e.lineGainDb[1], -24.0f);
+    EXPECT_TRUE (e.lineMuted[0]);
+    EXPECT_FALSE (e.lineMuted[1]);
+    ASSERT_EQ (e.noteEdits.size(), 1u);   // note 1 is neutral (a string is not a number)
+    EXPECT_EQ (e.noteEdits[0].pitchShiftCents, 2400.0f);
+    EXPECT_EQ (e.noteEdits[0].transitionInMs, -1.0f);
+    EXPECT_EQ (e.noteSplits, (std::vector<double> { 0, 1, 3 }));
+    ASSERT_EQ (e.comps.size(), 1u);
+    EXPECT_EQ (e.comps[0].file, "comp/b.wav");
+    EXPECT_EQ (e.comps[0].fadeMs, 200.0f);
+    EXPECT_EQ (e.comps[0].at, 12345678901LL);
+    expectValid (e);
+}
+
+TEST (TakeEdit, Silences)
+{
+    using S = std::vector<std::pair<double, double>>;
+    TakeEdit e;
+    e.addSilence (0.5, 0.51);
+    EXPECT_TRUE (e.silences.empty());
+    e.addSilence (-1.0, 2.0);
+    EXPECT_EQ (spans (e), (S { { 0, 2 } }));
+
+    e = {};
+    e.addSilence (2.0, 4.0);
+    e.addSilence (1.0, 3.0);
+    EXPECT_EQ (spans (e), (S { { 1, 4 } }));
+    e.addSilence (4.0, 5.0);   // touching merges
+    EXPECT_EQ (spans (e), (S { { 1, 5 } }));
+
+    struct Cut
+    {
+        double s, e;
+        S left;
+    };
+    for (const auto& c : { Cut { 1.0, 1.01, { { 0, 1 }, { 1.01, 2 } } }, Cut { 1.99, 3.0, { { 0, 1.99 } } }, Cut { 0.005, 2.0, {} } })
+    {
+        TakeEdit t;
+        t.addSilence (0.0, 2.0);
+        t.removeSilence (c.s, c.e);
+        EXPECT_EQ (spans (t), c.left) << c.s;
+    }
+
+    TakeEdit full;
+    for (int i = 0; i < 128; ++i)
+        full.addSilence (i, i + 0.5);
+    ASSERT_EQ (full.silences.size(), 128u);
+    full.addSilence (200.0, 201.0);
+    EXPECT_EQ (full.silences.size(), 128u);
+    EXPECT_EQ (full.silences.back().start, 127.0);
+    full.removeSilence (10.1, 10.2);   // a split would make 129
+    EXPECT_EQ (full.silences[10].end, 10.5);
+}
+
+TEST (TakeEdit, RegionsNotesAndComps)
+{
+    TakeEdit e;
+    for (int i = 0; i < 64; ++i)
+        e.setRegion ({ (double) i, i + 0.5, -6.0f, 0.0f, 0.0f, 0.0f });
+    e.setRegion ({ 100.0, 101.0, -6.0f, 0.0f, 0.0f, 0.0f });
+    EXPECT_EQ (e.regions.size(), 64u);
+    EXPECT_EQ (e.regions.back().start, 63.0);
+
+    TakeEdit r;
+    r.setRegion ({ 0.0, 4.0, -50.0f, 20.0f, 0.0f, 0.0f });
+    EXPECT_EQ (r.regions[0].voiceDb, -24.0f);
+    EXPECT_EQ (r.regions[0].musicDb, 12.0f);
+    r.setRegion ({ 1.0, 2.0, 0.0f, 0.0f, 0.0f, 0.0f });   // neutral: splits
+    ASSERT_EQ (r.regions.size(), 2u);
+    EXPECT_EQ (r.regions[0].end, 1.0);
+    EXPECT_EQ (r.regions[1].start, 2.0);
+    EXPECT_EQ (r.regions[1].voiceDb, -24.0f);
+
+    TakeEdit n;
+    TakeEdit::NoteEdit a, b;
+    a.id = 5;
+    a.vibratoScale = 1.5f;
+    b.id = 2;
+    b.gainDb = 3.0f;
+    n.setNoteEdit (a);
+    n.setNoteEdit (b);
+    ASSERT_EQ (n.noteEdits.size(), 2u);
+    EXPECT_EQ (n.noteEdits[0].id, 2);
+    a.vibratoScale = 1.0f;   // neutral removes
+    n.setNoteEdit (a);
+    ASSERT_EQ (n.noteEdits.size(), 1u);
+    n.setNoteTime ({ 4, 10.0f, 1.0f });
+    n.setNoteTime ({ 4, 0.0f, 1.0f });
+    EXPECT_TRUE (n.noteTimes.empty());
+
+    TakeEdit c;
+    c.addComp ({ "comp/a.wav", 0, 1.0, 2.0, 20.0f, "", false });
+    c.addComp ({ "comp/b.wav", 0, 3.0, 4.0, 20.0f, "", false });
+    c.addComp ({ "comp/c.wav", 0, 5.0, 5.0, 20.0f, "", false });
+    EXPECT_EQ (c.comps.size(), 2u);
+    c.addComp ({ "comp/d.wav", 0, 1.5, 3.5, 20.0f, "", false });   // replaces both
+    ASSERT_EQ (c.comps.size(), 1u);
+    c.addComp ({ "comp/e.wav", 0, 3.5, 4.0, 20.0f, "", false });   // touching stays
+    EXPECT_EQ (c.comps.size(), 2u);
+    c.removeCompAt (3.5);
+    ASSERT_EQ (c.comps.size(), 1u);
+    EXPECT_EQ (c.comps[0].file, "comp/d.wav");
+}
+
+TEST (TakeEdit, RenderKey)
+{
+    TakeEdit e;
+    EXPECT_TRUE (e.proRenderKey().isEmpty());
+    e.setRegion ({ 1.0, 2.0, -6.0f, 3.0f, 0.0f, 0.0f });
+    e.in = 3.0;
+    e.addSilence (5.0, 6.0);
+    EXPECT_TRUE (e.proRenderKey().isEmpty());   // levels, trim and silences do not render
+    e.setRegion ({ 3.0, 4.0, 0.0f, 0.0f, 0.0f, 10.0f });
+    const auto key = e.proRenderKey();
+    EXPECT_EQ (key, R"({"render": 1, "analysis": 1, "noteEdits": [], "noteSplits": [], "noteMerges": [], "regionSends": [[3.0, 4.0, 0.0, 10.0]]})");
+    EXPECT_FALSE (key.containsChar ('\n'));
+
+    TakeEdit n;
+    n.noteSplits = { 1.25 };
+    EXPECT_EQ (n.proRenderKey(), R"({"render": 1, "analysis": 1, "noteEdits": [], "noteSplits": [1.25], "noteMerges": []})");
+    auto m = n;
+    m.master = juce::JSON::parse (R"({"preset": "warm"})");
+    EXPECT_EQ (m.proRenderKey(), n.proRenderKey());   // the song colour is not rendered
+    EXPECT_FALSE (m == n);
+}
+
+TEST (TakeEdit, SaveLoadRoundTripAndBrokenFiles)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto take = scratch.folder;
+    EXPECT_TRUE (TakeEdit::load (take) == TakeEdit());
+
+    TakeEdit e;
+    e.out = 12.5;
+    e.addSilence (1.0, 1.5);
+    e.noteMerges = { 2.0 };
+    e.addComp ({ "comp/a.wav", 96000, 2.0, 3.0, 15.0f, "Take 2024-01-01 10-00-00", false });
+    e.chain = juce::JSON::parse (R"({"x": [1, 2.5], "name": "Giọng"})");
+    ASSERT_TRUE (e.save (take));
+    const auto text = take.getChildFile ("take.json").loadFileAsString();
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_TRUE (TakeEdit::load (take) == e);
+    EXPECT_EQ (take.findChildFiles (juce::File::findFiles, false, "*").size(), 1);   // no temporary left
+
+    for (auto* broken : { "", "{", "[1]", "null", "{\"in\": }" })
+    {
+        writeText (take.getChildFile ("take.json"), broken);
+        EXPECT_TRUE (TakeEdit::load (take) == TakeEdit()) << broken;
+    }
+    take.getChildFile ("take.json").deleteFile();
+    take.getChildFile ("take.json").createDirectory();
+    EXPECT_TRUE (TakeEdit::load (take) == TakeEdit());
+    EXPECT_FALSE (e.save (take.getChildFile ("missing")));
+}
+
+TEST (TakeEdit, MalformedJsonAlwaysGivesAValidEdit)
+{
+    // Mutations of a full take file: values swapped for other types, numbers for
+    // extremes, entries dropped or duplicated, text cut short.
+    TakeEdit base;
+    base.in = 1.0;
+    base.out = 9.0;
+    base.addSilence (2.0, 3.0);
+    base.setRegion ({ 1.0, 2.0, -3.0f, 2.0f, 5.0f, 0.0f });
+    base.noteSplits = { 1.0 };
+    TakeEdit::NoteEdit n;
+    n.id = 3;
+    n.gainDb = 2.0f;
+    base.setNoteEdit (n);
+    base.setNoteTime ({ 1, 5.0f, 1.2f });
+    base.addComp ({ "comp/a.wav", 5, 4.0, 5.0, 20.0f, "t", true });
+    const auto text = juce::JSON::toString (base.toVar(), true, 15);
+
+    const juce::var replacements[] = { juce::var(), juce::var ("x"), juce::var (1e308), juce::var (-1e308), juce::var (-1),
+                                       juce::var (true), juce::var (juce::Array<juce::var> { 1, "a", juce::var() }),
+                                       juce::JSON::parse ("{\"start\": 5, \"end\": -2}"), juce::var (0.015), juce::var (2147483648.0) };
+    // ZORVA_FUZZ_ROUNDS runs it longer (a few minutes: 400000).
+    const int rounds = juce::jmax (4000, juce::SystemStats::getEnvironmentVariable ("ZORVA_FUZZ_ROUNDS", "0").getIntValue());
+    std::mt19937 random (1234);
+    for (int round = 0; round < rounds; ++round)
+    {
+        auto v = juce::JSON::parse (text);
+        for (int change = 0; change < 4; ++change)
+        {
+            // Pick a random object or array inside the tree and change one of its members.
+            juce::var node = v;
+            for (int depth = 0; depth < 3; ++depth)
+            {
+                juce::var next;
+                if (auto* o = node.getDynamicObject(); o != nullptr && o->getProperties().size() > 0)
+                    next = o->getProperties().getValueAt ((int) (random() % (unsigned) o->getProperties().size()));
+                else if (auto* a = node.getArray(); a != nullptr && ! a->isEmpty())
+                    next = (*a)[(int) (random() % (unsigned) a->size())];
+                if (! (next.isObject() || next.isArray()) || random() % 3 == 0)
+                    break;
+                node = next;
+            }
+            const auto r = replacements[random() % std::size (replacements)].clone();   // fresh: no shared subtrees
+            if (auto* o = node.getDynamicObject(); o != nullptr && o->getProperties().size() > 0)
+                o->setProperty (o->getProperties().getName ((int) (random() % (unsigned) o->getProperties().size())), r);
+            else if (auto* a = node.getArray(); a != nullptr && ! a->isEmpty())
+            {
+                if (random() % 2 == 0)
+                    a->set ((int) (random() % (unsigned) a->size()), r);
+                else
+                    a->add ((*a)[0].clone());
+            }
+        }
+        auto mutated = juce::JSON::toString (v, true, 15);
+        if (round % 5 == 0)
+            mutated = mutated.substring (0, (int) (random() % (unsigned) (mutated.length() + 1)));
+        const auto e = TakeEdit::fromVar (juce::JSON::parse (mutated));
+        expectValid (e);
+        if (HasFailure())
+        {
+            ADD_FAILURE() << mutated;
+            return;
+        }
+    }
+}
+
+//==============================================================================
+TEST (TakeStems, LinesOfAFolder)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto take = scratch.folder;
+    auto make = [&] (const char* name) { ASSERT_TRUE (writeWav (take.getChildFile (name), 48000.0, 2, 480, silentWave())); };
+
+    make ("Mix.wav");
+    auto s = TakeStems::find (take);
+    EXPECT_EQ (s.line (0), take.getChildFile ("Mix.wav"));
+    EXPECT_EQ (s.line (1), juce::File());
+
+    make ("Vocal (processed).wav");
+    s = TakeStems::find (take);
+    EXPECT_EQ (s.line (0), take.getChildFile ("Mix.wav"));   // no backing: the mix
+
+    make ("Backing.wav");
+    make ("Vocal (dry).wav");
+    s = TakeStems::find (take);
+    EXPECT_EQ (s.line (0), take.getChildFile ("Vocal (processed).wav"));
+    EXPECT_EQ (s.line (1), take.getChildFile ("Backing.wav"));
+    EXPECT_EQ (s.line (-1), juce::File());
+    EXPECT_EQ (s.line (2), juce::File());
+
+    // A render cache is used only when its key is the edit's, byte for byte.
+    TakeEdit edit;
+    edit.noteSplits = { 1.0 };
+    const auto analysis = take.getChildFile ("analysis");
+    ASSERT_TRUE (writeWav (analysis.getChildFile ("Vocal (edited).wav"), 48000.0, 2, 480, silentWave()));
+    auto renderJson = [&] (const juce::String& key)
+    {
+        juce::DynamicObject::Ptr o (new juce::DynamicObject());
+        o->setProperty ("key", key);
+        writeText (analysis.getChildFile ("render.json"), juce::JSON::toString (juce::var (o.get())));
+    };
+    renderJson (edit.proRenderKey() + " ");
+    EXPECT_FALSE (TakeStems::find (take, edit).vocalEdited);
+    renderJson (edit.proRenderKey());
+    s = TakeStems::find (take, edit);
+    EXPECT_TRUE (s.vocalEdited);
+    EXPECT_EQ (s.line (0), analysis.getChildFile ("Vocal (edited).wav"));
+    EXPECT_FALSE (TakeStems::find (take).vocalEdited);   // the saved edit (none) renders nothing
+    ASSERT_TRUE (edit.save (take));
+    EXPECT_TRUE (TakeStems::find (take).vocalEdited);
+
+    // An empty key never uses a render, even a matching file.
+    TakeEdit plain;
+    renderJson (plain.proRenderKey());
+    EXPECT_FALSE (TakeStems::find (take, plain).vocalEdited);
+
+    // The check of `line` is made when it is called.
+    renderJson (edit.proRenderKey());
+    s = TakeStems::find (take, edit);
+    analysis.getChildFile ("Vocal (edited).wav").deleteFile();
+    EXPECT_EQ (s.vocal, analysis.getChildFile ("Vocal (edited).wav"));
+    EXPECT_EQ (s.line (0), take.getChildFile ("Mix.wav"));
+}
+
+TEST (MusicRender, KeyAndCache)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto take = scratch.folder;
+    EXPECT_TRUE (musicrender::keyFor (juce::var()).isEmpty());
+    EXPECT_TRUE (musicrender::keyFor (juce::JSON::parse (R"({"vocalReduce": 0, "levelLufs": 3, "eqName": "x"})")).isEmpty());
+
+    const auto music = juce::JSON::parse (R"({"levelLufs": -40, "vocalReduce": 150})");
+    const auto key = musicrender::keyFor (music);
+    EXPECT_EQ (key, R"({"version": 1, "music": {"vocalReduce": 100.0, "levelLufs": -30.0}})");
+    // Equal settings give equal keys however they were written.
+    EXPECT_EQ (musicrender::keyFor (juce::JSON::parse (R"({"vocalReduce": 100, "levelLufs": -30.0})")), key);
+
+    const auto eq = musicrender::keyFor (juce::JSON::parse (R"({"eq": [0,1,2,3,4,5,6,[4, 90000, 30, 0, true]], "eqName": "Pop"})"));
+    EXPECT_TRUE (eq.contains (R"("eqName": "Pop")"));
+    EXPECT_TRUE (eq.contains ("[4, 20000.0, 18.0, 0.1") && eq.contains ("true]]")) << eq;
+    EXPECT_TRUE (eq.contains ("[0, 30.0, 0.0, 0.7")) << eq;   // default band kept
+
+    // The cache matches only with its file and its key.
+    ASSERT_TRUE (writeWav (take.getChildFile ("Backing.wav"), 48000.0, 2, 480, silentWave()));
+    EXPECT_FALSE (musicrender::cacheMatches (take, music));
+    ASSERT_TRUE (writeWav (musicrender::cacheFile (take), 48000.0, 2, 480, silentWave()));
+    EXPECT_FALSE (musicrender::cacheMatches (take, music));
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    o->setProperty ("key", key);
+    writeText (take.getChildFile ("analysis/music.json"), juce::JSON::toString (juce::var (o.get()), true));
+    EXPECT_TRUE (musicrender::cacheMatches (take, music));
+    EXPECT_FALSE (musicrender::cacheMatches (take, juce::var()));
+
+    TakeEdit edit;
+    edit.music = music;
+    const auto s = TakeStems::find (take, edit);
+    EXPECT_TRUE (s.backingEdited);
+    EXPECT_EQ (s.backing, musicrender::cacheFile (take));
+    take.getChildFile ("Backing.wav").deleteFile();
+    EXPECT_FALSE (TakeStems::find (take, edit).backingEdited);   // never without its stem
+}

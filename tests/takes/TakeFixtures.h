@@ -1,0 +1,117 @@
+#pragma once
+// Take folders written by the tests: synthetic WAV stems and "recording.json".
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <memory>
+#include <vector>
+
+extern "C" char** environ;
+
+namespace taketest
+{
+constexpr double twoPi = 6.283185307179586;
+
+// Sample value of channel ch at frame i.
+using Wave = std::function<float (int ch, long long i)>;
+
+inline Wave sineWave (double hz, double amplitude, double rate, double phase = 0.0)
+{
+    return [=] (int, long long i) { return (float) (amplitude * std::sin (twoPi * hz * (double) i / rate + phase)); };
+}
+
+inline Wave silentWave()
+{
+    return [] (int, long long) { return 0.0f; };
+}
+
+inline bool writeWav (const juce::File& file, double rate, int channels, long long frames, const Wave& wave, int bits = 32)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    auto stream = file.createOutputStream();
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, (unsigned) channels, bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    juce::AudioBuffer<float> block (channels, 8192);
+    for (long long p = 0; p < frames; p += 8192)
+    {
+        const int n = (int) std::min<long long> (8192, frames - p);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                block.setSample (ch, i, wave (ch, p + i));
+        if (! writer->writeFromAudioSampleBuffer (block, 0, n))
+            return false;
+    }
+    return true;
+}
+
+// All channels of a WAV file; empty when it cannot be read.
+inline std::vector<std::vector<float>> readWav (const juce::File& file, double* rate = nullptr)
+{
+    juce::WavAudioFormat wav;
+    auto in = file.createInputStream();
+    if (in == nullptr)
+        return {};
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (in.release(), true));
+    if (reader == nullptr)
+        return {};
+    if (rate != nullptr)
+        *rate = reader->sampleRate;
+    juce::AudioBuffer<float> all ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&all, 0, (int) reader->lengthInSamples, 0, true, true);
+    std::vector<std::vector<float>> channels;
+    for (int ch = 0; ch < all.getNumChannels(); ++ch)
+        channels.emplace_back (all.getReadPointer (ch), all.getReadPointer (ch) + all.getNumSamples());
+    return channels;
+}
+
+// A helper process: the test program started again with ZORVA_TAKE_HELPER set to
+// "mode|folder", running only the named test (which skips itself otherwise).
+constexpr const char* helperVariable = "ZORVA_TAKE_HELPER";
+
+inline pid_t startHelper (const char* test, const juce::String& mode, const juce::File& folder)
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e)
+        if (! juce::String (*e).startsWith (juce::String (helperVariable) + "="))
+            env.emplace_back (*e);
+    env.push_back ((juce::String (helperVariable) + "=" + mode + "|" + folder.getFullPathName()).toStdString());
+    std::vector<char*> envp;
+    for (auto& e : env)
+        envp.push_back (e.data());
+    envp.push_back (nullptr);
+
+    std::string exe = juce::File ("/proc/self/exe").getLinkedTarget().getFullPathName().toStdString();
+    std::string filter = std::string ("--gtest_filter=") + test;
+    char* argv[] = { exe.data(), filter.data(), nullptr };
+    pid_t pid = -1;
+    if (posix_spawn (&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        return -1;
+    return pid;
+}
+
+// The keys of a JSON object, in their order.
+inline juce::StringArray keysOf (const juce::var& v)
+{
+    juce::StringArray keys;
+    if (auto* o = v.getDynamicObject())
+        for (const auto& p : o->getProperties())
+            keys.add (p.name.toString());
+    return keys;
+}
+
+inline void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    ASSERT_TRUE (file.replaceWithText (text));
+}
+}
