@@ -4,6 +4,7 @@
 // thread; values that other threads read are atomics.
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include "dsp/KWeighting.h"
 
 #include <array>
 #include <atomic>
@@ -15,38 +16,6 @@ namespace audiopath
 {
 // Largest chunk the real-time path processes in one go.
 constexpr int maxChunk = 4096;
-
-//==============================================================================
-// A biquad in transposed direct form II, in double precision.
-struct Biquad
-{
-    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
-    double s1 = 0.0, s2 = 0.0;
-
-    double run (double x) noexcept
-    {
-        const double y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
-    void clear() noexcept { s1 = s2 = 0.0; }
-};
-
-// The K-weighting of loudness measurement (ITU-R BS.1770): a high shelf of about
-// +4 dB above 1.7 kHz, then a high-pass at about 38 Hz. Designed for any rate from
-// the analogue prototype; at 48 kHz it gives the standard's coefficients.
-struct KWeighting
-{
-    Biquad shelf, highPass;
-
-    void design (double sampleRate) noexcept;
-    void clear() noexcept { shelf.clear(); highPass.clear(); }
-    double run (double x) noexcept { return highPass.run (shelf.run (x)); }
-};
-
-// Loudness in LUFS of a mean square of K-weighted samples.
-inline double lufsOf (double meanSquare) noexcept { return 10.0 * std::log10 (meanSquare) - 0.691; }
 
 // A trapezoidal state-variable filter with Butterworth damping (k = sqrt 2).
 struct StateVariableFilter

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/ProcessorState.h"
+#include "dsp/KWeighting.h"
 #include <cstddef>
 #include <vector>
 

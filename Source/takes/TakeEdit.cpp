@@ -1,5 +1,5 @@
 #include "takes/TakeEdit.h"
-#include "app/Paths.h"
+#include "core/Paths.h"
 
 #include <algorithm>
 #include <cmath>
