@@ -34,12 +34,12 @@ bool WebViewRunner::start (int timeoutMs)
         return true;
     if (! helper.existsAsFile())
     {
-        error = "The web view helper is missing: " + helper.getFullPathName();
+        error = juce::translate ("The web view helper is missing");
         return false;
     }
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
     {
-        error = "No display for the web view";
+        error = juce::translate ("No display for the web view");
         return false;
     }
 
@@ -72,7 +72,7 @@ bool WebViewRunner::start (int timeoutMs)
     {
         ::close (in[1]);
         ::close (out[0]);
-        error = "The web view helper could not start";
+        error = juce::translate ("The web view helper could not start");
         return false;
     }
     pid = child;
@@ -82,7 +82,7 @@ bool WebViewRunner::start (int timeoutMs)
     const auto ready = readReply (0, timeoutMs);
     if (! (bool) ready.getProperty ("ready", false))
     {
-        error = "The web view helper did not start (no display?)";
+        error = juce::translate ("The web view helper did not start (no display?)");
         quit();
         return false;
     }
@@ -152,7 +152,7 @@ juce::var WebViewRunner::readReply (juce::int64 id, int timeoutMs)
             continue;
         if (n <= 0)
         {
-            error = "The web view helper stopped";
+            error = juce::translate ("The web view helper stopped");
             return {};
         }
         pending.append (chunk, (size_t) n);

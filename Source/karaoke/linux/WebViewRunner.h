@@ -10,7 +10,7 @@ namespace karaoke
 //
 // The helper is started with an argument vector (never through a shell). Without a
 // display or without the helper program, start() returns false with the reason in
-// lastError() and every command then fails.
+// lastError() (in the user's language) and every command then fails.
 class WebViewRunner
 {
 public:
