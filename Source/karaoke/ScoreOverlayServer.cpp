@@ -370,6 +370,16 @@ ScoreOverlayServer::Listener::~Listener()
 
 bool ScoreOverlayServer::Listener::listen (int firstPort)
 {
+    // Listening again: the accept loop stops before its socket is replaced.
+    if (isThreadRunning())
+    {
+        signalThreadShouldExit();
+        ::shutdown (socket->getRawSocketHandle(), SHUT_RDWR);
+        waitForThreadToExit (-1);
+        socket.reset();
+        shared->port = 0; // nothing listens until a port binds again
+    }
+
     const int lastPort = firstPort > INT_MAX - 9 ? firstPort : firstPort + 9;
     for (int port = firstPort; port <= lastPort && port > 0; ++port)
     {
@@ -461,8 +471,10 @@ void ScoreOverlayServer::publishState (const juce::var& state)
 void ScoreOverlayServer::publishEvent (const juce::String& type, const juce::var& payload)
 {
     const auto text = juce::JSON::toString (payload, true, 15);
+    // A line break in the type would end its record early on the stream.
+    const auto name = type.removeCharacters ("\r\n");
     const juce::ScopedLock sl (shared->lock);
-    shared->events.push_back ({ shared->nextSeq++, type, text });
+    shared->events.push_back ({ shared->nextSeq++, name, text });
     while ((int) shared->events.size() > maxEvents)
         shared->events.pop_front();
 }

@@ -369,6 +369,11 @@ TEST (ScoreOverlayServer, ListensOnTheFirstFreePortOfTen)
         EXPECT_EQ (server.themeUrl ("zorva"), "http://127.0.0.1:" + juce::String (port) + "/score/zorva/");
         EXPECT_TRUE (juce::String (get (port, "/")).contains ("http://127.0.0.1:" + juce::String (port) + "/score/kawaii/"));
         EXPECT_EQ (parse (get (port, "/api/score", "127.0.0.1:" + std::to_string (base))).status, 403);
+
+        // Listening again replaces the socket: the same port binds and serves.
+        ASSERT_TRUE (server.listener->listen (port));
+        EXPECT_EQ (server.shared->port.load(), port);
+        EXPECT_EQ (parse (get (port, "/api/score")).status, 200);
         server.listener.reset();
         EXPECT_EQ (server.shared->port.load(), 0);
         EXPECT_EQ (server.themeUrl ("zorva"), "");
@@ -408,7 +413,7 @@ TEST (ScoreOverlayServer, EventStreamSendsStateFirstThenEventsInOrder)
 
     r.server.publishEvent ("shout", object ({ { "kind", "perfect" } }));
     r.server.publishEvent ("resultClosed", juce::var (new juce::DynamicObject()));
-    r.server.publishEvent ("song", object ({ { "title", "x" } }));
+    r.server.publishEvent ("so\r\nng", object ({ { "title", "x" } }));
     EXPECT_EQ (client.read (3000, "\"x\"}\n\n"),
                "event: shout\ndata: {\"kind\": \"perfect\"}\n\nevent: resultClosed\ndata: {}\n\nevent: song\ndata: {\"title\": \"x\"}\n\n");
     EXPECT_EQ (juce::String (client.received()).contains ("old "), false);
