@@ -192,19 +192,46 @@
     setTimeout(function () { if (element._countUp === token) element.textContent = String(end); }, 1300);
   };
 
+  util.$ = function (selector, root) { return (root || document).querySelector(selector); };
+
+  // Paints a grade badge: the grade's gradient from light to deep, its text colour on top.
+  util.paintGrade = function (element, grade) {
+    var c = api.gradeColors[util.gradeOf(grade)];
+    util.text(element, grade);
+    element.style.background = "linear-gradient(180deg," + c.light + "," + c.deep + ")";
+    element.style.color = c.text;
+  };
+
   // Remarks: at most two on screen, the oldest removed first; each lives for ms (4000
-  // when missing) and is removed 100 ms after that.
-  util.remarks = function (container, build) {
+  // when missing) and is removed 100 ms after that. A remark is an element of the given
+  // class holding the label (in the shout's colours) and the text.
+  util.remarks = function (container, className) {
     return function (shout) {
       var ms = +shout.ms > 0 ? +shout.ms : 4000;
       var items = container.querySelectorAll("[data-role=remark]");
       for (var i = 0; i + 1 < items.length; i++) items[i].remove();
       var colours = api.shoutColors[shout.kind] || api.shoutColors.ok;
-      var node = build(shout, colours, ms);
-      node.setAttribute("data-role", "remark");
+      var node = util.el("div", className, null, "remark");
+      var label = util.el("span", "label", shout.label);
+      label.style.background = colours.bg;
+      label.style.color = colours.text;
+      node.appendChild(label);
+      node.appendChild(util.el("span", "text", shout.text));
       node.style.animationDuration = ms + "ms";
       container.appendChild(node);
       setTimeout(function () { node.remove(); }, ms + 100);
+    };
+  };
+
+  // A challenge banner (an element with .label and .text children) shown for 7 s.
+  util.banner = function (element) {
+    var timer = null;
+    return function (challenge) {
+      util.text(util.$(".label", element), challenge.label);
+      util.text(util.$(".text", element), challenge.text);
+      element.hidden = false;
+      clearTimeout(timer);
+      timer = setTimeout(function () { element.hidden = true; }, 7000);
     };
   };
 
@@ -219,6 +246,33 @@
       if (typeof v === "number" && v >= 0) out.push({ key: names[i][0], label: names[i][1], value: Math.round(v) });
     }
     return out;
+  };
+
+  // The metrics as rows of name, bar and value; the bars fill 30 ms after they appear.
+  util.metricBars = function (box, metrics) {
+    box.textContent = "";
+    var list = util.metrics(metrics);
+    list.forEach(function (m) {
+      var row = util.el("div", "metric", null, "metric");
+      var bar = util.el("div", "bar"), fill = util.el("div", "fill");
+      bar.appendChild(fill);
+      row.appendChild(util.el("span", "name", m.label));
+      row.appendChild(bar);
+      row.appendChild(util.el("span", "value", m.value));
+      box.appendChild(row);
+      setTimeout(function () { fill.style.width = Math.max(0, Math.min(100, m.value)) + "%"; }, 30);
+    });
+    return list;
+  };
+
+  // The metrics as chips of name and value.
+  util.metricChips = function (box, metrics, className) {
+    box.textContent = "";
+    util.metrics(metrics).forEach(function (m) {
+      var chip = util.el("span", className, m.label, "metric");
+      chip.appendChild(util.el("span", "value", m.value));
+      box.appendChild(chip);
+    });
   };
 
   util.scoreText = function (state) {
