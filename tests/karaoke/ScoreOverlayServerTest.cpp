@@ -558,10 +558,15 @@ TEST (ScoreOverlayServer, CurlSeesTheSameServer)
     EXPECT_TRUE (out.startsWith ("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE (out.endsWith ("\r\n\r\n{\"active\": true}"));
 
+    // Events published before a client connects never reach it, so flashes keep coming
+    // while curl runs: at least one arrives however long curl takes to connect.
     juce::ChildProcess events;
-    ASSERT_TRUE (events.start (juce::StringArray { "curl", "-s", "-N", "--max-time", "2", base + "/api/events" }));
-    juce::Thread::sleep (700);
-    r.server.publishEvent ("flash", object ({ { "text", "hi" } }));
+    ASSERT_TRUE (events.start (juce::StringArray { "curl", "-s", "-N", "--max-time", "3", base + "/api/events" }));
+    for (int i = 0; events.isRunning() && i < 100; ++i)
+    {
+        r.server.publishEvent ("flash", object ({ { "text", "hi" } }));
+        juce::Thread::sleep (100);
+    }
     const auto stream = events.readAllProcessOutput();
     EXPECT_TRUE (stream.startsWith ("retry: 1000\n\nevent: state\ndata: {\"active\": true}\n\n")) << stream;
     EXPECT_TRUE (stream.contains ("event: flash\ndata: {\"text\": \"hi\"}\n\n")) << stream;
