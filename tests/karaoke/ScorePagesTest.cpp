@@ -223,3 +223,40 @@ TEST_F (ScorePages, PagesRecoverWhenTheListenerIsReplaced)
     server.publishEvent ("challenge", json (u ("{\"label\":\"THÁCH ĐẤU\",\"text\":\"Vượt 91 điểm\"}")));
     EXPECT_TRUE (waitTrue (u ("document.querySelector('[data-role=line]').textContent === 'Vượt 91 điểm'")));
 }
+
+TEST_F (ScorePages, DemoModeRunsWithoutTheStream)
+{
+    ASSERT_TRUE (open ("/score/kawaii/?demo=1"));
+    EXPECT_TRUE (waitTrue ("ZorvaScore.state && ZorvaScore.state.active === true && ZorvaScore.state.trail.length > 10 && "
+                           "ZorvaScore.state.lanes.indexOf(57) >= 0 && ZorvaScore.state.lanes.indexOf(56) < 0"));
+    EXPECT_TRUE (waitTrue ("!document.querySelector('[data-role=challenge]').hidden"));
+    EXPECT_TRUE (waitTrue ("document.querySelectorAll('[data-role=remark]').length >= 1 && "
+                           "document.querySelector('[data-role=score]').textContent === '96'"));
+    // Nothing published by the server reaches a demo page.
+    server.publishState (activeState (12, "Server"));
+    juce::Thread::sleep (500);
+    EXPECT_NE (text ("song"), "Server");
+}
+
+TEST_F (ScorePages, TheHelperOpensOnlyLoopbackPagesAndReportsFailures)
+{
+    for (const auto* address : { "file:///etc/passwd", "http://example.com/", "https://10.0.0.1/", "javascript:alert(1)", "" })
+    {
+        EXPECT_FALSE (view->load (address)) << address;
+        EXPECT_EQ (view->lastError(), "address not allowed") << address;
+    }
+    ASSERT_TRUE (view->load (url ("/api/score")));
+    EXPECT_EQ (eval ("1 + 1"), juce::var (2));
+    EXPECT_TRUE (eval ("undefined").isVoid());
+    EXPECT_TRUE (eval ("throw new Error('x')").isVoid());
+    EXPECT_TRUE (view->lastError().contains ("Error: x"));
+    juce::DynamicObject::Ptr relative (new juce::DynamicObject());
+    relative->setProperty ("cmd", "snapshot");
+    relative->setProperty ("path", "relative.png");
+    EXPECT_EQ (view->command (relative, 5000).getProperty ("ok", true), juce::var (false));
+
+    WebViewRunner missing (juce::File ("/nonexistent/zorva-webview"), 100, 100);
+    EXPECT_FALSE (missing.start());
+    EXPECT_EQ (missing.lastError(), "The web view helper is missing");
+    EXPECT_FALSE (missing.load (url ("/")));
+}
