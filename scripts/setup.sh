@@ -17,6 +17,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   librubberband-dev libpulse-dev libfftw3-dev pulseaudio pulseaudio-utils
   xvfb xauth xdg-utils
+  libgtk-3-dev libwebkit2gtk-4.0-dev apache2-utils
 )
 
 missing=()

@@ -37,6 +37,41 @@ public:
         int streak = 0;
     };
 
+    // The evaluation of a sung song: the figures every score view shows. Plain data;
+    // the evaluation fills it, the remarks and score cards read it.
+    struct Result
+    {
+        bool valid = false;           // enough was sung to score
+        bool hasKey = false;          // the song's key is known
+        float total = 0.0f;           // 0..100
+        int grade = 0;                // 0..5: C, B, A, S, SS, SSS
+        float pitch = 0.0f;
+        float stability = 0.0f;
+        float expression = 0.0f;
+        float coverage = 0.0f;
+        float timing = -1.0f;         // -1: not measured
+        float melody = -1.0f;         // -1: not measured
+        float tunedTotal = 0.0f;      // the total from the pitch-corrected voice
+        float inTuneShare = 0.0f;
+        float meanOffsetCents = 0.0f; // negative is flat
+        float offKeyShare = 0.0f;
+        float highestNote = 0.0f;
+        float longestNote = 0.0f;     // seconds
+        int notes = 0;
+        int vibratoNotes = 0;
+        int phrases = 0;
+        int bestCombo = 0;
+        int phraseCounts[4] {};       // miss, ok, good, perfect
+        float voicedSeconds = 0.0f;
+        float musicSeconds = 0.0f;
+        float tempo = 0.0f;
+        int timedNotes = 0;
+        float melodyCoverage = 0.0f;
+    };
+
+    // The letters of a grade index (callers clamp it to 0..5): "C" .. "SSS".
+    static const char* gradeName (int grade) noexcept;
+
     // One note of a song's reference melody.
     struct RefNote
     {

@@ -114,14 +114,10 @@ bool endsWith (const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare (text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Resources/ of the source tree, found from this file's path (CMake compiles with
-// absolute paths); invalid when it cannot be found.
+// Resources/ of the source tree; invalid when it cannot be found.
 juce::File sourceResources()
 {
-    const juce::String here (__FILE__);
-    if (! juce::File::isAbsolutePath (here))
-        return {};
-    auto folder = juce::File (here).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("Resources");
+    auto folder = juce::File (ZORVA_REPO_DIR).getChildFile ("Resources");
     return folder.isDirectory() ? folder : juce::File();
 }
 } // namespace
@@ -164,7 +160,7 @@ TEST (BinaryDataTable, IconIsThePngFile)
     EXPECT_EQ (std::memcmp (data, "\x89PNG\r\n\x1a\n", 8), 0);
 
     const auto resources = sourceResources();
-    ASSERT_TRUE (resources.isDirectory()) << "Resources/ not found from " << __FILE__;
+    ASSERT_TRUE (resources.isDirectory()) << "Resources/ not found in " << ZORVA_REPO_DIR;
     EXPECT_EQ ((juce::int64) size, resources.getChildFile ("zorva_icon.png").getSize());
 }
 
@@ -269,7 +265,7 @@ TEST (BinaryDataTable, NoTwoNamesShareAHash)
 TEST (BinaryDataTable, ResourcesAreTheBytesOfTheResourceFiles)
 {
     const auto resources = sourceResources();
-    ASSERT_TRUE (resources.isDirectory()) << "Resources/ not found from " << __FILE__;
+    ASSERT_TRUE (resources.isDirectory()) << "Resources/ not found in " << ZORVA_REPO_DIR;
 
     int compared = 0;
     for (const auto& row : table)

@@ -7,15 +7,10 @@
 
 namespace
 {
-// The program's Source folder, found from this file's compiled-in path (relative to
-// the folder the test program was built in when it is not absolute).
+// The program's Source folder.
 juce::File sourceFolder()
 {
-    const juce::String self (__FILE__);
-    const auto here = juce::File::isAbsolutePath (self)
-                          ? juce::File (self)
-                          : juce::File::getSpecialLocation (juce::File::currentExecutableFile).getParentDirectory().getChildFile (self);
-    return here.getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("Source");
+    return juce::File (ZORVA_REPO_DIR).getChildFile ("Source");
 }
 }
 

@@ -1,0 +1,232 @@
+#include "karaoke/linux/WebViewRunner.h"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace karaoke
+{
+WebViewRunner::WebViewRunner (juce::File helperProgram, int w, int h)
+    : helper (std::move (helperProgram)), width (w), height (h)
+{
+}
+
+WebViewRunner::~WebViewRunner()
+{
+    quit();
+}
+
+juce::File WebViewRunner::defaultHelper()
+{
+    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("zorva-webview");
+}
+
+bool WebViewRunner::start (int timeoutMs)
+{
+    if (isRunning())
+        return true;
+    if (! helper.existsAsFile())
+    {
+        error = juce::translate ("The web view helper is missing");
+        return false;
+    }
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    {
+        error = juce::translate ("No display for the web view");
+        return false;
+    }
+
+    int in[2], out[2];
+    if (::pipe2 (in, O_CLOEXEC) != 0)
+        return false;
+    if (::pipe2 (out, O_CLOEXEC) != 0)
+    {
+        ::close (in[0]);
+        ::close (in[1]);
+        return false;
+    }
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
+
+    const auto path = helper.getFullPathName().toStdString();
+    const auto w = std::to_string (width), h = std::to_string (height);
+    char* argv[] = { const_cast<char*> (path.c_str()), const_cast<char*> ("--run"),
+                     const_cast<char*> ("--width"), const_cast<char*> (w.c_str()),
+                     const_cast<char*> ("--height"), const_cast<char*> (h.c_str()), nullptr };
+    pid_t child = -1;
+    const int rc = ::posix_spawn (&child, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ::close (in[0]);
+    ::close (out[1]);
+    if (rc != 0)
+    {
+        ::close (in[1]);
+        ::close (out[0]);
+        error = juce::translate ("The web view helper could not start");
+        return false;
+    }
+    pid = child;
+    toHelper = in[1];
+    fromHelper = out[0];
+
+    const auto ready = readReply (0, timeoutMs);
+    if (! (bool) ready.getProperty ("ready", false))
+    {
+        error = juce::translate ("The web view helper did not start (no display?)");
+        quit();
+        return false;
+    }
+    return true;
+}
+
+bool WebViewRunner::isRunning() const
+{
+    return pid > 0;
+}
+
+bool WebViewRunner::sendLine (const juce::String& line)
+{
+    // A helper that died must not take this process with it: SIGPIPE is held back for
+    // this thread while writing, and a pending one is consumed.
+    sigset_t pipeSignal, previous;
+    sigemptyset (&pipeSignal);
+    sigaddset (&pipeSignal, SIGPIPE);
+    pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
+
+    const auto bytes = line.toStdString() + "\n";
+    size_t done = 0;
+    bool ok = true;
+    while (done < bytes.size())
+    {
+        const auto n = ::write (toHelper, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = false;
+            if (errno == EPIPE)
+            {
+                const timespec none {};
+                sigtimedwait (&pipeSignal, nullptr, &none);
+            }
+            break;
+        }
+        done += (size_t) n;
+    }
+    pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    return ok;
+}
+
+juce::var WebViewRunner::readReply (juce::int64 id, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    for (;;)
+    {
+        for (auto newline = pending.find ('\n'); newline != std::string::npos; newline = pending.find ('\n'))
+        {
+            const auto line = pending.substr (0, newline);
+            pending.erase (0, newline + 1);
+            const auto reply = juce::JSON::parse (juce::String::fromUTF8 (line.data(), (int) line.size()));
+            if (reply.isObject() && (juce::int64) reply.getProperty ("id", -2) == id)
+                return reply;
+        }
+        const auto now = juce::Time::getMillisecondCounter();
+        if (fromHelper < 0 || now >= deadline)
+            return {};
+        pollfd pfd { fromHelper, POLLIN, 0 };
+        if (::poll (&pfd, 1, (int) (deadline - now)) <= 0)
+            continue;
+        char chunk[65536];
+        const auto n = ::read (fromHelper, chunk, sizeof (chunk));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            error = juce::translate ("The web view helper stopped");
+            return {};
+        }
+        pending.append (chunk, (size_t) n);
+    }
+}
+
+juce::var WebViewRunner::command (juce::DynamicObject::Ptr cmd, int timeoutMs)
+{
+    if (! isRunning())
+        return {};
+    const auto id = nextId++;
+    cmd->setProperty ("id", id);
+    if (! sendLine (juce::JSON::toString (juce::var (cmd.get()), true)))
+        return {};
+    const auto reply = readReply (id, timeoutMs);
+    if (reply.isObject() && ! (bool) reply.getProperty ("ok", false))
+        error = reply.getProperty ("error", "").toString();
+    return reply;
+}
+
+bool WebViewRunner::load (const juce::String& url, int timeoutMs)
+{
+    juce::DynamicObject::Ptr c (new juce::DynamicObject());
+    c->setProperty ("cmd", "load");
+    c->setProperty ("url", url);
+    return (bool) command (c, timeoutMs).getProperty ("ok", false);
+}
+
+juce::var WebViewRunner::evaluate (const juce::String& script, int timeoutMs)
+{
+    juce::DynamicObject::Ptr c (new juce::DynamicObject());
+    c->setProperty ("cmd", "eval");
+    c->setProperty ("script", script);
+    const auto reply = command (c, timeoutMs);
+    return (bool) reply.getProperty ("ok", false) ? reply.getProperty ("result", {}) : juce::var();
+}
+
+bool WebViewRunner::snapshot (const juce::File& png, int timeoutMs)
+{
+    juce::DynamicObject::Ptr c (new juce::DynamicObject());
+    c->setProperty ("cmd", "snapshot");
+    c->setProperty ("path", png.getFullPathName());
+    return (bool) command (c, timeoutMs).getProperty ("ok", false);
+}
+
+bool WebViewRunner::resize (int w, int h)
+{
+    juce::DynamicObject::Ptr c (new juce::DynamicObject());
+    c->setProperty ("cmd", "resize");
+    c->setProperty ("width", w);
+    c->setProperty ("height", h);
+    return (bool) command (c, 5000).getProperty ("ok", false);
+}
+
+void WebViewRunner::quit()
+{
+    if (pid <= 0)
+        return;
+    juce::DynamicObject::Ptr c (new juce::DynamicObject());
+    c->setProperty ("cmd", "quit");
+    command (c, 2000);
+    ::close (toHelper); // end of input also makes the helper quit
+    toHelper = -1;
+
+    int status = 0;
+    for (int i = 0; i < 100 && ::waitpid (pid, &status, WNOHANG) == 0; ++i)
+        juce::Thread::sleep (20);
+    if (::waitpid (pid, &status, WNOHANG) == 0)
+    {
+        ::kill (pid, SIGKILL);
+        ::waitpid (pid, &status, 0);
+    }
+    ::close (fromHelper);
+    fromHelper = -1;
+    pid = -1;
+}
+}

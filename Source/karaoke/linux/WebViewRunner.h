@@ -1,0 +1,48 @@
+#pragma once
+#include <juce_core/juce_core.h>
+
+namespace karaoke
+{
+// Drives one zorva-webview helper (our WebKit2GTK program) in its page-runner mode: a
+// window of a given size on the display that loads an address, evaluates scripts and
+// saves PNG snapshots, all over a JSON-lines pipe. Used by the tests and the gallery;
+// the karaoke and score windows grow from the same helper.
+//
+// The helper is started with an argument vector (never through a shell). Without a
+// display or without the helper program, start() returns false with the reason in
+// lastError() (in the user's language) and every command then fails.
+class WebViewRunner
+{
+public:
+    WebViewRunner (juce::File helper, int width, int height);
+    ~WebViewRunner();
+
+    // The helper beside the running program.
+    static juce::File defaultHelper();
+
+    bool start (int timeoutMs = 20000);
+    bool isRunning() const;
+    const juce::String& lastError() const { return error; }
+
+    bool load (const juce::String& url, int timeoutMs = 20000);
+    // The script's value as JSON (undefined becomes void); void on failure.
+    juce::var evaluate (const juce::String& script, int timeoutMs = 10000);
+    bool snapshot (const juce::File& png, int timeoutMs = 20000);
+    bool resize (int width, int height);
+    void quit();
+
+    // Sends one command object (an "id" is added) and waits for its reply object.
+    juce::var command (juce::DynamicObject::Ptr command, int timeoutMs);
+
+private:
+    bool sendLine (const juce::String& line);
+    juce::var readReply (juce::int64 id, int timeoutMs);
+
+    juce::File helper;
+    int width, height;
+    int pid = -1, toHelper = -1, fromHelper = -1;
+    juce::int64 nextId = 1;
+    std::string pending;
+    juce::String error;
+};
+}

@@ -1,0 +1,488 @@
+/* zorva-webview: hosts one WebKit2GTK view for Zorva Studio.
+ *
+ *   zorva-webview --run [--width W] [--height H]
+ *
+ * Page-runner mode: a window of the given size on the current display. Commands arrive
+ * on standard input, one JSON object per line; each gets one reply line on standard
+ * output with the same "id":
+ *
+ *   {"id":1,"cmd":"load","url":"http://127.0.0.1:17890/"}   -> {"id":1,"ok":true} once loaded
+ *   {"id":2,"cmd":"eval","script":"document.title"}          -> {"id":2,"ok":true,"result":<JSON>}
+ *   {"id":3,"cmd":"snapshot","path":"/tmp/x.png"}            -> {"id":3,"ok":true} once written
+ *   {"id":4,"cmd":"resize","width":800,"height":600}         -> {"id":4,"ok":true}
+ *   {"id":5,"cmd":"quit"}                                    -> {"id":5,"ok":true}, then exits
+ *
+ * Failures answer {"id":N,"ok":false,"error":"..."}. Only http: and https: addresses on
+ * the loopback host and about:blank are loaded. The view runs without GPU acceleration
+ * and with an ephemeral data store, so nothing it loads is kept on disk. End of input
+ * quits.
+ */
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+typedef struct
+{
+    GtkWidget* window;
+    WebKitWebView* view;
+    gint64 loadId; /* the load command waiting for its page, or -1 */
+    GString* input;
+} Runner;
+
+/* ---- a small reader for flat JSON objects (string and number values) ---------------- */
+
+typedef struct
+{
+    char* keys[8];
+    char* values[8]; /* strings unescaped; numbers as written */
+    int count;
+} Command;
+
+static void commandFree (Command* c)
+{
+    for (int i = 0; i < c->count; ++i)
+    {
+        g_free (c->keys[i]);
+        g_free (c->values[i]);
+    }
+    c->count = 0;
+}
+
+static const char* skipSpace (const char* p)
+{
+    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
+        ++p;
+    return p;
+}
+
+/* Reads a JSON string at p (just after the opening quote); NULL on a malformed one. */
+static char* readString (const char** pp)
+{
+    const char* p = *pp;
+    GString* out = g_string_new (NULL);
+    while (*p != '"')
+    {
+        if (*p == 0)
+        {
+            g_string_free (out, TRUE);
+            return NULL;
+        }
+        if (*p == '\\')
+        {
+            ++p;
+            switch (*p)
+            {
+                case '"': g_string_append_c (out, '"'); break;
+                case '\\': g_string_append_c (out, '\\'); break;
+                case '/': g_string_append_c (out, '/'); break;
+                case 'b': g_string_append_c (out, '\b'); break;
+                case 'f': g_string_append_c (out, '\f'); break;
+                case 'n': g_string_append_c (out, '\n'); break;
+                case 'r': g_string_append_c (out, '\r'); break;
+                case 't': g_string_append_c (out, '\t'); break;
+                case 'u':
+                {
+                    char hex[5] = { 0 };
+                    for (int i = 0; i < 4; ++i)
+                    {
+                        if (! g_ascii_isxdigit (p[1 + i]))
+                        {
+                            g_string_free (out, TRUE);
+                            return NULL;
+                        }
+                        hex[i] = p[1 + i];
+                    }
+                    gunichar c = (gunichar) strtoul (hex, NULL, 16);
+                    p += 4;
+                    if (c >= 0xd800 && c <= 0xdbff && p[1] == '\\' && p[2] == 'u')
+                    {
+                        char low[5] = { 0 };
+                        memcpy (low, p + 3, 4);
+                        gunichar l = (gunichar) strtoul (low, NULL, 16);
+                        if (l >= 0xdc00 && l <= 0xdfff)
+                        {
+                            c = 0x10000 + ((c - 0xd800) << 10) + (l - 0xdc00);
+                            p += 6;
+                        }
+                    }
+                    if (c == 0 || (c >= 0xd800 && c <= 0xdfff))
+                        c = 0xfffd;
+                    g_string_append_unichar (out, c);
+                    break;
+                }
+                default:
+                    g_string_free (out, TRUE);
+                    return NULL;
+            }
+            ++p;
+        }
+        else
+            g_string_append_c (out, *p++);
+    }
+    *pp = p + 1;
+    return g_string_free (out, FALSE);
+}
+
+static gboolean parseCommand (const char* line, Command* c)
+{
+    c->count = 0;
+    const char* p = skipSpace (line);
+    if (*p++ != '{')
+        return FALSE;
+    p = skipSpace (p);
+    if (*p == '}')
+        return TRUE;
+    for (;;)
+    {
+        if (*p++ != '"' || c->count >= 8)
+            return FALSE;
+        char* key = readString (&p);
+        if (key == NULL)
+            return FALSE;
+        p = skipSpace (p);
+        if (*p++ != ':')
+        {
+            g_free (key);
+            return FALSE;
+        }
+        p = skipSpace (p);
+        char* value = NULL;
+        if (*p == '"')
+        {
+            ++p;
+            value = readString (&p);
+        }
+        else
+        {
+            const char* start = p;
+            while (*p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E' || g_ascii_isdigit (*p))
+                ++p;
+            if (p > start)
+                value = g_strndup (start, (gsize) (p - start));
+        }
+        if (value == NULL)
+        {
+            g_free (key);
+            return FALSE;
+        }
+        c->keys[c->count] = key;
+        c->values[c->count] = value;
+        ++c->count;
+        p = skipSpace (p);
+        if (*p == '}')
+            return TRUE;
+        if (*p++ != ',')
+            return FALSE;
+        p = skipSpace (p);
+    }
+}
+
+static const char* commandGet (const Command* c, const char* key)
+{
+    for (int i = 0; i < c->count; ++i)
+        if (strcmp (c->keys[i], key) == 0)
+            return c->values[i];
+    return NULL;
+}
+
+/* ---- replies -------------------------------------------------------------------------- */
+
+static void appendJsonString (GString* out, const char* text)
+{
+    g_string_append_c (out, '"');
+    for (const unsigned char* p = (const unsigned char*) text; *p; ++p)
+    {
+        if (*p == '"' || *p == '\\')
+        {
+            g_string_append_c (out, '\\');
+            g_string_append_c (out, (char) *p);
+        }
+        else if (*p < 0x20)
+            g_string_append_printf (out, "\\u%04x", *p);
+        else
+            g_string_append_c (out, (char) *p);
+    }
+    g_string_append_c (out, '"');
+}
+
+static void reply (gint64 id, gboolean ok, const char* error, const char* resultJson)
+{
+    GString* out = g_string_new (NULL);
+    g_string_append_printf (out, "{\"id\":%" G_GINT64_FORMAT ",\"ok\":%s", id, ok ? "true" : "false");
+    if (error != NULL)
+    {
+        g_string_append (out, ",\"error\":");
+        appendJsonString (out, error);
+    }
+    if (resultJson != NULL)
+    {
+        g_string_append (out, ",\"result\":");
+        g_string_append (out, resultJson);
+    }
+    g_string_append (out, "}\n");
+    fwrite (out->str, 1, out->len, stdout);
+    fflush (stdout);
+    g_string_free (out, TRUE);
+}
+
+/* ---- commands ------------------------------------------------------------------------- */
+
+typedef struct
+{
+    gint64 id;
+    char* path;
+} PendingSnapshot;
+
+/* Only pages of this machine's own servers (and the empty page) are opened. */
+static gboolean allowedUrl (const char* url)
+{
+    if (strcmp (url, "about:blank") == 0)
+        return TRUE;
+    GUri* uri = g_uri_parse (url, G_URI_FLAGS_NONE, NULL);
+    if (uri == NULL)
+        return FALSE;
+    const char* scheme = g_uri_get_scheme (uri);
+    const char* host = g_uri_get_host (uri);
+    gboolean ok = scheme != NULL && host != NULL
+               && (g_ascii_strcasecmp (scheme, "http") == 0 || g_ascii_strcasecmp (scheme, "https") == 0)
+               && (strcmp (host, "127.0.0.1") == 0 || g_ascii_strcasecmp (host, "localhost") == 0);
+    g_uri_unref (uri);
+    return ok;
+}
+
+static void onEvaluated (GObject* source, GAsyncResult* result, gpointer data)
+{
+    gint64 id = GPOINTER_TO_SIZE (data);
+    GError* error = NULL;
+    JSCValue* value = webkit_web_view_evaluate_javascript_finish (WEBKIT_WEB_VIEW (source), result, &error);
+    if (value == NULL)
+    {
+        reply (id, FALSE, error != NULL ? error->message : "script failed", NULL);
+        g_clear_error (&error);
+        return;
+    }
+    char* json = jsc_value_is_undefined (value) ? NULL : jsc_value_to_json (value, 0);
+    reply (id, TRUE, NULL, json != NULL ? json : "null");
+    g_free (json);
+    g_object_unref (value);
+}
+
+static void onSnapshot (GObject* source, GAsyncResult* result, gpointer data)
+{
+    PendingSnapshot* pending = data;
+    GError* error = NULL;
+    cairo_surface_t* surface = webkit_web_view_get_snapshot_finish (WEBKIT_WEB_VIEW (source), result, &error);
+    if (surface == NULL)
+    {
+        reply (pending->id, FALSE, error != NULL ? error->message : "no snapshot", NULL);
+        g_clear_error (&error);
+    }
+    else
+    {
+        cairo_status_t status = cairo_surface_write_to_png (surface, pending->path);
+        reply (pending->id, status == CAIRO_STATUS_SUCCESS, status == CAIRO_STATUS_SUCCESS ? NULL : "could not write the picture", NULL);
+        cairo_surface_destroy (surface);
+    }
+    g_free (pending->path);
+    g_free (pending);
+}
+
+static void onLoadChanged (WebKitWebView* view, WebKitLoadEvent event, gpointer data)
+{
+    Runner* r = data;
+    if (event == WEBKIT_LOAD_FINISHED && r->loadId >= 0)
+    {
+        gint64 id = r->loadId;
+        r->loadId = -1;
+        reply (id, TRUE, NULL, NULL);
+    }
+}
+
+static gboolean onLoadFailed (WebKitWebView* view, WebKitLoadEvent event, gchar* uri, GError* error, gpointer data)
+{
+    Runner* r = data;
+    if (r->loadId >= 0)
+    {
+        gint64 id = r->loadId;
+        r->loadId = -1;
+        reply (id, FALSE, error != NULL ? error->message : "load failed", NULL);
+    }
+    return TRUE;
+}
+
+static void runCommand (Runner* r, const char* line)
+{
+    Command c;
+    if (! parseCommand (line, &c))
+    {
+        commandFree (&c);
+        reply (-1, FALSE, "malformed command", NULL);
+        return;
+    }
+    const char* idText = commandGet (&c, "id");
+    const char* cmd = commandGet (&c, "cmd");
+    gint64 id = idText != NULL ? g_ascii_strtoll (idText, NULL, 10) : -1;
+
+    if (cmd == NULL)
+        reply (id, FALSE, "no command", NULL);
+    else if (strcmp (cmd, "load") == 0)
+    {
+        const char* url = commandGet (&c, "url");
+        if (url == NULL || ! allowedUrl (url))
+            reply (id, FALSE, "address not allowed", NULL);
+        else
+        {
+            if (r->loadId >= 0)
+                reply (r->loadId, FALSE, "replaced by another load", NULL);
+            r->loadId = id;
+            webkit_web_view_load_uri (r->view, url);
+        }
+    }
+    else if (strcmp (cmd, "eval") == 0)
+    {
+        const char* script = commandGet (&c, "script");
+        if (script == NULL)
+            reply (id, FALSE, "no script", NULL);
+        else
+            webkit_web_view_evaluate_javascript (r->view, script, -1, NULL, NULL, NULL, onEvaluated, GSIZE_TO_POINTER ((gsize) id));
+    }
+    else if (strcmp (cmd, "snapshot") == 0)
+    {
+        const char* path = commandGet (&c, "path");
+        if (path == NULL || ! g_path_is_absolute (path))
+            reply (id, FALSE, "no absolute path", NULL);
+        else
+        {
+            PendingSnapshot* pending = g_new0 (PendingSnapshot, 1);
+            pending->id = id;
+            pending->path = g_strdup (path);
+            webkit_web_view_get_snapshot (r->view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, NULL, onSnapshot, pending);
+        }
+    }
+    else if (strcmp (cmd, "resize") == 0)
+    {
+        const char* w = commandGet (&c, "width");
+        const char* h = commandGet (&c, "height");
+        int width = w != NULL ? atoi (w) : 0, height = h != NULL ? atoi (h) : 0;
+        if (width < 50 || height < 50 || width > 8000 || height > 8000)
+            reply (id, FALSE, "size out of range", NULL);
+        else
+        {
+            gtk_window_resize (GTK_WINDOW (r->window), width, height);
+            reply (id, TRUE, NULL, NULL);
+        }
+    }
+    else if (strcmp (cmd, "quit") == 0)
+    {
+        reply (id, TRUE, NULL, NULL);
+        gtk_main_quit();
+    }
+    else
+        reply (id, FALSE, "unknown command", NULL);
+    commandFree (&c);
+}
+
+static gboolean onInput (GIOChannel* channel, GIOCondition condition, gpointer data)
+{
+    Runner* r = data;
+    char buffer[4096];
+    gsize got = 0;
+    GIOStatus status = g_io_channel_read_chars (channel, buffer, sizeof (buffer), &got, NULL);
+    if (got > 0)
+        g_string_append_len (r->input, buffer, (gssize) got);
+
+    char* newline;
+    while ((newline = memchr (r->input->str, '\n', r->input->len)) != NULL)
+    {
+        gsize length = (gsize) (newline - r->input->str);
+        char* line = g_strndup (r->input->str, length);
+        g_string_erase (r->input, 0, (gssize) length + 1);
+        if (*skipSpace (line) != 0)
+            runCommand (r, line);
+        g_free (line);
+    }
+    /* A command longer than 4 MiB is not one of ours. */
+    if (r->input->len > 4 * 1024 * 1024)
+        g_string_truncate (r->input, 0);
+
+    if (status == G_IO_STATUS_EOF || status == G_IO_STATUS_ERROR || (condition & (G_IO_HUP | G_IO_ERR)) != 0)
+    {
+        gtk_main_quit();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static int argValue (int argc, char** argv, const char* name, int fallback)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (strcmp (argv[i], name) == 0)
+            return atoi (argv[i + 1]);
+    return fallback;
+}
+
+int main (int argc, char** argv)
+{
+    gboolean run = FALSE;
+    for (int i = 1; i < argc; ++i)
+        run = run || strcmp (argv[i], "--run") == 0;
+    if (! run)
+    {
+        fprintf (stderr, "usage: zorva-webview --run [--width W] [--height H]\n");
+        return 2;
+    }
+
+    /* No GPU on these machines: software rendering only. */
+    g_setenv ("WEBKIT_DISABLE_COMPOSITING_MODE", "1", TRUE);
+    g_setenv ("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
+    g_setenv ("LIBGL_ALWAYS_SOFTWARE", "1", TRUE);
+
+    if (! gtk_init_check (&argc, &argv))
+    {
+        fprintf (stderr, "zorva-webview: no display\n");
+        return 3;
+    }
+
+    int width = CLAMP (argValue (argc, argv, "--width", 1280), 50, 8000);
+    int height = CLAMP (argValue (argc, argv, "--height", 720), 50, 8000);
+
+    Runner runner = { 0 };
+    runner.loadId = -1;
+    runner.input = g_string_new (NULL);
+
+    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager (data);
+    webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    runner.view = WEBKIT_WEB_VIEW (webkit_web_view_new_with_context (context));
+
+    WebKitSettings* settings = webkit_web_view_get_settings (runner.view);
+    webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_enable_developer_extras (settings, FALSE);
+    webkit_settings_set_javascript_can_open_windows_automatically (settings, FALSE);
+
+    runner.window = gtk_window_new (GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title (GTK_WINDOW (runner.window), "Zorva Studio");
+    gtk_window_set_default_size (GTK_WINDOW (runner.window), width, height);
+    gtk_container_add (GTK_CONTAINER (runner.window), GTK_WIDGET (runner.view));
+    g_signal_connect (runner.window, "destroy", G_CALLBACK (gtk_main_quit), NULL);
+    g_signal_connect (runner.view, "load-changed", G_CALLBACK (onLoadChanged), &runner);
+    g_signal_connect (runner.view, "load-failed", G_CALLBACK (onLoadFailed), &runner);
+    gtk_widget_show_all (runner.window);
+
+    GIOChannel* in = g_io_channel_unix_new (0);
+    g_io_channel_set_encoding (in, NULL, NULL);
+    g_io_channel_set_flags (in, G_IO_FLAG_NONBLOCK, NULL);
+    g_io_add_watch (in, G_IO_IN | G_IO_HUP | G_IO_ERR, onInput, &runner);
+
+    printf ("{\"id\":0,\"ok\":true,\"ready\":true}\n");
+    fflush (stdout);
+    gtk_main();
+
+    g_io_channel_unref (in);
+    g_string_free (runner.input, TRUE);
+    g_object_unref (context);
+    g_object_unref (data);
+    return 0;
+}
