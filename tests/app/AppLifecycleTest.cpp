@@ -3,6 +3,10 @@
 #include "app/Paths.h"
 #include "app/linux/Launcher.h"
 #include "support/TestHome.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -133,4 +137,56 @@ TEST (FactoryReset, EmptyLanguageAndFalseMarkAreNotWritten)
     auto missing = scratch.folder.getChildFile ("none.settings");
     factoryreset::clearStoredSettings (missing, scratch.folder);
     EXPECT_FALSE (missing.exists());
+}
+
+namespace
+{
+// The least processor with an editor.
+struct ProcessorWithEditor : juce::AudioProcessor
+{
+    const juce::String getName() const override { return "test"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    bool hasEditor() const override { return true; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+};
+}
+
+TEST (CloseRequest, FindsTheEditorWhileTheAudioCallbackRuns)
+{
+    EXPECT_EQ (appstart::activeEditorOf (nullptr), nullptr);
+
+    ProcessorWithEditor processor;
+    EXPECT_EQ (appstart::activeEditorOf (&processor), nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    // A long audio callback holds the callback lock; the close request must not wait for it.
+    std::atomic<bool> held { false }, done { false };
+    std::thread audio ([&]
+    {
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        held = true;
+        while (! done)
+            juce::Thread::sleep (5);
+    });
+    while (! held)
+        juce::Thread::sleep (1);
+    auto found = std::async (std::launch::async, [&] { return appstart::activeEditorOf (&processor); });
+    const bool answeredAtOnce = found.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    done = true;
+    audio.join();
+    EXPECT_TRUE (answeredAtOnce);
+    EXPECT_EQ (found.get(), editor.get());
 }

@@ -2,9 +2,10 @@
 // Counts heap allocations, for tests that check that real-time code never allocates.
 //
 // Linking AllocCounter.cpp (it is pulled in by any use of the functions below) replaces
-// the global operator new and delete of the test program with versions that count, per
-// thread, every allocation made through operator new (all forms: arrays, nothrow,
-// aligned). Memory itself comes from malloc as usual.
+// the C allocation functions of the test program (malloc, calloc, realloc,
+// posix_memalign, aligned_alloc, memalign) with versions that count, per thread, and
+// hand the request to glibc's allocator; operator new and delete (all forms) go through
+// them. So allocations of C libraries loaded by the program count too.
 //
 //     zorvatest::AllocCounter allocations;
 //     runTheRealTimeCode();
@@ -13,7 +14,7 @@
 
 namespace zorvatest
 {
-// Allocations through operator new made by the calling thread since it started.
+// Allocations made by the calling thread since it started.
 std::int64_t allocationsOnThisThread() noexcept;
 
 // Counts the allocations the calling thread makes while the object lives.
