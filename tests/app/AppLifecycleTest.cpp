@@ -3,7 +3,7 @@
 #include "app/Paths.h"
 #include "app/linux/Launcher.h"
 #include "support/TestHome.h"
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "support/BareProcessor.h"
 #include <atomic>
 #include <future>
 #include <thread>
@@ -142,24 +142,10 @@ TEST (FactoryReset, EmptyLanguageAndFalseMarkAreNotWritten)
 namespace
 {
 // The least processor with an editor.
-struct ProcessorWithEditor : juce::AudioProcessor
+struct ProcessorWithEditor : zorvatest::BareProcessor
 {
-    const juce::String getName() const override { return "test"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
     bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 }
 
