@@ -17,10 +17,12 @@ void __libc_free (void* p);
 
 namespace
 {
-thread_local std::int64_t allocationCount = 0;
+thread_local std::int64_t allocationCount = 0;      // every heap allocation
+thread_local std::int64_t newAllocationCount = 0;   // those made through operator new
 
 void* allocate (std::size_t size)
 {
+    ++newAllocationCount;
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
     throw std::bad_alloc();
@@ -28,6 +30,7 @@ void* allocate (std::size_t size)
 
 void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
+    ++newAllocationCount;
     auto align = static_cast<std::size_t> (alignment);
     if (align < sizeof (void*))
         align = sizeof (void*);
@@ -89,7 +92,8 @@ void* memalign (std::size_t alignment, std::size_t size) noexcept
 
 namespace zorvatest
 {
-std::int64_t allocationsOnThisThread() noexcept { return allocationCount; }
+std::int64_t allocationsOnThisThread() noexcept { return newAllocationCount; }
+std::int64_t allAllocationsOnThisThread() noexcept { return allocationCount; }
 } // namespace zorvatest
 
 // Replacements of the global allocation functions ------------------------------------

@@ -14,17 +14,23 @@
 
 namespace zorvatest
 {
-// Allocations made by the calling thread since it started.
+// Allocations made by the calling thread since it started through operator new: the
+// C++ code's own. Tests of a thread that a C library also runs (libpulse's main loop)
+// read this one, so the library's own bookkeeping between two callbacks is left out.
 std::int64_t allocationsOnThisThread() noexcept;
 
-// Counts the allocations the calling thread makes while the object lives.
+// Every heap allocation of the calling thread since it started (operator new included,
+// which goes through malloc).
+std::int64_t allAllocationsOnThisThread() noexcept;
+
+// Counts every heap allocation the calling thread makes while the object lives.
 class AllocCounter
 {
 public:
-    AllocCounter() noexcept : start (allocationsOnThisThread()) {}
+    AllocCounter() noexcept : start (allAllocationsOnThisThread()) {}
 
-    std::int64_t count() const noexcept { return allocationsOnThisThread() - start; }
-    void restart() noexcept { start = allocationsOnThisThread(); }
+    std::int64_t count() const noexcept { return allAllocationsOnThisThread() - start; }
+    void restart() noexcept { start = allAllocationsOnThisThread(); }
 
 private:
     std::int64_t start;
