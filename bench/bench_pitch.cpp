@@ -27,8 +27,8 @@ bench::Result runBlocks (const std::vector<float>& samples, double sampleRate, B
                              [&] (std::size_t start, int n, std::size_t index) { block (samples.data() + start, n, index); });
 }
 
-// Per-block settings of the lead voice, as the voice chain derives them (step
-// 7) from the detector's latest result: correction to the nearest semitone, ratio
+// Per-block settings of the lead voice, as the voice chain derives them from the
+// detector's latest result: correction to the nearest semitone, ratio
 // smoothed with 5 ms, mark smoothing on.
 struct LeadControl
 {
@@ -97,8 +97,8 @@ bench::Result runDetector (double rate)
     return r;
 }
 
-// The detector with step 3 exactly as first designed (juce's 4096-point transforms),
-// for comparison with the fast path that `feed` uses.
+// The detector with its correlation done the plain way (juce's 4096-point transforms,
+// analyseFrameReference), for comparison with the fast path that `feed` uses.
 bench::Result runDetectorReference (double rate)
 {
     const auto x = bench::sungVoice (rate, seconds, 1);

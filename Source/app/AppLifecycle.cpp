@@ -1,6 +1,7 @@
 #include "app/AppLifecycle.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace appstart
 {
@@ -44,6 +45,11 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile)
         return {};
 
     return paths::keepAsideBadFile (settingsFile);
+}
+
+juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor)
+{
+    return processor != nullptr ? processor->getActiveEditor() : nullptr;
 }
 }
 

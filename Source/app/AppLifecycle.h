@@ -1,6 +1,12 @@
 #pragma once
 #include <juce_data_structures/juce_data_structures.h>
 
+namespace juce
+{
+class AudioProcessor;
+class AudioProcessorEditor;
+}
+
 // The start-up and shut-down steps of the application that touch files, kept apart
 // from the application object so they can be tested without starting the program.
 namespace appstart
@@ -24,6 +30,11 @@ void prepareSettings (juce::PropertiesFile& settings, const juce::File& earlierF
 // one at the first save. It is moved aside instead ("name.bad-<time>"); the new
 // location is returned so the user can be told, or an empty File when all is well.
 juce::File setAsideUnreadableSettings (const juce::File& settingsFile);
+
+// The processor's open editor, which the close request asks before quitting; null when
+// there is none. Takes only the editor's own lock, never the audio callback lock, so a
+// long audio callback cannot hold up the message thread.
+juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor);
 }
 
 namespace factoryreset

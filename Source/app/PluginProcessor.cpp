@@ -164,11 +164,11 @@ void CalvaneAudioProcessor::cacheRealtimeHandles()
     rt.monitorLevel = handle ("MONITOR_LEVEL");
 
     // The voice chain reads the live tree: the raw value of each identifier, or the
-    // default when the tree does not hold it. The lookup neither locks nor allocates.
+    // default when the tree does not hold it or holds no finite number. The lookup
+    // neither locks nor allocates.
     liveParameter = [this] (const juce::String& id, float fallback)
     {
-        auto* value = parameters.getRawParameterValue (id);
-        return value != nullptr ? value->load (std::memory_order_relaxed) : fallback;
+        return audiopath::ParameterHandles::read (parameters.getRawParameterValue (id), fallback);
     };
 }
 

@@ -2,6 +2,7 @@
 // that other parts keep in it, plus the followed music transpose, and the upgrades
 // of states written by earlier versions.
 #include "app/PluginProcessor.h"
+#include <cmath>
 
 namespace
 {
@@ -80,18 +81,28 @@ bool CalvaneAudioProcessor::loadState (const void* data, int sizeInBytes, juce::
     if (legacyEq)
         for (int k = 1; k <= 4; ++k)
             if (auto* band = childWithId (*xml, "EQ_BAND" + juce::String (k)))
-                legacyGains[(size_t) (k - 1)] = (float) band->getDoubleAttribute ("value", 0.0);
+            {
+                const double gain = band->getDoubleAttribute ("value", 0.0);
+                legacyGains[(size_t) (k - 1)] = std::isfinite (gain) ? (float) gain : 0.0f;
+            }
 
     // A parameter the state does not hold keeps its current value (the framework
-    // alone would put it back to its default).
+    // alone would put it back to its default). So does one whose value is not a finite
+    // number ("nan", "inf", "1e999"): the framework would store it unclamped, and a NaN
+    // gain silences every output sample.
     auto restored = juce::ValueTree::fromXml (*xml);
     for (auto* parameter : getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-            if (childWithId (*xml, ranged->paramID) == nullptr)
-                if (auto* current = parameters.getRawParameterValue (ranged->paramID))
-                    restored.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID },
-                                                                      { "value", (double) current->load() } }),
+            if (auto* current = parameters.getRawParameterValue (ranged->paramID))
+            {
+                const double keep = current->load();
+                auto stored = restored.getChildWithProperty ("id", ranged->paramID);
+                if (! stored.isValid())
+                    restored.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->paramID }, { "value", keep } }),
                                           nullptr);
+                else if (! std::isfinite ((double) stored.getProperty ("value", keep)))
+                    stored.setProperty ("value", keep, nullptr);
+            }
     parameters.replaceState (restored);
     auto& state = parameters.state;
 

@@ -161,9 +161,14 @@ struct ParameterHandles
     std::atomic<float>* gain = nullptr;
     std::atomic<float>* monitorLevel = nullptr;
 
+    // The value, or the fallback when the handle is missing or the value is not a
+    // finite number (a NaN or infinite value would poison every sample after it).
     static float read (const std::atomic<float>* handle, float fallback) noexcept
     {
-        return handle != nullptr ? handle->load (std::memory_order_relaxed) : fallback;
+        if (handle == nullptr)
+            return fallback;
+        const float value = handle->load (std::memory_order_relaxed);
+        return std::isfinite (value) ? value : fallback;
     }
 };
 

@@ -1,15 +1,18 @@
-// The application object: settings, the one-time import of the earlier product's
-// settings, the standalone holder with the audio device, the frameless main window,
-// the periodic save, the two ways of quitting and the ordered shut-down.
+// The application object: one running copy per settings file, settings, the one-time
+// import of the earlier product's settings, the standalone holder with the audio
+// device, the frameless main window, the periodic save, the two ways of quitting and
+// the ordered shut-down.
 #include "app/AppLifecycle.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
 #include "core/linux/QuitReason.h"
+#include "app/linux/SingleInstance.h"
 #include "editor/PluginEditor.h"
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "takes/SessionRecorder.h"
+#include "ui/NativeWindowStyle.h"
 #include "ui/TextSize.h"
 #include "BinaryData.h"
 #include <thread>
@@ -101,25 +104,29 @@ public:
     juce::BorderSize<int> getBorderThickness() override { return {}; }
     juce::BorderSize<int> getContentComponentBorder() override { return {}; }
 
+    // Shows the window wherever it was (minimised, hidden to the tray, behind others)
+    // and makes it the active one.
+    void bringToFront()
+    {
+        if (! isVisible())
+            setVisible (true);
+        if (isMinimised())
+            setMinimised (false);
+        juce::Process::makeForegroundProcess();
+        toFront (true);
+        if (auto* peer = getPeer())
+            NativeWindowStyle::bringToFront (peer->getNativeHandle());
+    }
+
     void closeButtonPressed() override
     {
         auto* holder = getPluginHolder();
-        auto* processor = holder != nullptr ? holder->processor.get() : nullptr;
-
-        CalvaneAudioProcessorEditor* editor = nullptr;
-        if (processor != nullptr)
-        {
-            const juce::ScopedLock sl (processor->getCallbackLock());
-            editor = dynamic_cast<CalvaneAudioProcessorEditor*> (processor->getActiveEditor());
-        }
+        auto* editor = dynamic_cast<CalvaneAudioProcessorEditor*> (
+            appstart::activeEditorOf (holder != nullptr ? holder->processor.get() : nullptr));
 
         if (editor != nullptr)
         {
-            if (isMinimised())
-                setMinimised (false);
-            juce::Process::makeForegroundProcess();
-            if (isVisible())
-                toFront (true);
+            bringToFront();
 
             juce::Component::SafePointer<FramelessStandaloneWindow> safeThis (this);
             editor->askBeforeQuitting ([safeThis]
@@ -146,11 +153,28 @@ public:
 
     const juce::String getApplicationName() override { return paths::appName; }
     const juce::String getApplicationVersion() override { return "1.13.0"; }
+    // JUCE's own single-instance check does not reach a running copy on Linux; the
+    // guard below does that job.
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
     void initialise (const juce::String&) override
     {
+        // One copy per settings file: two would overwrite each other's settings, and the
+        // second one's music source would stay silent. A later launch shows this copy's
+        // window and ends.
+        instanceGuard = std::make_unique<singleinstance::Guard> (paths::scratchFolder(),
+                                                                 singleinstance::nameFor (paths::settingsFile()));
+        const auto claim = instanceGuard->claim ([this] { showMainWindow(); });
+        if (instanceGuard->problem().isNotEmpty())
+            juce::Logger::writeToLog ("Zorva Studio: " + instanceGuard->problem());
+        if (claim == singleinstance::Claim::handedOver || claim == singleinstance::Claim::busy)
+        {
+            setApplicationReturnValue (claim == singleinstance::Claim::busy ? 1 : 0);
+            quit();
+            return;
+        }
+
         // First of all, so that a termination signal during start-up still ends the
         // program in order (the capture thread puts back what it moved on the sound server).
         quitreason::installSignalHandlers ([]
@@ -212,6 +236,13 @@ public:
         startTimer (30000);
     }
 
+    // A later launch of the program: the running main window comes to the front.
+    void showMainWindow()
+    {
+        if (mainWindow != nullptr)
+            mainWindow->bringToFront();
+    }
+
     void timerCallback() override
     {
         if (mainWindow == nullptr || factoryreset::pendingFlag().load())
@@ -261,11 +292,16 @@ public:
         {
             auto settingsPath = appProperties.getUserSettings()->getFile();
             appProperties.closeFiles();
+            // The new copy must find the lock free, or it would only show a window
+            // that is about to go.
+            instanceGuard = nullptr;
             factoryreset::performAndRelaunch (settingsPath, paths::dataFolder());
         }
+        instanceGuard = nullptr;
     }
 
 private:
+    std::unique_ptr<singleinstance::Guard> instanceGuard;
     juce::ApplicationProperties appProperties;
     std::unique_ptr<FramelessStandaloneWindow> mainWindow;
     std::unique_ptr<HostDeviceReporter> hostDevices;

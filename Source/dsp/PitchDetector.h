@@ -11,15 +11,16 @@
 // operations that allocate; `feed` is constant time except on the sample that completes
 // a hop, which runs `analyseFrame`.
 //
-// Speed: step 3 of the analysis (two forward and one inverse 4096-point real transforms of
-// juce's FFT, whose portable engine costs about 170 us per analysis) runs as one
+// Speed: the correlation stage of the analysis (stage 3 in the code; done plainly it takes
+// two forward and one inverse 4096-point real transforms of juce's FFT, whose portable
+// engine costs about 170 us per analysis) runs as one
 // 2048-point complex transform of the packed frame and one 1024-point transform for the
 // real inverse, on transforms of our own (radix-4 Stockham on separate real and
 // imaginary arrays, AVX2 when the CPU has it):
 // about 6 us per analysis. Up to lag 1023 the 2048-point circular correlation equals the
-// reference linear one exactly in arithmetic; only float rounding differs (on sung voice
-// the frequencies agree to 5e-5 Hz, voicing decisions are the same). The reference path is
-// kept as analyseFrameReference, and the tests hold the two together.
+// 4096-point linear one exactly in arithmetic; only float rounding differs (on sung voice
+// the frequencies agree to 5e-5 Hz, voicing decisions are the same). The plain 4096-point
+// path is kept as analyseFrameReference, and the tests hold the two together.
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -56,24 +57,24 @@ public:
     PitchDetector();  // builds the FFT and the transform tables
 
     // Sizes every vector (zeros) and clears the running state. A rate of 8000 Hz or less
-    // is treated as 48000 Hz (Overview, Conventions).
+    // (a host that has not reported its rate yet) is treated as 48000 Hz.
     void prepare (double sampleRate);
 
     // One input sample. Replaces `latest` whenever an analysis frame completes.
     void feed (float sample) noexcept;
 
     // The analysis of 2048 consecutive decimated samples.
-    // Step 3 runs as a 2048-point circular correlation on transforms of our own: for
-    // lags up to 1023 the first half of the frame never wraps, so it equals the
-    // 4096-point linear correlation of the reference analysis; only the rounding differs.
+    // The correlation runs as a 2048-point circular correlation on transforms of our own:
+    // for lags up to 1023 the first half of the frame never wraps, so it equals the
+    // 4096-point linear correlation of analyseFrameReference; only the rounding differs.
     Result analyseFrame (const float* x) noexcept;
 
-    // The same analysis with step 3 exactly as first designed: two forward and one
-    // inverse 4096-point real transforms of `fft`. Kept as the reference against which
-    // the tests and the benchmark check `analyseFrame`; not used by `feed`.
+    // The same analysis with the correlation done the plain way: two forward and one
+    // inverse 4096-point real transforms of `fft`. Simple enough to check by reading, so
+    // the tests and the benchmark hold `analyseFrame` against it; not used by `feed`.
     Result analyseFrameReference (const float* x) noexcept;
 
-    // Members, in their documented order.
+    // The running state, public so that tests and the benchmark can inspect and drive it.
     juce::dsp::FFT fft { fftOrder };
     std::vector<float> ring;    // 2048: history of decimated input
     std::vector<float> frame;   // 2048: the ring unrolled oldest first

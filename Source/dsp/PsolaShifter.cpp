@@ -24,8 +24,8 @@ inline __attribute__ ((always_inline)) v4d load4 (const double* p) noexcept
 inline __attribute__ ((always_inline)) void store4 (double* p, v4d v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
 // For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k]
-// and energy[k] = sum of b[i + k]², each accumulated over i in order, as the reference's
-// per-lag loop does; sixteen lags run side by side. The inputs are floats widened to
+// and energy[k] = sum of b[i + k]², each accumulated over i in order, as a plain
+// per-lag loop would; sixteen lags run side by side. The inputs are floats widened to
 // double, so every product is exact and a fused multiply-add rounds exactly like the
 // separate multiply and add: the FMA build gives the same results.
 inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __restrict a, const double* __restrict b,

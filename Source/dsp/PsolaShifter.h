@@ -12,15 +12,18 @@
 // for every sample; `holdMs` and `dryCrossfade` are set before `prepare`. One thread
 // only; `prepare` is the only operation that allocates.
 //
-// Choices made where the design leaves one open:
-// - "voiced" in step 6 (dry path delay) is the period state of step 2 (a period in force,
-//   held, or kept while the crossfade to dry runs); steps 4.x use the synthesis state
-//   (voiced, `active` and P > 0).
+// How the stages of `processSample` (numbered in the code) decide:
+// - The dry path delay (stage 6) follows the period state of stage 2: a period in force,
+//   a held one, or one kept while the crossfade to dry runs, so the dry voice stays
+//   aligned with the grains until the fade is over. The grain stages (4.x) use the
+//   synthesis state instead (voiced, `active` and P > 0), so that grains follow pitch
+//   marks only while a shift is wanted and a period is known.
 // - Periods below 16 samples are tracked as 16, including the step to the next predicted
 //   mark (nextMark = mark + max(P, 16)), so that every refinement moves forward.
-// - `ratio` is used clamped to 0.5..2, its documented range.
+// - `ratio` is used clamped to 0.5..2 (an octave either way), the span the voice chain
+//   asks for; a value outside it is taken as the nearest end.
 //
-// Speed (same results, bit for bit, as the plain per-tap and per-lag loops of the reference version):
+// Speed (the same results, bit for bit, as plain per-tap and per-lag loops would give):
 // the mark refinement computes all lags side by side on unrolled copies of the ring;
 // grains with formant 1 run their taps as one vector loop (all taps share the
 // interpolation fraction); windows come from tables built by `prepare`; the hot functions
@@ -54,7 +57,7 @@ public:
     // Overlap-adds one grain: output centre, input centre, left and right half-widths.
     void addGrain (int64_t outCentre, double inCentre, int left, int right) noexcept;
 
-    // Members, in their documented order. ----------------------------------------------
+    // The running state, public so that tests and the benchmark can inspect it. ---------
     double sampleRate = 48000.0;
     int32_t grainLength = 720;      // N = 15 ms: also the latency
     int32_t halfGrain = 359;        // (N - 1) / 2: largest grain half-width and hop
@@ -114,7 +117,7 @@ private:
     float readInput (double position) const noexcept;  // Catmull-Rom
     float formantCents() noexcept;
 
-    // Implementation caches (not part of the documented state): raised-cosine halves for every
+    // Caches derived from the members above: raised-cosine halves for every
     // half-width 1..halfGrain, so that a grain tap reads its window instead of a cosine,
     // and the formant amount in cents of the last `formant` value seen.
     std::vector<float> windowTable;
@@ -125,9 +128,9 @@ private:
     int32_t cachedTrackPi = 16;
     int64_t nextMarkRounded = -1;   // nextMark to the nearest integer
 
-    // Scratch of the mark refinement (step 3.2): the last period and the candidates
-    // unrolled from the ring as doubles, and the correlations and candidate energies of
-    // every lag, computed lag-parallel (each sum still in the reference order).
+    // Scratch of the mark refinement (stage 2 of `trackMarks`): the last period and the
+    // candidates unrolled from the ring as doubles, and the correlations and candidate
+    // energies of every lag, computed lag-parallel (each sum still accumulated in tap order).
     static constexpr int refineLanes = 144;  // 2·64 + 1 lags, padded to a multiple of 16
     int32_t maxRefineTaps = 0;
     std::vector<double> refineA, refineB, refineSum, refineEnergy;

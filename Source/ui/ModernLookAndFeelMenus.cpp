@@ -48,6 +48,10 @@ int ModernLookAndFeel::getPopupMenuBorderSize() { return 6; }
 
 void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
+    if (width <= 0 || height <= 0)
+        return;
+    const juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (0, 0, width, height);
     const Rectangle<float> card (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
     g.setColour (palette.popupBg);
     g.fillRoundedRectangle (card, 9.0f);
@@ -61,6 +65,13 @@ void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
                                            bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
                                            const juce::Drawable* icon, const juce::Colour* textColour)
 {
+    // The row's parts have minimum sizes; in a row smaller than they need they are cut
+    // at its edges rather than drawn over the rows around it.
+    if (area.isEmpty())
+        return;
+    const juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (area);
+
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
 
     if (isSeparator)
@@ -182,6 +193,10 @@ void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
 void ModernLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce::Rectangle<int>& area,
                                                     const juce::String& sectionName)
 {
+    if (area.isEmpty())
+        return;
+    const juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (area);
     g.setColour (withAlphaByte (palette.accentCyan, 0xd9));
     g.setFont (juce::FontOptions (11.0f, juce::Font::bold));
     g.drawFittedText (toUpperUnicode (sectionName),

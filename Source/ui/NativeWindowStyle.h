@@ -22,6 +22,12 @@ void makeFloatingPanel (void* view);
 // (the caller then falls back to JUCE's own minimise).
 bool minimiseFrameless (void* view);
 
+// Shows the window (also when it was minimised or unmapped), raises it above the
+// others and asks the window manager to activate it as a request made for the user, so
+// that focus stealing prevention lets it through. Without a window manager the raise
+// alone does it.
+void bringToFront (void* view);
+
 // Remembers the active window of another application, where the window manager tells
 // which window is active; keeps what was remembered before when this program is active.
 void rememberFrontApp();

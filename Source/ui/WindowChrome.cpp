@@ -68,6 +68,13 @@ void paintHeader (juce::Graphics& g, juce::Rectangle<int> area, const Colours& c
                   const juce::String& title, const juce::String& subtitle,
                   bool closeHovered, int iconX, int textRightLimit, bool showClose)
 {
+    // The bar, icon and button have fixed sizes; in an area smaller than they need they
+    // are cut at its edges.
+    if (area.isEmpty())
+        return;
+    const juce::Graphics::ScopedSaveState clip (g);
+    g.reduceClipRegion (area);
+
     const auto layout = layoutHeader (area, title, subtitle, iconX, textRightLimit, showClose);
     const int x = area.getX(), y = area.getY(), w = area.getWidth();
 

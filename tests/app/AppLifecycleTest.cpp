@@ -3,6 +3,10 @@
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "support/TestHome.h"
+#include "support/BareProcessor.h"
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace
 {
@@ -133,4 +137,42 @@ TEST (FactoryReset, EmptyLanguageAndFalseMarkAreNotWritten)
     auto missing = scratch.folder.getChildFile ("none.settings");
     factoryreset::clearStoredSettings (missing, scratch.folder);
     EXPECT_FALSE (missing.exists());
+}
+
+namespace
+{
+// The least processor with an editor.
+struct ProcessorWithEditor : zorvatest::BareProcessor
+{
+    juce::AudioProcessorEditor* createEditor() override { return new juce::GenericAudioProcessorEditor (*this); }
+    bool hasEditor() const override { return true; }
+};
+}
+
+TEST (CloseRequest, FindsTheEditorWhileTheAudioCallbackRuns)
+{
+    EXPECT_EQ (appstart::activeEditorOf (nullptr), nullptr);
+
+    ProcessorWithEditor processor;
+    EXPECT_EQ (appstart::activeEditorOf (&processor), nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+
+    // A long audio callback holds the callback lock; the close request must not wait for it.
+    std::atomic<bool> held { false }, done { false };
+    std::thread audio ([&]
+    {
+        const juce::ScopedLock lock (processor.getCallbackLock());
+        held = true;
+        while (! done)
+            juce::Thread::sleep (5);
+    });
+    while (! held)
+        juce::Thread::sleep (1);
+    auto found = std::async (std::launch::async, [&] { return appstart::activeEditorOf (&processor); });
+    const bool answeredAtOnce = found.wait_for (std::chrono::seconds (10)) == std::future_status::ready;
+    done = true;
+    audio.join();
+    EXPECT_TRUE (answeredAtOnce);
+    EXPECT_EQ (found.get(), editor.get());
 }

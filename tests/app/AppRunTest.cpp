@@ -4,6 +4,8 @@
 #include "core/Paths.h"
 #include "support/TestHome.h"
 #include "RunningApp.h"
+#include "DesktopWindows.h"
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <spawn.h>
@@ -72,4 +74,63 @@ TEST (ProgramRun, CorruptSettingsAreKeptAsideAndTheProgramStarts)
     settings.getParentDirectory().findChildFiles (aside, juce::File::findFiles, false, "Zorva Studio.settings.bad-*");
     ASSERT_EQ (aside.size(), 1);
     EXPECT_EQ (aside[0].loadFileAsString(), "<PROPERTIES><VALUE name=\"theme\" val=");
+}
+
+TEST (ProgramRun, ASecondStartBringsTheRunningWindowToTheFrontAndEnds)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    zorvatest::DesktopWindows desktop;
+    ASSERT_TRUE (desktop.isOpen());
+
+    // The viewable main windows ("Zorva Studio") of the given processes.
+    auto mainWindowsOf = [&] (pid_t pid)
+    {
+        std::vector<unsigned long> ids;
+        for (auto& w : desktop.topWindows())
+            if (w.viewable && w.pid == (long) pid && w.name == paths::appName)
+                ids.push_back (w.id);
+        return ids;
+    };
+
+    zorvatest::ScratchFolder scratch;
+    RunningApp first (scratch.folder);
+    ASSERT_GT (first.pid, 0);
+    const pid_t firstPid = first.pid;
+    ASSERT_TRUE (waitFor ([&] { return mainWindowsOf (firstPid).size() == 1; }, 30000));
+    const auto mainWindow = mainWindowsOf (firstPid)[0];
+
+    // Behind another window, then unmapped as a window manager minimises a window.
+    for (bool hidden : { false, true })
+    {
+        const auto cover = desktop.coverScreen();
+        if (hidden)
+        {
+            desktop.unmap (mainWindow);
+            ASSERT_TRUE (waitFor ([&] { return mainWindowsOf (firstPid).empty(); }, 5000));
+        }
+        ASSERT_LT (desktop.stackIndex (mainWindow), desktop.stackIndex (cover));
+
+        RunningApp second (scratch.folder);
+        ASSERT_GT (second.pid, 0);
+        const pid_t secondPid = second.pid;
+        int status = -1;
+        bool secondShowedAWindow = false;
+        for (int waited = 0; waited < 30000 && status < 0; waited += 50)
+        {
+            secondShowedAWindow = secondShowedAWindow || ! mainWindowsOf (secondPid).empty();
+            juce::Thread::sleep (50);
+            status = second.exitStatusNow();
+        }
+        EXPECT_EQ (status, 0) << (hidden ? "hidden" : "behind");
+        EXPECT_FALSE (secondShowedAWindow);
+
+        EXPECT_TRUE (waitFor ([&] { return mainWindowsOf (firstPid).size() == 1
+                                           && desktop.stackIndex (mainWindow) > desktop.stackIndex (cover); }, 10000))
+            << (hidden ? "hidden" : "behind");
+        EXPECT_EQ (kill (firstPid, 0), 0);   // the first copy runs on
+    }
+
+    ASSERT_EQ (kill (firstPid, SIGTERM), 0);
+    EXPECT_EQ (first.waitForExit (20000), 0);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Parameters.h"
 #include "dsp/MusicEq.h"
+#include "support/BareProcessor.h"
 
 #include <algorithm>
 #include <limits>
@@ -11,7 +12,7 @@
 namespace
 {
 // The smallest processor that owns a parameter tree, as the real one does.
-class TreeHost : public juce::AudioProcessor
+class TreeHost : public zorvatest::BareProcessor
 {
 public:
     explicit TreeHost (juce::AudioProcessorValueTreeState::ParameterLayout layout = params::createLayout())
@@ -20,21 +21,6 @@ public:
     }
 
     const juce::String getName() const override { return "TreeHost"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
     juce::RangedAudioParameter& param (const juce::String& id)
     {

@@ -275,3 +275,33 @@ TEST_F (Outputs, BalanceMeterComparesVoiceAndMusicLoudness)
     play (producer, 5.0, sine (1000.0, 0.02f));
     EXPECT_FALSE (p->balanceMeter.balanceValid.load());
 }
+
+TEST_F (Outputs, NonFiniteParameterValuesAreReadAsTheirFallbacks)
+{
+    // Every parameter holding a non-finite number, as a bad saved state left them before
+    // loading refused such values: the chunk path still sends finite samples everywhere.
+    p->mixOutActive.store (true);
+    prepare (48000.0);
+    MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.3f));
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+    {
+        for (auto* parameter : p->getParameters())
+            p->parameters.getRawParameterValue (dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID)->store (bad);
+        deviceLeft.clear();
+        deviceRight.clear();
+        for (auto& stream : feed.streams)
+            stream.clear();
+        play (producer, 0.5, sine (220.0, 0.3f));
+
+        auto allFinite = [] (const std::vector<float>& x)
+        {
+            return std::all_of (x.begin(), x.end(), [] (float v) { return std::isfinite (v); });
+        };
+        EXPECT_TRUE (allFinite (deviceLeft)) << bad;
+        EXPECT_TRUE (allFinite (deviceRight)) << bad;
+        for (auto& stream : feed.streams)
+            EXPECT_TRUE (allFinite (stream)) << bad;
+        EXPECT_GT (rmsOf (deviceLeft.data() + 12000, 12000), 0.01) << bad;   // and not silence
+    }
+}

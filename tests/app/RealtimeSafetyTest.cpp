@@ -7,6 +7,8 @@
 #include "app/CameraAudioLink.h"
 #include "support/AllocCounter.h"
 
+#include <cstdlib>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -48,11 +50,33 @@ struct NullFeed : audiopath::RecorderFeed
 
 using RealtimeSafety = RealtimeFixture;
 
+namespace
+{
+// The parameters a user changes while singing that make the path switch something:
+// choices (modes, EQ band types, harmony voice) and on/off switches. Each block sets
+// every one of them to its next value in turn (as a fraction of its range).
+juce::StringArray switchedParameters()
+{
+    juce::StringArray ids { "MUSIC_TRANSPOSE", "REVERB_MODE", "VOICE_FX_MODE", "COMP_MODE", "AUTOTUNE_MODE",
+                            "HARMONY_VOICE", "EQ_PRESET", "BYPASS", "TUNE_ON", "REVERB_ON", "ECHO_ON", "HARMONY_ON",
+                            "SPEAKER_MODE", "MUSIC_VOX_ON", "MUSIC_LEVEL_ON", "MUSIC_SPK_ON", "MUSIC_EQ_ON",
+                            "MUSIC_SPACE_ON", "SCALE", "KEY" };
+    for (int band = 0; band < 6; ++band)
+        for (const char* field : { "TYPE", "ON" })
+            ids.add (CalvaneAudioProcessor::eqParamId (band, field));
+    for (int band = 0; band < 8; ++band)
+        for (const char* field : { "TYPE", "ON" })
+            ids.add ("MEQ" + juce::String (band + 1) + "_" + field);
+    return ids;
+}
+}
+
 TEST_F (RealtimeSafety, NoAllocationNoLockNoWaitForAnyBlockSize)
 {
     // Everything on: speaker mode with the suppressor, howl test, voice effects and
     // harmony, every music stage with the transposer engaged, mix-out, camera tap
-    // and a recording.
+    // and a recording. Between the counted blocks the modes, band types, switches and
+    // the transposition change, as a user changes them while the audio runs.
     for (auto [id, v] : { std::pair { "SPEAKER_MODE", 1.0f }, { "HARMONY_ON", 1.0f }, { "VOICE_FX_MODE", 3.0f },
                           { "MUSIC_TRANSPOSE", 2.0f }, { "MUSIC_VOX_ON", 1.0f }, { "MUSIC_LEVEL_ON", 1.0f },
                           { "MUSIC_SPK_ON", 1.0f }, { "MUSIC_EQ_ON", 1.0f }, { "MUSIC_SPACE_ON", 1.0f },
@@ -63,6 +87,23 @@ TEST_F (RealtimeSafety, NoAllocationNoLockNoWaitForAnyBlockSize)
     p->mixOutActive.store (true);
     p->getCameraAudioLink()->streamSpectrumTap()->enabled.store (true);
     p->rawInputCapture.store (true);
+
+    std::vector<juce::RangedAudioParameter*> switched;
+    for (auto& id : switchedParameters())
+    {
+        switched.push_back (p->parameters.getParameter (id));
+        ASSERT_NE (switched.back(), nullptr) << id;
+    }
+    // Fractions that reach every value of the small choices and both ends of each switch
+    // and of the transposition; the parameters are offset so they do not move in step.
+    const float steps[] = { 0.0f, 1.0f, 0.25f, 0.75f, 0.5f, 0.1f, 0.9f, 0.4f, 0.6f, 0.3f, 0.7f };
+    int changeIndex = 0;
+    auto changeEverything = [&]
+    {
+        ++changeIndex;
+        for (size_t k = 0; k < switched.size(); ++k)
+            switched[k]->setValueNotifyingHost (steps[(size_t) (changeIndex + (int) k) % std::size (steps)]);
+    };
 
     const int sizes[] = { 1, 7, 64, 256, 441, 1024, 4096, 4097, 8192 };
     std::vector<float> musicL (8192), musicR (8192);
@@ -83,7 +124,7 @@ TEST_F (RealtimeSafety, NoAllocationNoLockNoWaitForAnyBlockSize)
             {
                 // Buffers are made before counting; so are the input signals.
                 std::vector<juce::AudioBuffer<float>> blocks;
-                for (int b = 0; b < 12; ++b)
+                for (int b = 0; b < 24; ++b)
                 {
                     blocks.emplace_back (numChannels, n);
                     for (int ch = 0; ch < numChannels; ++ch)
@@ -94,18 +135,58 @@ TEST_F (RealtimeSafety, NoAllocationNoLockNoWaitForAnyBlockSize)
                 }
                 juce::MidiBuffer midi;
 
-                zorvatest::AllocCounter allocations;
-                zorvatest::BlockingCallCounter waits;
+                // Only the audio thread's work is counted: the parameter changes are the
+                // message thread's (they notify listeners under a lock).
+                std::int64_t allocations = 0;
+                int waits = 0;
+                std::string firstWait;
                 for (auto& buffer : blocks)
                 {
+                    changeEverything();
+                    zorvatest::AllocCounter allocated;
+                    zorvatest::BlockingCallCounter waited;
                     const int frames = std::max (1, n * 441 / 480);
                     p->writeMusicSamples (musicL.data(), musicR.data(), std::min (frames, 8192), 44100.0);
                     p->processBlock (buffer, midi);
+                    allocations += allocated.count();
+                    waits += waited.count();
+                    if (firstWait.empty())
+                        firstWait = waited.firstCall();
                 }
-                EXPECT_EQ (allocations.count(), 0) << numChannels << " channels, " << n << " samples";
-                EXPECT_EQ (waits.count(), 0) << numChannels << " channels, " << n << " samples: " << waits.firstCall();
+                EXPECT_EQ (allocations, 0) << numChannels << " channels, " << n << " samples";
+                EXPECT_EQ (waits, 0) << numChannels << " channels, " << n << " samples: " << firstWait;
             }
         }
     }
     p->recorderFeed = nullptr;
+}
+
+namespace
+{
+// Keeps the compiler from removing an allocation whose memory is never used.
+void* volatile escaped = nullptr;
+void* escape (void* p)
+{
+    escaped = p;
+    return escaped;
+}
+}
+
+TEST (AllocationCounter, CountsTheCAllocatorsAsWellAsNew)
+{
+    struct Case { const char* name; std::function<void()> allocate; };
+    const Case cases[] = {
+        { "new", [] { delete static_cast<int*> (escape (new int (1))); } },
+        { "malloc", [] { std::free (escape (std::malloc (16))); } },
+        { "calloc", [] { std::free (escape (std::calloc (4, 4))); } },
+        { "realloc", [] { std::free (escape (std::realloc (nullptr, 4096))); } },
+        { "posix_memalign", [] { void* q = nullptr; ASSERT_EQ (posix_memalign (&q, 64, 256), 0); std::free (escape (q)); } },
+        { "aligned_alloc", [] { std::free (escape (std::aligned_alloc (64, 256))); } },
+    };
+    for (const auto& c : cases)
+    {
+        zorvatest::AllocCounter counter;
+        c.allocate();
+        EXPECT_GE (counter.count(), 1) << c.name;
+    }
 }

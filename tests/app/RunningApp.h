@@ -42,17 +42,26 @@ struct RunningApp
             pid = -1;
     }
 
+    // The exit status when the program has ended (it is then reaped), else -1. Does not wait.
+    int exitStatusNow()
+    {
+        int status = 0;
+        if (pid <= 0 || waitpid (pid, &status, WNOHANG) != pid)
+            return -1;
+        pid = -1;
+        return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+    }
+
     // Waits for the program to end; returns its exit status, or -1 on a time-out (then kills it).
     int waitForExit (int timeoutMs)
     {
+        if (pid <= 0)
+            return -1;   // never started, or already reaped
         for (int waited = 0; waited < timeoutMs; waited += 50)
         {
-            int status = 0;
-            if (waitpid (pid, &status, WNOHANG) == pid)
-            {
-                pid = -1;
-                return WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            }
+            const int status = exitStatusNow();
+            if (status >= 0)
+                return status;
             juce::Thread::sleep (50);
         }
         kill (pid, SIGKILL);

@@ -377,6 +377,33 @@ TEST (SavedState, InputChannelModeIsClampedAndTextReadsAsZero)
     EXPECT_EQ (p.inputChannelMode.load(), 0);
 }
 
+TEST (SavedState, NonFiniteValuesKeepTheCurrentValue)
+{
+    for (const char* stored : { "nan", "NaN", "inf", "-inf", "1e999" })
+    {
+        freshSettings();
+        CalvaneAudioProcessor p;
+        setPlain (p, "MONITOR_LEVEL", 55.0f);
+        setPlain (p, "GAIN", 3.0f);
+        ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + param ("MONITOR_LEVEL", stored)
+                                                           + param ("GAIN", stored) + param ("MIC_VOLUME", "70"))))
+            << stored;
+        EXPECT_EQ (plain (p, "MONITOR_LEVEL"), 55.0f) << stored;
+        EXPECT_EQ (plain (p, "GAIN"), 3.0f) << stored;
+        EXPECT_EQ (plain (p, "MIC_VOLUME"), 70.0f) << stored;   // the finite values of the state still apply
+        EXPECT_EQ ((double) p.parameters.state.getChildWithProperty ("id", "MONITOR_LEVEL").getProperty ("value"), 55.0)
+            << stored;
+    }
+
+    // The gains of an earlier four-band EQ state are read the same way.
+    freshSettings();
+    CalvaneAudioProcessor p;
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + param ("EQ_BAND1", "nan")
+                                                       + param ("EQ_BAND2", "inf"))));
+    for (auto* parameter : p.getParameters())
+        EXPECT_TRUE (std::isfinite (plain (p, dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID)));
+}
+
 TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
 {
     juce::MemoryBlock badXml;

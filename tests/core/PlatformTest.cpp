@@ -29,31 +29,55 @@ TEST (Paths, AtomicReplaceWritesWholeFilesOnly)
 
 TEST (Launcher, OnlySafeAddressesAreOpened)
 {
-    struct Case { const char* url; bool ok; };
+    // `opened` is what reaches xdg-open when it differs from the address given.
+    struct Case { const char* url; bool ok; const char* opened = nullptr; };
     const Case cases[] = {
         { "https://example.org/help", true },
+        { "https://example.org:8443/x?q=1#top", true },
         { "mailto:support@example.org", true },
         { "http://127.0.0.1:17890/index.html", true },
         { "http://localhost/x", true },
+        { "HTTP://LOCALHOST", true },
+        { "http://127.0.0.1?x=1", true },
         { "http://[::1]:8080/", true },
         { "http://example.org/", false },
         { "file:///etc/passwd", false },
         { "javascript:alert(1)", false },
         { "https://a.org/\n--help", false },
         { " https://a.org", false },
+        { "https://a.org/a b", false },
         { "", false },
+        { "https://", false },
+        { "https:///path", false },
+        { "https:example.org", false },
         { "http://127.0.0.1.evil.org/", false },
+        // A user part: the browser's host is the one after "@".
+        { "http://127.0.0.1:80@example.com/", false },
+        { "http://localhost@example.com", false },
+        { "http://user@localhost/", false },
+        { "https://user:secret@example.org/", false },
+        { "http://localhost\\@example.com/", false },
+        { "http://%6cocalhost/", false },
+        { "http://localhost:8o/", false },
+        { "http://[::1]evil.org/", false },
+        { "http://[]/", false },
+        // Mail links keep only the subject, body, cc and bcc fields.
+        { "mailto:a@b.org?subject=Hi&attach=/etc/passwd&body=Yo&cc=c@d.org&bcc=e@f.org&x-mailer=1", true,
+          "mailto:a@b.org?subject=Hi&body=Yo&cc=c@d.org&bcc=e@f.org" },
+        { "mailto:a@b.org?ATTACH=~/.ssh/id_rsa", true, "mailto:a@b.org" },
+        { "mailto:a@b.org?Subject=Hello%20there&to=f@g.org", true, "mailto:a@b.org?Subject=Hello%20there" },
     };
     juce::StringArray calls;
     platform::setRunnerForTests ([&] (const juce::StringArray& argv) { calls.add (argv.joinIntoString ("|")); return true; });
     for (auto& c : cases)
     {
         calls.clear();
+        EXPECT_EQ (platform::isOpenableUrl (c.url), c.ok) << c.url;
         EXPECT_EQ (platform::openUrl (c.url), c.ok) << c.url;
         EXPECT_EQ (calls.size(), c.ok ? 1 : 0) << c.url;
         if (c.ok)
         {
-            EXPECT_EQ (calls[0], juce::String ("xdg-open|") + c.url);
+            EXPECT_EQ (calls[0], juce::String ("xdg-open|") + (c.opened != nullptr ? c.opened : c.url));
         }
     }
     platform::setRunnerForTests ({});
@@ -95,4 +119,29 @@ TEST (Launcher, RevealAsksTheFileManagerThenFallsBackToTheFolder)
 
     EXPECT_FALSE (platform::revealFile (scratch.folder.getChildFile ("missing.wav")));
     platform::setRunnerForTests ({});
+}
+
+TEST (Launcher, RevealedNamesReachTheFileManagerWhole)
+{
+    // dbus-send splits array items at commas: a name with commas (and spaces, "#", "%",
+    // non-ASCII letters) must arrive as one URI that decodes to the file's path.
+    zorvatest::ScratchFolder scratch;
+    for (auto name : { "take 1, final.wav", "a,b,,c.wav", "50% #2?.wav", "bài hát, mới.wav" })
+    {
+        auto file = scratch.folder.getChildFile (juce::String::fromUTF8 (name));
+        ASSERT_TRUE (file.create());
+        juce::StringArray argv;
+        platform::setRunnerForTests ([&] (const juce::StringArray& a) { argv = a; return true; });
+        EXPECT_TRUE (platform::revealFile (file));
+        platform::setRunnerForTests ({});
+
+        ASSERT_EQ (argv[0], "dbus-send") << name;
+        const auto item = argv[argv.size() - 2];
+        ASSERT_TRUE (item.startsWith ("array:string:file://")) << argv.joinIntoString ("|");
+        const auto uri = item.fromFirstOccurrenceOf ("array:string:", false, false);
+        EXPECT_FALSE (uri.containsAnyOf (", #?")) << uri;
+        EXPECT_EQ (juce::URL::removeEscapeChars (uri.fromFirstOccurrenceOf ("file://", false, false)),
+                   file.getFullPathName()) << uri;
+        EXPECT_EQ (argv[argv.size() - 1], "string:");
+    }
 }

@@ -2,9 +2,10 @@
 // Counts heap allocations, for tests that check that real-time code never allocates.
 //
 // Linking AllocCounter.cpp (it is pulled in by any use of the functions below) replaces
-// the global operator new and delete of the test program with versions that count, per
-// thread, every allocation made through operator new (all forms: arrays, nothrow,
-// aligned). Memory itself comes from malloc as usual.
+// the C allocation functions of the test program (malloc, calloc, realloc,
+// posix_memalign, aligned_alloc, memalign) with versions that count, per thread, and
+// hand the request to glibc's allocator; operator new and delete (all forms) go through
+// them. So allocations of C libraries loaded by the program count too.
 //
 //     zorvatest::AllocCounter allocations;
 //     runTheRealTimeCode();
@@ -13,17 +14,23 @@
 
 namespace zorvatest
 {
-// Allocations through operator new made by the calling thread since it started.
+// Allocations made by the calling thread since it started through operator new: the
+// C++ code's own. Tests of a thread that a C library also runs (libpulse's main loop)
+// read this one, so the library's own bookkeeping between two callbacks is left out.
 std::int64_t allocationsOnThisThread() noexcept;
 
-// Counts the allocations the calling thread makes while the object lives.
+// Every heap allocation of the calling thread since it started (operator new included,
+// which goes through malloc).
+std::int64_t allAllocationsOnThisThread() noexcept;
+
+// Counts every heap allocation the calling thread makes while the object lives.
 class AllocCounter
 {
 public:
-    AllocCounter() noexcept : start (allocationsOnThisThread()) {}
+    AllocCounter() noexcept : start (allAllocationsOnThisThread()) {}
 
-    std::int64_t count() const noexcept { return allocationsOnThisThread() - start; }
-    void restart() noexcept { start = allocationsOnThisThread(); }
+    std::int64_t count() const noexcept { return allAllocationsOnThisThread() - start; }
+    void restart() noexcept { start = allAllocationsOnThisThread(); }
 
 private:
     std::int64_t start;

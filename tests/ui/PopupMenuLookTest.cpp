@@ -345,15 +345,23 @@ TEST_P (PopupMenuLook, SubmenuChevronShortcutAndSectionHeader)
 
 TEST_P (PopupMenuLook, TinyAndEmptyRowsDrawWithoutFault)
 {
+    // Rows, headers and backgrounds of any size stay inside their area; an empty area
+    // gets nothing at all (no text squeezed into it). The canvas is larger than the area
+    // so that ink outside it shows.
     StudioIcons::MenuIcon icon (StudioIcons::music, {}, false);
+    constexpr int margin = 12;
     for (auto size : { juce::Point<int> (0, 0), juce::Point<int> (1, 1), juce::Point<int> (5, 3), juce::Point<int> (20, 42) })
         for (int mask = 0; mask < 32; ++mask)
-            drawingprobe::paint (juce::jmax (1, size.x), juce::jmax (1, size.y), p().popupBg, [&] (juce::Graphics& g) {
+        {
+            const auto canvas = drawingprobe::paint (size.x + margin, size.y + margin, p().popupBg, [&] (juce::Graphics& g) {
                 laf.drawPopupMenuItem (g, { 0, 0, size.x, size.y }, false, (mask & 1) != 0, (mask & 2) != 0, (mask & 4) != 0,
                                        (mask & 8) != 0, "Long text [with a description]", "Ctrl+Shift+K",
                                        (mask & 16) != 0 ? &icon : nullptr, nullptr);
-                laf.drawPopupMenuSectionHeader (g, { 0, 0, size.x, size.y }, {});
+                laf.drawPopupMenuSectionHeader (g, { 0, 0, size.x, size.y }, "Header");
                 laf.drawPopupMenuBackground (g, size.x, size.y);
             });
-    SUCCEED();
+            const auto w = (float) size.x, h = (float) size.y, all = (float) (margin + juce::jmax (size.x, size.y));
+            EXPECT_FALSE (canvas.hasInk ({ w, 0, all, all }, p().popupBg, 0)) << size.toString() << " mask " << mask;
+            EXPECT_FALSE (canvas.hasInk ({ 0, h, all, all }, p().popupBg, 0)) << size.toString() << " mask " << mask;
+        }
 }

@@ -163,10 +163,31 @@ TEST_F (WindowChromeTest, TextStopsAtItsLimit)
 
 TEST_F (WindowChromeTest, OddAreasPaintWithoutFault)
 {
-    for (auto area : { juce::Rectangle<int> (0, 0, 0, 0), juce::Rectangle<int> (0, 0, 10, 10), juce::Rectangle<int> (5, 5, 60, 38) })
+    // Whatever the area, the icon position or the text limit, the bar paints inside its
+    // area only; an empty area gets nothing, no text in particular. The canvas reaches
+    // 10 px past the area on the right and below (and starts above and left of it when
+    // the area does not start at 0).
+    struct Case { juce::Rectangle<int> area; juce::String title, subtitle; int iconX, textRight; };
+    const Case cases[] = {
+        { { 0, 0, 0, 0 }, utf8 ("Cửa sổ"), utf8 ("phụ đề"), 0, 0 },
+        { { 30, 20, 0, 0 }, utf8 ("Cửa sổ"), utf8 ("phụ đề"), 0, 0 },
+        { { 0, 0, 10, 10 }, utf8 ("Cửa sổ"), utf8 ("phụ đề"), 0, 0 },
+        { { 5, 5, 60, 38 }, utf8 ("Cửa sổ"), utf8 ("phụ đề"), 0, 0 },
+        { { 5, 5, 60, 12 }, utf8 ("Cửa sổ"), utf8 ("phụ đề"), 0, 0 },
+        { { 0, 0, 100, 38 }, "Title", "Subtitle", -40, -10 },
+        { { 0, 0, 100, 38 }, {}, {}, 500, 20 },
+    };
+    for (const auto& c : cases)
         for (bool showClose : { true, false })
-            paint (area, utf8 ("Cửa sổ"), utf8 ("phụ đề"), true, 0, 0, showClose);
-    paint ({ 0, 0, 100, 38 }, "Title", "Subtitle", false, -40, -10, true);
-    paint ({ 0, 0, 100, 38 }, {}, {}, false, 500, 20, true);
-    SUCCEED();
+            for (bool hovered : { true, false })
+            {
+                const auto canvas = paint (c.area, c.title, c.subtitle, hovered, c.iconX, c.textRight, showClose);
+                const auto bounds = canvas.image.getBounds().toFloat();
+                const auto inside = c.area.toFloat();
+                const auto what = c.area.toString() + (showClose ? " with close" : "");
+                EXPECT_FALSE (canvas.hasInk (bounds.withLeft (inside.getRight()), backdrop, 0)) << what;
+                EXPECT_FALSE (canvas.hasInk (bounds.withTop (inside.getBottom()), backdrop, 0)) << what;
+                EXPECT_FALSE (canvas.hasInk (bounds.withRight (inside.getX()), backdrop, 0)) << what;
+                EXPECT_FALSE (canvas.hasInk (bounds.withBottom (inside.getY()), backdrop, 0)) << what;
+            }
 }

@@ -1,6 +1,7 @@
 #include "core/linux/Launcher.h"
 #include <spawn.h>
 #include <sys/wait.h>
+#include <cctype>
 #include <csignal>
 #include <thread>
 #include <vector>
@@ -70,27 +71,98 @@ bool isLoopbackHost (const juce::String& host)
             return false;
     return true;
 }
+
+// The host of a "scheme://authority/..." address (lower case), or empty when the
+// authority is not a plain "host[:port]": a user part ("user@" or "user:pw@") is
+// refused outright, because a browser takes the host after the "@" while a reader sees
+// the text before it. Percent escapes and backslashes, which browsers also rewrite in
+// the host, are refused too.
+juce::String plainHostOf (const juce::String& afterScheme)
+{
+    if (! afterScheme.startsWith ("//"))
+        return {};
+    const auto rest = afterScheme.substring (2);
+    const int end = rest.indexOfAnyOf ("/?#");
+    const auto authority = (end < 0 ? rest : rest.substring (0, end)).toLowerCase();
+    if (authority.isEmpty() || authority.containsAnyOf ("@%\\"))
+        return {};
+
+    juce::String host, port;
+    if (authority.startsWithChar ('['))
+    {
+        const int close = authority.indexOfChar (']');
+        if (close < 0)
+            return {};
+        host = authority.substring (0, close + 1);
+        const auto after = authority.substring (close + 1);
+        if (after.isNotEmpty() && ! after.startsWithChar (':'))
+            return {};
+        port = after.substring (1);
+    }
+    else
+    {
+        host = authority.upToFirstOccurrenceOf (":", false, false);
+        port = authority.fromFirstOccurrenceOf (":", false, false);
+    }
+    if (host.isEmpty() || host == "[]" || ! port.containsOnly ("0123456789") || port.length() > 5)
+        return {};
+    return host;
+}
+
+// The fields of a mail link the mail program may fill in; anything else ("attach",
+// "to", headers) is dropped, so that a link cannot attach a file or add recipients
+// that the page does not show.
+bool isAllowedMailField (const juce::String& name)
+{
+    for (auto allowed : { "subject", "body", "cc", "bcc" })
+        if (name.equalsIgnoreCase (allowed))
+            return true;
+    return false;
+}
+
+// A mailto: link keeping only its address and the allowed fields.
+juce::String safeMailLink (const juce::String& url)
+{
+    const auto address = url.upToFirstOccurrenceOf ("?", false, false);
+    const auto query = url.fromFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    juce::StringArray kept;
+    for (auto& field : juce::StringArray::fromTokens (query, "&", ""))
+        if (isAllowedMailField (field.upToFirstOccurrenceOf ("=", false, false)))
+            kept.add (field);
+    return kept.isEmpty() ? address : address + "?" + kept.joinIntoString ("&");
+}
+
+// A file: URI for the path with every byte outside the unreserved set percent-encoded,
+// so that no separator a receiving parser knows (",", " ", "#", "?") remains in it.
+juce::String fileUri (const juce::File& file)
+{
+    juce::String uri ("file://");
+    const auto path = file.getFullPathName().toStdString();
+    for (unsigned char c : path)
+    {
+        if (std::isalnum (c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
+            uri += (char) c;
+        else
+            uri += "%" + juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
+    }
+    return uri;
+}
 }
 
 bool launch (const juce::StringArray& argv) { return run (argv); }
 
 bool isOpenableUrl (const juce::String& url)
 {
-    auto lower = url.trim().toLowerCase();
-    if (url.containsAnyOf ("\r\n") || url.trim() != url)
-        return false;
+    for (auto c : url)
+        if (c <= 0x20 || c == 0x7f)
+            return false;   // no spaces, line breaks or control characters anywhere
+    const auto lower = url.toLowerCase();
     if (lower.startsWith ("mailto:"))
         return lower.length() > 7;
-    if (lower.startsWith ("https://"))
-        return lower.length() > 8;
-    if (lower.startsWith ("http://"))
-    {
-        auto rest = lower.substring (7);
-        auto hostPort = rest.upToFirstOccurrenceOf ("/", false, false);
-        auto host = hostPort.startsWithChar ('[') ? hostPort.upToFirstOccurrenceOf ("]", true, false)
-                                                  : hostPort.upToFirstOccurrenceOf (":", false, false);
-        return isLoopbackHost (host);
-    }
+    if (lower.startsWith ("https:"))
+        return plainHostOf (url.substring (6)).isNotEmpty();
+    if (lower.startsWith ("http:"))
+        return isLoopbackHost (plainHostOf (url.substring (5)));
     return false;
 }
 
@@ -98,6 +170,8 @@ bool openUrl (const juce::String& url)
 {
     if (! isOpenableUrl (url))
         return false;
+    if (url.startsWithIgnoreCase ("mailto:"))
+        return run ({ "xdg-open", safeMailLink (url) });
     return run ({ "xdg-open", url });
 }
 
@@ -112,10 +186,10 @@ bool revealFile (const juce::File& file)
 {
     if (! file.exists())
         return false;
-    auto uri = juce::URL (file).toString (false);
+    // dbus-send splits array items at commas; the encoded URI holds none.
     juce::StringArray showItems { "dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.FileManager1",
                                   "--type=method_call", "/org/freedesktop/FileManager1",
-                                  "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:" };
+                                  "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUri (file), "string:" };
     auto folder = file.isDirectory() ? file : file.getParentDirectory();
 
     if (testRunner())

@@ -67,6 +67,15 @@ bool hasShapeExtension (Display* display)
     return XShapeQueryExtension (display, &eventBase, &errorBase) != 0;
 }
 
+// Asks the window manager to activate the window. Source 2 marks a request made for the
+// user, like a task bar's, so that focus stealing prevention lets the window come forward.
+void activateForUser (Display* display, Window window)
+{
+    const long fromUser = 2, now = CurrentTime;
+    x11session::sendToWindowManager (display, window, x11session::atom (display, "_NET_ACTIVE_WINDOW"), { fromUser, now, 0 });
+    x11session::flush (display);
+}
+
 // The remembered window of another application; 0 when none.
 Window frontWindow = 0;
 
@@ -186,6 +195,16 @@ bool minimiseFrameless (void* view)
     return true;
 }
 
+void bringToFront (void* view)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr)
+        return;
+    XMapRaised (display, window);
+    activateForUser (display, window);
+}
+
 void rememberFrontApp()
 {
     auto* display = x11session::display();
@@ -209,12 +228,7 @@ void restoreFrontApp()
         frontWindow = 0; // its application quit or closed the window
         return;
     }
-    // Source 2 marks a request made for the user, like a task bar's, so that focus
-    // stealing prevention lets the window come back.
-    const long fromUser = 2, now = CurrentTime;
-    x11session::sendToWindowManager (display, frontWindow, x11session::atom (display, "_NET_ACTIVE_WINDOW"),
-                                     { fromUser, now, 0 });
-    x11session::flush (display);
+    activateForUser (display, frontWindow);
 }
 
 void forgetFrontApp() { frontWindow = 0; }
