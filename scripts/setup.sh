@@ -17,6 +17,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   librubberband-dev libpulse-dev libfftw3-dev pulseaudio pulseaudio-utils
   xvfb xauth xdg-utils
+  libmp3lame0 libmp3lame-dev libxtst-dev
 )
 
 missing=()
