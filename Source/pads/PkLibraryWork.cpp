@@ -191,10 +191,9 @@ void PkLibrary::CatalogFetch::run()
         // A longer answer is not a catalogue of ours: it is dropped unread.
         if (got <= maxCatalogBytes && ! threadShouldExit())
         {
-            auto parsed = juce::JSON::parse (bytes.toString());
-            if (parsed["catalog"].isObject())
-                parsed = parsed["catalog"];
-            result = parsed;
+            const auto parsed = juce::JSON::parse (bytes.toString());
+            const juce::var inner = parsed["catalog"];   // a copy: it lives inside parsed
+            result = inner.isObject() ? inner : parsed;
         }
     }
     done.store (true);
@@ -211,9 +210,18 @@ PkLibrary::Download::Download (PkLibrary& o, const juce::String& g, std::vector<
 
 PkLibrary::Download::~Download()
 {
+    signalThreadShouldExit();
+    cancelTransfer();
     stopThread (15000);
     if (! finished.load())
         PkLibrary::deleteInside (staging);
+}
+
+void PkLibrary::Download::cancelTransfer()
+{
+    const juce::ScopedLock sl (streamLock);
+    if (activeStream != nullptr)
+        activeStream->cancel();
 }
 
 juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& received)
@@ -222,6 +230,20 @@ juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& rece
     auto in = pklib::openUrl (baseUrl + pack.key, 15000);
     if (in == nullptr)
         return unreachable();
+    struct Watch
+    {
+        Download& d;
+        Watch (Download& owner, juce::InputStream* s) : d (owner)
+        {
+            const juce::ScopedLock sl (d.streamLock);
+            d.activeStream = dynamic_cast<juce::WebInputStream*> (s);
+        }
+        ~Watch()
+        {
+            const juce::ScopedLock sl (d.streamLock);
+            d.activeStream = nullptr;
+        }
+    } watch (*this, in.get());
     {
         juce::FileOutputStream out (zipFile, 16384);
         if (! out.openedOk())

@@ -68,6 +68,10 @@ public:
 
 private:
     juce::String fetchPack (const Pack& pack, juce::int64& received);
+    // Ends a transfer that waits for the server, so that stopping never hangs on it.
+    void cancelTransfer();
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* activeStream = nullptr;
     PkLibrary& owner;
     const juce::String baseUrl;
     juce::int64 totalBytes = 0;

@@ -65,11 +65,11 @@ inline void writeFile (const juce::File& f, const juce::MemoryBlock& block)
 }
 
 // A zip of named entries, each with the given bytes.
-inline juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries)
+inline juce::MemoryBlock zipOf (const std::vector<std::pair<juce::String, juce::MemoryBlock>>& entries, int compression = 0)
 {
     juce::ZipFile::Builder builder;
     for (auto& [name, bytes] : entries)
-        builder.addEntry (new juce::MemoryInputStream (bytes, true), 0, name, juce::Time::getCurrentTime());
+        builder.addEntry (new juce::MemoryInputStream (bytes, true), compression, name, juce::Time::getCurrentTime());
     juce::MemoryBlock out;
     juce::MemoryOutputStream stream (out, false);
     builder.writeToStream (stream, nullptr);

@@ -1,4 +1,5 @@
 #include "support/LocalHttpServer.h"
+#include <csignal>
 #include <cstdlib>
 
 namespace zorvatest
@@ -64,6 +65,14 @@ struct LocalHttpServer::Impl : public juce::Thread
         }
         else if (a.body.getSize() > 0)
             client.write (a.body.getData(), (int) a.body.getSize());
+        // Waits until the client leaves (or the server stops).
+        while (a.hang && ! threadShouldExit())
+        {
+            const int ready = client.waitUntilReady (true, 100);
+            char c = 0;
+            if (ready < 0 || (ready == 1 && client.read (&c, 1, false) <= 0))
+                break;
+        }
     }
 
     juce::StreamingSocket socket;
@@ -74,6 +83,8 @@ struct LocalHttpServer::Impl : public juce::Thread
 
 LocalHttpServer::LocalHttpServer() : impl (std::make_unique<Impl>())
 {
+    // A client that leaves in the middle of an answer must not end the test program.
+    std::signal (SIGPIPE, SIG_IGN);
     for (auto* name : { "http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY" })
         ::unsetenv (name);
     if (impl->socket.createListener (0, "127.0.0.1"))

@@ -21,6 +21,7 @@ public:
         bool endless = false;              // sends body bytes over and over until the client leaves
         juce::String location;             // a Location header (for redirects)
         juce::int64 declaredLength = -1;   // Content-Length to announce; -1: the body's size
+        bool hang = false;                 // after the body, keeps the connection open and silent
     };
 
     LocalHttpServer();
