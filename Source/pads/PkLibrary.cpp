@@ -61,10 +61,11 @@ PkLibrary::PkLibrary() : pool (std::make_unique<pklib::DecodeThread>())
 {
     readState();
 
+    juce::var builtIn;
     int size = 0;
     if (const char* data = findResource ("catalog.json", size))
     {
-        const auto builtIn = juce::JSON::parse (juce::String::fromUTF8 (data, size));
+        builtIn = juce::JSON::parse (juce::String::fromUTF8 (data, size));
         if (auto* list = builtIn["items"].getArray())
             for (auto& entry : *list)
             {
@@ -78,12 +79,18 @@ PkLibrary::PkLibrary() : pool (std::make_unique<pklib::DecodeThread>())
                     builtInSha[id] = str (entry, "sha256");
                 }
             }
-        applyCatalog (builtIn);
     }
 
-    const auto cached = folder().getChildFile ("catalog.json");
-    if (cached.existsAsFile() && cached.getSize() <= maxCatalogBytes)
-        applyCatalog (juce::JSON::parse (cached.loadFileAsString()));
+    // Only the newer of the built-in and the cached catalogue is applied: applying the
+    // older one first would drop the user's order of the sounds only the newer one lists.
+    const auto cachedFile = folder().getChildFile ("catalog.json");
+    juce::var cached;
+    if (cachedFile.existsAsFile() && cachedFile.getSize() <= maxCatalogBytes)
+        cached = juce::JSON::parse (cachedFile.loadFileAsString());
+    const auto builtInVersion = (juce::int64) builtIn.getProperty ("version", 0);
+    const bool cachedNewer = builtIn["items"].isArray() ? (juce::int64) cached.getProperty ("version", 0) > builtInVersion : true;
+    if (! (cachedNewer && applyCatalog (cached)))
+        applyCatalog (builtIn);
 }
 
 PkLibrary::~PkLibrary()

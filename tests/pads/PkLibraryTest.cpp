@@ -1,6 +1,6 @@
 // The sound library: the catalogue, the user's order, pins and hidden sounds, the
 // state file, and fetching and installing packs from a server of the test's own.
-#include "PadFixtures.h"
+#include "LibraryFixtures.h"
 #include "app/Paths.h"
 #include "app/SharedSettings.h"
 #include "pads/PkLibrary.h"
@@ -12,66 +12,6 @@ using namespace padtest;
 
 namespace
 {
-juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
-{
-    auto* o = new juce::DynamicObject();
-    for (auto& [k, v] : fields)
-        o->setProperty (k, v);
-    return juce::var (o);
-}
-
-juce::var list (std::initializer_list<juce::var> items)
-{
-    juce::Array<juce::var> a;
-    for (auto& i : items)
-        a.add (i);
-    return a;
-}
-
-struct PackSpec
-{
-    PackSpec (juce::String i, juce::String g, juce::StringArray ids, juce::MemoryBlock z, juce::int64 b = -1, juce::String s = {})
-        : id (i), group (g), items (ids), zip (z), bytes (b), sha (s)
-    {
-    }
-    juce::String id, group;
-    juce::StringArray items;
-    juce::MemoryBlock zip;
-    juce::int64 bytes = -1;    // -1: the zip's size
-    juce::String sha;          // empty: the zip's digest
-};
-
-// A catalogue of group "sfx" (embedded, one item), "music" and "meme", with packs.
-juce::var catalogue (juce::int64 version, const juce::String& baseUrl, const std::vector<PackSpec>& packs,
-                     const juce::String& itemSha = "v1")
-{
-    juce::Array<juce::var> packList, itemList;
-    itemList.add (object ({ { "id", "clap" }, { "name", "CLAP" }, { "group", "sfx" }, { "sha256", "s" }, { "seconds", 1.0 } }));
-    for (auto& p : packs)
-    {
-        juce::Array<juce::var> ids;
-        for (auto& id : p.items)
-        {
-            ids.add (id);
-            itemList.add (object ({ { "id", id }, { "name", id.toUpperCase() }, { "group", p.group },
-                                    { "sha256", itemSha + id }, { "pack", p.id }, { "seconds", 2.5 } }));
-        }
-        packList.add (object ({ { "id", p.id }, { "group", p.group }, { "key", "packs/" + p.id + ".zip" },
-                                { "sha256", p.sha.isNotEmpty() ? p.sha : sha256Of (p.zip) },
-                                { "bytes", p.bytes >= 0 ? p.bytes : (juce::int64) p.zip.getSize() }, { "items", ids } }));
-    }
-    return object ({ { "version", version }, { "baseUrl", baseUrl },
-                     { "groups", list ({ object ({ { "id", "sfx" }, { "name", "Sound effects" }, { "embedded", true } }),
-                                         object ({ { "id", "music" }, { "name", "PK music" } }),
-                                         object ({ { "id", "meme" }, { "name", "Memes & quotes" } }) }) },
-                     { "packs", packList }, { "items", itemList } });
-}
-
-juce::MemoryBlock soundBytes (double hz)
-{
-    return encode ("ogg", 44100.0, 1, 22050, tone (hz, 44100.0));
-}
-
 juce::StringArray idsOf (const std::vector<const PkLibrary::Item*>& items)
 {
     juce::StringArray out;
@@ -94,12 +34,43 @@ struct Library : ::testing::Test
 };
 }
 
+TEST_F (Library, AFirstStartHasTheBuiltInCatalogue)
+{
+    PkLibrary lib;
+    EXPECT_EQ (lib.getCatalogVersion(), 1792661305);
+    ASSERT_EQ (lib.getGroups().size(), 3u);
+    EXPECT_EQ (lib.getAllItems().size(), 63u);
+    const auto sfx = lib.getItems ("sfx", false);
+    ASSERT_EQ (sfx.size(), 21u);
+    EXPECT_EQ (sfx[0]->id, "cuoi-d-ong");
+    EXPECT_EQ (sfx[11]->name, juce::String::fromUTF8 ("VỖ TAY"));
+    for (auto* item : sfx)
+    {
+        EXPECT_TRUE (lib.isBuiltIn (item->id) && lib.isAvailable (item->id) && lib.isCurrent (*item)) << item->id;
+        juce::String error;
+        auto sound = lib.loadSample (item->id, error);
+        ASSERT_NE (sound, nullptr) << item->id << error;
+        EXPECT_NEAR (sound->buffer.getNumSamples() / sound->sampleRate, item->seconds, 0.02) << item->id;
+    }
+    ASSERT_EQ (lib.packsFor ("music").size(), 1u);
+    EXPECT_EQ (lib.packsFor ("music")[0]->id, "music-1");
+    EXPECT_EQ (lib.packsFor ("music")[0]->bytes, 15601173);
+    EXPECT_TRUE (lib.packsFor ("sfx").empty());
+    auto state = juce::XmlDocument::parse (stateFile());
+    ASSERT_NE (state, nullptr);
+    EXPECT_EQ (state->getChildByName ("Hidden")->getAllSubText(), "");
+    int orders = 0;
+    for (auto* e : state->getChildWithTagNameIterator ("Order"))
+        orders += e != nullptr ? 1 : 0;
+    EXPECT_EQ (orders, 3);
+}
+
 TEST_F (Library, CataloguesApplyOnlyWhenNewerValidAndSafe)
 {
     PkLibrary lib;
     const auto good = catalogue (10, "", { { "music-1", "music", { "song-a", "song-b" }, {} } });
     ASSERT_TRUE (lib.applyCatalog (good));
-    EXPECT_EQ (lib.getCatalogVersion(), 10);
+    EXPECT_EQ (lib.getCatalogVersion(), v0 + 10);
     EXPECT_EQ (lib.getGroups().size(), 3u);
     EXPECT_FALSE (lib.applyCatalog (good));   // same version
 
@@ -116,7 +87,7 @@ TEST_F (Library, CataloguesApplyOnlyWhenNewerValidAndSafe)
         EXPECT_FALSE (lib.applyCatalog (catalogue (12, "", { PackSpec ("music-1", "music", juce::StringArray (bad), {}) })));
         EXPECT_FALSE (lib.applyCatalog (catalogue (12, "", { PackSpec (bad, "music", juce::StringArray ("ok"), {}) })));
     }
-    EXPECT_EQ (lib.getCatalogVersion(), 10);
+    EXPECT_EQ (lib.getCatalogVersion(), v0 + 10);
     EXPECT_EQ (idsOf (lib.getItems ("music", false)), juce::StringArray ({ "song-a", "song-b" }));
     ASSERT_EQ (lib.packsFor ("music").size(), 1u);
     EXPECT_EQ (lib.packsFor ("music")[0]->id, "music-1");
@@ -128,9 +99,12 @@ TEST_F (Library, CataloguesApplyOnlyWhenNewerValidAndSafe)
 
 TEST_F (Library, OrderPinsAndHiddenSoundsAreKeptAcrossRestarts)
 {
+    // The catalogue as a fetch leaves it in the cache, newer than the built-in one.
+    auto cache = [] (const juce::var& c) { paths::replaceFileAtomically (PkLibrary::folder().getChildFile ("catalog.json"), juce::JSON::toString (c)); };
+    cache (catalogue (10, "", { PackSpec ("music-1", "music", { "a", "b", "c", "d" }, {}) }));
     {
         PkLibrary lib;
-        lib.applyCatalog (catalogue (10, "", { { "music-1", "music", { "a", "b", "c", "d" }, {} } }));
+        EXPECT_EQ (lib.getCatalogVersion(), v0 + 10);
         lib.setPinned ("c", true);
         EXPECT_EQ (idsOf (lib.getItems ("music", false)), juce::StringArray ({ "c", "a", "b", "d" }));
         lib.moveItem ("a", -1);   // pinned items never swap with unpinned ones
@@ -144,9 +118,9 @@ TEST_F (Library, OrderPinsAndHiddenSoundsAreKeptAcrossRestarts)
         lib.setPinned ("c", false);   // stays where it is
         EXPECT_EQ (lib.getOrder ("music")[0], "c");
     }
+    cache (catalogue (11, "", { PackSpec ("music-1", "music", { "a", "b", "c", "d", "e" }, {}) }));
     {
-        PkLibrary lib;   // the built-in catalogue is older: the cached one is not there, so apply again
-        lib.applyCatalog (catalogue (10, "", { { "music-1", "music", { "a", "b", "c", "d", "e" }, {} } }));
+        PkLibrary lib;   // a restart with a newer catalogue: the order kept, new sounds at the end
         EXPECT_EQ (lib.getOrder ("music"), juce::StringArray ({ "c", "b", "d", "a", "e" }));
         EXPECT_TRUE (lib.isHidden ("b"));
         lib.showAllHidden ("music");
@@ -162,7 +136,6 @@ TEST_F (Library, OrderPinsAndHiddenSoundsAreKeptAcrossRestarts)
     EXPECT_TRUE (lib.isHidden ("c"));
     EXPECT_FALSE (lib.isHidden ("../x"));
     EXPECT_TRUE (lib.isPinned ("d"));
-    lib.applyCatalog (catalogue (10, "", { { "music-1", "music", { "a", "b", "c", "d", "e" }, {} } }));
     EXPECT_EQ (lib.getOrder ("music"), juce::StringArray ({ "e", "d", "a", "b", "c" }));
     EXPECT_FALSE (stateFile().loadFileAsString().contains ("../"));
     EXPECT_FALSE (stateFile().loadFileAsString().contains ("zz"));   // its file does not exist
@@ -297,7 +270,7 @@ TEST_F (LibraryServer, TheCatalogueIsFetchedCachedAndPacksInstalled)
     server.answer ("/api/v1/public/pk-library", 200, juce::JSON::toString (wrapped));
     fetchCatalogue();
     EXPECT_EQ (server.requests(), juce::StringArray ({ "/api/v1/public/pk-library" }));
-    EXPECT_EQ (lib->getCatalogVersion(), 20);
+    EXPECT_EQ (lib->getCatalogVersion(), v0 + 20);
     const auto cached = PkLibrary::folder().getChildFile ("catalog.json");
     ASSERT_TRUE (cached.existsAsFile());
     EXPECT_TRUE (cached.loadFileAsString().contains ("\r\n"));
@@ -326,7 +299,7 @@ TEST_F (LibraryServer, TheCatalogueIsFetchedCachedAndPacksInstalled)
     // A restart keeps what was installed, from the cached catalogue.
     lib.reset();
     lib = std::make_unique<PkLibrary>();
-    EXPECT_EQ (lib->getCatalogVersion(), 20);
+    EXPECT_EQ (lib->getCatalogVersion(), v0 + 20);
     EXPECT_TRUE (lib->isAvailable ("song-a"));
     EXPECT_TRUE (lib->isCurrent (*lib->findItem ("song-a")));
 

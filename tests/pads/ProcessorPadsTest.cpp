@@ -87,3 +87,61 @@ TEST_F (ProcessorPads, APadReachesTheOutputAtTheSoundPadVolume)
     // The pad gain and the master gain multiply: 0.7 peak x 0.25 x 0.8.
     EXPECT_NEAR (at80, 0.7 * 0.25 * 0.8, 0.05);
 }
+
+//==============================================================================
+// A pack downloaded from the maker's server (a local one here) gives new sounds that
+// a pad plays through the processor; after a restart the pad is still there.
+#include "LibraryFixtures.h"
+#include "app/SharedSettings.h"
+#include "pads/PkLibrary.h"
+#include "support/LocalHttpServer.h"
+#include "support/TestHome.h"
+
+TEST_F (ProcessorPads, ADownloadedPackPlaysOnAPad)
+{
+    zorvatest::LocalHttpServer server;
+    ASSERT_TRUE (server.isRunning());
+    sharedsettings::setValue ("apiBase", server.base());
+    padtest::PackSpec pack ("music-1", "music", { "song-a", "song-b" },
+                            padtest::zipOf ({ { "song-a.ogg", padtest::soundBytes (440) }, { "song-b.ogg", padtest::soundBytes (660) } }));
+    zorvatest::LocalHttpServer::Answer zip;
+    zip.body = pack.zip;
+    server.answer ("/media/packs/music-1.zip", zip);
+    server.answer ("/api/v1/public/pk-library", 200, juce::JSON::toString (padtest::catalogue (30, server.base() + "/media/", { pack })));
+
+    auto& lib = quick().getLibrary();
+    lib.refreshCatalog();
+    for (int i = 0; i < 200 && lib.isFetching(); ++i)
+        zorvatest::pumpMessages (50);
+    ASSERT_EQ (lib.getCatalogVersion(), padtest::v0 + 30);
+    lib.download ("music");
+    for (int i = 0; i < 300 && lib.isDownloading ("music"); ++i)
+        zorvatest::pumpMessages (50);
+    ASSERT_EQ (lib.downloadError ("music"), "");
+    EXPECT_TRUE (lib.isNew ("song-a"));
+    ASSERT_TRUE (lib.isAvailable ("song-a"));
+
+    const int pad = quick().addPadLibrary ("song-a");
+    ASSERT_GE (pad, 0);
+    EXPECT_FALSE (lib.isNew ("song-a"));   // used now
+    for (int i = 0; i < 100 && quick().pads[(size_t) pad].loading; ++i)
+        zorvatest::pumpMessages (20);
+    ASSERT_NE (quick().padSamples[(size_t) pad], nullptr);
+
+    prepare (48000.0, 2, 480);
+    quietVoice();
+    quick().triggerPad (pad);
+    auto out = run (0.3, 480, silence());
+    EXPECT_GT (toneAmplitude (out.data() + 4800, out.size() - 4800, 440.0, 48000.0), 0.05);
+
+    // A restart: the pad, its sound and the library's state are as they were.
+    p.reset();
+    p = std::make_unique<CalvaneAudioProcessor>();
+    ASSERT_GT ((int) quick().pads.size(), pad);
+    EXPECT_EQ (quick().pads[(size_t) pad].source, "lib:song-a");
+    for (int i = 0; i < 100 && quick().pads[(size_t) pad].loading; ++i)
+        zorvatest::pumpMessages (20);
+    EXPECT_NE (quick().padSamples[(size_t) pad], nullptr);
+    quick().removePad (pad);
+    sharedsettings::setValue ("apiBase", "");
+}
