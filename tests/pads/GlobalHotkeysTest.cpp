@@ -2,7 +2,7 @@
 // grabs on a private X display, with key presses sent by another client through XTest.
 #include <gtest/gtest.h>
 #include "pads/GlobalHotkeys.h"
-#include "support/PrivateXServer.h"
+#include "../ui/X11TestServer.h"
 #include "support/TestHome.h"
 #include "ui/linux/X11Session.h"
 #include <X11/Xlib.h>
@@ -130,16 +130,16 @@ private:
 
 struct Hotkeys : ::testing::Test
 {
-    zorvatest::PrivateXServer server;
+    x11test::PrivateServer server;
     std::unique_ptr<OtherClient> other;
 
     void SetUp() override
     {
-        if (! server.isRunning())
+        if (server.name().isEmpty())
             GTEST_SKIP() << "Xvfb could not be started";
-        x11session::setDisplayNameForTests (server.displayName());
+        x11session::setDisplayNameForTests (server.name());
         GlobalHotkeys::setGrabbingEnabled (true);
-        other = std::make_unique<OtherClient> (server.displayName());
+        other = std::make_unique<OtherClient> (server.name());
         if (! other->ok())
             GTEST_SKIP() << "XTest (libxtst6) is not available";
     }

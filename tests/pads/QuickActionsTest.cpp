@@ -5,7 +5,7 @@
 #include "app/Paths.h"
 #include "app/PluginProcessor.h"
 #include "pads/QuickActions.h"
-#include "support/PrivateXServer.h"
+#include "../ui/X11TestServer.h"
 #include "support/TestHome.h"
 #include "ui/linux/X11Session.h"
 #include <X11/Xlib.h>
@@ -348,21 +348,21 @@ namespace
 // there that holds keys and presses them through XTest.
 struct QuickGlobal : Quick
 {
-    zorvatest::PrivateXServer server;
+    x11test::PrivateServer server;
     Display* other = nullptr;
     int (*fake) (Display*, unsigned int, Bool, unsigned long) = nullptr;
 
     void SetUp() override
     {
         Quick::SetUp();
-        if (! server.isRunning())
+        if (server.name().isEmpty())
             GTEST_SKIP() << "Xvfb could not be started";
-        other = XOpenDisplay (server.displayName().toRawUTF8());
+        other = XOpenDisplay (server.name().toRawUTF8());
         if (auto* lib = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL))
             fake = reinterpret_cast<decltype (fake)> (dlsym (lib, "XTestFakeKeyEvent"));
         if (other == nullptr || fake == nullptr)
             GTEST_SKIP() << "no XTest";
-        x11session::setDisplayNameForTests (server.displayName());
+        x11session::setDisplayNameForTests (server.name());
         GlobalHotkeys::setGrabbingEnabled (true);
     }
 

@@ -119,38 +119,12 @@ public:
 
     void release (const void* owner, int actionId)
     {
-        for (auto it = bindings.begin(); it != bindings.end();)
-        {
-            if (it->second.owner == owner && it->second.actionId == actionId)
-            {
-                if (display != nullptr)
-                    ungrab (display, it->first);
-                it = bindings.erase (it);
-            }
-            else
-                ++it;
-        }
-        if (display != nullptr)
-            XFlush (display);
-        closeWhenUnused();
+        releaseWhere ([&] (const Binding& b) { return b.owner == owner && b.actionId == actionId; });
     }
 
     void releaseAll (const void* owner)
     {
-        for (auto it = bindings.begin(); it != bindings.end();)
-        {
-            if (it->second.owner == owner)
-            {
-                if (display != nullptr)
-                    ungrab (display, it->first);
-                it = bindings.erase (it);
-            }
-            else
-                ++it;
-        }
-        if (display != nullptr)
-            XFlush (display);
-        closeWhenUnused();
+        releaseWhere ([&] (const Binding& b) { return b.owner == owner; });
     }
 
     int count (const void* owner) const
@@ -163,6 +137,25 @@ public:
 
 private:
     Registry() = default;
+
+    template <typename Predicate>
+    void releaseWhere (Predicate matches)
+    {
+        for (auto it = bindings.begin(); it != bindings.end();)
+        {
+            if (matches (it->second))
+            {
+                if (display != nullptr)
+                    ungrab (display, it->first);
+                it = bindings.erase (it);
+            }
+            else
+                ++it;
+        }
+        if (display != nullptr)
+            XFlush (display);
+        closeWhenUnused();
+    }
 
     void open (const juce::String& name)
     {
