@@ -4,6 +4,7 @@
 #include "PadFixtures.h"
 #include "app/Paths.h"
 #include "app/PluginProcessor.h"
+#include "pads/PkLibrary.h"
 #include "pads/QuickActions.h"
 #include "../ui/X11TestServer.h"
 #include "support/TestHome.h"
@@ -339,6 +340,52 @@ TEST_F (Quick, TheSettingsFileIsReadWrittenAndKeptAsideWhenDamaged)
         EXPECT_EQ (q.takeStartupNotice(), "");
         EXPECT_TRUE (juce::XmlDocument::parse (settingsXml()) != nullptr);
     }
+}
+
+TEST_F (Quick, LibraryPreviewsTakeTheFourPreviewSlotsAndLongOnesAreUnloaded)
+{
+    auto& q = start();
+    std::vector<float> l (2048), r (2048);
+    auto audio = [&] { p->sfxEngine.process (l.data(), r.data(), 2048, 1.0f); };
+
+    q.playLibrarySound ("tre-em-cuoi");   // 22 seconds
+    audio();
+    q.playLibrarySound ("wow");           // 4 seconds
+    audio();
+    EXPECT_GE (q.getLibraryProgress ("tre-em-cuoi"), 0.0f);
+    EXPECT_EQ (q.previewIds[0], "tre-em-cuoi");
+    EXPECT_EQ (q.previewIds[1], "wow");
+    EXPECT_TRUE (q.anySoundPlaying());
+
+    // Three more while all play: the fifth takes the slot after the last one taken.
+    for (auto* id : { "tat", "hon", "open" })
+    {
+        q.playLibrarySound (id);
+        audio();
+    }
+    EXPECT_EQ (q.previewIds[0], "open");
+    EXPECT_EQ (q.nextPreviewSlot, 1);
+
+    // A second press stops a playing preview; stopped long sounds are unloaded.
+    q.playLibrarySound ("open");
+    q.playLibrarySound ("wow");
+    for (int i = 0; i < 4; ++i)
+        audio();
+    EXPECT_EQ (q.getLibraryProgress ("wow"), -1.0f);
+    p->sfxEngine.setSample (16, nullptr);
+    juce::String error;
+    q.startPreview ("tre-em-cuoi", q.getLibrary().loadSample ("tre-em-cuoi", error));
+    audio();
+    const int slot = q.previewIds[0] == "tre-em-cuoi" ? 16 : 17;
+    ASSERT_EQ (q.previewIds[(size_t) (slot - 16)], "tre-em-cuoi");
+    p->sfxEngine.stop (slot);
+    for (int i = 0; i < 4; ++i)
+        audio();
+    zorvatest::pumpMessages (1300);
+    EXPECT_EQ (p->sfxEngine.getSample (slot), nullptr);
+    EXPECT_EQ (q.previewIds[(size_t) (slot - 16)], "");
+    EXPECT_NE (p->sfxEngine.getSample (17), nullptr);   // wow: short, stays loaded
+    EXPECT_EQ (q.previewIds[1], "wow");
 }
 
 //==============================================================================

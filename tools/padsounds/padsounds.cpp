@@ -1,7 +1,8 @@
 // zorva_padsounds OUTPUT_FOLDER
 //
 // Synthesises the 21 built-in sounds of the sound library (laughs, applause, a slap,
-// a shot, fanfares, a crow, kisses...) as Ogg Vorbis files named by their item ids,
+// a shot, fanfares, a crow, kisses...) as stereo Ogg Vorbis files (44.1 kHz) named by
+// their item ids,
 // and writes the built-in catalogue "catalog.json" beside them: the three groups, the
 // two downloadable packs with their 42 items, and the embedded items with the digests
 // of the files just written. Every sound is made from fixed seeds, so each run gives
@@ -258,11 +259,12 @@ bool writeOgg (const juce::File& file, const std::vector<float>& samples)
         delete stream;
         return false;
     }
-    std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (stream, rate, 1, 16, {}, 0));
+    // Stereo, as every embedded sound is: the same signal on both sides.
+    std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (stream, rate, 2, 16, {}, 0));
     if (writer == nullptr)
         return false;
-    const float* channels[] = { samples.data() };
-    return writer->writeFromFloatArrays (channels, 1, (int) samples.size());
+    const float* channels[] = { samples.data(), samples.data() };
+    return writer->writeFromFloatArrays (channels, 2, (int) samples.size());
 }
 
 juce::var obj (std::initializer_list<std::pair<const char*, juce::var>> fields)
