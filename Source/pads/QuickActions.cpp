@@ -577,7 +577,9 @@ void QuickActions::loadPadSample (int i)
     {
         const auto id = pad.source.substring (4);
         auto& lib = getLibrary();
-        if (! lib.isBuiltIn (id) && lib.isAvailable (id))
+        // Built-in sounds are decoded on the library's thread as well: eight default pads
+        // take a quarter of a second to decode, which would hold up the program's start.
+        if (lib.isAvailable (id))
         {
             pad.missing = false;
             pad.loading = true;
@@ -601,7 +603,6 @@ void QuickActions::loadPadSample (int i)
             });
             return;
         }
-        sound = lib.loadSample (id, ignored);
     }
     else if (pad.source.isNotEmpty() && juce::File::isAbsolutePath (pad.source))
     {

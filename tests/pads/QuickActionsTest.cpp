@@ -183,6 +183,12 @@ TEST_F (Quick, ActionsAndBindingsInsideTheProgram)
     EXPECT_EQ (GlobalHotkeys::describe (q.getTalkHotkey()), "Ctrl+Alt+C");
     ASSERT_EQ (q.pads.size(), 8u);
     EXPECT_EQ (GlobalHotkeys::describe (q.pads[7].key), "Ctrl+Alt+8");
+    // The default pads' built-in sounds arrive from the library's decoding thread.
+    for (int i = 0; i < 200 && q.pads[7].loading; ++i)
+        zorvatest::pumpMessages (20);
+    EXPECT_NE (q.padSamples[7], nullptr);
+    EXPECT_EQ (p->sfxEngine.getSample (7), q.padSamples[7]);
+    EXPECT_EQ (q.getPadDisplayName (7), juce::String::fromUTF8 ("QUẠ KÊU"));
 
     EXPECT_TRUE (q.handleLocalKey (juce::KeyPress ('n', ctrlAlt, 0)));
     EXPECT_TRUE (p->musicMuted.load());
