@@ -465,6 +465,20 @@ TEST_F (QuickGlobal, DefaultKeysWorkFromAnotherClientAndRefusedKeysWorkInside)
     EXPECT_TRUE (p->micMuted.load());
 }
 
+TEST_F (QuickGlobal, WhileAShortcutIsCapturedNoKeyIsGrabbed)
+{
+    auto& q = start();
+    q.hotkeysSuspended = true;
+    q.registerHotkeys();
+    pressCtrlAlt (XK_n);
+    EXPECT_FALSE (p->musicMuted.load());
+    EXPECT_TRUE (q.failedHotkeys.empty());
+    q.hotkeysSuspended = false;
+    q.registerHotkeys();
+    pressCtrlAlt (XK_n);
+    EXPECT_TRUE (p->musicMuted.load());
+}
+
 TEST_F (QuickGlobal, ARefusedSetterChangesNothing)
 {
     auto& q = start();
