@@ -18,6 +18,7 @@ packages=(
   librubberband-dev libpulse-dev libfftw3-dev pulseaudio pulseaudio-utils
   xvfb xauth xdg-utils
   libgtk-3-dev libwebkit2gtk-4.0-dev apache2-utils
+  libmp3lame0 libmp3lame-dev libxtst-dev
 )
 
 missing=()

@@ -22,6 +22,7 @@ void CalvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 {
     currentSampleRate.store (sampleRate);
     currentBlockSize.store (samplesPerBlock);
+    sfxEngine.prepare (sampleRate);
 
     const double rate = sampleRate > 8000.0 ? sampleRate : 48000.0;
     engineSampleRate.store (rate);

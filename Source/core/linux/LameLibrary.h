@@ -1,0 +1,34 @@
+#pragma once
+#include <juce_core/juce_core.h>
+#include <lame/lame.h>
+
+// The MP3 codec (LAME), opened at run time from the system library folders only,
+// never from a path the environment can change. The sound pads decode MP3 with its
+// hip decoder; the MP3 export encodes with it. Without the library MP3 is not offered.
+namespace lamelib
+{
+struct Api
+{
+    // Decoder.
+    hip_t (*hipDecodeInit)() = nullptr;
+    int (*hipDecodeExit) (hip_t) = nullptr;
+    int (*hipDecode1Headers) (hip_t, unsigned char*, size_t, short*, short*, mp3data_struct*) = nullptr;
+    // Encoder.
+    lame_t (*init)() = nullptr;
+    int (*close) (lame_t) = nullptr;
+    int (*setInSamplerate) (lame_t, int) = nullptr;
+    int (*setNumChannels) (lame_t, int) = nullptr;
+    int (*setBrate) (lame_t, int) = nullptr;
+    int (*initParams) (lame_t) = nullptr;
+    int (*encodeBufferIeeeFloat) (lame_t, const float*, const float*, int, unsigned char*, int) = nullptr;
+    int (*encodeFlush) (lame_t, unsigned char*, int) = nullptr;
+};
+
+// The library's functions, or null when "libmp3lame.so.0" is not installed in a
+// system library folder (or lacks one of them). Loaded once; any thread.
+const Api* get();
+
+// Tests: look only in these folders from now on (an empty list restores the system
+// folders). A library already opened stays mapped, but get() answers for the new folders.
+void setSearchFoldersForTests (const juce::StringArray& folders);
+}

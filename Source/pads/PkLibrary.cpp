@@ -1,0 +1,442 @@
+// The sound library's model: catalogue, items, groups, the user's order, pins and
+// hidden sounds, and the state file. The background work is in PkLibraryWork.cpp.
+#include "pads/PkLibrary.h"
+#include "pads/PkLibraryWork.h"
+#include "core/Paths.h"
+#include "BinaryData.h"
+
+namespace
+{
+const char* findResource (const juce::String& fileName, int& size)
+{
+    size = 0;
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+    {
+        const char* original = BinaryData::getNamedResourceOriginalFilename (BinaryData::namedResourceList[i]);
+        if (original != nullptr && fileName == original)
+            return BinaryData::getNamedResource (BinaryData::namedResourceList[i], size);
+    }
+    return nullptr;
+}
+
+// Splits a comma list, dropping blank tokens and tokens that cannot be ids.
+juce::StringArray idList (const juce::String& text)
+{
+    juce::StringArray out;
+    for (auto& token : juce::StringArray::fromTokens (text, ",", ""))
+        if (token.trim().isNotEmpty() && PkLibrary::isSafeId (token))
+            out.add (token);
+    return out;
+}
+
+juce::String str (const juce::var& v, const char* key) { return v.getProperty (key, {}).toString(); }
+
+// Every id the catalogue names becomes a file or folder name: all must be safe.
+bool catalogueIdsSafe (const juce::var& catalogue)
+{
+    auto safeOrEmpty = [] (const juce::String& id) { return id.isEmpty() || PkLibrary::isSafeId (id); };
+    if (auto* list = catalogue["groups"].getArray())
+        for (auto& g : *list)
+            if (! PkLibrary::isSafeId (str (g, "id")))
+                return false;
+    if (auto* list = catalogue["packs"].getArray())
+        for (auto& p : *list)
+        {
+            if (! PkLibrary::isSafeId (str (p, "id")) || ! safeOrEmpty (str (p, "group")))
+                return false;
+            if (auto* ids = p["items"].getArray())
+                for (auto& id : *ids)
+                    if (! PkLibrary::isSafeId (id.toString()))
+                        return false;
+        }
+    for (auto& item : *catalogue["items"].getArray())
+        if (! PkLibrary::isSafeId (str (item, "id")) || ! safeOrEmpty (str (item, "group")) || ! safeOrEmpty (str (item, "pack")))
+            return false;
+    return true;
+}
+}
+
+//==============================================================================
+PkLibrary::PkLibrary() : pool (std::make_unique<pklib::DecodeThread>())
+{
+    readState();
+
+    juce::var builtIn;
+    int size = 0;
+    if (const char* data = findResource ("catalog.json", size))
+    {
+        builtIn = juce::JSON::parse (juce::String::fromUTF8 (data, size));
+        if (auto* list = builtIn["items"].getArray())
+            for (auto& entry : *list)
+            {
+                const auto id = str (entry, "id");
+                if (! (bool) entry.getProperty ("embedded", false) || ! isSafeId (id))
+                    continue;
+                int soundSize = 0;
+                if (const char* sound = findResource (id + ".ogg", soundSize))
+                {
+                    embedded[id] = { sound, soundSize };
+                    builtInSha[id] = str (entry, "sha256");
+                }
+            }
+    }
+
+    // Only the newer of the built-in and the cached catalogue is applied: applying the
+    // older one first would drop the user's order of the sounds only the newer one lists.
+    const auto cachedFile = folder().getChildFile ("catalog.json");
+    juce::var cached;
+    if (cachedFile.existsAsFile() && cachedFile.getSize() <= maxCatalogBytes)
+        cached = juce::JSON::parse (cachedFile.loadFileAsString());
+    const auto builtInVersion = (juce::int64) builtIn.getProperty ("version", 0);
+    const bool cachedNewer = builtIn["items"].isArray() ? (juce::int64) cached.getProperty ("version", 0) > builtInVersion : true;
+    if (! (cachedNewer && applyCatalog (cached)))
+        applyCatalog (builtIn);
+}
+
+PkLibrary::~PkLibrary()
+{
+    cancelPendingUpdate();
+    fetch.reset();
+    pool.reset();
+    downloads.clear();
+    masterReference.clear();
+}
+
+juce::File PkLibrary::folder() { return paths::dataFolder().getChildFile ("PkLibrary"); }
+
+bool PkLibrary::isSafeId (const juce::String& id)
+{
+    return id.length() >= 1 && id.length() <= 64
+           && id.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
+}
+
+bool PkLibrary::insideLibrary (const juce::File& f) { return f.isAChildOf (folder()); }
+
+void PkLibrary::deleteInside (const juce::File& f)
+{
+    if (insideLibrary (f))
+        f.deleteRecursively (false);
+}
+
+juce::String PkLibrary::takeStartupNotice()
+{
+    auto text = startupNotice;
+    startupNotice = {};
+    return text;
+}
+
+//==============================================================================
+void PkLibrary::readState()
+{
+    const auto file = folder().getChildFile ("state.xml");
+    if (! file.existsAsFile())
+        return;
+    auto xml = juce::XmlDocument::parse (file);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PkLibrary"))
+    {
+        const auto aside = paths::keepAsideBadFile (file);
+        startupNotice = TRANS ("The sound library's settings could not be read. They were kept as %file% and the library starts afresh.")
+                            .replace ("%file%", aside.getFileName());
+        return;
+    }
+    bool hiddenRead = false, pinnedRead = false, newRead = false;
+    for (auto* e : xml->getChildIterator())
+    {
+        const auto tag = e->getTagName();
+        if (tag.equalsIgnoreCase ("Installed"))
+        {
+            Installed entry;
+            entry.id = e->getStringAttribute ("id");
+            entry.name = e->getStringAttribute ("name");
+            entry.group = e->getStringAttribute ("group");
+            entry.sha256 = e->getStringAttribute ("sha256");
+            entry.seconds = e->getDoubleAttribute ("seconds", 0.0);
+            if (isSafeId (entry.id) && (entry.group.isEmpty() || isSafeId (entry.group)) && itemFile (entry.id).existsAsFile())
+                installed[entry.id] = entry;
+        }
+        else if (tag.equalsIgnoreCase ("Hidden") && ! hiddenRead)
+            hidden = idList (e->getAllSubText()), hiddenRead = true;
+        else if (tag.equalsIgnoreCase ("Pinned") && ! pinnedRead)
+            pinned = idList (e->getAllSubText()), pinnedRead = true;
+        else if (tag.equalsIgnoreCase ("New") && ! newRead)
+            newIds = idList (e->getAllSubText()), newRead = true;
+        else if (tag.equalsIgnoreCase ("Order") && isSafeId (e->getStringAttribute ("group")))
+            order[e->getStringAttribute ("group")] = idList (e->getAllSubText());
+    }
+}
+
+void PkLibrary::saveState() const
+{
+    juce::XmlElement root ("PkLibrary");
+    for (auto& [id, entry] : installed)
+    {
+        auto* e = root.createNewChildElement ("Installed");
+        e->setAttribute ("id", entry.id);
+        e->setAttribute ("name", entry.name);
+        e->setAttribute ("group", entry.group);
+        e->setAttribute ("sha256", entry.sha256);
+        e->setAttribute ("seconds", entry.seconds);
+    }
+    root.createNewChildElement ("Hidden")->addTextElement (hidden.joinIntoString (","));
+    root.createNewChildElement ("Pinned")->addTextElement (pinned.joinIntoString (","));
+    root.createNewChildElement ("New")->addTextElement (newIds.joinIntoString (","));
+    for (auto& [group, ids] : order)
+    {
+        auto* e = root.createNewChildElement ("Order");
+        e->setAttribute ("group", group);
+        e->addTextElement (ids.joinIntoString (","));
+    }
+    paths::replaceFileAtomically (folder().getChildFile ("state.xml"), root.toString());
+}
+
+//==============================================================================
+bool PkLibrary::applyCatalog (const juce::var& catalogue)
+{
+    if (! catalogue["items"].isArray())
+        return false;
+    const auto version = (juce::int64) catalogue.getProperty ("version", 0);
+    if (version <= catalogVersion || ! catalogueIdsSafe (catalogue))
+        return false;
+
+    catalogVersion = version;
+    baseUrl = str (catalogue, "baseUrl");
+    groups.clear();
+    packs.clear();
+    items.clear();
+    if (auto* list = catalogue["groups"].getArray())
+        for (auto& g : *list)
+            groups.push_back ({ str (g, "id"), str (g, "name"), (bool) g.getProperty ("embedded", false) });
+    if (auto* list = catalogue["packs"].getArray())
+        for (auto& p : *list)
+        {
+            Pack pack { str (p, "id"), str (p, "group"), str (p, "key"), str (p, "sha256"), (juce::int64) p.getProperty ("bytes", 0), {} };
+            if (auto* ids = p["items"].getArray())
+                for (auto& id : *ids)
+                    pack.items.add (id.toString());
+            packs.push_back (pack);
+        }
+    for (auto& i : *catalogue["items"].getArray())
+        items.push_back ({ str (i, "id"), str (i, "name"), str (i, "group"), str (i, "sha256"), str (i, "pack"),
+                           (double) i.getProperty ("seconds", 0.0) });
+
+    for (auto& [id, entry] : installed)
+    {
+        const bool listed = findItem (id) != nullptr;
+        const bool groupExists = std::any_of (groups.begin(), groups.end(), [&] (const Group& g) { return g.id == entry.group; });
+        if (! listed && groupExists)
+            items.push_back (entry);
+    }
+    for (auto& g : groups)
+        syncOrder (g.id);
+    saveState();
+    return true;
+}
+
+const PkLibrary::Item* PkLibrary::findItem (const juce::String& id) const
+{
+    for (auto& item : items)
+        if (item.id == id)
+            return &item;
+    return nullptr;
+}
+
+juce::StringArray PkLibrary::getOrder (const juce::String& group) const
+{
+    auto it = order.find (group);
+    return it != order.end() ? it->second : juce::StringArray();
+}
+
+void PkLibrary::syncOrder (const juce::String& group)
+{
+    juce::StringArray list;
+    for (auto& id : getOrder (group))
+        if (auto* item = findItem (id); item != nullptr && item->group == group)
+            list.addIfNotAlreadyThere (id);
+    for (auto& item : items)
+        if (item.group == group)
+            list.addIfNotAlreadyThere (item.id);
+    order[group] = list;
+}
+
+std::vector<const PkLibrary::Item*> PkLibrary::getItems (const juce::String& group, bool includeHidden) const
+{
+    std::vector<const Item*> out;
+    auto it = order.find (group);
+    if (it == order.end())
+        return out;
+    for (bool pinnedPass : { true, false })
+        for (auto& id : it->second)
+        {
+            if (isPinned (id) != pinnedPass || (! includeHidden && isHidden (id)))
+                continue;
+            if (auto* item = findItem (id))
+                out.push_back (item);
+        }
+    return out;
+}
+
+int PkLibrary::hiddenCount (const juce::String& group) const
+{
+    int n = 0;
+    for (auto& id : hidden)
+        if (auto* item = findItem (id); item != nullptr && item->group == group)
+            ++n;
+    return n;
+}
+
+juce::File PkLibrary::itemFile (const juce::String& id) const
+{
+    return folder().getChildFile ("items").getChildFile (id + ".ogg");
+}
+
+//==============================================================================
+bool PkLibrary::isCurrent (const Item& item) const
+{
+    if (auto it = builtInSha.find (item.id); it != builtInSha.end() && (it->second == item.sha256 || item.pack.isEmpty()))
+        return true;
+    if (auto it = installed.find (item.id); it != installed.end())
+        return it->second.sha256 == item.sha256 || item.pack.isEmpty();
+    return false;
+}
+
+bool PkLibrary::isBuiltIn (const juce::String& id) const
+{
+    auto builtIn = builtInSha.find (id);
+    if (builtIn == builtInSha.end())
+        return false;
+    auto* item = findItem (id);
+    auto inst = installed.find (id);
+    const bool newerInstalled = item != nullptr && item->sha256 != builtIn->second && inst != installed.end()
+                                && inst->second.sha256 == item->sha256;
+    return ! newerInstalled;
+}
+
+bool PkLibrary::isAvailable (const juce::String& id) const
+{
+    return embedded.count (id) > 0 || (isSafeId (id) && itemFile (id).existsAsFile());
+}
+
+std::vector<const PkLibrary::Pack*> PkLibrary::packsFor (const juce::String& group) const
+{
+    std::vector<const Pack*> out;
+    for (auto* item : getItems (group, false))
+    {
+        if (isCurrent (*item) || item->pack.isEmpty())
+            continue;
+        for (auto& pack : packs)
+            if (pack.id == item->pack && std::find (out.begin(), out.end(), &pack) == out.end())
+                out.push_back (&pack);
+    }
+    return out;
+}
+
+//==============================================================================
+void PkLibrary::setHidden (const juce::String& id, bool hide)
+{
+    if (hide == isHidden (id))
+        return;
+    if (hide)
+        hidden.add (id);
+    else
+        hidden.removeString (id);
+    saveState();
+    sendChangeMessage();
+}
+
+void PkLibrary::showAllHidden (const juce::String& group)
+{
+    juce::StringArray kept;
+    for (auto& id : hidden)
+        if (auto* item = findItem (id); item != nullptr && item->group != group)
+            kept.add (id);
+    hidden = kept;
+    saveState();
+    sendChangeMessage();
+}
+
+void PkLibrary::setPinned (const juce::String& id, bool pin)
+{
+    if (pin == isPinned (id))
+        return;
+    if (! pin)
+    {
+        pinned.removeString (id);
+        saveState();
+        sendChangeMessage();
+        return;
+    }
+    pinned.add (id);
+    moveToStart (id);
+}
+
+void PkLibrary::moveItem (const juce::String& id, int delta)
+{
+    auto* item = findItem (id);
+    if (item == nullptr || delta == 0)
+        return;
+    auto& list = order[item->group];
+    const int e = list.indexOf (id);
+    if (e < 0)
+        return;
+    const int s = delta < 0 ? -1 : 1;
+    const bool movedPinned = isPinned (id);
+    int target = -1;
+    for (int h = e + s; h >= 0 && h < list.size(); h += s)
+    {
+        if (isHidden (list[h]) || isPinned (list[h]) != movedPinned)
+            continue;
+        target = h;
+        break;
+    }
+    if (target < 0)
+        return;
+    list.move (e, target);
+    saveState();
+    sendChangeMessage();
+}
+
+void PkLibrary::moveToStart (const juce::String& id)
+{
+    auto* item = findItem (id);
+    if (item == nullptr)
+        return;
+    auto& list = order[item->group];
+    const int i = list.indexOf (id);
+    if (i > 0)
+        list.move (i, 0);
+    saveState();
+    sendChangeMessage();
+}
+
+void PkLibrary::markSeen (const juce::String& id)
+{
+    if (! newIds.contains (id))
+        return;
+    newIds.removeString (id);
+    saveState();
+    sendChangeMessage();
+}
+
+void PkLibrary::removeDownloaded (const juce::String& group)
+{
+    if (downloads.erase (group) > 0)
+        sendChangeMessage();
+    for (auto it = installed.begin(); it != installed.end();)
+    {
+        if (it->second.group == group)
+        {
+            deleteInside (itemFile (it->first));
+            newIds.removeString (it->first);
+            it = installed.erase (it);
+        }
+        else
+            ++it;
+    }
+    items.erase (std::remove_if (items.begin(), items.end(), [this] (const Item& i)
+                                 { return i.pack.isEmpty() && embedded.count (i.id) == 0 && installed.count (i.id) == 0; }),
+                 items.end());
+    downloadErrors.erase (group);
+    syncOrder (group);
+    saveState();
+    sendChangeMessage();
+}

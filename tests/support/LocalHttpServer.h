@@ -1,0 +1,45 @@
+#pragma once
+// A small HTTP server of the test's own on 127.0.0.1 (a free port), for code that
+// talks to the maker's server. Each path answers as the test sets it up; every request
+// line is recorded. While it lives, the proxy variables are cleared, so requests reach
+// it directly. One connection at a time; each answer closes its connection.
+#include <juce_core/juce_core.h>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace zorvatest
+{
+class LocalHttpServer
+{
+public:
+    struct Answer
+    {
+        int status = 200;
+        juce::MemoryBlock body;
+        bool endless = false;              // sends body bytes over and over until the client leaves
+        juce::String location;             // a Location header (for redirects)
+        juce::int64 declaredLength = -1;   // Content-Length to announce; -1: the body's size
+        bool hang = false;                 // after the body, keeps the connection open and silent
+    };
+
+    LocalHttpServer();
+    ~LocalHttpServer();
+
+    bool isRunning() const { return port > 0; }
+    int getPort() const { return port; }
+    // "http://127.0.0.1:<port>"
+    juce::String base() const;
+
+    void answer (const juce::String& path, const Answer& answer);
+    void answer (const juce::String& path, int status, const juce::String& text);
+    // The paths requested so far, in order.
+    juce::StringArray requests() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+    int port = 0;
+};
+}
