@@ -97,10 +97,15 @@ namespace gallery
 void renderMainWindowSheets (const juce::File& outputFolder)
 {
     ScratchSettings settings;
+    // Painted as the program shows it: running as the application (its buttons, the
+    // Livestream tab) without starting one.
+    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    if (savedCreateInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     for (auto id : { theme::studioLight, theme::obsidian })
     {
         const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
+        theme::setTheme (id, true);   // saved (in the scratch settings), so the legacy switch does not choose
         for (auto level : { textsize::normal, textsize::large, textsize::extraLarge })
         {
             const float scale = textsize::scaleOf (level);
@@ -161,5 +166,6 @@ void renderMainWindowSheets (const juce::File& outputFolder)
             }
         }
     }
+    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
 }
