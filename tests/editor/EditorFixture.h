@@ -13,17 +13,18 @@
 
 namespace edtest
 {
-// A fresh settings folder (XDG_CONFIG_HOME) for one test, with English texts and, unless
-// asked for a first start, a finished audio setup. Themes and language are read anew.
+// A fresh settings folder (XDG_CONFIG_HOME) for one test, with English texts (or the
+// language given) and, unless asked for a first start, a finished audio setup. Themes and
+// language are read anew.
 class FreshSettings
 {
 public:
-    explicit FreshSettings (bool firstStart = false)
+    explicit FreshSettings (bool firstStart = false, const char* language = "en")
     {
         const char* old = std::getenv ("XDG_CONFIG_HOME");
         saved = old != nullptr ? juce::String (old) : juce::String();
         ::setenv ("XDG_CONFIG_HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
-        sharedsettings::setValue ("language", "en");
+        sharedsettings::setValue ("language", language);
         if (! firstStart)
             sharedsettings::setValue ("audioSetup", "done");
         i18n::resetForTests();
@@ -41,6 +42,16 @@ public:
 private:
     zorvatest::ScratchFolder scratch;
     juce::String saved;
+};
+
+// The application's long-lived settings copy, installed while it lives; save() is the
+// application's own periodic save, which must keep what the windows wrote meanwhile.
+struct AppSettingsCopy
+{
+    AppSettingsCopy() : file (sharedsettings::open()) { sharedsettings::appCopy() = file.get(); }
+    ~AppSettingsCopy() { sharedsettings::appCopy() = nullptr; }
+    bool save() { return file->save(); }
+    std::unique_ptr<juce::PropertiesFile> file;
 };
 
 inline std::unique_ptr<CalvaneAudioProcessorEditor> makeEditor (CalvaneAudioProcessor& processor)

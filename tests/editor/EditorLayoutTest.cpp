@@ -143,9 +143,7 @@ TEST (EditorLayout, HeaderLabelsCollapseInTheirOrderAsTheWindowNarrows)
 {
     // Without the Livestream tab: Audio becomes an icon before the AI Assistant does.
     {
-        FreshSettings settings;
-        sharedsettings::setValue ("language", "vi");   // the longer Vietnamese labels collapse within the width range
-        i18n::resetForTests();
+        FreshSettings settings (false, "vi");   // the longer Vietnamese labels
         CalvaneAudioProcessor processor;
         auto editor = makeEditor (processor);
         int lastLevel = 0;
@@ -190,9 +188,7 @@ TEST (EditorLayout, HeaderLabelsCollapseInTheirOrderAsTheWindowNarrows)
 
 TEST (EditorLayout, FooterLabelsGoVideoAndTakesFirstThenScoreThenPkEffects)
 {
-    FreshSettings settings;
-    sharedsettings::setValue ("language", "vi");
-    i18n::resetForTests();
+    FreshSettings settings (false, "vi");   // the longer Vietnamese labels
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
     editor->setFooterRecordingForTests (true);   // "Stop 00:00" is the widest record label

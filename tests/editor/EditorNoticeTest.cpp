@@ -135,9 +135,7 @@ TEST (EditorNotice, ThePauseEndsWithItsReasonAndAResumeElsewhereStopsLaterPauses
 TEST (EditorNotice, UsingHeadphonesResumesTheMicAndSurvivesTheApplicationsOwnSave)
 {
     FreshSettings settings;
-    // The application's long-lived settings copy, opened before the answer is given.
-    auto appSettings = sharedsettings::open();
-    sharedsettings::appCopy() = appSettings.get();
+    edtest::AppSettingsCopy appSettings;   // opened before the answer is given
 
     {
         CalvaneAudioProcessor processor;
@@ -150,9 +148,7 @@ TEST (EditorNotice, UsingHeadphonesResumesTheMicAndSurvivesTheApplicationsOwnSav
         EXPECT_EQ (editor->getTopNoticeKind(), 0);
     }
 
-    appSettings->setValue ("someOtherKey", 1);
-    ASSERT_TRUE (appSettings->save());   // the periodic save of the application
-    sharedsettings::appCopy() = nullptr;
+    ASSERT_TRUE (appSettings.save());
 
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
@@ -199,9 +195,7 @@ TEST (EditorNotice, LostDeviceButtonsReachTheGuardAndTheTextsNameTheDevice)
 
 TEST (EditorNotice, ALongThreeButtonNoticeWrapsInANarrowWindowAndItsButtonsFit)
 {
-    FreshSettings settings;
-    sharedsettings::setValue ("language", "vi");
-    i18n::resetForTests();
+    FreshSettings settings (false, "vi");   // the longer Vietnamese labels
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
     editor->setOutputForTests (loudspeaker, "ALSA");

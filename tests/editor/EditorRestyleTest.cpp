@@ -105,16 +105,14 @@ TEST (EditorRestyle, AiKeyBlendsTheKeyBoxTowardsEmeraldByTheThemesAmount)
 TEST (EditorRestyle, ThePinIsKeptAcrossARestartAndTheApplicationsOwnSave)
 {
     FreshSettings settings;
-    auto appSettings = sharedsettings::open();
-    sharedsettings::appCopy() = appSettings.get();
+    edtest::AppSettingsCopy appSettings;
     {
         CalvaneAudioProcessor processor;
         auto editor = makeEditor (processor);
         EXPECT_FALSE (editor->isWindowPinned());
         editor->setWindowPinned (true);
     }
-    ASSERT_TRUE (appSettings->save());
-    sharedsettings::appCopy() = nullptr;
+    ASSERT_TRUE (appSettings.save());
 
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
