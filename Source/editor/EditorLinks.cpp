@@ -12,10 +12,16 @@ struct Links
     UpdateState update;
 };
 
+Links& storage()
+{
+    static Links links;
+    return links;
+}
+
 // One processor exists per program; a second one starts with fresh links.
 Links& linksFor (CalvaneAudioProcessor& processor)
 {
-    static Links links;
+    auto& links = storage();
     if (links.owner != &processor)
         links = Links { &processor, {}, {}, {} };
     return links;
@@ -28,6 +34,7 @@ juce::KeyPress recordKey (CalvaneAudioProcessor& p) { return linksFor (p).record
 void setRecordKey (CalvaneAudioProcessor& p, const juce::KeyPress& key) { linksFor (p).recordKey = key; }
 UpdateState updateState (CalvaneAudioProcessor& p) { return linksFor (p).update; }
 void setUpdateState (CalvaneAudioProcessor& p, const UpdateState& state) { linksFor (p).update = state; }
+void resetForTests() { storage() = Links {}; }
 
 juce::String describeKey (const juce::KeyPress& key)
 {

@@ -32,4 +32,7 @@ struct UpdateState
 };
 UpdateState updateState (CalvaneAudioProcessor& processor);
 void setUpdateState (CalvaneAudioProcessor& processor, const UpdateState& state);
+
+// Forgets every link, so a processor made later at the same address starts fresh (tests).
+void resetForTests();
 }

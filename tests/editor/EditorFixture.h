@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
 #include "app/SharedSettings.h"
+#include "editor/EditorLinks.h"
 #include "editor/PluginEditor.h"
 #include "support/TestHome.h"
 #include "ui/I18n.h"
@@ -30,6 +31,7 @@ public:
         i18n::resetForTests();
         theme::resetForTests();
         i18n::initialise();
+        editorlinks::resetForTests();
     }
 
     ~FreshSettings()
