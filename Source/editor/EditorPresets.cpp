@@ -52,9 +52,20 @@ void CalvaneAudioProcessorEditor::setMusicTranspose (int semitones)
 
 juce::String CalvaneAudioProcessorEditor::toneLabelFor (int key, int scale) const
 {
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const bool minor = scale == 1 || scale == 4 || scale == 6;
-    return juce::String (names[((key % 12) + 12) % 12]) + (minor ? "m" : "");
+    static const char* const keys[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static const char* const scaleNames[] = { "Major", "Minor", "Chromatic", "Major Pentatonic", "Minor Pentatonic", "Custom", "Harmonic Minor" };
+    const juce::String name (keys[((key % 12) + 12) % 12]);
+    switch (scale)
+    {
+        case 2: return "Chromatic";
+        case 5: return TRANS ("Custom");
+        case 3: return name + " Maj Pent";
+        case 4: return name + " Min Pent";
+        case 6: return name + " Harm Minor";
+        default: break;
+    }
+    const int type = juce::jmax (scale, 0);
+    return name + " " + (type <= 6 ? scaleNames[type] : "Custom");
 }
 
 // The preset box and lists: the presets work fills these in.

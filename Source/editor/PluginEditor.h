@@ -16,6 +16,10 @@
 
 class CalvaneAudioProcessor;
 
+// A transposition in tones: "0", else the sign, the whole tones and ".5" for an odd
+// number of semitones (+0.5, +1, -2.5).
+juce::String formatToneSteps (int semitones);
+
 // The main window's content: the processor's one editor. It paints almost everything
 // itself over rectangles that resized() computes (one member per painted region); the
 // standard controls it holds carry the parameter attachments and anchor dropdowns. It is

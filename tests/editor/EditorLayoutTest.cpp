@@ -227,3 +227,32 @@ TEST (EditorLayout, KnobEqChipsAndStatusSegmentsFollowTheLayout)
     EXPECT_TRUE (editor->knobEqChipRect (0).isEmpty());
     EXPECT_EQ (editor->statusSegmentAt ({ 5, editor->getHeight() - 10 }), -1);   // painting fills the segments
 }
+
+TEST (EditorTexts, ToneStepsKeyChipsBalanceChipsAndPillLabels)
+{
+    FreshSettings settings;
+    for (auto [semitones, text] : { std::pair { 0, "0" }, { 1, "+0.5" }, { 2, "+1" }, { 3, "+1.5" }, { -5, "-2.5" }, { 12, "+6" } })
+        EXPECT_EQ (formatToneSteps (semitones), text) << semitones;
+
+    CalvaneAudioProcessor processor;
+    auto editor = makeEditor (processor);
+    struct Row
+    {
+        int key, scale;
+        const char* label;
+    };
+    for (auto row : { Row { 9, 0, "A Major" }, Row { 9, 1, "A Minor" }, Row { 9, 2, "Chromatic" }, Row { 9, 3, "A Maj Pent" },
+                      Row { 9, 4, "A Min Pent" }, Row { 9, 5, "Custom" }, Row { 9, 6, "A Harm Minor" }, Row { 9, 7, "A Custom" },
+                      Row { 9, -1, "A Major" }, Row { -3, 1, "A Minor" }, Row { 14, 1, "D Minor" } })
+        EXPECT_EQ (editor->toneLabelFor (row.key, row.scale), row.label) << row.key << " " << row.scale;
+
+    EXPECT_EQ (editor->balanceChipText (-6.0f), "Voice too quiet: needs +12 dB");
+    EXPECT_EQ (editor->balanceChipText (6.4f), "Voice too loud: needs 0 dB");
+    EXPECT_EQ (editor->balanceChipText (18.0f), "Voice too loud: needs -12 dB");
+    EXPECT_EQ (zvlive::pillLabel ("Camera pill: off"), "Off");
+
+    editor->setMusicTranspose (20);
+    EXPECT_EQ ((int) processor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load(), 12);
+    editor->setMusicTranspose (-3);
+    EXPECT_EQ ((int) processor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load(), -3);
+}
