@@ -116,6 +116,11 @@ TEST (EditorSizing, DraggingTheCornerChangesOnlyTheWidthBetween760And1440)
     zorvatest::pumpMessages (50);
     const int height = editor->getHeight();
 
+    // The real pointer waits below the window, so the X server sends it no motion of its own.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
+    juce::Desktop::setMousePosition ({ screen.getX() + 2, screen.getBottom() - 2 });
+    zorvatest::pumpMessages (30);
+
     // A drag from the corner resizer, as the window's peer delivers it.
     auto drag = [&] (int dx, int dy)
     {
