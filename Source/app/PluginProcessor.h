@@ -325,6 +325,11 @@ public:
     // 0, g0, g1, 0, g2, g3 dB.
     void applyEqCurve (const std::array<float, 4>& gainsDb);
 
+    // Main window: the voice EQ curve of an "EQ_PRESET" index (1 Vocal Bright,
+    // 2 Warm Body, 3 De-Mud); 0 (Custom) and other values change nothing. It does not
+    // write "EQ_PRESET" itself.
+    void applyEqPreset (int eqPresetIndex);
+
     int followedTranspose = 0;                         // message thread only
     std::atomic<bool> stemsNoticePending { false };    // taken by the main window
     std::atomic<bool> stateRestored { false };         // taken by key detection

@@ -90,3 +90,12 @@ void CalvaneAudioProcessor::applyEqCurve (const std::array<float, 4>& gainsDb)
         setPlainValue (parameters, eqParamId (band, "GAIN"), bandGains[band]);
     }
 }
+
+void CalvaneAudioProcessor::applyEqPreset (int eqPresetIndex)
+{
+    static const std::array<float, 4> curves[] = { { -3.0f, -2.0f, 4.5f, 6.0f },
+                                                  { 2.5f, 1.0f, 1.5f, 1.0f },
+                                                  { -5.0f, -4.5f, 2.0f, 3.0f } };
+    if (eqPresetIndex >= 1 && eqPresetIndex <= 3)
+        applyEqCurve (curves[eqPresetIndex - 1]);
+}

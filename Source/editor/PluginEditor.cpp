@@ -2,80 +2,706 @@
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
+#include "editor/EditorLinks.h"
+#include "ui/NativeWindowStyle.h"
+#include "ui/StudioToast.h"
 
-CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+namespace
 {
-    constrainer.setMinimumSize (760, 500);
-    setConstrainer (&constrainer);
-    setResizable (true, true);
-    setSize (960, 600);
-    deviceText = describeDevice();
+const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
-    // The window has no title bar; this button is its close button and asks first.
-    closeButton.setTooltip (TRANS ("Quit"));
-    closeButton.onClick = [this]
-    {
-        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-            window->closeButtonPressed();
-    };
-    addAndMakeVisible (closeButton);
-    setWantsKeyboardFocus (true);
-    startTimerHz (2);
+// The plug-in state mark of the one-time reverb migration below.
+const juce::Identifier reverbMigrationMark ("reverbSendsV1");
 }
 
+//==============================================================================
+// Construction: the steps run in this order because each relies on the ones before it
+// (the look and feel before any child, the attachments before the reverb migration,
+// every control before the restyle, the quick strip before the window height, the
+// device guard before the first notice, the timer last).
+CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor& p)
+    : juce::AudioProcessorEditor (p), audioProcessor (p)
+{
+    auto& params = audioProcessor.parameters;
+
+    // Languages and themes: this window is their one listener.
+    i18n::initialise();
+    i18n::addListener (this);
+    theme::initialise();
+    theme::addListener (this);
+
+    setLookAndFeel (&lookAndFeel);
+    ModernLookAndFeel::install (lookAndFeel);
+
+    presetStarButton = std::make_unique<PresetStarButton>();
+    presetStarButton->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    presetStarButton->onClick = [this]
+    {
+        if (presetFavouriteKey (presetCombo.getSelectedId()).isNotEmpty())
+            reloadUserPresets (true);
+    };
+    addChildComponent (*presetStarButton);
+
+    reloadUserPresets (true);
+    fillPresetCombo();
+    syncPresetCombo();
+
+    presetCombo.onChange = [this] { applyPresetChoice (presetCombo.getSelectedId()); };
+    presetCombo.onShowPopup = [this] { showPresetMenu(); };
+    presetCombo.onContextClick = [this] (const juce::MouseEvent&)
+    {
+        juce::PopupMenu menu;
+        const auto& palette = lookAndFeel.getPalette();
+        StudioModal::addIconItem (menu, 900, TRANS ("Save current sound as a preset..."), StudioIcons::save, true, false, palette.textPrimary);
+        if (presetCombo.getSelectedId() > 1000)
+        {
+            StudioModal::addIconItem (menu, 901, TRANS ("Rename this preset..."), StudioIcons::pencil, true, false, palette.textPrimary);
+            StudioModal::addIconItem (menu, 902, TRANS ("Delete this preset"), StudioIcons::trash, true, false, palette.textPrimary);
+        }
+        juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+        StudioModal::showDropdown (menu, &presetCombo, {}, [self] (int id)
+        {
+            if (self != nullptr)
+                self->applyPresetChoice (id);
+        });
+    };
+    addAndMakeVisible (presetCombo);
+
+    for (int i = 0; i < 12; ++i)
+        keyCombo.addItem (noteNames[i], i + 1);
+    addChildComponent (keyCombo);
+    addChildComponent (scaleCombo);
+    populateTranslatedComboItems();
+    for (auto* box : { &tuneModeCombo, &eqPresetCombo, &compModeCombo, &reverbModeCombo })
+        addChildComponent (*box);
+
+    for (auto* k : { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob, &deessAmountKnob, &shortReverbKnob,
+                     &reverbMixKnob, &echoMixKnob, &tuneAmountKnob, &harmonyMixKnob })
+    {
+        setUpKnob (*k);
+        addAndMakeVisible (*k);
+    }
+    retuneSpeedKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    retuneSpeedKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    addChildComponent (retuneSpeedKnob);
+
+    inlineKnobEditor.setJustification (juce::Justification::centred);
+    inlineKnobEditor.setFont (juce::Font (11.5f, juce::Font::bold));
+    inlineKnobEditor.setInputRestrictions (5, "0123456789.-");
+    inlineKnobEditor.setSelectAllWhenFocused (true);
+    auto cancelInlineEdit = [this]
+    {
+        inlineEditKnob = -1;
+        inlineKnobEditor.setVisible (false);
+        repaint (knobSectionArea);
+    };
+    // Committing a typed value belongs to inline knob editing; until it exists both
+    // ways out leave the value alone.
+    inlineKnobEditor.onReturnKey = cancelInlineEdit;
+    inlineKnobEditor.onEscapeKey = cancelInlineEdit;
+    inlineKnobEditor.onFocusLost = cancelInlineEdit;
+    addChildComponent (inlineKnobEditor);
+
+    gainSlider.setSliderStyle (juce::Slider::LinearVertical);
+    gainSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    monitorLevelSlider.setSliderStyle (juce::Slider::LinearHorizontal);
+    monitorLevelSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    addChildComponent (gainSlider);
+    addChildComponent (monitorLevelSlider);
+
+    advancedButton.onClick = [this] { openAudioDeviceSettingsModal(); };
+    addChildComponent (advancedButton);
+
+    auto combo = [&params] (const char* id, juce::ComboBox& box) { return std::make_unique<ComboAttachment> (params, id, box); };
+    auto slider = [&params] (const char* id, juce::Slider& s) { return std::make_unique<SliderAttachment> (params, id, s); };
+    keyAttachment = combo ("KEY", keyCombo);
+    scaleAttachment = combo ("SCALE", scaleCombo);
+    tuneModeAttachment = combo ("AUTOTUNE_MODE", tuneModeCombo);
+    eqPresetAttachment = combo ("EQ_PRESET", eqPresetCombo);
+    compModeAttachment = combo ("COMP_MODE", compModeCombo);
+    reverbModeAttachment = combo ("REVERB_MODE", reverbModeCombo);
+    micVolumeAttachment = slider ("MIC_VOLUME", micVolumeKnob);
+    musicVolumeAttachment = slider ("MUSIC_VOLUME", musicVolumeKnob);
+    tuneAmountAttachment = slider ("AUTOTUNE_AMOUNT", tuneAmountKnob);
+    compAmountAttachment = slider ("COMP_AMOUNT", compAmountKnob);
+    deessAmountAttachment = slider ("DEESS_AMOUNT", deessAmountKnob);
+    shortReverbAttachment = slider ("REVERB_SHORT_MIX", shortReverbKnob);
+    reverbMixAttachment = slider ("REVERB_MIX", reverbMixKnob);
+    echoMixAttachment = slider ("ECHO_MIX", echoMixKnob);
+    retuneSpeedAttachment = slider ("RETUNE_SPEED", retuneSpeedKnob);
+    harmonyMixAttachment = slider ("HARMONY_MIX", harmonyMixKnob);
+    gainAttachment = slider ("GAIN", gainSlider);
+    monitorLevelAttachment = slider ("MONITOR_LEVEL", monitorLevelSlider);
+
+    // Older versions kept the reverb as one send at 35 with no short reverb and no echo.
+    // Such a state gets the newer 15 short reverb and 20 echo once; the mark keeps a
+    // user's own later choice of the same values from being changed again.
+    if (! params.state.hasProperty (reverbMigrationMark))
+    {
+        if (shortReverbKnob.getValue() <= 0.01 && echoMixKnob.getValue() <= 0.01
+            && std::abs (reverbMixKnob.getValue() - 35.0) <= 0.5)
+        {
+            shortReverbKnob.setValue (15.0, juce::sendNotificationSync);
+            echoMixKnob.setValue (20.0, juce::sendNotificationSync);
+        }
+        params.state.setProperty (reverbMigrationMark, true, nullptr);
+    }
+
+    // The legacy "THEME" switch chooses the theme only while no choice was saved.
+    if (! theme::hasSavedChoice())
+        if (auto* legacy = params.getRawParameterValue ("THEME"))
+            theme::setTheme (legacy->load() > 0.5f ? theme::obsidian : theme::studioLight, false);
+    restyleForTheme();
+    themeBlend = darkTheme ? 1.0f : 0.0f;
+
+    autoConfigureFocusriteIfNeeded();
+    refreshAudioDeviceState();
+
+    StudioToast::setMainWindow (this);
+
+    juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
+
+    calibrationOverlay = std::make_unique<CalibrationOverlay> (audioProcessor, lookAndFeel);
+    calibrationOverlay->mainWindow = this;
+    calibrationOverlay->onClosed = [this]
+    {
+        firstRunAudioSetup = false;
+        updateTopNotice();
+        repaint();
+    };
+    calibrationOverlay->onVoiceRange = [this]
+    {
+        juce::String name;
+        for (const auto& singer : audioProcessor.singers.singers)
+            if (singer.id == audioProcessor.singers.main)
+                name = singer.name;
+        openVoiceRange (name);
+    };
+
+    appDialog = std::make_unique<StudioModal> (lookAndFeel);
+    appDialog->anchor = this;
+    appDialog->onClose = [this]
+    {
+        refreshAudioDeviceState();
+        repaint();
+    };
+
+    tooltipWindow = std::make_unique<ScaledTooltipWindow> (nullptr, 60);
+
+    {
+        juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+        editorlinks::setRecordToggle (audioProcessor, [self]
+        {
+            if (self == nullptr)
+                return;
+            if (self->karaokeWindow != nullptr && self->karaokeWindow->isVisible())
+                self->toggleRecordingFromKaraoke();
+            else
+                self->toggleSessionRecording();
+        });
+    }
+
+    if (juce::StandalonePluginHolder::getInstance() != nullptr)
+    {
+        juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+        floatingRecorder = std::make_unique<FloatingRecorder> (audioProcessor, lookAndFeel);
+        floatingRecorder->onRecord = [self] { if (self != nullptr) self->toggleRecordingFromFloating(); };
+        floatingRecorder->onOpenMainWindow = [self] { if (self != nullptr) self->bringMainWindowToFront(); };
+        NativeWindowStyle::setDockReopenHandler ([self] { if (self != nullptr) self->bringMainWindowToFront(); });
+        NativeWindowStyle::setDockMenuItem (TRANS ("Open the full window").toRawUTF8(),
+                                            [self] { if (self != nullptr) self->bringMainWindowToFront(); });
+    }
+
+    if (audioProcessor.updateManager != nullptr)
+    {
+        updateDialog = std::make_unique<UpdateModal> (*audioProcessor.updateManager, lookAndFeel);
+        updateDialog->mainWindow = this;
+        updateDialog->onSkipped = [this] { resized(); repaint(); };
+        updateDialog->onClosed = [this] { repaint(); };
+    }
+
+    quickControls = std::make_unique<QuickControlsPanel> (audioProcessor, lookAndFeel, *appDialog);
+    quickControls->onStateChanged = [this]
+    {
+        syncKnobEnablement();
+        updateWindowHeightForToggles();
+    };
+    quickControls->onDeviceMenu = [this] (int toggle)
+    {
+        if (toggle == 1)
+            showInputDevicePopup();
+        else if (toggle == 0)
+            showMusicCardPopup();
+    };
+    quickControls->onOpenEq = [this] (bool music) { openEqPage (music); };
+    quickControls->onBackgroundMouseDown = [this] (const juce::MouseEvent&)
+    {
+        windowDragActive = false;
+        auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+        if (window == nullptr || window->isFullScreen() || window->isKioskMode())
+            return;
+        windowDragActive = true;
+        windowDragStartPos = window->getPosition();
+        windowDragStartScreen = juce::Desktop::getMousePosition();
+    };
+    quickControls->onBackgroundMouseDrag = [this] (const juce::MouseEvent&)
+    {
+        if (! windowDragActive)
+            return;
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+            window->setTopLeftPosition (windowDragStartPos + (juce::Desktop::getMousePosition() - windowDragStartScreen));
+    };
+    addAndMakeVisible (*quickControls, 0);
+
+    setWantsKeyboardFocus (true);
+    for (auto* box : { &presetCombo, &keyCombo, &scaleCombo })
+        box->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    auto describeBy = [] (std::initializer_list<const char*> texts)
+    {
+        std::vector<juce::String> list;
+        for (auto* t : texts)
+            list.push_back (t);
+        return [list] (int index) { return juce::isPositiveAndBelow (index, (int) list.size()) ? TRANS (list[(size_t) index]) : juce::String(); };
+    };
+    setupComboModal (tuneModeCombo,
+                     describeBy ({ "Balanced correction for most songs", "Gentle, transparent - keeps natural slides",
+                                   "Instant snap - the robotic trap / Korvex effect", "Bypass pitch correction",
+                                   "Your own Retune / Humanize / Flex-Tune / Vibrato from the Tune page" }),
+                     [this] (int id) { audioProcessor.applyTuneModeDefaults (id - 1); });
+    setupComboModal (eqPresetCombo,
+                     describeBy ({ "Your own curve from the EQ graph", "More air and presence, less low rumble",
+                                   "Fuller low-mids for thin voices or mics", "Cuts boxy 200-400 Hz muddiness" }),
+                     [this] (int id) { audioProcessor.applyEqPreset (id - 1); });
+    setupComboModal (compModeCombo,
+                     describeBy ({ "All-round vocal leveling", "Light touch, keeps dynamics",
+                                   "Forward and energetic for upbeat songs", "Dense and consistent, radio / podcast style" }),
+                     {});
+    setupComboModal (reverbModeCombo,
+                     describeBy ({ "Small, natural ambience", "Big, smooth concert-hall tail",
+                                   "Bright, dense classic vocal plate", "Long reverb with echo for ballads" }),
+                     {});
+    syncKnobEnablement();
+
+    // The classic height; no notice is chosen yet.
+    topNoticeHeight = 0;
+    classicWindowHeight = (hasLiveTab() ? 74 : 38)
+                          + (quickControls != nullptr ? 298 + (quickControls->isKnobDrawerOpen() ? 140 : 4) : 278 + 140);
+    setResizable (true, true);
+    setResizeLimits (760, classicWindowHeight, 1440, classicWindowHeight);
+    setSize (920, classicWindowHeight);
+
+    firstRunAudioSetup = ! sharedsettings::open()->containsKey ("audioSetup");
+
+    windowPinned = isStandalone() && sharedsettings::open()->getBoolValue ("windowAlwaysOnTop", false);
+
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+    {
+        juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+        deviceGuardian = std::make_unique<DeviceGuardian> (holder->deviceManager, audioProcessor);
+        deviceGuardian->onStateChanged = [self]
+        {
+            if (self == nullptr)
+                return;
+            self->updateTopNotice();
+            self->resized();
+            self->repaint();
+        };
+        deviceGuardian->onDeviceRestored = [self] (const juce::String& name)
+        {
+            if (self == nullptr)
+                return;
+            self->refreshAudioDeviceState();
+            self->updateTopNotice();
+            juce::Component* anchor = self->appDialog != nullptr && self->appDialog->isShowing()
+                                          ? static_cast<juce::Component*> (self->appDialog.get()) : self.getComponent();
+            StudioToast::show (StudioToast::Type::success, TRANS ("Sound card reconnected"),
+                               TRANS ("%device% is back with your settings. Carry on singing.").replace ("%device%", name),
+                               5000, anchor);
+        };
+    }
+
+    updateTopNotice();
+    startTimerHz (30);
+
+    // ZORVA_OPEN_KARAOKE=1 opens the karaoke window once, after construction.
+    if (isStandalone() && juce::SystemStats::getEnvironmentVariable ("ZORVA_OPEN_KARAOKE", {}) == "1")
+    {
+        juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr)
+                self->toggleKaraokeWindow();
+        });
+    }
+}
+
+void CalvaneAudioProcessorEditor::setUpKnob (juce::Slider& k)
+{
+    k.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
+    k.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    k.setRotaryParameters (1.22f * juce::MathConstants<float>::pi, 2.78f * juce::MathConstants<float>::pi, true);
+    k.setScrollWheelEnabled (true);
+    k.setColour (juce::Slider::rotarySliderFillColourId, lookAndFeel.getPalette().accentCyan);
+}
+
+//==============================================================================
+// Teardown: the assistant first, then everything that points back at this window,
+// then the members in reverse order with the look and feel last among the things
+// that use it.
 CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
 {
-    if (quitQuestion != nullptr)
-        delete quitQuestion.getComponent();
+    assistant.reset();
+    editorlinks::setRecordToggle (audioProcessor, {});
+    floatingRecorder.reset();
+    edgeBar.reset();
+    if (juce::StandalonePluginHolder::getInstance() != nullptr)
+    {
+        NativeWindowStyle::setDockReopenHandler ({});
+        NativeWindowStyle::setDockMenuItem (nullptr, {});
+    }
+    stopTimer();
+    deviceGuardian.reset();
+    StudioToast::setMainWindow (nullptr);
+    i18n::removeListener (this);
+    theme::removeListener (this);
+
+    if (quitConfirmHolder != nullptr)
+        delete quitConfirmHolder.getComponent();
+
+    // Windows and panels that use the look and feel go before it stops being the default.
+    quickControls.reset();
+    notificationPanel.reset();
+    updatePopover.reset();
+    updateDialog.reset();
+    tooltipWindow.reset();
+    karaokeWindow.reset();
+    soundEffectsWindow.reset();
+    appDialog.reset();
+    calibrationOverlay.reset();
+    presetPicker.reset();
+    presetStarButton.reset();
+    assistantGlowOverlay.reset();
+    assistantHost.reset();
+    liveBorder.reset();
+    livePage.reset();
+
+    ModernLookAndFeel::uninstall (lookAndFeel);
+    setLookAndFeel (nullptr);
 }
 
-juce::String CalvaneAudioProcessorEditor::describeDevice() const
+//==============================================================================
+bool CalvaneAudioProcessorEditor::isStandalone() const
 {
-    juce::AudioIODevice* device = nullptr;
-    if (auto* holder = juce::StandalonePluginHolder::getInstance())
-        device = holder->deviceManager.getCurrentAudioDevice();
-
-    if (device == nullptr || ! device->isOpen())
-        return TRANS ("No audio device is open. Choose one in the audio settings.");
-
-    return TRANS ("Audio device: %name% (%type%), %rate% Hz, %block% samples per block")
-        .replace ("%name%", device->getName())
-        .replace ("%type%", device->getTypeName())
-        .replace ("%rate%", juce::String (juce::roundToInt (device->getCurrentSampleRate())))
-        .replace ("%block%", juce::String (device->getCurrentBufferSizeSamples()));
+    return juce::JUCEApplicationBase::createInstance != nullptr;
 }
 
+bool CalvaneAudioProcessorEditor::parameterOn (const char* id) const
+{
+    auto* value = audioProcessor.parameters.getRawParameterValue (id);
+    return value != nullptr && value->load() > 0.5f;
+}
+
+bool CalvaneAudioProcessorEditor::processorRecording() const
+{
+    if (recordingOverrideSet)
+        return recordingOverrideForTests;
+    return audioProcessor.sessionRecorder.isRecording();
+}
+
+void CalvaneAudioProcessorEditor::setFooterRecordingForTests (bool recording)
+{
+    recordingOverrideSet = true;
+    recordingOverrideForTests = recording;
+    resized();
+}
+
+void CalvaneAudioProcessorEditor::setDeviceGuardian (std::unique_ptr<DeviceGuardian> guard)
+{
+    deviceGuardian = std::move (guard);
+}
+
+juce::Slider& CalvaneAudioProcessorEditor::knob (int slot)
+{
+    juce::Slider* knobs[] = { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob, &deessAmountKnob, &shortReverbKnob,
+                              &reverbMixKnob, &echoMixKnob, &tuneAmountKnob, &harmonyMixKnob };
+    return *knobs[juce::jlimit (0, 8, slot)];
+}
+
+juce::ComboBox& CalvaneAudioProcessorEditor::comboForTests (int index)
+{
+    juce::ComboBox* boxes[] = { &presetCombo, &keyCombo, &scaleCombo, &tuneModeCombo, &eqPresetCombo, &compModeCombo, &reverbModeCombo };
+    return *boxes[juce::jlimit (0, 6, index)];
+}
+
+void CalvaneAudioProcessorEditor::setOutputForTests (const juce::String& outputName, const juce::String& typeName)
+{
+    monitoredOutputName = outputName;
+    outputLabel = outputName;
+    deviceTypeName = typeName;
+}
+
+void CalvaneAudioProcessorEditor::setAssistantStateForTests (bool open, bool docked)
+{
+    assistantOpen = open;
+    assistantDocked = docked;
+    resized();
+}
+
+void CalvaneAudioProcessorEditor::dropQuickControlsForTests()
+{
+    quickControls.reset();
+    updateWindowHeightForToggles();
+}
+
+void CalvaneAudioProcessorEditor::makeLivePageForTests()
+{
+    if (livePage == nullptr && zvlive::livePageFactory() != nullptr)
+    {
+        livePage = zvlive::livePageFactory() (audioProcessor, lookAndFeel);
+        addChildComponent (*livePage);
+        resized();
+    }
+}
+
+void CalvaneAudioProcessorEditor::showLiveTabForTests (bool showing)
+{
+    if (liveTabShowing == showing)
+        return;
+    liveTabShowing = showing;
+    applyLiveSizing (showing);
+}
+
+//==============================================================================
+// A slim timer: the duties of this window's own layout, notices and title bar. The
+// partial repaints of the engine's values come with the painting.
 void CalvaneAudioProcessorEditor::timerCallback()
 {
-    auto text = describeDevice();
-    if (text != deviceText)
+    if (processorRecording() != footerLaidOutRecording)
     {
-        deviceText = text;
+        resized();
+        repaint (footerArea);
+    }
+
+    if (timerTick++ >= 149)
+    {
+        timerTick = 0;
+        refreshAudioDeviceState();
+    }
+    if (noticeTick++ >= 29)
+    {
+        noticeTick = 0;
+        updateTopNotice();
+    }
+    if (timerTick == 1)
+        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+            window->setName ("Zorva Studio");
+
+    if (auto* peer = getPeer(); peer != nullptr && peer->getNativeHandle() != nativeWindowHandle)
+    {
+        nativeWindowHandle = peer->getNativeHandle();
+        updateNativeTitleBar();
+    }
+
+    syncKnobEnablement();
+
+    const float target = darkTheme ? 1.0f : 0.0f;
+    if (themeBlend != target)
+    {
+        themeBlend += (target - themeBlend) * 0.35f;
+        if (std::abs (target - themeBlend) < 0.01f)
+            themeBlend = target;
+        repaint (themeButtonArea);
+    }
+
+    const bool aiKey = parameterOn ("AI_KEY");
+    if (aiKey != aiToneEnabled)
+        setAiToneEnabled (aiKey);
+    if (aiToneEnabled)
+        aiKeyPulsePhase = std::fmod (aiKeyPulsePhase + 0.024f, 1.0f);
+
+    if (++notificationTick % 8 == 1)
+    {
+        const auto update = editorlinks::updateState (audioProcessor);
+        const bool required = update.available && update.required;
+        if (update.available != updateAvailable || required != updateRequired)
+        {
+            resized();
+            repaint (headerArea.getUnion (tabStripArea));
+        }
+    }
+
+    if (++unchangedTicks >= 15)
+    {
+        unchangedTicks = 0;
         repaint();
     }
 }
 
+//==============================================================================
+// Painting: every region in the theme's colours with its name where it has one. The
+// real drawing of each region replaces these fills region by region.
 void CalvaneAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (0xff15171c));
-    auto area = getLocalBounds().reduced (32);
+    const auto& p = lookAndFeel.getPalette();
+    g.setGradientFill (juce::ColourGradient (p.windowBgTop, 0.0f, 0.0f, p.windowBgBottom, 0.0f, (float) getHeight(), false));
+    g.fillAll();
 
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (30.0f, juce::Font::bold));
-    g.drawText ("Zorva Studio", area.removeFromTop (44), juce::Justification::centredLeft);
+    g.setColour (p.sidebarBg);
+    g.fillRect (headerArea.getUnion (tabStripArea));
+    g.setColour (p.sectionBorder);
+    g.fillRect (headerArea.withTop (headerArea.getBottom() - 1));
 
-    g.setColour (juce::Colour (0xffb8c0cc));
-    g.setFont (juce::Font (17.0f));
-    area.removeFromTop (12);
-    g.drawText (TRANS ("Parameters: %count%").replace ("%count%", juce::String (processor.getParameters().size())),
-                area.removeFromTop (26), juce::Justification::centredLeft);
-    g.drawFittedText (deviceText, area.removeFromTop (52), juce::Justification::topLeft, 2);
+    g.setColour (p.textPrimary);
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.drawText ("Zorva Studio", 51, 0, versionChipArea.getX() - 51, 38, juce::Justification::centredLeft);
+
+    auto box = [&] (Rect r, juce::Colour fill, juce::Colour line, float radius)
+    {
+        if (r.isEmpty())
+            return;
+        g.setColour (fill);
+        g.fillRoundedRectangle (r.toFloat(), radius);
+        g.setColour (line);
+        g.drawRoundedRectangle (r.toFloat().reduced (0.5f), radius, 1.0f);
+    };
+    auto label = [&] (Rect r, const juce::String& text, float height, juce::Colour colour)
+    {
+        if (r.isEmpty() || text.isEmpty())
+            return;
+        g.setColour (colour);
+        g.setFont (juce::Font (height, juce::Font::bold));
+        g.drawText (text, r, juce::Justification::centred, false);
+    };
+    auto button = [&] (Rect r, const juce::String& text)
+    {
+        box (r, p.comboBg, p.comboBorder, 6.0f);
+        label (r, text, 11.5f, p.textPrimary);
+    };
+
+    button (versionChipArea, "v" + editorlinks::updateState (audioProcessor).installedVersion);
+    button (themeButtonArea, {});
+    button (settingsButtonArea, {});
+    button (notificationsButtonArea, {});
+    button (pinButtonArea, {});
+    button (minimiseButtonArea, {});
+    button (compactButtonArea, {});
+    button (closeButtonArea, juce::String::fromUTF8 ("\xc3\x97"));
+    button (fileButtonArea, fileButtonArea.getWidth() > 34 ? TRANS ("File") : juce::String());
+    button (audioButtonArea, audioButtonCompact ? juce::String() : TRANS ("Audio"));
+    button (aiAssistantButtonArea, aiAssistantButtonArea.getWidth() > 28 ? TRANS ("AI Assistant") : juce::String());
+    button (studioTabArea, tabLabelMode > 0 ? TRANS ("Sing & Record") : juce::String());
+    button (liveTabArea, tabLabelMode > 0 ? TRANS ("Livestream") : juce::String());
+    button (cameraPillArea, cameraPillLabel());
+
+    if (! topNoticeArea.isEmpty())
+    {
+        const auto copy = noticeCopy();
+        box (topNoticeArea, p.accentAmber.withAlpha (0.16f), p.accentAmber.withAlpha (0.6f), 10.0f);
+        auto textArea = topNoticeArea.withTrimmedLeft (14).withTrimmedTop (7);
+        const int buttonsLeft = ! topNoticeThirdButtonArea.isEmpty() ? topNoticeThirdButtonArea.getX()
+                                : ! topNoticeSecondaryButtonArea.isEmpty() ? topNoticeSecondaryButtonArea.getX()
+                                                                           : topNoticeArea.getRight();
+        textArea.setRight (buttonsLeft - 12);
+        g.setColour (p.textPrimary);
+        g.setFont (juce::Font (12.0f, juce::Font::bold));
+        g.drawFittedText (copy.message, textArea, juce::Justification::topLeft, 6, 1.0f);
+        button (topNoticePrimaryButtonArea, copy.label1);
+        button (topNoticeSecondaryButtonArea, copy.label2);
+        button (topNoticeThirdButtonArea, copy.label3);
+    }
+
+    for (auto r : { presetCardArea, keyCardArea, musicCardArea })
+        box (r, p.sectionBg, p.sectionBorder, 10.0f);
+    button (tunePillArea, TRANS ("Tune"));
+    button (aiKeyChipArea, "AI Key");
+    button (keyDownArea, "-");
+    button (keyUpArea, "+");
+    button (majorMinorArea, "m");
+    button (transposeDownArea, "-");
+    button (transposeValueArea, "0");
+    button (transposeUpArea, "+");
+    button (voiceRangeButtonArea, {});
+
+    for (auto r : knobCardAreas)
+        box (r, p.sectionBg, p.sectionBorder, 10.0f);
+    for (auto r : levelMeterAreas)
+        box (r, p.meterOff, p.sectionBorder, 3.0f);
+    box (knobDrawerHandleArea, p.sectionBg, p.sectionBorder, 6.0f);
+
+    box (voiceFxStripArea, p.sectionBg, p.sectionBorder, 10.0f);
+    label (voiceColorLabelArea, TRANS ("Voice Color"), 10.5f, p.textSecondary);
+    label (pkVoiceFxLabelArea, TRANS ("PK Voice FX"), 10.5f, p.textSecondary);
+    for (auto r : voiceTileAreas)
+        box (r, p.comboBg, p.comboBorder, 8.0f);
+
+    button (recordButtonArea, recordLabel());
+    button (recordOptionsButtonArea, {});
+    button (makeVideoButtonArea, footerLabelFlags[0] ? TRANS ("Make video") : juce::String());
+    button (takesButtonArea, footerLabelFlags[0] ? TRANS ("Takes") : juce::String());
+    button (micSetupButtonArea, TRANS ("Mic Setup"));
+    button (eqButtonArea, TRANS ("EQ"));
+    button (tuneButtonArea, TRANS ("Tune"));
+    button (karaokeButtonArea, TRANS ("Sing Karaoke"));
+    button (scoreButtonArea, footerLabelFlags[1] ? TRANS ("Score") : juce::String());
+    button (soundEffectsButtonArea, footerLabelFlags[2] ? TRANS ("PK Effects") : juce::String());
+
+    g.setColour (p.sidebarBg);
+    g.fillRect (statusBarArea);
+    button (healthButtonArea, {});
+    button (communityButtonArea, {});
+    button (limiterIndicatorArea, {});
+    if (aiToneEnabled)
+        button (aiKeyStatusArea, {});
 }
 
-void CalvaneAudioProcessorEditor::resized()
+void CalvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
-    closeButton.setBounds (getWidth() - 44, 12, 32, 28);
+    g.setColour (lookAndFeel.getPalette().sectionBorder);
+    g.drawRect (getLocalBounds(), 1);
+    StudioToast::paint (g, getLocalBounds(), nullptr);
+}
+
+//==============================================================================
+// Pointer handling arrives with the clicks and hover work; a press in the header
+// already moves the frameless window.
+void CalvaneAudioProcessorEditor::mouseMove (const juce::MouseEvent&) {}
+void CalvaneAudioProcessorEditor::mouseExit (const juce::MouseEvent&) {}
+void CalvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
+
+void CalvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (StudioToast::handleMouseDown (e.getPosition(), nullptr))
+    {
+        repaint();
+        return;
+    }
+    if (! topNoticeArea.isEmpty() && topNoticeArea.contains (e.getPosition()) && ! e.mods.isPopupMenu())
+    {
+        handleTopNoticeClick (e.getPosition());
+        return;
+    }
+    windowDragActive = false;
+    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
+    if (window != nullptr && headerArea.contains (e.getPosition()) && ! window->isFullScreen() && ! window->isKioskMode())
+    {
+        windowDragActive = true;
+        windowDragStartPos = window->getPosition();
+        windowDragStartScreen = e.getScreenPosition();
+    }
+}
+
+void CalvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! windowDragActive)
+        return;
+    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
+        window->setTopLeftPosition (windowDragStartPos + (e.getScreenPosition() - windowDragStartScreen));
+}
+
+void CalvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
+{
+    windowDragActive = false;
 }
 
 bool CalvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
@@ -90,11 +716,12 @@ bool CalvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+//==============================================================================
 void CalvaneAudioProcessorEditor::askBeforeQuitting (std::function<void()> onQuit)
 {
-    if (quitQuestion != nullptr)
+    if (quitConfirmHolder != nullptr)
     {
-        quitQuestion->toFront (true);
+        quitConfirmHolder->toFront (true);
         return;
     }
 
@@ -103,14 +730,14 @@ void CalvaneAudioProcessorEditor::askBeforeQuitting (std::function<void()> onQui
                                           juce::MessageBoxIconType::QuestionIcon, this);
     window->addButton (TRANS ("Quit"), 1, juce::KeyPress (juce::KeyPress::returnKey));
     window->addButton (TRANS ("Stay"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    quitQuestion = window;
+    quitConfirmHolder = window;
 
     juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
     window->enterModalState (true, juce::ModalCallbackFunction::create ([self, onQuit] (int result)
     {
         if (self == nullptr)
             return;
-        self->quitQuestion = nullptr;
+        self->quitConfirmHolder = nullptr;
         if (result == 1 && onQuit)
             onQuit();
     }), true);
@@ -125,3 +752,20 @@ void CalvaneAudioProcessorEditor::confirmFactoryReset()
             app->systemRequestedQuit();
     });
 }
+
+//==============================================================================
+// Pages and windows: built by the pages work; until then they do nothing visible.
+void CalvaneAudioProcessorEditor::toggleKaraokeWindow() { ++karaokeOpenings; }
+
+void CalvaneAudioProcessorEditor::bringMainWindowToFront()
+{
+    if (auto* top = getTopLevelComponent())
+    {
+        if (auto* peer = top->getPeer(); peer != nullptr && peer->isMinimised())
+            peer->setMinimised (false);
+        top->toFront (true);
+    }
+}
+
+void CalvaneAudioProcessorEditor::openVoiceRange (const juce::String&) {}
+void CalvaneAudioProcessorEditor::openEqPage (bool) {}

@@ -1,39 +1,436 @@
 #pragma once
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <array>
 #include <functional>
+#include <memory>
+#include <vector>
+
+#include "ui/ModernLookAndFeel.h"
+#include "editor/EditorStandIns.h"
+#include "editor/LivePage.h"
+#include "ui/I18n.h"
+#include "ui/ModalComboBox.h"
+#include "ui/ScaledTooltipWindow.h"
+#include "ui/StudioModal.h"
+#include "ui/Theme.h"
 
 class CalvaneAudioProcessor;
 
-// The main window's content. For now a plain panel that shows what the processor
-// holds and the state of the audio device; it asks before the program quits.
-class CalvaneAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+// A transposition in tones: "0", else the sign, the whole tones and ".5" for an odd
+// number of semitones (+0.5, +1, -2.5).
+juce::String formatToneSteps (int semitones);
+
+// The main window's content: the processor's one editor. It paints almost everything
+// itself over rectangles that resized() computes (one member per painted region); the
+// standard controls it holds carry the parameter attachments and anchor dropdowns. It is
+// the only theme and language listener and restyles every other window on a change.
+//
+// Bodies live in one file per concern:
+//   PluginEditor.cpp       construction, teardown, painting of the regions, keys, quitting
+//   EditorLayout.cpp       resized(): every region's rectangle, the layout region list
+//   EditorRestyle.cpp      theme and language restyling, the native title bar, pinning
+//   EditorNotices.cpp      the top notice and the knobs' availability
+//   EditorSizing.cpp       window height and the Livestream tab's sizing
+//   EditorTooltips.cpp     tooltips and the idle camera pill
+//   EditorRouting.cpp, EditorPresets.cpp, EditorTakes.cpp, EditorAssistant.cpp,
+//   EditorSettings.cpp     the window's operations that other subsystems own
+class CalvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                    public juce::TooltipClient,
+                                    public juce::Timer,
+                                    public i18n::Listener,
+                                    public theme::Listener
 {
 public:
     explicit CalvaneAudioProcessorEditor (CalvaneAudioProcessor& processor);
     ~CalvaneAudioProcessorEditor() override;
 
+    //==============================================================================
+    // Component, timer, tooltip and listener overrides
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
-    void resized() override;
+    void paintOverChildren (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+    void timerCallback() override;
+    juce::String getTooltip() override;
+    void languageChanged() override;
+    void themeChanged() override;
 
-    // Asks whether to quit; calls onQuit on the message thread only when the user
-    // picks "Quit". While the question shows, a second call only brings it forward.
+    //==============================================================================
+    // Layout
+    juce::Rectangle<int> knobEqChipRect (int knobIndex) const;
+    int statusSegmentAt (juce::Point<int> point) const;
+
+    // The named painted regions of the last layout, for tools and tests. band groups
+    // regions that lie side by side in one strip of the window.
+    struct Region
+    {
+        juce::String name;
+        juce::Rectangle<int> area;
+        juce::String band;
+    };
+    std::vector<Region> layoutRegions() const;
+
+    //==============================================================================
+    // Restyling, title bar, pinning
+    void restyleForTheme();
+    void applyTheme (theme::ThemeId id);
+    void updateNativeTitleBar();
+    void setWindowPinned (bool pinned);
+    void setAiToneEnabled (bool on);
+    static void updateAiKeyComboStyle (bool on, const StudioThemePalette& palette, juce::ComboBox& box);
+
+    //==============================================================================
+    // Top notices and knob availability
+    struct NoticeCopy
+    {
+        juce::String message, label1, label2, label3;
+    };
+    void updateTopNotice();
+    NoticeCopy noticeCopy() const;
+    juce::String deviceLostText() const;
+    int noticeHeightFor (int width) const;
+    void handleTopNoticeClick (juce::Point<int> position);
+    void syncKnobEnablement();
+
+    //==============================================================================
+    // Sizing
+    bool hasLiveTab() const;
+    void updateWindowHeightForToggles();
+    void applyLiveSizing (bool showing);
+    // The user area the Livestream sizing fits into; empty = ask the desktop's displays.
+    std::function<juce::Rectangle<int>()> userAreaProvider;
+
+    //==============================================================================
+    // Quitting (Ctrl+Q and the close button ask first)
     void askBeforeQuitting (std::function<void()> onQuit);
-    bool isQuitQuestionShowing() const noexcept { return quitQuestion != nullptr; }
-
-    // After the user confirmed a factory reset: marks it pending and asks the
-    // application to quit; the reset and the relaunch happen at shut-down.
+    bool isQuitQuestionShowing() const noexcept { return quitConfirmHolder != nullptr; }
     void confirmFactoryReset();
 
-    // The texts the panel shows about the audio device (for the panel and for tests).
-    juce::String describeDevice() const;
+    //==============================================================================
+    // Operations owned by the audio routing subsystem (EditorRouting.cpp)
+    void refreshAudioDeviceState();
+    void autoConfigureFocusriteIfNeeded();
+    void setupComboModal (juce::ComboBox& box, std::function<juce::String (int index)> describe,
+                          std::function<void (int id)> choose);
+    void openAudioDeviceSettingsModal();
+    void showInputDevicePopup();
+    void showMusicCardPopup();
+    void showDriverAndSoundCardPopup();
+    void showSystemAudioHealthModal();
+    void askSpeakerMode();
+    void askCameraOff();
+    void applyBalanceFix();
+    juce::String balanceChipText (float balance) const;
+
+    // Operations owned by the presets subsystem (EditorPresets.cpp)
+    void reloadUserPresets (bool force);
+    void fillPresetCombo();
+    void syncPresetCombo();
+    void populateTranslatedComboItems();
+    void layoutPresetBox();
+    void showPresetMenu();
+    std::vector<PresetPicker::Entry> presetPickerEntries() const;
+    void applyPresetChoice (int itemId);
+    juce::String presetFavouriteKey (int itemId) const;
+    void showSavePresetDialog (const juce::String& proposedName);
+    void showThemeMenu();
+    void showToneMenu();
+    void showSingerMenu (juce::Rectangle<int> under);
+    void applyKeySuggestion();
+    void setMusicTranspose (int semitones);
+    juce::String toneLabelFor (int key, int scale) const;
+
+    // Operations owned by the takes subsystem (EditorTakes.cpp)
+    void toggleSessionRecording();
+    void toggleRecordingFromKaraoke();
+    void toggleRecordingFromFloating();
+    void showRecordingModal();
+    void showRecordingsBrowser (const juce::File& folder, bool justRecorded);
+    void openVideoMaker (const juce::File& takeFolder, juce::Component* beside);
+
+    // Operations owned by the assistant and settings subsystems
+    void setAssistantOpen (bool open);
+    void showSettingsMenu();
+    void openSupportReport (const juce::String& supportCode);
+
+    // Pages and windows (filled by the pages issue)
+    void toggleKaraokeWindow();
+    void bringMainWindowToFront();
+    void openVoiceRange (const juce::String& singerName);
+    void openEqPage (bool musicTab);
+
+    //==============================================================================
+    // Test and tool access to state that is otherwise private
+    DeviceGuardian* getDeviceGuardian() const noexcept { return deviceGuardian.get(); }
+    void setDeviceGuardian (std::unique_ptr<DeviceGuardian> guard);
+    CalibrationOverlay* getCalibrationOverlay() const noexcept { return calibrationOverlay.get(); }
+    StudioModal* getAppDialog() const noexcept { return appDialog.get(); }
+    QuickControlsPanel* getQuickControls() const noexcept { return quickControls.get(); }
+    ModernLookAndFeel& getStudioLookAndFeel() noexcept { return lookAndFeel; }
+    int getTopNoticeKind() const noexcept { return topNoticeKind; }
+    bool isFirstRunAudioSetup() const noexcept { return firstRunAudioSetup; }
+    bool isSpeakerPauseActive() const noexcept { return speakerPauseActive; }
+    bool isWindowPinned() const noexcept { return windowPinned; }
+    bool isAiToneEnabled() const noexcept { return aiToneEnabled; }
+    bool isDarkTheme() const noexcept { return darkTheme; }
+    int getClassicWindowHeight() const noexcept { return classicWindowHeight; }
+    int getTopNoticeHeight() const noexcept { return topNoticeHeight; }
+    juce::Slider& knob (int slot);   // slot order of the knob section, 0..8
+    juce::ComboBox& comboForTests (int index);   // preset, key, scale, tune mode, EQ, comp, reverb
+    void setOutputForTests (const juce::String& outputName, const juce::String& typeName);
+    void setAssistantStateForTests (bool open, bool docked);
+    void setFooterRecordingForTests (bool recording);
+    void showLiveTabForTests (bool showing);
+    void dropQuickControlsForTests();
+    void makeLivePageForTests();
+    juce::Point<int> liveSizesForTests (bool beforeLive) const { return beforeLive ? sizeBeforeLive : liveWindowSize; }
+    int karaokeOpenings = 0;   // times toggleKaraokeWindow ran (until the karaoke window exists)
 
 private:
-    void timerCallback() override;
+    using Rect = juce::Rectangle<int>;
 
-    CalvaneAudioProcessor& processor;
-    juce::ComponentBoundsConstrainer constrainer;
-    juce::TextButton closeButton { juce::String::fromUTF8 ("\xc3\x97") };
-    juce::Component::SafePointer<juce::AlertWindow> quitQuestion;
-    juce::String deviceText;
+    // Steps of the constructor and of the layout.
+    void setUpKnob (juce::Slider& knob);
+    void layoutHeader (int W, bool standalone, bool liveTab);
+    void layoutTabs (int mode);
+    void layoutNoticeButtons();
+    void layoutFooter (int H, int U, bool standalone);
+    void layoutKnobSection (int U, int stripBottom, int footerY);
+    void layoutBalanceChip();
+    juce::String cameraPillLabel() const;
+    bool knobsShown() const;
+    bool isStandalone() const;
+    bool processorRecording() const;
+    juce::String recordLabel() const;
+    std::unique_ptr<juce::PropertiesFile> openAppSettings() const;
+    juce::StringArray speakerSafeOutputs() const;
+    bool parameterOn (const char* id) const;
+    void applyClassicLimits();
+
+    //==============================================================================
+    // Members, in construction order.
+    juce::Component::SafePointer<SettingsPanel> settingsPanel;
+    bool loopbackWarningShown = false;
+    bool playbackDevicesSeen = false;
+    juce::StringArray handledOutputNames;
+    CalvaneAudioProcessor& audioProcessor;
+    ModernLookAndFeel lookAndFeel;
+    bool darkTheme = true;
+    bool aiToneEnabled = false;
+    float aiKeyPulsePhase = 0.22f;
+    int classicWindowHeight = 480;
+    bool windowDragActive = false;
+    juce::Point<int> windowDragStartPos;
+    juce::Point<int> windowDragStartScreen;
+    int timerTick = 0;
+    bool musicCaptureChecked = false;
+    int musicCaptureTicks = 0;
+    // Device state: neutral until the first device refresh.
+    juce::String deviceTypeName;
+    juce::String inputLabel;
+    juce::String outputLabel;
+    juce::String virtualCableName;
+    juce::String virtualCableOutputName;
+    double deviceSampleRate = 48000.0;
+    int deviceBufferSize = 128;
+    bool virtualCableFound = false;
+    bool deviceOpen = false;
+    Rect headerArea;
+    Rect tabStripArea;
+    Rect versionChipArea;
+    Rect notificationsButtonArea;
+    Rect aiKeyChipArea;
+    Rect fileButtonArea;
+    Rect audioButtonArea;
+    Rect settingsButtonArea;
+    Rect compactButtonArea;
+    Rect pinButtonArea;
+    bool windowPinned = false;
+    Rect minimiseButtonArea;
+    Rect closeButtonArea;
+    Rect themeButtonArea;
+    Rect studioTabArea;
+    Rect liveTabArea;
+    Rect cameraPillArea;
+    bool audioButtonCompact = false;
+    int tabLabelMode = 2;
+    std::unique_ptr<zvlive::LivePageBase> livePage;
+    bool liveTabShowing = false;
+    juce::Point<int> sizeBeforeLive;
+    juce::Point<int> liveWindowSize;
+    std::unique_ptr<juce::Component> liveBorder;
+    std::unique_ptr<assistant::ui::AssistantController> assistant;
+    std::unique_ptr<juce::Component> assistantHost;
+    Rect aiAssistantButtonArea;
+    bool assistantOpen = false;
+    bool assistantDocked = false;
+    int assistantAnimState = 0;
+    juce::int64 assistantAnimStart = 0;
+    std::unique_ptr<juce::Component> assistantGlowOverlay;
+    Rect presetRowArea;
+    int topNoticeKind = 0;
+    bool topNoticeSuppressed = false;
+    Rect topNoticeArea;
+    Rect topNoticePrimaryButtonArea;
+    Rect topNoticeSecondaryButtonArea;
+    Rect topNoticeThirdButtonArea;
+    juce::String monitoredOutputName;
+    bool speakerPauseActive = false;
+    bool speakerPauseDismissed = false;
+    bool firstRunAudioSetup = false;
+    int noticeTick = 0;
+    int topNoticeHeight = 0;
+    Rect tunePillArea;
+    Rect keyDownArea;
+    Rect keyUpArea;
+    Rect majorMinorArea;
+    Rect keyChipArea;
+    Rect transposeDownArea;
+    Rect transposeValueArea;
+    Rect transposeUpArea;
+    Rect keyAdvicePrefixArea;
+    Rect keyAdviceSingerArea;
+    Rect keyAdviceSuggestionArea;
+    Rect voiceRangeButtonArea;
+    double keySuggestionShownAt = 0.0;
+    double keySuggestionChangedAt = 0.0;
+    int lastSuggestedSteps = 32767;
+    int lastSuggestionSerial = 2;
+    Rect presetCardArea;
+    Rect keyCardArea;
+    Rect musicCardArea;
+    Rect savePresetButtonArea;
+    juce::int64 userPresetsFileTime = 0;
+    bool presetEdited = false;
+    juce::Component::SafePointer<juce::Component> quitConfirmHolder;
+    std::unique_ptr<PresetPicker> presetPicker;
+    std::unique_ptr<PresetStarButton> presetStarButton;
+    juce::StringArray favouritePresetKeys;
+    juce::int64 favouritesFileTime = 0;
+    int onlinePresetsRevision = -1;
+    bool onlinePresetsVietnamese = true;
+    Rect quickStripArea;
+    Rect knobSectionArea;
+    std::array<Rect, 3> knobCardAreas;
+    std::array<Rect, 9> knobSlotAreas;
+    std::array<Rect, 9> knobValueLabelAreas;
+    std::array<Rect, 2> levelMeterAreas;
+    Rect knobDrawerHandleArea;
+    int voiceFxPage = 0;
+    Rect voiceFxStripArea;
+    Rect voiceColorLabelArea;
+    Rect pkVoiceFxLabelArea;
+    std::array<Rect, 6> voiceTileAreas;
+    Rect footerArea;
+    Rect recordButtonArea;
+    Rect takesButtonArea;
+    Rect recordOptionsButtonArea;
+    Rect makeVideoButtonArea;
+    std::array<bool, 4> footerLabelFlags { true, true, true, true };   // video and takes, score, PK effects, spare
+    Rect micSetupButtonArea;
+    Rect eqButtonArea;
+    Rect tuneButtonArea;
+    Rect soundEffectsButtonArea;
+    Rect karaokeButtonArea;
+    Rect scoreButtonArea;
+    Rect scoreArrowRect;
+    Rect communityButtonArea;
+    Rect statusBarArea;
+    Rect statusTextArea;
+    Rect limiterIndicatorArea;
+    Rect healthButtonArea;
+    bool outputIsSpeakers = false;
+    Rect aiKeyStatusArea;
+    Rect musicEqStatusArea;
+    Rect balanceChipArea;
+    bool balanceChipVisible = false;
+    int balanceChipTenths = 0;
+    std::array<Rect, 4> statusSegmentAreas;
+    int hoveredStatusSegment = -1;
+    int hoveredHeaderItem = -1;
+    bool updateAvailable = false;
+    bool updateRequired = false;
+    int unreadNotificationCount = -1;
+    juce::String updateStateKey;
+    int notificationTick = 0;
+    int hoveredVoiceFxLabel = -1;
+    int hoveredVoiceTile = -1;
+    int hoveredKnob = -1;
+    int hoveredEqChip = -1;
+    int hoveredFooterButton = -1;
+    bool micSetupHover = false;
+    bool drawerHandleHover = false;
+    float themeBlend = 1.0f;
+    void* nativeWindowHandle = nullptr;
+    float limiterHold = 0.0f;
+    ModalComboBox presetCombo;
+    juce::String presetComboText;
+    ModalComboBox keyCombo;
+    ModalComboBox scaleCombo;
+    ModalComboBox tuneModeCombo;
+    ModalComboBox eqPresetCombo;
+    ModalComboBox compModeCombo;
+    ModalComboBox reverbModeCombo;
+    juce::Slider musicVolumeKnob;
+    juce::Slider micVolumeKnob;
+    juce::Slider compAmountKnob;
+    juce::Slider deessAmountKnob;
+    juce::Slider shortReverbKnob;
+    juce::Slider reverbMixKnob;
+    juce::Slider echoMixKnob;
+    juce::Slider tuneAmountKnob;
+    juce::Slider retuneSpeedKnob;
+    juce::Slider harmonyMixKnob;
+    juce::TextEditor inlineKnobEditor;
+    int inlineEditKnob = -1;
+    juce::Slider gainSlider;
+    juce::Slider monitorLevelSlider;
+    juce::TextButton advancedButton;
+    using ComboAttachment = juce::AudioProcessorValueTreeState::ComboBoxAttachment;
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    std::unique_ptr<ComboAttachment> keyAttachment, scaleAttachment, tuneModeAttachment,
+                                     eqPresetAttachment, compModeAttachment, reverbModeAttachment;
+    std::unique_ptr<SliderAttachment> micVolumeAttachment, musicVolumeAttachment, tuneAmountAttachment,
+                                      compAmountAttachment, deessAmountAttachment, shortReverbAttachment,
+                                      reverbMixAttachment, echoMixAttachment, retuneSpeedAttachment,
+                                      harmonyMixAttachment, gainAttachment, monitorLevelAttachment;
+    juce::String shownNoteName;
+    juce::String candidateNoteName;
+    int candidateNoteCount = 0;
+    bool voiceDetected = false;
+    float inputMeterKey = -1.0f;
+    float outputMeterKey = -1.0f;
+    int repaintFingerprint = 0;
+    int shownCpuPercent = -1;
+    int statusFingerprint = 0;
+    int unchangedTicks = 0;
+    std::unique_ptr<CalibrationOverlay> calibrationOverlay;
+    std::unique_ptr<StudioModal> appDialog;
+    std::unique_ptr<FloatingRecorder> floatingRecorder;
+    std::unique_ptr<EdgeBar> edgeBar;
+    bool compactMode = false;
+    int compactModeTabIndex = -1;
+    int aboutTabIndex = -1;
+    std::unique_ptr<juce::Component> soundEffectsWindow;
+    std::unique_ptr<KaraokeWindow> karaokeWindow;
+    int seenScoreSettingsRevision = -1;
+    std::unique_ptr<ScaledTooltipWindow> tooltipWindow;
+    juce::File lastTakeFolder;
+    std::unique_ptr<DeviceGuardian> deviceGuardian;
+    std::unique_ptr<UpdateModal> updateDialog;
+    std::unique_ptr<UpdatePopover> updatePopover;
+    std::unique_ptr<NotificationPanel> notificationPanel;
+    std::unique_ptr<QuickControlsPanel> quickControls;
+
+    // Layout inputs that the painting of later issues reads too.
+    bool footerLaidOutRecording = false;
+    bool recordingOverrideForTests = false, recordingOverrideSet = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalvaneAudioProcessorEditor)
 };

@@ -1,5 +1,6 @@
 #include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
+#include "ui/ModernLookAndFeelDrawing.h"
 #include <vector>
 
 juce::Array<ModernLookAndFeel*> ModernLookAndFeel::liveInstances;
@@ -63,9 +64,11 @@ void ModernLookAndFeel::setPalette (const StudioThemePalette& newPalette)
 }
 
 //==============================================================================
-juce::Typeface::Ptr ModernLookAndFeel::getTypefaceForFont (const juce::Font& font)
+namespace
 {
-    // Made once per process on the first font lookup and shared by every instance.
+// The embedded typefaces, made once per process on the first use and shared by every instance.
+juce::Typeface::Ptr studioTypeface (bool bold)
+{
     struct StudioTypefaces
     {
         juce::Typeface::Ptr medium = juce::Typeface::createSystemTypefaceFor (
@@ -74,14 +77,32 @@ juce::Typeface::Ptr ModernLookAndFeel::getTypefaceForFont (const juce::Font& fon
             BinaryData::BeVietnamProSemiBold_ttf, (size_t) BinaryData::BeVietnamProSemiBold_ttfSize);
     };
     static const StudioTypefaces typefaces;
+    return bold ? typefaces.semiBold : typefaces.medium;
+}
+}
 
+juce::Typeface::Ptr ModernLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
     if (font.getTypefaceName() == juce::Font::getDefaultSansSerifFontName())
     {
         const bool bold = font.getTypefaceStyle().containsWholeWordIgnoreCase ("Bold");
-        if (auto face = bold ? typefaces.semiBold : typefaces.medium)
+        if (auto face = studioTypeface (bold))
             return face;
     }
     return juce::LookAndFeel::getTypefaceForFont (font);
+}
+
+int ModernLookAndFeel::textWidth (const juce::String& text, float height, bool bold)
+{
+    auto face = studioTypeface (bold);
+    juce::Font font = face != nullptr ? juce::Font (face) : juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
+    font.setHeight (height);
+    return textWidth (font, text);
+}
+
+int ModernLookAndFeel::textWidth (const juce::Font& font, const juce::String& text)
+{
+    return lafdraw::textWidth (font, text);
 }
 
 //==============================================================================

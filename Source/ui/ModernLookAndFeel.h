@@ -55,6 +55,13 @@ public:
     // the out-parameters are written whenever the text ends in "]" and has a "[".
     static bool splitMenuText (const juce::String& text, juce::String& title, juce::String& description);
 
+    // The width of the text in the application's typeface (SemiBold when bold, else
+    // Medium) at the font height, up to the next whole pixel. Windows measure their
+    // painted labels with it, never with fixed numbers.
+    static int textWidth (const juce::String& text, float height, bool bold = true);
+    // The width of the text's glyph bounds in the font, up to the next whole pixel.
+    static int textWidth (const juce::Font& font, const juce::String& text);
+
     //==============================================================================
     // Standard controls (ModernLookAndFeelControls.cpp)
     // Flat, rounded controls in the palette's colours; geometry in logical pixels.

@@ -54,14 +54,3 @@ TEST (QuitQuestion, EditorGoneWhileAskingCallsNothing)
     EXPECT_EQ (quits, 0);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
 }
-
-TEST (EditorPanel, ShowsTheParameterCountAndTheDeviceState)
-{
-    CalvaneAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> base (processor.createEditor());
-    auto* editor = dynamic_cast<CalvaneAudioProcessorEditor*> (base.get());
-    ASSERT_NE (editor->getConstrainer(), nullptr);
-    EXPECT_EQ (editor->getConstrainer()->getMinimumHeight(), 500);
-    // No standalone holder in a test: the panel says that no device is open.
-    EXPECT_EQ (editor->describeDevice(), TRANS ("No audio device is open. Choose one in the audio settings."));
-}

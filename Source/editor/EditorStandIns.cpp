@@ -1,0 +1,66 @@
+#include "editor/EditorStandIns.h"
+
+DeviceGuardian::DeviceGuardian (juce::AudioDeviceManager& m, CalvaneAudioProcessor& p) : manager (m), processor (p)
+{
+    juce::ignoreUnused (manager, processor);
+}
+
+void DeviceGuardian::reconfigure()
+{
+    if (state == 1 || state == 2)
+        state = 3;
+}
+
+void DeviceGuardian::ignore() { ignored = true; }
+void DeviceGuardian::ignoreNoAudio() { noAudio = false; }
+
+void DeviceGuardian::useFallbackMic()
+{
+    usingFallback = true;
+    ignored = true;
+}
+
+CalibrationOverlay::CalibrationOverlay (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
+void CalibrationOverlay::updateButtons() { ++buttonLabelRuns; }
+void CalibrationOverlay::open() {}
+
+UpdateModal::UpdateModal (UpdateManager&, ModernLookAndFeel&) {}
+
+QuickControlsPanel::QuickControlsPanel (CalvaneAudioProcessor&, ModernLookAndFeel&, StudioModal&) {}
+
+void QuickControlsPanel::setKnobDrawerOpen (bool open)
+{
+    if (open == knobDrawerOpen)
+        return;
+    knobDrawerOpen = open;
+    if (onStateChanged)
+        onStateChanged();
+    repaint();
+}
+
+bool QuickControlsPanel::hitTest (int x, int y)
+{
+    for (const auto& r : passThroughAreas)
+        if (r.contains (x, y))
+            return false;
+    return true;
+}
+
+void QuickControlsPanel::resized()
+{
+    tileWidth = (getWidth() - 56) / 6;
+}
+
+void QuickControlsPanel::mouseDown (const juce::MouseEvent& e)
+{
+    if (! e.mods.isPopupMenu() && onBackgroundMouseDown)
+        onBackgroundMouseDown (e);
+}
+
+void QuickControlsPanel::mouseDrag (const juce::MouseEvent& e)
+{
+    if (onBackgroundMouseDrag)
+        onBackgroundMouseDrag (e);
+}
+
+int SettingsPanel::lastTab = 0;

@@ -1,0 +1,218 @@
+#pragma once
+// Small stand-ins for the windows and services the main window holds whose own
+// subsystems arrive later. Each keeps the names, constructor, callbacks and fields the
+// main window uses, so those subsystems fill in the insides without changing callers;
+// until then they show nothing and do nothing beyond what is noted.
+#include <juce_audio_devices/juce_audio_devices.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+#include <vector>
+#include "ui/HeaderPopover.h"
+
+class CalvaneAudioProcessor;
+class ModernLookAndFeel;
+class StudioModal;
+class UpdateManager;
+class NotificationCenter;
+
+//==============================================================================
+// The sound-card guard. Its warning state is plain fields so that the main window (and
+// tests) can read and set them.
+class DeviceGuardian
+{
+public:
+    DeviceGuardian (juce::AudioDeviceManager& manager, CalvaneAudioProcessor& processor);
+    virtual ~DeviceGuardian() = default;
+
+    std::function<void()> onStateChanged;
+    std::function<void (const juce::String&)> onDeviceRestored;
+
+    int state = 0;                    // 1 and 2: a device of the remembered setup is missing; 3 being set up again
+    bool ignored = false;             // the user dismissed the device warning
+    bool usingFallback = false;       // the computer's microphone stands in for the missing device
+    bool noAudio = false;             // the driver delivers no input sound
+    bool notFoundAtStart = false;     // the device was missing when the program started
+    juce::String missingDisplayName, missingDeviceName;
+
+    void reconfigure();
+    void ignore();
+    void ignoreNoAudio();
+    void useFallbackMic();
+
+private:
+    juce::AudioDeviceManager& manager;
+    CalvaneAudioProcessor& processor;
+};
+
+//==============================================================================
+// The Auto Mic Setup wizard.
+class CalibrationOverlay : public juce::Component
+{
+public:
+    CalibrationOverlay (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
+
+    juce::Component::SafePointer<juce::Component> mainWindow;
+    std::function<void()> onClosed;
+    std::function<void()> onVoiceRange;
+    bool closing = false;
+
+    void updateButtons();   // re-labels its buttons in the current language
+    void open();
+
+    int buttonLabelRuns = 0;   // how often updateButtons ran (the stand-in has no buttons)
+};
+
+//==============================================================================
+// The update dialog, a desktop window of its own.
+class UpdateModal : public juce::Component
+{
+public:
+    UpdateModal (UpdateManager& manager, ModernLookAndFeel& lookAndFeel);
+
+    juce::Component::SafePointer<juce::Component> mainWindow;
+    std::function<void()> onSkipped;
+    std::function<void()> onClosed;
+
+    void showWindow() {}
+    void openAndCheckLatest (bool) {}
+    void openUpdatePrompt() {}
+    void triggerStartUpdate() {}
+};
+
+// The update card under the version chip.
+class UpdatePopover : public HeaderPopover
+{
+public:
+    struct Info
+    {
+        juce::String latestVersion, installedVersion;
+        juce::int64 downloadBytes = 0;
+        juce::StringArray changes;
+    };
+
+    explicit UpdatePopover (ModernLookAndFeel& lookAndFeel) : HeaderPopover (lookAndFeel) {}
+    int cardWidth() const override { return 320; }
+    int cardHeight (int) const override { return 160; }
+    void paintCard (juce::Graphics&, juce::Rectangle<int>) override {}
+
+    Info info;
+    std::function<void()> onUpdateNow, onSeeWhatsNew;
+};
+
+// The notification list under the bell.
+class NotificationPanel : public HeaderPopover
+{
+public:
+    NotificationPanel (ModernLookAndFeel& lookAndFeel, NotificationCenter& centre)
+        : HeaderPopover (lookAndFeel), centre (centre) {}
+    int cardWidth() const override { return 360; }
+    int cardHeight (int) const override { return 240; }
+    void paintCard (juce::Graphics&, juce::Rectangle<int>) override {}
+
+    std::function<void (const juce::String& itemId, const juce::String& action)> onItemAction;
+
+private:
+    NotificationCenter& centre;
+};
+
+//==============================================================================
+// The quick controls strip: six toggle tiles and the knob drawer's state. The strip
+// paints nothing yet; its layout numbers are the ones the main window relies on.
+class QuickControlsPanel : public juce::Component
+{
+public:
+    QuickControlsPanel (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, StudioModal& dialog);
+
+    std::function<void()> onStateChanged;
+    std::function<void (int toggle)> onDeviceMenu;       // 0 music, 1 microphone
+    std::function<void (bool music)> onOpenEq;
+    std::function<void (const juce::MouseEvent&)> onBackgroundMouseDown;
+    std::function<void (const juce::MouseEvent&)> onBackgroundMouseDrag;
+
+    // Areas of the main window's own controls inside the strip (strip coordinates):
+    // the strip takes no mouse events there.
+    juce::Array<juce::Rectangle<int>> passThroughAreas;
+
+    void setKnobDrawerOpen (bool open);
+    bool isKnobDrawerOpen() const noexcept { return knobDrawerOpen; }
+
+    // The tile row starts toggleRowX from the strip's left edge; every tile is
+    // tileWidth = (width - 56) / 6 wide.
+    int toggleRowX = 28;
+    int tileWidth = 120;
+
+    bool hitTest (int x, int y) override;
+    void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+
+private:
+    bool knobDrawerOpen = true;
+};
+
+//==============================================================================
+// Windows made on first use by later subsystems.
+
+class EdgeBar : public juce::Component
+{
+public:
+    EdgeBar (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
+    void showBar() {}
+    juce::int64 attentionUntilMs = 0;
+};
+
+class KaraokeWindow : public juce::Component
+{
+public:
+    KaraokeWindow (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
+    std::function<void()> onClosed, onRecordToggle, onOpenRecordings, onMakeVideo, onShowMainWindow, onScoreToggle;
+    std::function<void (juce::Rectangle<int>)> onSingerMenu, onScoreSettings;
+    void open (juce::Component*) {}
+    void bringToFront() {}
+};
+
+class FloatingRecorder : public juce::Component
+{
+public:
+    FloatingRecorder (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
+    std::function<void()> onRecord, onStems, onOpenMainWindow, onLastTake;
+    bool compactMode = false;
+    void syncVisibility() {}
+};
+
+class PresetStarButton : public juce::Component
+{
+public:
+    PresetStarButton() = default;
+    std::function<void()> onClick;
+};
+
+class PresetPicker : public juce::Component
+{
+public:
+    struct Entry
+    {
+        int id = 0;
+        juce::String name, group;
+        bool favourite = false;
+    };
+};
+
+class SettingsPanel : public juce::Component
+{
+public:
+    static int lastTab;
+};
+
+namespace assistant::ui
+{
+class AssistantController
+{
+public:
+    virtual ~AssistantController() = default;
+    juce::Component* panel() { return &panelComponent; }
+
+private:
+    juce::Component panelComponent;
+};
+}

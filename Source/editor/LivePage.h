@@ -1,0 +1,38 @@
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+#include <memory>
+#include "editor/CameraPill.h"
+
+class CalvaneAudioProcessor;
+class ModernLookAndFeel;
+
+// What the main window knows of the Livestream page: its base class and the factory the
+// Livestream studio registers at start-up. Until it does, the window offers no
+// Livestream tab.
+namespace zvlive
+{
+enum Screen : int { scenes = 0, edit = 1, mask = 2, goLive = 3, stage = 4 };
+
+class LivePageBase : public juce::Component
+{
+public:
+    ~LivePageBase() override = default;
+
+    virtual CameraPill cameraPill() const { return idlePill(); }
+    // 0 turned the camera on, 1 it is on (ask before turning it off), 2 something is missing.
+    virtual int pillClick() { return 2; }
+    virtual void showScreen (Screen) {}
+    virtual bool isDetached() const { return false; }
+    virtual void bringWindowToFront() {}
+
+    std::function<void()> onLayoutChanged;
+    std::function<void (bool)> onDetachedChanged;
+    std::function<void()> onBringMainWindowToFront;
+};
+
+using LivePageFactory = std::function<std::unique_ptr<LivePageBase> (CalvaneAudioProcessor&, ModernLookAndFeel&)>;
+
+// The process-wide factory; empty until the Livestream studio sets it.
+LivePageFactory& livePageFactory();
+}
