@@ -4,6 +4,8 @@
 #include "app/AppLifecycle.h"
 #include "app/Paths.h"
 #include "app/PluginProcessor.h"
+#include "app/Version.h"
+#include "presets/StoreFiles.h"
 #include "app/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
 #include "app/linux/QuitReason.h"
@@ -145,7 +147,7 @@ public:
     ZorvaStudioStandaloneApp() { appProperties.setStorageParameters (paths::settingsOptions()); }
 
     const juce::String getApplicationName() override { return paths::appName; }
-    const juce::String getApplicationVersion() override { return "1.13.0"; }
+    const juce::String getApplicationVersion() override { return appversion::text; }
     bool moreThanOneInstanceAllowed() override { return true; }
     void anotherInstanceStarted (const juce::String&) override {}
 
@@ -198,6 +200,9 @@ public:
                 juce::MessageBoxIconType::WarningIcon, TRANS ("Settings could not be read"),
                 TRANS ("The settings file could not be read. It was kept as %file% and Zorva Studio starts with fresh settings.")
                     .replace ("%file%", setAside.getFullPathName()));
+        // Store files (voice profiles, presets) that could not be read were kept aside
+        // while the processor started; say so once. Later ones are told at the next save tick.
+        storefiles::tellUserAboutKeptFiles();
 
         std::thread ([]
         {
@@ -219,6 +224,7 @@ public:
             holder->savePluginState();
             appProperties.saveIfNeeded();
         }
+        storefiles::tellUserAboutKeptFiles();
     }
 
     void systemRequestedQuit() override

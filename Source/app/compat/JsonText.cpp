@@ -1,0 +1,222 @@
+#include "app/compat/JsonText.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace jsontext
+{
+namespace
+{
+void writeString (juce::MemoryOutputStream& out, const juce::String& s)
+{
+    out << '"';
+    for (auto p = s.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+            case '"':  out << "\\\""; break;
+            case '\\': out << "\\\\"; break;
+            case '\b': out << "\\b"; break;
+            case '\f': out << "\\f"; break;
+            case '\t': out << "\\t"; break;
+            case '\r': out << "\\r"; break;
+            case '\n': out << "\\n"; break;
+            default:
+                if (c < 32)
+                {
+                    out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+                }
+                else
+                {
+                    char utf8[8] = {};
+                    const auto n = juce::CharPointer_UTF8 (utf8).getBytesRequiredFor (c);
+                    juce::CharPointer_UTF8 w (utf8);
+                    w.write (c);
+                    out.write (utf8, n);
+                }
+        }
+    }
+    out << '"';
+}
+
+void writeNumber (juce::MemoryOutputStream& out, double d, int decimals)
+{
+    if (! std::isfinite (d))
+    {
+        out << "null";
+        return;
+    }
+    char buf[64] = {};
+    std::to_chars_result r;
+    const double a = std::abs (d);
+    if (a >= 1.0e15)
+        r = std::to_chars (buf, buf + sizeof (buf) - 1, d, std::chars_format::general, 17);
+    else
+        r = std::to_chars (buf, buf + sizeof (buf) - 1, d, std::chars_format::fixed, decimals);
+    std::string text (buf, r.ptr);
+    if (a < 1.0e15 && text.find ('.') != std::string::npos)
+    {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    out << text.c_str();
+}
+
+void newLine (juce::MemoryOutputStream& out, int indent)
+{
+    out << "\r\n";
+    out.writeRepeatedByte (' ', (size_t) indent);
+}
+
+void writeValue (juce::MemoryOutputStream& out, const juce::var& v, Layout layout, int indent)
+{
+    const bool multi = layout == Layout::multiLine || layout == Layout::multiLineShort;
+    const int decimals = (layout == Layout::compact || layout == Layout::multiLineShort) ? 4 : 15;
+    const char* comma = layout == Layout::compact ? "," : ", ";
+    const char* colon = layout == Layout::compact ? ":" : ": ";
+
+    if (v.isString())
+        writeString (out, v.toString());
+    else if (v.isBool())
+        out << ((bool) v ? "true" : "false");
+    else if (v.isInt())
+        out << juce::String ((int) v);
+    else if (v.isInt64())
+        out << juce::String ((juce::int64) v);
+    else if (v.isDouble())
+        writeNumber (out, (double) v, decimals);
+    else if (const auto* array = v.getArray())
+    {
+        out << '[';
+        for (int i = 0; i < array->size(); ++i)
+        {
+            if (multi)
+                newLine (out, indent + 2);
+            writeValue (out, array->getReference (i), layout, indent + 2);
+            if (i < array->size() - 1)
+                out << (multi ? "," : comma);
+        }
+        if (multi && ! array->isEmpty())
+            newLine (out, indent);
+        out << ']';
+    }
+    else if (auto* object = v.getDynamicObject())
+    {
+        const auto& props = object->getProperties();
+        out << '{';
+        for (int i = 0; i < props.size(); ++i)
+        {
+            if (multi)
+                newLine (out, indent + 2);
+            writeString (out, props.getName (i).toString());
+            out << (multi ? ": " : colon);
+            writeValue (out, props.getValueAt (i), layout, indent + 2);
+            if (i < props.size() - 1)
+                out << (multi ? "," : comma);
+        }
+        if (multi)
+            newLine (out, indent);
+        out << '}';
+    }
+    else
+        out << "null";
+}
+}
+
+juce::String write (const juce::var& value, Layout layout)
+{
+    juce::MemoryOutputStream out;
+    writeValue (out, value, layout, 0);
+    return out.toUTF8();
+}
+
+bool withinLimits (const juce::String& text)
+{
+    // Integer parts are summed into a 64-bit integer and exponents into an int by
+    // JUCE's reader; fraction digits beyond the 18th are skipped by it.
+    int depth = 0, digits = 0, limit = maxDigits;
+    bool inString = false, escaped = false;
+    juce::juce_wchar before = 0, last = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c >= '0' && c <= '9')
+        {
+            if (digits == 0)
+            {
+                const bool exponent = last == 'e' || last == 'E'
+                                      || ((last == '+' || last == '-') && (before == 'e' || before == 'E'));
+                limit = last == '.' ? std::numeric_limits<int>::max() : (exponent ? 4 : maxDigits);
+            }
+            if (++digits > limit)
+                return false;
+            continue;
+        }
+        digits = 0;
+        before = last;
+        last = c;
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
+
+juce::var parseUntrusted (const juce::String& text)
+{
+    if (! withinLimits (text))
+        return {};
+    juce::var result;
+    if (juce::JSON::parse (text, result).failed())
+        return {};
+    return result;
+}
+
+bool isNumber (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+bool isObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
+bool toInt (const juce::var& value, int& out)
+{
+    if (value.isInt())
+    {
+        out = (int) value;
+        return true;
+    }
+    if (! isNumber (value))
+        return false;
+    const double d = std::trunc ((double) value);
+    if (! std::isfinite (d) || d < (double) std::numeric_limits<int>::min() || d > (double) std::numeric_limits<int>::max())
+        return false;
+    out = (int) d;
+    return true;
+}
+}
