@@ -339,7 +339,7 @@ bool CommunityStore::decodeShareCode (const juce::String& codeIn, CommunityPrese
             error = "Invalid ZV1 preset code format.";
             return false;
         }
-        json = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getDataSize());
+        json = jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getDataSize());
     }
     else if (code.startsWithChar ('{'))
         json = code;

@@ -5,6 +5,7 @@
 #include "presets/StudioPresets.h"
 
 #include <cmath>
+#include <cstring>
 #include <zlib.h>
 
 namespace sharedpreset
@@ -286,7 +287,10 @@ bool fromRecordingInfo (const juce::File& takeFolder, Preset& preset, juce::Stri
         error = TRANS ("This take was recorded before Zorva Studio saved its settings with each take.");
         return false;
     }
-    const auto root = file.getSize() <= 4 * 1024 * 1024 ? jsontext::parseUntrusted (file.loadFileAsString()) : juce::var();
+    juce::MemoryBlock bytes;
+    const auto root = file.getSize() <= 4 * 1024 * 1024 && file.loadFileAsData (bytes)
+                          ? jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()))
+                          : juce::var();
     const auto start = root.getProperty ("start", {});
     auto params = root.getProperty ("end", {}).getProperty ("params", {});
     if (! jsontext::isObject (params))
@@ -364,7 +368,14 @@ juce::String toCode (const Preset& preset, juce::AudioProcessorValueTreeState& t
 bool parse (const juce::String& pasted, juce::AudioProcessorValueTreeState& tree, Preset& preset, juce::String& error)
 {
     error.clear();
-    const auto text = pasted.trim();
+    // Pasted text may hold broken UTF-8: only whole characters are looked at.
+    const char* raw = pasted.toRawUTF8();
+    if (std::strlen (raw) > (size_t) maxTextLength * 4 + 64)
+    {
+        error = TRANS ("This preset code is too large.");
+        return false;
+    }
+    const auto text = jsontext::sanitised (pasted).trim();
     if (text.isEmpty())
     {
         error = TRANS ("Nothing to import: copy a preset code (ZV2:...) first.");
@@ -401,7 +412,7 @@ bool parse (const juce::String& pasted, juce::AudioProcessorValueTreeState& tree
             return false;
         }
         const auto json = jsontext::parseUntrusted (
-            juce::String::fromUTF8 ((const char*) inflated.getData(), (int) inflated.getDataSize()));
+            jsontext::fromUtf8Bytes ((const char*) inflated.getData(), inflated.getDataSize()));
         if (json.isVoid())
         {
             error = damaged;

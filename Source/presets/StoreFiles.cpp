@@ -40,7 +40,7 @@ juce::var read (const juce::File& file, const std::function<bool (const juce::va
 
     juce::MemoryBlock bytes;
     const bool readOk = file.loadFileAsData (bytes);
-    const auto text = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+    const auto text = jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize());
     auto root = readOk ? jsontext::parseUntrusted (text) : juce::var();
     if (readOk && ! root.isVoid() && (! isForm || isForm (root)))
     {

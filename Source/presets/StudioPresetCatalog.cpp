@@ -345,7 +345,7 @@ private:
             finish();
             if (! ok || threadShouldExit())
                 return {};
-            return jsontext::parseUntrusted (body.toUTF8());
+            return jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) body.getData(), body.getDataSize()));
         }
         return {};
     }
@@ -377,7 +377,9 @@ void StudioPresetCatalog::loadCache()
 {
     if (! cacheFile.existsAsFile() || cacheFile.getSize() > maxBodyBytes)
         return;
-    take (jsontext::parseUntrusted (cacheFile.loadFileAsString()), false);
+    juce::MemoryBlock bytes;
+    if (cacheFile.loadFileAsData (bytes))
+        take (jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize())), false);
 }
 
 std::shared_ptr<const serverpresets::Catalog> StudioPresetCatalog::get() const

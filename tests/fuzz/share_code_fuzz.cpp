@@ -13,6 +13,7 @@
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
     {
         writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
-        std::exit (0);
+        std::_Exit (0);   // without running JUCE's shutdown from an exit handler
     }
     return 0;
 }
@@ -107,7 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > 200000)
         return 0;
-    const auto text = juce::String::fromUTF8 ((const char*) data, (int) size);
+    // The bytes as a clipboard hands them over: a NUL-terminated text that may hold
+    // broken UTF-8 (padded, so that building the string stays inside the buffer).
+    std::vector<char> bytes (data, data + size);
+    bytes.resize (size + 8, 0);
+    const juce::String text (juce::CharPointer_UTF8 (bytes.data()));
     sharedpreset::Preset preset;
     juce::String error;
     if (! sharedpreset::parse (text, host->tree, preset, error))

@@ -1,6 +1,9 @@
 #include "app/compat/JsonText.h"
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
 #include <cmath>
 #include <limits>
 
@@ -192,6 +195,56 @@ juce::var parseUntrusted (const juce::String& text)
     if (juce::JSON::parse (text, result).failed())
         return {};
     return result;
+}
+
+juce::String fromUtf8Bytes (const char* data, size_t size)
+{
+    std::string out;
+    out.reserve (size);
+    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned char c = bytes[i];
+        if (c == 0)
+        {
+            ++i;
+            continue;
+        }
+        if (c < 0x80)
+        {
+            out += (char) c;
+            ++i;
+            continue;
+        }
+        const size_t length = (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+        bool ok = length > 0 && i + length <= size;
+        std::uint32_t cp = length == 2 ? (c & 0x1fu) : length == 3 ? (c & 0x0fu) : (c & 0x07u);
+        for (size_t k = 1; ok && k < length; ++k)
+        {
+            ok = (bytes[i + k] & 0xc0) == 0x80;
+            cp = (cp << 6) | (bytes[i + k] & 0x3fu);
+        }
+        static constexpr std::uint32_t smallest[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+        ok = ok && cp >= smallest[length] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
+        if (ok)
+        {
+            out.append (data + i, length);
+            i += length;
+        }
+        else
+        {
+            out += '?';
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+juce::String sanitised (const juce::String& text)
+{
+    const char* raw = text.toRawUTF8();
+    return fromUtf8Bytes (raw, std::strlen (raw));
 }
 
 bool isNumber (const juce::var& value)

@@ -26,6 +26,13 @@ inline constexpr int maxDigits = 18;
 // True when the text stays within the nesting and digit limits above.
 bool withinLimits (const juce::String& text);
 
+// Text from outside bytes: well-formed UTF-8 sequences are kept, every byte of a
+// broken one becomes "?" and NUL bytes are dropped. JUCE's UTF-8 reader trusts the
+// lead byte of a sequence and can step past the end of a broken one.
+juce::String fromUtf8Bytes (const char* data, size_t size);
+// The same for a string whose bytes came from outside.
+juce::String sanitised (const juce::String& text);
+
 // Parses text from outside (pasted, downloaded, read from a file): the limits are
 // checked first. Gives a void var for text that fails either step.
 juce::var parseUntrusted (const juce::String& text);
