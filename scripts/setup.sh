@@ -16,7 +16,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libflac-dev libvorbis-dev libogg-dev
   librubberband-dev libpulse-dev libfftw3-dev pulseaudio pulseaudio-utils
-  xvfb xauth xdg-utils zlib1g-dev clang
+  xvfb xauth xdg-utils zlib1g-dev clang ca-certificates
 )
 
 missing=()

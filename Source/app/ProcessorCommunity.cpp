@@ -58,34 +58,11 @@ CommunityStore::CommunityPreset CommunityStore::captureFromProcessor (const Calv
     return p;
 }
 
-void CommunityStore::applyToProcessor (CalvaneAudioProcessor& processor, const CommunityPreset& p)
+void CommunityStore::applyToProcessor (CalvaneAudioProcessor& processor, const CommunityPreset& preset)
 {
-    auto set = [&processor] (const juce::String& id, float value)
-    {
+    for (const auto& [id, value] : soundValues (preset))
         if (auto* param = processor.parameters.getParameter (id))
             param->setValueNotifyingHost (param->convertTo0to1 (value));
-    };
-    set ("AUTOTUNE_AMOUNT", p.tuneAmount);
-    set ("AUTOTUNE_MODE", (float) p.tuneMode);
-    set ("RETUNE_SPEED", p.retuneSpeedMs);
-    set ("HUMANIZE", p.humanize);
-    set ("FLEX_TUNE", p.flexTune);
-    set ("VIBRATO", p.vibrato);
-    for (int band = 0; band < 6; ++band)
-    {
-        const auto& b = p.eqBands[(size_t) band];
-        set (CalvaneAudioProcessor::eqParamId (band, "ON"), b.on ? 1.0f : 0.0f);
-        set (CalvaneAudioProcessor::eqParamId (band, "TYPE"), (float) b.type);
-        set (CalvaneAudioProcessor::eqParamId (band, "FREQ"), b.freqHz);
-        set (CalvaneAudioProcessor::eqParamId (band, "GAIN"), b.gainDb);
-        set (CalvaneAudioProcessor::eqParamId (band, "Q"), b.q);
-    }
-    set ("EQ_PRESET", 0.0f);
-    set ("DEESS_AMOUNT", p.deEss);
-    set ("COMP_AMOUNT", p.compAmount);
-    set ("COMP_MODE", (float) p.compMode);
-    set ("REVERB_MIX", p.reverbAmount);
-    set ("REVERB_MODE", (float) p.reverbMode);
 }
 
 CommunityStore::VoiceAnalysis CommunityStore::analyseVoiceFromProcessor (const CalvaneAudioProcessor& processor)

@@ -359,6 +359,30 @@ bool CommunityStore::decodeShareCode (const juce::String& codeIn, CommunityPrese
     return true;
 }
 
+studiopresetvalues::ValueList CommunityStore::soundValues (const CommunityPreset& p)
+{
+    studiopresetvalues::ValueList list {
+        { "AUTOTUNE_AMOUNT", p.tuneAmount }, { "AUTOTUNE_MODE", (float) p.tuneMode },
+        { "RETUNE_SPEED", p.retuneSpeedMs }, { "HUMANIZE", p.humanize },
+        { "FLEX_TUNE", p.flexTune }, { "VIBRATO", p.vibrato } };
+    for (int band = 0; band < 6; ++band)
+    {
+        const auto& b = p.eqBands[(size_t) band];
+        list.emplace_back (studiopresetvalues::eqId (band, "ON"), b.on ? 1.0f : 0.0f);
+        list.emplace_back (studiopresetvalues::eqId (band, "TYPE"), (float) b.type);
+        list.emplace_back (studiopresetvalues::eqId (band, "FREQ"), b.freqHz);
+        list.emplace_back (studiopresetvalues::eqId (band, "GAIN"), b.gainDb);
+        list.emplace_back (studiopresetvalues::eqId (band, "Q"), b.q);
+    }
+    list.emplace_back ("EQ_PRESET", 0.0f);
+    list.emplace_back ("DEESS_AMOUNT", p.deEss);
+    list.emplace_back ("COMP_AMOUNT", p.compAmount);
+    list.emplace_back ("COMP_MODE", (float) p.compMode);
+    list.emplace_back ("REVERB_MIX", p.reverbAmount);
+    list.emplace_back ("REVERB_MODE", (float) p.reverbMode);
+    return list;
+}
+
 juce::String CommunityStore::suggestVoiceType (float pitchHz, bool calibrated, float dynamicRangeDb,
                                                float eq2Gain, float eq5Gain, float eq6Gain)
 {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dsp/ParametricEq.h"
+#include "presets/StudioPresets.h"
 
 class CalvaneAudioProcessor;
 
@@ -69,6 +70,11 @@ public:
     // Reads a "ZV1:", "KE1:" or "RH1:" code or a bare JSON object; false with the
     // (English) reason in error, leaving out untouched.
     static bool decodeShareCode (const juce::String& code, CommunityPreset& out, juce::String& error);
+
+    // The preset's sound as parameter values, in the order they are applied:
+    // tuning, the six EQ bands (ON, TYPE, FREQ, GAIN, Q), "EQ_PRESET" 0, de-esser,
+    // compressor and reverb.
+    static studiopresetvalues::ValueList soundValues (const CommunityPreset& preset);
 
     // The current sound as a new, unpublished preset; the preset's sound onto the
     // processor; the stored calibration, input trim and pitch with a voice type.

@@ -144,33 +144,12 @@ bool fromZv1 (const juce::String& text, juce::AudioProcessorValueTreeState& tree
     }
 
     Preset p;
-    auto add = [&] (const juce::String& id, double value)
+    for (const auto& [id, value] : CommunityStore::soundValues (record))
     {
         double legal;
         if (legalValue (tree, id, value, legal))
             p.sound.set (juce::Identifier (id), legal);
-    };
-    add ("AUTOTUNE_AMOUNT", record.tuneAmount);
-    add ("AUTOTUNE_MODE", record.tuneMode);
-    add ("RETUNE_SPEED", record.retuneSpeedMs);
-    add ("HUMANIZE", record.humanize);
-    add ("FLEX_TUNE", record.flexTune);
-    add ("VIBRATO", record.vibrato);
-    for (int band = 0; band < 6; ++band)
-    {
-        const auto& b = record.eqBands[(size_t) band];
-        add (studiopresetvalues::eqId (band, "ON"), b.on ? 1 : 0);
-        add (studiopresetvalues::eqId (band, "TYPE"), b.type);
-        add (studiopresetvalues::eqId (band, "FREQ"), b.freqHz);
-        add (studiopresetvalues::eqId (band, "GAIN"), b.gainDb);
-        add (studiopresetvalues::eqId (band, "Q"), b.q);
     }
-    add ("EQ_PRESET", 0);
-    add ("DEESS_AMOUNT", record.deEss);
-    add ("COMP_AMOUNT", record.compAmount);
-    add ("COMP_MODE", record.compMode);
-    add ("REVERB_MIX", record.reverbAmount);
-    add ("REVERB_MODE", record.reverbMode);
 
     p.name = cleanText (record.name, 32, true);
     p.author = cleanText (record.author, 32, true);

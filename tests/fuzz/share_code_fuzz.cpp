@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "app/Parameters.h"
+#include "app/compat/JsonText.h"
 #include "presets/CommunityStore.h"
 #include "presets/SharedPreset.h"
 #include "presets/StudioPresets.h"
@@ -108,11 +109,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     if (size > 200000)
         return 0;
-    // The bytes as a clipboard hands them over: a NUL-terminated text that may hold
-    // broken UTF-8 (padded, so that building the string stays inside the buffer).
-    std::vector<char> bytes (data, data + size);
-    bytes.resize (size + 8, 0);
-    const juce::String text (juce::CharPointer_UTF8 (bytes.data()));
+    // Bytes from outside become text through the program's one door for them
+    // (JUCE's own constructors trust broken UTF-8 and read past its end).
+    const auto text = jsontext::fromUtf8Bytes ((const char*) data, size);
     sharedpreset::Preset preset;
     juce::String error;
     if (! sharedpreset::parse (text, host->tree, preset, error))

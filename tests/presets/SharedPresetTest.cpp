@@ -287,20 +287,19 @@ TEST (ShareCodes, FromRecordingInfo)
 }
 
 // Found by the fuzz target: broken UTF-8 before an older code made the code search
-// step past the end of the text.
+// step past the end of the text. Bytes from outside become text through
+// jsontext::fromUtf8Bytes, which keeps only whole characters.
 TEST (ShareCodes, BrokenUtf8IsReadSafely)
 {
     CalvaneAudioProcessor p;
-    std::string bytes = "ke1:ab" + std::string (80, '\xff') + "c then ZV1:e30= a}nd RH1:";
-    bytes.append (8, '\0');
-    const juce::String pasted (juce::CharPointer_UTF8 (bytes.data()));
+    const std::string bytes = "ke1:ab" + std::string (80, '\xff') + "c then ZV1:e30= a}nd RH1:";
     sharedpreset::Preset preset;
     juce::String error;
-    EXPECT_TRUE (sharedpreset::parse (pasted, p.parameters, preset, error)) << error;
+    EXPECT_TRUE (sharedpreset::parse (jsontext::fromUtf8Bytes (bytes.data(), bytes.size()), p.parameters, preset, error)) << error;
     EXPECT_FALSE (preset.complete);
 
     const char zv2[] = "ZV2:\xf0\x9f\x8e";   // a code cut inside a character
-    EXPECT_FALSE (sharedpreset::parse (juce::String (juce::CharPointer_UTF8 (zv2)), p.parameters, preset, error));
+    EXPECT_FALSE (sharedpreset::parse (jsontext::fromUtf8Bytes (zv2, 7), p.parameters, preset, error));
     EXPECT_EQ (jsontext::fromUtf8Bytes ("a\xc3\x28z\xed\xa0\x80", 7), "a?(z???");
     EXPECT_EQ (jsontext::fromUtf8Bytes ("\xe1\xbb\x8d\xf0\x9f\x8e\xa4", 7), juce::String::fromUTF8 ("ọ🎤"));
 }
