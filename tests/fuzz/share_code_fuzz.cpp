@@ -95,12 +95,14 @@ void writeSeeds (const juce::File& folder)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // JUCE stays up until the process ends: its shutdown from an exit handler would
+    // run after its own statics are gone.
+    juce::initialiseJuce_GUI();
     host = new Host();
     if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
     {
         writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
-        std::_Exit (0);   // without running JUCE's shutdown from an exit handler
+        std::_Exit (0);
     }
     return 0;
 }

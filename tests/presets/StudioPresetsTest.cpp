@@ -2,6 +2,7 @@
 #include "PresetFixtures.h"
 #include "presets/MusicEqProfiles.h"
 #include "presets/StudioPresets.h"
+#include "presets/UserPresets.h"
 #include "ui/I18n.h"
 
 #include <map>
@@ -266,4 +267,27 @@ TEST (MusicEqProfiles, TableAndApply)
     p.applyStudioPreset (3);
     EXPECT_EQ (p.getMusicEqProfileId(), "laptop");
     EXPECT_TRUE (p.musicEqProfileEdited());
+}
+
+// Each studio preset kept as a user preset and applied on a fresh processor gives
+// the same 44 values, and the fresh processor sees no edit.
+TEST (PresetEngine, EveryStudioPresetRoundTripsThroughTheUserStore)
+{
+    presettest::FreshFile fresh (userpresets::defaultFile());
+    CalvaneAudioProcessor source;
+    for (int i = 0; i < numStudioPresets; ++i)
+    {
+        source.applyStudioPreset (i);
+        const juce::String name = kStudioPresets[(size_t) i].name;
+        ASSERT_TRUE (userpresets::store ({ name, source.capturePresetValues() }, fresh.file));
+
+        const auto loaded = userpresets::load (fresh.file);
+        ASSERT_EQ (loaded.size(), (size_t) i + 1);
+        CalvaneAudioProcessor target;
+        target.applyUserPreset (loaded.back().name, loaded.back().values);
+        for (const auto& id : CalvaneAudioProcessor::presetParameterIds())
+            EXPECT_NEAR (target.parameters.getParameter (id)->getValue(), source.parameters.getParameter (id)->getValue(), 1.0e-6f)
+                << name << " " << id;
+        EXPECT_FALSE (target.presetValuesChanged()) << name;
+    }
 }
