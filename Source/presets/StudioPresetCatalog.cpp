@@ -55,7 +55,7 @@ const std::vector<Field>& fields()
 
 juce::String text (const juce::var& v, int limit)
 {
-    return v.toString().trim().substring (0, limit).trim();
+    return v.toString().trim().substring (0, limit);
 }
 
 // The leading digits of a version part as a number (0 for none), saturating.
