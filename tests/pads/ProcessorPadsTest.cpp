@@ -44,23 +44,49 @@ TEST_F (ProcessorPads, PadsRetriggersAndStopAllNeitherAllocateNorLock)
     givePadATone (1, 0.25f);
     block (512, silence());
 
+    // Only the processor's block is counted: the buffer is made beforehand, large
+    // enough for every block size used with room to spare (a resize rounds the length
+    // up and lays out the channel list differently from the constructor), so resizing
+    // it never allocates.
+    juce::AudioBuffer<float> buffer (2, 4160);
+    juce::MidiBuffer midi;
+    auto process = [&] (int n)
+    {
+        buffer.setSize (2, n, false, false, true);
+        buffer.clear();
+        p->processBlock (buffer, midi);
+    };
+
     for (int round = 0; round < 3; ++round)
     {
         quick().triggerPad (0);            // start
         quick().runAction (QuickActions::firstPadAction + 1);
-        zorvatest::AllocCounter allocations;
-        zorvatest::BlockingCallCounter waits;
-        block (512, silence());
-        EXPECT_EQ (allocations.count(), 0);
-        EXPECT_EQ (waits.count(), 0) << waits.firstCall();
+        std::int64_t allocated = 0;
+        int waited = 0;
+        const char* firstWait = "";
+        {
+            zorvatest::AllocCounter allocations;
+            zorvatest::BlockingCallCounter waits;
+            process (512);
+            allocated = allocations.count();
+            waited = waits.count();
+            firstWait = waits.firstCall();
+        }
+        EXPECT_EQ (allocated, 0);
+        EXPECT_EQ (waited, 0) << firstWait;
         p->sfxEngine.play (0, 0.25f);      // retrigger
         p->sfxEngine.stopAll();
-        allocations.restart();
-        zorvatest::BlockingCallCounter moreWaits;
-        for (int n : { 1, 64, 4097 })
-            block (n, silence());
-        EXPECT_EQ (allocations.count(), 0);
-        EXPECT_EQ (moreWaits.count(), 0) << moreWaits.firstCall();
+        {
+            zorvatest::AllocCounter allocations;
+            zorvatest::BlockingCallCounter waits;
+            for (int n : { 1, 64, 4097 })
+                process (n);
+            allocated = allocations.count();
+            waited = waits.count();
+            firstWait = waits.firstCall();
+        }
+        EXPECT_EQ (allocated, 0);
+        EXPECT_EQ (waited, 0) << firstWait;
     }
     EXPECT_EQ (quick().padHitCount.load(), 6);
 }
