@@ -6,7 +6,7 @@ BUILD ?= build/release
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 LAUNCHER := $(shell command -v ccache 2>/dev/null)
 
-.PHONY: all setup configure build run test bench gallery clean
+.PHONY: all setup configure build run test bench gallery fuzz clean
 
 all: build
 
@@ -34,6 +34,19 @@ gallery: build
 	@cmake --build $(BUILD) -j $(JOBS) --target zorva_gallery
 	@mkdir -p build/gallery && $(BUILD)/tools/gallery/zorva_gallery build/gallery
 	@echo "Gallery pictures are in build/gallery/"
+
+# The share-code fuzz target (clang, libFuzzer, ASan, UBSan) in build/fuzz; it writes
+# its seeds, then fuzzes for FUZZ_SECONDS. Not part of make test.
+FUZZ_SECONDS ?= 600
+fuzz: setup
+	@cmake -S tests/fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  $(if $(LAUNCHER),-DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER)) >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target share_code_fuzz
+	@rm -rf build/fuzz/seeds && mkdir -p build/fuzz/corpus
+	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/seeds build/fuzz/share_code_fuzz
+	@cd build/fuzz && LC_ALL=C.UTF-8 ./share_code_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
+	  -dict=../../tests/fuzz/share_code.dict -artifact_prefix=./ corpus seeds
 
 clean:
 	@rm -rf build/release build/debug

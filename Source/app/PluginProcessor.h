@@ -325,10 +325,29 @@ public:
     // 0, g0, g1, 0, g2, g3 dB.
     void applyEqCurve (const std::array<float, 4>& gainsDb);
 
-    // Main window: the voice EQ curve of an "EQ_PRESET" index (1 Vocal Bright,
-    // 2 Warm Body, 3 De-Mud); 0 (Custom) and other values change nothing. It does not
-    // write "EQ_PRESET" itself.
+    //--------------------------------------------------------------------------
+    // Presets (message thread): studio, user and online presets, the active preset
+    // in the state properties "userPreset", "onlinePreset" and "onlinePresetName",
+    // the reference snapshot "PresetReference" behind the edited mark, the three
+    // voice EQ presets and the music EQ profiles ("musicEqProfile").
+    void applyStudioPreset (int number);
+    StudioPreset effectiveStudioPreset (int number) const;
+    void applyStudioPresetValues (const StudioPreset& preset);
+    void applyUserPreset (const juce::String& name, const juce::NamedValueSet& values);
+    bool applyOnlinePreset (const juce::String& id);
+    void setActiveUserPreset (const juce::String& name);
+    void setActiveOnlinePreset (const juce::String& id, const juce::String& name);
+    static const juce::StringArray& presetParameterIds();
+    juce::NamedValueSet capturePresetValues() const;
+    void markPresetReference();
+    void forgetPresetReference();
+    bool presetValuesChanged();
     void applyEqPreset (int eqPresetIndex);
+    bool applyMusicEqProfile (const juce::String& id);
+    juce::String getMusicEqProfileId() const;
+    bool musicEqProfileEdited() const;
+    // End of presets.
+    //--------------------------------------------------------------------------
 
     int followedTranspose = 0;                         // message thread only
     std::atomic<bool> stemsNoticePending { false };    // taken by the main window

@@ -2,6 +2,7 @@
 // recorder's take info, the notification centre's client description, the session
 // exchange with the maker's server and the support monitor's health probe.
 #include "app/PluginProcessor.h"
+#include "core/Version.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/compat/StandaloneHolder.h"
 #include "pages/SupportMonitor.h"
@@ -28,7 +29,7 @@ void CalvaneAudioProcessor::installTakeInfoProvider()
 void CalvaneAudioProcessor::installClientDescription()
 {
     // Notification audiences are matched against the platform name alone.
-    notificationCenter->clientProvider = [] { return NotificationCenter::Client { "Linux", "1.13.0" }; };
+    notificationCenter->clientProvider = [] { return NotificationCenter::Client { "Linux", appversion::text }; };
 }
 
 juce::String CalvaneAudioProcessor::deviceSummary() const

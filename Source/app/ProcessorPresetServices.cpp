@@ -57,45 +57,12 @@ void CalvaneAudioProcessor::followMusicTranspose()
 
 void CalvaneAudioProcessor::applyTuneModeDefaults (int tuneMode)
 {
-    // Retune speed, humanize, flex-tune and vibrato of Classic, Natural and Hard Tune.
-    static constexpr float defaults[3][4] = { { 40.0f, 20.0f, 0.0f, 80.0f },
-                                              { 110.0f, 60.0f, 50.0f, 100.0f },
-                                              { 0.0f, 0.0f, 0.0f, 0.0f } };
-    if (tuneMode < 0 || tuneMode > 2)
-        return;
-
-    const auto& amounts = defaults[tuneMode];
-    setPlainValue (parameters, "RETUNE_SPEED", amounts[0]);
-    setPlainValue (parameters, "HUMANIZE", amounts[1]);
-    setPlainValue (parameters, "FLEX_TUNE", amounts[2]);
-    setPlainValue (parameters, "VIBRATO", amounts[3]);
+    for (const auto& [id, value] : studiopresetvalues::tuneModeDefaults (tuneMode))
+        setPlainValue (parameters, id, value);
 }
 
 void CalvaneAudioProcessor::applyEqCurve (const std::array<float, 4>& gainsDb)
 {
-    const float bandGains[6] = { 0.0f, gainsDb[0], gainsDb[1], 0.0f, gainsDb[2], gainsDb[3] };
-
-    for (int band = 0; band < 6; ++band)
-    {
-        auto setDefault = [this, band] (const char* field)
-        {
-            if (auto* p = parameters.getParameter (eqParamId (band, field)))
-                p->setValueNotifyingHost (p->getDefaultValue());
-        };
-        if (auto* on = parameters.getParameter (eqParamId (band, "ON")))
-            on->setValueNotifyingHost (1.0f);
-        setDefault ("TYPE");
-        setDefault ("FREQ");
-        setDefault ("Q");
-        setPlainValue (parameters, eqParamId (band, "GAIN"), bandGains[band]);
-    }
-}
-
-void CalvaneAudioProcessor::applyEqPreset (int eqPresetIndex)
-{
-    static const std::array<float, 4> curves[] = { { -3.0f, -2.0f, 4.5f, 6.0f },
-                                                  { 2.5f, 1.0f, 1.5f, 1.0f },
-                                                  { -5.0f, -4.5f, 2.0f, 3.0f } };
-    if (eqPresetIndex >= 1 && eqPresetIndex <= 3)
-        applyEqCurve (curves[eqPresetIndex - 1]);
+    for (const auto& [id, value] : studiopresetvalues::eqCurve (gainsDb))
+        setPlainValue (parameters, id, value);
 }

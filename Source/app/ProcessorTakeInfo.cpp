@@ -1,5 +1,6 @@
 // Recording entry points of the processor and the take info stored with every take.
 #include "app/PluginProcessor.h"
+#include "core/Version.h"
 #include "app/SystemAudioLoopbackCapture.h"
 
 namespace
@@ -146,7 +147,7 @@ juce::var CalvaneAudioProcessor::makeTakeInfo() const
         }
 
     JsonObject info;
-    info.set ("app", "Zorva Studio 1.13.0")
+    info.set ("app", juce::String ("Zorva Studio ") + appversion::text)
         .set ("os", platformDescription())
         .set ("at", juce::Time::getCurrentTime().toISO8601 (true))
         .set ("headphones", headphones.toVar())

@@ -6,6 +6,8 @@
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "core/Version.h"
+#include "presets/StoreFiles.h"
 #include "app/compat/StandaloneHolder.h"
 #include "core/linux/QuitReason.h"
 #include "app/linux/SingleInstance.h"
@@ -152,7 +154,7 @@ public:
     ZorvaStudioStandaloneApp() { appProperties.setStorageParameters (paths::settingsOptions()); }
 
     const juce::String getApplicationName() override { return paths::appName; }
-    const juce::String getApplicationVersion() override { return "1.13.0"; }
+    const juce::String getApplicationVersion() override { return appversion::text; }
     // JUCE's own single-instance check does not reach a running copy on Linux; the
     // guard below does that job.
     bool moreThanOneInstanceAllowed() override { return true; }
@@ -222,6 +224,9 @@ public:
                 juce::MessageBoxIconType::WarningIcon, TRANS ("Settings could not be read"),
                 TRANS ("The settings file could not be read. It was kept as %file% and Zorva Studio starts with fresh settings.")
                     .replace ("%file%", setAside.getFullPathName()));
+        // Store files (voice profiles, presets) that could not be read were kept aside
+        // while the processor started; say so once. Later ones are told at the next save tick.
+        storefiles::tellUserAboutKeptFiles();
 
         std::thread ([]
         {
@@ -252,6 +257,7 @@ public:
             holder->savePluginState();
             appProperties.saveIfNeeded();
         }
+        storefiles::tellUserAboutKeptFiles();
     }
 
     void systemRequestedQuit() override

@@ -1,17 +1,453 @@
 #include "presets/StudioPresetCatalog.h"
+#include "core/Paths.h"
+#include "core/Version.h"
+#include "core/compat/JsonText.h"
 
-StudioPresetCatalog::StudioPresetCatalog() = default;
-StudioPresetCatalog::~StudioPresetCatalog() = default;
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
 
-void StudioPresetCatalog::requestRev (int revision, const juce::String& apiBase)
+namespace serverpresets
 {
-    const juce::ScopedLock sl (lock);
-    announcedRevision = revision;
-    base = apiBase;
+namespace
+{
+struct Field
+{
+    const char* key;
+    float min, max;
+    bool integer;
+    bool allowsUnset;
+    std::function<void (StudioPreset&, float)> set;
+};
+
+const std::vector<Field>& fields()
+{
+    static const std::vector<Field> table = []
+    {
+        auto f = [] (float StudioPreset::*member) { return [member] (StudioPreset& p, float v) { p.*member = v; }; };
+        auto i = [] (int StudioPreset::*member) { return [member] (StudioPreset& p, float v) { p.*member = (int) v; }; };
+        auto eq = [] (int index) { return [index] (StudioPreset& p, float v) { p.eq[index] = v; }; };
+        return std::vector<Field> {
+            { "tune", 0, 100, false, false, f (&StudioPreset::tune) },
+            { "tuneMode", 0, 3, true, false, i (&StudioPreset::tuneMode) },
+            { "retune", 1, 400, false, true, f (&StudioPreset::retune) },
+            { "humanize", 0, 100, false, true, f (&StudioPreset::humanize) },
+            { "flex", 0, 100, false, true, f (&StudioPreset::flex) },
+            { "vibrato", 0, 100, false, true, f (&StudioPreset::vibrato) },
+            { "lowCut", 20, 300, false, false, f (&StudioPreset::lowCut) },
+            { "eq0", -6, 6, false, false, eq (0) },
+            { "eq1", -6, 6, false, false, eq (1) },
+            { "eq2", -6, 6, false, false, eq (2) },
+            { "eq3", -6, 6, false, false, eq (3) },
+            { "eq4", -6, 6, false, false, eq (4) },
+            { "deEss", 0, 100, false, false, f (&StudioPreset::deEss) },
+            { "comp", 0, 100, false, false, f (&StudioPreset::comp) },
+            { "compMode", 0, 3, true, false, i (&StudioPreset::compMode) },
+            { "reverb", 0, 70, false, false, f (&StudioPreset::reverb) },
+            { "reverbMode", 0, 3, true, false, i (&StudioPreset::reverbMode) },
+            { "shortRev", 0, 40, false, true, f (&StudioPreset::shortRev) },
+            { "echo", 0, 40, false, true, f (&StudioPreset::echo) },
+        };
+    }();
+    return table;
 }
 
-int StudioPresetCatalog::getRequestedRevision() const
+juce::String text (const juce::var& v, int limit)
 {
-    const juce::ScopedLock sl (lock);
-    return announcedRevision;
+    return v.toString().trim().substring (0, limit);
+}
+
+// The leading digits of a version part as a number (0 for none), saturating.
+int versionPart (const juce::StringArray& parts, int index)
+{
+    if (index >= parts.size())
+        return 0;
+    long long value = 0;
+    for (auto p = parts[index].getCharPointer(); ! p.isEmpty() && p.isDigit(); ++p)
+        value = std::min<long long> (value * 10 + (*p - '0'), 1000000000LL);
+    return (int) value;
+}
+
+bool versionBelow (const juce::String& app, const juce::String& needed)
+{
+    const auto a = juce::StringArray::fromTokens (app, ".", {});
+    const auto n = juce::StringArray::fromTokens (needed, ".", {});
+    for (int i = 0; i < 3; ++i)
+        if (versionPart (a, i) != versionPart (n, i))
+            return versionPart (a, i) < versionPart (n, i);
+    return false;
+}
+
+bool validOnlineId (const juce::String& id)
+{
+    return id.isNotEmpty() && id.length() <= 40 && id.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-");
+}
+}
+
+Catalog::Catalog()
+{
+    builtins.reserve (kStudioPresets.size());
+    for (const auto& p : kStudioPresets)
+        builtins.push_back ({ p, {}, {}, false });
+}
+
+void applyValues (StudioPreset& preset, const juce::var& values)
+{
+    if (! jsontext::isObject (values))
+        return;
+    for (const auto& field : fields())
+    {
+        const auto* v = values.getDynamicObject()->getProperties().getVarPointer (field.key);
+        if (v == nullptr || ! jsontext::isNumber (*v) || ! std::isfinite ((double) *v))
+            continue;
+        const auto x = (float) (double) *v;
+        float value;
+        if (x < 0.0f && field.allowsUnset)
+            value = -1.0f;
+        else
+        {
+            value = x < field.min ? field.min : std::min (x, field.max);
+            if (field.integer)
+                value = std::nearbyint (value);
+        }
+        field.set (preset, value);
+    }
+}
+
+bool parse (const juce::var& root, const juce::String& appVersion, Catalog& out)
+{
+    const auto inner = root.getProperty ("catalog", {});
+    const auto& doc = jsontext::isObject (inner) ? inner : root;
+    if (! jsontext::isObject (doc))
+        return false;
+    const auto* presets = doc.getProperty ("presets", {}).getArray();
+    int rev = 0;
+    if (presets == nullptr || ! jsontext::toInt (doc.getProperty ("rev", {}), rev) || rev < 0)
+        return false;
+
+    Catalog result;
+    result.rev = rev;
+    for (const auto& entry : *presets)
+    {
+        if (! jsontext::isObject (entry))
+            continue;
+        const auto minVersion = entry.getProperty ("min_app_version", {}).toString().trim();
+        if (minVersion.isNotEmpty() && versionBelow (appVersion, minVersion))
+            continue;
+
+        const auto key = entry.getProperty ("key", {}).toString();
+        const bool hidden = (bool) entry.getProperty ("hidden", false);
+        const auto values = entry.getProperty ("values", {});
+
+        if (! key.startsWith ("online:"))
+        {
+            for (size_t i = 0; i < kStudioPresets.size(); ++i)
+            {
+                if (key != kStudioPresets[i].name)
+                    continue;
+                auto& b = result.builtins[i];
+                applyValues (b.preset, values);
+                b.descVi = text (entry.getProperty ("desc_vi", {}), 240);
+                b.descEn = text (entry.getProperty ("desc_en", {}), 240);
+                b.hidden = hidden;
+                break;
+            }
+            continue;
+        }
+
+        Online o;
+        o.id = key.fromFirstOccurrenceOf ("online:", false, false);
+        o.nameVi = text (entry.getProperty ("name_vi", {}), 40);
+        o.nameEn = text (entry.getProperty ("name_en", {}), 40);
+        o.descVi = text (entry.getProperty ("desc_vi", {}), 240);
+        o.descEn = text (entry.getProperty ("desc_en", {}), 240);
+        if (! validOnlineId (o.id) || o.nameVi.isEmpty() || o.nameEn.isEmpty())
+            continue;
+        if (std::any_of (result.online.begin(), result.online.end(), [&] (const Online& other) { return other.id == o.id; }))
+            continue;
+
+        const auto sort = entry.getProperty ("sort", {});
+        if (! sort.isVoid() && ! jsontext::toInt (sort, o.sort))
+            continue;   // not a number, or outside the int range
+
+        o.preset = kStudioPresets[0];
+        o.preset.name = nullptr;
+        o.preset.description = nullptr;
+        applyValues (o.preset, values);
+        o.hidden = hidden;
+        result.online.push_back (std::move (o));
+    }
+
+    std::stable_sort (result.online.begin(), result.online.end(), [] (const Online& a, const Online& b)
+    {
+        if (a.sort != b.sort)
+            return a.sort < b.sort;
+        return std::strcmp (a.id.toRawUTF8(), b.id.toRawUTF8()) < 0;
+    });
+    out = std::move (result);
+    return true;
+}
+
+bool allowedAddress (const juce::String& address)
+{
+    for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
+        if (*p <= 32 || *p == 127 || *p == '\\')
+            return false;
+
+    bool secure;
+    juce::String rest;
+    if (address.startsWith ("https://"))
+    {
+        secure = true;
+        rest = address.substring (8);
+    }
+    else if (address.startsWith ("http://"))
+    {
+        secure = false;
+        rest = address.substring (7);
+    }
+    else
+        return false;
+
+    const int end = rest.indexOfAnyOf ("/?#");
+    const auto authority = end < 0 ? rest : rest.substring (0, end);
+    if (authority.isEmpty() || authority.containsChar ('@'))
+        return false;
+
+    juce::String host, port;
+    if (authority.startsWithChar ('['))
+    {
+        const int close = authority.indexOfChar (']');
+        if (close < 0)
+            return false;
+        host = authority.substring (0, close + 1);
+        port = authority.substring (close + 1);
+    }
+    else
+    {
+        host = authority.upToFirstOccurrenceOf (":", false, false);
+        port = authority.substring (host.length());
+    }
+    if (host.isEmpty())
+        return false;
+    if (port.isNotEmpty() && (! port.startsWithChar (':') || port.length() < 2 || ! port.substring (1).containsOnly ("0123456789")))
+        return false;
+    if (secure)
+        return true;
+    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+}
+}
+
+//==============================================================================
+class StudioPresetCatalog::Fetch : public juce::Thread
+{
+public:
+    Fetch (StudioPresetCatalog& o, const juce::String& address) : juce::Thread ("Studio presets"), url (address), owner (o) {}
+
+    ~Fetch() override
+    {
+        signalThreadShouldExit();
+        cancelStream();
+        stopThread (10000);
+    }
+
+    void cancelStream()
+    {
+        const juce::ScopedLock sl (streamLock);
+        if (stream != nullptr)
+            stream->cancel();
+    }
+
+    void run() override
+    {
+        result = download();
+        done = true;
+        owner.triggerAsyncUpdate();
+    }
+
+    juce::String url;
+    juce::var result;
+    std::atomic<bool> done { false };
+
+private:
+    juce::var download()
+    {
+        const auto started = juce::Time::getMillisecondCounter();
+        auto address = url;
+        for (int hop = 0; hop <= 3 && ! threadShouldExit(); ++hop)
+        {
+            if (! serverpresets::allowedAddress (address))
+                return {};
+
+            auto web = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
+            web->withConnectionTimeout (8000);
+            web->withNumRedirectsToFollow (0);
+            {
+                const juce::ScopedLock sl (streamLock);
+                stream = web.get();
+            }
+            auto finish = [this, &web]
+            {
+                const juce::ScopedLock sl (streamLock);
+                stream = nullptr;
+                web.reset();
+            };
+            if (threadShouldExit() || ! web->connect (nullptr))
+            {
+                finish();
+                return {};
+            }
+
+            const int status = web->getStatusCode();
+            if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
+            {
+                auto location = web->getResponseHeaders()["Location"].trim();
+                finish();
+                if (location.startsWithChar ('/') && ! location.startsWith ("//"))
+                {
+                    const auto afterScheme = address.indexOf ("://") + 3;
+                    const auto pathStart = address.indexOfAnyOf ("/?#", afterScheme);
+                    location = (pathStart < 0 ? address : address.substring (0, pathStart)) + location;
+                }
+                address = location;
+                continue;
+            }
+            if (status != 200 && status != 0)
+            {
+                finish();
+                return {};
+            }
+
+            // A body longer than the limit is refused, by its declared length when
+            // it has one and by what arrives otherwise; a short body is refused too.
+            const auto declared = web->getTotalLength();
+            juce::MemoryOutputStream body;
+            char buffer[8192];
+            bool ok = declared <= (juce::int64) maxBodyBytes;
+            while (ok && ! web->isExhausted())
+            {
+                if (threadShouldExit() || juce::Time::getMillisecondCounter() - started > (juce::uint32) maxFetchMs)
+                {
+                    ok = false;
+                    break;
+                }
+                const int n = web->read (buffer, (int) sizeof (buffer));
+                if (n < 0 || (n == 0 && web->isError()))
+                    ok = false;
+                else if (n > 0)
+                    body.write (buffer, (size_t) n);
+                if (body.getDataSize() > (size_t) maxBodyBytes)
+                    ok = false;
+            }
+            if (declared >= 0 && (juce::int64) body.getDataSize() != declared)
+                ok = false;
+            finish();
+            if (! ok || threadShouldExit())
+                return {};
+            return jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) body.getData(), body.getDataSize()));
+        }
+        return {};
+    }
+
+    StudioPresetCatalog& owner;
+    juce::CriticalSection streamLock;
+    juce::WebInputStream* stream = nullptr;
+};
+
+//==============================================================================
+StudioPresetCatalog::StudioPresetCatalog()
+    : current (std::make_shared<const serverpresets::Catalog>()), cacheFile (defaultFile())
+{
+    loadCache();
+}
+
+StudioPresetCatalog::~StudioPresetCatalog()
+{
+    cancelPendingUpdate();
+    fetch.reset();
+}
+
+juce::File StudioPresetCatalog::defaultFile()
+{
+    return paths::dataFolder().getChildFile ("studio_presets.json");
+}
+
+void StudioPresetCatalog::loadCache()
+{
+    if (! cacheFile.existsAsFile() || cacheFile.getSize() > maxBodyBytes)
+        return;
+    juce::MemoryBlock bytes;
+    if (cacheFile.loadFileAsData (bytes))
+        take (jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize())), false);
+}
+
+std::shared_ptr<const serverpresets::Catalog> StudioPresetCatalog::get() const
+{
+    const juce::ScopedLock sl (catalogueLock);
+    return current;
+}
+
+bool StudioPresetCatalog::take (const juce::var& document, bool save)
+{
+    auto next = std::make_shared<serverpresets::Catalog>();
+    if (! serverpresets::parse (document, appversion::text, *next))
+        return false;
+    {
+        const juce::ScopedLock sl (catalogueLock);
+        if (next->rev <= current->rev)
+            return false;
+        current = std::move (next);
+    }
+    if (save)
+    {
+        const auto inner = document.getProperty ("catalog", {});
+        const auto& doc = jsontext::isObject (inner) ? inner : document;
+        if (cacheFile.getParentDirectory().createDirectory())
+            paths::replaceFileAtomically (cacheFile, jsontext::write (doc, jsontext::Layout::singleLine));
+    }
+    return true;
+}
+
+void StudioPresetCatalog::requestRev (int revision, const juce::String& base)
+{
+    {
+        const juce::ScopedLock sl (baseLock);
+        apiBase = base;
+    }
+    lastRequestedRev = revision;
+    pendingRev.exchange (revision);
+    triggerAsyncUpdate();
+}
+
+void StudioPresetCatalog::handleAsyncUpdate()
+{
+    if (fetch != nullptr)
+    {
+        if (! fetch->done)
+            return;
+        const auto result = fetch->result;
+        fetch.reset();
+        if (! take (result, true))
+        {
+            pendingRev.exchange (0);
+            return;
+        }
+        sendChangeMessage();
+    }
+
+    const int n = pendingRev.exchange (0);
+    if (get()->rev >= n)
+        return;
+
+    juce::String base;
+    {
+        const juce::ScopedLock sl (baseLock);
+        base = apiBase;
+    }
+    if (! serverpresets::allowedAddress (base))
+        return;
+
+    fetch = std::make_unique<Fetch> (*this, base + "/api/v1/public/studio-presets?rev=" + juce::String (n));
+    fetch->startThread();
 }

@@ -1,5 +1,6 @@
 #include "presets/VoiceProfiles.h"
 #include "core/Paths.h"
+#include "presets/StoreFiles.h"
 
 #include <cmath>
 
@@ -42,19 +43,12 @@ juce::String cleanName (const juce::String& name)
     return s.substring (0, 24).trimEnd();
 }
 
-Store load (const juce::File& file)
+Store load (const juce::File& file, juce::File* keptAside)
 {
+    // A file that cannot be read is kept aside, so that the next save does not
+    // replace singers we could not read, and goes on the list the user is told of.
     Store store;
-    if (! file.existsAsFile())
-        return store;
-
-    const auto root = juce::JSON::parse (file.loadFileAsString());
-    if (! root.isObject())
-    {
-        // Kept aside so that the next save does not replace singers we could not read.
-        paths::keepAsideBadFile (file);
-        return store;
-    }
+    const auto root = storefiles::read (file, [] (const juce::var& v) { return jsontext::isObject (v); }, keptAside);
 
     if (const auto* list = root.getProperty ("singers", {}).getArray())
     {
@@ -103,9 +97,7 @@ bool save (const Store& store, const juce::File& file)
     }
     root->setProperty ("singers", list);
 
-    file.getParentDirectory().createDirectory();
-    const auto text = juce::JSON::toString (rootVar, false, 15).replace ("\r\n", "\n").replace ("\n", "\r\n");
-    return paths::replaceFileAtomically (file, text);
+    return storefiles::write (file, rootVar);
 }
 
 juce::String noteName (float note)

@@ -26,8 +26,10 @@ struct Store
 juce::File defaultFile();
 
 // Reads the file; problems give an empty or shorter store. A file that exists but
-// is not a JSON object is moved aside so that a later save cannot replace it.
-Store load (const juce::File& file);
+// is not a JSON object is moved aside so that a later save cannot replace it; its
+// new location goes to keptAside (when given) and on the list of kept files that
+// the program tells the user of (storefiles::takeUnreported).
+Store load (const juce::File& file, juce::File* keptAside = nullptr);
 
 // Writes the whole store; false when the file could not be written.
 bool save (const Store& store, const juce::File& file);

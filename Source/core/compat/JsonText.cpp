@@ -1,0 +1,275 @@
+#include "core/compat/JsonText.h"
+
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <cmath>
+#include <limits>
+
+namespace jsontext
+{
+namespace
+{
+void writeString (juce::MemoryOutputStream& out, const juce::String& s)
+{
+    out << '"';
+    for (auto p = s.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        switch (c)
+        {
+            case '"':  out << "\\\""; break;
+            case '\\': out << "\\\\"; break;
+            case '\b': out << "\\b"; break;
+            case '\f': out << "\\f"; break;
+            case '\t': out << "\\t"; break;
+            case '\r': out << "\\r"; break;
+            case '\n': out << "\\n"; break;
+            default:
+                if (c < 32)
+                {
+                    out << "\\u" << juce::String::toHexString ((int) c).paddedLeft ('0', 4);
+                }
+                else
+                {
+                    char utf8[8] = {};
+                    const auto n = juce::CharPointer_UTF8 (utf8).getBytesRequiredFor (c);
+                    juce::CharPointer_UTF8 w (utf8);
+                    w.write (c);
+                    out.write (utf8, n);
+                }
+        }
+    }
+    out << '"';
+}
+
+void writeNumber (juce::MemoryOutputStream& out, double d, int decimals)
+{
+    if (! std::isfinite (d))
+    {
+        out << "null";
+        return;
+    }
+    char buf[64] = {};
+    std::to_chars_result r;
+    const double a = std::abs (d);
+    if (a >= 1.0e15)
+        r = std::to_chars (buf, buf + sizeof (buf) - 1, d, std::chars_format::general, 17);
+    else
+        r = std::to_chars (buf, buf + sizeof (buf) - 1, d, std::chars_format::fixed, decimals);
+    std::string text (buf, r.ptr);
+    if (a < 1.0e15 && text.find ('.') != std::string::npos)
+    {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    if (text == "-0")
+        text = "0";
+    out << text.c_str();
+}
+
+void newLine (juce::MemoryOutputStream& out, int indent)
+{
+    out << "\r\n";
+    out.writeRepeatedByte (' ', (size_t) indent);
+}
+
+void writeValue (juce::MemoryOutputStream& out, const juce::var& v, Layout layout, int indent)
+{
+    const bool multi = layout == Layout::multiLine || layout == Layout::multiLineShort;
+    const int decimals = (layout == Layout::compact || layout == Layout::multiLineShort) ? 4 : 15;
+    const char* comma = layout == Layout::compact ? "," : ", ";
+    const char* colon = layout == Layout::compact ? ":" : ": ";
+
+    if (v.isString())
+        writeString (out, v.toString());
+    else if (v.isBool())
+        out << ((bool) v ? "true" : "false");
+    else if (v.isInt())
+        out << juce::String ((int) v);
+    else if (v.isInt64())
+        out << juce::String ((juce::int64) v);
+    else if (v.isDouble())
+        writeNumber (out, (double) v, decimals);
+    else if (const auto* array = v.getArray())
+    {
+        out << '[';
+        for (int i = 0; i < array->size(); ++i)
+        {
+            if (multi)
+                newLine (out, indent + 2);
+            writeValue (out, array->getReference (i), layout, indent + 2);
+            if (i < array->size() - 1)
+                out << (multi ? "," : comma);
+        }
+        if (multi && ! array->isEmpty())
+            newLine (out, indent);
+        out << ']';
+    }
+    else if (auto* object = v.getDynamicObject())
+    {
+        const auto& props = object->getProperties();
+        out << '{';
+        for (int i = 0; i < props.size(); ++i)
+        {
+            if (multi)
+                newLine (out, indent + 2);
+            writeString (out, props.getName (i).toString());
+            out << (multi ? ": " : colon);
+            writeValue (out, props.getValueAt (i), layout, indent + 2);
+            if (i < props.size() - 1)
+                out << (multi ? "," : comma);
+        }
+        if (multi)
+            newLine (out, indent);
+        out << '}';
+    }
+    else
+        out << "null";
+}
+}
+
+juce::String write (const juce::var& value, Layout layout)
+{
+    juce::MemoryOutputStream out;
+    writeValue (out, value, layout, 0);
+    return out.toUTF8();
+}
+
+bool withinLimits (const juce::String& text)
+{
+    // Integer parts are summed into a 64-bit integer and exponents into an int by
+    // JUCE's reader; fraction digits beyond the 18th are skipped by it.
+    int depth = 0, digits = 0, limit = maxDigits;
+    bool inString = false, escaped = false;
+    juce::juce_wchar before = 0, last = 0;
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        if (c >= '0' && c <= '9')
+        {
+            if (digits == 0)
+            {
+                const bool exponent = last == 'e' || last == 'E'
+                                      || ((last == '+' || last == '-') && (before == 'e' || before == 'E'));
+                limit = last == '.' ? std::numeric_limits<int>::max() : (exponent ? 4 : maxDigits);
+            }
+            if (++digits > limit)
+                return false;
+            continue;
+        }
+        digits = 0;
+        before = last;
+        last = c;
+        if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if (c == ']' || c == '}')
+            --depth;
+    }
+    return true;
+}
+
+juce::var parseUntrusted (const juce::String& text)
+{
+    if (! withinLimits (text))
+        return {};
+    juce::var result;
+    if (juce::JSON::parse (text, result).failed())
+        return {};
+    return result;
+}
+
+juce::String fromUtf8Bytes (const char* data, size_t size)
+{
+    std::string out;
+    out.reserve (size);
+    const auto* bytes = reinterpret_cast<const unsigned char*> (data);
+    size_t i = 0;
+    while (i < size)
+    {
+        const unsigned char c = bytes[i];
+        if (c == 0)
+        {
+            ++i;
+            continue;
+        }
+        if (c < 0x80)
+        {
+            out += (char) c;
+            ++i;
+            continue;
+        }
+        const size_t length = (c & 0xe0) == 0xc0 ? 2 : (c & 0xf0) == 0xe0 ? 3 : (c & 0xf8) == 0xf0 ? 4 : 0;
+        bool ok = length > 0 && i + length <= size;
+        std::uint32_t cp = length == 2 ? (c & 0x1fu) : length == 3 ? (c & 0x0fu) : (c & 0x07u);
+        for (size_t k = 1; ok && k < length; ++k)
+        {
+            ok = (bytes[i + k] & 0xc0) == 0x80;
+            cp = (cp << 6) | (bytes[i + k] & 0x3fu);
+        }
+        static constexpr std::uint32_t smallest[5] = { 0, 0, 0x80, 0x800, 0x10000 };
+        ok = ok && cp >= smallest[length] && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
+        if (ok)
+        {
+            out.append (data + i, length);
+            i += length;
+        }
+        else
+        {
+            out += '?';
+            ++i;
+        }
+    }
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
+juce::String sanitised (const juce::String& text)
+{
+    const char* raw = text.toRawUTF8();
+    return fromUtf8Bytes (raw, std::strlen (raw));
+}
+
+bool isNumber (const juce::var& value)
+{
+    return value.isInt() || value.isInt64() || value.isDouble();
+}
+
+bool isObject (const juce::var& value)
+{
+    return value.getDynamicObject() != nullptr;
+}
+
+bool toInt (const juce::var& value, int& out)
+{
+    if (value.isInt())
+    {
+        out = (int) value;
+        return true;
+    }
+    if (! isNumber (value))
+        return false;
+    const double d = std::trunc ((double) value);
+    if (! std::isfinite (d) || d < (double) std::numeric_limits<int>::min() || d > (double) std::numeric_limits<int>::max())
+        return false;
+    out = (int) d;
+    return true;
+}
+}

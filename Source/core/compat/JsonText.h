@@ -1,0 +1,47 @@
+#pragma once
+// JSON text of ours. JUCE 7 writes every character outside ASCII as \uXXXX and a
+// character above U+FFFF as a surrogate pair that its own reader does not join, so an
+// emoji in a name would come back broken; this writer keeps text as plain UTF-8.
+// JUCE 7's reader also recurses without a depth limit and overflows on integers of
+// more than 18 digits: text from outside passes a pre-check before it reaches it.
+#include <juce_core/juce_core.h>
+
+namespace jsontext
+{
+enum class Layout
+{
+    compact,        // no white space at all, at most 4 decimals (share codes)
+    singleLine,     // JUCE's one-line layout (", " and ": "), at most 15 decimals
+    multiLine,      // JUCE's indented layout with CR LF line ends, at most 15 decimals
+    multiLineShort  // the indented layout with at most 4 decimals
+};
+
+juce::String write (const juce::var& value, Layout layout);
+
+// Deepest nesting of arrays and objects that untrusted text may have.
+inline constexpr int maxDepth = 64;
+// Longest run of digits JUCE's reader can take into a 64-bit integer.
+inline constexpr int maxDigits = 18;
+
+// True when the text stays within the nesting and digit limits above.
+bool withinLimits (const juce::String& text);
+
+// Text from outside bytes: well-formed UTF-8 sequences are kept, every byte of a
+// broken one becomes "?" and NUL bytes are dropped. JUCE's UTF-8 reader trusts the
+// lead byte of a sequence and can step past the end of a broken one.
+juce::String fromUtf8Bytes (const char* data, size_t size);
+// The same for a string whose bytes came from outside.
+juce::String sanitised (const juce::String& text);
+
+// Parses text from outside (pasted, downloaded, read from a file): the limits are
+// checked first. Gives a void var for text that fails either step.
+juce::var parseUntrusted (const juce::String& text);
+
+// A JSON number as an int: only finite values inside the int range (truncated
+// toward zero). False for everything else, leaving out unchanged.
+bool toInt (const juce::var& value, int& out);
+// True for an int, 64-bit int or double value (not a bool, not a string).
+bool isNumber (const juce::var& value);
+// True for a JSON object only (juce::var::isObject is also true for arrays).
+bool isObject (const juce::var& value);
+}
