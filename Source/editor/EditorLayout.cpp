@@ -3,7 +3,7 @@
 // look and feel's measuring, so labels collapse exactly when they no longer fit.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
-#include "editor/EditorLinks.h"
+#include "updates/UpdateManager.h"
 
 namespace
 {
@@ -200,9 +200,9 @@ void CalvaneAudioProcessorEditor::layoutHeader (int W, bool standalone, bool liv
     settingsButtonArea = { X2 - 70, 6, 28, 26 };
     themeButtonArea = { X2 - 112, 6, 40, 26 };
 
-    const auto update = editorlinks::updateState (audioProcessor);
-    updateAvailable = update.available;
-    updateRequired = update.available && update.required;
+    const auto update = releaseInfo();
+    updateAvailable = audioProcessor.updateManager != nullptr && audioProcessor.updateManager->updateAvailable.load();
+    updateRequired = updateAvailable && audioProcessor.updateManager->updateRequired.load();
     const int titleEnd = 51 + textW ("Zorva", 15.0f) + textW (" ", 15.0f) + textW ("Studio", 15.0f);
     versionChipArea = { titleEnd, 9, textW ("v" + update.installedVersion, 11.0f) + 10 + (updateAvailable ? 16 : 0), 20 };
 

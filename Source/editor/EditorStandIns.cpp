@@ -1,4 +1,5 @@
 #include "editor/EditorStandIns.h"
+#include "app/PluginProcessor.h"
 
 DeviceGuardian::DeviceGuardian (juce::AudioDeviceManager& m, CalvaneAudioProcessor& p) : manager (m), processor (p)
 {
@@ -25,6 +26,31 @@ void CalibrationOverlay::updateButtons() { ++buttonLabelRuns; }
 void CalibrationOverlay::open() {}
 
 UpdateModal::UpdateModal (UpdateManager&, ModernLookAndFeel&) {}
+
+namespace karaokescore
+{
+ScoreHub::ScoreHub (CalvaneAudioProcessor& p, ModernLookAndFeel&, juce::Component&) : processor (p) {}
+
+bool ScoreHub::isEnabled() const { return processor.getScoreSettings().enabled; }
+
+void ScoreHub::setEnabled (bool enabled, juce::Component* announceOn)
+{
+    auto settings = processor.getScoreSettings();
+    if (settings.enabled == enabled)
+        return;
+    settings.enabled = enabled;
+    processor.setScoreSettings (settings);
+    ++announcements;
+    if (announceOn != nullptr)
+        announceOn->repaint();
+}
+
+bool ScoreSession::demoMode()
+{
+    static const bool on = juce::SystemStats::getEnvironmentVariable ("ZORVA_SCORE_DEMO", {}) == "1";
+    return on;
+}
+}
 
 QuickControlsPanel::QuickControlsPanel (CalvaneAudioProcessor&, ModernLookAndFeel&, StudioModal&) {}
 

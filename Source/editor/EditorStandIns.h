@@ -161,6 +161,36 @@ public:
     juce::int64 attentionUntilMs = 0;
 };
 
+// Live scoring: the hub behind the "Score" button, built only in the application. The
+// processor's score settings hold its on/off state; the settings menu comes with the
+// scoring subsystem.
+namespace karaokescore
+{
+class ScoreHub
+{
+public:
+    ScoreHub (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, juce::Component& parent);
+
+    // Stores the new state in the processor's score settings when it differs, then
+    // announces the change on the given component (a repaint until the scoring
+    // subsystem's own notice exists).
+    void setEnabled (bool enabled, juce::Component* announceOn);
+    bool isEnabled() const;
+    void showSettingsMenu (juce::Rectangle<int>, juce::Component*) {}
+
+    int announcements = 0;   // changes announced so far
+
+private:
+    CalvaneAudioProcessor& processor;
+};
+
+struct ScoreSession
+{
+    // Score demo mode: ZORVA_SCORE_DEMO is exactly "1" (read once per run).
+    static bool demoMode();
+};
+}
+
 class KaraokeWindow : public juce::Component
 {
 public:

@@ -2,7 +2,7 @@
 // the layout's rectangles, in a fixed order, first match wins.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
-#include "editor/EditorLinks.h"
+#include "pads/QuickActions.h"
 
 namespace zvlive
 {
@@ -33,9 +33,10 @@ juce::String CalvaneAudioProcessorEditor::getTooltip()
     if (recordButtonArea.contains (p))
     {
         auto text = processorRecording() ? TRANS ("Stop and preview the take") : TRANS ("Record");
-        const auto key = editorlinks::recordKey (audioProcessor);
+        const auto* quick = audioProcessor.getQuickActions();
+        const auto key = quick != nullptr ? quick->getRecordHotkey() : juce::KeyPress();
         if (key.getKeyCode() != 0)
-            text << " (" << editorlinks::describeKey (key) << ")";
+            text << " (" << GlobalHotkeys::describe (key) << ")";
         return text;
     }
     if (recordOptionsButtonArea.contains (p)) return TRANS ("Tracks each take records");

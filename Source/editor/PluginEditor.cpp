@@ -2,7 +2,9 @@
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
-#include "editor/EditorLinks.h"
+#include "pads/QuickActions.h"
+#include "updates/NotificationCenter.h"
+#include "updates/UpdateManager.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/StudioToast.h"
 
@@ -23,6 +25,10 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     : juce::AudioProcessorEditor (p), audioProcessor (p)
 {
     auto& params = audioProcessor.parameters;
+
+    // The local community library, built-in presets first; a first start has no file.
+    communityStore.populateBuiltInCommunityPresets();
+    communityStore.loadFromDisk();
 
     // Languages and themes: this window is their one listener.
     i18n::initialise();
@@ -159,6 +165,9 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
 
     StudioToast::setMainWindow (this);
 
+    if (isStandalone())
+        scoreHub = std::make_unique<karaokescore::ScoreHub> (audioProcessor, lookAndFeel, *this);
+
     juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
 
     calibrationOverlay = std::make_unique<CalibrationOverlay> (audioProcessor, lookAndFeel);
@@ -188,9 +197,10 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
 
     tooltipWindow = std::make_unique<ScaledTooltipWindow> (nullptr, 60);
 
+    if (auto* quick = audioProcessor.getQuickActions())
     {
         juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
-        editorlinks::setRecordToggle (audioProcessor, [self]
+        quick->onRecordToggle = [self]
         {
             if (self == nullptr)
                 return;
@@ -198,7 +208,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
                 self->toggleRecordingFromKaraoke();
             else
                 self->toggleSessionRecording();
-        });
+        };
     }
 
     if (juce::StandalonePluginHolder::getInstance() != nullptr)
@@ -352,7 +362,8 @@ void CalvaneAudioProcessorEditor::setUpKnob (juce::Slider& k)
 CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
 {
     assistant.reset();
-    editorlinks::setRecordToggle (audioProcessor, {});
+    if (auto* quick = audioProcessor.getQuickActions())
+        quick->onRecordToggle = nullptr;
     floatingRecorder.reset();
     edgeBar.reset();
     if (juce::StandalonePluginHolder::getInstance() != nullptr)
@@ -375,6 +386,7 @@ CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
     updatePopover.reset();
     updateDialog.reset();
     tooltipWindow.reset();
+    scoreHub.reset();
     karaokeWindow.reset();
     soundEffectsWindow.reset();
     appDialog.reset();
@@ -400,6 +412,15 @@ bool CalvaneAudioProcessorEditor::parameterOn (const char* id) const
 {
     auto* value = audioProcessor.parameters.getRawParameterValue (id);
     return value != nullptr && value->load() > 0.5f;
+}
+
+UpdateManager::ReleaseInfo CalvaneAudioProcessorEditor::releaseInfo() const
+{
+    if (audioProcessor.updateManager != nullptr)
+        return audioProcessor.updateManager->getReleaseInfo();
+    UpdateManager::ReleaseInfo none;
+    none.installedVersion = ZORVA_VERSION;
+    return none;
 }
 
 bool CalvaneAudioProcessorEditor::processorRecording() const
@@ -522,14 +543,20 @@ void CalvaneAudioProcessorEditor::timerCallback()
 
     if (++notificationTick % 8 == 1)
     {
-        const auto update = editorlinks::updateState (audioProcessor);
-        const bool required = update.available && update.required;
-        if (update.available != updateAvailable || required != updateRequired)
+        const bool available = audioProcessor.updateManager != nullptr && audioProcessor.updateManager->updateAvailable.load();
+        const bool required = available && audioProcessor.updateManager->updateRequired.load();
+        if (auto* centre = audioProcessor.getNotificationCenter())
+            centre->liveTabShown = hasLiveTab();
+        if (available != updateAvailable || required != updateRequired)
         {
             resized();
             repaint (headerArea.getUnion (tabStripArea));
         }
     }
+
+    // A server answer asked for the update dialog: take the request once and show it.
+    if (updateDialog != nullptr && audioProcessor.updateManager->dialogRequested.exchange (false))
+        updateDialog->openUpdatePrompt();
 
     if (++unchangedTicks >= 15)
     {
@@ -579,7 +606,7 @@ void CalvaneAudioProcessorEditor::paint (juce::Graphics& g)
         label (r, text, 11.5f, p.textPrimary);
     };
 
-    button (versionChipArea, "v" + editorlinks::updateState (audioProcessor).installedVersion);
+    button (versionChipArea, "v" + releaseInfo().installedVersion);
     button (themeButtonArea, {});
     button (settingsButtonArea, {});
     button (notificationsButtonArea, {});

@@ -8,6 +8,10 @@
 #include "ui/ModernLookAndFeel.h"
 #include "editor/EditorStandIns.h"
 #include "editor/LivePage.h"
+#include "presets/CommunityStore.h"
+#include "presets/StudioPresetCatalog.h"
+#include "presets/UserPresets.h"
+#include "updates/UpdateManager.h"
 #include "ui/I18n.h"
 #include "ui/ModalComboBox.h"
 #include "ui/ScaledTooltipWindow.h"
@@ -168,6 +172,8 @@ public:
     //==============================================================================
     // Test and tool access to state that is otherwise private
     DeviceGuardian* getDeviceGuardian() const noexcept { return deviceGuardian.get(); }
+    const CommunityStore& getCommunityStore() const noexcept { return communityStore; }
+    karaokescore::ScoreHub* getScoreHub() const noexcept { return scoreHub.get(); }
     void setDeviceGuardian (std::unique_ptr<DeviceGuardian> guard);
     CalibrationOverlay* getCalibrationOverlay() const noexcept { return calibrationOverlay.get(); }
     StudioModal* getAppDialog() const noexcept { return appDialog.get(); }
@@ -211,6 +217,8 @@ private:
     std::unique_ptr<juce::PropertiesFile> openAppSettings() const;
     juce::StringArray speakerSafeOutputs() const;
     bool parameterOn (const char* id) const;
+    // The update manager's latest release (the installed version alone without a manager).
+    UpdateManager::ReleaseInfo releaseInfo() const;
     void applyClassicLimits();
 
     //==============================================================================
@@ -306,6 +314,7 @@ private:
     Rect keyCardArea;
     Rect musicCardArea;
     Rect savePresetButtonArea;
+    std::vector<userpresets::Preset> userPresets;
     juce::int64 userPresetsFileTime = 0;
     bool presetEdited = false;
     juce::Component::SafePointer<juce::Component> quitConfirmHolder;
@@ -313,6 +322,7 @@ private:
     std::unique_ptr<PresetStarButton> presetStarButton;
     juce::StringArray favouritePresetKeys;
     juce::int64 favouritesFileTime = 0;
+    std::vector<serverpresets::Online> onlinePresets;
     int onlinePresetsRevision = -1;
     bool onlinePresetsVietnamese = true;
     Rect quickStripArea;
@@ -410,6 +420,7 @@ private:
     int shownCpuPercent = -1;
     int statusFingerprint = 0;
     int unchangedTicks = 0;
+    CommunityStore communityStore;
     std::unique_ptr<CalibrationOverlay> calibrationOverlay;
     std::unique_ptr<StudioModal> appDialog;
     std::unique_ptr<FloatingRecorder> floatingRecorder;
@@ -419,6 +430,7 @@ private:
     int aboutTabIndex = -1;
     std::unique_ptr<juce::Component> soundEffectsWindow;
     std::unique_ptr<KaraokeWindow> karaokeWindow;
+    std::unique_ptr<karaokescore::ScoreHub> scoreHub;
     int seenScoreSettingsRevision = -1;
     std::unique_ptr<ScaledTooltipWindow> tooltipWindow;
     juce::File lastTakeFolder;

@@ -413,6 +413,7 @@ bool QuickActions::setToggleHotkey (Toggle t, const juce::KeyPress& press)
 
 bool QuickActions::setStopAllHotkey (const juce::KeyPress& press) { return setBinding (stopAllKey, stopAllAction, press); }
 bool QuickActions::setTalkHotkey (const juce::KeyPress& press) { return setBinding (talkKey, talkAction, press); }
+bool QuickActions::setRecordHotkey (const juce::KeyPress& press) { return setBinding (recordKey, recordAction, press); }
 
 bool QuickActions::setPadHotkey (int pad, const juce::KeyPress& press)
 {

@@ -74,6 +74,7 @@ public:
     bool setToggleHotkey (Toggle, const juce::KeyPress&);
     bool setStopAllHotkey (const juce::KeyPress&);
     bool setTalkHotkey (const juce::KeyPress&);
+    bool setRecordHotkey (const juce::KeyPress&);
     bool setPadHotkey (int pad, const juce::KeyPress&);
 
     juce::KeyPress getToggleHotkey (Toggle t) const { return toggleKeys[(size_t) t]; }

@@ -30,6 +30,10 @@ public:
     void handleSessionResponse (const juce::var& reply, bool succeeded);
     int getSystemRevision() const { return systemRevision; }
 
+    // Whether the main window has its Livestream tab (set by its timer); while it is
+    // clear the list hides the action button of "open_library" items.
+    bool liveTabShown = false;
+
 private:
     int systemRevision = 0;
     juce::File file;

@@ -2,7 +2,8 @@
 // switch, the one-time reverb migration, the legacy theme switch, a hosted build and
 // what is left pointing at a destroyed window.
 #include "EditorFixture.h"
-#include "editor/EditorLinks.h"
+#include "pads/QuickActions.h"
+#include "updates/UpdateManager.h"
 
 using edtest::FreshSettings;
 using edtest::makeEditor;
@@ -188,12 +189,12 @@ TEST (EditorConstruction, AfterTeardownNothingPointsAtTheWindow)
     auto editor = makeEditor (processor);
     auto* lookAndFeel = &editor->getStudioLookAndFeel();
     EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), lookAndFeel);
-    EXPECT_TRUE (editorlinks::recordToggle (processor) != nullptr);
+    EXPECT_TRUE (processor.getQuickActions()->onRecordToggle != nullptr);
 
     editor.reset();
     EXPECT_FALSE (ModernLookAndFeel::liveInstances.contains (lookAndFeel));
     EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), lookAndFeel);
-    EXPECT_TRUE (editorlinks::recordToggle (processor) == nullptr);
+    EXPECT_TRUE (processor.getQuickActions()->onRecordToggle == nullptr);
 }
 
 TEST (EditorConstruction, TheRecordHotKeyActionReachesTheWindowOnlyWhileItLives)
@@ -201,9 +202,11 @@ TEST (EditorConstruction, TheRecordHotKeyActionReachesTheWindowOnlyWhileItLives)
     FreshSettings settings;
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
-    auto action = editorlinks::recordToggle (processor);
+    auto& quick = *processor.getQuickActions();
+    auto action = quick.onRecordToggle;
     ASSERT_TRUE (action != nullptr);
-    action();             // a take cannot start yet; the call must simply arrive safely
+    quick.runAction (QuickActions::recordAction);   // the hot key's path into the window
     editor.reset();
     action();             // a copy kept past the window does nothing
+    quick.runAction (QuickActions::recordAction);
 }

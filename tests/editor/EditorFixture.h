@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
-#include "editor/EditorLinks.h"
 #include "editor/PluginEditor.h"
 #include "support/TestHome.h"
 #include "ui/I18n.h"
@@ -31,7 +30,6 @@ public:
         i18n::resetForTests();
         theme::resetForTests();
         i18n::initialise();
-        editorlinks::resetForTests();
     }
 
     ~FreshSettings()

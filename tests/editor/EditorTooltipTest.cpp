@@ -2,7 +2,8 @@
 // display (the window reads the pointer's position from the desktop, as it does when
 // the tooltip window asks).
 #include "EditorFixture.h"
-#include "editor/EditorLinks.h"
+#include "pads/QuickActions.h"
+#include "updates/UpdateManager.h"
 
 using edtest::FreshSettings;
 using edtest::makeEditor;
@@ -43,9 +44,21 @@ TEST (EditorTooltips, RecordNamesItsHotKeyOnlyWhenOneIsBound)
 {
     FreshSettings settings;
     ShownEditor shown;
-    EXPECT_EQ (tipAt (*shown.editor, "record"), "Record");
-    editorlinks::setRecordKey (shown.processor, juce::KeyPress ('r', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0));
-    EXPECT_EQ (tipAt (*shown.editor, "record"), "Record (Ctrl+Alt+R)");
+    auto& quick = *shown.processor.getQuickActions();
+    quick.globalHotkeys = false;   // bindings inside the program only: nothing is grabbed on the display
+
+    // A fresh start binds Ctrl+Alt+R; the tip follows whatever the quick actions hold.
+    const struct { juce::KeyPress key; const char* tip; } cases[] = {
+        { quick.getRecordHotkey(), "Record (Ctrl+Alt+R)" },
+        { {}, "Record" },
+        { juce::KeyPress (juce::KeyPress::F1Key + 8, juce::ModifierKeys::shiftModifier, 0), "Record (Shift+F9)" },
+        { juce::KeyPress ('m', juce::ModifierKeys::ctrlModifier, 0), "Record (Ctrl+M)" },
+    };
+    for (const auto& c : cases)
+    {
+        quick.setRecordHotkey (c.key);
+        EXPECT_EQ (tipAt (*shown.editor, "record"), c.tip);
+    }
     EXPECT_EQ (tipAt (*shown.editor, "eq"), "Edit EQ");
     EXPECT_EQ (tipAt (*shown.editor, "pin"), "Keep the window on top");
     shown.editor->setWindowPinned (true);
@@ -59,15 +72,23 @@ TEST (EditorTooltips, TheVersionChipHasATipOnlyWithAnUpdate)
     ShownEditor shown;
     EXPECT_EQ (tipAt (*shown.editor, "version"), "");
 
-    editorlinks::UpdateState update;
-    update.available = true;
-    update.latestVersion = "1.14.0";
-    editorlinks::setUpdateState (shown.processor, update);
+    auto& updates = *shown.processor.updateManager;
+    UpdateManager::ReleaseInfo latest;
+    latest.latestVersion = "1.14.0";
+    const auto plainChip = regionNamed (*shown.editor, "version");
+
+    // An answer without a version is no update.
+    updates.setLatestRelease ({}, true, true);
+    shown.editor->resized();
+    EXPECT_EQ (tipAt (*shown.editor, "version"), "");
+
+    updates.setLatestRelease (latest, true, false);
     shown.editor->resized();
     EXPECT_EQ (tipAt (*shown.editor, "version"), "A new version is available");
+    EXPECT_GT (regionNamed (*shown.editor, "version").getWidth(), plainChip.getWidth());   // room for the dot
+    EXPECT_EQ (updates.getReleaseInfo().installedVersion, ZORVA_VERSION);
 
-    update.required = true;
-    editorlinks::setUpdateState (shown.processor, update);
+    updates.setLatestRelease (latest, true, true);
     shown.editor->resized();
     EXPECT_EQ (tipAt (*shown.editor, "version"), "Update required");
 }
