@@ -306,7 +306,8 @@ TEST_F (ProcessTapTest, AFailedStartLeavesNothingBehind)
 TEST_F (ProcessTapTest, DiagnosticsShowTargetCountersSourceAndTheLastError)
 {
     auto tap = makeTap ({}, true);
-    EXPECT_EQ (tap->getDiagnostics(), "Process Tap (all apps): callbacks 0, used 0, silent 0, source - (0 streams tapped)");
+    EXPECT_EQ (tap->getDiagnostics(), "Process Tap (all apps): callbacks 0, used 0, silent 0, source - (0 streams tapped), "
+                                      "overflows 0, latency 0.0 ms");
 
     const auto music = server->addAppStream (100, "spotify", "Spotify");
     server->setConnected (false, "down");
@@ -317,9 +318,17 @@ TEST_F (ProcessTapTest, DiagnosticsShowTargetCountersSourceAndTheLastError)
     const auto silence = stereo (16, 0.0f, 0.0f);
     server->playFromApp (music, silence.data(), 16);
 
+    // The record stream's overflows and latency, as it keeps them.
+    auto records = server->streamsOn (tap->getTapSinkName() + ".monitor");
+    ASSERT_EQ (records.size(), 1u);
+    records[0]->xruns = 3;
+    EXPECT_FLOAT_EQ (tap->getCaptureLatencyMs(), 10.0f);
+    EXPECT_EQ (tap->getOverflowCount(), 3);
+
     // A later success keeps the earlier error.
     EXPECT_EQ (tap->getDiagnostics(), "Process Tap (all apps): callbacks 1, used 1, silent 1, "
-                                      "source Monitor of Zorva Music Tap (1 streams tapped), last error: no sound server: down");
+                                      "source Monitor of Zorva Music Tap (1 streams tapped), overflows 3, latency 10.0 ms, "
+                                      "last error: no sound server: down");
 
     tap->setConfig ({ { music, 5 }, true });
     EXPECT_TRUE (tap->getDiagnostics().startsWith ("Process Tap (2 streams): "));

@@ -228,7 +228,7 @@ std::unique_ptr<PrivatePulseServer::Player> PrivatePulseServer::playTone (const 
 
     auto player = std::make_unique<Player>();
     player->child = spawn ({ "pacat", "--server=" + address(), "--playback", "--raw", "--device=" + sink,
-                             "--rate=48000", "--channels=2", "--format=float32le", "--latency-msec=20",
+                             "--rate=48000", "--channels=2", "--format=float32le", "--latency-msec=100",
                              "--client-name=" + appName, "--stream-name=" + appName + " tone",
                              file.getFullPathName() },
                            folder.getChildFile ("players.log"), environ);

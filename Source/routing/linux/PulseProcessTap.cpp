@@ -72,6 +72,7 @@ struct PulseProcessTap::Impl
     std::atomic<int> lastPacketFrames { 0 };
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> tappedStreams { 0 };
+    std::atomic<int> overflows { 0 }, overflowsOfEndedStreams { 0 };
 
     std::array<float, maxFrames> scratchLeft {}, scratchRight {};
 
@@ -287,6 +288,8 @@ struct PulseProcessTap::Impl
         for (auto it = monitored.begin(); it != monitored.end();)
         {
             const bool exists = std::any_of (streams.begin(), streams.end(), [&it] (auto& s) { return s.index == it->first; });
+            if (! exists && it->second.stream != nullptr)
+                overflowsOfEndedStreams += std::max (0, it->second.stream->getXRunCount());
             it = exists ? std::next (it) : monitored.erase (it);
         }
 
@@ -368,6 +371,7 @@ struct PulseProcessTap::Impl
             moved.clear();
         }
 
+        retireOverflows();
         tapRecord.reset();
         monitored.clear();
 
@@ -456,9 +460,29 @@ struct PulseProcessTap::Impl
         teardown();
     }
 
-    // Takes the record stream's latency; called with sessionLock held.
+    // Keeps the overflows of the streams about to end; called with sessionLock held.
+    void retireOverflows()
+    {
+        if (tapRecord != nullptr)
+            overflowsOfEndedStreams += std::max (0, tapRecord->getXRunCount());
+        for (auto& m : monitored)
+            if (m.second.stream != nullptr)
+                overflowsOfEndedStreams += std::max (0, m.second.stream->getXRunCount());
+        overflows = overflowsOfEndedStreams.load();
+    }
+
+    // Takes the record stream's latency and the overflows; called with sessionLock held.
+    // Both are kept by the streams themselves, so this never waits for the I/O thread.
     void refreshLatency()
     {
+        int total = overflowsOfEndedStreams.load();
+        if (tapRecord != nullptr)
+            total += std::max (0, tapRecord->getXRunCount());
+        for (auto& m : monitored)
+            if (m.second.stream != nullptr)
+                total += std::max (0, m.second.stream->getXRunCount());
+        overflows = total;
+
         soundserver::Stream* stream = tapRecord != nullptr ? tapRecord.get()
                                     : monitored.empty() ? nullptr : monitored.begin()->second.stream.get();
         if (stream != nullptr)
@@ -493,6 +517,7 @@ bool PulseProcessTap::isRunning() const { return impl->running.load(); }
 int PulseProcessTap::getPacketCount() const { return impl->packetCount.load(); }
 int PulseProcessTap::getLastPacketFrames() const { return impl->lastPacketFrames.load(); }
 int PulseProcessTap::getSilentPacketCount() const { return impl->silentPacketCount.load(); }
+int PulseProcessTap::getOverflowCount() const { return impl->overflows.load(); }
 
 float PulseProcessTap::getCaptureLatencyMs() const
 {
@@ -532,7 +557,9 @@ juce::String PulseProcessTap::getDiagnostics() const
          << ", used " << impl->packetCount.load()
          << ", silent " << impl->silentPacketCount.load()
          << ", source " << (source.isNotEmpty() ? source : juce::String ("-"))
-         << " (" << impl->tappedStreams.load() << " streams tapped)";
+         << " (" << impl->tappedStreams.load() << " streams tapped)"
+         << ", overflows " << impl->overflows.load()
+         << ", latency " << juce::String (impl->captureLatencyMs.load(), 1) << " ms";
     if (error.isNotEmpty())
         line << ", last error: " << error;
     return line;
