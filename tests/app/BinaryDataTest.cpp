@@ -114,14 +114,11 @@ bool endsWith (const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare (text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-// Resources/ of the source tree, found from this file's path (CMake compiles with
-// absolute paths); invalid when it cannot be found.
+// Resources/ of the source tree, as the build names it (this file's own path is
+// relative when ccache rewrites paths for a shared cache); invalid when it is not there.
 juce::File sourceResources()
 {
-    const juce::String here (__FILE__);
-    if (! juce::File::isAbsolutePath (here))
-        return {};
-    auto folder = juce::File (here).getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("Resources");
+    auto folder = juce::File (ZORVA_SOURCE_DIR).getChildFile ("Resources");
     return folder.isDirectory() ? folder : juce::File();
 }
 } // namespace

@@ -656,7 +656,7 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
                                              << ", latency " << health.outputLatencyMs;
     EXPECT_LE (tone.largestBlock.load(), 512);
     EXPECT_GT (device->getOutputLatencyInSamples(), 512);
-    EXPECT_NEAR (health.outputBuffer.targetFrames, 2 * 512, 512);   // the server fits its own latency in
+    EXPECT_NEAR (health.outputBuffer.targetFrames, 3 * 512, 512);   // the server fits its own latency in
     EXPECT_TRUE (health.threadNote.isNotEmpty());
 
     device->close();
@@ -700,7 +700,7 @@ TEST_F (PulseDeviceTypeOnAServer, AStarvedDeviceReportsItsDropoutsAndKeepsItsBuf
     device->start (&tone);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > 50 && health().outputLatencyMs > 0.0; }, 8000));
     const auto granted = health().outputBuffer;
-    EXPECT_NEAR (granted.targetFrames, 2 * 256, 256);   // the server fits its own latency in
+    EXPECT_NEAR (granted.targetFrames, 3 * 256, 256);   // the server fits its own latency in
     EXPECT_EQ (granted.requestFrames, 256);
 
     const auto before = health();

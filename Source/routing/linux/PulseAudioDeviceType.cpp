@@ -320,8 +320,9 @@ private:
             options.channels = outChannelsAvailable;
             options.rate = rate;
             options.fragmentFrames = blockSize;
-            // With the block in the queue, three blocks stand between rendering and the sink.
-            options.bufferFragments = 2;
+            // Three blocks in the server: a busy machine may keep the server itself from
+            // running for that long (measured with `make bench`, case PulseDeviceRoundTrip).
+            options.bufferFragments = 3;
             playStream = connection->play (options, [this] (float* data, int frames, int channels, double)
             {
                 render (data, frames, channels);

@@ -17,7 +17,7 @@ namespace soundserver
 // or more ahead (as far as the server's requests need, at most three) into a
 // preallocated lock-free queue that the playback stream's requests empty,
 // and takes the recorded frames from another. A device with an input only renders as
-// its record stream delivers. The server keeps two blocks of the playback stream.
+// its record stream delivers. The server keeps three blocks of the playback stream.
 //
 // Without a sound server the type lists nothing and opening a device fails with the
 // reason. Changes of the server's device list reach the device-type listeners on the
