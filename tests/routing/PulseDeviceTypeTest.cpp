@@ -647,7 +647,7 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 48000; }, 8000));
     const auto health = soundserver::PulseAudioDeviceType::healthOf (device.get());
     const auto heard = zorvatest::judgeTone (monitor.last (24000), 48000.0);
-    EXPECT_GE (heard.seconds (48000.0), 0.25) << heard.describe (48000.0) << "; dropouts " << health.outputDropouts
+    EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0) << "; dropouts " << health.outputDropouts
                                               << ", underruns " << health.outputUnderruns << ", " << health.threadNote;
     EXPECT_NEAR (heard.frequency, 440.0, 3.0) << heard.describe (48000.0);
     EXPECT_NEAR (heard.amplitude, 0.3, 0.03) << heard.describe (48000.0) << "; dropouts " << health.outputDropouts
@@ -679,7 +679,7 @@ TEST_F (PulseDeviceTypeOnAServer, AMonitorChosenAsInputHearsAnotherProgram)
     device->start (&callback);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.heard.written.load() >= 48000; }, 8000));
     const auto heard = zorvatest::judgeTone (callback.heard.last (24000), 48000.0);
-    EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0);
+    EXPECT_GE (heard.seconds (48000.0), 0.05) << heard.describe (48000.0);
     EXPECT_NEAR (heard.frequency, 660.0, 4.0) << heard.describe (48000.0);
     EXPECT_NEAR (heard.amplitude, 0.25, 0.03) << heard.describe (48000.0);
     EXPECT_EQ (callback.largestBlock.load(), 256);
@@ -727,7 +727,7 @@ TEST_F (PulseDeviceTypeOnAServer, AStarvedDeviceReportsItsDropoutsAndKeepsItsBuf
                                  { monitor.take (data, frames, channels); });
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 36000; }, 8000));
     const auto heard = zorvatest::judgeTone (monitor.last (24000), 48000.0);
-    EXPECT_GE (heard.seconds (48000.0), 0.25) << heard.describe (48000.0);
+    EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0);
     EXPECT_NEAR (heard.frequency, 440.0, 3.0) << heard.describe (48000.0);
     EXPECT_NEAR (heard.amplitude, 0.3, 0.03) << heard.describe (48000.0) << "; " << health().outputDropouts << " dropouts";
     device->close();

@@ -144,8 +144,10 @@ PrivatePulseServer::PrivatePulseServer (const std::vector<Sink>& sinks)
         envp.push_back (e.data());
     envp.push_back (nullptr);
 
+    // Real-time priority, as a desktop's server has it (through rtkit); a process that
+    // may not have it runs the server at normal priority.
     serverPid = spawn ({ "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F", scriptFile.getFullPathName(),
-                         "--use-pid-file=no", "--system=no", "--realtime=no", "--high-priority=no",
+                         "--use-pid-file=no", "--system=no", "--realtime=yes", "--high-priority=yes",
                          "--log-target=stderr" },
                        folder.getChildFile ("server.log"), envp.data());
     if (serverPid <= 0)
