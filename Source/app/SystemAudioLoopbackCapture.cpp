@@ -927,8 +927,10 @@ bool SystemAudioLoopbackCapture::setMacAutoRouteToLoopback (bool enable, const j
 
         if (target == nullptr)
         {
-            // Written down before it exists, so that a crash never leaves it behind.
-            d.journal.addModule (cableSinkName);
+            // Written down before it exists, so that a crash never leaves it behind; a
+            // journal that cannot be written refuses the change.
+            if (! d.journal.addModule (cableSinkName))
+                return false;
             createdModule = server->loadModule ("module-null-sink",
                                                 juce::String ("sink_name=") + cableSinkName
                                                     + " sink_properties='device.description=\"" + cableDescription + "\"'");
@@ -979,7 +981,11 @@ bool SystemAudioLoopbackCapture::setMacAutoRouteToLoopback (bool enable, const j
     }
 
     // Written down first, so that a crash never leaves the system playing into the cable.
-    d.journal.addDefaultSink (previous, targetName);
+    if (! d.journal.addDefaultSink (previous, targetName))
+    {
+        dropCreated();
+        return false;
+    }
     if (! server->setDefaultSink (targetName))
     {
         d.journal.removeDefaultSink();

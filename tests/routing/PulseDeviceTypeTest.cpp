@@ -234,6 +234,7 @@ TEST_F (PulseDeviceTypeTest, OfferedFirstInTheDeviceManagerAndOpenedByDefault)
 
 TEST_F (PulseDeviceTypeTest, TheCallbackHearsTheInputAndTheSinkHearsTheCallback)
 {
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice (speakers, microphone, 256);
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getName(), speakers);
@@ -243,7 +244,6 @@ TEST_F (PulseDeviceTypeTest, TheCallbackHearsTheInputAndTheSinkHearsTheCallback)
     EXPECT_TRUE (device->getAvailableSampleRates().contains (44100.0));
     EXPECT_TRUE (device->getAvailableSampleRates().contains (48000.0));
 
-    EchoCallback callback;
     device->start (&callback);
     EXPECT_EQ (callback.started, 1);
     EXPECT_EQ (callback.startedRate, 48000.0);
@@ -292,11 +292,11 @@ TEST_F (PulseDeviceTypeTest, OnlyTheActiveChannelsReachTheCallback)
 {
     // Input right only, output right only: the callback sees one of each, mapped to
     // the stream's second channel.
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice (speakers, microphone, 128, channels ({ 1 }), channels ({ 1 }));
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getActiveOutputChannels(), channels ({ 1 }));
 
-    EchoCallback callback;
     device->start (&callback);
     const auto in = ramp (128, 10);
     server->feedSource ("mic", in.data(), 128);
@@ -307,19 +307,20 @@ TEST_F (PulseDeviceTypeTest, OnlyTheActiveChannelsReachTheCallback)
     EXPECT_EQ (callback.lastOutputs, 1);
     for (int i = 0; i < 128; ++i)
     {
-        ASSERT_EQ (out[(size_t) i * 2], 0.0f);
-        ASSERT_FLOAT_EQ (out[(size_t) i * 2 + 1], 0.5f * in[(size_t) i * 2 + 1]);
+        EXPECT_EQ (out[(size_t) i * 2], 0.0f);
+        EXPECT_FLOAT_EQ (out[(size_t) i * 2 + 1], 0.5f * in[(size_t) i * 2 + 1]);
     }
+    device->stop();   // the audio thread runs on its own: stopped before the callback goes
 }
 
 TEST_F (PulseDeviceTypeTest, AnInputOnlyDeviceIsDrivenByItsRecordStream)
 {
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice ({}, microphone, 128);
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (server->liveStreamCount (true), 0);
     EXPECT_EQ (device->getName(), microphone);
 
-    EchoCallback callback;
     device->start (&callback);
 
     // 300 frames give two full blocks; the 44 left over wait for the next delivery.
@@ -342,13 +343,14 @@ TEST_F (PulseDeviceTypeTest, AnInputOnlyDeviceIsDrivenByItsRecordStream)
     EXPECT_EQ (callback.heardLeft[400], 0.0f);
     std::this_thread::sleep_for (std::chrono::milliseconds (20));
     EXPECT_EQ (callback.calls.load(), 4);   // nothing more came, nothing more ran
+    device->stop();
 }
 
 TEST_F (PulseDeviceTypeTest, NoCallbackRunsOnceStopHasReturned)
 {
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice (speakers, {}, 64);
     ASSERT_NE (device, nullptr);
-    EchoCallback callback;
     callback.slowDown = true;
     device->start (&callback);
 
@@ -477,9 +479,9 @@ TEST_F (PulseDeviceTypeTest, ReportsTheStreamsXRunsAndLatencies)
 // server's buffer, excepted). A missing input block is counted as well.
 TEST_F (PulseDeviceTypeTest, RequestsTheAudioThreadDidNotMeetAreCountedAsDropouts)
 {
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice (speakers, microphone, 128);
     ASSERT_NE (device, nullptr);
-    EchoCallback callback;
     callback.constantOut = 0.25f;
     device->start (&callback);
 
@@ -508,6 +510,7 @@ TEST_F (PulseDeviceTypeTest, RequestsTheAudioThreadDidNotMeetAreCountedAsDropout
         server->pull ("speakers", 3 * 128);
     }
     EXPECT_EQ (soundserver::PulseAudioDeviceType::healthOf (device.get()).outputDropouts, 1);
+    device->stop();
 }
 
 TEST_F (PulseDeviceTypeTest, DeviceListChangesReachListenersOnTheMessageThread)
@@ -630,6 +633,7 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
     EXPECT_TRUE (type->getDeviceNames (true).contains ("Monitor of Test Output A"));
     EXPECT_EQ (type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)], "Test Output A");
 
+    ToneCallback tone;   // outlives the device, whose thread calls it
     std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Test Output A", {}));
     ASSERT_NE (device, nullptr);
     const auto error = device->open ({}, channels ({ 0, 1 }), 48000.0, 512);
@@ -642,7 +646,6 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
                                  { monitor.take (data, frames, channels); });
     ASSERT_NE (record, nullptr);
 
-    ToneCallback tone;
     device->start (&tone);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 48000; }, 8000));
     const auto health = soundserver::PulseAudioDeviceType::healthOf (device.get());
@@ -655,7 +658,7 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
                                              << ", calls " << tone.calls.load() << ", queued " << health.queuedFrames
                                              << ", latency " << health.outputLatencyMs;
     EXPECT_LE (tone.largestBlock.load(), 512);
-    EXPECT_GT (device->getOutputLatencyInSamples(), 512);
+    EXPECT_GE (device->getOutputLatencyInSamples(), 512);   // the queue; the server may report 0 just after an underrun
     EXPECT_NEAR (health.outputBuffer.targetFrames, 3 * 512, 512);   // the server fits its own latency in
     EXPECT_TRUE (health.threadNote.isNotEmpty());
 
@@ -670,12 +673,12 @@ TEST_F (PulseDeviceTypeOnAServer, AMonitorChosenAsInputHearsAnotherProgram)
     auto player = server->playTone ("zorva_test_b", 660.0, 0.25f, "Tone Player");
     ASSERT_NE (player, nullptr);
 
+    ToneCallback callback;   // outlives the device, whose thread calls it
     std::unique_ptr<juce::AudioIODevice> device (type->createDevice ({}, "Monitor of Test Output B"));
     ASSERT_NE (device, nullptr);
     const auto error = device->open (channels ({ 0, 1 }), {}, 48000.0, 256);
     ASSERT_TRUE (error.isEmpty()) << error;
 
-    ToneCallback callback;
     device->start (&callback);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.heard.written.load() >= 48000; }, 8000));
     const auto heard = zorvatest::judgeTone (callback.heard.last (24000), 48000.0);
@@ -690,13 +693,13 @@ TEST_F (PulseDeviceTypeOnAServer, AMonitorChosenAsInputHearsAnotherProgram)
 // dropouts are counted, the buffer the device asked for stays, and the sound comes back.
 TEST_F (PulseDeviceTypeOnAServer, AStarvedDeviceReportsItsDropoutsAndKeepsItsBuffer)
 {
+    ToneCallback tone;   // outlives the device, whose thread calls it
     std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Test Output B", {}));
     ASSERT_NE (device, nullptr);
     const auto error = device->open ({}, channels ({ 0, 1 }), 48000.0, 256);
     ASSERT_TRUE (error.isEmpty()) << error;
     auto health = [&] { return soundserver::PulseAudioDeviceType::healthOf (device.get()); };
 
-    ToneCallback tone;
     device->start (&tone);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > 50 && health().outputLatencyMs > 0.0; }, 8000));
     const auto granted = health().outputBuffer;

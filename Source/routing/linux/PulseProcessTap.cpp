@@ -190,7 +190,11 @@ struct PulseProcessTap::Impl
         }
 
         const auto name = tapSinkPrefix + juce::String (ownPid) + "_" + juce::String (++tapSinkCounter);
-        journal.addModule (name);
+        if (! journal.addModule (name))
+        {
+            setError ("create tap failed: the sound-server journal cannot be written (" + journal.getFile().getFullPathName() + ")");
+            return false;
+        }
         tapModule = server->loadModule ("module-null-sink",
                                         "sink_name=" + name
                                         + " sink_properties='device.description=\"Zorva Music Tap\"'"
@@ -235,8 +239,12 @@ struct PulseProcessTap::Impl
     // for the whole-system tap, such a stream is left where it is.
     bool followMuting (bool atStart)
     {
+        const bool wasConnected = server->isConnected();
         const auto streams = server->getPlaybackStreams();
         const auto devices = server->getDevices();
+        // An empty answer from a server that is away says nothing of the streams.
+        if (! wasConnected || ! server->isConnected())
+            return ! atStart;
 
         for (auto it = moved.begin(); it != moved.end();)
         {
@@ -258,19 +266,21 @@ struct PulseProcessTap::Impl
             if (from.isEmpty())
                 continue;
             // A stream that left the null sink (the server or the user moved it) is
-            // taken back; it returns to where it was last at stop.
-            journal.addMove (s.index, from, tapSink);
-            if (server->moveAppStream (s.index, tapSink))
+            // taken back; it returns to where it was last at stop. A move that cannot be
+            // written down is not made.
+            const bool written = journal.addMove (s.index, from, tapSink);
+            if (written && server->moveAppStream (s.index, tapSink))
             {
                 moved[s.index] = from;
                 continue;
             }
-            journal.removeMove (s.index);
+            if (written)
+                journal.removeMove (s.index);
             moved.erase (s.index);
             if (atStart && ! target.processes.isEmpty())
             {
                 setError ("start failed: cannot move stream " + juce::String (s.index) + ": "
-                          + orUnknown (server->getError()));
+                          + (written ? orUnknown (server->getError()) : juce::String ("the sound-server journal cannot be written")));
                 return false;
             }
         }
@@ -349,9 +359,16 @@ struct PulseProcessTap::Impl
     {
         active = false;
         std::vector<std::uint32_t> leftInTapSink;
+        const bool wasConnected = server->isConnected();
+        const auto streams = moved.empty() ? std::vector<soundserver::AppStream>() : server->getPlaybackStreams();
+        if (! moved.empty() && (! wasConnected || ! server->isConnected()))
+        {
+            // The server cannot be asked: nothing is known of the moved streams, so
+            // their entries stay for the recovery.
+            moved.clear();
+        }
         if (! moved.empty())
         {
-            const auto streams = server->getPlaybackStreams();
             const auto devices = server->getDevices();
             const auto defaultSink = server->getState().defaultSink;
             for (auto& [index, from] : moved)
