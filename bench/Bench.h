@@ -15,6 +15,7 @@ struct Result
     double audioSeconds = 0;   // length of audio processed
     double wallSeconds = 0;    // time it took on one core
     double worstBlockMs = -1;  // optional: the slowest single block, when measured
+    std::string note;          // optional: further figures, printed on a line of their own
 };
 
 struct Case

@@ -44,6 +44,8 @@ int main (int argc, char** argv)
             std::printf ("%-28s %8.0f %13.1fx %11.3f ms\n", c.name.c_str(), c.sampleRate, speed, r.worstBlockMs);
         else
             std::printf ("%-28s %8.0f %13.1fx %14s\n", c.name.c_str(), c.sampleRate, speed, "-");
+        if (! r.note.empty())
+            std::printf ("    %s\n", r.note.c_str());
         std::fflush (stdout);
     }
     return 0;

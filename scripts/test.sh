@@ -31,4 +31,7 @@ for n in $(seq 90 140); do
 done
 [ -n "${DISPLAY:-}" ] || echo "warning: no Xvfb display could be started; window tests will fail" >&2
 
-cd "$build" && ctest --output-on-failure -j "$jobs"
+# Tests that start a private sound server take a slot of the "pulse" resource, so only
+# a few of them run at once however many jobs run.
+spec="$(cd "$(dirname "$0")/.." && pwd)/tests/resources.json"
+cd "$build" && ctest --output-on-failure -j "$jobs" --resource-spec-file "$spec"

@@ -105,7 +105,10 @@ CalvaneAudioProcessor::~CalvaneAudioProcessor()
     stopTimer();
     appLevelMeters.reset();
     mixOutActive.store (false);
-    mixOutSink.reset();
+    {
+        const juce::ScopedLock sl (routingLock);
+        mixOutSink.reset();
+    }
     notificationCenter.reset();
     updateManager.reset();
     quickActions.reset();
@@ -203,9 +206,13 @@ karaoke::ScoreSettings CalvaneAudioProcessor::getScoreSettings() const
 bool CalvaneAudioProcessor::setMixOutDevice (const juce::String& deviceName, juce::String& error)
 {
     // The audio thread stops feeding the ring from its next chunk; the old sink's
-    // callback ends with it.
+    // callback ends with it. The sink changes only under routingLock (the take info
+    // reads its state from another thread).
     mixOutActive.store (false);
-    mixOutSink.reset();
+    {
+        const juce::ScopedLock sl (routingLock);
+        mixOutSink.reset();
+    }
 
     std::unique_ptr<MixOutSink> sink;
     if (deviceName.isNotEmpty())
@@ -220,7 +227,10 @@ bool CalvaneAudioProcessor::setMixOutDevice (const juce::String& deviceName, juc
     }
     mixOutLatencyMs.store (sink != nullptr ? mixOutOutputLatencyMs (*sink) : 0.0);
 
-    mixOutSink = std::move (sink);
+    {
+        const juce::ScopedLock sl (routingLock);
+        mixOutSink = std::move (sink);
+    }
     mixOutActive.store (mixOutSink != nullptr);
 
     if (opened)

@@ -1,10 +1,14 @@
 // The support report's picture of the audio engine: load over the last ten seconds,
-// the music path, the mix-out output and the sound-server capture. Runs on the message
-// thread and only reads what the real-time threads keep up to date.
+// the music path, the mix-out output, the sound-server capture and the dropouts and
+// latencies of each of the program's streams. Runs on the message thread and only
+// reads what the real-time threads keep up to date.
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
+#include "app/compat/StandaloneHolder.h"
 #include "routing/DriftRing.h"
 #include "routing/MixOutSink.h"
+#include "routing/linux/PulseAudioDeviceType.h"
+#include "routing/linux/PulseServer.h"
 #include "routing/linux/SoundServer.h"
 
 namespace
@@ -95,10 +99,42 @@ juce::var CalvaneAudioProcessor::getSupportDiagnostics() const
         set (platform, "musicCaptureLatencyMs", (double) musicCaptureLatencyMs.load());
     }
 
+    // Every stream of the program through the sound server: what it lost and the
+    // latency in force now. Counts add up from the stream's start; -1 = no such stream,
+    // a latency below 0 = not known.
+    auto streams = object();
+    {
+        juce::AudioIODevice* device = nullptr;
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            device = holder->deviceManager.getCurrentAudioDevice();
+        const auto h = soundserver::PulseAudioDeviceType::healthOf (device);
+        set (streams, "audioThread", h.valid ? h.threadNote : juce::String());
+        set (streams, "ioThread", soundserver::ioThreadPriorityNote());
+        set (streams, "deviceOutputUnderruns", h.valid ? h.outputUnderruns : -1);
+        set (streams, "deviceOutputDropouts", h.valid ? h.outputDropouts : -1);
+        set (streams, "deviceInputOverruns", h.valid ? h.inputOverruns : -1);
+        set (streams, "deviceInputDropouts", h.valid ? h.inputDropouts : -1);
+        set (streams, "deviceOutputLatencyMs", h.valid ? h.outputLatencyMs : -1.0);
+        set (streams, "deviceInputLatencyMs", h.valid ? h.inputLatencyMs : -1.0);
+        set (streams, "deviceBufferFrames", h.valid ? h.outputBuffer.targetFrames : 0);
+
+        const bool capturing = loopbackCapture != nullptr;
+        set (streams, "captureOverruns", capturing ? loopbackCapture->streamOverflows.load() : -1);
+        set (streams, "captureLatencyMs", capturing ? loopbackCapture->streamLatencyMs.load() : -1.0);
+
+        // The mix-out's delay in force: the ring's target plus the stream's own.
+        const double streamMs = mixOutSink != nullptr ? mixOutSink->getDeviceLatencyMs() : -1.0;
+        set (streams, "mixOutUnderruns", mixOutSink != nullptr ? mixOutSink->getServerUnderruns() : -1);
+        set (streams, "mixOutLatencyMs", streamMs >= 0.0 && mixOutRing != nullptr
+                                             ? std::round ((streamMs + mixOutRing->targetLatencyMs.load()) * 10.0) / 10.0
+                                             : -1.0);
+    }
+
     auto result = object();
     set (result, "audioHealth", health);
     set (result, "music", music);
     set (result, "mixOut", mixOut);
     set (result, "linux", platform);
+    set (result, "streams", streams);
     return result;
 }

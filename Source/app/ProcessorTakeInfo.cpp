@@ -1,6 +1,7 @@
 // Recording entry points of the processor and the take info stored with every take.
 #include "app/PluginProcessor.h"
 #include "core/Version.h"
+#include "routing/MixOutSink.h"
 #include "app/SystemAudioLoopbackCapture.h"
 
 namespace
@@ -104,9 +105,14 @@ juce::var CalvaneAudioProcessor::makeTakeInfo() const
         .set ("mixedIn", mixMusicIntoOutput.load() && ! musicMuted.load())
         .set ("selfCaptureGuard", false);
 
-    // The take info is built on the recorder's threads, where the sink itself may be
-    // replaced at any moment: the published flag stands for it.
-    const bool mixOutRunning = mixOutActive.load();
+    // The take info is built on the recorder's threads; the sink is replaced only under
+    // routingLock, so its own state is read under it (a device that went away is no
+    // longer running, whatever was chosen).
+    bool mixOutRunning = false;
+    {
+        const juce::ScopedLock sl (routingLock);
+        mixOutRunning = mixOutActive.load() && mixOutSink != nullptr && mixOutSink->isRunning();
+    }
     JsonObject devices;
     devices.set ("driver", host.type)
         .set ("input", host.input)

@@ -196,6 +196,10 @@ public:
         auto background = juce::LookAndFeel::getDefaultLookAndFeel()
                               .findColour (juce::ResizableWindow::backgroundColourId);
 
+        // The holder's device manager makes JUCE's JACK type, which asks libjack for a
+        // server; asked first here, libjack stays silent when none runs.
+        soundserver::PulseAudioDeviceType::jackServerRuns();
+
         mainWindow = std::make_unique<FramelessStandaloneWindow> (getApplicationName(), background, settings);
         mainWindow->setName (getApplicationName());
 

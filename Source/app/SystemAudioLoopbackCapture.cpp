@@ -130,6 +130,7 @@ struct SystemAudioLoopbackCapture::Impl
     juce::String tapKey, tapDisplayName;
     bool tapWaiting = false;
     int lastPacketCount = 0, lastSilentCount = 0;
+    int endedOverflows = 0;          // of the record streams already closed (a tap counts its own)
     juce::uint32 lastAudibleMs = 0, lastPacketMs = 0, tapStartMs = 0;
     bool multiOutputHandled = false;
     int loopbackAvailability = 1;
@@ -280,6 +281,7 @@ void SystemAudioLoopbackCapture::Impl::connect()
     if (tap != nullptr && (! connected || tapServer != server))
     {
         tap->stop();
+        endedOverflows += tap->getOverflowCount();
         tap.reset();
         tapServer.reset();
         tapRunning.store (false);
@@ -495,8 +497,26 @@ void SystemAudioLoopbackCapture::Impl::runCycle()
         if (owner.restartRequested.load() || owner.threadShouldExit())
             break;
 
+        // Both read what the streams keep; nothing here waits for the server's I/O thread.
         if (tap != nullptr)
+        {
             tapLatencyMs.store (tap->getCaptureLatencyMs(), relaxed);
+            owner.streamOverflows.store (endedOverflows + tap->getOverflowCount(), relaxed);
+            owner.streamLatencyMs.store (tap->isRunning() ? (double) tapLatencyMs.load (relaxed) : -1.0, relaxed);
+        }
+        else
+        {
+            int overflows = endedOverflows;
+            double latency = -1.0;
+            for (auto& slot : slots)
+                if (slot->stream != nullptr)
+                {
+                    overflows += std::max (0, slot->stream->getXRunCount());
+                    latency = std::max (latency, slot->stream->getLatencyMs());
+                }
+            owner.streamOverflows.store (overflows, relaxed);
+            owner.streamLatencyMs.store (latency, relaxed);
+        }
 
         const int packets = owner.packetCount.load();
         const bool newPackets = packets != previousPackets;
@@ -684,6 +704,8 @@ void SystemAudioLoopbackCapture::Impl::closeSlots()
     // Ending a stream waits for its callback, so the slot memory outlives every call.
     for (auto& slot : slots)
     {
+        if (slot->stream != nullptr)
+            endedOverflows += std::max (0, slot->stream->getXRunCount());
         slot->stream.reset();
         slot->started = false;
     }
@@ -696,6 +718,7 @@ void SystemAudioLoopbackCapture::Impl::endOfRun()
     if (tap != nullptr)
     {
         tap->stop();
+        endedOverflows += tap->getOverflowCount();
         tap.reset();
         tapRunning.store (false);
     }
@@ -904,8 +927,10 @@ bool SystemAudioLoopbackCapture::setMacAutoRouteToLoopback (bool enable, const j
 
         if (target == nullptr)
         {
-            // Written down before it exists, so that a crash never leaves it behind.
-            d.journal.addModule (cableSinkName);
+            // Written down before it exists, so that a crash never leaves it behind; a
+            // journal that cannot be written refuses the change.
+            if (! d.journal.addModule (cableSinkName))
+                return false;
             createdModule = server->loadModule ("module-null-sink",
                                                 juce::String ("sink_name=") + cableSinkName
                                                     + " sink_properties='device.description=\"" + cableDescription + "\"'");
@@ -956,7 +981,11 @@ bool SystemAudioLoopbackCapture::setMacAutoRouteToLoopback (bool enable, const j
     }
 
     // Written down first, so that a crash never leaves the system playing into the cable.
-    d.journal.addDefaultSink (previous, targetName);
+    if (! d.journal.addDefaultSink (previous, targetName))
+    {
+        dropCreated();
+        return false;
+    }
     if (! server->setDefaultSink (targetName))
     {
         d.journal.removeDefaultSink();

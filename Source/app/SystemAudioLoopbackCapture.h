@@ -61,6 +61,8 @@ public:
     std::atomic<int> loopbackHint { 0 };        // 0 nothing, 1 no cable exists, 2 a cable exists but is not used
     std::atomic<bool> autoRouteActive { false };
     std::atomic<int> packetCount { 0 };         // blocks delivered by any source
+    std::atomic<int> streamOverflows { 0 };     // frames the server dropped before the capture read them
+    std::atomic<double> streamLatencyMs { -1.0 };  // the recording stream's latency in force; < 0 unknown
 
     struct Impl;
 

@@ -105,6 +105,11 @@ public:
         return stream != nullptr ? stream->getLatencyMs() : -1.0;
     }
 
+    int getServerUnderruns() const override
+    {
+        return stream != nullptr ? std::max (0, stream->getXRunCount()) : 0;
+    }
+
 private:
     std::shared_ptr<soundserver::Server> server;
     juce::String deviceName;

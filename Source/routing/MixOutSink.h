@@ -29,4 +29,6 @@ public:
     virtual bool isRunning() const = 0;
     // The output latency in ms; negative when unknown.
     virtual double getDeviceLatencyMs() const { return -1.0; }
+    // Times the server ran out of the mix before the next block came.
+    virtual int getServerUnderruns() const { return 0; }
 };

@@ -2,6 +2,7 @@
 // and checks what it leaves in its settings file.
 #include <gtest/gtest.h>
 #include "core/Paths.h"
+#include "routing/linux/PulseAudioDeviceType.h"
 #include "support/TestHome.h"
 #include "RunningApp.h"
 #include "DesktopWindows.h"
@@ -33,7 +34,8 @@ TEST (ProgramRun, FirstStartImportsThenTerminationSavesWithoutAsking)
         props.save();
     }
 
-    RunningApp app (home);
+    const auto output = scratch.folder.getChildFile ("output.txt");
+    RunningApp app (home, output);
     ASSERT_GT (app.pid, 0);
 
     auto settings = settingsIn (home, "Zorva Studio");
@@ -51,6 +53,14 @@ TEST (ProgramRun, FirstStartImportsThenTerminationSavesWithoutAsking)
     EXPECT_TRUE (saved.containsKey ("filterState"));         // the plug-in state was saved on the way out
     EXPECT_TRUE (saved.containsKey ("windowX"));
     EXPECT_TRUE (home.getChildFile ("Documents/Zorva Studio/Recordings").isDirectory());
+
+    // Without a JACK server the program says nothing about JACK (libjack's complaints
+    // that no server runs, its clean-up lines at exit).
+    if (! soundserver::PulseAudioDeviceType::jackServerRuns())
+    {
+        for (auto& line : juce::StringArray::fromLines (output.loadFileAsString()))
+            EXPECT_FALSE (line.containsIgnoreCase ("jack")) << line;
+    }
 }
 
 TEST (ProgramRun, CorruptSettingsAreKeptAsideAndTheProgramStarts)

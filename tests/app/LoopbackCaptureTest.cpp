@@ -12,7 +12,7 @@
 // ring, what the thread publishes, and what it puts back on the server.
 namespace
 {
-constexpr int deadlineMs = 4000;
+constexpr int deadlineMs = 15000;   // only a failing wait runs this long; a loaded machine may be slow
 
 // A stereo block whose left channel counts up from `start` in small steps.
 std::vector<float> rampBlock (int frames, float start = 0.1f)

@@ -3,6 +3,7 @@
 // the tests that check what it leaves behind.
 #include <juce_core/juce_core.h>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -16,7 +17,8 @@ struct RunningApp
 {
     pid_t pid = -1;
 
-    explicit RunningApp (const juce::File& home)
+    // With an output file, the program's standard output and error go there.
+    explicit RunningApp (const juce::File& home, const juce::File& output = {})
     {
         std::vector<std::string> env;
         for (char** e = environ; *e != nullptr; ++e)
@@ -38,8 +40,17 @@ struct RunningApp
         envp.push_back (nullptr);
         std::string exe = ZORVA_STUDIO_EXE;
         char* argv[] = { exe.data(), nullptr };
-        if (posix_spawn (&pid, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0)
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        const auto outputPath = output.getFullPathName().toStdString();
+        if (output != juce::File())
+        {
+            posix_spawn_file_actions_addopen (&actions, 1, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        }
+        if (posix_spawn (&pid, exe.c_str(), &actions, nullptr, argv, envp.data()) != 0)
             pid = -1;
+        posix_spawn_file_actions_destroy (&actions);
     }
 
     // The exit status when the program has ended (it is then reaped), else -1. Does not wait.

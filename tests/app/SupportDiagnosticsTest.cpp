@@ -1,4 +1,4 @@
-// The support report's picture of the audio engine: its four parts, their keys in
+// The support report's picture of the audio engine: its five parts, their keys in
 // order, and what each shows before any audio, with a load history, with a mix-out
 // output and while the karaoke window feeds the music.
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ TEST_F (SupportDiagnostics, PartsAndKeysInOrderBeforeAnyAudio)
     CalvaneAudioProcessor p;
     const auto d = p.getSupportDiagnostics();
 
-    EXPECT_EQ (keysOf (d).joinIntoString (","), "audioHealth,music,mixOut,linux");
+    EXPECT_EQ (keysOf (d).joinIntoString (","), "audioHealth,music,mixOut,linux,streams");
     EXPECT_EQ (keysOf (d["audioHealth"]).joinIntoString (","),
                "windowSeconds,blocks,loadMinPct,loadP99Pct,loadMaxPct,deadlineMs,overloadsWatched,"
                "overloadsInWindow,overloadsTotal,cpuLoadPct,xruns");
@@ -55,6 +55,16 @@ TEST_F (SupportDiagnostics, PartsAndKeysInOrderBeforeAnyAudio)
     EXPECT_EQ (d["music"]["captureDiagnostics"].toString(), p.getMusicCaptureDiagnostics());
     EXPECT_TRUE ((bool) d["linux"]["processTapSupported"]);
     EXPECT_EQ (d["linux"]["soundServer"].toString(), "fake 1");
+
+    // Without the program's own device or a mix-out, their streams are absent (-1).
+    EXPECT_EQ (keysOf (d["streams"]).joinIntoString (","),
+               "audioThread,ioThread,deviceOutputUnderruns,deviceOutputDropouts,deviceInputOverruns,"
+               "deviceInputDropouts,deviceOutputLatencyMs,deviceInputLatencyMs,deviceBufferFrames,"
+               "captureOverruns,captureLatencyMs,mixOutUnderruns,mixOutLatencyMs");
+    for (auto* key : { "deviceOutputUnderruns", "deviceOutputDropouts", "deviceInputOverruns", "deviceInputDropouts",
+                       "deviceOutputLatencyMs", "mixOutUnderruns", "mixOutLatencyMs" })
+        EXPECT_EQ ((double) d["streams"][key], -1.0) << key;
+    EXPECT_GE ((int) d["streams"]["captureOverruns"], 0);
 }
 
 TEST_F (SupportDiagnostics, OneBlockAtThreePointTwoPercentCapsTheP99AtTheMaximum)
@@ -80,6 +90,15 @@ TEST_F (SupportDiagnostics, MixOutAndKaraokeParts)
     EXPECT_EQ (mixOut["device"].toString(), "OBS Capture");
     EXPECT_TRUE ((bool) mixOut["running"]);
     EXPECT_NEAR ((double) mixOut["bufferMs"], 20.0, 1e-3);   // 960 frames at 48 kHz
+
+    // The mix-out's own stream: what the server ran short of, and the delay in force
+    // (the ring's 20 ms target and the stream's 10 ms).
+    auto streams = p.getSupportDiagnostics()["streams"];
+    EXPECT_EQ ((int) streams["mixOutUnderruns"], 0);
+    EXPECT_EQ ((double) streams["mixOutLatencyMs"], 30.0);
+    for (auto* stream : server->streamsOn ("obs_capture"))
+        stream->xruns = 4;
+    EXPECT_EQ ((int) p.getSupportDiagnostics()["streams"]["mixOutUnderruns"], 4);
 
     struct Case { int method; const char* name; };
     for (auto c : { Case { 0, "unknown" }, Case { 1, "stream" }, Case { 3, "script" } })

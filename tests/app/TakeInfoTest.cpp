@@ -3,6 +3,8 @@
 #include "core/Paths.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "pages/SupportMonitor.h"
+#include "core/SharedSettings.h"
+#include "support/FakeSoundServer.h"
 #include "updates/NotificationCenter.h"
 
 namespace
@@ -305,4 +307,25 @@ TEST (ServiceHooks, SessionExchangeAndClientDescriptionReachTheirServices)
 
     p.sessionHooks.catalogueRevision (42);
     EXPECT_EQ (p.presetCatalog->getRequestedRevision(), 42);
+}
+
+// "mixOutRunning" is the mix-out sink's own state: an output that went away after it was
+// chosen is no longer running, though the choice stands.
+TEST (TakeInfo, MixOutRunningFollowsTheSinkItself)
+{
+    auto server = std::make_shared<FakeSoundServer>();
+    server->addSink ("obs_capture", "OBS Capture");
+    soundserver::setSharedForTests (server);
+    sharedsettings::setValue ("mixOutDevice", juce::String());
+    {
+        CalvaneAudioProcessor p;
+        juce::String error;
+        ASSERT_TRUE (p.setMixOutDevice ("OBS Capture", error)) << error;
+        EXPECT_TRUE ((bool) p.makeTakeInfo()["devices"]["mixOutRunning"]);
+
+        server->removeDevice ("obs_capture");
+        EXPECT_FALSE ((bool) p.makeTakeInfo()["devices"]["mixOutRunning"]);
+        EXPECT_EQ (p.makeTakeInfo()["devices"]["mixOut"].toString(), "OBS Capture");
+    }
+    soundserver::setSharedForTests (nullptr);
 }

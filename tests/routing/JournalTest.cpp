@@ -10,15 +10,12 @@
 
 namespace
 {
-// The id of a process that has ended.
+// A process id no process can have: one above the system's largest. (The id of a
+// child that just ended may already belong to another process on a busy machine.)
 int deadPid()
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit (0);
-    int status = 0;
-    ::waitpid (child, &status, 0);
-    return (int) child;
+    const auto max = juce::File ("/proc/sys/kernel/pid_max").loadFileAsString().trim().getIntValue();
+    return (max > 0 ? max : 4194304) + 1;
 }
 
 juce::File journalOf (const juce::File& folder, int pid)
@@ -230,5 +227,22 @@ TEST_F (JournalTest, WithoutAServerTheJournalsWait)
     server->setConnected (false, "down");
     EXPECT_EQ (soundserver::Journal::recover (*server, scratch.folder), 0);
     EXPECT_TRUE (file.existsAsFile());
+}
+
+// Recovery puts back only what the program makes: a journal naming a sound card (damaged
+// or written by someone else) neither unloads its module nor moves streams out of it.
+TEST_F (JournalTest, ASoundCardNamedInAJournalIsLeftAlone)
+{
+    auto& card = server->addSink ("alsa_output.pci", "Built-in Audio", "pci", {}, 77);
+    card.facts.isNullSink = false;
+    card.facts.isVirtual = false;
+    const auto music = server->addAppStream (100, "spotify", "Spotify", "alsa_output.pci");
+    writeLines (journalOf (scratch.folder, deadPid()),
+                { "{\"kind\":\"module\",\"sink\":\"alsa_output.pci\"}", moveLine (music, "speakers", "alsa_output.pci") });
+
+    server->actions.clear();
+    EXPECT_EQ (soundserver::Journal::recover (*server, scratch.folder), 0);
+    EXPECT_TRUE (server->actions.empty()) << server->actions.size();
+    EXPECT_EQ (server->sinkOf (music), "alsa_output.pci");
 }
 }

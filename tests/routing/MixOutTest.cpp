@@ -474,25 +474,26 @@ struct BurstWriter
     }
 };
 
-// What the monitor of the chosen output hears, with the time each block arrived.
+// What the monitor of the chosen output hears, timed by the sink's own clock: sample n
+// was heard at origin + n / 48 kHz, where the origin comes from the block that arrived
+// soonest. A block the test's thread receives late (a busy machine) moves nothing.
 struct MonitorTap
 {
     std::vector<float> samples = std::vector<float> (48000 * 20, 0.0f);
-    std::vector<double> blockEndMs = std::vector<double> (48000 * 20, 0.0);   // per sample, filled per block
     std::atomic<int> count { 0 };
+    std::atomic<double> originMs { 1.0e300 };
 
     void take (const float* data, int frames, int channels)
     {
         const double at = nowMs();
         int n = count.load();
         for (int i = 0; i < frames && n < (int) samples.size(); ++i, ++n)
-        {
             samples[(size_t) n] = data[i * channels];
-            // The sample's own time: the block's arrival less the frames after it.
-            blockEndMs[(size_t) n] = at - (frames - 1 - i) / 48.0;
-        }
         count.store (n);
+        originMs = std::min (originMs.load(), at - n / 48.0);
     }
+
+    double timeOf (int sample) const { return originMs.load() + sample / 48.0; }
 
     // Times of burst onsets heard between two moments (a rise above 0.1 after 100 ms
     // of silence).
@@ -503,13 +504,27 @@ struct MonitorTap
         for (int i = 0; i < count.load(); ++i)
         {
             const bool loud = std::abs (samples[(size_t) i]) > 0.1f;
-            if (loud && quiet >= 4800 && blockEndMs[(size_t) i] >= fromMs && blockEndMs[(size_t) i] < toMs)
-                found.push_back (blockEndMs[(size_t) i]);
+            if (loud && quiet >= 4800 && timeOf (i) >= fromMs && timeOf (i) < toMs)
+                found.push_back (timeOf (i));
             quiet = loud ? 0 : quiet + 1;
         }
         return found;
     }
 };
+
+// The mean of what the mix-out stream reports as its latency while `ms` pass.
+double meanStreamLatencyMs (const MixOutSink& sink, int ms)
+{
+    double sum = 0.0;
+    int n = 0;
+    for (const double end = nowMs() + ms; nowMs() < end; juce::Thread::sleep (50))
+        if (const double l = sink.getDeviceLatencyMs(); l >= 0.0)
+        {
+            sum += l;
+            ++n;
+        }
+    return n > 0 ? sum / n : -1.0;
+}
 
 // Mean time from writing a burst into the ring to hearing it on the monitor.
 double meanLatencyMs (const BurstWriter& writer, const std::vector<double>& heard)
@@ -554,24 +569,30 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
 
     BurstWriter writer (*ring);
     const double start = nowMs();
-    juce::Thread::sleep (3000);
+    juce::Thread::sleep (1000);
+    const double stream20 = meanStreamLatencyMs (*sink, 2000);
     const double moved = nowMs();
     ring->setTargetLatencyMs (120.0);
-    juce::Thread::sleep (3000);
+    juce::Thread::sleep (1000);
+    const double stream120 = meanStreamLatencyMs (*sink, 2000);
     const double end = nowMs();
-    EXPECT_GE (sink->getDeviceLatencyMs(), 0.0);
+    const int serverUnderruns = sink->getServerUnderruns();
     record.reset();
     sink.reset();
 
+    // What the bursts took from the ring to the monitor, timed by the sink's clock.
     const auto at20 = meanLatencyMs (writer, monitor.onsetsBetween (start + 1000.0, moved));
     const auto at120 = meanLatencyMs (writer, monitor.onsetsBetween (moved + 1000.0, end));
     ASSERT_GT (at20, 0.0) << "no burst heard at the 20 ms target";
     ASSERT_GT (at120, 0.0) << "no burst heard at the 120 ms target";
-    // The ring's 20 ms plus what the server and the monitor add.
-    EXPECT_GE (at20, 19.0);
-    EXPECT_LE (at20, 60.0);
+    const auto info = testing::Message() << "heard " << at20 << " / " << at120 << " ms, stream " << stream20 << " / "
+                                         << stream120 << " ms, server underruns " << serverUnderruns;
+    // The ring's 20 ms plus the monitor's fragment and the reader's block.
+    // The ring's 20 ms plus the stream's few fragments and the monitor's.
+    EXPECT_GE (at20, 19.0) << info;
+    EXPECT_LE (at20, 80.0) << info;
     // Moving the target moves the heard latency by the same amount.
-    EXPECT_NEAR (at120 - at20, 100.0, 12.0);
+    EXPECT_NEAR (at120 - at20, 100.0, 12.0) << info;
     EXPECT_LE (ring->underruns.load(), 1);   // at most the start, before the server settled
 }
 

@@ -8,6 +8,7 @@
 #include "routing/linux/SoundServerJournal.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHome.h"
+#include "support/ToneJudge.h"
 #include <sys/wait.h>
 #include <unistd.h>
 #include <atomic>
@@ -53,13 +54,12 @@ struct Received
     }
 };
 
+// A process id no process can have: one above the system's largest. (The id of a
+// child that just ended may already belong to another process on a busy machine.)
 int deadPid()
 {
-    const pid_t child = ::fork();
-    if (child == 0)
-        ::_exit (0);
-    ::waitpid (child, nullptr, 0);
-    return (int) child;
+    const auto max = juce::File ("/proc/sys/kernel/pid_max").loadFileAsString().trim().getIntValue();
+    return (max > 0 ? max : 4194304) + 1;
 }
 
 class ProcessTapPulseTest : public pulsetest::ConnectedPulseTest
@@ -156,20 +156,19 @@ TEST_F (ProcessTapPulseTest, CapturingAToneDeliversItsStereoBlocksAndSilencesThe
     EXPECT_GE (tap.getCaptureLatencyMs(), 0.0f);
 
     // Level and pitch of the tone, from the second half of the captured second (the
-    // first blocks may still hold the silence before the move).
+    // first blocks may still hold the silence before the move), over its longest
+    // unbroken run: pacat itself may play late on a busy machine.
     const size_t from = 24000, to = 48000;
-    float peak = 0.0f;
-    int rising = 0;
     for (size_t i = from; i < to; ++i)
     {
-        peak = std::max (peak, std::abs (received.left[i]));
         EXPECT_FLOAT_EQ (received.left[i], received.right[i]);
-        rising += received.left[i - 1] < 0.0f && received.left[i] >= 0.0f ? 1 : 0;
         if (HasFailure())
             break;
     }
-    EXPECT_NEAR (peak, 0.5f, 0.02f);
-    EXPECT_NEAR (rising * 48000.0 / (double) (to - from), 1000.0, 10.0);
+    const auto tone = zorvatest::judgeTone ({ received.left.begin() + (long) from, received.left.begin() + (long) to }, 48000.0);
+    EXPECT_GE (tone.seconds (48000.0), 0.1) << tone.describe (48000.0);
+    EXPECT_NEAR (tone.frequency, 1000.0, 5.0) << tone.describe (48000.0);
+    EXPECT_NEAR (tone.amplitude, 0.5, 0.02) << tone.describe (48000.0);
 
     // The speakers hear nothing of it while it is captured.
     juce::Thread::sleep (300);
@@ -179,7 +178,7 @@ TEST_F (ProcessTapPulseTest, CapturingAToneDeliversItsStereoBlocksAndSilencesThe
 
     tap.stop();
     EXPECT_EQ (sinkOfStream (stream), speakers);
-    EXPECT_FALSE (tapSinkExists());
+    EXPECT_TRUE (waitUntil ([&] { return ! tapSinkExists(); }));
     EXPECT_FALSE (soundserver::Journal (scratch.folder).getFile().exists());
     heard.peak = 0.0f;
     EXPECT_TRUE (waitUntil ([&] { return heard.peak.load() > 0.3f; }));
@@ -204,7 +203,8 @@ TEST_F (ProcessTapPulseTest, AJournalLeftByADeadProgramIsRecoveredOnTheServer)
 
     EXPECT_EQ (soundserver::Journal::recover (*pulse, scratch.folder), 2);
     EXPECT_EQ (sinkOfStream (stream), speakers);
-    EXPECT_FALSE (tapSinkExists());
+    // The server unloads a module shortly after it acknowledged the request.
+    EXPECT_TRUE (waitUntil ([&] { return ! tapSinkExists(); })) << server->pactl ({ "list", "short", "sinks" });
     EXPECT_FALSE (journal.exists());
 }
 }

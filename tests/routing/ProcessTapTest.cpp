@@ -306,7 +306,8 @@ TEST_F (ProcessTapTest, AFailedStartLeavesNothingBehind)
 TEST_F (ProcessTapTest, DiagnosticsShowTargetCountersSourceAndTheLastError)
 {
     auto tap = makeTap ({}, true);
-    EXPECT_EQ (tap->getDiagnostics(), "Process Tap (all apps): callbacks 0, used 0, silent 0, source - (0 streams tapped)");
+    EXPECT_EQ (tap->getDiagnostics(), "Process Tap (all apps): callbacks 0, used 0, silent 0, source - (0 streams tapped), "
+                                      "overflows 0, latency 0.0 ms");
 
     const auto music = server->addAppStream (100, "spotify", "Spotify");
     server->setConnected (false, "down");
@@ -317,9 +318,17 @@ TEST_F (ProcessTapTest, DiagnosticsShowTargetCountersSourceAndTheLastError)
     const auto silence = stereo (16, 0.0f, 0.0f);
     server->playFromApp (music, silence.data(), 16);
 
+    // The record stream's overflows and latency, as it keeps them.
+    auto records = server->streamsOn (tap->getTapSinkName() + ".monitor");
+    ASSERT_EQ (records.size(), 1u);
+    records[0]->xruns = 3;
+    EXPECT_FLOAT_EQ (tap->getCaptureLatencyMs(), 10.0f);
+    EXPECT_EQ (tap->getOverflowCount(), 3);
+
     // A later success keeps the earlier error.
     EXPECT_EQ (tap->getDiagnostics(), "Process Tap (all apps): callbacks 1, used 1, silent 1, "
-                                      "source Monitor of Zorva Music Tap (1 streams tapped), last error: no sound server: down");
+                                      "source Monitor of Zorva Music Tap (1 streams tapped), overflows 3, latency 10.0 ms, "
+                                      "last error: no sound server: down");
 
     tap->setConfig ({ { music, 5 }, true });
     EXPECT_TRUE (tap->getDiagnostics().startsWith ("Process Tap (2 streams): "));
@@ -415,5 +424,47 @@ TEST_F (ProcessTapTest, WithoutMutingTheWholeSystemTapFollowsNewStreams)
     EXPECT_EQ (server->playFromApp (later, block.data(), 20), 1);
     EXPECT_EQ (server->playFromApp (own, block.data(), 20), 0);
     EXPECT_EQ (blocks.size(), 1u);
+}
+
+// A tap stopped while the server cannot be reached knows nothing of the streams it moved:
+// their entries stay in the journal for the recovery, with the null sink's.
+TEST_F (ProcessTapTest, LosingTheServerBeforeTheStopKeepsEveryEntry)
+{
+    const auto music = server->addAppStream (100, "spotify", "Spotify");
+    auto tap = makeTap ({}, true);
+    tap->start();
+    ASSERT_TRUE (tap->isRunning());
+    ASSERT_EQ (server->sinkOf (music), tap->getTapSinkName());
+
+    server->setConnected (false, "gone");
+    tap->stop();
+    const auto text = journalFile().loadFileAsString();
+    EXPECT_TRUE (text.contains ("\"move\"")) << text;
+    EXPECT_TRUE (text.contains ("\"module\"")) << text;
+
+    // Back again, the recovery of this process's journal puts the stream back.
+    server->setConnected (true);
+    EXPECT_EQ (soundserver::Journal::recover (*server, scratch.folder, true), 2);
+    EXPECT_EQ (server->sinkOf (music), "speakers");
+}
+
+// A journal that cannot be written (a full disk, a data folder that cannot be made)
+// refuses the change: no null sink is loaded and no stream is moved, and the tap says why.
+TEST_F (ProcessTapTest, AJournalThatCannotBeWrittenRefusesTheTap)
+{
+    const auto music = server->addAppStream (100, "spotify", "Spotify");
+    const auto blocker = scratch.folder.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("a file where the data folder should be"));
+    soundserver::Journal journal (blocker.getChildFile ("data"));
+    EXPECT_FALSE (journal.addMove (1, "speakers", "zorva_music_tap_1_1"));
+
+    PulseProcessTap tap (nullptr, server, blocker.getChildFile ("data"));
+    tap.setConfig ({ {}, true });
+    server->actions.clear();
+    tap.start();
+    EXPECT_FALSE (tap.isRunning());
+    EXPECT_TRUE (server->actions.empty()) << server->actions.size();
+    EXPECT_EQ (server->sinkOf (music), "speakers");
+    EXPECT_TRUE (tap.getDiagnostics().contains ("journal cannot be written")) << tap.getDiagnostics();
 }
 }

@@ -7,6 +7,7 @@
 #include "support/PrivatePulseServer.h"
 #include "routing/linux/PulseServer.h"
 #include "support/TestHome.h"
+#include "support/ToneJudge.h"
 
 #include <atomic>
 #include <cmath>
@@ -137,6 +138,12 @@ protected:
         return device;
     }
 
+    // Frames the device's audio thread has rendered and the playback stream not taken.
+    static int queued (juce::AudioIODevice& device)
+    {
+        return soundserver::PulseAudioDeviceType::healthOf (&device).queuedFrames;
+    }
+
     std::shared_ptr<FakeSoundServer> server;
     std::unique_ptr<soundserver::PulseAudioDeviceType> type;
 };
@@ -227,6 +234,7 @@ TEST_F (PulseDeviceTypeTest, OfferedFirstInTheDeviceManagerAndOpenedByDefault)
 
 TEST_F (PulseDeviceTypeTest, TheCallbackHearsTheInputAndTheSinkHearsTheCallback)
 {
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice (speakers, microphone, 256);
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getName(), speakers);
@@ -236,34 +244,43 @@ TEST_F (PulseDeviceTypeTest, TheCallbackHearsTheInputAndTheSinkHearsTheCallback)
     EXPECT_TRUE (device->getAvailableSampleRates().contains (44100.0));
     EXPECT_TRUE (device->getAvailableSampleRates().contains (48000.0));
 
-    EchoCallback callback;
     device->start (&callback);
     EXPECT_EQ (callback.started, 1);
     EXPECT_EQ (callback.startedRate, 48000.0);
 
-    // 600 frames: more than two blocks, so the request is split and the queue wraps
-    // on later rounds.
-    for (int round = 0; round < 30; ++round)
+    // The audio thread renders one block ahead of the sink's requests: each request
+    // gets the block rendered after the one before it, so the sink hears every block of
+    // input one request later (the first request gets the silence rendered at the open).
+    // Forty rounds wrap the input queue.
+    std::vector<float> previous (256 * 2, 0.0f);
+    for (int round = 0; round < 40; ++round)
     {
-        const auto in = ramp (600, round * 600);
-        ASSERT_EQ (server->feedSource ("mic", in.data(), 600), 1);
-        const auto out = server->pull ("speakers", 600);
-        for (int i = 0; i < 600; ++i)
+        const auto in = ramp (256, round * 256);
+        ASSERT_EQ (server->feedSource ("mic", in.data(), 256), 1);
+        ASSERT_TRUE (pulsetest::waitUntil ([&] { return queued (*device) >= 256; }));
+        const auto out = server->pull ("speakers", 256);
+        for (int i = 0; i < 256; ++i)
         {
-            ASSERT_FLOAT_EQ (out[(size_t) i * 2], 0.5f * in[(size_t) i * 2]) << "round " << round << " frame " << i;
-            ASSERT_FLOAT_EQ (out[(size_t) i * 2 + 1], 0.5f * in[(size_t) i * 2 + 1]);
+            ASSERT_FLOAT_EQ (out[(size_t) i * 2], 0.5f * previous[(size_t) i * 2]) << "round " << round << " frame " << i;
+            ASSERT_FLOAT_EQ (out[(size_t) i * 2 + 1], 0.5f * previous[(size_t) i * 2 + 1]);
         }
+        previous = in;
     }
     EXPECT_LE (callback.largestBlock.load(), 256);
     EXPECT_EQ (callback.lastInputs, 2);
     EXPECT_EQ (callback.lastOutputs, 2);
     EXPECT_FLOAT_EQ (callback.heardLeft[1234], 1.234f);
+    EXPECT_EQ (device->getXRunCount(), 0);
 
-    // Between two blocks of one request the device itself allocates nothing.
+    // Between two blocks the audio thread allocates nothing.
     const auto calls = callback.calls.load();
-    server->pull ("speakers", 600);
+    for (int round = 0; round < 2; ++round)
+    {
+        ASSERT_TRUE (pulsetest::waitUntil ([&] { return queued (*device) >= 256; }));
+        server->pull ("speakers", 256);
+    }
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.calls.load() >= calls + 2; }));
     EXPECT_EQ (callback.allocationsAtCall[(size_t) calls + 1], callback.allocationsAtCall[(size_t) calls]);
-    EXPECT_EQ (callback.allocationsAtCall[(size_t) calls + 2], callback.allocationsAtCall[(size_t) calls + 1]);
 
     device->close();
     EXPECT_EQ (callback.stopped, 1);
@@ -275,59 +292,65 @@ TEST_F (PulseDeviceTypeTest, OnlyTheActiveChannelsReachTheCallback)
 {
     // Input right only, output right only: the callback sees one of each, mapped to
     // the stream's second channel.
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice (speakers, microphone, 128, channels ({ 1 }), channels ({ 1 }));
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (device->getActiveOutputChannels(), channels ({ 1 }));
 
-    EchoCallback callback;
     device->start (&callback);
     const auto in = ramp (128, 10);
     server->feedSource ("mic", in.data(), 128);
+    server->pull ("speakers", 128);   // the block rendered at the open
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return queued (*device) >= 128; }));
     const auto out = server->pull ("speakers", 128);
     EXPECT_EQ (callback.lastInputs, 1);
     EXPECT_EQ (callback.lastOutputs, 1);
     for (int i = 0; i < 128; ++i)
     {
-        ASSERT_EQ (out[(size_t) i * 2], 0.0f);
-        ASSERT_FLOAT_EQ (out[(size_t) i * 2 + 1], 0.5f * in[(size_t) i * 2 + 1]);
+        EXPECT_EQ (out[(size_t) i * 2], 0.0f);
+        EXPECT_FLOAT_EQ (out[(size_t) i * 2 + 1], 0.5f * in[(size_t) i * 2 + 1]);
     }
+    device->stop();   // the audio thread runs on its own: stopped before the callback goes
 }
 
 TEST_F (PulseDeviceTypeTest, AnInputOnlyDeviceIsDrivenByItsRecordStream)
 {
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice ({}, microphone, 128);
     ASSERT_NE (device, nullptr);
     EXPECT_EQ (server->liveStreamCount (true), 0);
     EXPECT_EQ (device->getName(), microphone);
 
-    EchoCallback callback;
     device->start (&callback);
 
     // 300 frames give two full blocks; the 44 left over wait for the next delivery.
     const auto first = ramp (300);
     server->feedSource ("mic", first.data(), 300);
-    EXPECT_EQ (callback.calls.load(), 2);
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.calls.load() == 2; }));
     EXPECT_EQ (callback.heard, 256);
     EXPECT_EQ (callback.allocationsAtCall[1], callback.allocationsAtCall[0]);
 
     const auto second = ramp (100, 300);
     server->feedSource ("mic", second.data(), 100);
-    EXPECT_EQ (callback.calls.load(), 3);
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.calls.load() == 3; }));
     EXPECT_EQ (callback.lastOutputs, 0);
     for (int i = 0; i < 384; ++i)
         ASSERT_FLOAT_EQ (callback.heardLeft[(size_t) i], (float) i * 0.001f) << i;
 
     // A delivery without data is a hole of silence, not a crash.
     server->feedRecord ("mic", nullptr, 128, 2);
-    EXPECT_EQ (callback.calls.load(), 4);
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.calls.load() == 4; }));
     EXPECT_EQ (callback.heardLeft[400], 0.0f);
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    EXPECT_EQ (callback.calls.load(), 4);   // nothing more came, nothing more ran
+    device->stop();
 }
 
 TEST_F (PulseDeviceTypeTest, NoCallbackRunsOnceStopHasReturned)
 {
+    EchoCallback callback;   // outlives the device, whose thread calls it
     auto device = openDevice (speakers, {}, 64);
     ASSERT_NE (device, nullptr);
-    EchoCallback callback;
     callback.slowDown = true;
     device->start (&callback);
 
@@ -349,7 +372,9 @@ TEST_F (PulseDeviceTypeTest, NoCallbackRunsOnceStopHasReturned)
     EXPECT_EQ (callback.stopped, 1);
     EXPECT_FALSE (device->isPlaying());
 
-    // Stopped but open: the sink gets silence.
+    // Stopped but open: once the block rendered before the stop is taken, the sink
+    // gets silence.
+    server->pull ("speakers", 256);
     const auto out = server->pull ("speakers", 64);
     EXPECT_EQ (*std::max_element (out.begin(), out.end()), 0.0f);
 
@@ -432,12 +457,60 @@ TEST_F (PulseDeviceTypeTest, ReportsTheStreamsXRunsAndLatencies)
     plays[0]->latencyMs = 25.0;
     records[0]->latencyMs = 5.0;
     EXPECT_EQ (device->getXRunCount(), 5);
-    EXPECT_EQ (device->getOutputLatencyInSamples(), 1200);
+    // The output's latency holds the block waiting in the device's queue.
+    EXPECT_EQ (device->getOutputLatencyInSamples(), 1200 + 256);
     EXPECT_EQ (device->getInputLatencyInSamples(), 240);
+    const auto health = soundserver::PulseAudioDeviceType::healthOf (device.get());
+    ASSERT_TRUE (health.valid);
+    EXPECT_EQ (health.outputUnderruns, 3);
+    EXPECT_EQ (health.inputOverruns, 2);
+    EXPECT_NEAR (health.outputLatencyMs, 25.0 + 256 / 48.0, 1.0e-9);
+    EXPECT_EQ (health.inputLatencyMs, 5.0);
+    EXPECT_TRUE (health.threadNote.isNotEmpty());
+    EXPECT_FALSE (soundserver::PulseAudioDeviceType::healthOf (nullptr).valid);
 
     // A latency the server does not know yet counts as one buffer.
     plays[0]->latencyMs = -1.0;
-    EXPECT_EQ (device->getOutputLatencyInSamples(), 256);
+    EXPECT_EQ (device->getOutputLatencyInSamples(), 256 + 256);
+}
+
+// A request for more than the audio thread has rendered gets what there is and silence
+// for the rest, and the device counts it (the very first request, which fills the
+// server's buffer, excepted). A missing input block is counted as well.
+TEST_F (PulseDeviceTypeTest, RequestsTheAudioThreadDidNotMeetAreCountedAsDropouts)
+{
+    EchoCallback callback;   // outlives the device, whose thread calls it
+    auto device = openDevice (speakers, microphone, 128);
+    ASSERT_NE (device, nullptr);
+    callback.constantOut = 0.25f;
+    device->start (&callback);
+
+    auto in = ramp (128, 1);
+    server->feedSource ("mic", in.data(), 128);
+    server->pull ("speakers", 512);   // the first request
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return queued (*device) >= 128; }));
+    EXPECT_EQ (soundserver::PulseAudioDeviceType::healthOf (device.get()).outputDropouts, 0);
+
+    // The input stops coming; a request of four blocks finds only the one rendered.
+    // From then on the thread renders three blocks ahead, each finding no input.
+    const auto out = server->pull ("speakers", 512);
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return queued (*device) >= 3 * 128; }));
+    EXPECT_NE (out[0], 0.0f);
+    EXPECT_EQ (out[128 * 2], 0.0f);
+    EXPECT_EQ (out[511 * 2], 0.0f);
+    const auto health = soundserver::PulseAudioDeviceType::healthOf (device.get());
+    EXPECT_EQ (health.outputDropouts, 1);
+    EXPECT_EQ (health.inputDropouts, 3);
+    EXPECT_EQ (device->getXRunCount(), 4);
+
+    // Requests of three blocks are met from then on.
+    for (int round = 0; round < 5; ++round)
+    {
+        ASSERT_TRUE (pulsetest::waitUntil ([&] { return queued (*device) >= 3 * 128; }));
+        server->pull ("speakers", 3 * 128);
+    }
+    EXPECT_EQ (soundserver::PulseAudioDeviceType::healthOf (device.get()).outputDropouts, 1);
+    device->stop();
 }
 
 TEST_F (PulseDeviceTypeTest, DeviceListChangesReachListenersOnTheMessageThread)
@@ -472,19 +545,6 @@ TEST_F (PulseDeviceTypeTest, DeviceListChangesReachListenersOnTheMessageThread)
 
 //==============================================================================
 // The same device type on a real (private) sound server.
-
-// The amplitude of the given frequency in a block of samples.
-double amplitudeAt (const std::vector<float>& x, double frequency, double rate)
-{
-    double re = 0, im = 0;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double w = 2.0 * juce::MathConstants<double>::pi * frequency * (double) i / rate;
-        re += x[i] * std::cos (w);
-        im += x[i] * std::sin (w);
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / (double) x.size();
-}
 
 // Left-channel samples kept by a callback on another thread, preallocated.
 struct Heard
@@ -528,13 +588,19 @@ struct ToneCallback : juce::AudioIODeviceCallback
         }
         largestBlock = std::max (largestBlock.load(), numSamples);
         ++calls;
+        // Starved on purpose: a block that takes far longer than it lasts.
+        if (starve.load() > 0)
+        {
+            --starve;
+            std::this_thread::sleep_for (std::chrono::milliseconds (30));
+        }
     }
 
     void audioDeviceAboutToStart (juce::AudioIODevice* device) override { rate = device->getCurrentSampleRate(); }
     void audioDeviceStopped() override {}
 
     double phase = 0, rate = 48000;
-    std::atomic<int> calls { 0 }, largestBlock { 0 };
+    std::atomic<int> calls { 0 }, largestBlock { 0 }, starve { 0 };
     Heard heard;
 };
 
@@ -567,6 +633,7 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
     EXPECT_TRUE (type->getDeviceNames (true).contains ("Monitor of Test Output A"));
     EXPECT_EQ (type->getDeviceNames (false)[type->getDefaultDeviceIndex (false)], "Test Output A");
 
+    ToneCallback tone;   // outlives the device, whose thread calls it
     std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Test Output A", {}));
     ASSERT_NE (device, nullptr);
     const auto error = device->open ({}, channels ({ 0, 1 }), 48000.0, 512);
@@ -579,12 +646,21 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
                                  { monitor.take (data, frames, channels); });
     ASSERT_NE (record, nullptr);
 
-    ToneCallback tone;
     device->start (&tone);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 48000; }, 8000));
-    EXPECT_NEAR (amplitudeAt (monitor.last (9600), 440.0, 48000.0), 0.3, 0.03);
+    const auto health = soundserver::PulseAudioDeviceType::healthOf (device.get());
+    const auto heard = zorvatest::judgeTone (monitor.last (24000), 48000.0);
+    EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0) << "; dropouts " << health.outputDropouts
+                                              << ", underruns " << health.outputUnderruns << ", " << health.threadNote;
+    EXPECT_NEAR (heard.frequency, 440.0, 3.0) << heard.describe (48000.0);
+    EXPECT_NEAR (heard.amplitude, 0.3, 0.03) << heard.describe (48000.0) << "; dropouts " << health.outputDropouts
+                                             << ", underruns " << health.outputUnderruns << ", " << health.threadNote
+                                             << ", calls " << tone.calls.load() << ", queued " << health.queuedFrames
+                                             << ", latency " << health.outputLatencyMs;
     EXPECT_LE (tone.largestBlock.load(), 512);
-    EXPECT_GT (device->getOutputLatencyInSamples(), 0);
+    EXPECT_GE (device->getOutputLatencyInSamples(), 512);   // the queue; the server may report 0 just after an underrun
+    EXPECT_NEAR (health.outputBuffer.targetFrames, 3 * 512, 512);   // the server fits its own latency in
+    EXPECT_TRUE (health.threadNote.isNotEmpty());
 
     device->close();
     const int calls = tone.calls.load();
@@ -597,16 +673,66 @@ TEST_F (PulseDeviceTypeOnAServer, AMonitorChosenAsInputHearsAnotherProgram)
     auto player = server->playTone ("zorva_test_b", 660.0, 0.25f, "Tone Player");
     ASSERT_NE (player, nullptr);
 
+    ToneCallback callback;   // outlives the device, whose thread calls it
     std::unique_ptr<juce::AudioIODevice> device (type->createDevice ({}, "Monitor of Test Output B"));
     ASSERT_NE (device, nullptr);
     const auto error = device->open (channels ({ 0, 1 }), {}, 48000.0, 256);
     ASSERT_TRUE (error.isEmpty()) << error;
 
-    ToneCallback callback;
     device->start (&callback);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.heard.written.load() >= 48000; }, 8000));
-    EXPECT_NEAR (amplitudeAt (callback.heard.last (9600), 660.0, 48000.0), 0.25, 0.03);
+    const auto heard = zorvatest::judgeTone (callback.heard.last (24000), 48000.0);
+    EXPECT_GE (heard.seconds (48000.0), 0.05) << heard.describe (48000.0);
+    EXPECT_NEAR (heard.frequency, 660.0, 4.0) << heard.describe (48000.0);
+    EXPECT_NEAR (heard.amplitude, 0.25, 0.03) << heard.describe (48000.0);
     EXPECT_EQ (callback.largestBlock.load(), 256);
+    device->close();
+}
+
+// A callback that overruns its blocks on purpose starves the playback stream: the
+// dropouts are counted, the buffer the device asked for stays, and the sound comes back.
+TEST_F (PulseDeviceTypeOnAServer, AStarvedDeviceReportsItsDropoutsAndKeepsItsBuffer)
+{
+    ToneCallback tone;   // outlives the device, whose thread calls it
+    std::unique_ptr<juce::AudioIODevice> device (type->createDevice ("Test Output B", {}));
+    ASSERT_NE (device, nullptr);
+    const auto error = device->open ({}, channels ({ 0, 1 }), 48000.0, 256);
+    ASSERT_TRUE (error.isEmpty()) << error;
+    auto health = [&] { return soundserver::PulseAudioDeviceType::healthOf (device.get()); };
+
+    device->start (&tone);
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > 50 && health().outputLatencyMs > 0.0; }, 8000));
+    const auto granted = health().outputBuffer;
+    EXPECT_NEAR (granted.targetFrames, 3 * 256, 256);   // the server fits its own latency in
+    EXPECT_EQ (granted.requestFrames, 256);
+
+    const auto before = health();
+    tone.starve = 5;
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.starve.load() == 0; }, 8000));
+    const int callsAfter = tone.calls.load();
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > callsAfter + 50; }, 8000));
+
+    const auto h = health();
+    EXPECT_GT (h.outputDropouts + h.outputUnderruns, before.outputDropouts + before.outputUnderruns)
+        << "dropouts " << h.outputDropouts << ", underruns " << h.outputUnderruns;
+    EXPECT_EQ (device->getXRunCount(), h.outputDropouts + h.outputUnderruns);
+    EXPECT_EQ (h.outputBuffer.targetFrames, granted.targetFrames);
+    EXPECT_EQ (h.outputBuffer.serverChanges, 0);
+    // The server's buffer, the blocks in the queue, and what the null sink adds.
+    EXPECT_GE (h.outputLatencyMs, 256 / 48.0);
+    EXPECT_LT (h.outputLatencyMs, 250.0);
+
+    // The tone is whole again.
+    Heard monitor;
+    soundserver::RecordOptions options;
+    options.source = "zorva_test_b.monitor";
+    auto record = pulse->record (options, [&monitor] (const float* data, int frames, int channels, double)
+                                 { monitor.take (data, frames, channels); });
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 36000; }, 8000));
+    const auto heard = zorvatest::judgeTone (monitor.last (24000), 48000.0);
+    EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0);
+    EXPECT_NEAR (heard.frequency, 440.0, 3.0) << heard.describe (48000.0);
+    EXPECT_NEAR (heard.amplitude, 0.3, 0.03) << heard.describe (48000.0) << "; " << health().outputDropouts << " dropouts";
     device->close();
 }
 }

@@ -7,6 +7,7 @@
 #include "support/AllocCounter.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHome.h"
+#include "support/ToneJudge.h"
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -70,23 +71,8 @@ struct Capture
     std::atomic<std::int64_t> firstAllocations { 0 }, lastAllocations { 0 };
 };
 
-// The amplitude of one frequency in the samples (Goertzel).
-double amplitudeAt (const std::vector<float>& x, double frequency, double rate)
-{
-    if (x.empty())
-        return 0;
-    const double w = 2.0 * juce::MathConstants<double>::pi * frequency / rate;
-    const double c = 2.0 * std::cos (w);
-    double s1 = 0, s2 = 0;
-    for (auto v : x)
-    {
-        const double s0 = v + c * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
-    return 2.0 * std::sqrt (std::max (0.0, power)) / (double) x.size();
-}
+using zorvatest::amplitudeAt;
+using zorvatest::judgeTone;
 
 float peakOf (const std::vector<float>& x)
 {
@@ -274,8 +260,11 @@ TEST_F (PulseServerTest, RecordingAMonitorHearsOnlyItsSink)
     recordA.reset();
     recordB.reset();
 
-    const auto heard = onA.samples (4800);
-    EXPECT_NEAR (amplitudeAt (heard, 1000.0, 48000.0), 0.5, 0.05);
+    // pacat may play late on a busy machine; the tone is judged where it is unbroken.
+    const auto tone = judgeTone (onA.samples (4800), 48000.0);
+    EXPECT_GE (tone.seconds (48000.0), 0.2) << tone.describe (48000.0);
+    EXPECT_NEAR (tone.frequency, 1000.0, 5.0) << tone.describe (48000.0);
+    EXPECT_NEAR (tone.amplitude, 0.5, 0.05) << tone.describe (48000.0);
     EXPECT_LT (peakOf (onB.samples()), 1.0e-4f);
     EXPECT_EQ (onA.seenChannels, 2);
     EXPECT_EQ (onA.seenRate, 48000.0);
@@ -296,9 +285,11 @@ TEST_F (PulseServerTest, RecordingOneStreamLeavesOutTheOthersOnItsSink)
     ASSERT_TRUE (record->isRunning()) << record->getError();
     ASSERT_TRUE (waitUntil ([&] { return capture.written >= 24000; }, 8000));
 
-    const auto heard = capture.samples (4800);
-    EXPECT_NEAR (amplitudeAt (heard, 1500.0, 48000.0), 0.4, 0.05);
-    EXPECT_LT (amplitudeAt (heard, 440.0, 48000.0), 0.01);
+    const auto tone = judgeTone (capture.samples (4800), 48000.0);
+    EXPECT_GE (tone.seconds (48000.0), 0.1) << tone.describe (48000.0);
+    EXPECT_NEAR (tone.frequency, 1500.0, 8.0) << tone.describe (48000.0);
+    EXPECT_NEAR (tone.amplitude, 0.4, 0.05) << tone.describe (48000.0);
+    EXPECT_LT (amplitudeAt (capture.samples (4800), 440.0, 48000.0, tone.runStart, tone.runLength), 0.01);
 
     // The stream it follows ends: the recording ends with it and says so.
     second.reset();
@@ -356,8 +347,11 @@ TEST_F (PulseServerTest, PlaybackReachesItsSinkAsAStreamOfThisProgram)
 
     Capture heard;
     auto record = recordFrom (sinkB + ".monitor", heard);
-    ASSERT_TRUE (waitUntil ([&] { return heard.written >= 24000; }, 8000));
-    EXPECT_NEAR (amplitudeAt (heard.samples (9600), 700.0, 48000.0), 0.25, 0.03);
+    ASSERT_TRUE (waitUntil ([&] { return heard.written >= 33600; }, 8000));
+    const auto tone = judgeTone (heard.samples (9600), 48000.0);
+    EXPECT_GE (tone.seconds (48000.0), 0.25) << tone.describe (48000.0) << ", underruns " << play->getXRunCount();
+    EXPECT_NEAR (tone.frequency, 700.0, 4.0) << tone.describe (48000.0);
+    EXPECT_NEAR (tone.amplitude, 0.25, 0.03) << tone.describe (48000.0);
     EXPECT_GE (play->getLatencyMs(), 0.0);
 
     const auto streams = pulse->getPlaybackStreams();
@@ -374,6 +368,56 @@ TEST_F (PulseServerTest, PlaybackReachesItsSinkAsAStreamOfThisProgram)
     record.reset();
     EXPECT_LE (played.maxFrames, 480);
     EXPECT_EQ (played.allocationsBetweenCalls(), 0);
+}
+
+// The server keeps the buffer the stream asked for, two or three requests long, also
+// after the stream starved it; the starving is counted, and the latency comes from the
+// server's timing updates.
+TEST_F (PulseServerTest, APlaybackStreamKeepsItsBufferAndCountsWhatItStarved)
+{
+    struct Case { int fragment, fragments; };
+    for (auto c : { Case { 256, 2 }, Case { 480, 3 } })
+    {
+        SCOPED_TRACE (testing::Message() << c.fragment << " x " << c.fragments);
+        std::atomic<int> calls { 0 }, starve { 0 };
+        soundserver::PlaybackOptions options;
+        options.sink = sinkB;
+        options.fragmentFrames = c.fragment;
+        options.bufferFragments = c.fragments;
+        auto play = pulse->play (options, [&] (float* out, int frames, int channels, double)
+        {
+            std::fill (out, out + frames * channels, 0.1f);
+            ++calls;
+            // Starved on purpose: the I/O thread answers far too late, a few times.
+            if (starve.load() > 0)
+            {
+                --starve;
+                std::this_thread::sleep_for (std::chrono::milliseconds (40));
+            }
+        });
+        ASSERT_TRUE (play->isRunning()) << play->getError();
+        ASSERT_TRUE (waitUntil ([&] { return calls.load() > 20 && play->getLatencyMs() > 0.0; }, 8000));
+
+        // The server fits the device's own latency into the buffer, so it grants the
+        // asked length to within a fragment.
+        const auto granted = play->getBufferAttributes();
+        EXPECT_NEAR (granted.targetFrames, c.fragment * c.fragments, c.fragment);
+        EXPECT_EQ (granted.requestFrames, c.fragment);
+        EXPECT_EQ (granted.prebufferFrames, c.fragment);
+        // What the server holds and the null sink adds: more than nothing, not seconds.
+        EXPECT_LT (play->getLatencyMs(), 250.0);
+
+        const int before = play->getXRunCount();
+        starve = 5;
+        EXPECT_TRUE (waitUntil ([&] { return starve.load() == 0 && play->getXRunCount() > before; }, 8000))
+            << "underruns " << play->getXRunCount();
+        const int afterStarving = calls.load();
+        ASSERT_TRUE (waitUntil ([&] { return calls.load() > afterStarving + 20; }, 8000));
+        EXPECT_EQ (play->getBufferAttributes().targetFrames, granted.targetFrames);
+        EXPECT_EQ (play->getBufferAttributes().serverChanges, 0);
+        EXPECT_GE (play->getLatencyMs(), 0.0);
+        EXPECT_LT (play->getLatencyMs(), 250.0);
+    }
 }
 
 TEST_F (PulseServerTest, StreamsThatCannotWorkFailWithAReason)

@@ -144,8 +144,10 @@ PrivatePulseServer::PrivatePulseServer (const std::vector<Sink>& sinks)
         envp.push_back (e.data());
     envp.push_back (nullptr);
 
+    // Real-time priority, as a desktop's server has it (through rtkit); a process that
+    // may not have it runs the server at normal priority.
     serverPid = spawn ({ "pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n", "-F", scriptFile.getFullPathName(),
-                         "--use-pid-file=no", "--system=no", "--realtime=no", "--high-priority=no",
+                         "--use-pid-file=no", "--system=no", "--realtime=yes", "--high-priority=yes",
                          "--log-target=stderr" },
                        folder.getChildFile ("server.log"), envp.data());
     if (serverPid <= 0)
@@ -228,7 +230,7 @@ std::unique_ptr<PrivatePulseServer::Player> PrivatePulseServer::playTone (const 
 
     auto player = std::make_unique<Player>();
     player->child = spawn ({ "pacat", "--server=" + address(), "--playback", "--raw", "--device=" + sink,
-                             "--rate=48000", "--channels=2", "--format=float32le", "--latency-msec=20",
+                             "--rate=48000", "--channels=2", "--format=float32le", "--latency-msec=100",
                              "--client-name=" + appName, "--stream-name=" + appName + " tone",
                              file.getFullPathName() },
                            folder.getChildFile ("players.log"), environ);

@@ -43,7 +43,8 @@ public:
     juce::String pactl (const juce::StringArray& arguments) const;
 
     // Another application: `pacat` playing a sine tone (stereo float, 48 kHz) into the
-    // sink for about `seconds`, under the given application name.
+    // sink for about `seconds`, under the given application name. It asks for 100 ms of
+    // buffer, as a media player does, so that a busy machine seldom breaks its tone.
     class Player
     {
     public:

@@ -1,10 +1,13 @@
 #include "routing/linux/PulseAudioDeviceType.h"
+#include "routing/linux/RealtimePriority.h"
 #include "routing/linux/SoundServer.h"
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <mutex>
+#include <semaphore>
 #include <thread>
+#include <dlfcn.h>
 
 namespace soundserver
 {
@@ -173,7 +176,7 @@ public:
     void stop() override
     {
         auto* old = callback.exchange (nullptr);
-        // The I/O thread marks itself inside before it reads the callback, so once the
+        // The audio thread marks itself inside before it reads the callback, so once the
         // mark is clear the old callback is not running and will not run again.
         while (insideCallback.load())
             std::this_thread::yield();
@@ -189,17 +192,40 @@ public:
     juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
     juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
 
-    int getOutputLatencyInSamples() override { return latencyOf (playStream.get()); }
+    // The blocks rendered ahead wait in the queue before the server has them.
+    int getOutputLatencyInSamples() override
+    {
+        return playStream != nullptr ? latencyOf (playStream.get()) + ahead.load() : 0;
+    }
     int getInputLatencyInSamples() override { return latencyOf (recordStream.get()); }
 
     int getXRunCount() const noexcept override
     {
-        int total = 0;
+        int total = outputDropouts.load() + inputDropouts.load();
         if (playStream != nullptr)
             total += std::max (0, playStream->getXRunCount());
         if (recordStream != nullptr)
             total += std::max (0, recordStream->getXRunCount());
         return total;
+    }
+
+    PulseAudioDeviceType::Health health()
+    {
+        PulseAudioDeviceType::Health h;
+        h.valid = true;
+        h.threadNote = threadNote;
+        h.outputUnderruns = playStream != nullptr ? std::max (0, playStream->getXRunCount()) : 0;
+        h.inputOverruns = recordStream != nullptr ? std::max (0, recordStream->getXRunCount()) : 0;
+        h.outputDropouts = outputDropouts.load();
+        h.inputDropouts = inputDropouts.load();
+        if (playStream != nullptr && playStream->getLatencyMs() >= 0)
+            h.outputLatencyMs = playStream->getLatencyMs() + ahead.load() * 1000.0 / rate;
+        if (recordStream != nullptr)
+            h.inputLatencyMs = recordStream->getLatencyMs();
+        h.queuedFrames = outFifo != nullptr ? outFifo->getNumReady() : 0;
+        if (playStream != nullptr)
+            h.outputBuffer = playStream->getBufferAttributes();
+        return h;
     }
 
 private:
@@ -246,7 +272,7 @@ private:
             if (activeInputs[ch])
                 inputMap[numInputs++] = ch;
 
-        // Everything the I/O thread touches is allocated here, before a stream runs.
+        // Everything the audio and I/O threads touch is allocated here, before they run.
         outputScratch.setSize (std::max (1, numOutputs), blockSize);
         inputScratch.setSize (std::max (1, numInputs), blockSize);
         for (int i = 0; i < numOutputs; ++i)
@@ -257,9 +283,19 @@ private:
         fifoStorage.setSize (std::max (1, numInputs), capacity);
         fifoStorage.clear();
         fifo = std::make_unique<juce::AbstractFifo> (capacity);
+        outStorage.setSize (std::max (1, numOutputs), blockSize * 4);
+        outStorage.clear();
+        outFifo = std::make_unique<juce::AbstractFifo> (blockSize * 4);
+        outputDropouts = 0;
+        inputDropouts = 0;
+        ahead = blockSize;
+        outputPrimed = false;
+        inputPrimed = false;
+        requested = false;
 
         drivenByRecord = out == nullptr;
         server = connection;
+        startAudioThread();
 
         if (in != nullptr && (numInputs > 0 || out == nullptr))
         {
@@ -284,6 +320,9 @@ private:
             options.channels = outChannelsAvailable;
             options.rate = rate;
             options.fragmentFrames = blockSize;
+            // Three blocks in the server: a busy machine may keep the server itself from
+            // running for that long (measured with `make bench`, case PulseDeviceRoundTrip).
+            options.bufferFragments = 3;
             playStream = connection->play (options, [this] (float* data, int frames, int channels, double)
             {
                 render (data, frames, channels);
@@ -299,9 +338,11 @@ private:
 
     void closeStreams()
     {
-        // Ending the streams ends their callbacks; only then may the buffers go.
+        // Ending the streams ends their callbacks and the thread its blocks; only then
+        // may the buffers go.
         playStream.reset();
         recordStream.reset();
+        stopAudioThread();
         server.reset();
         opened = false;
     }
@@ -314,7 +355,75 @@ private:
         return ms >= 0 ? juce::roundToInt (ms * rate / 1000.0) : blockSize;
     }
 
-    // I/O thread: one block of at most blockSize frames through the callback.
+    //==========================================================================
+    // The audio thread.
+    void startAudioThread()
+    {
+        quit = false;
+        threadNote = {};
+        std::binary_semaphore ready { 0 };
+        audioThread = std::thread ([this, &ready]
+        {
+            threadNote = makeThisThreadRealtime (audioThreadPriority).note;
+            // The first block (silence: nothing is started yet) is ready before the
+            // playback stream asks.
+            renderAhead();
+            ready.release();
+            runAudioThread();
+        });
+        // The note is fixed before anyone can read it.
+        ready.acquire();
+    }
+
+    void stopAudioThread()
+    {
+        if (! audioThread.joinable())
+            return;
+        quit = true;
+        wake.release();
+        audioThread.join();
+    }
+
+    void runAudioThread() noexcept
+    {
+        // Waits for a request or a delivery, and never longer than a few blocks, so that
+        // a stream that stalls does not hold the thread.
+        const auto longest = std::chrono::microseconds ((long long) (4.0e6 * blockSize / rate));
+        while (! quit.load())
+        {
+            (void) wake.try_acquire_for (longest);
+            if (quit.load())
+                break;
+            renderAhead();
+        }
+    }
+
+    // Audio thread: every whole block recorded (input only), or one block ahead of the
+    // playback stream's requests.
+    void renderAhead() noexcept
+    {
+        if (drivenByRecord)
+        {
+            while (fifo->getNumReady() >= blockSize && ! quit.load())
+            {
+                pullInput (blockSize);
+                runCallback (blockSize);
+            }
+            return;
+        }
+        // Once the first request (the server's whole buffer at once) has been answered,
+        // a request that finds too little here is a dropout.
+        if (requested.load())
+            outputPrimed.store (true);
+        while (outFifo->getNumReady() < ahead.load() && outFifo->getFreeSpace() >= blockSize && ! quit.load())
+        {
+            pullInput (blockSize);
+            runCallback (blockSize);
+            pushOutput (blockSize);
+        }
+    }
+
+    // Audio thread: one block of at most blockSize frames through the callback.
     void runCallback (int frames) noexcept
     {
         for (int i = 0; i < numOutputs; ++i)
@@ -326,7 +435,24 @@ private:
         insideCallback.store (false);
     }
 
-    // I/O thread: the next `frames` recorded frames into the input scratch, silence
+    // Audio thread: the block just rendered into the output queue.
+    void pushOutput (int frames) noexcept
+    {
+        const auto scope = outFifo->write (frames);
+        int done = 0;
+        auto copy = [this, &done] (int start, int size)
+        {
+            for (int i = 0; i < numOutputs; ++i)
+                juce::FloatVectorOperations::copy (outStorage.getWritePointer (i, start), outputPointers[i] + done, size);
+            done += size;
+        };
+        if (scope.blockSize1 > 0)
+            copy (scope.startIndex1, scope.blockSize1);
+        if (scope.blockSize2 > 0)
+            copy (scope.startIndex2, scope.blockSize2);
+    }
+
+    // Audio thread: the next `frames` recorded frames into the input scratch, silence
     // where the queue runs short.
     void pullInput (int frames) noexcept
     {
@@ -340,6 +466,10 @@ private:
             fifo->finishedRead (skip);
             ready -= skip;
         }
+        if (ready >= frames)
+            inputPrimed.store (true);
+        else if (inputPrimed.load())
+            inputDropouts.fetch_add (1);
         const int n = std::min (frames, ready);
         int done = 0;
         {
@@ -361,31 +491,50 @@ private:
                 juce::FloatVectorOperations::clear (inputScratch.getWritePointer (i, done), frames - done);
     }
 
-    // I/O thread: the playback stream asks for frames.
+    //==========================================================================
+    // I/O thread: the playback stream asks for frames. It gets what the audio thread
+    // rendered; whatever is missing is silence and counts as a dropout (the very first
+    // request fills the server's whole buffer and is neither counted nor a measure).
+    // A request never waits: the I/O thread feeds every stream of the program.
     void render (float* interleaved, int frames, int channels) noexcept
     {
         if (frames <= 0 || channels <= 0)
             return;
-        for (int done = 0; done < frames;)
+        const int n = std::min (frames, outFifo->getNumReady());
+        std::fill (interleaved, interleaved + (size_t) frames * (size_t) channels, 0.0f);
         {
-            const int n = std::min (blockSize, frames - done);
-            if (! drivenByRecord)
-                pullInput (n);
-            runCallback (n);
-
-            float* dest = interleaved + (size_t) done * (size_t) channels;
-            std::fill (dest, dest + (size_t) n * (size_t) channels, 0.0f);
-            for (int i = 0; i < numOutputs; ++i)
+            const auto scope = outFifo->read (n);
+            int done = 0;
+            auto copy = [&] (int start, int size)
             {
-                const int ch = outputMap[i];
-                if (ch >= channels)
-                    continue;
-                const float* src = outputPointers[i];
-                for (int f = 0; f < n; ++f)
-                    dest[(size_t) f * (size_t) channels + (size_t) ch] = src[f];
-            }
-            done += n;
+                for (int i = 0; i < numOutputs; ++i)
+                {
+                    const int ch = outputMap[i];
+                    if (ch >= channels)
+                        continue;
+                    const float* src = outStorage.getReadPointer (i, start);
+                    float* dest = interleaved + (size_t) done * (size_t) channels + (size_t) ch;
+                    for (int f = 0; f < size; ++f)
+                        dest[(size_t) f * (size_t) channels] = src[f];
+                }
+                done += size;
+            };
+            if (scope.blockSize1 > 0)
+                copy (scope.startIndex1, scope.blockSize1);
+            if (scope.blockSize2 > 0)
+                copy (scope.startIndex2, scope.blockSize2);
         }
+        if (outputPrimed.load() && n < frames)
+        {
+            outputDropouts.fetch_add (1);
+            // The server asks in pieces of its own size, sometimes several blocks in a
+            // row at once: the thread then renders one more block ahead, up to three.
+            const int needed = std::min (3 * blockSize, std::max (ahead.load() + blockSize,
+                                                                  (frames + blockSize - 1) / blockSize * blockSize));
+            ahead.store (needed);
+        }
+        requested.store (true);
+        wake.release();
     }
 
     // I/O thread: the record stream delivers frames.
@@ -397,7 +546,7 @@ private:
         {
             const int n = std::min (frames - offset, fifo->getFreeSpace());
             if (n <= 0)
-                break;   // playback has fallen far behind: the newest frames are dropped
+                break;   // the audio thread has fallen far behind: the newest frames are dropped
             {
                 const auto scope = fifo->write (n);
                 int from = offset;
@@ -425,20 +574,23 @@ private:
                     copy (scope.startIndex2, scope.blockSize2);
             }
             offset += n;
-
-            if (drivenByRecord)
-                while (fifo->getNumReady() >= blockSize)
-                {
-                    pullInput (blockSize);
-                    runCallback (blockSize);
-                }
         }
+        if (drivenByRecord)
+            wake.release();
     }
+
+    static constexpr int audioThreadPriority = 11;
 
     std::shared_ptr<Server> server;
     std::unique_ptr<Stream> playStream, recordStream;
     std::atomic<juce::AudioIODeviceCallback*> callback { nullptr };
-    std::atomic<bool> insideCallback { false };
+    std::atomic<bool> insideCallback { false }, quit { false };
+    std::atomic<bool> outputPrimed { false }, inputPrimed { false }, requested { false };
+    std::atomic<int> outputDropouts { 0 }, inputDropouts { 0 };
+    std::atomic<int> ahead { defaultBufferSize };   // frames the thread keeps rendered ahead
+    std::counting_semaphore<1 << 20> wake { 0 };
+    std::thread audioThread;
+    juce::String threadNote;       // written before the thread runs its loop, then fixed
     juce::String lastError;
     bool opened = false, drivenByRecord = false;
     int outChannelsAvailable = 0, inChannelsAvailable = 0;
@@ -450,8 +602,8 @@ private:
     std::array<int, maxChannels> outputMap {}, inputMap {};
     float* outputPointers[maxChannels] {};
     const float* inputPointers[maxChannels] {};
-    juce::AudioBuffer<float> outputScratch, inputScratch, fifoStorage;
-    std::unique_ptr<juce::AbstractFifo> fifo;
+    juce::AudioBuffer<float> outputScratch, inputScratch, fifoStorage, outStorage;
+    std::unique_ptr<juce::AbstractFifo> fifo, outFifo;
 
     JUCE_DECLARE_NON_COPYABLE (PulseAudioDevice)
 };
@@ -649,10 +801,27 @@ static void dropMonitorInput (juce::AudioDeviceManager& manager)
     manager.setAudioDeviceSetup (setup, false);
 }
 
+// JUCE's own list offers JACK whether or not a JACK server runs; without one its
+// devices cannot open, so the type is taken out (never the type of the open device).
+static void dropIdleJack (juce::AudioDeviceManager& manager)
+{
+    if (PulseAudioDeviceType::jackServerRuns() || manager.getCurrentAudioDeviceType() == "JACK")
+        return;
+    for (auto* type : manager.getAvailableDeviceTypes())
+        if (type->getTypeName() == "JACK")
+        {
+            manager.removeAudioDeviceType (type);
+            return;
+        }
+}
+
 bool PulseAudioDeviceType::offerFirst (juce::AudioDeviceManager& manager, const std::function<bool()>& reopenSaved)
 {
     if (! serverOffersDevices())
+    {
+        dropIdleJack (manager);
         return false;
+    }
 
     // JACK's devices call back into their type, so no device may outlive its type.
     manager.closeAudioDevice();
@@ -661,7 +830,8 @@ bool PulseAudioDeviceType::offerFirst (juce::AudioDeviceManager& manager, const 
 
     manager.addAudioDeviceType (std::make_unique<PulseAudioDeviceType>());
     manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
-    manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
+    if (jackServerRuns())
+        manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
     for (auto* type : manager.getAvailableDeviceTypes())
         type->scanForDevices();
 
@@ -672,6 +842,61 @@ bool PulseAudioDeviceType::offerFirst (juce::AudioDeviceManager& manager, const 
     }
     if (manager.getCurrentAudioDevice() == nullptr && manager.getCurrentAudioDeviceType() == typeName)
         manager.setCurrentAudioDeviceType ("ALSA", false);
+    return true;
+}
+
+PulseAudioDeviceType::Health PulseAudioDeviceType::healthOf (juce::AudioIODevice* device)
+{
+    if (auto* d = dynamic_cast<PulseAudioDevice*> (device))
+        return d->health();
+    return {};
+}
+
+namespace
+{
+// libjack, opened once without ever being closed: JUCE's JACK type opens the same
+// library, so the silent error and info handlers set here cover its calls too, and
+// libjack's own clean-up at exit has nothing to print.
+struct Jack
+{
+    using Client = void;
+    using Open = Client* (*) (const char*, int, int*, ...);
+    using Close = int (*) (Client*);
+    using SetPrinter = void (*) (void (*) (const char*));
+
+    Jack()
+    {
+        handle = dlopen ("libjack.so.0", RTLD_LAZY);
+        if (handle == nullptr)
+            return;
+        auto silence = [this] (const char* name)
+        {
+            if (auto set = reinterpret_cast<SetPrinter> (dlsym (handle, name)))
+                set ([] (const char*) {});
+        };
+        silence ("jack_set_error_function");
+        silence ("jack_set_info_function");
+        open = reinterpret_cast<Open> (dlsym (handle, "jack_client_open"));
+        close = reinterpret_cast<Close> (dlsym (handle, "jack_client_close"));
+    }
+
+    void* handle = nullptr;
+    Open open = nullptr;
+    Close close = nullptr;
+};
+}
+
+bool PulseAudioDeviceType::jackServerRuns()
+{
+    static Jack jack;
+    if (jack.open == nullptr || jack.close == nullptr)
+        return false;
+    constexpr int noStartServer = 0x01;   // JackNoStartServer
+    int status = 0;
+    auto* client = jack.open ("Zorva Studio probe", noStartServer, &status);
+    if (client == nullptr)
+        return false;
+    jack.close (client);
     return true;
 }
 }

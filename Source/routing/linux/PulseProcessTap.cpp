@@ -72,6 +72,7 @@ struct PulseProcessTap::Impl
     std::atomic<int> lastPacketFrames { 0 };
     std::atomic<double> sampleRate { 48000.0 };
     std::atomic<int> tappedStreams { 0 };
+    std::atomic<int> overflows { 0 }, overflowsOfEndedStreams { 0 };
 
     std::array<float, maxFrames> scratchLeft {}, scratchRight {};
 
@@ -189,7 +190,11 @@ struct PulseProcessTap::Impl
         }
 
         const auto name = tapSinkPrefix + juce::String (ownPid) + "_" + juce::String (++tapSinkCounter);
-        journal.addModule (name);
+        if (! journal.addModule (name))
+        {
+            setError ("create tap failed: the sound-server journal cannot be written (" + journal.getFile().getFullPathName() + ")");
+            return false;
+        }
         tapModule = server->loadModule ("module-null-sink",
                                         "sink_name=" + name
                                         + " sink_properties='device.description=\"Zorva Music Tap\"'"
@@ -234,8 +239,12 @@ struct PulseProcessTap::Impl
     // for the whole-system tap, such a stream is left where it is.
     bool followMuting (bool atStart)
     {
+        const bool wasConnected = server->isConnected();
         const auto streams = server->getPlaybackStreams();
         const auto devices = server->getDevices();
+        // An empty answer from a server that is away says nothing of the streams.
+        if (! wasConnected || ! server->isConnected())
+            return ! atStart;
 
         for (auto it = moved.begin(); it != moved.end();)
         {
@@ -257,19 +266,21 @@ struct PulseProcessTap::Impl
             if (from.isEmpty())
                 continue;
             // A stream that left the null sink (the server or the user moved it) is
-            // taken back; it returns to where it was last at stop.
-            journal.addMove (s.index, from, tapSink);
-            if (server->moveAppStream (s.index, tapSink))
+            // taken back; it returns to where it was last at stop. A move that cannot be
+            // written down is not made.
+            const bool written = journal.addMove (s.index, from, tapSink);
+            if (written && server->moveAppStream (s.index, tapSink))
             {
                 moved[s.index] = from;
                 continue;
             }
-            journal.removeMove (s.index);
+            if (written)
+                journal.removeMove (s.index);
             moved.erase (s.index);
             if (atStart && ! target.processes.isEmpty())
             {
                 setError ("start failed: cannot move stream " + juce::String (s.index) + ": "
-                          + orUnknown (server->getError()));
+                          + (written ? orUnknown (server->getError()) : juce::String ("the sound-server journal cannot be written")));
                 return false;
             }
         }
@@ -287,6 +298,8 @@ struct PulseProcessTap::Impl
         for (auto it = monitored.begin(); it != monitored.end();)
         {
             const bool exists = std::any_of (streams.begin(), streams.end(), [&it] (auto& s) { return s.index == it->first; });
+            if (! exists && it->second.stream != nullptr)
+                overflowsOfEndedStreams += std::max (0, it->second.stream->getXRunCount());
             it = exists ? std::next (it) : monitored.erase (it);
         }
 
@@ -346,9 +359,16 @@ struct PulseProcessTap::Impl
     {
         active = false;
         std::vector<std::uint32_t> leftInTapSink;
+        const bool wasConnected = server->isConnected();
+        const auto streams = moved.empty() ? std::vector<soundserver::AppStream>() : server->getPlaybackStreams();
+        if (! moved.empty() && (! wasConnected || ! server->isConnected()))
+        {
+            // The server cannot be asked: nothing is known of the moved streams, so
+            // their entries stay for the recovery.
+            moved.clear();
+        }
         if (! moved.empty())
         {
-            const auto streams = server->getPlaybackStreams();
             const auto devices = server->getDevices();
             const auto defaultSink = server->getState().defaultSink;
             for (auto& [index, from] : moved)
@@ -368,6 +388,7 @@ struct PulseProcessTap::Impl
             moved.clear();
         }
 
+        retireOverflows();
         tapRecord.reset();
         monitored.clear();
 
@@ -456,9 +477,29 @@ struct PulseProcessTap::Impl
         teardown();
     }
 
-    // Takes the record stream's latency; called with sessionLock held.
+    // Keeps the overflows of the streams about to end; called with sessionLock held.
+    void retireOverflows()
+    {
+        if (tapRecord != nullptr)
+            overflowsOfEndedStreams += std::max (0, tapRecord->getXRunCount());
+        for (auto& m : monitored)
+            if (m.second.stream != nullptr)
+                overflowsOfEndedStreams += std::max (0, m.second.stream->getXRunCount());
+        overflows = overflowsOfEndedStreams.load();
+    }
+
+    // Takes the record stream's latency and the overflows; called with sessionLock held.
+    // Both are kept by the streams themselves, so this never waits for the I/O thread.
     void refreshLatency()
     {
+        int total = overflowsOfEndedStreams.load();
+        if (tapRecord != nullptr)
+            total += std::max (0, tapRecord->getXRunCount());
+        for (auto& m : monitored)
+            if (m.second.stream != nullptr)
+                total += std::max (0, m.second.stream->getXRunCount());
+        overflows = total;
+
         soundserver::Stream* stream = tapRecord != nullptr ? tapRecord.get()
                                     : monitored.empty() ? nullptr : monitored.begin()->second.stream.get();
         if (stream != nullptr)
@@ -493,6 +534,7 @@ bool PulseProcessTap::isRunning() const { return impl->running.load(); }
 int PulseProcessTap::getPacketCount() const { return impl->packetCount.load(); }
 int PulseProcessTap::getLastPacketFrames() const { return impl->lastPacketFrames.load(); }
 int PulseProcessTap::getSilentPacketCount() const { return impl->silentPacketCount.load(); }
+int PulseProcessTap::getOverflowCount() const { return impl->overflows.load(); }
 
 float PulseProcessTap::getCaptureLatencyMs() const
 {
@@ -532,7 +574,9 @@ juce::String PulseProcessTap::getDiagnostics() const
          << ", used " << impl->packetCount.load()
          << ", silent " << impl->silentPacketCount.load()
          << ", source " << (source.isNotEmpty() ? source : juce::String ("-"))
-         << " (" << impl->tappedStreams.load() << " streams tapped)";
+         << " (" << impl->tappedStreams.load() << " streams tapped)"
+         << ", overflows " << impl->overflows.load()
+         << ", latency " << juce::String (impl->captureLatencyMs.load(), 1) << " ms";
     if (error.isNotEmpty())
         line << ", last error: " << error;
     return line;

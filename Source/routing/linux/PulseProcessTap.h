@@ -18,7 +18,7 @@ namespace soundserver { class Server; }
 // Everything moved or created is written to the sound-server journal before it is
 // done, so that a crash never leaves anyone's sound in the null sink.
 //
-// start, stop, setConfig, getCaptureLatencyMs and getDiagnostics belong to the owner's
+// start, stop, setConfig, getCaptureLatencyMs, getOverflowCount and getDiagnostics belong to the owner's
 // thread; the sample callback runs on the server's I/O thread and must not block.
 class PulseProcessTap : public SystemAudioTap
 {
@@ -52,6 +52,9 @@ public:
     juce::String getMethodName() const override { return "Process Tap"; }
     bool mutesOriginal() const override;
     int getSilentPacketCount() const override;
+    // Frames the server dropped because the record streams were not read in time, over
+    // the object's life (brought up to date by getCaptureLatencyMs).
+    int getOverflowCount() const;
     // The null sink runs on its own clock and the tapped streams come back to their own
     // sinks, so nothing depends on the default output: the owner need not restart the
     // tap when it changes.

@@ -1,4 +1,5 @@
 #include "routing/linux/PulseServer.h"
+#include "routing/linux/RealtimePriority.h"
 #include <pulse/pulseaudio.h>
 #include <algorithm>
 #include <atomic>
@@ -21,6 +22,13 @@ namespace
 constexpr int connectTimeoutMs = 5000;
 constexpr int maxFragmentFrames = 65536;
 const char* const clientName = "Zorva Studio";
+// The I/O thread only copies between the server and the program's queues; it runs just
+// above the device's audio thread, so a request is answered even while a block renders.
+constexpr int ioThreadPriority = 12;
+
+// What became of the latest I/O thread's request for real-time priority.
+std::mutex ioNoteLock;
+juce::String ioNote;
 
 juce::String fromUtf8 (const char* s) { return s != nullptr ? juce::String::fromUTF8 (s) : juce::String(); }
 
@@ -66,6 +74,8 @@ public:
 
     // Called on the loop's thread when an established connection ends.
     std::function<void()> onLost;
+    // The loop's thread asks for real-time priority as soon as it runs (I/O loop only).
+    bool realtime = false;
 
     bool connect()
     {
@@ -86,6 +96,17 @@ public:
             return fail (pa_context_errno (context));
         if (pa_threaded_mainloop_start (mainloop) < 0)
             return fail (PA_ERR_INTERNAL);
+        if (realtime)
+        {
+            pa_threaded_mainloop_lock (mainloop);
+            pa_mainloop_api_once (pa_threaded_mainloop_get_api (mainloop), [] (pa_mainloop_api*, void*)
+            {
+                const auto outcome = makeThisThreadRealtime (ioThreadPriority);
+                std::lock_guard<std::mutex> g (ioNoteLock);
+                ioNote = outcome.note;
+            }, nullptr);
+            pa_threaded_mainloop_unlock (mainloop);
+        }
 
         // A server that accepts the socket but never answers must not hang the caller.
         pa_threaded_mainloop_lock (mainloop);
@@ -435,6 +456,8 @@ public:
         pa_stream_set_write_callback (stream, nullptr, nullptr);
         pa_stream_set_underflow_callback (stream, nullptr, nullptr);
         pa_stream_set_overflow_callback (stream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback (stream, nullptr, nullptr);
+        pa_stream_set_buffer_attr_callback (stream, nullptr, nullptr);
         if (PA_STREAM_IS_GOOD (pa_stream_get_state (stream)))
             pa_stream_disconnect (stream);
         pa_stream_unref (stream);
@@ -456,23 +479,27 @@ public:
         return refusedError (code);
     }
 
+    // Kept by the I/O thread from the server's timing updates: asking never takes the
+    // I/O loop's lock, which the thread holds while it feeds every stream.
     double getLatencyMs() const override
     {
-        if (stream == nullptr || ! loop->isReady())
-            return -1.0;
-        Locked g (*loop);
-        if (pa_stream_get_state (stream) != PA_STREAM_READY)
-            return -1.0;
-        pa_usec_t usec = 0;
-        int negative = 0;
-        if (pa_stream_get_latency (stream, &usec, &negative) < 0)
-            return -1.0;
-        return negative != 0 ? 0.0 : (double) usec / 1000.0;
+        return state == PA_STREAM_READY && loop->isReady() ? latencyMs.load() : -1.0;
     }
 
     double getSampleRate() const override { return rate; }
     int getXRunCount() const override { return xruns; }
     std::uint32_t getIndex() const override { return index; }
+
+    BufferAttributes getBufferAttributes() const override
+    {
+        BufferAttributes a;
+        a.targetFrames = grantedTarget;
+        a.requestFrames = grantedRequest;
+        a.prebufferFrames = grantedPrebuffer;
+        a.fragmentFrames = grantedFragment;
+        a.serverChanges = serverChanges;
+        return a;
+    }
 
     // Connects the stream and waits until the server accepted or refused it.
     void openRecord (const RecordOptions& options, RecordCallback callback)
@@ -486,6 +513,7 @@ public:
             return;
         pa_stream_set_read_callback (stream, readable, this);
         pa_stream_set_overflow_callback (stream, [] (pa_stream*, void* d) { ++static_cast<PulseStream*> (d)->xruns; }, this);
+        watchTiming();
 
         if (options.monitorStream != invalidIndex && pa_stream_set_monitor_stream (stream, options.monitorStream) < 0)
         {
@@ -496,6 +524,7 @@ public:
         pa_buffer_attr attr;
         std::memset (&attr, 0xff, sizeof (attr));
         attr.fragsize = (std::uint32_t) fragmentBytes();
+        wanted = attr;
         auto flags = baseFlags (options.rate);
         if (options.peakDetect)
             flags = (pa_stream_flags_t) (flags | PA_STREAM_PEAK_DETECT | PA_STREAM_DONT_INHIBIT_AUTO_SUSPEND);
@@ -521,10 +550,16 @@ public:
             return;
         pa_stream_set_write_callback (stream, writable, this);
         pa_stream_set_underflow_callback (stream, [] (pa_stream*, void* d) { ++static_cast<PulseStream*> (d)->xruns; }, this);
+        watchTiming();
 
+        // A few fragments in the server: one being played, one or two in reserve for a
+        // late answer. Asked for one fragment at a time, playing from the first one.
         pa_buffer_attr attr;
         std::memset (&attr, 0xff, sizeof (attr));
-        attr.tlength = (std::uint32_t) fragmentBytes();
+        attr.tlength = (std::uint32_t) (fragmentBytes() * (size_t) juce::jlimit (2, 3, options.bufferFragments));
+        attr.minreq = (std::uint32_t) fragmentBytes();
+        attr.prebuf = (std::uint32_t) fragmentBytes();
+        wanted = attr;
         const auto sink = options.sink.trim();
         if (pa_stream_connect_playback (stream, sink.isNotEmpty() ? sink.toRawUTF8() : nullptr, &attr,
                                         baseFlags (options.rate), nullptr, nullptr) < 0)
@@ -551,9 +586,61 @@ private:
     juce::String setupError;               // set before the stream is handed out, then fixed
     std::atomic<int> state { PA_STREAM_UNCONNECTED }, errorCode { 0 }, xruns { 0 };
     std::atomic<double> rate { 0.0 };
+    std::atomic<double> latencyMs { -1.0 };
     std::atomic<std::uint32_t> index { invalidIndex };
+    pa_buffer_attr wanted {};
+    std::atomic<int> grantedTarget { 0 }, grantedRequest { 0 }, grantedPrebuffer { 0 }, grantedFragment { 0 },
+                     serverChanges { 0 };
 
     size_t fragmentBytes() const { return (size_t) fragmentFrames * frameBytes; }
+
+    // I/O thread (or the opener, under the lock): the latency and the granted buffer
+    // follow the server's timing updates and buffer changes.
+    void watchTiming()
+    {
+        pa_stream_set_latency_update_callback (stream, [] (pa_stream* s, void* d)
+        {
+            static_cast<PulseStream*> (d)->takeLatency (s);
+        }, this);
+        pa_stream_set_buffer_attr_callback (stream, [] (pa_stream* s, void* d)
+        {
+            auto* self = static_cast<PulseStream*> (d);
+            self->takeBufferAttributes (s);
+            // The server changed the buffer on its own (a move, a change of the device's
+            // latency): ask for ours again rather than play with a longer delay. (What it
+            // grants at the start may differ from what was asked by part of a fragment,
+            // as it fits the device's own latency in.)
+            const int slack = self->fragmentFrames;
+            const bool grown = self->playback ? self->grantedTarget.load() > (int) (self->wanted.tlength / self->frameBytes) + slack
+                                              : self->grantedFragment.load() > (int) (self->wanted.fragsize / self->frameBytes) + slack;
+            if (grown)
+            {
+                ++self->serverChanges;
+                if (auto* op = pa_stream_set_buffer_attr (s, &self->wanted, nullptr, nullptr))
+                    pa_operation_unref (op);
+            }
+        }, this);
+    }
+
+    void takeLatency (pa_stream* s)
+    {
+        pa_usec_t usec = 0;
+        int negative = 0;
+        if (pa_stream_get_latency (s, &usec, &negative) == 0)
+            latencyMs = negative != 0 ? 0.0 : (double) usec / 1000.0;
+    }
+
+    void takeBufferAttributes (pa_stream* s)
+    {
+        if (const auto* a = pa_stream_get_buffer_attr (s))
+        {
+            auto frames = [this] (std::uint32_t bytes) { return bytes == (std::uint32_t) -1 ? 0 : (int) (bytes / frameBytes); };
+            grantedTarget = playback ? frames (a->tlength) : 0;
+            grantedRequest = playback ? frames (a->minreq) : 0;
+            grantedPrebuffer = playback ? frames (a->prebuf) : 0;
+            grantedFragment = playback ? 0 : frames (a->fragsize);
+        }
+    }
 
     static pa_stream_flags_t baseFlags (double wantedRate)
     {
@@ -639,6 +726,8 @@ private:
             self->index = pa_stream_get_index (s);
             if (const auto* spec = pa_stream_get_sample_spec (s))
                 self->rate = (double) spec->rate;
+            self->takeBufferAttributes (s);
+            self->takeLatency (s);
         }
         else if (now == PA_STREAM_FAILED)
         {
@@ -720,6 +809,7 @@ private:
                 self->deliverSilence (size, currentRate);
             pa_stream_drop (s);
         }
+        self->takeLatency (s);
     }
 
     static void writable (pa_stream* s, size_t wanted, void* data)
@@ -745,6 +835,8 @@ private:
                 return;
             wanted -= size;
         }
+        // Interpolated from the last timing update: no question to the server.
+        self->takeLatency (s);
     }
 };
 
@@ -758,6 +850,7 @@ public:
         auto hub = events;
         control->onLost = [hub] { hub->post(); };
         io->onLost = [hub] { hub->post(); };
+        io->realtime = true;
 
         if (! control->connect() || ! io->connect())
             return;
@@ -990,4 +1083,10 @@ private:
 }
 
 std::shared_ptr<Server> connectPulse() { return std::make_shared<PulseServer>(); }
+
+juce::String ioThreadPriorityNote()
+{
+    std::lock_guard<std::mutex> g (ioNoteLock);
+    return ioNote;
+}
 }

@@ -80,8 +80,19 @@ struct PlaybackOptions
     juce::String sink;                     // server name of the sink
     int channels = 2;
     double rate = 0;                       // 0 = the sink's own rate
-    int fragmentFrames = 480;              // frames asked for at a time, also the target buffer
+    int fragmentFrames = 480;              // frames asked for at a time
+    int bufferFragments = 3;               // the server's buffer, in fragments (2 or 3)
     juce::String streamName = "Zorva Studio";
+};
+
+// The buffer the server granted a stream, in frames; 0 where unknown.
+struct BufferAttributes
+{
+    int targetFrames = 0;                  // playback: what the server keeps buffered (tlength)
+    int requestFrames = 0;                 // playback: the smallest request (minreq)
+    int prebufferFrames = 0;               // playback: what must be there before it plays (prebuf)
+    int fragmentFrames = 0;                // record: what the server hands over at a time (fragsize)
+    int serverChanges = 0;                 // times the server changed them on its own (each undone)
 };
 
 // A running record or playback stream of the program; destroying it ends the stream.
@@ -91,10 +102,13 @@ public:
     virtual ~Stream() = default;
     virtual bool isRunning() const = 0;            // connected and not failed
     virtual juce::String getError() const = 0;     // why it failed; empty while fine
-    virtual double getLatencyMs() const = 0;       // the stream's latency through the server; < 0 unknown
+    // The stream's latency through the server, from the server's timing updates; < 0
+    // unknown. Never waits for the I/O thread, so any thread may ask at any time.
+    virtual double getLatencyMs() const = 0;
     virtual double getSampleRate() const = 0;
     virtual int getXRunCount() const = 0;          // underflows (playback) or overflows (record)
     virtual std::uint32_t getIndex() const = 0;    // the server's index of this stream
+    virtual BufferAttributes getBufferAttributes() const { return {}; }
 };
 
 class Server

@@ -139,7 +139,8 @@ int undo (Server& server, const juce::Array<juce::var>& entries)
         const auto from = e.getProperty ("from", {}).toString();
         const auto to = e.getProperty ("to", {}).toString();
         const auto* toSink = findSink (devices, to);
-        if (stream == invalidIndex || toSink == nullptr)
+        // Only streams in a sink the program makes (a null sink) are moved back.
+        if (stream == invalidIndex || toSink == nullptr || ! toSink->facts.isNullSink)
             continue;
         for (auto& s : streams)
             if (s.index == stream && s.sink == toSink->index)
@@ -155,8 +156,11 @@ int undo (Server& server, const juce::Array<juce::var>& entries)
     {
         if (e.getProperty ("kind", {}).toString() != "module")
             continue;
+        // Only the program's own null sinks are unloaded: a journal naming a sound card
+        // (damaged, or written by hand) never takes its module away.
         const auto* sink = findSink (devices, e.getProperty ("sink", {}).toString());
-        if (sink != nullptr && sink->ownerModule != invalidIndex && server.unloadModule (sink->ownerModule))
+        if (sink != nullptr && sink->facts.isNullSink && sink->ownerModule != invalidIndex
+            && server.unloadModule (sink->ownerModule))
             ++undone;
     }
     return undone;
@@ -170,7 +174,7 @@ Journal::Journal (const juce::File& folder)
 
 juce::File Journal::getFile() const { return file; }
 
-void Journal::change (const juce::var& removeWhere, const juce::var& entry)
+bool Journal::change (const juce::var& removeWhere, const juce::var& entry)
 {
     std::lock_guard<std::mutex> g (fileLock());
     auto entries = readEntries (file);
@@ -178,20 +182,20 @@ void Journal::change (const juce::var& removeWhere, const juce::var& entry)
         entries.removeIf ([&removeWhere] (const juce::var& e) { return matches (e, removeWhere); });
     if (! entry.isVoid())
         entries.add (entry);
-    // A journal that cannot be written does not stop the change itself: the user's
-    // sound matters more than the record of it.
-    if (writeEntries (file, entries))
-    {
-        if (entries.isEmpty())
-            writtenHere().erase (file.getFullPathName());
-        else
-            writtenHere().insert (file.getFullPathName());
-    }
+    // The caller learns whether it reached the disk: a change that is not written down
+    // could not be put back after a crash, so the callers do not make it.
+    if (! file.getParentDirectory().createDirectory() || ! writeEntries (file, entries))
+        return false;
+    if (entries.isEmpty())
+        writtenHere().erase (file.getFullPathName());
+    else
+        writtenHere().insert (file.getFullPathName());
+    return true;
 }
 
-void Journal::addModule (const juce::String& sinkName)
+bool Journal::addModule (const juce::String& sinkName)
 {
-    change (object ({ { "kind", "module" }, { "sink", sinkName } }),
+    return change (object ({ { "kind", "module" }, { "sink", sinkName } }),
             object ({ { "kind", "module" }, { "sink", sinkName } }));
 }
 
@@ -200,9 +204,9 @@ void Journal::removeModule (const juce::String& sinkName)
     change (object ({ { "kind", "module" }, { "sink", sinkName } }), {});
 }
 
-void Journal::addMove (std::uint32_t stream, const juce::String& fromSink, const juce::String& toSink)
+bool Journal::addMove (std::uint32_t stream, const juce::String& fromSink, const juce::String& toSink)
 {
-    change (object ({ { "kind", "move" }, { "stream", (juce::int64) stream } }),
+    return change (object ({ { "kind", "move" }, { "stream", (juce::int64) stream } }),
             object ({ { "kind", "move" }, { "stream", (juce::int64) stream }, { "from", fromSink }, { "to", toSink } }));
 }
 
@@ -211,9 +215,9 @@ void Journal::removeMove (std::uint32_t stream)
     change (object ({ { "kind", "move" }, { "stream", (juce::int64) stream } }), {});
 }
 
-void Journal::addDefaultSink (const juce::String& previous, const juce::String& routed)
+bool Journal::addDefaultSink (const juce::String& previous, const juce::String& routed)
 {
-    change (object ({ { "kind", "default" } }),
+    return change (object ({ { "kind", "default" } }),
             object ({ { "kind", "default" }, { "previous", previous }, { "routed", routed } }));
 }
 

@@ -18,18 +18,21 @@ public:
     // The journal of this process, in the given folder (the data folder by default).
     explicit Journal (const juce::File& folder = {});
 
+    // Each add… returns whether the entry reached the disk: a change that could not be
+    // written down must not be made.
+
     // A null sink the program loads, by its sink name: the recovery finds the module
     // that owns that sink and unloads it. Written before the module is loaded.
-    void addModule (const juce::String& sinkName);
+    bool addModule (const juce::String& sinkName);
     void removeModule (const juce::String& sinkName);
 
     // A playback stream moved away from the sink of that server name. Writing a move
     // for a stream that already has one replaces it.
-    void addMove (std::uint32_t stream, const juce::String& fromSink, const juce::String& toSink);
+    bool addMove (std::uint32_t stream, const juce::String& fromSink, const juce::String& toSink);
     void removeMove (std::uint32_t stream);
 
     // The default output switched from `previous` to `routed`.
-    void addDefaultSink (const juce::String& previous, const juce::String& routed);
+    bool addDefaultSink (const juce::String& previous, const juce::String& routed);
     void removeDefaultSink();
 
     juce::File getFile() const;
@@ -47,7 +50,8 @@ public:
 private:
     juce::File file;
     // Under one lock: strikes the entries whose properties include all of `removeWhere`
-    // (none when it is void), then appends `entry` (none when it is void).
-    void change (const juce::var& removeWhere, const juce::var& entry);
+    // (none when it is void), then appends `entry` (none when it is void). Returns
+    // whether the file was written.
+    bool change (const juce::var& removeWhere, const juce::var& entry);
 };
 }
