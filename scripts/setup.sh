@@ -17,6 +17,7 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev
   librubberband-dev libpulse-dev libfftw3-dev pulseaudio pulseaudio-utils
   xvfb xauth xdg-utils
+  ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11
 )
 
 missing=()

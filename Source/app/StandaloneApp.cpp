@@ -11,6 +11,7 @@
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "takes/SessionRecorder.h"
 #include "ui/TextSize.h"
+#include "ui/linux/InputMethod.h"
 #include "BinaryData.h"
 #include <thread>
 
@@ -166,6 +167,10 @@ public:
         sharedsettings::appCopy() = settings;
 
         textsize::initialise();
+
+        // Before the first window opens, so that every text field types through the
+        // desktop's input method.
+        inputmethod::install();
 
         auto background = juce::LookAndFeel::getDefaultLookAndFeel()
                               .findColour (juce::ResizableWindow::backgroundColourId);
