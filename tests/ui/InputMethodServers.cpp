@@ -36,7 +36,7 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     {
         if (juce::Time::getMillisecondCounter() >= deadline)
             return false;
-        juce::Thread::sleep (20);
+        juce::Thread::sleep (50);
     }
     return true;
 }
@@ -281,18 +281,22 @@ bool Desktop::startInputMethod (Server server, Method method)
                                                         "[Groups/0/Items/1]\nName=unikey\nLayout=\n\n"
                                                         "[GroupOrder]\n0=Default\n");
         // Every new input context starts with Unikey switched on.
-        write (fcitx.getChildFile ("config"), "[Behavior]\nActiveByDefault=True\nShareInputState=No\n");
+        write (fcitx.getChildFile ("config"), "[Behavior]\nActiveByDefault=True\nShareInputState=All\n");
         write (fcitx.getChildFile ("conf/unikey.conf"), juce::String ("InputMethod=") + (method == Method::vni ? "VNI" : "Telex") + "\n");
         serverAtom = "@server=fcitx";
         ::setenv ("XMODIFIERS", "@im=fcitx", 1);
-        imPid = spawn ({ "fcitx5", "--disable=wayland,waylandim,kimpanel,notificationitem,classicui,clipboard,emoji,"
-                                   "quickphrase,unicode,spell,imselector,fcitx4frontend,ibusfrontend,dbusfrontend" },
-                       "fcitx5.log");
-        if (imPid <= 0)
+        // Now and then fcitx5 comes up without its XIM server: it gets three chances.
+        for (int attempt = 0; attempt < 3; ++attempt)
         {
-            problem = "fcitx5 did not start";
-            return false;
+            stop (imPid);
+            imPid = spawn ({ "fcitx5", "--disable=wayland,waylandim,kimpanel,notificationitem,classicui,clipboard,"
+                                       "emoji,quickphrase,unicode,spell,imselector,fcitx4frontend,ibusfrontend,dbusfrontend" },
+                           "fcitx5.log");
+            if (imPid > 0 && waitFor ([this] { return inputMethodListed(); }, 15000))
+                return true;
         }
+        problem = "fcitx5 offered no XIM server: " + log();
+        return false;
     }
     if (! waitFor ([this] { return inputMethodListed(); }, 30000))
     {

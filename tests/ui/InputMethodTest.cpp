@@ -62,17 +62,35 @@ protected:
         inputmethod::install();
         ASSERT_EQ (inputmethod::state(), inputmethod::State::active) << inputmethod::describe();
         fields = std::make_unique<Fields>();
+
+        // A server loads its engine with the first key it sees (fcitx5 loses the Shift
+        // state of keys typed meanwhile): one word first, which the server takes as typed.
+        fields->focus (fields->second);
+        ASSERT_TRUE (typeInto (fields->second, "a ", "a "));
+        fields->second.clear();
+        fields->focus (fields->first);
     }
+
+    // fcitx5's XIM server reads Shift from the keyboard's state when it handles a key,
+    // not from the key: XTest releases Shift long before that, so capitals are typed for
+    // IBus only. (A person holds Shift longer than the server takes.)
+    juce::String cased (const juce::String& text) const
+    {
+        return GetParam() == Server::fcitx5 ? text.toLowerCase() : text;
+    }
+
+    void type (const juce::String& typed) { desktop->type (cased (typed)); }
 
     // Types and waits until everything was sent and the field shows the text.
     ::testing::AssertionResult typeInto (juce::TextEditor& field, const juce::String& typed, const juce::String& expected)
     {
-        desktop->type (typed);
+        type (typed);
         return settled (field, expected);
     }
 
-    ::testing::AssertionResult settled (juce::TextEditor& field, const juce::String& expected)
+    ::testing::AssertionResult settled (juce::TextEditor& field, const juce::String& wanted)
     {
+        const auto expected = cased (wanted);
         if (x11test::pumpUntil ([&] { return desktop->finished() && field.getText() == expected; }, 20000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the field shows \"" << field.getText() << "\", expected \"" << expected
@@ -122,9 +140,9 @@ TEST_P (InputMethodTest, TheWordBeingComposedIsShownAtTheCaretUntilItIsCommitted
     start (Method::telex);
     if (IsSkipped() || HasFatalFailure())
         return;
-    desktop->type ("Vieejt");
+    type ("Vieejt");
     auto* view = fields->first.findChildWithID ("inputmethod.preedit");
-    const bool onTheSpot = x11test::pumpUntil ([&] { return desktop->finished() && inputmethod::preeditOf (fields->first) == viet; },
+    const bool onTheSpot = x11test::pumpUntil ([&] { return desktop->finished() && inputmethod::preeditOf (fields->first) == cased (viet); },
                                                GetParam() == Server::ibus ? 20000 : 3000);
     if (GetParam() == Server::ibus)
     {
@@ -133,17 +151,15 @@ TEST_P (InputMethodTest, TheWordBeingComposedIsShownAtTheCaretUntilItIsCommitted
         view = fields->first.findChildWithID ("inputmethod.preedit");
         ASSERT_NE (view, nullptr);
         EXPECT_TRUE (view->isVisible());
-        EXPECT_EQ (view->getTitle(), viet);
+        EXPECT_EQ (view->getTitle(), cased (viet));
         EXPECT_EQ (fields->first.getText(), "");
         EXPECT_NEAR (view->getX(), fields->first.getCaretRectangle().getX(), 2);
     }
     sendKeys ({ "space" });
     EXPECT_TRUE (settled (fields->first, viet + " "));
-    EXPECT_EQ (inputmethod::preeditOf (fields->first), "");
-    if (view != nullptr)
-    {
-        EXPECT_FALSE (view->isVisible());
-    }
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return inputmethod::preeditOf (fields->first).isEmpty()
+                                                  && (view == nullptr || ! view->isVisible()); }))
+        << "still composing \"" << inputmethod::preeditOf (fields->first) << "\"";
 }
 
 TEST_P (InputMethodTest, ShortcutsReachTheField)
@@ -160,8 +176,8 @@ TEST_P (InputMethodTest, ShortcutsReachTheField)
 
     // Ctrl+Z takes back typing: what is left is an earlier state of the same text.
     sendKeys ({ "ctrl+z" });
-    EXPECT_TRUE (x11test::pumpUntil ([&] { return field.getText() != vietNam + " "; })) << field.getText();
-    EXPECT_TRUE ((vietNam + " ").startsWith (field.getText())) << field.getText();
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return field.getText() != cased (vietNam + " "); })) << field.getText();
+    EXPECT_TRUE (cased (vietNam + " ").startsWith (field.getText())) << field.getText();
 
     // Arrows and Backspace: the caret moves, and one character goes.
     field.setText ("ab", false);
@@ -187,11 +203,18 @@ TEST_P (InputMethodTest, ReturnEndsARenameBoxWithTheComposedName)
     auto dialog = OverlayDialog::show (*fields, laf, "Rename", StudioIcons::pencil, std::move (box), 480, nullptr);
     ASSERT_TRUE (windowtestkit::settleUntil ([&] { return field->hasKeyboardFocus (false); }));
 
-    // The commit arrives before Return, so the box saves the whole name.
-    desktop->type ("Vieejt Nam");
+    // Return after the word: the input method commits it first, so the box saves the
+    // whole name. (IBus answers keys out of order when they come faster than it works,
+    // as XTest sends them; a person types Return after it showed the word.)
+    type ("Vieejt Nam");
+    if (GetParam() == Server::ibus)
+    {
+        ASSERT_TRUE (x11test::pumpUntil ([&] { return inputmethod::preeditOf (*field) == "Nam"; }, 20000))
+            << "composing \"" << inputmethod::preeditOf (*field) << "\"";
+    }
     sendKeys ({ "Return" });
     EXPECT_TRUE (x11test::pumpUntil ([&] { return saved.size() == 1; }, 20000)) << desktop->log();
-    EXPECT_EQ (saved.joinIntoString ("|"), vietNam);
+    EXPECT_EQ (saved.joinIntoString ("|"), cased (vietNam)) << desktop->log();
     if (dialog != nullptr)
         dialog->close();
     windowtestkit::settle();
@@ -203,8 +226,8 @@ TEST_P (InputMethodTest, FocusMovedMidWordLeavesTheFirstFieldItsTextAndTheSecond
     start (Method::telex);
     if (IsSkipped() || HasFatalFailure())
         return;
-    desktop->type ("Vieejt Na");
-    ASSERT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText().startsWith (viet + " "); }, 20000))
+    type ("Vieejt Na");
+    ASSERT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText().startsWith (cased (viet + " ")); }, 20000))
         << fields->first.getText() << "\n" << desktop->log();
     windowtestkit::settle (300);   // the last keys reach the server
 
@@ -214,8 +237,8 @@ TEST_P (InputMethodTest, FocusMovedMidWordLeavesTheFirstFieldItsTextAndTheSecond
     // The first field keeps what it had, and the word it was composing if the input method
     // commits on focus loss; nothing of it reached the second field.
     const auto first = fields->first.getText();
-    EXPECT_TRUE (first == viet + " " || first == viet + " Na") << first;
-    EXPECT_EQ (inputmethod::preeditOf (fields->first), "");
+    EXPECT_TRUE (first == cased (viet + " ") || first == cased (viet + " Na")) << first;
+    EXPECT_TRUE (inputmethod::preeditOf (fields->first).isEmpty());
     EXPECT_EQ (fields->second.getText(), juce::String::fromUTF8 ("đâu "));
 }
 

@@ -638,8 +638,6 @@ private:
         setFocusedField (f);
         if (f == nullptr || f->ic == nullptr)
             return;
-        if (e.type == xKeyPress)
-            updateSpot (*f);
         XEvent copy = e;
         copy.xkey.window = f->proxy;
         if (XFilterEvent (&copy, None))
@@ -704,6 +702,10 @@ private:
         if (target != nullptr && target->isTextInputActive())
             target->insertTextAtCaret (text);
         showPreedit (f);
+        // The next word starts here. (Only between words: fcitx5 loses keys when asked
+        // to move the spot while it waits on a key it gave back.)
+        if (f.focused)
+            updateSpot (f);
     }
 
     //==============================================================================
