@@ -1,5 +1,6 @@
 #include "InputMethodServers.h"
 #include "X11TestServer.h"
+#include "support/PrivatePulseServer.h"
 #include <juce_events/juce_events.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -29,25 +30,13 @@ bool onPath (const juce::String& program)
     return false;
 }
 
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        juce::Thread::sleep (50);
-    }
-    return true;
-}
-
 void stop (int& pid)
 {
     if (pid <= 0)
         return;
     ::kill (pid, SIGTERM);
     int status = 0;
-    if (! waitFor ([&] { return waitpid (pid, &status, WNOHANG) != 0; }, 5000))
+    if (! pulsetest::waitUntil ([&] { return waitpid (pid, &status, WNOHANG) != 0; }, 5000))
     {
         ::kill (pid, SIGKILL);
         waitpid (pid, &status, 0);
@@ -110,42 +99,8 @@ Desktop::Desktop()
                   { "GSETTINGS_BACKEND", "keyfile" },
                   { "NO_AT_BRIDGE", "1" } };
 
-    // The display: Xvfb picks a free number and writes it to fd 3.
-    int fds[2];
-    if (pipe2 (fds, O_CLOEXEC) != 0)
-    {
-        problem = "no pipe";
-        return;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
-    posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = { "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "800x600x24", nullptr };
-    pid_t child = -1;
-    auto rc = posix_spawnp (&child, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ);
-    posix_spawn_file_actions_destroy (&actions);
-    close (fds[1]);
-    if (rc == 0)
-    {
-        xvfbPid = child;
-        juce::String number;
-        waitFor ([&]
-        {
-            char c = 0;
-            pollfd p { fds[0], POLLIN, 0 };
-            if (poll (&p, 1, 50) <= 0)
-                return false;
-            if (read (fds[0], &c, 1) != 1 || c == '\n')
-                return true;
-            number += c;
-            return false;
-        }, 15000);
-        if (number.isNotEmpty() && number.containsOnly ("0123456789"))
-            displayName = ":" + number;
-    }
-    close (fds[0]);
+    display = std::make_unique<x11test::PrivateServer>();
+    displayName = display->name();
     if (displayName.isEmpty())
     {
         problem = "Xvfb did not start";
@@ -158,7 +113,7 @@ Desktop::Desktop()
     auto socket = folder.getChildFile ("bus");
     auto address = "unix:path=" + socket.getFullPathName();
     busPid = spawn ({ "dbus-daemon", "--session", "--nofork", "--address=" + address }, "dbus.log");
-    if (busPid <= 0 || ! waitFor ([&] { return socket.exists(); }, 15000))
+    if (busPid <= 0 || ! pulsetest::waitUntil ([&] { return socket.exists(); }, 15000))
     {
         problem = "dbus-daemon did not start: " + log();
         return;
@@ -166,12 +121,18 @@ Desktop::Desktop()
     overrides["DBUS_SESSION_BUS_ADDRESS"] = address.toStdString();
 }
 
+// The program's windows stay connected to the display until JUCE shuts down after the
+// tests, so the display ends when the test program does (a display that vanishes under an
+// open connection ends the program with an I/O error).
+static std::vector<std::unique_ptr<x11test::PrivateServer>> displaysToEnd;
+
 Desktop::~Desktop()
 {
     stop (toolPid);
     stop (imPid);
     stop (busPid);
-    stop (xvfbPid);
+    if (display != nullptr)
+        displaysToEnd.push_back (std::move (display));
     overrides.clear();
     folder.deleteRecursively();
 }
@@ -214,7 +175,7 @@ void Desktop::waitFinished (int pid)
     if (pid <= 0)
         return;
     int status = 0;
-    if (! waitFor ([&] { return waitpid (pid, &status, WNOHANG) != 0; }, 15000))
+    if (! pulsetest::waitUntil ([&] { return waitpid (pid, &status, WNOHANG) != 0; }, 15000))
     {
         ::kill (pid, SIGKILL);
         waitpid (pid, &status, 0);
@@ -260,7 +221,7 @@ bool Desktop::startInputMethod (Server server, Method method)
         // (The command also tries to set the keyboard layout with setxkbmap, which may be
         // missing: so it is the engine it names afterwards that counts, not its exit status.)
         auto named = folder.getChildFile ("engine.txt");
-        bool engineSet = waitFor ([&]
+        bool engineSet = pulsetest::waitUntil ([&]
         {
             waitFinished (spawn ({ "ibus", "engine", "Unikey" }, "ibus-engine.log"));
             named.deleteFile();
@@ -292,13 +253,13 @@ bool Desktop::startInputMethod (Server server, Method method)
             imPid = spawn ({ "fcitx5", "--disable=wayland,waylandim,kimpanel,notificationitem,classicui,clipboard,"
                                        "emoji,quickphrase,unicode,spell,imselector,fcitx4frontend,ibusfrontend,dbusfrontend" },
                            "fcitx5.log");
-            if (imPid > 0 && waitFor ([this] { return inputMethodListed(); }, 15000))
+            if (imPid > 0 && pulsetest::waitUntil ([this] { return inputMethodListed(); }, 15000))
                 return true;
         }
         problem = "fcitx5 offered no XIM server: " + log();
         return false;
     }
-    if (! waitFor ([this] { return inputMethodListed(); }, 30000))
+    if (! pulsetest::waitUntil ([this] { return inputMethodListed(); }, 30000))
     {
         problem = juce::String (nameOf (server)) + " offered no XIM server: " + log();
         return false;

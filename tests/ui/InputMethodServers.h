@@ -7,6 +7,8 @@
 #include <juce_core/juce_core.h>
 #include <memory>
 
+namespace x11test { class PrivateServer; }
+
 namespace imtest
 {
 enum class Server { ibus, fcitx5 };
@@ -55,7 +57,8 @@ private:
 
     juce::File folder;
     juce::String displayName;
-    int xvfbPid = -1, busPid = -1, imPid = -1, toolPid = -1;
+    std::unique_ptr<x11test::PrivateServer> display;
+    int busPid = -1, imPid = -1, toolPid = -1;
     juce::String problem;
     juce::String serverAtom;
 };

@@ -129,24 +129,15 @@ class Layer : public juce::DeletedAtShutdown,
 public:
     explicit Layer (::Display* juceDisplay) : display (juceDisplay) {}
 
+    // At shut-down nothing is said to the server (it may be gone already, and Xlib would
+    // wait for its answer for ever): closing JUCE's connection ends our contexts there.
     ~Layer() override
     {
         stopTimer();
         juce::Desktop::getInstance().removeFocusChangeListener (this);
-        auto* windows = juce::XWindowSystem::getInstanceWithoutCreating();
-        const bool displayOpen = windows != nullptr && windows->getDisplay() == display && display != nullptr;
-        if (displayOpen)
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            while (! fields.empty())
-                dropField (*fields.back());
-            if (im != nullptr)
-                XCloseIM (im);
-            if (fontSet != nullptr)
-                XFreeFontSet (display, fontSet);
-            if (wakeWindow != 0)
-                XDestroyWindow (display, wakeWindow);
-        }
+        for (auto& f : fields)
+            if (auto* c = f->component.getComponent())
+                c->removeComponentListener (this);
         if (realNextEvent != nullptr)
             juce::X11Symbols::getInstance()->xNextEvent = realNextEvent;
         if (current == this)
@@ -247,6 +238,12 @@ private:
             XFree (data);
         }
         return listed && XGetSelectionOwner (display, wanted) != None;
+    }
+
+    // Requests that wait for the server's answer wait for ever when it died unnoticed.
+    bool serverAlive()
+    {
+        return im != nullptr && XGetSelectionOwner (display, XInternAtom (display, ("@server=" + server).toRawUTF8(), False)) != None;
     }
 
     bool open()
@@ -372,6 +369,8 @@ private:
                 break;
             }
 
+        if (! serverAlive())
+            return nullptr;
         auto field = std::make_unique<Field>();
         auto* f = field.get();
         f->component = &component;
@@ -455,7 +454,7 @@ private:
     {
         if (focusedField == &f)
             focusedField = nullptr;
-        if (f.ic != nullptr && im != nullptr)
+        if (f.ic != nullptr && serverAlive())
             XDestroyIC (f.ic);
         f.ic = nullptr;
         if (f.proxy != 0)
@@ -568,7 +567,7 @@ private:
         auto* c = f.component.getComponent();
         auto* target = dynamic_cast<juce::TextInputTarget*> (c);
         auto* peer = c != nullptr ? c->getPeer() : nullptr;
-        if (target == nullptr || peer == nullptr || f.ic == nullptr)
+        if (target == nullptr || peer == nullptr || f.ic == nullptr || ! serverAlive())
             return;
         auto caretArea = target->getCaretRectangleForCharIndex (target->getHighlightedRegion().getStart());
         auto inWindow = peer->getComponent().getLocalPoint (c, caretArea.getBottomLeft()).toDouble()
