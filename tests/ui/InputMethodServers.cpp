@@ -203,68 +203,60 @@ bool Desktop::startInputMethod (Server server, Method method)
     if (! problem.isEmpty())
         return false;
     auto config = juce::File (juce::String (overrides["XDG_CONFIG_HOME"]));
+    juce::StringArray command;
     if (server == Server::ibus)
     {
         // The engine's settings through GLib's key-file back end, read when it starts.
-        write (config.getChildFile ("glib-2.0/settings/keyfile"), juce::String ("[org/freedesktop/ibus/engine/unikey]\ninput-method='")
-                              + (method == Method::vni ? "vni" : "telex") + "'\n");
+        write (config.getChildFile ("glib-2.0/settings/keyfile"),
+               juce::String ("[org/freedesktop/ibus/engine/unikey]\ninput-method='") + (method == Method::vni ? "vni" : "telex") + "'\n");
         serverAtom = "@server=ibus";
         ::setenv ("XMODIFIERS", "@im=ibus", 1);
-        imPid = spawn ({ "ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable", "--daemonize=no" },
-                       "ibus.log");
-        if (imPid <= 0)
-        {
-            problem = "ibus-daemon did not start";
-            return false;
-        }
-        // The daemon answers once its bus is up; then Unikey becomes the engine of every context.
-        // (The command also tries to set the keyboard layout with setxkbmap, which may be
-        // missing: so it is the engine it names afterwards that counts, not its exit status.)
-        auto named = folder.getChildFile ("engine.txt");
-        bool engineSet = pulsetest::waitUntil ([&]
-        {
-            waitFinished (spawn ({ "ibus", "engine", "Unikey" }, "ibus-engine.log"));
-            named.deleteFile();
-            waitFinished (spawn ({ "ibus", "engine" }, named.getFileName()));
-            return named.loadFileAsString().contains ("\nUnikey") || named.loadFileAsString().startsWith ("Unikey");
-        }, 30000);
-        if (! engineSet)
-        {
-            problem = "ibus did not take the Unikey engine: " + log();
-            return false;
-        }
+        command = { "ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable", "--daemonize=no" };
     }
     else
     {
         auto fcitx = config.getChildFile ("fcitx5");
         write (fcitx.getChildFile ("profile"), "[Groups/0]\nName=Default\nDefault Layout=us\nDefaultIM=unikey\n\n"
-                                                        "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
-                                                        "[Groups/0/Items/1]\nName=unikey\nLayout=\n\n"
-                                                        "[GroupOrder]\n0=Default\n");
+                                               "[Groups/0/Items/0]\nName=keyboard-us\nLayout=\n\n"
+                                               "[Groups/0/Items/1]\nName=unikey\nLayout=\n\n"
+                                               "[GroupOrder]\n0=Default\n");
         // Every new input context starts with Unikey switched on.
         write (fcitx.getChildFile ("config"), "[Behavior]\nActiveByDefault=True\nShareInputState=All\n");
         write (fcitx.getChildFile ("conf/unikey.conf"), juce::String ("InputMethod=") + (method == Method::vni ? "VNI" : "Telex") + "\n");
         serverAtom = "@server=fcitx";
         ::setenv ("XMODIFIERS", "@im=fcitx", 1);
-        // Now and then fcitx5 comes up without its XIM server: it gets three chances.
-        for (int attempt = 0; attempt < 3; ++attempt)
-        {
-            stop (imPid);
-            imPid = spawn ({ "fcitx5", "--disable=wayland,waylandim,kimpanel,notificationitem,classicui,clipboard,"
-                                       "emoji,quickphrase,unicode,spell,imselector,fcitx4frontend,ibusfrontend,dbusfrontend" },
-                           "fcitx5.log");
-            if (imPid > 0 && pulsetest::waitUntil ([this] { return inputMethodListed(); }, 15000))
-                return true;
-        }
-        problem = "fcitx5 offered no XIM server: " + log();
-        return false;
+        command = { "fcitx5", "--disable=wayland,waylandim,kimpanel,notificationitem,classicui,clipboard,emoji,"
+                              "quickphrase,unicode,spell,imselector,fcitx4frontend,ibusfrontend,dbusfrontend" };
     }
-    if (! pulsetest::waitUntil ([this] { return inputMethodListed(); }, 30000))
+
+    // Now and then a server comes up without its XIM server: it gets three chances.
+    for (int attempt = 0; attempt < 3; ++attempt)
     {
-        problem = juce::String (nameOf (server)) + " offered no XIM server: " + log();
-        return false;
+        stop (imPid);
+        imPid = spawn (command, juce::String (nameOf (server)) + ".log");
+        if (imPid <= 0)
+            break;
+        if (server == Server::ibus)
+        {
+            // The daemon answers once its bus is up; then Unikey becomes the engine of every
+            // context. (The command also tries to set the keyboard layout with setxkbmap,
+            // which may be missing: the engine it names afterwards counts, not its exit status.)
+            auto named = folder.getChildFile ("engine.txt");
+            bool engineSet = pulsetest::waitUntil ([&]
+            {
+                waitFinished (spawn ({ "ibus", "engine", "Unikey" }, "ibus-engine.log"));
+                named.deleteFile();
+                waitFinished (spawn ({ "ibus", "engine" }, named.getFileName()));
+                return named.loadFileAsString().contains ("\nUnikey") || named.loadFileAsString().startsWith ("Unikey");
+            }, 15000);
+            if (! engineSet)
+                continue;
+        }
+        if (pulsetest::waitUntil ([this] { return inputMethodListed(); }, 15000))
+            return true;
     }
-    return true;
+    problem = juce::String (nameOf (server)) + " did not serve XIM with Unikey: " + log();
+    return false;
 }
 
 void Desktop::stopInputMethod()

@@ -20,6 +20,17 @@ namespace
 const juce::String viet = juce::String::fromUTF8 ("Việt");
 const juce::String vietNam = juce::String::fromUTF8 ("Việt Nam");
 
+// Why a test cannot run here (programs missing, or this process opened a display
+// already), or empty.
+juce::String cannotRun (const juce::String& missingPrograms)
+{
+    if (missingPrograms.isNotEmpty())
+        return "not installed: " + missingPrograms + " (scripts/setup.sh installs them)";
+    if (juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
+        return "this program already opened a display; run the test on its own (ctest does)";
+    return {};
+}
+
 // A window with two text fields, the first one with the keyboard.
 struct Fields : public windowtestkit::TestWindow
 {
@@ -51,11 +62,9 @@ protected:
     // A desktop with the chosen server in this method, and the layer installed on it.
     void start (Method method)
     {
-        auto missing = imtest::missingPrograms (GetParam());
-        if (missing.isNotEmpty())
-            GTEST_SKIP() << "not installed: " << missing << " (scripts/setup.sh installs them)";
-        if (juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
-            GTEST_SKIP() << "this program already opened a display; run the test on its own (ctest does)";
+        auto reason = cannotRun (imtest::missingPrograms (GetParam()));
+        if (reason.isNotEmpty())
+            GTEST_SKIP() << reason;
         desktop = std::make_unique<imtest::Desktop>();
         ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
         ASSERT_TRUE (desktop->startInputMethod (GetParam(), method)) << desktop->error();
@@ -245,51 +254,55 @@ TEST_P (InputMethodTest, FocusMovedMidWordLeavesTheFirstFieldItsTextAndTheSecond
 INSTANTIATE_TEST_SUITE_P (Servers, InputMethodTest, ::testing::Values (Server::ibus, Server::fcitx5),
                           [] (const auto& info) { return juce::String (imtest::nameOf (info.param)).toStdString(); });
 
-// Without a server, keys are read as typed; a server that starts later is taken up.
-TEST (InputMethodAbsentTest, PlainTypingUntilAServerStarts)
+// Without a server, keys are read as typed (and the layer says why); a server that starts
+// later is taken up.
+class InputMethodAbsentTest : public ::testing::Test
 {
-    auto missing = imtest::missingPrograms (Server::ibus);
-    if (missing.isNotEmpty())
-        GTEST_SKIP() << "not installed: " << missing << " (scripts/setup.sh installs them)";
-    if (juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
-        GTEST_SKIP() << "this program already opened a display; run the test on its own (ctest does)";
-    imtest::Desktop desktop;
-    ASSERT_TRUE (desktop.error().isEmpty()) << desktop.error();
-    ::setenv ("XMODIFIERS", "@im=ibus", 1);
-    inputmethod::install();
-    EXPECT_EQ (inputmethod::state(), inputmethod::State::waiting);
-    EXPECT_TRUE (inputmethod::describe().contains ("ibus")) << inputmethod::describe();
+protected:
+    // The layer installed with this XMODIFIERS (none when null) on a desktop without a
+    // server; "Vieejt Nam" typed into a field arrives as typed.
+    void typePlainly (const char* modifiers, inputmethod::State expected, const char* named)
+    {
+        auto reason = cannotRun (imtest::missingPrograms (Server::ibus));
+        if (reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+        desktop = std::make_unique<imtest::Desktop>();
+        ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
+        if (modifiers != nullptr)
+            ::setenv ("XMODIFIERS", modifiers, 1);
+        else
+            ::unsetenv ("XMODIFIERS");
+        inputmethod::install();
+        EXPECT_EQ (inputmethod::state(), expected);
+        EXPECT_TRUE (inputmethod::describe().contains (named)) << inputmethod::describe();
 
-    Fields fields;
-    desktop.type ("Vieejt Nam");
-    EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop.finished() && fields.first.getText() == "Vieejt Nam"; }, 20000))
-        << fields.first.getText();
+        fields = std::make_unique<Fields>();
+        desktop->type ("Vieejt Nam");
+        EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText() == "Vieejt Nam"; }, 20000))
+            << fields->first.getText();
+    }
 
-    ASSERT_TRUE (desktop.startInputMethod (Server::ibus, Method::telex)) << desktop.error();
-    ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 20000));
-    fields.first.clear();
-    fields.focus (fields.second);
-    fields.focus (fields.first);
-    desktop.type (" Vieejt ");
-    EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop.finished() && fields.first.getText() == " " + viet + " "; }, 20000))
-        << fields.first.getText() << "\n" << desktop.log();
+    std::unique_ptr<imtest::Desktop> desktop;
+    std::unique_ptr<Fields> fields;
+};
+
+TEST_F (InputMethodAbsentTest, NothingChangesWithoutXmodifiers)
+{
+    typePlainly (nullptr, inputmethod::State::notRequested, "XMODIFIERS");
 }
 
-TEST (InputMethodAbsentTest, NothingChangesWithoutXmodifiers)
+TEST_F (InputMethodAbsentTest, PlainTypingUntilAServerStarts)
 {
-    if (imtest::missingPrograms (Server::ibus).contains ("xdotool"))
-        GTEST_SKIP() << "xdotool is not installed (scripts/setup.sh installs it)";
-    if (juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
-        GTEST_SKIP() << "this program already opened a display; run the test on its own (ctest does)";
-    imtest::Desktop desktop;
-    ASSERT_TRUE (desktop.error().isEmpty()) << desktop.error();
-    ::unsetenv ("XMODIFIERS");
-    inputmethod::install();
-    EXPECT_EQ (inputmethod::state(), inputmethod::State::notRequested);
-    EXPECT_TRUE (inputmethod::describe().contains ("XMODIFIERS")) << inputmethod::describe();
+    typePlainly ("@im=ibus", inputmethod::State::waiting, "ibus");
+    if (IsSkipped() || HasFatalFailure())
+        return;
 
-    Fields fields;
-    desktop.type ("Vieejt Nam");
-    EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop.finished() && fields.first.getText() == "Vieejt Nam"; }, 20000))
-        << fields.first.getText();
+    ASSERT_TRUE (desktop->startInputMethod (Server::ibus, Method::telex)) << desktop->error();
+    ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 20000));
+    fields->first.clear();
+    fields->focus (fields->second);
+    fields->focus (fields->first);
+    desktop->type (" Vieejt ");
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText() == " " + viet + " "; }, 20000))
+        << fields->first.getText() << "\n" << desktop->log();
 }
