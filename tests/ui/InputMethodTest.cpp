@@ -69,7 +69,8 @@ protected:
         ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
         ASSERT_TRUE (desktop->startInputMethod (GetParam(), method)) << desktop->error();
         inputmethod::install();
-        ASSERT_EQ (inputmethod::state(), inputmethod::State::active) << inputmethod::describe();
+        ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 20000))
+            << inputmethod::describe();
         fields = std::make_unique<Fields>();
 
         // A server loads its engine with the first key it sees (fcitx5 loses the Shift

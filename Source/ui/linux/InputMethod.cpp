@@ -561,7 +561,10 @@ private:
     }
 
     // Tells the input method where the caret is, relative to the field's window, for its
-    // candidate list (and, over the spot, for the text being composed).
+    // candidate list (and, over the spot, for the text being composed). Only when a field
+    // takes the keyboard, never while keys are on their way: the request waits for the
+    // server's answer, and fcitx5 loses keys (or never answers) when asked while it waits
+    // on a key it gave back.
     void updateSpot (Field& f)
     {
         auto* c = f.component.getComponent();
@@ -701,10 +704,6 @@ private:
         if (target != nullptr && target->isTextInputActive())
             target->insertTextAtCaret (text);
         showPreedit (f);
-        // The next word starts here. (Only between words: fcitx5 loses keys when asked
-        // to move the spot while it waits on a key it gave back.)
-        if (f.focused)
-            updateSpot (f);
     }
 
     //==============================================================================
