@@ -16,6 +16,7 @@
 #include "takes/SessionRecorder.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/TextSize.h"
+#include "ui/linux/InputMethod.h"
 #include "BinaryData.h"
 #include <thread>
 
@@ -192,6 +193,10 @@ public:
         sharedsettings::appCopy() = settings;
 
         textsize::initialise();
+
+        // Before the first window opens, so that every text field types through the
+        // desktop's input method.
+        inputmethod::install();
 
         auto background = juce::LookAndFeel::getDefaultLookAndFeel()
                               .findColour (juce::ResizableWindow::backgroundColourId);

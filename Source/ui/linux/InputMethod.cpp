@@ -1,0 +1,829 @@
+// JUCE's module header hands out its X window system (the display it reads events from)
+// and its table of Xlib entry points when asked to; this must come before any other
+// inclusion of juce_gui_basics.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "ui/linux/InputMethod.h"
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+// How it fits into JUCE: JUCE reads its X events through the XNextEvent entry of its
+// symbol table. The layer puts its own reader there, which hands every event to Xlib's
+// input-method filter first (the XIM transport's messages, keys for the focused text
+// field) and gives JUCE a blank event in place of one the input method took.
+//
+// Every text field gets an input context of its own, whose focus window is a small
+// unmapped child of the field's window. Keys are passed to the input method under that
+// child's id, so whatever comes back (a commit, a key the input method did not take)
+// names the field it belongs to, even when the keyboard has moved to another field
+// meanwhile. Keys given back are handed to JUCE under the real window's id.
+
+namespace inputmethod
+{
+namespace
+{
+constexpr int xKeyPress = 2;     // Xlib's KeyPress and KeyRelease (JUCE's headers hide the macros)
+constexpr int xKeyRelease = 3;
+
+// What XMODIFIERS asks for: the value of "@im=", empty when none. "none" and "local"
+// are Xlib's own compose handling, not a server.
+juce::String requestedServer()
+{
+    const char* value = std::getenv ("XMODIFIERS");
+    if (value == nullptr)
+        return {};
+    auto modifiers = juce::String::fromUTF8 (value);
+    auto at = modifiers.indexOf ("@im=");
+    if (at < 0)
+        return {};
+    auto name = modifiers.substring (at + 4).upToFirstOccurrenceOf ("@", false, false).trim();
+    if (name == "none" || name == "local")
+        return {};
+    return name;
+}
+
+// The text being composed, drawn over the field at its caret (or over the selection it
+// will replace) in the field's font and colours, underlined, with its own caret.
+class PreeditView : public juce::Component
+{
+public:
+    explicit PreeditView (juce::TextEditor& field) : editor (field)
+    {
+        setInterceptsMouseClicks (false, false);
+        setComponentID ("inputmethod.preedit");
+        setAlwaysOnTop (true);
+        editor.addChildComponent (this);
+    }
+
+    void show (const juce::String& newText, int newCaret, bool visible)
+    {
+        text = newText;
+        caret = newCaret;
+        setTitle (text);
+        if (! visible || text.isEmpty())
+        {
+            setVisible (false);
+            return;
+        }
+        auto at = editor.getCaretRectangleForCharIndex (editor.getHighlightedRegion().getStart());
+        auto font = editor.getFont();
+        auto width = juce::roundToInt (font.getStringWidthFloat (text)) + 4;
+        auto height = juce::jmax (at.getHeight(), juce::roundToInt (font.getHeight()));
+        setBounds (at.getX(), at.getY(), juce::jmin (width, juce::jmax (0, editor.getWidth() - at.getX())), height);
+        setVisible (true);
+        toFront (false);
+        repaint();
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        auto& laf = getLookAndFeel();
+        auto window = laf.findColour (juce::ResizableWindow::backgroundColourId);
+        g.fillAll (window.overlaidWith (editor.findColour (juce::TextEditor::backgroundColourId)));
+
+        auto font = editor.getFont();
+        auto textColour = editor.findColour (juce::TextEditor::textColourId);
+        g.setFont (font);
+        g.setColour (textColour);
+        auto baseline = (float) getHeight() - ((float) getHeight() - font.getHeight()) * 0.5f - font.getDescent();
+        g.drawSingleLineText (text, 1, juce::roundToInt (baseline));
+
+        auto width = font.getStringWidthFloat (text);
+        g.fillRect (1.0f, baseline + 1.5f, width, 1.0f);
+
+        auto caretX = 1.0f + font.getStringWidthFloat (text.substring (0, caret));
+        g.fillRect (caretX, 0.0f, 1.5f, (float) getHeight());
+    }
+
+private:
+    juce::TextEditor& editor;
+    juce::String text;
+    int caret = 0;
+};
+
+// One text field with its input context.
+struct Field
+{
+    juce::Component::SafePointer<juce::Component> component;
+    ::Window client = 0;   // the field's window (JUCE's)
+    ::Window proxy = 0;    // the input context's focus window
+    XIC ic = nullptr;
+    bool focused = false;
+    juce::String preedit;
+    int preeditCaret = 0;
+    juce::Point<int> spot { -1, -1 };
+    std::unique_ptr<PreeditView> view;
+    XICCallback start {};
+    XIMCallback done {}, draw {}, caret {};
+};
+
+class Layer : public juce::DeletedAtShutdown,
+              private juce::FocusChangeListener,
+              private juce::ComponentListener,
+              private juce::Timer
+{
+public:
+    explicit Layer (::Display* juceDisplay) : display (juceDisplay) {}
+
+    // At shut-down nothing is said to the server (it may be gone already, and Xlib would
+    // wait for its answer for ever): closing JUCE's connection ends our contexts there.
+    ~Layer() override
+    {
+        stopTimer();
+        juce::Desktop::getInstance().removeFocusChangeListener (this);
+        for (auto& f : fields)
+            if (auto* c = f->component.getComponent())
+                c->removeComponentListener (this);
+        if (realNextEvent != nullptr)
+            juce::X11Symbols::getInstance()->xNextEvent = realNextEvent;
+        if (current == this)
+            current = nullptr;
+    }
+
+    void start()
+    {
+        if (display == nullptr)
+        {
+            currentState = State::noDisplay;
+        }
+        else
+        {
+            server = requestedServer();
+            if (server.isEmpty())
+            {
+                currentState = State::notRequested;
+            }
+            else
+            {
+                // JUCE reads its events through this entry; the reader only acts while an
+                // input method is open.
+                auto* symbols = juce::X11Symbols::getInstance();
+                realNextEvent = symbols->xNextEvent;
+                symbols->xNextEvent = &Layer::readEvent;
+                juce::Desktop::getInstance().addFocusChangeListener (this);
+                currentState = State::waiting;
+                if (! open())
+                    startTimer (1000);
+            }
+        }
+        juce::Logger::writeToLog (describeState());
+    }
+
+    juce::String describeState() const
+    {
+        switch (currentState)
+        {
+            case State::notInstalled: return TRANS ("The input method layer is not installed.");
+            case State::noDisplay: return TRANS ("No input method: there is no X display.");
+            case State::notRequested:
+                return TRANS ("No input method is set (XMODIFIERS names none): keys are read as typed.");
+            case State::waiting:
+                return TRANS ("The input method \"%name%\" is not running: keys are read as typed until it starts.")
+                    .replace ("%name%", server);
+            case State::active:
+                return TRANS ("Typing goes through the input method \"%name%\".").replace ("%name%", server);
+        }
+        return {};
+    }
+
+    juce::String preeditOf (const juce::Component& c) const
+    {
+        for (auto& f : fields)
+            if (f->component.getComponent() == &c)
+                return f->preedit;
+        return {};
+    }
+
+    static Layer* current;
+    State currentState = State::notInstalled;
+    juce::String server;
+
+private:
+    ::Display* display = nullptr;
+    XIM im = nullptr;
+    XIMStyle style = 0, fallbackStyle = 0;
+    XFontSet fontSet = nullptr;
+    ::Window wakeWindow = 0;
+    std::vector<std::unique_ptr<Field>> fields;
+    Field* focusedField = nullptr;
+    juce::X11Symbols::XNextEvent realNextEvent = nullptr;
+    bool reading = false;
+
+    //==============================================================================
+    // Opening and losing the input method
+
+    // True when the root window lists "@server=<name>" in XIM_SERVERS and someone owns it.
+    bool serverRunning()
+    {
+        auto root = DefaultRootWindow (display);
+        auto wanted = XInternAtom (display, ("@server=" + server).toRawUTF8(), False);
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        bool listed = false;
+        if (XGetWindowProperty (display, root, XInternAtom (display, "XIM_SERVERS", False), 0, 1024, False, XA_ATOM,
+                                &type, &format, &count, &remaining, &data) == Success && data != nullptr)
+        {
+            if (type == XA_ATOM && format == 32)
+            {
+                auto* atoms = reinterpret_cast<const long*> (data);
+                for (unsigned long i = 0; i < count; ++i)
+                    listed = listed || (Atom) atoms[i] == wanted;
+            }
+            XFree (data);
+        }
+        return listed && XGetSelectionOwner (display, wanted) != None;
+    }
+
+    // Requests that wait for the server's answer wait for ever when it died unnoticed.
+    bool serverAlive()
+    {
+        return im != nullptr && XGetSelectionOwner (display, XInternAtom (display, ("@server=" + server).toRawUTF8(), False)) != None;
+    }
+
+    bool open()
+    {
+        bool opened = false;
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            // Without its server, Xlib would quietly fall back to its own compose handling,
+            // which is not what the user asked for.
+            if (serverRunning() && XSupportsLocale()
+                && XSetLocaleModifiers (("@im=" + server).toRawUTF8()) != nullptr)
+                im = XOpenIM (display, nullptr, nullptr, nullptr);
+            if (im != nullptr)
+            {
+                style = chooseStyle();
+                if (style == 0)
+                {
+                    XCloseIM (im);
+                    im = nullptr;
+                }
+            }
+            if (im != nullptr)
+            {
+                static XIMCallback destroyed;
+                destroyed.client_data = nullptr;
+                destroyed.callback = &Layer::imDestroyed;
+                XSetIMValues (im, XNDestroyCallback, &destroyed, nullptr);
+                if (wakeWindow == 0)
+                    wakeWindow = XCreateWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, CopyFromParent,
+                                                InputOnly, CopyFromParent, 0, nullptr);
+                opened = true;
+            }
+        }
+        if (! opened)
+            return false;
+        currentState = State::active;
+        followFocus();
+        return true;
+    }
+
+    // Preferred: the field shows the text being composed (on the spot); then the input
+    // method shows it itself at the caret (over the spot); then wherever it likes.
+    XIMStyle chooseStyle()
+    {
+        XIMStyles* styles = nullptr;
+        if (XGetIMValues (im, XNQueryInputStyle, &styles, nullptr) != nullptr || styles == nullptr)
+            return 0;
+        const XIMStyle preferred[] = { XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditCallbacks | XIMStatusNone,
+                                       XIMPreeditPosition | XIMStatusNothing, XIMPreeditPosition | XIMStatusNone,
+                                       XIMPreeditNothing | XIMStatusNothing, XIMPreeditNothing | XIMStatusNone };
+        XIMStyle chosen = 0;
+        fallbackStyle = 0;
+        for (unsigned short i = 0; i < styles->count_styles; ++i)
+            if ((styles->supported_styles[i] & XIMPreeditNothing) != 0
+                && (styles->supported_styles[i] & (XIMStatusNothing | XIMStatusNone)) != 0)
+                fallbackStyle = styles->supported_styles[i];
+        for (auto wanted : preferred)
+        {
+            for (unsigned short i = 0; i < styles->count_styles && chosen == 0; ++i)
+                if (styles->supported_styles[i] == wanted)
+                    chosen = wanted;
+            if (chosen != 0)
+                break;
+        }
+        XFree (styles);
+        return chosen;
+    }
+
+    // The server went away: its input method and contexts are gone with it (Xlib frees
+    // them), so only our side is cleared, and the layer waits for a server again.
+    static void imDestroyed (XIM, XPointer, XPointer)
+    {
+        auto* self = current;
+        if (self == nullptr)
+            return;
+        self->im = nullptr;
+        for (auto& f : self->fields)
+        {
+            f->ic = nullptr;
+            f->preedit.clear();
+            self->showPreedit (*f);
+        }
+        self->currentState = State::waiting;
+        juce::Logger::writeToLog (self->describeState());
+        juce::MessageManager::callAsync ([]
+        {
+            if (auto* layer = current; layer != nullptr && layer->im == nullptr)
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                while (! layer->fields.empty())
+                    layer->dropField (*layer->fields.back());
+                layer->startTimer (1000);
+            }
+        });
+    }
+
+    void timerCallback() override
+    {
+        if (im != nullptr)
+        {
+            stopTimer();
+            return;
+        }
+        if (open())
+        {
+            stopTimer();
+            juce::Logger::writeToLog (describeState());
+        }
+        wake();
+    }
+
+    //==============================================================================
+    // Fields
+
+    Field* fieldFor (juce::Component& component, ::Window client)
+    {
+        for (auto& f : fields)
+            if (f->component.getComponent() == &component)
+            {
+                if (f->client == client && f->ic != nullptr)
+                    return f.get();
+                dropField (*f);
+                break;
+            }
+
+        if (! serverAlive())
+            return nullptr;
+        auto field = std::make_unique<Field>();
+        auto* f = field.get();
+        f->component = &component;
+        f->client = client;
+        f->proxy = XCreateWindow (display, client, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
+
+        f->ic = createContext (*f, style);
+        if (f->ic == nullptr && style != fallbackStyle && fallbackStyle != 0)
+            f->ic = createContext (*f, fallbackStyle);
+        if (f->ic == nullptr)
+        {
+            XDestroyWindow (display, f->proxy);
+            return nullptr;
+        }
+
+        // The input method may want events the window does not ask for yet (JUCE selects
+        // key presses and releases already).
+        long wanted = 0;
+        if (XGetICValues (f->ic, XNFilterEvents, &wanted, nullptr) == nullptr && wanted != 0)
+        {
+            XWindowAttributes current;
+            if (XGetWindowAttributes (display, client, &current) != 0 && (current.your_event_mask & wanted) != wanted)
+                XSelectInput (display, client, current.your_event_mask | wanted);
+        }
+
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (&component))
+            f->view = std::make_unique<PreeditView> (*editor);
+        component.addComponentListener (this);
+        fields.push_back (std::move (field));
+        return f;
+    }
+
+    XIC createContext (Field& f, XIMStyle wanted)
+    {
+        XVaNestedList attributes = nullptr;
+        XPoint spot { 0, 0 };
+        if ((wanted & XIMPreeditCallbacks) != 0)
+        {
+            f.start = { (XPointer) &f, &Layer::preeditStart };
+            // Xlib declares these with an XIM first; it passes the context.
+            f.done = { (XPointer) &f, reinterpret_cast<XIMProc> (&Layer::preeditDone) };
+            f.draw = { (XPointer) &f, reinterpret_cast<XIMProc> (&Layer::preeditDraw) };
+            f.caret = { (XPointer) &f, reinterpret_cast<XIMProc> (&Layer::preeditCaret) };
+            attributes = XVaCreateNestedList (0, XNPreeditStartCallback, &f.start, XNPreeditDoneCallback, &f.done,
+                                              XNPreeditDrawCallback, &f.draw, XNPreeditCaretCallback, &f.caret, nullptr);
+        }
+        else if ((wanted & XIMPreeditPosition) != 0)
+        {
+            // Xlib insists on a font set here, though the servers draw with fonts of their own.
+            if (fontSet == nullptr)
+                fontSet = anyFontSet();
+            if (fontSet == nullptr)
+                return nullptr;
+            attributes = XVaCreateNestedList (0, XNSpotLocation, &spot, XNFontSet, fontSet, nullptr);
+        }
+
+        XIC ic = nullptr;
+        if (attributes != nullptr)
+            ic = XCreateIC (im, XNInputStyle, wanted, XNClientWindow, f.client, XNFocusWindow, f.proxy,
+                            XNPreeditAttributes, attributes, nullptr);
+        else
+            ic = XCreateIC (im, XNInputStyle, wanted, XNClientWindow, f.client, XNFocusWindow, f.proxy, nullptr);
+        if (attributes != nullptr)
+            XFree (attributes);
+        return ic;
+    }
+
+    XFontSet anyFontSet()
+    {
+        char** missing = nullptr;
+        int missingCount = 0;
+        char* fallback = nullptr;
+        auto set = XCreateFontSet (display, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*,fixed,*", &missing, &missingCount,
+                                   &fallback);
+        if (missing != nullptr)
+            XFreeStringList (missing);
+        return set;
+    }
+
+    void dropField (Field& f)
+    {
+        if (focusedField == &f)
+            focusedField = nullptr;
+        if (f.ic != nullptr && serverAlive())
+            XDestroyIC (f.ic);
+        f.ic = nullptr;
+        if (f.proxy != 0)
+            XDestroyWindow (display, f.proxy);   // gone already when its window closed: ignored
+        if (auto* c = f.component.getComponent())
+            c->removeComponentListener (this);
+        f.view.reset();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            if (it->get() == &f)
+            {
+                fields.erase (it);
+                break;
+            }
+    }
+
+    void componentBeingDeleted (juce::Component& c) override
+    {
+        dropFieldOf (c);
+    }
+
+    void componentParentHierarchyChanged (juce::Component& c) override
+    {
+        // Moved to another window or off the desktop (its window closing): the context
+        // belongs to the old window and ends with it.
+        for (auto& f : fields)
+            if (f->component.getComponent() == &c)
+            {
+                auto* peer = c.getPeer();
+                if (peer == nullptr || (::Window) (juce::pointer_sized_uint) peer->getNativeHandle() != f->client)
+                    dropFieldOf (c);
+                return;
+            }
+    }
+
+    void dropFieldOf (juce::Component& c)
+    {
+        for (auto& f : fields)
+            if (f->component.getComponent() == &c || f->component.getComponent() == nullptr)
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                dropField (*f);
+                break;
+            }
+        wake();
+    }
+
+    //==============================================================================
+    // Focus: the input method follows the text field that has the keyboard.
+
+    // The field that has the keyboard in this window, with its context, or null when
+    // the keyboard is elsewhere or not in a field that takes text.
+    Field* fieldWithKeyboard (::Window window)
+    {
+        auto* focused = juce::Component::getCurrentlyFocusedComponent();
+        auto* target = dynamic_cast<juce::TextInputTarget*> (focused);
+        if (target == nullptr || ! target->isTextInputActive() || im == nullptr)
+            return nullptr;
+        auto* peer = focused->getPeer();
+        if (peer == nullptr || ! peer->isFocused())
+            return nullptr;
+        auto client = (::Window) (juce::pointer_sized_uint) peer->getNativeHandle();
+        if (window != 0 && client != window)
+            return nullptr;
+        return fieldFor (*focused, client);
+    }
+
+    void setFocusedField (Field* f)
+    {
+        if (focusedField == f)
+            return;
+        if (focusedField != nullptr)
+        {
+            focusedField->focused = false;
+            if (focusedField->ic != nullptr)
+                XUnsetICFocus (focusedField->ic);
+            showPreedit (*focusedField);
+        }
+        focusedField = f;
+        if (f != nullptr)
+        {
+            f->focused = true;
+            if (f->ic != nullptr)
+                XSetICFocus (f->ic);
+            showPreedit (*f);
+        }
+    }
+
+    void followFocus()
+    {
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            auto* f = fieldWithKeyboard (0);
+            setFocusedField (f);
+            if (f != nullptr)
+                updateSpot (*f);
+        }
+        wake();
+    }
+
+    void globalFocusChanged (juce::Component*) override
+    {
+        if (im != nullptr)
+            followFocus();
+    }
+
+    // Tells the input method where the caret is, relative to the field's window, for its
+    // candidate list (and, over the spot, for the text being composed). Only when a field
+    // takes the keyboard, never while keys are on their way: the request waits for the
+    // server's answer, and fcitx5 loses keys (or never answers) when asked while it waits
+    // on a key it gave back.
+    void updateSpot (Field& f)
+    {
+        auto* c = f.component.getComponent();
+        auto* target = dynamic_cast<juce::TextInputTarget*> (c);
+        auto* peer = c != nullptr ? c->getPeer() : nullptr;
+        if (target == nullptr || peer == nullptr || f.ic == nullptr || ! serverAlive())
+            return;
+        auto caretArea = target->getCaretRectangleForCharIndex (target->getHighlightedRegion().getStart());
+        auto inWindow = peer->getComponent().getLocalPoint (c, caretArea.getBottomLeft()).toDouble()
+                        * peer->getPlatformScaleFactor();
+        auto spot = inWindow.roundToInt();
+        if (spot == f.spot)
+            return;
+        f.spot = spot;
+        XPoint point { (short) juce::jlimit (-32768, 32767, spot.x), (short) juce::jlimit (-32768, 32767, spot.y) };
+        auto attributes = XVaCreateNestedList (0, XNSpotLocation, &point, nullptr);
+        XSetICValues (f.ic, XNPreeditAttributes, attributes, nullptr);
+        XFree (attributes);
+    }
+
+    //==============================================================================
+    // Events
+
+    static int readEvent (::Display* d, XEvent* event)
+    {
+        auto* self = current;
+        if (self == nullptr)
+            return XNextEvent (d, event);
+        auto result = self->realNextEvent (d, event);
+        if (d == self->display && self->im != nullptr && ! self->reading)
+        {
+            self->reading = true;
+            self->filter (*event);
+            self->reading = false;
+        }
+        return result;
+    }
+
+    // An event JUCE passes over: no window, a type it does not look at without one.
+    static void blank (XEvent& e)
+    {
+        e.xany.type = ClientMessage;
+        e.xany.window = None;
+    }
+
+    Field* fieldOfProxy (::Window window)
+    {
+        for (auto& f : fields)
+            if (f->proxy == window)
+                return f.get();
+        return nullptr;
+    }
+
+    void filter (XEvent& e)
+    {
+        if (e.type == xKeyPress || e.type == xKeyRelease)
+        {
+            if (auto* f = fieldOfProxy (e.xkey.window))
+                keyOfField (*f, e);
+            else
+                keyOfWindow (e);
+            return;
+        }
+        if (e.xany.window == wakeWindow || XFilterEvent (&e, None))
+            blank (e);
+    }
+
+    // A key typed into one of JUCE's windows: while a text field has the keyboard, the
+    // input method sees it first, under the field's own id.
+    void keyOfWindow (XEvent& e)
+    {
+        auto* f = fieldWithKeyboard (e.xkey.window);
+        setFocusedField (f);
+        if (f == nullptr || f->ic == nullptr)
+            return;
+        XEvent copy = e;
+        copy.xkey.window = f->proxy;
+        if (XFilterEvent (&copy, None))
+            blank (e);
+        else if (cancelsComposition (*f, e))
+            blank (e);
+    }
+
+    // An event under a field's id: a commit (key code 0) or a key the input method gave back.
+    void keyOfField (Field& f, XEvent& e)
+    {
+        if (XFilterEvent (&e, None))
+        {
+            blank (e);
+            return;
+        }
+        if (e.type == xKeyPress && e.xkey.keycode == 0)
+        {
+            commit (f, e);
+            blank (e);
+            return;
+        }
+        if (cancelsComposition (f, e))
+        {
+            blank (e);
+            return;
+        }
+        e.xkey.window = f.client;
+    }
+
+    // Escape that the input method left alone while text is being composed ends the
+    // composition instead of reaching the program (where it would close a dialog).
+    bool cancelsComposition (Field& f, XEvent& e)
+    {
+        if (e.type != xKeyPress || f.preedit.isEmpty() || f.ic == nullptr
+            || XLookupKeysym (&e.xkey, 0) != XK_Escape)
+            return false;
+        if (char* left = Xutf8ResetIC (f.ic))
+            XFree (left);
+        f.preedit.clear();
+        showPreedit (f);
+        return true;
+    }
+
+    void commit (Field& f, XEvent& e)
+    {
+        if (f.ic == nullptr)
+            return;
+        std::vector<char> buffer (256);
+        KeySym keysym = NoSymbol;
+        Status status = 0;
+        auto length = Xutf8LookupString (f.ic, &e.xkey, buffer.data(), (int) buffer.size(), &keysym, &status);
+        if (status == XBufferOverflow)
+        {
+            buffer.resize ((size_t) length + 1);
+            length = Xutf8LookupString (f.ic, &e.xkey, buffer.data(), (int) buffer.size(), &keysym, &status);
+        }
+        if ((status != XLookupChars && status != XLookupBoth) || length <= 0)
+            return;
+        auto text = juce::String::fromUTF8 (buffer.data(), length);
+        auto* target = dynamic_cast<juce::TextInputTarget*> (f.component.getComponent());
+        if (target != nullptr && target->isTextInputActive())
+            target->insertTextAtCaret (text);
+        showPreedit (f);
+    }
+
+    //==============================================================================
+    // The text being composed (on the spot)
+
+    void showPreedit (Field& f)
+    {
+        if (f.view != nullptr)
+            f.view->show (f.preedit, f.preeditCaret, f.focused && f.ic != nullptr);
+    }
+
+    static int preeditStart (XIC, XPointer, XPointer)
+    {
+        return -1;   // no limit on its length
+    }
+
+    static void preeditDone (XIC, XPointer data, XPointer)
+    {
+        auto& f = *reinterpret_cast<Field*> (data);
+        f.preedit.clear();
+        f.preeditCaret = 0;
+        current->showPreedit (f);
+    }
+
+    static void preeditDraw (XIC, XPointer data, XPointer call)
+    {
+        auto& f = *reinterpret_cast<Field*> (data);
+        auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*> (call);
+        if (draw == nullptr)
+            return;
+        const int length = f.preedit.length();
+        const int first = juce::jlimit (0, length, draw->chg_first);
+        const int count = juce::jlimit (0, length - first, draw->chg_length);
+
+        // No text: the changed part is deleted. Text without characters: only its look changed.
+        if (draw->text == nullptr)
+        {
+            f.preedit = f.preedit.substring (0, first) + f.preedit.substring (first + count);
+        }
+        else if (draw->text->string.multi_byte != nullptr)
+        {
+            juce::String inserted;
+            if (draw->text->encoding_is_wchar)
+                inserted = juce::String (juce::CharPointer_UTF32 ((const juce::juce_wchar*) draw->text->string.wide_char),
+                                         (size_t) draw->text->length);
+            else
+                inserted = juce::String::fromUTF8 (draw->text->string.multi_byte).substring (0, draw->text->length);
+            f.preedit = f.preedit.substring (0, first) + inserted + f.preedit.substring (first + count);
+        }
+        f.preeditCaret = juce::jlimit (0, f.preedit.length(), draw->caret);
+        current->showPreedit (f);
+    }
+
+    static void preeditCaret (XIC, XPointer data, XPointer call)
+    {
+        auto& f = *reinterpret_cast<Field*> (data);
+        auto* move = reinterpret_cast<XIMPreeditCaretCallbackStruct*> (call);
+        if (move == nullptr)
+            return;
+        int position = f.preeditCaret;
+        switch (move->direction)
+        {
+            case XIMForwardChar: ++position; break;
+            case XIMBackwardChar: --position; break;
+            case XIMLineStart: position = 0; break;
+            case XIMLineEnd: position = f.preedit.length(); break;
+            case XIMAbsolutePosition: position = move->position; break;
+            default: break;
+        }
+        f.preeditCaret = juce::jlimit (0, f.preedit.length(), position);
+        move->position = f.preeditCaret;
+        current->showPreedit (f);
+    }
+
+    //==============================================================================
+    // Requests made outside JUCE's event loop can read events into Xlib's queue, where
+    // nothing wakes the loop for them; a message to ourselves through the server does.
+    void wake()
+    {
+        if (reading || display == nullptr || wakeWindow == 0)
+            return;
+        juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (XQLength (display) == 0)
+            return;
+        XEvent message {};
+        message.xclient.type = ClientMessage;
+        message.xclient.window = wakeWindow;
+        message.xclient.message_type = XInternAtom (display, "ZORVA_INPUT_METHOD_WAKE", False);
+        message.xclient.format = 32;
+        XSendEvent (display, wakeWindow, False, NoEventMask, &message);
+        XFlush (display);
+    }
+};
+
+Layer* Layer::current = nullptr;
+} // namespace
+
+void install()
+{
+    if (Layer::current != nullptr)
+        return;
+    // The window system first: it must outlive the layer at shut-down.
+    auto* windows = juce::XWindowSystem::getInstance();
+    Layer::current = new Layer (windows != nullptr ? windows->getDisplay() : nullptr);
+    Layer::current->start();
+}
+
+State state() { return Layer::current != nullptr ? Layer::current->currentState : State::notInstalled; }
+
+juce::String serverName() { return Layer::current != nullptr ? Layer::current->server : juce::String(); }
+
+juce::String describe()
+{
+    if (Layer::current == nullptr)
+        return TRANS ("The input method layer is not installed.");
+    return Layer::current->describeState();
+}
+
+juce::String preeditOf (const juce::Component& field)
+{
+    return Layer::current != nullptr ? Layer::current->preeditOf (field) : juce::String();
+}
+} // namespace inputmethod

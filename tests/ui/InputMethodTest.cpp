@@ -1,0 +1,309 @@
+// Vietnamese typed through a real input method (IBus or fcitx5 with Unikey) into text
+// fields of ours: every test runs on a desktop of its own (display, session bus, server),
+// types with XTest as a keyboard would, and waits for what the field shows.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <gtest/gtest.h>
+#include "InputMethodServers.h"
+#include "ui/ModernLookAndFeel.h"
+#include "ui/OverlayDialog.h"
+#include "ui/QuickDialogs.h"
+#include "ui/linux/InputMethod.h"
+#include "WindowTestKit.h"
+#include "X11TestServer.h"
+#include <memory>
+
+using imtest::Method;
+using imtest::Server;
+
+namespace
+{
+const juce::String viet = juce::String::fromUTF8 ("Việt");
+const juce::String vietNam = juce::String::fromUTF8 ("Việt Nam");
+
+// Why a test cannot run here (programs missing, or this process opened a display
+// already), or empty.
+juce::String cannotRun (const juce::String& missingPrograms)
+{
+    if (missingPrograms.isNotEmpty())
+        return "not installed: " + missingPrograms + " (scripts/setup.sh installs them)";
+    if (juce::XWindowSystem::getInstanceWithoutCreating() != nullptr)
+        return "this program already opened a display; run the test on its own (ctest does)";
+    return {};
+}
+
+// A window with two text fields, the first one with the keyboard.
+struct Fields : public windowtestkit::TestWindow
+{
+    Fields() : TestWindow ({ 20, 20, 500, 200 })
+    {
+        for (auto* f : { &first, &second })
+        {
+            f->setFont (juce::Font (18.0f));
+            addAndMakeVisible (*f);
+        }
+        first.setBounds (20, 20, 460, 40);
+        second.setBounds (20, 100, 460, 40);
+        focus (first);
+    }
+
+    void focus (juce::TextEditor& field)
+    {
+        field.grabKeyboardFocus();
+        windowtestkit::settleUntil ([&] { return field.hasKeyboardFocus (false); });
+    }
+
+    juce::TextEditor first, second;
+};
+}
+
+class InputMethodTest : public ::testing::TestWithParam<Server>
+{
+protected:
+    // A desktop with the chosen server in this method, and the layer installed on it.
+    void start (Method method)
+    {
+        auto reason = cannotRun (imtest::missingPrograms (GetParam()));
+        if (reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+        desktop = std::make_unique<imtest::Desktop>();
+        ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
+        ASSERT_TRUE (desktop->startInputMethod (GetParam(), method)) << desktop->error();
+        inputmethod::install();
+        ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 20000))
+            << inputmethod::describe();
+        fields = std::make_unique<Fields>();
+
+        // A server loads its engine with the first key it sees (fcitx5 loses the Shift
+        // state of keys typed meanwhile): one word first, which the server takes as typed.
+        fields->focus (fields->second);
+        ASSERT_TRUE (typeInto (fields->second, "a ", "a "));
+        fields->second.clear();
+        fields->focus (fields->first);
+    }
+
+    // fcitx5's XIM server reads Shift from the keyboard's state when it handles a key,
+    // not from the key: XTest releases Shift long before that, so capitals are typed for
+    // IBus only. (A person holds Shift longer than the server takes.)
+    juce::String cased (const juce::String& text) const
+    {
+        return GetParam() == Server::fcitx5 ? text.toLowerCase() : text;
+    }
+
+    void type (const juce::String& typed) { desktop->type (cased (typed)); }
+
+    // Types and waits until everything was sent and the field shows the text.
+    ::testing::AssertionResult typeInto (juce::TextEditor& field, const juce::String& typed, const juce::String& expected)
+    {
+        type (typed);
+        return settled (field, expected);
+    }
+
+    ::testing::AssertionResult settled (juce::TextEditor& field, const juce::String& wanted)
+    {
+        const auto expected = cased (wanted);
+        if (x11test::pumpUntil ([&] { return desktop->finished() && field.getText() == expected; }, 20000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the field shows \"" << field.getText() << "\", expected \"" << expected
+                                             << "\"\n" << desktop->log();
+    }
+
+    void sendKeys (const juce::StringArray& names)
+    {
+        desktop->keys (names);
+        ASSERT_TRUE (x11test::pumpUntil ([&] { return desktop->finished(); }, 20000));
+    }
+
+    std::unique_ptr<imtest::Desktop> desktop;
+    std::unique_ptr<Fields> fields;
+};
+
+TEST_P (InputMethodTest, TelexComposesVietnamese)
+{
+    start (Method::telex);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    struct Case { const char* typed; const char* expected; };
+    const Case cases[] = {
+        { "Vieejt Nam ", "Việt Nam " },
+        { "dduwowngf ", "đường " },
+        { "Tieesng Vieejt ", "Tiếng Việt " },
+    };
+    for (auto& c : cases)
+    {
+        fields->first.clear();
+        EXPECT_TRUE (typeInto (fields->first, c.typed, juce::String::fromUTF8 (c.expected))) << c.typed;
+    }
+}
+
+TEST_P (InputMethodTest, VniComposesVietnamese)
+{
+    start (Method::vni);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    EXPECT_TRUE (typeInto (fields->first, "Vie65t Nam ", vietNam + " "));
+    fields->first.clear();
+    EXPECT_TRUE (typeInto (fields->first, "d9u7o7ng2 ", juce::String::fromUTF8 ("đường ")));
+}
+
+TEST_P (InputMethodTest, TheWordBeingComposedIsShownAtTheCaretUntilItIsCommitted)
+{
+    start (Method::telex);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    type ("Vieejt");
+    auto* view = fields->first.findChildWithID ("inputmethod.preedit");
+    const bool onTheSpot = x11test::pumpUntil ([&] { return desktop->finished() && inputmethod::preeditOf (fields->first) == cased (viet); },
+                                               GetParam() == Server::ibus ? 20000 : 3000);
+    if (GetParam() == Server::ibus)
+    {
+        // IBus lets the field draw it: underlined at the caret, the field's text untouched.
+        ASSERT_TRUE (onTheSpot) << "composing \"" << inputmethod::preeditOf (fields->first) << "\"";
+        view = fields->first.findChildWithID ("inputmethod.preedit");
+        ASSERT_NE (view, nullptr);
+        EXPECT_TRUE (view->isVisible());
+        EXPECT_EQ (view->getTitle(), cased (viet));
+        EXPECT_EQ (fields->first.getText(), "");
+        EXPECT_NEAR (view->getX(), fields->first.getCaretRectangle().getX(), 2);
+    }
+    sendKeys ({ "space" });
+    EXPECT_TRUE (settled (fields->first, viet + " "));
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return inputmethod::preeditOf (fields->first).isEmpty()
+                                                  && (view == nullptr || ! view->isVisible()); }))
+        << "still composing \"" << inputmethod::preeditOf (fields->first) << "\"";
+}
+
+TEST_P (InputMethodTest, ShortcutsReachTheField)
+{
+    start (Method::telex);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto& field = fields->first;
+    ASSERT_TRUE (typeInto (field, "Vieejt Nam ", vietNam + " "));
+
+    sendKeys ({ "ctrl+a" });
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return field.getHighlightedRegion() == juce::Range<int> (0, field.getTotalNumChars()); }))
+        << "Ctrl+A selected " << field.getHighlightedRegion().getStart() << " to " << field.getHighlightedRegion().getEnd();
+
+    // Ctrl+Z takes back typing: what is left is an earlier state of the same text.
+    sendKeys ({ "ctrl+z" });
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return field.getText() != cased (vietNam + " "); })) << field.getText();
+    EXPECT_TRUE (cased (vietNam + " ").startsWith (field.getText())) << field.getText();
+
+    // Arrows and Backspace: the caret moves, and one character goes.
+    field.setText ("ab", false);
+    field.moveCaretToEnd();
+    sendKeys ({ "Left", "BackSpace" });
+    EXPECT_TRUE (settled (field, "b"));
+}
+
+TEST_P (InputMethodTest, ReturnEndsARenameBoxWithTheComposedName)
+{
+    start (Method::telex);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    ModernLookAndFeel laf;
+    ModernLookAndFeel::install (laf);
+    juce::StringArray saved;
+    auto box = std::make_unique<QuickDialogs::RenameBox> (laf, "Bass", [&] (const juce::String& text) { saved.add (text); }, 24);
+    juce::TextEditor* field = nullptr;
+    for (auto* child : box->getChildren())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            field = editor;
+    ASSERT_NE (field, nullptr);
+    auto dialog = OverlayDialog::show (*fields, laf, "Rename", StudioIcons::pencil, std::move (box), 480, nullptr);
+    ASSERT_TRUE (windowtestkit::settleUntil ([&] { return field->hasKeyboardFocus (false); }));
+
+    // Return after the word: the input method commits it first, so the box saves the
+    // whole name. (IBus answers keys out of order when they come faster than it works,
+    // as XTest sends them; a person types Return after it showed the word.)
+    type ("Vieejt Nam");
+    if (GetParam() == Server::ibus)
+    {
+        ASSERT_TRUE (x11test::pumpUntil ([&] { return inputmethod::preeditOf (*field) == "Nam"; }, 20000))
+            << "composing \"" << inputmethod::preeditOf (*field) << "\"";
+    }
+    sendKeys ({ "Return" });
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return saved.size() == 1; }, 20000)) << desktop->log();
+    EXPECT_EQ (saved.joinIntoString ("|"), cased (vietNam)) << desktop->log();
+    if (dialog != nullptr)
+        dialog->close();
+    windowtestkit::settle();
+    ModernLookAndFeel::uninstall (laf);
+}
+
+TEST_P (InputMethodTest, FocusMovedMidWordLeavesTheFirstFieldItsTextAndTheSecondTheRest)
+{
+    start (Method::telex);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    type ("Vieejt Na");
+    ASSERT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText().startsWith (cased (viet + " ")); }, 20000))
+        << fields->first.getText() << "\n" << desktop->log();
+    windowtestkit::settle (300);   // the last keys reach the server
+
+    fields->focus (fields->second);
+    ASSERT_TRUE (typeInto (fields->second, "ddaau ", juce::String::fromUTF8 ("đâu ")));
+
+    // The first field keeps what it had, and the word it was composing if the input method
+    // commits on focus loss; nothing of it reached the second field.
+    const auto first = fields->first.getText();
+    EXPECT_TRUE (first == cased (viet + " ") || first == cased (viet + " Na")) << first;
+    EXPECT_TRUE (inputmethod::preeditOf (fields->first).isEmpty());
+    EXPECT_EQ (fields->second.getText(), juce::String::fromUTF8 ("đâu "));
+}
+
+INSTANTIATE_TEST_SUITE_P (Servers, InputMethodTest, ::testing::Values (Server::ibus, Server::fcitx5),
+                          [] (const auto& info) { return juce::String (imtest::nameOf (info.param)).toStdString(); });
+
+// Without a server, keys are read as typed (and the layer says why); a server that starts
+// later is taken up.
+class InputMethodAbsentTest : public ::testing::Test
+{
+protected:
+    // The layer installed with this XMODIFIERS (none when null) on a desktop without a
+    // server; "Vieejt Nam" typed into a field arrives as typed.
+    void typePlainly (const char* modifiers, inputmethod::State expected, const char* named)
+    {
+        auto reason = cannotRun (imtest::missingPrograms (Server::ibus));
+        if (reason.isNotEmpty())
+            GTEST_SKIP() << reason;
+        desktop = std::make_unique<imtest::Desktop>();
+        ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
+        if (modifiers != nullptr)
+            ::setenv ("XMODIFIERS", modifiers, 1);
+        else
+            ::unsetenv ("XMODIFIERS");
+        inputmethod::install();
+        EXPECT_EQ (inputmethod::state(), expected);
+        EXPECT_TRUE (inputmethod::describe().contains (named)) << inputmethod::describe();
+
+        fields = std::make_unique<Fields>();
+        desktop->type ("Vieejt Nam");
+        EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText() == "Vieejt Nam"; }, 20000))
+            << fields->first.getText();
+    }
+
+    std::unique_ptr<imtest::Desktop> desktop;
+    std::unique_ptr<Fields> fields;
+};
+
+TEST_F (InputMethodAbsentTest, NothingChangesWithoutXmodifiers)
+{
+    typePlainly (nullptr, inputmethod::State::notRequested, "XMODIFIERS");
+}
+
+TEST_F (InputMethodAbsentTest, PlainTypingUntilAServerStarts)
+{
+    typePlainly ("@im=ibus", inputmethod::State::waiting, "ibus");
+    if (IsSkipped() || HasFatalFailure())
+        return;
+
+    ASSERT_TRUE (desktop->startInputMethod (Server::ibus, Method::telex)) << desktop->error();
+    ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 20000));
+    fields->first.clear();
+    fields->focus (fields->second);
+    fields->focus (fields->first);
+    desktop->type (" Vieejt ");
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText() == " " + viet + " "; }, 20000))
+        << fields->first.getText() << "\n" << desktop->log();
+}
