@@ -54,6 +54,9 @@ public:
         options.sink = watch->sinkName;
         options.channels = 2;
         options.streamName = "Zorva Studio Mix Out";
+        // Streaming software lines the mix-out up with the picture once: an underrun must
+        // not leave it with a shorter server buffer (and so a moved latency) afterwards.
+        options.refillBeforePlaying = true;
 
         auto* r = reader.get();
         auto* w = watch.get();

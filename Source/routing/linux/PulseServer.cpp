@@ -558,7 +558,7 @@ public:
         std::memset (&attr, 0xff, sizeof (attr));
         attr.tlength = (std::uint32_t) (fragmentBytes() * (size_t) juce::jlimit (2, 3, options.bufferFragments));
         attr.minreq = (std::uint32_t) fragmentBytes();
-        attr.prebuf = (std::uint32_t) fragmentBytes();
+        attr.prebuf = options.refillBeforePlaying ? attr.tlength : (std::uint32_t) fragmentBytes();
         wanted = attr;
         const auto sink = options.sink.trim();
         if (pa_stream_connect_playback (stream, sink.isNotEmpty() ? sink.toRawUTF8() : nullptr, &attr,

@@ -82,6 +82,9 @@ struct PlaybackOptions
     double rate = 0;                       // 0 = the sink's own rate
     int fragmentFrames = 480;              // frames asked for at a time
     int bufferFragments = 3;               // the server's buffer, in fragments (2 or 3)
+    // After an underrun the server plays again only once its whole buffer is filled
+    // again, so the latency stays what it was; otherwise it starts after one fragment.
+    bool refillBeforePlaying = false;
     juce::String streamName = "Zorva Studio";
 };
 
