@@ -197,7 +197,10 @@ TEST (TakeHelper, AlignsWithLittleMemory)
     for (const auto& line : status)
         if (line.startsWith ("VmSize:"))
             sizeKb = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    const rlimit limit { (rlim_t) (sizeKb + 48 * 1024) * 1024, RLIM_INFINITY };
+    // Room for the small allocations of reading, far below the two backings (about
+    // 70 MB); address space that threads of this process give back later (their
+    // stacks) adds to it, so the room itself is kept small.
+    const rlimit limit { (rlim_t) (sizeKb + 16 * 1024) * 1024, RLIM_INFINITY };
     ASSERT_EQ (setrlimit (RLIMIT_AS, &limit), 0);
     const auto r = takecomp::alignTakes (A, B, {});
     EXPECT_FALSE (r.ok);

@@ -1,5 +1,6 @@
 // The in-window overlay dialog: where its card and content go, how it fades in, and every
 // way it goes away (the user, the caller, the host being deleted).
+#include <functional>
 #include <gtest/gtest.h>
 #include "ui/ModernLookAndFeel.h"
 #include "ui/ModalBackdrop.h"
@@ -105,12 +106,19 @@ TEST_F (OverlayDialogTest, FadesInOver150Milliseconds)
     EXPECT_EQ (dialog->getAlpha(), 0.0f);
     EXPECT_TRUE (dialog->isTimerRunning());
 
+    // The fade follows the clock at the dialog's next timer tick, which a busy machine
+    // may delay: wait for the tick, then judge the value the clock gives.
+    auto settleUntil = [] (const std::function<bool()>& condition)
+    {
+        for (int i = 0; i < 300 && ! condition(); ++i)
+            settle (10);
+    };
     clock.advance (75.0);
-    settle();
+    settleUntil ([&] { return dialog->getAlpha() > 0.0f; });
     EXPECT_NEAR (dialog->getAlpha(), 128.0f / 255.0f, 0.5f / 255.0f);
 
     clock.advance (75.0);
-    settle();
+    settleUntil ([&] { return ! dialog->isTimerRunning(); });
     EXPECT_EQ (dialog->getAlpha(), 1.0f);
     EXPECT_FALSE (dialog->isTimerRunning());
 
@@ -127,7 +135,8 @@ TEST_F (OverlayDialogTest, PaintsTheBlurredHostUnderATintAndTheCard)
         bool deleted = false;
         auto dialog = open (host, std::make_unique<Watched> (deleted, 100, 60));
         clock.advance (150.0);
-        settle();
+        for (int i = 0; i < 300 && dialog->getAlpha() < 1.0f; ++i)
+            settle (10);
         ASSERT_EQ (dialog->getAlpha(), 1.0f);
 
         const auto picture = host.createComponentSnapshot (host.getLocalBounds());
@@ -256,7 +265,8 @@ TEST_F (OverlayDialogTest, HostWithoutSizeGetsTheTintAlone)
     ASSERT_NE (dialog, nullptr);
     host.setSize (300, 200);   // grows later: the tint covers it, no picture was taken
     clock.advance (150.0);
-    settle();
+    for (int i = 0; i < 300 && dialog->getAlpha() < 1.0f; ++i)
+        settle (10);
     const auto picture = host.createComponentSnapshot (host.getLocalBounds());
     EXPECT_COLOUR_NEAR (picture.getPixelAt (3, 3), drawingprobe::over (host.colour, ModalBackdrop::tint (true)));
     dialog->close();
