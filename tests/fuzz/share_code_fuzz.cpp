@@ -10,6 +10,7 @@
 #include "presets/CommunityStore.h"
 #include "presets/SharedPreset.h"
 #include "presets/StudioPresets.h"
+#include "support/BareProcessor.h"
 
 #include <clocale>
 #include <cmath>
@@ -18,25 +19,9 @@
 
 namespace
 {
-struct Host : juce::AudioProcessor
+struct Host : zorvatest::BareProcessor
 {
     Host() : tree (*this, nullptr, "Parameters", params::createLayout()) {}
-    const juce::String getName() const override { return "fuzz"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
     juce::AudioProcessorValueTreeState tree;
 };
 
