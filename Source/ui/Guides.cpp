@@ -15,22 +15,6 @@ juce::String configuredBase()
     return {};
 }
 
-juce::String encodeSegment (const char* slug)
-{
-    static const char* hex = "0123456789ABCDEF";
-    juce::String encoded;
-    for (auto* p = reinterpret_cast<const unsigned char*> (slug); *p != 0; ++p)
-    {
-        const auto c = *p;
-        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                                || c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved)
-            encoded += (char) c;
-        else
-            encoded << '%' << hex[c >> 4] << hex[c & 15];
-    }
-    return encoded;
-}
 }
 
 juce::String address (const juce::String& base, const char* slug)
@@ -50,7 +34,7 @@ juce::String address (const juce::String& base, const char* slug)
     if (b.containsAnyOf ("?# \t\r\n\\") || b.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false).isEmpty())
         return {};
 
-    auto result = b + "/guides/" + encodeSegment (slug) + "/";
+    auto result = b + "/guides/" + platform::percentEncode (juce::String::fromUTF8 (slug), false) + "/";
     return platform::isOpenableUrl (result) ? result : juce::String();
 }
 

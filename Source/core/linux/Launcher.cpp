@@ -136,20 +136,28 @@ juce::String safeMailLink (const juce::String& url)
 // so that no separator a receiving parser knows (",", " ", "#", "?") remains in it.
 juce::String fileUri (const juce::File& file)
 {
-    juce::String uri ("file://");
-    const auto path = file.getFullPathName().toStdString();
-    for (unsigned char c : path)
-    {
-        if (std::isalnum (c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~')
-            uri += (char) c;
-        else
-            uri += "%" + juce::String::toHexString ((int) c).paddedLeft ('0', 2).toUpperCase();
-    }
-    return uri;
+    return "file://" + platform::percentEncode (file.getFullPathName(), true);
 }
 }
 
 bool launch (const juce::StringArray& argv) { return run (argv); }
+
+juce::String percentEncode (const juce::String& text, bool keepSlashes)
+{
+    static const char* hex = "0123456789ABCDEF";
+    juce::String encoded;
+    for (auto* p = reinterpret_cast<const unsigned char*> (text.toRawUTF8()); *p != 0; ++p)
+    {
+        const auto c = *p;
+        const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+                                || c == '-' || c == '.' || c == '_' || c == '~' || (keepSlashes && c == '/');
+        if (unreserved)
+            encoded += (char) c;
+        else
+            encoded << '%' << hex[c >> 4] << hex[c & 15];
+    }
+    return encoded;
+}
 
 bool isOpenableUrl (const juce::String& url)
 {

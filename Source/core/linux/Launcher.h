@@ -28,6 +28,10 @@ bool relaunchSelf (const juce::StringArray& arguments);
 // True for the addresses openUrl accepts.
 bool isOpenableUrl (const juce::String& url);
 
+// The text's UTF-8 bytes with every byte outside the URI's unreserved set
+// (A-Z a-z 0-9 - . _ ~, and "/" when keepSlashes) written as %XX.
+juce::String percentEncode (const juce::String& text, bool keepSlashes);
+
 // Tests replace the real starter with a recorder; an empty function restores it.
 using Runner = std::function<bool (const juce::StringArray& argv)>;
 void setRunnerForTests (Runner runner);
