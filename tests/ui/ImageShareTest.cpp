@@ -1,6 +1,7 @@
 // Saving pictures into the pictures folder, putting them on the X clipboard as PNG, and
 // sharing (which shows the file in the file manager here).
 #include <gtest/gtest.h>
+#include <cstring>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "ui/ImageShare.h"
 #include "ui/linux/ImageClipboard.h"
@@ -262,6 +263,9 @@ TEST_F (ImageClipboard, ANullImageLeavesTheClipboardAloneAndAnotherOwnerTakesIt)
     ASSERT_TRUE (imageshare::copyToClipboard (second));
     auto png = convert ("image/png");
     ASSERT_TRUE (png.answered);
+    // JUCE's decoder is not safe on bytes that are not a PNG: look at the signature first.
+    ASSERT_GE (png.bytes.size(), 8u);
+    ASSERT_EQ (std::memcmp (png.bytes.data(), "\x89PNG\r\n\x1a\n", 8), 0);
     juce::MemoryInputStream stream (png.bytes.data(), png.bytes.size(), false);
     EXPECT_TRUE (samePixels (second, juce::PNGImageFormat().decodeImage (stream)));
 }

@@ -217,7 +217,10 @@ private:
         {
             case SelectionClear:
                 // Another program took the clipboard; transfers under way still finish.
-                if (event.xselectionclear.window == window && event.xselectionclear.selection == clipboard)
+                // A clear that arrives after this window took the clipboard back (a busy
+                // thread reads it late) is stale: the new picture stays offered.
+                if (event.xselectionclear.window == window && event.xselectionclear.selection == clipboard
+                    && XGetSelectionOwner (display, clipboard) != window)
                     owned.reset();
                 break;
             case SelectionRequest:
