@@ -344,6 +344,46 @@ TEST_F (LoopbackCapture, ShutdownPutsTheServerBackAsItWas)
     }
 }
 
+TEST_F (LoopbackCapture, RouteChangesStayJournalledWhileTheServerIsAway)
+{
+    auto journalText = [] { return soundserver::Journal().getFile().loadFileAsString(); };
+    start();
+    ASSERT_TRUE (capture().setMacAutoRouteToLoopback (true, {}));
+    ASSERT_EQ (server->getState().defaultSink, "zorva_virtual_cable");
+
+    // Switching the route off with the server away puts nothing back: it says so and
+    // keeps both the route and its journal entry.
+    server->setConnected (false, "Connection terminated");
+    EXPECT_FALSE (capture().setMacAutoRouteToLoopback (false, {}));
+    EXPECT_TRUE (capture().autoRouteActive.load());
+    EXPECT_TRUE (journalText().contains ("\"default\""));
+
+    // Quitting while it is still away keeps the default-output and cable entries...
+    processor.reset();
+    EXPECT_TRUE (journalText().contains ("\"default\""));
+    EXPECT_TRUE (journalText().contains ("\"module\""));
+
+    // ...so that once the server is back they are put back (with the tap's own sink).
+    server->setConnected (true);
+    EXPECT_GE (soundserver::Journal::recover (*server, {}, true), 2);
+    EXPECT_EQ (server->getState().defaultSink, "speakers");
+    EXPECT_EQ (soundserver::findDevice (server->getDevices(), "zorva_virtual_cable", true), nullptr);
+}
+
+TEST_F (LoopbackCapture, RouteOffWithNoSavedOutputLeavesTheOutputAlone)
+{
+    // The system already played into a cable when the program started: there is no
+    // earlier real output to go back to.
+    server->addSink ("cable", "Virtual Cable", {}, {}, 900);
+    server->addSink ("scarlett", "Scarlett 2i2 USB", "usb");
+    server->setDefaultSink ("cable");
+    start();
+    ASSERT_TRUE (capture().setMacAutoRouteToLoopback (true, "Virtual Cable"));
+    ASSERT_TRUE (capture().setMacAutoRouteToLoopback (false, {}));
+    EXPECT_EQ (server->getState().defaultSink, "cable");
+    EXPECT_FALSE (capture().autoRouteActive.load());
+}
+
 TEST_F (LoopbackCapture, StartUndoesWhatACrashedInstanceLeft)
 {
     server->addSink ("cable", "Virtual Cable", {}, {}, 900);
