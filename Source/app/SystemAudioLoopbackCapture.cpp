@@ -290,6 +290,9 @@ void SystemAudioLoopbackCapture::Impl::connect()
 
     if (connected && tap == nullptr)
     {
+        // An earlier tap that stopped while the server was away left its streams in its
+        // null sink: they go back before the new tap, which skips streams in tap sinks.
+        PulseProcessTap::undoLeftovers (*server);
         tap = std::make_unique<PulseProcessTap> ([this] (const float* l, const float* r, int n, double rate)
                                                  { deliverFromTap (l, r, n, rate); },
                                                  server);

@@ -233,6 +233,26 @@ TEST_F (LoopbackCapture, WithoutSoundServerTheProgramRunsOnAndRecovers)
     ASSERT_TRUE (waitFor ([&] { return status() == 0; }, appPlays (firefox)));
 }
 
+TEST_F (LoopbackCapture, AReconnectionPutsBackWhatTheLostTapLeft)
+{
+    const auto firefox = server->addAppStream (4242, "firefox", "Firefox");
+    start();
+    ASSERT_TRUE (waitFor ([&] { return server->sinkOf (firefox).startsWith ("zorva_music_tap_"); }));
+    const auto oldSink = server->sinkOf (firefox);
+
+    // The connection drops: the tap cannot put the stream back as it stops.
+    server->setConnected (false, "Connection terminated");
+    ASSERT_TRUE (waitFor ([&] { return ! capture().isTapRunning(); }));
+    server->setConnected (true);
+
+    // Back again, the old tap sink is gone and the new tap holds the stream.
+    ASSERT_TRUE (waitFor ([&] {
+        const auto now = server->sinkOf (firefox);
+        return now.startsWith ("zorva_music_tap_") && now != oldSink
+               && soundserver::findDevice (server->getDevices(), oldSink, true) == nullptr;
+    }));
+}
+
 TEST_F (LoopbackCapture, SelectedInputFailsWhileTheServerIsAway)
 {
     server->addSink ("cable", "Virtual Cable", {}, {}, 900);

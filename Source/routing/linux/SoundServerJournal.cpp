@@ -280,6 +280,40 @@ void Journal::removeDefaultSink()
     change (object ({ { "kind", "default" } }), {});
 }
 
+int Journal::undoOwn (Server& server, const juce::String& sinkPrefix)
+{
+    if (! server.isConnected() || sinkPrefix.isEmpty())
+        return 0;
+    auto leftover = [&sinkPrefix] (const juce::var& e)
+    {
+        const auto kind = e.getProperty ("kind", {}).toString();
+        return (kind == "module" && e.getProperty ("sink", {}).toString().startsWith (sinkPrefix))
+               || (kind == "move" && e.getProperty ("to", {}).toString().startsWith (sinkPrefix));
+    };
+
+    juce::Array<juce::var> entries;
+    {
+        std::lock_guard<std::mutex> g (fileLock());
+        for (auto& e : readEntries (file))
+            if (leftover (e))
+                entries.add (e);
+    }
+    if (entries.isEmpty())
+        return 0;
+    const int undone = undo (server, entries);
+
+    // A server that went away half-way keeps the entries for the next try.
+    if (server.isConnected())
+    {
+        std::lock_guard<std::mutex> g (fileLock());
+        auto kept = readEntries (file);
+        kept.removeIf (leftover);
+        if (writeEntries (file, kept) && kept.isEmpty())
+            writtenHere().erase (file.getFullPathName());
+    }
+    return undone;
+}
+
 int Journal::recover (Server& server, const juce::File& folder, bool includeOwn)
 {
     if (! server.isConnected())
