@@ -290,6 +290,9 @@ void SystemAudioLoopbackCapture::Impl::connect()
 
     if (connected && tap == nullptr)
     {
+        // An earlier tap that stopped while the server was away left its streams in its
+        // null sink: they go back before the new tap, which skips streams in tap sinks.
+        PulseProcessTap::undoLeftovers (*server);
         tap = std::make_unique<PulseProcessTap> ([this] (const float* l, const float* r, int n, double rate)
                                                  { deliverFromTap (l, r, n, rate); },
                                                  server);
@@ -736,18 +739,14 @@ void SystemAudioLoopbackCapture::Impl::endOfRun()
         cableModule = soundserver::invalidIndex;
     }
 
+    // An entry is struck only once its change is undone (or was undone by the user);
+    // with the server away the journal keeps it for the next start to put back.
     auto srv = soundserver::shared();
-    if (owner.autoRouteActive.load() && real.isNotEmpty())
-    {
-        if (srv->isConnected() && srv->getState().defaultSink == routed)
-            srv->setDefaultSink (real);
+    if (owner.autoRouteActive.load() && real.isNotEmpty() && srv->isConnected()
+        && (srv->getState().defaultSink != routed || srv->setDefaultSink (real)))
         journal.removeDefaultSink();
-    }
-    if (module != soundserver::invalidIndex)
-    {
-        srv->unloadModule (module);
+    if (module != soundserver::invalidIndex && srv->unloadModule (module))
         journal.removeModule (cableSinkName);
-    }
 }
 
 //==============================================================================
@@ -843,38 +842,21 @@ bool SystemAudioLoopbackCapture::setMacAutoRouteToLoopback (bool enable, const j
 
     if (! enable)
     {
-        autoRouteActive.store (false);
         juce::String real;
         {
             const juce::ScopedLock sl (d.stateLock);
             real = d.lastRealOutput;
         }
-        if (real.isNotEmpty())
-        {
-            if (connected)
-                server->setDefaultSink (real);
-        }
-        else if (connected)
-        {
-            // No output was remembered: take a real output, an audio interface first,
-            // else the last one the server lists.
-            const auto devices = server->getDevices();
-            const auto facts = factsOf (devices);
-            const soundserver::Device* replacement = nullptr;
-            for (auto& dev : devices)
-            {
-                if (! dev.isSink || isOwnTapDevice (dev.facts) || classOf (dev, facts) == routing::DeviceClass::VirtualCable)
-                    continue;
-                const auto name = routing::displayNameOf (dev.facts);
-                if (dev.facts.isCombined || name.containsIgnoreCase ("Multi-Output"))
-                    continue;
-                replacement = &dev;
-                if (name.containsIgnoreCase ("Scarlett") || name.containsIgnoreCase ("Focusrite"))
-                    break;
-            }
-            if (replacement != nullptr)
-                server->setDefaultSink (replacement->facts.name);
-        }
+        // An output unplugged since it was saved cannot be gone back to.
+        if (connected && real.isNotEmpty() && soundserver::findDevice (server->getDevices(), real, true) == nullptr)
+            real.clear();
+        // The route stays on, with its journal entry, until the output is really back:
+        // with the server away nothing was put back, and the caller must learn so.
+        if (real.isNotEmpty() && ! (connected && server->setDefaultSink (real)))
+            return false;
+        // With no earlier output saved, the system output is left where it is: no
+        // device the program picks is better than the one the user sees.
+        autoRouteActive.store (false);
         d.journal.removeDefaultSink();
         requestRestart();
         return true;

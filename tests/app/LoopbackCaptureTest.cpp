@@ -233,6 +233,26 @@ TEST_F (LoopbackCapture, WithoutSoundServerTheProgramRunsOnAndRecovers)
     ASSERT_TRUE (waitFor ([&] { return status() == 0; }, appPlays (firefox)));
 }
 
+TEST_F (LoopbackCapture, AReconnectionPutsBackWhatTheLostTapLeft)
+{
+    const auto firefox = server->addAppStream (4242, "firefox", "Firefox");
+    start();
+    ASSERT_TRUE (waitFor ([&] { return server->sinkOf (firefox).startsWith ("zorva_music_tap_"); }));
+    const auto oldSink = server->sinkOf (firefox);
+
+    // The connection drops: the tap cannot put the stream back as it stops.
+    server->setConnected (false, "Connection terminated");
+    ASSERT_TRUE (waitFor ([&] { return ! capture().isTapRunning(); }));
+    server->setConnected (true);
+
+    // Back again, the old tap sink is gone and the new tap holds the stream.
+    ASSERT_TRUE (waitFor ([&] {
+        const auto now = server->sinkOf (firefox);
+        return now.startsWith ("zorva_music_tap_") && now != oldSink
+               && soundserver::findDevice (server->getDevices(), oldSink, true) == nullptr;
+    }));
+}
+
 TEST_F (LoopbackCapture, SelectedInputFailsWhileTheServerIsAway)
 {
     server->addSink ("cable", "Virtual Cable", {}, {}, 900);
@@ -342,6 +362,46 @@ TEST_F (LoopbackCapture, ShutdownPutsTheServerBackAsItWas)
         EXPECT_EQ (soundserver::Journal::recover (*server, {}, true), 0);
         TearDown();
     }
+}
+
+TEST_F (LoopbackCapture, RouteChangesStayJournalledWhileTheServerIsAway)
+{
+    auto journalText = [] { return soundserver::Journal().getFile().loadFileAsString(); };
+    start();
+    ASSERT_TRUE (capture().setMacAutoRouteToLoopback (true, {}));
+    ASSERT_EQ (server->getState().defaultSink, "zorva_virtual_cable");
+
+    // Switching the route off with the server away puts nothing back: it says so and
+    // keeps both the route and its journal entry.
+    server->setConnected (false, "Connection terminated");
+    EXPECT_FALSE (capture().setMacAutoRouteToLoopback (false, {}));
+    EXPECT_TRUE (capture().autoRouteActive.load());
+    EXPECT_TRUE (journalText().contains ("\"default\""));
+
+    // Quitting while it is still away keeps the default-output and cable entries...
+    processor.reset();
+    EXPECT_TRUE (journalText().contains ("\"default\""));
+    EXPECT_TRUE (journalText().contains ("\"module\""));
+
+    // ...so that once the server is back they are put back (with the tap's own sink).
+    server->setConnected (true);
+    EXPECT_GE (soundserver::Journal::recover (*server, {}, true), 2);
+    EXPECT_EQ (server->getState().defaultSink, "speakers");
+    EXPECT_EQ (soundserver::findDevice (server->getDevices(), "zorva_virtual_cable", true), nullptr);
+}
+
+TEST_F (LoopbackCapture, RouteOffWithNoSavedOutputLeavesTheOutputAlone)
+{
+    // The system already played into a cable when the program started: there is no
+    // earlier real output to go back to.
+    server->addSink ("cable", "Virtual Cable", {}, {}, 900);
+    server->addSink ("scarlett", "Scarlett 2i2 USB", "usb");
+    server->setDefaultSink ("cable");
+    start();
+    ASSERT_TRUE (capture().setMacAutoRouteToLoopback (true, "Virtual Cable"));
+    ASSERT_TRUE (capture().setMacAutoRouteToLoopback (false, {}));
+    EXPECT_EQ (server->getState().defaultSink, "cable");
+    EXPECT_FALSE (capture().autoRouteActive.load());
 }
 
 TEST_F (LoopbackCapture, StartUndoesWhatACrashedInstanceLeft)

@@ -78,6 +78,19 @@ TEST (PulseAudioAppsTest, DisplayNameTakesTheStreamsNameThenTheDesktopEntry)
     applications.deleteRecursively();
 }
 
+TEST (PulseAudioAppsTest, DesktopNamesForEveryClientStayBounded)
+{
+    // Every client names its own binary: a desktop with many short-lived clients must
+    // not make the name cache grow with them.
+    routing::AudioAppGroup group;
+    for (int k = 0; k < 3 * (int) PulseAudioApps::maxCachedNames; ++k)
+    {
+        group.key = group.name = "zorvaclient" + juce::String (k);
+        EXPECT_EQ (PulseAudioApps::displayName (group), group.key);
+        ASSERT_LE (PulseAudioApps::cachedNameCount(), PulseAudioApps::maxCachedNames);
+    }
+}
+
 class AppMetersTest : public ::testing::Test
 {
 protected:

@@ -28,9 +28,28 @@ void writeLines (const juce::File& file, const juce::StringArray& lines)
     ASSERT_TRUE (file.replaceWithText (lines.joinIntoString ("\n") + "\n"));
 }
 
-juce::String moveLine (std::uint32_t stream, const juce::String& from, const juce::String& to)
+juce::String moveLine (std::uint32_t stream, const juce::String& from, const juce::String& to,
+                       const juce::String& writer = {})
 {
-    return "{\"kind\":\"move\",\"stream\":" + juce::String (stream) + ",\"from\":\"" + from + "\",\"to\":\"" + to + "\"}";
+    return "{\"kind\":\"move\",\"stream\":" + juce::String (stream) + ",\"from\":\"" + from + "\",\"to\":\"" + to
+           + "\"" + writer + "}";
+}
+
+// The writer a journal entry names: the boot of the machine and the process's start
+// time (field 22 of /proc/<pid>/stat, counted after the name in parentheses).
+juce::String writerOf (const juce::String& boot, const juce::String& started)
+{
+    return ",\"boot\":\"" + boot + "\",\"started\":\"" + started + "\"";
+}
+
+juce::String thisBoot() { return juce::File ("/proc/sys/kernel/random/boot_id").loadFileAsString().trim(); }
+
+juce::String startOf (int pid)
+{
+    auto fields = juce::StringArray::fromTokens (
+        juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString().fromLastOccurrenceOf (")", false, false), true);
+    fields.removeEmptyStrings();
+    return fields[19];
 }
 
 class JournalTest : public ::testing::Test
@@ -183,9 +202,18 @@ TEST_F (JournalTest, OnlyJournalsOfProgramsThatAreGoneAreRecovered)
         bool writtenHere;   // by this process's own journal
         bool includeOwn;
         bool recovered;
+        juce::String writer = {};   // who the entry says wrote it (none in older journals)
     };
+    const auto running = "sound-server-" + juce::String ((int) ::getppid()) + ".journal";
+    const auto runningStart = startOf ((int) ::getppid());
+    ASSERT_TRUE (runningStart.containsOnly ("0123456789") && runningStart.isNotEmpty());
     const Case cases[] = {
-        { "a running program", "sound-server-" + juce::String ((int) ::getppid()) + ".journal", false, false, false },
+        { "a running program", running, false, false, false },
+        { "a running program, named by its start", running, false, false, false, writerOf (thisBoot(), runningStart) },
+        { "a dead program whose id was reused", running, false, false, true, writerOf (thisBoot(), runningStart + "1") },
+        { "a program of an earlier boot", running, false, false, true, writerOf ("an-earlier-boot", runningStart) },
+        { "an earlier program with this id, named by its start", "sound-server-" + juce::String (own) + ".journal",
+          false, false, true, writerOf (thisBoot(), startOf (own) + "1") },
         { "this program", "sound-server-" + juce::String (own) + ".journal", true, false, false },
         { "this program, shutting down", "sound-server-" + juce::String (own) + ".journal", true, true, true },
         { "an earlier program with this id", "sound-server-" + juce::String (own) + ".journal", false, false, true },
@@ -210,7 +238,7 @@ TEST_F (JournalTest, OnlyJournalsOfProgramsThatAreGoneAreRecovered)
         }
         else
         {
-            writeLines (file, { moveLine (a, "speakers", "zorva_music_tap_9_3") });
+            writeLines (file, { moveLine (a, "speakers", "zorva_music_tap_9_3", c.writer) });
         }
 
         EXPECT_EQ (soundserver::Journal::recover (*server, folder, c.includeOwn), c.recovered ? 1 : 0);

@@ -448,6 +448,36 @@ TEST_F (ProcessTapTest, LosingTheServerBeforeTheStopKeepsEveryEntry)
     EXPECT_EQ (server->sinkOf (music), "speakers");
 }
 
+// On a new connection, what a tap left while the server was away goes back; the
+// process's other entries (the output routed into a cable) are not the tap's to undo.
+TEST_F (ProcessTapTest, LeftoversOfALostTapGoBackAndOtherEntriesStay)
+{
+    const auto music = server->addAppStream (100, "spotify", "Spotify");
+    server->loadModule ("module-null-sink", "sink_name=zorva_virtual_cable");
+    soundserver::Journal journal (scratch.folder);
+    ASSERT_TRUE (journal.addModule ("zorva_virtual_cable"));
+    ASSERT_TRUE (journal.addDefaultSink ("speakers", "zorva_virtual_cable"));
+    auto tap = makeTap ({}, true);
+    tap->start();
+    ASSERT_TRUE (tap->isRunning());
+    const auto tapSink = tap->getTapSinkName();
+
+    server->setConnected (false, "gone");
+    tap->stop();
+    EXPECT_EQ (PulseProcessTap::undoLeftovers (*server, scratch.folder), 0);   // still away: all kept
+    server->setConnected (true);
+    EXPECT_EQ (PulseProcessTap::undoLeftovers (*server, scratch.folder), 2);
+    EXPECT_EQ (server->sinkOf (music), "speakers");
+    EXPECT_EQ (soundserver::findDevice (server->getDevices(), tapSink, true), nullptr);
+    EXPECT_NE (soundserver::findDevice (server->getDevices(), "zorva_virtual_cable", true), nullptr);
+
+    const auto text = journalFile().loadFileAsString();
+    EXPECT_FALSE (text.contains ("\"move\"")) << text;
+    EXPECT_FALSE (text.contains (tapSink)) << text;
+    EXPECT_TRUE (text.contains ("\"default\"")) << text;
+    EXPECT_TRUE (text.contains ("zorva_virtual_cable")) << text;
+}
+
 // A journal that cannot be written (a full disk, a data folder that cannot be made)
 // refuses the change: no null sink is loaded and no stream is moved, and the tap says why.
 TEST_F (ProcessTapTest, AJournalThatCannotBeWrittenRefusesTheTap)

@@ -69,13 +69,17 @@ bool isPlainFileName (const juce::String& id)
            && ! id.containsAnyOf ("/\\") && ! id.containsChar (0);
 }
 
+// Names found for desktop-entry ids. The keys come from other programs (any client's
+// binary name), so the cache is emptied once it holds `maxCachedNames`: a busy desktop
+// costs a few file reads again, never unbounded memory.
+std::mutex cacheLock;
+std::map<juce::String, juce::String> cache;
+
 juce::String desktopNameFor (const juce::String& id)
 {
     if (! isPlainFileName (id))
         return {};
 
-    static std::mutex cacheLock;
-    static std::map<juce::String, juce::String> cache;
     {
         std::lock_guard<std::mutex> g (cacheLock);
         if (auto found = cache.find (id); found != cache.end())
@@ -96,9 +100,17 @@ juce::String desktopNameFor (const juce::String& id)
     }
 
     std::lock_guard<std::mutex> g (cacheLock);
+    if (cache.size() >= maxCachedNames)
+        cache.clear();
     cache[id] = name;
     return name;
 }
+}
+
+std::size_t cachedNameCount()
+{
+    std::lock_guard<std::mutex> g (cacheLock);
+    return cache.size();
 }
 
 std::vector<routing::AudioAppGroup> listApps (soundserver::Server& server)

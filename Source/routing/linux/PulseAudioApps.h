@@ -14,4 +14,8 @@ std::vector<routing::AudioAppGroup> listApps();   // over soundserver::shared()
 
 // The name to show for an application.
 juce::String displayName (const routing::AudioAppGroup& group);
+
+// How many desktop-entry names are held for `displayName`; never more than this bound.
+constexpr std::size_t maxCachedNames = 256;
+std::size_t cachedNameCount();
 }

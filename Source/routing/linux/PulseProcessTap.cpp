@@ -517,6 +517,11 @@ PulseProcessTap::PulseProcessTap (SampleCallback onSamples, std::shared_ptr<soun
 {
 }
 
+int PulseProcessTap::undoLeftovers (soundserver::Server& server, const juce::File& journalFolder)
+{
+    return soundserver::Journal (journalFolder).undoOwn (server, tapSinkPrefix);
+}
+
 PulseProcessTap::~PulseProcessTap()
 {
     impl->stop();

@@ -63,6 +63,10 @@ public:
     // The server name of the null sink while a muting tap runs; empty otherwise.
     juce::String getTapSinkName() const;
 
+    // Puts back what earlier taps of this process left on the server (their streams and
+    // null sinks) when it could not be reached as they stopped. Returns the changes put back.
+    static int undoLeftovers (soundserver::Server& server, const juce::File& journalFolder = {});
+
     struct Impl;
 
 private:

@@ -101,6 +101,60 @@ bool processIsGone (int pid)
     return ::kill ((pid_t) pid, 0) != 0 && errno == ESRCH;
 }
 
+// The id of this boot of the machine; empty where the system does not give one.
+juce::String bootId()
+{
+    static const auto id = juce::File ("/proc/sys/kernel/random/boot_id").loadFileAsString().trim();
+    return id;
+}
+
+// When a process started, in clock ticks since boot (field 22 of its stat file);
+// empty when the process is gone or cannot be seen. The name before it is in
+// parentheses and may hold spaces, so the fields are counted after the last ')'.
+juce::String startTimeOf (int pid)
+{
+    const auto text = juce::File ("/proc/" + juce::String (pid) + "/stat").loadFileAsString();
+    if (! text.containsChar (')'))
+        return {};
+    auto fields = juce::StringArray::fromTokens (text.fromLastOccurrenceOf (")", false, false), " \n", "");
+    fields.removeEmptyStrings();
+    return fields.size() > 19 ? fields[19] : juce::String();
+}
+
+// Each entry carries who wrote it: a process id alone may since belong to another
+// process (or, after a restart of the machine, to any process).
+juce::var stamped (juce::var entry)
+{
+    static const auto ownStart = startTimeOf ((int) ::getpid());
+    if (auto* o = entry.getDynamicObject())
+    {
+        o->setProperty ("boot", bootId());
+        o->setProperty ("started", ownStart);
+    }
+    return entry;
+}
+
+// Whether the process that wrote these entries under `pid` still runs. Journals
+// written before entries carried their writer fall back on the process id alone;
+// `writtenHere` tells this process's own file from an earlier one with its id.
+bool writerRuns (int pid, const juce::Array<juce::var>& entries, bool writtenHere)
+{
+    for (auto& e : entries)
+    {
+        const auto boot = e.getProperty ("boot", {}).toString();
+        const auto started = e.getProperty ("started", {}).toString();
+        if (boot.isEmpty() || started.isEmpty())
+            continue;
+        if (boot != bootId())
+            return false;
+        const auto now = startTimeOf (pid);
+        if (now.isNotEmpty())
+            return now == started;
+        break;   // a process the system hides from this one: its id alone decides
+    }
+    return pid == (int) ::getpid() ? writtenHere : ! processIsGone (pid);
+}
+
 // A stream index as written in a journal; invalidIndex when the value is not one.
 std::uint32_t indexOf (const juce::var& value)
 {
@@ -196,7 +250,7 @@ bool Journal::change (const juce::var& removeWhere, const juce::var& entry)
 bool Journal::addModule (const juce::String& sinkName)
 {
     return change (object ({ { "kind", "module" }, { "sink", sinkName } }),
-            object ({ { "kind", "module" }, { "sink", sinkName } }));
+            stamped (object ({ { "kind", "module" }, { "sink", sinkName } })));
 }
 
 void Journal::removeModule (const juce::String& sinkName)
@@ -207,7 +261,7 @@ void Journal::removeModule (const juce::String& sinkName)
 bool Journal::addMove (std::uint32_t stream, const juce::String& fromSink, const juce::String& toSink)
 {
     return change (object ({ { "kind", "move" }, { "stream", (juce::int64) stream } }),
-            object ({ { "kind", "move" }, { "stream", (juce::int64) stream }, { "from", fromSink }, { "to", toSink } }));
+            stamped (object ({ { "kind", "move" }, { "stream", (juce::int64) stream }, { "from", fromSink }, { "to", toSink } })));
 }
 
 void Journal::removeMove (std::uint32_t stream)
@@ -218,12 +272,46 @@ void Journal::removeMove (std::uint32_t stream)
 bool Journal::addDefaultSink (const juce::String& previous, const juce::String& routed)
 {
     return change (object ({ { "kind", "default" } }),
-            object ({ { "kind", "default" }, { "previous", previous }, { "routed", routed } }));
+            stamped (object ({ { "kind", "default" }, { "previous", previous }, { "routed", routed } })));
 }
 
 void Journal::removeDefaultSink()
 {
     change (object ({ { "kind", "default" } }), {});
+}
+
+int Journal::undoOwn (Server& server, const juce::String& sinkPrefix)
+{
+    if (! server.isConnected() || sinkPrefix.isEmpty())
+        return 0;
+    auto leftover = [&sinkPrefix] (const juce::var& e)
+    {
+        const auto kind = e.getProperty ("kind", {}).toString();
+        return (kind == "module" && e.getProperty ("sink", {}).toString().startsWith (sinkPrefix))
+               || (kind == "move" && e.getProperty ("to", {}).toString().startsWith (sinkPrefix));
+    };
+
+    juce::Array<juce::var> entries;
+    {
+        std::lock_guard<std::mutex> g (fileLock());
+        for (auto& e : readEntries (file))
+            if (leftover (e))
+                entries.add (e);
+    }
+    if (entries.isEmpty())
+        return 0;
+    const int undone = undo (server, entries);
+
+    // A server that went away half-way keeps the entries for the next try.
+    if (server.isConnected())
+    {
+        std::lock_guard<std::mutex> g (fileLock());
+        auto kept = readEntries (file);
+        kept.removeIf (leftover);
+        if (writeEntries (file, kept) && kept.isEmpty())
+            writtenHere().erase (file.getFullPathName());
+    }
+    return undone;
 }
 
 int Journal::recover (Server& server, const juce::File& folder, bool includeOwn)
@@ -242,10 +330,10 @@ int Journal::recover (Server& server, const juce::File& folder, bool includeOwn)
         juce::Array<juce::var> entries;
         {
             std::lock_guard<std::mutex> g (fileLock());
-            const bool own = pid == ownPid && writtenHere().count (f.getFullPathName()) > 0;
-            if (own ? ! includeOwn : (pid == ownPid ? false : ! processIsGone (pid)))
-                continue;
             entries = readEntries (f);
+            const bool runs = writerRuns (pid, entries, writtenHere().count (f.getFullPathName()) > 0);
+            if (runs && ! (pid == ownPid && includeOwn))
+                continue;
         }
 
         undone += undo (server, entries);

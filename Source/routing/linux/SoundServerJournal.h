@@ -47,6 +47,12 @@ public:
     // Returns the number of changes put back.
     static int recover (Server& server, const juce::File& folder = {}, bool includeOwn = false);
 
+    // Undoes this process's own moves into, and modules of, sinks whose names start with
+    // `sinkPrefix`, and strikes what was put back; other entries stay. Used on a new
+    // connection for what an earlier tap could not put back while the server was away.
+    // Returns the number of changes put back.
+    int undoOwn (Server& server, const juce::String& sinkPrefix);
+
 private:
     juce::File file;
     // Under one lock: strikes the entries whose properties include all of `removeWhere`
