@@ -92,7 +92,8 @@ public:
                               const juce::String& deviceType);
     // DAW mode: routes the system output into the named virtual cable (one of
     // getSystemPlaybackDeviceNames()) and takes the music from it; an empty name ends
-    // it. False, with the reason in error, when it cannot be done.
+    // it. False, with the reason in error, when it cannot be done; ending it while no
+    // earlier system output was saved returns true with a notice in error.
     bool setDawMusicCable (const juce::String& cableName, juce::String& error);
     juce::String getDawMusicCable() const;
     // Whether capturing that device would record the program's own output, and

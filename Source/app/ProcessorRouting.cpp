@@ -92,7 +92,13 @@ bool CalvaneAudioProcessor::setDawMusicCable (const juce::String& cableName, juc
         // DAW mode already off: nothing to undo, the capture is left alone.
         if (current.isEmpty())
             return true;
-        loopbackCapture->setMacAutoRouteToLoopback (false, {});
+        if (! loopbackCapture->setMacAutoRouteToLoopback (false, {}))
+        {
+            error = TRANS ("The system output could not be put back because the sound server cannot be reached. DAW mode stays on.");
+            return false;
+        }
+        if (loopbackCapture->routeOffLeftOutputAlone())
+            error = TRANS ("No earlier system output was saved, so the system output was left as it is.");
         loopbackCapture->selectDevice (-1, false, false);
     }
 

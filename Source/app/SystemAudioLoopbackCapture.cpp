@@ -856,6 +856,7 @@ bool SystemAudioLoopbackCapture::setMacAutoRouteToLoopback (bool enable, const j
             return false;
         // With no earlier output saved, the system output is left where it is: no
         // device the program picks is better than the one the user sees.
+        leftOutputAlone.store (real.isEmpty());
         autoRouteActive.store (false);
         d.journal.removeDefaultSink();
         requestRestart();

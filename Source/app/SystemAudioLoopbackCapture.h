@@ -28,9 +28,13 @@ public:
 
     // Points the system's default output at a virtual cable (the sink behind the named
     // input, or one found or created when the name is empty) or, with enable false, back
-    // at the output it replaced. Runs on the caller's thread. False only when enabling
-    // failed; nothing is changed then.
+    // at the output it replaced. Runs on the caller's thread. False when it could not be
+    // done (enabling failed, or the earlier output could not be put back because the
+    // server is away); nothing is changed then.
     bool setMacAutoRouteToLoopback (bool enable, const juce::String& deviceName);
+    // True after the route was switched off with no earlier output saved (or it was
+    // unplugged since): the system output was then left as it was.
+    bool routeOffLeftOutputAlone() const noexcept { return leftOutputAlone.load(); }
 
     // Selects the input at that index of getDeviceNames() as the music source, or
     // clears the selection with -1, and asks for a new cycle.
@@ -60,6 +64,7 @@ public:
     std::atomic<bool> cableAutoRouted { false };
     std::atomic<int> loopbackHint { 0 };        // 0 nothing, 1 no cable exists, 2 a cable exists but is not used
     std::atomic<bool> autoRouteActive { false };
+    std::atomic<bool> leftOutputAlone { false };
     std::atomic<int> packetCount { 0 };         // blocks delivered by any source
     std::atomic<int> streamOverflows { 0 };     // frames the server dropped before the capture read them
     std::atomic<double> streamLatencyMs { -1.0 };  // the recording stream's latency in force; < 0 unknown

@@ -593,7 +593,9 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
     EXPECT_LE (at20, 80.0) << info;
     // Moving the target moves the heard latency by the same amount.
     EXPECT_NEAR (at120 - at20, 100.0, 12.0) << info;
-    EXPECT_LE (ring->underruns.load(), 1);   // at most the start, before the server settled
+    // At most the start, before the server settled; when the machine starved the stream
+    // (counted by the server), its refill may take one more block early from the ring.
+    EXPECT_LE (ring->underruns.load(), 1 + serverUnderruns) << info;
 }
 
 TEST_F (MixOutOnServer, AnOutputThatIsRemovedStopsRunning)
