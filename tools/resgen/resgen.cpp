@@ -8,7 +8,7 @@
 // folder, "BinaryData.h" (declarations) and "BinaryData.cpp" (the bytes, the two name
 // lists and the two lookup functions).
 //
-// getNamedResource selects by the 31-hash of the name like the text says, but then also
+// getNamedResource selects by the 31-hash of the name, as JUCE's own generator does, but then also
 // compares the name itself, so a different name with the same hash yields null.
 //
 // The run fails (exit status 1, nothing written) when a file cannot be read, when a name
