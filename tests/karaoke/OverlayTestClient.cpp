@@ -93,10 +93,19 @@ std::string get (int port, const std::string& path, const std::string& host)
 
 int freePortRange()
 {
+    // Ports the kernel hands out to outgoing connections are taken and freed all the time
+    // by the other tests running beside this one, so the range is drawn below them.
+    int firstEphemeral = 32768;
+    {
+        const auto range = juce::StringArray::fromTokens (juce::File ("/proc/sys/net/ipv4/ip_local_port_range").loadFileAsString(), true);
+        if (range.size() >= 1 && range[0].getIntValue() > 0)
+            firstEphemeral = range[0].getIntValue();
+    }
+    const int low = 20000, high = juce::jmax (low + 1000, firstEphemeral - 10);
     auto& random = juce::Random::getSystemRandom();
     for (int attempt = 0; attempt < 200; ++attempt)
     {
-        const int base = 20000 + random.nextInt (30000);
+        const int base = low + random.nextInt (high - low);
         bool allFree = true;
         for (int p = base; p < base + 10 && allFree; ++p)
         {

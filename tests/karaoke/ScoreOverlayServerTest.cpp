@@ -355,11 +355,13 @@ TEST (ScoreOverlayServer, HostileRequestsGetTheirTableAnswer)
 
 TEST (ScoreOverlayServer, ListensOnTheFirstFreePortOfTen)
 {
-    const int base = freePortRange();
-    ASSERT_GT (base, 0);
     {
         juce::StreamingSocket taken;
-        ASSERT_TRUE (taken.createListener (base, "127.0.0.1"));
+        int base = 0;
+        for (int attempt = 0; attempt < 20 && base == 0; ++attempt)
+            if (const int first = freePortRange(); first > 0 && taken.createListener (first, "127.0.0.1"))
+                base = first;
+        ASSERT_GT (base, 0);
         ScoreOverlayServer server;
         EXPECT_EQ (server.themeUrl ("zorva"), "");
         server.listener = std::make_unique<ScoreOverlayServer::Listener> (server.shared, server);
@@ -379,15 +381,27 @@ TEST (ScoreOverlayServer, ListensOnTheFirstFreePortOfTen)
         EXPECT_EQ (server.themeUrl ("zorva"), "");
     }
     {
+        // Another test program may take one of the ten between the probe and here: then
+        // the test takes a fresh range.
         std::vector<std::unique_ptr<juce::StreamingSocket>> all;
-        for (int p = base; p < base + 10; ++p)
+        int full = 0;
+        for (int attempt = 0; attempt < 20 && full == 0; ++attempt)
         {
-            all.push_back (std::make_unique<juce::StreamingSocket>());
-            ASSERT_TRUE (all.back()->createListener (p, "127.0.0.1"));
+            all.clear();
+            const int first = freePortRange();
+            bool tookAll = first > 0;
+            for (int p = first; tookAll && p < first + 10; ++p)
+            {
+                all.push_back (std::make_unique<juce::StreamingSocket>());
+                tookAll = all.back()->createListener (p, "127.0.0.1");
+            }
+            if (tookAll)
+                full = first;
         }
+        ASSERT_GT (full, 0);
         ScoreOverlayServer server;
         server.listener = std::make_unique<ScoreOverlayServer::Listener> (server.shared, server);
-        EXPECT_FALSE (server.listener->listen (base));
+        EXPECT_FALSE (server.listener->listen (full));
         EXPECT_EQ (server.shared->port.load(), 0);
         EXPECT_FALSE (server.isListening());
     }
