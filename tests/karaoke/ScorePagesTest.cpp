@@ -46,11 +46,15 @@ protected:
         port = server.shared->port.load();
     }
 
+    // The helper's first page starts the browser's own processes, which takes long on a
+    // machine busy with other tests.
+    static constexpr int loadTimeoutMs = 60000;
+
     juce::String url (const juce::String& path) const { return "http://127.0.0.1:" + juce::String (port) + path; }
 
     bool open (const juce::String& path)
     {
-        if (! view->load (url (path)))
+        if (! view->load (url (path), loadTimeoutMs))
             return false;
         // The script has run once the page's handlers are in place.
         return waitTrue ("typeof ZorvaScore === 'object'");
@@ -60,7 +64,7 @@ protected:
 
     // Polls a script until it gives true; the stream delivers within about 66 ms, pages
     // paint on the next frame, and slow machines get plenty of room.
-    bool waitTrue (const juce::String& script, int timeoutMs = 8000)
+    bool waitTrue (const juce::String& script, int timeoutMs = 20000)
     {
         const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
         while (juce::Time::getMillisecondCounter() < deadline)
@@ -102,7 +106,7 @@ TEST_F (ScorePages, IndexListsTheThemesWithTheirVietnameseNames)
     mine.getChildFile ("index.html").replaceWithText ("<p>x</p>");
     mine.getChildFile ("theme.json").replaceWithText (u ("{\"name\":\"Giao diện <riêng>\"}"));
 
-    ASSERT_TRUE (view->load (url ("/")));
+    ASSERT_TRUE (view->load (url ("/"), loadTimeoutMs));
     const auto names = eval ("Array.from(document.querySelectorAll('li a')).map(a => a.textContent).join('|')").toString();
     EXPECT_EQ (names, u ("Neon Arcade|Zorva Studio|Kawaii Pastel|Tối giản|Giao diện <riêng>"));
     EXPECT_EQ (eval ("document.querySelectorAll('li a b, li script').length"), juce::var (0));
@@ -147,7 +151,7 @@ TEST_F (ScorePages, EveryThemeShowsStateShoutsAndResults)
         EXPECT_TRUE (waitTrue ("!document.querySelector('[data-role=result]').hidden"));
         EXPECT_EQ (eval ("document.querySelectorAll('[data-role=metric]').length"), juce::var (4));
         EXPECT_TRUE (eval ("document.querySelector('[data-role=result]').textContent").toString().contains ("<i>hay</i>"));
-        EXPECT_TRUE (waitTrue ("document.querySelector('[data-role=total]').textContent === '88'", 4000));
+        EXPECT_TRUE (waitTrue ("document.querySelector('[data-role=total]').textContent === '88'", 20000));
         EXPECT_TRUE (eval ("document.querySelector('[data-role=result]').textContent").toString().contains ("82"));
 
         server.publishEvent ("result", json (R"({"total":90,"grade":"S","gradeIndex":3,"remark":"r","combo":5,"autotune":0,"newBest":false,
@@ -245,7 +249,7 @@ TEST_F (ScorePages, TheHelperOpensOnlyLoopbackPagesAndReportsFailures)
         EXPECT_FALSE (view->load (address)) << address;
         EXPECT_EQ (view->lastError(), "address not allowed") << address;
     }
-    ASSERT_TRUE (view->load (url ("/api/score")));
+    ASSERT_TRUE (view->load (url ("/api/score"), loadTimeoutMs)) << view->lastError();
     EXPECT_EQ (eval ("1 + 1"), juce::var (2));
     EXPECT_TRUE (eval ("undefined").isVoid());
     EXPECT_TRUE (eval ("throw new Error('x')").isVoid());

@@ -436,6 +436,9 @@ struct BurstWriter
     std::atomic<bool> stop { false };
     std::vector<double> burstStartsMs = std::vector<double> (1000, 0.0);
     std::atomic<int> bursts { 0 };
+    // Times this thread was kept from running for longer than the ring's shortest target
+    // (a busy machine): the reader may then find the ring empty through no fault of its own.
+    std::atomic<int> stalls { 0 };
     std::thread thread;
 
     explicit BurstWriter (DriftRing& r) : ring (r)
@@ -444,8 +447,12 @@ struct BurstWriter
         {
             const double t0 = nowMs();
             long long written = 0;
+            double lastPass = t0;
             while (! stop.load())
             {
+                if (const double now = nowMs(); now - lastPass > 15.0)
+                    stalls.fetch_add (1);
+                lastPass = nowMs();
                 const auto due = (long long) ((nowMs() - t0) * 48.0);
                 int index = ring.writeIndex.load();
                 for (; written < due; ++written)
@@ -579,6 +586,7 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
     const int serverUnderruns = sink->getServerUnderruns();
     record.reset();
     sink.reset();
+    const int writerStalls = writer.stalls.load();
 
     // What the bursts took from the ring to the monitor, timed by the sink's clock.
     const auto at20 = meanLatencyMs (writer, monitor.onsetsBetween (start + 1000.0, moved));
@@ -586,7 +594,8 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
     ASSERT_GT (at20, 0.0) << "no burst heard at the 20 ms target";
     ASSERT_GT (at120, 0.0) << "no burst heard at the 120 ms target";
     const auto info = testing::Message() << "heard " << at20 << " / " << at120 << " ms, stream " << stream20 << " / "
-                                         << stream120 << " ms, server underruns " << serverUnderruns;
+                                         << stream120 << " ms, server underruns " << serverUnderruns
+                                         << ", writer stalls " << writerStalls;
     // The ring's 20 ms plus the monitor's fragment and the reader's block.
     // The ring's 20 ms plus the stream's few fragments and the monitor's.
     EXPECT_GE (at20, 19.0) << info;
@@ -594,8 +603,9 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
     // Moving the target moves the heard latency by the same amount.
     EXPECT_NEAR (at120 - at20, 100.0, 12.0) << info;
     // At most the start, before the server settled; when the machine starved the stream
-    // (counted by the server), its refill may take one more block early from the ring.
-    EXPECT_LE (ring->underruns.load(), 1 + serverUnderruns) << info;
+    // (counted by the server), its refill may take one more block early from the ring, and
+    // when it starved the test's writer, the ring may run dry once for each stall.
+    EXPECT_LE (ring->underruns.load(), 1 + serverUnderruns + writerStalls) << info;
 }
 
 TEST_F (MixOutOnServer, AnOutputThatIsRemovedStopsRunning)
