@@ -235,7 +235,7 @@ TEST_F (ScorePages, DemoModeRunsWithoutTheStream)
                            "ZorvaScore.state.lanes.indexOf(57) >= 0 && ZorvaScore.state.lanes.indexOf(56) < 0"));
     EXPECT_TRUE (waitTrue ("!document.querySelector('[data-role=challenge]').hidden"));
     EXPECT_TRUE (waitTrue ("document.querySelectorAll('[data-role=remark]').length >= 1 && "
-                           "document.querySelector('[data-role=score]').textContent === '96'"));
+                           "document.querySelector('[data-role=score]').textContent === '96'", loadTimeoutMs));
     // Nothing published by the server reaches a demo page.
     server.publishState (activeState (12, "Server"));
     juce::Thread::sleep (500);

@@ -219,8 +219,14 @@ TEST (Catalogue, BadRepliesKeepTheOldCatalogue)
     {
         const int before = s.server.requestCount();
         s.server.setHandler ([reply] (const juce::String&) { return reply; });
-        c.requestRev (9, s.server.base());
-        ASSERT_TRUE (waitFor ([&] { return s.server.requestCount() == before + 1; }));
+        // An announcement made while the previous reply is still being read is dropped
+        // with that failed fetch, so the test announces again until the server is asked.
+        ASSERT_TRUE (waitFor ([&]
+        {
+            if (s.server.requestCount() == before)
+                c.requestRev (9, s.server.base());
+            return s.server.requestCount() > before;
+        }));
         zorvatest::pumpMessages (300);
         EXPECT_EQ (c.get()->rev, 4) << reply.status << " " << reply.body.substring (0, 40) << " " << reply.body.length();
     }

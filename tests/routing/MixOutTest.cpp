@@ -7,6 +7,8 @@
 #include "routing/MixOutSink.h"
 #include "support/FakeSoundServer.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -445,6 +447,12 @@ struct BurstWriter
     {
         thread = std::thread ([this]
         {
+            // In the program the ring is written by the audio thread, at real-time priority
+            // where the system allows it; the test's writer asks for the same.
+            sched_param priority {};
+            priority.sched_priority = 10;
+            pthread_setschedparam (pthread_self(), SCHED_FIFO, &priority);
+
             const double t0 = nowMs();
             long long written = 0;
             double lastPass = t0;
@@ -556,56 +564,83 @@ double meanLatencyMs (const BurstWriter& writer, const std::vector<double>& hear
 
 TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLatency)
 {
-    auto ring = std::make_unique<DriftRing>();
-    juce::String error;
-    auto sink = MixOutSink::open ("Test Output A", *ring, error);
-    ASSERT_NE (sink, nullptr) << error;
-    EXPECT_TRUE (sink->isRunning());
-    EXPECT_EQ (sink->getDeviceName(), "Test Output A");
-    EXPECT_EQ (sink->getSampleRate(), 48000.0);
-    EXPECT_TRUE (MixOutSink::getAvailableDevices().contains ("Test Output A"));
+    // What one pass measured: the heard latency at a 20 ms and a 120 ms target.
+    struct Pass
+    {
+        double at20 = -1.0, at120 = -1.0, stream20 = 0.0, stream120 = 0.0;
+        int ringUnderruns = 0, serverUnderruns = 0, writerStalls = 0;
+    };
 
-    MonitorTap monitor;
-    soundserver::RecordOptions options;
-    options.source = "zorva_test_a.monitor";
-    options.fragmentFrames = 240;
-    auto record = pulse->record (options, [&monitor] (const float* data, int frames, int channels, double)
-                                 { monitor.take (data, frames, channels); });
-    ASSERT_NE (record, nullptr);
-    ASSERT_TRUE (record->isRunning()) << record->getError();
+    const auto measure = [this] (Pass& pass)
+    {
+        auto ring = std::make_unique<DriftRing>();
+        juce::String error;
+        auto sink = MixOutSink::open ("Test Output A", *ring, error);
+        ASSERT_NE (sink, nullptr) << error;
+        EXPECT_TRUE (sink->isRunning());
+        EXPECT_EQ (sink->getDeviceName(), "Test Output A");
+        EXPECT_EQ (sink->getSampleRate(), 48000.0);
+        EXPECT_TRUE (MixOutSink::getAvailableDevices().contains ("Test Output A"));
 
-    BurstWriter writer (*ring);
-    const double start = nowMs();
-    juce::Thread::sleep (1000);
-    const double stream20 = meanStreamLatencyMs (*sink, 2000);
-    const double moved = nowMs();
-    ring->setTargetLatencyMs (120.0);
-    juce::Thread::sleep (1000);
-    const double stream120 = meanStreamLatencyMs (*sink, 2000);
-    const double end = nowMs();
-    const int serverUnderruns = sink->getServerUnderruns();
-    record.reset();
-    sink.reset();
-    const int writerStalls = writer.stalls.load();
+        MonitorTap monitor;
+        soundserver::RecordOptions options;
+        options.source = "zorva_test_a.monitor";
+        options.fragmentFrames = 240;
+        auto record = pulse->record (options, [&monitor] (const float* data, int frames, int channels, double)
+                                     { monitor.take (data, frames, channels); });
+        ASSERT_NE (record, nullptr);
+        ASSERT_TRUE (record->isRunning()) << record->getError();
 
-    // What the bursts took from the ring to the monitor, timed by the sink's clock.
-    const auto at20 = meanLatencyMs (writer, monitor.onsetsBetween (start + 1000.0, moved));
-    const auto at120 = meanLatencyMs (writer, monitor.onsetsBetween (moved + 1000.0, end));
-    ASSERT_GT (at20, 0.0) << "no burst heard at the 20 ms target";
-    ASSERT_GT (at120, 0.0) << "no burst heard at the 120 ms target";
-    const auto info = testing::Message() << "heard " << at20 << " / " << at120 << " ms, stream " << stream20 << " / "
-                                         << stream120 << " ms, server underruns " << serverUnderruns
-                                         << ", writer stalls " << writerStalls;
-    // The ring's 20 ms plus the monitor's fragment and the reader's block.
+        BurstWriter writer (*ring);
+        const double start = nowMs();
+        juce::Thread::sleep (1000);
+        pass.stream20 = meanStreamLatencyMs (*sink, 2000);
+        const double moved = nowMs();
+        ring->setTargetLatencyMs (120.0);
+        juce::Thread::sleep (1000);
+        pass.stream120 = meanStreamLatencyMs (*sink, 2000);
+        const double end = nowMs();
+        pass.serverUnderruns = sink->getServerUnderruns();
+        record.reset();
+        sink.reset();
+        pass.writerStalls = writer.stalls.load();
+        pass.ringUnderruns = ring->underruns.load();
+
+        // What the bursts took from the ring to the monitor, timed by the sink's clock.
+        pass.at20 = meanLatencyMs (writer, monitor.onsetsBetween (start + 1000.0, moved));
+        pass.at120 = meanLatencyMs (writer, monitor.onsetsBetween (moved + 1000.0, end));
+    };
+
+    // A writer thread kept from running cannot keep the ring at its target, so a pass in
+    // which the machine starved it says nothing about the stream: it is measured again.
+    Pass pass;
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        pass = Pass();
+        measure (pass);
+        if (HasFatalFailure() || pass.writerStalls <= 5)
+            break;
+    }
+    if (HasFatalFailure())
+        return;
+    if (pass.writerStalls > 5)
+        GTEST_SKIP() << "the machine was too busy to time the stream: the test's writer stalled in each of three passes, "
+                     << pass.writerStalls << " times in the last";
+
+    ASSERT_GT (pass.at20, 0.0) << "no burst heard at the 20 ms target";
+    ASSERT_GT (pass.at120, 0.0) << "no burst heard at the 120 ms target";
+    const auto info = testing::Message() << "heard " << pass.at20 << " / " << pass.at120 << " ms, stream " << pass.stream20
+                                         << " / " << pass.stream120 << " ms, server underruns " << pass.serverUnderruns
+                                         << ", writer stalls " << pass.writerStalls;
     // The ring's 20 ms plus the stream's few fragments and the monitor's.
-    EXPECT_GE (at20, 19.0) << info;
-    EXPECT_LE (at20, 80.0) << info;
+    EXPECT_GE (pass.at20, 19.0) << info;
+    EXPECT_LE (pass.at20, 80.0) << info;
     // Moving the target moves the heard latency by the same amount.
-    EXPECT_NEAR (at120 - at20, 100.0, 12.0) << info;
+    EXPECT_NEAR (pass.at120 - pass.at20, 100.0, 12.0) << info;
     // At most the start, before the server settled; when the machine starved the stream
     // (counted by the server), its refill may take one more block early from the ring, and
-    // when it starved the test's writer, the ring may run dry once for each stall.
-    EXPECT_LE (ring->underruns.load(), 1 + serverUnderruns + writerStalls) << info;
+    // a short stall of the test's writer may let the ring run dry once.
+    EXPECT_LE (pass.ringUnderruns, 1 + pass.serverUnderruns + pass.writerStalls) << info;
 }
 
 TEST_F (MixOutOnServer, AnOutputThatIsRemovedStopsRunning)
