@@ -302,8 +302,10 @@ void NotificationCenter::save() const
         return;
 
     juce::var root;
+    juce::uint64 snapshot = 0;
     {
         const juce::ScopedLock sl (lock);
+        snapshot = ++snapshotsTaken;
         juce::Array<juce::var> list;
         for (const auto& item : items)
             list.add (itemToVar (item));
@@ -325,6 +327,10 @@ void NotificationCenter::save() const
         root = juce::var (o.get());
     }
     // A failed write leaves the store as it is in memory; the next save tries again.
+    const std::lock_guard<std::mutex> g (writeMutex);
+    if (snapshot < snapshotWritten)
+        return;
+    snapshotWritten = snapshot;
     storefiles::write (file, root, jsontext::Layout::multiLine);
 }
 

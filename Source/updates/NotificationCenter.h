@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <vector>
 
 // The notification store of the maker's messages, kept in "notifications.json": items
@@ -140,4 +141,10 @@ private:
     int sysRev = 0, acctRev = 0;
     juce::String apiBase;
     std::map<juce::String, int> pendingEvents, inFlightEvents;
+
+    // Saves from several threads write one at a time, and a snapshot older than the one
+    // already written is dropped, so the file never goes back to an earlier state.
+    mutable std::mutex writeMutex;
+    mutable juce::uint64 snapshotsTaken = 0;   // guarded by lock
+    mutable juce::uint64 snapshotWritten = 0;  // the newest one written; guarded by writeMutex
 };

@@ -240,9 +240,16 @@ TEST (NotificationStore, DamagedFilesAreKeptAside)
 
     Store folder;
     folder.file.createDirectory();
+    folder.file.getChildFile ("someone's.txt").replaceWithText ("mine");
     folder.reopen();
     EXPECT_TRUE (folder.ids().isEmpty());
     EXPECT_TRUE (keptAside (folder.file).isEmpty());
+    Item mine;
+    mine.id = "local:z";
+    mine.title = "Kept in memory";
+    folder.centre->upsertLocal (mine);   // the write fails quietly
+    EXPECT_EQ (folder.file.getChildFile ("someone's.txt").loadFileAsString(), "mine");
+    EXPECT_EQ (folder.ids(), juce::StringArray ({ "local:z" }));
 
     // No file name: nothing is read or written.
     NotificationCenter memoryOnly { juce::File() };
@@ -715,7 +722,19 @@ TEST (NotificationStore, OperationsFromSeveralThreads)
     for (auto& th : threads)
         th.join();
 
+    // The file ends with the last state, not with a snapshot an earlier save took.
+    const auto inMemory = store.centre->visibleItems (Filter::all, true);
     store.reopen();
+    const auto fromFile = store.centre->visibleItems (Filter::all, true);
+    ASSERT_EQ (fromFile.size(), inMemory.size());
+    for (size_t i = 0; i < inMemory.size(); ++i)
+    {
+        EXPECT_EQ (fromFile[i].id, inMemory[i].id);
+        EXPECT_EQ (fromFile[i].title, inMemory[i].title);
+        EXPECT_EQ (fromFile[i].state, inMemory[i].state);
+        EXPECT_EQ (fromFile[i].sent, inMemory[i].sent);
+        EXPECT_EQ (fromFile[i].toasted, inMemory[i].toasted);
+    }
     const auto ids = store.ids (Filter::all, true);
     EXPECT_EQ (ids.size(), 24);
     for (int t = 0; t < 4; ++t)
