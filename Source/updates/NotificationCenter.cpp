@@ -243,16 +243,18 @@ juce::var NotificationCenter::makeSessionRequest() const
     const juce::ScopedLock sl (lock);
     juce::DynamicObject::Ptr request (new juce::DynamicObject());
     request->setProperty ("systemRev", sysRev);
-    request->setProperty ("full", sysRev == 0);
+    request->setProperty ("full", ! accountSynced);
     return juce::var (request.get());
 }
 
 void NotificationCenter::handleSessionResponse (const juce::var& reply, bool succeeded)
 {
-    if (! succeeded || ! reply.hasProperty ("systemRev"))
+    if (! succeeded || ! jsontext::isObject (reply))
         return;
     const juce::ScopedLock sl (lock);
-    sysRev = clampToInt (toInt64 (reply["systemRev"]));
+    accountSynced = true;   // the full list was had once in this run
+    if (reply.hasProperty ("systemRev"))
+        sysRev = clampToInt (toInt64 (reply["systemRev"]));
 }
 
 //==============================================================================
@@ -628,26 +630,17 @@ void NotificationCenter::markSeen (const juce::StringArray& ids)
     sendChangeMessage();
 }
 
-void NotificationCenter::markRead (const juce::String& id)
+void NotificationCenter::markOne (const juce::String& id, int bits, int state)
 {
-    mark (juce::StringArray (id), seenBit | readBit, stateRead);
+    // Saved and told even when no item has the id.
+    mark (juce::StringArray (id), bits, state);
     save();
     sendChangeMessage();
 }
 
-void NotificationCenter::markClicked (const juce::String& id)
-{
-    mark (juce::StringArray (id), seenBit | readBit | clickBit, stateClicked);
-    save();
-    sendChangeMessage();
-}
-
-void NotificationCenter::dismiss (const juce::String& id)
-{
-    mark (juce::StringArray (id), seenBit | dismissBit, stateDismissed);
-    save();
-    sendChangeMessage();
-}
+void NotificationCenter::markRead (const juce::String& id)    { markOne (id, seenBit | readBit, stateRead); }
+void NotificationCenter::markClicked (const juce::String& id) { markOne (id, seenBit | readBit | clickBit, stateClicked); }
+void NotificationCenter::dismiss (const juce::String& id)     { markOne (id, seenBit | dismissBit, stateDismissed); }
 
 void NotificationCenter::markAllRead (Filter filter)
 {

@@ -72,8 +72,8 @@ public:
     // Empty until the owner assigns it; called before the lock is taken.
     std::function<Client()> clientProvider;
 
-    // The notification part of a session request: the revisions known so far and
-    // whether the full list is wanted.
+    // The notification part of a session request: the revision known so far and whether
+    // the full list is wanted (until the first reply of this run).
     juce::var makeSessionRequest() const;
     // Takes the notification part of a session reply; a failed exchange changes nothing.
     void handleSessionResponse (const juce::var& reply, bool succeeded);
@@ -134,11 +134,13 @@ private:
     // Moves every item with one of the ids up to the state (never back) and records the
     // event bits; returns how many items changed.
     int mark (const juce::StringArray& ids, int bits, int state);
+    void markOne (const juce::String& id, int bits, int state);
 
     mutable juce::CriticalSection lock;
     juce::File file;
     std::vector<Item> items;
     int sysRev = 0, acctRev = 0;
+    bool accountSynced = false;   // a session reply came in this run
     juce::String apiBase;
     std::map<juce::String, int> pendingEvents, inFlightEvents;
 

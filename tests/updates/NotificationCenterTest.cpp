@@ -121,6 +121,24 @@ inline void PrintTo (const StringArray& list, std::ostream* os) { *os << "[" << 
 
 namespace
 {
+// A store opened anew on the file holds every item as the running one does.
+void expectFileHoldsWhatMemoryHolds (Store& store)
+{
+    const auto inMemory = store.centre->visibleItems (Filter::all, true);
+    store.reopen();
+    const auto fromFile = store.centre->visibleItems (Filter::all, true);
+    ASSERT_EQ (fromFile.size(), inMemory.size());
+    for (size_t i = 0; i < inMemory.size(); ++i)
+    {
+        const auto& a = fromFile[i];
+        const auto& b = inMemory[i];
+        EXPECT_EQ (a.id, b.id);
+        EXPECT_TRUE (a.source == b.source && a.title == b.title && a.body == b.body && a.cta_action == b.cta_action
+                     && a.link_action == b.link_action && a.received_at == b.received_at && a.state == b.state
+                     && a.sent == b.sent && a.toasted == b.toasted) << a.id;
+    }
+}
+
 juce::Array<juce::File> keptAside (const juce::File& file)
 {
     return file.getParentDirectory().findChildFiles (juce::File::findFiles, false, file.getFileName() + ".bad-*");
@@ -198,19 +216,7 @@ TEST (NotificationStore, LoadingReadsWhatItMayAndCleansTheRest)
     EXPECT_EQ (saved["items"][0]["priority"].toString(), "normal");
     EXPECT_TRUE (store.file.loadFileAsString().contains ("\r\n"));
 
-    const auto before = store.centre->visibleItems (Filter::all, true);
-    store.reopen();
-    const auto after = store.centre->visibleItems (Filter::all, true);
-    ASSERT_EQ (before.size(), after.size());
-    for (size_t i = 0; i < before.size(); ++i)
-    {
-        EXPECT_EQ (after[i].id, before[i].id);
-        EXPECT_EQ (after[i].title, before[i].title);
-        EXPECT_EQ (after[i].source, before[i].source);
-        EXPECT_EQ (after[i].state, before[i].state);
-        EXPECT_EQ (after[i].received_at, before[i].received_at);
-        EXPECT_EQ (after[i].cta_action, before[i].cta_action);
-    }
+    expectFileHoldsWhatMemoryHolds (store);
 }
 
 // A damaged file starts an empty store and is kept aside, never overwritten by the
@@ -694,6 +700,12 @@ TEST (NotificationStore, SessionExchangeAndApiBase)
     store.centre->handleSessionResponse (juce::var (reply.get()), true);
     EXPECT_EQ (store.centre->getSystemRevision(), 4);
     EXPECT_FALSE ((bool) store.centre->makeSessionRequest()["full"]);
+
+    // A new run asks for the full list again, whatever revision the file kept.
+    store.centre->markRead ("nothing");   // saves
+    store.reopen();
+    EXPECT_EQ (store.centre->getSystemRevision(), 4);
+    EXPECT_TRUE ((bool) store.centre->makeSessionRequest()["full"]);
 }
 
 // Marks, toasts and the program's items may come from several threads at once.
@@ -723,18 +735,7 @@ TEST (NotificationStore, OperationsFromSeveralThreads)
         th.join();
 
     // The file ends with the last state, not with a snapshot an earlier save took.
-    const auto inMemory = store.centre->visibleItems (Filter::all, true);
-    store.reopen();
-    const auto fromFile = store.centre->visibleItems (Filter::all, true);
-    ASSERT_EQ (fromFile.size(), inMemory.size());
-    for (size_t i = 0; i < inMemory.size(); ++i)
-    {
-        EXPECT_EQ (fromFile[i].id, inMemory[i].id);
-        EXPECT_EQ (fromFile[i].title, inMemory[i].title);
-        EXPECT_EQ (fromFile[i].state, inMemory[i].state);
-        EXPECT_EQ (fromFile[i].sent, inMemory[i].sent);
-        EXPECT_EQ (fromFile[i].toasted, inMemory[i].toasted);
-    }
+    expectFileHoldsWhatMemoryHolds (store);
     const auto ids = store.ids (Filter::all, true);
     EXPECT_EQ (ids.size(), 24);
     for (int t = 0; t < 4; ++t)
