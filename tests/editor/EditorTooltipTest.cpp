@@ -1,9 +1,13 @@
 // Tooltips of the painted controls, with the real pointer moved over them on the X
-// display (the window reads the pointer's position from the desktop, as it does when
-// the tooltip window asks).
+// display through XTest, as a user's mouse would: the server sends the window its
+// motion events, JUCE follows them, and the tooltip window shows the editor's tip.
 #include "EditorFixture.h"
 #include "pads/QuickActions.h"
 #include "updates/UpdateManager.h"
+
+// Moves the pointer to a point of JUCE's desktop through the XTest extension
+// (EditorTooltipsPointer.cpp, apart from Xlib's macros); false without XTest.
+bool movePointerTo (juce::Point<int> logical);
 
 using edtest::FreshSettings;
 using edtest::makeEditor;
@@ -11,18 +15,78 @@ using edtest::regionNamed;
 
 namespace
 {
-// The tooltip with the pointer at the centre of the named region.
+constexpr int deadlineMs = 20000;
+
+// Pumps messages until the condition holds or the deadline passes.
+bool waitFor (const std::function<bool()>& condition)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) deadlineMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        zorvatest::pumpMessages (10);
+    }
+    return true;
+}
+
+// The tooltip window on the desktop, when it is showing.
+juce::TooltipWindow* shownTooltipWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* tip = dynamic_cast<juce::TooltipWindow*> (desktop.getComponent (i)); tip != nullptr && tip->isShowing())
+            return tip;
+    return nullptr;
+}
+
+// The tooltip with the pointer at the centre of the named region, once the window has
+// seen the pointer arrive. A tip that is not empty must also come up in the tooltip
+// window: it is sized for that text.
 juce::String tipAt (CalvaneAudioProcessorEditor& editor, const juce::String& region)
 {
     const auto area = regionNamed (editor, region);
     if (area.isEmpty())
         return "<no " + region + ">";
     const auto target = editor.localPointToGlobal (area.getCentre());
-    juce::Desktop::setMousePosition (target);
-    for (int i = 0; i < 100 && juce::Desktop::getMousePosition() != target; ++i)
-        zorvatest::pumpMessages (10);
-    return editor.getTooltip();
+    if (! movePointerTo (target))
+        return "<no XTest>";
+    const auto mouse = juce::Desktop::getInstance().getMainMouseSource();
+    if (! waitFor ([&] { return mouse.getScreenPosition().roundToInt() == target; }))
+        return "<pointer did not arrive at " + region + ">";
+
+    const auto tip = editor.getTooltip();
+    if (tip.isNotEmpty())
+    {
+        if (! waitFor ([&]
+            {
+                auto* window = shownTooltipWindow();
+                auto* look = window != nullptr ? dynamic_cast<juce::TooltipWindow::LookAndFeelMethods*> (&window->getLookAndFeel()) : nullptr;
+                if (look == nullptr)
+                    return false;
+                const auto expected = look->getTooltipBounds (tip, target, { 0, 0, 4000, 4000 });
+                return window->getWidth() == expected.getWidth() && window->getHeight() == expected.getHeight();
+            }))
+            return "<tooltip window did not show \"" + tip + "\">";
+    }
+    return tip;
 }
+
+// A data folder of the test's own, so that key bindings saved by earlier tests (or
+// an earlier repetition) do not stand in for a fresh start's.
+struct FreshDataFolder
+{
+    FreshDataFolder()
+    {
+        const char* old = std::getenv ("XDG_DATA_HOME");
+        saved = old != nullptr ? juce::String (old) : juce::String();
+        ::setenv ("XDG_DATA_HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~FreshDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
+
+    zorvatest::ScratchFolder scratch;
+    juce::String saved;
+};
 
 struct ShownEditor
 {
@@ -33,6 +97,9 @@ struct ShownEditor
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
+        // Tips show only while the program is the active one, as on a desktop.
+        editor->toFront (true);
+        editor->grabKeyboardFocus();
         zorvatest::pumpMessages (50);
     }
     CalvaneAudioProcessor processor;
@@ -43,6 +110,7 @@ struct ShownEditor
 TEST (EditorTooltips, RecordNamesItsHotKeyOnlyWhenOneIsBound)
 {
     FreshSettings settings;
+    FreshDataFolder data;
     ShownEditor shown;
     auto& quick = *shown.processor.getQuickActions();
     quick.globalHotkeys = false;   // bindings inside the program only: nothing is grabbed on the display
