@@ -13,6 +13,22 @@
 
 namespace edtest
 {
+// A data folder (XDG_DATA_HOME) of the test's own, so that files saved by earlier tests
+// (or an earlier repetition) do not stand in for a fresh start's.
+struct ScopedDataHome
+{
+    ScopedDataHome()
+    {
+        const char* old = std::getenv ("XDG_DATA_HOME");
+        saved = old != nullptr ? juce::String (old) : juce::String();
+        ::setenv ("XDG_DATA_HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScopedDataHome() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
+
+    zorvatest::ScratchFolder scratch;
+    juce::String saved;
+};
+
 // A fresh settings folder (XDG_CONFIG_HOME) for one test, with English texts (or the
 // language given) and, unless asked for a first start, a finished audio setup. Themes and
 // language are read anew.

@@ -11,20 +11,6 @@ using edtest::makeEditor;
 
 namespace
 {
-// A private data folder (XDG_DATA_HOME) for the community library file.
-struct ScopedDataHome
-{
-    ScopedDataHome()
-    {
-        const char* old = std::getenv ("XDG_DATA_HOME");
-        saved = old != nullptr ? juce::String (old) : juce::String();
-        ::setenv ("XDG_DATA_HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedDataHome() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
-    zorvatest::ScratchFolder scratch;
-    juce::String saved;
-};
-
 const CommunityStore::CommunityPreset* presetWithId (const CommunityStore& store, const juce::String& id)
 {
     auto found = std::find_if (store.presets.begin(), store.presets.end(), [&] (const auto& p) { return p.id == id; });
@@ -35,7 +21,7 @@ const CommunityStore::CommunityPreset* presetWithId (const CommunityStore& store
 TEST (EditorServices, TheCommunityLibraryHoldsTheBuiltInPresetsWithTheSavedRatingsAndTheUsersOwn)
 {
     FreshSettings settings;
-    ScopedDataHome data;
+    edtest::ScopedDataHome data;
 
     // A library saved earlier: a rating of a built-in preset and one preset of the user.
     juce::String curatedId;
@@ -70,7 +56,7 @@ TEST (EditorServices, AFirstStartOrADamagedLibraryStillGivesTheBuiltInPresets)
     for (const bool damaged : { false, true })
     {
         FreshSettings settings;
-        ScopedDataHome data;
+        edtest::ScopedDataHome data;
         CommunityStore probe;
         probe.populateBuiltInCommunityPresets();
         if (damaged)

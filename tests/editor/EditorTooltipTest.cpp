@@ -72,21 +72,6 @@ juce::String tipAt (CalvaneAudioProcessorEditor& editor, const juce::String& reg
     return tip;
 }
 
-// A data folder of the test's own, so that key bindings saved by earlier tests (or
-// an earlier repetition) do not stand in for a fresh start's.
-struct FreshDataFolder
-{
-    FreshDataFolder()
-    {
-        const char* old = std::getenv ("XDG_DATA_HOME");
-        saved = old != nullptr ? juce::String (old) : juce::String();
-        ::setenv ("XDG_DATA_HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~FreshDataFolder() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
-
-    zorvatest::ScratchFolder scratch;
-    juce::String saved;
-};
 
 struct ShownEditor
 {
@@ -110,7 +95,7 @@ struct ShownEditor
 TEST (EditorTooltips, RecordNamesItsHotKeyOnlyWhenOneIsBound)
 {
     FreshSettings settings;
-    FreshDataFolder data;
+    edtest::ScopedDataHome data;
     ShownEditor shown;
     auto& quick = *shown.processor.getQuickActions();
     quick.globalHotkeys = false;   // bindings inside the program only: nothing is grabbed on the display
