@@ -5,6 +5,9 @@
 #include <cmath>
 #include <mutex>
 
+using takeshape::fadeCurve;
+using takeshape::regionWeight;
+
 namespace
 {
 constexpr double pi = 3.141592653589793;
@@ -20,32 +23,9 @@ juce::AudioFormatManager& formats()
 
 bool existsAsFile (const juce::File& f) { return f != juce::File() && f.existsAsFile(); }
 
-float fadeCurve (double x)
-{
-    if (x <= 0.0)
-        return 0.0f;
-    if (x >= 1.0)
-        return 1.0f;
-    return (float) std::sin (x * pi * 0.5);
-}
-
 double rise (double x)
 {
     return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos (pi * x);
-}
-
-// Weight of a level region [a, b] (samples) at sample k: a raised-cosine bump for a
-// short region, else ramps of `full` samples centred on its start and its end.
-float regionWeight (juce::int64 a, juce::int64 b, juce::int64 k, juce::int64 half)
-{
-    const juce::int64 full = 2 * half;
-    if (b - a < full)
-    {
-        const double d = (double) k - 0.5 * (double) (a + b);
-        const double length = (double) std::max<juce::int64> (b - a, 1);
-        return std::abs (d) >= length ? 0.0f : (float) (0.5 + 0.5 * std::cos (pi * d / length));
-    }
-    return (float) (rise ((double) (k + half - a) / (double) full) * (1.0 - rise ((double) (k + half - b) / (double) full)));
 }
 
 // Share of the block [t0, t1] covered by the edit's silences, 0..1.
@@ -57,6 +37,29 @@ double silencedFraction (const TakeEdit& edit, double t0, double t1)
     return juce::jlimit (0.0, 1.0, covered / (t1 - t0));
 }
 } // namespace
+
+float takeshape::fadeCurve (double x)
+{
+    if (x <= 0.0)
+        return 0.0f;
+    if (x >= 1.0)
+        return 1.0f;
+    return (float) std::sin (x * pi * 0.5);
+}
+
+// Weight of a level region [a, b] (samples) at sample k: a raised-cosine bump for a
+// short region, else ramps of `full` samples centred on its start and its end.
+float takeshape::regionWeight (juce::int64 a, juce::int64 b, juce::int64 k, juce::int64 half)
+{
+    const juce::int64 full = 2 * half;
+    if (b - a < full)
+    {
+        const double d = (double) k - 0.5 * (double) (a + b);
+        const double length = (double) std::max<juce::int64> (b - a, 1);
+        return std::abs (d) >= length ? 0.0f : (float) (0.5 + 0.5 * std::cos (pi * d / length));
+    }
+    return (float) (rise ((double) (k + half - a) / (double) full) * (1.0 - rise ((double) (k + half - b) / (double) full)));
+}
 
 double dbToGain (double db)
 {
