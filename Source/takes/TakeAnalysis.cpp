@@ -1,5 +1,6 @@
 #include "takes/TakeAnalysis.h"
 #include "takes/LoudnessMeter.h"
+#include "takes/TakeLines.h"
 #include "takes/TakeStems.h"
 
 #include <cmath>
@@ -106,36 +107,12 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
     }
     crossPower.clear();
 
-    const int count = existsAsFile (stems.vocal) && existsAsFile (stems.backing) ? 2 : existsAsFile (stems.mix) ? 1 : 0;
-    if (count == 0)
-    {
-        error = NEEDS_TRANS ("This take has no audio file");
+    TakeLines lineReaders;
+    if (! lineReaders.open (stems, error))
         return false;
-    }
-    const juce::File lineFiles[2] = { count == 2 ? stems.vocal : stems.mix, count == 2 ? stems.backing : juce::File() };
-    std::unique_ptr<juce::AudioFormatReader> readers[2];
-    for (int l = 0; l < count; ++l)
-    {
-        readers[l] = openReader (lineFiles[l]);
-        if (readers[l] == nullptr)
-        {
-            error = juce::String (NEEDS_TRANS ("Can't read %path%")).replace ("%path%", lineFiles[l].getFullPathName());
-            return false;
-        }
-    }
-
-    sampleRate = readers[0]->sampleRate;
-    lengthSamples = readers[0]->lengthInSamples;
-    if (count == 2)
-    {
-        // Lines at two rates would mix at the wrong speed.
-        if (std::abs (readers[1]->sampleRate - sampleRate) > 0.5)
-        {
-            error = NEEDS_TRANS ("The voice and the music of this take have different sample rates");
-            return false;
-        }
-        lengthSamples = std::min (lengthSamples, readers[1]->lengthInSamples);
-    }
+    const int count = lineReaders.lineCount();
+    sampleRate = lineReaders.sampleRate();
+    lengthSamples = lineReaders.length();
 
     blockSamples = loudness::blockLengthFor (sampleRate);
     std::vector<loudness::KWeighting> filters (4, loudness::kWeighting (sampleRate));
@@ -149,7 +126,7 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
             meter = std::make_unique<loudness::LoudnessMeter> (sampleRate);
     }
 
-    juce::AudioBuffer<float> buffers[3] = { { 2, chunkSamples }, { 2, chunkSamples }, { 2, chunkSamples } };
+    juce::AudioBuffer<float> lineBuffer (4, chunkSamples), mixBuffer (2, chunkSamples);
     double sums[2] {}, cross = 0.0;
     float peaks[2] {};
     int gathered = 0;
@@ -161,20 +138,16 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
             return false;
         }
         const int n = (int) std::min<juce::int64> (chunkSamples, lengthSamples - p);
-        for (int l = 0; l < count; ++l)
-        {
-            buffers[l].clear();
-            readers[l]->read (&buffers[l], 0, n, p, true, true);
-        }
+        lineReaders.read (lineBuffer, n, p);
         if (meter != nullptr)
         {
-            buffers[2].clear();
-            mixReader->read (&buffers[2], 0, n, p, true, true);
-            meter->process (buffers[2].getReadPointer (0), buffers[2].getReadPointer (1), n);
+            mixBuffer.clear();
+            mixReader->read (&mixBuffer, 0, n, p, true, true);
+            meter->process (mixBuffer.getReadPointer (0), mixBuffer.getReadPointer (1), n);
         }
 
-        const float* in[2][2] = { { buffers[0].getReadPointer (0), buffers[0].getReadPointer (1) },
-                                  { buffers[1].getReadPointer (0), buffers[1].getReadPointer (1) } };
+        const float* in[2][2] = { { lineBuffer.getReadPointer (0), lineBuffer.getReadPointer (1) },
+                                  { lineBuffer.getReadPointer (2), lineBuffer.getReadPointer (3) } };
         for (int i = 0; i < n; ++i)
         {
             double k[2][2] {};

@@ -130,6 +130,15 @@ inline std::vector<float> song (double seconds, double rate, unsigned seed = 7)
     return x;
 }
 
+// The largest magnitude of a signal.
+inline float peakOf (const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (auto v : x)
+        p = std::max (p, std::abs (v));
+    return p;
+}
+
 inline void writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();

@@ -68,14 +68,6 @@ double lufsOf (const Collected& c)
     meter.process (c.left.data(), c.right.data(), (int) c.left.size());
     return loudness::integratedLufs (meter.blocks, 0, SIZE_MAX);
 }
-
-float peakOf (const std::vector<float>& x)
-{
-    float p = 0.0f;
-    for (auto v : x)
-        p = std::max (p, std::abs (v));
-    return p;
-}
 } // namespace
 
 TEST (TakeRenderer, DeliversExactlyTheKeptRangeInBlocks)
