@@ -1,12 +1,19 @@
 // Take tools on one core: the analysis of a 5-minute two-line take with its Mix.wav
 // (goal: at least 100x real time), the loudness meter alone, and the alignment of two
-// takes by their backings (5 and 60 minutes; the peak memory is printed too).
+// takes by their backings (5 and 60 minutes; the peak memory is printed too); the
+// render of an edited 5-minute take (plain, goal at least 100x real time, and with
+// 64 regions, 128 silences and the song colour), a whole trim search, the preview's
+// mixed source per 256-sample block, and the comped voice of ten comps.
 #include "Bench.h"
 #include "BenchSignals.h"
 #include "takes/LoudnessMeter.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeComp.h"
 #include "takes/TakeStems.h"
+#include "takes/TakePlayer.h"
+#include "takes/TakeRenderer.h"
+
+#include <thread>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <cstdio>
@@ -143,6 +150,132 @@ bench::Result runAlignment (double rate, double minutes)
     result.wallSeconds = report[0];
     return result;
 }
+// A 5-minute two-line take, analysed.
+struct RenderTake
+{
+    TempFolder temp;
+    TakeAnalysis analysis;
+
+    explicit RenderTake (double rate)
+    {
+        const auto voice = bench::sungVoice (rate, 300.0, 1);
+        writeWav (temp.folder.getChildFile ("Vocal (processed).wav"), rate, 300.0, 32,
+                  [&] (int, long long p, int n, float* out) { std::copy (voice.begin() + p, voice.begin() + p + n, out); });
+        writeWav (temp.folder.getChildFile ("Backing.wav"), rate, 300.0, 32, [&] (int, long long p, int n, float* out) { backing (p, n, out, rate); });
+        juce::String error;
+        analysis.analyse (TakeStems::find (temp.folder), error);
+    }
+
+    TakeStems stems() const { return TakeStems::find (temp.folder); }
+
+    // Fades, 128 silences, 64 regions and the song colour.
+    static TakeEdit busyEdit()
+    {
+        TakeEdit edit;
+        edit.fadeIn = 1.0;
+        edit.fadeOut = 2.0;
+        for (int i = 0; i < 128; ++i)
+            edit.silences.push_back ({ 2.0 * i + 0.5, 2.0 * i + 0.9 });
+        for (int i = 0; i < 64; ++i)
+            edit.regions.push_back ({ 4.5 * i + 1.0, 4.5 * i + 3.0, -4.0f, 2.0f, 0.0f, 0.0f });
+        edit.master = mastercolor::Settings { 1, 70.0f }.toVar();
+        return edit;
+    }
+};
+
+bench::Result runRender (double rate, bool busy)
+{
+    RenderTake take (rate);
+    TakeEdit edit;
+    edit.normalize = false;
+    const auto settings = TakeMixer::makeSettings (busy ? RenderTake::busyEdit() : edit, take.analysis, 0.0f);
+    juce::String error;
+    bench::Result result;
+    result.audioSeconds = 300.0;
+    result.wallSeconds = bench::timeSeconds ([&]
+    {
+        TakeRenderer::renderWith (take.stems(), settings, take.analysis, [] (const float*, const float*, int) { return true; }, {}, error);
+    });
+    return result;
+}
+
+bench::Result runRenderPlain (double rate) { return runRender (rate, false); }
+bench::Result runRenderBusy (double rate) { return runRender (rate, true); }
+
+bench::Result runTrimSearch (double rate)
+{
+    RenderTake take (rate);
+    auto edit = RenderTake::busyEdit();
+    edit.targetLufs = -14.0f;
+    float trim = 0.0f;
+    juce::String error;
+    bench::Result result;
+    result.audioSeconds = 300.0;
+    result.wallSeconds = bench::timeSeconds ([&] { TakeRenderer::measureMasterTrim (take.stems(), edit, take.analysis, trim, error, {}); });
+    char note[96];
+    std::snprintf (note, sizeof (note), "trim %.2f dB, found in at most five renders", (double) trim);
+    result.note = note;
+    return result;
+}
+
+bench::Result runMixedSource (double rate)
+{
+    RenderTake take (rate);
+    juce::TimeSliceThread thread ("Take Preview Reader");
+    thread.startThread();
+    juce::SpinLock lock;
+    const auto settings = TakeMixer::makeSettings (RenderTake::busyEdit(), take.analysis, 0.0f);
+    auto lines = std::make_unique<TakePlayer::LinesSource>();
+    juce::String error;
+    lines->open (take.stems(), error);
+    bench::Result result;
+    {
+        TakePlayer::MixedSource source (std::move (lines), true, lock, settings, thread);
+        float l[256], r[256];
+        const int blocks = (int) (60.0 * rate / 256.0);
+        double busy = 0.0, worst = 0.0;
+        for (int b = 0; b < blocks; ++b)
+        {
+            while (source.bufferedAhead() < 256)
+                std::this_thread::yield();
+            const double t = bench::timeSeconds ([&] { source.read (l, r, 256); });
+            busy += t;
+            worst = std::max (worst, t);
+        }
+        result.audioSeconds = blocks * 256.0 / rate;
+        result.wallSeconds = busy;
+        result.worstBlockMs = worst * 1000.0;
+    }
+    thread.stopThread (2000);
+    return result;
+}
+
+bench::Result runCompedVoice (double rate)
+{
+    TempFolder temp;
+    const auto take = temp.folder;
+    const auto voice = bench::sungVoice (rate, 300.0, 1);
+    std::vector<float> mono (voice.begin(), voice.begin() + (long) (300.0 * rate));
+    takecomp::writeMono (take.getChildFile ("Vocal (dry).wav"), mono.data(), (int) mono.size(), rate);
+    TakeEdit edit;
+    const std::vector<float> phrase ((size_t) (6.0 * rate), 0.1f);
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto name = "comp/bench-" + juce::String (i) + ".wav";
+        takecomp::writeMono (take.getChildFile (name), phrase.data(), (int) phrase.size(), rate);
+        edit.addComp ({ name, (juce::int64) ((25.0 * i + 10.0) * rate), 25.0 * i + 10.5, 25.0 * i + 15.0, 20.0f, "Bench", false });
+    }
+    juce::String error;
+    bench::Result result;
+    result.audioSeconds = 300.0;
+    result.wallSeconds = bench::timeSeconds ([&] { takecomp::dryFileFor (take, edit, error); });
+    const double again = bench::timeSeconds ([&] { takecomp::dryFileFor (take, edit, error); });
+    char note[96];
+    std::snprintf (note, sizeof (note), "unchanged second call %.2f ms", again * 1000.0);
+    result.note = note;
+    return result;
+}
+
 const std::vector<double> at48 { 48000.0 }, bothRates { 48000.0, 44100.0 };
 bench::Result runAlignment5 (double rate) { return runAlignment (rate, 5.0); }
 bench::Result runAlignment60 (double rate) { return runAlignment (rate, 60.0); }
@@ -152,3 +285,8 @@ ZORVA_BENCH ("Takes/Analysis 5 min", at48, runAnalysis);
 ZORVA_BENCH ("Takes/LoudnessMeter", bothRates, runMeter);
 ZORVA_BENCH ("Takes/alignTakes 5 min", at48, runAlignment5);
 ZORVA_BENCH ("Takes/alignTakes 60 min", at48, runAlignment60);
+ZORVA_BENCH ("Takes/render 5 min, plain", at48, runRenderPlain);
+ZORVA_BENCH ("Takes/render 5 min, 64 regions 128 silences colour", at48, runRenderBusy);
+ZORVA_BENCH ("Takes/trim search 5 min", at48, runTrimSearch);
+ZORVA_BENCH ("Takes/MixedSource 256-sample blocks", at48, runMixedSource);
+ZORVA_BENCH ("Takes/dryFileFor ten comps 5 min", at48, runCompedVoice);

@@ -1,9 +1,13 @@
 #include "takes/TakeAnalysis.h"
 #include "takes/LoudnessMeter.h"
+#include "takes/TakeLines.h"
 #include "takes/TakeStems.h"
 
 #include <cmath>
 #include <mutex>
+
+using takeshape::fadeCurve;
+using takeshape::regionWeight;
 
 namespace
 {
@@ -20,32 +24,9 @@ juce::AudioFormatManager& formats()
 
 bool existsAsFile (const juce::File& f) { return f != juce::File() && f.existsAsFile(); }
 
-float fadeCurve (double x)
-{
-    if (x <= 0.0)
-        return 0.0f;
-    if (x >= 1.0)
-        return 1.0f;
-    return (float) std::sin (x * pi * 0.5);
-}
-
 double rise (double x)
 {
     return x <= 0.0 ? 0.0 : x >= 1.0 ? 1.0 : 0.5 - 0.5 * std::cos (pi * x);
-}
-
-// Weight of a level region [a, b] (samples) at sample k: a raised-cosine bump for a
-// short region, else ramps of `full` samples centred on its start and its end.
-float regionWeight (juce::int64 a, juce::int64 b, juce::int64 k, juce::int64 half)
-{
-    const juce::int64 full = 2 * half;
-    if (b - a < full)
-    {
-        const double d = (double) k - 0.5 * (double) (a + b);
-        const double length = (double) std::max<juce::int64> (b - a, 1);
-        return std::abs (d) >= length ? 0.0f : (float) (0.5 + 0.5 * std::cos (pi * d / length));
-    }
-    return (float) (rise ((double) (k + half - a) / (double) full) * (1.0 - rise ((double) (k + half - b) / (double) full)));
 }
 
 // Share of the block [t0, t1] covered by the edit's silences, 0..1.
@@ -57,6 +38,29 @@ double silencedFraction (const TakeEdit& edit, double t0, double t1)
     return juce::jlimit (0.0, 1.0, covered / (t1 - t0));
 }
 } // namespace
+
+float takeshape::fadeCurve (double x)
+{
+    if (x <= 0.0)
+        return 0.0f;
+    if (x >= 1.0)
+        return 1.0f;
+    return (float) std::sin (x * pi * 0.5);
+}
+
+// Weight of a level region [a, b] (samples) at sample k: a raised-cosine bump for a
+// short region, else ramps of `full` samples centred on its start and its end.
+float takeshape::regionWeight (juce::int64 a, juce::int64 b, juce::int64 k, juce::int64 half)
+{
+    const juce::int64 full = 2 * half;
+    if (b - a < full)
+    {
+        const double d = (double) k - 0.5 * (double) (a + b);
+        const double length = (double) std::max<juce::int64> (b - a, 1);
+        return std::abs (d) >= length ? 0.0f : (float) (0.5 + 0.5 * std::cos (pi * d / length));
+    }
+    return (float) (rise ((double) (k + half - a) / (double) full) * (1.0 - rise ((double) (k + half - b) / (double) full)));
+}
 
 double dbToGain (double db)
 {
@@ -103,36 +107,12 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
     }
     crossPower.clear();
 
-    const int count = existsAsFile (stems.vocal) && existsAsFile (stems.backing) ? 2 : existsAsFile (stems.mix) ? 1 : 0;
-    if (count == 0)
-    {
-        error = NEEDS_TRANS ("This take has no audio file");
+    TakeLines lineReaders;
+    if (! lineReaders.open (stems, error))
         return false;
-    }
-    const juce::File lineFiles[2] = { count == 2 ? stems.vocal : stems.mix, count == 2 ? stems.backing : juce::File() };
-    std::unique_ptr<juce::AudioFormatReader> readers[2];
-    for (int l = 0; l < count; ++l)
-    {
-        readers[l] = openReader (lineFiles[l]);
-        if (readers[l] == nullptr)
-        {
-            error = juce::String (NEEDS_TRANS ("Can't read %path%")).replace ("%path%", lineFiles[l].getFullPathName());
-            return false;
-        }
-    }
-
-    sampleRate = readers[0]->sampleRate;
-    lengthSamples = readers[0]->lengthInSamples;
-    if (count == 2)
-    {
-        // Lines at two rates would mix at the wrong speed.
-        if (std::abs (readers[1]->sampleRate - sampleRate) > 0.5)
-        {
-            error = NEEDS_TRANS ("The voice and the music of this take have different sample rates");
-            return false;
-        }
-        lengthSamples = std::min (lengthSamples, readers[1]->lengthInSamples);
-    }
+    const int count = lineReaders.lineCount();
+    sampleRate = lineReaders.sampleRate();
+    lengthSamples = lineReaders.length();
 
     blockSamples = loudness::blockLengthFor (sampleRate);
     std::vector<loudness::KWeighting> filters (4, loudness::kWeighting (sampleRate));
@@ -146,7 +126,7 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
             meter = std::make_unique<loudness::LoudnessMeter> (sampleRate);
     }
 
-    juce::AudioBuffer<float> buffers[3] = { { 2, chunkSamples }, { 2, chunkSamples }, { 2, chunkSamples } };
+    juce::AudioBuffer<float> lineBuffer (4, chunkSamples), mixBuffer (2, chunkSamples);
     double sums[2] {}, cross = 0.0;
     float peaks[2] {};
     int gathered = 0;
@@ -158,20 +138,16 @@ bool TakeAnalysis::analyse (const TakeStems& stems, juce::String& error, std::fu
             return false;
         }
         const int n = (int) std::min<juce::int64> (chunkSamples, lengthSamples - p);
-        for (int l = 0; l < count; ++l)
-        {
-            buffers[l].clear();
-            readers[l]->read (&buffers[l], 0, n, p, true, true);
-        }
+        lineReaders.read (lineBuffer, n, p);
         if (meter != nullptr)
         {
-            buffers[2].clear();
-            mixReader->read (&buffers[2], 0, n, p, true, true);
-            meter->process (buffers[2].getReadPointer (0), buffers[2].getReadPointer (1), n);
+            mixBuffer.clear();
+            mixReader->read (&mixBuffer, 0, n, p, true, true);
+            meter->process (mixBuffer.getReadPointer (0), mixBuffer.getReadPointer (1), n);
         }
 
-        const float* in[2][2] = { { buffers[0].getReadPointer (0), buffers[0].getReadPointer (1) },
-                                  { buffers[1].getReadPointer (0), buffers[1].getReadPointer (1) } };
+        const float* in[2][2] = { { lineBuffer.getReadPointer (0), lineBuffer.getReadPointer (1) },
+                                  { lineBuffer.getReadPointer (2), lineBuffer.getReadPointer (3) } };
         for (int i = 0; i < n; ++i)
         {
             double k[2][2] {};

@@ -41,5 +41,15 @@ public:
 // FLAC, Ogg), owned by the caller; null when no format reads it.
 std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file);
 
+namespace takeshape
+{
+// The fade curve: 0 at or below 0, 1 at or above 1, else sin(x * pi / 2).
+float fadeCurve (double x);
+// Weight 0..1 of a level region [a, b] (samples) at sample k: ramps of 2 * half
+// samples centred on its ends, or a raised-cosine bump as wide as twice a region
+// shorter than the ramp, centred on its middle.
+float regionWeight (juce::int64 a, juce::int64 b, juce::int64 k, juce::int64 half);
+}
+
 // dB to linear gain; 0 at or below -100 dB.
 double dbToGain (double db);

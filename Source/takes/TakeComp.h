@@ -1,6 +1,7 @@
 #pragma once
 #include <juce_core/juce_core.h>
 #include <vector>
+#include "takes/TakeEdit.h"
 
 // Comping helpers. Alignment: two takes of one song, sung over the same backing but
 // started at different moments, are lined up by cross-correlating their "Backing.wav"
@@ -31,4 +32,39 @@ std::vector<float> decimate (const float* x, int n, int factor);
 bool readMono (const juce::File& file, std::vector<float>& out, double& sampleRate);
 // "dryLeadSamples" of the take's recording.json ("end", else "start"); -1 when unknown.
 int dryLeadOf (const juce::File& takeFolder);
+
+// Comping: a phrase of another take of the song put into a take's dry voice, cut at
+// quiet moments near the chosen ends and cross-faded in. Error texts are English,
+// for the caller to translate; nothing here touches the user interface.
+
+// A stretch of a take (seconds on its dry-voice timeline) that a punch-in replaces.
+struct PunchTarget
+{
+    juce::File take;
+    double start = 0.0, end = 0.0;
+};
+
+// Cuts the stretch out of the other take's dry voice, aligned to this take by
+// `alignment` (the other take against this one), writes it into this take's "comp"
+// folder and describes it in `comp`. The take's edit is left to the caller.
+bool makeComp (const juce::File& take, const juce::File& other, const Alignment& alignment, double start, double end,
+               bool punch, TakeEdit::Comp& comp, juce::String& error);
+// The dry voice with every comp of the edit applied ("analysis/Vocal (comp).wav",
+// rendered again only when the dry file or a comp changed), or "Vocal (dry).wav"
+// itself without comps; an empty file on failure. Safe to call from several threads.
+juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::String& error);
+// The other takes beside this one that have a dry voice and a backing: those of the
+// same song first, newest first within each group.
+juce::Array<juce::File> candidates (const juce::File& take);
+// A take folder's name without its trailing numbering, in lower case.
+juce::String songKey (const juce::File& take);
+// Puts the punch-in take into the target's take as a comp and saves its edit.
+bool applyPunch (const PunchTarget& target, const juce::File& punchTake, TakeEdit::Comp& comp, Alignment& alignment,
+                 juce::String& error);
+// The one armed punch-in (message thread only).
+void armPunch (const PunchTarget&);
+// Takes and disarms the armed target; false when none is armed.
+bool takeArmedPunch (PunchTarget&);
+// A mono 32-bit float WAV written through a unique temporary file beside it.
+bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate);
 }

@@ -3,33 +3,12 @@
 #include "support/TestHome.h"
 #include "takes/TakeComp.h"
 
-#include <random>
 #include <sys/resource.h>
 
 using namespace taketest;
 
 namespace
 {
-// A backing that does not repeat: a melody of random notes every 250 ms over a
-// quiet noise bed, the same for a given seed.
-std::vector<float> song (double seconds, double rate, unsigned seed = 7)
-{
-    std::minstd_rand random (seed);
-    const auto n = (size_t) std::llround (seconds * rate);
-    std::vector<float> x (n);
-    const auto noteLength = (size_t) (0.25 * rate);
-    double hz = 220.0, phase = 0.0;
-    for (size_t i = 0; i < n; ++i)
-    {
-        if (i % noteLength == 0)
-            hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
-        phase += twoPi * hz / rate;
-        const double noise = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
-        x[i] = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2.0 * phase) + 0.05 * noise);
-    }
-    return x;
-}
-
 std::vector<float> slice (const std::vector<float>& x, double from, double seconds, double rate)
 {
     const auto start = (size_t) std::llround (from * rate);

@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <memory>
+#include <random>
 #include <vector>
 
 extern "C" char** environ;
@@ -107,6 +108,35 @@ inline juce::StringArray keysOf (const juce::var& v)
         for (const auto& p : o->getProperties())
             keys.add (p.name.toString());
     return keys;
+}
+
+// A backing that does not repeat: a melody of random notes every 250 ms over a
+// quiet noise bed, the same for a given seed.
+inline std::vector<float> song (double seconds, double rate, unsigned seed = 7)
+{
+    std::minstd_rand random (seed);
+    const auto n = (size_t) std::llround (seconds * rate);
+    std::vector<float> x (n);
+    const auto noteLength = (size_t) (0.25 * rate);
+    double hz = 220.0, phase = 0.0;
+    for (size_t i = 0; i < n; ++i)
+    {
+        if (i % noteLength == 0)
+            hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
+        phase += twoPi * hz / rate;
+        const double noise = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
+        x[i] = (float) (0.3 * std::sin (phase) + 0.15 * std::sin (2.0 * phase) + 0.05 * noise);
+    }
+    return x;
+}
+
+// The largest magnitude of a signal.
+inline float peakOf (const std::vector<float>& x)
+{
+    float p = 0.0f;
+    for (auto v : x)
+        p = std::max (p, std::abs (v));
+    return p;
 }
 
 inline void writeText (const juce::File& file, const juce::String& text)

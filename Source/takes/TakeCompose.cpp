@@ -1,0 +1,315 @@
+// Comps and punch-ins: cutting a phrase of another take, the comped dry voice and
+// its cache, the takes that can give a phrase, and the armed punch-in.
+#include "takes/TakeComp.h"
+#include "takes/TakeAnalysis.h"
+#include "core/Paths.h"
+
+#include <cmath>
+#include <limits>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace takecomp
+{
+namespace
+{
+constexpr double halfPi = 1.5707963267948966;
+
+PunchTarget armed;
+bool isArmed = false;
+
+// One lock per take folder for the whole process: two renders of one take's comped
+// voice would otherwise write the same cache files at once.
+std::shared_ptr<std::mutex> lockFor (const juce::File& take)
+{
+    static std::mutex guard;
+    static std::map<juce::String, std::weak_ptr<std::mutex>> locks;
+    const std::lock_guard<std::mutex> hold (guard);
+    auto& slot = locks[take.getFullPathName()];
+    auto lock = slot.lock();
+    if (lock == nullptr)
+    {
+        lock = std::make_shared<std::mutex>();
+        slot = lock;
+    }
+    return lock;
+}
+
+juce::int64 sizeOf (const juce::File& f) { return f.existsAsFile() ? f.getSize() : 0; }
+
+juce::String compKey (const juce::File& take, const juce::File& dry, const TakeEdit& edit)
+{
+    const auto time = dry.existsAsFile() ? dry.getLastModificationTime().toMilliseconds() : 0;
+    auto key = juce::String (sizeOf (dry)) + ":" + juce::String (time);
+    for (const auto& c : edit.comps)
+        key << "|" << c.file << ":" << juce::String (sizeOf (take.getChildFile (c.file))) << ":" << juce::String (c.at) << ":"
+            << juce::String (c.start, 6) << ":" << juce::String (c.end, 6) << ":" << juce::String ((double) c.fadeMs, 3);
+    return key;
+}
+
+// The window centre near `centre` (samples) where both voices are quietest, with a
+// small pull towards the chosen point.
+juce::int64 quietestCut (const std::vector<float>& mine, const std::vector<float>& theirs, juce::int64 lag,
+                         juce::int64 centre, double sr)
+{
+    const juce::int64 N = std::max (1, (int) (0.01 * sr)), R = (juce::int64) (0.15 * sr), step = std::max<juce::int64> (N / 4, 1);
+    auto energy = [N] (const std::vector<float>& x, juce::int64 from)
+    {
+        double e = 0.0;
+        for (juce::int64 i = std::max<juce::int64> (from, 0); i < std::min<juce::int64> (from + N, (juce::int64) x.size()); ++i)
+            e += (double) x[(size_t) i] * x[(size_t) i];
+        return e;
+    };
+    juce::int64 best = centre;
+    double bestCost = std::numeric_limits<double>::infinity();
+    for (juce::int64 p = centre - R; p <= centre + R - N; p += step)
+    {
+        const double cost = std::max (energy (mine, p), energy (theirs, p - lag))
+                            * (1.0 + 0.1 * (double) std::abs (p + N / 2 - centre) / (double) std::max<juce::int64> (R, 1));
+        if (cost < bestCost)
+        {
+            bestCost = cost;
+            best = p + N / 2;
+        }
+    }
+    return best;
+}
+
+juce::String compFileName (bool punch)
+{
+    const auto hex = juce::String::toHexString ((juce::int64) (juce::uint32) juce::Random::getSystemRandom().nextInt()).substring (0, 4);
+    return juce::String (punch ? "punch-" : "comp-") + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S") + "-" + hex
+           + ".wav";
+}
+} // namespace
+
+bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate)
+{
+    if (! file.getParentDirectory().createDirectory().wasOk())
+        return false;
+    // A name of its own for every writer, so that two writers never share one.
+    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
+        if (! stream->openedOk())
+            return false;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, 32, {}, 0));
+        if (writer == nullptr)
+            return false;
+        stream.release();
+        const float* channels[] = { samples };
+        if (! writer->writeFromFloatArrays (channels, 1, count))
+            return false;
+        writer.reset();   // flushes and closes
+    }
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool makeComp (const juce::File& take, const juce::File& other, const Alignment& alignment, double start, double end,
+               bool punch, TakeEdit::Comp& comp, juce::String& error)
+{
+    if (! alignment.ok)
+    {
+        error = alignment.error.isNotEmpty() ? alignment.error : juce::String (NEEDS_TRANS ("The takes are not aligned"));
+        return false;
+    }
+    std::vector<float> mine, theirs;
+    double sr = 0.0, otherRate = 0.0;
+    if (! readMono (take.getChildFile ("Vocal (dry).wav"), mine, sr) || ! readMono (other.getChildFile ("Vocal (dry).wav"), theirs, otherRate))
+    {
+        error = NEEDS_TRANS ("A take has no Vocal (dry).wav");
+        return false;
+    }
+    if (sr != otherRate)
+    {
+        error = NEEDS_TRANS ("The takes were recorded at different sample rates");
+        return false;
+    }
+    const double D = (double) mine.size() / sr;
+    start = start < 0.0 ? 0.0 : std::min (start, D);
+    end = end < 0.0 ? 0.0 : std::min (end, D);
+    if (! (end - start >= 0.05))
+    {
+        error = NEEDS_TRANS ("Select a longer stretch");
+        return false;
+    }
+
+    const juce::int64 lag = alignment.voiceOffset;
+    const double cutIn = (double) quietestCut (mine, theirs, lag, std::llround (start * sr), sr) / sr;
+    const double cutOut = (double) quietestCut (mine, theirs, lag, std::llround (end * sr), sr) / sr;
+    if (! ((double) lag / sr <= cutIn && cutOut - (double) lag / sr <= (double) theirs.size() / sr))
+    {
+        error = NEEDS_TRANS ("The other take does not cover this stretch");
+        return false;
+    }
+
+    const auto first = std::max<juce::int64> (0, (juce::int64) std::floor ((cutIn - 0.25) * sr));
+    const auto last = std::min<juce::int64> ((juce::int64) mine.size(), (juce::int64) std::ceil ((cutOut + 0.25) * sr));
+    std::vector<float> phrase ((size_t) std::max<juce::int64> (0, last - first), 0.0f);
+    for (juce::int64 i = first; i < last; ++i)
+    {
+        const juce::int64 k = i - lag;
+        if (k >= 0 && k < (juce::int64) theirs.size())
+            phrase[(size_t) (i - first)] = theirs[(size_t) k];
+    }
+
+    auto folder = take.getChildFile ("comp");
+    auto name = compFileName (punch);
+    for (int tries = 0; tries < 8 && folder.getChildFile (name).exists(); ++tries)
+        name = compFileName (punch);
+    if (! writeMono (folder.getChildFile (name), phrase.data(), (int) phrase.size(), sr))
+    {
+        error = NEEDS_TRANS ("Can't write the comp file");
+        return false;
+    }
+    comp = {};
+    comp.file = "comp/" + name;
+    comp.at = first;
+    comp.start = cutIn;
+    comp.end = cutOut;
+    comp.fadeMs = 20.0f;
+    comp.source = other.getFileName();
+    comp.punch = punch;
+    return true;
+}
+
+juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::String& error)
+{
+    const auto dry = take.getChildFile ("Vocal (dry).wav");
+    if (edit.comps.empty())
+        return dry;
+
+    const auto lock = lockFor (take);
+    const std::lock_guard<std::mutex> hold (*lock);
+
+    const auto analysis = take.getChildFile ("analysis");
+    const auto comped = analysis.getChildFile ("Vocal (comp).wav");
+    const auto keyFile = analysis.getChildFile ("comp.json");
+    const auto key = compKey (take, dry, edit);
+    if (comped.existsAsFile() && keyFile.existsAsFile())
+    {
+        const auto stored = juce::JSON::parse (keyFile.loadFileAsString());
+        if (stored.getDynamicObject() != nullptr && stored["key"].toString() == key)
+            return comped;
+    }
+
+    std::vector<float> voice;
+    double sr = 0.0;
+    if (! readMono (dry, voice, sr))
+    {
+        error = NEEDS_TRANS ("This take has no readable Vocal (dry).wav");
+        return {};
+    }
+    const auto length = (juce::int64) voice.size();
+    for (const auto& c : edit.comps)
+    {
+        auto reader = openReader (take.getChildFile (c.file));
+        if (reader == nullptr || reader->sampleRate != sr || reader->lengthInSamples > std::numeric_limits<int>::max())
+        {
+            error = juce::String (NEEDS_TRANS ("A comp file of this take is missing: ")) + c.file;
+            return {};
+        }
+        const int n = (int) reader->lengthInSamples;
+        std::vector<float> phrase ((size_t) n, 0.0f);
+        float* channels[] = { phrase.data() };
+        reader->read (channels, 1, 0, n);
+
+        const double fade = (double) c.fadeMs / 1000.0 * sr;
+        const double a = c.start * sr - fade / 2.0, b = c.end * sr + fade / 2.0;
+        for (juce::int64 i = std::max<juce::int64> ((juce::int64) std::floor (a), 0); i < std::min<juce::int64> ((juce::int64) std::ceil (b), length); ++i)
+        {
+            const juce::int64 k = i - c.at;
+            const float s = k >= 0 && k < n ? phrase[(size_t) k] : 0.0f;
+            const double g = fade > 0.0 ? std::min (juce::jlimit (0.0, 1.0, ((double) i - a) / fade), juce::jlimit (0.0, 1.0, (b - (double) i) / fade))
+                                        : ((double) i >= a && (double) i <= b ? 1.0 : 0.0);
+            auto& v = voice[(size_t) i];
+            v = (float) (v * std::cos (g * halfPi) + s * std::sin (g * halfPi));
+        }
+    }
+
+    keyFile.deleteFile();
+    if (! writeMono (comped, voice.data(), (int) voice.size(), sr))
+    {
+        error = NEEDS_TRANS ("Can't write the comped vocal");
+        return {};
+    }
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    o->setProperty ("key", key);
+    paths::replaceFileAtomically (keyFile, juce::JSON::toString (juce::var (o.get()), false, 15));
+    return comped;
+}
+
+juce::String songKey (const juce::File& take)
+{
+    auto name = take.getFileName().trim();
+    while (name.isNotEmpty() && juce::String ("0123456789)( -_").containsChar (name.getLastCharacter()))
+        name = name.dropLastCharacters (1);
+    return name.toLowerCase();
+}
+
+juce::Array<juce::File> candidates (const juce::File& take)
+{
+    struct Entry
+    {
+        juce::File folder;
+        bool sameSong;
+        juce::int64 time;
+    };
+    std::vector<Entry> entries;
+    const auto key = songKey (take);
+    for (const auto& entry : juce::RangedDirectoryIterator (take.getParentDirectory(), false, "*", juce::File::findDirectories))
+    {
+        const auto folder = entry.getFile();
+        if (folder.getFullPathName().equalsIgnoreCase (take.getFullPathName()))
+            continue;
+        if (! folder.getChildFile ("Vocal (dry).wav").existsAsFile() || ! folder.getChildFile ("Backing.wav").existsAsFile())
+            continue;
+        entries.push_back ({ folder, key.isNotEmpty() && songKey (folder) == key, folder.getLastModificationTime().toMilliseconds() });
+    }
+    std::stable_sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
+                      { return a.sameSong != b.sameSong ? a.sameSong : a.time > b.time; });
+    juce::Array<juce::File> result;
+    for (const auto& e : entries)
+        result.add (e.folder);
+    return result;
+}
+
+bool applyPunch (const PunchTarget& target, const juce::File& punchTake, TakeEdit::Comp& comp, Alignment& alignment,
+                 juce::String& error)
+{
+    alignment = alignTakes (target.take, punchTake, { target.start, std::max (target.end, target.start) });
+    if (! alignment.ok)
+    {
+        error = alignment.error;
+        return false;
+    }
+    if (! makeComp (target.take, punchTake, alignment, target.start, target.end, true, comp, error))
+        return false;
+    auto edit = TakeEdit::load (target.take);
+    edit.addComp (comp);
+    if (! edit.save (target.take))
+    {
+        error = NEEDS_TRANS ("Can't save take.json");
+        return false;
+    }
+    return true;
+}
+
+void armPunch (const PunchTarget& target)
+{
+    armed = target;
+    isArmed = true;
+}
+
+bool takeArmedPunch (PunchTarget& target)
+{
+    if (! isArmed)
+        return false;
+    target = armed;
+    armed = {};
+    isArmed = false;
+    return true;
+}
+}

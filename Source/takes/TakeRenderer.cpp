@@ -1,0 +1,136 @@
+#include "takes/TakeRenderer.h"
+#include "takes/LoudnessMeter.h"
+#include "takes/TakeAnalysis.h"
+#include "takes/TakeEdit.h"
+#include "takes/TakeLines.h"
+#include "takes/TakeStems.h"
+
+#include <cmath>
+
+bool TakeRenderer::renderWith (const TakeStems& stems, const TakeMixer::Settings& settings, const TakeAnalysis& analysis,
+                               const Sink& sink, const Progress& progress, juce::String& error)
+{
+    const int lineCount = TakeLines::countLines (stems);
+    if (analysis.lines <= 0 || ! (analysis.sampleRate > 0.0) || lineCount != analysis.lines)
+    {
+        error = NEEDS_TRANS ("This take has no audio file");
+        return false;
+    }
+    TakeLines readers;
+    if (! readers.open (stems, error))
+        return false;
+
+    TakeMixer mixer;
+    mixer.prepare (analysis.sampleRate);
+    juce::int64 skip = mixer.lookahead();
+    const juce::int64 total = settings.outSample - settings.inSample;
+    if (total <= 0)
+        return true;
+
+    juce::AudioBuffer<float> lines (4, blockSamples), out (2, blockSamples);
+    const float* linePointers[4] = { lines.getReadPointer (0), lines.getReadPointer (1), lines.getReadPointer (2),
+                                     lines.getReadPointer (3) };
+    juce::int64 written = 0;
+    for (juce::int64 p = settings.inSample; written < total; p += blockSamples)
+    {
+        readers.read (lines, blockSamples, p);
+        mixer.process (linePointers, lineCount, out.getWritePointer (0), out.getWritePointer (1), blockSamples, p, settings);
+        const int s = (int) std::min<juce::int64> (skip, blockSamples);
+        const int count = (int) std::min<juce::int64> (total - written, blockSamples - s);
+        if (count > 0)
+        {
+            if (! sink (out.getReadPointer (0) + s, out.getReadPointer (1) + s, count))
+            {
+                error = NEEDS_TRANS ("Can't write the file");
+                return false;
+            }
+            written += count;
+        }
+        if (progress && ! progress ((double) written / (double) total))
+        {
+            error = NEEDS_TRANS ("Cancelled");
+            return false;
+        }
+        skip -= s;
+    }
+    return true;
+}
+
+bool TakeRenderer::render (const TakeStems& stems, const TakeEdit& edit, const TakeAnalysis& analysis, const Sink& sink,
+                           const Progress& progress, juce::String& error)
+{
+    float trim = 0.0f;
+    if (mastercolor::Settings::fromVar (edit.master).isActive())
+    {
+        const Cancel cancel = [&progress] { return progress && ! progress (0.0); };
+        if (! measureMasterTrim (stems, edit, analysis, trim, error, cancel))
+            return false;
+    }
+    return renderWith (stems, TakeMixer::makeSettings (edit, analysis, trim), analysis, sink, progress, error);
+}
+
+double TakeRenderer::renderedLufs (const TakeStems& stems, const TakeMixer::Settings& settings, const TakeAnalysis& analysis,
+                                   const Cancel& cancel)
+{
+    if (! (analysis.sampleRate > 0.0))
+        return -200.0;
+    loudness::LoudnessMeter meter (analysis.sampleRate);
+    juce::String ignored;
+    const bool ok = renderWith (
+        stems, settings, analysis,
+        [&meter] (const float* l, const float* r, int n)
+        {
+            meter.process (l, r, n);
+            return true;
+        },
+        [&cancel] (double) { return ! (cancel && cancel()); }, ignored);
+    return ok ? loudness::integratedLufs (meter.blocks, 0, SIZE_MAX) : -200.0;
+}
+
+bool TakeRenderer::measureMasterTrim (const TakeStems& stems, const TakeEdit& edit, const TakeAnalysis& analysis, float& trimDb,
+                                      juce::String& error, const Cancel& cancel)
+{
+    trimDb = 0.0f;
+    if (! mastercolor::Settings::fromVar (edit.master).isActive())
+        return true;
+
+    const double target = edit.normalize ? (double) edit.targetLufs : analysis.masterInputLufs (edit);
+    enum class Trial { next, cancelled, silent };
+    auto trial = [&] (double x, double& loudness)
+    {
+        loudness = renderedLufs (stems, TakeMixer::makeSettings (edit, analysis, (float) x), analysis, cancel);
+        if (cancel && cancel())
+            return Trial::cancelled;
+        return loudness <= -70.0 ? Trial::silent : Trial::next;
+    };
+
+    double x[5] {}, L[5] {};
+    for (int k = 0; k < 5; ++k)
+    {
+        if (k == 1)
+            x[1] = juce::jlimit (-30.0, 30.0, target - L[0]);
+        else if (k > 1)
+        {
+            const double dx = x[k - 1] - x[k - 2];
+            const double slope = std::abs (dx) > 0.001 ? juce::jlimit (0.2, 1.0, (L[k - 1] - L[k - 2]) / dx) : 1.0;
+            x[k] = juce::jlimit (-30.0, 30.0, x[k - 1] + (target - L[k - 1]) / slope);
+        }
+        const auto outcome = trial (x[k], L[k]);
+        if (outcome == Trial::cancelled)
+        {
+            error = NEEDS_TRANS ("Cancelled");
+            return false;
+        }
+        if (outcome == Trial::silent)
+            return true;
+        if (std::abs (target - L[k]) < 0.1)
+        {
+            trimDb = (float) x[k];
+            return true;
+        }
+    }
+    const double dx = x[4] - x[3];
+    const double slope = std::abs (dx) > 0.001 ? juce::jlimit (0.2, 1.0, (L[4] - L[3]) / dx) : 1.0;
+    trimDb = (float) juce::jlimit (-30.0, 30.0, x[4] + (target - L[4]) / slope);
+    return true;
+}
