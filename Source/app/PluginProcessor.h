@@ -466,6 +466,17 @@ public:
     vocaldsp::voicerange::Range karaokeMelodyRange;
     int karaokeSongKey = -1;
 
+    // Karaoke scoring hooks (message thread, ProcessorKaraoke.cpp).
+    bool karaokeWindowScoring = false;   // the karaoke window scores its song; the score hub idles
+    // Moves the score ring's read position to its write position: pitch from before a
+    // song started is never scored.
+    void skipScoreBacklog() noexcept;
+    // A new song for the live scorer: its lists and counters start afresh (strictness
+    // stays) and the scoring step's clocks return to 0.
+    void restartScoring();
+    // Clears the key advice and the sung-pitch histogram, as a new key-advice song does.
+    void resetKeyAdvice();
+
 private:
     void setKeyParameter (const char* id, float plainValue, bool gesture);
     void analyseDecimatedMusic();

@@ -49,3 +49,14 @@ std::uint16_t maskFor (int key, int scale, std::uint16_t customMask)
     return mask;
 }
 } // namespace vocaldsp::scales
+
+namespace vocaldsp::scales
+{
+std::string keyAndScaleName (int key, int scale)
+{
+    static const char* const notes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static const char* const names[] = { "Major", "Minor", "Chromatic", "Major Pentatonic", "Minor Pentatonic", "Custom", "Harmonic Minor" };
+    const int note = ((key % 12) + 12) % 12;
+    return std::string (notes[note]) + " " + (scale >= 0 && scale <= 6 ? names[scale] : "Custom");
+}
+}

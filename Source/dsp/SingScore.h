@@ -1,5 +1,6 @@
 #pragma once
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace vocaldsp
@@ -71,6 +72,17 @@ public:
 
     // The letters of a grade index (callers clamp it to 0..5): "C" .. "SSS".
     static const char* gradeName (int grade) noexcept;
+    // The grade of a total: 97 SSS, 93 SS, 88 S, 78 A, 65 B, else C.
+    static int gradeForTotal (float total) noexcept;
+
+    // The figures of the song so far, from the closed notes and the counters. With
+    // final set (the end of a song), notes that closed before a key was known are judged
+    // against the key in force now, and the melody is compared afresh.
+    Result evaluate (bool final) const;
+    // The agreement with the reference melody (0..100, -1 when it cannot be measured)
+    // and the share of the reference's voiced time that was sung. Kept in melodyCache
+    // until the note count changes, unless fresh is set.
+    std::pair<float, float> melodyScore (bool fresh) const;
 
     // One note of a song's reference melody.
     struct RefNote
@@ -96,9 +108,22 @@ public:
     };
     static constexpr PointsRange pitchPoints[3] = { { 20.0f, 90.0f }, { 10.0f, 60.0f }, { 5.0f, 40.0f } };
     static constexpr PointsRange steadyPoints[3] = { { 15.0f, 80.0f }, { 8.0f, 60.0f }, { 5.0f, 40.0f } };
+    // Fractions of a rhythm-grid step, and semitones between sung and reference melody.
+    static constexpr PointsRange timingPoints[3] = { { 0.12f, 0.36f }, { 0.08f, 0.30f }, { 0.06f, 0.25f } };
+    static constexpr PointsRange melodyPoints[3] = { { 0.5f, 2.0f }, { 0.35f, 1.5f }, { 0.25f, 1.0f } };
+    static constexpr double melodyCellSeconds = (double) 0.05f;
+    static constexpr int maxMelodyCells = 24000;
     static constexpr int maxEvents = 64;
 
     SingScore() = default;
+    // Starts a new song: every list, counter and working value returns to its start
+    // (the melody window to -1, the cache cleared); the strictness stays.
+    void reset()
+    {
+        const int keep = strictness;
+        *this = SingScore();
+        strictness = keep;
+    }
     void prepare (double) {}
 
     void addBlock (float sungNote, float correctedNote, float levelDb, float seconds, bool musicPresent);
@@ -145,7 +170,7 @@ public:
     int transpose = 0;
     float tuningCents = 0.0f;
     std::vector<RefNote> referenceNotes;
-    MelodyCache melodyCache;
+    mutable MelodyCache melodyCache;   // written by melodyScore
 
 private:
     static float median (std::vector<float> values);

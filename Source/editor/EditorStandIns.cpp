@@ -44,12 +44,6 @@ void ScoreHub::setEnabled (bool enabled, juce::Component* announceOn)
     if (announceOn != nullptr)
         announceOn->repaint();
 }
-
-bool ScoreSession::demoMode()
-{
-    static const bool on = juce::SystemStats::getEnvironmentVariable ("ZORVA_SCORE_DEMO", {}) == "1";
-    return on;
-}
 }
 
 QuickControlsPanel::QuickControlsPanel (CalvaneAudioProcessor&, ModernLookAndFeel&, StudioModal&) {}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 #include "ui/HeaderPopover.h"
+#include "karaoke/ScoreSession.h"
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -182,12 +183,6 @@ public:
 
 private:
     CalvaneAudioProcessor& processor;
-};
-
-struct ScoreSession
-{
-    // Score demo mode: ZORVA_SCORE_DEMO is exactly "1" (read once per run).
-    static bool demoMode();
 };
 }
 
