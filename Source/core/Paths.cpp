@@ -112,6 +112,10 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t s
         if (out.getStatus().failed())
             return false;
     }
+    // The stream does not report a short write of its last buffer (a full disk), so the
+    // written length is checked before the good file is replaced.
+    if (temp.getFile().getSize() != (juce::int64) size)
+        return false;
     return temp.overwriteTargetFileWithTemporary();
 }
 

@@ -2,7 +2,9 @@
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "support/TestHome.h"
+#include <csignal>
 #include <cstdlib>
+#include <sys/resource.h>
 
 TEST (Paths, FollowTheXdgFolders)
 {
@@ -23,6 +25,33 @@ TEST (Paths, AtomicReplaceWritesWholeFilesOnly)
     ASSERT_TRUE (paths::replaceFileAtomically (target, juce::String ("{\"a\":1}")));
     EXPECT_EQ (target.loadFileAsString(), "{\"a\":1}");
     ASSERT_TRUE (paths::replaceFileAtomically (target, juce::String ("{}")));
+    EXPECT_EQ (target.loadFileAsString(), "{}");
+    EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+
+    // A disk that fills up part way: the file size limit stands in for it. The short
+    // write is reported and the earlier file stays whole.
+    struct FileSizeLimit
+    {
+        explicit FileSizeLimit (rlim_t bytes)
+        {
+            getrlimit (RLIMIT_FSIZE, &saved);
+            oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+            rlimit limited = saved;
+            limited.rlim_cur = bytes;
+            setrlimit (RLIMIT_FSIZE, &limited);
+        }
+        ~FileSizeLimit()
+        {
+            setrlimit (RLIMIT_FSIZE, &saved);
+            std::signal (SIGXFSZ, oldHandler);
+        }
+        rlimit saved {};
+        void (*oldHandler) (int) = nullptr;
+    };
+    {
+        FileSizeLimit limit (1000);
+        EXPECT_FALSE (paths::replaceFileAtomically (target, juce::String::repeatedString ("x", 5000)));
+    }
     EXPECT_EQ (target.loadFileAsString(), "{}");
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
 }

@@ -29,7 +29,7 @@ protected:
         startListener (overlaytest::freePortRange());
         ASSERT_GT (port, 0);
         view = std::make_unique<WebViewRunner> (helper, 1280, 720);
-        ASSERT_TRUE (view->start()) << view->lastError();
+        ASSERT_TRUE (view->start (loadTimeoutMs)) << view->lastError();
     }
 
     void TearDown() override

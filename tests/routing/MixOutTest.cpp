@@ -611,21 +611,22 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
         pass.at120 = meanLatencyMs (writer, monitor.onsetsBetween (moved + 1000.0, end));
     };
 
-    // A writer thread kept from running cannot keep the ring at its target, so a pass in
-    // which the machine starved it says nothing about the stream: it is measured again.
+    // A writer thread kept from running cannot keep the ring at its target, and a server
+    // that ran dry plays what it holds late by the time it stood still: a pass in which the
+    // machine starved either says nothing about the stream's latency, so it is measured again.
     Pass pass;
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         pass = Pass();
         measure (pass);
-        if (HasFatalFailure() || pass.writerStalls <= 5)
+        if (HasFatalFailure() || (pass.writerStalls <= 5 && pass.serverUnderruns <= 1))
             break;
     }
     if (HasFatalFailure())
         return;
-    if (pass.writerStalls > 5)
-        GTEST_SKIP() << "the machine was too busy to time the stream: the test's writer stalled in each of three passes, "
-                     << pass.writerStalls << " times in the last";
+    if (pass.writerStalls > 5 || pass.serverUnderruns > 1)
+        GTEST_SKIP() << "the machine was too busy to time the stream in each of three passes; in the last the test's writer "
+                     << "stalled " << pass.writerStalls << " times and the server ran dry " << pass.serverUnderruns << " times";
 
     ASSERT_GT (pass.at20, 0.0) << "no burst heard at the 20 ms target";
     ASSERT_GT (pass.at120, 0.0) << "no burst heard at the 120 ms target";

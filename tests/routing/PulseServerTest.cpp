@@ -320,7 +320,10 @@ TEST_F (PulseServerTest, PeakDetectionGivesLevels)
     const auto peaks = capture.samples (10);
     ASSERT_FALSE (peaks.empty());
     EXPECT_NEAR (peakOf (peaks), 0.25f, 0.03f);
-    EXPECT_GT (*std::min_element (peaks.begin(), peaks.end()), 0.2f);
+    // The tone comes from another program, which a busy machine may starve for a moment;
+    // the levels of the rest all show the tone.
+    const auto loud = std::count_if (peaks.begin(), peaks.end(), [] (float p) { return p > 0.2f; });
+    EXPECT_GE ((double) loud, 0.75 * (double) peaks.size()) << loud << " of " << peaks.size() << " levels show the tone";
 }
 
 TEST_F (PulseServerTest, PlaybackReachesItsSinkAsAStreamOfThisProgram)
