@@ -152,6 +152,7 @@ int main (int argc, char** argv)
     if (wanted.isEmpty())
         gallery::renderControlSheets (out);   // controls.cpp: the shared controls, one sheet per theme and text size
     if (wanted.isEmpty()) gallery::renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
+    if (wanted.isEmpty()) gallery::renderDeviceToastSheets (out);   // devicetoasts.cpp: the sound-card and device-choice toasts, light and dark
     if (wanted.isEmpty()) gallery::renderScoreSheets (out);     // score.cpp: score and moment cards, the overlay theme pages, light and dark
     if (wanted.isEmpty()) gallery::renderMainWindowSheets (out);   // mainwindow.cpp: the main window at three widths, its regions named
     const auto fonts = loadFonts();
