@@ -2,12 +2,10 @@
 // moved to the livestream output, refusals and the livestream output on and off), in
 // the program's default Vietnamese, one sheet per theme: "device_toasts_<theme key>.png".
 #include "Sheets.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
 #include "ui/Theme.h"
 #include "ui/UiClock.h"
-#include <iostream>
 
 namespace
 {
@@ -83,25 +81,6 @@ juce::Image renderSheet (const StudioThemePalette& p)
 
 void gallery::renderDeviceToastSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    const auto themeBefore = theme::current();
-
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
-        const auto image = renderSheet (preset.palette);
-        const auto file = outputFolder.getChildFile ("device_toasts_" + preset.key + ".png");
-        if (writePng (image, file))
-            std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
-        else
-            std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
-    }
-
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+    renderThemedSheets (outputFolder, "device_toasts_", [] (ModernLookAndFeel&, const theme::Preset& preset)
+                        { return renderSheet (preset.palette); });
 }

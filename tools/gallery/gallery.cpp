@@ -14,6 +14,8 @@
 #include "Sheets.h"
 #include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
+#include "ui/I18n.h"
+#include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
 #include "StudioIconData.h"
 #include <juce_events/juce_events.h>
@@ -99,6 +101,34 @@ bool gallery::writePng (const juce::Image& image, const juce::File& file)
     juce::MemoryOutputStream bytes;
     juce::PNGImageFormat png;
     return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
+}
+
+void gallery::renderThemedSheets (const juce::File& outputFolder, const juce::String& prefix,
+                                  const std::function<juce::Image (ModernLookAndFeel&, const theme::Preset&)>& paintSheet)
+{
+    ModernLookAndFeel laf;
+    ModernLookAndFeel::install (laf);
+    // The Vietnamese texts of the program (labels such as "Cancel" and "Save"), without
+    // touching the settings file.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
+    const auto themeBefore = theme::current();
+
+    for (auto id : { theme::studioLight, theme::obsidian })
+    {
+        const auto& preset = theme::presetFor (id);
+        theme::setTheme (id, false);   // toasts take their colours from the current theme
+        laf.setPalette (preset.palette);
+        const auto image = paintSheet (laf, preset);
+        const auto file = outputFolder.getChildFile (prefix + preset.key + ".png");
+        if (writePng (image, file))
+            std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+        else
+            std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
+    }
+
+    theme::setTheme (themeBefore, false);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    ModernLookAndFeel::uninstall (laf);
 }
 
 void gallery::paintCard (juce::Graphics& g, const StudioThemePalette& p, juce::Rectangle<float> card, const juce::String& title)
