@@ -22,6 +22,7 @@
 #include "pads/SfxEngine.h"
 #include "presets/StudioPresetCatalog.h"
 #include "presets/VoiceProfiles.h"
+#include "routing/GuardedAudio.h"
 #include "takes/SessionRecorder.h"
 #include "takes/TakePlayer.h"
 
@@ -38,7 +39,7 @@ namespace zvcam { struct StreamSpectrumTap; }
 
 // The one audio processor of the program: parameters, saved state, the real-time
 // path, and the long-lived services that every window reaches through it.
-class CalvaneAudioProcessor : public juce::AudioProcessor, private juce::Timer
+class CalvaneAudioProcessor : public juce::AudioProcessor, public routing::GuardedAudio, private juce::Timer
 {
 public:
     CalvaneAudioProcessor();
@@ -83,6 +84,20 @@ public:
     juce::String getMixOutDeviceName() const;
 
     juce::String getMusicApp() const;
+
+    //==========================================================================
+    // The sound-card guard's view of the processor (ProcessorDeviceGuard.cpp).
+    int audioBlockCount() const override;
+    void setDeviceHolds (bool holdMic, bool holdOutput) override;
+    juce::String livestreamOutputName() const override;
+    bool livestreamOutputRunning() const override;
+    bool reopenLivestreamOutput (const juce::String& deviceName, juce::String& error) override;
+    bool microphoneHearsOwnOutput (const juce::String& microphone) const override;
+
+    // Asks the real-time path to start the music afresh: it fades out, drops what the
+    // music ring holds and plays again after a new cushion, without counting a dropout.
+    // Set whenever the music source changes.
+    std::atomic<bool> musicReprimeRequested { false };
 
     //==========================================================================
     // The music source and the audio devices in use (the capture thread picks every

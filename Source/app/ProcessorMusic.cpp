@@ -130,6 +130,23 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
         available = r.targetFill;
     };
 
+    // A new music source: what the ring holds belongs to the old one. A playing reader
+    // fades out first; one that waits drops it at once. Either way it starts again after
+    // a fresh cushion, which is no underrun.
+    if (musicReprimeRequested.exchange (false, std::memory_order_acquire))
+    {
+        if (r.playing)
+        {
+            r.reprime = true;
+        }
+        else
+        {
+            r.readPos = (double) writeIndex;
+            available = 0.0;
+            r.lastStop = -1;
+        }
+    }
+
     bool publishFill = true;
     if (r.playing)
     {
@@ -176,7 +193,7 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
         float outL = 0.0f, outR = 0.0f;
         if (r.playing)
         {
-            if (r.resync || available < lowWater)
+            if (r.resync || r.reprime || available < lowWater)
                 r.fade = (float) std::max (0.0, r.fade - fadeStep);
             else
                 r.fade = (float) std::min (1.0, r.fade + fadeStep);
@@ -194,7 +211,15 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
                 available -= step;
             }
 
-            if (r.resync && r.fade <= 0.0f)
+            if (r.reprime && (r.fade <= 0.0f || available < 4.0))
+            {
+                r.readPos = (double) musicWriteIndex.load (std::memory_order_acquire);
+                available = 0.0;
+                r.playing = r.reprime = r.resync = false;
+                r.fade = 0.0f;
+                r.lastStop = -1;
+            }
+            else if (r.resync && r.fade <= 0.0f)
             {
                 jumpToTarget();
                 r.resync = false;

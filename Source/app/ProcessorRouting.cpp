@@ -21,6 +21,7 @@ void CalvaneAudioProcessor::setMusicApp (const juce::String& appKey)
     if (wrapperType == wrapperType_Standalone || wrapperType == wrapperType_Undefined)
         sharedsettings::setValue ("musicApp", appKey);
 
+    musicReprimeRequested.store (true);
     if (loopbackCapture != nullptr)
     {
         loopbackCapture->restartRequested.store (true);
@@ -85,6 +86,7 @@ bool CalvaneAudioProcessor::setDawMusicCable (const juce::String& cableName, juc
                         .replace ("%name%", cableName);
             return false;
         }
+        musicReprimeRequested.store (true);
         loopbackCapture->selectDevice (index, true, true);
     }
     else
@@ -99,6 +101,7 @@ bool CalvaneAudioProcessor::setDawMusicCable (const juce::String& cableName, juc
         }
         if (loopbackCapture->routeOffLeftOutputAlone())
             error = TRANS ("No earlier system output was saved, so the system output was left as it is.");
+        musicReprimeRequested.store (true);
         loopbackCapture->selectDevice (-1, false, false);
     }
 

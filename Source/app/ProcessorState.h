@@ -191,6 +191,7 @@ struct MusicReader
     bool playing = false;
     float fade = 0.0f;
     bool resync = false;             // the fill is too high: fade out, then jump
+    bool reprime = false;            // a new source: fade out, then drop the ring and fill afresh
     float gain = 0.8f;               // smoothed music volume
     double targetFill = 2400.0;      // source frames
     std::int64_t sampleCounter = 0;  // device samples since preparation

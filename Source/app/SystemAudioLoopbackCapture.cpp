@@ -1,6 +1,7 @@
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/PluginProcessor.h"
 #include "routing/DeviceClassification.h"
+#include "routing/StartupDevices.h"
 #include "routing/linux/PulseAudioApps.h"
 #include "routing/linux/PulseProcessTap.h"
 #include "routing/linux/SoundServer.h"
@@ -28,8 +29,7 @@ juce::uint32 nowMs() { return juce::Time::getMillisecondCounter(); }
 
 bool isOwnTapDevice (const routing::DeviceFacts& facts)
 {
-    const auto d = facts.description.trim();
-    return d.startsWith ("Zorva Music Tap") || d.startsWith ("Monitor of Zorva Music Tap");
+    return routing::hasTapPrefix (facts.description);
 }
 
 std::vector<routing::DeviceFacts> factsOf (const std::vector<soundserver::Device>& devices)

@@ -1,26 +1,6 @@
 #include "editor/EditorStandIns.h"
 #include "app/PluginProcessor.h"
 
-DeviceGuardian::DeviceGuardian (juce::AudioDeviceManager& m, CalvaneAudioProcessor& p) : manager (m), processor (p)
-{
-    juce::ignoreUnused (manager, processor);
-}
-
-void DeviceGuardian::reconfigure()
-{
-    if (state == 1 || state == 2)
-        state = 3;
-}
-
-void DeviceGuardian::ignore() { ignored = true; }
-void DeviceGuardian::ignoreNoAudio() { noAudio = false; }
-
-void DeviceGuardian::useFallbackMic()
-{
-    usingFallback = true;
-    ignored = true;
-}
-
 CalibrationOverlay::CalibrationOverlay (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
 void CalibrationOverlay::updateButtons() { ++buttonLabelRuns; }
 void CalibrationOverlay::open() {}

@@ -9,41 +9,13 @@
 #include <vector>
 #include "ui/HeaderPopover.h"
 #include "karaoke/ScoreSession.h"
+#include "routing/DeviceGuardian.h"
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 class StudioModal;
 class UpdateManager;
 class NotificationCenter;
-
-//==============================================================================
-// The sound-card guard. Its warning state is plain fields so that the main window (and
-// tests) can read and set them.
-class DeviceGuardian
-{
-public:
-    DeviceGuardian (juce::AudioDeviceManager& manager, CalvaneAudioProcessor& processor);
-    virtual ~DeviceGuardian() = default;
-
-    std::function<void()> onStateChanged;
-    std::function<void (const juce::String&)> onDeviceRestored;
-
-    int state = 0;                    // 1 and 2: a device of the remembered setup is missing; 3 being set up again
-    bool ignored = false;             // the user dismissed the device warning
-    bool usingFallback = false;       // the computer's microphone stands in for the missing device
-    bool noAudio = false;             // the driver delivers no input sound
-    bool notFoundAtStart = false;     // the device was missing when the program started
-    juce::String missingDisplayName, missingDeviceName;
-
-    void reconfigure();
-    void ignore();
-    void ignoreNoAudio();
-    void useFallbackMic();
-
-private:
-    juce::AudioDeviceManager& manager;
-    CalvaneAudioProcessor& processor;
-};
 
 //==============================================================================
 // The Auto Mic Setup wizard.

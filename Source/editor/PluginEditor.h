@@ -131,6 +131,15 @@ public:
     void askCameraOff();
     void applyBalanceFix();
     juce::String balanceChipText (float balance) const;
+    // The start-up device choice and the livestream output (EditorRouting.cpp).
+    void migrateVirtualHeadphoneOutput();
+    void releaseMusicSourceThatLoops (const juce::String& output);
+    bool blockOutputThatLoopsIntoMic (const juce::String& output);
+    void applyLivestreamOutput (const juce::String& device);
+    juce::String hostOutputName;           // the output the program really plays to
+    bool outputIsVirtual = false;          // that output is a virtual cable or an application's device
+    bool migrationPending = false;         // a migration step is posted and has not run yet
+    juce::StringArray migratedOutputs;     // virtual outputs the migration step has handled
 
     // Operations owned by the presets subsystem (EditorPresets.cpp)
     void reloadUserPresets (bool force);

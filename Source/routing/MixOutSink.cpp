@@ -2,6 +2,7 @@
 #include "routing/DriftReader.h"
 #include "routing/DriftRing.h"
 #include "routing/linux/SoundServer.h"
+#include "routing/StartupDevices.h"
 
 #include <atomic>
 
@@ -11,8 +12,7 @@ namespace
 // never carry the mix.
 bool isOwnTapSink (const soundserver::Device& device)
 {
-    const auto description = device.facts.description.trim();
-    return description.startsWith ("Zorva Music Tap") || description.startsWith ("Monitor of Zorva Music Tap");
+    return routing::hasTapPrefix (device.facts.description);
 }
 
 // What the server's event thread and the sink share: whether the chosen sink has

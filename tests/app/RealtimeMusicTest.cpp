@@ -461,3 +461,35 @@ TEST_F (MusicEntry, ASecondProducerDropsItsBlock)
     EXPECT_EQ (p->musicWriteIndex.load(), 580);
     EXPECT_FALSE (p->musicProducerBusy.load());
 }
+
+TEST_F (MusicSide, ANewMusicSourceStartsAfreshWithoutTheOldMusicOrADropout)
+{
+    prepare (48000.0);
+    std::atomic<bool> second { false };
+    const auto a = sine (1000.0, 0.5f), b = sine (700.0, 0.5f);
+    MusicProducer producer (*p, 48000.0, 480, [&] (long long k) { return second.load() ? b (k) : a (k); });
+    play (producer, 2.0, 256);
+    ASSERT_NEAR (amplitudeAt (backingLeft(), 0.1, 1000.0), 0.5, 0.02);
+    const int dropouts = p->dropouts.load();
+    const float cushion = p->cushionMs.load();
+
+    // The user picks another application: from now on the ring receives its music.
+    const size_t switchedAt = backingLeft().size();
+    second.store (true);
+    p->setMusicApp ("org.example.other-player");
+    play (producer, 1.0, 256);
+
+    // After the short fade nothing of the old music is heard, only silence while the
+    // new cushion fills, then the new music.
+    const auto& out = backingLeft();
+    const size_t fadeEnd = switchedAt + 480;
+    const size_t n = out.size() - fadeEnd;
+    EXPECT_LT (toneAmplitude (out.data() + fadeEnd, n, 1000.0, rate), 0.01);
+    EXPECT_GT (longestSilence (std::vector<float> (out.begin() + (long) switchedAt, out.end())), 1000u);
+    EXPECT_NEAR (amplitudeAt (out, 0.2, 700.0), 0.5, 0.02);
+    EXPECT_LT (largestStep (out, switchedAt - 4800), 0.07f);
+
+    // Starting afresh is not an underrun.
+    EXPECT_EQ (p->dropouts.load(), dropouts);
+    EXPECT_EQ (p->cushionMs.load(), cushion);
+}

@@ -178,10 +178,13 @@ TEST (EditorNotice, LostDeviceButtonsReachTheGuardAndTheTextsNameTheDevice)
 
     editor->handleTopNoticeClick (regionNamed (*editor, "noticeThird").getCentre());
     EXPECT_TRUE (guard->usingFallback);
-    EXPECT_EQ (editor->getTopNoticeKind(), 0);
+    // The warning stays, now telling that the computer's microphone stands in.
+    EXPECT_EQ (editor->getTopNoticeKind(), 4);
     EXPECT_TRUE (editor->deviceLostText().startsWith ("Using the computer mic for now."));
 
-    // The driver sends no sound; with no driver name the text names no foreign driver.
+    // The device is back; then the driver sends no sound. With no driver name the text
+    // names no foreign driver.
+    guard->state = DeviceGuardian::Normal;
     guard->noAudio = true;
     editor->setOutputForTests (headphones, {});
     editor->updateTopNotice();

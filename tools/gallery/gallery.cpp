@@ -14,6 +14,8 @@
 #include "Sheets.h"
 #include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
+#include "ui/I18n.h"
+#include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
 #include "StudioIconData.h"
 #include <juce_events/juce_events.h>
@@ -101,6 +103,34 @@ bool gallery::writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
 }
 
+void gallery::renderThemedSheets (const juce::File& outputFolder, const juce::String& prefix,
+                                  const std::function<juce::Image (ModernLookAndFeel&, const theme::Preset&)>& paintSheet)
+{
+    ModernLookAndFeel laf;
+    ModernLookAndFeel::install (laf);
+    // The Vietnamese texts of the program (labels such as "Cancel" and "Save"), without
+    // touching the settings file.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
+    const auto themeBefore = theme::current();
+
+    for (auto id : { theme::studioLight, theme::obsidian })
+    {
+        const auto& preset = theme::presetFor (id);
+        theme::setTheme (id, false);   // toasts take their colours from the current theme
+        laf.setPalette (preset.palette);
+        const auto image = paintSheet (laf, preset);
+        const auto file = outputFolder.getChildFile (prefix + preset.key + ".png");
+        if (writePng (image, file))
+            std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+        else
+            std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
+    }
+
+    theme::setTheme (themeBefore, false);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    ModernLookAndFeel::uninstall (laf);
+}
+
 void gallery::paintCard (juce::Graphics& g, const StudioThemePalette& p, juce::Rectangle<float> card, const juce::String& title)
 {
     g.setGradientFill (juce::ColourGradient (p.cardBgTop, 0, card.getY(), p.cardBgBottom, 0, card.getBottom(), false));
@@ -152,6 +182,7 @@ int main (int argc, char** argv)
     if (wanted.isEmpty())
         gallery::renderControlSheets (out);   // controls.cpp: the shared controls, one sheet per theme and text size
     if (wanted.isEmpty()) gallery::renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
+    if (wanted.isEmpty()) gallery::renderDeviceToastSheets (out);   // devicetoasts.cpp: the sound-card and device-choice toasts, light and dark
     if (wanted.isEmpty()) gallery::renderScoreSheets (out);     // score.cpp: score and moment cards, the overlay theme pages, light and dark
     if (wanted.isEmpty()) gallery::renderMainWindowSheets (out);   // mainwindow.cpp: the main window at three widths, its regions named
     const auto fonts = loadFonts();

@@ -318,27 +318,6 @@ private:
 
 void gallery::renderOverlaySheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    // The Vietnamese texts of the program (labels such as "Cancel" and "Save"), without
-    // touching the settings file.
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    const auto themeBefore = theme::current();
-
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);   // toasts take their colours from the current theme
-        laf.setPalette (preset.palette);
-        const auto image = OverlaySheet (laf, preset).render();
-        const auto file = outputFolder.getChildFile ("overlays_" + preset.key + ".png");
-        if (writePng (image, file))
-            std::cout << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
-        else
-            std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
-    }
-
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+    renderThemedSheets (outputFolder, "overlays_", [] (ModernLookAndFeel& laf, const theme::Preset& preset)
+                        { return OverlaySheet (laf, preset).render(); });
 }

@@ -1,6 +1,7 @@
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "routing/linux/RealtimePriority.h"
 #include "routing/linux/SoundServer.h"
+#include "routing/StartupDevices.h"
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -26,22 +27,16 @@ struct Endpoint
     bool isMonitor = false;        // another output's sound
 };
 
-bool isTapDescription (const juce::String& description)
-{
-    const auto text = description.trim();
-    return text.startsWith ("Zorva Music Tap") || text.startsWith ("Monitor of Zorva Music Tap");
-}
-
 // The program's private music-tap sink and its monitor are never offered: choosing
 // them would feed the program its own capture.
 bool isOwnTap (const Device& device, const std::vector<Device>& all)
 {
-    if (isTapDescription (device.facts.description))
+    if (routing::hasTapPrefix (device.facts.description))
         return true;
     if (device.facts.isMonitor)
         for (auto& sink : all)
             if (sink.isSink && (sink.index == device.monitorIndex || sink.facts.name == device.facts.monitorOf)
-                && isTapDescription (sink.facts.description))
+                && routing::hasTapPrefix (sink.facts.description))
                 return true;
     return false;
 }
