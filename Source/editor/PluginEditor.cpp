@@ -565,6 +565,8 @@ void CalvaneAudioProcessorEditor::timerCallback()
     if (updateDialog != nullptr && audioProcessor.updateManager->dialogRequested.exchange (false))
         updateDialog->openUpdatePrompt();
 
+    repaintAnimatedRegions();
+
     if (++unchangedTicks >= 15)
     {
         unchangedTicks = 0;

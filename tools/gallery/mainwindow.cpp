@@ -155,6 +155,16 @@ void setLiveFactory (bool on)
         zvlive::livePageFactory() = nullptr;
 }
 
+// The Livestream tab with its page shown, as opening the tab does.
+void showLiveTab (CalvaneAudioProcessorEditor& editor)
+{
+    editor.makeLivePageForTests();
+    editor.showLiveTabForTests (true);
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<zvlive::LivePageBase*> (child) != nullptr)
+            child->setVisible (true);
+}
+
 std::unique_ptr<CalvaneAudioProcessorEditor> editorFor (CalvaneAudioProcessor& processor)
 {
     return std::unique_ptr<CalvaneAudioProcessorEditor> (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
@@ -183,7 +193,7 @@ Shots variantShots (float scale, int width, bool outlined)
                 editor->updateTopNotice();
             }
             if (variant == Variant::liveTab)
-                editor->showLiveTabForTests (true);
+                showLiveTab (*editor);
             settle (*editor, width);
             shots.emplace_back (titleOf (variant), shoot (*editor, scale, outlined));
         }
@@ -208,6 +218,10 @@ Shots stateShots (int width)
             setUp (processor, *editor);
             settle (*editor, width);
             setUp (processor, *editor);
+            // A first paint starts the fades (the key advice fades in); the frozen clock
+            // then moves on by whole seconds, so the recording pulse keeps its phase.
+            shoot (*editor, 1.0f, false);
+            frozenNow += 5000.0;
             shots.emplace_back (title, shoot (*editor, 1.0f, false));
         }
         setLiveFactory (false);
@@ -281,7 +295,7 @@ Shots stateShots (int width)
         e.resized();
     });
     take ("Livestream tab, stand-in page on air", [] (CalvaneAudioProcessor&, CalvaneAudioProcessorEditor& e) {
-        e.showLiveTabForTests (true);
+        showLiveTab (e);
     }, true);
     return shots;
 }
