@@ -88,18 +88,11 @@ void CalvaneAudioProcessorEditor::paintBackgroundAndHeader (juce::Graphics& g)
         const bool hovered = hoveredHeaderItem == 0;
         if (shownWithParent (updatePopover.get()) || hovered)
             fillRounded (g, versionChipArea.toFloat(), 6.0f, p.controlHover);
-        const int x = versionChipArea.getX() + 5;
-        int tw = juce::jmax (versionChipArea.getWidth() - 10, 0);
         const auto adjusted = darkTheme ? c.brighter (0.15f) : c.darker (0.3f);
+        const auto boxes = versionChipBoxes (versionChipArea, updateAvailable);
         if (updateAvailable)
-        {
-            const int s = juce::jmin (tw, 12);
-            icon (g, StudioIcons::circleArrowUp,
-                  { (float) (x + tw - s - (12 - s) / 2), (float) (versionChipArea.getY() + (versionChipArea.getHeight() - 12) / 2), 12.0f, 12.0f },
-                  adjusted, 2.4f);
-            tw -= s;
-        }
-        text (g, "v" + releaseInfo().installedVersion, { x, versionChipArea.getY(), tw, versionChipArea.getHeight() },
+            icon (g, StudioIcons::circleArrowUp, boxes.icon.toFloat(), adjusted, 2.4f);
+        text (g, "v" + releaseInfo().installedVersion, boxes.text,
               juce::Justification::centredLeft, updateAvailable ? adjusted : hovered ? p.textPrimary : p.textMuted, 11.0f, false);
         if (headerArea.getBottom() - 11 > 11)
         {

@@ -48,6 +48,21 @@ juce::Colour versionChipColour (const StudioThemePalette& p, bool updateRequired
     return darkTheme ? p.hue.amber : p.cautionDeep;
 }
 
+VersionChipBoxes versionChipBoxes (juce::Rectangle<int> chip, bool updateAvailable) noexcept
+{
+    const int x = chip.getX() + 5;
+    int tw = juce::jmax (chip.getWidth() - 10, 0);
+    VersionChipBoxes boxes;
+    if (updateAvailable)
+    {
+        const int s = juce::jmin (tw, 12);
+        boxes.icon = { x + tw - s - (12 - s) / 2, chip.getY() + (chip.getHeight() - 12) / 2, 12, 12 };
+        tw -= s;
+    }
+    boxes.text = { x, chip.getY(), tw, chip.getHeight() };
+    return boxes;
+}
+
 juce::String unreadBadgeText (int count)
 {
     if (count <= 0)

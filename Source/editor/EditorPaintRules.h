@@ -42,6 +42,15 @@ juce::Colour meterSegmentColour (const StudioThemePalette& p, int segment, int l
 // the deep caution colour on a light one.
 juce::Colour versionChipColour (const StudioThemePalette& p, bool updateRequired, bool darkTheme) noexcept;
 
+// The version chip's text box and, while an update is available, its 12 px arrow icon
+// at the right end: the text box gives up the icon's width.
+struct VersionChipBoxes
+{
+    juce::Rectangle<int> text;
+    juce::Rectangle<int> icon;   // empty without an update
+};
+VersionChipBoxes versionChipBoxes (juce::Rectangle<int> chip, bool updateAvailable) noexcept;
+
 // The unread badge: the count for 1 to 9, "9+" from 10 on, nothing for 0 or less.
 juce::String unreadBadgeText (int count);
 

@@ -59,6 +59,18 @@ TEST (PaintRules, HeaderBadgeVersionChipAndButtonLabels)
         EXPECT_EQ (versionChipColour (*p, false, false), p->cautionDeep);
     }
 
+    // The arrow takes its 12 px from the right end of the text box.
+    const juce::Rectangle<int> chip (200, 9, 70, 20);
+    const auto plain = versionChipBoxes (chip, false), update = versionChipBoxes (chip, true);
+    EXPECT_TRUE (plain.icon.isEmpty());
+    EXPECT_EQ (plain.text, juce::Rectangle<int> (205, 9, 60, 20));
+    EXPECT_EQ (update.text, juce::Rectangle<int> (205, 9, 48, 20));
+    EXPECT_EQ (update.icon, juce::Rectangle<int> (253, 13, 12, 12));
+    // A chip too narrow for the arrow gives it what there is, centred on the 12 px box.
+    const auto tiny = versionChipBoxes ({ 0, 0, 16, 20 }, true);
+    EXPECT_EQ (tiny.text.getWidth(), 0);
+    EXPECT_EQ (tiny.icon.getX(), 5 + 6 - 6 - 3);
+
     EXPECT_EQ (headerButtonLabel (28, "Audio"), juce::String());
     EXPECT_EQ (headerButtonLabel (29, "Audio"), "Audio");
 }
@@ -197,6 +209,10 @@ TEST (PaintRules, StatusLineSqueezesTheFirstSegmentThenDropsSegmentsFromTheEnd)
 
 TEST (PaintRules, MusicKeyChipNamesTheKeyTheMusicIsIn)
 {
+    // The live pitch counts as a voice only above 75 Hz.
+    for (auto [hz, heard] : { std::pair<float, bool> { 0.0f, false }, { 75.0f, false }, { 75.01f, true }, { 220.0f, true } })
+        EXPECT_EQ (voiceHeard (hz), heard) << hz;
+
     struct Row { int keyId, scaleId, transpose; bool present; bool original; int key; bool highlighted; };
     for (auto row : { Row { 10, 1, 2, true, false, 7, true },     // A major +2, heard: G major with the +2 suffix
                       Row { 10, 1, 2, false, false, 9, false },   // music not through the program: the tuning key itself

@@ -3,6 +3,7 @@
 // paints over its children.
 #include "EditorFixture.h"
 #include "ui/HeaderPopover.h"
+#include "ui/StudioToast.h"
 #include "ui/TextSize.h"
 #include "ui/UiClock.h"
 
@@ -301,4 +302,30 @@ TEST (EditorPaint, AnOpenPopoverMasksTheKeyChipGlow)
         glowSeen = glowSeen || paintOf (*editor).getPixelAt (onOutline.x, onOutline.y) != plain;
     }
     EXPECT_TRUE (glowSeen);
+}
+
+TEST (EditorPaint, AToastCoversAnOpenPopover)
+{
+    FreshSettings settings;
+    SteppedClock clock (200000.0);
+    CalvaneAudioProcessor processor;
+    auto editor = makeEditor (processor);
+    editor->setSize (1200, editor->getClassicWindowHeight());
+
+    // A popover whose card lies at the top centre, where toasts appear.
+    PlainPopover popover (editor->getStudioLookAndFeel());
+    popover.showUnder (*editor, { 590, 0, 20, 8 }, false);
+    const juce::Point<int> spot (600, popover.getY() + 7 + 24);
+    ASSERT_TRUE (popover.getBounds().withTrimmedLeft (14).withTrimmedRight (14).withTrimmedTop (7).contains (spot));
+    const auto plain = paintOf (*editor).getPixelAt (spot.x, spot.y);
+
+    StudioToast::show (StudioToast::Type::success, "Saved", "The take is in your Takes folder.", 3000);
+    steppedNow += 600.0;
+    EXPECT_NE (paintOf (*editor).getPixelAt (spot.x, spot.y), plain);
+
+    // Gone again once the toast expired.
+    steppedNow += 10000.0;
+    paintOf (*editor);
+    EXPECT_FALSE (StudioToast::hasActiveToast());
+    EXPECT_EQ (paintOf (*editor).getPixelAt (spot.x, spot.y), plain);
 }
