@@ -37,6 +37,18 @@ void storeMainSinger (CalvaneAudioProcessor& processor, const juce::String& name
     processor.activeSinger = "singer-1";
 }
 
+// Fresh settings, a processor and its window at the given width.
+struct Window
+{
+    explicit Window (int width = 1200) : editor (makeEditor (processor))
+    {
+        editor->setSize (width, editor->getClassicWindowHeight());
+    }
+    FreshSettings settings;
+    CalvaneAudioProcessor processor;
+    std::unique_ptr<CalvaneAudioProcessorEditor> editor;
+};
+
 // A popover with an opaque card in one colour.
 class PlainPopover : public HeaderPopover
 {
@@ -148,11 +160,10 @@ TEST (EditorPaint, StatusLineFitsBesideItsNeighboursAtEveryWidth)
 
 TEST (EditorPaint, KeyAdviceBannerAreasFollowTheMainSingerAndTheClock)
 {
-    FreshSettings settings;
     SteppedClock clock (50000.0);
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    editor->setSize (1200, editor->getClassicWindowHeight());
+    Window window (1200);
+    auto& processor = window.processor;
+    auto& editor = window.editor;
 
     // No main singer: nothing to click.
     processor.adviceShown = true;
@@ -188,9 +199,9 @@ TEST (EditorPaint, KeyAdviceBannerAreasFollowTheMainSingerAndTheClock)
 
 TEST (EditorPaint, MusicKeyChipLabelsAndProcessorReadings)
 {
-    FreshSettings settings;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    Window window;
+    auto& processor = window.processor;
+    auto& editor = window.editor;
 
     // +2 on A major with the music through the program: G major with the +2 suffix.
     const auto heard = editorpaint::musicKeyChip (10, 1, 2, true);
@@ -225,10 +236,9 @@ TEST (EditorPaint, MusicKeyChipLabelsAndProcessorReadings)
 
 TEST (EditorPaint, LimiterHoldIsKeptAcrossPaints)
 {
-    FreshSettings settings;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    editor->setSize (920, editor->getClassicWindowHeight());
+    Window window (920);
+    auto& processor = window.processor;
+    auto& editor = window.editor;
     processor.streamReductionDb = 4.0f;
     paintOf (*editor);
     EXPECT_FLOAT_EQ (editor->getLimiterHold(), 4.0f);
@@ -239,11 +249,9 @@ TEST (EditorPaint, LimiterHoldIsKeptAcrossPaints)
 
 TEST (EditorPaint, OverlaysStepAsideForDialogsTheLivestreamTabAndPopovers)
 {
-    FreshSettings settings;
     edtest::ScopedLiveFactory live;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    editor->setSize (1200, editor->getClassicWindowHeight());
+    Window window;
+    auto& editor = window.editor;
     EXPECT_TRUE (editor->paintsOverlaysOverChildren());
 
     editor->showLiveTabForTests (true);
@@ -270,10 +278,8 @@ TEST (EditorPaint, OverlaysStepAsideForDialogsTheLivestreamTabAndPopovers)
 
 TEST (EditorPaint, AnOpenPopoverMasksTheKeyChipGlow)
 {
-    FreshSettings settings;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    editor->setSize (1200, editor->getClassicWindowHeight());
+    Window window (1200);
+    auto& editor = window.editor;
     const auto chip = edtest::regionNamed (*editor, "keyChip");
     ASSERT_FALSE (chip.isEmpty());
 
@@ -306,11 +312,9 @@ TEST (EditorPaint, AnOpenPopoverMasksTheKeyChipGlow)
 
 TEST (EditorPaint, AToastCoversAnOpenPopover)
 {
-    FreshSettings settings;
     SteppedClock clock (200000.0);
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    editor->setSize (1200, editor->getClassicWindowHeight());
+    Window window (1200);
+    auto& editor = window.editor;
 
     // A popover whose card lies at the top centre, where toasts appear.
     PlainPopover popover (editor->getStudioLookAndFeel());
