@@ -223,6 +223,8 @@ public:
     std::atomic<int> autoInputStatePublished { 0 };   // verdict of the automatic mode
 
     std::atomic<bool> micMuted { false };
+    // Set while the music capture would record the program's own output; not saved.
+    std::atomic<bool> selfCaptureGuard { false };
     std::atomic<bool> guardMutesMic { false };
     std::atomic<bool> rawInputCapture { false };      // feed the raw-input ring
     std::atomic<bool> ringOutActive { false };        // the howl test is running
@@ -475,6 +477,7 @@ public:
     // The published key advice: the advised "MUSIC_TRANSPOSE" and what it rests on.
     bool adviceShown = false;
     int adviceShift = 0;
+    int adviceSerial = 0;   // +1 at every publish, so the window sees a new advice of the same shift
     int adviceSource = vocaldsp::voicerange::fromKey;
     float adviceTimer = 0.0f;
     // Written by the karaoke window: the song's melody range (0, 0 none) and key (-1 none).

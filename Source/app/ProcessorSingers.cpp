@@ -240,6 +240,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
             adviceShift = best;
             adviceSource = source;
             adviceTimer = 0.0f;
+            ++adviceSerial;
         }
     }
     else

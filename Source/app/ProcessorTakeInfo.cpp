@@ -103,7 +103,7 @@ juce::var CalvaneAudioProcessor::makeTakeInfo() const
         .set ("tapSilencesOriginal", tapMutesOriginal.load())
         .set ("karaokeWindow", karaokeWindow.load())
         .set ("mixedIn", mixMusicIntoOutput.load() && ! musicMuted.load())
-        .set ("selfCaptureGuard", false);
+        .set ("selfCaptureGuard", selfCaptureGuard.load());
 
     // The take info is built on the recorder's threads; the sink is replaced only under
     // routingLock, so its own state is read under it (a device that went away is no

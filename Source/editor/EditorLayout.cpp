@@ -308,8 +308,9 @@ void CalvaneAudioProcessorEditor::layoutFooter (int H, int U, bool standalone)
     for (int level = 0; level <= 3; ++level)
     {
         footerLabelFlags[0] = level == 0;
-        footerLabelFlags[1] = level < 2;
-        footerLabelFlags[2] = level != 3;
+        footerLabelFlags[1] = false;   // unused
+        footerLabelFlags[2] = level < 2;
+        footerLabelFlags[3] = level != 3;
 
         const int pkW = level == 3 ? 34 : textW (TRANS ("PK Effects"), 12.0f) + 38;
         soundEffectsButtonArea = { footerArea.getRight() - pkW, y, pkW, 28 };

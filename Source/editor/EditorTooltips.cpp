@@ -53,8 +53,8 @@ juce::String CalvaneAudioProcessorEditor::getTooltip()
         return updateRequired ? TRANS ("Update required") : TRANS ("A new version is available");
     if (eqButtonArea.contains (p)) return TRANS ("Edit EQ");
     if (tuneButtonArea.contains (p)) return TRANS ("Edit Tune");
-    if (! footerLabelFlags[1] && scoreButtonArea.contains (p)) return TRANS ("Score");
-    if (! footerLabelFlags[2] && soundEffectsButtonArea.contains (p)) return TRANS ("PK Effects");
+    if (! footerLabelFlags[2] && scoreButtonArea.contains (p)) return TRANS ("Score");
+    if (! footerLabelFlags[3] && soundEffectsButtonArea.contains (p)) return TRANS ("PK Effects");
     if (! cameraPillArea.isEmpty() && cameraPillArea.contains (p))
     {
         const auto status = livePage != nullptr ? livePage->cameraPill() : zvlive::idlePill();

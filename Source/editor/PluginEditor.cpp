@@ -430,6 +430,13 @@ bool CalvaneAudioProcessorEditor::processorRecording() const
     return audioProcessor.sessionRecorder.isRecording();
 }
 
+void CalvaneAudioProcessorEditor::setPaintStateForTests (int hoveredItem, int unreadCount, int voicePage)
+{
+    hoveredHeaderItem = hoveredItem;
+    unreadNotificationCount = unreadCount;
+    voiceFxPage = voicePage;
+}
+
 void CalvaneAudioProcessorEditor::setFooterRecordingForTests (bool recording)
 {
     recordingOverrideSet = true;
@@ -558,135 +565,13 @@ void CalvaneAudioProcessorEditor::timerCallback()
     if (updateDialog != nullptr && audioProcessor.updateManager->dialogRequested.exchange (false))
         updateDialog->openUpdatePrompt();
 
+    repaintAnimatedRegions();
+
     if (++unchangedTicks >= 15)
     {
         unchangedTicks = 0;
         repaint();
     }
-}
-
-//==============================================================================
-// Painting: every region in the theme's colours with its name where it has one. The
-// real drawing of each region replaces these fills region by region.
-void CalvaneAudioProcessorEditor::paint (juce::Graphics& g)
-{
-    const auto& p = lookAndFeel.getPalette();
-    g.setGradientFill (juce::ColourGradient (p.windowBgTop, 0.0f, 0.0f, p.windowBgBottom, 0.0f, (float) getHeight(), false));
-    g.fillAll();
-
-    g.setColour (p.sidebarBg);
-    g.fillRect (headerArea.getUnion (tabStripArea));
-    g.setColour (p.sectionBorder);
-    g.fillRect (headerArea.withTop (headerArea.getBottom() - 1));
-
-    g.setColour (p.textPrimary);
-    g.setFont (juce::Font (15.0f, juce::Font::bold));
-    g.drawText ("Zorva Studio", 51, 0, versionChipArea.getX() - 51, 38, juce::Justification::centredLeft);
-
-    auto box = [&] (Rect r, juce::Colour fill, juce::Colour line, float radius)
-    {
-        if (r.isEmpty())
-            return;
-        g.setColour (fill);
-        g.fillRoundedRectangle (r.toFloat(), radius);
-        g.setColour (line);
-        g.drawRoundedRectangle (r.toFloat().reduced (0.5f), radius, 1.0f);
-    };
-    auto label = [&] (Rect r, const juce::String& text, float height, juce::Colour colour)
-    {
-        if (r.isEmpty() || text.isEmpty())
-            return;
-        g.setColour (colour);
-        g.setFont (juce::Font (height, juce::Font::bold));
-        g.drawText (text, r, juce::Justification::centred, false);
-    };
-    auto button = [&] (Rect r, const juce::String& text)
-    {
-        box (r, p.comboBg, p.comboBorder, 6.0f);
-        label (r, text, 11.5f, p.textPrimary);
-    };
-
-    button (versionChipArea, "v" + releaseInfo().installedVersion);
-    button (themeButtonArea, {});
-    button (settingsButtonArea, {});
-    button (notificationsButtonArea, {});
-    button (pinButtonArea, {});
-    button (minimiseButtonArea, {});
-    button (compactButtonArea, {});
-    button (closeButtonArea, juce::String::fromUTF8 ("\xc3\x97"));
-    button (fileButtonArea, fileButtonArea.getWidth() > 34 ? TRANS ("File") : juce::String());
-    button (audioButtonArea, audioButtonCompact ? juce::String() : TRANS ("Audio"));
-    button (aiAssistantButtonArea, aiAssistantButtonArea.getWidth() > 28 ? TRANS ("AI Assistant") : juce::String());
-    button (studioTabArea, tabLabelMode > 0 ? TRANS ("Sing & Record") : juce::String());
-    button (liveTabArea, tabLabelMode > 0 ? TRANS ("Livestream") : juce::String());
-    button (cameraPillArea, cameraPillLabel());
-
-    if (! topNoticeArea.isEmpty())
-    {
-        const auto copy = noticeCopy();
-        box (topNoticeArea, p.accentAmber.withAlpha (0.16f), p.accentAmber.withAlpha (0.6f), 10.0f);
-        auto textArea = topNoticeArea.withTrimmedLeft (14).withTrimmedTop (7);
-        const int buttonsLeft = ! topNoticeThirdButtonArea.isEmpty() ? topNoticeThirdButtonArea.getX()
-                                : ! topNoticeSecondaryButtonArea.isEmpty() ? topNoticeSecondaryButtonArea.getX()
-                                                                           : topNoticeArea.getRight();
-        textArea.setRight (buttonsLeft - 12);
-        g.setColour (p.textPrimary);
-        g.setFont (juce::Font (12.0f, juce::Font::bold));
-        g.drawFittedText (copy.message, textArea, juce::Justification::topLeft, 6, 1.0f);
-        button (topNoticePrimaryButtonArea, copy.label1);
-        button (topNoticeSecondaryButtonArea, copy.label2);
-        button (topNoticeThirdButtonArea, copy.label3);
-    }
-
-    for (auto r : { presetCardArea, keyCardArea, musicCardArea })
-        box (r, p.sectionBg, p.sectionBorder, 10.0f);
-    button (tunePillArea, TRANS ("Tune"));
-    button (aiKeyChipArea, "AI Key");
-    button (keyDownArea, "-");
-    button (keyUpArea, "+");
-    button (majorMinorArea, "m");
-    button (transposeDownArea, "-");
-    button (transposeValueArea, "0");
-    button (transposeUpArea, "+");
-    button (voiceRangeButtonArea, {});
-
-    for (auto r : knobCardAreas)
-        box (r, p.sectionBg, p.sectionBorder, 10.0f);
-    for (auto r : levelMeterAreas)
-        box (r, p.meterOff, p.sectionBorder, 3.0f);
-    box (knobDrawerHandleArea, p.sectionBg, p.sectionBorder, 6.0f);
-
-    box (voiceFxStripArea, p.sectionBg, p.sectionBorder, 10.0f);
-    label (voiceColorLabelArea, TRANS ("Voice Color"), 10.5f, p.textSecondary);
-    label (pkVoiceFxLabelArea, TRANS ("PK Voice FX"), 10.5f, p.textSecondary);
-    for (auto r : voiceTileAreas)
-        box (r, p.comboBg, p.comboBorder, 8.0f);
-
-    button (recordButtonArea, recordLabel());
-    button (recordOptionsButtonArea, {});
-    button (makeVideoButtonArea, footerLabelFlags[0] ? TRANS ("Make video") : juce::String());
-    button (takesButtonArea, footerLabelFlags[0] ? TRANS ("Takes") : juce::String());
-    button (micSetupButtonArea, TRANS ("Mic Setup"));
-    button (eqButtonArea, TRANS ("EQ"));
-    button (tuneButtonArea, TRANS ("Tune"));
-    button (karaokeButtonArea, TRANS ("Sing Karaoke"));
-    button (scoreButtonArea, footerLabelFlags[1] ? TRANS ("Score") : juce::String());
-    button (soundEffectsButtonArea, footerLabelFlags[2] ? TRANS ("PK Effects") : juce::String());
-
-    g.setColour (p.sidebarBg);
-    g.fillRect (statusBarArea);
-    button (healthButtonArea, {});
-    button (communityButtonArea, {});
-    button (limiterIndicatorArea, {});
-    if (aiToneEnabled)
-        button (aiKeyStatusArea, {});
-}
-
-void CalvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
-{
-    g.setColour (lookAndFeel.getPalette().sectionBorder);
-    g.drawRect (getLocalBounds(), 1);
-    StudioToast::paint (g, getLocalBounds(), nullptr);
 }
 
 //==============================================================================

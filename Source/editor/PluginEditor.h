@@ -3,6 +3,8 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "ui/ModernLookAndFeel.h"
@@ -15,6 +17,8 @@
 #include "ui/I18n.h"
 #include "ui/ModalComboBox.h"
 #include "ui/ScaledTooltipWindow.h"
+#include "ui/StudioIcons.h"
+#include "editor/EditorPaintRules.h"
 #include "ui/StudioModal.h"
 #include "ui/Theme.h"
 
@@ -30,7 +34,9 @@ juce::String formatToneSteps (int semitones);
 // the only theme and language listener and restyles every other window on a change.
 //
 // Bodies live in one file per concern:
-//   PluginEditor.cpp       construction, teardown, painting of the regions, keys, quitting
+//   PluginEditor.cpp       construction, teardown, keys, quitting
+//   EditorPaint*.cpp       painting, one file per band of the window (EditorPaintRules
+//                          holds the decisions painting and tests share)
 //   EditorLayout.cpp       resized(): every region's rectangle, the layout region list
 //   EditorRestyle.cpp      theme and language restyling, the native title bar, pinning
 //   EditorNotices.cpp      the top notice and the knobs' availability
@@ -205,6 +211,27 @@ public:
     void dropQuickControlsForTests();
     void makeLivePageForTests();
     juce::Point<int> liveSizesForTests (bool beforeLive) const { return beforeLive ? sizeBeforeLive : liveWindowSize; }
+    //==============================================================================
+    // Painting (EditorPaint*.cpp): what painting reads and writes, for tools and tests.
+    bool isVoiceTileActive (int tile) const;
+    // The balance fix for the current measurement and volumes (ghosts and preview ticks).
+    std::optional<editorpaint::BalanceFix> currentBalanceFix() const;
+    std::pair<float, float> inputMeterLevels() const;
+    editorpaint::HealthInputs healthInputs() const;
+    bool paintsOverlaysOverChildren() const;
+    juce::String musicKeyChipLabel (const editorpaint::MusicKeyChip& chip) const;
+    struct KeyAdviceAreas { juce::Rectangle<int> prefix, singer, suggestion; };
+    KeyAdviceAreas keyAdviceAreas() const { return { keyAdvicePrefixArea, keyAdviceSingerArea, keyAdviceSuggestionArea }; }
+    std::array<juce::Rectangle<int>, 4> getStatusSegmentAreas() const { return statusSegmentAreas; }
+    juce::Rectangle<int> getMusicEqStatusArea() const { return musicEqStatusArea; }
+    float getLimiterHold() const noexcept { return limiterHold; }
+    juce::String recordLabelForTests() const { return recordLabel(); }
+    const std::array<bool, 4>& getFooterLabelFlags() const noexcept { return footerLabelFlags; }
+    // Painting states the behaviour work sets through the mouse and the timer.
+    void setPaintStateForTests (int hoveredItem, int unreadCount, int voicePage);
+    void setMusicThroughChainForTests (bool through) { musicThroughOverrideSet = true; musicThroughOverride = through; }
+    std::function<void (editorpaint::HealthInputs&)> healthOverrideForTests;
+    void setAiKeyPulsePhaseForTests (float phase) { aiKeyPulsePhase = phase; }
     int karaokeOpenings = 0;   // times toggleKaraokeWindow ran (until the karaoke window exists)
 
 private:
@@ -351,7 +378,7 @@ private:
     Rect takesButtonArea;
     Rect recordOptionsButtonArea;
     Rect makeVideoButtonArea;
-    std::array<bool, 4> footerLabelFlags { true, true, true, true };   // video and takes, score, PK effects, spare
+    std::array<bool, 4> footerLabelFlags { true, false, true, true };   // 0 video and takes, 1 unused, 2 score, 3 PK effects
     Rect micSetupButtonArea;
     Rect eqButtonArea;
     Rect tuneButtonArea;
@@ -448,6 +475,48 @@ private:
     std::unique_ptr<UpdatePopover> updatePopover;
     std::unique_ptr<NotificationPanel> notificationPanel;
     std::unique_ptr<QuickControlsPanel> quickControls;
+
+    //==============================================================================
+    // Painting (EditorPaint*.cpp): the shared painters and one routine per band.
+    struct UtilPart
+    {
+        Rect bounds;
+        StudioIcons::Id icon = StudioIcons::record;
+        juce::String label;          // empty = icon only
+        bool hovered = false;
+        bool active = false;
+        juce::Colour tint;           // alpha 0 = the group colour
+        int menuArrowWidth = 0;      // dropdown-arrow zone at the right end; 0 = none
+        bool customContent = false;  // background (and arrow) only
+    };
+    const StudioThemePalette& palette() const noexcept;
+    void drawSectionContainer (juce::Graphics&, Rect area, const juce::String& title);
+    void drawTitledCard (juce::Graphics&, Rect area, StudioIcons::Id icon, juce::Colour colour, const juce::String& title);
+    void drawChipButton (juce::Graphics&, Rect area, StudioIcons::Id icon, const juce::String& label);
+    void drawHeaderButton (juce::Graphics&, Rect area, StudioIcons::Id icon, const juce::String& label,
+                           bool active, bool hovered, juce::Colour colour, bool tinted);
+    void drawPageTab (juce::Graphics&, Rect area, StudioIcons::Id icon, const juce::String& label,
+                      bool selected, bool hovered, bool newBadge);
+    void drawUtilGroup (juce::Graphics&, std::initializer_list<UtilPart> parts, juce::Colour groupColour);
+    void drawSlimVerticalMeter (juce::Graphics&, Rect area, float left, float right, juce::Colour colour);
+    void paintBackgroundAndHeader (juce::Graphics&);
+    void drawLiveHeader (juce::Graphics&);
+    void paintNoticeAndPresetRow (juce::Graphics&);
+    void paintKeyAdviceBanner (juce::Graphics&, bool singerKnown, const juce::String& singerName);
+    void paintKnobSection (juce::Graphics&);
+    void paintVoiceFxStrip (juce::Graphics&);
+    void paintFooter (juce::Graphics&);
+    void paintStatusBar (juce::Graphics&);
+    void paintKeyChipGlow (juce::Graphics&);
+    void paintDrawerHandle (juce::Graphics&);
+    void paintBalanceChip (juce::Graphics&);
+    void repaintAnimatedRegions();
+    // Values of subsystems that are wired in at one place each.
+    int currentUnreadCount() const;
+    bool musicThroughChain() const;
+    bool hasStoredMicCalibration() const;
+    juce::String mainSingerName (bool& known) const;
+    bool musicThroughOverride = false, musicThroughOverrideSet = false;
 
     // Layout inputs that the painting of later issues reads too.
     bool footerLaidOutRecording = false;

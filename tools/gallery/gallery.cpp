@@ -162,7 +162,9 @@ int main (int argc, char** argv)
     juce::StringArray wanted;
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
-    for (const auto& name : wanted)
+    // "mainwindow" alone paints just the main window's sheets.
+    const bool mainWindowOnly = wanted.size() == 1 && wanted[0] == "mainwindow";
+    for (const auto& name : mainWindowOnly ? juce::StringArray() : wanted)
         if (std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
         {
             std::cerr << "zorva_gallery: no sheet named \"" << name << "\"; sheets:";
@@ -184,7 +186,10 @@ int main (int argc, char** argv)
     if (wanted.isEmpty()) gallery::renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
     if (wanted.isEmpty()) gallery::renderDeviceToastSheets (out);   // devicetoasts.cpp: the sound-card and device-choice toasts, light and dark
     if (wanted.isEmpty()) gallery::renderScoreSheets (out);     // score.cpp: score and moment cards, the overlay theme pages, light and dark
-    if (wanted.isEmpty()) gallery::renderMainWindowSheets (out);   // mainwindow.cpp: the main window at three widths, its regions named
+    if (wanted.isEmpty() || mainWindowOnly)
+        gallery::renderMainWindowSheets (out);   // mainwindow.cpp: the main window at three widths, in its states
+    if (mainWindowOnly)
+        return 0;
     const auto fonts = loadFonts();
     for (const auto& sheet : sheets)
     {

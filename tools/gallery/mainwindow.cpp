@@ -1,13 +1,19 @@
-// Sheets of the main window: the real editor at 760, 920 and 1440 px, plain, with the
-// speaker notice and with the Livestream tab, every layout region outlined and named.
-// One sheet per theme (light and dark), text size and width:
-// "mainwindow_<theme key>_<text size in percent>_<width>.png".
+// Sheets of the main window, the real editor painted as the program shows it:
+// - in Vietnamese, one sheet per theme (light and dark), text size and width (760, 920,
+//   1440), plain, with the speaker notice and with the Livestream tab:
+//   "mainwindow_<theme key>_<text size in percent>_<width>.png";
+// - one English set with every layout region outlined and named:
+//   "mainwindow_en_<theme key>_100_<width>.png";
+// - state sheets at 920 and 760 px: each notice kind, recording (the pulse frozen), AI Key
+//   on, the key advice banner, an update available, the Livestream tab with a stand-in
+//   page: "mainwindow_states_<theme key>_<width>.png".
 #include "Sheets.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"
 #include "ui/I18n.h"
 #include "ui/TextSize.h"
+#include "ui/UiClock.h"
 #include <cstdlib>
 #include <iostream>
 #include <map>
@@ -18,7 +24,7 @@ namespace
 // own settings are neither read nor changed.
 struct ScratchSettings
 {
-    ScratchSettings()
+    explicit ScratchSettings (const char* language)
     {
         const char* old = std::getenv ("XDG_CONFIG_HOME");
         hadOld = old != nullptr;
@@ -26,7 +32,7 @@ struct ScratchSettings
         folder = juce::File::createTempFile ("zorva-gallery-settings");
         folder.createDirectory();
         ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        sharedsettings::setValue ("language", "en");
+        sharedsettings::setValue ("language", language);
         sharedsettings::setValue ("audioSetup", "done");
         i18n::resetForTests();
         i18n::initialise();
@@ -46,9 +52,24 @@ struct ScratchSettings
     bool hadOld = false;
 };
 
+// The Livestream page as the sheets show it: an empty page whose camera pill is on air.
 struct PlainLivePage : zvlive::LivePageBase
 {
+    zvlive::CameraPill cameraPill() const override { return { 1, "On air", "On air" }; }
+    void paint (juce::Graphics& g) override
+    {
+        const auto& p = theme::presetFor (theme::current()).palette;
+        g.fillAll (p.windowBgTop);
+        g.setColour (p.textMuted);
+        g.setFont (juce::Font (14.0f, juce::Font::bold));
+        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
+    }
 };
+
+// The pulse and the banner's fade are frozen at a fixed time, so sheets do not change
+// from run to run.
+double frozenNow = 1.0e6 + 250.0;
+double frozenClock() { return frozenNow; }
 
 enum class Variant { plain, notice, liveTab };
 
@@ -70,9 +91,11 @@ juce::Colour bandColour (const juce::String& band)
 }
 
 // The editor's picture at the text size's scale, with the regions drawn over it.
-juce::Image shoot (CalvaneAudioProcessorEditor& editor, float scale)
+juce::Image shoot (CalvaneAudioProcessorEditor& editor, float scale, bool outlined)
 {
     auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
+    if (! outlined)
+        return image;
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     g.setFont (juce::Font (9.0f, juce::Font::bold));
@@ -92,80 +115,234 @@ juce::Image shoot (CalvaneAudioProcessorEditor& editor, float scale)
 }
 }
 
+namespace
+{
+using Shots = std::vector<std::pair<juce::String, juce::Image>>;
+
+void writeSheet (const Shots& shots, const theme::Preset& preset, const juce::String& heading, const juce::File& file)
+{
+    int sheetW = 0, sheetH = 16;
+    for (const auto& shot : shots)
+    {
+        sheetW = juce::jmax (sheetW, shot.second.getWidth() + 32);
+        sheetH += shot.second.getHeight() + 44;
+    }
+    juce::Image sheet (juce::Image::ARGB, juce::jmax (sheetW, 1), sheetH, true, juce::SoftwareImageType());
+    juce::Graphics g (sheet);
+    g.fillAll (preset.palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
+    int y = 16;
+    for (const auto& shot : shots)
+    {
+        g.setColour (preset.palette.textPrimary);
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        g.drawText (heading + ", " + shot.first, 16, y, sheetW - 32, 22, juce::Justification::centredLeft);
+        g.drawImageAt (shot.second, 16, y + 28);
+        y += shot.second.getHeight() + 44;
+    }
+    if (! gallery::writePng (sheet, file))
+        std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
+    else
+        std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
+}
+
+void setLiveFactory (bool on)
+{
+    if (on)
+        zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
+            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<PlainLivePage>());
+        };
+    else
+        zvlive::livePageFactory() = nullptr;
+}
+
+// The Livestream tab with its page shown, as opening the tab does.
+void showLiveTab (CalvaneAudioProcessorEditor& editor)
+{
+    editor.makeLivePageForTests();
+    editor.showLiveTabForTests (true);
+    for (auto* child : editor.getChildren())
+        if (dynamic_cast<zvlive::LivePageBase*> (child) != nullptr)
+            child->setVisible (true);
+}
+
+std::unique_ptr<CalvaneAudioProcessorEditor> editorFor (CalvaneAudioProcessor& processor)
+{
+    return std::unique_ptr<CalvaneAudioProcessorEditor> (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
+}
+
+// The editor at its width after the deferred layout work (the notice's second measure).
+void settle (CalvaneAudioProcessorEditor& editor, int width)
+{
+    editor.setSize (width, editor.getClassicWindowHeight());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    editor.setSize (width, editor.getHeight());
+}
+
+Shots variantShots (float scale, int width, bool outlined)
+{
+    Shots shots;
+    for (auto variant : { Variant::plain, Variant::notice, Variant::liveTab })
+    {
+        setLiveFactory (variant == Variant::liveTab);
+        {
+            CalvaneAudioProcessor processor;
+            auto editor = editorFor (processor);
+            if (variant == Variant::notice)
+            {
+                editor->setOutputForTests ("Laptop Speakers", "PulseAudio");
+                editor->updateTopNotice();
+            }
+            if (variant == Variant::liveTab)
+                showLiveTab (*editor);
+            settle (*editor, width);
+            shots.emplace_back (titleOf (variant), shoot (*editor, scale, outlined));
+        }
+        setLiveFactory (false);
+    }
+    return shots;
+}
+
+// One state per picture, each set up through the window's test switches and stand-ins.
+Shots stateShots (int width)
+{
+    Shots shots;
+    auto take = [&] (const juce::String& title, const std::function<void (CalvaneAudioProcessor&, CalvaneAudioProcessorEditor&)>& setUp,
+                     bool liveTab = false)
+    {
+        setLiveFactory (liveTab);
+        {
+            CalvaneAudioProcessor processor;
+            auto editor = editorFor (processor);
+            // Set up again after the layout settled: the processor's own timer may have
+            // moved a value meanwhile.
+            setUp (processor, *editor);
+            settle (*editor, width);
+            setUp (processor, *editor);
+            // A first paint starts the fades (the key advice fades in); the frozen clock
+            // then moves on by whole seconds, so the recording pulse keeps its phase.
+            shoot (*editor, 1.0f, false);
+            frozenNow += 5000.0;
+            shots.emplace_back (title, shoot (*editor, 1.0f, false));
+        }
+        setLiveFactory (false);
+    };
+    juce::AudioDeviceManager manager;
+    auto guardWith = [&manager] (CalvaneAudioProcessor& processor, std::function<void (DeviceGuardian&)> set)
+    {
+        auto guard = std::make_unique<DeviceGuardian> (manager, processor);
+        set (*guard);
+        return guard;
+    };
+
+    take ("first start notice (kind 1)", [] (CalvaneAudioProcessor&, CalvaneAudioProcessorEditor& e) {
+        sharedsettings::setValue ("audioSetup", "");
+        e.updateTopNotice();
+    });
+    sharedsettings::setValue ("audioSetup", "done");
+    take ("speaker notice (kind 2)", [] (CalvaneAudioProcessor&, CalvaneAudioProcessorEditor& e) {
+        e.setOutputForTests ("Laptop Speakers", "PulseAudio");
+        e.updateTopNotice();
+    });
+    take ("no input sound (kind 3)", [&] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
+        e.setDeviceGuardian (guardWith (p, [] (DeviceGuardian& g) { g.noAudio = true; }));
+        e.updateTopNotice();
+    });
+    take ("device lost (kind 4)", [&] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
+        e.setDeviceGuardian (guardWith (p, [] (DeviceGuardian& g) { g.state = 1; g.missingDisplayName = "Scarlett 2i2"; }));
+        e.updateTopNotice();
+    });
+    take ("recording, 2 stems, pulse frozen", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
+        p.setRecordStems (0b0101);
+        p.recordingSampleRate = 48000.0;
+        p.sessionRecorder.samplesWritten = (juce::int64) 65 * 48000;
+        e.setFooterRecordingForTests (true);
+        p.voiceMeter = 0.74f;
+        p.voiceMeterAlt = 0.6f;
+        p.outputMeterLeft = 1.0f;
+        p.outputMeterRight = 0.9f;
+        p.streamReductionDb = 3.2f;
+    });
+    take ("AI Key on, key found", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
+        p.keyStatus.state = 2;
+        p.keyStatus.key = 9;
+        p.keyStatus.scale = 1;
+        p.keyStatus.confidence = 0.82f;
+        if (auto* t = p.parameters.getParameter ("AI_KEY"))
+            t->setValueNotifyingHost (1.0f);
+        e.setAiToneEnabled (true);
+        e.setAiKeyPulsePhaseForTests (0.3f);
+    });
+    take ("key advice banner, music through the program, +2 transpose", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
+        voiceprofiles::Profile singer;
+        singer.id = "s1";
+        singer.name = "Lan Anh";
+        p.singers.singers.push_back (singer);
+        p.activeSinger = "s1";
+        p.adviceShown = true;
+        p.adviceShift = -3;
+        for (auto [id, value] : { std::pair<const char*, float> { "MUSIC_TRANSPOSE", 2.0f }, { "KEY", 9.0f }, { "SCALE", 0.0f } })
+            if (auto* t = p.parameters.getParameter (id))
+                t->setValueNotifyingHost (t->convertTo0to1 (value));
+        e.setMusicThroughChainForTests (true);
+        e.setPaintStateForTests (19, -1, 1);
+    });
+    take ("update available (required), 12 unread", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
+        UpdateManager::ReleaseInfo latest;
+        latest.latestVersion = "9.9.9";
+        if (p.updateManager != nullptr)
+            p.updateManager->setLatestRelease (latest, true, true);
+        e.setPaintStateForTests (-1, 12, 0);
+        e.resized();
+    });
+    take ("Livestream tab, stand-in page on air", [] (CalvaneAudioProcessor&, CalvaneAudioProcessorEditor& e) {
+        showLiveTab (e);
+    }, true);
+    return shots;
+}
+}
+
 namespace gallery
 {
 void renderMainWindowSheets (const juce::File& outputFolder)
 {
-    ScratchSettings settings;
     // Painted as the program shows it: running as the application (its buttons, the
     // Livestream tab) without starting one.
     const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
     if (savedCreateInstance == nullptr)
         juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    for (auto id : { theme::studioLight, theme::obsidian })
+    uiclock::setForTests (&frozenClock);
+
+    for (const char* language : { "vi", "en" })
     {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, true);   // saved (in the scratch settings), so the legacy switch does not choose
-        for (auto level : { textsize::normal, textsize::large, textsize::extraLarge })
+        ScratchSettings settings (language);
+        const bool english = juce::String (language) == "en";
+        for (auto id : { theme::studioLight, theme::obsidian })
         {
-            const float scale = textsize::scaleOf (level);
-            for (int width : { 760, 920, 1440 })
+            const auto& preset = theme::presetFor (id);
+            theme::setTheme (id, true);   // saved (in the scratch settings), so the legacy switch does not choose
+            for (auto level : { textsize::normal, textsize::large, textsize::extraLarge })
             {
-                std::vector<std::pair<juce::String, juce::Image>> shots;
-                for (auto variant : { Variant::plain, Variant::notice, Variant::liveTab })
+                if (english && level != textsize::normal)
+                    continue;
+                const float scale = textsize::scaleOf (level);
+                const juce::String percent (juce::roundToInt (scale * 100));
+                for (int width : { 760, 920, 1440 })
                 {
-                    if (variant == Variant::liveTab)
-                        zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
-                            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<PlainLivePage>());
-                        };
-                    {
-                        CalvaneAudioProcessor processor;
-                        std::unique_ptr<CalvaneAudioProcessorEditor> editor (
-                            dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
-                        if (variant == Variant::notice)
-                        {
-                            editor->setOutputForTests ("Laptop Speakers", "PulseAudio");
-                            editor->updateTopNotice();
-                        }
-                        editor->setSize (width, editor->getClassicWindowHeight());
-                        // The notice's second measure runs after the first layout.
-                        juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
-                        shots.emplace_back (titleOf (variant), shoot (*editor, scale));
-                    }
-                    zvlive::livePageFactory() = nullptr;
+                    if (english && id != theme::obsidian)
+                        continue;
+                    const auto name = "mainwindow_" + juce::String (english ? "en_" : "") + preset.key + "_" + percent + "_" + juce::String (width) + ".png";
+                    writeSheet (variantShots (scale, width, english), preset,
+                                preset.name + ", " + percent + " %, " + juce::String (width) + " px" + (english ? ", English" : ""),
+                                outputFolder.getChildFile (name));
                 }
-
-                int sheetW = 0, sheetH = 16;
-                for (const auto& shot : shots)
-                {
-                    sheetW = juce::jmax (sheetW, shot.second.getWidth() + 32);
-                    sheetH += shot.second.getHeight() + 44;
-                }
-                juce::Image sheet (juce::Image::ARGB, sheetW, sheetH, true, juce::SoftwareImageType());
-                juce::Graphics g (sheet);
-                g.fillAll (preset.palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
-                int y = 16;
-                for (const auto& shot : shots)
-                {
-                    g.setColour (preset.palette.textPrimary);
-                    g.setFont (juce::Font (15.0f, juce::Font::bold));
-                    g.drawText (preset.name + ", " + juce::String (juce::roundToInt (scale * 100)) + " %, "
-                                    + juce::String (width) + " px, " + shot.first,
-                                16, y, sheetW - 32, 22, juce::Justification::centredLeft);
-                    g.drawImageAt (shot.second, 16, y + 28);
-                    y += shot.second.getHeight() + 44;
-                }
-
-                const auto file = outputFolder.getChildFile ("mainwindow_" + preset.key + "_"
-                                                             + juce::String (juce::roundToInt (scale * 100)) + "_"
-                                                             + juce::String (width) + ".png");
-                if (! writePng (sheet, file))
-                    std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
-                else
-                    std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
             }
+            if (! english)
+                for (int width : { 920, 760 })
+                    writeSheet (stateShots (width), preset, preset.name + ", " + juce::String (width) + " px",
+                                outputFolder.getChildFile ("mainwindow_states_" + preset.key + "_" + juce::String (width) + ".png"));
         }
     }
+    uiclock::setForTests (nullptr);
     juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
 }
