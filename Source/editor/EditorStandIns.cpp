@@ -21,10 +21,6 @@ void DeviceGuardian::useFallbackMic()
     ignored = true;
 }
 
-CalibrationOverlay::CalibrationOverlay (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
-void CalibrationOverlay::updateButtons() { ++buttonLabelRuns; }
-void CalibrationOverlay::open() {}
-
 UpdateModal::UpdateModal (UpdateManager&, ModernLookAndFeel&) {}
 
 namespace karaokescore

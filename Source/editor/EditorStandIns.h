@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 #include "ui/HeaderPopover.h"
+#include "routing/CalibrationOverlay.h"   // the Auto Mic Setup wizard
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -42,24 +43,6 @@ public:
 private:
     juce::AudioDeviceManager& manager;
     CalvaneAudioProcessor& processor;
-};
-
-//==============================================================================
-// The Auto Mic Setup wizard.
-class CalibrationOverlay : public juce::Component
-{
-public:
-    CalibrationOverlay (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
-
-    juce::Component::SafePointer<juce::Component> mainWindow;
-    std::function<void()> onClosed;
-    std::function<void()> onVoiceRange;
-    bool closing = false;
-
-    void updateButtons();   // re-labels its buttons in the current language
-    void open();
-
-    int buttonLabelRuns = 0;   // how often updateButtons ran (the stand-in has no buttons)
 };
 
 //==============================================================================
