@@ -676,8 +676,12 @@ void CalibrationOverlay::paintResults (juce::Graphics& g, juce::Rectangle<int> a
         howlTestLinkBounds = {};
     }
 
-    // Live gate and compressor readout beside Before/After (in wizard coordinates).
+    // Live gate and compressor readout beside Before/After (in wizard coordinates), kept
+    // clear of the buttons on the right of the row.
     const auto after = afterButton.getBounds();
+    juce::Graphics::ScopedSaveState keepClip (g);
+    if (secondaryButton.isVisible())
+        g.reduceClipRegion (0, 0, juce::jmax (0, secondaryButton.getX() - 6), getHeight());
     const float x0 = (float) after.getRight();
     const float cy = (float) after.getCentreY();
     const bool gateOpen = host->gateLevel() > 0.5f;

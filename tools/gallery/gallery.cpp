@@ -133,7 +133,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     for (const auto& name : wanted)
-        if (std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
+        if (name != "micsetup" && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
         {
             std::cerr << "zorva_gallery: no sheet named \"" << name << "\"; sheets:";
             for (const auto& s : sheets)
@@ -154,6 +154,13 @@ int main (int argc, char** argv)
     if (wanted.isEmpty()) gallery::renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
     if (wanted.isEmpty()) gallery::renderScoreSheets (out);     // score.cpp: score and moment cards, the overlay theme pages, light and dark
     if (wanted.isEmpty()) gallery::renderMainWindowSheets (out);   // mainwindow.cpp: the main window at three widths, its regions named
+    // micsetup.cpp: Auto Mic Setup, the howl test, pills, help footer, the audio questions;
+    // also on its own with the name "micsetup".
+    if (wanted.isEmpty() || wanted.contains ("micsetup"))
+        gallery::renderMicSetupSheets (out);
+    wanted.removeString ("micsetup");
+    if (wanted.isEmpty() && argc > 2)
+        return 0;
     const auto fonts = loadFonts();
     for (const auto& sheet : sheets)
     {
