@@ -208,3 +208,80 @@ TEST (HelpFooterTest, LinksAreLaidOutFromTheRightAndTheNoteNeedsRoom)
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_STREQ (opened[0], "first");
 }
+
+TEST (MicSetupWindow, FitsSmallDisplaysAndStaysOnThem)
+{
+    struct Case { juce::Rectangle<int> display, anchor; bool speaker; juce::Rectangle<int> expected; };
+    const Case cases[] = {
+        { { 0, 0, 1920, 1080 }, { 100, 100, 1000, 700 }, false, { 240, 174, 720, 552 } },
+        { { 0, 0, 1920, 1080 }, {}, true, { 600, 234, 720, 612 } },
+        { { 0, 0, 700, 500 }, {}, false, { 10, 10, 680, 480 } },
+        { { 0, 0, 1920, 1080 }, { 1700, 900, 400, 300 }, false, { 1200, 528, 720, 552 } },   // pushed back inside
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (CalibrationOverlay::windowBoundsFor (c.display, c.anchor, c.speaker), c.expected) << c.expected.toString();
+}
+
+TEST_F (Screens, ReturnActsOnlyWhereThereIsAPrimaryButton)
+{
+    for (auto stage : { CalibrationOverlay::countdown, CalibrationOverlay::measuring, CalibrationOverlay::analysing,
+                        CalibrationOverlay::ringRunning })
+    {
+        overlay->setStage (stage);
+        overlay->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+        EXPECT_EQ (overlay->stage, stage);
+        EXPECT_FALSE (overlay->closing);
+    }
+    overlay->setStage (CalibrationOverlay::intro);
+    overlay->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));   // Start setup
+    EXPECT_EQ (overlay->stage, CalibrationOverlay::countdown);
+    EXPECT_TRUE (host->music.load());
+    overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));   // cancels
+    EXPECT_TRUE (overlay->closing);
+    EXPECT_FALSE (host->music.load());
+    EXPECT_FALSE (overlay->primaryButton.isVisible());
+    EXPECT_FALSE (overlay->helpFooter.isVisible());
+}
+
+TEST_F (Screens, TheHowlTestCardKeepsTheResultOnceAndOnlyInSpeakerMode)
+{
+    auto clickAt = [this] (juce::Point<int> at)
+    {
+        const auto pos = at.toFloat();
+        juce::MouseEvent e (juce::Desktop::getInstance().getMainMouseSource(), pos, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                            overlay.get(), overlay.get(), juce::Time(), pos, juce::Time(), 1, false);
+        overlay->mouseDown (e);
+    };
+    auto storedCount = [this]
+    {
+        int n = 0;
+        for (const auto& child : host->parameters().state)
+            if (child.hasType ("MicCalibration"))
+                ++n;
+        return n;
+    };
+
+    overlay->result.ok = true;
+    overlay->result.settings.inputTrimDb = 9.0f;
+    overlay->settingsPending = true;
+    overlay->setStage (CalibrationOverlay::results);
+    overlay->resized();
+
+    // Speaker mode off: no card to click.
+    render();
+    EXPECT_TRUE (overlay->howlTestLinkBounds.isEmpty());
+
+    host->set ("SPEAKER_MODE", 1.0f);
+    overlay->setSize (720, 612);
+    render();
+    ASSERT_FALSE (overlay->howlTestLinkBounds.isEmpty());
+    clickAt (overlay->howlTestLinkBounds.getCentre());
+    EXPECT_EQ (overlay->stage, CalibrationOverlay::ringIntro);
+    EXPECT_EQ (storedCount(), 1);
+    EXPECT_NEAR (host->plain ("INPUT_TRIM_DB"), 9.0f, 0.01f);
+
+    overlay->startRingOut();
+    overlay->stopRingOut();
+    overlay->primaryButton.onClick();   // Keep result
+    EXPECT_EQ (storedCount(), 1);
+}
