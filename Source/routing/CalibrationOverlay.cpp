@@ -64,8 +64,21 @@ CalibrationOverlay::CalibrationOverlay (std::unique_ptr<MicSetupHost> h, ModernL
 CalibrationOverlay::~CalibrationOverlay()
 {
     stopTimer();
+    switchEverythingOff();
     host->howlTestGainDb().store (0.0f);
     host->howlTestActive().store (false);
+    if (isOnDesktop())
+        removeFromDesktop();
+}
+
+void CalibrationOverlay::switchEverythingOff()
+{
+    if (host->howlTestActive().load())
+    {
+        if (ringState == 1)
+            finishRing (5);
+        endHowlMode();
+    }
     if (savedNotchesValid)
     {
         host->setFixedNotches (savedNotches);
@@ -74,8 +87,6 @@ CalibrationOverlay::~CalibrationOverlay()
     if (calibrator.capturing)
         calibrator.stopCapture();
     restoreMusicMute();
-    if (isOnDesktop())
-        removeFromDesktop();
 }
 
 bool CalibrationOverlay::isSpeakerMode() const
@@ -208,23 +219,7 @@ void CalibrationOverlay::close (bool apply)
     if (closing)
         return;
 
-    if (host->howlTestActive().load())
-    {
-        if (ringState == 1)
-        {
-            ringState = 2;
-            ringEndReason = 5;
-        }
-        endHowlMode();
-    }
-    if (savedNotchesValid)
-    {
-        host->setFixedNotches (savedNotches);
-        savedNotchesValid = false;
-    }
-    if (calibrator.capturing)
-        calibrator.stopCapture();
-    restoreMusicMute();
+    switchEverythingOff();
     if (settingsPending)
     {
         if (apply)
@@ -484,10 +479,7 @@ void CalibrationOverlay::endHowlMode()
 void CalibrationOverlay::stopRingOut()
 {
     if (ringState == 1)
-    {
-        ringState = 2;
-        ringEndReason = 5;
-    }
+        finishRing (5);
     endHowlMode();
     restoreMusicMute();
     setStage (ringResult);

@@ -144,6 +144,9 @@ private:
     void saveAndMuteMusic();
     void restoreMusicMute();
     void endHowlMode();
+    // Howl mode off (a running test ends with reason 5), the notches from before the
+    // first test back, the raw tap off, the music mute as it was.
+    void switchEverythingOff();
     void finishRing (int reason);
     void tickMeasuring (double now);
     void tickRing (double now);
@@ -160,6 +163,13 @@ private:
     void paintRingRunning (juce::Graphics& g, juce::Rectangle<int> r, double now);
     void paintRingResult (juce::Graphics& g, juce::Rectangle<int> r);
     void paintChips (juce::Graphics& g, juce::Rectangle<int> row);
+    // The ring with its value, unit and caption on the left of the measuring and howl
+    // screens; returns the column beside it, lowered to sit near the middle.
+    juce::Rectangle<int> paintGauge (juce::Graphics& g, juce::Rectangle<int> r, int reserve, int lift, float fill,
+                                     float glow, float glowSpan, juce::Colour colour, const juce::String& value,
+                                     const juce::String& unit, const juce::String& caption, float captionWidth);
+    void paintStatusPill (juce::Graphics& g, juce::Rectangle<int>& column, juce::Colour colour, const juce::String& text,
+                          double now);
     void paintLinkCard (juce::Graphics& g, juce::Rectangle<int> card, juce::Colour accent, int icon,
                         const juce::String& title, const juce::String& description, bool badge, bool hovered,
                         int descriptionLines);

@@ -334,46 +334,14 @@ void CalibrationOverlay::paintMeasuring (juce::Graphics& g, juce::Rectangle<int>
     const int w = r.getWidth(), h = r.getHeight();
     const bool singing = capturePhase > 0;
 
-    const int ringW = juce::jmin (w, 220);
-    const juce::Rectangle<int> ringBox (r.getX(), r.getY(), ringW, juce::jmax (0, h - 92));
-    const auto c = ringBox.getCentre().toFloat();
-    const float radius = juce::jmin (0.42f * (float) (h - 92), 78.0f);
     const float level = meterPos (displayLevelDb);
-    if (radius > 0.0f)
-    {
-        const float glow = radius + 6.0f + 10.0f * level;
-        g.setColour (alphaF (phaseColour, 0.06f + 0.16f * level));
-        g.fillEllipse (c.x - glow, c.y - glow, glow * 2.0f, glow * 2.0f);
-        drawRing (g, c, radius, 8.0f, (float) juce::jlimit (0.0, 1.0, s / kPhaseSeconds[capturePhase]), phaseColour);
-    }
-    g.setColour (p.textPrimary);
-    g.setFont (bold (30.0f));
     const juce::String levelText = displayLevelDb <= -89.0f ? juce::String::charToString ((juce::juce_wchar) 0x2014)
                                                             : minusSigns (juce::String (juce::roundToInt (displayLevelDb)));
-    g.drawText (levelText, juce::Rectangle<float> (c.x - 70.0f, c.y - 24.0f, 140.0f, 36.0f), J::centred, false);
-    g.setColour (p.textMuted);
-    g.setFont (bold (11.0f));
-    g.drawText ("dBFS", juce::Rectangle<float> (c.x - 50.0f, c.y + 12.0f, 100.0f, 14.0f), J::centred, false);
-    g.setFont (plain (11.0f));
     const int left = juce::jmax ((int) std::ceil (kPhaseSeconds[capturePhase] - s), 0);
-    g.drawText (TRANS ("%n% s left").replace ("%n%", juce::String (left)),
-                juce::Rectangle<float> (c.x - 50.0f, c.y + 28.0f, 100.0f, 14.0f), J::centred, true);
-
-    const int x0 = r.getX() + ringW + 12;
-    const int colW = juce::jmax (w - ringW - 24, 0);
-    const int a = juce::jmax (h - 92, 0);
-    juce::Rectangle<int> col (x0, r.getY(), colW, a);
-    take (col, juce::jmax (a / 2 - 70, 0));
-
-    const auto pillRow = take (col, 22);
-    const juce::Rectangle<int> pill (x0, pillRow.getY(), juce::jmin (colW, 110), pillRow.getHeight());
-    g.setColour (alpha (p.accentRed, 0x24));
-    g.fillRoundedRectangle (pill.toFloat(), 11.0f);
-    g.setColour (alphaF (p.accentRed, (float) (0.55 + 0.45 * pulse (0.008, now))));
-    g.fillEllipse ((float) x0 + 10.0f, (float) pill.getCentreY() - 3.5f, 7.0f, 7.0f);
-    g.setColour (p.accentRed);
-    g.setFont (bold (10.5f));
-    g.drawText (TRANS ("LISTENING"), pill.withTrimmedLeft (24), J::centredLeft, true);
+    auto col = paintGauge (g, r, 92, 70, (float) juce::jlimit (0.0, 1.0, s / kPhaseSeconds[capturePhase]), level,
+                           0.16f, phaseColour, levelText, "dBFS",
+                           TRANS ("%n% s left").replace ("%n%", juce::String (left)), 100.0f);
+    paintStatusPill (g, col, p.accentRed, TRANS ("LISTENING"), now);
 
     take (col, 10);
     g.setColour (p.textPrimary);
@@ -461,6 +429,53 @@ void CalibrationOverlay::paintMeasuring (juce::Graphics& g, juce::Rectangle<int>
         g.setColour (p.accentAmber);
         g.drawText (TRANS ("room noise"), juce::Rectangle<float> (nx - 40.0f, bar.getBottom() + 22.0f, 80.0f, 14.0f), J::centred, true);
     }
+}
+
+juce::Rectangle<int> CalibrationOverlay::paintGauge (juce::Graphics& g, juce::Rectangle<int> r, int reserve, int lift,
+                                                     float fill, float glow, float glowSpan, juce::Colour colour,
+                                                     const juce::String& value, const juce::String& unit,
+                                                     const juce::String& caption, float captionWidth)
+{
+    const auto& p = lookAndFeel.getPalette();
+    const int w = r.getWidth(), h = r.getHeight();
+    const int ringW = juce::jmin (w, 220);
+    const juce::Rectangle<int> ringBox (r.getX(), r.getY(), ringW, juce::jmax (0, h - reserve));
+    const auto c = ringBox.getCentre().toFloat();
+    const float radius = juce::jmin (0.42f * (float) (h - reserve), 78.0f);
+    if (radius > 0.0f)
+    {
+        const float glowRadius = radius + 6.0f + 10.0f * glow;
+        g.setColour (alphaF (colour, 0.06f + glowSpan * glow));
+        g.fillEllipse (c.x - glowRadius, c.y - glowRadius, glowRadius * 2.0f, glowRadius * 2.0f);
+        drawRing (g, c, radius, 8.0f, fill, colour);
+    }
+    g.setColour (p.textPrimary);
+    g.setFont (bold (30.0f));
+    g.drawText (value, juce::Rectangle<float> (c.x - 70.0f, c.y - 24.0f, 140.0f, 36.0f), J::centred, false);
+    g.setColour (p.textMuted);
+    g.setFont (bold (11.0f));
+    g.drawText (unit, juce::Rectangle<float> (c.x - 50.0f, c.y + 12.0f, 100.0f, 14.0f), J::centred, false);
+    g.setFont (plain (11.0f));
+    g.drawText (caption, juce::Rectangle<float> (c.x - captionWidth / 2.0f, c.y + 28.0f, captionWidth, 14.0f), J::centred, true);
+
+    const int a = juce::jmax (h - reserve, 0);
+    juce::Rectangle<int> col (r.getX() + ringW + 12, r.getY(), juce::jmax (w - ringW - 24, 0), a);
+    take (col, juce::jmax (a / 2 - lift, 0));
+    return col;
+}
+
+void CalibrationOverlay::paintStatusPill (juce::Graphics& g, juce::Rectangle<int>& col, juce::Colour colour,
+                                          const juce::String& text, double now)
+{
+    const auto row = take (col, 22);
+    const juce::Rectangle<int> pill (row.getX(), row.getY(), juce::jmin (row.getWidth(), 110), row.getHeight());
+    g.setColour (alpha (colour, 0x24));
+    g.fillRoundedRectangle (pill.toFloat(), 11.0f);
+    g.setColour (alphaF (colour, (float) (0.55 + 0.45 * pulse (0.008, now))));
+    g.fillEllipse ((float) row.getX() + 10.0f, (float) pill.getCentreY() - 3.5f, 7.0f, 7.0f);
+    g.setColour (colour);
+    g.setFont (bold (10.5f));
+    g.drawText (text, pill.withTrimmedLeft (24), J::centredLeft, true);
 }
 
 void CalibrationOverlay::paintAnalysing (juce::Graphics& g, juce::Rectangle<int> r, double now)
@@ -783,41 +798,10 @@ void CalibrationOverlay::paintRingRunning (juce::Graphics& g, juce::Rectangle<in
     const auto& p = lookAndFeel.getPalette();
     const int w = r.getWidth(), h = r.getHeight();
     const float q = juce::jlimit (0.0f, 1.0f, (ringGainDb + 12.0f) / 24.0f);
-    const int ringW = juce::jmin (w, 220);
-    const juce::Rectangle<int> ringBox (r.getX(), r.getY(), ringW, juce::jmax (0, h - 70));
-    const auto c = ringBox.getCentre().toFloat();
-    const float radius = juce::jmin (0.42f * (float) (h - 70), 78.0f);
-    if (radius > 0.0f)
-    {
-        const float glow = radius + 6.0f + 10.0f * q;
-        g.setColour (alphaF (p.accentCyan, 0.06f + 0.14f * q));
-        g.fillEllipse (c.x - glow, c.y - glow, glow * 2.0f, glow * 2.0f);
-        drawRing (g, c, radius, 8.0f, (float) juce::jlimit (0.0, 1.0, ringElapsed / 20.0), p.accentCyan);
-    }
-    const auto gainText = formatDb (ringGainDb, 0, true);
-    g.setColour (p.textPrimary);
-    g.setFont (bold (30.0f));
-    g.drawText (gainText.upToFirstOccurrenceOf (" ", false, false), juce::Rectangle<float> (c.x - 70.0f, c.y - 24.0f, 140.0f, 36.0f), J::centred, false);
-    g.setColour (p.textMuted);
-    g.setFont (bold (11.0f));
-    g.drawText ("dB", juce::Rectangle<float> (c.x - 50.0f, c.y + 12.0f, 100.0f, 14.0f), J::centred, false);
-    g.setFont (plain (11.0f));
-    g.drawText (TRANS ("test gain"), juce::Rectangle<float> (c.x - 60.0f, c.y + 28.0f, 120.0f, 14.0f), J::centred, true);
-
-    const int x0 = r.getX() + ringW + 12;
-    const int colW = juce::jmax (w - ringW - 24, 0);
-    const int a = juce::jmax (h - 70, 0);
-    juce::Rectangle<int> col (x0, r.getY(), colW, a);
-    take (col, juce::jmax (a / 2 - 80, 0));
-    const auto pillRow = take (col, 22);
-    const juce::Rectangle<int> pill (x0, pillRow.getY(), juce::jmin (colW, 110), pillRow.getHeight());
-    g.setColour (alpha (p.accentCyan, 0x24));
-    g.fillRoundedRectangle (pill.toFloat(), 11.0f);
-    g.setColour (alphaF (p.accentCyan, (float) (0.55 + 0.45 * pulse (0.008, now))));
-    g.fillEllipse ((float) x0 + 10.0f, (float) pill.getCentreY() - 3.5f, 7.0f, 7.0f);
-    g.setColour (p.accentCyan);
-    g.setFont (bold (10.5f));
-    g.drawText (TRANS ("MEASURING"), pill.withTrimmedLeft (24), J::centredLeft, true);
+    auto col = paintGauge (g, r, 70, 80, (float) juce::jlimit (0.0, 1.0, ringElapsed / 20.0), q, 0.14f, p.accentCyan,
+                           formatDb (ringGainDb, 0, true).upToFirstOccurrenceOf (" ", false, false), "dB",
+                           TRANS ("test gain"), 120.0f);
+    paintStatusPill (g, col, p.accentCyan, TRANS ("MEASURING"), now);
 
     take (col, 10);
     g.setColour (p.textPrimary);

@@ -7,6 +7,7 @@ using namespace micsetuptest;
 
 TEST (BalanceChip, TextSaysHowFarFromTheTarget)
 {
+    EnglishTexts english;
     EXPECT_EQ (audioprompts::balanceChipText (6.0f), "Voice too loud: needs 0 dB");
     EXPECT_EQ (audioprompts::balanceChipText (12.0f), "Voice too loud: needs -6 dB");
     EXPECT_EQ (audioprompts::balanceChipText (2.4f), "Voice too quiet: needs +4 dB");
@@ -36,6 +37,7 @@ TEST (BalanceFix, LevelsMoveTowardTheTargetAndNeverTheWrongWay)
 
 TEST (BalanceFix, AppliesOnlyWholeNumberChangesAndRestartsTheMeasurement)
 {
+    EnglishTexts english;
     FakeHost host;
     host.set ("MUSIC_VOLUME", 50.0f);
     host.set ("MIC_VOLUME", 100.0f);
@@ -53,6 +55,7 @@ TEST (BalanceFix, AppliesOnlyWholeNumberChangesAndRestartsTheMeasurement)
 
 TEST (Prompts, SpecsKeysAndConfirmEffects)
 {
+    EnglishTexts english;
     using audioprompts::Prompt;
     struct Case { Prompt prompt; int kind; StudioIcons::Id icon; const char* confirm; const char* cancel; const char* frame; int width; bool returnConfirms; };
     const Case cases[] = {

@@ -52,6 +52,7 @@ struct HowlRoom : rtest::RealtimeFixture
         prepare (48000.0, 1, blockSize);
         plainVoice();
         set ("MONITOR_LEVEL", 100.0f);
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
         overlay = std::make_unique<CalibrationOverlay> (*p, laf);
     }
 

@@ -9,20 +9,8 @@ namespace
 {
 constexpr double tickMs = 1000.0 / 60.0;
 
-struct HowlTest : ::testing::Test
+struct HowlTest : OverlayOnFakeHost
 {
-    SteppedClock clock;
-    ModernLookAndFeel laf;
-    FakeHost* host = nullptr;
-    std::unique_ptr<CalibrationOverlay> overlay;
-
-    void SetUp() override
-    {
-        auto h = std::make_unique<FakeHost>();
-        host = h.get();
-        overlay = std::make_unique<CalibrationOverlay> (std::move (h), laf);
-    }
-
     void tick (double ms = tickMs)
     {
         clock.advance (ms);

@@ -4,7 +4,9 @@
 // flags, and a real feedback suppressor whose detection outputs the test scripts. A
 // stepped clock for the wizard's timer.
 #include <gtest/gtest.h>
+#include "routing/CalibrationOverlay.h"
 #include "routing/MicSetupHost.h"
+#include "ui/ModernLookAndFeel.h"
 #include "support/BareProcessor.h"
 #include "ui/UiClock.h"
 
@@ -118,4 +120,28 @@ inline std::vector<float> toneAtRms (float rmsDb, int n, long long k0 = 0, doubl
         out[(size_t) i] = a * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * (double) (k0 + i) / rate);
     return out;
 }
+
+// Texts in English for the test (a processor made earlier may have installed the
+// program's Vietnamese table).
+struct EnglishTexts
+{
+    EnglishTexts() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+
+// A wizard on the fake host, its clock stepped by the test.
+struct OverlayOnFakeHost : ::testing::Test
+{
+    EnglishTexts english;
+    SteppedClock clock;
+    ModernLookAndFeel laf;
+    FakeHost* host = nullptr;
+    std::unique_ptr<CalibrationOverlay> overlay;
+
+    void SetUp() override
+    {
+        auto h = std::make_unique<FakeHost>();
+        host = h.get();
+        overlay = std::make_unique<CalibrationOverlay> (std::move (h), laf);
+    }
+};
 }

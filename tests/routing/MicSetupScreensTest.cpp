@@ -11,18 +11,11 @@ namespace
 {
 const juce::String minus = juce::String::charToString ((juce::juce_wchar) 0x2212);
 
-struct Screens : ::testing::Test
+struct Screens : OverlayOnFakeHost
 {
-    SteppedClock clock;
-    ModernLookAndFeel laf;
-    FakeHost* host = nullptr;
-    std::unique_ptr<CalibrationOverlay> overlay;
-
     void SetUp() override
     {
-        auto h = std::make_unique<FakeHost>();
-        host = h.get();
-        overlay = std::make_unique<CalibrationOverlay> (std::move (h), laf);
+        OverlayOnFakeHost::SetUp();
         overlay->setSize (720, 552);
     }
 
@@ -152,6 +145,7 @@ TEST_F (Screens, EveryStagePaintsAtSmallAndNormalSizes)
 
 TEST (HelpFooterTest, LinksAreLaidOutFromTheRightAndTheNoteNeedsRoom)
 {
+    EnglishTexts english;
     ModernLookAndFeel laf;
     HelpFooter footer (laf);
     std::vector<const char*> opened;

@@ -50,6 +50,7 @@ struct Wizard : rtest::RealtimeFixture
     {
         RealtimeFixture::SetUp();
         prepare (48000.0, 1, 480);
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
         overlay = std::make_unique<CalibrationOverlay> (*p, laf);
     }
 
