@@ -12,12 +12,14 @@ using namespace micsetuptest;
 namespace
 {
 // The suite name gives these tests a slot of the CTest resource for private servers.
-class ProgramSoundServer : public pulsetest::PrivatePulseTest
+class ProgramSoundServer : public pulsetest::ConnectedPulseTest
 {
 protected:
+    ProgramSoundServer() : ConnectedPulseTest (true) {}
+
     void SetUp() override
     {
-        PrivatePulseTest::SetUp();
+        ConnectedPulseTest::SetUp();
         if (HasFatalFailure())
             return;
         juce::LocalisedStrings::setCurrentMappings (nullptr);
@@ -49,7 +51,7 @@ protected:
         device.reset();
         type.reset();
         processor.reset();
-        PrivatePulseTest::TearDown();
+        ConnectedPulseTest::TearDown();
     }
 
     // Runs the wizard's 60 Hz tick in real time until the stage or the time limit.
