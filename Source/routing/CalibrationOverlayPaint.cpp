@@ -54,6 +54,22 @@ void fitted (juce::Graphics& g, const juce::String& text, juce::Rectangle<int> r
     g.drawFittedText (text, r, j, lines, unsqueezed ? 1.0f : 0.0f);
 }
 
+// A card row of an intro list with its number in a tinted disc at the left.
+void numberedRow (juce::Graphics& g, const StudioThemePalette& p, juce::Rectangle<int> row, int number, float disc,
+                  float fontHeight, juce::Colour accent)
+{
+    g.setColour (p.cardBgTop);
+    g.fillRoundedRectangle (row.toFloat(), 10.0f);
+    g.setColour (p.cardBorder);
+    g.drawRoundedRectangle (row.toFloat().reduced (0.5f), 10.0f, 1.0f);
+    const juce::Rectangle<float> badge ((float) row.getX() + 14.0f, (float) row.getCentreY() - disc / 2.0f, disc, disc);
+    g.setColour (alpha (accent, 0x24));
+    g.fillEllipse (badge);
+    g.setColour (accent);
+    g.setFont (bold (fontHeight));
+    g.drawText (juce::String (number), badge, J::centred, false);
+}
+
 float meterPos (float db) { return juce::jlimit (0.0f, 1.0f, (db + 60.0f) / 60.0f); }
 }
 
@@ -267,16 +283,7 @@ void CalibrationOverlay::paintIntro (juce::Graphics& g, juce::Rectangle<int> r)
     {
         const auto row = take (area, 54);
         take (area, 8);
-        g.setColour (p.cardBgTop);
-        g.fillRoundedRectangle (row.toFloat(), 10.0f);
-        g.setColour (p.cardBorder);
-        g.drawRoundedRectangle (row.toFloat().reduced (0.5f), 10.0f, 1.0f);
-        const juce::Rectangle<float> badge ((float) row.getX() + 14.0f, (float) row.getCentreY() - 14.0f, 28.0f, 28.0f);
-        g.setColour (alpha (p.accentBlue, 0x24));
-        g.fillEllipse (badge);
-        g.setColour (p.accentBlue);
-        g.setFont (bold (13.0f));
-        g.drawText (juce::String (n + 1), badge, J::centred, false);
+        numberedRow (g, p, row, n + 1, 28.0f, 13.0f, p.accentBlue);
         g.setColour (p.textPrimary);
         g.setFont (bold (13.5f));
         g.drawText (TRANS (kIntroRows[n].title), row.getX() + 56, row.getY() + 8, row.getWidth() - 56, row.getHeight() / 2 - 8, J::centredLeft, true);
@@ -761,16 +768,7 @@ void CalibrationOverlay::paintRingIntro (juce::Graphics& g, juce::Rectangle<int>
     {
         const auto row = take (area, 48);
         take (area, 8);
-        g.setColour (p.cardBgTop);
-        g.fillRoundedRectangle (row.toFloat(), 10.0f);
-        g.setColour (p.cardBorder);
-        g.drawRoundedRectangle (row.toFloat().reduced (0.5f), 10.0f, 1.0f);
-        const juce::Rectangle<float> badge ((float) row.getX() + 14.0f, (float) row.getCentreY() - 13.0f, 26.0f, 26.0f);
-        g.setColour (alpha (p.accentCyan, 0x24));
-        g.fillEllipse (badge);
-        g.setColour (p.accentCyan);
-        g.setFont (bold (12.5f));
-        g.drawText (juce::String (n + 1), badge, J::centred, false);
+        numberedRow (g, p, row, n + 1, 26.0f, 12.5f, p.accentCyan);
         g.setColour (p.textPrimary);
         g.setFont (plain (12.5f));
         fitted (g, TRANS (kRingIntroRows[n]), { row.getX() + 54, row.getY() + 4, row.getWidth() - 68, row.getHeight() - 8 },
