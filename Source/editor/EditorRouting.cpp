@@ -1,12 +1,16 @@
 // The main window's operations that belong to audio routing: the device state it shows
-// and the dropdowns of its mode boxes. The routing screens and popups arrive with the
-// routing work; until then their entry points do nothing.
+// and the dropdowns of its mode boxes, the balance fix and the speaker-mode and
+// camera-off questions. The routing screens and popups arrive with the routing work;
+// until then their entry points do nothing.
 #include "editor/PluginEditor.h"
 #include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
+#include "app/compat/StandaloneHolder.h"
+#include "routing/AudioPrompts.h"
 #include "routing/AudioRoutingPanel.h"
 #include "routing/DeviceClassification.h"
+#include "routing/MicSetupHost.h"
 #include "routing/StartupDevices.h"
 #include "ui/StudioToast.h"
 
@@ -255,14 +259,54 @@ void CalvaneAudioProcessorEditor::showInputDevicePopup() {}
 void CalvaneAudioProcessorEditor::showMusicCardPopup() {}
 void CalvaneAudioProcessorEditor::showDriverAndSoundCardPopup() {}
 void CalvaneAudioProcessorEditor::showSystemAudioHealthModal() {}
-void CalvaneAudioProcessorEditor::askSpeakerMode() {}
-void CalvaneAudioProcessorEditor::askCameraOff() {}
-void CalvaneAudioProcessorEditor::applyBalanceFix() {}
+void CalvaneAudioProcessorEditor::askSpeakerMode()
+{
+    if (appDialog == nullptr)
+        return;
+    juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+    audioprompts::show (audioprompts::Prompt::speakerMode, *appDialog, lookAndFeel, juce::Component::SafePointer<juce::Component> (this), [self]
+    {
+        if (self == nullptr)
+            return;
+        if (auto* p = self->audioProcessor.parameters.getParameter ("SPEAKER_MODE"))
+            p->setValueNotifyingHost (1.0f);
+        if (self->speakerPauseActive)
+        {
+            self->audioProcessor.micMuted.store (false);
+            self->speakerPauseActive = false;
+        }
+        self->updateTopNotice();
+        self->repaint();
+    });
+}
+
+void CalvaneAudioProcessorEditor::askCameraOff()
+{
+    if (appDialog == nullptr)
+        return;
+    juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+    audioprompts::show (audioprompts::Prompt::cameraOff, *appDialog, lookAndFeel, juce::Component::SafePointer<juce::Component> (this), [self]
+    {
+        if (self == nullptr)
+            return;
+        // The Livestream page interface offers no way to turn its outputs off yet; the
+        // top band is repainted so the camera pill shows the page's state.
+        self->repaint (self->livePage != nullptr ? self->headerArea.getUnion (self->tabStripArea) : self->headerArea);
+    });
+}
+
+void CalvaneAudioProcessorEditor::applyBalanceFix()
+{
+    auto host = makeMicSetupHost (audioProcessor);
+    const auto lines = audioprompts::applyBalanceFix (*host);
+    balanceChipVisible = false;
+    resized();
+    repaint();
+    if (! lines.isEmpty())
+        StudioToast::show (StudioToast::Type::success, TRANS ("Voice and music rebalanced"), lines.joinIntoString (", "), 3600);
+}
 
 juce::String CalvaneAudioProcessorEditor::balanceChipText (float balance) const
 {
-    const int n = juce::roundToInt (6.0f - balance);
-    if (n <= 0)
-        return TRANS ("Voice too loud: needs %db% dB").replace ("%db%", juce::String (n));
-    return TRANS ("Voice too quiet: needs %db% dB").replace ("%db%", "+" + juce::String (n));
+    return audioprompts::balanceChipText (balance);
 }

@@ -1,9 +1,6 @@
 #include "editor/EditorStandIns.h"
 #include "app/PluginProcessor.h"
 
-CalibrationOverlay::CalibrationOverlay (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
-void CalibrationOverlay::updateButtons() { ++buttonLabelRuns; }
-void CalibrationOverlay::open() {}
 
 UpdateModal::UpdateModal (UpdateManager&, ModernLookAndFeel&) {}
 

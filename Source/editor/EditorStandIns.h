@@ -9,6 +9,7 @@
 #include <vector>
 #include "ui/HeaderPopover.h"
 #include "karaoke/ScoreSession.h"
+#include "routing/CalibrationOverlay.h"   // the Auto Mic Setup wizard
 #include "routing/DeviceGuardian.h"
 
 class CalvaneAudioProcessor;
@@ -16,24 +17,6 @@ class ModernLookAndFeel;
 class StudioModal;
 class UpdateManager;
 class NotificationCenter;
-
-//==============================================================================
-// The Auto Mic Setup wizard.
-class CalibrationOverlay : public juce::Component
-{
-public:
-    CalibrationOverlay (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
-
-    juce::Component::SafePointer<juce::Component> mainWindow;
-    std::function<void()> onClosed;
-    std::function<void()> onVoiceRange;
-    bool closing = false;
-
-    void updateButtons();   // re-labels its buttons in the current language
-    void open();
-
-    int buttonLabelRuns = 0;   // how often updateButtons ran (the stand-in has no buttons)
-};
 
 //==============================================================================
 // The update dialog, a desktop window of its own.

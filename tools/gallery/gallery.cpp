@@ -162,10 +162,11 @@ int main (int argc, char** argv)
     juce::StringArray wanted;
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
-    // "mainwindow" alone paints just the main window's sheets.
-    const bool mainWindowOnly = wanted.size() == 1 && wanted[0] == "mainwindow";
-    for (const auto& name : mainWindowOnly ? juce::StringArray() : wanted)
-        if (std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
+    // Groups of sheets that can also be painted on their own, by name.
+    const juce::StringArray groups { "mainwindow", "micsetup" };
+    const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
+    for (const auto& name : wanted)
+        if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
         {
             std::cerr << "zorva_gallery: no sheet named \"" << name << "\"; sheets:";
             for (const auto& s : sheets)
@@ -186,9 +187,15 @@ int main (int argc, char** argv)
     if (wanted.isEmpty()) gallery::renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
     if (wanted.isEmpty()) gallery::renderDeviceToastSheets (out);   // devicetoasts.cpp: the sound-card and device-choice toasts, light and dark
     if (wanted.isEmpty()) gallery::renderScoreSheets (out);     // score.cpp: score and moment cards, the overlay theme pages, light and dark
-    if (wanted.isEmpty() || mainWindowOnly)
+    if (wants ("mainwindow"))
         gallery::renderMainWindowSheets (out);   // mainwindow.cpp: the main window at three widths, in its states
-    if (mainWindowOnly)
+    if (wants ("micsetup"))
+        gallery::renderMicSetupSheets (out);     // micsetup.cpp: Auto Mic Setup, the howl test, pills, help footer, the audio questions
+    const bool onlyGroups = ! wanted.isEmpty()
+                            && std::all_of (wanted.begin(), wanted.end(), [&groups] (const juce::String& n) { return groups.contains (n); });
+    for (const auto& group : groups)
+        wanted.removeString (group);
+    if (onlyGroups)
         return 0;
     const auto fonts = loadFonts();
     for (const auto& sheet : sheets)

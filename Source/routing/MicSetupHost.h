@@ -1,0 +1,61 @@
+#pragma once
+// What Auto Mic Setup, the howl test and the audio prompts use of the audio processor.
+// The routing library does not see the processor itself; the application supplies the
+// one implementation (makeMicSetupHost), and tests may supply their own.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include "dsp/FeedbackSuppressor.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class CalvaneAudioProcessor;
+
+class MicSetupHost
+{
+public:
+    using Notches = std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numFixed>;
+
+    virtual ~MicSetupHost() = default;
+
+    // The parameter tree "Parameters" and its state tree.
+    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The device sample rate; 0 or less before the device is prepared.
+    virtual double sampleRate() const = 0;
+
+    // The raw-input tap: the selected microphone channel before the input trim.
+    virtual void setRawInputCapture (bool on) = 0;
+    virtual int readRawInput (float* destination, int maxSamples) = 0;   // oldest first
+    virtual void discardRawInput() = 0;
+
+    virtual std::atomic<bool>& musicMuted() = 0;
+    virtual std::atomic<bool>& micMuted() = 0;
+
+    // The howl test's extra voice gain and its mode flag.
+    virtual std::atomic<bool>& howlTestActive() = 0;
+    virtual std::atomic<float>& howlTestGainDb() = 0;
+    virtual vocaldsp::FeedbackSuppressor& suppressor() = 0;
+    virtual Notches getFixedNotches() const = 0;
+    virtual void setFixedNotches (const Notches& notches) = 0;
+
+    // Live readouts of the voice chain: gate level (open above 0.5), compressor reduction (dB).
+    virtual float gateLevel() const = 0;
+    virtual float compReductionDb() const = 0;
+
+    // The voice-over-music balance.
+    virtual float balanceDb() const = 0;
+    virtual bool balanceValid() const = 0;
+    virtual void restartBalance() = 0;
+
+    // Four empty fixed notches.
+    static Notches emptyNotches()
+    {
+        Notches n {};
+        for (auto& x : n)
+            x = {};
+        return n;
+    }
+};
+
+// Defined by the application beside the processor.
+std::unique_ptr<MicSetupHost> makeMicSetupHost (CalvaneAudioProcessor& processor);
