@@ -8,6 +8,8 @@
 #include <functional>
 #include <vector>
 #include "ui/HeaderPopover.h"
+#include "presets/CommunityPage.h"
+#include "presets/PresetPicker.h"   // the real preset picker and star, no longer stand-ins
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -208,24 +210,6 @@ public:
     std::function<void()> onRecord, onStems, onOpenMainWindow, onLastTake;
     bool compactMode = false;
     void syncVisibility() {}
-};
-
-class PresetStarButton : public juce::Component
-{
-public:
-    PresetStarButton() = default;
-    std::function<void()> onClick;
-};
-
-class PresetPicker : public juce::Component
-{
-public:
-    struct Entry
-    {
-        int id = 0;
-        juce::String name, group;
-        bool favourite = false;
-    };
 };
 
 class SettingsPanel : public juce::Component
