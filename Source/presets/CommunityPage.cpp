@@ -97,6 +97,7 @@ CommunityPage::CommunityPage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, 
         editor.setScrollbarsShown (false);
         editor.setTextToShowWhenEmpty (placeholder, lookAndFeel.getPalette().textMuted);
         editor.setFont (font (12.5f, false));
+        editor.setJustification (juce::Justification::centredLeft);
         editor.onTextChange = [this] { repaint(); };
         addChildComponent (editor);
     };
@@ -713,7 +714,8 @@ void CommunityPage::pasteAndApplyShareCode()
         message << "\n" << TRANS ("Old code (ZV1): only Tune, EQ, De-Esser, Compressor and Reverb are set.");
     spec.message = message;
 
-    const auto arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
+    // The application's typeface has no arrows: the change reads "from » to".
+    const auto arrow = juce::String::fromUTF8 (" \xc2\xbb ");
     for (size_t i = 0; i < changes.size() && i < 8; ++i)
         spec.points.add (assistant::parameterName (changes[i].paramId) + ": " + shown (changes[i].paramId, changes[i].from) + arrow
                          + shown (changes[i].paramId, changes[i].to));

@@ -179,7 +179,7 @@ TEST (EditorPresetBox, SelectionFollowsTheActivePreset)
 
 TEST (EditorPresetBox, StarSaveButtonAndTallNames)
 {
-    PresetWindow w ("en", { preset ("A name long enough to wrap") });
+    PresetWindow w ("en", { preset ("WWWWWWWWWWWW WWWWWWWWWWW") });
     w.editor->applyPresetChoice (1);
     EXPECT_TRUE (w.editor->getSavePresetButtonArea().isEmpty());
     EXPECT_FALSE (w.editor->getPresetStarButton()->isOn);
@@ -204,11 +204,14 @@ TEST (EditorPresetBox, StarSaveButtonAndTallNames)
     w.editor->applyPresetChoice (1001);
     w.editor->layoutPresetBox();
     const auto row = edtest::regionNamed (*w.editor, "presetCard");
-    if (row.getWidth() - 28 - 30 < 200)   // narrow enough to wrap at this width
-    {
-        EXPECT_EQ (w.box().getHeight(), 36);
-        EXPECT_EQ (w.box().getY(), row.getY() + 46 / 2 - 13 - 5);
-    }
+    ASSERT_EQ (row.getHeight(), 46);
+    EXPECT_EQ (w.box().getText(), "WWWWWWWWWWWW WWWWWWWWWWW");
+    EXPECT_EQ (w.box().getHeight(), 36) << w.box().getBounds().toString();
+    EXPECT_EQ (w.box().getY(), row.getY() + 46 / 2 - 13 - 5);
+
+    // A short name keeps the 26 px box.
+    w.editor->applyPresetChoice (1);
+    EXPECT_EQ (w.box().getHeight(), 26);
 }
 
 TEST (EditorPresetBox, ChoicesApplyOnlyKnownIds)

@@ -249,7 +249,7 @@ TEST (CommunityPageQuickShare, CopyPasteAndTheQuestion)
         const auto& lines = q.lines;
         ASSERT_GE (lines.size(), 8);
         EXPECT_EQ (lines[0], "Tune amount: " + juce::String (juce::roundToInt (on.plain ("AUTOTUNE_AMOUNT"))) + " % "
-                                 + juce::String::fromUTF8 ("\xe2\x86\x92") + " 11 %");
+                                 + juce::String::fromUTF8 ("\xc2\xbb") + " 11 %");
         EXPECT_EQ (lines.contains ("and 1 more changes"), count == 9);
         EXPECT_TRUE (lines[lines.size() - 1].startsWith ("The sharer's levels, for reference only (not applied): "));
         EXPECT_EQ (lines.size(), count == 9 ? 10 : 9);

@@ -11,6 +11,7 @@ void renderOverlaySheets (const juce::File& outputFolder);
 void renderDialogSheets (const juce::File& outputFolder);
 void renderScoreSheets (const juce::File& outputFolder);
 void renderMainWindowSheets (const juce::File& outputFolder);
+void renderPresetSheets (const juce::File& outputFolder);
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

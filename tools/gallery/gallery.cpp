@@ -133,7 +133,8 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     for (const auto& name : wanted)
-        if (std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
+        if (name != "presets"   // the preset group alone
+            && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
         {
             std::cerr << "zorva_gallery: no sheet named \"" << name << "\"; sheets:";
             for (const auto& s : sheets)
@@ -154,6 +155,7 @@ int main (int argc, char** argv)
     if (wanted.isEmpty()) gallery::renderOverlaySheets (out);   // overlays.cpp: overlay dialogs, popovers and toasts, light and dark
     if (wanted.isEmpty()) gallery::renderScoreSheets (out);     // score.cpp: score and moment cards, the overlay theme pages, light and dark
     if (wanted.isEmpty()) gallery::renderMainWindowSheets (out);   // mainwindow.cpp: the main window at three widths, its regions named
+    if (wanted.isEmpty() || wanted.contains ("presets")) gallery::renderPresetSheets (out);   // presets.cpp: the preset picker, preset box, theme, key and singer menus, the community page
     const auto fonts = loadFonts();
     for (const auto& sheet : sheets)
     {
