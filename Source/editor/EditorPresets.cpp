@@ -50,6 +50,37 @@ void openInDialog (StudioModal& dialog, const juce::String& title, const juce::S
 }
 
 const juce::String dataFolderError() { return TRANS ("Zorva could not write to its data folder"); }
+
+// Shows a toast over the main window and remembers it for tests.
+void toast (Editor& editor, StudioToast::Type type, const juce::String& title, const juce::String& body, int ms)
+{
+    editor.lastPresetToast = { (int) type, title, body };
+    StudioToast::show (type, title, body, ms);
+}
+
+// A question in the red accent, whose Return does not confirm.
+ConfirmDialog::Spec dangerQuestion (StudioIcons::Id icon, const juce::String& title, const juce::String& message,
+                                    const juce::String& confirmText, const juce::String& cancelText)
+{
+    ConfirmDialog::Spec spec;
+    spec.kind = 1;
+    spec.icon = icon;
+    spec.title = title;
+    spec.message = message;
+    spec.confirmText = confirmText;
+    spec.confirmIcon = icon;
+    spec.cancelText = cancelText;
+    return spec;
+}
+
+// The stored singer with the id, or none.
+const voiceprofiles::Profile* singerWithId (const voiceprofiles::Store& store, const juce::String& id)
+{
+    for (const auto& s : store.singers)
+        if (s.id == id)
+            return &s;
+    return nullptr;
+}
 }
 
 //==============================================================================
@@ -124,11 +155,11 @@ void CalvaneAudioProcessorEditor::reloadUserPresets (bool force)
     for (const auto& kept : storefiles::takeUnreported())
     {
         const auto original = kept.getFileName().upToLastOccurrenceOf (".bad-", false, false);
-        lastPresetToast = { (int) StudioToast::Type::warning, TRANS ("Saved data could not be read"),
-                            TRANS ("The file %name% could not be read. It was kept as %file% and was not overwritten.")
-                                .replace ("%name%", original)
-                                .replace ("%file%", kept.getFullPathName()) };
-        StudioToast::show (StudioToast::Type::warning, lastPresetToast.title, lastPresetToast.body, 6000);
+        toast (*this, StudioToast::Type::warning, TRANS ("Saved data could not be read"),
+               TRANS ("The file %name% could not be read. It was kept as %file% and was not overwritten.")
+                   .replace ("%name%", original)
+                   .replace ("%file%", kept.getFullPathName()),
+               6000);
     }
 
     const auto catalogue = audioProcessor.presetCatalog->get();
@@ -463,29 +494,22 @@ void CalvaneAudioProcessorEditor::savePresetAs (const juce::String& name, bool r
     appDialog->close();
     if (! userpresets::store ({ cleaned, audioProcessor.capturePresetValues() }, userpresets::defaultFile()))
     {
-        lastPresetToast = { (int) StudioToast::Type::error, TRANS ("Preset not saved"), dataFolderError() };
-        StudioToast::show (StudioToast::Type::error, lastPresetToast.title, lastPresetToast.body, 5000);
+        toast (*this, StudioToast::Type::error, TRANS ("Preset not saved"), dataFolderError(), 5000);
         return;
     }
     audioProcessor.setActiveUserPreset (cleaned);
     audioProcessor.markPresetReference();
     reloadUserPresets (true);
-    lastPresetToast = { (int) StudioToast::Type::success, TRANS ("Preset saved"),
-                        TRANS ("\"%1\" is in My presets").replace ("%1", cleaned) };
-    StudioToast::show (StudioToast::Type::success, lastPresetToast.title, lastPresetToast.body, 3600);
+    toast (*this, StudioToast::Type::success, TRANS ("Preset saved"),
+           TRANS ("\"%1\" is in My presets").replace ("%1", cleaned), 3600);
 }
 
 void CalvaneAudioProcessorEditor::askToReplacePreset (const juce::String& storedName, std::function<void()> onReplace,
                                                       std::function<void()> onOtherName)
 {
-    ConfirmDialog::Spec spec;
-    spec.kind = 1;
-    spec.icon = StudioIcons::save;
-    spec.title = TRANS ("The saved \"%1\" takes the current sound").replace ("%1", storedName);
-    spec.message = TRANS ("Its old sound can't be brought back. To keep both, choose another name.");
-    spec.confirmText = TRANS ("Replace it");
-    spec.confirmIcon = StudioIcons::save;
-    spec.cancelText = TRANS ("Choose another name");
+    const auto spec = dangerQuestion (StudioIcons::save, TRANS ("The saved \"%1\" takes the current sound").replace ("%1", storedName),
+                                      TRANS ("Its old sound can't be brought back. To keep both, choose another name."),
+                                      TRANS ("Replace it"), TRANS ("Choose another name"));
 
     SafeEditor self (this);
     const auto closeThen = [self] (std::function<void()> next)
@@ -549,8 +573,7 @@ void CalvaneAudioProcessorEditor::renameActivePreset (const juce::String& newNam
                                    : userpresets::rename (target, cleaned, userpresets::defaultFile());
         if (! written)
         {
-            lastPresetToast = { (int) StudioToast::Type::error, TRANS ("Preset not renamed"), dataFolderError() };
-            StudioToast::show (StudioToast::Type::error, lastPresetToast.title, lastPresetToast.body, 5000);
+            toast (*this, StudioToast::Type::error, TRANS ("Preset not renamed"), dataFolderError(), 5000);
             reloadUserPresets (true);
             return;
         }
@@ -576,14 +599,8 @@ void CalvaneAudioProcessorEditor::confirmDeleteUserPreset (const juce::String& p
     if (target.isEmpty() || presetui::indexOfName (userPresets, target) < 0)
         return;
 
-    ConfirmDialog::Spec spec;
-    spec.kind = 1;
-    spec.icon = StudioIcons::trash;
-    spec.title = TRANS ("\"%1\" will be removed from My presets").replace ("%1", target);
-    spec.message = TRANS ("Your current sound stays as it is.");
-    spec.confirmText = TRANS ("Delete preset");
-    spec.confirmIcon = StudioIcons::trash;
-    spec.cancelText = TRANS ("Keep it");
+    const auto spec = dangerQuestion (StudioIcons::trash, TRANS ("\"%1\" will be removed from My presets").replace ("%1", target),
+                                      TRANS ("Your current sound stays as it is."), TRANS ("Delete preset"), TRANS ("Keep it"));
 
     SafeEditor self (this);
     auto confirm = [self, remembered = presetName]
@@ -598,8 +615,7 @@ void CalvaneAudioProcessorEditor::confirmDeleteUserPreset (const juce::String& p
             return;
         if (! userpresets::remove (name, userpresets::defaultFile()))
         {
-            editor.lastPresetToast = { (int) StudioToast::Type::error, TRANS ("Preset not deleted"), dataFolderError() };
-            StudioToast::show (StudioToast::Type::error, editor.lastPresetToast.title, editor.lastPresetToast.body, 5000);
+            toast (editor, StudioToast::Type::error, TRANS ("Preset not deleted"), dataFolderError(), 5000);
             editor.reloadUserPresets (true);
             return;
         }
@@ -758,13 +774,7 @@ void CalvaneAudioProcessorEditor::applySingerMenuChoice (int id, const juce::Str
 
 void CalvaneAudioProcessorEditor::showSingerRenameDialog (const juce::String& singerId)
 {
-    const auto* singer = [&]() -> const voiceprofiles::Profile*
-    {
-        for (const auto& s : audioProcessor.singers.singers)
-            if (s.id == singerId)
-                return &s;
-        return nullptr;
-    }();
+    const auto* singer = singerWithId (audioProcessor.singers, singerId);
     if (singer == nullptr)
         return;
 
@@ -781,10 +791,8 @@ void CalvaneAudioProcessorEditor::showSingerRenameDialog (const juce::String& si
         for (const auto& s : editor.audioProcessor.singers.singers)
             if (voiceprofiles::cleanName (s.name).equalsIgnoreCase (cleaned) && s.id != singerId)
             {
-                editor.lastPresetToast = { (int) StudioToast::Type::warning,
-                                           TRANS ("\"%1\" already exists").replace ("%1", s.name),
-                                           TRANS ("Each singer needs their own name") };
-                StudioToast::show (StudioToast::Type::warning, editor.lastPresetToast.title, editor.lastPresetToast.body, 4000);
+                toast (editor, StudioToast::Type::warning, TRANS ("\"%1\" already exists").replace ("%1", s.name),
+                       TRANS ("Each singer needs their own name"), 4000);
                 return;
             }
         editor.audioProcessor.renameSinger (singerId, cleaned);
@@ -797,21 +805,13 @@ void CalvaneAudioProcessorEditor::showSingerRenameDialog (const juce::String& si
 
 void CalvaneAudioProcessorEditor::confirmRemoveSinger (const juce::String& singerId)
 {
-    juce::String name;
-    for (const auto& s : audioProcessor.singers.singers)
-        if (s.id == singerId)
-            name = s.name;
-    if (name.isEmpty())
+    const auto* singer = singerWithId (audioProcessor.singers, singerId);
+    if (singer == nullptr)
         return;
-
-    ConfirmDialog::Spec spec;
-    spec.kind = 1;
-    spec.icon = StudioIcons::trash;
-    spec.title = TRANS ("%1's saved voice range will be deleted").replace ("%1", name);
-    spec.message = TRANS ("No more key suggestions for them until they are measured again.");
-    spec.confirmText = TRANS ("Remove");
-    spec.confirmIcon = StudioIcons::trash;
-    spec.cancelText = TRANS ("Keep it");
+    const auto name = singer->name;
+    const auto spec = dangerQuestion (StudioIcons::trash, TRANS ("%1's saved voice range will be deleted").replace ("%1", name),
+                                      TRANS ("No more key suggestions for them until they are measured again."), TRANS ("Remove"),
+                                      TRANS ("Keep it"));
 
     SafeEditor self (this);
     auto confirm = [self, singerId]
@@ -836,11 +836,8 @@ void CalvaneAudioProcessorEditor::applyKeySuggestion()
     if (songTransposeForSuggestion == nullptr || ! songTransposeForSuggestion (steps))
         setMusicTranspose (steps);
 
-    juce::String name;
-    for (const auto& s : audioProcessor.singers.singers)
-        if (s.id == activeId)
-            name = s.name;
-    lastPresetToast = { (int) StudioToast::Type::success, TRANS ("Beat moved to suit %1").replace ("%1", name),
-                        TRANS ("Transpose %1. Use - / + if you'd like it a little different.").replace ("%1", formatToneSteps (steps)) };
-    StudioToast::show (StudioToast::Type::success, lastPresetToast.title, lastPresetToast.body, 3500);
+    const auto* singer = singerWithId (audioProcessor.singers, activeId);
+    const auto name = singer != nullptr ? singer->name : juce::String();
+    toast (*this, StudioToast::Type::success, TRANS ("Beat moved to suit %1").replace ("%1", name),
+           TRANS ("Transpose %1. Use - / + if you'd like it a little different.").replace ("%1", formatToneSteps (steps)), 3500);
 }

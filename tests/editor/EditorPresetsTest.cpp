@@ -646,3 +646,24 @@ TEST (EditorHeaderMenus, SingerChoicesRenameRemoveAndTheSuggestion)
     w.editor->applyKeySuggestion();
     EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load()), 2);
 }
+
+TEST (EditorPresetBox, AClickOpensThePickerAndASecondClickClosesIt)
+{
+    PresetWindow w ("en");
+    windowtestkit::TestWindow window ({ 0, 0, 1100, 720 });
+    window.addAndMakeVisible (*w.editor);
+    windowtestkit::settle();
+    const auto box = w.box().getBounds().getCentre();
+
+    window.click (box);
+    windowtestkit::settle (100);
+    auto* picker = w.editor->getPresetPicker();
+    ASSERT_NE (picker, nullptr);
+    EXPECT_TRUE (picker->isVisible());
+    EXPECT_EQ (picker->getEntries().size(), 17u);
+
+    window.click (box);
+    windowtestkit::settle (100);
+    EXPECT_FALSE (w.editor->getPresetPicker() != nullptr && w.editor->getPresetPicker()->isVisible());
+    window.removeChildComponent (w.editor.get());
+}
