@@ -134,6 +134,37 @@ TEST (EditorPresetBox, ItemsListStudioFolkOnlineAndUserPresets)
     EXPECT_EQ (entries[17].favouriteKey, "user:Night Show");
 }
 
+TEST (EditorPresetBox, CatalogueOnlinePresetsAndHiddenBuiltIns)
+{
+    PresetWindow w ("en");
+    const auto doc = juce::JSON::parse (R"({"rev": 7, "presets": [
+        {"key": "Pop Ballad", "hidden": 1},
+        {"key": "online:warm-1", "name_vi": "Am", "name_en": "Warm", "desc_en": "Soft and warm", "values": {"tune": 12}},
+        {"key": "online:gone", "name_vi": "An", "name_en": "Hidden", "hidden": 1}]})");
+    ASSERT_TRUE (w.processor.presetCatalog->take (doc, false));
+    w.editor->reloadUserPresets (false);
+
+    const auto items = boxItems (w.box());
+    EXPECT_TRUE (items.contains ("2001:Warm"));
+    EXPECT_FALSE (items.joinIntoString (",").contains ("Hidden"));
+    const auto idsOf = [&] {
+        juce::StringArray ids;
+        for (const auto& e : w.editor->presetPickerEntries())
+            ids.add (juce::String (e.id));
+        return ids;
+    };
+    EXPECT_FALSE (idsOf().contains ("2"));   // a hidden built-in is left out...
+    EXPECT_TRUE (idsOf().contains ("2001"));
+    w.editor->applyPresetChoice (2);
+    EXPECT_TRUE (idsOf().contains ("2"));    // ...unless it is the one selected
+
+    // The online preset applies, is selected by its id and keeps its key for the star.
+    w.editor->applyPresetChoice (2001);
+    EXPECT_EQ (w.state ("onlinePreset"), "warm-1");
+    EXPECT_EQ (w.box().getSelectedId(), 2001);
+    EXPECT_EQ (w.editor->presetFavouriteKey (2001), "online:warm-1");
+}
+
 TEST (EditorPresetBox, SummaryOfAUserPreset)
 {
     FreshSettings settings;
@@ -257,6 +288,19 @@ TEST (EditorPresetBox, ReloadsWhenTheFileTimeChanges)
     EXPECT_EQ (w.editor->getUserPresets().size(), 2u);
     w.editor->reloadUserPresets (true);
     EXPECT_EQ (w.editor->getUserPresets().size(), 1u);
+}
+
+TEST (EditorPresetBox, AtMost999UserPresetsAreListedSoNoneTakesAnOnlineId)
+{
+    std::vector<userpresets::Preset> many;
+    for (int i = 0; i < 1001; ++i)
+        many.push_back (preset ("P" + juce::String (i)));
+    PresetWindow w ("en", many);
+    EXPECT_EQ (w.editor->getUserPresets().size(), 999u);
+    const auto items = boxItems (w.box());
+    EXPECT_TRUE (items.contains ("1999:P998"));
+    EXPECT_FALSE (items.contains ("2000:P999"));
+    EXPECT_EQ (userpresets::load (userpresets::defaultFile()).size(), 1001u);   // the file keeps them all
 }
 
 TEST (EditorPresetBox, ADamagedPresetFileIsKeptAndReported)
