@@ -65,6 +65,11 @@ void CommunityStore::applyToProcessor (CalvaneAudioProcessor& processor, const C
             param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
+juce::AudioProcessorValueTreeState& CommunityStore::parametersOf (CalvaneAudioProcessor& processor)
+{
+    return processor.parameters;
+}
+
 CommunityStore::VoiceAnalysis CommunityStore::analyseVoiceFromProcessor (const CalvaneAudioProcessor& processor)
 {
     VoiceAnalysis a;

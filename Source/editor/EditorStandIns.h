@@ -11,6 +11,8 @@
 #include "karaoke/ScoreSession.h"
 #include "routing/CalibrationOverlay.h"   // the Auto Mic Setup wizard
 #include "routing/DeviceGuardian.h"
+#include "presets/CommunityPage.h"
+#include "presets/PresetPicker.h"   // the real preset picker and star, no longer stand-ins
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -158,24 +160,6 @@ public:
     std::function<void()> onRecord, onStems, onOpenMainWindow, onLastTake;
     bool compactMode = false;
     void syncVisibility() {}
-};
-
-class PresetStarButton : public juce::Component
-{
-public:
-    PresetStarButton() = default;
-    std::function<void()> onClick;
-};
-
-class PresetPicker : public juce::Component
-{
-public:
-    struct Entry
-    {
-        int id = 0;
-        juce::String name, group;
-        bool favourite = false;
-    };
 };
 
 class SettingsPanel : public juce::Component

@@ -3,6 +3,7 @@
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
 #include "pads/QuickActions.h"
+#include "presets/PresetFavourites.h"
 #include "updates/NotificationCenter.h"
 #include "updates/UpdateManager.h"
 #include "ui/NativeWindowStyle.h"
@@ -43,8 +44,11 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     presetStarButton->setMouseCursor (juce::MouseCursor::PointingHandCursor);
     presetStarButton->onClick = [this]
     {
-        if (presetFavouriteKey (presetCombo.getSelectedId()).isNotEmpty())
+        if (const auto key = presetFavouriteKey (presetCombo.getSelectedId()); key.isNotEmpty())
+        {
+            presetfavs::toggle (key, presetfavs::defaultFile());
             reloadUserPresets (true);
+        }
     };
     addChildComponent (*presetStarButton);
 
@@ -532,6 +536,7 @@ void CalvaneAudioProcessorEditor::timerCallback()
     }
 
     syncKnobEnablement();
+    presetTimerTick();
 
     const float target = darkTheme ? 1.0f : 0.0f;
     if (themeBlend != target)

@@ -164,6 +164,40 @@ public:
     void applyKeySuggestion();
     void setMusicTranspose (int semitones);
     juce::String toneLabelFor (int key, int scale) const;
+    // -- Added with the preset box, its dialogs and the header menus (EditorPresets.cpp).
+    void showRenamePresetDialog (const juce::String& suggestedText, const juce::String& presetName);
+    void confirmDeleteUserPreset (const juce::String& presetName);
+    void askToReplacePreset (const juce::String& storedName, std::function<void()> onReplace,
+                             std::function<void()> onOtherName);
+    void savePresetAs (const juce::String& name, bool replace);
+    void renameActivePreset (const juce::String& newName, bool replace, const juce::String& oldName);
+    void presetTimerTick();                        // every timer tick: sync, and reload once a second
+    void showSingerRenameDialog (const juce::String& singerId);
+    void confirmRemoveSinger (const juce::String& singerId);
+    void applySingerMenuChoice (int id, const juce::String& singerId);
+    void applyThemeMenuChoice (int result, const juce::Array<theme::ThemeId>& list);
+    void applyToneMenuChoice (int id);
+    juce::PopupMenu buildToneMenu() const;
+    // Opens "Presets & sharing" on a tab (in the app dialog until the Settings dialog hosts it).
+    void openCommunityPage (CommunityPage::Tab tab);
+    PresetPicker* getPresetPicker() const noexcept { return presetPicker.get(); }
+    PresetStarButton* getPresetStarButton() const noexcept { return presetStarButton.get(); }
+    juce::Rectangle<int> getSavePresetButtonArea() const noexcept { return savePresetButtonArea; }
+    const std::vector<userpresets::Preset>& getUserPresets() const noexcept { return userPresets; }
+    // Set by the karaoke window while it plays a library song without an advertisement:
+    // takes the advised transpose for that song and returns true. Unset or false: the
+    // suggestion moves the music transpose.
+    std::function<bool (int semitones)> songTransposeForSuggestion;
+    // The last toast the preset actions showed (type, title, body), for tests.
+    struct PresetToast
+    {
+        int type = 0;
+        juce::String title, body;
+    };
+    PresetToast lastPresetToast;
+    int presetReloadTick = 0;
+    juce::int64 restyleCount = 0;                  // restyles asked for by the theme menu
+    // -- End of the preset additions.
 
     // Operations owned by the takes subsystem (EditorTakes.cpp)
     void toggleSessionRecording();

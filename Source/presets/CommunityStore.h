@@ -11,6 +11,7 @@
 #include "presets/StudioPresets.h"
 
 class CalvaneAudioProcessor;
+namespace juce { class AudioProcessorValueTreeState; }
 
 class CommunityStore
 {
@@ -83,6 +84,8 @@ public:
                                                  const juce::String& genre, const juce::String& voiceType);
     static void applyToProcessor (CalvaneAudioProcessor& processor, const CommunityPreset& preset);
     static VoiceAnalysis analyseVoiceFromProcessor (const CalvaneAudioProcessor& processor);
+    // The processor's parameter tree, for the share codes of the community page.
+    static juce::AudioProcessorValueTreeState& parametersOf (CalvaneAudioProcessor& processor);
 
     // The voice type rule of analyseVoiceFromProcessor on plain values.
     static juce::String suggestVoiceType (float pitchHz, bool calibrated, float dynamicRangeDb,

@@ -162,3 +162,12 @@ ValueList chainValues (const StudioPreset& p)
     return list;
 }
 }
+
+const std::array<const char*, 6> kFolkPresetNamesVi { {
+    "D\xc3\xa2n ca tr\xe1\xbb\xaf t\xc3\xacnh",
+    "Quan h\xe1\xbb\x8d & Ch\xc3\xa8o",
+    "Ca Hu\xe1\xba\xbf",
+    "V\xc3\xad gi\xe1\xba\xb7m & H\xc3\xb2 Qu\xe1\xba\xa3ng",
+    "C\xe1\xba\xa3i l\xc6\xb0\xc6\xa1ng & V\xe1\xbb\x8dng c\xe1\xbb\x95",
+    "D\xc3\xa2n ca Nam B\xe1\xbb\x99 (L\xc3\xbd, H\xc3\xb2)",
+} };

@@ -49,3 +49,8 @@ ValueList eqCurve (const std::array<float, 4>& gainsDb);
 // Everything a studio preset sets, in the order it is applied.
 ValueList chainValues (const StudioPreset& preset);
 }
+
+// The Vietnamese names of the six folk presets (indices 11..16), shown as they stand in
+// every interface language.
+extern const std::array<const char*, 6> kFolkPresetNamesVi;
+inline constexpr int firstFolkPreset = 11;

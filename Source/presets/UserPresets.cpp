@@ -103,6 +103,24 @@ bool rename (const juce::String& oldName, const juce::String& newName, const juc
     return save (list, file);
 }
 
+bool renameReplacing (const juce::String& oldName, const juce::String& newName, const juce::File& file)
+{
+    const auto name = cleanName (newName);
+    auto list = load (file);
+    int found = indexOf (list, oldName);
+    if (found < 0 || name.isEmpty())
+        return false;
+    const int other = indexOf (list, name);
+    if (other >= 0 && other != found)
+    {
+        list.erase (list.begin() + other);
+        if (other < found)
+            --found;
+    }
+    list[(size_t) found].name = name;
+    return save (list, file);
+}
+
 bool remove (const juce::String& name, const juce::File& file)
 {
     auto list = load (file);

@@ -27,4 +27,7 @@ bool save (const std::vector<Preset>& presets, const juce::File& file);
 bool store (const Preset& preset, const juce::File& file);
 bool rename (const juce::String& oldName, const juce::String& newName, const juce::File& file);
 bool remove (const juce::String& name, const juce::File& file);
+// Renames oldName, dropping another preset that already has the new name, in one
+// write: either both happen or neither.
+bool renameReplacing (const juce::String& oldName, const juce::String& newName, const juce::File& file);
 }
