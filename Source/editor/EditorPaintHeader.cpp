@@ -32,9 +32,8 @@ bool shownWithParent (const juce::Component* c)
 }
 }
 
-// The notification centre's unread count. The centre's item store is being built in
-// Source/updates; until it is wired here, this is the count the timer keeps in
-// unreadNotificationCount (-1 while unknown).
+// The notification centre's unread count, as the timer last counted the visible items
+// that are new or only seen (-1 before the first count).
 int CalvaneAudioProcessorEditor::currentUnreadCount() const
 {
     return unreadNotificationCount;

@@ -438,6 +438,7 @@ void CalvaneAudioProcessorEditor::setPaintStateForTests (int hoveredItem, int un
 {
     hoveredHeaderItem = hoveredItem;
     unreadNotificationCount = unreadCount;
+    unreadCountFromTests = true;
     voiceFxPage = voicePage;
 }
 
@@ -558,7 +559,21 @@ void CalvaneAudioProcessorEditor::timerCallback()
         const bool available = audioProcessor.updateManager != nullptr && audioProcessor.updateManager->updateAvailable.load();
         const bool required = available && audioProcessor.updateManager->updateRequired.load();
         if (auto* centre = audioProcessor.getNotificationCenter())
+        {
             centre->liveTabShown = hasLiveTab();
+            if (! unreadCountFromTests)
+            {
+                int unread = 0;
+                for (const auto& item : centre->visibleItems (NotificationCenter::Filter::all, false))
+                    if (item.state < 2)   // new or only seen
+                        ++unread;
+                if (unread != unreadNotificationCount)
+                {
+                    unreadNotificationCount = unread;
+                    repaint (headerArea);
+                }
+            }
+        }
         if (available != updateAvailable || required != updateRequired)
         {
             resized();

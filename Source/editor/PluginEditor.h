@@ -263,6 +263,7 @@ public:
     const std::array<bool, 4>& getFooterLabelFlags() const noexcept { return footerLabelFlags; }
     // Painting states the behaviour work sets through the mouse and the timer.
     void setPaintStateForTests (int hoveredItem, int unreadCount, int voicePage);
+    int unreadCountForTests() const { return currentUnreadCount(); }
     void setMusicThroughChainForTests (bool through) { musicThroughOverrideSet = true; musicThroughOverride = through; }
     std::function<void (editorpaint::HealthInputs&)> healthOverrideForTests;
     void setAiKeyPulsePhaseForTests (float phase) { aiKeyPulsePhase = phase; }
@@ -437,6 +438,7 @@ private:
     bool updateAvailable = false;
     bool updateRequired = false;
     int unreadNotificationCount = -1;
+    bool unreadCountFromTests = false;   // a test or the gallery set the count; the timer leaves it
     juce::String updateStateKey;
     int notificationTick = 0;
     int hoveredVoiceFxLabel = -1;

@@ -3,6 +3,7 @@
 #include "EditorFixture.h"
 #include "editor/EditorStandIns.h"
 #include "presets/CommunityStore.h"
+#include "updates/NotificationCenter.h"
 #include "updates/UpdateManager.h"
 #include <algorithm>
 
@@ -117,4 +118,31 @@ TEST (EditorServices, TheTimerTakesTheUpdateDialogRequestOnceAndFollowsTheUpdate
     EXPECT_FALSE (updates.dialogRequested.load());
     // The timer noticed the new update and laid the header out again.
     EXPECT_GT (edtest::regionNamed (*editor, "version").getWidth(), plainChip.getWidth());
+}
+
+TEST (EditorServices, TheBellCountsTheVisibleItemsNotYetRead)
+{
+    FreshSettings settings;
+    edtest::ScopedDataHome data;
+    CalvaneAudioProcessor processor;
+    auto editor = makeEditor (processor);
+    auto* centre = processor.getNotificationCenter();
+    ASSERT_NE (centre, nullptr);
+    const auto tick = [&] { for (int i = 0; i < 8; ++i) editor->timerCallback(); };
+
+    tick();
+    EXPECT_EQ (editor->unreadCountForTests(), 0);
+    for (const auto* id : { "local:test:1", "local:test:2", "local:test:3" })
+    {
+        NotificationCenter::Item item;
+        item.id = id;
+        item.title = "Hello";
+        centre->upsertLocal (item);
+    }
+    centre->markRead ("local:test:2");
+    tick();
+    EXPECT_EQ (editor->unreadCountForTests(), 2);
+    centre->markAllRead (NotificationCenter::Filter::all);
+    tick();
+    EXPECT_EQ (editor->unreadCountForTests(), 0);
 }
