@@ -108,7 +108,7 @@ struct Variant
 {
     const char* name;
     const char* how;
-    int cents = 0;                                           // sox pitch shift
+    int cents = 0;                                           // sox pitch shift (semitones for the control)
     std::vector<Written> (*rewrite) (const std::vector<Written>&) = nullptr;
 };
 
@@ -167,6 +167,8 @@ const Variant variants[] = {
     { "onsets 1/4 beat late", "rest before every note", 0, allLate },
     { "1 in 5 onsets 1/4 beat late", "rest before every 5th note", 0, fifthLate },
     { "octave down", "rewritten notes", 0, octaveDown },
+    { "control: plain tone", "synthesised, hard steps", 0, nullptr },
+    { "control: plain tone, 8va down", "synthesised, hard steps", -12, nullptr },
 };
 
 // Runs a program without a shell; returns its output, or sets failed.
@@ -223,6 +225,33 @@ std::vector<float> beatTrack (double seconds, double beat, int key)
         for (int note : chord)
             v += 0.03 * std::sin (twoPi * 440.0 * std::pow (2.0, (note - 69) / 12.0) * t);
         out[k] = (float) v;
+    }
+    return out;
+}
+
+// A control without festival: a plain harmonic tone on the written notes, stepping at
+// once from note to note, so what the rendering adds (glides, consonants) can be told
+// from what the pitch detection and the scorer do.
+std::vector<float> plainTone (const std::vector<Written>& parts, double beat, int shift)
+{
+    constexpr double twoPi = 6.283185307179586;
+    std::vector<float> out;
+    double phase = 0.0;
+    for (const auto& p : parts)
+    {
+        const auto count = (size_t) (p.beats * beat * rate);
+        const double hz = 440.0 * std::pow (2.0, (p.pitch + shift - 69) / 12.0);
+        for (size_t k = 0; k < count; ++k)
+        {
+            double v = 0.0;
+            if (p.pitch > 0)
+            {
+                phase += twoPi * hz / rate;
+                for (int h = 1; h <= 8; ++h)
+                    v += std::sin (h * phase) / h;
+            }
+            out.push_back ((float) (0.2 * v));
+        }
     }
     return out;
 }
@@ -403,6 +432,8 @@ bench::Result scoringAccuracy (double)
         int index = 0;
         for (const auto& v : variants)
         {
+            if (v.rewrite == nullptr)
+                continue;
             Rendered r;
             const auto base = juce::File::createLegalFileName (juce::String (fileName).upToLastOccurrenceOf (".", false, false))
                             + "-" + juce::String (index++);
@@ -428,7 +459,7 @@ bench::Result scoringAccuracy (double)
                 break;
             }
             juce::StringArray sox { "sox", r.raw.getFullPathName(), r.wav.getFullPathName() };
-            if (variants[index].cents != 0)
+            if (variants[index].cents != 0 && variants[index].rewrite != nullptr)
                 sox.addArray ({ "pitch", juce::String (variants[index].cents) });
             sox.addArray ({ "rate", "-v", "48000" });
             const auto soxLog = run (sox, failed);
@@ -460,7 +491,9 @@ bench::Result scoringAccuracy (double)
         index = 0;
         for (const auto& v : variants)
         {
-            auto voice = index == 0 ? inTune : readMono (rendered[(size_t) index].wav, fileRate);
+            auto voice = v.rewrite == nullptr ? plainTone (song.parts, beat, v.cents)
+                       : index == 0           ? inTune
+                                              : readMono (rendered[(size_t) index].wav, fileRate);
             const double seconds = countInSeconds + (double) voice.size() / rate + tailSeconds;
             const auto music = beatTrack (seconds, beat, song.key);
             const auto t0 = std::chrono::steady_clock::now();
