@@ -168,7 +168,7 @@ const Variant variants[] = {
     { "1 in 5 onsets 1/4 beat late", "rest before every 5th note", 0, fifthLate },
     { "octave down", "rewritten notes", 0, octaveDown },
     { "control: plain tone", "synthesised, hard steps", 0, nullptr },
-    { "control: plain tone, 8va down", "synthesised, hard steps", -12, nullptr },
+    { "control: tone, octave down", "synthesised, hard steps", -12, nullptr },
 };
 
 // Runs a program without a shell; returns its output, or sets failed.
