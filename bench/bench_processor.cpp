@@ -6,6 +6,7 @@
 // The second case adds speaker mode, which runs the feedback suppressor on the voice;
 // the third leaves the music untransposed, to show what the rest of the path costs.
 #include "Bench.h"
+#include "BenchHome.h"
 #include "BenchSignals.h"
 
 #include "app/PluginProcessor.h"
@@ -23,43 +24,6 @@ constexpr double seconds = 60.0;
 constexpr int blockSize = 256;
 constexpr double musicRate = 44100.0;
 constexpr int musicPacket = 441;
-
-// The processor keeps settings and data under the user's folders: point them at a
-// scratch folder for the run and remove it afterwards.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        folder = juce::File::createTempFile ("zorva-bench-home");
-        folder.createDirectory();
-        for (auto [name, sub] : { std::pair { "HOME", "" }, { "XDG_CONFIG_HOME", ".config" },
-                                  { "XDG_DATA_HOME", ".local/share" }, { "XDG_CACHE_HOME", ".cache" },
-                                  { "XDG_DOCUMENTS_DIR", "Documents" }, { "XDG_RUNTIME_DIR", "runtime" } })
-        {
-            const char* old = std::getenv (name);
-            saved.push_back ({ name, old != nullptr ? juce::String (old) : juce::String(), old != nullptr });
-            auto dir = *sub != 0 ? folder.getChildFile (sub) : folder;
-            dir.createDirectory();
-            ::setenv (name, dir.getFullPathName().toRawUTF8(), 1);
-        }
-    }
-
-    ~ScratchHome()
-    {
-        for (const auto& s : saved)
-        {
-            if (s.existed)
-                ::setenv (s.name, s.value.toRawUTF8(), 1);
-            else
-                ::unsetenv (s.name);
-        }
-        folder.deleteRecursively();
-    }
-
-    struct Saved { const char* name; juce::String value; bool existed; };
-    juce::File folder;
-    std::vector<Saved> saved;
-};
 
 // A backing track: a chord progression panned across the stereo field, a bass and
 // noise bursts for drums, at the music source's own rate.
@@ -97,7 +61,7 @@ void backingTrack (std::vector<float>& left, std::vector<float>& right)
 bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
-    const ScratchHome home;
+    const bench::ScratchHome home;
     auto processor = std::make_unique<CalvaneAudioProcessor>();
     auto& p = *processor;
 

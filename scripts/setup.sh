@@ -20,6 +20,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.0-dev apache2-utils
   libmp3lame0 libmp3lame-dev libxtst-dev
   ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11
+  festival festvox-kallpc16k sox
 )
 
 missing=()
