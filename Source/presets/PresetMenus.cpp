@@ -18,13 +18,6 @@ juce::String keyName (int key)
     static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     return names[((key % 12) + 12) % 12];
 }
-
-juce::String keyAndScaleName (int key, int scale)
-{
-    static const char* const scaleNames[] = { "Major", "Minor", "Chromatic", "Major Pentatonic",
-                                              "Minor Pentatonic", "Custom", "Harmonic Minor" };
-    return keyName (key) + " " + (scale >= 0 && scale <= 6 ? scaleNames[scale] : "Custom");
-}
 }
 
 namespace presetui

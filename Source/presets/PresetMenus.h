@@ -6,6 +6,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
 
+#include "dsp/Scales.h"
 #include "presets/UserPresets.h"
 #include "presets/VoiceProfiles.h"
 #include "ui/StudioModal.h"
@@ -19,8 +20,6 @@ namespace vocaldsp::scales
 {
 // "C#", "D" ... for any integer key (taken modulo 12); never translated.
 juce::String keyName (int key);
-// The key name, a space and the scale name ("Custom" outside 0..6): "D Minor".
-juce::String keyAndScaleName (int key, int scale);
 }
 
 namespace presetui

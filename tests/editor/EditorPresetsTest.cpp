@@ -21,19 +21,7 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-// A private data folder (XDG_DATA_HOME) for the store files.
-struct ScopedDataHome
-{
-    ScopedDataHome()
-    {
-        const char* old = std::getenv ("XDG_DATA_HOME");
-        saved = old != nullptr ? juce::String (old) : juce::String();
-        ::setenv ("XDG_DATA_HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScopedDataHome() { ::setenv ("XDG_DATA_HOME", saved.toRawUTF8(), 1); }
-    zorvatest::ScratchFolder scratch;
-    juce::String saved;
-};
+using edtest::ScopedDataHome;
 
 userpresets::Preset preset (const juce::String& name, std::initializer_list<std::pair<const char*, float>> values = {})
 {
