@@ -32,7 +32,8 @@ bench: build
 
 gallery: build
 	@cmake --build $(BUILD) -j $(JOBS) --target zorva_gallery
-	@mkdir -p build/gallery && $(BUILD)/tools/gallery/zorva_gallery build/gallery
+	@# The sheets are painted in windows: without a display, a virtual one is used.
+	@mkdir -p build/gallery && $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24") $(BUILD)/tools/gallery/zorva_gallery build/gallery
 	@echo "Gallery pictures are in build/gallery/"
 
 # The share-code fuzz target (clang, libFuzzer, ASan, UBSan) in build/fuzz; it writes

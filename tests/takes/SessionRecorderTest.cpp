@@ -227,6 +227,9 @@ TEST_F (Recorder, SecondTakeInTheSameSecondGetsSuffixAndAStartFinishesTheRunning
             return;
         // The clock passed a second between the two starts: the names differ anyway.
         EXPECT_FALSE (second.getFileName().startsWith (first.getFileName()));
+        // The next attempt starts in an empty folder, or a take of this one named in the
+        // new second would give the next first take a suffix already.
+        ASSERT_TRUE (folder.deleteRecursively());
     }
     FAIL() << "never two takes in one second";
 }

@@ -226,7 +226,13 @@ Shots stateShots (int width)
         }
         setLiveFactory (false);
     };
-    juce::AudioDeviceManager manager;
+    // The guard only needs a manager to hold on to: one without device types, so that
+    // nothing probes the sound system (JUCE's JACK type prints when no server runs).
+    struct NoDevicesManager : juce::AudioDeviceManager
+    {
+        void createAudioDeviceTypes (juce::OwnedArray<juce::AudioIODeviceType>&) override {}
+    };
+    NoDevicesManager manager;
     auto guardWith = [&manager] (CalvaneAudioProcessor& processor, std::function<void (DeviceGuardian&)> set)
     {
         auto guard = std::make_unique<DeviceGuardian> (manager, processor);
