@@ -119,7 +119,8 @@ juce::String inputText (int channelMode, int detectedInput)
 std::array<juce::String, 4> statusSegmentTexts (const juce::String& typeName, const juce::String& inputName,
                                                 double sampleRate, int bufferSize, int channelMode, int detectedInput)
 {
-    return { typeName + ": " + inputName, sampleRateText (sampleRate), bufferText (bufferSize, sampleRate),
+    // Before a device is open there is no type to name: the input alone, with no stray colon.
+    return { typeName.isEmpty() ? inputName : typeName + ": " + inputName, sampleRateText (sampleRate), bufferText (bufferSize, sampleRate),
              inputText (channelMode, detectedInput) };
 }
 

@@ -97,6 +97,7 @@ TEST (PaintRules, StatusSegmentTexts)
     const auto texts = statusSegmentTexts ("ALSA", "USB Mic", 48000.0, 256, 0, 4);
     EXPECT_EQ (texts[0], "ALSA: USB Mic");
     EXPECT_EQ (texts[3], "Auto: In 1+2");
+    EXPECT_EQ (statusSegmentTexts ({}, "Default mic", 48000.0, 128, 0, 0)[0], "Default mic");
 }
 
 TEST (PaintRules, HealthDotTakesTheFirstRuleThatApplies)
