@@ -569,6 +569,7 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
     {
         double at20 = -1.0, at120 = -1.0, stream20 = 0.0, stream120 = 0.0;
         int ringUnderruns = 0, serverUnderruns = 0, writerStalls = 0;
+        int underrunsWhileMeasured = 0;   // the server ran dry after the start had settled
     };
 
     const auto measure = [this] (Pass& pass)
@@ -594,6 +595,7 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
         BurstWriter writer (*ring);
         const double start = nowMs();
         juce::Thread::sleep (1000);
+        const int settledUnderruns = sink->getServerUnderruns();
         pass.stream20 = meanStreamLatencyMs (*sink, 2000);
         const double moved = nowMs();
         ring->setTargetLatencyMs (120.0);
@@ -601,6 +603,7 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
         pass.stream120 = meanStreamLatencyMs (*sink, 2000);
         const double end = nowMs();
         pass.serverUnderruns = sink->getServerUnderruns();
+        pass.underrunsWhileMeasured = pass.serverUnderruns - settledUnderruns;
         record.reset();
         sink.reset();
         pass.writerStalls = writer.stalls.load();
@@ -619,14 +622,15 @@ TEST_F (MixOutOnServer, ANullSinkChosenAsMixOutCarriesTheStreamBusAtTheTargetLat
     {
         pass = Pass();
         measure (pass);
-        if (HasFatalFailure() || (pass.writerStalls <= 5 && pass.serverUnderruns <= 1))
+        if (HasFatalFailure() || (pass.writerStalls <= 5 && pass.underrunsWhileMeasured == 0))
             break;
     }
     if (HasFatalFailure())
         return;
-    if (pass.writerStalls > 5 || pass.serverUnderruns > 1)
+    if (pass.writerStalls > 5 || pass.underrunsWhileMeasured > 0)
         GTEST_SKIP() << "the machine was too busy to time the stream in each of three passes; in the last the test's writer "
-                     << "stalled " << pass.writerStalls << " times and the server ran dry " << pass.serverUnderruns << " times";
+                     << "stalled " << pass.writerStalls << " times and the server ran dry " << pass.underrunsWhileMeasured
+                     << " times while it was measured";
 
     ASSERT_GT (pass.at20, 0.0) << "no burst heard at the 20 ms target";
     ASSERT_GT (pass.at120, 0.0) << "no burst heard at the 120 ms target";
