@@ -58,8 +58,20 @@ juce::String tipAt (CalvaneAudioProcessorEditor& editor, const juce::String& reg
     const auto tip = editor.getTooltip();
     if (tip.isNotEmpty())
     {
+        // Tips show only while the program has the focus; a window of another program on
+        // the shared test display may take it. Then the window is brought back to the
+        // front and the pointer moved off and on again, as a user would.
+        auto nextNudge = juce::Time::getMillisecondCounter() + 2000;
         if (! waitFor ([&]
             {
+                if (juce::Time::getMillisecondCounter() > nextNudge)
+                {
+                    nextNudge = juce::Time::getMillisecondCounter() + 2000;
+                    editor.toFront (true);
+                    movePointerTo (target + juce::Point<int> (1, 0));
+                    zorvatest::pumpMessages (50);
+                    movePointerTo (target);
+                }
                 auto* window = shownTooltipWindow();
                 auto* look = window != nullptr ? dynamic_cast<juce::TooltipWindow::LookAndFeelMethods*> (&window->getLookAndFeel()) : nullptr;
                 if (look == nullptr)
