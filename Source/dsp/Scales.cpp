@@ -52,11 +52,15 @@ std::uint16_t maskFor (int key, int scale, std::uint16_t customMask)
 
 namespace vocaldsp::scales
 {
-std::string keyAndScaleName (int key, int scale)
+const char* keyName (int key)
 {
     static const char* const notes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    return notes[((key % 12) + 12) % 12];
+}
+
+std::string keyAndScaleName (int key, int scale)
+{
     static const char* const names[] = { "Major", "Minor", "Chromatic", "Major Pentatonic", "Minor Pentatonic", "Custom", "Harmonic Minor" };
-    const int note = ((key % 12) + 12) % 12;
-    return std::string (notes[note]) + " " + (scale >= 0 && scale <= 6 ? names[scale] : "Custom");
+    return std::string (keyName (key)) + " " + (scale >= 0 && scale <= 6 ? names[scale] : "Custom");
 }
 }

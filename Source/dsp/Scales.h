@@ -23,6 +23,9 @@ constexpr std::uint16_t allNotes = 0x0FFF;
 // uses the custom mask, or every note when it holds none; unknown scales give every note.
 std::uint16_t maskFor (int key, int scale, std::uint16_t customMask);
 
+// "C", "C#" ... "B" for any integer key (taken modulo 12; -1 is B). Never translated.
+const char* keyName (int key);
+
 // "C Major", "A# Minor", "B Harmonic Minor": the key's note taken modulo 12 (-1 is B)
 // and the scale's name ("Custom" for any unknown scale). Never translated.
 std::string keyAndScaleName (int key, int scale);

@@ -1,4 +1,5 @@
 #include "editor/EditorPaintRules.h"
+#include "dsp/Scales.h"
 #include "presets/MusicEqProfiles.h"
 #include <cmath>
 
@@ -180,7 +181,6 @@ LimiterFace limiterStep (float previousHold, float reductionDb)
 
 juce::String keyAndScaleName (int key, int scale)
 {
-    static const char* const notes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     juce::String scaleName;
     switch (scale)
     {
@@ -193,7 +193,7 @@ juce::String keyAndScaleName (int key, int scale)
         case 6: scaleName = TRANS ("Harmonic Minor"); break;
         default: break;
     }
-    const juce::String note (notes[((key % 12) + 12) % 12]);
+    const juce::String note (vocaldsp::scales::keyName (key));
     return scaleName.isEmpty() ? note : note + " " + scaleName;
 }
 

@@ -111,7 +111,7 @@ void CalvaneAudioProcessorEditor::setMusicTranspose (int semitones)
 
 juce::String CalvaneAudioProcessorEditor::toneLabelFor (int key, int scale) const
 {
-    const auto name = vocaldsp::scales::keyName (key);
+    const juce::String name (vocaldsp::scales::keyName (key));
     switch (scale)
     {
         case 2: return "Chromatic";

@@ -11,15 +11,6 @@ juce::String formatToneSteps (int semitones)
     return juce::String (semitones > 0 ? "+" : "-") + juce::String (magnitude / 2) + (magnitude % 2 != 0 ? ".5" : "");
 }
 
-namespace vocaldsp::scales
-{
-juce::String keyName (int key)
-{
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return names[((key % 12) + 12) % 12];
-}
-}
-
 namespace presetui
 {
 juce::String studioPresetName (int index)

@@ -16,11 +16,6 @@
 // number of semitones (+0.5, +1, -2.5).
 juce::String formatToneSteps (int semitones);
 
-namespace vocaldsp::scales
-{
-// "C#", "D" ... for any integer key (taken modulo 12); never translated.
-juce::String keyName (int key);
-}
 
 namespace presetui
 {
