@@ -115,6 +115,7 @@ TEST (EditorSizing, DraggingTheCornerChangesOnlyTheWidthBetween760And1440)
     editor->setVisible (true);
     zorvatest::pumpMessages (50);
     const int height = editor->getHeight();
+    const int initialWidth = editor->getWidth();
 
     // The real pointer waits below the window, so the X server sends it no motion of its own.
     const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (true);
@@ -140,13 +141,29 @@ TEST (EditorSizing, DraggingTheCornerChangesOnlyTheWidthBetween760And1440)
         send (start + juce::Point<float> ((float) dx, (float) dy), 0);
     };
 
-    drag (300, 150);
+    // Other test programs share the display and may move the real pointer across the window
+    // mid-drag, which ends the drag early. A drag that did not land is tried again from the
+    // same width; one that keeps missing is a real fault.
+    auto dragFrom = [&] (int startWidth, int dx, int dy, int expectedWidth)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            editor->setSize (startWidth, height);
+            juce::Desktop::setMousePosition ({ screen.getX() + 2, screen.getBottom() - 2 });
+            zorvatest::pumpMessages (20);
+            drag (dx, dy);
+            if (editor->getWidth() == expectedWidth && editor->getHeight() == height)
+                break;
+        }
+    };
+
+    dragFrom (initialWidth, 300, 150, 1220);
     EXPECT_EQ (editor->getWidth(), 1220);
     EXPECT_EQ (editor->getHeight(), height);
-    drag (600, -100);
+    dragFrom (1220, 600, -100, 1440);
     EXPECT_EQ (editor->getWidth(), 1440);
     EXPECT_EQ (editor->getHeight(), height);
-    drag (-1000, 40);
+    dragFrom (1440, -1000, 40, 760);
     EXPECT_EQ (editor->getWidth(), 760);
     EXPECT_EQ (editor->getHeight(), height);
 }
