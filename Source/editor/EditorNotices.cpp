@@ -262,11 +262,7 @@ void CalvaneAudioProcessorEditor::syncKnobEnablement()
     {
         visible = false;
         if (inlineEditKnob >= 0)
-        {
-            inlineEditKnob = -1;
-            inlineKnobEditor.setVisible (false);
-            repaint (knobSectionArea);
-        }
+            cancelInlineKnobEdit();
     }
 
     const bool micOn = ! audioProcessor.micMuted.load();

@@ -354,3 +354,18 @@ bool voiceTileLit (int page, int tile, int mode, int eqPreset) noexcept
     return mode == tile;
 }
 }
+
+namespace editorpaint
+{
+juce::String inlineKnobText (double value)
+{
+    return juce::String (roundHalfAway (value));
+}
+
+double typedKnobValue (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    const double v = juce::CharacterFunctions::readDoubleValue (p);
+    return std::isfinite (v) ? v : 0.0;
+}
+}

@@ -225,3 +225,13 @@ namespace editorpaint
 // (both rounded raw parameter values). Page 0 also lights the EQ-only tiles 1 to 3.
 bool voiceTileLit (int page, int tile, int mode, int eqPreset) noexcept;
 }
+
+namespace editorpaint
+{
+// The text an inline knob field opens with: the value rounded to a whole number, halves
+// away from zero ("38" for 37.6, "-3" for -2.5).
+juce::String inlineKnobText (double value);
+// The number a typed knob value starts with (sign, digits, point, exponent; the rest is
+// ignored); a text that does not start with a number, such as "-" or ".", reads as 0.
+double typedKnobValue (const juce::String& text);
+}

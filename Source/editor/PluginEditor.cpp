@@ -99,17 +99,9 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     inlineKnobEditor.setFont (juce::Font (11.5f, juce::Font::bold));
     inlineKnobEditor.setInputRestrictions (5, "0123456789.-");
     inlineKnobEditor.setSelectAllWhenFocused (true);
-    auto cancelInlineEdit = [this]
-    {
-        inlineEditKnob = -1;
-        inlineKnobEditor.setVisible (false);
-        repaint (knobSectionArea);
-    };
-    // Committing a typed value belongs to inline knob editing; until it exists both
-    // ways out leave the value alone.
-    inlineKnobEditor.onReturnKey = cancelInlineEdit;
-    inlineKnobEditor.onEscapeKey = cancelInlineEdit;
-    inlineKnobEditor.onFocusLost = cancelInlineEdit;
+    inlineKnobEditor.onReturnKey = [this] { commitInlineKnobEdit(); };
+    inlineKnobEditor.onEscapeKey = [this] { cancelInlineKnobEdit(); };
+    inlineKnobEditor.onFocusLost = [this] { commitInlineKnobEdit(); };
     addChildComponent (inlineKnobEditor);
 
     gainSlider.setSliderStyle (juce::Slider::LinearVertical);

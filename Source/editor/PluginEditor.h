@@ -246,6 +246,13 @@ public:
     void makeLivePageForTests();
     juce::Point<int> liveSizesForTests (bool beforeLive) const { return beforeLive ? sizeBeforeLive : liveWindowSize; }
     //==============================================================================
+    // Inline knob editing (EditorInlineEdit.cpp): a typed value under one of the nine knobs.
+    void beginInlineKnobEdit (int knobIndex);
+    void commitInlineKnobEdit();
+    void cancelInlineKnobEdit();
+    juce::TextEditor& inlineKnobFieldForTests() { return inlineKnobEditor; }
+    int inlineEditKnobForTests() const { return inlineEditKnob; }
+    //==============================================================================
     // Painting (EditorPaint*.cpp): what painting reads and writes, for tools and tests.
     bool isVoiceTileActive (int tile) const;
     // The balance fix for the current measurement and volumes (ghosts and preview ticks).

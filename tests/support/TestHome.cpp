@@ -44,8 +44,11 @@ ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }
 
 void pumpMessages (int milliseconds)
 {
+    // At least one pass, even when the process was held off the processor for longer than
+    // the whole span: what was posted before the call is then still delivered.
     auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
+    do
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    while (juce::Time::getMillisecondCounter() < end);
 }
 }
