@@ -587,12 +587,6 @@ void CalvaneAudioProcessorEditor::timerCallback()
 }
 
 //==============================================================================
-// Pointer handling arrives with the clicks and hover work; a press in the header
-// already moves the frameless window.
-void CalvaneAudioProcessorEditor::mouseMove (const juce::MouseEvent&) {}
-void CalvaneAudioProcessorEditor::mouseExit (const juce::MouseEvent&) {}
-void CalvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) {}
-
 void CalvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (StudioToast::handleMouseDown (e.getPosition(), nullptr))
@@ -606,26 +600,8 @@ void CalvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         return;
     }
     windowDragActive = false;
-    auto* window = findParentComponentOfClass<juce::DocumentWindow>();
-    if (window != nullptr && headerArea.contains (e.getPosition()) && ! window->isFullScreen() && ! window->isKioskMode())
-    {
-        windowDragActive = true;
-        windowDragStartPos = window->getPosition();
-        windowDragStartScreen = e.getScreenPosition();
-    }
-}
-
-void CalvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! windowDragActive)
-        return;
-    if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-        window->setTopLeftPosition (windowDragStartPos + (e.getScreenPosition() - windowDragStartScreen));
-}
-
-void CalvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent&)
-{
-    windowDragActive = false;
+    if (headerArea.contains (e.getPosition()) && ! e.mods.isPopupMenu())
+        beginWindowDrag (e.getScreenPosition());
 }
 
 bool CalvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

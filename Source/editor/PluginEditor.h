@@ -246,6 +246,20 @@ public:
     void makeLivePageForTests();
     juce::Point<int> liveSizesForTests (bool beforeLive) const { return beforeLive ? sizeBeforeLive : liveWindowSize; }
     //==============================================================================
+    // Hover, wheel and window drag (EditorPointer.cpp).
+    void beginWindowDrag (juce::Point<int> screenPoint);
+    // Repaints one area clipped to the window (nothing when the clip is empty); every hover
+    // and timer repaint goes through here, so tests can see what was repainted.
+    void repaintRegion (juce::Rectangle<int> area);
+    std::function<void (juce::Rectangle<int>)> onRepaintRegionForTests;
+    struct HoverState
+    {
+        int headerItem, voiceFxLabel, voiceTile, knob, eqChip, footerButton, statusSegment;
+        bool micSetup, drawerHandle;
+    };
+    HoverState hoverStateForTests() const;
+    bool isWindowDragActiveForTests() const { return windowDragActive; }
+    //==============================================================================
     // Inline knob editing (EditorInlineEdit.cpp): a typed value under one of the nine knobs.
     void beginInlineKnobEdit (int knobIndex);
     void commitInlineKnobEdit();
