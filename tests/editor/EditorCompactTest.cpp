@@ -25,10 +25,8 @@ void pressEscapeOnTheQuestion()
 
 TEST (EditorCompact, WithoutTheStandaloneProgramThereIsNoCompactMode)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    PlainEditor plain;
+    auto& editor = plain.editor;
     editor->enterEdgeBar();
     EXPECT_FALSE (editor->isCompactMode());
     EXPECT_EQ (editor->getEdgeBar(), nullptr);
@@ -91,11 +89,9 @@ TEST (EditorCompact, EnteringAndLeavingSwapTheWindowAndTheBarOnceAndTellTheFloat
 TEST (EditorCompact, APresetPickedOnTheBarShowsInThePresetBoxAfterwards)
 {
     StandaloneFixture fixture;
-    auto* editor = fixture.window->editor();
-    ASSERT_NE (editor, nullptr);
-    editor->enterEdgeBar();
-    auto* bar = editor->getEdgeBar();
+    auto* bar = fixture.enterCompactMode();
     ASSERT_NE (bar, nullptr);
+    auto* editor = fixture.window->editor();
 
     const auto entries = bar->presetEntries();
     ASSERT_GE (entries.size(), 2u);
@@ -119,12 +115,10 @@ TEST (EditorCompact, APresetPickedOnTheBarShowsInThePresetBoxAfterwards)
 TEST (EditorCompact, SpeakerModeFromTheBarAndItsUndoResumeAMicPausedForSpeakers)
 {
     StandaloneFixture fixture;
-    auto* editor = fixture.window->editor();
-    ASSERT_NE (editor, nullptr);
-    auto& processor = fixture.window->processor();
-    editor->enterEdgeBar();
-    auto* bar = editor->getEdgeBar();
+    auto* bar = fixture.enterCompactMode();
     ASSERT_NE (bar, nullptr);
+    auto* editor = fixture.window->editor();
+    auto& processor = fixture.window->processor();
 
     EXPECT_FALSE (bar->isSpeakerMode());
     bar->onSetSpeakerMode (true);
@@ -150,11 +144,9 @@ TEST (EditorCompact, SpeakerModeFromTheBarAndItsUndoResumeAMicPausedForSpeakers)
 TEST (EditorCompact, TheBarsButtonsReadAndSwitchKaraokeAndScoring)
 {
     StandaloneFixture fixture;
-    auto* editor = fixture.window->editor();
-    ASSERT_NE (editor, nullptr);
-    editor->enterEdgeBar();
-    auto* bar = editor->getEdgeBar();
+    auto* bar = fixture.enterCompactMode();
     ASSERT_NE (bar, nullptr);
+    auto* editor = fixture.window->editor();
 
     EXPECT_FALSE (bar->isKaraokeOpen());
     bar->onToggleKaraoke();
@@ -207,11 +199,9 @@ TEST (EditorCompact, TheLastTakeButtonOpensTheNewestTakeThatStillExists)
 TEST (EditorCompact, QuitFromTheBarAsksAndStayLeavesTheBar)
 {
     StandaloneFixture fixture;
-    auto* editor = fixture.window->editor();
-    ASSERT_NE (editor, nullptr);
-    editor->enterEdgeBar();
-    auto* bar = editor->getEdgeBar();
+    auto* bar = fixture.enterCompactMode();
     ASSERT_NE (bar, nullptr);
+    auto* editor = fixture.window->editor();
 
     bar->onQuit();
     EXPECT_EQ (fixture.window->closePresses, 1);

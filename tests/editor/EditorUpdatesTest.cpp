@@ -1,6 +1,6 @@
 // The update card under the version chip, the notification list under the bell, and
 // what each notification action does.
-#include "EditorFixture.h"
+#include "StandaloneWindowFixture.h"
 #include "core/linux/Launcher.h"
 #include "updates/NotificationCenter.h"
 #include "updates/UpdateManager.h"
@@ -86,10 +86,8 @@ TEST (EditorUpdates, ReleaseNotesKeepTheirKindsInOrder)
 
 TEST (EditorUpdates, TheCardAndTheListExcludeEachOtherAndASecondClickClosesTheCard)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    PlainEditor plain;
+    auto& editor = plain.editor;
 
     editor->toggleUpdatePopover();
     ASSERT_TRUE (shownInEditor (editor->getUpdatePopover()));
@@ -111,17 +109,15 @@ TEST (EditorUpdates, TheCardAndTheListExcludeEachOtherAndASecondClickClosesTheCa
 
 TEST (EditorUpdates, OpeningTheCardFillsItFromTheLatestReleaseAndMarksItsNoticeRead)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    ASSERT_NE (processor.updateManager, nullptr);
-    auto* centre = processor.getNotificationCenter();
+    PlainEditor plain;
+    auto& editor = plain.editor;
+    ASSERT_NE (plain.processor.updateManager, nullptr);
+    auto* centre = plain.processor.getNotificationCenter();
     ASSERT_NE (centre, nullptr);
 
     auto release = releaseWith ({ "Faster start", "" }, {});
     release.downloadBytes = 123456;
-    processor.updateManager->setLatestRelease (release, true, false);
+    plain.processor.updateManager->setLatestRelease (release, true, false);
     centre->syncUpdateItem (true, false, "1.2.0", "Faster start");
     centre->syncUpdateItem (true, false, "1.2.0", "Faster start");
 
@@ -144,7 +140,7 @@ TEST (EditorUpdates, OpeningTheCardFillsItFromTheLatestReleaseAndMarksItsNoticeR
 
     // A release found while the card was closed shows the next time it opens.
     editor->toggleUpdatePopover();
-    processor.updateManager->setLatestRelease (releaseWith ({ "Newer" }, {}), true, false);
+    plain.processor.updateManager->setLatestRelease (releaseWith ({ "Newer" }, {}), true, false);
     editor->toggleUpdatePopover();
     EXPECT_EQ (editor->getUpdatePopover()->info.changes, juce::StringArray ("Newer"));
 }
@@ -236,10 +232,8 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
 
 TEST (EditorUpdates, UpdateNowOnTheCardStartsTheInstallAndSeeWhatsNewShowsTheDialog)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    PlainEditor plain;
+    auto& editor = plain.editor;
     editor->toggleUpdatePopover();
     auto* card = editor->getUpdatePopover();
     auto* dialog = editor->getUpdateDialog();

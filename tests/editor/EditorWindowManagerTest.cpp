@@ -52,24 +52,7 @@ public:
         posix_spawn_file_actions_destroy (&actions);
     }
 
-    ~WindowManager()
-    {
-        if (pid <= 0)
-            return;
-        kill (pid, SIGTERM);
-        const auto deadline = juce::Time::getMillisecondCounter() + 5000;
-        int status = 0;
-        while (waitpid (pid, &status, WNOHANG) == 0)
-        {
-            if (juce::Time::getMillisecondCounter() > deadline)
-            {
-                kill (pid, SIGKILL);
-                waitpid (pid, &status, 0);
-                break;
-            }
-            usleep (10000);
-        }
-    }
+    ~WindowManager() { x11test::stopProcess (pid); }
 
     bool started() const { return pid > 0; }
 
@@ -107,7 +90,18 @@ Window showOtherWindow (Display* display)
     // Once the window manager manages it (it gave it a WM_STATE), it can be activated.
     pumpUntil ([&] { return ! x11session::readLongs (display, other, x11session::atom (display, "WM_STATE"),
                                                      x11session::atom (display, "WM_STATE")).empty(); });
-    activateForUser (display, other);
+    // Asked again while waiting: a window of ours that was still settling may take the
+    // focus back once.
+    auto asked = juce::Time::getMillisecondCounter() - 1000;
+    pumpUntil ([&]
+    {
+        if (juce::Time::getMillisecondCounter() - asked >= 500)
+        {
+            activateForUser (display, other);
+            asked = juce::Time::getMillisecondCounter();
+        }
+        return activeWindow (display) == other;
+    });
     return other;
 }
 }
@@ -151,7 +145,7 @@ TEST (EditorWindowManagerChild, Run)
     // The window's native id changes when its style changes (the frameless look is set
     // on the first timer tick): ask for it every time.
     auto ours = [&window] { return windowOf (window); };
-    ASSERT_TRUE (pumpUntil ([&] { return window.isShowing() && activeWindow (display) == ours(); }))
+    ASSERT_TRUE (pumpUntil ([&] { return window.getTitleBarHeight() == 0 && window.isShowing() && activeWindow (display) == ours(); }))
         << "the new window was never activated";
 
     // Minimised behind another program's window: bringing it to the front restores it
@@ -169,8 +163,8 @@ TEST (EditorWindowManagerChild, Run)
     ASSERT_TRUE (editor->isCompactMode());
     EXPECT_TRUE (pumpUntil ([&] { XWindowAttributes a {}; return XGetWindowAttributes (display, ours(), &a) != 0 && a.map_state == IsUnmapped; }))
         << "the main window stayed on screen: " << [&] { XWindowAttributes a {}; XGetWindowAttributes (display, ours(), &a); return a.map_state; }();
-    activateForUser (display, other);
-    ASSERT_TRUE (pumpUntil ([&] { return activeWindow (display) == other; }));
+    const auto another = showOtherWindow (display);
+    ASSERT_TRUE (pumpUntil ([&] { return activeWindow (display) == another; }));
 
     // The bar's logo: the full window again, shown, not minimised and active.
     ASSERT_TRUE (editor->getEdgeBar()->onShowMainWindow);

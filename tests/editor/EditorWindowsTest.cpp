@@ -6,10 +6,8 @@ using namespace edtest;
 
 TEST (EditorWindows, PkEffectsOpensThenClosesAndIsKept)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    PlainEditor plain;
+    auto& editor = plain.editor;
 
     editor->toggleSoundEffectsWindow();
     auto* window = editor->getSoundEffectsWindow();
@@ -27,10 +25,8 @@ TEST (EditorWindows, PkEffectsOpensThenClosesAndIsKept)
 
 TEST (EditorWindows, SingKaraokeOpensOnceAndNeverClosesTheWindow)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    PlainEditor plain;
+    auto& editor = plain.editor;
 
     editor->toggleKaraokeWindow();
     auto* window = editor->getKaraokeWindow();
@@ -48,10 +44,8 @@ TEST (EditorWindows, SingKaraokeOpensOnceAndNeverClosesTheWindow)
 
 TEST (EditorWindows, AClosedKaraokeWindowGoesAfterAMomentUnlessItWasOpenedAgain)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    PlainEditor plain;
+    auto& editor = plain.editor;
 
     editor->toggleKaraokeWindow();
     auto* window = editor->getKaraokeWindow();
@@ -81,10 +75,8 @@ TEST (EditorWindows, AClosedKaraokeWindowGoesAfterAMomentUnlessItWasOpenedAgain)
 
 TEST (EditorWindows, MakeVideoWithoutAnExistingTakeOpensTheMakerOnNoFolder)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
+    PlainEditor plain;
+    auto& editor = plain.editor;
     zorvatest::ScratchFolder scratch;
 
     EXPECT_EQ (editor->karaokeVideoFolder(), juce::File());
@@ -112,8 +104,7 @@ TEST (EditorWindows, TheScoreButtonsNeverSwitchScoringOnInDemoMode)
     editor->toggleKaraokeWindow();
     auto* karaoke = editor->getKaraokeWindow();
     ASSERT_NE (karaoke, nullptr);
-    editor->enterEdgeBar();
-    auto* bar = editor->getEdgeBar();
+    auto* bar = fixture.enterCompactMode();
     ASSERT_NE (bar, nullptr);
 
     for (auto* toggle : { &karaoke->onToggleScoring, &bar->onToggleScore })

@@ -6,20 +6,18 @@
 #include "app/compat/StandaloneHolder.h"
 #include "support/TestHome.h"
 
+namespace x11test
+{
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs);   // ../ui/X11TestServer.h, without Xlib's macros
+}
+
 namespace edtest
 {
-// Runs the message loop until the condition holds or the time is up (generous: the
-// machine may be busy).
+// Runs the message loop until the condition holds, with a deadline generous enough for
+// a busy machine.
 inline bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 10000)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    }
-    return true;
+    return x11test::pumpUntil (condition, timeoutMs);
 }
 
 class StandaloneWindow : public juce::StandaloneFilterWindow
@@ -56,8 +54,27 @@ struct StandaloneFixture
     StandaloneFixture() { window = std::make_unique<StandaloneWindow>(); }
     ~StandaloneFixture() { window.reset(); }
 
+    // Enters compact mode; the bar, or null when it did not appear.
+    EdgeBar* enterCompactMode()
+    {
+        auto* e = window->editor();
+        if (e == nullptr)
+            return nullptr;
+        e->enterEdgeBar();
+        return e->getEdgeBar();
+    }
+
     FreshSettings settings;
     ScopedDataHome data;
     std::unique_ptr<StandaloneWindow> window;
+};
+
+// An editor of its own processor, hosted in no window, with fresh settings and data.
+struct PlainEditor
+{
+    FreshSettings settings;
+    ScopedDataHome data;
+    CalvaneAudioProcessor processor;
+    std::unique_ptr<CalvaneAudioProcessorEditor> editor = makeEditor (processor);
 };
 }
