@@ -21,6 +21,7 @@ packages=(
   libmp3lame0 libmp3lame-dev libxtst-dev
   ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11
   festival festvox-kallpc16k sox
+  openbox
 )
 
 missing=()

@@ -13,6 +13,8 @@
 #include "routing/DeviceGuardian.h"
 #include "presets/CommunityPage.h"
 #include "presets/PresetPicker.h"   // the real preset picker and star, no longer stand-ins
+#include "updates/NotificationCenter.h"
+#include "updates/ReleaseNotes.h"
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -21,20 +23,27 @@ class UpdateManager;
 class NotificationCenter;
 
 //==============================================================================
-// The update dialog, a desktop window of its own.
-class UpdateModal : public juce::Component
+// The update dialog, a desktop window of its own. The stand-in only becomes visible and
+// counts the checks and installs it was asked for.
+class UpdateModal : public juce::Component, public juce::Timer
 {
 public:
     UpdateModal (UpdateManager& manager, ModernLookAndFeel& lookAndFeel);
+
+    using NoteLine = releasenotes::NoteLine;
+    static std::vector<NoteLine> parseReleaseNotes (const juce::String& notes) { return releasenotes::parse (notes); }
 
     juce::Component::SafePointer<juce::Component> mainWindow;
     std::function<void()> onSkipped;
     std::function<void()> onClosed;
 
-    void showWindow() {}
-    void openAndCheckLatest (bool) {}
-    void openUpdatePrompt() {}
-    void triggerStartUpdate() {}
+    void showWindow() { setVisible (true); }
+    void openAndCheckLatest (bool check) { showWindow(); startTimerHz (20); checksStarted += check ? 1 : 0; }
+    void openUpdatePrompt() { showWindow(); startTimerHz (20); }
+    void triggerStartUpdate() { ++installsStarted; }
+    void timerCallback() override {}
+
+    int checksStarted = 0, installsStarted = 0;
 };
 
 // The update card under the version chip.
@@ -67,7 +76,7 @@ public:
     int cardHeight (int) const override { return 240; }
     void paintCard (juce::Graphics&, juce::Rectangle<int>) override {}
 
-    std::function<void (const juce::String& itemId, const juce::String& action)> onItemAction;
+    std::function<void (const NotificationCenter::Item& item, const juce::String& action)> onItemAction;
 
 private:
     NotificationCenter& centre;
@@ -111,12 +120,41 @@ private:
 //==============================================================================
 // Windows made on first use by later subsystems.
 
-class EdgeBar : public juce::Component
+// The compact-mode bar: a floating strip that stands in for the main window. The
+// stand-in shows and hides itself and keeps the callbacks its owner fills.
+class EdgeBar : public juce::Component, public juce::Timer
 {
 public:
     EdgeBar (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
-    void showBar() {}
-    juce::int64 attentionUntilMs = 0;
+
+    // The floating outline shown while the bar is dragged.
+    class DropGuide : public juce::Component {};
+
+    std::function<void()> onShowMainWindow, onToggleRecording, onOpenTakes, onCustomise, onQuit, onAskSpeakerMode;
+    std::function<void (bool)> onSetSpeakerMode;
+    std::function<bool()> isSpeakerMode;
+    std::function<std::vector<PresetPicker::Entry>()> presetEntries;
+    std::function<int()> currentPresetId;
+    std::function<void (int)> onApplyPreset;
+    std::function<void()> onPresetApplied, onToggleKaraoke;
+    std::function<bool()> isKaraokeOpen;
+    std::function<void()> onToggleScore;
+    std::function<bool()> isScoreOn;
+
+    void showBar()
+    {
+        if (dropGuide == nullptr)
+            dropGuide = std::make_unique<DropGuide>();
+        setVisible (true);
+        startTimerHz (30);
+    }
+    void finishLevelSession() {}
+    void hideFlyout() {}
+    void updateOpacity() {}
+    void timerCallback() override {}
+
+    double attentionUntilMs = 0;
+    std::unique_ptr<DropGuide> dropGuide;
 };
 
 // Live scoring: the hub behind the "Score" button, built only in the application. The
@@ -143,14 +181,37 @@ private:
 };
 }
 
+// The "Sing Karaoke" window. The stand-in is an empty desktop window that opens, comes
+// to the front (un-minimised) and closes itself like the real one.
 class KaraokeWindow : public juce::Component
 {
 public:
-    KaraokeWindow (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
-    std::function<void()> onClosed, onRecordToggle, onOpenRecordings, onMakeVideo, onShowMainWindow, onScoreToggle;
-    std::function<void (juce::Rectangle<int>)> onSingerMenu, onScoreSettings;
-    void open (juce::Component*) {}
-    void bringToFront() {}
+    KaraokeWindow (CalvaneAudioProcessor&, ModernLookAndFeel&);
+    std::function<void()> onClose, onToggleRecording, onShowRecordings, onMakeVideo, onShowMainWindow;
+    std::function<void (juce::Rectangle<int>)> onSingerMenu, onScoreMenu;
+    std::function<void()> onToggleScoring;
+    void open (juce::Component* parent);
+    void bringToFront();
+    // The close button: hides the window, then tells the owner.
+    void requestClose();
+    void paint (juce::Graphics&) override;
+};
+
+// The "PK Sound Effects" window. The stand-in shows and hides itself like the real one.
+class SoundEffectsWindow : public juce::Component
+{
+public:
+    SoundEffectsWindow (CalvaneAudioProcessor&, ModernLookAndFeel&, StudioModal&) {}
+    std::function<void()> onClose;
+    void open (juce::Component*) { setVisible (true); }
+    void close()
+    {
+        if (! isVisible())
+            return;
+        setVisible (false);
+        if (onClose)
+            onClose();
+    }
 };
 
 class FloatingRecorder : public juce::Component

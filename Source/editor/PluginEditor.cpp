@@ -654,18 +654,6 @@ void CalvaneAudioProcessorEditor::confirmFactoryReset()
 }
 
 //==============================================================================
-// Pages and windows: built by the pages work; until then they do nothing visible.
-void CalvaneAudioProcessorEditor::toggleKaraokeWindow() { ++karaokeOpenings; }
-
-void CalvaneAudioProcessorEditor::bringMainWindowToFront()
-{
-    if (auto* top = getTopLevelComponent())
-    {
-        if (auto* peer = top->getPeer(); peer != nullptr && peer->isMinimised())
-            peer->setMinimised (false);
-        top->toFront (true);
-    }
-}
-
+// Pages: built by the pages work; until then they do nothing visible.
 void CalvaneAudioProcessorEditor::openVoiceRange (const juce::String&) {}
 void CalvaneAudioProcessorEditor::openEqPage (bool) {}

@@ -117,6 +117,37 @@ public:
     std::function<juce::Rectangle<int>()> userAreaProvider;
 
     //==============================================================================
+    // Update card and notification actions (EditorUpdates.cpp), compact mode with the
+    // screen-edge bar (EditorCompact.cpp), the karaoke and sound-effects windows
+    // (EditorWindows.cpp)
+    void toggleUpdatePopover();
+    void toggleNotificationPanel();
+    void runNotificationAction (const NotificationCenter::Item& item, const juce::String& action);
+    void enterEdgeBar();
+    void exitEdgeBar();
+    void openFromEdgeBar (std::function<void()> action);
+    void openEdgeBarSettings();
+    void toggleSoundEffectsWindow();
+    // The folder the bar's last-take button opens: the recorder's last take, else the
+    // last take stopped from the karaoke window or the floating recorder; empty when
+    // neither exists any more.
+    juce::File edgeBarTakeFolder() const;
+    // The take the karaoke window's video button opens: empty without an existing one.
+    juce::File karaokeVideoFolder() const;
+    void showLiveTab (bool show, bool openGoLive);
+    bool isCompactMode() const noexcept { return compactMode; }
+    EdgeBar* getEdgeBar() const noexcept { return edgeBar.get(); }
+    KaraokeWindow* getKaraokeWindow() const noexcept { return karaokeWindow.get(); }
+    SoundEffectsWindow* getSoundEffectsWindow() const noexcept { return soundEffectsWindow.get(); }
+    FloatingRecorder* getFloatingRecorder() const noexcept { return floatingRecorder.get(); }
+    UpdatePopover* getUpdatePopover() const noexcept { return updatePopover.get(); }
+    NotificationPanel* getNotificationPanel() const noexcept { return notificationPanel.get(); }
+    UpdateModal* getUpdateDialog() const noexcept { return updateDialog.get(); }
+    zvlive::LivePageBase* livePageForTests() const noexcept { return livePage.get(); }
+    void setLastTakeFolderForTests (const juce::File& folder) { lastTakeFolder = folder; }
+    void setSpeakerPauseForTests (bool active) { speakerPauseActive = active; }
+
+    //==============================================================================
     // Quitting (Ctrl+Q and the close button ask first)
     void askBeforeQuitting (std::function<void()> onQuit);
     bool isQuitQuestionShowing() const noexcept { return quitConfirmHolder != nullptr; }
@@ -288,7 +319,7 @@ public:
     void setMusicThroughChainForTests (bool through) { musicThroughOverrideSet = true; musicThroughOverride = through; }
     std::function<void (editorpaint::HealthInputs&)> healthOverrideForTests;
     void setAiKeyPulsePhaseForTests (float phase) { aiKeyPulsePhase = phase; }
-    int karaokeOpenings = 0;   // times toggleKaraokeWindow ran (until the karaoke window exists)
+    int karaokeOpenings = 0;   // times toggleKaraokeWindow ran
 
 private:
     using Rect = juce::Rectangle<int>;
@@ -309,6 +340,16 @@ private:
     std::unique_ptr<juce::PropertiesFile> openAppSettings() const;
     juce::StringArray speakerSafeOutputs() const;
     bool parameterOn (const char* id) const;
+    // Update card, compact mode and the feature windows (EditorUpdates.cpp,
+    // EditorCompact.cpp, EditorWindows.cpp).
+    void repaintAround (juce::Rectangle<int> area, int margin);
+    void showUpdateDialog();
+    void raiseMainWindow();
+    void wireEdgeBar (EdgeBar& bar);
+    void wireKaraokeWindow (KaraokeWindow& window);
+    void setSpeakerModeFromEdgeBar (bool on);
+    void toggleScoring (juce::Component* announceOn);
+    bool scoringShownOn() const;
     // The update manager's latest release (the installed version alone without a manager).
     UpdateManager::ReleaseInfo releaseInfo() const;
     void applyClassicLimits();
@@ -521,7 +562,7 @@ private:
     bool compactMode = false;
     int compactModeTabIndex = -1;
     int aboutTabIndex = -1;
-    std::unique_ptr<juce::Component> soundEffectsWindow;
+    std::unique_ptr<SoundEffectsWindow> soundEffectsWindow;
     std::unique_ptr<KaraokeWindow> karaokeWindow;
     std::unique_ptr<karaokescore::ScoreHub> scoreHub;
     int seenScoreSettingsRevision = -1;
@@ -581,3 +622,7 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CalvaneAudioProcessorEditor)
 };
+
+// The update card's change lines: the release's own lines (trimmed, blank ones skipped),
+// else the bullets of its notes, else their first paragraph; at most three.
+juce::StringArray updateChanges (const UpdateManager::ReleaseInfo& release);

@@ -28,6 +28,11 @@ bool minimiseFrameless (void* view);
 // alone does it.
 void bringToFront (void* view);
 
+// Asks the window manager to make the (shown) window the active one, as a request made
+// for the user; the stand-in for making this program the front application. Does
+// nothing without a window manager, where raising the window is all there is.
+void activate (void* view);
+
 // Remembers the active window of another application, where the window manager tells
 // which window is active; keeps what was remembered before when this program is active.
 void rememberFrontApp();

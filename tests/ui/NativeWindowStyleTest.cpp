@@ -393,3 +393,21 @@ TEST_F (JuceWindowHints, MinimiseAsksTheWindowManagerToIconifyTheWindow)
     ASSERT_TRUE (request);
     EXPECT_EQ (request->data.l[0], IconicState);
 }
+
+TEST_F (PrivateDesktop, ActivateAsksAWindowManagerAndIsQuietWithoutOne)
+{
+    listenOnRoot();
+    auto window = x11test::makeWindow (display, 100, 80, true);
+
+    NativeWindowStyle::activate (handleOf (window));
+    EXPECT_FALSE (messageTo (display, "_NET_ACTIVE_WINDOW", window, 300)) << "no window manager, no request";
+
+    actAsWindowManager();
+    NativeWindowStyle::activate (handleOf (window));
+    auto request = messageTo (display, "_NET_ACTIVE_WINDOW", window);
+    ASSERT_TRUE (request);
+    EXPECT_EQ (request->data.l[0], 2) << "a request made for the user";
+
+    for (void* view : { static_cast<void*> (nullptr), handleOf (12345) })
+        NativeWindowStyle::activate (view);
+}

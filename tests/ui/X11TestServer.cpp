@@ -66,6 +66,11 @@ PrivateServer::PrivateServer()
 
 PrivateServer::~PrivateServer()
 {
+    stopProcess (pid);
+}
+
+void stopProcess (int pid)
+{
     if (pid <= 0)
         return;
     kill (pid, SIGTERM);

@@ -29,6 +29,9 @@ private:
     juce::String displayName;
 };
 
+// Ends a child process: SIGTERM, then SIGKILL when it has not gone within 5 s.
+void stopProcess (int pid);
+
 // Waits up to timeoutMs for an event that matches, leaving other events queued.
 std::optional<XEvent> waitForEvent (Display* display, const std::function<bool (const XEvent&)>& match,
                                     int timeoutMs = 3000);

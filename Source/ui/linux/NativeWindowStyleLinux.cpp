@@ -205,6 +205,15 @@ void bringToFront (void* view)
     activateForUser (display, window);
 }
 
+void activate (void* view)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr || ! x11session::windowManagerRunning (display))
+        return;
+    activateForUser (display, window);
+}
+
 void rememberFrontApp()
 {
     auto* display = x11session::display();
