@@ -130,16 +130,7 @@ public:
         if (editor != nullptr)
         {
             bringToFront();
-
-            juce::Component::SafePointer<FramelessStandaloneWindow> safeThis (this);
-            editor->askBeforeQuitting ([safeThis]
-            {
-                if (safeThis == nullptr)
-                    return;
-                if (auto* h = safeThis->getPluginHolder())
-                    h->savePluginState();
-                juce::JUCEApplicationBase::quit();
-            });
+            editor->requestQuit();
             return;
         }
 
