@@ -4,6 +4,7 @@
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/NativeWindowStyle.h"
 
 CalvaneAudioProcessorEditor::QuitStops CalvaneAudioProcessorEditor::whatQuitStops() const
 {
@@ -102,6 +103,17 @@ void CalvaneAudioProcessorEditor::askBeforeQuitting (QuitStops stops, std::funct
     appDialog->begin (TRANS ("Quit Zorva Studio?"), {}, StudioModal::infoIcon, 500);
     appDialog->dimBehind = true;
     appDialog->attachContent (std::move (question));
+
+    // The close button raises the main window just before asking. A dialog window shown
+    // again keeps its old place in the stacking order, and without a window manager
+    // nothing acts on a request to activate it: it is raised above the main window here.
+    juce::Component::SafePointer<StudioModal> shown (appDialog.get());
+    juce::MessageManager::callAsync ([shown]
+    {
+        if (shown != nullptr && shown->isVisible())
+            if (auto* peer = shown->getPeer())
+                NativeWindowStyle::bringToFront (peer->getNativeHandle());
+    });
 }
 
 bool CalvaneAudioProcessorEditor::isQuitQuestionShowing() const
