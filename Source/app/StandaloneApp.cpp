@@ -121,6 +121,19 @@ public:
             NativeWindowStyle::bringToFront (peer->getNativeHandle());
     }
 
+    // Ctrl+Q reaches the window from whichever of its components has the keyboard focus,
+    // or from none (after a dialog closed): it asks like the close button.
+    bool keyPressed (const juce::KeyPress& key) override
+    {
+        if (key == juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
+        {
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+            return true;
+        }
+        return juce::StandaloneFilterWindow::keyPressed (key);
+    }
+
     void closeButtonPressed() override
     {
         auto* holder = getPluginHolder();
@@ -130,16 +143,7 @@ public:
         if (editor != nullptr)
         {
             bringToFront();
-
-            juce::Component::SafePointer<FramelessStandaloneWindow> safeThis (this);
-            editor->askBeforeQuitting ([safeThis]
-            {
-                if (safeThis == nullptr)
-                    return;
-                if (auto* h = safeThis->getPluginHolder())
-                    h->savePluginState();
-                juce::JUCEApplicationBase::quit();
-            });
+            editor->requestQuit();
             return;
         }
 

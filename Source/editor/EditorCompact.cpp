@@ -185,11 +185,8 @@ void CalvaneAudioProcessorEditor::wireEdgeBar (EdgeBar& bar)
             return;
         self->openFromEdgeBar ([self]
         {
-            if (self == nullptr)
-                return;
-            // The window's close button asks before quitting.
-            if (auto* window = self->findParentComponentOfClass<juce::DocumentWindow>())
-                window->closeButtonPressed();
+            if (self != nullptr)
+                self->requestQuit();   // asks first, like the close button and Ctrl+Q
         });
     };
     bar.onAskSpeakerMode = [self]

@@ -373,9 +373,6 @@ CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
     i18n::removeListener (this);
     theme::removeListener (this);
 
-    if (quitConfirmHolder != nullptr)
-        delete quitConfirmHolder.getComponent();
-
     // Windows and panels that use the look and feel go before it stops being the default.
     quickControls.reset();
     notificationPanel.reset();
@@ -617,32 +614,6 @@ bool CalvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 }
 
 //==============================================================================
-void CalvaneAudioProcessorEditor::askBeforeQuitting (std::function<void()> onQuit)
-{
-    if (quitConfirmHolder != nullptr)
-    {
-        quitConfirmHolder->toFront (true);
-        return;
-    }
-
-    auto* window = new juce::AlertWindow (TRANS ("Quit Zorva Studio?"),
-                                          TRANS ("Quitting stops a take being recorded and the picture and sound that live apps receive."),
-                                          juce::MessageBoxIconType::QuestionIcon, this);
-    window->addButton (TRANS ("Quit"), 1, juce::KeyPress (juce::KeyPress::returnKey));
-    window->addButton (TRANS ("Stay"), 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    quitConfirmHolder = window;
-
-    juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
-    window->enterModalState (true, juce::ModalCallbackFunction::create ([self, onQuit] (int result)
-    {
-        if (self == nullptr)
-            return;
-        self->quitConfirmHolder = nullptr;
-        if (result == 1 && onQuit)
-            onQuit();
-    }), true);
-}
-
 void CalvaneAudioProcessorEditor::confirmFactoryReset()
 {
     juce::MessageManager::callAsync ([]

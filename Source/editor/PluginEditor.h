@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/ModernLookAndFeel.h"
+#include "ui/ConfirmDialog.h"
 #include "editor/EditorStandIns.h"
 #include "editor/LivePage.h"
 #include "presets/CommunityStore.h"
@@ -149,9 +150,38 @@ public:
 
     //==============================================================================
     // Quitting (Ctrl+Q and the close button ask first)
-    void askBeforeQuitting (std::function<void()> onQuit);
-    bool isQuitQuestionShowing() const noexcept { return quitConfirmHolder != nullptr; }
     void confirmFactoryReset();
+    // -- Quitting and the File menu (EditorQuit.cpp, EditorFileMenu.cpp).
+    // What the quit question names as running, read when it is built.
+    struct QuitStops
+    {
+        bool recording = false, live = false, karaoke = false;
+    };
+    // Ctrl+Q, the close button and the compact bar's quit item ask here first: the app
+    // dialog says what will stop, and `quit` runs only when the user confirms.
+    void askBeforeQuitting (std::function<void()> quit);
+    // The same question naming the given things as running (tools).
+    void askBeforeQuitting (QuitStops stops, std::function<void()> quit);
+    // The quit the window's close button and the compact bar ask for: the question,
+    // then the plug-in state saved and the application ended.
+    void requestQuit();
+    bool isQuitQuestionShowing() const;
+    QuitStops whatQuitStops() const;
+    static ConfirmDialog::Spec quitQuestion (QuitStops stops);
+    // The File button's menu, shown under the button; its choice is acted on later.
+    void showFileMenu();
+    void showFileMenu (bool sessionItems);
+    // The menu's items: the recordings, and with session items the whole saved state.
+    static juce::PopupMenu fileMenu (bool sessionItems);
+    void fileMenuChosen (int itemId);
+    // Restores the plug-in state from a file made by "Save current state...". On a file
+    // that is not such a state nothing changes and an error toast says why; the result is
+    // that reason, empty on success.
+    juce::String loadStateFile (const juce::File& file);
+    // Asks the user for a state file to load and calls back with it (never with an empty
+    // file). Empty: the file chooser; tests put their own answer here.
+    std::function<void (std::function<void (const juce::File&)>)> chooseStateFile;
+    // -- End of quitting and the File menu.
 
     //==============================================================================
     // Operations owned by the audio routing subsystem (EditorRouting.cpp)
@@ -451,6 +481,7 @@ private:
     juce::int64 userPresetsFileTime = 0;
     bool presetEdited = false;
     juce::Component::SafePointer<juce::Component> quitConfirmHolder;
+    std::unique_ptr<juce::FileChooser> stateFileChooser;   // the File menu's load dialog while open
     std::unique_ptr<PresetPicker> presetPicker;
     std::unique_ptr<PresetStarButton> presetStarButton;
     juce::StringArray favouritePresetKeys;

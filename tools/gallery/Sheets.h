@@ -18,6 +18,7 @@ void renderDeviceToastSheets (const juce::File& outputFolder);
 void renderMicSetupSheets (const juce::File& outputFolder);
 void renderPresetSheets (const juce::File& outputFolder);
 void renderUpdateSheets (const juce::File& outputFolder);
+void renderQuitFileSheets (const juce::File& outputFolder);
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

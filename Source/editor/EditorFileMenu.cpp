@@ -1,0 +1,146 @@
+// The File button's menu: the takes on disk and, in the application, the whole plug-in
+// state (save, load, factory reset).
+#include "editor/PluginEditor.h"
+#include "app/PluginProcessor.h"
+#include "app/compat/StandaloneHolder.h"
+#include "core/linux/Launcher.h"
+#include "ui/StudioToast.h"
+
+namespace
+{
+enum FileItem
+{
+    openRecordingsFolder = 1,
+    recordingsBrowser = 2,
+    saveState = 20,
+    loadState = 21,
+    resetState = 22
+};
+
+// Where the framework's own state dialogs remember the last state file.
+const char* const lastStateFileKey = "lastStateFile";
+}
+
+juce::PopupMenu CalvaneAudioProcessorEditor::fileMenu (bool sessionItems)
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader (TRANS ("Recordings"));
+    menu.addItem (recordingsBrowser, TRANS ("Recordings & Preview..."));
+    menu.addItem (openRecordingsFolder, TRANS ("Open WAV Recordings Folder..."));
+    if (sessionItems)
+    {
+        menu.addSeparator();
+        menu.addSectionHeader (TRANS ("Session"));
+        menu.addItem (saveState, TRANS ("Save current state... [Export every setting to a file]"));
+        menu.addItem (loadState, TRANS ("Load a saved state... [Restore settings from a file]"));
+        menu.addItem (resetState, TRANS ("Reset to default state [Restore factory settings]"));
+    }
+    return menu;
+}
+
+void CalvaneAudioProcessorEditor::showFileMenu()
+{
+    showFileMenu (juce::StandalonePluginHolder::getInstance() != nullptr);
+}
+
+void CalvaneAudioProcessorEditor::showFileMenu (bool sessionItems)
+{
+    auto menu = fileMenu (sessionItems);
+    const auto options = juce::PopupMenu::Options()
+                             .withTargetComponent (this)
+                             .withTargetScreenArea (localAreaToGlobal (fileButtonArea))
+                             .withMinimumWidth (240);
+    juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+    menu.showMenuAsync (options, [self] (int id)
+    {
+        if (self != nullptr)
+            self->fileMenuChosen (id);
+    });
+}
+
+void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
+{
+    auto* holder = juce::StandalonePluginHolder::getInstance();
+    switch (itemId)
+    {
+        case openRecordingsFolder:
+        {
+            // The last take is a copy made under the recorder's lock. Folders and files
+            // go to the file manager as one argument each, never through a shell: take
+            // folders may be named after songs.
+            const auto take = audioProcessor.sessionRecorder.getLastTake();
+            bool opened = false;
+            auto shown = take.mix;
+            if (take.mix.getFullPathName().isNotEmpty() && take.mix.existsAsFile())
+            {
+                opened = platform::revealFile (take.mix);
+            }
+            else
+            {
+                shown = SessionRecorder::getDefaultRecordingsFolder();
+                shown.createDirectory();
+                opened = shown.isDirectory() && platform::openFolder (shown);
+            }
+            if (! opened)
+                StudioToast::show (StudioToast::Type::error, TRANS ("The recordings folder could not be opened"),
+                                   shown.getFullPathName(), 5000);
+            break;
+        }
+        case recordingsBrowser:
+            showRecordingsBrowser ({}, false);
+            break;
+        case saveState:
+            if (holder != nullptr)
+                holder->askUserToSaveState ({});
+            break;
+        case loadState:
+        {
+            if (holder == nullptr)
+                break;
+            juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+            auto load = [self] (const juce::File& file)
+            {
+                if (self != nullptr && file != juce::File())
+                    self->loadStateFile (file);
+            };
+            if (chooseStateFile != nullptr)
+            {
+                chooseStateFile (load);
+                break;
+            }
+            const auto last = holder->settings != nullptr ? holder->settings->getValue (lastStateFileKey) : juce::String();
+            stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"),
+                                                                    juce::File::isAbsolutePath (last) ? juce::File (last) : juce::File());
+            stateFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                           [load] (const juce::FileChooser& chooser) { load (chooser.getResult()); });
+            break;
+        }
+        case resetState:
+            confirmFactoryReset();
+            break;
+        default:
+            break;
+    }
+}
+
+juce::String CalvaneAudioProcessorEditor::loadStateFile (const juce::File& file)
+{
+    // The processor's loader tells a file that is not a state of this program apart and
+    // leaves the current state as it was; the framework's own loader cannot say so.
+    juce::String error;
+    juce::MemoryBlock data;
+    if (! file.loadFileAsData (data))
+        error = TRANS ("The file could not be read.");
+    else if (! audioProcessor.loadState (data.getData(), (int) data.getSize(), error) && error.isEmpty())
+        error = TRANS ("This file is not a saved state of Zorva Studio.");
+
+    if (error.isNotEmpty())
+    {
+        StudioToast::show (StudioToast::Type::error, TRANS ("The saved state was not loaded"), error, 6000);
+        return error;
+    }
+
+    if (auto* holder = juce::StandalonePluginHolder::getInstance(); holder != nullptr && holder->settings != nullptr)
+        holder->settings->setValue (lastStateFileKey, file.getFullPathName());
+    return {};
+}

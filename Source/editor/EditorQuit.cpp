@@ -1,0 +1,134 @@
+// The quit question: before the program quits, the app dialog says what will stop (a
+// take being recorded, what live apps receive, the karaoke window) and asks.
+#include "editor/PluginEditor.h"
+#include "app/PluginProcessor.h"
+#include "app/compat/StandaloneHolder.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/NativeWindowStyle.h"
+
+CalvaneAudioProcessorEditor::QuitStops CalvaneAudioProcessorEditor::whatQuitStops() const
+{
+    QuitStops stops;
+    stops.recording = audioProcessor.sessionRecorder.isRecording();
+    stops.live = audioProcessor.livestreamOutputRunning() || (livePage != nullptr && livePage->cameraPill().state == 1);
+    stops.karaoke = karaokeWindow != nullptr && karaokeWindow->isVisible();
+    return stops;
+}
+
+ConfirmDialog::Spec CalvaneAudioProcessorEditor::quitQuestion (QuitStops stops)
+{
+    ConfirmDialog::Spec spec;
+    spec.kind = 1;
+    spec.confirmText = TRANS ("Quit");
+    spec.confirmIcon = StudioIcons::logOut;
+    spec.cancelText = TRANS ("Stay");
+
+    const int running = (stops.recording ? 1 : 0) + (stops.live ? 1 : 0) + (stops.karaoke ? 1 : 0);
+    if (running == 0)
+    {
+        spec.icon = StudioIcons::circleX;
+        spec.title = TRANS ("Zorva Studio will close");
+        spec.message = TRANS ("Your voice stops going through Zorva. Your settings, presets and chosen singer are saved, so it opens as you left it.");
+    }
+    else if (running >= 2)
+    {
+        spec.icon = stops.live ? StudioIcons::broadcast : StudioIcons::record;
+        spec.title = TRANS ("What is running will stop");
+        spec.message = TRANS ("Your settings, presets and chosen singer are saved.");
+        if (stops.recording)
+            spec.points.add (TRANS ("The take being recorded stops; what you recorded is saved"));
+        if (stops.live)
+            spec.points.add (TRANS ("Live apps lose Zorva's picture and sound"));
+        if (stops.karaoke)
+            spec.points.add (TRANS ("The Karaoke window closes and the song stops"));
+    }
+    else if (stops.recording)
+    {
+        spec.icon = StudioIcons::record;
+        spec.title = TRANS ("The take being recorded will stop");
+        spec.message = TRANS ("What you have recorded **is saved** in Recordings, as when you click Stop. Your settings, presets and chosen singer are saved too.");
+    }
+    else if (stops.live)
+    {
+        spec.icon = StudioIcons::broadcast;
+        spec.title = TRANS ("Live apps will lose Zorva's picture and sound");
+        spec.message = TRANS ("TikTok LIVE Studio, OBS and other live apps stop getting Zorva Camera and your tuned voice. **End the live in that app first.** Your settings, presets and chosen singer are saved.");
+    }
+    else
+    {
+        spec.icon = StudioIcons::music;
+        spec.title = TRANS ("The Karaoke window will close");
+        spec.message = TRANS ("The song playing stops. Your settings, presets and chosen singer are saved.");
+    }
+    return spec;
+}
+
+void CalvaneAudioProcessorEditor::askBeforeQuitting (std::function<void()> quit)
+{
+    askBeforeQuitting (whatQuitStops(), std::move (quit));
+}
+
+void CalvaneAudioProcessorEditor::askBeforeQuitting (QuitStops stops, std::function<void()> quit)
+{
+    // One question at a time: a second request only brings the shown one forward and
+    // leaves it its own quit action.
+    if (isQuitQuestionShowing())
+    {
+        appDialog->toFront (true);
+        return;
+    }
+
+    juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+    auto confirm = [self, quit]
+    {
+        if (self == nullptr)
+            return;
+        self->appDialog->close();
+        // The recorder is asked again: a take that ended meanwhile is not stopped twice,
+        // one started meanwhile is stopped and saved as with the Stop button.
+        if (auto& recorder = self->audioProcessor.sessionRecorder; recorder.isRecording())
+            recorder.stop();
+        if (quit != nullptr)
+            quit();
+    };
+    auto cancel = [self]
+    {
+        if (self != nullptr)
+            self->appDialog->close();
+    };
+
+    auto question = std::make_unique<ConfirmDialog> (lookAndFeel, quitQuestion (stops), confirm, cancel);
+    quitConfirmHolder = question.get();
+
+    appDialog->begin (TRANS ("Quit Zorva Studio?"), {}, StudioModal::infoIcon, 500);
+    appDialog->dimBehind = true;
+    appDialog->attachContent (std::move (question));
+
+    // The close button raises the main window just before asking. A dialog window shown
+    // again keeps its old place in the stacking order, and without a window manager
+    // nothing acts on a request to activate it: it is raised above the main window here.
+    juce::Component::SafePointer<StudioModal> shown (appDialog.get());
+    juce::MessageManager::callAsync ([shown]
+    {
+        if (shown != nullptr && shown->isVisible())
+            if (auto* peer = shown->getPeer())
+                NativeWindowStyle::bringToFront (peer->getNativeHandle());
+    });
+}
+
+bool CalvaneAudioProcessorEditor::isQuitQuestionShowing() const
+{
+    auto* question = quitConfirmHolder.getComponent();
+    return question != nullptr && question->isShowing();
+}
+
+void CalvaneAudioProcessorEditor::requestQuit()
+{
+    askBeforeQuitting ([]
+    {
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            holder->savePluginState();
+        if (juce::JUCEApplicationBase::getInstance() != nullptr)
+            juce::JUCEApplicationBase::quit();
+    });
+}
