@@ -247,7 +247,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         else if (toggle == 0)
             showMusicCardPopup();
     };
-    quickControls->onOpenEq = [this] (bool music) { openEqPage (music); };
+    quickControls->onOpenEq = [this] (bool music) { openEqPage (music ? EqTab::music : EqTab::voice); };
     quickControls->onBackgroundMouseDown = [this] (const juce::MouseEvent&)
     {
         windowDragActive = false;
@@ -698,6 +698,3 @@ void CalvaneAudioProcessorEditor::bringMainWindowToFront()
         top->toFront (true);
     }
 }
-
-void CalvaneAudioProcessorEditor::openVoiceRange (const juce::String&) {}
-void CalvaneAudioProcessorEditor::openEqPage (bool) {}

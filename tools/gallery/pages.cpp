@@ -1,0 +1,193 @@
+// Sheets of the pages the main window opens, painted from the real editor in Vietnamese,
+// one sheet per theme (light and dark) and text size:
+// - the EQ page (its stand-in: the tab strip over an empty page) in the app dialog over
+//   the main window, as the "EQ" button opens it;
+// - the Livestream tab with a stand-in page, as the tab switch shows it.
+// Files: "pages_<theme key>_<text size in percent>.png".
+#include "Sheets.h"
+#include "app/PluginProcessor.h"
+#include "core/SharedSettings.h"
+#include "editor/PluginEditor.h"
+#include "ui/DialogSizing.h"
+#include "ui/I18n.h"
+#include "ui/TextSize.h"
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+// The settings of the sheets live in a scratch folder: the developer's own are neither read nor changed.
+struct ScratchConfig
+{
+    ScratchConfig()
+    {
+        const char* old = std::getenv ("XDG_CONFIG_HOME");
+        saved = old != nullptr ? std::optional<juce::String> (old) : std::nullopt;
+        folder = juce::File::createTempFile ("zorva-gallery-pages");
+        folder.createDirectory();
+        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+        sharedsettings::setValue ("language", "vi");
+        sharedsettings::setValue ("audioSetup", "done");
+        i18n::resetForTests();
+        i18n::initialise();
+    }
+    ~ScratchConfig()
+    {
+        if (saved.has_value())
+            ::setenv ("XDG_CONFIG_HOME", saved->toRawUTF8(), 1);
+        else
+            ::unsetenv ("XDG_CONFIG_HOME");
+        folder.deleteRecursively();
+        i18n::resetForTests();
+        theme::resetForTests();
+    }
+    juce::File folder;
+    std::optional<juce::String> saved;
+};
+
+// The Livestream page as these sheets show it: the page's background and a caption.
+struct StandInLivePage : zvlive::LivePageBase
+{
+    void paint (juce::Graphics& g) override
+    {
+        const auto& p = theme::presetFor (theme::current()).palette;
+        g.fillAll (p.windowBgTop);
+        g.setColour (p.textMuted);
+        g.setFont (juce::Font (14.0f, juce::Font::bold));
+        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
+    }
+};
+
+struct Shot
+{
+    juce::String caption;
+    juce::Image image;
+};
+
+// The main window and, when given, a dialog window over it, as the screen shows them.
+juce::Image shootWindows (juce::Component& mainWindow, juce::Component* dialog, float scale)
+{
+    auto area = mainWindow.getScreenBounds();
+    if (dialog != nullptr && dialog->isVisible())
+        area = area.getUnion (dialog->getScreenBounds());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
+                       juce::roundToInt ((float) area.getHeight() * scale), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    auto draw = [&] (juce::Component& window)
+    {
+        const auto at = ((window.getScreenPosition() - area.getPosition()).toFloat() * scale).roundToInt();
+        g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds(), true, scale), at.x, at.y);
+    };
+    draw (mainWindow);
+    if (dialog != nullptr && dialog->isVisible())
+        draw (*dialog);
+    return image;
+}
+
+void writeSheet (const std::vector<Shot>& shots, const StudioThemePalette& p, const juce::String& heading, const juce::File& file)
+{
+    int width = 0, height = 16;
+    for (const auto& shot : shots)
+    {
+        width = juce::jmax (width, shot.image.getWidth() + 32);
+        height += shot.image.getHeight() + 44;
+    }
+    juce::Image sheet (juce::Image::ARGB, juce::jmax (width, 1), height, true, juce::SoftwareImageType());
+    juce::Graphics g (sheet);
+    g.fillAll (p.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
+    int y = 16;
+    for (const auto& shot : shots)
+    {
+        g.setColour (p.textPrimary);
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        g.drawText (heading + ", " + shot.caption, 16, y, width - 32, 22, juce::Justification::centredLeft);
+        g.drawImageAt (shot.image, 16, y + 28);
+        y += shot.image.getHeight() + 44;
+    }
+    if (gallery::writePng (sheet, file))
+        std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
+    else
+        std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
+}
+
+std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcessor& processor)
+{
+    std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
+    editor->userAreaProvider = [] { return juce::Rectangle<int> (0, 0, 1440, 900); };
+    editor->setTopLeftPosition (60, 60);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (60);
+    return editor;
+}
+
+std::vector<Shot> pageShots (float scale)
+{
+    std::vector<Shot> shots;
+    {
+        CalvaneAudioProcessor processor;
+        auto editor = editorOnScreen (processor);
+        editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::remembered);
+        pump (200);
+        shots.push_back ({ "EQ (remembered tab: voice)", shootWindows (*editor, editor->getAppDialog(), scale) });
+        editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::tools);
+        pump (200);
+        shots.push_back ({ "EQ on its Music tools tab", shootWindows (*editor, editor->getAppDialog(), scale) });
+        editor->getAppDialog()->close();
+        pump (50);
+    }
+    {
+        zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
+            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<StandInLivePage>());
+        };
+        CalvaneAudioProcessor processor;
+        auto editor = editorOnScreen (processor);
+        editor->showLiveTab (true, false);
+        pump (100);
+        shots.push_back ({ "Livestream tab, stand-in page", shootWindows (*editor, nullptr, scale) });
+        editor.reset();
+        zvlive::livePageFactory() = nullptr;
+    }
+    return shots;
+}
+}
+
+namespace gallery
+{
+void renderPageSheets (const juce::File& outputFolder)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+    {
+        std::cerr << "zorva_gallery: the page sheets need an X display (run under xvfb-run); skipped\n";
+        return;
+    }
+    // Painted as the program shows them: running as the application, without starting one.
+    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    if (savedCreateInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    // One fixed screen, so the dialog sits where it would on a 1440 x 900 display.
+    dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
+
+    {
+        ScratchConfig settings;
+        for (auto id : { theme::studioLight, theme::obsidian })
+        {
+            const auto& preset = theme::presetFor (id);
+            theme::setTheme (id, true);
+            for (auto level : { textsize::normal, textsize::large, textsize::extraLarge })
+            {
+                const float scale = textsize::scaleOf (level);
+                const juce::String percent (juce::roundToInt (scale * 100));
+                writeSheet (pageShots (scale), preset.palette, preset.name + ", " + percent + " %",
+                            outputFolder.getChildFile ("pages_" + preset.key + "_" + percent + ".png"));
+            }
+        }
+    }
+
+    dialogsizing::setDisplaysForTests ({});
+    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
+}
+}
