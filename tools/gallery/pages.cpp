@@ -2,6 +2,7 @@
 // one sheet per theme (light and dark) and text size:
 // - the EQ page (its stand-in: the tab strip over an empty page) in the app dialog over
 //   the main window, as the "EQ" button opens it;
+// - "Presets & sharing" as a page of the Settings dialog;
 // - the Livestream tab with a stand-in page, as the tab switch shows it.
 // Files: "pages_<theme key>_<text size in percent>.png".
 #include "Sheets.h"
@@ -135,6 +136,9 @@ std::vector<Shot> pageShots (float scale)
         editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::tools);
         pump (200);
         shots.push_back ({ "EQ on its Music tools tab", shootWindows (*editor, editor->getAppDialog(), scale) });
+        editor->openCommunityPage (CommunityPage::Tab::communityPresets);
+        pump (200);
+        shots.push_back ({ "Presets & sharing, a page of the Settings dialog", shootWindows (*editor, editor->getAppDialog(), scale) });
         editor->getAppDialog()->close();
         pump (50);
     }
