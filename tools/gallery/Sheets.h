@@ -4,6 +4,8 @@
 #include "ui/Theme.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class ModernLookAndFeel;
 
@@ -30,6 +32,11 @@ void renderThemedSheets (const juce::File& outputFolder, const juce::String& pre
 
 // Writes the image as a PNG file; false when it cannot.
 bool writePng (const juce::Image& image, const juce::File& file);
+
+// Writes the pictures one under another, each under "<heading>, <caption>", on the sheet
+// background of the palette's light or dark side, and names the file written.
+void writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
+                          const juce::String& heading, const juce::File& file);
 
 // A page card of the main window as the sheets show it behind their subjects: the
 // palette's card gradient and border, and its title in the top left corner.

@@ -103,6 +103,33 @@ bool gallery::writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
 }
 
+void gallery::writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
+                                   const juce::String& heading, const juce::File& file)
+{
+    int sheetW = 0, sheetH = 16;
+    for (const auto& shot : shots)
+    {
+        sheetW = juce::jmax (sheetW, shot.second.getWidth() + 32);
+        sheetH += shot.second.getHeight() + 44;
+    }
+    juce::Image sheet (juce::Image::ARGB, juce::jmax (sheetW, 1), sheetH, true, juce::SoftwareImageType());
+    juce::Graphics g (sheet);
+    g.fillAll (palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
+    int y = 16;
+    for (const auto& shot : shots)
+    {
+        g.setColour (palette.textPrimary);
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        g.drawText (heading + ", " + shot.first, 16, y, sheetW - 32, 22, juce::Justification::centredLeft);
+        g.drawImageAt (shot.second, 16, y + 28);
+        y += shot.second.getHeight() + 44;
+    }
+    if (! writePng (sheet, file))
+        std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
+    else
+        std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
+}
+
 void gallery::renderThemedSheets (const juce::File& outputFolder, const juce::String& prefix,
                                   const std::function<juce::Image (ModernLookAndFeel&, const theme::Preset&)>& paintSheet)
 {

@@ -119,32 +119,6 @@ namespace
 {
 using Shots = std::vector<std::pair<juce::String, juce::Image>>;
 
-void writeSheet (const Shots& shots, const theme::Preset& preset, const juce::String& heading, const juce::File& file)
-{
-    int sheetW = 0, sheetH = 16;
-    for (const auto& shot : shots)
-    {
-        sheetW = juce::jmax (sheetW, shot.second.getWidth() + 32);
-        sheetH += shot.second.getHeight() + 44;
-    }
-    juce::Image sheet (juce::Image::ARGB, juce::jmax (sheetW, 1), sheetH, true, juce::SoftwareImageType());
-    juce::Graphics g (sheet);
-    g.fillAll (preset.palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
-    int y = 16;
-    for (const auto& shot : shots)
-    {
-        g.setColour (preset.palette.textPrimary);
-        g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawText (heading + ", " + shot.first, 16, y, sheetW - 32, 22, juce::Justification::centredLeft);
-        g.drawImageAt (shot.second, 16, y + 28);
-        y += shot.second.getHeight() + 44;
-    }
-    if (! gallery::writePng (sheet, file))
-        std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
-    else
-        std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
-}
-
 void setLiveFactory (bool on)
 {
     if (on)
@@ -337,14 +311,14 @@ void renderMainWindowSheets (const juce::File& outputFolder)
                     if (english && id != theme::obsidian)
                         continue;
                     const auto name = "mainwindow_" + juce::String (english ? "en_" : "") + preset.key + "_" + percent + "_" + juce::String (width) + ".png";
-                    writeSheet (variantShots (scale, width, english), preset,
+                    gallery::writeCaptionedSheet (variantShots (scale, width, english), preset.palette,
                                 preset.name + ", " + percent + " %, " + juce::String (width) + " px" + (english ? ", English" : ""),
                                 outputFolder.getChildFile (name));
                 }
             }
             if (! english)
                 for (int width : { 920, 760 })
-                    writeSheet (stateShots (width), preset, preset.name + ", " + juce::String (width) + " px",
+                    gallery::writeCaptionedSheet (stateShots (width), preset.palette, preset.name + ", " + juce::String (width) + " px",
                                 outputFolder.getChildFile ("mainwindow_states_" + preset.key + "_" + juce::String (width) + ".png"));
         }
     }

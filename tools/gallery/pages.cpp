@@ -61,11 +61,7 @@ struct StandInLivePage : zvlive::LivePageBase
     }
 };
 
-struct Shot
-{
-    juce::String caption;
-    juce::Image image;
-};
+using Shots = std::vector<std::pair<juce::String, juce::Image>>;
 
 // The main window and, when given, a dialog window over it, as the screen shows them.
 juce::Image shootWindows (juce::Component& mainWindow, juce::Component* dialog, float scale)
@@ -87,32 +83,6 @@ juce::Image shootWindows (juce::Component& mainWindow, juce::Component* dialog, 
     return image;
 }
 
-void writeSheet (const std::vector<Shot>& shots, const StudioThemePalette& p, const juce::String& heading, const juce::File& file)
-{
-    int width = 0, height = 16;
-    for (const auto& shot : shots)
-    {
-        width = juce::jmax (width, shot.image.getWidth() + 32);
-        height += shot.image.getHeight() + 44;
-    }
-    juce::Image sheet (juce::Image::ARGB, juce::jmax (width, 1), height, true, juce::SoftwareImageType());
-    juce::Graphics g (sheet);
-    g.fillAll (p.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
-    int y = 16;
-    for (const auto& shot : shots)
-    {
-        g.setColour (p.textPrimary);
-        g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawText (heading + ", " + shot.caption, 16, y, width - 32, 22, juce::Justification::centredLeft);
-        g.drawImageAt (shot.image, 16, y + 28);
-        y += shot.image.getHeight() + 44;
-    }
-    if (gallery::writePng (sheet, file))
-        std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
-    else
-        std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
-}
-
 std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcessor& processor)
 {
     std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
@@ -124,21 +94,21 @@ std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcess
     return editor;
 }
 
-std::vector<Shot> pageShots (float scale)
+Shots pageShots (float scale)
 {
-    std::vector<Shot> shots;
+    Shots shots;
     {
         CalvaneAudioProcessor processor;
         auto editor = editorOnScreen (processor);
         editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::remembered);
         pump (200);
-        shots.push_back ({ "EQ (remembered tab: voice)", shootWindows (*editor, editor->getAppDialog(), scale) });
+        shots.emplace_back ("EQ (remembered tab: voice)", shootWindows (*editor, editor->getAppDialog(), scale));
         editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::tools);
         pump (200);
-        shots.push_back ({ "EQ on its Music tools tab", shootWindows (*editor, editor->getAppDialog(), scale) });
+        shots.emplace_back ("EQ on its Music tools tab", shootWindows (*editor, editor->getAppDialog(), scale));
         editor->openCommunityPage (CommunityPage::Tab::communityPresets);
         pump (200);
-        shots.push_back ({ "Presets & sharing, a page of the Settings dialog", shootWindows (*editor, editor->getAppDialog(), scale) });
+        shots.emplace_back ("Presets & sharing, a page of the Settings dialog", shootWindows (*editor, editor->getAppDialog(), scale));
         editor->getAppDialog()->close();
         pump (50);
     }
@@ -150,7 +120,7 @@ std::vector<Shot> pageShots (float scale)
         auto editor = editorOnScreen (processor);
         editor->showLiveTab (true, false);
         pump (100);
-        shots.push_back ({ "Livestream tab, stand-in page", shootWindows (*editor, nullptr, scale) });
+        shots.emplace_back ("Livestream tab, stand-in page", shootWindows (*editor, nullptr, scale));
         editor.reset();
         zvlive::livePageFactory() = nullptr;
     }
@@ -185,7 +155,7 @@ void renderPageSheets (const juce::File& outputFolder)
             {
                 const float scale = textsize::scaleOf (level);
                 const juce::String percent (juce::roundToInt (scale * 100));
-                writeSheet (pageShots (scale), preset.palette, preset.name + ", " + percent + " %",
+                gallery::writeCaptionedSheet (pageShots (scale), preset.palette, preset.name + ", " + percent + " %",
                             outputFolder.getChildFile ("pages_" + preset.key + "_" + percent + ".png"));
             }
         }
