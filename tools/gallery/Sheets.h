@@ -1,6 +1,7 @@
 #pragma once
 // What the gallery's sheet files share: the entry point of each group of sheets and the
 // small painting and file helpers they all use.
+#include "editor/LivePage.h"
 #include "ui/Theme.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -20,6 +21,34 @@ void renderDeviceToastSheets (const juce::File& outputFolder);
 void renderMicSetupSheets (const juce::File& outputFolder);
 void renderPresetSheets (const juce::File& outputFolder);
 void renderPageSheets (const juce::File& outputFolder);
+
+// While it lives, the settings the sheets are painted with are in a scratch folder (the
+// developer's own are neither read nor changed): the language given, the audio set-up done.
+struct ScratchSettings
+{
+    explicit ScratchSettings (const char* language);
+    ~ScratchSettings();
+    juce::File folder;
+    juce::String saved;
+    bool hadOld = false;
+};
+
+// The Livestream page as the sheets show it: the page's background with a caption, and
+// a camera pill that is on air or off.
+struct StandInLivePage : zvlive::LivePageBase
+{
+    explicit StandInLivePage (bool pillOnAir) : onAir (pillOnAir) {}
+    zvlive::CameraPill cameraPill() const override { return onAir ? zvlive::CameraPill { 1, "On air", "On air" } : zvlive::idlePill(); }
+    void paint (juce::Graphics& g) override
+    {
+        const auto& p = theme::presetFor (theme::current()).palette;
+        g.fillAll (p.windowBgTop);
+        g.setColour (p.textMuted);
+        g.setFont (juce::Font (14.0f, juce::Font::bold));
+        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
+    }
+    bool onAir;
+};
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

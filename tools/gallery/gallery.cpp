@@ -15,12 +15,14 @@
 #include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
 #include "ui/I18n.h"
+#include "core/SharedSettings.h"
 #include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
 #include "StudioIconData.h"
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 
@@ -101,6 +103,31 @@ bool gallery::writePng (const juce::Image& image, const juce::File& file)
     juce::MemoryOutputStream bytes;
     juce::PNGImageFormat png;
     return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
+}
+
+gallery::ScratchSettings::ScratchSettings (const char* language)
+{
+    const char* old = std::getenv ("XDG_CONFIG_HOME");
+    hadOld = old != nullptr;
+    saved = hadOld ? juce::String (old) : juce::String();
+    folder = juce::File::createTempFile ("zorva-gallery-settings");
+    folder.createDirectory();
+    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    sharedsettings::setValue ("language", language);
+    sharedsettings::setValue ("audioSetup", "done");
+    i18n::resetForTests();
+    i18n::initialise();
+}
+
+gallery::ScratchSettings::~ScratchSettings()
+{
+    if (hadOld)
+        ::setenv ("XDG_CONFIG_HOME", saved.toRawUTF8(), 1);
+    else
+        ::unsetenv ("XDG_CONFIG_HOME");
+    folder.deleteRecursively();
+    i18n::resetForTests();
+    theme::resetForTests();
 }
 
 void gallery::writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,

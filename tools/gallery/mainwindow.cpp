@@ -20,52 +20,6 @@
 
 namespace
 {
-// The settings the sheets are painted with live in a scratch folder, so the developer's
-// own settings are neither read nor changed.
-struct ScratchSettings
-{
-    explicit ScratchSettings (const char* language)
-    {
-        const char* old = std::getenv ("XDG_CONFIG_HOME");
-        hadOld = old != nullptr;
-        saved = hadOld ? juce::String (old) : juce::String();
-        folder = juce::File::createTempFile ("zorva-gallery-settings");
-        folder.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        sharedsettings::setValue ("language", language);
-        sharedsettings::setValue ("audioSetup", "done");
-        i18n::resetForTests();
-        i18n::initialise();
-    }
-    ~ScratchSettings()
-    {
-        if (hadOld)
-            ::setenv ("XDG_CONFIG_HOME", saved.toRawUTF8(), 1);
-        else
-            ::unsetenv ("XDG_CONFIG_HOME");
-        folder.deleteRecursively();
-        i18n::resetForTests();
-        theme::resetForTests();
-    }
-    juce::File folder;
-    juce::String saved;
-    bool hadOld = false;
-};
-
-// The Livestream page as the sheets show it: an empty page whose camera pill is on air.
-struct PlainLivePage : zvlive::LivePageBase
-{
-    zvlive::CameraPill cameraPill() const override { return { 1, "On air", "On air" }; }
-    void paint (juce::Graphics& g) override
-    {
-        const auto& p = theme::presetFor (theme::current()).palette;
-        g.fillAll (p.windowBgTop);
-        g.setColour (p.textMuted);
-        g.setFont (juce::Font (14.0f, juce::Font::bold));
-        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
-    }
-};
-
 // The pulse and the banner's fade are frozen at a fixed time, so sheets do not change
 // from run to run.
 double frozenNow = 1.0e6 + 250.0;
@@ -123,7 +77,7 @@ void setLiveFactory (bool on)
 {
     if (on)
         zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
-            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<PlainLivePage>());
+            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<gallery::StandInLivePage> (true));
         };
     else
         zvlive::livePageFactory() = nullptr;
@@ -294,7 +248,7 @@ void renderMainWindowSheets (const juce::File& outputFolder)
 
     for (const char* language : { "vi", "en" })
     {
-        ScratchSettings settings (language);
+        gallery::ScratchSettings settings (language);
         const bool english = juce::String (language) == "en";
         for (auto id : { theme::studioLight, theme::obsidian })
         {

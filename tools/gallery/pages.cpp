@@ -7,10 +7,8 @@
 // Files: "pages_<theme key>_<text size in percent>.png".
 #include "Sheets.h"
 #include "app/PluginProcessor.h"
-#include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"
 #include "ui/DialogSizing.h"
-#include "ui/I18n.h"
 #include "ui/TextSize.h"
 #include <cstdlib>
 #include <iostream>
@@ -18,48 +16,6 @@
 namespace
 {
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
-
-// The settings of the sheets live in a scratch folder: the developer's own are neither read nor changed.
-struct ScratchConfig
-{
-    ScratchConfig()
-    {
-        const char* old = std::getenv ("XDG_CONFIG_HOME");
-        saved = old != nullptr ? std::optional<juce::String> (old) : std::nullopt;
-        folder = juce::File::createTempFile ("zorva-gallery-pages");
-        folder.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        sharedsettings::setValue ("language", "vi");
-        sharedsettings::setValue ("audioSetup", "done");
-        i18n::resetForTests();
-        i18n::initialise();
-    }
-    ~ScratchConfig()
-    {
-        if (saved.has_value())
-            ::setenv ("XDG_CONFIG_HOME", saved->toRawUTF8(), 1);
-        else
-            ::unsetenv ("XDG_CONFIG_HOME");
-        folder.deleteRecursively();
-        i18n::resetForTests();
-        theme::resetForTests();
-    }
-    juce::File folder;
-    std::optional<juce::String> saved;
-};
-
-// The Livestream page as these sheets show it: the page's background and a caption.
-struct StandInLivePage : zvlive::LivePageBase
-{
-    void paint (juce::Graphics& g) override
-    {
-        const auto& p = theme::presetFor (theme::current()).palette;
-        g.fillAll (p.windowBgTop);
-        g.setColour (p.textMuted);
-        g.setFont (juce::Font (14.0f, juce::Font::bold));
-        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
-    }
-};
 
 using Shots = std::vector<std::pair<juce::String, juce::Image>>;
 
@@ -114,7 +70,7 @@ Shots pageShots (float scale)
     }
     {
         zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
-            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<StandInLivePage>());
+            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<gallery::StandInLivePage> (false));
         };
         CalvaneAudioProcessor processor;
         auto editor = editorOnScreen (processor);
@@ -146,7 +102,7 @@ void renderPageSheets (const juce::File& outputFolder)
     dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
 
     {
-        ScratchConfig settings;
+        gallery::ScratchSettings settings ("vi");
         for (auto id : { theme::studioLight, theme::obsidian })
         {
             const auto& preset = theme::presetFor (id);
