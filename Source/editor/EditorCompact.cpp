@@ -119,11 +119,10 @@ void CalvaneAudioProcessorEditor::openEdgeBarSettings()
     {
         if (self == nullptr)
             return;
-        // The Settings dialog opens on the tab it is told; the compact-mode tab is
-        // known once the dialog was built.
-        if (self->compactModeTabIndex >= 0)
-            SettingsPanel::lastTab = self->compactModeTabIndex;
+        // The compact-mode tab is known once the dialog has built its tabs.
         self->showSettingsMenu();
+        if (self->settingsPanel != nullptr && self->compactModeTabIndex >= 0)
+            self->settingsPanel->selectTab (self->compactModeTabIndex);
     });
 }
 

@@ -633,25 +633,6 @@ void CalvaneAudioProcessorEditor::confirmDeleteUserPreset (const juce::String& p
 }
 
 //==============================================================================
-// The community page
-
-void CalvaneAudioProcessorEditor::openCommunityPage (CommunityPage::Tab tab)
-{
-    auto page = std::make_unique<CommunityPage> (audioProcessor, lookAndFeel, communityStore, tab);
-    SafeEditor self (this);
-    page->onPresetApplied = [self]
-    {
-        if (self == nullptr)
-            return;
-        if (self->eqPresetCombo.getSelectedId() != 1)
-            self->eqPresetCombo.setSelectedId (1, juce::sendNotificationSync);
-        self->repaint();
-    };
-    appDialog->begin (TRANS ("Presets & sharing"), {}, StudioModal::usersIcon, 900);
-    appDialog->attachContent (std::move (page));
-}
-
-//==============================================================================
 // The theme menu
 
 void CalvaneAudioProcessorEditor::showThemeMenu()

@@ -6,6 +6,7 @@
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 #include <vector>
 #include "ui/HeaderPopover.h"
 #include "karaoke/ScoreSession.h"
@@ -223,10 +224,48 @@ public:
     void syncVisibility() {}
 };
 
+// The Settings dialog's frame: its tabs and, over the current tab, one titled sub-page
+// that the main window opens. The rows and the tab strip come with the settings work;
+// the stand-in keeps the tab state and shows the sub-page right of the strip.
 class SettingsPanel : public juce::Component
 {
 public:
+    struct Tab
+    {
+        juce::String title;
+        int icon = 0;   // a StudioIcons::Id
+    };
+    // What the mouse is over: kind 0 none, 1 tab, 2 row, 3 option, 4 crumb, 5 back, 6 slider.
+    struct Hit
+    {
+        int kind = 0, index = -1, option = -1;
+    };
+
+    SettingsPanel (ModernLookAndFeel& lookAndFeel, std::function<std::vector<Tab>()> tabSource, int initialTab);
+    ~SettingsPanel() override;
+
+    // Closes any sub-page and selects the tab, limited to the tabs there are.
+    void selectTab (int index);
+    void syncTabContent() {}
+    // Shows the page under the title over the current tab; the panel owns it.
+    void showPage (const juce::String& title, std::unique_ptr<juce::Component> page);
+    void closePage();
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    std::vector<Tab> tabs;
+    int currentTab = 0;
+    Hit hover;
+    std::unique_ptr<juce::Component> page;
+    juce::String pageTitle;
+
+    // The tab the next panel opens on, across panels.
     static int lastTab;
+
+private:
+    ModernLookAndFeel& lookAndFeel;
+    std::function<std::vector<Tab>()> tabSource;
 };
 
 namespace assistant::ui

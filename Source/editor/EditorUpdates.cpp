@@ -186,22 +186,3 @@ void CalvaneAudioProcessorEditor::runNotificationAction (const NotificationCente
             platform::openUrl (item.cta_url);
     }
 }
-
-// The smallest Livestream tab switch the scene-library action needs: the pages work
-// brings the full one (assistant, detached page, go-live screen) and replaces this.
-void CalvaneAudioProcessorEditor::showLiveTab (bool show, bool)
-{
-    if (show && livePage == nullptr && zvlive::livePageFactory() != nullptr)
-    {
-        livePage = zvlive::livePageFactory() (audioProcessor, lookAndFeel);
-        addChildComponent (*livePage);
-    }
-    const bool changed = liveTabShowing != show;
-    liveTabShowing = show;
-    if (livePage != nullptr)
-        livePage->setVisible (show);
-    if (changed)
-        applyLiveSizing (show);
-    resized();
-    repaint();
-}

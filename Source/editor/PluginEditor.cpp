@@ -239,7 +239,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         else if (toggle == 0)
             showMusicCardPopup();
     };
-    quickControls->onOpenEq = [this] (bool music) { openEqPage (music); };
+    quickControls->onOpenEq = [this] (bool music) { openEqPage (music ? EqTab::music : EqTab::voice); };
     quickControls->onBackgroundMouseDown = [this] (const juce::MouseEvent&)
     {
         windowDragActive = false;
@@ -625,6 +625,3 @@ void CalvaneAudioProcessorEditor::confirmFactoryReset()
 }
 
 //==============================================================================
-// Pages: built by the pages work; until then they do nothing visible.
-void CalvaneAudioProcessorEditor::openVoiceRange (const juce::String&) {}
-void CalvaneAudioProcessorEditor::openEqPage (bool) {}

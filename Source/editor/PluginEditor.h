@@ -135,7 +135,6 @@ public:
     juce::File edgeBarTakeFolder() const;
     // The take the karaoke window's video button opens: empty without an existing one.
     juce::File karaokeVideoFolder() const;
-    void showLiveTab (bool show, bool openGoLive);
     bool isCompactMode() const noexcept { return compactMode; }
     EdgeBar* getEdgeBar() const noexcept { return edgeBar.get(); }
     KaraokeWindow* getKaraokeWindow() const noexcept { return karaokeWindow.get(); }
@@ -239,7 +238,7 @@ public:
     void applyThemeMenuChoice (int result, const juce::Array<theme::ThemeId>& list);
     void applyToneMenuChoice (int id);
     juce::PopupMenu buildToneMenu() const;
-    // Opens "Presets & sharing" on a tab (in the app dialog until the Settings dialog hosts it).
+    // Opens "Presets & sharing" on a tab, as a page of the Settings dialog (EditorPages.cpp).
     void openCommunityPage (CommunityPage::Tab tab);
     PresetPicker* getPresetPicker() const noexcept { return presetPicker.get(); }
     PresetStarButton* getPresetStarButton() const noexcept { return presetStarButton.get(); }
@@ -277,7 +276,20 @@ public:
     void toggleKaraokeWindow();
     void bringMainWindowToFront();
     void openVoiceRange (const juce::String& singerName);
-    void openEqPage (bool musicTab);
+
+    //==============================================================================
+    // Pages in the app dialog and the Livestream tab (EditorPages.cpp)
+    enum class EqTab : int { remembered = 0, voice = 1, music = 2, tools = 3 };
+    void openEqPage (EqTab tab);
+    void openTunePage();
+    // Opens the Settings dialog on the tab (limited to its tabs) with the page under the
+    // title; the dialog owns the page, or it is dropped when the dialog cannot open.
+    void showSettingsPage (int tab, const juce::String& title, std::unique_ptr<juce::Component> page);
+    void showLiveTab (bool show, bool openGoLive);
+    bool isLiveTabShowing() const noexcept { return liveTabShowing; }
+    bool isAssistantOpen() const noexcept { return assistantOpen; }
+    zvlive::LivePageBase* getLivePage() const noexcept { return livePage.get(); }
+    SettingsPanel* getSettingsPanel() const noexcept { return settingsPanel.getComponent(); }
 
     //==============================================================================
     // Test and tool access to state that is otherwise private
@@ -383,6 +395,12 @@ private:
     // The update manager's latest release (the installed version alone without a manager).
     UpdateManager::ReleaseInfo releaseInfo() const;
     void applyClassicLimits();
+
+    // Pages and the Livestream tab (EditorPages.cpp).
+    void selectCustomEqPreset();
+    void repaintHeaderAndTabs();
+    void openTuneDialog (std::unique_ptr<juce::Component> page);
+    void installLivePageCallbacks();
 
     //==============================================================================
     // Members, in construction order.

@@ -1,9 +1,12 @@
 #pragma once
 // What the gallery's sheet files share: the entry point of each group of sheets and the
 // small painting and file helpers they all use.
+#include "editor/LivePage.h"
 #include "ui/Theme.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <utility>
+#include <vector>
 
 class ModernLookAndFeel;
 
@@ -19,6 +22,35 @@ void renderMicSetupSheets (const juce::File& outputFolder);
 void renderPresetSheets (const juce::File& outputFolder);
 void renderUpdateSheets (const juce::File& outputFolder);
 void renderQuitFileSheets (const juce::File& outputFolder);
+void renderPageSheets (const juce::File& outputFolder);
+
+// While it lives, the settings the sheets are painted with are in a scratch folder (the
+// developer's own are neither read nor changed): the language given, the audio set-up done.
+struct ScratchSettings
+{
+    explicit ScratchSettings (const char* language);
+    ~ScratchSettings();
+    juce::File folder;
+    juce::String saved;
+    bool hadOld = false;
+};
+
+// The Livestream page as the sheets show it: the page's background with a caption, and
+// a camera pill that is on air or off.
+struct StandInLivePage : zvlive::LivePageBase
+{
+    explicit StandInLivePage (bool pillOnAir) : onAir (pillOnAir) {}
+    zvlive::CameraPill cameraPill() const override { return onAir ? zvlive::CameraPill { 1, "On air", "On air" } : zvlive::idlePill(); }
+    void paint (juce::Graphics& g) override
+    {
+        const auto& p = theme::presetFor (theme::current()).palette;
+        g.fillAll (p.windowBgTop);
+        g.setColour (p.textMuted);
+        g.setFont (juce::Font (14.0f, juce::Font::bold));
+        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
+    }
+    bool onAir;
+};
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -31,6 +63,11 @@ void renderThemedSheets (const juce::File& outputFolder, const juce::String& pre
 
 // Writes the image as a PNG file; false when it cannot.
 bool writePng (const juce::Image& image, const juce::File& file);
+
+// Writes the pictures one under another, each under "<heading>, <caption>", on the sheet
+// background of the palette's light or dark side, and names the file written.
+void writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
+                          const juce::String& heading, const juce::File& file);
 
 // A page card of the main window as the sheets show it behind their subjects: the
 // palette's card gradient and border, and its title in the top left corner.

@@ -15,12 +15,14 @@
 #include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
 #include "ui/I18n.h"
+#include "core/SharedSettings.h"
 #include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
 #include "StudioIconData.h"
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 
@@ -103,6 +105,58 @@ bool gallery::writePng (const juce::Image& image, const juce::File& file)
     return png.writeImageToStream (image, bytes) && file.replaceWithData (bytes.getData(), bytes.getDataSize());
 }
 
+gallery::ScratchSettings::ScratchSettings (const char* language)
+{
+    const char* old = std::getenv ("XDG_CONFIG_HOME");
+    hadOld = old != nullptr;
+    saved = hadOld ? juce::String (old) : juce::String();
+    folder = juce::File::createTempFile ("zorva-gallery-settings");
+    folder.createDirectory();
+    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    sharedsettings::setValue ("language", language);
+    sharedsettings::setValue ("audioSetup", "done");
+    i18n::resetForTests();
+    i18n::initialise();
+}
+
+gallery::ScratchSettings::~ScratchSettings()
+{
+    if (hadOld)
+        ::setenv ("XDG_CONFIG_HOME", saved.toRawUTF8(), 1);
+    else
+        ::unsetenv ("XDG_CONFIG_HOME");
+    folder.deleteRecursively();
+    i18n::resetForTests();
+    theme::resetForTests();
+}
+
+void gallery::writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
+                                   const juce::String& heading, const juce::File& file)
+{
+    int sheetW = 0, sheetH = 16;
+    for (const auto& shot : shots)
+    {
+        sheetW = juce::jmax (sheetW, shot.second.getWidth() + 32);
+        sheetH += shot.second.getHeight() + 44;
+    }
+    juce::Image sheet (juce::Image::ARGB, juce::jmax (sheetW, 1), sheetH, true, juce::SoftwareImageType());
+    juce::Graphics g (sheet);
+    g.fillAll (palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
+    int y = 16;
+    for (const auto& shot : shots)
+    {
+        g.setColour (palette.textPrimary);
+        g.setFont (juce::Font (15.0f, juce::Font::bold));
+        g.drawText (heading + ", " + shot.first, 16, y, sheetW - 32, 22, juce::Justification::centredLeft);
+        g.drawImageAt (shot.second, 16, y + 28);
+        y += shot.second.getHeight() + 44;
+    }
+    if (! writePng (sheet, file))
+        std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
+    else
+        std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
+}
+
 void gallery::renderThemedSheets (const juce::File& outputFolder, const juce::String& prefix,
                                   const std::function<juce::Image (ModernLookAndFeel&, const theme::Preset&)>& paintSheet)
 {
@@ -163,7 +217,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -197,6 +251,8 @@ int main (int argc, char** argv)
         gallery::renderUpdateSheets (out);       // updates.cpp: the update card and the notification list over the main window
     if (wants ("quitfile"))
         gallery::renderQuitFileSheets (out);     // quitfile.cpp: the quit question and the File menu over the main window
+    if (wants ("pages"))
+        gallery::renderPageSheets (out);         // pages.cpp: the EQ page in the app dialog, the Livestream tab
     const bool onlyGroups = ! wanted.isEmpty()
                             && std::all_of (wanted.begin(), wanted.end(), [&groups] (const juce::String& n) { return groups.contains (n); });
     for (const auto& group : groups)

@@ -20,52 +20,6 @@
 
 namespace
 {
-// The settings the sheets are painted with live in a scratch folder, so the developer's
-// own settings are neither read nor changed.
-struct ScratchSettings
-{
-    explicit ScratchSettings (const char* language)
-    {
-        const char* old = std::getenv ("XDG_CONFIG_HOME");
-        hadOld = old != nullptr;
-        saved = hadOld ? juce::String (old) : juce::String();
-        folder = juce::File::createTempFile ("zorva-gallery-settings");
-        folder.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-        sharedsettings::setValue ("language", language);
-        sharedsettings::setValue ("audioSetup", "done");
-        i18n::resetForTests();
-        i18n::initialise();
-    }
-    ~ScratchSettings()
-    {
-        if (hadOld)
-            ::setenv ("XDG_CONFIG_HOME", saved.toRawUTF8(), 1);
-        else
-            ::unsetenv ("XDG_CONFIG_HOME");
-        folder.deleteRecursively();
-        i18n::resetForTests();
-        theme::resetForTests();
-    }
-    juce::File folder;
-    juce::String saved;
-    bool hadOld = false;
-};
-
-// The Livestream page as the sheets show it: an empty page whose camera pill is on air.
-struct PlainLivePage : zvlive::LivePageBase
-{
-    zvlive::CameraPill cameraPill() const override { return { 1, "On air", "On air" }; }
-    void paint (juce::Graphics& g) override
-    {
-        const auto& p = theme::presetFor (theme::current()).palette;
-        g.fillAll (p.windowBgTop);
-        g.setColour (p.textMuted);
-        g.setFont (juce::Font (14.0f, juce::Font::bold));
-        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
-    }
-};
-
 // The pulse and the banner's fade are frozen at a fixed time, so sheets do not change
 // from run to run.
 double frozenNow = 1.0e6 + 250.0;
@@ -119,37 +73,11 @@ namespace
 {
 using Shots = std::vector<std::pair<juce::String, juce::Image>>;
 
-void writeSheet (const Shots& shots, const theme::Preset& preset, const juce::String& heading, const juce::File& file)
-{
-    int sheetW = 0, sheetH = 16;
-    for (const auto& shot : shots)
-    {
-        sheetW = juce::jmax (sheetW, shot.second.getWidth() + 32);
-        sheetH += shot.second.getHeight() + 44;
-    }
-    juce::Image sheet (juce::Image::ARGB, juce::jmax (sheetW, 1), sheetH, true, juce::SoftwareImageType());
-    juce::Graphics g (sheet);
-    g.fillAll (preset.palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
-    int y = 16;
-    for (const auto& shot : shots)
-    {
-        g.setColour (preset.palette.textPrimary);
-        g.setFont (juce::Font (15.0f, juce::Font::bold));
-        g.drawText (heading + ", " + shot.first, 16, y, sheetW - 32, 22, juce::Justification::centredLeft);
-        g.drawImageAt (shot.second, 16, y + 28);
-        y += shot.second.getHeight() + 44;
-    }
-    if (! gallery::writePng (sheet, file))
-        std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
-    else
-        std::cout << file.getFullPathName() << " (" << sheet.getWidth() << " x " << sheet.getHeight() << ")\n";
-}
-
 void setLiveFactory (bool on)
 {
     if (on)
         zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
-            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<PlainLivePage>());
+            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<gallery::StandInLivePage> (true));
         };
     else
         zvlive::livePageFactory() = nullptr;
@@ -320,7 +248,7 @@ void renderMainWindowSheets (const juce::File& outputFolder)
 
     for (const char* language : { "vi", "en" })
     {
-        ScratchSettings settings (language);
+        gallery::ScratchSettings settings (language);
         const bool english = juce::String (language) == "en";
         for (auto id : { theme::studioLight, theme::obsidian })
         {
@@ -337,14 +265,14 @@ void renderMainWindowSheets (const juce::File& outputFolder)
                     if (english && id != theme::obsidian)
                         continue;
                     const auto name = "mainwindow_" + juce::String (english ? "en_" : "") + preset.key + "_" + percent + "_" + juce::String (width) + ".png";
-                    writeSheet (variantShots (scale, width, english), preset,
+                    gallery::writeCaptionedSheet (variantShots (scale, width, english), preset.palette,
                                 preset.name + ", " + percent + " %, " + juce::String (width) + " px" + (english ? ", English" : ""),
                                 outputFolder.getChildFile (name));
                 }
             }
             if (! english)
                 for (int width : { 920, 760 })
-                    writeSheet (stateShots (width), preset, preset.name + ", " + juce::String (width) + " px",
+                    gallery::writeCaptionedSheet (stateShots (width), preset.palette, preset.name + ", " + juce::String (width) + " px",
                                 outputFolder.getChildFile ("mainwindow_states_" + preset.key + "_" + juce::String (width) + ".png"));
         }
     }

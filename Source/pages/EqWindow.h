@@ -1,0 +1,60 @@
+#pragma once
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <array>
+#include <functional>
+#include <memory>
+
+class CalvaneAudioProcessor;
+class ModernLookAndFeel;
+
+// A page of the EQ window. The voice and music band pages and the music tools arrive
+// with their own work; until then each tab shows an empty page that reports a hand edit
+// and a request for the music tools the way the band pages will.
+class EqPage : public juce::Component
+{
+public:
+    std::function<void()> onEdited;           // the user changed the EQ by hand
+    std::function<void()> onOpenMusicTools;   // the page asks for the Music tools tab
+};
+
+// The EQ dialog's content, 860 x 606 px: a strip of three tabs (Voice, Music, Music
+// tools) over the page of the current tab. Only one page exists at a time; switching
+// tabs builds the new page and then drops the old one.
+class EqWindow : public juce::Component
+{
+public:
+    enum Tab : int { voice = 0, music = 1, tools = 2 };
+
+    EqWindow (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, Tab first);
+    ~EqWindow() override;
+
+    // A hand edit of the voice EQ, reported only while the Voice tab is shown.
+    std::function<void()> onVoiceEqEdited;
+    // Every showTab once a page exists, also for the tab already shown.
+    std::function<void (Tab)> onTabChanged;
+
+    // Builds and shows the page of a tab (the page of the tab already shown is kept).
+    void showTab (Tab tab);
+
+    Tab getCurrentTab() const noexcept { return currentTab; }
+    EqPage* getPage() const noexcept { return content.get(); }
+    juce::Rectangle<int> getTabBounds (Tab tab) const { return tabBounds[(size_t) tab]; }
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+private:
+    int tabAt (juce::Point<int> position) const;
+
+    CalvaneAudioProcessor& processor;
+    ModernLookAndFeel& lookAndFeel;
+    Tab currentTab = voice;
+    std::unique_ptr<EqPage> content;
+    std::array<juce::Rectangle<int>, 3> tabBounds;
+    int hoverTab = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EqWindow)
+};

@@ -1,0 +1,123 @@
+// Sheets of the pages the main window opens, painted from the real editor in Vietnamese,
+// one sheet per theme (light and dark) and text size:
+// - the EQ page (its stand-in: the tab strip over an empty page) in the app dialog over
+//   the main window, as the "EQ" button opens it;
+// - "Presets & sharing" as a page of the Settings dialog;
+// - the Livestream tab with a stand-in page, as the tab switch shows it.
+// Files: "pages_<theme key>_<text size in percent>.png".
+#include "Sheets.h"
+#include "app/PluginProcessor.h"
+#include "editor/PluginEditor.h"
+#include "ui/DialogSizing.h"
+#include "ui/TextSize.h"
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+using Shots = std::vector<std::pair<juce::String, juce::Image>>;
+
+// The main window and, when given, a dialog window over it, as the screen shows them.
+juce::Image shootWindows (juce::Component& mainWindow, juce::Component* dialog, float scale)
+{
+    auto area = mainWindow.getScreenBounds();
+    if (dialog != nullptr && dialog->isVisible())
+        area = area.getUnion (dialog->getScreenBounds());
+    juce::Image image (juce::Image::ARGB, juce::roundToInt ((float) area.getWidth() * scale),
+                       juce::roundToInt ((float) area.getHeight() * scale), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    auto draw = [&] (juce::Component& window)
+    {
+        const auto at = ((window.getScreenPosition() - area.getPosition()).toFloat() * scale).roundToInt();
+        g.drawImageAt (window.createComponentSnapshot (window.getLocalBounds(), true, scale), at.x, at.y);
+    };
+    draw (mainWindow);
+    if (dialog != nullptr && dialog->isVisible())
+        draw (*dialog);
+    return image;
+}
+
+std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcessor& processor)
+{
+    std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
+    editor->userAreaProvider = [] { return juce::Rectangle<int> (0, 0, 1440, 900); };
+    editor->setTopLeftPosition (60, 60);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pump (60);
+    return editor;
+}
+
+Shots pageShots (float scale)
+{
+    Shots shots;
+    {
+        CalvaneAudioProcessor processor;
+        auto editor = editorOnScreen (processor);
+        editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::remembered);
+        pump (200);
+        shots.emplace_back ("EQ (remembered tab: voice)", shootWindows (*editor, editor->getAppDialog(), scale));
+        editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::tools);
+        pump (200);
+        shots.emplace_back ("EQ on its Music tools tab", shootWindows (*editor, editor->getAppDialog(), scale));
+        editor->openCommunityPage (CommunityPage::Tab::communityPresets);
+        pump (200);
+        shots.emplace_back ("Presets & sharing, a page of the Settings dialog", shootWindows (*editor, editor->getAppDialog(), scale));
+        editor->getAppDialog()->close();
+        pump (50);
+    }
+    {
+        zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
+            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<gallery::StandInLivePage> (false));
+        };
+        CalvaneAudioProcessor processor;
+        auto editor = editorOnScreen (processor);
+        editor->showLiveTab (true, false);
+        pump (100);
+        shots.emplace_back ("Livestream tab, stand-in page", shootWindows (*editor, nullptr, scale));
+        editor.reset();
+        zvlive::livePageFactory() = nullptr;
+    }
+    return shots;
+}
+}
+
+namespace gallery
+{
+void renderPageSheets (const juce::File& outputFolder)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+    {
+        std::cerr << "zorva_gallery: the page sheets need an X display (run under xvfb-run); skipped\n";
+        return;
+    }
+    // Painted as the program shows them: running as the application, without starting one.
+    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    if (savedCreateInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    // One fixed screen, so the dialog sits where it would on a 1440 x 900 display.
+    dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
+
+    {
+        gallery::ScratchSettings settings ("vi");
+        for (auto id : { theme::studioLight, theme::obsidian })
+        {
+            const auto& preset = theme::presetFor (id);
+            theme::setTheme (id, true);
+            for (auto level : { textsize::normal, textsize::large, textsize::extraLarge })
+            {
+                const float scale = textsize::scaleOf (level);
+                const juce::String percent (juce::roundToInt (scale * 100));
+                gallery::writeCaptionedSheet (pageShots (scale), preset.palette, preset.name + ", " + percent + " %",
+                            outputFolder.getChildFile ("pages_" + preset.key + "_" + percent + ".png"));
+            }
+        }
+    }
+
+    dialogsizing::setDisplaysForTests ({});
+    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
+}
+}
