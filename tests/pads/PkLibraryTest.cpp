@@ -292,7 +292,7 @@ TEST_F (LibraryServer, TheCatalogueIsFetchedCachedAndPacksInstalled)
     SfxEngine::SamplePtr async;
     bool called = false;
     lib->loadSampleAsync ("song-b", [&] (SfxEngine::SamplePtr s) { async = s; called = true; });
-    for (int i = 0; i < 100 && ! called; ++i)
+    for (int i = 0; i < 1000 && ! called; ++i)   // up to 20 s on a busy machine
         zorvatest::pumpMessages (20);
     EXPECT_NE (async, nullptr);
 

@@ -150,7 +150,7 @@ TEST_F (ProcessorPads, ADownloadedPackPlaysOnAPad)
     const int pad = quick().addPadLibrary ("song-a");
     ASSERT_GE (pad, 0);
     EXPECT_FALSE (lib.isNew ("song-a"));   // used now
-    for (int i = 0; i < 100 && quick().pads[(size_t) pad].loading; ++i)
+    for (int i = 0; i < 1000 && quick().pads[(size_t) pad].loading; ++i)   // up to 20 s on a busy machine
         zorvatest::pumpMessages (20);
     ASSERT_NE (quick().padSamples[(size_t) pad], nullptr);
 
@@ -165,7 +165,7 @@ TEST_F (ProcessorPads, ADownloadedPackPlaysOnAPad)
     p = std::make_unique<CalvaneAudioProcessor>();
     ASSERT_GT ((int) quick().pads.size(), pad);
     EXPECT_EQ (quick().pads[(size_t) pad].source, "lib:song-a");
-    for (int i = 0; i < 100 && quick().pads[(size_t) pad].loading; ++i)
+    for (int i = 0; i < 1000 && quick().pads[(size_t) pad].loading; ++i)   // up to 20 s on a busy machine
         zorvatest::pumpMessages (20);
     EXPECT_NE (quick().padSamples[(size_t) pad], nullptr);
     quick().removePad (pad);

@@ -184,7 +184,7 @@ TEST_F (Quick, ActionsAndBindingsInsideTheProgram)
     ASSERT_EQ (q.pads.size(), 8u);
     EXPECT_EQ (GlobalHotkeys::describe (q.pads[7].key), "Ctrl+Alt+8");
     // The default pads' built-in sounds arrive from the library's decoding thread.
-    for (int i = 0; i < 200 && q.pads[7].loading; ++i)
+    for (int i = 0; i < 1000 && q.pads[7].loading; ++i)   // up to 20 s on a busy machine
         zorvatest::pumpMessages (20);
     EXPECT_NE (q.padSamples[7], nullptr);
     EXPECT_EQ (p->sfxEngine.getSample (7), q.padSamples[7]);

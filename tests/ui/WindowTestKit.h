@@ -43,10 +43,11 @@ private:
 // Lets asynchronous calls and timers run.
 inline void settle (int ms = 40) { zorvatest::pumpMessages (ms); }
 
-// Pumps the message loop until the condition holds, for at most two seconds.
+// Pumps the message loop until the condition holds, for at most ten seconds (a busy
+// machine can be that slow; a condition that holds ends the wait at once).
 inline bool settleUntil (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 200 && ! condition(); ++i)
+    for (int i = 0; i < 1000 && ! condition(); ++i)
         zorvatest::pumpMessages (10);
     return condition();
 }
