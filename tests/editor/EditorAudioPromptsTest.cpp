@@ -59,11 +59,15 @@ struct PromptWindow
                                            0.0f, 0.0f, dialog, dialog, now, at, now, 1, false));
     }
 
-    void pressEscape()
+    // Confirms with a click, or cancels with Escape.
+    void answer (bool confirmIt)
     {
         auto* dialog = confirm();
         ASSERT_NE (dialog, nullptr);
-        dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        if (confirmIt)
+            clickConfirm();
+        else
+            dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     }
 
     FreshSettings settings;
@@ -95,10 +99,7 @@ TEST (EditorAudioPrompts, RemovingTheBlockedFrequenciesEmptiesTheFixedNotchesOnl
         w.editor->askClearFeedbackNotches();
         ASSERT_TRUE (w.dialogOpen());
         EXPECT_EQ (w.editor->getAppDialog()->getName(), "Remove blocked frequencies?");
-        if (confirmIt)
-            w.clickConfirm();
-        else
-            w.pressEscape();
+        w.answer (confirmIt);
         EXPECT_FALSE (w.dialogOpen()) << confirmIt;
 
         const auto after = w.processor.getFixedFeedbackNotches();
@@ -116,10 +117,7 @@ TEST (EditorAudioPrompts, TurningTheCameraOffAsksTheLivestreamPageOnlyOnConfirm)
         w.editor->askCameraOff();
         ASSERT_TRUE (w.dialogOpen());
         EXPECT_EQ (w.editor->getAppDialog()->getName(), "Turn Zorva Camera off?");
-        if (confirmIt)
-            w.clickConfirm();
-        else
-            w.pressEscape();
+        w.answer (confirmIt);
         EXPECT_FALSE (w.dialogOpen());
         EXPECT_EQ (w.turnedOff, confirmIt ? 1 : 0);
     }

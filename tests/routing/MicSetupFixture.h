@@ -144,6 +144,16 @@ struct Singer
     }
 };
 
+// How many stored Auto Mic Setup results the state holds (one at most is right).
+inline int storedResults (const juce::ValueTree& state)
+{
+    int n = 0;
+    for (const auto& child : state)
+        if (child.hasType ("MicCalibration"))
+            ++n;
+    return n;
+}
+
 // Texts in English for the test (a processor made earlier may have installed the
 // program's Vietnamese table).
 struct EnglishTexts

@@ -270,11 +270,7 @@ TEST_F (ProgramSoundServer, ASingerOnTheMicrophoneTakesTheWizardToItsResults)
 
     // Keep stores the result once and leaves it in force.
     overlay->primaryButton.onClick();
-    int children = 0;
-    for (const auto& child : processor->parameters.state)
-        if (child.hasType ("MicCalibration"))
-            ++children;
-    EXPECT_EQ (children, 1);
+    EXPECT_EQ (storedResults (processor->parameters.state), 1);
     EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);
 }
 

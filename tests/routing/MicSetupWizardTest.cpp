@@ -115,11 +115,7 @@ TEST_F (Wizard, MeasuresTheSingerAndComparesBeforeAndAfterLive)
 
     // Keep stores the result once.
     overlay->primaryButton.onClick();
-    int children = 0;
-    for (const auto& child : p->parameters.state)
-        if (child.hasType ("MicCalibration"))
-            ++children;
-    EXPECT_EQ (children, 1);
+    EXPECT_EQ (storedResults (p->parameters.state), 1);
     EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);
 }
 
