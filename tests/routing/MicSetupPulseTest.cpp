@@ -74,8 +74,8 @@ protected:
         juce::LocalisedStrings::setCurrentMappings (nullptr);
         processor = std::make_unique<CalvaneAudioProcessor>();
         // The music capture takes every other program's playback as backing music, the
-        // singer's player and the room's loopback included (it moves them into its own
-        // sink). The singer here stands in for a microphone, so there is no music.
+        // singer's player included (it moves it into its own sink). The singer here
+        // stands in for a microphone, so there is no music.
         if (auto* capture = processor->getLoopbackCapture())
             capture->stopCapture();
         processor->inputChannelMode.store (1);
