@@ -289,10 +289,18 @@ void CalvaneAudioProcessorEditor::askCameraOff()
     {
         if (self == nullptr)
             return;
-        // The Livestream page interface offers no way to turn its outputs off yet; the
-        // top band is repainted so the camera pill shows the page's state.
+        if (self->livePage != nullptr)
+            self->livePage->turnOutputsOff();
         self->repaint (self->livePage != nullptr ? self->headerArea.getUnion (self->tabStripArea) : self->headerArea);
     });
+}
+
+void CalvaneAudioProcessorEditor::askClearFeedbackNotches()
+{
+    if (appDialog == nullptr)
+        return;
+    audioprompts::askClearFeedbackNotches (*appDialog, lookAndFeel, juce::Component::SafePointer<juce::Component> (this),
+                                           makeMicSetupHost (audioProcessor));
 }
 
 void CalvaneAudioProcessorEditor::applyBalanceFix()

@@ -22,6 +22,9 @@ public:
     virtual CameraPill cameraPill() const { return idlePill(); }
     // 0 turned the camera on, 1 it is on (ask before turning it off), 2 something is missing.
     virtual int pillClick() { return 2; }
+    // Turns the virtual camera output and the output window off, stores the live
+    // settings, refreshes the page's pill and shows a notice.
+    virtual void turnOutputsOff() {}
     virtual void showScreen (Screen) {}
     virtual bool isDetached() const { return false; }
     virtual void bringWindowToFront() {}

@@ -207,6 +207,9 @@ public:
     bool migrationPending = false;         // a migration step is posted and has not run yet
     juce::StringArray migratedOutputs;     // virtual outputs the migration step has handled
 
+    // The prompt that removes every blocked feedback frequency (EditorRouting.cpp)
+    void askClearFeedbackNotches();
+
     // Operations owned by the presets subsystem (EditorPresets.cpp)
     void reloadUserPresets (bool force);
     void fillPresetCombo();

@@ -163,9 +163,8 @@ void clearFeedbackNotches (MicSetupHost& host)
 }
 
 void askClearFeedbackNotches (StudioModal& dialog, ModernLookAndFeel& lookAndFeel,
-                              juce::Component::SafePointer<juce::Component> guard, MicSetupHost& host)
+                              juce::Component::SafePointer<juce::Component> guard, std::shared_ptr<MicSetupHost> host)
 {
-    auto* target = &host;
-    show (Prompt::clearNotches, dialog, lookAndFeel, guard, [target] { clearFeedbackNotches (*target); });
+    show (Prompt::clearNotches, dialog, lookAndFeel, guard, [host] { clearFeedbackNotches (*host); });
 }
 }

@@ -7,6 +7,7 @@
 #include "ui/StudioModal.h"
 
 #include <functional>
+#include <memory>
 
 class MicSetupHost;
 class ModernLookAndFeel;
@@ -54,7 +55,8 @@ void show (Prompt prompt, StudioModal& dialog, ModernLookAndFeel& lookAndFeel,
 // suppressor's adaptive notches released at the next block.
 void clearFeedbackNotches (MicSetupHost& host);
 
-// Asks before removing every blocked feedback frequency and removes them on confirm.
+// Asks before removing every blocked feedback frequency and removes them on confirm;
+// the prompt keeps the host until it is answered.
 void askClearFeedbackNotches (StudioModal& dialog, ModernLookAndFeel& lookAndFeel,
-                              juce::Component::SafePointer<juce::Component> guard, MicSetupHost& host);
+                              juce::Component::SafePointer<juce::Component> guard, std::shared_ptr<MicSetupHost> host);
 }

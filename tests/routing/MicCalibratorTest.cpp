@@ -164,11 +164,7 @@ TEST_F (Calibration, SettingsRoundTripAndTheStoredResultIsKeptOnce)
     second.normalVoiceDb = -22.0f;
     MicCalibrator::storeResultInState (host.parameters(), first);
     MicCalibrator::storeResultInState (host.parameters(), second);
-    int children = 0;
-    for (const auto& child : host.parameters().state)
-        if (child.hasType ("MicCalibration"))
-            ++children;
-    EXPECT_EQ (children, 1);
+    EXPECT_EQ (storedResults (host.parameters().state), 1);
     EXPECT_DOUBLE_EQ ((double) host.parameters().state.getChildWithName ("MicCalibration").getProperty ("normalVoiceDb"), -22.0);
     EXPECT_TRUE (MicCalibrator::hasStoredCalibration (host.parameters()));
 }

@@ -121,6 +121,39 @@ inline std::vector<float> toneAtRms (float rmsDb, int n, long long k0 = 0, doubl
     return out;
 }
 
+// A sung voice: four harmonics of a 220 Hz note with vibrato, its level swinging 3 dB
+// either way around `levelDb` (RMS) twice a second, over quiet room noise.
+struct Singer
+{
+    juce::Random random { 7 };
+    double phase = 0.0;
+
+    float noise() { return 0.0007f * (random.nextFloat() * 2.0f - 1.0f); }   // about -66 dBFS
+
+    float voice (long long k, float levelDb)
+    {
+        const double t = (double) k / 48000.0;
+        const double hz = 220.0 * (1.0 + 0.02 * std::sin (juce::MathConstants<double>::twoPi * 5.5 * t));
+        phase += juce::MathConstants<double>::twoPi * hz / 48000.0;
+        const double harmonics = std::sin (phase) + 0.5 * std::sin (2 * phase) + 0.33 * std::sin (3 * phase)
+                                 + 0.25 * std::sin (4 * phase);
+        const double unitRms = std::sqrt ((1.0 + 0.25 + 0.1089 + 0.0625) / 2.0);
+        const double swingDb = 3.0 * std::sin (juce::MathConstants<double>::twoPi * 0.5 * t);
+        const double gain = std::pow (10.0, ((double) levelDb + swingDb) / 20.0) / unitRms;
+        return (float) (gain * harmonics);
+    }
+};
+
+// How many stored Auto Mic Setup results the state holds (one at most is right).
+inline int storedResults (const juce::ValueTree& state)
+{
+    int n = 0;
+    for (const auto& child : state)
+        if (child.hasType ("MicCalibration"))
+            ++n;
+    return n;
+}
+
 // Texts in English for the test (a processor made earlier may have installed the
 // program's Vietnamese table).
 struct EnglishTexts

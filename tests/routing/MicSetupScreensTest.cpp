@@ -246,14 +246,7 @@ TEST_F (Screens, TheHowlTestCardKeepsTheResultOnceAndOnlyInSpeakerMode)
                             overlay.get(), overlay.get(), juce::Time(), pos, juce::Time(), 1, false);
         overlay->mouseDown (e);
     };
-    auto storedCount = [this]
-    {
-        int n = 0;
-        for (const auto& child : host->parameters().state)
-            if (child.hasType ("MicCalibration"))
-                ++n;
-        return n;
-    };
+    auto storedCount = [this] { return storedResults (host->parameters().state); };
 
     overlay->result.ok = true;
     overlay->result.settings.inputTrimDb = 9.0f;

@@ -12,29 +12,6 @@ namespace
 constexpr double tickMs = 1000.0 / 60.0;
 constexpr float voiceMedianDb = -30.0f;
 
-// A sung voice: four harmonics of a 220 Hz note with vibrato, its level swinging 3 dB
-// either way around `levelDb` (RMS) twice a second, over quiet room noise.
-struct Singer
-{
-    juce::Random random { 7 };
-    double phase = 0.0;
-
-    float noise() { return 0.0007f * (random.nextFloat() * 2.0f - 1.0f); }   // about -66 dBFS
-
-    float voice (long long k, float levelDb)
-    {
-        const double t = (double) k / 48000.0;
-        const double hz = 220.0 * (1.0 + 0.02 * std::sin (rtest::twoPi * 5.5 * t));
-        phase += rtest::twoPi * hz / 48000.0;
-        const double harmonics = std::sin (phase) + 0.5 * std::sin (2 * phase) + 0.33 * std::sin (3 * phase)
-                                 + 0.25 * std::sin (4 * phase);
-        const double unitRms = std::sqrt ((1.0 + 0.25 + 0.1089 + 0.0625) / 2.0);
-        const double swingDb = 3.0 * std::sin (rtest::twoPi * 0.5 * t);
-        const double gain = std::pow (10.0, ((double) levelDb + swingDb) / 20.0) / unitRms;
-        return (float) (gain * harmonics);
-    }
-};
-
 struct Wizard : rtest::RealtimeFixture
 {
     SteppedClock clock;
@@ -138,11 +115,7 @@ TEST_F (Wizard, MeasuresTheSingerAndComparesBeforeAndAfterLive)
 
     // Keep stores the result once.
     overlay->primaryButton.onClick();
-    int children = 0;
-    for (const auto& child : p->parameters.state)
-        if (child.hasType ("MicCalibration"))
-            ++children;
-    EXPECT_EQ (children, 1);
+    EXPECT_EQ (storedResults (p->parameters.state), 1);
     EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);
 }
 
