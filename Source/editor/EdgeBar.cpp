@@ -584,6 +584,11 @@ void EdgeBar::menuChosen (int id)
 
 void EdgeBar::menu (juce::Point<int> point)
 {
+    // JUCE closes a popup menu at once while the program is not the active application,
+    // and the bar never takes the focus by itself: it takes it for the menu, and a
+    // dismissed menu hands it back.
+    if (auto* peer = getPeer())
+        peer->grabFocus();
     juce::Component::SafePointer<EdgeBar> self (this);
     contextMenu().showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ point.x, point.y, 1, 1 }),
                                  [self] (int result)

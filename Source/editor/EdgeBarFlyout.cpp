@@ -16,26 +16,48 @@ using edgebar::Button;
 
 juce::Font font (float height, bool bold) { return juce::Font (height, bold ? juce::Font::bold : juce::Font::plain); }
 
+// The text as attributed runs in the font. The application's typeface has no arrows, so
+// an arrow is set in a system face that has one, where such a face is installed.
+juce::AttributedString runsOf (const juce::String& text, const juce::Font& f, juce::Colour colour)
+{
+    static const bool haveArrowFace = juce::Font::findAllTypefaceNames().contains ("DejaVu Sans");
+    juce::AttributedString s;
+    s.setWordWrap (juce::AttributedString::byWord);
+    const juce::juce_wchar arrow = 0x2192;
+    if (! haveArrowFace || ! text.containsChar (arrow))
+    {
+        s.append (text, f, colour);
+        return s;
+    }
+    const juce::Font arrowFont ("DejaVu Sans", f.getHeight(), f.getStyleFlags());
+    int start = 0;
+    for (int at = text.indexOfChar (arrow); at >= 0; at = text.indexOfChar (start, arrow))
+    {
+        if (at > start)
+            s.append (text.substring (start, at), f, colour);
+        s.append (juce::String::charToString (arrow), arrowFont, colour);
+        start = at + 1;
+    }
+    if (start < text.length())
+        s.append (text.substring (start), f, colour);
+    return s;
+}
+
 // The height, in whole pixels, of the text wrapped by word at the width.
 int textH (const juce::Font& f, const juce::String& text, int width)
 {
     if (text.isEmpty())
         return 0;
-    juce::AttributedString s;
-    s.append (text, f);
-    s.setWordWrap (juce::AttributedString::byWord);
     juce::TextLayout layout;
-    layout.createLayout (s, (float) std::max (10, width));
+    layout.createLayout (runsOf (text, f, juce::Colours::black), (float) std::max (10, width));
     return (int) std::ceil (layout.getHeight());
 }
 
 void drawWrapped (juce::Graphics& g, const juce::Font& f, const juce::String& text, juce::Rectangle<float> r,
                   juce::Colour colour, juce::Justification justification)
 {
-    juce::AttributedString s;
-    s.append (text, f, colour);
+    auto s = runsOf (text, f, colour);
     s.setJustification (justification);
-    s.setWordWrap (juce::AttributedString::byWord);
     juce::TextLayout layout;
     layout.createLayout (s, std::max (1.0f, r.getWidth()));
     layout.draw (g, r);

@@ -767,6 +767,9 @@ TEST_F (Bar, PressesReleasesAndTheContextMenu)
     bar->mouseDown (event (*bar, itemCentre (EdgeBar::gripId), juce::ModifierKeys::rightButtonModifier));
     bar->mouseDrag (event (*bar, itemCentre (EdgeBar::gripId) + juce::Point<int> (-40, 0)));
     EXPECT_FALSE (bar->dragging);
+    // The menu stays open although the bar never takes the keyboard by itself.
+    zorvatest::pumpMessages (300);
+    EXPECT_GT (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     juce::PopupMenu::dismissAllActiveMenus();
     zorvatest::pumpMessages (50);
 }
