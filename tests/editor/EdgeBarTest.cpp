@@ -6,6 +6,7 @@
 #include "editor/EdgeBar.h"
 #include "pads/QuickActions.h"
 #include "support/TestHome.h"
+#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/UiClock.h"
 #include "ui/linux/X11Session.h"
@@ -42,9 +43,11 @@ struct Bar : ::testing::Test
     {
         clockMs = 1.0e6;
         uiclock::setForTests (&steppedClock);
-        juce::LocalisedStrings::setCurrentMappings (nullptr);
         ModernLookAndFeel::install (laf);
         p = std::make_unique<CalvaneAudioProcessor>();
+        // The texts compared below are the English ones.
+        i18n::initialise();
+        i18n::setLanguage (i18n::en, false);
         bar = std::make_unique<EdgeBar> (*p, laf);
         bar->pointerPosition = [this] { return mouse; };
         bar->anyMouseButtonDown = [this] { return buttonDown; };
