@@ -58,7 +58,7 @@ EdgeBar::~EdgeBar()
 {
     stopTimer();
     flyout.reset();
-    guide.reset();
+    dropGuide.reset();
     NativeWindowStyle::forgetFrontApp();
     setLookAndFeel (nullptr);
 }
@@ -299,13 +299,13 @@ bool EdgeBar::flyoutAbove() const
 
 void EdgeBar::createGuide()
 {
-    if (guide != nullptr)
+    if (dropGuide != nullptr)
         return;
-    guide = std::make_unique<DropGuide> (*this);
-    guide->cornerRadius = 12.0f;
-    guide->setLookAndFeel (&lookAndFeel);
-    addFloatingWindow (*guide, false);
-    guide->setVisible (false);
+    dropGuide = std::make_unique<DropGuide> (*this);
+    dropGuide->cornerRadius = 12.0f;
+    dropGuide->setLookAndFeel (&lookAndFeel);
+    addFloatingWindow (*dropGuide, false);
+    dropGuide->setVisible (false);
 }
 
 void EdgeBar::showBar()
@@ -607,8 +607,8 @@ void EdgeBar::showGuide (juce::Point<int> point)
     const int d = edgebar::screenAt (list, point);
     if (placement.edge == edgebar::Edge::Free || d < 0)
     {
-        if (guide != nullptr)
-            guide->setVisible (false);
+        if (dropGuide != nullptr)
+            dropGuide->setVisible (false);
         return;
     }
     const auto user = list[(size_t) d].user;
@@ -618,17 +618,17 @@ void EdgeBar::showGuide (juce::Point<int> point)
     const auto bounds = juce::Rectangle<int> (spot.getX() - 7, spot.getY() - 7, std::max (0, spot.getWidth() + 14),
                                               std::max (0, spot.getHeight() + 14));
     const float radius = 12.0f * scale;
-    const bool changed = guide->getBounds() != bounds || guide->cornerRadius != radius;
-    if (guide->getBounds() != bounds)
-        guide->setBounds (bounds);
-    guide->cornerRadius = radius;
-    if (! guide->isVisible())
+    const bool changed = dropGuide->getBounds() != bounds || dropGuide->cornerRadius != radius;
+    if (dropGuide->getBounds() != bounds)
+        dropGuide->setBounds (bounds);
+    dropGuide->cornerRadius = radius;
+    if (! dropGuide->isVisible())
     {
-        guide->setVisible (true);
-        guide->toBehind (this);
+        dropGuide->setVisible (true);
+        dropGuide->toBehind (this);
     }
     if (changed)
-        guide->repaint();
+        dropGuide->repaint();
 }
 
 void EdgeBar::drop (juce::Point<int> point)
@@ -642,8 +642,8 @@ void EdgeBar::drop (juce::Point<int> point)
 
     dragging = false;
     orientationOverride = -1;
-    if (guide != nullptr)
-        guide->setVisible (false);
+    if (dropGuide != nullptr)
+        dropGuide->setVisible (false);
 
     if (d >= 0)
     {

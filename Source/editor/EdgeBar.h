@@ -22,7 +22,7 @@ class ModernLookAndFeel;
 //   EdgeBar.cpp         window, layout, placement, docking, timer, mouse, drop guide
 //   EdgeBarActions.cpp  clicks, wheel levels, level sessions and undo
 //   EdgeBarFlyout.cpp   the flyout
-//   EdgeBarPaint.cpp    painting the bar and the guide
+//   EdgeBarPaint.cpp    painting the bar and the drop guide
 class EdgeBar : public juce::Component,
                 public juce::Timer
 {
@@ -215,7 +215,7 @@ public:
     std::unique_ptr<Flyout> flyout;
     int flyoutId = -1;
     double flyoutCloseAtMs = -1.0;
-    std::unique_ptr<DropGuide> guide;
+    std::unique_ptr<DropGuide> dropGuide;
 
     bool wasRecording = false;
     double attentionUntilMs = 0.0, takeSavedUntilMs = 0.0;

@@ -197,7 +197,7 @@ TEST_F (Bar, MissingDisplaysAndMalformedPropertiesGiveDefaults)
     EXPECT_EQ (bar->placement.edge, Edge::Right);
     EXPECT_TRUE (bar->buttons.empty());
     bar->showGuide ({ 10, 10 });
-    EXPECT_FALSE (bar->guide->isVisible());
+    EXPECT_FALSE (bar->dropGuide->isVisible());
     const auto screenBefore = state()["edgeBarScreen"].toString();
     bar->drop ({ 10, 10 });
     EXPECT_EQ (state()["edgeBarScreen"].toString(), screenBefore);
@@ -656,7 +656,7 @@ TEST_F (Bar, TheWindowsFloatAboveAndNeverTakeTheKeyboard)
     dock (Edge::Right);
     bar->showFlyout ((int) Button::Reverb);
     bar->showGuide (bar->getScreenBounds().getCentre());
-    for (juce::Component* c : { (juce::Component*) bar.get(), (juce::Component*) bar->flyout.get(), (juce::Component*) bar->guide.get() })
+    for (juce::Component* c : { (juce::Component*) bar.get(), (juce::Component*) bar->flyout.get(), (juce::Component*) bar->dropGuide.get() })
     {
         auto* peer = c->getPeer();
         ASSERT_NE (peer, nullptr);
@@ -664,7 +664,7 @@ TEST_F (Bar, TheWindowsFloatAboveAndNeverTakeTheKeyboard)
         EXPECT_NE (flags & juce::ComponentPeer::windowIsTemporary, 0);
         EXPECT_NE (flags & juce::ComponentPeer::windowIgnoresKeyPresses, 0);
         EXPECT_EQ (flags & juce::ComponentPeer::windowIgnoresMouseClicks,
-                   c == bar->guide.get() ? juce::ComponentPeer::windowIgnoresMouseClicks : 0);
+                   c == bar->dropGuide.get() ? juce::ComponentPeer::windowIgnoresMouseClicks : 0);
         EXPECT_FALSE (c->getWantsKeyboardFocus());
         EXPECT_TRUE (c->isAlwaysOnTop());
 
@@ -697,13 +697,13 @@ TEST_F (Bar, DraggingTheGripTowardTheTopDocksTheBarThere)
     EXPECT_FALSE (bar->isVertical());
     EXPECT_EQ (bar->orientationOverride, 0);
     EXPECT_TRUE (bar->itemScreenBounds (EdgeBar::gripId).expanded (1).contains (target));
-    ASSERT_NE (bar->guide, nullptr);
-    EXPECT_TRUE (bar->guide->isVisible());
-    EXPECT_EQ (bar->guide->getY(), 25 + 14 - 7);
+    ASSERT_NE (bar->dropGuide, nullptr);
+    EXPECT_TRUE (bar->dropGuide->isVisible());
+    EXPECT_EQ (bar->dropGuide->getY(), 25 + 14 - 7);
 
     bar->mouseUp (event (*bar, target - bar->getScreenPosition()));
     EXPECT_FALSE (bar->dragging);
-    EXPECT_FALSE (bar->guide->isVisible());
+    EXPECT_FALSE (bar->dropGuide->isVisible());
     const auto placed = EdgeBar::placementOf (*p);
     EXPECT_EQ (placed.edge, Edge::Top);
     EXPECT_EQ (placed.align, Align::End);
@@ -722,7 +722,7 @@ TEST_F (Bar, AFreeBarStaysFreeWhereItIsDroppedOnAnyDisplay)
     bar->mouseDown (event (*bar, grip, juce::ModifierKeys::leftButtonModifier));
     const juce::Point<int> target (2000, 400);
     bar->mouseDrag (event (*bar, target - bar->getScreenPosition()));
-    EXPECT_FALSE (bar->guide->isVisible());
+    EXPECT_FALSE (bar->dropGuide->isVisible());
     const auto topLeft = bar->getScreenPosition();
     bar->mouseUp (event (*bar, target - bar->getScreenPosition()));
     const auto placed = EdgeBar::placementOf (*p);

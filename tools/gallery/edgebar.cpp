@@ -236,10 +236,10 @@ juce::Image paintSheet (ModernLookAndFeel& laf, const theme::Preset& preset)
     bar.setBounds (edgebar::place (bar.placement, bar.getWidth(), bar.getHeight(), { 0, 0, 1920, 1080 }));
     bar.setVisible (true);
     bar.showGuide (bar.getScreenBounds().getCentre());
-    juce::Image guide (juce::Image::ARGB, bar.guide->getWidth(), bar.guide->getHeight(), true);
+    juce::Image guide (juce::Image::ARGB, bar.dropGuide->getWidth(), bar.dropGuide->getHeight(), true);
     {
         juce::Graphics gg (guide);
-        bar.guide->paint (gg);
+        bar.dropGuide->paint (gg);
         gg.drawImageAt (barImage (bar), 7, 7);
     }
     s.row ({ { "drop guide", guide }, { "menu", menuImage (bar) } });
