@@ -303,7 +303,6 @@ void EdgeBar::createGuide()
         return;
     dropGuide = std::make_unique<DropGuide> (*this);
     dropGuide->cornerRadius = 12.0f;
-    dropGuide->setLookAndFeel (&lookAndFeel);
     addFloatingWindow (*dropGuide, false);
     dropGuide->setVisible (false);
 }

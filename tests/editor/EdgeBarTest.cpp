@@ -837,3 +837,33 @@ TEST_F (Bar, PaintingShowsMutesLevelsAndTheRecStates)
     p->sessionRecorder.stop();
 }
 }
+
+namespace
+{
+TEST_F (Bar, TheChoicesSurviveARestart)
+{
+    EdgeBar::setPlacement (*p, { Edge::Free, Align::End, 321, -12, false });
+    EdgeBar::setSizeChoice (*p, 2);
+    EdgeBar::setLabels (*p, true);
+    EdgeBar::setOpacity (*p, 0.45f);
+    EdgeBar::setButtons (*p, { Button::Score, Button::Mic });
+    EdgeBar::setWheelMode (*p, edgebar::WheelMode::Modifier);
+    juce::MemoryBlock saved;
+    p->getStateInformation (saved);
+
+    bar.reset();
+    p = std::make_unique<CalvaneAudioProcessor>();
+    p->setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto placed = EdgeBar::placementOf (*p);
+    EXPECT_EQ (placed.edge, Edge::Free);
+    EXPECT_EQ (placed.align, Align::End);
+    EXPECT_EQ (placed.freeX, 321);
+    EXPECT_EQ (placed.freeY, -12);
+    EXPECT_FALSE (placed.freeVertical);
+    EXPECT_EQ (EdgeBar::sizeOf (*p), 2);
+    EXPECT_TRUE (EdgeBar::labelsOf (*p));
+    EXPECT_NEAR (EdgeBar::opacityOf (*p), 0.45f, 1e-4);
+    EXPECT_EQ (EdgeBar::buttonsOf (*p), (std::vector<Button> { Button::Mic, Button::Score }));
+    EXPECT_EQ (EdgeBar::wheelModeOf (*p), edgebar::WheelMode::Modifier);
+}
+}
