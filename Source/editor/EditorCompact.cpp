@@ -184,8 +184,11 @@ void CalvaneAudioProcessorEditor::wireEdgeBar (EdgeBar& bar)
             return;
         self->openFromEdgeBar ([self]
         {
-            if (self != nullptr)
-                self->requestQuit();   // asks first, like the close button and Ctrl+Q
+            if (self == nullptr)
+                return;
+            // The window's close button asks before quitting.
+            if (auto* window = self->findParentComponentOfClass<juce::DocumentWindow>())
+                window->closeButtonPressed();
         });
     };
     bar.onAskSpeakerMode = [self]

@@ -14,6 +14,7 @@
 #include "routing/DeviceGuardian.h"
 #include "presets/CommunityPage.h"
 #include "presets/PresetPicker.h"   // the real preset picker and star, no longer stand-ins
+#include "editor/EdgeBar.h"          // the compact-mode bar
 #include "updates/NotificationCenter.h"
 #include "updates/ReleaseNotes.h"
 
@@ -120,43 +121,6 @@ private:
 
 //==============================================================================
 // Windows made on first use by later subsystems.
-
-// The compact-mode bar: a floating strip that stands in for the main window. The
-// stand-in shows and hides itself and keeps the callbacks its owner fills.
-class EdgeBar : public juce::Component, public juce::Timer
-{
-public:
-    EdgeBar (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
-
-    // The floating outline shown while the bar is dragged.
-    class DropGuide : public juce::Component {};
-
-    std::function<void()> onShowMainWindow, onToggleRecording, onOpenTakes, onCustomise, onQuit, onAskSpeakerMode;
-    std::function<void (bool)> onSetSpeakerMode;
-    std::function<bool()> isSpeakerMode;
-    std::function<std::vector<PresetPicker::Entry>()> presetEntries;
-    std::function<int()> currentPresetId;
-    std::function<void (int)> onApplyPreset;
-    std::function<void()> onPresetApplied, onToggleKaraoke;
-    std::function<bool()> isKaraokeOpen;
-    std::function<void()> onToggleScore;
-    std::function<bool()> isScoreOn;
-
-    void showBar()
-    {
-        if (dropGuide == nullptr)
-            dropGuide = std::make_unique<DropGuide>();
-        setVisible (true);
-        startTimerHz (30);
-    }
-    void finishLevelSession() {}
-    void hideFlyout() {}
-    void updateOpacity() {}
-    void timerCallback() override {}
-
-    double attentionUntilMs = 0;
-    std::unique_ptr<DropGuide> dropGuide;
-};
 
 // Live scoring: the hub behind the "Score" button, built only in the application. The
 // processor's score settings hold its on/off state; the settings menu comes with the
