@@ -1,6 +1,7 @@
 #include "karaoke/KaraokePage.h"
 #include "core/SharedSettings.h"
 #include "core/compat/JsonText.h"
+#include "BinaryData.h"
 
 namespace karaoke
 {
@@ -119,6 +120,11 @@ juce::String thumbnailAddress (const juce::String& host, const juce::String& vid
             return origin + "/vi/" + videoId + "/mqdefault.jpg";
     }
     return {};
+}
+
+juce::String userScript()
+{
+    return "const ZORVA_PAGE_TAP = false;\n" + juce::String::fromUTF8 (BinaryData::bridge_js, BinaryData::bridge_jsSize);
 }
 
 juce::String jsonText (const juce::String& text)

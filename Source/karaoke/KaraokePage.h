@@ -57,6 +57,10 @@ juce::String watchAddress (const juce::String& site, const juce::String& videoId
 // empty address for anything else or a bad id.
 juce::String thumbnailAddress (const juce::String& host, const juce::String& videoId);
 
+// The script injected at document start: the page tap constant (off on this
+// platform) and the bridge.
+juce::String userScript();
+
 // The scripts the window evaluates; each is guarded so that a page without the
 // bridge ignores it.
 juce::String jsonText (const juce::String& text);
