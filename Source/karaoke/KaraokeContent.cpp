@@ -1,6 +1,8 @@
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/ScoreViews.h"
 #include "karaoke/SongLearning.h"
+#include "karaoke/linux/EmbeddedPageView.h"
+#include "karaoke/linux/WebViewRunner.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
@@ -12,8 +14,8 @@ namespace
 {
 double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
-// The page view used until the embedded web view is available: it shows nothing and
-// ignores every call, so the window works with the start panel alone.
+// The page view where the embedded web view cannot run: it shows nothing and ignores
+// every call, so the window works with its panel alone.
 class SilentPageView : public karaoke::PageView
 {
 public:
@@ -33,6 +35,12 @@ std::function<std::unique_ptr<karaoke::PageView>()>& KaraokeWindow::Content::pag
 {
     static std::function<std::unique_ptr<karaoke::PageView>()> factory = []
     {
+        // The embedded web view needs the helper beside the program and an X display;
+        // without them the window works with its panel alone.
+        const auto helper = karaoke::WebViewRunner::defaultHelper();
+        if (helper.existsAsFile() && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
+            return std::unique_ptr<karaoke::PageView> (std::make_unique<karaoke::EmbeddedPageView> (
+                helper, karaoke::Library::defaultFile().getSiblingFile ("KaraokeWeb"), karaoke::page::siteAddress()));
         return std::unique_ptr<karaoke::PageView> (std::make_unique<SilentPageView>());
     };
     return factory;
