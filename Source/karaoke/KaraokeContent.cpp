@@ -16,15 +16,10 @@ double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 
 // The page view where the embedded web view cannot run: it shows nothing and ignores
 // every call, so the window works with its panel alone.
-class SilentPageView : public karaoke::PageView
+class SilentPageView : public karaoke::InertPageView
 {
 public:
     juce::Component& component() override { return view; }
-    void evaluateJavascript (const juce::String&) override {}
-    void goToURL (const juce::String&) override {}
-    void goBack() override {}
-    void reload() override {}
-    void stop() override {}
 
 private:
     juce::Component view;
@@ -89,13 +84,7 @@ KaraokeWindow::Content::~Content()
 {
     stopTimer();
     webView.reset();
-    effectApplier.stopAll();
-    processor.karaokeWindow.store (false);
-    if (processor.karaokeSongId.isNotEmpty())
-        karaoke::learning::handOverSong (processor, nullptr);
-    processor.scoringHold = false;
-    processor.karaokeWindowScoring = false;
-    processor.karaokeClockValid = false;
+    releaseProcessor();
     publishOverlayIdle();
     if (libraryChanged)
         library.save();
@@ -504,13 +493,7 @@ void KaraokeWindow::Content::sendCss()
 void KaraokeWindow::Content::shutDownPage()
 {
     stopTimer();
-    effectApplier.stopAll();
-    processor.karaokeWindow.store (false);
-    if (processor.karaokeSongId.isNotEmpty())
-        karaoke::learning::handOverSong (processor, nullptr);
-    processor.scoringHold = false;
-    processor.karaokeWindowScoring = false;
-    processor.karaokeClockValid = false;
+    releaseProcessor();
     if (libraryChanged)
     {
         library.save();
@@ -523,6 +506,17 @@ void KaraokeWindow::Content::shutDownPage()
         webView->goToURL ("about:blank");
         webView->component().setVisible (false);
     }
+}
+
+void KaraokeWindow::Content::releaseProcessor()
+{
+    effectApplier.stopAll();
+    processor.karaokeWindow.store (false);
+    if (processor.karaokeSongId.isNotEmpty())
+        karaoke::learning::handOverSong (processor, nullptr);
+    processor.scoringHold = false;
+    processor.karaokeWindowScoring = false;
+    processor.karaokeClockValid = false;
 }
 
 //==============================================================================

@@ -101,6 +101,9 @@ public:
     void sendCss();
     juce::String cssColoursNow() const;
     void shutDownPage();
+    // Stops the marker effects and the page's music feed and lets go of the processor's
+    // karaoke song, scoring and song clock.
+    void releaseProcessor();
     void markLibraryChanged();
     double songTimeNow() const;
     double songDuration() const;
@@ -133,6 +136,8 @@ public:
     void drawIconToggle (juce::Graphics& g, juce::Rectangle<int> area, StudioIcons::Id icon, bool on, std::function<void()> onClick);
     void styleSearchBox();
     void paintStartPanel (juce::Graphics& g, juce::Rectangle<int> area);
+    // The rounded card behind the start panel, the timeline and the side panel.
+    void paintCardBox (juce::Graphics& g, juce::Rectangle<int> area) const;
     void setHover (juce::Point<int> point);
     bool searchHasFocus() const;
     juce::Component* windowTitleOwner() const;

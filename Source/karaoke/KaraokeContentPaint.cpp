@@ -97,15 +97,21 @@ void Content::paint (juce::Graphics& g)
     }
 }
 
-void Content::paintStartPanel (juce::Graphics& g, juce::Rectangle<int> area)
+void Content::paintCardBox (juce::Graphics& g, juce::Rectangle<int> area) const
 {
-    if (area.isEmpty())
-        return;
     const auto& p = lookAndFeel.getPalette();
     g.setColour (p.cardBgTop);
     g.fillRoundedRectangle (area.toFloat(), 12.0f);
     g.setColour (p.cardBorder);
     g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 12.0f, 1.0f);
+}
+
+void Content::paintStartPanel (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    if (area.isEmpty())
+        return;
+    const auto& p = lookAndFeel.getPalette();
+    paintCardBox (g, area);
 
     auto block = juce::Rectangle<int> (juce::jmax (0, juce::jmin (area.getWidth(), 600) - 40), juce::jmax (0, juce::jmin (area.getHeight(), 260) - 20))
                      .withCentre (area.getCentre());

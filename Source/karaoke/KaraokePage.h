@@ -29,6 +29,17 @@ public:
     std::function<void (const juce::String&, const juce::var&, const juce::String&)> onEvent;
 };
 
+// A page view that ignores every call: where no web view can run, and for pictures.
+class InertPageView : public PageView
+{
+public:
+    void evaluateJavascript (const juce::String&) override {}
+    void goToURL (const juce::String&) override {}
+    void goBack() override {}
+    void reload() override {}
+    void stop() override {}
+};
+
 // The style sheet that fits the site's layout to the window.
 juce::String pageCss (const PageOptions& options, const juce::String& background, const juce::String& border, float radius);
 

@@ -213,10 +213,7 @@ void Content::drawCheck (juce::Graphics& g, juce::Rectangle<int> row, const juce
 void Content::paintLibrary (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto& p = lookAndFeel.getPalette();
-    g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (area.toFloat(), 12.0f);
-    g.setColour (p.cardBorder);
-    g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 12.0f, 1.0f);
+    paintCardBox (g, area);
 
     const int w = juce::jmax (area.getWidth() - 28, 0);
     const int x0 = area.getX() + 14;

@@ -217,10 +217,7 @@ void Content::paintTimeline (juce::Graphics& g, juce::Rectangle<int> area)
         return;
     }
     const auto& p = lookAndFeel.getPalette();
-    g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (area.toFloat(), 12.0f);
-    g.setColour (p.cardBorder);
-    g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 12.0f, 1.0f);
+    paintCardBox (g, area);
 
     auto inner = area.reduced (16, 12);
     const double d = songDuration();
@@ -442,10 +439,7 @@ void Content::paintTimeline (juce::Graphics& g, juce::Rectangle<int> area)
 void Content::paintTimelineCompact (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto& p = lookAndFeel.getPalette();
-    g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (area.toFloat(), 12.0f);
-    g.setColour (p.cardBorder);
-    g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 12.0f, 1.0f);
+    paintCardBox (g, area);
     trackRect = rulerRect = {};
 
     const double d = songDuration();

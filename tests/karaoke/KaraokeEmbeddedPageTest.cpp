@@ -1,23 +1,17 @@
 // The karaoke page embedded from our WebKit helper, against fixture sites of the test's
 // own on 127.0.0.1: the bridge's events carry the top-level page's origin, and a helper that dies leaves a blank page that Reload brings back.
-#include <gtest/gtest.h>
+#include "KaraokePanelFixture.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestHome.h"
 #include <csignal>
 
+using karaoketest::waitFor;
+
 namespace
 {
 const char* const sitePage = R"(<!doctype html><html><head><title>Site - YouTube</title></head><body><p>site</p></body></html>)";
-
-bool waitFor (const std::function<bool()>& condition, int ms = 60000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        zorvatest::pumpMessages (50);
-    return condition();
-}
 }
 
 TEST (KaraokeEmbeddedPage, BridgeEventsComeFromTheSiteAndSurviveAHelperCrash)

@@ -23,6 +23,23 @@ struct RecordingPage : karaoke::PageView
     int backs = 0, reloads = 0, stops = 0;
 };
 
+inline int countScripts (const juce::StringArray& scripts, const juce::String& start)
+{
+    int n = 0;
+    for (const auto& s : scripts)
+        n += s.startsWith (start) ? 1 : 0;
+    return n;
+}
+
+// Pumps messages until the condition holds, for at most the given time.
+inline bool waitFor (const std::function<bool()>& condition, int ms = 60000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        zorvatest::pumpMessages (20);
+    return condition();
+}
+
 inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
 {
     auto* o = new juce::DynamicObject();

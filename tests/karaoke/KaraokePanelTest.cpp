@@ -4,17 +4,6 @@
 using namespace karaoketest;
 using Content = KaraokeWindow::Content;
 
-namespace
-{
-int countScripts (const juce::StringArray& scripts, const juce::String& start)
-{
-    int n = 0;
-    for (const auto& s : scripts)
-        n += s.startsWith (start) ? 1 : 0;
-    return n;
-}
-}
-
 //==============================================================================
 // Layout
 TEST_F (PanelFixture, LayoutDividesThePanel)
@@ -400,4 +389,15 @@ TEST_F (PanelFixture, RecordGroupWidthFollowsItsLabel)
     EXPECT_EQ (content.hits[3].area.getWidth(), 36);
     EXPECT_FALSE (content.hits[2].tooltip.isEmpty());
     content.hits[3].onClick();   // unbound hooks do nothing
+}
+
+TEST_F (PanelFixture, MusicPacketsOffScreenAreDropped)
+{
+    auto& content = make();
+    juce::MemoryBlock frames (4 * 1024, true);
+    content.handlePcm (object ({ { "d", juce::Base64::toBase64 (frames.getData(), frames.getSize()) }, { "rate", 48000 } }));
+    EXPECT_EQ (content.pcmLeft.size(), 1024u);
+    EXPECT_FALSE (processor.karaokeWindow.load());
+    content.handlePcm (object ({ { "d", "%%%" } }));
+    EXPECT_FALSE (processor.karaokeWindow.load());
 }

@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-#include "karaoke/KaraokeContent.h"
+#include "KaraokePanelFixture.h"
 #include "support/LocalHttpServer.h"
-#include "support/TestHome.h"
+
+using karaoketest::waitFor;
 
 namespace
 {
@@ -20,15 +20,6 @@ int requestsOf (const zorvatest::LocalHttpServer& server, const juce::String& pa
     for (const auto& r : server.requests())
         n += r.contains (path) ? 1 : 0;
     return n;
-}
-
-// Pumps messages until the condition holds, for at most the given time.
-bool waitFor (const std::function<bool()>& condition, int ms = 10000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        zorvatest::pumpMessages (20);
-    return condition();
 }
 }
 

@@ -8,14 +8,6 @@ using karaoke::MarkerType;
 
 namespace
 {
-int countOf (const juce::StringArray& scripts, const juce::String& start)
-{
-    int n = 0;
-    for (const auto& s : scripts)
-        n += s.startsWith (start) ? 1 : 0;
-    return n;
-}
-
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
 {
     const auto now = juce::Time::getCurrentTime();
@@ -213,5 +205,5 @@ TEST_F (TimelineFixture, PressesOnTheTrackSeek)
     EXPECT_NEAR (content.pageTime, 120.0, 0.5);
     content.mouseUp (mouseAt (content, { x (120.0), content.rulerRect.getCentreY() }));
     EXPECT_FALSE (content.scrubbing);
-    EXPECT_EQ (countOf (page->scripts, "window.__zorva && window.__zorva.seek("), 2);
+    EXPECT_EQ (countScripts (page->scripts, "window.__zorva && window.__zorva.seek("), 2);
 }

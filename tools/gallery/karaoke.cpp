@@ -17,7 +17,7 @@ namespace
 using gallery::utf8;
 
 // A still of a music video where the page would be.
-struct StillPage : karaoke::PageView
+struct StillPage : karaoke::InertPageView
 {
     struct View : juce::Component
     {
@@ -35,11 +35,6 @@ struct StillPage : karaoke::PageView
         }
     };
     juce::Component& component() override { return view; }
-    void evaluateJavascript (const juce::String&) override {}
-    void goToURL (const juce::String&) override {}
-    void goBack() override {}
-    void reload() override {}
-    void stop() override {}
     View view;
 };
 

@@ -256,8 +256,9 @@ typedef struct
     char* path;
 } PendingSnapshot;
 
-/* Only pages of this machine's own servers (and the empty page) are opened. */
-static gboolean allowedUrl (const char* url)
+/* The page runner opens only pages of this machine's own servers; the embedded page may
+ * go anywhere on the web, but only over http: and https:. Both open the empty page. */
+static gboolean allowedUrl (const char* url, gboolean anyHost)
 {
     if (strcmp (url, "about:blank") == 0)
         return TRUE;
@@ -266,24 +267,9 @@ static gboolean allowedUrl (const char* url)
         return FALSE;
     const char* scheme = g_uri_get_scheme (uri);
     const char* host = g_uri_get_host (uri);
-    gboolean ok = scheme != NULL && host != NULL
+    gboolean ok = scheme != NULL && host != NULL && *host != 0
                && (g_ascii_strcasecmp (scheme, "http") == 0 || g_ascii_strcasecmp (scheme, "https") == 0)
-               && (strcmp (host, "127.0.0.1") == 0 || g_ascii_strcasecmp (host, "localhost") == 0);
-    g_uri_unref (uri);
-    return ok;
-}
-
-/* The embedded page may go anywhere on the web, but only over http: and https:. */
-static gboolean allowedEmbeddedUrl (const char* url)
-{
-    if (strcmp (url, "about:blank") == 0)
-        return TRUE;
-    GUri* uri = g_uri_parse (url, G_URI_FLAGS_NONE, NULL);
-    if (uri == NULL)
-        return FALSE;
-    const char* scheme = g_uri_get_scheme (uri);
-    gboolean ok = scheme != NULL && g_uri_get_host (uri) != NULL
-               && (g_ascii_strcasecmp (scheme, "http") == 0 || g_ascii_strcasecmp (scheme, "https") == 0);
+               && (anyHost || strcmp (host, "127.0.0.1") == 0 || g_ascii_strcasecmp (host, "localhost") == 0);
     g_uri_unref (uri);
     return ok;
 }
@@ -419,7 +405,7 @@ static void runCommand (Runner* r, const char* line)
     else if (strcmp (cmd, "load") == 0)
     {
         const char* url = commandGet (&c, "url");
-        if (url == NULL || ! (r->embedded ? allowedEmbeddedUrl (url) : allowedUrl (url)))
+        if (url == NULL || ! allowedUrl (url, r->embedded))
             reply (id, FALSE, "address not allowed", NULL);
         else
         {
