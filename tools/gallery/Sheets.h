@@ -52,6 +52,7 @@ struct StandInLivePage : zvlive::LivePageBase
     bool onAir;
 };
 void renderEdgeBarSheets (const juce::File& outputFolder);
+void renderKaraokeSheets (const juce::File& outputFolder);
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

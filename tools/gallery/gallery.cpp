@@ -217,7 +217,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -255,6 +255,9 @@ int main (int argc, char** argv)
         gallery::renderPageSheets (out);         // pages.cpp: the EQ page in the app dialog, the Livestream tab
     if (wants ("edgebar"))
         gallery::renderEdgeBarSheets (out);      // edgebar.cpp: the compact edge bar, its flyouts, drop guide and menu
+        gallery::renderPresetSheets (out);
+    if (wants ("karaoke"))
+        gallery::renderKaraokeSheets (out);      // karaoke.cpp: the Sing Karaoke window, its lists, close question and status pills       // presets.cpp: the preset picker, preset box, theme, key and singer menus, the community page
     const bool onlyGroups = ! wanted.isEmpty()
                             && std::all_of (wanted.begin(), wanted.end(), [&groups] (const juce::String& n) { return groups.contains (n); });
     for (const auto& group : groups)

@@ -8,6 +8,8 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -26,6 +28,11 @@ WebViewRunner::~WebViewRunner()
 juce::File WebViewRunner::defaultHelper()
 {
     return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("zorva-webview");
+}
+
+void WebViewRunner::setArguments (const juce::StringArray& arguments)
+{
+    extraArguments = arguments;
 }
 
 bool WebViewRunner::start (int timeoutMs)
@@ -59,12 +66,17 @@ bool WebViewRunner::start (int timeoutMs)
     posix_spawn_file_actions_adddup2 (&actions, out[1], 1);
 
     const auto path = helper.getFullPathName().toStdString();
-    const auto w = std::to_string (width), h = std::to_string (height);
-    char* argv[] = { const_cast<char*> (path.c_str()), const_cast<char*> ("--run"),
-                     const_cast<char*> ("--width"), const_cast<char*> (w.c_str()),
-                     const_cast<char*> ("--height"), const_cast<char*> (h.c_str()), nullptr };
+    std::vector<std::string> words { path };
+    if (extraArguments.isEmpty())
+        words.insert (words.end(), { "--run", "--width", std::to_string (width), "--height", std::to_string (height) });
+    for (const auto& a : extraArguments)
+        words.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back (word.data());
+    argv.push_back (nullptr);
     pid_t child = -1;
-    const int rc = ::posix_spawn (&child, path.c_str(), &actions, nullptr, argv, environ);
+    const int rc = ::posix_spawn (&child, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy (&actions);
     ::close (in[0]);
     ::close (out[1]);
@@ -79,7 +91,8 @@ bool WebViewRunner::start (int timeoutMs)
     toHelper = in[1];
     fromHelper = out[0];
 
-    const auto ready = readReply (0, timeoutMs);
+    ended = false;
+    ready = readReply (0, timeoutMs);
     if (! (bool) ready.getProperty ("ready", false))
     {
         error = juce::translate ("The web view helper did not start (no display?)");
@@ -127,7 +140,7 @@ bool WebViewRunner::sendLine (const juce::String& line)
     return ok;
 }
 
-juce::var WebViewRunner::readReply (juce::int64 id, int timeoutMs)
+juce::var WebViewRunner::nextMessage (int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
     for (;;)
@@ -136,10 +149,15 @@ juce::var WebViewRunner::readReply (juce::int64 id, int timeoutMs)
         {
             const auto line = pending.substr (0, newline);
             pending.erase (0, newline + 1);
-            const auto reply = juce::JSON::parse (juce::String::fromUTF8 (line.data(), (int) line.size()));
-            if (reply.isObject() && (juce::int64) reply.getProperty ("id", -2) == id)
-                return reply;
+            if (line.size() > maxLineBytes)
+                continue;
+            const auto message = juce::JSON::parse (juce::String::fromUTF8 (line.data(), (int) line.size()));
+            if (message.isObject())
+                return message;
         }
+        // A line that outgrows the limit is dropped up to its end.
+        if (pending.size() > maxLineBytes)
+            pending.clear();
         const auto now = juce::Time::getMillisecondCounter();
         if (fromHelper < 0 || now >= deadline)
             return {};
@@ -153,10 +171,33 @@ juce::var WebViewRunner::readReply (juce::int64 id, int timeoutMs)
         if (n <= 0)
         {
             error = juce::translate ("The web view helper stopped");
+            ended = true;
             return {};
         }
         pending.append (chunk, (size_t) n);
     }
+}
+
+juce::var WebViewRunner::readReply (juce::int64 id, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    for (;;)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline || ended)
+            return {};
+        const auto reply = nextMessage ((int) (deadline - now));
+        if (reply.isObject() && (juce::int64) reply.getProperty ("id", -2) == id)
+            return reply;
+    }
+}
+
+bool WebViewRunner::post (juce::DynamicObject::Ptr cmd)
+{
+    if (! isRunning())
+        return false;
+    cmd->setProperty ("id", nextId++);
+    return sendLine (juce::JSON::toString (juce::var (cmd.get()), true));
 }
 
 juce::var WebViewRunner::command (juce::DynamicObject::Ptr cmd, int timeoutMs)

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include <atomic>
 
 namespace karaoke
 {
@@ -20,8 +21,13 @@ public:
     // The helper beside the running program.
     static juce::File defaultHelper();
 
+    // Replaces the page-runner arguments (before start), e.g. for the embedded mode.
+    void setArguments (const juce::StringArray& arguments);
     bool start (int timeoutMs = 20000);
+    // The helper's ready line.
+    const juce::var& readyMessage() const { return ready; }
     bool isRunning() const;
+    int processId() const { return pid; }
     const juce::String& lastError() const { return error; }
 
     bool load (const juce::String& url, int timeoutMs = 20000);
@@ -33,6 +39,14 @@ public:
 
     // Sends one command object (an "id" is added) and waits for its reply object.
     juce::var command (juce::DynamicObject::Ptr command, int timeoutMs);
+    // Sends one command object without waiting for anything.
+    bool post (juce::DynamicObject::Ptr command);
+    // The next line the helper writes, as a JSON object; void after the time-out or when
+    // the helper has stopped (then stopped() is true). Lines longer than maxLineBytes are
+    // dropped. Meant for one reading thread while the owner only posts.
+    juce::var nextMessage (int timeoutMs);
+    bool stopped() const { return ended.load(); }
+    static constexpr size_t maxLineBytes = 2 * 1024 * 1024;
 
 private:
     bool sendLine (const juce::String& line);
@@ -40,6 +54,9 @@ private:
 
     juce::File helper;
     int width, height;
+    juce::StringArray extraArguments;
+    juce::var ready;
+    std::atomic<bool> ended { false };
     int pid = -1, toHelper = -1, fromHelper = -1;
     juce::int64 nextId = 1;
     std::string pending;

@@ -16,12 +16,29 @@
  * the loopback host and about:blank are loaded. The view runs without GPU acceleration
  * and with an ephemeral data store, so nothing it loads is kept on disk. End of input
  * quits.
+ *
+ *   zorva-webview --embed --data DIR --site ORIGIN --script FILE
+ *
+ * Embedded mode, for the karaoke window: the view lives in a GtkPlug whose window id the
+ * ready line carries ({"id":0,"ok":true,"ready":true,"plug":N}); the program embeds it.
+ * Sign-in and page storage persist in DIR. The script in FILE is injected at document
+ * start into the top frame of the site's pages only (ORIGIN is "scheme://host[:port]"),
+ * after a shim that gives it window.__JUCE__.backend.emitEvent. Each event arrives as
+ * {"event":"message","origin":"<top-level document's origin>","data":"<[name, payload] as
+ * JSON text>"}; a web process that ends is reported as {"event":"crashed"}. Besides the
+ * commands above, "run" evaluates a script without a reply and "back", "reload" and
+ * "stop" act on the page; any http: or https: address loads. The helper ends with the
+ * program that started it.
  */
 #include <gtk/gtk.h>
+#include <gtk/gtkx.h>
 #include <webkit2/webkit2.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <signal.h>
+#include <unistd.h>
+#include <sys/prctl.h>
 
 typedef struct
 {
@@ -29,7 +46,11 @@ typedef struct
     WebKitWebView* view;
     gint64 loadId; /* the load command waiting for its page, or -1 */
     GString* input;
+    gboolean embedded;
 } Runner;
+
+/* Longest event text passed on to the program. */
+#define MAX_EVENT_BYTES (1024 * 1024)
 
 /* ---- a small reader for flat JSON objects (string and number values) ---------------- */
 
@@ -235,8 +256,9 @@ typedef struct
     char* path;
 } PendingSnapshot;
 
-/* Only pages of this machine's own servers (and the empty page) are opened. */
-static gboolean allowedUrl (const char* url)
+/* The page runner opens only pages of this machine's own servers; the embedded page may
+ * go anywhere on the web, but only over http: and https:. Both open the empty page. */
+static gboolean allowedUrl (const char* url, gboolean anyHost)
 {
     if (strcmp (url, "about:blank") == 0)
         return TRUE;
@@ -245,11 +267,64 @@ static gboolean allowedUrl (const char* url)
         return FALSE;
     const char* scheme = g_uri_get_scheme (uri);
     const char* host = g_uri_get_host (uri);
-    gboolean ok = scheme != NULL && host != NULL
+    gboolean ok = scheme != NULL && host != NULL && *host != 0
                && (g_ascii_strcasecmp (scheme, "http") == 0 || g_ascii_strcasecmp (scheme, "https") == 0)
-               && (strcmp (host, "127.0.0.1") == 0 || g_ascii_strcasecmp (host, "localhost") == 0);
+               && (anyHost || strcmp (host, "127.0.0.1") == 0 || g_ascii_strcasecmp (host, "localhost") == 0);
     g_uri_unref (uri);
     return ok;
+}
+
+/* "scheme://host[:port]" of an address, lower case; NULL without one. */
+static char* originOf (const char* url)
+{
+    if (url == NULL)
+        return NULL;
+    GUri* uri = g_uri_parse (url, G_URI_FLAGS_NONE, NULL);
+    if (uri == NULL)
+        return NULL;
+    char* result = NULL;
+    const char* scheme = g_uri_get_scheme (uri);
+    const char* host = g_uri_get_host (uri);
+    if (scheme != NULL && host != NULL && *host != 0)
+    {
+        int port = g_uri_get_port (uri);
+        char* joined = port > 0 ? g_strdup_printf ("%s://%s:%d", scheme, host, port) : g_strdup_printf ("%s://%s", scheme, host);
+        result = g_ascii_strdown (joined, -1);
+        g_free (joined);
+    }
+    g_uri_unref (uri);
+    return result;
+}
+
+static void onScriptMessage (WebKitUserContentManager* manager, WebKitJavascriptResult* message, gpointer data)
+{
+    Runner* r = data;
+    JSCValue* value = webkit_javascript_result_get_js_value (message);
+    if (value == NULL || ! jsc_value_is_string (value))
+        return;
+    char* text = jsc_value_to_string (value);
+    if (text == NULL)
+        return;
+    if (strlen (text) <= MAX_EVENT_BYTES)
+    {
+        char* origin = originOf (webkit_web_view_get_uri (r->view));
+        GString* out = g_string_new ("{\"event\":\"message\",\"origin\":");
+        appendJsonString (out, origin != NULL ? origin : "");
+        g_string_append (out, ",\"data\":");
+        appendJsonString (out, text);
+        g_string_append (out, "}\n");
+        fwrite (out->str, 1, out->len, stdout);
+        fflush (stdout);
+        g_string_free (out, TRUE);
+        g_free (origin);
+    }
+    g_free (text);
+}
+
+static void onWebProcessEnded (WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer data)
+{
+    fputs ("{\"event\":\"crashed\"}\n", stdout);
+    fflush (stdout);
 }
 
 static void onEvaluated (GObject* source, GAsyncResult* result, gpointer data)
@@ -330,7 +405,7 @@ static void runCommand (Runner* r, const char* line)
     else if (strcmp (cmd, "load") == 0)
     {
         const char* url = commandGet (&c, "url");
-        if (url == NULL || ! allowedUrl (url))
+        if (url == NULL || ! allowedUrl (url, r->embedded))
             reply (id, FALSE, "address not allowed", NULL);
         else
         {
@@ -348,6 +423,18 @@ static void runCommand (Runner* r, const char* line)
         else
             webkit_web_view_evaluate_javascript (r->view, script, -1, NULL, NULL, NULL, onEvaluated, GSIZE_TO_POINTER ((gsize) id));
     }
+    else if (strcmp (cmd, "run") == 0)
+    {
+        const char* script = commandGet (&c, "script");
+        if (script != NULL)
+            webkit_web_view_evaluate_javascript (r->view, script, -1, NULL, NULL, NULL, NULL, NULL);
+    }
+    else if (strcmp (cmd, "back") == 0)
+        webkit_web_view_go_back (r->view);
+    else if (strcmp (cmd, "reload") == 0)
+        webkit_web_view_reload (r->view);
+    else if (strcmp (cmd, "stop") == 0)
+        webkit_web_view_stop_loading (r->view);
     else if (strcmp (cmd, "snapshot") == 0)
     {
         const char* path = commandGet (&c, "path");
@@ -415,6 +502,14 @@ static gboolean onInput (GIOChannel* channel, GIOCondition condition, gpointer d
     return TRUE;
 }
 
+static const char* argText (int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (strcmp (argv[i], name) == 0)
+            return argv[i + 1];
+    return NULL;
+}
+
 static int argValue (int argc, char** argv, const char* name, int fallback)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -425,13 +520,28 @@ static int argValue (int argc, char** argv, const char* name, int fallback)
 
 int main (int argc, char** argv)
 {
-    gboolean run = FALSE;
+    gboolean run = FALSE, embed = FALSE;
     for (int i = 1; i < argc; ++i)
-        run = run || strcmp (argv[i], "--run") == 0;
-    if (! run)
     {
-        fprintf (stderr, "usage: zorva-webview --run [--width W] [--height H]\n");
+        run = run || strcmp (argv[i], "--run") == 0;
+        embed = embed || strcmp (argv[i], "--embed") == 0;
+    }
+    const char* dataDir = argText (argc, argv, "--data");
+    const char* site = argText (argc, argv, "--site");
+    const char* scriptFile = argText (argc, argv, "--script");
+    if (! run && ! (embed && dataDir != NULL && site != NULL && scriptFile != NULL))
+    {
+        fprintf (stderr, "usage: zorva-webview --run [--width W] [--height H]\n"
+                         "       zorva-webview --embed --data DIR --site ORIGIN --script FILE\n");
         return 2;
+    }
+    if (embed)
+    {
+        /* The helper ends with the program that started it. */
+        const pid_t parent = getppid();
+        prctl (PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            return 0;
     }
 
     /* No GPU on these machines: software rendering only. */
@@ -439,6 +549,8 @@ int main (int argc, char** argv)
     g_setenv ("WEBKIT_DISABLE_DMABUF_RENDERER", "1", TRUE);
     g_setenv ("LIBGL_ALWAYS_SOFTWARE", "1", TRUE);
 
+    if (embed)
+        gdk_set_allowed_backends ("x11");   /* the window is embedded through XEmbed */
     if (! gtk_init_check (&argc, &argv))
     {
         fprintf (stderr, "zorva-webview: no display\n");
@@ -451,8 +563,26 @@ int main (int argc, char** argv)
     Runner runner = { 0 };
     runner.loadId = -1;
     runner.input = g_string_new (NULL);
+    runner.embedded = embed;
 
-    WebKitWebsiteDataManager* data = webkit_website_data_manager_new_ephemeral();
+    char* script = NULL;
+    if (embed && ! g_file_get_contents (scriptFile, &script, NULL, NULL))
+    {
+        fprintf (stderr, "zorva-webview: cannot read the script\n");
+        return 4;
+    }
+
+    WebKitWebsiteDataManager* data;
+    if (embed)
+    {
+        char* base = g_build_filename (dataDir, "data", NULL);
+        char* cache = g_build_filename (dataDir, "cache", NULL);
+        data = webkit_website_data_manager_new ("base-data-directory", base, "base-cache-directory", cache, NULL);
+        g_free (base);
+        g_free (cache);
+    }
+    else
+        data = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager (data);
     webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
     runner.view = WEBKIT_WEB_VIEW (webkit_web_view_new_with_context (context));
@@ -462,8 +592,40 @@ int main (int argc, char** argv)
     webkit_settings_set_enable_developer_extras (settings, FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically (settings, FALSE);
 
-    runner.window = gtk_window_new (GTK_WINDOW_TOPLEVEL);
-    gtk_window_set_title (GTK_WINDOW (runner.window), "Zorva Studio");
+    if (embed)
+    {
+        WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager (runner.view);
+        webkit_user_content_manager_register_script_message_handler (manager, "zorva");
+        g_signal_connect (manager, "script-message-received::zorva", G_CALLBACK (onScriptMessage), &runner);
+        char* shim = g_strconcat ("window.__JUCE__ = window.__JUCE__ || { backend: { emitEvent: function (name, payload) {"
+                                  " window.webkit.messageHandlers.zorva.postMessage(JSON.stringify([name, payload])); } } };\n",
+                                  script, NULL);
+        /* Content patterns match the host alone; the program checks the port with the
+         * origin that comes with every event. */
+        char* pattern = NULL;
+        GUri* siteUri = g_uri_parse (site, G_URI_FLAGS_NONE, NULL);
+        if (siteUri != NULL && g_uri_get_scheme (siteUri) != NULL && g_uri_get_host (siteUri) != NULL)
+            pattern = g_strdup_printf ("%s://%s/*", g_uri_get_scheme (siteUri), g_uri_get_host (siteUri));
+        else
+            pattern = g_strdup ("https://invalid.invalid/*");
+        if (siteUri != NULL)
+            g_uri_unref (siteUri);
+        const char* allow[] = { pattern, NULL };
+        WebKitUserScript* userScript = webkit_user_script_new (shim, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, NULL);
+        webkit_user_content_manager_add_script (manager, userScript);
+        webkit_user_script_unref (userScript);
+        g_free (pattern);
+        g_free (shim);
+        g_free (script);
+        g_signal_connect (runner.view, "web-process-terminated", G_CALLBACK (onWebProcessEnded), &runner);
+        runner.window = gtk_plug_new (0);
+    }
+    else
+    {
+        runner.window = gtk_window_new (GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_title (GTK_WINDOW (runner.window), "Zorva Studio");
+    }
     gtk_window_set_default_size (GTK_WINDOW (runner.window), width, height);
     gtk_container_add (GTK_CONTAINER (runner.window), GTK_WIDGET (runner.view));
     g_signal_connect (runner.window, "destroy", G_CALLBACK (gtk_main_quit), NULL);
@@ -476,7 +638,10 @@ int main (int argc, char** argv)
     g_io_channel_set_flags (in, G_IO_FLAG_NONBLOCK, NULL);
     g_io_add_watch (in, G_IO_IN | G_IO_HUP | G_IO_ERR, onInput, &runner);
 
-    printf ("{\"id\":0,\"ok\":true,\"ready\":true}\n");
+    if (embed)
+        printf ("{\"id\":0,\"ok\":true,\"ready\":true,\"plug\":%lu}\n", (unsigned long) gtk_plug_get_id (GTK_PLUG (runner.window)));
+    else
+        printf ("{\"id\":0,\"ok\":true,\"ready\":true}\n");
     fflush (stdout);
     gtk_main();
 

@@ -1,0 +1,36 @@
+#pragma once
+// The karaoke window's page on Linux: the video site in our WebKit helper
+// (zorva-webview --embed), whose GtkPlug window is embedded with XEmbed. Events of the
+// page bridge arrive on a reading thread and are handed to the message thread; the
+// window's calls go to the helper as fire-and-forget commands. When the helper or its
+// web process ends, the page turns blank and Reload starts it again.
+#include "karaoke/KaraokePage.h"
+#include <memory>
+
+namespace karaoke
+{
+class EmbeddedPageView : public PageView
+{
+public:
+    // The helper program, the folder for the page's persistent data and the site's
+    // address (its origin gets the bridge).
+    EmbeddedPageView (juce::File helper, juce::File dataFolder, juce::String site);
+    ~EmbeddedPageView() override;
+
+    juce::Component& component() override;
+    void evaluateJavascript (const juce::String& script) override;
+    void goToURL (const juce::String& url) override;
+    void goBack() override;
+    void reload() override;
+    void stop() override;
+
+    // Whether the helper runs now (it starts with the first navigation).
+    bool isRunning() const;
+    // The helper's process id while it runs, else -1 (tests end it to see the page recover).
+    int helperProcessId() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+}

@@ -1,0 +1,104 @@
+#pragma once
+// A karaoke panel over a real processor, with a library in a scratch folder and a
+// page view that records what the panel asks of the page.
+#include <gtest/gtest.h>
+#include "karaoke/KaraokeContent.h"
+#include "app/PluginProcessor.h"
+#include "ui/ModernLookAndFeel.h"
+#include "support/TestHome.h"
+
+namespace karaoketest
+{
+struct RecordingPage : karaoke::PageView
+{
+    juce::Component& component() override { return view; }
+    void evaluateJavascript (const juce::String& s) override { scripts.add (s); }
+    void goToURL (const juce::String& u) override { urls.add (u); }
+    void goBack() override { ++backs; }
+    void reload() override { ++reloads; }
+    void stop() override { ++stops; }
+
+    juce::Component view;
+    juce::StringArray scripts, urls;
+    int backs = 0, reloads = 0, stops = 0;
+};
+
+inline int countScripts (const juce::StringArray& scripts, const juce::String& start)
+{
+    int n = 0;
+    for (const auto& s : scripts)
+        n += s.startsWith (start) ? 1 : 0;
+    return n;
+}
+
+// Pumps messages until the condition holds, for at most the given time.
+inline bool waitFor (const std::function<bool()>& condition, int ms = 60000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        zorvatest::pumpMessages (20);
+    return condition();
+}
+
+inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
+{
+    auto* o = new juce::DynamicObject();
+    for (const auto& [k, v] : fields)
+        o->setProperty (k, v);
+    return juce::var (o);
+}
+
+struct PanelFixture : testing::Test
+{
+    PanelFixture()
+    {
+        zorvatest::ensurePrivateHome();
+        previousFactory = KaraokeWindow::Content::pageViewFactory();
+        KaraokeWindow::Content::pageViewFactory() = [this]
+        {
+            auto view = std::make_unique<RecordingPage>();
+            page = view.get();
+            return std::unique_ptr<karaoke::PageView> (std::move (view));
+        };
+    }
+
+    ~PanelFixture() override
+    {
+        panel.reset();
+        KaraokeWindow::Content::pageViewFactory() = previousFactory;
+    }
+
+    juce::File libraryFile() const { return scratch.folder.getChildFile ("KaraokeLibrary.json"); }
+
+    KaraokeWindow::Content& make (int width = 1400, int height = 900)
+    {
+        panel = std::make_unique<KaraokeWindow::Content> (processor, lookAndFeel, libraryFile());
+        panel->thumbs.addressFor = [] (const juce::String&) { return juce::String(); };   // no network
+        panel->setSize (width, height);
+        panel->stopTimer();
+        return *panel;
+    }
+
+    // A state packet of the site's watch page for a video.
+    static juce::var watching (const juce::String& id, double t = 10.0, double dur = 180.0, const juce::String& page = "p1")
+    {
+        return object ({ { "page", page }, { "path", "/watch" }, { "videoId", id }, { "title", "Song " + id }, { "t", t },
+                         { "dur", dur }, { "playing", true }, { "ended", false }, { "ad", false }, { "tap", "off" } });
+    }
+
+    // Paints the panel into an image, as the screen would, so that click regions exist.
+    void paintOnce()
+    {
+        juce::Image image (juce::Image::ARGB, panel->getWidth(), panel->getHeight(), true);
+        juce::Graphics g (image);
+        panel->paint (g);
+    }
+
+    std::function<std::unique_ptr<karaoke::PageView>()> previousFactory;
+    zorvatest::ScratchFolder scratch;
+    CalvaneAudioProcessor processor;
+    ModernLookAndFeel lookAndFeel;
+    RecordingPage* page = nullptr;
+    std::unique_ptr<KaraokeWindow::Content> panel;
+};
+}

@@ -1,0 +1,209 @@
+#include "KaraokePanelFixture.h"
+
+using namespace karaoketest;
+using namespace karaokeui;
+using Content = KaraokeWindow::Content;
+using karaoke::Marker;
+using karaoke::MarkerType;
+
+namespace
+{
+juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, at.toFloat(), now, 1, false);
+}
+}
+
+TEST (KaraokeTimelineText, TimesValuesAndRulerSteps)
+{
+    struct Text { double seconds; const char* time; const char* tenths; };
+    for (const auto& c : { Text { 59.9, "0:59", "0:59.9" }, Text { 65.25, "1:05", "1:05.3" }, Text { -3.0, "0:00", "0:00.0" },
+                           Text { 3723.0, "62:03", "62:03.0" } })
+    {
+        EXPECT_EQ (formatTime (c.seconds), juce::String (c.time));
+        EXPECT_EQ (formatTimeTenths (c.seconds), juce::String (c.tenths));
+    }
+    EXPECT_EQ (markerValueText (MarkerType::Lofi, 2.96f), TRANS ("%n% s").replace ("%n%", "3"));
+    EXPECT_EQ (markerValueText (MarkerType::Lofi, 2.94f), TRANS ("%n% s").replace ("%n%", "2.9"));
+    EXPECT_EQ (markerValueText (MarkerType::KeyChange, 3.0f), TRANS ("%n% tone").replace ("%n%", "+1.5"));
+
+    struct Steps { double pps, major, minor; };
+    for (const auto& c : { Steps { 3.0, 30, 5 }, Steps { 100.0, 1, 0 }, Steps { 10.0, 10, 1 }, Steps { 0.05, 600, 300 }, Steps { 0.01, 600, 0 } })
+    {
+        const auto [major, minor] = rulerSteps (c.pps);
+        EXPECT_EQ (major, c.major) << c.pps;
+        EXPECT_EQ (minor, c.minor) << c.pps;
+    }
+}
+
+struct TimelineFixture : PanelFixture
+{
+    // A 180 s song playing at 10 s, with the expanded timeline painted once.
+    Content& playing()
+    {
+        auto& content = make();
+        content.handleState (watching ("abc", 10.0, 180.0));
+        paintOnce();
+        return content;
+    }
+
+    karaoke::Song& song() { return *panel->library.find ("abc"); }
+    int x (double t) const { return (int) std::round (panel->xForTime (t)); }
+    int y() const { return panel->trackRect.getCentreY(); }
+};
+
+TEST_F (TimelineFixture, MarkersAreHitLaterFirstAndEdgesBeforeBodies)
+{
+    auto& content = playing();
+    ASSERT_FALSE (content.trackRect.isEmpty());
+    auto& markers = song().markers;
+    markers = { Marker { 20.0, MarkerType::Lofi, 40.0f }, Marker { 40.0, MarkerType::KeyChange, 1.0f },
+                Marker { 40.0, MarkerType::KeyChange, 2.0f }, Marker { 100.0, MarkerType::Harmony, 0.01f } };
+    struct Case { double t; int dx; Content::HitKind kind; int index; };
+    for (const auto& c : { Case { 20.0, 0, Content::HitKind::startEdge, 0 }, Case { 60.0, 0, Content::HitKind::endEdge, 0 },
+                           Case { 30.0, 0, Content::HitKind::body, 0 }, Case { 40.0, 0, Content::HitKind::body, 2 },
+                           Case { 100.0, 4, Content::HitKind::endEdge, 3 }, Case { 150.0, 0, Content::HitKind::none, -1 } })
+    {
+        const auto hit = content.markerAt ({ x (c.t) + c.dx, y() });
+        EXPECT_EQ (hit.kind, c.kind) << c.t;
+        EXPECT_EQ (hit.index, c.index) << c.t;
+    }
+    EXPECT_EQ (content.markerAt ({ x (30.0), content.trackRect.getBottom() + 2 }).index, -1);
+
+    // Collapsed: nothing can be hit.
+    content.library.page.timelineCollapsed = true;
+    content.resized();
+    paintOnce();
+    EXPECT_TRUE (content.trackRect.isEmpty());
+    EXPECT_EQ (content.markerAt ({ x (30.0), y() }).index, -1);
+}
+
+TEST_F (TimelineFixture, DragsKeepRangesInsideTheSong)
+{
+    auto& content = playing();
+    auto& markers = song().markers;
+    auto drag = [&] (double from, double to)
+    {
+        content.mouseDown (mouseAt (content, { x (from), y() }));
+        content.mouseDrag (mouseAt (content, { x (to), y() }));
+        content.mouseUp (mouseAt (content, { x (to), y() }));
+    };
+
+    markers = { Marker { 20.0, MarkerType::Lofi, 20.0f } };
+    drag (20.0, 100.0);   // start edge to the right stops 0.5 s before the end
+    EXPECT_NEAR (markers[0].t, 39.5, 1e-6);
+    EXPECT_NEAR (markers[0].value, 0.5f, 1e-4);
+
+    markers = { Marker { 20.0, MarkerType::Lofi, 20.0f } };
+    drag (40.0, 179.9);   // end edge stops at the song's end
+    EXPECT_NEAR (markers[0].t + markers[0].value, 179.9, 0.11);
+    markers = { Marker { 20.0, MarkerType::Lofi, 20.0f } };
+    drag (40.0, 5.0);     // and 0.5 s after the start
+    EXPECT_NEAR (markers[0].value, 0.5f, 1e-4);
+
+    markers = { Marker { 20.0, MarkerType::Lofi, 20.0f } };
+    drag (30.0, 179.0);   // a body cannot take the range past the end
+    EXPECT_NEAR (markers[0].t, 160.0, 1e-6);
+    EXPECT_EQ (content.selectedMarker, 0);
+    EXPECT_TRUE (content.libraryChanged);
+
+    // After a drag the list is in order again and the dragged marker stays selected.
+    markers = { Marker { 10.0, MarkerType::KeyChange, 1.0f }, Marker { 50.0, MarkerType::KeyChange, 2.0f },
+                Marker { 90.0, MarkerType::KeyChange, 3.0f } };
+    drag (90.0, 5.0);
+    ASSERT_EQ (markers.size(), 3u);
+    EXPECT_NEAR (markers[0].t, 5.0, 0.25);
+    EXPECT_EQ (markers[0].value, 3.0f);
+    EXPECT_EQ (content.selectedMarker, 0);
+}
+
+TEST_F (TimelineFixture, SmallMovesSelectWithoutMovingAndSeekOnTheBody)
+{
+    auto& content = playing();
+    song().markers = { Marker { 60.0, MarkerType::BigReverb, 30.0f } };
+    const int before = page->scripts.size();
+    content.mouseDown (mouseAt (content, { x (70.0), y() }));
+    content.mouseDrag (mouseAt (content, { x (70.0) + 2, y() }));
+    content.mouseUp (mouseAt (content, { x (70.0) + 2, y() }));
+    EXPECT_EQ (song().markers[0].t, 60.0);
+    EXPECT_EQ (content.selectedMarker, 0);
+    EXPECT_EQ (page->scripts.size(), before + 1);
+    EXPECT_EQ (page->scripts.strings.getLast(), karaoke::page::seekScript (60.0));
+
+    // Escape leaves the editor; Delete removes the selected marker.
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (content.selectedMarker, -1);
+    EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    content.selectedMarker = 0;
+    content.hoverPoint = { -1, -1 };
+    EXPECT_TRUE (content.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+    EXPECT_TRUE (song().markers.empty());
+    EXPECT_FALSE (content.keyPressed (juce::KeyPress (juce::KeyPress::deleteKey)));
+}
+
+TEST_F (TimelineFixture, NudgesAndNewMarkersKeepTheirLimitsAndOrder)
+{
+    auto& content = playing();
+    auto& markers = song().markers;
+    markers = { Marker { 30.0, MarkerType::KeyChange, 1.0f } };
+    content.selectedMarker = 0;
+    content.nudgeSelected (0.0, -1.0f);
+    EXPECT_EQ (markers[0].value, -1.0f);
+    for (int i = 0; i < 8; ++i)
+        content.nudgeSelected (0.0, -1.0f);
+    EXPECT_EQ (markers[0].value, -6.0f);
+    content.nudgeSelected (-40.0, 0.0f);
+    EXPECT_EQ (markers[0].t, 0.0);
+    content.nudgeSelected (500.0, 0.0f);
+    EXPECT_EQ (markers[0].t, 180.0);
+
+    markers = { Marker { 30.0, MarkerType::Harmony, 0.5f } };
+    content.selectedMarker = 0;
+    content.nudgeSelected (0.0, -0.5f);
+    EXPECT_EQ (markers[0].value, 0.5f);
+
+    // A new marker at an existing time goes after the markers there, and saves the song.
+    markers = { Marker { 30.0, MarkerType::KeyChange, 1.0f }, Marker { 30.0, MarkerType::Lofi, 5.0f } };
+    content.addMarker (30.0, 3);
+    ASSERT_EQ (markers.size(), 3u);
+    EXPECT_EQ (markers[2].type, MarkerType::BigReverb);
+    EXPECT_EQ (markers[2].value, 4.0f);
+    EXPECT_EQ (content.selectedMarker, 2);
+    EXPECT_TRUE (song().saved);
+    EXPECT_GT (song().savedAt, 0);
+
+    content.pageAd = true;
+    content.addMarker (50.0, 0);
+    EXPECT_EQ (markers.size(), 3u);
+}
+
+TEST_F (TimelineFixture, TheDividerIsHeldBetweenItsLimits)
+{
+    auto& content = playing();
+    ASSERT_FALSE (content.dividerRect.isEmpty());
+    for (auto [fromRight, expected] : { std::pair { 218, 300 }, std::pair { 718, 640 }, std::pair { 450, 432 } })
+    {
+        content.mouseDown (mouseAt (content, content.dividerRect.getCentre()));
+        EXPECT_TRUE (content.draggingDivider);
+        content.mouseDrag (mouseAt (content, { content.getWidth() - fromRight, 300 }));
+        EXPECT_EQ (content.library.page.sideWidth, expected);
+        content.mouseUp (mouseAt (content, { content.getWidth() - fromRight, 300 }));
+        EXPECT_FALSE (content.draggingDivider);
+        EXPECT_EQ (content.library.page.sideWidth, content.panelRect.getWidth());
+    }
+}
+
+TEST_F (TimelineFixture, PressesOnTheTrackSeek)
+{
+    auto& content = playing();
+    content.mouseDown (mouseAt (content, { x (90.0), content.rulerRect.getCentreY() }));
+    EXPECT_NEAR (content.pageTime, 90.0, 0.5);
+    EXPECT_TRUE (content.scrubbing);
+    content.mouseDrag (mouseAt (content, { x (120.0), content.rulerRect.getCentreY() }));
+    EXPECT_NEAR (content.pageTime, 120.0, 0.5);
+    content.mouseUp (mouseAt (content, { x (120.0), content.rulerRect.getCentreY() }));
+    EXPECT_FALSE (content.scrubbing);
+    EXPECT_EQ (countScripts (page->scripts, "window.__zorva && window.__zorva.seek("), 2);
+}
