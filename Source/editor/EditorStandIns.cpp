@@ -64,45 +64,6 @@ void QuickControlsPanel::mouseDrag (const juce::MouseEvent& e)
 
 int SettingsPanel::lastTab = 0;
 
-KaraokeWindow::KaraokeWindow (CalvaneAudioProcessor&, ModernLookAndFeel&)
-{
-    setName ("Zorva Studio - " + TRANS ("Sing Karaoke"));
-    setOpaque (true);
-    setSize (640, 420);
-}
-
-void KaraokeWindow::open (juce::Component* parent)
-{
-    if (! isOnDesktop())
-    {
-        if (parent != nullptr && parent->isShowing())
-            setCentrePosition (parent->getScreenBounds().getCentre());
-        addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
-    }
-    setVisible (true);
-    toFront (true);
-}
-
-void KaraokeWindow::bringToFront()
-{
-    if (auto* peer = getPeer(); peer != nullptr && peer->isMinimised())
-        peer->setMinimised (false);
-    setVisible (true);
-    toFront (true);
-}
-
-void KaraokeWindow::requestClose()
-{
-    setVisible (false);
-    if (onClose)
-        onClose();
-}
-
-void KaraokeWindow::paint (juce::Graphics& g)
-{
-    g.fillAll (findColour (juce::ResizableWindow::backgroundColourId));
-}
-
 SettingsPanel::SettingsPanel (ModernLookAndFeel& laf, std::function<std::vector<Tab>()> source, int initialTab)
     : lookAndFeel (laf), tabSource (std::move (source))
 {

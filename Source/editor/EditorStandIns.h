@@ -15,6 +15,7 @@
 #include "presets/CommunityPage.h"
 #include "presets/PresetPicker.h"   // the real preset picker and star, no longer stand-ins
 #include "editor/EdgeBar.h"          // the compact-mode bar
+#include "karaoke/KaraokeWindow.h"   // the Sing Karaoke window
 #include "updates/NotificationCenter.h"
 #include "updates/ReleaseNotes.h"
 
@@ -145,22 +146,6 @@ private:
     CalvaneAudioProcessor& processor;
 };
 }
-
-// The "Sing Karaoke" window. The stand-in is an empty desktop window that opens, comes
-// to the front (un-minimised) and closes itself like the real one.
-class KaraokeWindow : public juce::Component
-{
-public:
-    KaraokeWindow (CalvaneAudioProcessor&, ModernLookAndFeel&);
-    std::function<void()> onClose, onToggleRecording, onShowRecordings, onMakeVideo, onShowMainWindow;
-    std::function<void (juce::Rectangle<int>)> onSingerMenu, onScoreMenu;
-    std::function<void()> onToggleScoring;
-    void open (juce::Component* parent);
-    void bringToFront();
-    // The close button: hides the window, then tells the owner.
-    void requestClose();
-    void paint (juce::Graphics&) override;
-};
 
 // The "PK Sound Effects" window. The stand-in shows and hides itself like the real one.
 class SoundEffectsWindow : public juce::Component
