@@ -13,6 +13,7 @@
 #include "routing/DeviceGuardian.h"
 #include "presets/CommunityPage.h"
 #include "presets/PresetPicker.h"   // the real preset picker and star, no longer stand-ins
+#include "pads/QuickControlsPanel.h"   // the real quick controls strip
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -71,41 +72,6 @@ public:
 
 private:
     NotificationCenter& centre;
-};
-
-//==============================================================================
-// The quick controls strip: six toggle tiles and the knob drawer's state. The strip
-// paints nothing yet; its layout numbers are the ones the main window relies on.
-class QuickControlsPanel : public juce::Component
-{
-public:
-    QuickControlsPanel (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, StudioModal& dialog);
-
-    std::function<void()> onStateChanged;
-    std::function<void (int toggle)> onDeviceMenu;       // 0 music, 1 microphone
-    std::function<void (bool music)> onOpenEq;
-    std::function<void (const juce::MouseEvent&)> onBackgroundMouseDown;
-    std::function<void (const juce::MouseEvent&)> onBackgroundMouseDrag;
-
-    // Areas of the main window's own controls inside the strip (strip coordinates):
-    // the strip takes no mouse events there.
-    juce::Array<juce::Rectangle<int>> passThroughAreas;
-
-    void setKnobDrawerOpen (bool open);
-    bool isKnobDrawerOpen() const noexcept { return knobDrawerOpen; }
-
-    // The tile row starts toggleRowX from the strip's left edge; every tile is
-    // tileWidth = (width - 56) / 6 wide.
-    int toggleRowX = 28;
-    int tileWidth = 120;
-
-    bool hitTest (int x, int y) override;
-    void resized() override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-
-private:
-    bool knobDrawerOpen = true;
 };
 
 //==============================================================================
