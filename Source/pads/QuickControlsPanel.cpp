@@ -487,7 +487,27 @@ void QuickControlsPanel::paintTile (juce::Graphics& g, Toggle t)
     g.setColour (on ? cat : mutedLook ? red : p.textMuted);
     const auto value = valueText (t);
     const int valueBox = juce::jmax (0, r.getWidth() - 54);
-    g.drawFittedText (value, r.getX() + 46, 51, valueBox, 14, juce::Justification::centredLeft, 1, 1.0f);
+    const auto arrow = juce::String::fromUTF8 (" \xe2\x86\x92 ");
+    if (value.contains (arrow))
+    {
+        // The application's typeface has no arrow glyph: the arrow is drawn as a line.
+        const auto from = value.upToFirstOccurrenceOf (arrow, false, false);
+        const auto to = value.fromFirstOccurrenceOf (arrow, false, false);
+        const float fromW = valueFont.getStringWidthFloat (from);
+        const float ax = (float) r.getX() + 46.0f + fromW + 3.0f, ay = 58.0f;
+        g.drawText (from, r.getX() + 46, 51, (int) std::ceil (fromW) + 1, 14, juce::Justification::centredLeft, false);
+        juce::Path a;
+        a.startNewSubPath (ax, ay);
+        a.lineTo (ax + 8.0f, ay);
+        a.startNewSubPath (ax + 5.0f, ay - 3.0f);
+        a.lineTo (ax + 8.0f, ay);
+        a.lineTo (ax + 5.0f, ay + 3.0f);
+        g.strokePath (a, juce::PathStrokeType (1.3f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.drawFittedText (to, (int) (ax + 12.0f), 51, juce::jmax (0, r.getX() + 46 + valueBox - (int) (ax + 12.0f)), 14,
+                          juce::Justification::centredLeft, 1, 1.0f);
+    }
+    else
+        g.drawFittedText (value, r.getX() + 46, 51, valueBox, 14, juce::Justification::centredLeft, 1, 1.0f);
 
     // 7: the right corner: the options button while hovered, else the status dot and key.
     if (hovered)

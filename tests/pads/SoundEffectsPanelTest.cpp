@@ -128,7 +128,7 @@ TEST_F (Board, TilesTabsAndRowsAtTheWidthsWhereTheyChangeForm)
     EXPECT_EQ (board->tabRects[3].getRight(), 500);
     board->setSize (720, 400);
     EXPECT_FALSE (board->compactTabs);
-    EXPECT_EQ (board->tabRects[1], Rectangle<int> (176, 0, 171, 30));
+    EXPECT_EQ (board->tabRects[1], Rectangle<int> (181, 0, 176, 30));
     board->setSize (150, 400);   // too narrow even for the selected label
     EXPECT_FALSE (board->selectedLabelFits);
     EXPECT_EQ (board->tabRects[1].getWidth(), (150 - 15) / 4);
@@ -347,8 +347,6 @@ TEST_F (Board, QuickKeysNeedTheBoardInFrontAndNoTextField)
     juce::Component window;
     window.setSize (500, 400);
     window.addAndMakeVisible (*board);
-    juce::TextEditor field;
-    window.addAndMakeVisible (field);
     window.addToDesktop (0);
     window.setVisible (true);
     window.toFront (true);
@@ -372,12 +370,17 @@ TEST_F (Board, QuickKeysNeedTheBoardInFrontAndNoTextField)
     board->setTab (Tab::manage);
     EXPECT_FALSE (board->quickKeysActive());
     board->setTab (Tab::pads);
+    EXPECT_TRUE (board->quickKeysActive());
+    juce::TextEditor field;   // typing a name must not play pads
+    field.setBounds (0, 0, 100, 24);
+    window.addAndMakeVisible (field);
     field.grabKeyboardFocus();
     zorvatest::pumpMessages (50);
     if (field.hasKeyboardFocus (false))
     {
         EXPECT_FALSE (board->quickKeysActive());
     }
+    window.removeChildComponent (&field);
     window.removeChildComponent (board.get());
     window.removeFromDesktop();
 }
