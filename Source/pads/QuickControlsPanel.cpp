@@ -1,4 +1,5 @@
 #include "pads/QuickControlsPanel.h"
+#include "pads/PadsUi.h"
 #include "pads/ShortcutCapture.h"
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
@@ -67,22 +68,13 @@ int nearestPreset (float value, std::initializer_list<float> presets)
     return best;
 }
 
-StudioModal::Option option (int id, const juce::String& text, const juce::String& detail = {}, bool ticked = false, bool enabled = true)
-{
-    StudioModal::Option o;
-    o.id = id;
-    o.text = text;
-    o.detail = detail;
-    o.ticked = ticked;
-    o.enabled = enabled;
-    return o;
-}
+using padsui::option;
 
 StudioModal::Section shortcutSection (const juce::KeyPress& key)
 {
     const bool has = key.getKeyCode() != 0;
     return { TRANS ("Shortcut"),
-             { option (1, TRANS ("Set shortcut..."), has ? GlobalHotkeys::describe (key) : TRANS ("None")),
+             { option (1, TRANS ("Set shortcut..."), padsui::keyOrNone (key)),
                option (2, TRANS ("Remove shortcut"), {}, false, has) } };
 }
 }
@@ -282,11 +274,7 @@ void QuickControlsPanel::changeListenerCallback (juce::ChangeBroadcaster*) { rep
 void QuickControlsPanel::mouseMove (const juce::MouseEvent& e)
 {
     const auto target = hitTest (e.getPosition());
-    if (target == hover)
-        return;
-    hover = target;
-    setMouseCursor (target.kind != Target::None ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
+    padsui::updateHover (*this, hover, target, target.kind != Target::None);
 }
 
 void QuickControlsPanel::mouseExit (const juce::MouseEvent&)

@@ -1,5 +1,6 @@
 #include "pads/SoundEffectsPanel.h"
 #include "pads/PkLibrary.h"
+#include "pads/PadsUi.h"
 #include "pads/QuickActions.h"
 #include "pads/ShortcutCapture.h"
 #include "app/PluginProcessor.h"
@@ -18,24 +19,8 @@ int textW (const juce::String& text, float height) { return ModernLookAndFeel::t
 
 bool isLibrarySource (const juce::String& source) { return source.startsWith ("lib:"); }
 
-StudioModal::Option option (int id, const juce::String& text, const juce::String& detail = {}, bool ticked = false,
-                            bool enabled = true, int icon = -1, juce::Colour colour = {})
-{
-    StudioModal::Option o;
-    o.id = id;
-    o.text = text;
-    o.detail = detail;
-    o.ticked = ticked;
-    o.enabled = enabled;
-    o.icon = icon;
-    o.iconColour = colour;
-    return o;
-}
-
-juce::String keyOrNone (const juce::KeyPress& key)
-{
-    return key.getKeyCode() != 0 ? GlobalHotkeys::describe (key) : TRANS ("None");
-}
+using padsui::keyOrNone;
+using padsui::option;
 
 // The corner box of a tile, where its three-dot menu is drawn.
 bool inCornerBox (juce::Rectangle<int> tile, juce::Point<int> c, bool compact)
@@ -393,11 +378,7 @@ bool SoundEffectsPanel::quickKeysActive() const
 void SoundEffectsPanel::mouseMove (const juce::MouseEvent& e)
 {
     const auto h = hitAt (e.getPosition());
-    if (h == hover)
-        return;
-    hover = h;
-    setMouseCursor (h.kind != Hit::none ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
+    padsui::updateHover (*this, hover, h, h.kind != Hit::none);
 }
 
 void SoundEffectsPanel::mouseExit (const juce::MouseEvent&)

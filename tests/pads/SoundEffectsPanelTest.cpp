@@ -296,6 +296,15 @@ TEST_F (Board, MenusAsData)
     EXPECT_EQ (menu.sections[0].options[0].detail, "None");
     EXPECT_FALSE (menu.sections[0].options[0].enabled);
 
+    // Where the desktop has no system-wide keys the switch is off and says why.
+    ::setenv ("WAYLAND_DISPLAY", "wayland-0", 1);
+    menu = board->shortcutChoices();
+    ::unsetenv ("WAYLAND_DISPLAY");
+    EXPECT_FALSE (findOption (menu, 2)->ticked);
+    EXPECT_FALSE (findOption (menu, 2)->enabled);
+    EXPECT_EQ (findOption (menu, 2)->detail, "Not available in this desktop session");
+    EXPECT_EQ (findOption (menu, 3)->detail, "Ctrl+Alt+0");
+
     // The picker lists what can play now, and marks sounds already on a pad.
     juce::StringArray ids;
     menu = board->libraryPickerChoices ("Add sound", {}, ids);
