@@ -3,6 +3,7 @@
 // a private X display with another client pressing and holding keys).
 #include <gtest/gtest.h>
 #include "PadFixtures.h"
+#include "ViewFixtures.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
@@ -26,12 +27,8 @@ using juce::KeyPress;
 constexpr int ctrl = juce::ModifierKeys::ctrlModifier, alt = juce::ModifierKeys::altModifier,
               shift = juce::ModifierKeys::shiftModifier, cmd = juce::ModifierKeys::commandModifier;
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> pt, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pt.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, pt.toFloat(), now, 1, false);
-}
+using padtest::mouseAt;
+using padtest::findOption;
 
 struct Strip : ::testing::Test
 {
@@ -291,14 +288,6 @@ TEST_F (Strip, TileTexts)
 //==============================================================================
 namespace
 {
-const StudioModal::Option* findOption (const StudioModal::Choices& c, int id)
-{
-    for (auto& s : c.sections)
-        for (auto& o : s.options)
-            if (o.id == id)
-                return &o;
-    return nullptr;
-}
 
 std::vector<int> tickedIds (const StudioModal::Choices& c)
 {

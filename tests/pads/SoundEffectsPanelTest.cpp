@@ -3,6 +3,7 @@
 // key state and the timer's change detection; on the real processor and library.
 #include <gtest/gtest.h>
 #include "LibraryFixtures.h"
+#include "ViewFixtures.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
 #include "app/PluginProcessor.h"
@@ -20,21 +21,9 @@ using Tab = SoundEffectsPanel::Tab;
 using Hit = SoundEffectsPanel::Hit;
 using juce::Rectangle;
 
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> pt, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pt.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, pt.toFloat(), now, 1, false);
-}
+using padtest::mouseAt;
+using padtest::findOption;
 
-const StudioModal::Option* findOption (const StudioModal::Choices& c, int id)
-{
-    for (auto& s : c.sections)
-        for (auto& o : s.options)
-            if (o.id == id)
-                return &o;
-    return nullptr;
-}
 
 struct Board : ::testing::Test
 {
