@@ -25,43 +25,6 @@ void ScoreHub::setEnabled (bool enabled, juce::Component* announceOn)
 }
 }
 
-QuickControlsPanel::QuickControlsPanel (CalvaneAudioProcessor&, ModernLookAndFeel&, StudioModal&) {}
-
-void QuickControlsPanel::setKnobDrawerOpen (bool open)
-{
-    if (open == knobDrawerOpen)
-        return;
-    knobDrawerOpen = open;
-    if (onStateChanged)
-        onStateChanged();
-    repaint();
-}
-
-bool QuickControlsPanel::hitTest (int x, int y)
-{
-    for (const auto& r : passThroughAreas)
-        if (r.contains (x, y))
-            return false;
-    return true;
-}
-
-void QuickControlsPanel::resized()
-{
-    tileWidth = (getWidth() - 56) / 6;
-}
-
-void QuickControlsPanel::mouseDown (const juce::MouseEvent& e)
-{
-    if (! e.mods.isPopupMenu() && onBackgroundMouseDown)
-        onBackgroundMouseDown (e);
-}
-
-void QuickControlsPanel::mouseDrag (const juce::MouseEvent& e)
-{
-    if (onBackgroundMouseDrag)
-        onBackgroundMouseDrag (e);
-}
-
 int SettingsPanel::lastTab = 0;
 
 SettingsPanel::SettingsPanel (ModernLookAndFeel& laf, std::function<std::vector<Tab>()> source, int initialTab)

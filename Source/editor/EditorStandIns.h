@@ -18,6 +18,8 @@
 #include "karaoke/KaraokeWindow.h"   // the Sing Karaoke window
 #include "updates/NotificationCenter.h"
 #include "updates/ReleaseNotes.h"
+#include "pads/QuickControlsPanel.h"   // the real quick controls strip
+#include "pads/SoundEffectsWindow.h"   // the PK Sound Effects window
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -86,41 +88,6 @@ private:
 };
 
 //==============================================================================
-// The quick controls strip: six toggle tiles and the knob drawer's state. The strip
-// paints nothing yet; its layout numbers are the ones the main window relies on.
-class QuickControlsPanel : public juce::Component
-{
-public:
-    QuickControlsPanel (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, StudioModal& dialog);
-
-    std::function<void()> onStateChanged;
-    std::function<void (int toggle)> onDeviceMenu;       // 0 music, 1 microphone
-    std::function<void (bool music)> onOpenEq;
-    std::function<void (const juce::MouseEvent&)> onBackgroundMouseDown;
-    std::function<void (const juce::MouseEvent&)> onBackgroundMouseDrag;
-
-    // Areas of the main window's own controls inside the strip (strip coordinates):
-    // the strip takes no mouse events there.
-    juce::Array<juce::Rectangle<int>> passThroughAreas;
-
-    void setKnobDrawerOpen (bool open);
-    bool isKnobDrawerOpen() const noexcept { return knobDrawerOpen; }
-
-    // The tile row starts toggleRowX from the strip's left edge; every tile is
-    // tileWidth = (width - 56) / 6 wide.
-    int toggleRowX = 28;
-    int tileWidth = 120;
-
-    bool hitTest (int x, int y) override;
-    void resized() override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseDrag (const juce::MouseEvent&) override;
-
-private:
-    bool knobDrawerOpen = true;
-};
-
-//==============================================================================
 // Windows made on first use by later subsystems.
 
 // Live scoring: the hub behind the "Score" button, built only in the application. The
@@ -146,23 +113,6 @@ private:
     CalvaneAudioProcessor& processor;
 };
 }
-
-// The "PK Sound Effects" window. The stand-in shows and hides itself like the real one.
-class SoundEffectsWindow : public juce::Component
-{
-public:
-    SoundEffectsWindow (CalvaneAudioProcessor&, ModernLookAndFeel&, StudioModal&) {}
-    std::function<void()> onClose;
-    void open (juce::Component*) { setVisible (true); }
-    void close()
-    {
-        if (! isVisible())
-            return;
-        setVisible (false);
-        if (onClose)
-            onClose();
-    }
-};
 
 class FloatingRecorder : public juce::Component
 {

@@ -232,11 +232,11 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         syncKnobEnablement();
         updateWindowHeightForToggles();
     };
-    quickControls->onDeviceMenu = [this] (int toggle)
+    quickControls->onDeviceMenu = [this] (QuickActions::Toggle toggle)
     {
-        if (toggle == 1)
+        if (toggle == QuickActions::Toggle::Mic)
             showInputDevicePopup();
-        else if (toggle == 0)
+        else if (toggle == QuickActions::Toggle::Music)
             showMusicCardPopup();
     };
     quickControls->onOpenEq = [this] (bool music) { openEqPage (music ? EqTab::music : EqTab::voice); };

@@ -80,6 +80,13 @@ bool GlobalHotkeys::toKey (const juce::KeyPress& press, MacHotkeys::Key& key, in
     return true;
 }
 
+bool GlobalHotkeys::onKeyboardLayout (const juce::KeyPress& press)
+{
+    MacHotkeys::Key key;
+    int modifiers = 0;
+    return toKey (press, key, modifiers) && x11hotkeys::keyExists (key) != 0;
+}
+
 juce::String GlobalHotkeys::describeModifiers (const juce::ModifierKeys& m)
 {
     juce::StringArray parts;

@@ -46,6 +46,12 @@ public:
     // Return, Escape, Tab, Delete, non-ASCII characters).
     static bool toKey (const juce::KeyPress& press, MacHotkeys::Key& key, int& modifiers);
 
+    // Whether the key of the combination exists on the current keyboard layout as a key
+    // of its own, pressed without Shift ("!" is Shift+1 on most layouts and so has no
+    // system-wide form). False for keys without a system-wide form; true when no display
+    // can tell.
+    static bool onKeyboardLayout (const juce::KeyPress& press);
+
     // Display texts, e.g. "Ctrl+Shift+F5", "Alt+Num3", "Space".
     static juce::String describe (const juce::KeyPress& press);
     static juce::String describeModifiers (const juce::ModifierKeys& modifiers);

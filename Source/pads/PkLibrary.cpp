@@ -440,3 +440,11 @@ void PkLibrary::removeDownloaded (const juce::String& group)
     saveState();
     sendChangeMessage();
 }
+
+bool PkLibrary::hasInstalled (const juce::String& group) const
+{
+    for (auto& [id, entry] : installed)
+        if (entry.group == group)
+            return true;
+    return false;
+}

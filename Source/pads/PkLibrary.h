@@ -58,6 +58,8 @@ public:
     bool isBuiltIn (const juce::String& id) const;
     bool isAvailable (const juce::String& id) const;
     bool isCurrent (const Item& item) const;
+    // Whether sounds of the group were installed from its packs.
+    bool hasInstalled (const juce::String& group) const;
     std::vector<const Pack*> packsFor (const juce::String& group) const;
 
     void setHidden (const juce::String& id, bool hide);

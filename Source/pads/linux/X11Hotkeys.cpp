@@ -117,6 +117,16 @@ public:
         return true;
     }
 
+    int keyExists (const MacHotkeys::Key& key)
+    {
+        auto* d = connection();
+        if (d == nullptr)
+            return -1;
+        const int exists = keyCodeFor (d, key) != 0 ? 1 : 0;
+        closeWhenUnused();
+        return exists;
+    }
+
     void release (const void* owner, int actionId)
     {
         releaseWhere ([&] (const Binding& b) { return b.owner == owner && b.actionId == actionId; });
@@ -266,6 +276,7 @@ bool grab (const void* owner, int actionId, const MacHotkeys::Key& key, int modi
     return Registry::get().grab (owner, actionId, key, modifiers, std::move (dispatch));
 }
 
+int keyExists (const MacHotkeys::Key& key) { return Registry::get().keyExists (key); }
 void release (const void* owner, int actionId) { Registry::get().release (owner, actionId); }
 void releaseAll (const void* owner) { Registry::get().releaseAll (owner); }
 int count (const void* owner) { return Registry::get().count (owner); }
