@@ -146,6 +146,13 @@ public:
     bool outputIsVirtual = false;          // that output is a virtual cable or an application's device
     bool migrationPending = false;         // a migration step is posted and has not run yet
     juce::StringArray migratedOutputs;     // virtual outputs the migration step has handled
+    // -- Device popups, the audio status list and the audio settings page (EditorRouting.cpp).
+    void showMenuModal (const juce::String& title, const juce::PopupMenu& menu, std::function<void (int)> callback);
+    bool enableMacAutoLoopbackWithPinning (bool enable);
+    juce::Rectangle<int> popupAnchor;      // screen area the next popup opens under; used once
+    // When set, showMenuModal hands the finished menu and its callback here instead of showing it.
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuShownForTests;
+    // -- End of the device popups.
 
     // Operations owned by the presets subsystem (EditorPresets.cpp)
     void reloadUserPresets (bool force);
