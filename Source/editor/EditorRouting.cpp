@@ -549,6 +549,12 @@ void CalvaneAudioProcessorEditor::showInputDevicePopup()
     });
 }
 
+juce::String CalvaneAudioProcessorEditor::bufferSizeText (int samples, double sampleRate)
+{
+    const auto ms = sampleRate > 0.0 ? juce::String (samples * 1000.0 / sampleRate, 1) : juce::String ("2.6");
+    return TRANS ("%n% samples (~%ms% ms)").replace ("%n%", juce::String (samples)).replace ("%ms%", ms);
+}
+
 void CalvaneAudioProcessorEditor::showDriverAndSoundCardPopup()
 {
     auto* manager = appaudio::deviceManager();
@@ -577,11 +583,7 @@ void CalvaneAudioProcessorEditor::showDriverAndSoundCardPopup()
     menu.addSectionHeader (TRANS ("3. Select Buffer Size (Latency)"));
     static constexpr int sizes[5] = { 64, 128, 256, 480, 512 };
     for (int k = 0; k < 5; ++k)
-    {
-        const auto ms = deviceSampleRate > 0.0 ? juce::String (sizes[k] * 1000.0 / deviceSampleRate, 1) : juce::String ("2.6");
-        menu.addItem (50 + k, TRANS ("%n% samples (~%ms% ms)").replace ("%n%", juce::String (sizes[k])).replace ("%ms%", ms),
-                      true, sizes[k] == deviceBufferSize);
-    }
+        menu.addItem (50 + k, bufferSizeText (sizes[k], deviceSampleRate), true, sizes[k] == deviceBufferSize);
     menu.addSeparator();
     menu.addItem (500, TRANS ("Open Device Settings..."));
 

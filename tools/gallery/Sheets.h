@@ -17,6 +17,7 @@ void renderMainWindowSheets (const juce::File& outputFolder);
 void renderDeviceToastSheets (const juce::File& outputFolder);
 void renderMicSetupSheets (const juce::File& outputFolder);
 void renderPresetSheets (const juce::File& outputFolder);
+void renderRoutingSheets (const juce::File& outputFolder);
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

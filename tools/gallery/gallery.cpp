@@ -163,7 +163,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "routing" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -193,6 +193,8 @@ int main (int argc, char** argv)
         gallery::renderMicSetupSheets (out);     // micsetup.cpp: Auto Mic Setup, the howl test, pills, help footer, the audio questions
     if (wants ("presets"))
         gallery::renderPresetSheets (out);       // presets.cpp: the preset picker, preset box, theme, key and singer menus, the community page
+    if (wants ("routing"))
+        gallery::renderRoutingSheets (out);      // routing.cpp: the routing screen, the device popups and the audio status list
     const bool onlyGroups = ! wanted.isEmpty()
                             && std::all_of (wanted.begin(), wanted.end(), [&groups] (const juce::String& n) { return groups.contains (n); });
     for (const auto& group : groups)
