@@ -12,8 +12,11 @@
 #include "support/FakeDeviceType.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioModal.h"
+#include <juce_audio_utils/juce_audio_utils.h>
 #include <map>
 #include <optional>
+#include <cstdlib>
+#include <iostream>
 #include <set>
 
 namespace
@@ -36,7 +39,7 @@ public:
     float musicAppLevel (const juce::String& key) const override { return key == "org.videolan.vlc" ? 0.42f : 0.0f; }
     void releaseAppMeters() override {}
     juce::StringArray playbackDeviceNames() const override { return { "Monitor of Built-in Audio", "Monitor of Zorva Virtual Cable" }; }
-    juce::String detectedSystemAudioName() const override { return "VLC media player"; }
+    juce::String detectedSystemAudioName() const override { return detected; }
     juce::String musicCaptureDiagnostics() const override { return "tap: VLC media player, 48000 Hz, 0 dropouts"; }
     bool micHearsOwnOutput (const juce::String&) const override { return false; }
     bool musicSourceCapturesOwnOutput (const juce::String&) const override { return false; }
@@ -50,6 +53,7 @@ public:
     Meters levels { 0.35f, 0.5f, 0.46f, 0.55f, 0.52f, 0.0f, 28.0f, 42.0f, 0 };
     std::vector<App> apps { { "org.videolan.vlc", "VLC media player", true }, { "org.mozilla.firefox", "Firefox", false } };
     juce::StringArray livestream { "Built-in Audio Analog Stereo", "Bluetooth Buds" };
+    juce::String detected { "VLC media player" };
 };
 
 struct Devices
@@ -168,6 +172,7 @@ juce::Image paintScreens (ModernLookAndFeel& laf, const theme::Preset& preset)
               d.use ("Scarlett Solo USB", "Bluetooth Buds");
               h.st.tapDirectMonitor = true;
               h.st.musicCaptureStatus = 7;
+              h.detected = "Waiting for Spotify";
           } },
         { "the device selector open", [] (SheetHost&, Devices&) {}, true },
     };
@@ -205,10 +210,10 @@ std::set<juce::Component*> desktopWindows()
 }
 
 // Shows the menu as the app's dropdown, takes a picture of its window and closes it.
-std::optional<juce::Image> photographMenu (const juce::PopupMenu& menu)
+std::optional<juce::Image> photographMenu (const juce::PopupMenu& menu, juce::Component& anchor)
 {
     const auto before = desktopWindows();
-    StudioModal::showDropdown (menu, nullptr, { 40, 40, 300, 10 }, nullptr);
+    StudioModal::showDropdown (menu, &anchor, {}, nullptr);
     pump (200);
     for (auto* window : desktopWindows())
         if (before.count (window) == 0 && window->isVisible())
@@ -222,6 +227,29 @@ std::optional<juce::Image> photographMenu (const juce::PopupMenu& menu)
     return std::nullopt;
 }
 
+// A settings folder of the sheet's own while it lives.
+struct ScratchConfig
+{
+    ScratchConfig()
+    {
+        const char* old = std::getenv ("XDG_CONFIG_HOME");
+        saved = old != nullptr ? std::optional<juce::String> (old) : std::nullopt;
+        folder = juce::File::createTempFile ("zorva-gallery-routing");
+        folder.createDirectory();
+        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
+    }
+    ~ScratchConfig()
+    {
+        if (saved.has_value())
+            ::setenv ("XDG_CONFIG_HOME", saved->toRawUTF8(), 1);
+        else
+            ::unsetenv ("XDG_CONFIG_HOME");
+        folder.deleteRecursively();
+    }
+    std::optional<juce::String> saved;
+    juce::File folder;
+};
+
 juce::Image paintPopups (ModernLookAndFeel& laf, const theme::Preset& preset)
 {
     const auto& p = laf.getPalette();
@@ -229,8 +257,27 @@ juce::Image paintPopups (ModernLookAndFeel& laf, const theme::Preset& preset)
     appaudio::setDeviceManagerForTests (&devices.manager);
     std::vector<Cell> cells;
     {
+        // The main window reads its theme from the settings: a scratch settings folder
+        // holds the sheet's theme.
+        ScratchConfig config;
+        for (auto id : { theme::studioLight, theme::obsidian })
+            if (theme::presetFor (id).key == preset.key)
+                theme::setTheme (id, true);
         CalvaneAudioProcessor processor;
         std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
+        juce::Component anchor;
+        anchor.setBounds (40, 40, 300, 30);
+        anchor.setWantsKeyboardFocus (true);
+        anchor.addToDesktop (0);
+        anchor.setVisible (true);
+        // Menus close at once unless a window of the program has the input focus.
+        for (int i = 0; i < 40 && ! anchor.hasKeyboardFocus (true); ++i)
+        {
+            anchor.toFront (true);
+            if (auto* peer = anchor.getPeer())
+                peer->grabFocus();
+            pump (50);
+        }
         juce::PopupMenu captured;
         editor->menuShownForTests = [&captured] (const juce::PopupMenu& menu, std::function<void (int)>) { captured = menu; };
         const std::pair<const char*, std::function<void()>> popups[] = {
@@ -243,8 +290,11 @@ juce::Image paintPopups (ModernLookAndFeel& laf, const theme::Preset& preset)
         {
             captured = {};
             show();
-            if (auto image = photographMenu (captured))
+            if (auto image = photographMenu (captured, anchor))
                 cells.push_back ({ caption, *image });
+            else
+                std::cerr << "zorva_gallery: the " << caption << " popup did not open (" << captured.getNumItems() << " items, "
+                          << juce::Desktop::getInstance().getNumComponents() << " windows)\n";
         }
         editor.reset();
     }
@@ -264,6 +314,10 @@ juce::Image paintPopups (ModernLookAndFeel& laf, const theme::Preset& preset)
 
 void gallery::renderRoutingSheets (const juce::File& outputFolder)
 {
+    // Windows are made as the program makes them (see renderDialogSheets): JUCE's X11 error
+    // handling for a standalone program, set up at its first use of the display.
+    if (juce::JUCEApplicationBase::createInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     renderThemedSheets (outputFolder, "routing_screen_", paintScreens);
     renderThemedSheets (outputFolder, "routing_popups_", paintPopups);
 }
