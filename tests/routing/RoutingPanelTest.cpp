@@ -16,6 +16,7 @@ struct PanelBench
 {
     PanelBench()
     {
+        juce::LocalisedStrings::setCurrentMappings (nullptr);   // the English texts
         devices.type->plug ("USB Mic", 2, 0);
         devices.type->plug ("Monitor of Desk Speakers", 2, 0);
         devices.type->plug ("BlackHole 2ch", 2, 2);
@@ -218,6 +219,7 @@ TEST (RoutingPanelRows, TheScreenMetersApplicationsOnlyWhileItLives)
 
 TEST (RoutingPanelTexts, TheMusicSourceSentenceFollowsTheCaptureStatus)
 {
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
     struct Case { int status; juce::String cable; int device; bool mutes; juce::String detected; int severity; juce::String text; };
     const Case cases[] = {
         { 0, {}, -1, false, "All applications", 0, "All applications" },
