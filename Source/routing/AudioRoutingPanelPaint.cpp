@@ -345,28 +345,24 @@ void AudioRoutingPanel::paint (juce::Graphics& g)
         const auto iconSlot = content.removeFromLeft (juce::jmin (content.getWidth(), 16));
         content.removeFromLeft (juce::jmin (content.getWidth(), 8));
         const auto iconArea = juce::Rectangle<float> (15.0f, 15.0f).withCentre (iconSlot.toFloat().getCentre());
+        // A tinted box with an icon and its text.
+        auto filled = [&] (juce::Colour c, int fillAlpha, int outlineAlpha, StudioIcons::Id icon, const juce::String& text,
+                           float height, int lines)
+        {
+            g.setColour (withAlpha (c, fillAlpha));
+            g.fillRoundedRectangle (box.toFloat(), 7.0f);
+            g.setColour (withAlpha (c, outlineAlpha));
+            g.drawRoundedRectangle (inner, 7.0f, 1.2f);
+            StudioIcons::draw (g, icon, iconArea, c, 1.8f);
+            g.setColour (p.textPrimary);
+            g.setFont (font (height, true));
+            g.drawFittedText (text, content, juce::Justification::centredLeft, lines);
+        };
         if (strings.livestream.isNotEmpty())
-        {
-            g.setColour (withAlpha (p.accentBlue, dark ? 56 : 31));
-            g.fillRoundedRectangle (box.toFloat(), 7.0f);
-            g.setColour (withAlpha (p.accentBlue, 204));
-            g.drawRoundedRectangle (inner, 7.0f, 1.2f);
-            StudioIcons::draw (g, StudioIcons::mic, iconArea, p.accentBlue, 1.8f);
-            g.setColour (p.textPrimary);
-            g.setFont (font (13.5f, true));
-            g.drawFittedText (obsDeviceFor (strings.livestream), content, juce::Justification::centredLeft, 20);
-        }
+            filled (p.accentBlue, dark ? 56 : 31, 204, StudioIcons::mic, obsDeviceFor (strings.livestream), 13.5f, 20);
         else if (noVirtualCable)
-        {
-            g.setColour (withAlpha (p.accentAmber, dark ? 41 : 26));
-            g.fillRoundedRectangle (box.toFloat(), 7.0f);
-            g.setColour (withAlpha (p.accentAmber, 191));
-            g.drawRoundedRectangle (inner, 7.0f, 1.2f);
-            StudioIcons::draw (g, StudioIcons::circleInfo, iconArea, p.accentAmber, 1.8f);
-            g.setColour (p.textPrimary);
-            g.setFont (font (12.5f, true));
-            g.drawFittedText (juce::translate ("How to set up a virtual cable") + "  >", content, juce::Justification::centredLeft, 1);
-        }
+            filled (p.accentAmber, dark ? 41 : 26, 191, StudioIcons::circleInfo,
+                    juce::translate ("How to set up a virtual cable") + "  >", 12.5f, 1);
         else
         {
             g.setColour (p.cardBorder);

@@ -321,6 +321,9 @@ TEST (EditorRoutingPopups, ShowMenuModalTitlesTheMenuAndDropsHeaderNumbers)
 TEST (EditorRoutingSettings, InAPluginHostTheSettingsShowTheHostText)
 {
     FreshSettings settings;
+    // The display is opened as the application opens it (with JUCE's handling of ignorable
+    // X errors) before the window plays a hosted plug-in and its dialog maps a window.
+    ASSERT_NE (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay(), nullptr);
     edtest::ScopedHosted hosted;
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);

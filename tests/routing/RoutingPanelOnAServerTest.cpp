@@ -17,16 +17,11 @@
 
 namespace
 {
+// Runs the message loop (the screen's timer, the server's list changes) until the
+// condition holds or the time is up.
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        zorvatest::pumpMessages (20);
-    }
-    return true;
+    return pulsetest::waitUntil ([&] { zorvatest::pumpMessages (20); return condition(); }, timeoutMs);
 }
 }
 
