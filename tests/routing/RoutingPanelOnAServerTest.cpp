@@ -159,9 +159,13 @@ TEST_F (RoutingPanelOnAServer, TheLivestreamOutputCarriesTheStreamBusAndCopyName
     ASSERT_NE (record, nullptr);
     EXPECT_TRUE (pumpUntil ([&] { return peak > 0.01f; }, 30000)) << processor->getMusicCaptureDiagnostics();
 
-    screen.copyButton.triggerClick();
-    zorvatest::pumpMessages (100);
-    EXPECT_EQ (juce::SystemClipboard::getTextFromClipboard(), "Monitor of Test Output B");
+    // The display's clipboard is shared with other programs: copy again until this one holds it.
+    EXPECT_TRUE (pumpUntil ([&]
+    {
+        screen.copyButton.triggerClick();
+        zorvatest::pumpMessages (50);
+        return juce::SystemClipboard::getTextFromClipboard() == "Monitor of Test Output B";
+    }, 10000)) << juce::SystemClipboard::getTextFromClipboard();
 }
 
 TEST_F (RoutingPanelOnAServer, DawModeRoutesTheSystemOutputIntoTheCable)
