@@ -203,9 +203,13 @@ TEST (EditorRoutingPopups, TheMusicPopupSteersTheCaptureAndTheMix)
     EXPECT_TRUE (has (linesOf (bench.shown), "51 Turn off the old Auto-Route & restore the system output"));
     capture->autoRouteActive.store (false);
 
+    // The cable's monitor: a source that does not record the program's own output.
     processor.mixMusicIntoOutput.store (false);
-    bench.choose (100);
-    EXPECT_EQ (capture->selectedDevice.load(), 0);
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return processor.getSystemPlaybackDeviceNames().contains (cableMonitor); }, 10000));
+    editor.showMusicCardPopup();
+    const int cableIndex = processor.getSystemPlaybackDeviceNames().indexOf (cableMonitor);
+    bench.choose (100 + cableIndex);
+    EXPECT_EQ (capture->selectedDevice.load(), cableIndex);
     EXPECT_TRUE (capture->cableSelected.load());
     EXPECT_TRUE (processor.mixMusicIntoOutput.load());
     bench.choose (10);
