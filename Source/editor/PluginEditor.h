@@ -206,6 +206,15 @@ public:
     bool outputIsVirtual = false;          // that output is a virtual cable or an application's device
     bool migrationPending = false;         // a migration step is posted and has not run yet
     juce::StringArray migratedOutputs;     // virtual outputs the migration step has handled
+    // -- Device popups, the audio status list and the audio settings page (EditorRouting.cpp).
+    void showMenuModal (const juce::String& title, const juce::PopupMenu& menu, std::function<void (int)> callback);
+    bool enableMacAutoLoopbackWithPinning (bool enable);
+    juce::Rectangle<int> popupAnchor;      // screen area the next popup opens under; used once
+    // "128 samples (~2.7 ms)"; an unknown rate (0 or less) shows 2.6 ms.
+    static juce::String bufferSizeText (int samples, double sampleRate);
+    // When set, showMenuModal hands the finished menu and its callback here instead of showing it.
+    std::function<void (const juce::PopupMenu&, std::function<void (int)>)> menuShownForTests;
+    // -- End of the device popups.
 
     // The prompt that removes every blocked feedback frequency (EditorRouting.cpp)
     void askClearFeedbackNotches();

@@ -217,7 +217,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "pads" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "pads", "routing" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -260,6 +260,8 @@ int main (int argc, char** argv)
         gallery::renderKaraokeSheets (out);      // karaoke.cpp: the Sing Karaoke window, its lists, close question and status pills       // presets.cpp: the preset picker, preset box, theme, key and singer menus, the community page
     if (wants ("pads"))
         gallery::renderPadSheets (out);          // pads.cpp: the quick controls strip, its options and shortcut dialog, the sound pad window
+    if (wants ("routing"))
+        gallery::renderRoutingSheets (out);      // routing.cpp: the routing screen, the device popups and the audio status list
     const bool onlyGroups = ! wanted.isEmpty()
                             && std::all_of (wanted.begin(), wanted.end(), [&groups] (const juce::String& n) { return groups.contains (n); });
     for (const auto& group : groups)
