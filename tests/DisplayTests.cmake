@@ -1,8 +1,15 @@
-# Included by CTest after the discovered tests are defined: the program-run tests that
+# Included by CTest after the discovered tests are defined. The program-run tests that
 # send keys and clicks to the program's windows take the display lock of the window tests,
 # since keyboard focus belongs to the whole display.
 foreach(_test IN LISTS test_app_TESTS)
   if(_test MATCHES "^ProgramQuit\\.")
+    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
+  endif()
+endforeach()
+# The pad board, the pad window and the quick controls strip open windows on the shared
+# display and wait for its keyboard focus.
+foreach(_test IN LISTS test_pads_TESTS)
+  if(_test MATCHES "^(Board|PadWindow|Strip)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
   endif()
 endforeach()
