@@ -442,7 +442,7 @@ void EqGraph::paint (juce::Graphics& g)
         for (float x = plot.getX(); x <= plot.getRight(); x += 2.0f)
         {
             const float y = gainToY ((float) vocaldsp::ParametricEq::bandDb (bands[(size_t) selectedBand], rate, xToFreq (x)));
-            if (single.isEmpty())
+            if (x == plot.getX())
                 single.startNewSubPath (x, y);
             else
                 single.lineTo (x, y);
@@ -461,12 +461,12 @@ void EqGraph::paint (juce::Graphics& g)
             if (bands[(size_t) i].on)
                 sum += vocaldsp::ParametricEq::bandDb (bands[(size_t) i], rate, f);
         const float y = gainToY ((float) sum);
-        if (curve.isEmpty())
+        if (x == plot.getX())
             curve.startNewSubPath (x, y);
         else
             curve.lineTo (x, y);
     }
-    if (isEnabled && ! curve.isEmpty())
+    if (isEnabled && plot.getWidth() > 0.0f)
     {
         auto area = curve;
         area.lineTo (plot.getRight(), gainToY (0.0f));

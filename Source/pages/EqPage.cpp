@@ -659,7 +659,7 @@ void EqPage::paint (juce::Graphics& g)
         for (float a = 0.6f; a <= juce::MathConstants<float>::twoPi - 0.6f + 1.0e-4f; a += 0.05f)
         {
             const juce::Point<float> pt (cx + 6.0f * std::sin (a), cy - 6.0f * std::cos (a));
-            if (power.isEmpty())
+            if (a == 0.6f)
                 power.startNewSubPath (pt);
             else
                 power.lineTo (pt);
