@@ -215,3 +215,32 @@ TEST (EqGraph, NotchesAreDrawnOnlyInSpeakerMode)
     // Speaker mode off: the picture matches the first one (the spectrum of silence stays flat).
     EXPECT_EQ (differingPixels (off, offAgain), 0);
 }
+
+TEST (EqGraph, CurveIsDrawnThroughTheSumOfTheBands)
+{
+    GraphFixture f;
+    for (int b = 0; b < 6; ++b)
+        f.set (f.id (b, "ON"), b == 3 ? 1.0f : 0.0f);
+    f.set (f.id (3, "TYPE"), 2.0f);
+    f.set (f.id (3, "FREQ"), 1000.0f);
+    f.set (f.id (3, "GAIN"), 12.0f);
+    f.set (f.id (3, "Q"), 1.0f);
+    f.graph.selectedBand = -1;
+    f.graph.tick();
+    const auto image = render (f.graph);
+    const auto cyan = f.lookAndFeel.getPalette().accentCyan;
+    auto nearCurve = [&] (float x)
+    {
+        const float db = (float) vocaldsp::ParametricEq::bandDb (f.graph.band (3), 48000.0, f.graph.xToFreq (x));
+        const int y = juce::roundToInt (f.graph.gainToY (db));
+        for (int dy = -2; dy <= 2; ++dy)
+        {
+            const auto c = image.getPixelAt (juce::roundToInt (x), y + dy);
+            if (std::abs (c.getRed() - cyan.getRed()) + std::abs (c.getGreen() - cyan.getGreen()) + std::abs (c.getBlue() - cyan.getBlue()) < 40)
+                return true;
+        }
+        return false;
+    };
+    for (float offset : { -120.0f, -40.0f, 40.0f, 120.0f })
+        EXPECT_TRUE (nearCurve (f.graph.freqToX (1000.0f) + offset)) << offset;
+}
