@@ -2,6 +2,7 @@
 #include <cmath>
 #include "app/PluginProcessor.h"
 #include "dsp/MusicEq.h"
+#include "pages/PageParams.h"
 #include "ui/ModernLookAndFeel.h"
 
 namespace
@@ -127,7 +128,7 @@ void EqGraph::writeValue (int index, const char* field, float value)
 
 float EqGraph::paramValue (const char* id) const
 {
-    return atomicOr (processor.parameters.getRawParameterValue (id), 0.0f);
+    return pageparams::raw (processor, id);
 }
 
 bool EqGraph::refreshBand (int index)

@@ -3,6 +3,7 @@
 #include "app/PluginProcessor.h"
 #include "dsp/MusicEq.h"
 #include "pages/MusicTools.h"
+#include "pages/PageParams.h"
 #include "presets/MusicEqProfiles.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetPicker.h"
@@ -177,18 +178,12 @@ juce::String EqPage::paramId (int band, const char* field) const
 
 void EqPage::writeParam (const juce::String& id, float value)
 {
-    if (auto* param = processor.parameters.getParameter (id))
-    {
-        param->beginChangeGesture();
-        param->setValueNotifyingHost (param->convertTo0to1 (value));
-        param->endChangeGesture();
-    }
+    pageparams::setWithGesture (processor, id, value);
 }
 
 float EqPage::rawValue (const char* id) const
 {
-    auto* value = processor.parameters.getRawParameterValue (id);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    return pageparams::raw (processor, id);
 }
 
 vocaldsp::ParametricEq::Band EqPage::defaultBand (int band) const

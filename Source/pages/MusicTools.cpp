@@ -1,6 +1,7 @@
 #include "pages/MusicTools.h"
 #include <cmath>
 #include "app/PluginProcessor.h"
+#include "pages/PageParams.h"
 #include "ui/Guides.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -45,8 +46,7 @@ int explanationHeight (int card, int width)
 
 float raw (const CalvaneAudioProcessor& processor, const char* id)
 {
-    auto* value = processor.parameters.getRawParameterValue (id);
-    return value != nullptr ? value->load (std::memory_order_relaxed) : 0.0f;
+    return pageparams::raw (processor, id);
 }
 }
 
@@ -87,12 +87,7 @@ float MusicToolsPanel::value (const char* id) const { return raw (processor, id)
 
 void MusicToolsPanel::setParameter (const char* id, float newValue)
 {
-    if (auto* p = processor.parameters.getParameter (id))
-    {
-        p->beginChangeGesture();
-        p->setValueNotifyingHost (p->convertTo0to1 (newValue));
-        p->endChangeGesture();
-    }
+    pageparams::setWithGesture (processor, id, newValue);
 }
 
 int MusicToolsPanel::headerHeight (int card, int width) const

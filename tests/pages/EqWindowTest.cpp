@@ -3,6 +3,7 @@
 #include "EqFixture.h"
 #include "pages/EqWindow.h"
 #include "pages/MusicTools.h"
+#include "support/ToneJudge.h"
 
 using namespace eqtest;
 
@@ -206,4 +207,49 @@ TEST (MusicTools, PageLayoutFitsWithoutScrolling)
     // Card 3 holds a second slider 58 px below the first.
     EXPECT_EQ (panel.getSlider (3).getY() - panel.getSlider (2).getY(), 58);
     EXPECT_EQ (panel.headerHeight (0, 1000), 22);
+}
+
+TEST (EqWindowTabs, DraggingAVoiceNodeChangesTheToneAtThatBand)
+{
+    WindowFixture f;
+    auto w = f.open (EqWindow::voice);
+    auto& graph = w->getPage()->getGraph();
+    f.set (CalvaneAudioProcessor::eqParamId (4, "TYPE"), 2.0f);
+    f.set (CalvaneAudioProcessor::eqParamId (4, "FREQ"), 2800.0f);
+    f.set (CalvaneAudioProcessor::eqParamId (4, "GAIN"), 3.0f);
+    graph.tick();
+
+    f.processor.prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    int block = 0;
+    // The output level at 2.8 kHz of a steady tone at the microphone, after the chain settled.
+    auto levelAt2800 = [&]
+    {
+        std::vector<float> out;
+        for (int b = 0; b < 80; ++b, ++block)
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, 0.05f * std::sin (juce::MathConstants<float>::twoPi * 2800.0f * (float) (block * 256 + i) / 48000.0f));
+            f.processor.processBlock (buffer, midi);
+            if (b >= 40)
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + 256);
+        }
+        return zorvatest::amplitudeAt (out, 2800.0, 48000.0);
+    };
+    const double before = levelAt2800();
+    ASSERT_GT (before, 1.0e-4);
+
+    const auto from = graph.nodePosition (4);
+    graph.mouseDown (eventAt (graph, from));
+    graph.mouseDrag (dragTo (graph, from, { from.x, graph.gainToY (-12.0f) }));
+    graph.mouseUp (dragTo (graph, from, { from.x, graph.gainToY (-12.0f) }));
+    EXPECT_NEAR (f.value (CalvaneAudioProcessor::eqParamId (4, "GAIN")), -12.0f, 0.11f);
+    EXPECT_EQ (f.voiceEdits, 1);
+
+    const double after = levelAt2800();
+    f.processor.releaseResources();
+    // 15 dB less at the band; the voice chain's dynamics may take back a part of it.
+    EXPECT_LT (after, before * 0.5) << before << " -> " << after;
 }
