@@ -1,4 +1,5 @@
 #include "pages/EqWindow.h"
+#include "pages/MusicTools.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
 
@@ -20,16 +21,21 @@ void EqWindow::showTab (Tab tab)
     if (content == nullptr || tab != currentTab)
     {
         currentTab = tab;
-        auto page = std::make_unique<EqPage>();
-        if (tab != tools)
+        std::unique_ptr<juce::Component> page;
+        if (tab == tools)
         {
-            page->onEdited = [this]
+            page = std::make_unique<MusicToolsPage> (processor, lookAndFeel);
+        }
+        else
+        {
+            auto band = std::make_unique<EqPage> (processor, lookAndFeel, tab == voice ? EqGraph::Target::voice : EqGraph::Target::music);
+            band->onEdited = [this]
             {
                 if (currentTab == voice && onVoiceEqEdited)
                     onVoiceEqEdited();
             };
             // The switch destroys the page that asks for it, so it runs later.
-            page->onOpenMusicTools = [safe = juce::Component::SafePointer<EqWindow> (this)]
+            band->onOpenMusicTools = [safe = juce::Component::SafePointer<EqWindow> (this)]
             {
                 juce::MessageManager::callAsync ([safe]
                 {
@@ -37,6 +43,7 @@ void EqWindow::showTab (Tab tab)
                         safe->showTab (tools);
                 });
             };
+            page = std::move (band);
         }
         // The new page is in place before the old one goes.
         std::swap (content, page);

@@ -3,23 +3,15 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include "pages/EqPage.h"
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 
-// A page of the EQ window. The voice and music band pages and the music tools arrive
-// with their own work; until then each tab shows an empty page that reports a hand edit
-// and a request for the music tools the way the band pages will.
-class EqPage : public juce::Component
-{
-public:
-    std::function<void()> onEdited;           // the user changed the EQ by hand
-    std::function<void()> onOpenMusicTools;   // the page asks for the Music tools tab
-};
-
 // The EQ dialog's content, 860 x 606 px: a strip of three tabs (Voice, Music, Music
-// tools) over the page of the current tab. Only one page exists at a time; switching
-// tabs builds the new page and then drops the old one.
+// tools) over the page of the current tab: the voice or music band page, or the music
+// tools page. Only one page exists at a time; switching tabs builds the new page and
+// then drops the old one.
 class EqWindow : public juce::Component
 {
 public:
@@ -37,7 +29,9 @@ public:
     void showTab (Tab tab);
 
     Tab getCurrentTab() const noexcept { return currentTab; }
-    EqPage* getPage() const noexcept { return content.get(); }
+    // The band page shown, or null on the Music tools tab.
+    EqPage* getPage() const noexcept { return dynamic_cast<EqPage*> (content.get()); }
+    juce::Component* getContent() const noexcept { return content.get(); }
     juce::Rectangle<int> getTabBounds (Tab tab) const { return tabBounds[(size_t) tab]; }
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -52,7 +46,7 @@ private:
     CalvaneAudioProcessor& processor;
     ModernLookAndFeel& lookAndFeel;
     Tab currentTab = voice;
-    std::unique_ptr<EqPage> content;
+    std::unique_ptr<juce::Component> content;
     std::array<juce::Rectangle<int>, 3> tabBounds;
     int hoverTab = -1;
 
