@@ -472,14 +472,19 @@ void TunePage::evaluateMeasure()
     if (measureDone)
     {
         result = candidate;
-        releaseMeasure();
-        voiceState = VoiceState::result;
-        prepareSingerName();
-        showNameField (true);
-        layoutVoiceStrip();
-        repaint();
-        nameEditor.grabKeyboardFocus();
+        showResult();
     }
+}
+
+void TunePage::showResult()
+{
+    releaseMeasure();
+    voiceState = VoiceState::result;
+    prepareSingerName();
+    showNameField (true);
+    layoutVoiceStrip();
+    repaint();
+    nameEditor.grabKeyboardFocus();
 }
 
 void TunePage::releaseMeasure()
@@ -586,13 +591,7 @@ void TunePage::storeVoice (const juce::String& singerId)
 
 void TunePage::useAnotherName()
 {
-    releaseMeasure();
-    voiceState = VoiceState::result;
-    prepareSingerName();
-    showNameField (true);
-    layoutVoiceStrip();
-    repaint();
-    nameEditor.grabKeyboardFocus();
+    showResult();
     nameEditor.selectAll();
 }
 

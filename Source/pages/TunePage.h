@@ -126,6 +126,7 @@ private:
     void layoutVoiceStrip();
     void releaseMeasure();
     void evaluateMeasure();
+    void showResult();   // ends the measure and asks for the singer's name
     void prepareSingerName();
     void showNameField (bool editable);
     void hideNameField();
