@@ -80,6 +80,15 @@ juce::Colour brightened (juce::Colour c)
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
 }
 
+// A selector's box: combo fill with its 1-pixel outline.
+void drawComboBox (juce::Graphics& g, juce::Rectangle<int> box, const StudioThemePalette& p)
+{
+    g.setColour (p.comboBg);
+    g.fillRoundedRectangle (box.toFloat(), 8.0f);
+    g.setColour (p.comboBorder);
+    g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 8.0f, 1.0f);
+}
+
 void drawArrow (juce::Graphics& g, juce::Rectangle<int> box, bool right, bool hovered, const StudioThemePalette& p)
 {
     g.setColour (hovered ? p.accentBlue.withAlpha ((juce::uint8) 0x26) : p.cardBgBottom);
@@ -1068,10 +1077,7 @@ void TunePage::paintSelectors (juce::Graphics& g)
     auto row = [&] (juce::Rectangle<int> r, const juce::String& label, const juce::String& value, juce::Rectangle<int> down,
                     juce::Rectangle<int> up, Hit downHit, Hit upHit)
     {
-        g.setColour (p.comboBg);
-        g.fillRoundedRectangle (r.toFloat(), 8.0f);
-        g.setColour (p.comboBorder);
-        g.drawRoundedRectangle (r.toFloat().reduced (0.5f), 8.0f, 1.0f);
+        drawComboBox (g, r, p);
         g.setColour (p.textSecondary);
         g.setFont (font (11.5f));
         g.drawText (label, r.getX() + 12, r.getY(), 70, r.getHeight(), juce::Justification::centredLeft, true);
@@ -1094,10 +1100,7 @@ void TunePage::paintSelectors (juce::Graphics& g)
 
     // Tuning reference.
     const auto box = tuningBox;
-    g.setColour (p.comboBg);
-    g.fillRoundedRectangle (box.toFloat(), 8.0f);
-    g.setColour (p.comboBorder);
-    g.drawRoundedRectangle (box.toFloat().reduced (0.5f), 8.0f, 1.0f);
+    drawComboBox (g, box, p);
     g.setColour (p.textSecondary);
     g.setFont (font (11.0f));
     g.drawFittedText (rawValue ("AI_KEY") > 0.5f ? TRANS ("Tuning (AI)") : TRANS ("Tuning"),
