@@ -451,6 +451,9 @@ public:
     static constexpr int rangeBins = 288;
     std::array<float, rangeBins> measureHistogram {};
     float measureTotal = 0.0f;
+    // +1 by every page that starts a measure; a page ends the measure only while this
+    // still equals the value it took, so a later starter's measure keeps running.
+    int measureOwner = 0;
     std::array<float, rangeBins> singAlongHistogram {};
     float singAlongTotal = 0.0f;
 
