@@ -60,16 +60,8 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     presetCombo.onShowPopup = [this] { showPresetMenu(); };
     presetCombo.onContextClick = [this] (const juce::MouseEvent&)
     {
-        juce::PopupMenu menu;
-        const auto& palette = lookAndFeel.getPalette();
-        StudioModal::addIconItem (menu, 900, TRANS ("Save current sound as a preset..."), StudioIcons::save, true, false, palette.textPrimary);
-        if (presetCombo.getSelectedId() > 1000)
-        {
-            StudioModal::addIconItem (menu, 901, TRANS ("Rename this preset..."), StudioIcons::pencil, true, false, palette.textPrimary);
-            StudioModal::addIconItem (menu, 902, TRANS ("Delete this preset"), StudioIcons::trash, true, false, palette.textPrimary);
-        }
         juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
-        StudioModal::showDropdown (menu, &presetCombo, {}, [self] (int id)
+        StudioModal::showDropdown (presetContextMenu(), &presetCombo, {}, [self] (int id)
         {
             if (self != nullptr)
                 self->applyPresetChoice (id);
@@ -212,8 +204,10 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
         floatingRecorder = std::make_unique<FloatingRecorder> (audioProcessor, lookAndFeel);
         floatingRecorder->onRecord = [self] { if (self != nullptr) self->toggleRecordingFromFloating(); };
+        floatingRecorder->onStems = [self] { if (self != nullptr) self->cycleRecordStems(); };
         floatingRecorder->onOpenMainWindow = [self] { if (self != nullptr) self->bringMainWindowToFront(); };
-        NativeWindowStyle::setDockReopenHandler ([self] { if (self != nullptr) self->bringMainWindowToFront(); });
+        floatingRecorder->onLastTake = [self] { if (self != nullptr) self->openLastTake(); };
+        NativeWindowStyle::setDockReopenHandler ([self] { if (self != nullptr) self->reopenFromDock(); });
         NativeWindowStyle::setDockMenuItem (TRANS ("Open the full window").toRawUTF8(),
                                             [self] { if (self != nullptr) self->bringMainWindowToFront(); });
     }
@@ -240,23 +234,9 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
             showMusicCardPopup();
     };
     quickControls->onOpenEq = [this] (bool music) { openEqPage (music ? EqTab::music : EqTab::voice); };
-    quickControls->onBackgroundMouseDown = [this] (const juce::MouseEvent&)
-    {
-        windowDragActive = false;
-        auto* window = findParentComponentOfClass<juce::DocumentWindow>();
-        if (window == nullptr || window->isFullScreen() || window->isKioskMode())
-            return;
-        windowDragActive = true;
-        windowDragStartPos = window->getPosition();
-        windowDragStartScreen = juce::Desktop::getMousePosition();
-    };
-    quickControls->onBackgroundMouseDrag = [this] (const juce::MouseEvent&)
-    {
-        if (! windowDragActive)
-            return;
-        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-            window->setTopLeftPosition (windowDragStartPos + (juce::Desktop::getMousePosition() - windowDragStartScreen));
-    };
+    // The strip's bare background drags the window like the header does.
+    quickControls->onBackgroundMouseDown = [this] (const juce::MouseEvent& e) { beginWindowDrag (e.getScreenPosition()); };
+    quickControls->onBackgroundMouseDrag = [this] (const juce::MouseEvent& e) { mouseDrag (e); };
     addAndMakeVisible (*quickControls, 0);
 
     setWantsKeyboardFocus (true);
@@ -315,15 +295,8 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         };
         deviceGuardian->onDeviceRestored = [self] (const juce::String& name)
         {
-            if (self == nullptr)
-                return;
-            self->refreshAudioDeviceState();
-            self->updateTopNotice();
-            juce::Component* anchor = self->appDialog != nullptr && self->appDialog->isShowing()
-                                          ? static_cast<juce::Component*> (self->appDialog.get()) : self.getComponent();
-            StudioToast::show (StudioToast::Type::success, TRANS ("Sound card reconnected"),
-                               TRANS ("%device% is back with your settings. Carry on singing.").replace ("%device%", name),
-                               5000, anchor);
+            if (self != nullptr)
+                self->showDeviceRestored (name);
         };
     }
 
@@ -492,95 +465,6 @@ void CalvaneAudioProcessorEditor::showLiveTabForTests (bool showing)
         return;
     liveTabShowing = showing;
     applyLiveSizing (showing);
-}
-
-//==============================================================================
-// A slim timer: the duties of this window's own layout, notices and title bar. The
-// partial repaints of the engine's values come with the painting.
-void CalvaneAudioProcessorEditor::timerCallback()
-{
-    if (processorRecording() != footerLaidOutRecording)
-    {
-        resized();
-        repaint (footerArea);
-    }
-
-    if (timerTick++ >= 149)
-    {
-        timerTick = 0;
-        refreshAudioDeviceState();
-    }
-    if (noticeTick++ >= 29)
-    {
-        noticeTick = 0;
-        updateTopNotice();
-    }
-    if (timerTick == 1)
-        if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
-            window->setName ("Zorva Studio");
-
-    if (auto* peer = getPeer(); peer != nullptr && peer->getNativeHandle() != nativeWindowHandle)
-    {
-        nativeWindowHandle = peer->getNativeHandle();
-        updateNativeTitleBar();
-    }
-
-    syncKnobEnablement();
-    presetTimerTick();
-
-    const float target = darkTheme ? 1.0f : 0.0f;
-    if (themeBlend != target)
-    {
-        themeBlend += (target - themeBlend) * 0.35f;
-        if (std::abs (target - themeBlend) < 0.01f)
-            themeBlend = target;
-        repaint (themeButtonArea);
-    }
-
-    const bool aiKey = parameterOn ("AI_KEY");
-    if (aiKey != aiToneEnabled)
-        setAiToneEnabled (aiKey);
-    if (aiToneEnabled)
-        aiKeyPulsePhase = std::fmod (aiKeyPulsePhase + 0.024f, 1.0f);
-
-    if (++notificationTick % 8 == 1)
-    {
-        const bool available = audioProcessor.updateManager != nullptr && audioProcessor.updateManager->updateAvailable.load();
-        const bool required = available && audioProcessor.updateManager->updateRequired.load();
-        if (auto* centre = audioProcessor.getNotificationCenter())
-        {
-            centre->liveTabShown = hasLiveTab();
-            if (! unreadCountFromTests)
-            {
-                int unread = 0;
-                for (const auto& item : centre->visibleItems (NotificationCenter::Filter::all, false))
-                    if (item.state < 2)   // new or only seen
-                        ++unread;
-                if (unread != unreadNotificationCount)
-                {
-                    unreadNotificationCount = unread;
-                    repaint (headerArea);
-                }
-            }
-        }
-        if (available != updateAvailable || required != updateRequired)
-        {
-            resized();
-            repaint (headerArea.getUnion (tabStripArea));
-        }
-    }
-
-    // A server answer asked for the update dialog: take the request once and show it.
-    if (updateDialog != nullptr && audioProcessor.updateManager->dialogRequested.exchange (false))
-        updateDialog->openUpdatePrompt();
-
-    repaintAnimatedRegions();
-
-    if (++unchangedTicks >= 15)
-    {
-        unchangedTicks = 0;
-        repaint();
-    }
 }
 
 //==============================================================================

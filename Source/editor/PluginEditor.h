@@ -375,7 +375,56 @@ public:
     void setAiKeyPulsePhaseForTests (float phase) { aiKeyPulsePhase = phase; }
     int karaokeOpenings = 0;   // times toggleKaraokeWindow ran
 
+    //==============================================================================
+    // -- The 30 Hz timer (EditorTimer.cpp) and the control callbacks (EditorCallbacks.cpp).
+    // The note name of a frequency: the nearest MIDI note, clamped to 24..108 ("A4" for 440).
+    static juce::String hzToNoteName (float hz);
+    // What a tick reads of the engine and the services. The timer takes them all at once,
+    // so tests can put stand-in values in timerReadingsForTests.
+    struct TimerReadings
+    {
+        int scoreRevision = 0;
+        bool recording = false;
+        int recordedSeconds = 0;
+        float pitchHz = 0.0f;
+        float inputLevel = 0.0f, inputPeak = 0.0f, outputLevel = 0.0f, outputPeak = 0.0f;
+        float limiterReductionDb = 0.0f;
+        bool balanceValid = false;
+        float balance = 0.0f;
+        float cpuPercent = 0.0f;
+        int keyState = 0, key = 0, scale = 0, inputChannelMode = 0;
+        float keyConfidence = 0.0f, keyProgress = 0.0f;
+        int musicCapture = -1;   // the capture's state (0 receiving, 2 refused, ...); -1 no capture
+    };
+    TimerReadings timerReadings() const;
+    std::function<void (TimerReadings&)> timerReadingsForTests;
+    // The system's playback devices for the one-time DAW music cable step (tests: a stand-in list).
+    std::function<juce::StringArray()> playbackDevicesForTests;
+    // Every toast the timer and the callbacks show passes here too.
+    // type as StudioToast::Type: 0 info, 1 success, 2 warning, 3 error.
+    std::function<void (int type, const juce::String& title, const juce::String& body,
+                        juce::Component* anchor)> onToastForTests;
+    juce::String shownNoteForTests() const { return shownNoteName; }
+    std::array<juce::Rectangle<int>, 2> levelMeterAreasForTests() const { return levelMeterAreas; }
+    // The actions of the callbacks with an algorithm of their own.
+    juce::PopupMenu presetContextMenu() const;
+    void cycleRecordStems();
+    void openLastTake();
+    void reopenFromDock();
+    void showDeviceRestored (const juce::String& deviceName);
+    // -- End of the timer and the callbacks.
+
 private:
+    void showWindowToast (int type, const juce::String& title, const juce::String& body, int ms,
+                          juce::Component* anchor = nullptr);
+    void repaintGrown (juce::Rectangle<int> area, int dx, int dy);
+    int fullFingerprint (const TimerReadings& now) const;
+    void runNotificationDuties();
+    void runDawMusicCableCheck();
+    void runMusicCaptureCheck (const TimerReadings& now);
+    void followLiveNote (float pitchHz);
+    void followBalanceChip (const TimerReadings& now);
+
     using Rect = juce::Rectangle<int>;
 
     // Steps of the constructor and of the layout.
