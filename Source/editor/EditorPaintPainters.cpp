@@ -18,40 +18,6 @@ void CalvaneAudioProcessorEditor::paint (juce::Graphics& g)
     paintStatusBar (g);
 }
 
-// Called by the 30 Hz timer: repaints the small regions whose picture moves by itself
-// (the recording pulse, the AI Key comet, the limiter's fade, the key advice banner's
-// fade and pulse) and the meters when their lit segments change.
-void CalvaneAudioProcessorEditor::repaintAnimatedRegions()
-{
-    if (processorRecording())
-        repaint (recordButtonArea.expanded (4));
-    if (aiToneEnabled && ! isEmptyArea (keyChipArea))
-        repaint (keyChipArea.expanded (12));
-    if (limiterHold > 0.05f || audioProcessor.streamReductionDb.load() > 0.05f)
-        repaint (limiterIndicatorArea);
-    if (audioProcessor.adviceShown && ! isEmptyArea (keyAdviceSingerArea))
-    {
-        const double now = uiclock::nowMs();
-        if (now - keySuggestionShownAt < 400.0 || now - keySuggestionChangedAt < 1400.0)
-            repaint (musicCardArea.expanded (12));
-    }
-
-    const auto input = inputMeterLevels();
-    const float inputKey = (float) (meterLitCount (input.first) * 32 + meterLitCount (input.second));
-    const float outputKey = (float) (meterLitCount (audioProcessor.outputMeterLeft.load()) * 32
-                                     + meterLitCount (audioProcessor.outputMeterRight.load()));
-    if (inputKey != inputMeterKey)
-    {
-        inputMeterKey = inputKey;
-        repaint (levelMeterAreas[0]);
-    }
-    if (outputKey != outputMeterKey)
-    {
-        outputMeterKey = outputKey;
-        repaint (levelMeterAreas[1]);
-    }
-}
-
 const StudioThemePalette& CalvaneAudioProcessorEditor::palette() const noexcept
 {
     return lookAndFeel.getPalette();

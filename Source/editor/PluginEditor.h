@@ -718,7 +718,6 @@ private:
     void paintKeyChipGlow (juce::Graphics&);
     void paintDrawerHandle (juce::Graphics&);
     void paintBalanceChip (juce::Graphics&);
-    void repaintAnimatedRegions();
     // Values of subsystems that are wired in at one place each.
     int currentUnreadCount() const;
     bool musicThroughChain() const;
