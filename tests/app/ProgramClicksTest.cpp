@@ -71,6 +71,8 @@ std::vector<CalvaneAudioProcessorEditor::Region> regionsAt (juce::Rectangle<int>
 {
     const auto saved = juce::JUCEApplicationBase::createInstance;
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    // The program registers its Livestream page at start-up; the tab changes the header.
+    zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) { return std::make_unique<zvlive::LivePageBase>(); };
     std::vector<CalvaneAudioProcessorEditor::Region> regions;
     {
         CalvaneAudioProcessor processor;
@@ -79,6 +81,7 @@ std::vector<CalvaneAudioProcessorEditor::Region> regionsAt (juce::Rectangle<int>
         if (auto* main = dynamic_cast<CalvaneAudioProcessorEditor*> (editor.get()))
             regions = main->layoutRegions();
     }
+    zvlive::livePageFactory() = nullptr;
     juce::JUCEApplicationBase::createInstance = saved;
     return regions;
 }
@@ -149,8 +152,8 @@ TEST (ProgramClicks, ButtonsOpenTheirPagesAndTheHeaderDragsTheWindow)
 
     // Each button opens its page in the app dialog; Escape closes it again.
     struct Row { const char* region; const char* title; };
-    // (Footer buttons: the header's items move with the Livestream tab, which the program
-    // registers at start-up and this process does not.)
+    // (Footer buttons only: the program's header also holds what this process's editor
+    // lacks, its sound server's state among them, so its items sit a little elsewhere.)
     for (const auto& row : { Row { "eq", "EQ" }, Row { "tune", "Voice Tune" } })
     {
         SCOPED_TRACE (row.region);
