@@ -468,36 +468,6 @@ void CalvaneAudioProcessorEditor::showLiveTabForTests (bool showing)
 }
 
 //==============================================================================
-void CalvaneAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
-{
-    if (StudioToast::handleMouseDown (e.getPosition(), nullptr))
-    {
-        repaint();
-        return;
-    }
-    if (! topNoticeArea.isEmpty() && topNoticeArea.contains (e.getPosition()) && ! e.mods.isPopupMenu())
-    {
-        handleTopNoticeClick (e.getPosition());
-        return;
-    }
-    windowDragActive = false;
-    if (headerArea.contains (e.getPosition()) && ! e.mods.isPopupMenu())
-        beginWindowDrag (e.getScreenPosition());
-}
-
-bool CalvaneAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
-{
-    // Ctrl+Q is a quit the user asked for: it asks like the close button.
-    if (key == juce::KeyPress ('q', juce::ModifierKeys::commandModifier, 0))
-    {
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-        return true;
-    }
-    return false;
-}
-
-//==============================================================================
 void CalvaneAudioProcessorEditor::confirmFactoryReset()
 {
     juce::MessageManager::callAsync ([]

@@ -352,6 +352,23 @@ public:
     juce::TextEditor& inlineKnobFieldForTests() { return inlineKnobEditor; }
     int inlineEditKnobForTests() const { return inlineEditKnob; }
     //==============================================================================
+    // -- Presses on the painted controls (EditorClicks.cpp) and the voice tiles (EditorVoiceTiles.cpp).
+    // Runs the action of the first control whose rectangle holds the point; false when
+    // none does (the status line and the bare background are handled by mouseDown).
+    bool handleRegionPress (juce::Point<int> point, bool secondary, juce::Point<int> screenPoint);
+    void pressMusicTranspose (juce::Point<int> point);
+    // The frameless window through the window manager, else JUCE's own minimise.
+    void minimiseWindow();
+    // Applies voice tile k of the shown page; a secondary press on some tiles opens their page.
+    void triggerVoiceTile (int tile, bool secondary);
+    // Sets a parameter to a plain value with host notification; unknown ids do nothing.
+    void setParameterPlain (const char* id, int value);
+    void setParameterPlain (const char* id, float value);
+    int voiceFxPageForTests() const noexcept { return voiceFxPage; }
+    // Shows the balance chip and a sung note as the timer would (tools; EditorClicks.cpp).
+    void showLiveReadingsForTools (bool balanceChip, const juce::String& noteName);
+    // -- End of presses and voice tiles.
+    //==============================================================================
     // Painting (EditorPaint*.cpp): what painting reads and writes, for tools and tests.
     bool isVoiceTileActive (int tile) const;
     // The balance fix for the current measurement and volumes (ghosts and preview ticks).
