@@ -6,64 +6,15 @@
 #include "core/Paths.h"
 #include "editor/PluginEditor.h"
 #include "support/TestHome.h"
-#include "RunningApp.h"
-#include "DesktopWindows.h"
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <X11/extensions/XTest.h>
+#include "ProgramInput.h"
 #include <cstdlib>
 
 using zorvatest::RunningApp;
-using zorvatest::settingsIn;
 using zorvatest::waitFor;
 
 namespace
 {
-struct Pointer
-{
-    Pointer() : display (XOpenDisplay (nullptr)) { XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); }
-    ~Pointer()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    juce::Rectangle<int> bounds (unsigned long window)
-    {
-        XWindowAttributes a;
-        if (XGetWindowAttributes (display, (Window) window, &a) == 0)
-            return {};
-        Window child = 0;
-        int x = 0, y = 0;
-        XTranslateCoordinates (display, (Window) window, DefaultRootWindow (display), 0, 0, &x, &y, &child);
-        return { x, y, a.width, a.height };
-    }
-
-    void moveTo (juce::Point<int> at)
-    {
-        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (60);
-    }
-
-    void button (bool down)
-    {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (60);
-    }
-
-    void key (KeySym symbol)
-    {
-        const auto code = XKeysymToKeycode (display, symbol);
-        XTestFakeKeyEvent (display, code, True, CurrentTime);
-        XTestFakeKeyEvent (display, code, False, CurrentTime);
-        XSync (display, False);
-    }
-
-    Display* display = nullptr;
-};
+using Pointer = zorvatest::ProgramInput;
 
 // The regions of the main window at a size, laid out by an editor of this process with the
 // same settings: the program lays out its own window the same way.
@@ -102,29 +53,15 @@ TEST (ProgramClicks, ButtonsOpenTheirPagesAndTheHeaderDragsTheWindow)
     zorvatest::DesktopWindows desktop;
     Pointer input;
     ASSERT_TRUE (desktop.isOpen() && input.display != nullptr);
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (! XTestQueryExtension (input.display, &eventBase, &errorBase, &major, &minor))
+    if (! input.hasXTest())
         GTEST_SKIP() << "the display has no XTest extension";
 
     zorvatest::ScratchFolder scratch;
-    const auto settings = settingsIn (scratch.folder, "Zorva Studio");
-    {
-        settings.getParentDirectory().createDirectory();
-        juce::PropertiesFile props (settings, paths::settingsOptions());
-        props.setValue ("language", "en");
-        props.setValue ("audioSetup", "done");
-        props.save();
-    }
+    zorvatest::writeEnglishSettings (scratch.folder);
     RunningApp app (scratch.folder, scratch.folder.getChildFile ("output.txt"));
     ASSERT_GT (app.pid, 0);
     const pid_t pid = app.pid;
-    auto windowNamed = [&] (const juce::String& name) -> unsigned long
-    {
-        for (auto& w : desktop.topWindows())
-            if (w.viewable && w.pid == (long) pid && w.name == name)
-                return w.id;
-        return 0;
-    };
+    auto windowNamed = [&] (const juce::String& name) { return zorvatest::programWindowNamed (desktop, (long) pid, name); };
     ASSERT_TRUE (waitFor ([&] { return windowNamed (paths::appName) != 0; }, 60000)) << "the main window did not open";
     const auto mainWindow = windowNamed (paths::appName);
     // Its first layout and paint: the height settles once the notice is measured.
@@ -188,8 +125,9 @@ TEST (ProgramClicks, ButtonsOpenTheirPagesAndTheHeaderDragsTheWindow)
     for (int step = 1; step <= 4; ++step)
         input.moveTo (before.getPosition() + grip + by * step / 4);
     input.button (false);
-    // Within a pixel: the window manager's placement may round the last step.
-    EXPECT_TRUE (waitFor ([&] { return input.bounds (mainWindow).getPosition().getDistanceFrom (before.getPosition() + by) <= 1; }, 5000))
+    // Within three pixels: the program's idea of its own place can lag the display's by a
+    // pixel or two when the drag starts (the exact arithmetic is tested through the peer).
+    EXPECT_TRUE (waitFor ([&] { return input.bounds (mainWindow).getPosition().getDistanceFrom (before.getPosition() + by) <= 3; }, 5000))
         << "the window is at " << input.bounds (mainWindow).toString() << ", was " << before.toString();
     EXPECT_EQ (input.bounds (mainWindow).getWidth(), before.getWidth());
 

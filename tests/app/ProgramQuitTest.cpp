@@ -4,13 +4,7 @@
 #include <gtest/gtest.h>
 #include "core/Paths.h"
 #include "support/TestHome.h"
-#include "RunningApp.h"
-#include "DesktopWindows.h"
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/keysym.h>
-#include <X11/extensions/XTest.h>
+#include "ProgramInput.h"
 #include <csignal>
 #include <cstdlib>
 #include <optional>
@@ -21,79 +15,27 @@ using zorvatest::waitFor;
 
 namespace
 {
-// The test's own connection to the display: window pictures, and pointer and keys sent
-// through XTest as the user's own.
-struct Input
+using Input = zorvatest::ProgramInput;
+
+// Ctrl+Q into the window: the pointer over it and the keyboard focus on it, as after the
+// user clicked it.
+void controlQ (Input& input, unsigned long window)
 {
-    // The program's windows may go between two requests: X errors are ignored, not fatal.
-    Input() : display (XOpenDisplay (nullptr)) { XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; }); }
-    ~Input()
-    {
-        if (display != nullptr)
-            XCloseDisplay (display);
-    }
-
-    juce::Rectangle<int> bounds (unsigned long window)
-    {
-        XWindowAttributes a;
-        if (XGetWindowAttributes (display, (Window) window, &a) == 0)
-            return {};
-        return { a.x, a.y, a.width, a.height };
-    }
-
-    // The window's picture, or an invalid image when it is gone.
-    juce::Image picture (unsigned long window)
-    {
-        const auto area = bounds (window);
-        if (area.isEmpty())
-            return {};
-        auto* x = XGetImage (display, (Window) window, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
-        if (x == nullptr)
-            return {};
-        juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
-        for (int py = 0; py < area.getHeight(); ++py)
-            for (int px = 0; px < area.getWidth(); ++px)
-            {
-                const auto v = XGetPixel (x, px, py);
-                image.setPixelAt (px, py, juce::Colour ((juce::uint8) ((v >> 16) & 0xff), (juce::uint8) ((v >> 8) & 0xff), (juce::uint8) (v & 0xff)));
-            }
-        XDestroyImage (x);
-        return image;
-    }
-
-    void click (juce::Point<int> at)
-    {
-        XTestFakeMotionEvent (display, -1, at.x, at.y, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (100);
-        XTestFakeButtonEvent (display, 1, True, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (60);
-        XTestFakeButtonEvent (display, 1, False, CurrentTime);
-        XSync (display, False);
-    }
-
-    // Ctrl+Q into the window: the pointer over it and the keyboard focus on it, as after
-    // the user clicked it.
-    void controlQ (unsigned long window)
-    {
-        const auto area = bounds (window);
-        XTestFakeMotionEvent (display, -1, area.getCentreX(), area.getBottom() - 12, CurrentTime);
-        XSetInputFocus (display, (Window) window, RevertToParent, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (150);
-        const auto control = XKeysymToKeycode (display, XK_Control_L), q = XKeysymToKeycode (display, XK_q);
-        XTestFakeKeyEvent (display, control, True, CurrentTime);
-        XTestFakeKeyEvent (display, q, True, CurrentTime);
-        XSync (display, False);
-        juce::Thread::sleep (40);
-        XTestFakeKeyEvent (display, q, False, CurrentTime);
-        XTestFakeKeyEvent (display, control, False, CurrentTime);
-        XSync (display, False);
-    }
-
-    Display* display = nullptr;
-};
+    auto* display = input.display;
+    const auto area = input.bounds (window);
+    XTestFakeMotionEvent (display, -1, area.getCentreX(), area.getBottom() - 12, CurrentTime);
+    XSetInputFocus (display, (Window) window, RevertToParent, CurrentTime);
+    XSync (display, False);
+    juce::Thread::sleep (150);
+    const auto control = XKeysymToKeycode (display, XK_Control_L), q = XKeysymToKeycode (display, XK_q);
+    XTestFakeKeyEvent (display, control, True, CurrentTime);
+    XTestFakeKeyEvent (display, q, True, CurrentTime);
+    XSync (display, False);
+    juce::Thread::sleep (40);
+    XTestFakeKeyEvent (display, q, False, CurrentTime);
+    XTestFakeKeyEvent (display, control, False, CurrentTime);
+    XSync (display, False);
+}
 
 // The red confirm button of a danger question: the rows of the picture with a long run of
 // the red accent, and their extent.
@@ -154,31 +96,15 @@ TEST (ProgramQuit, ControlQAsksStayKeepsItRunningQuitSavesAndEnds)
     zorvatest::DesktopWindows desktop;
     Input input;
     ASSERT_TRUE (desktop.isOpen() && input.display != nullptr);
-    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
-    if (! XTestQueryExtension (input.display, &eventBase, &errorBase, &major, &minor))
+    if (! input.hasXTest())
         GTEST_SKIP() << "the display has no XTest extension";
 
-    // A finished audio setup in English, so the first start opens no set-up dialog.
     zorvatest::ScratchFolder scratch;
-    const auto settings = settingsIn (scratch.folder, "Zorva Studio");
-    {
-        settings.getParentDirectory().createDirectory();
-        juce::PropertiesFile props (settings, paths::settingsOptions());
-        props.setValue ("language", "en");
-        props.setValue ("audioSetup", "done");
-        props.save();
-    }
+    zorvatest::writeEnglishSettings (scratch.folder);
     RunningApp app (scratch.folder, scratch.folder.getChildFile ("output.txt"));
     ASSERT_GT (app.pid, 0);
     const pid_t pid = app.pid;
-
-    auto windowNamed = [&] (const juce::String& name) -> unsigned long
-    {
-        for (auto& w : desktop.topWindows())
-            if (w.viewable && w.pid == (long) pid && w.name == name)
-                return w.id;
-        return 0;
-    };
+    auto windowNamed = [&] (const juce::String& name) { return zorvatest::programWindowNamed (desktop, (long) pid, name); };
     auto question = [&] { return windowNamed ("Quit Zorva Studio?"); };
     ASSERT_TRUE (waitFor ([&] { return windowNamed (paths::appName) != 0; }, 60000)) << "the main window did not open";
     const auto mainWindow = windowNamed (paths::appName);
@@ -189,7 +115,7 @@ TEST (ProgramQuit, ControlQAsksStayKeepsItRunningQuitSavesAndEnds)
     {
         for (int attempt = 0; attempt < 20 && question() == 0; ++attempt)
         {
-            input.controlQ (mainWindow);
+            controlQ (input, mainWindow);
             waitFor ([&] { return question() != 0; }, 3000);
         }
         return question();
@@ -242,6 +168,6 @@ TEST (ProgramQuit, ControlQAsksStayKeepsItRunningQuitSavesAndEnds)
         status = app.waitForExit (20000);
     EXPECT_EQ (status, 0) << "Quit did not end the program";
 
-    juce::PropertiesFile saved (settings, paths::settingsOptions());
+    juce::PropertiesFile saved (settingsIn (scratch.folder, "Zorva Studio"), paths::settingsOptions());
     EXPECT_TRUE (saved.containsKey ("filterState"));   // the plug-in state was saved on the way out
 }

@@ -67,6 +67,12 @@ struct ClickWindow : ::testing::Test
             dialog->close();
         if (auto* overlay = editor->getCalibrationOverlay())
             overlay->setVisible (false);
+        // Windows a row opened beside the main window close again, so the next row's
+        // press reaches the main window as the only one in front.
+        if (auto* pads = editor->getSoundEffectsWindow(); pads != nullptr && pads->isVisible())
+            pads->close();
+        if (auto* karaoke = editor->getKaraokeWindow(); karaoke != nullptr && karaoke->isVisible())
+            karaoke->setVisible (false);
         if (auto* panel = editor->getNotificationPanel(); panel != nullptr && panel->isShowing())
             editor->toggleNotificationPanel();
         if (editor->inlineEditKnobForTests() >= 0)
