@@ -182,8 +182,18 @@ TEST (EditorWindowManagerChild, Run)
     auto* karaoke = editor->getKaraokeWindow();
     ASSERT_NE (karaoke, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return karaoke->isShowing() && karaoke->getPeer() != nullptr; }));
-    karaoke->getPeer()->setMinimised (true);
-    ASSERT_TRUE (pumpUntil ([&] { return karaoke->getPeer()->isMinimised(); }));
+    // Asked again while waiting: a request sent before the window manager took the new
+    // window on is dropped.
+    auto minimiseAsked = juce::Time::getMillisecondCounter() - 1000;
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        if (juce::Time::getMillisecondCounter() - minimiseAsked >= 500)
+        {
+            karaoke->getPeer()->setMinimised (true);
+            minimiseAsked = juce::Time::getMillisecondCounter();
+        }
+        return karaoke->getPeer()->isMinimised();
+    }));
     editor->toggleKaraokeWindow();
     EXPECT_EQ (editor->getKaraokeWindow(), karaoke);
     EXPECT_TRUE (pumpUntil ([&] { return ! karaoke->getPeer()->isMinimised() && karaoke->isVisible(); }));
