@@ -93,7 +93,6 @@ double frozenClock() { return 1.0e7; }
 juce::Image paintSheet (ModernLookAndFeel& laf, const theme::Preset& preset)
 {
     CalvaneAudioProcessor processor;
-    auto& state = processor.parameters.state;
     EdgeBar bar (processor, laf);
     bar.displayList = [] { return std::vector<edgebar::Screen> { { { 0, 0, 1920, 1080 }, { 0, 0, 1920, 1080 }, true } }; };
     bar.pointerPosition = [] { return juce::Point<int> (-5000, -5000); };

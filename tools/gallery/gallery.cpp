@@ -255,9 +255,8 @@ int main (int argc, char** argv)
         gallery::renderPageSheets (out);         // pages.cpp: the EQ page in the app dialog, the Livestream tab
     if (wants ("edgebar"))
         gallery::renderEdgeBarSheets (out);      // edgebar.cpp: the compact edge bar, its flyouts, drop guide and menu
-        gallery::renderPresetSheets (out);
     if (wants ("karaoke"))
-        gallery::renderKaraokeSheets (out);      // karaoke.cpp: the Sing Karaoke window, its lists, close question and status pills       // presets.cpp: the preset picker, preset box, theme, key and singer menus, the community page
+        gallery::renderKaraokeSheets (out);      // karaoke.cpp: the Sing Karaoke window, its lists, close question and status pills
     if (wants ("pads"))
         gallery::renderPadSheets (out);          // pads.cpp: the quick controls strip, its options and shortcut dialog, the sound pad window
     if (wants ("routing"))
