@@ -122,8 +122,11 @@ TEST (ProgramClicks, ButtonsOpenTheirPagesAndTheHeaderDragsTheWindow)
     const juce::Point<int> by (60, 40);
     input.moveTo (onScreen (grip));
     input.button (true);
-    for (int step = 1; step <= 4; ++step)
-        input.moveTo (before.getPosition() + grip + by * step / 4);
+    // One movement: each motion event is placed relative to the window where it was when the
+    // event was made, so on a busy machine several queued ones would count the window's own
+    // moves again.
+    input.moveTo (before.getPosition() + grip + by);
+    juce::Thread::sleep (200);
     input.button (false);
     // Within three pixels: the program's idea of its own place can lag the display's by a
     // pixel or two when the drag starts (the exact arithmetic is tested through the peer).
