@@ -66,8 +66,14 @@ TEST_F (AppDialog, KeysFromAFocusedContentStopAtTheDialog)
 {
     Dialog dialog (&window);
     auto& content = dialog.open (std::make_unique<FocusableContent>());
-    content.grabKeyboardFocus();
-    settle();
+    // Other test programs map windows on the same display and may take its focus for a
+    // moment: ask again, bringing the dialog to the front, for up to ten seconds.
+    for (int i = 0; i < 250 && ! content.hasKeyboardFocus (false); ++i)
+    {
+        dialog.modal.toFront (true);
+        content.grabKeyboardFocus();
+        settle();
+    }
     ASSERT_TRUE (content.hasKeyboardFocus (false)) << "the test needs the keyboard focus in the dialog";
     auto* peer = dialog.modal.getPeer();
     ASSERT_NE (peer, nullptr);
