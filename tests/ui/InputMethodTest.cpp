@@ -10,7 +10,13 @@
 #include "ui/linux/InputMethod.h"
 #include "WindowTestKit.h"
 #include "X11TestServer.h"
+#include <X11/Xatom.h>
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <string>
+#include <thread>
 
 using imtest::Method;
 using imtest::Server;
@@ -262,13 +268,16 @@ class InputMethodAbsentTest : public ::testing::Test
 protected:
     // The layer installed with this XMODIFIERS (none when null) on a desktop without a
     // server; "Vieejt Nam" typed into a field arrives as typed.
-    void typePlainly (const char* modifiers, inputmethod::State expected, const char* named)
+    void typePlainly (const char* modifiers, inputmethod::State expected, const char* named,
+                      const std::function<void()>& beforeInstall = {})
     {
         auto reason = cannotRun (imtest::missingPrograms (Server::ibus));
         if (reason.isNotEmpty())
             GTEST_SKIP() << reason;
         desktop = std::make_unique<imtest::Desktop>();
         ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
+        if (beforeInstall)
+            beforeInstall();
         if (modifiers != nullptr)
             ::setenv ("XMODIFIERS", modifiers, 1);
         else
@@ -290,6 +299,116 @@ protected:
 TEST_F (InputMethodAbsentTest, NothingChangesWithoutXmodifiers)
 {
     typePlainly (nullptr, inputmethod::State::notRequested, "XMODIFIERS");
+}
+
+// An XIM server that takes the client's connection and then never answers again, as a
+// server that is still starting or hung does: it hands out its locales and transport and
+// accepts the X transport's connection, and stays silent after that.
+class SilentXimServer
+{
+public:
+    SilentXimServer()
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        auto root = DefaultRootWindow (display);
+        window = XCreateSimpleWindow (display, root, 0, 0, 1, 1, 0, 0, 0);
+        auto name = XInternAtom (display, "@server=silent", False);
+        XSetSelectionOwner (display, name, window, CurrentTime);
+        XChangeProperty (display, root, XInternAtom (display, "XIM_SERVERS", False), XA_ATOM, 32, PropModeAppend,
+                         reinterpret_cast<const unsigned char*> (&name), 1);
+        XSync (display, False);
+        thread = std::thread ([this] { serve(); });
+    }
+
+    ~SilentXimServer()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        if (display != nullptr)
+            XCloseDisplay (display);
+    }
+
+    bool running() const { return display != nullptr; }
+    std::atomic<int> connections { 0 };
+
+private:
+    void serve()
+    {
+        auto locales = XInternAtom (display, "LOCALES", False);
+        auto transport = XInternAtom (display, "TRANSPORT", False);
+        auto xconnect = XInternAtom (display, "_XIM_XCONNECT", False);
+        while (! stop)
+        {
+            while (XPending (display) > 0)
+            {
+                XEvent event;
+                XNextEvent (display, &event);
+                if (event.type == SelectionRequest)
+                {
+                    auto& request = event.xselectionrequest;
+                    std::string text = request.target == locales ? "@locale=C,POSIX,C.UTF-8,en_US,en_US.UTF-8"
+                                                                 : request.target == transport ? "@transport=X/" : "";
+                    auto property = request.property != None ? request.property : request.target;
+                    XChangeProperty (display, request.requestor, property, request.target, 8, PropModeReplace,
+                                     reinterpret_cast<const unsigned char*> (text.c_str()), (int) text.size());
+                    XEvent reply {};
+                    reply.xselection.type = SelectionNotify;
+                    reply.xselection.requestor = request.requestor;
+                    reply.xselection.selection = request.selection;
+                    reply.xselection.target = request.target;
+                    reply.xselection.property = property;
+                    reply.xselection.time = request.time;
+                    XSendEvent (display, request.requestor, False, NoEventMask, &reply);
+                }
+                else if (event.type == ClientMessage && event.xclient.message_type == xconnect)
+                {
+                    XEvent reply {};
+                    reply.xclient.type = ClientMessage;
+                    reply.xclient.window = (::Window) event.xclient.data.l[0];
+                    reply.xclient.message_type = xconnect;
+                    reply.xclient.format = 32;
+                    reply.xclient.data.l[0] = (long) window;
+                    reply.xclient.data.l[1] = 0;
+                    reply.xclient.data.l[2] = 0;
+                    reply.xclient.data.l[3] = 20;
+                    XSendEvent (display, reply.xclient.window, False, NoEventMask, &reply);
+                    ++connections;
+                }
+                XFlush (display);
+            }
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        }
+    }
+
+    ::Display* display = nullptr;
+    ::Window window = 0;
+    std::atomic<bool> stop { false };
+    std::thread thread;
+};
+
+// Opening such a server must not wait for ever: keys are read as typed, and after a
+// while the layer says the server does not answer.
+TEST_F (InputMethodAbsentTest, AServerThatNeverAnswersLeavesTypingPlain)
+{
+    std::unique_ptr<SilentXimServer> silent;
+    typePlainly ("@im=silent", inputmethod::State::waiting, "silent", [&silent]
+    {
+        // The layer's probe still waits on the silent server when the display stops after
+        // the test. In the program JUCE's handler lets only the probe's thread end then;
+        // Xlib's default one (back once JUCE has shut down) would end the test program.
+        XSetIOErrorHandler ([] (::Display*) { return 0; });
+        silent = std::make_unique<SilentXimServer>();
+        ASSERT_TRUE (silent->running());
+    });
+    if (IsSkipped() || silent == nullptr)
+        return;
+    EXPECT_TRUE (x11test::pumpUntil ([] { return inputmethod::describe().contains ("does not answer"); }, 30000))
+        << inputmethod::describe();
+    EXPECT_GE (silent->connections.load(), 1) << "the server was never asked to connect";
+    EXPECT_EQ (inputmethod::state(), inputmethod::State::waiting);
 }
 
 TEST_F (InputMethodAbsentTest, PlainTypingUntilAServerStarts)

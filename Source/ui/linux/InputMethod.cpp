@@ -7,8 +7,11 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <pthread.h>
+#include <string>
 #include <vector>
 
 // How it fits into JUCE: JUCE reads its X events through the XNextEvent entry of its
@@ -121,6 +124,64 @@ struct Field
     XIMCallback done {}, draw {}, caret {};
 };
 
+// Xlib's XOpenIM waits for the server's answers with no time limit: a server that owns
+// its selection but does not answer (one that is still starting, or hangs) would freeze
+// the program for good. So the handshake is first tried on a connection of its own, on a
+// thread of its own; only once that one got its answers is the input method opened on
+// JUCE's connection. A probe that never returns is left behind, with its connection.
+class Probe
+{
+public:
+    Probe (const juce::String& displayName, ::Window serverOwner)
+        : owner (serverOwner), started (juce::Time::getMillisecondCounter())
+    {
+        auto* job = new Job { displayName.toStdString(), outcome };
+        pthread_t thread;
+        if (pthread_create (&thread, nullptr, &Probe::run, job) == 0)
+            pthread_detach (thread);
+        else
+        {
+            delete job;
+            outcome->store (no);
+        }
+    }
+
+    enum { pending, yes, no };
+    const ::Window owner;
+    int result() const { return outcome->load(); }
+    juce::uint32 age() const { return juce::Time::getMillisecondCounter() - started; }
+
+private:
+    struct Job
+    {
+        std::string displayName;
+        std::shared_ptr<std::atomic<int>> outcome;
+    };
+
+    static void* run (void* argument)
+    {
+        std::unique_ptr<Job> job (static_cast<Job*> (argument));
+        bool answered = false;
+        if (auto* own = XOpenDisplay (job->displayName.c_str()))
+        {
+            // When the X server goes away under a probe that is still waiting, only this
+            // thread ends: Xlib would otherwise end the whole program.
+            XSetIOErrorExitHandler (own, [] (::Display*, void*) { pthread_exit (nullptr); }, nullptr);
+            if (auto* im = XOpenIM (own, nullptr, nullptr, nullptr))
+            {
+                answered = true;
+                XCloseIM (im);
+            }
+            XCloseDisplay (own);
+        }
+        job->outcome->store (answered ? yes : no);
+        return nullptr;
+    }
+
+    std::shared_ptr<std::atomic<int>> outcome = std::make_shared<std::atomic<int>> (pending);
+    juce::uint32 started;
+};
+
 class Layer : public juce::DeletedAtShutdown,
               private juce::FocusChangeListener,
               private juce::ComponentListener,
@@ -166,8 +227,12 @@ public:
                 symbols->xNextEvent = &Layer::readEvent;
                 juce::Desktop::getInstance().addFocusChangeListener (this);
                 currentState = State::waiting;
+                {
+                    juce::XWindowSystemUtilities::ScopedXLock lock;
+                    displayName = DisplayString (display);
+                }
                 if (! open())
-                    startTimer (1000);
+                    retryLater();
             }
         }
         juce::Logger::writeToLog (describeState());
@@ -182,6 +247,9 @@ public:
             case State::notRequested:
                 return TRANS ("No input method is set (XMODIFIERS names none): keys are read as typed.");
             case State::waiting:
+                if (notAnswering)
+                    return TRANS ("The input method \"%name%\" does not answer: keys are read as typed until it does.")
+                        .replace ("%name%", server);
                 return TRANS ("The input method \"%name%\" is not running: keys are read as typed until it starts.")
                     .replace ("%name%", server);
             case State::active:
@@ -212,6 +280,14 @@ private:
     Field* focusedField = nullptr;
     juce::X11Symbols::XNextEvent realNextEvent = nullptr;
     bool reading = false;
+    juce::String displayName;
+    std::unique_ptr<Probe> probe;
+    bool notAnswering = false;   // a probe has waited longer than the limit
+    bool modifiersSet = false;
+    static constexpr juce::uint32 probeLimitMs = 5000;
+
+    // While a probe runs, its answer is looked for often; otherwise once a second.
+    void retryLater() { startTimer (probe != nullptr ? 100 : 1000); }
 
     //==============================================================================
     // Opening and losing the input method
@@ -243,19 +319,64 @@ private:
     // Requests that wait for the server's answer wait for ever when it died unnoticed.
     bool serverAlive()
     {
-        return im != nullptr && XGetSelectionOwner (display, XInternAtom (display, ("@server=" + server).toRawUTF8(), False)) != None;
+        return im != nullptr && serverOwner() != None;
+    }
+
+    // The server's selection owner, None when it has none.
+    ::Window serverOwner()
+    {
+        return XGetSelectionOwner (display, XInternAtom (display, ("@server=" + server).toRawUTF8(), False));
     }
 
     bool open()
     {
-        bool opened = false;
+        ::Window owner = None;
+        bool ready = false;
         {
             juce::XWindowSystemUtilities::ScopedXLock lock;
             // Without its server, Xlib would quietly fall back to its own compose handling,
             // which is not what the user asked for.
-            if (serverRunning() && XSupportsLocale()
-                && XSetLocaleModifiers (("@im=" + server).toRawUTF8()) != nullptr)
-                im = XOpenIM (display, nullptr, nullptr, nullptr);
+            // The modifiers are set once: a probe's thread reads them while it opens.
+            if (! modifiersSet && serverRunning() && XSupportsLocale())
+                modifiersSet = XSetLocaleModifiers (("@im=" + server).toRawUTF8()) != nullptr;
+            ready = modifiersSet && serverRunning();
+            owner = ready ? serverOwner() : None;
+        }
+        if (! ready)
+        {
+            probe.reset();
+            return false;
+        }
+        // A probe that never came back is kept until the server is replaced (a new owner),
+        // so a hung server costs one connection, not one per try.
+        if (probe != nullptr && probe->result() == Probe::pending && probe->owner != owner)
+            probe.reset();
+        if (probe == nullptr)
+        {
+            probe = std::make_unique<Probe> (displayName, owner);
+            return false;
+        }
+        switch (probe->result())
+        {
+            case Probe::pending:
+                if (! notAnswering && probe->age() > probeLimitMs)
+                {
+                    notAnswering = true;
+                    juce::Logger::writeToLog (describeState());
+                }
+                return false;
+            case Probe::no:
+                probe.reset();
+                return false;
+            default:
+                probe.reset();
+                break;
+        }
+
+        bool opened = false;
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            im = XOpenIM (display, nullptr, nullptr, nullptr);
             if (im != nullptr)
             {
                 style = chooseStyle();
@@ -279,6 +400,7 @@ private:
         }
         if (! opened)
             return false;
+        notAnswering = false;
         currentState = State::active;
         followFocus();
         return true;
@@ -351,6 +473,10 @@ private:
         {
             stopTimer();
             juce::Logger::writeToLog (describeState());
+        }
+        else
+        {
+            retryLater();
         }
         wake();
     }
