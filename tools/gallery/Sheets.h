@@ -5,6 +5,8 @@
 #include "ui/Theme.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -27,16 +29,31 @@ void renderEqSheets (const juce::File& outputFolder);
 void renderTuneSheets (const juce::File& outputFolder);
 void renderInteractionSheets (const juce::File& outputFolder);
 
-// While it lives, the settings the sheets are painted with are in a scratch folder (the
-// developer's own are neither read nor changed): the language given, the audio set-up done.
+// While it lives, the settings and data the sheets are painted with are in a scratch
+// folder (the developer's own are neither read nor changed). With a language, that
+// language is in force and the audio set-up is done.
 struct ScratchSettings
 {
-    explicit ScratchSettings (const char* language);
+    explicit ScratchSettings (const char* language = nullptr);
     ~ScratchSettings();
-    juce::File folder;
-    juce::String saved;
-    bool hadOld = false;
+    juce::File root;
+    bool translated = false;
+    std::vector<std::pair<const char*, std::optional<juce::String>>> saved;
 };
+
+// The windows on the desktop now.
+std::set<juce::Component*> desktopWindows();
+
+// Opens a menu or dropdown through `show`, waits `waitMs`, takes a picture of the window
+// that appeared and closes it again; nothing when no window appeared. Without a
+// compositing window manager JUCE makes menu windows opaque, with white corners; the
+// picture shows them as a compositing desktop does.
+struct MenuShot
+{
+    juce::Image image;
+    juce::Point<int> position;   // on the screen
+};
+std::optional<MenuShot> photographMenu (const std::function<void()>& show, int waitMs = 200);
 
 // The Livestream page as the sheets show it: the page's background with a caption, and
 // a camera pill that is on air or off.

@@ -200,15 +200,6 @@ private:
     ModernLookAndFeel& laf;
 };
 
-std::set<juce::Component*> desktopWindows()
-{
-    std::set<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        windows.insert (desktop.getComponent (i));
-    return windows;
-}
-
 struct Shot
 {
     juce::Image image;
@@ -216,24 +207,10 @@ struct Shot
 };
 
 // Opens a menu through `show`, takes a picture of its window and closes it again.
-template <typename ShowFn>
-std::optional<Shot> photographMenu (juce::Component& mainWindow, ShowFn&& show)
+std::optional<Shot> photographMenu (juce::Component& mainWindow, const std::function<void()>& show)
 {
-    const auto before = desktopWindows();
-    show();
-    pump (200);
-    for (auto* window : desktopWindows())
-        if (before.count (window) == 0 && window->isVisible())
-        {
-            // Without a compositing window manager JUCE makes menu windows opaque, with white
-            // corners; the sheet shows them as a compositing desktop does.
-            window->setOpaque (false);
-            Shot shot { window->createComponentSnapshot (window->getLocalBounds()),
-                        window->getScreenPosition() - mainWindow.getScreenPosition() };
-            juce::PopupMenu::dismissAllActiveMenus();
-            pump (100);
-            return shot;
-        }
+    if (auto shot = gallery::photographMenu (show))
+        return Shot { shot->image, shot->position - mainWindow.getScreenPosition() };
     return std::nullopt;
 }
 

@@ -107,27 +107,63 @@ bool gallery::writePng (const juce::Image& image, const juce::File& file)
 
 gallery::ScratchSettings::ScratchSettings (const char* language)
 {
-    const char* old = std::getenv ("XDG_CONFIG_HOME");
-    hadOld = old != nullptr;
-    saved = hadOld ? juce::String (old) : juce::String();
-    folder = juce::File::createTempFile ("zorva-gallery-settings");
-    folder.createDirectory();
-    ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    sharedsettings::setValue ("language", language);
-    sharedsettings::setValue ("audioSetup", "done");
-    i18n::resetForTests();
-    i18n::initialise();
+    root = juce::File::createTempFile ("zorva-gallery-home");
+    for (auto [name, child] : { std::pair { "XDG_CONFIG_HOME", "config" }, std::pair { "XDG_DATA_HOME", "data" } })
+    {
+        const char* old = std::getenv (name);
+        saved.push_back ({ name, old != nullptr ? std::optional<juce::String> (old) : std::nullopt });
+        root.getChildFile (child).createDirectory();
+        ::setenv (name, root.getChildFile (child).getFullPathName().toRawUTF8(), 1);
+    }
+    if (language != nullptr)
+    {
+        translated = true;
+        sharedsettings::setValue ("language", language);
+        sharedsettings::setValue ("audioSetup", "done");
+        i18n::resetForTests();
+        i18n::initialise();
+    }
 }
 
 gallery::ScratchSettings::~ScratchSettings()
 {
-    if (hadOld)
-        ::setenv ("XDG_CONFIG_HOME", saved.toRawUTF8(), 1);
-    else
-        ::unsetenv ("XDG_CONFIG_HOME");
-    folder.deleteRecursively();
-    i18n::resetForTests();
-    theme::resetForTests();
+    for (const auto& [name, value] : saved)
+        if (value.has_value())
+            ::setenv (name, value->toRawUTF8(), 1);
+        else
+            ::unsetenv (name);
+    root.deleteRecursively();
+    if (translated)
+    {
+        i18n::resetForTests();
+        theme::resetForTests();
+    }
+}
+
+std::set<juce::Component*> gallery::desktopWindows()
+{
+    std::set<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        windows.insert (desktop.getComponent (i));
+    return windows;
+}
+
+std::optional<gallery::MenuShot> gallery::photographMenu (const std::function<void()>& show, int waitMs)
+{
+    const auto before = desktopWindows();
+    show();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (waitMs);
+    for (auto* window : desktopWindows())
+        if (before.count (window) == 0 && window->isVisible())
+        {
+            window->setOpaque (false);
+            MenuShot shot { window->createComponentSnapshot (window->getLocalBounds()), window->getScreenPosition() };
+            juce::PopupMenu::dismissAllActiveMenus();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+            return shot;
+        }
+    return std::nullopt;
 }
 
 void gallery::writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,

@@ -51,35 +51,6 @@ juce::Image thumbnail (int seed)
     return image;
 }
 
-struct Scratch
-{
-    Scratch()
-    {
-        folder = juce::File::createTempFile ("zorva-gallery-karaoke");
-        folder.createDirectory();
-        for (const char* key : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        {
-            const char* old = std::getenv (key);
-            saved.push_back ({ key, old != nullptr, old != nullptr ? juce::String (old) : juce::String() });
-            ::setenv (key, folder.getChildFile (key).getFullPathName().toRawUTF8(), 1);
-        }
-    }
-    ~Scratch()
-    {
-        for (const auto& s : saved)
-        {
-            if (s.had)
-                ::setenv (s.key, s.value.toRawUTF8(), 1);
-            else
-                ::unsetenv (s.key);
-        }
-        folder.deleteRecursively();
-    }
-    struct Saved { const char* key; bool had; juce::String value; };
-    std::vector<Saved> saved;
-    juce::File folder;
-};
-
 juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)
 {
     auto* o = new juce::DynamicObject();
@@ -107,7 +78,7 @@ struct Stage
         window = std::make_unique<KaraokeWindow> (processor, laf);
         auto& c = *window->content;
         c.stopTimer();
-        c.library = karaoke::Library (scratch.folder.getChildFile ("KaraokeLibrary.json"));
+        c.library = karaoke::Library (scratch.root.getChildFile ("KaraokeLibrary.json"));
         c.thumbs.addressFor = [] (const juce::String&) { return juce::String(); };
         for (int i = 0; i < 6; ++i)
         {
@@ -157,7 +128,7 @@ struct Stage
         return window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f);
     }
 
-    Scratch scratch;
+    gallery::ScratchSettings scratch;
     std::unique_ptr<KaraokeWindow> window;
 };
 
@@ -175,7 +146,7 @@ namespace gallery
 {
 void renderKaraokeSheets (const juce::File& out)
 {
-    Scratch settings;
+    ScratchSettings settings;
     CalvaneAudioProcessor proc;
     auto previousFactory = KaraokeWindow::Content::pageViewFactory();
     KaraokeWindow::Content::pageViewFactory() = [] { return std::unique_ptr<karaoke::PageView> (std::make_unique<StillPage>()); };

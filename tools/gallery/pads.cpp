@@ -30,35 +30,6 @@ using Toggle = QuickActions::Toggle;
 
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-// The data and settings folders of a scratch user, so the sheets touch nothing real.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        {
-            const char* old = std::getenv (name);
-            saved.push_back ({ name, old != nullptr ? std::optional<juce::String> (old) : std::nullopt });
-        }
-        root = juce::File::createTempFile ("zorva-gallery-pads");
-        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-        root.getChildFile ("config").createDirectory();
-        root.getChildFile ("data").createDirectory();
-    }
-    ~ScratchHome()
-    {
-        for (const auto& [name, value] : saved)
-            if (value.has_value())
-                ::setenv (name, value->toRawUTF8(), 1);
-            else
-                ::unsetenv (name);
-        root.deleteRecursively();
-    }
-    juce::File root;
-    std::vector<std::pair<const char*, std::optional<juce::String>>> saved;
-};
-
 // Runs the sound-pad player by hand (no audio device here), so playing sounds show progress.
 void play (CalvaneAudioProcessor& p, int blocks)
 {
@@ -104,31 +75,11 @@ juce::Image stripShot (QuickControlsPanel& strip, const StudioThemePalette& p)
     return img;
 }
 
-std::set<juce::Component*> desktopWindows()
-{
-    std::set<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        windows.insert (desktop.getComponent (i));
-    return windows;
-}
-
 // Opens a dropdown through `show`, takes a picture of its window and closes it.
 juce::Image photographMenu (const std::function<void()>& show)
 {
-    const auto before = desktopWindows();
-    show();
-    pump (400);
-
-    for (auto* window : desktopWindows())
-        if (before.count (window) == 0 && window->isVisible())
-        {
-            window->setOpaque (false);
-            auto shot = snapshot (*window);
-            juce::PopupMenu::dismissAllActiveMenus();
-            pump (100);
-            return shot;
-        }
+    if (auto shot = gallery::photographMenu (show, 400))
+        return shot->image;
     std::cerr << "zorva_gallery: a dropdown did not open (no keyboard focus?)\n";
     return {};
 }
@@ -396,7 +347,7 @@ void gallery::renderPadSheets (const juce::File& outputFolder)
     struct Run { const char* language; theme::ThemeId theme; };
     for (auto run : { Run { "en", theme::studioLight }, Run { "en", theme::obsidian }, Run { "vi", theme::obsidian } })
     {
-        ScratchHome home;
+        gallery::ScratchSettings home;
         sharedsettings::setValue ("language", run.language);
         sharedsettings::setValue ("apiBase", server.base());
         juce::LocalisedStrings::setCurrentMappings (juce::String (run.language) == "vi" ? new juce::LocalisedStrings (i18n::vietnameseTable(), false)

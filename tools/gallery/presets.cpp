@@ -42,40 +42,6 @@ void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (
 std::atomic<double> clockOffset { 0.0 };
 double offsetClock() { return juce::Time::getMillisecondCounterHiRes() + clockOffset.load(); }
 
-// Scratch settings and data folders, with the language given.
-struct ScratchFolders
-{
-    explicit ScratchFolders (const char* language)
-    {
-        for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        {
-            const char* old = std::getenv (name);
-            saved.push_back ({ name, old != nullptr ? std::optional<juce::String> (old) : std::nullopt });
-        }
-        root = juce::File::createTempFile ("zorva-gallery-presets");
-        root.getChildFile ("config").createDirectory();
-        root.getChildFile ("data").createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-        sharedsettings::setValue ("language", language);
-        sharedsettings::setValue ("audioSetup", "done");
-        i18n::resetForTests();
-        i18n::initialise();
-    }
-    ~ScratchFolders()
-    {
-        for (const auto& [name, value] : saved)
-            if (value.has_value())
-                ::setenv (name, value->toRawUTF8(), 1);
-            else
-                ::unsetenv (name);
-        root.deleteRecursively();
-        i18n::resetForTests();
-    }
-    juce::File root;
-    std::vector<std::pair<const char*, std::optional<juce::String>>> saved;
-};
-
 // A plain window background for the things painted over it.
 class Backdrop : public juce::Component
 {
@@ -283,32 +249,6 @@ void renderBox (ModernLookAndFeel& laf, const theme::Preset& preset, const juce:
 }
 
 //==============================================================================
-std::set<juce::Component*> desktopWindows()
-{
-    std::set<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        windows.insert (desktop.getComponent (i));
-    return windows;
-}
-
-std::optional<juce::Image> photographMenu (const std::function<void()>& show)
-{
-    const auto before = desktopWindows();
-    show();
-    pump (200);
-    for (auto* window : desktopWindows())
-        if (before.count (window) == 0 && window->isVisible())
-        {
-            window->setOpaque (false);
-            auto image = window->createComponentSnapshot (window->getLocalBounds());
-            juce::PopupMenu::dismissAllActiveMenus();
-            pump (100);
-            return image;
-        }
-    return std::nullopt;
-}
-
 void renderMenus (ModernLookAndFeel& laf, const theme::Preset& preset, const juce::String& language, const juce::File& out)
 {
     const auto& p = laf.getPalette();
@@ -364,11 +304,11 @@ void renderMenus (ModernLookAndFeel& laf, const theme::Preset& preset, const juc
     std::vector<std::pair<int, juce::String>> scaleItems;
     for (int i = 0; i < scale.getNumItems(); ++i)
         scaleItems.emplace_back (scale.getItemId (i), scale.getItemText (i));
-    if (auto shot = photographMenu ([&] {
+    if (auto shot = gallery::photographMenu ([&] {
             presetui::toneMenu (10, 2, scaleItems)
                 .showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (host.localAreaToGlobal (Rectangle<int> (40, 40, 110, 26))));
         }))
-        sheet.add ("Key menu (A minor)", *shot);
+        sheet.add ("Key menu (A minor)", shot->image);
 
     voiceprofiles::Store store;
     const auto singer = [] (const char* sid, const juce::String& name, float low, float high)
@@ -383,16 +323,16 @@ void renderMenus (ModernLookAndFeel& laf, const theme::Preset& preset, const juc
     store.singers = { singer ("a", utf8 ("Hương"), 55.0f, 72.0f), singer ("b", utf8 ("Minh"), 45.0f, 62.0f),
                       singer ("c", utf8 ("Bà ngoại"), 52.0f, 66.0f) };
     store.main = "a";
-    if (auto shot = photographMenu ([&] {
+    if (auto shot = gallery::photographMenu ([&] {
             StudioModal::showChoicesDropdown (presetui::singerChoices (store, "b", { true, 3, 0 }, p), &host,
                                               host.localAreaToGlobal (Rectangle<int> (40, 40, 140, 26)), nullptr);
         }))
-        sheet.add ("Singer menu: a suggestion, another singer active", *shot);
-    if (auto shot = photographMenu ([&] {
+        sheet.add ("Singer menu: a suggestion, another singer active", shot->image);
+    if (auto shot = gallery::photographMenu ([&] {
             StudioModal::showChoicesDropdown (presetui::singerChoices (store, "a", {}, p), &host,
                                               host.localAreaToGlobal (Rectangle<int> (40, 40, 140, 26)), nullptr);
         }))
-        sheet.add ("Singer menu: the main singer, no suggestion", *shot);
+        sheet.add ("Singer menu: the main singer, no suggestion", shot->image);
     host.removeFromDesktop();
     write (sheet.render(), out.getChildFile ("presets_menus_" + preset.key + "_" + language + ".png"));
 }
@@ -471,7 +411,7 @@ void gallery::renderPresetSheets (const juce::File& outputFolder)
 
     for (const char* language : { "vi", "en" })
     {
-        ScratchFolders folders (language);
+        gallery::ScratchSettings folders (language);
         for (auto id : { theme::studioLight, theme::obsidian })
         {
             const auto& preset = theme::presetFor (id);

@@ -200,55 +200,13 @@ juce::Image paintScreens (ModernLookAndFeel& laf, const theme::Preset& preset)
     return compose (p, preset.name + "  |  " + gallery::utf8 ("màn hình định tuyến âm thanh"), cells, 3);
 }
 
-std::set<juce::Component*> desktopWindows()
-{
-    std::set<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        windows.insert (desktop.getComponent (i));
-    return windows;
-}
-
 // Shows the menu as the app's dropdown, takes a picture of its window and closes it.
 std::optional<juce::Image> photographMenu (const juce::PopupMenu& menu, juce::Component& anchor)
 {
-    const auto before = desktopWindows();
-    StudioModal::showDropdown (menu, &anchor, {}, nullptr);
-    pump (200);
-    for (auto* window : desktopWindows())
-        if (before.count (window) == 0 && window->isVisible())
-        {
-            window->setOpaque (false);
-            auto image = window->createComponentSnapshot (window->getLocalBounds());
-            juce::PopupMenu::dismissAllActiveMenus();
-            pump (100);
-            return image;
-        }
+    if (auto shot = gallery::photographMenu ([&] { StudioModal::showDropdown (menu, &anchor, {}, nullptr); }))
+        return shot->image;
     return std::nullopt;
 }
-
-// A settings folder of the sheet's own while it lives.
-struct ScratchConfig
-{
-    ScratchConfig()
-    {
-        const char* old = std::getenv ("XDG_CONFIG_HOME");
-        saved = old != nullptr ? std::optional<juce::String> (old) : std::nullopt;
-        folder = juce::File::createTempFile ("zorva-gallery-routing");
-        folder.createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScratchConfig()
-    {
-        if (saved.has_value())
-            ::setenv ("XDG_CONFIG_HOME", saved->toRawUTF8(), 1);
-        else
-            ::unsetenv ("XDG_CONFIG_HOME");
-        folder.deleteRecursively();
-    }
-    std::optional<juce::String> saved;
-    juce::File folder;
-};
 
 juce::Image paintPopups (ModernLookAndFeel& laf, const theme::Preset& preset)
 {
@@ -259,7 +217,7 @@ juce::Image paintPopups (ModernLookAndFeel& laf, const theme::Preset& preset)
     {
         // The main window reads its theme from the settings: a scratch settings folder
         // holds the sheet's theme.
-        ScratchConfig config;
+        gallery::ScratchSettings config;
         for (auto id : { theme::studioLight, theme::obsidian })
             if (theme::presetFor (id).key == preset.key)
                 theme::setTheme (id, true);

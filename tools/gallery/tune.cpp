@@ -15,38 +15,6 @@
 
 namespace
 {
-// Scratch settings and data folders, so the singers written here stay out of the
-// developer's own files.
-struct ScratchHome
-{
-    ScratchHome()
-    {
-        for (auto* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        {
-            const char* old = std::getenv (name);
-            saved.push_back ({ name, old != nullptr ? std::optional<juce::String> (old) : std::nullopt });
-        }
-        root = juce::File::createTempFile ("zorva-gallery-tune");
-        root.getChildFile ("config").createDirectory();
-        root.getChildFile ("data").createDirectory();
-        ::setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        ::setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
-    }
-    ~ScratchHome()
-    {
-        for (const auto& [name, value] : saved)
-        {
-            if (value)
-                ::setenv (name, value->toRawUTF8(), 1);
-            else
-                ::unsetenv (name);
-        }
-        root.deleteRecursively();
-    }
-    juce::File root;
-    std::vector<std::pair<const char*, std::optional<juce::String>>> saved;
-};
-
 // A phrase sung around A3..E4: each note starts off pitch and settles, with a little
 // vibrato; breaths between notes leave gaps. Output is pulled onto the target note.
 void singMelody (CalvaneAudioProcessor& processor)
@@ -99,7 +67,7 @@ void fillHistogram (CalvaneAudioProcessor& processor, float seconds)
 
 void gallery::renderTuneSheets (const juce::File& outputFolder)
 {
-    ScratchHome home;
+    gallery::ScratchSettings home;
     sharedsettings::setValue ("language", "en");
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);

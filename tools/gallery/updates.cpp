@@ -11,38 +11,6 @@
 
 namespace
 {
-// A scratch settings and data folder for the sheets, so nothing of the developer's is read.
-struct ScratchFolders
-{
-    ScratchFolders()
-    {
-        folder = juce::File::createTempFile ("zorva-gallery-updates");
-        folder.createDirectory();
-        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME" })
-        {
-            const char* old = std::getenv (name);
-            saved.emplace_back (name, old != nullptr ? juce::String (old) : juce::String());
-            ::setenv (name, folder.getChildFile (name).getFullPathName().toRawUTF8(), 1);
-        }
-        sharedsettings::setValue ("language", "vi");
-        sharedsettings::setValue ("audioSetup", "done");
-        i18n::resetForTests();
-        i18n::initialise();
-    }
-    ~ScratchFolders()
-    {
-        for (const auto& [name, value] : saved)
-            if (value.isNotEmpty())
-                ::setenv (name, value.toRawUTF8(), 1);
-            else
-                ::unsetenv (name);
-        folder.deleteRecursively();
-        i18n::resetForTests();
-        theme::resetForTests();
-    }
-    juce::File folder;
-    std::vector<std::pair<const char*, juce::String>> saved;
-};
 
 juce::Image shot (bool list, float scale)
 {
@@ -75,7 +43,7 @@ void renderUpdateSheets (const juce::File& outputFolder)
     const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
     if (savedCreateInstance == nullptr)
         juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    ScratchFolders folders;
+    gallery::ScratchSettings folders ("vi");
     for (auto id : { theme::studioLight, theme::obsidian })
     {
         theme::setTheme (id, true);
