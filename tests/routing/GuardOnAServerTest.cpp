@@ -1,63 +1,16 @@
 // The sound-card guard against a private PulseAudio server: the program plays through
 // its "PulseAudio" device into a null sink; unloading that sink's module is the
 // unplugged sound card, loading it again under the same name brings it back.
-#include <gtest/gtest.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-
-#include "app/PluginProcessor.h"
-#include "core/Paths.h"
+#include "ProcessorOnAServer.h"
 #include "routing/DeviceGuardian.h"
-#include "routing/linux/PulseAudioDeviceType.h"
-#include "support/PrivatePulseServer.h"
-#include "support/TestHome.h"
 
-namespace
-{
-// Runs the message loop (the guard's timer, the server's list changes) until the
-// condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        zorvatest::pumpMessages (20);
-    }
-    return true;
-}
-}
-
-class GuardOnAServer : public pulsetest::ConnectedPulseTest
+class GuardOnAServer : public ProcessorOnAServer
 {
 protected:
-    GuardOnAServer() : ConnectedPulseTest (true) {}
-
-    void SetUp() override
-    {
-        ConnectedPulseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        paths::settingsFile().deleteFile();
-        manager = std::make_unique<juce::AudioDeviceManager>();
-        manager->addAudioDeviceType (std::make_unique<soundserver::PulseAudioDeviceType>());
-        processor = std::make_unique<CalvaneAudioProcessor>();
-        player.setProcessor (processor.get());
-        manager->addAudioCallback (&player);
-    }
-
     void TearDown() override
     {
         guard.reset();
-        if (manager != nullptr)
-        {
-            manager->removeAudioCallback (&player);
-            manager->closeAudioDevice();
-        }
-        player.setProcessor (nullptr);
-        processor.reset();
-        manager.reset();
-        ConnectedPulseTest::TearDown();
+        ProcessorOnAServer::TearDown();
     }
 
     // The module that made the null sink of that name.
@@ -83,9 +36,6 @@ protected:
         ASSERT_TRUE (moduleOf (sinkName).isNotEmpty());
     }
 
-    std::unique_ptr<juce::AudioDeviceManager> manager;
-    std::unique_ptr<CalvaneAudioProcessor> processor;
-    juce::AudioProcessorPlayer player;
     std::unique_ptr<DeviceGuardian> guard;
     int restored = 0;
     int changes = 0;
@@ -93,12 +43,9 @@ protected:
 
 TEST_F (GuardOnAServer, AnUnloadedOutputIsHeldAndComesBackOnceWithTheLivestreamOutput)
 {
-    manager->initialise (0, 2, nullptr, false);
-    auto setup = manager->getAudioDeviceSetup();
-    setup.outputDeviceName = "Test Output A";
-    setup.inputDeviceName = {};
-    ASSERT_EQ (manager->setAudioDeviceSetup (setup, true), juce::String());
-    ASSERT_EQ (manager->getCurrentAudioDeviceType(), "PulseAudio");
+    playThrough ("Test Output A");
+    if (HasFatalFailure())
+        return;
 
     juce::String error;
     ASSERT_TRUE (processor->setMixOutDevice ("Test Output B", error)) << error;

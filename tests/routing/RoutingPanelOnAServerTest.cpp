@@ -2,65 +2,27 @@
 // `pacat` player: the player shows as a row with a moving level and clicking it makes it
 // the music source; the livestream output on the second sink carries the stream bus and
 // Copy names its monitor; DAW mode routes the system output into a cable.
-#include <gtest/gtest.h>
-#include <juce_audio_utils/juce_audio_utils.h>
-
+#include "ProcessorOnAServer.h"
 #include "RoutingPanelFixture.h"
-#include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
-#include "core/Paths.h"
-#include "routing/linux/PulseAudioDeviceType.h"
-#include "support/PrivatePulseServer.h"
-#include "support/TestHome.h"
 
 #include <cmath>
 
-namespace
-{
-// Runs the message loop (the screen's timer, the server's list changes) until the
-// condition holds or the time is up.
-bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    return pulsetest::waitUntil ([&] { zorvatest::pumpMessages (20); return condition(); }, timeoutMs);
-}
-}
-
-class RoutingPanelOnAServer : public pulsetest::ConnectedPulseTest
+class RoutingPanelOnAServer : public ProcessorOnAServer
 {
 protected:
-    RoutingPanelOnAServer() : ConnectedPulseTest (true) {}
-
     void SetUp() override
     {
-        ConnectedPulseTest::SetUp();
+        ProcessorOnAServer::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        paths::settingsFile().deleteFile();
-        manager = std::make_unique<juce::AudioDeviceManager>();
-        manager->addAudioDeviceType (std::make_unique<soundserver::PulseAudioDeviceType>());
-        processor = std::make_unique<CalvaneAudioProcessor>();
-        player.setProcessor (processor.get());
-        manager->addAudioCallback (&player);
-        manager->initialise (0, 2, nullptr, false);
-        auto setup = manager->getAudioDeviceSetup();
-        setup.outputDeviceName = "Test Output A";
-        setup.inputDeviceName = {};
-        ASSERT_EQ (manager->setAudioDeviceSetup (setup, true), juce::String());
+        playThrough ("Test Output A");
     }
 
     void TearDown() override
     {
         panel.reset();
-        if (manager != nullptr)
-        {
-            manager->removeAudioCallback (&player);
-            manager->closeAudioDevice();
-        }
-        player.setProcessor (nullptr);
-        processor.reset();
-        manager.reset();
-        juce::LocalisedStrings::setCurrentMappings (nullptr);   // the processor installed the Vietnamese texts
-        ConnectedPulseTest::TearDown();
+        ProcessorOnAServer::TearDown();
     }
 
     // The screen with actions that do what the main window's do, in short.
@@ -100,9 +62,6 @@ protected:
         return false;
     }
 
-    std::unique_ptr<juce::AudioDeviceManager> manager;
-    std::unique_ptr<CalvaneAudioProcessor> processor;
-    juce::AudioProcessorPlayer player;
     ModernLookAndFeel laf;
     std::unique_ptr<AudioRoutingPanel> panel;
 };
