@@ -454,7 +454,14 @@ TEST_F (BrowserTest, CopyPresetPutsTheTakesVoiceSettingsOnTheClipboard)
         EXPECT_EQ (toasts[0].title, TRANS (c.title));
         EXPECT_EQ (toasts[0].text, TRANS (c.text).replace ("%name%", "Good"));
     }
-    const auto code = juce::SystemClipboard::getTextFromClipboard();
+    // The clipboard belongs to the whole display: another program may take it meanwhile.
+    auto code = juce::SystemClipboard::getTextFromClipboard();
+    for (int i = 0; i < 50 && ! code.startsWith ("ZV2:"); ++i)
+    {
+        zorvatest::pumpMessages (20);
+        b.copyPreset();
+        code = juce::SystemClipboard::getTextFromClipboard();
+    }
     ASSERT_TRUE (code.startsWith ("ZV2:")) << code;
     sharedpreset::Preset preset;
     juce::String error;
