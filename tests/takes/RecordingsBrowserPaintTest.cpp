@@ -203,3 +203,73 @@ TEST_F (BrowserTest, EmptyStates)
     const auto c = image.getPixelAt (b.waveform.getX() + 40, b.waveform.getY() + 8);
     EXPECT_LE (std::abs (c.getRed() - p.sectionBg.getRed()) + std::abs (c.getBlue() - p.sectionBg.getBlue()), 4);
 }
+
+TEST_F (BrowserTest, WaveformPreviewSplitsAtThePlayhead)
+{
+    makeTake (recordings, "Short", { "Mix.wav" }, 2.0);
+    nextTakeTime();
+    makeTake (recordings, "Song", { "Mix.wav", "Vocal (dry).wav" }, 10.0);
+    auto& b = open();
+    for (int i = 0; i < 500 && ! b.thumbnail.isFullyLoaded(); ++i)
+        zorvatest::pumpMessages (10);
+    ASSERT_TRUE (b.thumbnail.isFullyLoaded());
+    EXPECT_NEAR (b.thumbnail.getTotalLength(), 10.0, 0.01);
+
+    processor.takePlayer.setPosition (5.0);
+    const auto image = paintOnce();
+    const auto& p = laf.getPalette();
+    const auto wf = b.waveform;
+    const int mid = wf.getCentreY();
+    auto distance = [] (juce::Colour a, juce::Colour c)
+    {
+        return std::abs (a.getRed() - c.getRed()) + std::abs (a.getGreen() - c.getGreen()) + std::abs (a.getBlue() - c.getBlue());
+    };
+    // Played (left of the playhead) in the red accent; still to come in the muted text colour.
+    const auto played = image.getPixelAt (wf.getX() + wf.getWidth() / 4, mid);
+    const auto toCome = image.getPixelAt (wf.getX() + wf.getWidth() * 3 / 4, mid);
+    EXPECT_LT (distance (played, p.accentRed), distance (played, p.textMuted));
+    EXPECT_LT (distance (toCome, p.textMuted), distance (toCome, p.accentRed));
+    // The playhead sits at the middle.
+    EXPECT_LE (distance (image.getPixelAt (wf.getX() + wf.getWidth() / 2, wf.getY() + 3), p.textPrimary), 12);
+
+    // Another take: the thumbnail follows its file.
+    b.selectEntry (1, false);
+    for (int i = 0; i < 500 && ! (b.thumbnail.isFullyLoaded() && b.thumbnail.getTotalLength() < 5.0); ++i)
+        zorvatest::pumpMessages (10);
+    EXPECT_NEAR (b.thumbnail.getTotalLength(), 2.0, 0.01);
+}
+
+TEST_F (BrowserTest, HoverFollowsRowsButtonsAndZones)
+{
+    makeTake (recordings, "Older", { "Mix.wav" });
+    nextTakeTime();
+    makeTake (recordings, "Newer", { "Mix.wav" });
+    auto& b = open();
+    const int rw = b.list.getVisibleRowWidth();
+    const int row1 = b.list.getRowPosition (1, true).getY();
+
+    b.mouseMove (mouseAt (b.list, { rw - 25, row1 + 20 }));
+    EXPECT_EQ (b.hoverRow, 1);
+    EXPECT_EQ (b.hoverRowButton, 1);
+    b.mouseMove (mouseAt (b.list, { rw - 55, row1 + 20 }));
+    EXPECT_EQ (b.hoverRowButton, 0);
+    b.mouseMove (mouseAt (b.list, { rw - 55, row1 + 40 }));
+    EXPECT_EQ (b.hoverRowButton, -1) << "below the buttons' band";
+    EXPECT_EQ (b.hoverZone, 0) << "list events leave the zone alone";
+
+    const juce::Point<int> onWave (b.waveform.getX() + 30, b.waveform.getCentreY());
+    b.mouseMove (mouseAt (b, onWave));
+    EXPECT_EQ (b.hoverRow, -1);
+    EXPECT_EQ (b.hoverZone, (int) RecordingsBrowser::waveformZone);
+    EXPECT_EQ (b.hoverX, onWave.x);
+    b.mouseMove (mouseAt (b, b.playButton.getCentre()));
+    EXPECT_EQ (b.hoverZone, (int) RecordingsBrowser::playZone);
+    EXPECT_EQ (b.hoverX, -1);
+    b.mouseExit (mouseAt (b, { -5, -5 }));
+    EXPECT_EQ (b.hoverZone, 0);
+
+    // A click on a row's delete button asks first.
+    b.listBoxItemClicked (1, mouseAt (b.list, { rw - 25, row1 + 20 }));
+    EXPECT_NE (b.deleteDialog.getComponent(), nullptr);
+    EXPECT_TRUE (recordings.getChildFile ("Older").isDirectory());
+}
