@@ -28,6 +28,7 @@ void renderPageSheets (const juce::File& outputFolder);
 void renderEqSheets (const juce::File& outputFolder);
 void renderTuneSheets (const juce::File& outputFolder);
 void renderInteractionSheets (const juce::File& outputFolder);
+void renderBrowserSheets (const juce::File& outputFolder);
 
 // While it lives, the settings and data the sheets are painted with are in a scratch
 // folder (the developer's own are neither read nor changed). With a language, that

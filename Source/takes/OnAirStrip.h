@@ -1,0 +1,88 @@
+#pragma once
+// The on-air strip of the take windows, and what the take windows use of the audio
+// processor. The takes library does not see the processor: TakesHost is the narrow
+// view it needs, and ProcessorTakesHost fills it from any processor type that has the
+// members named below (the application's, at the call site that includes it).
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "takes/SessionRecorder.h"
+#include "takes/TakePlayer.h"
+
+#include <atomic>
+#include <memory>
+
+class CalvaneAudioProcessor;
+class ModernLookAndFeel;
+
+class TakesHost
+{
+public:
+    virtual ~TakesHost() = default;
+    virtual TakePlayer& player() = 0;
+    virtual SessionRecorder& recorder() = 0;
+    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The live microphone and music switches: true while switched off.
+    virtual std::atomic<bool>& micMuted() = 0;
+    virtual std::atomic<bool>& musicMuted() = 0;
+    // The application's processor, for windows that take it whole; null for a host
+    // that stands for it.
+    virtual CalvaneAudioProcessor* processor() = 0;
+};
+
+template <typename Processor>
+class ProcessorTakesHost final : public TakesHost
+{
+public:
+    explicit ProcessorTakesHost (Processor& p) : owner (p) {}
+    TakePlayer& player() override { return owner.takePlayer; }
+    SessionRecorder& recorder() override { return owner.sessionRecorder; }
+    juce::AudioProcessorValueTreeState& parameters() override { return owner.parameters; }
+    std::atomic<bool>& micMuted() override { return owner.micMuted; }
+    std::atomic<bool>& musicMuted() override { return owner.musicMuted; }
+    CalvaneAudioProcessor* processor() override { return &owner; }
+
+private:
+    Processor& owner;
+};
+
+// A status line that says where a take preview is heard, with "Mic" and "Music" pills
+// that show and switch the live microphone and music while a take plays. It watches the
+// player, the two switches and the recorder 8 times a second and repaints on a change.
+class OnAirStrip : public juce::Component, private juce::Timer
+{
+public:
+    template <typename Processor>
+    OnAirStrip (Processor& processor, ModernLookAndFeel& lookAndFeel)
+        : OnAirStrip (std::unique_ptr<TakesHost> (new ProcessorTakesHost<Processor> (processor)), lookAndFeel) {}
+    OnAirStrip (std::unique_ptr<TakesHost> ownHost, ModernLookAndFeel& lookAndFeel);
+    // Uses a host that outlives the strip.
+    OnAirStrip (TakesHost& host, ModernLookAndFeel& lookAndFeel);
+    ~OnAirStrip() override;
+
+    enum class State { recording, playing, stopped };
+    State state() const;
+    juce::String statusText() const;
+    // The pills show only while a take plays and the strip is wider than 260 px.
+    bool showsPills() const;
+    // Pill rectangles of the last layout (empty when hidden): the microphone, then the music.
+    juce::Rectangle<int> micPill() const;
+    juce::Rectangle<int> musicPill() const;
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+
+private:
+    void timerCallback() override;
+    int watchedState() const;
+    juce::Rectangle<int> pillArea (int index) const;
+
+    std::unique_ptr<TakesHost> owned;
+    TakesHost& host;
+    ModernLookAndFeel& lookAndFeel;
+    int lastState = -1;
+    int hoveredPill = -1;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnAirStrip)
+};
