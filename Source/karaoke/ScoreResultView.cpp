@@ -408,6 +408,7 @@ void ScoreResultView::paintResult (juce::Graphics& g, juce::Rectangle<int> panel
             if (w <= 0)
                 break;
             const juce::Rectangle<int> box (x, y, w, rowH);
+            g.setOpacity (1.0f);   // images are drawn with the current colour's opacity
             g.drawImage (momentThumbs[i], box.toFloat());
             const bool over = mouseOver (box);
             g.setColour (over ? p.accentCyan : p.comboBorder);

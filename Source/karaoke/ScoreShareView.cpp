@@ -310,6 +310,7 @@ void ScoreResultView::paintShare (juce::Graphics& g, juce::Rectangle<int> panel)
         juce::Path round;
         round.addRoundedRectangle (shown, 10.0f);
         g.reduceClipRegion (round);
+        g.setOpacity (1.0f);   // images are drawn with the current colour's opacity
         g.drawImage (previewImage, shown);
     }
 }

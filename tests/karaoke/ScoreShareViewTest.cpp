@@ -176,6 +176,16 @@ TEST_F (ShareScreen, EachSizeRendersTheCardAndAPreview940High)
         EXPECT_EQ (v.cardImage.getHeight(), c.cardHeight);
         EXPECT_EQ (v.previewImage.getWidth(), c.previewWidth);
         EXPECT_EQ (v.previewImage.getHeight(), 940);
+
+        // The card is drawn fully opaque in the middle of the preview area.
+        const auto content = v.panelBounds.reduced (22);
+        const juce::Rectangle<int> previewArea (content.getX(), content.getY() + 48, hit ("copy")->area.getX() - 18 - content.getX(),
+                                                content.getBottom() - content.getY() - 48);
+        const auto painted = paint().getPixelAt (previewArea.getCentreX(), previewArea.getCentreY());
+        const auto card = v.previewImage.getPixelAt (v.previewImage.getWidth() / 2, v.previewImage.getHeight() / 2);
+        EXPECT_NEAR (painted.getRed(), card.getRed(), 12);
+        EXPECT_NEAR (painted.getGreen(), card.getGreen(), 12);
+        EXPECT_NEAR (painted.getBlue(), card.getBlue(), 12);
     }
 }
 
