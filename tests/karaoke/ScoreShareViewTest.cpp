@@ -361,12 +361,18 @@ TEST_F (ShareClipboard, CopyPutsTheCardOnTheXClipboardAsPng)
 
     auto& v = open();
     click ("format1");
-    click ("copy");
-    EXPECT_EQ (v.notice, "Copied. Paste it into Zalo, Messenger or Facebook.");
-
-    const auto targets = paste (program, "TARGETS").toString();
+    // Another program on the shared display may take the clipboard meanwhile: copy again then.
+    juce::String targets;
+    juce::Image image;
+    for (int attempt = 0; attempt < 3 && ! image.isValid(); ++attempt)
+    {
+        v.notice = {};
+        click ("copy");
+        EXPECT_EQ (v.notice, "Copied. Paste it into Zalo, Messenger or Facebook.");
+        targets = paste (program, "TARGETS").toString();
+        image = loadPng (paste (program, "image/png"));
+    }
     EXPECT_TRUE (juce::StringArray::fromLines (targets).contains ("image/png")) << targets;
-    const auto image = loadPng (paste (program, "image/png"));
     EXPECT_EQ (image.getWidth(), 1080);
     EXPECT_EQ (image.getHeight(), 1080);
     EXPECT_TRUE (samePixels (image, v.cardImage));
