@@ -5,6 +5,7 @@
 // state in its simplest form until the live figures are drawn here.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include "karaoke/ScoreResultView.h"
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -39,8 +40,4 @@ private:
 void paintScoreStrip (juce::Graphics& g, juce::Rectangle<int> area, ModernLookAndFeel& lookAndFeel, ScoreSession& session,
                       CalvaneAudioProcessor& processor);
 
-// The end-of-song result view (filled by the scoring views).
-class ScoreResultView : public juce::Component
-{
-};
 }
