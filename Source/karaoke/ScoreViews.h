@@ -1,46 +1,50 @@
 #pragma once
-// The karaoke window's score views: the score pill in the title bar (scoring on or
-// off; its menu button opens the score settings), the score strip under the video and
-// the result view shown at the end of a song. The pill and the strip show scoring's
-// state in its simplest form until the live figures are drawn here.
+// The end-of-song result view the karaoke window opens, in the form the window calls it:
+// the figures it is given, its first remark and the five actions it hands back.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include "dsp/SingScore.h"
+#include "karaoke/ScoreComments.h"
 
-class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 
 namespace karaokescore
 {
 class ScoreSession;
 
-class ScorePill : public juce::Component,
-                  public juce::SettableTooltipClient
+// Badge colours of a grade index (clamped to 0..5): gradient start, gradient end, letter.
+struct GradeColours
 {
-public:
-    explicit ScorePill (ModernLookAndFeel& lookAndFeel);
-
-    std::function<bool()> isOn;
-    std::function<void()> onToggle;
-    std::function<void()> onSettings;
-
-    int preferredWidth() const;
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
-    void mouseEnter (const juce::MouseEvent&) override { repaint(); }
-    void mouseExit (const juce::MouseEvent&) override { repaint(); }
-
-private:
-    juce::String label() const;
-    juce::Rectangle<int> settingsArea() const;
-    ModernLookAndFeel& lookAndFeel;
+    juce::Colour start, end, letter;
 };
+GradeColours gradeColours (int grade);
 
-// The strip under the video while scoring is on.
-void paintScoreStrip (juce::Graphics& g, juce::Rectangle<int> area, ModernLookAndFeel& lookAndFeel, ScoreSession& session,
-                      CalvaneAudioProcessor& processor);
-
-// The end-of-song result view (filled by the scoring views).
 class ScoreResultView : public juce::Component
 {
+public:
+    struct Input
+    {
+        vocaldsp::SingScore::Result result;
+        karaoke::ScoreComments::Vars vars;
+        juce::String singerName;
+        bool isNewBest = false;
+        float best = -1.0f;
+        bool hasNext = false;
+        bool waitForClose = false;
+        juce::String style;
+        bool showName = true;
+        bool shareOnly = false;
+    };
+
+    ScoreResultView (ModernLookAndFeel& lookAndFeel, ScoreSession& session, Input input);
+
+    std::function<void()> onSingAgain, onNext, onClose;
+    std::function<void (bool)> onShowNameChanged;
+    std::function<void (const juce::String&)> onRemarkChanged;
+
+    void showOver (juce::Component& target);
+
+    Input input;
+    juce::String remark;
 };
 }

@@ -99,7 +99,7 @@ TEST_F (PanelFixture, ANewVideoStartsASongAndTheSameOneGoesOn)
     EXPECT_EQ (countScripts (page->scripts, "window.__zorva && (window.__zorva.setCss("), 2);
 
     // While a result shows, a new id is taken up only after it has gone.
-    content.resultView = std::make_unique<karaokescore::ScoreResultView>();
+    content.resultView = std::make_unique<karaokescore::ScoreResultView> (lookAndFeel, content.session, karaokescore::ScoreResultView::Input {});
     content.handleState (watching ("ghi"));
     EXPECT_EQ (content.pageVideoId, "ghi");
     EXPECT_EQ (content.currentSongId, "def");
