@@ -236,6 +236,15 @@ TEST_F (Scoring, RemarksReachThePageAndAnEventStreamClient)
     EXPECT_EQ ((int) shout["ms"], 4000);
     EXPECT_TRUE (shout["text"].toString().isNotEmpty());
     EXPECT_EQ (shout["label"].toString(), TRANS ("Perfect"));
+
+    // In demo mode remarks come without a singer.
+    const auto anyShout = "window.__zorvaScore && window.__zorvaScore.shout(";
+    const int before = countScripts (page->scripts, anyShout);
+    content.session.demo = true;
+    content.session.nextDemoMs = 0.0;
+    tick();
+    EXPECT_EQ (countScripts (page->scripts, anyShout), before + 1);
+    EXPECT_EQ ((int) events ("shout").size(), 3);
 }
 
 TEST_F (Scoring, TheStateGoesOutEverySecondTickAndIdlesDuringAnAd)
