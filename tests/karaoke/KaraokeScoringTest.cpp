@@ -4,6 +4,8 @@
 #include "OverlayTestClient.h"
 #include "karaoke/ReferenceMelody.h"
 #include "karaoke/ScoreViews.h"
+#include "karaoke/linux/WebViewRunner.h"
+#include "support/LocalHttpServer.h"
 
 using namespace karaoketest;
 using vocaldsp::SingScore;
@@ -331,6 +333,46 @@ TEST_F (Scoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
     EXPECT_FALSE (processor.karaokeWindowScoring);
     EXPECT_EQ (processor.singScore.events.size(), 1u);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorvaScore && window.__zorvaScore.clear()"), 1);
+}
+
+// The same remarks in a real WebKit page of a fixture site, with the page bridge in it.
+TEST_F (Scoring, RemarksShowOnARealPage)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+#ifdef ZORVA_WEBVIEW_EXE
+    const juce::File helper (ZORVA_WEBVIEW_EXE);
+#else
+    const auto helper = karaoke::WebViewRunner::defaultHelper();
+#endif
+    zorvatest::LocalHttpServer site;
+    site.answer ("/watch?v=web1", 200, "<!doctype html><html><head><title>Watch</title></head><body>"
+                                       "<div id=\"movie_player\" style=\"width:800px;height:450px\"></div></body></html>");
+    karaoke::WebViewRunner runner (helper, 1000, 700);
+    ASSERT_TRUE (runner.start (60000)) << runner.lastError();
+    ASSERT_TRUE (runner.load (site.base() + "/watch?v=web1", 60000));
+    runner.evaluate ("window.__JUCE__ = { backend: { emitEvent: function () {} } }; var ZORVA_PAGE_TAP = false; true");
+    runner.evaluate (karaoke::page::userScript().fromFirstOccurrenceOf ("\n", false, false) + "\ntrue");
+
+    // The panel's page calls run in that page.
+    struct RunnerPage : karaoke::InertPageView
+    {
+        explicit RunnerPage (karaoke::WebViewRunner& r) : runner (r) {}
+        juce::Component& component() override { return view; }
+        void evaluateJavascript (const juce::String& script) override { runner.evaluate (script + ";\ntrue"); }
+        karaoke::WebViewRunner& runner;
+        juce::Component view;
+    };
+    KaraokeWindow::Content::pageViewFactory() = [&runner] { return std::unique_ptr<karaoke::PageView> (std::make_unique<RunnerPage> (runner)); };
+
+    auto& content = make();
+    enable (true);
+    content.handleState (watching ("web1", 20.0));
+    processor.singScore.events = { phrase (3, 1) };
+    tick();
+    EXPECT_EQ (runner.evaluate ("document.querySelector('#zorva-shouts span').textContent").toString(), TRANS ("Perfect"));
+    EXPECT_TRUE (runner.evaluate ("document.getElementById('zorva-shouts').textContent").toString().contains (content.session.lastText));
+    panel.reset();
 }
 
 //==============================================================================
