@@ -338,13 +338,9 @@ TEST_F (Scoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
 // The same remarks in a real WebKit page of a fixture site, with the page bridge in it.
 TEST_F (Scoring, RemarksShowOnARealPage)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! karaoketest::hasDisplay())
         GTEST_SKIP() << "no display";
-#ifdef ZORVA_WEBVIEW_EXE
-    const juce::File helper (ZORVA_WEBVIEW_EXE);
-#else
-    const auto helper = karaoke::WebViewRunner::defaultHelper();
-#endif
+    const auto helper = karaoketest::webViewHelper();
     zorvatest::LocalHttpServer site;
     site.answer ("/watch?v=web1", 200, "<!doctype html><html><head><title>Watch</title></head><body>"
                                        "<div id=\"movie_player\" style=\"width:800px;height:450px\"></div></body></html>");
