@@ -527,3 +527,16 @@ TEST_F (Scoring, TheNameSwitchIsStoredAndAClosedPanelIgnoresTheView)
     remark ("late");
     EXPECT_EQ (processor.scoreOverlayServer.shared->events.size(), before);
 }
+
+TEST_F (Scoring, TheSavedMelodyLeavesOutNotesItsFileCannotHold)
+{
+    auto& content = make();
+    enable (true);
+    content.handleState (watching ("bound1", 5.0));
+    sing (0.0f);
+    processor.singScore.notes[3].songPitch = 5.0f;    // transposed below the file's lowest note
+    processor.singScore.notes[4].songTime = -1.0f;    // sung before the song clock was valid
+    endSong ("bound1");
+    ASSERT_NE (content.resultView, nullptr);
+    EXPECT_EQ (karaoke::melodystore::load ("bound1").notes.size(), 22u);
+}
