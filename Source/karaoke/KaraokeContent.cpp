@@ -1,5 +1,5 @@
 #include "karaoke/KaraokeContent.h"
-#include "karaoke/ScoreViews.h"
+#include "karaoke/ScoreResultView.h"
 #include "karaoke/SongLearning.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "karaoke/linux/WebViewRunner.h"
@@ -144,7 +144,7 @@ void KaraokeWindow::Content::handleState (const juce::var& packet)
         }
         songStartMs = nowMs();
         karaoke::learning::restartKeyDetection (processor, currentSong());
-        restartScoring();
+        startSongScoring();
         karaoke::learning::handOverSong (processor, currentSong());
         repaint();
     }
@@ -154,9 +154,7 @@ void KaraokeWindow::Content::handleState (const juce::var& packet)
         karaoke::learning::restartKeyDetection (processor, currentSong());
     }
 
-    processor.karaokeSongPosition = songTimeNow();
-    processor.karaokePositionMs = stateAtMs;
-    processor.karaokeClockValid = currentSongId.isNotEmpty() && ! pageAd;
+    updateSongClock();
 
     if (auto* song = currentSong(); song != nullptr && ! pageAd)
     {
@@ -320,22 +318,7 @@ void KaraokeWindow::Content::timerCallback()
     if (! pageAd)
         refreshMarkerEffects();
 
-    // Scoring: the window scores while scoring is on and a song of the library plays.
-    const bool scoring = processor.getScoreSettings().enabled && currentSongId.isNotEmpty();
-    if (processor.karaokeWindowScoring != scoring)
-        processor.karaokeWindowScoring = scoring;
-    if (processor.scoreSettingsRevision.load() != scoreSettingsRevision)
-    {
-        scoreSettingsRevision = processor.scoreSettingsRevision.load();
-        resized();
-        repaint();
-    }
-    if (++stripTick >= 3)
-    {
-        stripTick = 0;
-        if (! scoreStripRect.isEmpty())
-            repaint (scoreStripRect);
-    }
+    scoringTick();
 
     if (searchHasFocus() != searchFocused)
         repaint (searchRect.expanded (2));
@@ -517,36 +500,4 @@ void KaraokeWindow::Content::releaseProcessor()
     processor.scoringHold = false;
     processor.karaokeWindowScoring = false;
     processor.karaokeClockValid = false;
-}
-
-//==============================================================================
-// Scoring in the window, in its least form: a new song restarts the scorer and the
-// session; the end of a song plays the next queued song.
-void KaraokeWindow::Content::restartScoring()
-{
-    processor.skipScoreBacklog();
-    processor.restartScoring();
-    session.songStarted();
-    prepareChallenge();
-}
-
-void KaraokeWindow::Content::prepareChallenge()
-{
-    challengeRemark = {};
-    challengeLabel = {};
-}
-
-karaoke::ScoreComments::Vars KaraokeWindow::Content::scoreVars() const
-{
-    karaoke::ScoreComments::Vars vars;
-    vars.singer = activeSingerName();
-    vars.song = pageTitle;
-    return vars;
-}
-
-void KaraokeWindow::Content::publishOverlayIdle() {}
-
-void KaraokeWindow::Content::showScore()
-{
-    playNextInQueue();
 }

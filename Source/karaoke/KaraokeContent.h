@@ -113,12 +113,25 @@ public:
     void showSidePanel();
     void refreshMarkerEffects();
 
-    // Scoring in the window (least forms until scoring lands here).
+    // Scoring in the window (KaraokeScoring.cpp).
     void restartScoring();
     void prepareChallenge();
     karaoke::ScoreComments::Vars scoreVars() const;
     void publishOverlayIdle();
+    // The end of a song: the final evaluation and the result view, or the next song.
     void showScore();
+    // A new song: the scorer, the session, the challenge and the overlays' "song".
+    void startSongScoring();
+    // The scorer's song clock from the page state just received.
+    void updateSongClock();
+    // The timer's scoring work: settings, challenge, remarks, strip and overlay state.
+    void scoringTick();
+    void showResult (const vocaldsp::SingScore::Result& result);
+    // Whether the overlay server listens; nothing is published otherwise.
+    bool overlayListening() const;
+    void publishOverlayEvent (const juce::String& type, const juce::var& data);
+    // The song's best score record (the first of equals), or null when it has none.
+    static const karaoke::ScoreRecord* bestRecord (const karaoke::Song& song);
 
     //==============================================================================
     // Layout and painting

@@ -1,5 +1,5 @@
 #include "karaoke/KaraokeContent.h"
-#include "karaoke/ScoreViews.h"
+#include "karaoke/ScoreStrip.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"

@@ -1,6 +1,6 @@
 #include "karaoke/KaraokeWindow.h"
 #include "karaoke/KaraokeContent.h"
-#include "karaoke/ScoreViews.h"
+#include "karaoke/ScorePill.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"

@@ -16,13 +16,9 @@ const char* const sitePage = R"(<!doctype html><html><head><title>Site - YouTube
 
 TEST (KaraokeEmbeddedPage, BridgeEventsComeFromTheSiteAndSurviveAHelperCrash)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+    if (! karaoketest::hasDisplay())
         GTEST_SKIP() << "no display";
-#ifdef ZORVA_WEBVIEW_EXE
-    const juce::File helper (ZORVA_WEBVIEW_EXE);
-#else
-    const auto helper = karaoke::WebViewRunner::defaultHelper();
-#endif
+    const auto helper = karaoketest::webViewHelper();
     zorvatest::ScratchFolder scratch;
     zorvatest::LocalHttpServer site, foreign;
     site.answer ("/", 200, sitePage);

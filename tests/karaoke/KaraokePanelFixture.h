@@ -3,6 +3,7 @@
 // page view that records what the panel asks of the page.
 #include <gtest/gtest.h>
 #include "karaoke/KaraokeContent.h"
+#include "karaoke/linux/WebViewRunner.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
 #include "support/TestHome.h"
@@ -38,6 +39,21 @@ inline bool waitFor (const std::function<bool()>& condition, int ms = 60000)
     while (! condition() && juce::Time::getMillisecondCounter() < end)
         zorvatest::pumpMessages (20);
     return condition();
+}
+
+// The WebKit helper program the page tests drive: the build's own when known.
+inline juce::File webViewHelper()
+{
+#ifdef ZORVA_WEBVIEW_EXE
+    return juce::File (ZORVA_WEBVIEW_EXE);
+#else
+    return karaoke::WebViewRunner::defaultHelper();
+#endif
+}
+
+inline bool hasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
 }
 
 inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)

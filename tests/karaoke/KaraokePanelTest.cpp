@@ -1,5 +1,5 @@
 #include "KaraokePanelFixture.h"
-#include "karaoke/ScoreViews.h"
+#include "karaoke/ScoreResultView.h"
 
 using namespace karaoketest;
 using Content = KaraokeWindow::Content;

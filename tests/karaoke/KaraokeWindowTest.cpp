@@ -1,5 +1,5 @@
 #include "KaraokePanelFixture.h"
-#include "karaoke/ScoreViews.h"
+#include "karaoke/ScorePill.h"
 #include "ui/Theme.h"
 
 using namespace karaoketest;

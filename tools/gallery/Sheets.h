@@ -74,6 +74,7 @@ struct StandInLivePage : zvlive::LivePageBase
 };
 void renderEdgeBarSheets (const juce::File& outputFolder);
 void renderKaraokeSheets (const juce::File& outputFolder);
+void renderKaraokeScoreSheets (const juce::File& outputFolder);
 void renderPadSheets (const juce::File& outputFolder);
 void renderRoutingSheets (const juce::File& outputFolder);
 void renderKaraokeResultSheets (const juce::File& outputFolder);   // kresult.cpp

@@ -253,7 +253,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -293,6 +293,7 @@ int main (int argc, char** argv)
         gallery::renderEdgeBarSheets (out);      // edgebar.cpp: the compact edge bar, its flyouts, drop guide and menu
     if (wants ("karaoke"))
         gallery::renderKaraokeSheets (out);      // karaoke.cpp: the Sing Karaoke window, its lists, close question and status pills
+    if (wants ("kscore")) gallery::renderKaraokeScoreSheets (out);   // kscore.cpp: the karaoke score pill and score strip
     if (wants ("pads"))
         gallery::renderPadSheets (out);          // pads.cpp: the quick controls strip, its options and shortcut dialog, the sound pad window
     if (wants ("routing"))

@@ -5,7 +5,6 @@
 // is a stand-in picture here: the real page is the web helper's own window.
 #include "Sheets.h"
 #include "karaoke/KaraokeContent.h"
-#include "karaoke/ScoreViews.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
 #include "core/compat/FontOptions.h"
