@@ -11,7 +11,7 @@ namespace
 {
 using gallery::utf8;
 
-constexpr double clock = 1.0e9;
+constexpr double sheetClock = 1.0e9;
 
 juce::Image snapshot (karaokescore::FloatingScoreWindow& card)
 {
@@ -42,14 +42,14 @@ void gallery::renderHubSheets (const juce::File& out)
     {
         karaokescore::ScoreSession session (processor);
         session.demo = true;   // the demo voice trail
-        session.clockMs = [] { return clock; };
+        session.clockMs = [] { return sheetClock; };
         karaokescore::FloatingScoreWindow card (laf, session, processor);
-        card.clockMs = [] { return clock; };
+        card.clockMs = [] { return sheetClock; };
         card.stopTimer();
         card.songTitle = utf8 ("Bài hát lúc 20:15");
         std::vector<std::pair<juce::String, juce::Image>> shots;
 
-        session.lastLiveMs = clock;   // live() keeps the figures set here
+        session.lastLiveMs = sheetClock;   // live() keeps the figures set here
         shots.push_back ({ utf8 ("Trước câu đầu tiên"), snapshot (card) });
 
         session.liveResult.phrases = 6;
@@ -59,29 +59,30 @@ void gallery::renderHubSheets (const juce::File& out)
         card.shoutKind = "perfect";
         card.shoutLabel = utf8 ("Hoàn hảo");
         card.shoutText = utf8 ("Ngân dài vậy ai chịu nổi!");
-        card.shoutAtMs = clock - 1000.0;
+        card.shoutAtMs = sheetClock - 1000.0;
         shots.push_back ({ utf8 ("Đang hát, có lời khen"), snapshot (card) });
 
         card.shoutKind = "miss";
         card.shoutLabel = utf8 ("Lệch");
         card.shoutText = utf8 ("Câu này hơi chênh, câu sau lấy lại nhé");
-        card.shoutAtMs = clock - 4500.0;
+        card.shoutAtMs = sheetClock - 4500.0;
         shots.push_back ({ utf8 ("Lời nhắc đang mờ dần"), snapshot (card) });
 
         card.showResult (sampleResult (91.4f, 3),
                          utf8 ("Hạng S, 91 điểm! Hát như đạp xe: vững, thỉnh thoảng lạng lách. Ngân 5.2 giây liền, "
                                "phổi này chắc là phổi thép. Khán giả nín thở theo luôn, máy chấm cũng phải gật gù, "
                                "hàng xóm gõ cửa xin thêm một bài nữa."),
-                         clock - 2000.0);
+                         sheetClock - 2000.0);
         card.resultSecondsLeft = 17.3;
         shots.push_back ({ utf8 ("Kết quả, lời nhận xét dài"), snapshot (card) });
 
-        card.showResult (sampleResult (98.0f, 5), utf8 ("Tuyệt đỉnh!"), clock - 2000.0);
-        card.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 60.0f, 200.0f }, {}, 0.0f, 0.0f, 0.0f,
-                                          0.0f, 0.0f, &card, &card, juce::Time(), { 60.0f, 200.0f }, juce::Time(), 1, false));
+        card.showResult (sampleResult (98.0f, 5), utf8 ("Tuyệt đỉnh!"), sheetClock - 2000.0);
+        const juce::Point<float> onShare (60.0f, (float) card.getHeight() - 25.0f);
+        card.mouseMove (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), onShare, {}, 0.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, &card, &card, juce::Time(), onShare, juce::Time(), 1, false));
         shots.push_back ({ utf8 ("Kết quả SSS, con trỏ trên nút Chia sẻ"), snapshot (card) });
 
-        card.showResult (sampleResult (64.0f, 0), {}, clock - 300.0);
+        card.showResult (sampleResult (64.0f, 0), {}, sheetClock - 300.0);
         card.mouseExit (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f,
                                           0.0f, 0.0f, &card, &card, juce::Time(), {}, juce::Time(), 1, false));
         shots.push_back ({ utf8 ("Kết quả C đang đếm lên, không có lời nhận xét"), snapshot (card) });
