@@ -223,6 +223,39 @@ TEST_F (HubFixture, DemoModeSingsThirtySecondsOfEveryThirtySevenAndAlwaysGivesAR
     EXPECT_TRUE (hub->floatingWindow->showingResult) << "the result card stays up until its count-down ends";
 }
 
+TEST_F (HubFixture, ACardClosedDuringASongComesBackWithTheResult)
+{
+    ASSERT_TRUE (listen());
+    hub->demo = true;   // demo songs always end with a result
+    hub->session.demo = true;
+    now = 37000.0 * 100000.0 + 50.0;
+    hub->lastTickMs = now;
+    play (1.0, 0.0f);
+    ASSERT_EQ (hub->songPhase, 1);
+    auto& card = *hub->floatingWindow;
+
+    card.onClose();   // the card's close button
+    EXPECT_FALSE (card.isVisible());
+    play (10.0, 0.0f);
+    EXPECT_FALSE (card.isVisible()) << "hidden for the rest of the song";
+    EXPECT_TRUE (card.shoutText.isNotEmpty()) << "shouts still reach it";
+
+    play (25.0, 0.0f);
+    ASSERT_EQ (hub->songPhase, 0);
+    EXPECT_TRUE (card.isVisible());
+    EXPECT_TRUE (card.showingResult);
+    EXPECT_TRUE (events ("resultClosed").isEmpty());
+
+    // Closing the result card: "resultClosed" once, and the card goes while no song runs.
+    juce::Image image (juce::Image::ARGB, card.getWidth(), card.getHeight(), true);
+    juce::Graphics g (image);
+    card.paint (g);
+    card.hits[0].action();
+    EXPECT_EQ (events ("resultClosed").size(), 1);
+    EXPECT_FALSE (card.isVisible());
+    EXPECT_EQ (card.getWidth(), 340);
+}
+
 TEST_F (HubFixture, TurningScoringOffMidSongPublishesIdleOnceAndDropsTheSong)
 {
     ASSERT_TRUE (listen());
