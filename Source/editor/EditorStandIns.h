@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 #include "ui/HeaderPopover.h"
-#include "karaoke/ScoreSession.h"
+#include "karaoke/ScoreHub.h"          // the score hub behind the "Score" button
 #include "routing/CalibrationOverlay.h"   // the Auto Mic Setup wizard
 #include "routing/DeviceGuardian.h"
 #include "presets/CommunityPage.h"
@@ -89,30 +89,6 @@ private:
 
 //==============================================================================
 // Windows made on first use by later subsystems.
-
-// Live scoring: the hub behind the "Score" button, built only in the application. The
-// processor's score settings hold its on/off state; the settings menu comes with the
-// scoring subsystem.
-namespace karaokescore
-{
-class ScoreHub
-{
-public:
-    ScoreHub (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, juce::Component& parent);
-
-    // Stores the new state in the processor's score settings when it differs, then
-    // announces the change on the given component (a repaint until the scoring
-    // subsystem's own notice exists).
-    void setEnabled (bool enabled, juce::Component* announceOn);
-    bool isEnabled() const;
-    void showSettingsMenu (juce::Rectangle<int>, juce::Component*) {}
-
-    int announcements = 0;   // changes announced so far
-
-private:
-    CalvaneAudioProcessor& processor;
-};
-}
 
 class FloatingRecorder : public juce::Component
 {

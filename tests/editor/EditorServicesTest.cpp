@@ -87,17 +87,19 @@ TEST (EditorServices, TheScoringHubExistsOnlyInTheApplicationAndStoresItsStateOn
     auto* hub = editor->getScoreHub();
     ASSERT_NE (hub, nullptr);
     ASSERT_FALSE (processor.getScoreSettings().enabled);
+    int announcements = 0;
+    hub->toast = [&announcements] (auto&&...) { ++announcements; };
 
     hub->setEnabled (false, editor.get());   // already off: nothing stored, nothing said
-    EXPECT_EQ (hub->announcements, 0);
+    EXPECT_EQ (announcements, 0);
     hub->setEnabled (true, editor.get());
     EXPECT_TRUE (processor.getScoreSettings().enabled);
     EXPECT_TRUE (hub->isEnabled());
     hub->setEnabled (true, nullptr);
-    EXPECT_EQ (hub->announcements, 1);
+    EXPECT_EQ (announcements, 1);
     hub->setEnabled (false, nullptr);
     EXPECT_FALSE (processor.getScoreSettings().enabled);
-    EXPECT_EQ (hub->announcements, 2);
+    EXPECT_EQ (announcements, 2);
 }
 
 TEST (EditorServices, TheTimerTakesTheUpdateDialogRequestOnceAndFollowsTheUpdateFlags)
