@@ -25,18 +25,27 @@ std::set<juce::Component*> visibleWindows()
     return windows;
 }
 
-// The main window with every desktop window opened since `before` laid over it.
+// The main window with every desktop window opened since `before` laid over it, on a
+// canvas that holds them all (a menu may reach below the window).
 juce::Image shoot (CalvaneAudioProcessorEditor& editor, const std::set<juce::Component*>& before)
 {
-    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    juce::Graphics g (image);
+    std::vector<juce::Component*> shown;
+    auto area = editor.getScreenBounds();
     for (auto* window : visibleWindows())
+        if (before.count (window) == 0 && window != &editor)
+        {
+            shown.push_back (window);
+            area = area.getUnion (window->getScreenBounds());
+        }
+    juce::Image image (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+    juce::Graphics g (image);
+    g.drawImageAt (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), editor.getScreenX() - area.getX(),
+                   editor.getScreenY() - area.getY());
+    for (auto* window : shown)
     {
-        if (before.count (window) != 0 || window == &editor)
-            continue;
         window->setOpaque (false);
-        const auto at = window->getScreenPosition() - editor.getScreenPosition();
-        g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), at.x, at.y);
+        g.drawImageAt (window->createComponentSnapshot (window->getLocalBounds(), true, 1.0f), window->getScreenX() - area.getX(),
+                       window->getScreenY() - area.getY());
     }
     return image;
 }
@@ -79,7 +88,7 @@ void renderSavedTakeSheets (const juce::File& outputFolder)
             editor->toFront (true);
             editor->grabKeyboardFocus();
             pump (100);
-            editor->popupAnchor = editor->getScreenBounds().withTrimmedTop (editor->getHeight() - 120).withWidth (300).withHeight (10).translated (20, 0);
+            editor->popupAnchor = juce::Rectangle<int> (20, 40, 300, 10) + editor->getScreenPosition();
             editor->showRecordingModal();
             pump (250);
             if (visibleWindows().size() > before.size())
@@ -113,6 +122,7 @@ void renderSavedTakeSheets (const juce::File& outputFolder)
         if (auto* dialog = dynamic_cast<SavedTakeDialog*> (dialogFrame->getContent()))
         {
             dialog->getNameEditor().setText (utf8 ("B\xc3\xa0i h\xc3\xa1t"), true);
+            pump (100);   // the field's change message clears an earlier status
             dialog->saveName();
             pump (200);
             shots.emplace_back ("saved-take popup, a name already used", shoot (*editor, before));
