@@ -14,6 +14,7 @@
 #include "takes/TakeServices.h"
 #include "ui/StudioToast.h"
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -264,48 +265,48 @@ void CalvaneAudioProcessorEditor::showRecordTracksGuide (int mask)
 }
 
 //==============================================================================
-// Starts a take into the recordings folder with the saved stems; a refusal is told in a
-// toast, in the karaoke window's own layer when asked and the window exists.
-static void startTake (CalvaneAudioProcessor& processor, const std::function<void (const juce::String&, const juce::String&)>& toast)
+// What every record toggle does first: without a take, starts one into the recordings
+// folder with the saved stems (a refusal is told through `toast`) and gives nothing;
+// during a take, stops it and gives the finished take.
+static std::optional<SessionRecorder::Take> startOrStopTake (CalvaneAudioProcessor& processor,
+                                                             const std::function<void (const juce::String&, const juce::String&)>& toast)
 {
+    auto& recorder = processor.sessionRecorder;
+    if (recorder.isRecording())
+    {
+        recorder.stop();
+        return recorder.getLastTake();
+    }
     juce::String error;
     const auto folder = SessionRecorder::getDefaultRecordingsFolder();
     if (! processor.startRecording (error, folder, -1))
         toast (TRANS ("Can't start recording"), error.isNotEmpty() ? error : folder.getFullPathName());
+    return std::nullopt;
 }
 
 void CalvaneAudioProcessorEditor::toggleSessionRecording()
 {
-    auto& recorder = audioProcessor.sessionRecorder;
-    if (! recorder.isRecording())
-    {
-        startTake (audioProcessor, [this] (const juce::String& title, const juce::String& text)
-                   { showWindowToast ((int) StudioToast::Type::error, title, text, 7000); });
-        repaint();
-        return;
-    }
-    recorder.stop();
-    const auto take = recorder.getLastTake();
+    const auto take = startOrStopTake (audioProcessor, [this] (const juce::String& title, const juce::String& text)
+                                       { showWindowToast ((int) StudioToast::Type::error, title, text, 7000); });
     repaint();
-    if (take.folder.isDirectory())
-        showSavedTakePopup (take.folder, take.seconds, false);
+    if (! take.has_value())
+        return;
+    if (take->folder.isDirectory())
+        showSavedTakePopup (take->folder, take->seconds, false);
     else
-        showRecordingsBrowser (take.folder, true);
+        showRecordingsBrowser (take->folder, true);
 }
 
 void CalvaneAudioProcessorEditor::toggleRecordingFromFloating()
 {
-    auto& recorder = audioProcessor.sessionRecorder;
-    if (! recorder.isRecording())
+    const auto take = startOrStopTake (audioProcessor, [this] (const juce::String& title, const juce::String& text)
+                                       { showWindowToast ((int) StudioToast::Type::error, title, text, 7000); });
+    if (! take.has_value())
     {
-        startTake (audioProcessor, [this] (const juce::String& title, const juce::String& text)
-                   { showWindowToast ((int) StudioToast::Type::error, title, text, 7000); });
         repaint();
         return;
     }
-    recorder.stop();
-    const auto take = recorder.getLastTake();
-    auto folder = take.folder;
+    auto folder = take->folder;
     if (karaokeWindow != nullptr && karaokeWindow->isVisible())
     {
         folder = nameTakeAfterSong (folder);
@@ -321,7 +322,7 @@ void CalvaneAudioProcessorEditor::toggleRecordingFromFloating()
     if (auto* pill = floatingRecorder.get())
     {
         pill->view = 2;
-        pill->seconds = take.seconds;
+        pill->seconds = take->seconds;
         pill->savedUntilMs = juce::Time::getMillisecondCounterHiRes() + 5000.0;
         pill->relayout();
         pill->syncVisibility();
@@ -344,20 +345,17 @@ void CalvaneAudioProcessorEditor::toggleRecordingFromKaraoke()
         karaokeWindow->showToast (StudioToast::Type::error, title, text, 7000);
     };
 
-    auto& recorder = audioProcessor.sessionRecorder;
-    if (! recorder.isRecording())
+    const auto take = startOrStopTake (audioProcessor, toast);
+    if (! take.has_value())
     {
-        startTake (audioProcessor, toast);
         repaint();
         return;
     }
-    recorder.stop();
-    const auto take = recorder.getLastTake();
-    const auto folder = nameTakeAfterSong (take.folder);
+    const auto folder = nameTakeAfterSong (take->folder);
     lastTakeFolder = folder;
     repaint();
     if (folder.isDirectory())
-        showSavedTakePopup (folder, take.seconds, true);
+        showSavedTakePopup (folder, take->seconds, true);
     else
         toast (TRANS ("Recording not saved"), SessionRecorder::getDefaultRecordingsFolder().getFullPathName());
 }

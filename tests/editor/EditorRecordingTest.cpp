@@ -2,6 +2,7 @@
 // the Audio Rec menu and its answers, the file guide, the three record toggles, naming a
 // karaoke take after its song, and the saved-take popup's actions.
 #include "EditorFixture.h"
+#include "SyntheticMouse.h"
 #include "StandaloneWindowFixture.h"
 #include "core/linux/Launcher.h"
 #include "editor/SavedTakeDialog.h"
@@ -17,13 +18,6 @@ using namespace edtest;
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, at.toFloat(), now, 1, dragged);
-}
-
 // A click on a confirmation's confirm button, in its bottom right corner.
 void clickConfirm (ConfirmDialog& dialog)
 {

@@ -1,19 +1,13 @@
 // The saved-take dialog on its own: the name rules, the status line and the layout that
 // follows it, hit-testing and the clicks it reports.
 #include "EditorFixture.h"
+#include "SyntheticMouse.h"
 #include "editor/SavedTakeDialog.h"
 
 using namespace edtest;
 
 namespace
 {
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, at.toFloat(), now, 1, dragged);
-}
-
 struct DialogFixture
 {
     DialogFixture()
