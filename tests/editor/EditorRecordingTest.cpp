@@ -10,6 +10,7 @@
 #include "pads/GlobalHotkeys.h"
 #include "pads/QuickActions.h"
 #include "takes/TakeComp.h"
+#include "takes/TakeFixtures.h"
 #include "takes/TakeServices.h"
 #include "ui/ConfirmDialog.h"
 #include <cmath>
@@ -572,6 +573,38 @@ TEST (EditorRecording, AnArmedPunchInIsUsedOnceAndAFailureStillShowsThePopup)
     EXPECT_TRUE (pumpUntil ([&] { return savedTakeDialog (r) != nullptr; }));
     ASSERT_FALSE (r.toasts.isEmpty());
     EXPECT_TRUE (r.toasts[0].startsWith ("3|Can't put the phrase in|")) << r.toasts[0];
+}
+
+TEST (EditorRecording, AnArmedPunchInGoesIntoItsTakeAndOpensTheEditorInsteadOfThePopup)
+{
+    Recording r;
+    constexpr double rate = 48000.0;
+    const auto backing = taketest::song (12.0, rate);
+    // A take of the song from `start` seconds: its backing and a sung tone.
+    const auto take = [&] (const char* name, double start, double seconds, double hz)
+    {
+        const auto folder = r.recordings.getChildFile (name);
+        const auto first = (long long) std::llround (start * rate), frames = (long long) std::llround (seconds * rate);
+        EXPECT_TRUE (taketest::writeWav (folder.getChildFile ("Backing.wav"), rate, 2, frames,
+                                         [&] (int, long long i) { return backing[(size_t) (first + i)]; }));
+        EXPECT_TRUE (taketest::writeWav (folder.getChildFile ("Vocal (dry).wav"), rate, 1, frames,
+                                         [=] (int, long long i) { return (float) (0.3 * std::sin (taketest::twoPi * hz * (double) i / rate)); }));
+        taketest::writeText (folder.getChildFile ("recording.json"), R"({"format": 1, "finished": true, "end": {"latency": {"dryLeadSamples": 0}}})");
+        return folder;
+    };
+    const auto earlier = take ("Take A", 0.0, 10.0, 440.0);
+    const auto phrase = take ("Take P", 5.0, 4.0, 550.0);
+    takecomp::armPunch ({ earlier, 6.0, 7.5 });
+    r.editor->showSavedTakePopup (phrase, 4.0, false);
+    ASSERT_TRUE (pumpUntil ([&] { return r.dialogTitle() == "Edit & export"; }, 60000)) << r.toasts.joinIntoString ("\n");
+    auto* editor = dynamic_cast<TakeEditor*> (r.content());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->takeFolder, earlier);
+    ASSERT_EQ (r.toasts.size(), 1);
+    EXPECT_TRUE (r.toasts[0].startsWith ("1|Phrase sung again put in|\"Take A\" now has the new phrase (music matched ")) << r.toasts[0];
+    EXPECT_EQ (TakeEdit::load (earlier).comps.size(), (size_t) 1);
+    takecomp::PunchTarget left;
+    EXPECT_FALSE (takecomp::takeArmedPunch (left));
 }
 
 TEST (EditorRecording, VideoMakerTakesTheNewestTakeOrSaysThereIsNone)
