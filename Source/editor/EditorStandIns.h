@@ -121,8 +121,7 @@ public:
     std::function<void()> onRecord, onStems, onOpenMainWindow, onLastTake;
     bool compactMode = false;
     void syncVisibility() {}
-    // The pill's mode (0 while recording, 1 always, 2 never), its view (0 idle, 1 recording,
-    // 2 saved) and the saved view's figures; the stand-in keeps the mode for every processor.
+    // Mode (0 while recording, 1 always, 2 never) and view (0 idle, 1 recording, 2 saved); one mode for all.
     enum Mode : int {};
     static Mode modeOf (CalvaneAudioProcessor&) { return standInMode; }
     static void setMode (CalvaneAudioProcessor&, Mode mode) { standInMode = mode; }
@@ -133,8 +132,7 @@ public:
     static inline Mode standInMode {};
 };
 
-// The recordings browser: the takes of the recordings folder with the one given selected.
-// The stand-in only keeps the take it was asked to select.
+// The recordings browser; the stand-in only keeps the take it was asked to select.
 class RecordingsBrowser : public juce::Component
 {
 public:
