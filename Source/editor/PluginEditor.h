@@ -43,7 +43,7 @@ juce::String formatToneSteps (int semitones);
 //   EditorNotices.cpp      the top notice and the knobs' availability
 //   EditorSizing.cpp       window height and the Livestream tab's sizing
 //   EditorTooltips.cpp     tooltips and the idle camera pill
-//   EditorRouting.cpp, EditorPresets.cpp, EditorTakes.cpp, EditorAssistant.cpp,
+//   EditorRouting.cpp, EditorPresets.cpp, EditorRecording.cpp, EditorAssistant.cpp,
 //   EditorSettings.cpp     the window's operations that other subsystems own
 class CalvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::TooltipClient,
@@ -271,13 +271,32 @@ public:
     juce::int64 restyleCount = 0;                  // restyles asked for by the theme menu
     // -- End of the preset additions.
 
-    // Operations owned by the takes subsystem (EditorTakes.cpp)
+    // Operations owned by the takes subsystem (EditorRecording.cpp)
     void toggleSessionRecording();
     void toggleRecordingFromKaraoke();
     void toggleRecordingFromFloating();
     void showRecordingModal();
     void showRecordingsBrowser (const juce::File& folder, bool justRecorded);
     void openVideoMaker (const juce::File& takeFolder, juce::Component* beside);
+    // -- The Audio Rec menu, the file guide, naming takes and the saved-take popup (EditorRecording.cpp, EditorSavedTake.cpp).
+    void showRecordTracksGuide (int stemMask);
+    // Renames a karaoke take's folder after the song on the karaoke page; the folder to use from now on.
+    juce::File nameTakeAfterSong (const juce::File& takeFolder);
+    void openTakeEditor (const juce::File& takeFolder);
+    // After a take: an armed punch-in goes into its take, else the saved-take popup shows.
+    void showSavedTakePopup (const juce::File& takeFolder, double seconds, bool fromKaraoke);
+    // The popup's subtitle: the take's WAV files and their size, or the lost-audio warning.
+    juce::String savedTakeSubtitle (const juce::File& takeFolder) const;
+    // The file guide's text for a stem mask at a sample rate.
+    static juce::AttributedString recordTracksGuideText (int stemMask, double sampleRate, const StudioThemePalette& palette);
+    // Bytes a take with the stem mask writes per sample frame (6 for the mix alone).
+    static int takeBytesPerFrame (int stemMask);
+    // The Audio Rec menu's free-space line for the recordings folder's volume.
+    juce::String recordingSpaceLine() const;
+    juce::File getLastTakeFolder() const noexcept { return lastTakeFolder; }
+    // Measures the free bytes of a folder's volume in place of the file system (tests).
+    std::function<juce::int64 (const juce::File&)> freeSpaceForTests;
+    // -- End of the Audio Rec menu and the saved-take popup.
 
     // Operations owned by the assistant and settings subsystems
     void setAssistantOpen (bool open);

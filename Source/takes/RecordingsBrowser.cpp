@@ -26,16 +26,10 @@ bool samePath (const juce::File& a, const juce::File& b)
     return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
 }
 
-// The folder name for a typed take name: a legal file name without control characters
-// and without dots or spaces at either end, so a rename never makes a hidden folder or
-// names the folder above.
+// The folder name for a typed take name: never a hidden folder nor the folder above.
 juce::String takeFolderName (const juce::String& typed)
 {
-    juce::String printable;
-    for (auto c : typed)
-        if (c >= 0x20 && c != 0x7f)
-            printable += c;
-    return juce::File::createLegalFileName (printable.trim()).trimCharactersAtStart (". ").trimCharactersAtEnd (". ");
+    return takefolder::safeName (typed, 200);
 }
 
 // Width of an action button for a translated label: the label in bold 12.5, plus room

@@ -1,8 +1,9 @@
 #pragma once
 // What the recordings browser uses beyond the take model: its file helpers (the birth
-// time of a folder, a copy that never loses the file it replaces) and the doors to the
-// take editor and the video maker, which hold their least form until those windows land.
+// time of a folder, a copy that never loses the file it replaces). The doors to the take
+// editor and the video maker are in takes/TakeServices.h.
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "takes/TakeServices.h"
 #include <functional>
 
 class CalvaneAudioProcessor;
@@ -19,31 +20,3 @@ juce::Time birthTime (const juce::File& file);
 // equal to the target (ignoring case) is refused.
 bool copyReplacing (const juce::File& source, const juce::File& target);
 }
-
-// The "Edit & export" dialog content of one take (its least form: a placeholder).
-class TakeEditor : public juce::Component
-{
-public:
-    TakeEditor (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder);
-    ~TakeEditor() override;
-
-    // Replaces the content of the app dialog that encloses `inside` with the take editor
-    // of the folder, in a later call of the message loop; nothing without such a dialog.
-    static void open (juce::Component* inside, CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
-                      const juce::File& takeFolder);
-
-    void paint (juce::Graphics&) override;
-
-    const juce::File folder;
-
-private:
-    ModernLookAndFeel& lookAndFeel;
-};
-
-// The music-video maker (its least form: it tells the user it is not there yet).
-class VideoMakerWindow
-{
-public:
-    static void openForTake (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
-                             juce::Component* caller, std::function<void (const juce::File&)> editTake, bool hideCaller);
-};

@@ -1,0 +1,162 @@
+#include "takes/TakeServices.h"
+#include "takes/RecordingsBrowserServices.h"
+#include "takes/SessionRecorder.h"
+#include "takes/TakeStems.h"
+#include "ui/ModernLookAndFeel.h"
+#include "ui/StudioModal.h"
+#include "core/compat/FontOptions.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace
+{
+// The folder's birth time in ms where the file system keeps one, else its last
+// modification. The inode change time that JUCE reports as the creation time moves with
+// every file saved into the folder, so it cannot order takes.
+juce::int64 bornMs (const juce::File& folder)
+{
+    const auto born = takefiles::birthTime (folder);
+    return born.toMilliseconds() != 0 ? born.toMilliseconds() : folder.getLastModificationTime().toMilliseconds();
+}
+}
+
+namespace video
+{
+juce::Array<juce::File> recentTakes (int count)
+{
+    juce::Array<juce::File> takes;
+    if (count <= 0)
+        return takes;
+    struct Found
+    {
+        juce::File folder;
+        juce::int64 born;
+    };
+    std::vector<Found> found;
+    const auto root = SessionRecorder::getDefaultRecordingsFolder();
+    for (const auto& folder : root.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::no))
+        if (TakeStems::find (folder).line (0).existsAsFile())
+            found.push_back ({ folder, bornMs (folder) });
+    std::stable_sort (found.begin(), found.end(), [] (const Found& a, const Found& b) { return a.born > b.born; });
+    for (const auto& f : found)
+    {
+        if (takes.size() >= count)
+            break;
+        takes.add (f.folder);
+    }
+    return takes;
+}
+}
+
+namespace takefolder
+{
+juce::String safeName (const juce::String& name, int maxLength)
+{
+    juce::String printable;
+    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c >= 0x20 && c != 0x7f && ! (c >= 0x80 && c < 0xa0))
+            printable << juce::String::charToString (c);
+    }
+    auto legal = juce::File::createLegalFileName (printable.trim()).substring (0, juce::jmax (0, maxLength)).trim();
+    while (legal.startsWithChar ('.'))
+        legal = legal.substring (1).trimStart();
+    while (legal.endsWithChar ('.') || legal.endsWithChar (' '))
+        legal = legal.dropLastCharacters (1);
+    return legal.trim();
+}
+
+bool renameFolder (const juce::File& folder, const juce::File& target)
+{
+    if (folder == target)
+        return folder.isDirectory();
+    if (! folder.isDirectory() || target == juce::File())
+        return false;
+    const auto from = folder.getFullPathName().toStdString();
+    const auto to = target.getFullPathName().toStdString();
+    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: check, then rename.
+    if (target.exists() || target.isSymbolicLink())
+        return false;
+    return std::rename (from.c_str(), to.c_str()) == 0;
+}
+
+bool deleteFolder (const juce::File& folder)
+{
+    if (! folder.exists() && ! folder.isSymbolicLink())
+        return true;
+    if (! folder.isDirectory() || folder.isSymbolicLink())
+        return folder.deleteFile();
+    const auto aside = folder.getParentDirectory().getNonexistentChildFile ("." + folder.getFileName() + ".deleting", {}, false);
+    if (! renameFolder (folder, aside))
+        return false;
+    if (aside.deleteRecursively (false))
+        return true;
+    renameFolder (aside, folder);
+    return false;
+}
+}
+
+//==============================================================================
+TakeEditor::TakeEditor (CalvaneAudioProcessor&, ModernLookAndFeel& laf, const juce::File& folder)
+    : takeFolder (folder), lookAndFeel (laf)
+{
+    setSize (860, 240);
+}
+
+TakeEditor::~TakeEditor() = default;
+
+void TakeEditor::open (juce::Component* inside, CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
+                       const juce::File& takeFolder)
+{
+    auto* frame = inside != nullptr ? (dynamic_cast<StudioModal*> (inside) != nullptr ? dynamic_cast<StudioModal*> (inside)
+                                                                                      : inside->findParentComponentOfClass<StudioModal>())
+                                    : nullptr;
+    if (frame == nullptr)
+        return;
+    juce::Component::SafePointer<StudioModal> weak (frame);
+    auto* processorPtr = &processor;
+    auto* lafPtr = &lookAndFeel;
+    juce::MessageManager::callAsync ([weak, processorPtr, lafPtr, takeFolder]
+    {
+        if (weak == nullptr)
+            return;
+        weak->begin (TRANS ("Edit & export"), TRANS ("Trim the take, balance voice and music, then save an MP3 / M4A to share"),
+                     StudioModal::micIcon, 860);
+        weak->attachContent (std::make_unique<TakeEditor> (*processorPtr, *lafPtr, takeFolder));
+    });
+}
+
+// The take's name, until the editor's own controls arrive.
+void TakeEditor::paint (juce::Graphics& g)
+{
+    const auto& palette = lookAndFeel.getPalette();
+    g.setColour (palette.textSecondary);
+    g.setFont (juce::Font (juce::FontOptions (15.0f, juce::Font::bold)));
+    g.drawText (takeFolder.getFileName(), getLocalBounds().reduced (20), juce::Justification::centred, true);
+}
+
+//==============================================================================
+void VideoMakerWindow::openForTake (CalvaneAudioProcessor&, ModernLookAndFeel&, const juce::File& takeFolder,
+                                    juce::Component* caller, std::function<void (const juce::File&)> editTake, bool hideCaller)
+{
+    auto& request = lastRequest();
+    request.takeFolder = takeFolder;
+    request.caller = caller;
+    request.editTake = std::move (editTake);
+    request.hideCaller = hideCaller;
+    ++request.count;
+}
+
+VideoMakerWindow::Request& VideoMakerWindow::lastRequest()
+{
+    static Request request;
+    return request;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What the recording windows ask of the take editor and the video maker: the recent
+// takes the video maker offers, and the two ways a take is handed over. The editor and
+// the video maker themselves arrive later; until then the editor shows the take's name
+// and the video maker notes what it was asked to open. Message thread only.
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <functional>
+
+class CalvaneAudioProcessor;
+class ModernLookAndFeel;
+
+namespace video
+{
+// Up to `count` take folders of the recordings folder that hold audio to play, newest
+// first (by the folder's birth time where the file system keeps one, else its last change).
+juce::Array<juce::File> recentTakes (int count);
+}
+
+namespace takefolder
+{
+// A name typed by the user or taken from outside (a video's title) made safe for a take
+// folder: trimmed, the characters file names may not hold removed, control characters
+// removed, at most `maxLength` characters, and no leading dots nor trailing dots or
+// spaces (so it can never be ".", ".." or a hidden folder). Empty when nothing usable is left.
+juce::String safeName (const juce::String& name, int maxLength);
+
+// Renames the folder to `target` without ever replacing anything there, even when
+// something appears at the target meanwhile. False (and nothing changed) on failure.
+bool renameFolder (const juce::File& folder, const juce::File& target);
+
+// Deletes the take folder with everything in it, without following symbolic links. It
+// is first moved aside under a hidden name, so a folder that cannot be deleted whole is
+// put back under its own name with what is left. False when the folder is still there.
+bool deleteFolder (const juce::File& folder);
+}
+
+// The "Edit & export" content for one take.
+class TakeEditor : public juce::Component
+{
+public:
+    TakeEditor (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder);
+    ~TakeEditor() override;
+
+    // Opens the editor for the take in the app dialog that holds `inside`, replacing its
+    // content in a later call; nothing happens without such a dialog.
+    static void open (juce::Component* inside, CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
+                      const juce::File& takeFolder);
+
+    void paint (juce::Graphics&) override;
+
+    const juce::File takeFolder;
+
+private:
+    ModernLookAndFeel& lookAndFeel;
+};
+
+// The music-video maker's window.
+class VideoMakerWindow
+{
+public:
+    // Opens the video maker for the take near the caller; `editTake` is called with a take
+    // folder when the user asks to edit one. With `hideCaller` the caller's window hides
+    // while the video maker is open.
+    static void openForTake (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
+                             juce::Component* caller, std::function<void (const juce::File&)> editTake, bool hideCaller);
+
+    // What the last request asked for.
+    struct Request
+    {
+        juce::File takeFolder;
+        juce::Component::SafePointer<juce::Component> caller;
+        std::function<void (const juce::File&)> editTake;
+        bool hideCaller = false;
+        int count = 0;
+    };
+    static Request& lastRequest();
+};
