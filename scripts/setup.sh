@@ -21,7 +21,7 @@ packages=(
   libmp3lame0 libmp3lame-dev libxtst-dev
   ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11
   festival festvox-kallpc16k sox
-  openbox
+  openbox x11-apps
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 )
 
