@@ -3,28 +3,13 @@
 // The site's watch page plays a sox-made tone; WebKit's web process plays it like any
 // other application, the program's system-audio capture takes it into the music ring,
 // and the title bar's pill says the music is system audio. Real time, judged robustly.
-#include "KaraokePanelFixture.h"
-#include "karaoke/linux/EmbeddedPageView.h"
-#include "karaoke/linux/WebViewRunner.h"
-#include "app/SystemAudioLoopbackCapture.h"
-#include "core/SharedSettings.h"
-#include "support/KaraokeSite.h"
-#include "support/PrivatePulseServer.h"
+#include "KaraokeSiteFixture.h"
 #include "support/ToneJudge.h"
 
 using karaoketest::waitFor;
 
 namespace
 {
-juce::File webViewHelper()
-{
-#ifdef ZORVA_WEBVIEW_EXE
-    return juce::File (ZORVA_WEBVIEW_EXE);
-#else
-    return karaoke::WebViewRunner::defaultHelper();
-#endif
-}
-
 // Copies what the capture writes into the processor's music ring, as it comes (the
 // ring holds about a second; the test reads it every few tens of milliseconds).
 struct RingReader
@@ -49,55 +34,8 @@ struct RingReader
 };
 }
 
-// The suite name gives this test a slot of the CTest resource for private servers and
-// the shared display's lock.
-class KaraokeSound : public pulsetest::ConnectedPulseTest
+class KaraokeSound : public karaoketest::SiteWindowTest
 {
-protected:
-    KaraokeSound() : ConnectedPulseTest (true) {}
-
-    void SetUp() override
-    {
-        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-            GTEST_SKIP() << "no X display: the page is an embedded X window";
-        if (! webViewHelper().existsAsFile())
-            GTEST_SKIP() << "the WebKit helper zorva-webview is not built";
-        if (! zorvatest::soxAvailable())
-            GTEST_SKIP() << "sox is not installed (scripts/setup.sh installs it)";
-        ConnectedPulseTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        juce::LocalisedStrings::setCurrentMappings (nullptr);
-        site = std::make_unique<zorvatest::KaraokeSite> (scratch.folder);
-        ASSERT_TRUE (site->isReady()) << site->why();
-        site->use();
-        sharedsettings::setValue ("musicApp", juce::String());   // the whole system's sound
-        previousFactory = KaraokeWindow::Content::pageViewFactory();
-        KaraokeWindow::Content::pageViewFactory() = [this]
-        {
-            return std::unique_ptr<karaoke::PageView> (std::make_unique<karaoke::EmbeddedPageView> (
-                webViewHelper(), scratch.folder.getChildFile ("KaraokeWeb"), karaoke::page::siteAddress()));
-        };
-        processor = std::make_unique<CalvaneAudioProcessor>();
-    }
-
-    void TearDown() override
-    {
-        window.reset();
-        if (previousFactory)
-            KaraokeWindow::Content::pageViewFactory() = previousFactory;
-        processor.reset();
-        site.reset();
-        ConnectedPulseTest::TearDown();
-    }
-
-    zorvatest::OwnHome home;   // the site's address goes into settings no other test reads
-    zorvatest::ScratchFolder scratch;
-    std::unique_ptr<zorvatest::KaraokeSite> site;
-    std::function<std::unique_ptr<karaoke::PageView>()> previousFactory;
-    std::unique_ptr<CalvaneAudioProcessor> processor;
-    ModernLookAndFeel lookAndFeel;
-    std::unique_ptr<KaraokeWindow> window;
 };
 
 TEST_F (KaraokeSound, TheSitesToneReachesTheMusicRingThroughSystemAudio)

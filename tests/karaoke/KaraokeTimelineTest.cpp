@@ -6,16 +6,6 @@ using Content = KaraokeWindow::Content;
 using karaoke::Marker;
 using karaoke::MarkerType;
 
-namespace
-{
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, at.toFloat(), now, 1, false);
-}
-}
-
 TEST (KaraokeTimelineText, TimesValuesAndRulerSteps)
 {
     struct Text { double seconds; const char* time; const char* tenths; };

@@ -70,6 +70,9 @@ struct EmbeddedPageView::Impl : private juce::Thread
             host.embed->setVisible (host.isVisible());
             host.resized();
         }
+        // What the reader of an earlier helper still hands over (its end, above all)
+        // must not reach the new one's page.
+        ++generation;
         startThread();
         return true;
     }
@@ -89,6 +92,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
     // Reads the helper's lines and hands the events to the message thread.
     void run() override
     {
+        const int mine = generation;   // set before this thread started
         while (! threadShouldExit() && runner != nullptr && ! runner->stopped())
         {
             const auto message = runner->nextMessage (100);
@@ -97,16 +101,16 @@ struct EmbeddedPageView::Impl : private juce::Thread
             const auto kind = message.getProperty ("event", {}).toString();
             if (kind.isEmpty())
                 continue;
-            juce::MessageManager::callAsync ([alive = alive, self = this, message, kind]
+            juce::MessageManager::callAsync ([alive = alive, self = this, message, kind, mine]
             {
-                if (alive->load())
+                if (alive->load() && self->generation == mine)
                     self->deliver (kind, message);
             });
         }
         if (runner != nullptr && runner->stopped())
-            juce::MessageManager::callAsync ([alive = alive, self = this]
+            juce::MessageManager::callAsync ([alive = alive, self = this, mine]
             {
-                if (alive->load())
+                if (alive->load() && self->generation == mine)
                     self->helperEnded();
             });
     }
@@ -145,6 +149,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
     juce::String site;
     juce::String lastUrl;
     bool crashed = false;
+    int generation = 0;   // +1 for every helper started; message thread only
     Host host;
     std::unique_ptr<WebViewRunner> runner;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

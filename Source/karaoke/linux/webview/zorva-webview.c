@@ -47,6 +47,11 @@ typedef struct
     gint64 loadId; /* the load command waiting for its page, or -1 */
     GString* input;
     gboolean embedded;
+    /* The origin of the document in the view: set when a load commits, cleared when one
+     * starts. The view's address changes as soon as a navigation starts, while the
+     * document being left still runs and may still send events: those go out without an
+     * origin (the program drops them), never with the next page's. */
+    char* committedOrigin;
 } Runner;
 
 /* Longest event text passed on to the program. */
@@ -307,16 +312,14 @@ static void onScriptMessage (WebKitUserContentManager* manager, WebKitJavascript
         return;
     if (strlen (text) <= MAX_EVENT_BYTES)
     {
-        char* origin = originOf (webkit_web_view_get_uri (r->view));
         GString* out = g_string_new ("{\"event\":\"message\",\"origin\":");
-        appendJsonString (out, origin != NULL ? origin : "");
+        appendJsonString (out, r->committedOrigin != NULL ? r->committedOrigin : "");
         g_string_append (out, ",\"data\":");
         appendJsonString (out, text);
         g_string_append (out, "}\n");
         fwrite (out->str, 1, out->len, stdout);
         fflush (stdout);
         g_string_free (out, TRUE);
-        g_free (origin);
     }
     g_free (text);
 }
@@ -367,6 +370,11 @@ static void onSnapshot (GObject* source, GAsyncResult* result, gpointer data)
 static void onLoadChanged (WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     Runner* r = data;
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
+    {
+        g_free (r->committedOrigin);
+        r->committedOrigin = event == WEBKIT_LOAD_COMMITTED ? originOf (webkit_web_view_get_uri (view)) : NULL;
+    }
     if (event == WEBKIT_LOAD_FINISHED && r->loadId >= 0)
     {
         gint64 id = r->loadId;
