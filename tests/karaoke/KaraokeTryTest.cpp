@@ -109,6 +109,16 @@ TEST_F (KaraokeTry, ANewSingersEveningFromTheStartPanelToReopening)
     ASSERT_TRUE (waitFor ([&] { return content->pagePath == "/"; })) << "the site's home page never reported";
     EXPECT_TRUE (content->library.page.playerOnly);
     EXPECT_FALSE (content->webView->component().isVisible());
+    if (zorvatest::xwdAvailable())
+    {
+        // Seen from the X server: the page's own window is not over the start panel (the
+        // fixture's home page has grey tiles).
+        const auto area = content->localAreaToGlobal (content->videoRect).reduced (20);
+        zorvatest::pumpMessages (500);
+        const auto shot = zorvatest::screenShot (area);
+        ASSERT_TRUE (shot.isValid());
+        EXPECT_LT (shareNear (shot, juce::Colour (0xccccdd)), 0.01) << "the home page covers the start panel";
+    }
 
     // Search: the results come with their preview pictures.
     site->addSearch ("moonlight");

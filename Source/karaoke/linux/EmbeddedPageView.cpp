@@ -27,10 +27,24 @@ struct EmbeddedPageView::Impl : private juce::Thread
             if (embed != nullptr)
                 embed->setBounds (getLocalBounds());
         }
-        void visibilityChanged() override
+        // A hidden XEmbedComponent leaves its X window on the screen, over whatever the
+        // window paints there (the start panel). So the embed leaves the hierarchy while
+        // the page is hidden (its X window goes back to the root, unmapped) and comes
+        // back when the page shows.
+        void visibilityChanged() override { place(); }
+        void place()
         {
-            if (embed != nullptr)
-                embed->setVisible (isVisible());
+            if (embed == nullptr)
+                return;
+            if (isVisible() && embed->getParentComponent() != this)
+            {
+                addAndMakeVisible (*embed);
+                resized();
+            }
+            else if (! isVisible() && embed->getParentComponent() == this)
+            {
+                removeChildComponent (embed.get());
+            }
         }
         std::unique_ptr<juce::XEmbedComponent> embed;
     };
@@ -66,9 +80,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
         if (plug > 0)
         {
             host.embed = std::make_unique<juce::XEmbedComponent> ((unsigned long) plug, true, false);
-            host.addAndMakeVisible (*host.embed);
-            host.embed->setVisible (host.isVisible());
-            host.resized();
+            host.place();
         }
         // What the reader of an earlier helper still hands over (its end, above all)
         // must not reach the new one's page.
