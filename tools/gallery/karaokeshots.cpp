@@ -178,8 +178,10 @@ void renderKaraokeScreenShots (const juce::File& out)
                 processor.transposeAvailable.store (s.transpose);
                 c.updateStatus();
                 settle (300);
-                auto bar = real.window->getScreenBounds().withHeight (56);
-                pills.push_back ({ juce::String ("status pill: ") + s.name, shotOf (bar.withWidth (juce::jmin (bar.getWidth(), 900))) });
+                // The right end of the title bar, from a little before the pill.
+                const auto bar = real.window->getScreenBounds().withHeight (56);
+                pills.push_back ({ juce::String ("status pill: ") + s.name,
+                                   shotOf (bar.withLeft (juce::jmax (bar.getX(), real.window->statusPill->getScreenX() - 240))) });
             }
             processor.karaokeWindow.store (false);
             processor.transposeAvailable.store (true);
@@ -197,7 +199,28 @@ void renderKaraokeScreenShots (const juce::File& out)
             real.window.reset();
         }
         writeCaptionedSheet (windows, preset.palette, heading, out.getChildFile (juce::String ("karaokeshots_window_") + preset.key + ".png"));
-        writeCaptionedSheet (panels, preset.palette, heading, out.getChildFile (juce::String ("karaokeshots_panel_") + preset.key + ".png"));
+        // The panel's pictures side by side, in one row.
+        juce::StringArray names;
+        int rowW = 0, rowH = 0;
+        for (const auto& p : panels)
+        {
+            names.add (p.first);
+            rowW += p.second.getWidth() + 16;
+            rowH = juce::jmax (rowH, p.second.getHeight());
+        }
+        juce::Image row (juce::Image::RGB, juce::jmax (1, rowW - 16), juce::jmax (1, rowH), true);
+        {
+            juce::Graphics g (row);
+            g.fillAll (preset.palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
+            int x = 0;
+            for (const auto& p : panels)
+            {
+                g.drawImageAt (p.second, x, 0);
+                x += p.second.getWidth() + 16;
+            }
+        }
+        writeCaptionedSheet ({ { "side panel, from the left: " + names.joinIntoString ("; "), row } }, preset.palette, heading,
+                             out.getChildFile (juce::String ("karaokeshots_panel_") + preset.key + ".png"));
         writeCaptionedSheet (pills, preset.palette, heading, out.getChildFile (juce::String ("karaokeshots_pills_") + preset.key + ".png"));
         karaoke::Library::defaultFile().deleteFile();   // the next theme starts as a new user again
     }
