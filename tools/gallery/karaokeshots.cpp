@@ -9,7 +9,6 @@
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "app/PluginProcessor.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include "support/KaraokeSite.h"
 #include "support/ScreenShot.h"
@@ -105,15 +104,10 @@ void renderKaraokeScreenShots (const juce::File& out)
     processor.singers.singers = { singer };
     processor.activeSinger = "s1";
 
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    const auto themeBefore = theme::current();
-    for (auto id : { theme::studioLight, theme::obsidian })
+    // The side panel's row is the themed sheet itself; the window and pill sheets are
+    // written on the way.
+    renderThemedSheets (out, "karaokeshots_panel_", [&] (ModernLookAndFeel& laf, const theme::Preset& preset)
     {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
         const auto heading = juce::String ("Sing Karaoke from the X server (") + preset.key + ")";
         std::vector<std::pair<juce::String, juce::Image>> windows, panels, pills;
         {
@@ -199,34 +193,28 @@ void renderKaraokeScreenShots (const juce::File& out)
             real.window.reset();
         }
         writeCaptionedSheet (windows, preset.palette, heading, out.getChildFile (juce::String ("karaokeshots_window_") + preset.key + ".png"));
-        // The panel's pictures side by side, in one row.
-        juce::StringArray names;
+        writeCaptionedSheet (pills, preset.palette, heading, out.getChildFile (juce::String ("karaokeshots_pills_") + preset.key + ".png"));
+        karaoke::Library::defaultFile().deleteFile();   // the next theme starts as a new user again
+
+        // The panel's pictures side by side, from the left: the three list views,
+        // "Customize page" and the search history.
         int rowW = 0, rowH = 0;
         for (const auto& p : panels)
         {
-            names.add (p.first);
             rowW += p.second.getWidth() + 16;
             rowH = juce::jmax (rowH, p.second.getHeight());
         }
-        juce::Image row (juce::Image::RGB, juce::jmax (1, rowW - 16), juce::jmax (1, rowH), true);
+        juce::Image row (juce::Image::RGB, juce::jmax (1, rowW + 16), juce::jmax (1, rowH + 32), true);
+        juce::Graphics g (row);
+        g.fillAll (preset.palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
+        int x = 16;
+        for (const auto& p : panels)
         {
-            juce::Graphics g (row);
-            g.fillAll (preset.palette.dark ? juce::Colour (0xff0b0d12) : juce::Colour (0xffe8ebf0));
-            int x = 0;
-            for (const auto& p : panels)
-            {
-                g.drawImageAt (p.second, x, 0);
-                x += p.second.getWidth() + 16;
-            }
+            g.drawImageAt (p.second, x, 16);
+            x += p.second.getWidth() + 16;
         }
-        writeCaptionedSheet ({ { "side panel, from the left: " + names.joinIntoString ("; "), row } }, preset.palette, heading,
-                             out.getChildFile (juce::String ("karaokeshots_panel_") + preset.key + ".png"));
-        writeCaptionedSheet (pills, preset.palette, heading, out.getChildFile (juce::String ("karaokeshots_pills_") + preset.key + ".png"));
-        karaoke::Library::defaultFile().deleteFile();   // the next theme starts as a new user again
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+        return row;
+    });
     KaraokeWindow::Content::pageViewFactory() = previousFactory;
 }
 }
