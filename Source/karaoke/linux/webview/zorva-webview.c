@@ -593,11 +593,16 @@ int main (int argc, char** argv)
         data = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager (data);
     webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    /* The singer picks every song in the window's panel, so the site's player may start
-     * it with its sound; WebKit's default would let it start only muted, which pauses it. */
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies ("autoplay", WEBKIT_AUTOPLAY_ALLOW, NULL);
-    runner.view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "website-policies", policies, NULL));
-    g_object_unref (policies);
+    if (embed)
+    {
+        /* The singer picks every song in the window's panel, so the site's player may start
+         * it with its sound; WebKit's default lets it start only muted, which pauses it. */
+        WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies ("autoplay", WEBKIT_AUTOPLAY_ALLOW, NULL);
+        runner.view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "website-policies", policies, NULL));
+        g_object_unref (policies);
+    }
+    else
+        runner.view = WEBKIT_WEB_VIEW (webkit_web_view_new_with_context (context));
 
     WebKitSettings* settings = webkit_web_view_get_settings (runner.view);
     webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
