@@ -31,15 +31,6 @@ inline int countScripts (const juce::StringArray& scripts, const juce::String& s
     return n;
 }
 
-// Pumps messages until the condition holds, for at most the given time.
-inline bool waitFor (const std::function<bool()>& condition, int ms = 60000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        zorvatest::pumpMessages (20);
-    return condition();
-}
-
 // A mouse event at a point of the component, as its peer would deliver it.
 inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at,
                                  juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
@@ -47,6 +38,15 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at,
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
                              &c, &c, now, at.toFloat(), now, 1, false);
+}
+
+// Pumps messages until the condition holds, for at most the given time.
+inline bool waitFor (const std::function<bool()>& condition, int ms = 60000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (! condition() && juce::Time::getMillisecondCounter() < end)
+        zorvatest::pumpMessages (20);
+    return condition();
 }
 
 inline juce::var object (std::initializer_list<std::pair<const char*, juce::var>> fields)

@@ -9,7 +9,8 @@
 
 namespace karaoketest
 {
-inline juce::File webViewHelper()
+// The WebKit helper the window embeds: the build's own when known.
+inline juce::File pageHelper()
 {
 #ifdef ZORVA_WEBVIEW_EXE
     return juce::File (ZORVA_WEBVIEW_EXE);
@@ -31,7 +32,7 @@ protected:
     {
         if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
             GTEST_SKIP() << "no X display: the page is an embedded X window";
-        if (! webViewHelper().existsAsFile())
+        if (! pageHelper().existsAsFile())
             GTEST_SKIP() << "the WebKit helper zorva-webview is not built";
         if (! zorvatest::soxAvailable())
             GTEST_SKIP() << "sox is not installed (scripts/setup.sh installs it)";
@@ -47,7 +48,7 @@ protected:
         KaraokeWindow::Content::pageViewFactory() = [this]
         {
             return std::unique_ptr<karaoke::PageView> (std::make_unique<karaoke::EmbeddedPageView> (
-                webViewHelper(), scratch.folder.getChildFile ("KaraokeWeb"), karaoke::page::siteAddress()));
+                pageHelper(), scratch.folder.getChildFile ("KaraokeWeb"), karaoke::page::siteAddress()));
         };
         processor = std::make_unique<CalvaneAudioProcessor>();
     }
