@@ -16,7 +16,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libflac-dev libvorbis-dev libogg-dev
   librubberband-dev libpulse-dev libfftw3-dev pulseaudio pulseaudio-utils libdbus-1-dev
-  xvfb xauth xdg-utils zlib1g-dev clang ca-certificates
+  xvfb xauth xdg-utils zlib1g-dev clang ca-certificates x11-apps
   libgtk-3-dev libwebkit2gtk-4.0-dev apache2-utils
   libmp3lame0 libmp3lame-dev libxtst-dev
   ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11

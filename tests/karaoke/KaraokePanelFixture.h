@@ -32,6 +32,15 @@ inline int countScripts (const juce::StringArray& scripts, const juce::String& s
     return n;
 }
 
+// A mouse event at a point of the component, as its peer would deliver it.
+inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at,
+                                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+                             &c, &c, now, at.toFloat(), now, 1, false);
+}
+
 // Pumps messages until the condition holds, for at most the given time.
 inline bool waitFor (const std::function<bool()>& condition, int ms = 60000)
 {

@@ -6,16 +6,6 @@ using Content = KaraokeWindow::Content;
 using karaoke::Marker;
 using karaoke::MarkerType;
 
-namespace
-{
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, at.toFloat(), now, 1, false);
-}
-}
-
 TEST (KaraokeTimelineText, TimesValuesAndRulerSteps)
 {
     struct Text { double seconds; const char* time; const char* tenths; };
@@ -206,4 +196,36 @@ TEST_F (TimelineFixture, PressesOnTheTrackSeek)
     content.mouseUp (mouseAt (content, { x (120.0), content.rulerRect.getCentreY() }));
     EXPECT_FALSE (content.scrubbing);
     EXPECT_EQ (countScripts (page->scripts, "window.__zorva && window.__zorva.seek("), 2);
+}
+
+// A press on the track that stays within 3 px until it is let go asks what marker to add;
+// a longer move is a scrub, and the ruler, markers, ads and pages without a song never ask.
+// The menu is a window of its own, so this test holds the shared display.
+TEST_F (TimelineFixture, AddMarkerMenuOpensOnlyForAStillPressOnTheTrack)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display: the add-marker menu is a window";
+    auto& content = playing();
+    song().markers = { Marker { 60.0, MarkerType::BigReverb, 30.0f } };
+    juce::PopupMenu::dismissAllActiveMenus();
+    struct Case { const char* what; double t; int dx; bool onRuler, ad, noVideo, asks; };
+    for (const auto& c : { Case { "still", 20.0, 0, false, false, false, true }, Case { "3 px right", 20.0, 3, false, false, false, true },
+                           Case { "3 px left", 20.0, -3, false, false, false, true }, Case { "4 px right", 20.0, 4, false, false, false, false },
+                           Case { "4 px left", 20.0, -4, false, false, false, false }, Case { "ruler", 20.0, 0, true, false, false, false },
+                           Case { "marker", 70.0, 0, false, false, false, false }, Case { "ad", 20.0, 0, false, true, false, false },
+                           Case { "no song", 20.0, 0, false, false, true, false } })
+    {
+        content.handleState (c.noVideo ? object ({ { "page", "p1" }, { "path", "/" }, { "t", 0.0 }, { "dur", 0.0 } })
+                                       : watching ("abc", 10.0, 180.0));
+        content.pageAd = c.ad;
+        if (c.noVideo)   // the track of the last song stays where it was painted
+            content.pageDuration = 180.0;
+        const int yy = c.onRuler ? content.rulerRect.getCentreY() : y();
+        content.mouseDown (mouseAt (content, { x (c.t), yy }));
+        content.mouseDrag (mouseAt (content, { x (c.t) + c.dx, yy }));
+        content.mouseUp (mouseAt (content, { x (c.t) + c.dx, yy }));
+        EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), c.asks) << c.what;
+        zorvatest::pumpMessages (50);   // the dismissed menu answers "nothing chosen"
+        EXPECT_EQ (song().markers.size(), 1u) << c.what;
+    }
 }

@@ -27,10 +27,24 @@ struct EmbeddedPageView::Impl : private juce::Thread
             if (embed != nullptr)
                 embed->setBounds (getLocalBounds());
         }
-        void visibilityChanged() override
+        // A hidden XEmbedComponent leaves its X window on the screen, over whatever the
+        // window paints there (the start panel). So the embed leaves the hierarchy while
+        // the page is hidden (its X window goes back to the root, unmapped) and comes
+        // back when the page shows.
+        void visibilityChanged() override { place(); }
+        void place()
         {
-            if (embed != nullptr)
-                embed->setVisible (isVisible());
+            if (embed == nullptr)
+                return;
+            if (isVisible() && embed->getParentComponent() != this)
+            {
+                addAndMakeVisible (*embed);
+                resized();
+            }
+            else if (! isVisible() && embed->getParentComponent() == this)
+            {
+                removeChildComponent (embed.get());
+            }
         }
         std::unique_ptr<juce::XEmbedComponent> embed;
     };
@@ -66,10 +80,11 @@ struct EmbeddedPageView::Impl : private juce::Thread
         if (plug > 0)
         {
             host.embed = std::make_unique<juce::XEmbedComponent> ((unsigned long) plug, true, false);
-            host.addAndMakeVisible (*host.embed);
-            host.embed->setVisible (host.isVisible());
-            host.resized();
+            host.place();
         }
+        // What the reader of an earlier helper still hands over (its end, above all)
+        // must not reach the new one's page.
+        ++generation;
         startThread();
         return true;
     }
@@ -89,6 +104,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
     // Reads the helper's lines and hands the events to the message thread.
     void run() override
     {
+        const int mine = generation;   // set before this thread started
         while (! threadShouldExit() && runner != nullptr && ! runner->stopped())
         {
             const auto message = runner->nextMessage (100);
@@ -97,16 +113,16 @@ struct EmbeddedPageView::Impl : private juce::Thread
             const auto kind = message.getProperty ("event", {}).toString();
             if (kind.isEmpty())
                 continue;
-            juce::MessageManager::callAsync ([alive = alive, self = this, message, kind]
+            juce::MessageManager::callAsync ([alive = alive, self = this, message, kind, mine]
             {
-                if (alive->load())
+                if (alive->load() && self->generation == mine)
                     self->deliver (kind, message);
             });
         }
         if (runner != nullptr && runner->stopped())
-            juce::MessageManager::callAsync ([alive = alive, self = this]
+            juce::MessageManager::callAsync ([alive = alive, self = this, mine]
             {
-                if (alive->load())
+                if (alive->load() && self->generation == mine)
                     self->helperEnded();
             });
     }
@@ -145,6 +161,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
     juce::String site;
     juce::String lastUrl;
     bool crashed = false;
+    int generation = 0;   // +1 for every helper started; message thread only
     Host host;
     std::unique_ptr<WebViewRunner> runner;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

@@ -47,6 +47,11 @@ typedef struct
     gint64 loadId; /* the load command waiting for its page, or -1 */
     GString* input;
     gboolean embedded;
+    /* The origin of the document in the view: set when a load commits, cleared when one
+     * starts. The view's address changes as soon as a navigation starts, while the
+     * document being left still runs and may still send events: those go out without an
+     * origin (the program drops them), never with the next page's. */
+    char* committedOrigin;
 } Runner;
 
 /* Longest event text passed on to the program. */
@@ -307,16 +312,14 @@ static void onScriptMessage (WebKitUserContentManager* manager, WebKitJavascript
         return;
     if (strlen (text) <= MAX_EVENT_BYTES)
     {
-        char* origin = originOf (webkit_web_view_get_uri (r->view));
         GString* out = g_string_new ("{\"event\":\"message\",\"origin\":");
-        appendJsonString (out, origin != NULL ? origin : "");
+        appendJsonString (out, r->committedOrigin != NULL ? r->committedOrigin : "");
         g_string_append (out, ",\"data\":");
         appendJsonString (out, text);
         g_string_append (out, "}\n");
         fwrite (out->str, 1, out->len, stdout);
         fflush (stdout);
         g_string_free (out, TRUE);
-        g_free (origin);
     }
     g_free (text);
 }
@@ -367,6 +370,11 @@ static void onSnapshot (GObject* source, GAsyncResult* result, gpointer data)
 static void onLoadChanged (WebKitWebView* view, WebKitLoadEvent event, gpointer data)
 {
     Runner* r = data;
+    if (event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_COMMITTED)
+    {
+        g_free (r->committedOrigin);
+        r->committedOrigin = event == WEBKIT_LOAD_COMMITTED ? originOf (webkit_web_view_get_uri (view)) : NULL;
+    }
     if (event == WEBKIT_LOAD_FINISHED && r->loadId >= 0)
     {
         gint64 id = r->loadId;
@@ -585,7 +593,16 @@ int main (int argc, char** argv)
         data = webkit_website_data_manager_new_ephemeral();
     WebKitWebContext* context = webkit_web_context_new_with_website_data_manager (data);
     webkit_web_context_set_cache_model (context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-    runner.view = WEBKIT_WEB_VIEW (webkit_web_view_new_with_context (context));
+    if (embed)
+    {
+        /* The singer picks every song in the window's panel, so the site's player may start
+         * it with its sound; WebKit's default lets it start only muted, which pauses it. */
+        WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies ("autoplay", WEBKIT_AUTOPLAY_ALLOW, NULL);
+        runner.view = WEBKIT_WEB_VIEW (g_object_new (WEBKIT_TYPE_WEB_VIEW, "web-context", context, "website-policies", policies, NULL));
+        g_object_unref (policies);
+    }
+    else
+        runner.view = WEBKIT_WEB_VIEW (webkit_web_view_new_with_context (context));
 
     WebKitSettings* settings = webkit_web_view_get_settings (runner.view);
     webkit_settings_set_hardware_acceleration_policy (settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
