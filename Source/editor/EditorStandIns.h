@@ -20,6 +20,7 @@
 #include "updates/ReleaseNotes.h"
 #include "pads/QuickControlsPanel.h"   // the real quick controls strip
 #include "pads/SoundEffectsWindow.h"   // the PK Sound Effects window
+#include "takes/FloatingRecorder.h"    // the floating record pill
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -113,15 +114,6 @@ private:
     CalvaneAudioProcessor& processor;
 };
 }
-
-class FloatingRecorder : public juce::Component
-{
-public:
-    FloatingRecorder (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
-    std::function<void()> onRecord, onStems, onOpenMainWindow, onLastTake;
-    bool compactMode = false;
-    void syncVisibility() {}
-};
 
 // The Settings dialog's frame: its tabs and, over the current tab, one titled sub-page
 // that the main window opens. The rows and the tab strip come with the settings work;

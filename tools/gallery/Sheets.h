@@ -58,6 +58,7 @@ void renderEdgeBarSheets (const juce::File& outputFolder);
 void renderKaraokeSheets (const juce::File& outputFolder);
 void renderPadSheets (const juce::File& outputFolder);
 void renderRoutingSheets (const juce::File& outputFolder);
+void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
