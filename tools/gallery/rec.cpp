@@ -170,6 +170,11 @@ std::vector<std::pair<juce::String, juce::Image>> recordingShots (ModernLookAndF
 
 void gallery::renderRecordingSheets (const juce::File& outputFolder)
 {
+    // Windows are made as the program makes them (JUCE's X11 error handling is set up
+    // only for an application), without starting one.
+    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    if (savedCreateInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
@@ -185,4 +190,5 @@ void gallery::renderRecordingSheets (const juce::File& outputFolder)
     theme::setTheme (themeBefore, false);
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     ModernLookAndFeel::uninstall (laf);
+    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
