@@ -24,11 +24,8 @@ struct Pill : SurfaceFixture
 
     juce::MouseEvent eventAt (FloatingRecorder& pill, juce::Point<int> design, juce::Point<int> downAt = {})
     {
-        const auto now = juce::Time::getCurrentTime();
-        const auto at = (design.toFloat() * pill.scale);
-        const auto down = downAt == juce::Point<int>() ? at : downAt.toFloat() * pill.scale;
-        return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &pill, &pill, now, down, now, 1, false };
+        const auto at = design.toFloat() * pill.scale;
+        return mouseEventAt (pill, at, downAt == juce::Point<int>() ? at : downAt.toFloat() * pill.scale);
     }
 
     // Hovers the pill at a design point, as the pointer entering it would.

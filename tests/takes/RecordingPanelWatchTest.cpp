@@ -16,14 +16,11 @@ struct Panel : SurfaceFixture
         return panel;
     }
 
-    juce::MouseEvent eventAt (RecordingPanel& panel, juce::Point<int> at)
+    void click (RecordingPanel& panel, juce::Rectangle<int> area)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                 &panel, &panel, now, at.toFloat(), now, 1, false };
+        const auto at = area.getCentre().toFloat();
+        panel.mouseDown (mouseEventAt (panel, at, at));
     }
-
-    void click (RecordingPanel& panel, juce::Rectangle<int> area) { panel.mouseDown (eventAt (panel, area.getCentre())); }
 };
 }
 

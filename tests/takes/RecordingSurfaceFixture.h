@@ -47,6 +47,14 @@ struct FakeEngine : RecordingEngine
     juce::KeyPress hotKey;
 };
 
+// A mouse event on the component at a point, pressed at another.
+inline juce::MouseEvent mouseEventAt (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return { juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f,
+             &c, &c, now, downAt, now, 1, false };
+}
+
 // A clock that only moves when the test moves it.
 inline double fakeNow = 1.0e6;
 inline double fakeClock() { return fakeNow; }
