@@ -27,7 +27,7 @@ void CalvaneAudioProcessorEditor::enterEdgeBar()
     compactMode = true;
     if (floatingRecorder != nullptr)
     {
-        floatingRecorder->compactMode = true;
+        floatingRecorder->hiddenForCompactMode = true;
         floatingRecorder->syncVisibility();
     }
     edgeBar->showBar();
@@ -53,7 +53,7 @@ void CalvaneAudioProcessorEditor::exitEdgeBar()
         window->setVisible (true);
     if (floatingRecorder != nullptr)
     {
-        floatingRecorder->compactMode = false;
+        floatingRecorder->hiddenForCompactMode = false;
         floatingRecorder->syncVisibility();
     }
     syncPresetCombo();

@@ -132,6 +132,8 @@ void CalvaneAudioProcessorEditor::resized()
     statusTextArea = { 0, H - 32, sx - 10, 32 };
 
     layoutFooter (H, U, standalone);
+    if (recordingPanel != nullptr)
+        recordingPanel->setBounds (footerArea);
 
     // Voice effect strip: two group labels and six tiles.
     const int fy = footerArea.getY();

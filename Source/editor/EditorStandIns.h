@@ -20,6 +20,8 @@
 #include "updates/ReleaseNotes.h"
 #include "pads/QuickControlsPanel.h"   // the real quick controls strip
 #include "pads/SoundEffectsWindow.h"   // the PK Sound Effects window
+#include "takes/FloatingRecorder.h"    // the floating record pill
+#include "takes/RecordingsBrowser.h"   // the recordings browser
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -90,31 +92,6 @@ private:
 //==============================================================================
 // Windows made on first use by later subsystems.
 
-class FloatingRecorder : public juce::Component
-{
-public:
-    FloatingRecorder (CalvaneAudioProcessor&, ModernLookAndFeel&) {}
-    std::function<void()> onRecord, onStems, onOpenMainWindow, onLastTake;
-    bool compactMode = false;
-    void syncVisibility() {}
-    // Mode (0 while recording, 1 always, 2 never) and view (0 idle, 1 recording, 2 saved); one mode for all.
-    enum Mode : int {};
-    static Mode modeOf (CalvaneAudioProcessor&) { return standInMode; }
-    static void setMode (CalvaneAudioProcessor&, Mode mode) { standInMode = mode; }
-    void relayout() {}
-    int view = 0;
-    double seconds = 0.0, savedUntilMs = 0.0;
-    bool hiddenByUser = false;
-    static inline Mode standInMode {};
-};
-
-// The recordings browser; the stand-in only keeps the take it was asked to select.
-class RecordingsBrowser : public juce::Component
-{
-public:
-    RecordingsBrowser (CalvaneAudioProcessor&, ModernLookAndFeel&, const juce::File& select) : select (select) { setSize (840, 480); }
-    const juce::File select;
-};
 
 // The Settings dialog's frame: its tabs and, over the current tab, one titled sub-page
 // that the main window opens. The rows and the tab strip come with the settings work;

@@ -199,14 +199,19 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         };
     }
 
+    // The footer's record controls stand for the panel; hidden, it still stops a take
+    // when the disk is nearly full or the recorder can no longer write.
+    recordingPanel = std::make_unique<RecordingPanel> (audioProcessor, lookAndFeel);
+    addChildComponent (*recordingPanel);
+
     if (juce::StandalonePluginHolder::getInstance() != nullptr)
     {
         juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
         floatingRecorder = std::make_unique<FloatingRecorder> (audioProcessor, lookAndFeel);
-        floatingRecorder->onRecord = [self] { if (self != nullptr) self->toggleRecordingFromFloating(); };
-        floatingRecorder->onStems = [self] { if (self != nullptr) self->cycleRecordStems(); };
-        floatingRecorder->onOpenMainWindow = [self] { if (self != nullptr) self->bringMainWindowToFront(); };
-        floatingRecorder->onLastTake = [self] { if (self != nullptr) self->openLastTake(); };
+        floatingRecorder->onToggleRecording = [self] { if (self != nullptr) self->toggleRecordingFromFloating(); };
+        floatingRecorder->onCycleTracks = [self] { if (self != nullptr) self->cycleRecordStems(); };
+        floatingRecorder->onShowMainWindow = [self] { if (self != nullptr) self->bringMainWindowToFront(); };
+        floatingRecorder->onOpenTake = [self] { if (self != nullptr) self->openLastTake(); };
         NativeWindowStyle::setDockReopenHandler ([self] { if (self != nullptr) self->reopenFromDock(); });
         NativeWindowStyle::setDockMenuItem (TRANS ("Open the full window").toRawUTF8(),
                                             [self] { if (self != nullptr) self->bringMainWindowToFront(); });
@@ -334,6 +339,7 @@ CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
     if (auto* quick = audioProcessor.getQuickActions())
         quick->onRecordToggle = nullptr;
     floatingRecorder.reset();
+    recordingPanel.reset();
     edgeBar.reset();
     if (juce::StandalonePluginHolder::getInstance() != nullptr)
     {

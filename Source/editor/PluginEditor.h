@@ -147,6 +147,10 @@ public:
     void setLastTakeFolderForTests (const juce::File& folder) { lastTakeFolder = folder; }
     void setSpeakerPauseForTests (bool active) { speakerPauseActive = active; }
 
+    // The recording panel: built hidden, over the footer, it watches every take.
+    RecordingPanel* getRecordingPanel() const noexcept { return recordingPanel.get(); }
+    std::unique_ptr<RecordingPanel> recordingPanel;
+
     //==============================================================================
     // Quitting (Ctrl+Q and the close button ask first)
     void confirmFactoryReset();

@@ -287,6 +287,20 @@ SessionRecorder::~SessionRecorder()
 void SessionRecorder::setFreeSpaceFunction (FreeSpaceFunction f) { freeSpace = std::move (f); }
 void SessionRecorder::setStreamFactory (StreamFactory f) { streamFactory = std::move (f); }
 
+juce::int64 SessionRecorder::freeBytesFor (const juce::File& folder) const
+{
+    auto existing = folder;
+    while (existing.getFullPathName().isEmpty() || ! existing.exists())
+    {
+        const auto parent = existing.getParentDirectory();
+        if (parent == existing)
+            break;
+        existing = parent;
+    }
+    const auto free = freeSpace ? freeSpace (existing) : existing.getBytesFreeOnVolume();
+    return std::max<juce::int64> (free, 0);
+}
+
 bool SessionRecorder::start (double rate, const juce::File& folder, juce::String& error, int stemsMask)
 {
     stop();

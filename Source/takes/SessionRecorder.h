@@ -77,6 +77,9 @@ public:
     // empty functions restore the real ones.
     void setFreeSpaceFunction (FreeSpaceFunction f);
     void setStreamFactory (StreamFactory f);
+    // Free bytes on the volume that holds the folder, measured on its nearest existing
+    // ancestor when it does not exist yet; 0 when the volume cannot be queried.
+    juce::int64 freeBytesFor (const juce::File& folder) const;
 
     static constexpr juce::int64 minimumFreeBytes = 209715200;
     static constexpr int fifoSamples = 131072;

@@ -49,7 +49,7 @@ TEST (EditorCompact, EnteringAndLeavingSwapTheWindowAndTheBarOnceAndTellTheFloat
     EXPECT_TRUE (bar->isVisible());
     EXPECT_TRUE (bar->isTimerRunning());
     EXPECT_FALSE (fixture.window->isVisible());
-    EXPECT_TRUE (recorder->compactMode);
+    EXPECT_TRUE (recorder->hiddenForCompactMode);
 
     // A second entry changes nothing and keeps the one bar.
     editor->enterEdgeBar();
@@ -63,7 +63,7 @@ TEST (EditorCompact, EnteringAndLeavingSwapTheWindowAndTheBarOnceAndTellTheFloat
     EXPECT_FALSE (bar->isTimerRunning());
     ASSERT_NE (bar->dropGuide, nullptr);
     EXPECT_FALSE (bar->dropGuide->isVisible());
-    EXPECT_FALSE (recorder->compactMode);
+    EXPECT_FALSE (recorder->hiddenForCompactMode);
 
     // A second leave changes nothing; entering again reuses the bar with its callbacks.
     fixture.window->setVisible (false);

@@ -81,6 +81,7 @@ void renderRoutingSheets (const juce::File& outputFolder);
 void renderKaraokeResultSheets (const juce::File& outputFolder);   // kresult.cpp
 void renderHubSheets (const juce::File& outputFolder);
 void renderKaraokeScreenShots (const juce::File& outputFolder);
+void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
