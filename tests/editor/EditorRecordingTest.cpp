@@ -459,7 +459,8 @@ TEST (EditorRecording, PopupRenameFollowsTheLastTakeAndRowActionsOpenWhatTheyNam
     pump (50);
     auto* browser = dynamic_cast<RecordingsBrowser*> (r.content());
     ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (browser->select, renamed);
+    ASSERT_NE (browser->selectedEntry(), nullptr);
+    EXPECT_EQ (browser->selectedEntry()->folder, renamed);
     EXPECT_EQ (r.dialogTitle(), "Recordings");
 
     // "Make a video from this take": the video maker for the take, beside the main window.
