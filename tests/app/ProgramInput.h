@@ -86,6 +86,15 @@ struct ProgramInput
         button (false);
     }
 
+    // One notch of the wheel: button 4 turns up, button 5 down.
+    void wheel (bool up)
+    {
+        XTestFakeButtonEvent (display, up ? 4 : 5, True, CurrentTime);
+        XTestFakeButtonEvent (display, up ? 4 : 5, False, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (60);
+    }
+
     void key (KeySym symbol)
     {
         const auto code = XKeysymToKeycode (display, symbol);

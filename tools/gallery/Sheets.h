@@ -26,6 +26,7 @@ void renderPageSheets (const juce::File& outputFolder);
 void renderEqSheets (const juce::File& outputFolder);
 void renderTuneSheets (const juce::File& outputFolder);
 void renderInteractionSheets (const juce::File& outputFolder);
+void renderProgramSheets (const juce::File& outputFolder);
 
 // While it lives, the settings the sheets are painted with are in a scratch folder (the
 // developer's own are neither read nor changed): the language given, the audio set-up done.

@@ -217,7 +217,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "pads", "routing", "eq", "tune", "interaction" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "pads", "routing", "eq", "tune", "interaction", "program" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -267,6 +267,8 @@ int main (int argc, char** argv)
         gallery::renderTuneSheets (out);         // tune.cpp: the Voice Tune page in each state of its range strip
     if (wants ("interaction"))
         gallery::renderInteractionSheets (out);  // interaction.cpp: hovered controls, the typed knob value, the lit tile
+    if (wants ("program"))
+        gallery::renderProgramSheets (out);      // program.cpp: the running program on a display of its own, a value typed, EQ hovered
     const bool onlyGroups = ! wanted.isEmpty()
                             && std::all_of (wanted.begin(), wanted.end(), [&groups] (const juce::String& n) { return groups.contains (n); });
     for (const auto& group : groups)
