@@ -40,20 +40,24 @@ TEST (ProgramClicks, ControlsOpenTheirWindows)
     START_PROGRAM (program)
 
     struct Row { const char* region; const char* title; int button; };
+    // Last: the karaoke window closes only by its own painted button, and not by a window
+    // manager's close request either.
     const Row rows[] = {
         // header
-        { "settings", "Settings", 1 },       { "version", "Settings", 1 },      { "file", "", 1 },
-        { "theme", "", 1 },                  { "close", "", 1 },
+        { "settings", "Settings", 1 },       { "version", "Settings", 1 },      { "file", "menu", 1 },
+        { "theme", "menu", 1 },              { "close", "Quit Zorva Studio?", 1 },
         // chips
-        { "keyChip", "", 1 },                { "tunePill", "Voice Tune", 1 },   { "eqChip1", "EQ", 1 },
+        { "keyChip", "menu", 1 },            { "tunePill", "Voice Tune", 1 },   { "eqChip1", "EQ", 1 },
         { "voiceRange", "Voice Tune", 1 },
         // voice tiles, secondary press: the page that shapes the tile
         { "voiceTile1", "EQ", 3 },           { "voiceTile5", "Voice Tune", 3 },
-        // footer
+        // footer ("Mic Setup" is a window without a title)
         { "eq", "EQ", 1 },                   { "tune", "Voice Tune", 1 },       { "micSetup", "", 1 },
-        { "soundEffects", "", 1 },           { "karaoke", "", 1 },
+        { "soundEffects", "PK Sound Effects", 1 },
         // status line
-        { "community", "", 1 },              { "statusSegment3", "", 1 },       { "statusSegment1", "", 1 },
+        { "community", "Settings", 1 },      { "statusSegment3", "menu", 1 },   { "statusSegment1", "menu", 1 },
+        { "health", "menu", 1 },             { "audio", "Audio Routing", 1 },
+        { "karaoke", "Zorva Studio - Sing Karaoke", 1 },
     };
     for (const auto& row : rows)
     {
@@ -73,7 +77,8 @@ TEST (ProgramClicks, ControlsOpenTheirWindows)
                 names.add (w.name);
             EXPECT_TRUE (titled) << "the windows are named " << names.joinIntoString (", ");
         }
-        EXPECT_TRUE (program.closeOthers()) << "Escape left a window open";
+        if (juce::String (row.region) != "karaoke")
+            EXPECT_TRUE (program.closeOthers()) << "the window could not be closed";
         juce::Thread::sleep (300);
     }
 }
@@ -142,6 +147,10 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
     }
     EXPECT_TRUE (typed) << "the de-esser is at " << param ("DEESS_AMOUNT");
     EXPECT_TRUE (waitFor ([&] { return program.report().inlineKnob == -1; }, 8000)) << "the field stayed open";
+
+    // Compact mode: the main window gives way to the edge bar.
+    EXPECT_TRUE (program.pressUntil ("compact", [&] { return program.windowNamed (paths::appName) == 0 && ! program.others().empty(); }))
+        << "the main window stayed, or no bar showed";
 }
 
 // Dragging the bare header moves the window to where the pointer is and keeps its size, also

@@ -48,9 +48,18 @@ struct ProgramInput
     juce::Image picture (unsigned long window)
     {
         const auto area = bounds (window);
+        return area.isEmpty() ? juce::Image() : pictureOf ((Drawable) window, area.withZeroOrigin());
+    }
+
+    // What the screen shows in the area, windows over windows (tooltips and menus included).
+    juce::Image screenPicture (juce::Rectangle<int> area) { return pictureOf (DefaultRootWindow (display), area); }
+
+    juce::Image pictureOf (Drawable drawable, juce::Rectangle<int> area)
+    {
         if (area.isEmpty())
             return {};
-        auto* x = XGetImage (display, (Window) window, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        auto* x = XGetImage (display, drawable, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(),
+                             AllPlanes, ZPixmap);
         if (x == nullptr)
             return {};
         juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);

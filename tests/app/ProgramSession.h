@@ -194,7 +194,9 @@ public:
         return false;
     }
 
-    // Escape to the program's other windows, front first, until none shows.
+    // Closes the program's other windows, front first, until none shows: Escape as a user
+    // presses it, and for a window that does not take Escape, its title bar's close button as a
+    // window manager reports it (the display has none).
     bool closeOthers()
     {
         for (int attempt = 0; attempt < 12; ++attempt)
@@ -202,12 +204,29 @@ public:
             const auto list = others();
             if (list.empty())
                 return true;
-            XRaiseWindow (input.display, (Window) list.back().id);
-            XSetInputFocus (input.display, (Window) list.back().id, RevertToParent, CurrentTime);
-            input.key (XK_Escape);
+            const auto front = (Window) list.back().id;
+            XRaiseWindow (input.display, front);
+            XSetInputFocus (input.display, front, RevertToParent, CurrentTime);
+            if (attempt % 2 == 0)
+                input.key (XK_Escape);
+            else
+                askToClose (front);
             waitFor ([this] { return others().empty(); }, 2000);
         }
         return others().empty();
+    }
+
+    void askToClose (Window window)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom (input.display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long) XInternAtom (input.display, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent (input.display, window, False, NoEventMask, &e);
+        XSync (input.display, False);
     }
 
     // Keys to the main window, brought to the front with the keyboard focus.

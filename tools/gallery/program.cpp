@@ -119,7 +119,8 @@ juce::Image programShot (const juce::String& themeKey)
     program.input.moveTo (program.onScreen (program.report().region ("eq").getCentre()));
     // Time to paint the hover and the typed text.
     juce::Thread::sleep (1200);
-    return program.input.picture (program.mainWindow);
+    // From the screen, so that the tooltip over the window is in the picture too.
+    return program.input.screenPicture (program.input.bounds (program.refreshMainWindow()));
 }
 }
 
@@ -133,8 +134,8 @@ void renderProgramSheets (const juce::File& outputFolder)
         const auto shot = programShot (preset.key);
         if (! shot.isValid())
             return;
-        writeCaptionedSheet ({ { "The program: the de-esser's value typed, the pointer on EQ", shot } }, preset.palette,
-                             preset.name + ", the running program",
+        writeCaptionedSheet ({ { "The running program: the de-esser's value typed, the pointer on EQ", shot } }, preset.palette,
+                             preset.name,
                              outputFolder.getChildFile ("program_" + preset.key + ".png"));
     }
 }
