@@ -2,6 +2,7 @@
 // TestReport.h.
 #include "app/TestReport.h"
 #include "editor/PluginEditor.h"
+#include <array>
 #include <cstdlib>
 
 namespace testreport

@@ -8,7 +8,11 @@
 #include "Sheets.h"
 #include "app/ProgramSession.h"
 #include <iostream>
+#include <csignal>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
