@@ -98,13 +98,13 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
     // The key chips: one up, one down, the scale between major and minor.
     const double key = param ("KEY");
     ASSERT_FALSE (std::isnan (key)) << "the program reports no KEY";
-    EXPECT_TRUE (program.pressUntil ("keyUp", paramBecomes ("KEY", std::fmod (key + 1.0, 12.0))));
-    EXPECT_TRUE (program.pressUntil ("keyDown", paramBecomes ("KEY", key)));
+    EXPECT_TRUE (program.pressUntil ("keyUp", paramBecomes ("KEY", std::fmod (key + 1.0, 12.0)))) << "KEY is " << param ("KEY") << ", was " << key;
+    EXPECT_TRUE (program.pressUntil ("keyDown", paramBecomes ("KEY", key))) << "KEY is " << param ("KEY") << ", was " << key;
     const double scale = param ("SCALE");
-    EXPECT_TRUE (program.pressUntil ("majorMinor", [&] { return param ("SCALE") != scale; }));
+    EXPECT_TRUE (program.pressUntil ("majorMinor", [&] { return param ("SCALE") != scale; })) << "SCALE stayed " << scale;
     // The AI key chip switches the key detection.
     const double aiKey = param ("AI_KEY");
-    EXPECT_TRUE (program.pressUntil ("aiKeyChip", paramBecomes ("AI_KEY", aiKey > 0.5 ? 0.0 : 1.0)));
+    EXPECT_TRUE (program.pressUntil ("aiKeyChip", paramBecomes ("AI_KEY", aiKey > 0.5 ? 0.0 : 1.0))) << "AI_KEY stayed " << aiKey;
 
     // The pin keeps the window above the others, and says so in the settings.
     const bool pinned = program.setting ("windowAlwaysOnTop").getIntValue() != 0;
@@ -113,13 +113,14 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
     EXPECT_TRUE (program.pressUntil ("pin", [&] { return pinnedNow() == pinned; }));
 
     // The voice tiles: a colour with its EQ curve, an effect on and off, a tile of the PK page.
-    EXPECT_TRUE (program.pressUntil ("voiceTile2", paramBecomes ("VOICE_FX_MODE", 2)));
+    const auto mode = [&] { return "VOICE_FX_MODE is " + juce::String (param ("VOICE_FX_MODE")); };
+    EXPECT_TRUE (program.pressUntil ("voiceTile2", paramBecomes ("VOICE_FX_MODE", 2))) << mode();
     EXPECT_NEAR (param ("EQ_PRESET"), 2.0, 0.01);
-    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 4)));
-    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 0)));
+    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 4))) << mode();
+    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 0))) << mode();
     program.pressUntil ("pkVoiceFxLabel", [] { return true; });
     juce::Thread::sleep (500);
-    EXPECT_TRUE (program.pressUntil ("voiceTile1", paramBecomes ("VOICE_FX_MODE", 6)));
+    EXPECT_TRUE (program.pressUntil ("voiceTile1", paramBecomes ("VOICE_FX_MODE", 6))) << mode();
 
     // The wheel over the compressor's knob turns it up.
     const double comp = param ("COMP_AMOUNT");

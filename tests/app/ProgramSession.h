@@ -101,21 +101,24 @@ public:
             return "the program did not start";
         if (! waitFor ([this] { mainWindow = windowNamed (paths::appName); return mainWindow != 0; }, 60000))
             return "the main window did not open";
-        // Laid out once the report and the display agree on the window's size and it keeps
-        // it a while (the first layouts measure the notice).
+        // Laid out once the report and the display agree on the window's size, and the window
+        // and its controls keep their places for two seconds (the first layouts measure the
+        // notice, which may come once the sound devices have been looked at).
         int calm = 0;
         juce::Rectangle<int> last;
-        for (int i = 0; i < 240 && calm < 4; ++i)
+        std::map<juce::String, juce::Rectangle<int>> lastRegions;
+        for (int i = 0; i < 240 && calm < 8; ++i)
         {
             juce::Thread::sleep (250);
             const auto r = report();
             const auto shown = input.bounds (mainWindow);
             const bool agree = ! r.regions.empty() && std::abs (r.window.getWidth() * r.scale - shown.getWidth()) <= 1.5
                             && std::abs (r.window.getHeight() * r.scale - shown.getHeight()) <= 1.5;
-            calm = agree && shown == last ? calm + 1 : 0;
+            calm = agree && shown == last && r.regions == lastRegions ? calm + 1 : 0;
             last = shown;
+            lastRegions = r.regions;
         }
-        if (calm >= 4)
+        if (calm >= 8)
             return {};
         const auto r = report();
         return "the main window did not settle: the display shows it at " + input.bounds (mainWindow).toString()
@@ -178,11 +181,12 @@ public:
     // program's window covered ours. False also when the program reports no such control.
     bool pressUntil (const juce::String& region, std::function<bool()> done, int buttonNumber = 1)
     {
-        const auto area = report().region (region);
-        if (area.isEmpty())
-            return false;
         for (int attempt = 0; attempt < 3; ++attempt)
         {
+            // Where the control is now: a notice coming or going moves the controls below it.
+            const auto area = report().region (region);
+            if (area.isEmpty())
+                return false;
             raise();
             input.moveTo (onScreen (area.getCentre()));
             XTestFakeButtonEvent (input.display, (unsigned) buttonNumber, True, CurrentTime);
