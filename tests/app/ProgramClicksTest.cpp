@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include "support/TestHome.h"
 #include "ProgramSession.h"
+#include <set>
 
 using zorvatest::waitFor;
 
@@ -59,26 +60,54 @@ TEST (ProgramClicks, ControlsOpenTheirWindows)
         { "health", "menu", 1 },             { "audio", "Audio Routing", 1 },
         { "karaoke", "Zorva Studio - Sing Karaoke", 1 },
     };
+    // Judged by the windows that the press brings: one the program showed before by itself (a
+    // toast on a busy machine) neither counts nor has to be closed.
+    const auto ids = [] (const std::vector<zorvatest::DesktopWindows::TopWindow>& list)
+    {
+        std::set<unsigned long> set;
+        for (auto& w : list)
+            set.insert (w.id);
+        return set;
+    };
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.region);
         EXPECT_FALSE (program.report().region (row.region).isEmpty()) << "the program reports no such control";
-        ASSERT_TRUE (program.closeOthers()) << "a window stayed open before the press";
+        program.closeOthers();
+        const auto before = ids (program.others());
         std::vector<zorvatest::DesktopWindows::TopWindow> opened;
-        const bool ok = program.pressUntil (row.region, [&] { opened = program.others(); return ! opened.empty(); }, row.button);
+        const bool ok = program.pressUntil (row.region, [&]
+        {
+            // (A tooltip of the pointed control may come as well: the titled window is awaited.)
+            opened.clear();
+            bool titled = juce::String (row.title).isEmpty();
+            for (auto& w : program.others())
+                if (before.count (w.id) == 0)
+                {
+                    opened.push_back (w);
+                    titled = titled || w.name == row.title;
+                }
+            return ! opened.empty() && titled;
+        }, row.button);
         EXPECT_TRUE (ok) << "no window opened";
         if (ok && juce::String (row.title).isNotEmpty())
         {
             bool titled = false;
-            for (auto& w : opened)
-                titled = titled || w.name == row.title;
             juce::StringArray names;
             for (auto& w : opened)
+            {
+                titled = titled || w.name == row.title;
                 names.add (w.name);
+            }
             EXPECT_TRUE (titled) << "the windows are named " << names.joinIntoString (", ");
         }
         if (juce::String (row.region) != "karaoke")
-            EXPECT_TRUE (program.closeOthers()) << "the window could not be closed";
+        {
+            program.closeOthers();
+            const auto still = ids (program.others());
+            EXPECT_TRUE (std::none_of (opened.begin(), opened.end(), [&still] (auto& w) { return still.count (w.id) > 0; }))
+                << "the window could not be closed";
+        }
         juce::Thread::sleep (300);
     }
 }
