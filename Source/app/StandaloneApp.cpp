@@ -5,6 +5,7 @@
 #include "app/AppLifecycle.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
+#include "app/TestReport.h"
 #include "core/Version.h"
 #include "presets/StoreFiles.h"
 #include "core/SharedSettings.h"
@@ -232,6 +233,11 @@ public:
 
         mainWindow->setVisible (true);
 
+        // Only for tests that drive the program from outside (ZORVA_TEST_REPORT).
+        if (auto* holder = mainWindow->getPluginHolder())
+            if (auto* processor = holder->processor.get())
+                testReport = testreport::startIfAsked (*processor, [processor] { return appstart::activeEditorOf (processor); });
+
         if (setAside != juce::File())
             juce::AlertWindow::showMessageBoxAsync (
                 juce::MessageBoxIconType::WarningIcon, TRANS ("Settings could not be read"),
@@ -302,6 +308,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        testReport = nullptr;
         hostDevices = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -324,6 +331,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<FramelessStandaloneWindow> mainWindow;
     std::unique_ptr<HostDeviceReporter> hostDevices;
+    std::unique_ptr<juce::Timer> testReport;
 };
 }
 

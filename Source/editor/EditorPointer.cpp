@@ -160,13 +160,22 @@ void CalvaneAudioProcessorEditor::beginWindowDrag (juce::Point<int> screenPoint)
     windowDragStartScreen = screenPoint;
 }
 
-void CalvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+// The press itself is placed right (the window has not moved yet), but a later motion event
+// carries a position relative to where the window was when the event was made; read against
+// the window's present place, a queued event would count the window's own move again and the
+// window would run ahead of the pointer. The pointer's true place on the screen is read instead.
+juce::Point<int> CalvaneAudioProcessorEditor::pointerOnScreen() const
+{
+    return pointerOnScreenForTests ? pointerOnScreenForTests() : juce::Desktop::getMousePosition();
+}
+
+void CalvaneAudioProcessorEditor::mouseDrag (const juce::MouseEvent&)
 {
     if (! windowDragActive)
         return;
     if (auto* window = findParentComponentOfClass<juce::DocumentWindow>())
         window->setBounds (juce::Rectangle<int> (window->getWidth(), window->getHeight())
-                               .withPosition (windowDragStartPos + (e.getScreenPosition() - windowDragStartScreen)));
+                               .withPosition (windowDragStartPos + (pointerOnScreen() - windowDragStartScreen)));
 }
 
 void CalvaneAudioProcessorEditor::mouseUp (const juce::MouseEvent&)

@@ -367,6 +367,10 @@ public:
     };
     HoverState hoverStateForTests() const;
     bool isWindowDragActiveForTests() const { return windowDragActive; }
+    // -- Window drag by the pointer's true place (EditorPointer.cpp).
+    juce::Point<int> pointerOnScreen() const;
+    // Stands in for the display's pointer when tests synthesise the drag's events.
+    std::function<juce::Point<int>()> pointerOnScreenForTests;
     //==============================================================================
     // Inline knob editing (EditorInlineEdit.cpp): a typed value under one of the nine knobs.
     void beginInlineKnobEdit (int knobIndex);

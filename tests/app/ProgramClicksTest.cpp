@@ -1,140 +1,214 @@
-// The real program under the test display, clicked as a user clicks (XTest): footer and
-// header buttons open their pages in the app dialog, named by its title, and dragging the
-// bare header moves the frameless window by exactly the pointer's movement.
+// The real program under the test display, used as a user uses it (XTest): header buttons,
+// chips, knob labels, voice tiles, footer buttons and status items each do their job, judged
+// by what the user gets (a window of the program's that opens) or by what the program keeps
+// (its parameters, its settings file); the wheel turns a knob, a typed value lands in its
+// knob, and dragging the bare header puts the frameless window where the pointer is.
+// The program tells where it painted its controls through its test report
+// (ZORVA_TEST_REPORT), so the clicks hit what they aim at whatever notice the program shows.
 #include <gtest/gtest.h>
-#include "app/PluginProcessor.h"
-#include "core/Paths.h"
-#include "editor/PluginEditor.h"
 #include "support/TestHome.h"
-#include "ProgramInput.h"
-#include <cstdlib>
+#include "ProgramSession.h"
+#include <set>
 
-using zorvatest::RunningApp;
 using zorvatest::waitFor;
 
 namespace
 {
-using Pointer = zorvatest::ProgramInput;
-
-// The regions of the main window at a size, laid out by an editor of this process with the
-// same settings: the program lays out its own window the same way.
-std::vector<CalvaneAudioProcessorEditor::Region> regionsAt (juce::Rectangle<int> size)
+// The program started for one test in the test's scratch folder.
+struct Program : zorvatest::ScratchFolder, zorvatest::ProgramSession
 {
-    const auto saved = juce::JUCEApplicationBase::createInstance;
-    juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    // The program registers its Livestream page at start-up; the tab changes the header.
-    zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) { return std::make_unique<zvlive::LivePageBase>(); };
-    std::vector<CalvaneAudioProcessorEditor::Region> regions;
+    Program() : zorvatest::ProgramSession (folder) {}
+    ~Program()
     {
-        CalvaneAudioProcessor processor;
-        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
-        editor->setSize (size.getWidth(), size.getHeight());
-        if (auto* main = dynamic_cast<CalvaneAudioProcessorEditor*> (editor.get()))
-            regions = main->layoutRegions();
+        if (! stop())
+            ADD_FAILURE() << "the program did not end";
     }
-    zvlive::livePageFactory() = nullptr;
-    juce::JUCEApplicationBase::createInstance = saved;
-    return regions;
+};
+
+#define START_PROGRAM(program)                                                        \
+    if (std::getenv ("DISPLAY") == nullptr)                                           \
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";             \
+    if (! program.input.hasXTest())                                                   \
+        GTEST_SKIP() << "the display has no XTest extension";                         \
+    if (const auto problem = program.start(); problem.isNotEmpty())                   \
+        FAIL() << problem;
 }
 
-juce::Rectangle<int> named (const std::vector<CalvaneAudioProcessorEditor::Region>& regions, const char* name)
+// Each control opens its own window of the program; Escape closes it again.
+TEST (ProgramClicks, ControlsOpenTheirWindows)
 {
-    for (const auto& r : regions)
-        if (r.name == name)
-            return r.area;
-    return {};
-}
-}
+    Program program;
+    START_PROGRAM (program)
 
-TEST (ProgramClicks, ButtonsOpenTheirPagesAndTheHeaderDragsTheWindow)
-{
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
-    zorvatest::DesktopWindows desktop;
-    Pointer input;
-    ASSERT_TRUE (desktop.isOpen() && input.display != nullptr);
-    if (! input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
-
-    zorvatest::ScratchFolder scratch;
-    zorvatest::writeEnglishSettings (scratch.folder);
-    RunningApp app (scratch.folder, scratch.folder.getChildFile ("output.txt"));
-    ASSERT_GT (app.pid, 0);
-    const pid_t pid = app.pid;
-    auto windowNamed = [&] (const juce::String& name) { return zorvatest::programWindowNamed (desktop, (long) pid, name); };
-    ASSERT_TRUE (waitFor ([&] { return windowNamed (paths::appName) != 0; }, 60000)) << "the main window did not open";
-    const auto mainWindow = windowNamed (paths::appName);
-    // Its first layout and paint: the height settles once the notice is measured.
-    juce::Rectangle<int> settled;
-    for (int i = 0; i < 40; ++i)
-    {
-        juce::Thread::sleep (250);
-        const auto now = input.bounds (mainWindow);
-        if (now == settled && i >= 6)
-            break;
-        settled = now;
-    }
-    // The app dialog: a window of the program's own other than the main window.
-    auto dialogWindow = [&] () -> unsigned long
-    {
-        for (auto& w : desktop.topWindows())
-            if (w.viewable && w.pid == (long) pid && w.id != mainWindow)
-                return w.id;
-        return 0;
+    struct Row { const char* region; const char* title; int button; };
+    // Last: the karaoke window closes only by its own painted button, and not by a window
+    // manager's close request either.
+    const Row rows[] = {
+        // header
+        { "settings", "Settings", 1 },       { "version", "Settings", 1 },      { "file", "menu", 1 },
+        { "theme", "menu", 1 },              { "close", "Quit Zorva Studio?", 1 },
+        // chips
+        { "keyChip", "menu", 1 },            { "tunePill", "Voice Tune", 1 },   { "eqChip1", "EQ", 1 },
+        { "voiceRange", "Voice Tune", 1 },
+        // voice tiles, secondary press: the page that shapes the tile
+        { "voiceTile1", "EQ", 3 },           { "voiceTile5", "Voice Tune", 3 },
+        // footer ("Mic Setup" is a window without a title)
+        { "eq", "EQ", 1 },                   { "tune", "Voice Tune", 1 },       { "micSetup", "", 1 },
+        { "soundEffects", "PK Sound Effects", 1 },
+        // status line
+        { "community", "Settings", 1 },      { "statusSegment3", "menu", 1 },   { "statusSegment1", "menu", 1 },
+        { "health", "menu", 1 },             { "audio", "Audio Routing", 1 },
+        { "karaoke", "Zorva Studio - Sing Karaoke", 1 },
     };
-
-    const auto regions = regionsAt (input.bounds (mainWindow));
-
-    auto onScreen = [&] (juce::Point<int> local) { return input.bounds (mainWindow).getPosition() + local; };
-
-    // Each button opens its page in the app dialog; Escape closes it again.
-    struct Row { const char* region; const char* title; };
-    // (Footer buttons only: the program's header also holds what this process's editor
-    // lacks, its sound server's state among them, so its items sit a little elsewhere.)
-    for (const auto& row : { Row { "eq", "EQ" }, Row { "tune", "Voice Tune" } })
+    // Judged by the windows that the press brings: one the program showed before by itself (a
+    // toast on a busy machine) neither counts nor has to be closed.
+    const auto ids = [] (const std::vector<zorvatest::DesktopWindows::TopWindow>& list)
+    {
+        std::set<unsigned long> set;
+        for (auto& w : list)
+            set.insert (w.id);
+        return set;
+    };
+    for (const auto& row : rows)
     {
         SCOPED_TRACE (row.region);
-        const auto area = named (regions, row.region);
-        ASSERT_FALSE (area.isEmpty());
-        unsigned long dialog = 0;
-        for (int attempt = 0; attempt < 5 && dialog == 0; ++attempt)
+        EXPECT_FALSE (program.report().region (row.region).isEmpty()) << "the program reports no such control";
+        program.closeOthers();
+        const auto before = ids (program.others());
+        std::vector<zorvatest::DesktopWindows::TopWindow> opened;
+        const bool ok = program.pressUntil (row.region, [&]
         {
-            input.moveTo (onScreen (area.getCentre()));
-            input.button (true);
-            input.button (false);
-            waitFor ([&] { dialog = dialogWindow(); return dialog != 0; }, 4000);
-        }
-        ASSERT_NE (dialog, 0u) << "no dialog for " << row.title;
-        for (int attempt = 0; attempt < 10 && dialogWindow() != 0; ++attempt)
+            // (A tooltip of the pointed control may come as well: the titled window is awaited.)
+            opened.clear();
+            bool titled = juce::String (row.title).isEmpty();
+            for (auto& w : program.others())
+                if (before.count (w.id) == 0)
+                {
+                    opened.push_back (w);
+                    titled = titled || w.name == row.title;
+                }
+            return ! opened.empty() && titled;
+        }, row.button);
+        EXPECT_TRUE (ok) << "no window opened";
+        if (ok && juce::String (row.title).isNotEmpty())
         {
-            XSetInputFocus (input.display, (Window) dialog, RevertToParent, CurrentTime);
-            input.key (XK_Escape);
-            waitFor ([&] { return dialogWindow() == 0; }, 2000);
+            bool titled = false;
+            juce::StringArray names;
+            for (auto& w : opened)
+            {
+                titled = titled || w.name == row.title;
+                names.add (w.name);
+            }
+            EXPECT_TRUE (titled) << "the windows are named " << names.joinIntoString (", ");
         }
-        EXPECT_EQ (dialogWindow(), 0u) << "Escape left the page open";
-        juce::Thread::sleep (400);
+        if (juce::String (row.region) != "karaoke")
+        {
+            program.closeOthers();
+            const auto still = ids (program.others());
+            EXPECT_TRUE (std::none_of (opened.begin(), opened.end(), [&still] (auto& w) { return still.count (w.id) > 0; }))
+                << "the window could not be closed";
+        }
+        juce::Thread::sleep (300);
     }
+}
 
-    // Dragging the bare header: the window follows the pointer exactly and keeps its size.
-    waitFor ([&] { const auto a = input.bounds (mainWindow); juce::Thread::sleep (500); return input.bounds (mainWindow) == a; }, 10000);
-    const auto before = input.bounds (mainWindow);
-    const juce::Point<int> grip (named (regions, "close").getX() - 40, 3);
-    const juce::Point<int> by (60, 40);
-    input.moveTo (onScreen (grip));
-    input.button (true);
-    // One movement: each motion event is placed relative to the window where it was when the
-    // event was made, so on a busy machine several queued ones would count the window's own
-    // moves again.
-    input.moveTo (before.getPosition() + grip + by);
-    juce::Thread::sleep (200);
-    input.button (false);
-    // Within three pixels: the program's idea of its own place can lag the display's by a
-    // pixel or two when the drag starts (the exact arithmetic is tested through the peer).
-    EXPECT_TRUE (waitFor ([&] { return input.bounds (mainWindow).getPosition().getDistanceFrom (before.getPosition() + by) <= 3; }, 5000))
-        << "the window is at " << input.bounds (mainWindow).toString() << ", was " << before.toString();
-    EXPECT_EQ (input.bounds (mainWindow).getWidth(), before.getWidth());
+// Chips, knob labels, tiles and header buttons change what the program keeps; the wheel turns
+// a knob and a typed value lands in it.
+TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
+{
+    Program program;
+    START_PROGRAM (program)
+    const auto param = [&program] (const char* id) { return program.report().param (id); };
+    const auto paramBecomes = [&program] (const char* id, double value)
+    {
+        return [&program, id, value] { return std::abs (program.report().param (id) - value) < 0.01; };
+    };
 
-    kill (pid, SIGTERM);
-    if (app.waitForExit (20000) < 0)
-        ADD_FAILURE() << "the program did not end";
+    // The key chips: one up, one down, the scale between major and minor.
+    const double key = param ("KEY");
+    ASSERT_FALSE (std::isnan (key)) << "the program reports no KEY";
+    EXPECT_TRUE (program.pressUntil ("keyUp", paramBecomes ("KEY", std::fmod (key + 1.0, 12.0)))) << "KEY is " << param ("KEY") << ", was " << key;
+    EXPECT_TRUE (program.pressUntil ("keyDown", paramBecomes ("KEY", key))) << "KEY is " << param ("KEY") << ", was " << key;
+    const double scale = param ("SCALE");
+    EXPECT_TRUE (program.pressUntil ("majorMinor", [&] { return param ("SCALE") != scale; })) << "SCALE stayed " << scale;
+    // The AI key chip switches the key detection.
+    const double aiKey = param ("AI_KEY");
+    EXPECT_TRUE (program.pressUntil ("aiKeyChip", paramBecomes ("AI_KEY", aiKey > 0.5 ? 0.0 : 1.0))) << "AI_KEY stayed " << aiKey;
+
+    // The pin keeps the window above the others, and says so in the settings.
+    const bool pinned = program.setting ("windowAlwaysOnTop").getIntValue() != 0;
+    const auto pinnedNow = [&program] { return program.setting ("windowAlwaysOnTop").getIntValue() != 0; };
+    EXPECT_TRUE (program.pressUntil ("pin", [&] { return pinnedNow() != pinned; }));
+    EXPECT_TRUE (program.pressUntil ("pin", [&] { return pinnedNow() == pinned; }));
+
+    // The voice tiles: a colour with its EQ curve, an effect on and off, a tile of the PK page.
+    const auto mode = [&] { return "VOICE_FX_MODE is " + juce::String (param ("VOICE_FX_MODE")); };
+    EXPECT_TRUE (program.pressUntil ("voiceTile2", paramBecomes ("VOICE_FX_MODE", 2))) << mode();
+    EXPECT_NEAR (param ("EQ_PRESET"), 2.0, 0.01);
+    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 4))) << mode();
+    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 0))) << mode();
+    program.pressUntil ("pkVoiceFxLabel", [] { return true; });
+    juce::Thread::sleep (500);
+    EXPECT_TRUE (program.pressUntil ("voiceTile1", paramBecomes ("VOICE_FX_MODE", 6))) << mode();
+
+    // The wheel over the compressor's knob turns it up.
+    const double comp = param ("COMP_AMOUNT");
+    const auto slot = program.report().region ("knobSlot2");
+    ASSERT_FALSE (slot.isEmpty()) << "the program reports no knobSlot2";
+    bool turned = false;
+    for (int attempt = 0; attempt < 3 && ! turned; ++attempt)
+    {
+        program.raise();
+        program.input.moveTo (program.onScreen (slot.getCentre()));
+        program.input.wheel (true);
+        turned = waitFor ([&] { return param ("COMP_AMOUNT") > comp; }, 8000);
+    }
+    EXPECT_TRUE (turned) << "the compressor stayed at " << comp;
+
+    // A click on the de-esser's value opens its field; the typed value lands in the knob.
+    ASSERT_TRUE (program.pressUntil ("knobLabel3", [&] { return program.report().inlineKnob == 3; })) << "no field opened";
+    bool typed = false;
+    for (int attempt = 0; attempt < 3 && ! typed; ++attempt)
+    {
+        program.type ({ XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_4, XK_2, XK_Return });
+        typed = waitFor (paramBecomes ("DEESS_AMOUNT", 42), 8000);
+        if (! typed && program.report().inlineKnob != 3)
+            program.pressUntil ("knobLabel3", [&] { return program.report().inlineKnob == 3; });
+    }
+    EXPECT_TRUE (typed) << "the de-esser is at " << param ("DEESS_AMOUNT");
+    EXPECT_TRUE (waitFor ([&] { return program.report().inlineKnob == -1; }, 8000)) << "the field stayed open";
+
+    // Compact mode: the main window gives way to the edge bar.
+    EXPECT_TRUE (program.pressUntil ("compact", [&] { return program.windowNamed (paths::appName) == 0 && ! program.others().empty(); }))
+        << "the main window stayed, or no bar showed";
+}
+
+// Dragging the bare header moves the window to where the pointer is and keeps its size, also
+// when the program is given many motion events faster than it moves the window.
+TEST (ProgramClicks, TheHeaderDragsTheWindowUnderThePointer)
+{
+    Program program;
+    START_PROGRAM (program)
+    const auto close = program.report().region ("close");
+    ASSERT_FALSE (close.isEmpty());
+    const juce::Point<int> grip (close.getX() - 40, 3);
+    const juce::Point<int> by (90, 60);
+    program.raise();
+    const auto before = program.input.bounds (program.mainWindow);
+    const auto start = program.onScreen (grip);
+    program.input.moveTo (start);
+    program.input.button (true);
+    // Many small steps sent at once: the program takes them while its window is moving.
+    for (int step = 1; step <= 30; ++step)
+        XTestFakeMotionEvent (program.input.display, -1, start.x + by.x * step / 30, start.y + by.y * step / 30, CurrentTime);
+    XSync (program.input.display, False);
+    juce::Thread::sleep (300);
+    program.input.button (false);
+    // Within the rounding of the program's own units (the text size scales them).
+    const auto wanted = before.getPosition() + by;
+    EXPECT_TRUE (waitFor ([&] { return program.input.bounds (program.mainWindow).getPosition().getDistanceFrom (wanted) <= 2; }, 8000))
+        << "the window is at " << program.input.bounds (program.mainWindow).toString() << ", the pointer wants "
+        << wanted.toString();
+    EXPECT_EQ (program.input.bounds (program.mainWindow).getWidth(), before.getWidth());
+    EXPECT_EQ (program.input.bounds (program.mainWindow).getHeight(), before.getHeight());
 }

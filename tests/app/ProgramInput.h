@@ -48,9 +48,18 @@ struct ProgramInput
     juce::Image picture (unsigned long window)
     {
         const auto area = bounds (window);
+        return area.isEmpty() ? juce::Image() : pictureOf ((Drawable) window, area.withZeroOrigin());
+    }
+
+    // What the screen shows in the area, windows over windows (tooltips and menus included).
+    juce::Image screenPicture (juce::Rectangle<int> area) { return pictureOf (DefaultRootWindow (display), area); }
+
+    juce::Image pictureOf (Drawable drawable, juce::Rectangle<int> area)
+    {
         if (area.isEmpty())
             return {};
-        auto* x = XGetImage (display, (Window) window, 0, 0, (unsigned) area.getWidth(), (unsigned) area.getHeight(), AllPlanes, ZPixmap);
+        auto* x = XGetImage (display, drawable, area.getX(), area.getY(), (unsigned) area.getWidth(), (unsigned) area.getHeight(),
+                             AllPlanes, ZPixmap);
         if (x == nullptr)
             return {};
         juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), false);
@@ -84,6 +93,15 @@ struct ProgramInput
         juce::Thread::sleep (40);
         button (true);
         button (false);
+    }
+
+    // One notch of the wheel: button 4 turns up, button 5 down.
+    void wheel (bool up)
+    {
+        XTestFakeButtonEvent (display, up ? 4 : 5, True, CurrentTime);
+        XTestFakeButtonEvent (display, up ? 4 : 5, False, CurrentTime);
+        XSync (display, False);
+        juce::Thread::sleep (60);
     }
 
     void key (KeySym symbol)

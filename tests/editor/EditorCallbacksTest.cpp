@@ -155,6 +155,9 @@ TEST (EditorCallbacks, TheQuickStripsBackgroundDragsTheWindowAndKeepsItsSize)
     const auto start = fixture.window->getBounds();
 
     const juce::Point<int> at (4, strip->getHeight() / 2);
+    // The display's pointer follows the synthesised presses.
+    const auto pointer = strip->localPointToGlobal (at + juce::Point<int> (30, 20));
+    editor->pointerOnScreenForTests = [pointer] { return pointer; };
     strip->onBackgroundMouseDown (pressOn (*strip, at));
     ASSERT_TRUE (editor->isWindowDragActiveForTests());
     strip->onBackgroundMouseDrag (pressOn (*strip, at + juce::Point<int> (30, 20)));

@@ -194,17 +194,32 @@ TEST_F (PointerWindow, DraggingMovesTheDocumentWindowExactlyAndNeverAFullScreenO
     window.setTopLeftPosition (50, 60);
     const auto size = std::make_pair (window.getWidth(), window.getHeight());
 
+    // The display's pointer, as the synthesised events would have put it.
+    juce::Point<int> pointer (300, 200);
+    editor->pointerOnScreenForTests = [&pointer] { return pointer; };
+
     editor->beginWindowDrag ({ 300, 200 });
     ASSERT_TRUE (editor->isWindowDragActiveForTests());
-    // The event's screen position is its position plus the editor's place on screen.
-    const auto origin = editor->getScreenPosition();
-    editor->mouseDrag (eventAt (*editor, juce::Point<int> (337, 180) - origin));
+    pointer = { 337, 180 };
+    editor->mouseDrag (eventAt (*editor, pointer - editor->getScreenPosition()));
     EXPECT_EQ (window.getPosition(), juce::Point<int> (87, 40));
+    EXPECT_EQ (std::make_pair (window.getWidth(), window.getHeight()), size);
+
+    // Queued motion: each event was placed against the window where it stood before the
+    // previous event moved it. Added to the window's present place such an event would put the
+    // window ahead of the pointer; the window lands under the pointer all the same.
+    const auto madeAt = editor->getScreenPosition();
+    pointer = { 350, 190 };
+    editor->mouseDrag (eventAt (*editor, juce::Point<int> (345, 185) - madeAt));
+    pointer = { 360, 230 };
+    editor->mouseDrag (eventAt (*editor, juce::Point<int> (350, 190) - madeAt));
+    EXPECT_EQ (window.getPosition(), juce::Point<int> (110, 90));
     EXPECT_EQ (std::make_pair (window.getWidth(), window.getHeight()), size);
     editor->mouseUp (eventAt (*editor, {}));
     EXPECT_FALSE (editor->isWindowDragActiveForTests());
+    pointer = { 5, 5 };
     editor->mouseDrag (eventAt (*editor, { 5, 5 }));
-    EXPECT_EQ (window.getPosition(), juce::Point<int> (87, 40));
+    EXPECT_EQ (window.getPosition(), juce::Point<int> (110, 90));
 
     window.setFullScreen (true);
     editor->beginWindowDrag ({ 300, 200 });

@@ -30,6 +30,7 @@ void renderTuneSheets (const juce::File& outputFolder);
 void renderInteractionSheets (const juce::File& outputFolder);
 void renderBrowserSheets (const juce::File& outputFolder);
 void renderSavedTakeSheets (const juce::File& outputFolder);   // saved.cpp
+void renderProgramSheets (const juce::File& outputFolder);
 
 // While it lives, the settings and data the sheets are painted with are in a scratch
 // folder (the developer's own are neither read nor changed). With a language, that

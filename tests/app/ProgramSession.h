@@ -1,0 +1,256 @@
+#pragma once
+// The real program started in a private home with its test report asked for
+// (ZORVA_TEST_REPORT, see Source/app/TestReport.h), driven from outside as a user drives it:
+// the report says where each control is painted and what the parameters are, the display
+// says where the window is and which of the program's windows show. Shared by the tests that
+// click the program and the gallery's pictures of it. Needs ZORVA_STUDIO_EXE.
+#include "app/TestReport.h"
+#include "ProgramInput.h"
+#include <cmath>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace zorvatest
+{
+// What the program last reported of itself.
+struct ProgramReport
+{
+    double scale = 1.0;   // display pixels per unit of the rectangles
+    juce::Rectangle<int> window, editor;
+    std::map<juce::String, juce::Rectangle<int>> regions;
+    std::map<juce::String, double> params;
+    int inlineKnob = -1;
+
+    juce::Rectangle<int> region (const juce::String& name) const
+    {
+        const auto i = regions.find (name);
+        return i == regions.end() ? juce::Rectangle<int>() : i->second;
+    }
+    // NaN when the program reports no such parameter.
+    double param (const juce::String& id) const
+    {
+        const auto i = params.find (id);
+        return i == params.end() ? std::nan ("") : i->second;
+    }
+
+    static ProgramReport read (const juce::File& file)
+    {
+        ProgramReport r;
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        for (const auto& line : lines)
+        {
+            const auto t = juce::StringArray::fromTokens (line, " ", "");
+            const auto rect = [&t] (int from)
+            {
+                return juce::Rectangle<int> (t[from].getIntValue(), t[from + 1].getIntValue(), t[from + 2].getIntValue(),
+                                             t[from + 3].getIntValue());
+            };
+            if (t[0] == "scale" && t.size() == 2)
+                r.scale = t[1].getDoubleValue();
+            else if (t[0] == "window" && t.size() == 5)
+                r.window = rect (1);
+            else if (t[0] == "editor" && t.size() == 5)
+                r.editor = rect (1);
+            else if (t[0] == "region" && t.size() == 6)
+                r.regions[t[1]] = rect (2);
+            else if (t[0] == "inline" && t.size() == 2)
+                r.inlineKnob = t[1].getIntValue();
+            else if (t[0] == "param" && t.size() == 3)
+                r.params[t[1]] = t[2].getDoubleValue();
+        }
+        return r;
+    }
+};
+
+class ProgramSession
+{
+public:
+    // The private home, e.g. a test's scratch folder; the session leaves it in place.
+    explicit ProgramSession (const juce::File& homeFolder) : home (homeFolder) {}
+
+    ~ProgramSession() { stop(); }
+
+    DesktopWindows desktop;
+    ProgramInput input;
+    juce::File home;
+    juce::File reportFile = home.getChildFile ("report.txt");
+    std::unique_ptr<RunningApp> app;
+    unsigned long mainWindow = 0;
+
+    // Starts the program in English with its audio set-up done (and whatever settings
+    // addSettings puts beside them). An empty text when its main window is up and laid out;
+    // else what went wrong.
+    juce::String start (std::function<void (juce::PropertiesFile&)> addSettings = {})
+    {
+        if (! desktop.isOpen() || input.display == nullptr)
+            return "no display";
+        writeEnglishSettings (home);
+        if (addSettings)
+        {
+            juce::PropertiesFile props (settingsIn (home, "Zorva Studio"), paths::settingsOptions());
+            addSettings (props);
+            props.save();
+        }
+        setenv (testreport::variable, reportFile.getFullPathName().toRawUTF8(), 1);
+        app = std::make_unique<RunningApp> (home, home.getChildFile ("output.txt"));
+        unsetenv (testreport::variable);
+        if (app->pid <= 0)
+            return "the program did not start";
+        if (! waitFor ([this] { mainWindow = windowNamed (paths::appName); return mainWindow != 0; }, 60000))
+            return "the main window did not open";
+        // Laid out once the report and the display agree on the window's size, and the window
+        // and its controls keep their places for two seconds (the first layouts measure the
+        // notice, which may come once the sound devices have been looked at).
+        int calm = 0;
+        juce::Rectangle<int> last;
+        std::map<juce::String, juce::Rectangle<int>> lastRegions;
+        for (int i = 0; i < 240 && calm < 8; ++i)
+        {
+            juce::Thread::sleep (250);
+            const auto r = report();
+            const auto shown = input.bounds (mainWindow);
+            const bool agree = ! r.regions.empty() && std::abs (r.window.getWidth() * r.scale - shown.getWidth()) <= 1.5
+                            && std::abs (r.window.getHeight() * r.scale - shown.getHeight()) <= 1.5;
+            calm = agree && shown == last && r.regions == lastRegions ? calm + 1 : 0;
+            last = shown;
+            lastRegions = r.regions;
+        }
+        if (calm >= 8)
+            return {};
+        const auto r = report();
+        return "the main window did not settle: the display shows it at " + input.bounds (mainWindow).toString()
+             + ", the program reports " + r.window.toString() + " at scale " + juce::String (r.scale) + " with "
+             + juce::String ((int) r.regions.size()) + " controls";
+    }
+
+    // Ends the program as the system does; false when it did not end in time (it is then killed).
+    bool stop()
+    {
+        if (app == nullptr || app->pid <= 0)
+            return true;
+        kill (app->pid, SIGTERM);
+        return app->waitForExit (20000) >= 0;
+    }
+
+    ProgramReport report() const { return ProgramReport::read (reportFile); }
+
+    // The main window anew: JUCE makes a new native window when it changes whether the window
+    // stays on top (the pin), so the one found at the start may be gone.
+    unsigned long refreshMainWindow()
+    {
+        if (const auto now = windowNamed (paths::appName); now != 0)
+            mainWindow = now;
+        return mainWindow;
+    }
+
+    unsigned long windowNamed (const juce::String& name) { return programWindowNamed (desktop, (long) app->pid, name); }
+
+    // The program's shown windows other than the main one, front last.
+    std::vector<DesktopWindows::TopWindow> others()
+    {
+        refreshMainWindow();
+        std::vector<DesktopWindows::TopWindow> list;
+        for (auto& w : desktop.topWindows())
+            if (w.viewable && w.pid == (long) app->pid && w.id != mainWindow)
+                list.push_back (w);
+        return list;
+    }
+
+    // A point of the main window's content on the screen, in display pixels: the display's
+    // idea of where the window is, and the report's of where the content sits in it.
+    juce::Point<int> onScreen (juce::Point<int> local)
+    {
+        refreshMainWindow();
+        const auto r = report();
+        const auto inWindow = (r.editor.getPosition() - r.window.getPosition() + local).toDouble() * r.scale;
+        return input.bounds (mainWindow).getPosition() + inWindow.roundToInt();
+    }
+
+    void raise()
+    {
+        refreshMainWindow();
+        XRaiseWindow (input.display, (Window) mainWindow);
+        XSync (input.display, False);
+    }
+
+    // Presses a control at its centre (button 1 primary, 3 secondary) until the condition
+    // holds. A press is sent again only after a generous wait, for one lost while another
+    // program's window covered ours. False also when the program reports no such control.
+    bool pressUntil (const juce::String& region, std::function<bool()> done, int buttonNumber = 1)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            // Where the control is now: a notice coming or going moves the controls below it.
+            const auto area = report().region (region);
+            if (area.isEmpty())
+                return false;
+            raise();
+            input.moveTo (onScreen (area.getCentre()));
+            XTestFakeButtonEvent (input.display, (unsigned) buttonNumber, True, CurrentTime);
+            XTestFakeButtonEvent (input.display, (unsigned) buttonNumber, False, CurrentTime);
+            XSync (input.display, False);
+            if (waitFor (done, 8000))
+                return true;
+        }
+        return false;
+    }
+
+    // Closes the program's other windows, front first, until none shows: Escape as a user
+    // presses it, and for a window that does not take Escape, its title bar's close button as a
+    // window manager reports it (the display has none).
+    bool closeOthers()
+    {
+        for (int attempt = 0; attempt < 12; ++attempt)
+        {
+            const auto list = others();
+            if (list.empty())
+                return true;
+            const auto front = (Window) list.back().id;
+            XRaiseWindow (input.display, front);
+            XSetInputFocus (input.display, front, RevertToParent, CurrentTime);
+            if (attempt % 2 == 0)
+                input.key (XK_Escape);
+            else
+                askToClose (front);
+            waitFor ([this] { return others().empty(); }, 2000);
+        }
+        return others().empty();
+    }
+
+    void askToClose (Window window)
+    {
+        XEvent e {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom (input.display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = (long) XInternAtom (input.display, "WM_DELETE_WINDOW", False);
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent (input.display, window, False, NoEventMask, &e);
+        XSync (input.display, False);
+    }
+
+    // Keys to the main window, brought to the front with the keyboard focus.
+    void type (std::initializer_list<KeySym> keys)
+    {
+        raise();
+        XSetInputFocus (input.display, (Window) mainWindow, RevertToParent, CurrentTime);
+        XSync (input.display, False);
+        for (auto k : keys)
+        {
+            input.key (k);
+            juce::Thread::sleep (40);
+        }
+    }
+
+    // A value of the program's settings file as it is now on disk.
+    juce::String setting (const juce::String& key) const
+    {
+        juce::PropertiesFile props (settingsIn (home, "Zorva Studio"), paths::settingsOptions());
+        return props.getValue (key);
+    }
+};
+}
