@@ -20,27 +20,6 @@ namespace
 {
 using Self = juce::Component::SafePointer<CalvaneAudioProcessorEditor>;
 
-// Sizes and recording time as every recording surface writes them: "512 MB", "1.5 GB",
-// "123 GB"; "12 min", "3 h", "99+ h".
-juce::String formatBytes (juce::int64 bytes)
-{
-    const double gib = (double) bytes / 1073741824.0;
-    if (gib >= 100.0)
-        return juce::String (juce::roundToInt (gib)) + " GB";
-    if (gib >= 1.0)
-        return juce::String (gib, 1) + " GB";
-    return juce::String (juce::roundToInt ((double) bytes / 1048576.0)) + " MB";
-}
-
-juce::String formatTimeLeft (double seconds)
-{
-    if (seconds >= 356400.0)
-        return "99+ h";
-    if (seconds >= 3600.0)
-        return juce::String (juce::roundToInt (seconds / 3600.0)) + " h";
-    return juce::String (juce::jmax (1, juce::roundToInt (seconds / 60.0))) + " min";
-}
-
 // The number of files a take of the mask holds.
 int filesOf (int mask) { return 1 + ((mask & 2) != 0 ? 1 : 0) + ((mask & 4) != 0 ? 1 : 0) + (mask >= 8 ? 1 : 0); }
 
@@ -111,8 +90,8 @@ juce::String CalvaneAudioProcessorEditor::recordingSpaceLine() const
     free = juce::jmax ((juce::int64) 0, free);
     const double perSecond = takeBytesPerFrame (audioProcessor.getRecordStems()) * countingRate (audioProcessor.getSampleRate());
     return TRANS ("%size% free - about %time% of recording")
-        .replace ("%size%", formatBytes (free))
-        .replace ("%time%", formatTimeLeft ((double) free / perSecond));
+        .replace ("%size%", RecordingPanel::formatBytes (free))
+        .replace ("%time%", RecordingPanel::formatTimeLeft ((double) free / perSecond));
 }
 
 void CalvaneAudioProcessorEditor::showRecordingModal()
