@@ -44,8 +44,9 @@ struct ScratchSettings
     std::vector<std::pair<const char*, std::optional<juce::String>>> saved;
 };
 
-// The windows on the desktop now.
+// The windows on the desktop now, and those of them that are visible.
 std::set<juce::Component*> desktopWindows();
+std::set<juce::Component*> visibleWindows();
 
 // Opens a menu or dropdown through `show`, waits `waitMs`, takes a picture of the window
 // that appeared and closes it again; nothing when no window appeared. Without a

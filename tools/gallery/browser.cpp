@@ -61,7 +61,7 @@ juce::Image shoot (RecordingsBrowser& browser, const StudioThemePalette& p)
 void gallery::renderBrowserSheets (const juce::File& outputFolder)
 {
     ScratchSettings settings ("vi");
-    const auto recordings = settings.folder.getChildFile ("Recordings");
+    const auto recordings = settings.root.getChildFile ("Recordings");
     SessionRecorder::setRecordingsFolderOverride (recordings);
 
     renderThemedSheets (outputFolder, "browser_", [&] (ModernLookAndFeel& laf, const theme::Preset& preset)

@@ -149,6 +149,15 @@ std::set<juce::Component*> gallery::desktopWindows()
     return windows;
 }
 
+std::set<juce::Component*> gallery::visibleWindows()
+{
+    std::set<juce::Component*> windows;
+    for (auto* window : desktopWindows())
+        if (window->isVisible())
+            windows.insert (window);
+    return windows;
+}
+
 std::optional<gallery::MenuShot> gallery::photographMenu (const std::function<void()>& show, int waitMs)
 {
     const auto before = desktopWindows();

@@ -19,23 +19,13 @@ namespace
 {
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-std::set<juce::Component*> visibleWindows()
-{
-    std::set<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (desktop.getComponent (i)->isVisible())
-            windows.insert (desktop.getComponent (i));
-    return windows;
-}
-
 // The main window with every desktop window opened since `before` laid over it where it
 // stands, at the text size's scale.
 juce::Image shoot (CalvaneAudioProcessorEditor& editor, const std::set<juce::Component*>& before, float scale)
 {
     auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, scale);
     juce::Graphics g (image);
-    for (auto* window : visibleWindows())
+    for (auto* window : gallery::visibleWindows())
     {
         if (before.count (window) != 0 || window == &editor)
             continue;
@@ -115,7 +105,7 @@ void renderQuitFileSheets (const juce::File& outputFolder)
             editor->addToDesktop (0);
             editor->setVisible (true);
             pump (100);
-            const auto before = visibleWindows();
+            const auto before = gallery::visibleWindows();
 
             using Stops = CalvaneAudioProcessorEditor::QuitStops;
             for (auto [title, stops] : { std::pair<const char*, Stops> { "quit question, nothing running", {} },
@@ -136,7 +126,7 @@ void renderQuitFileSheets (const juce::File& outputFolder)
                 pump (100);
                 editor->showFileMenu (true);
                 pump (250);
-                if (visibleWindows().size() > before.size())
+                if (gallery::visibleWindows().size() > before.size())
                 {
                     shots.emplace_back ("File menu", shoot (*editor, before, scale));
                     break;

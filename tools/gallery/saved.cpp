@@ -15,23 +15,13 @@ namespace
 {
 void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 
-std::set<juce::Component*> visibleWindows()
-{
-    std::set<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        if (desktop.getComponent (i)->isVisible())
-            windows.insert (desktop.getComponent (i));
-    return windows;
-}
-
 // The main window with every desktop window opened since `before` laid over it, on a
 // canvas that holds them all (a menu may reach below the window).
 juce::Image shoot (CalvaneAudioProcessorEditor& editor, const std::set<juce::Component*>& before)
 {
     std::vector<juce::Component*> shown;
     auto area = editor.getScreenBounds();
-    for (auto* window : visibleWindows())
+    for (auto* window : gallery::visibleWindows())
         if (before.count (window) == 0 && window != &editor)
         {
             shown.push_back (window);
@@ -80,7 +70,7 @@ void renderSavedTakeSheets (const juce::File& outputFolder)
         editor->addToDesktop (0);
         editor->setVisible (true);
         pump (100);
-        const auto before = visibleWindows();
+        const auto before = gallery::visibleWindows();
 
         // A menu closes at once while the window has no focus: try a few times.
         for (int attempt = 0; attempt < 5; ++attempt)
@@ -91,7 +81,7 @@ void renderSavedTakeSheets (const juce::File& outputFolder)
             editor->popupAnchor = juce::Rectangle<int> (20, 40, 300, 10) + editor->getScreenPosition();
             editor->showRecordingModal();
             pump (250);
-            if (visibleWindows().size() > before.size())
+            if (gallery::visibleWindows().size() > before.size())
             {
                 shots.emplace_back ("Audio Rec menu", shoot (*editor, before));
                 break;
