@@ -189,20 +189,7 @@ void Content::drawCheck (juce::Graphics& g, juce::Rectangle<int> row, const juce
     const auto& p = lookAndFeel.getPalette();
     const int s = juce::jmin (row.getWidth(), 20);
     const auto box = juce::Rectangle<float> (18.0f, 18.0f).withCentre ({ (float) row.getX() + (float) s / 2.0f, (float) row.getCentreY() });
-    if (on)
-    {
-        g.setColour (p.accentCyan);
-        g.fillRoundedRectangle (box, 4.0f);
-        g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
-        StudioIcons::draw (g, StudioIcons::check, box.reduced (3.0f), p.ink, 2.4f);
-    }
-    else
-    {
-        g.setColour (p.comboBg);
-        g.fillRoundedRectangle (box, 4.0f);
-        g.setColour (p.comboBorder);
-        g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
-    }
+    ModernLookAndFeel::paintCheckBox (g, box, on, p, p.ink);
     g.setColour (p.textPrimary);
     g.setFont (juce::FontOptions (13.5f, juce::Font::plain));
     g.drawText (label, row.withTrimmedLeft (s + 8), juce::Justification::centredLeft, true);

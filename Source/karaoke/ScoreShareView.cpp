@@ -220,20 +220,7 @@ void ScoreResultView::paintShare (juce::Graphics& g, juce::Rectangle<int> panel)
         const int rowH = cut (cy, 24);
         const int lead = juce::jmin (20, colW);
         const auto box = juce::Rectangle<float> (18.0f, 18.0f).withCentre ({ (float) cx + lead / 2.0f, (float) cy + rowH / 2.0f });
-        if (input.showName)
-        {
-            g.setColour (p.accentCyan);
-            g.fillRoundedRectangle (box, 4.0f);
-            g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
-            StudioIcons::draw (g, StudioIcons::check, box.reduced (3.0f), p.onAccent, 2.4f);
-        }
-        else
-        {
-            g.setColour (p.comboBg);
-            g.fillRoundedRectangle (box, 4.0f);
-            g.setColour (p.comboBorder);
-            g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
-        }
+        ModernLookAndFeel::paintCheckBox (g, box, input.showName, p, p.onAccent);
         const auto label = TRANS ("Show the singer's name");
         const int labelX = cx + lead + 8;
         const int labelW = juce::jmin (ModernLookAndFeel::textWidth (label, 12.5f, false), juce::jmax (0, cx + colW - labelX));

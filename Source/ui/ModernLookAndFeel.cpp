@@ -1,4 +1,5 @@
 #include "ui/ModernLookAndFeel.h"
+#include "ui/StudioIcons.h"
 #include "BinaryData.h"
 #include "ui/ModernLookAndFeelDrawing.h"
 #include <vector>
@@ -98,6 +99,25 @@ int ModernLookAndFeel::textWidth (const juce::String& text, float height, bool b
     juce::Font font = face != nullptr ? juce::Font (face) : juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
     font.setHeight (height);
     return textWidth (font, text);
+}
+
+void ModernLookAndFeel::paintCheckBox (juce::Graphics& g, juce::Rectangle<float> box, bool on, const StudioThemePalette& p,
+                                       juce::Colour tick)
+{
+    if (on)
+    {
+        g.setColour (p.accentCyan);
+        g.fillRoundedRectangle (box, 4.0f);
+        g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
+        StudioIcons::draw (g, StudioIcons::check, box.reduced (3.0f), tick, 2.4f);
+    }
+    else
+    {
+        g.setColour (p.comboBg);
+        g.fillRoundedRectangle (box, 4.0f);
+        g.setColour (p.comboBorder);
+        g.drawRoundedRectangle (box.reduced (0.5f), 4.0f, 1.0f);
+    }
 }
 
 int ModernLookAndFeel::textWidth (const juce::Font& font, const juce::String& text)

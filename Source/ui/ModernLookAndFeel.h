@@ -61,6 +61,10 @@ public:
     static int textWidth (const juce::String& text, float height, bool bold = true);
     // The width of the text's glyph bounds in the font, up to the next whole pixel.
     static int textWidth (const juce::Font& font, const juce::String& text);
+    // A painted 18 px option box: filled in the accent with a tick of the given colour
+    // when on, an empty field when off.
+    static void paintCheckBox (juce::Graphics& g, juce::Rectangle<float> box, bool on, const StudioThemePalette& p,
+                               juce::Colour tick);
 
     //==============================================================================
     // Standard controls (ModernLookAndFeelControls.cpp)
