@@ -1,6 +1,9 @@
 #include "InputMethodServers.h"
 #include "X11TestServer.h"
 #include "support/PrivatePulseServer.h"
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <juce_events/juce_events.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
@@ -86,6 +89,11 @@ juce::String missingPrograms (Server server)
     return missing.joinIntoString (", ");
 }
 
+// The program's windows stay connected to the display until JUCE shuts down after the
+// tests, so the display ends when the test program does (a display that vanishes under an
+// open connection ends the program with an I/O error).
+static std::vector<std::unique_ptr<x11test::PrivateServer>> displaysToEnd;
+
 Desktop::Desktop()
 {
     folder = juce::File::createTempFile ("zorva-im");
@@ -99,15 +107,11 @@ Desktop::Desktop()
                   { "GSETTINGS_BACKEND", "keyfile" },
                   { "NO_AT_BRIDGE", "1" } };
 
-    display = std::make_unique<x11test::PrivateServer>();
-    displayName = display->name();
-    if (displayName.isEmpty())
+    if (! startDisplay())
     {
         problem = "Xvfb did not start";
         return;
     }
-    overrides["DISPLAY"] = displayName.toStdString();
-    ::setenv ("DISPLAY", displayName.toRawUTF8(), 1);
 
     // The session bus.
     auto socket = folder.getChildFile ("bus");
@@ -121,10 +125,40 @@ Desktop::Desktop()
     overrides["DBUS_SESSION_BUS_ADDRESS"] = address.toStdString();
 }
 
-// The program's windows stay connected to the display until JUCE shuts down after the
-// tests, so the display ends when the test program does (a display that vanishes under an
-// open connection ends the program with an I/O error).
-static std::vector<std::unique_ptr<x11test::PrivateServer>> displaysToEnd;
+bool Desktop::startDisplay()
+{
+    if (display != nullptr)
+        displaysToEnd.push_back (std::move (display));
+    display = std::make_unique<x11test::PrivateServer>();
+    displayName = display->name();
+    if (displayName.isEmpty())
+        return false;
+    overrides["DISPLAY"] = displayName.toStdString();
+    ::setenv ("DISPLAY", displayName.toRawUTF8(), 1);
+    return true;
+}
+
+// Asked on a thread of its own: a display that takes the connection and then never
+// answers would otherwise hold the test until its time-out.
+bool Desktop::displayAnswers() const
+{
+    if (displayName.isEmpty())
+        return false;
+    auto answer = std::make_shared<std::atomic<int>> (0);   // 0 waiting, 1 answered, 2 refused
+    std::thread ([name = displayName.toStdString(), answer]
+    {
+        auto* connection = XOpenDisplay (name.c_str());
+        if (connection != nullptr)
+        {
+            XSync (connection, False);
+            XCloseDisplay (connection);
+        }
+        answer->store (connection != nullptr ? 1 : 2);
+    }).detach();
+    pulsetest::waitUntil ([&] { return answer->load() != 0; }, 5000);
+    return answer->load() == 1;
+}
+
 
 Desktop::~Desktop()
 {
@@ -233,6 +267,15 @@ bool Desktop::startInputMethod (Server server, Method method)
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         stop (imPid);
+        // A server started on a display that does not answer loads all its add-ons and
+        // never offers XIM, which looks like a server that does not come up. Such a
+        // display is replaced before the server is tried again.
+        if (! displayAnswers())
+        {
+            notes << "display " << displayName << " did not answer before try " << (attempt + 1) << "; ";
+            if (! startDisplay())
+                break;
+        }
         imPid = spawn (command, juce::String (nameOf (server)) + ".log");
         if (imPid <= 0)
             break;
@@ -255,7 +298,8 @@ bool Desktop::startInputMethod (Server server, Method method)
         if (pulsetest::waitUntil ([this] { return inputMethodListed(); }, 15000))
             return true;
     }
-    problem = juce::String (nameOf (server)) + " did not serve XIM with Unikey: " + log();
+    problem = juce::String (nameOf (server)) + " did not serve XIM with Unikey (" + notes
+              + (displayAnswers() ? "the display answers" : "the display does not answer") + "): " + log();
     return false;
 }
 
