@@ -75,7 +75,7 @@ TEST_F (ProgramRecording, AudioRecRecordsTheChosenMicAndStopShowsTheSavedTake)
     ASSERT_TRUE (session.pressUntil ("record", [&] { return mixFile().existsAsFile(); }))
         << "no take started:\n" << session.home.getChildFile ("output.txt").loadFileAsString();
     EXPECT_TRUE (waitFor ([&] { return session.others().size() > windowsBefore; }, 20000)) << "the floating pill";
-    ASSERT_TRUE (waitFor ([&] { return readMix (mixFile()).seconds() >= 2.0; }, 60000)) << "the take does not grow";
+    ASSERT_TRUE (waitFor ([&] { return readMix (mixFile()).seconds() >= 3.0; }, 60000)) << "the take does not grow";
 
     juce::String savedTitle;
     ASSERT_TRUE (session.pressUntil ("record", [&]
