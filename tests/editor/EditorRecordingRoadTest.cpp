@@ -12,6 +12,7 @@
 #include "support/ToneJudge.h"
 #include "takes/FloatingRecorder.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/DialogFixtures.h"
 #include "ui/OverlayDialog.h"
 #include <algorithm>
 #include <chrono>
@@ -112,19 +113,6 @@ void click (juce::Component& c, juce::Point<int> at)
 {
     c.mouseDown (mouseAt (c, at));
     c.mouseUp (mouseAt (c, at));
-}
-
-template <typename T>
-T* childOfType (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<T*> (child))
-            return found;
-        if (auto* deeper = childOfType<T> (*child))
-            return deeper;
-    }
-    return nullptr;
 }
 
 // Whether the newest bar of the panel's level strip stands in the recording red.
@@ -281,7 +269,7 @@ TEST (EditorRecordingRoad, AFirstTakeIsRecordedSeenHeardAndDeleted)
     ASSERT_NE (row, nullptr);
     click (*row, row->getLocalPoint (&browser->list, onRow));
     ASSERT_NE (browser->deleteDialog.getComponent(), nullptr);
-    auto* question = childOfType<ConfirmDialog> (*browser->deleteDialog.getComponent());
+    auto* question = dialogtest::findChild<ConfirmDialog> (*browser->deleteDialog.getComponent());
     ASSERT_NE (question, nullptr);
     {
         const auto shown = shownBy (*browser->deleteDialog.getComponent());
