@@ -212,7 +212,10 @@ TEST (EditorRecordingRoad, AFirstTakeIsRecordedSeenHeardAndDeleted)
     {
         const auto shown = shownBy (*appDialog);
         EXPECT_TRUE (shown.has ("Saved " + saved)) << shown.text;
-        EXPECT_TRUE (shown.has (juce::String (files) + " files, ")) << shown.text;
+        // A disk that stalled for seconds on a busy machine lost audio: the popup says so
+        // in place of the file count.
+        EXPECT_TRUE (shown.has (recorder.getDroppedSamples() > 0 ? juce::String ("Saved, but the disk was too slow")
+                                                                 : juce::String (files) + " files, ")) << shown.text;
         EXPECT_TRUE (shown.has ("See the take")) << shown.text;
     }
     EXPECT_TRUE (pumpUntil ([&]
@@ -235,7 +238,8 @@ TEST (EditorRecordingRoad, AFirstTakeIsRecordedSeenHeardAndDeleted)
     {
         const auto shown = shownBy (*appDialog);
         EXPECT_TRUE (shown.has (take.folder.getFileName())) << shown.text;
-        EXPECT_TRUE (shown.has ("Saved " + saved + " - listen back before you post it")) << shown.text;
+        EXPECT_TRUE (shown.has (recorder.getDroppedSamples() > 0 ? juce::String ("Saved, but the disk was too slow")
+                                                                 : "Saved " + saved + " - listen back before you post it")) << shown.text;
     }
 
     // Play: the mic falls silent first, so what the output carries is the take; the
