@@ -378,14 +378,17 @@ void FloatingRecorder::timerCallback()
         if ((seconds >= 3600.0) != hoursBefore)
             changed = true;
 
-        const bool before = warningShown;
+        const bool before = warningShown, mutedBefore = warningMuted;
         const bool muted = engine->micMuted();
         if (engine->micSignal() || muted)
             silentSinceMs = -1.0;
         else if (silentSinceMs < 0.0)
             silentSinceMs = now;
         warningShown = muted || (silentSinceMs >= 0.0 && now - silentSinceMs >= 3000.0);
-        if (warningShown != before)
+        warningMuted = muted;
+        // "Mic is off" and "Mic is silent" differ in width: a switch between them while
+        // the warning shows lays the pill out again too.
+        if (warningShown != before || (warningShown && muted != mutedBefore))
             changed = true;
 
         std::rotate (levels.begin(), levels.begin() + 1, levels.end());

@@ -154,6 +154,7 @@ private:
     std::unique_ptr<TipBubble> tip;
     juce::ComponentDragger dragger;
     bool warningShown = false;
+    bool warningMuted = false;   // the mic was muted at the last tick while recording
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FloatingRecorder)
 };

@@ -347,6 +347,27 @@ TEST_F (Pill, MicWarningShowsAtOnceWhenMutedAndAfterThreeSilentSeconds)
     EXPECT_NEAR (pill->levels.back(), std::sqrt (0.25f) * 1.15f, 1e-5f);
 }
 
+TEST_F (Pill, MutingDuringTheSilenceWarningLaysThePillOutForTheOtherText)
+{
+    auto pill = make();
+    const auto laidOut = [&pill] { return juce::roundToInt ((float) (pill->pillWidth() + 34) * pill->scale); };
+    startElsewhere();
+    engine->signal = false;
+    pill->timerCallback();
+    advance (3000);
+    pill->timerCallback();
+    ASSERT_TRUE (pill->micWarningShowing());
+    const int silentWidth = pill->getWidth();
+    EXPECT_EQ (silentWidth, laidOut());
+
+    // "Mic is silent" becomes "Mic is off" while the warning stays up.
+    engine->muted = true;
+    pill->timerCallback();
+    ASSERT_TRUE (pill->micWarningShowing());
+    EXPECT_EQ (pill->getWidth(), laidOut());
+    EXPECT_NE (pill->getWidth(), silentWidth);
+}
+
 TEST_F (Pill, TipsAfterRestingSwitchAtOnceAndGoBelowAPillAtTheTopOfTheScreen)
 {
     auto pill = make ([] (FakeEngine& e)

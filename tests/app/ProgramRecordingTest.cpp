@@ -1,0 +1,98 @@
+// The real program recording a take on a private sound server with no sound card: its
+// output is a null sink, and its microphone the monitor of a second null sink into which
+// another program sings a tone. A monitor is never taken as the microphone on its own, so
+// the device set-up is the one the user saved. Audio Rec starts the take, the floating
+// pill comes up, Audio Rec again stops it with the saved-take popup titled by the take's
+// length, and the take's mix holds the tone; the recordings browser opens from the footer.
+#include <gtest/gtest.h>
+#include "takes/RecordingPanel.h"   // before Xlib's macros
+#include "ProgramSession.h"
+#include "support/PrivatePulseServer.h"
+#include "support/TestHome.h"
+#include "support/ToneJudge.h"
+
+using zorvatest::waitFor;
+
+namespace
+{
+struct Mix
+{
+    double rate = 0.0;
+    std::vector<float> left;
+    double seconds() const { return rate > 0.0 ? (double) left.size() / rate : 0.0; }
+};
+
+// A take's mix as its file says now (a take being recorded rewrites its header each second).
+Mix readMix (const juce::File& file)
+{
+    Mix mix;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->sampleRate <= 0.0)
+        return mix;
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    mix.rate = reader->sampleRate;
+    mix.left.assign (buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples());
+    return mix;
+}
+}
+
+class ProgramRecording : public pulsetest::PrivatePulseTest
+{
+};
+
+TEST_F (ProgramRecording, AudioRecRecordsTheChosenMicAndStopShowsTheSavedTake)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+
+    auto singer = server->playTone ("zorva_test_b", 440.0, 0.3f, "Singer", 300.0);
+    ASSERT_GE (server->streamOfProcess (singer->pid()), 0);
+
+    zorvatest::ScratchFolder scratch;
+    zorvatest::ProgramSession session (scratch.folder);
+    if (! session.input.hasXTest())
+        GTEST_SKIP() << "the display has no XTest extension";
+    const auto problem = session.start ([] (juce::PropertiesFile& settings)
+    {
+        settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"PulseAudio\" audioOutputDeviceName=\"Test Output A\" "
+                                         "audioInputDeviceName=\"Monitor of Test Output B\"/>");
+        // The backing music comes from an application that is not running, so the
+        // program's capture leaves the singer's stream where it plays.
+        settings.setValue ("musicApp", "zorva.test.absent");
+    });
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+
+    const auto recordings = scratch.folder.getChildFile ("Documents/Zorva Studio/Recordings");
+    const auto mixFile = [&recordings]
+    {
+        const auto takes = recordings.findChildFiles (juce::File::findDirectories, false);
+        return takes.size() == 1 ? takes[0].getChildFile ("Mix.wav") : juce::File();
+    };
+    const auto windowsBefore = session.others().size();
+
+    ASSERT_TRUE (session.pressUntil ("record", [&] { return mixFile().existsAsFile(); }))
+        << "no take started:\n" << session.home.getChildFile ("output.txt").loadFileAsString();
+    EXPECT_TRUE (waitFor ([&] { return session.others().size() > windowsBefore; }, 20000)) << "the floating pill";
+    ASSERT_TRUE (waitFor ([&] { return readMix (mixFile()).seconds() >= 3.0; }, 60000)) << "the take does not grow";
+
+    juce::String savedTitle;
+    ASSERT_TRUE (session.pressUntil ("record", [&]
+    {
+        for (const auto& w : session.others())
+            if (w.name.startsWith ("Saved "))
+                savedTitle = w.name;
+        return savedTitle.isNotEmpty();
+    })) << "no saved-take popup";
+
+    const auto mix = readMix (mixFile());
+    EXPECT_EQ (savedTitle, "Saved " + RecordingPanel::formatDuration (mix.seconds(), false));
+    const auto heard = zorvatest::judgeTone (mix.left, mix.rate);
+    EXPECT_GE (heard.seconds (mix.rate), 1.0) << heard.describe (mix.rate);
+    EXPECT_NEAR (heard.frequency, 440.0, 440.0 * 0.02) << heard.describe (mix.rate);
+
+    // The footer's Takes button opens the recordings.
+    ASSERT_TRUE (session.closeOthers());
+    EXPECT_TRUE (session.pressUntil ("takes", [&] { return session.windowNamed ("Recordings") != 0; }));
+}
