@@ -487,6 +487,12 @@ void StudioModal::paintOverChildren (juce::Graphics& g)
 
 bool StudioModal::keyPressed (const juce::KeyPress& key)
 {
+    // The dialog takes the focus when it opens, so a content that reads keys (Space to
+    // play, F2 to rename) would get none until it is clicked: while nothing inside it
+    // has the focus, it is offered each key first.
+    if (auto* content = impl->content; content != nullptr && content->getWantsKeyboardFocus()
+                                       && ! content->hasKeyboardFocus (true) && content->keyPressed (key))
+        return true;
     if (key.isKeyCode (juce::KeyPress::escapeKey) && ! key.getModifiers().isAnyModifierKeyDown())
         dismiss();
     return true;   // no key reaches the windows behind the dialog

@@ -86,6 +86,37 @@ TEST_F (AppDialog, KeysFromAFocusedContentStopAtTheDialog)
     EXPECT_FALSE (dialog.modal.isVisible()) << "Escape from inside the content closes the dialog";
 }
 
+// The dialog holds the focus when it opens: a content that reads keys gets them first
+// without being clicked, and the keys it leaves still reach the dialog. A content that
+// reads no keys is never asked.
+TEST_F (AppDialog, KeysReachAContentThatReadsThemBeforeItIsClicked)
+{
+    struct KeyedContent : juce::Component
+    {
+        explicit KeyedContent (bool wantsKeys) { setSize (100, 200); setWantsKeyboardFocus (wantsKeys); }
+        bool keyPressed (const juce::KeyPress& key) override
+        {
+            seen.add (key.getTextDescription());
+            return key.isKeyCode (juce::KeyPress::spaceKey) || key.isKeyCode (juce::KeyPress::F2Key);
+        }
+        juce::StringArray seen;
+    };
+
+    for (const bool wantsKeys : { true, false })
+    {
+        Dialog dialog (&window);
+        auto& content = dialog.open (std::make_unique<KeyedContent> (wantsKeys));
+        int dismissals = 0;
+        dialog.modal.onDismiss = [&] { ++dismissals; };
+        for (auto key : { KeyPress (KeyPress::spaceKey), KeyPress (KeyPress::F2Key), KeyPress ('x', {}, 'x'), KeyPress (KeyPress::escapeKey) })
+            EXPECT_TRUE (dialog.modal.keyPressed (key)) << "no key reaches the windows behind";
+        EXPECT_EQ (content.seen, wantsKeys ? juce::StringArray ({ "spacebar", "F2", "X", "escape" }) : juce::StringArray())
+            << "wants keys: " << wantsKeys;
+        EXPECT_EQ (dismissals, 1) << "Escape, which the content leaves, still closes the dialog";
+        dialog.modal.onDismiss = nullptr;
+    }
+}
+
 TEST_F (AppDialog, ADismissHandlerRunsOnceInsteadOfClosing)
 {
     struct Way
