@@ -162,10 +162,25 @@ TEST_F (KaraokeTry, ANewSingersEveningFromTheStartPanelToReopening)
         // page area (the site's white page and heading are gone).
         const auto area = content->webView->component().getScreenBounds().reduced (30);
         juce::Image shot;
-        EXPECT_TRUE (waitFor ([&] {
+        const bool alone = waitFor ([&] {
             shot = zorvatest::screenShot (area);
             return shot.isValid() && shareNear (shot, juce::Colours::white) < 0.02 && shareNear (shot, juce::Colour (0x3b1c6e)) > 0.01;
-        }, 30000)) << "the page does not show the player alone";
+        }, 30000);
+        if (! alone && shot.isValid())
+        {
+            // What the display showed last, kept beside the test program for a look.
+            auto kept = juce::File::getCurrentWorkingDirectory().getChildFile ("KaraokeTry-page.png");
+            kept.deleteFile();
+            juce::FileOutputStream out (kept);
+            juce::PNGImageFormat().writeImageToStream (shot, out);
+            ADD_FAILURE() << "the page does not show the player alone: white " << shareNear (shot, juce::Colours::white)
+                          << ", player " << shareNear (shot, juce::Colour (0x3b1c6e)) << " of " << area.toString().toStdString()
+                          << "; the last picture is " << kept.getFullPathName().toStdString();
+        }
+        else
+        {
+            EXPECT_TRUE (alone) << "the page does not show the player alone (no picture of the display)";
+        }
     }
 
     // Markers: a still press on the track asks what to add; add a key change there.
