@@ -2,12 +2,14 @@
 #include "X11TestServer.h"
 #include "support/PrivatePulseServer.h"
 #include <atomic>
+#include <iostream>
 #include <memory>
 #include <thread>
 #include <juce_events/juce_events.h>
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -100,10 +102,15 @@ Desktop::Desktop()
     folder.createDirectory();
     auto home = folder.getChildFile ("home");
     home.getChildFile (".config").createDirectory();
+    // Servers of tests running side by side keep their sockets and locks apart.
+    auto runtime = folder.getChildFile ("runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
     overrides = { { "HOME", home.getFullPathName().toStdString() },
                   { "XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toStdString() },
                   { "XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toStdString() },
                   { "XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toStdString() },
+                  { "XDG_RUNTIME_DIR", runtime.getFullPathName().toStdString() },
                   { "GSETTINGS_BACKEND", "keyfile" },
                   { "NO_AT_BRIDGE", "1" } };
 
@@ -296,10 +303,32 @@ bool Desktop::startInputMethod (Server server, Method method)
                 continue;
         }
         if (pulsetest::waitUntil ([this] { return inputMethodListed(); }, 15000))
+        {
+            if (attempt > 0)
+                std::cerr << nameOf (server) << " served XIM on try " << (attempt + 1) << "; " << notes << log() << std::endl;
             return true;
+        }
+        notes << "try " << (attempt + 1) << " offered no XIM; ";
     }
-    problem = juce::String (nameOf (server)) + " did not serve XIM with Unikey (" + notes
-              + (displayAnswers() ? "the display answers" : "the display does not answer") + "): " + log();
+    juce::String seen = "the display does not answer";
+    if (displayAnswers())
+        if (auto* x = XOpenDisplay (displayName.toRawUTF8()))
+        {
+            // What the display holds: the listed servers and the owner of ours.
+            juce::StringArray listed;
+            for (auto value : x11test::readLongs (x, DefaultRootWindow (x), "XIM_SERVERS"))
+                if (auto* name = XGetAtomName (x, (Atom) value))
+                {
+                    listed.add (name);
+                    XFree (name);
+                }
+            const auto owner = XGetSelectionOwner (x, XInternAtom (x, serverAtom.toRawUTF8(), False));
+            seen = "XIM_SERVERS [" + listed.joinIntoString (", ") + "], owner of " + serverAtom + ": "
+                   + juce::String::toHexString ((juce::int64) owner) + ", server process "
+                   + (imPid > 0 && ::kill (imPid, 0) == 0 ? "running" : "gone");
+            XCloseDisplay (x);
+        }
+    problem = juce::String (nameOf (server)) + " did not serve XIM with Unikey (" + notes + seen + "): " + log();
     return false;
 }
 
