@@ -355,7 +355,8 @@ juce::File CalvaneAudioProcessorEditor::nameTakeAfterSong (const juce::File& tak
 //==============================================================================
 void CalvaneAudioProcessorEditor::showRecordingsBrowser (const juce::File& folder, bool justSaved)
 {
-    auto subtitle = TRANS ("Click a take to listen. Click the waveform to jump anywhere.");
+    const auto plainSubtitle = TRANS ("Click a take to listen. Click the waveform to jump anywhere.");
+    auto subtitle = plainSubtitle;
     if (justSaved)
     {
         const auto& recorder = audioProcessor.sessionRecorder;
@@ -365,6 +366,16 @@ void CalvaneAudioProcessorEditor::showRecordingsBrowser (const juce::File& folde
                              .replace ("%duration%", RecordingPanel::formatDuration (recorder.getLastTake().seconds, false));
     }
     auto browser = std::make_unique<RecordingsBrowser> (audioProcessor, lookAndFeel, folder);
+    if (justSaved)
+    {
+        // The line about the take just saved goes once that take is deleted.
+        juce::Component::SafePointer<StudioModal> dialog (appDialog.get());
+        browser->onTakeDeleted = [dialog, plainSubtitle, saved = folder] (const juce::File& deleted)
+        {
+            if (dialog != nullptr && deleted == saved)
+                dialog->setSubtitle (plainSubtitle);
+        };
+    }
     appDialog->begin (TRANS ("Recordings"), subtitle, StudioModal::micIcon, 840);
     appDialog->attachContent (std::move (browser));
 }

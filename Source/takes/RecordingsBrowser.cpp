@@ -2,6 +2,7 @@
 #include "core/linux/Launcher.h"
 #include "presets/SharedPreset.h"
 #include "takes/RecordingsBrowserServices.h"
+#include "takes/TakeServices.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/OverlayDialog.h"
@@ -397,8 +398,12 @@ void RecordingsBrowser::finishDelete (bool remove, const juce::File& folder)
             player.unload();
             thumbnail.clear();
         }
-        if (folder.deleteRecursively (false))
+        if (takefolder::deleteFolder (folder))
+        {
             showToast (StudioToast::Type::success, TRANS ("Deleted"), folder.getFileName());
+            if (onTakeDeleted != nullptr)
+                onTakeDeleted (folder);
+        }
         else
             showToast (StudioToast::Type::error, TRANS ("Delete"),
                        TRANS ("Can't delete %name%").replace ("%name%", folder.getFileName().quoted()));

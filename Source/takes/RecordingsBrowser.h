@@ -64,6 +64,8 @@ public:
     void beginRename();
     void commitRename();
     void askDelete (int row);
+    // Called with the folder of a take the singer has just deleted.
+    std::function<void (const juce::File& folder)> onTakeDeleted;
     void downloadFile (const juce::File& file, const juce::String& suggested);
     void copyPreset();
     // The zone under a point (see the zone codes below).

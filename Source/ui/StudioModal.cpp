@@ -354,6 +354,12 @@ StudioModal::~StudioModal()
 }
 
 juce::Component* StudioModal::getContent() const noexcept { return impl->content; }
+
+void StudioModal::setSubtitle (const juce::String& subtitle)
+{
+    impl->subtitle = subtitle;
+    impl->card.repaint();
+}
 bool StudioModal::isMaximised() const noexcept { return impl->maximised; }
 
 void StudioModal::begin (const juce::String& title, const juce::String& subtitle, Icon icon, int width)

@@ -124,6 +124,8 @@ public:
     void begin (const juce::String& title, const juce::String& subtitle, Icon icon, int width);
     // Takes the content and opens the dialog with it.
     void attachContent (std::unique_ptr<juce::Component> content);
+    // The line under the title, changed while the dialog shows.
+    void setSubtitle (const juce::String& subtitle);
     // The user asks the dialog to go away (close button, Escape, a click on the backdrop):
     // runs onDismiss once instead when it is set, else closes.
     void dismiss();

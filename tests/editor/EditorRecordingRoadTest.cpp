@@ -285,4 +285,7 @@ TEST (EditorRecordingRoad, AFirstTakeIsRecordedSeenHeardAndDeleted)
     EXPECT_TRUE (pumpUntil ([&] { return ! take.folder.exists() && browser->entries.empty(); }, patience));
     EXPECT_TRUE (player.loadedPath.isEmpty());
     EXPECT_TRUE (recordings.findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
+    EXPECT_TRUE (pumpUntil ([&] { return shownBy (*appDialog).has ("Click a take to listen"); }, patience))
+        << "the line about the deleted take stays: " << shownBy (*appDialog).text;
+    EXPECT_FALSE (shownBy (*appDialog).has ("listen back before you post it"));
 }
