@@ -10,6 +10,7 @@
 #include "support/PrivatePulseServer.h"
 #include "support/TestHome.h"
 #include "support/ToneJudge.h"
+#include <set>
 
 using zorvatest::waitFor;
 
@@ -70,11 +71,22 @@ TEST_F (ProgramRecording, AudioRecRecordsTheChosenMicAndStopShowsTheSavedTake)
         const auto takes = recordings.findChildFiles (juce::File::findDirectories, false);
         return takes.size() == 1 ? takes[0].getChildFile ("Mix.wav") : juce::File();
     };
-    const auto windowsBefore = session.others().size();
+    // Windows of the program before the take (a toast may close meanwhile): the pill is a
+    // window that was not among them.
+    std::set<long> windowsBefore;
+    for (const auto& w : session.others())
+        windowsBefore.insert ((long) w.id);
+    const auto aNewWindow = [&]
+    {
+        for (const auto& w : session.others())
+            if (windowsBefore.count ((long) w.id) == 0)
+                return true;
+        return false;
+    };
 
     ASSERT_TRUE (session.pressUntil ("record", [&] { return mixFile().existsAsFile(); }))
         << "no take started:\n" << session.home.getChildFile ("output.txt").loadFileAsString();
-    EXPECT_TRUE (waitFor ([&] { return session.others().size() > windowsBefore; }, 20000)) << "the floating pill";
+    EXPECT_TRUE (waitFor (aNewWindow, 30000)) << "the floating pill";
     ASSERT_TRUE (waitFor ([&] { return readMix (mixFile()).seconds() >= 3.0; }, 60000)) << "the take does not grow";
 
     juce::String savedTitle;

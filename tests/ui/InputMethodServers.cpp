@@ -120,16 +120,21 @@ Desktop::Desktop()
         return;
     }
 
-    // The session bus.
-    auto socket = folder.getChildFile ("bus");
+    if (! startBus())
+        problem = "dbus-daemon did not start: " + log();
+}
+
+// The session bus, a new one each time (its socket is named after the try).
+bool Desktop::startBus()
+{
+    stop (busPid);
+    auto socket = folder.getChildFile ("bus-" + juce::String (++buses));
     auto address = "unix:path=" + socket.getFullPathName();
     busPid = spawn ({ "dbus-daemon", "--session", "--nofork", "--address=" + address }, "dbus.log");
     if (busPid <= 0 || ! pulsetest::waitUntil ([&] { return socket.exists(); }, 15000))
-    {
-        problem = "dbus-daemon did not start: " + log();
-        return;
-    }
+        return false;
     overrides["DBUS_SESSION_BUS_ADDRESS"] = address.toStdString();
+    return true;
 }
 
 bool Desktop::startDisplay()
@@ -274,13 +279,14 @@ bool Desktop::startInputMethod (Server server, Method method)
     for (int attempt = 0; attempt < 3; ++attempt)
     {
         stop (imPid);
-        // A server started on a display that does not answer loads all its add-ons and
-        // never offers XIM, which looks like a server that does not come up. Such a
-        // display is replaced before the server is tried again.
-        if (! displayAnswers())
+        // Now and then, on a busy machine, fcitx5 runs with all its add-ons and never
+        // offers XIM on that display and bus, however long it is given or however often
+        // it is restarted there: a try after the first gets a display and a bus of its own.
+        if (attempt > 0 || ! displayAnswers())
         {
-            notes << "display " << displayName << " did not answer before try " << (attempt + 1) << "; ";
-            if (! startDisplay())
+            if (! displayAnswers())
+                notes << "display " << displayName << " did not answer before try " << (attempt + 1) << "; ";
+            if (! startDisplay() || ! startBus())
                 break;
         }
         imPid = spawn (command, juce::String (nameOf (server)) + ".log");

@@ -55,11 +55,13 @@ private:
     void waitForTool();
     static void write (const juce::File& file, const juce::String& text);
     bool startDisplay();          // a new private display; DISPLAY points at it
+    bool startBus();              // a new session bus; the servers' environment points at it
     bool displayAnswers() const;  // the display answers a client within seconds
 
     juce::File folder;
     juce::String displayName;
     juce::String notes;           // what went wrong before the server came up
+    int buses = 0;
     std::unique_ptr<x11test::PrivateServer> display;
     int busPid = -1, imPid = -1, toolPid = -1;
     juce::String problem;
