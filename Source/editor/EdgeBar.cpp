@@ -116,7 +116,7 @@ juce::Point<int> EdgeBar::mousePosition() const
 {
     if (pointerPosition)
         return pointerPosition();
-    return juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
+    return juce::Desktop::getMousePosition();
 }
 
 bool EdgeBar::mouseButtonDown() const
@@ -491,7 +491,10 @@ void EdgeBar::mouseDrag (const juce::MouseEvent& e)
             return;
         dragging = true;
     }
-    const auto point = e.getScreenPosition();
+    // A motion event's position is relative to where the bar stood when the event was made;
+    // on a busy program queued events would each add the bar's own move again and run it
+    // ahead of the pointer, so the pointer's true place on the screen is read instead.
+    const auto point = mousePosition();
 
     if (placement.edge != edgebar::Edge::Free)
     {
@@ -526,7 +529,7 @@ void EdgeBar::mouseUp (const juce::MouseEvent& e)
 {
     if (dragging)
     {
-        drop (e.getScreenPosition());
+        drop (mousePosition());
         return;
     }
     const int id = hitTestId (e.getPosition());

@@ -2,6 +2,7 @@
 #include "editor/EdgeBar.h"
 #include "app/PluginProcessor.h"
 #include "takes/RecordingPanel.h"
+#include "ui/LogoDisc.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
 #include "ui/UiClock.h"
@@ -142,22 +143,8 @@ void EdgeBar::paint (juce::Graphics& g)
 
         if (item.kind == Item::Kind::logo)
         {
-            const auto disc = juce::Rectangle<float> (28.0f, 28.0f).withCentre (iconArea.getCentre());
-            g.setColour (juce::Colour (0xff111827));
-            g.fillEllipse (disc);
-            if (logo.isValid())
-            {
-                juce::Graphics::ScopedSaveState save (g);
-                juce::Path clip;
-                clip.addEllipse (disc);
-                g.reduceClipRegion (clip);
-                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-                g.drawImage (logo, disc, juce::RectanglePlacement::centred);
-            }
-            auto lift = [] (juce::uint8 c) { return (juce::uint8) (255 - (int) ((255 - c) * 0.8333333)); };
-            const auto border = pal.popupBorder;
-            g.setColour (juce::Colour (lift (border.getRed()), lift (border.getGreen()), lift (border.getBlue()), border.getAlpha()));
-            g.drawEllipse (disc.getX() + 0.75f, disc.getY() + 0.75f, 26.5f, 26.5f, 1.5f);
+            paintLogoDisc (g, logo, juce::Rectangle<float> (28.0f, 28.0f).withCentre (iconArea.getCentre()),
+                           recdraw::brightened (pal.popupBorder, 0.2f));
             continue;
         }
 

@@ -7,6 +7,8 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "routing/AudioRoutingPanel.h"
+#include "routing/RoutingPanelHost.h"
 #include "updates/NotificationCenter.h"
 #include "updates/UpdateManager.h"
 #include "ui/StudioToast.h"
@@ -28,33 +30,6 @@ struct Fingerprint
 };
 
 int roundToInt (float v) { return (int) std::lround (v); }
-
-// The music source in one line with its severity (0 fine, 1 starting, 2 a problem), from
-// the capture's state.
-juce::String describeMusicSource (int captureState, int& severity)
-{
-    severity = 0;
-    switch (captureState)
-    {
-        case -1:
-        case 5:
-            severity = 2;
-            return TRANS ("No sound server (PulseAudio or PipeWire) was found, so Zorva cannot record the music of other applications.");
-        case 1:
-            severity = 1;
-            return TRANS ("Background music capture is starting.");
-        case 2:
-            severity = 2;
-            return TRANS ("The sound server did not let Zorva record other applications.");
-        case 3:
-            severity = 2;
-            return TRANS ("The background music capture could not start. Choose the music source again in audio settings.");
-        case 0:
-            return TRANS ("Background music is coming in.");
-        default:
-            return TRANS ("Waiting for background music.");
-    }
-}
 }
 
 juce::String CalvaneAudioProcessorEditor::hzToNoteName (float hz)
@@ -371,7 +346,10 @@ void CalvaneAudioProcessorEditor::runMusicCaptureCheck (const TimerReadings& now
     {
         musicCaptureChecked = true;
         int severity = 0;
-        const auto description = describeMusicSource (now.musicCapture, severity);
+        // The routing screen's sentence for the state read here; without a capture at all,
+        // nothing can record the other applications, as when no sound server answers.
+        const auto description = AudioRoutingPanel::describeMusicSource (*makeRoutingPanelHost (audioProcessor),
+                                                                         now.musicCapture < 0 ? 5 : now.musicCapture, severity);
         if (severity == 2)
             showWindowToast ((int) StudioToast::Type::warning, TRANS ("Background music"), description, 7000);
     }

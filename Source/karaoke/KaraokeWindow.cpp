@@ -383,6 +383,11 @@ bool KaraokeWindow::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+void KaraokeWindow::userTriedToCloseWindow()
+{
+    requestClose();
+}
+
 //==============================================================================
 void KaraokeWindow::requestClose()
 {

@@ -68,6 +68,8 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
     juce::String getTooltip() override;
+    // The window manager's close request (Alt+F4, the task bar's close) acts as the close button.
+    void userTriedToCloseWindow() override;
 
     int buttonAt (juce::Point<int> point) const;
     juce::Rectangle<int> buttonBounds (int button) const { return buttons[(size_t) button]; }

@@ -406,13 +406,18 @@ void AudioRoutingPanel::rowClicked (int row)
 //==============================================================================
 juce::String AudioRoutingPanel::describeMusicSource (const RoutingPanelHost& host, int& severity)
 {
+    return describeMusicSource (host, host.state().musicCaptureStatus, severity);
+}
+
+juce::String AudioRoutingPanel::describeMusicSource (const RoutingPanelHost& host, int captureStatus, int& severity)
+{
     const auto state = host.state();
     const auto devices = host.playbackDeviceNames();
     const int index = host.hasCapture() ? host.selectedDevice() : -1;
     const auto device = juce::isPositiveAndBelow (index, devices.size()) ? devices[index] : juce::String();
     const auto diagnostics = "  [" + host.musicCaptureDiagnostics() + "]";
 
-    switch (state.musicCaptureStatus)
+    switch (captureStatus)
     {
         case 0:
         {

@@ -47,8 +47,10 @@ public:
     void refreshApps();
     void refreshLists (bool force);
 
-    // The sentence about the music source; severity 0 fine, 1 warning, 2 error.
+    // The sentence about the music source; severity 0 fine, 1 warning, 2 error. The second
+    // form describes a capture state the caller has read itself (the main window's timer).
     static juce::String describeMusicSource (const RoutingPanelHost& host, int& severity);
+    static juce::String describeMusicSource (const RoutingPanelHost& host, int captureStatus, int& severity);
     // The device that streaming software must record for a livestream output: the
     // "Output" end of a cable whose ends are named "Input" and "Output", else the
     // output's monitor ("Monitor of …") as the sound server lists it, else the name.

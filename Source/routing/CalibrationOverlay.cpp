@@ -59,6 +59,7 @@ CalibrationOverlay::CalibrationOverlay (std::unique_ptr<MicSetupHost> h, ModernL
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
     setVisible (false);
+    setName (TRANS ("Auto Mic Setup"));
 }
 
 CalibrationOverlay::~CalibrationOverlay()
@@ -293,6 +294,8 @@ void CalibrationOverlay::updateButtons()
     secondaryButton.setButtonText (TRANS (secondaryText));
     beforeButton.setButtonText (TRANS ("Before"));
     afterButton.setButtonText (TRANS ("After"));
+    // The native title (task bar, window switcher) carries the header's title.
+    setName (TRANS ("Auto Mic Setup"));
 
     primaryButton.setVisible (primaryShown);
     secondaryButton.setVisible (secondaryShown);

@@ -2,6 +2,7 @@
 // visibility and placement; then its drawing and the tip bubble over its buttons.
 #include "takes/FloatingRecorder.h"
 #include "pads/GlobalHotkeys.h"
+#include "ui/LogoDisc.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/StudioIcons.h"
@@ -732,22 +733,8 @@ void FloatingRecorder::paint (juce::Graphics& g)
     }
 
     // Logo.
-    {
-        const auto L = logoButton.toFloat();
-        g.setColour (juce::Colour (0xFF111827));
-        g.fillEllipse (L);
-        if (logo.isValid())
-        {
-            juce::Graphics::ScopedSaveState saved (g);
-            juce::Path circle;
-            circle.addEllipse (L);
-            g.reduceClipRegion (circle);
-            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-            g.drawImage (logo, L, juce::RectanglePlacement::centred);
-        }
-        g.setColour (recording ? juce::Colours::white.withAlpha ((juce::uint8) 0xE6) : recdraw::brightened (p.popupBorder, 0.2f));
-        g.drawEllipse (L.reduced (0.75f), 1.5f);
-    }
+    paintLogoDisc (g, logo, logoButton.toFloat(),
+                   recording ? juce::Colours::white.withAlpha ((juce::uint8) 0xE6) : recdraw::brightened (p.popupBorder, 0.2f));
 
     if (recording)
         paintRecording (g);

@@ -692,6 +692,7 @@ TEST_F (Bar, DraggingTheGripTowardTheTopDocksTheBarThere)
     EXPECT_FALSE (bar->dragging);   // less than 3 px
 
     const juce::Point<int> target (1200, 40);
+    mouse = target;
     bar->mouseDrag (event (*bar, target - bar->getScreenPosition()));
     EXPECT_TRUE (bar->dragging);
     EXPECT_FALSE (bar->isVertical());
@@ -721,6 +722,7 @@ TEST_F (Bar, AFreeBarStaysFreeWhereItIsDroppedOnAnyDisplay)
     const auto grip = itemCentre (EdgeBar::gripId);
     bar->mouseDown (event (*bar, grip, juce::ModifierKeys::leftButtonModifier));
     const juce::Point<int> target (2000, 400);
+    mouse = target;
     bar->mouseDrag (event (*bar, target - bar->getScreenPosition()));
     EXPECT_FALSE (bar->dropGuide->isVisible());
     const auto topLeft = bar->getScreenPosition();
@@ -731,6 +733,37 @@ TEST_F (Bar, AFreeBarStaysFreeWhereItIsDroppedOnAnyDisplay)
     EXPECT_EQ (state()["edgeBarScreen"].toString(), "2400 540");
     EXPECT_EQ (bar->screenArea(), displays[1].user);
     EXPECT_EQ (bar->getScreenPosition(), topLeft);
+}
+
+TEST_F (Bar, QueuedMotionLeavesTheGripUnderThePointer)
+{
+    EdgeBar::setPlacement (*p, { Edge::Free, Align::Centre, 300, 300, true });
+    bar->showBar();
+    const auto grip = itemCentre (EdgeBar::gripId);
+    mouse = bar->getScreenPosition() + grip;
+    bar->mouseDown (event (*bar, grip, juce::ModifierKeys::leftButtonModifier));
+    mouse += juce::Point<int> (40, 30);
+    bar->mouseDrag (event (*bar, mouse - bar->getScreenPosition()));
+    ASSERT_TRUE (bar->dragging);
+    EXPECT_EQ (bar->getScreenPosition() + grip, mouse);
+
+    // Two events queued behind the first move: each was placed against the bar where it stood
+    // before that move. Added to the bar's present place they would run it ahead of the pointer.
+    const auto madeAt = bar->getScreenPosition() - juce::Point<int> (40, 30);
+    for (const auto step : { juce::Point<int> (25, -10), juce::Point<int> (60, 45) })
+    {
+        const auto eventPos = mouse - madeAt;
+        mouse += step;
+        bar->mouseDrag (event (*bar, eventPos));
+    }
+    EXPECT_EQ (bar->getScreenPosition() + grip, mouse);
+
+    // A late release lands the bar where the pointer is, not where the stale event says.
+    bar->mouseUp (event (*bar, mouse - madeAt));
+    EXPECT_FALSE (bar->dragging);
+    EXPECT_EQ (bar->getScreenPosition() + grip, mouse);
+    const auto placed = EdgeBar::placementOf (*p);
+    EXPECT_EQ (juce::Point<int> (placed.freeX, placed.freeY), mouse - grip);
 }
 
 TEST_F (Bar, PressesReleasesAndTheContextMenu)
@@ -745,6 +778,7 @@ TEST_F (Bar, PressesReleasesAndTheContextMenu)
 
     // A drag whose release never arrives ends at the next tick.
     bar->mouseDown (event (*bar, itemCentre (EdgeBar::gripId), juce::ModifierKeys::leftButtonModifier));
+    mouse = bar->itemScreenBounds (EdgeBar::gripId).getCentre() + juce::Point<int> (-40, 0);
     bar->mouseDrag (event (*bar, itemCentre (EdgeBar::gripId) + juce::Point<int> (-40, 0)));
     ASSERT_TRUE (bar->dragging);
     mouse = bar->getScreenBounds().getCentre();

@@ -3,6 +3,8 @@
 // the latest every 15 ticks), and the one-time checks and requests that must show their
 // toast or dialog exactly once.
 #include "EditorFixture.h"
+#include "routing/AudioRoutingPanel.h"
+#include "routing/RoutingPanelHost.h"
 #include "updates/UpdateManager.h"
 
 using namespace edtest;
@@ -248,16 +250,19 @@ TEST (EditorTimer, TheMusicCaptureCheckSpeaksAtMostOnce)
         const char* what;
         int before, from, fromTick;        // capture state before and from a tick on
         int permissionToasts, musicToasts;
+        int describedAs = -1;              // the capture state whose routing-screen sentence the toast carries
     };
     const Case cases[] = {
         { "refused on tick 40", 1, 2, 40, 1, 0 },
         { "refused from the start", 2, 2, 1, 1, 0 },
         { "receiving", 0, 0, 1, 0, 0 },
-        { "never starts, fails", 3, 3, 1, 0, 1 },
-        { "no capture", -1, -1, 1, 0, 1 },
+        { "never starts, fails", 3, 3, 1, 0, 1, 3 },
+        { "no capture", -1, -1, 1, 0, 1, 5 },   // as when no sound server answers
         { "still starting", 1, 1, 1, 0, 0 },
         { "receiving, refused later", 0, 2, 100, 0, 0 },
     };
+    // The sentence without its technical details, which the capture may update meanwhile.
+    auto sentence = [] (const juce::String& text) { return text.upToFirstOccurrenceOf ("  [", false, false); };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -280,6 +285,14 @@ TEST (EditorTimer, TheMusicCaptureCheckSpeaksAtMostOnce)
             {
                 EXPECT_TRUE (t.body.contains ("PulseAudio or PipeWire")) << t.body;
                 EXPECT_FALSE (t.body.contains ("Privacy")) << t.body;
+            }
+            else if (t.title == "Background music")
+            {
+                // The main window says what the routing screen says about the same state.
+                int severity = 0;
+                const auto routing = AudioRoutingPanel::describeMusicSource (*makeRoutingPanelHost (w.processor), c.describedAs, severity);
+                EXPECT_EQ (severity, 2);
+                EXPECT_EQ (sentence (t.body), sentence (routing));
             }
     }
 }

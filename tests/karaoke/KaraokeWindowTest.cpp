@@ -121,6 +121,38 @@ TEST_F (WindowFixture, ClosingWithoutAVideoClosesAtOnce)
     EXPECT_TRUE (w.content->libraryChanged);
 }
 
+TEST_F (WindowFixture, TheWindowManagersCloseRequestActsAsTheCloseButton)
+{
+    auto& w = *window;
+    int closed = 0;
+    w.onClose = [&] { ++closed; };
+    w.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+    w.setVisible (true);
+    auto* peer = w.getPeer();
+    ASSERT_NE (peer, nullptr);
+
+    // With a video showing, the request asks first; keeping the window changes nothing.
+    w.content->pageVideoId = "abc";
+    peer->handleUserClosingWindow();
+    ASSERT_NE (w.closeConfirm, nullptr);
+    EXPECT_TRUE (w.isVisible());
+    EXPECT_EQ (closed, 0);
+    w.closeConfirm->finish (false);
+    zorvatest::pumpMessages (50);
+    EXPECT_EQ (w.closeConfirm, nullptr);
+    EXPECT_TRUE (w.isVisible());
+
+    // Without one the window closes at once.
+    w.content->pageVideoId = {};
+    peer->handleUserClosingWindow();
+    EXPECT_EQ (closed, 1);
+    EXPECT_FALSE (w.isVisible());
+    EXPECT_EQ (w.closeConfirm, nullptr);
+
+    // Escape outside full screen is left to whoever handles it next.
+    EXPECT_FALSE (w.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+}
+
 TEST_F (PanelFixture, CloseQuestionAnswersOnceByKeyOrClick)
 {
     struct Case { int key; juce::Point<int> click; bool expected; };

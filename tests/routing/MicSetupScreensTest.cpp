@@ -4,6 +4,8 @@
 #include "routing/CalibrationOverlay.h"
 #include "routing/HelpFooter.h"
 #include "ui/ModernLookAndFeel.h"
+#include "ui/linux/X11Session.h"
+#undef KeyPress   // an X11 event number; the tests mean juce::KeyPress
 
 using namespace micsetuptest;
 
@@ -214,6 +216,44 @@ TEST (MicSetupWindow, FitsSmallDisplaysAndStaysOnThem)
     };
     for (const auto& c : cases)
         EXPECT_EQ (CalibrationOverlay::windowBoundsFor (c.display, c.anchor, c.speaker), c.expected) << c.expected.toString();
+}
+
+TEST_F (Screens, TheNativeWindowCarriesTheTitleInTheUsersLanguage)
+{
+    // What a task bar or window switcher shows: the native window's name (UTF-8 text).
+    auto nativeTitle = [this]
+    {
+        auto* display = x11session::display();
+        auto* peer = overlay->getPeer();
+        if (display == nullptr || peer == nullptr)
+            return juce::String ("<no native window>");
+        x11session::flush (display);
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        juce::String title;
+        if (XGetWindowProperty (display, (Window) reinterpret_cast<std::uintptr_t> (peer->getNativeHandle()),
+                                x11session::atom (display, "WM_NAME"), 0, 256, False, AnyPropertyType, &type, &format,
+                                &count, &after, &data) == Success
+            && data != nullptr)
+            title = juce::String::fromUTF8 ((const char*) data, (int) count);
+        if (data != nullptr)
+            XFree (data);
+        return title;
+    };
+
+    overlay->showWindow();
+    EXPECT_EQ (nativeTitle(), "Auto Mic Setup");
+
+    // A language change re-labels the wizard, its title included.
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::String::fromUTF8 ("language: Vietnamese\n\"Auto Mic Setup\" = \"T\xe1\xbb\xb1 c\xc3\xa0i micro\"\n"), false));
+    overlay->updateButtons();
+    EXPECT_EQ (nativeTitle(), juce::String::fromUTF8 ("T\xe1\xbb\xb1 c\xc3\xa0i micro"));
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    overlay->setVisible (false);
+    overlay->removeFromDesktop();
 }
 
 TEST_F (Screens, ReturnActsOnlyWhereThereIsAPrimaryButton)
