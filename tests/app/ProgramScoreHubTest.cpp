@@ -374,7 +374,78 @@ namespace
 {
 class ProgramScoreHub : public pulsetest::PrivatePulseTest
 {
+protected:
+    // The settings of a set-up done before: the second null sink's monitor stands in for a
+    // microphone.
+    static void chooseDevices (juce::PropertiesFile& props)
+    {
+        juce::XmlElement setup ("DEVICESETUP");
+        setup.setAttribute ("deviceType", "PulseAudio");
+        setup.setAttribute ("audioOutputDeviceName", "Test Output A");
+        setup.setAttribute ("audioInputDeviceName", "Monitor of Test Output B");
+        props.setValue ("audioSetup", &setup);
+    }
+
+    // True once the program records its microphone from that monitor.
+    bool recordsTheMonitor (int pid) const
+    {
+        const auto sources = server->pactl ({ "list", "short", "sources" });
+        auto parsed = juce::JSON::parse (server->pactl ({ "--format=json", "list", "source-outputs" }));
+        if (auto* list = parsed.getArray())
+            for (auto& entry : *list)
+                if (entry["properties"]["application.process.id"].toString().getIntValue() == pid)
+                    for (auto& line : juce::StringArray::fromLines (sources))
+                        if (line.startsWith (entry["source"].toString() + "\t") && line.contains ("zorva_test_b.monitor"))
+                            return true;
+        return false;
+    }
+
+    // The server name of the sink the stream plays into now.
+    juce::String sinkOfStream (int stream) const
+    {
+        const auto sinks = server->pactl ({ "list", "short", "sinks" });
+        auto parsed = juce::JSON::parse (server->pactl ({ "--format=json", "list", "sink-inputs" }));
+        if (auto* list = parsed.getArray())
+            for (auto& entry : *list)
+                if ((int) entry["index"] == stream)
+                    for (auto& line : juce::StringArray::fromLines (sinks))
+                        if (line.startsWith (entry["sink"].toString() + "\t"))
+                            return juce::StringArray::fromTokens (line, "\t", "")[1];
+        return {};
+    }
 };
+}
+
+// Capturing the whole system, the program takes the music player's stream but never the
+// stream that plays into the sink whose monitor is its microphone (a virtual cable):
+// taking it would silence the microphone and bring the voice back as music. Whether that
+// stream was there before the program started or came later.
+TEST_F (ProgramScoreHub, TheWholeSystemCaptureLeavesTheMicrophonesFeedAlone)
+{
+    for (const bool voiceFirst : { true, false })
+    {
+        SCOPED_TRACE (voiceFirst ? "the voice plays before the program starts" : "the voice comes later");
+        ScoringProgram p;
+        std::unique_ptr<pulsetest::PrivatePulseServer::Player> voice;
+        if (voiceFirst)
+            voice = server->playTone ("zorva_test_b", 220.0, 0.2f, "Voice", 120.0);
+        START_SCORING_PROGRAM (p, [] (juce::PropertiesFile& props, karaoke::ScoreSettings&) { chooseDevices (props); })
+        ASSERT_TRUE (waitFor ([&] { return recordsTheMonitor (p.program.app->pid); }, 30000)) << p.diagnostics();
+        if (! voiceFirst)
+            voice = server->playTone ("zorva_test_b", 220.0, 0.2f, "Voice", 120.0);
+        auto music = server->playTone ("zorva_test_a", 440.0, 0.3f, "Music Player", 120.0);
+        const int voiceStream = server->streamOfProcess (voice->pid()), musicStream = server->streamOfProcess (music->pid());
+        ASSERT_GE (voiceStream, 0);
+        ASSERT_GE (musicStream, 0);
+
+        EXPECT_TRUE (waitFor ([&] { return sinkOfStream (musicStream).startsWith ("zorva_music_tap_"); }, 30000))
+            << "the music plays into " << sinkOfStream (musicStream) << p.diagnostics();
+        // The voice is where it was all along, also after the tap has looked at it again.
+        EXPECT_TRUE (waitFor ([&] { return sinkOfStream (voiceStream) == "zorva_test_b"; }, 10000));
+        juce::Thread::sleep (1000);
+        EXPECT_EQ (sinkOfStream (voiceStream), "zorva_test_b");
+        EXPECT_TRUE (recordsTheMonitor (p.program.app->pid));
+    }
 }
 
 // Music from another application (a pacat the music-source choice names) and a sung line
@@ -389,31 +460,13 @@ TEST_F (ProgramScoreHub, MusicFromAnotherAppAndASungLineGiveTheCardsAndTheSameRe
     START_SCORING_PROGRAM (p, [&] (juce::PropertiesFile& props, karaoke::ScoreSettings& score)
     {
         score.overlayOn = true;
-        // The devices chosen before: the second null sink's monitor stands in for a microphone.
-        juce::XmlElement setup ("DEVICESETUP");
-        setup.setAttribute ("deviceType", "PulseAudio");
-        setup.setAttribute ("audioOutputDeviceName", "Test Output A");
-        setup.setAttribute ("audioInputDeviceName", "Monitor of Test Output B");
-        props.setValue ("audioSetup", &setup);
+        chooseDevices (props);
         // The music source chosen on the music-source screen: only the music player.
         props.setValue ("musicApp", musicBinary);
     })
     ASSERT_TRUE (webViewHelper().existsAsFile()) << webViewHelper().getFullPathName();
-
-    // The program records its microphone from the monitor it was given.
-    const auto recordsTheMonitor = [&]
-    {
-        const auto sources = server->pactl ({ "list", "short", "sources" });
-        auto parsed = juce::JSON::parse (server->pactl ({ "--format=json", "list", "source-outputs" }));
-        if (auto* list = parsed.getArray())
-            for (auto& entry : *list)
-                if (entry["properties"]["application.process.id"].toString().getIntValue() == p.program.app->pid)
-                    for (auto& line : juce::StringArray::fromLines (sources))
-                        if (line.startsWith (entry["source"].toString() + "\t") && line.contains ("zorva_test_b.monitor"))
-                            return true;
-        return false;
-    };
-    ASSERT_TRUE (waitFor (recordsTheMonitor, 30000)) << server->pactl ({ "list", "source-outputs" }) << p.diagnostics();
+    ASSERT_TRUE (waitFor ([&] { return recordsTheMonitor (p.program.app->pid); }, 30000))
+        << server->pactl ({ "list", "source-outputs" }) << p.diagnostics();
 
     const int port = p.hub().port;
     ASSERT_GT (port, 0) << p.diagnostics();
