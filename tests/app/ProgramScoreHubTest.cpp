@@ -448,21 +448,31 @@ TEST_F (ProgramScoreHub, TheWholeSystemCaptureLeavesTheMicrophonesFeedAlone)
     }
 }
 
-// Music from another application (a pacat the music-source choice names) and a sung line
-// played into the sink whose monitor the program records as its microphone: a song begins
-// after a second of music with the live card on screen; six seconds after the music stops
-// the result card shows, and the overlay's event stream and the theme page in WebKit show
-// the same grade and total.
-TEST_F (ProgramScoreHub, MusicFromAnotherAppAndASungLineGiveTheCardsAndTheSameResultInWebKit)
+namespace
 {
+// The music source: the music player chosen on the music-source screen, or the whole
+// system (the first start's choice).
+class ProgramScoreHubSong : public ProgramScoreHub,
+                            public testing::WithParamInterface<bool>
+{
+};
+}
+
+// Music from another application and a sung line played into the sink whose monitor the
+// program records as its microphone: a song begins after a second of music with the live
+// card on screen; six seconds after the music stops the result card shows, and the
+// overlay's event stream and the theme page in WebKit show the same grade and total.
+TEST_P (ProgramScoreHubSong, MusicFromAnotherAppAndASungLineGiveTheCardsAndTheSameResultInWebKit)
+{
+    const bool musicPlayerChosen = GetParam();
     const juce::String musicBinary = "zorva-test-music-player", voiceBinary = "zorva-test-voice";
     ScoringProgram p;
     START_SCORING_PROGRAM (p, [&] (juce::PropertiesFile& props, karaoke::ScoreSettings& score)
     {
         score.overlayOn = true;
         chooseDevices (props);
-        // The music source chosen on the music-source screen: only the music player.
-        props.setValue ("musicApp", musicBinary);
+        if (musicPlayerChosen)
+            props.setValue ("musicApp", musicBinary);
     })
     ASSERT_TRUE (webViewHelper().existsAsFile()) << webViewHelper().getFullPathName();
     ASSERT_TRUE (waitFor ([&] { return recordsTheMonitor (p.program.app->pid); }, 30000))
@@ -554,3 +564,6 @@ TEST_F (ProgramScoreHub, MusicFromAnotherAppAndASungLineGiveTheCardsAndTheSameRe
     EXPECT_TRUE (same) << "the page shows \"" << shown << "\", the card " << result["grade"].toString() << " " << card.total;
     screenshot ("score-hub-result.png");
 }
+
+INSTANTIATE_TEST_SUITE_P (MusicSource, ProgramScoreHubSong, testing::Values (true, false),
+                          [] (const testing::TestParamInfo<bool>& info) { return info.param ? "MusicPlayerChosen" : "WholeSystem"; });
