@@ -173,54 +173,6 @@ private:
     juce::MemoryBlock received;
 };
 
-// Another application playing a raw file (float samples at 48 kHz) through pacat under
-// names of its own, so that the program tells it apart from every other pacat.
-struct OtherApplication
-{
-    OtherApplication (const juce::String& server, const juce::String& sink, const juce::File& samples, int channels,
-                      const juce::String& name, const juce::String& binary)
-    {
-        juce::StringArray args { "pacat", "--server=" + server, "--playback", "--raw", "--device=" + sink, "--rate=48000",
-                                 "--channels=" + juce::String (channels), "--format=float32le", "--latency-msec=100",
-                                 "--client-name=" + name, "--property=application.name=" + name,
-                                 "--property=application.process.binary=" + binary, samples.getFullPathName() };
-        std::vector<std::string> strings;
-        for (const auto& a : args)
-            strings.push_back (a.toStdString());
-        std::vector<char*> argv;
-        for (auto& s : strings)
-            argv.push_back (s.data());
-        argv.push_back (nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy (&actions);
-    }
-
-    ~OtherApplication() { stop(); }
-
-    bool hasEnded()
-    {
-        if (pid > 0 && waitpid (pid, nullptr, WNOHANG) == pid)
-            pid = -1;
-        return pid <= 0;
-    }
-
-    void stop()
-    {
-        if (pid <= 0)
-            return;
-        ::kill (pid, SIGTERM);
-        waitpid (pid, nullptr, 0);
-        pid = -1;
-    }
-
-    pid_t pid = -1;
-};
-
 void writeSamples (const juce::File& file, const std::vector<float>& samples)
 {
     file.replaceWithData (samples.data(), samples.size() * sizeof (float));
@@ -507,9 +459,9 @@ TEST_P (ProgramScoreHubSong, MusicFromAnotherAppAndASungLineGiveTheCardsAndTheSa
     const auto musicFile = p.scratch.folder.getChildFile ("music.raw");
     writeSamples (musicFile, chord);
 
-    OtherApplication music (server->address(), "zorva_test_a", musicFile, 2, "Music Player", musicBinary);
+    auto music = server->playFile ("zorva_test_a", musicFile, 2, "Music Player", musicBinary);
     const auto musicStarted = juce::Time::getMillisecondCounterHiRes();
-    OtherApplication voice (server->address(), "zorva_test_b", voiceFile, 1, "Voice", voiceBinary);
+    auto voice = server->playFile ("zorva_test_b", voiceFile, 1, "Voice", voiceBinary);
 
     // A song begins with the live card on screen.
     ASSERT_TRUE (waitFor ([&] { return p.hub().phase == 1; }, 60000)) << "no song began" << p.diagnostics();
@@ -524,11 +476,11 @@ TEST_P (ProgramScoreHubSong, MusicFromAnotherAppAndASungLineGiveTheCardsAndTheSa
     screenshot ("score-hub-live.png");
 
     // The line is sung to its end over the music; then the music stops.
-    EXPECT_TRUE (waitFor ([&] { return voice.hasEnded(); }, 120000)) << "the sung line did not end";
+    EXPECT_TRUE (waitFor ([&] { return ! voice->isRunning(); }, 120000)) << "the sung line did not end";
     EXPECT_EQ (p.hub().phase, 1) << "the song went on while the music played" << p.diagnostics();
     EXPECT_FALSE (p.hub().cardResult);
     const auto musicStopped = juce::Time::getMillisecondCounterHiRes();
-    music.stop();
+    music.reset();
 
     ASSERT_TRUE (waitFor ([&] { return p.hub().cardResult; }, 90000)) << "no result card" << p.diagnostics();
     // Silence is counted from the end of the music: never sooner than that (a dropout of the
