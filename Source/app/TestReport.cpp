@@ -28,7 +28,7 @@ juce::String describeScoreHub (const karaokescore::ScoreHub& hub)
         text << "card " << (card->isShowing() ? 1 : 0) << " " << (card->showingResult ? 1 : 0) << " "
              << rectText (card->getScreenBounds()) << "\n";
         if (card->showingResult)
-            text << "cardresult " << card->result.grade << " " << juce::roundToInt (card->result.total) << "\n";
+            text << "cardresult " << card->result.grade << " " << karaokescore::FloatingScoreWindow::countUpValue (card->result.total, 1.0e9) << "\n";
     }
     const auto& server = hub.processor.scoreOverlayServer;
     text << "overlay " << (server.isListening() ? server.shared->port.load() : 0) << "\n";

@@ -231,7 +231,8 @@ struct ScoringProgram
             program.input.moveTo (r.onDisplay (r.menuItem (title)).getCentre());
             juce::Thread::sleep (400);
             program.input.click (r.onDisplay (r.menuItem (title)).getCentre());
-            if (waitFor (done, 15000))
+            // Long enough for a busy program: choosing a switch again would undo it.
+            if (waitFor (done, 30000))
                 return true;
             program.input.key (XK_Escape);
         }
