@@ -1,7 +1,10 @@
 // Writes the state a test driving the program from outside aims by and judges by; see
 // TestReport.h.
 #include "app/TestReport.h"
+#include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "karaoke/ScoreHub.h"
+#include "karaoke/ScoreWindows.h"
 #include <array>
 #include <cstdlib>
 
@@ -13,6 +16,48 @@ juce::String rectText (juce::Rectangle<int> r)
 {
     return juce::String (r.getX()) + " " + juce::String (r.getY()) + " " + juce::String (r.getWidth()) + " "
          + juce::String (r.getHeight());
+}
+
+// The score hub's song, its floating card, the overlay server and the score window.
+juce::String describeScoreHub (const karaokescore::ScoreHub& hub)
+{
+    juce::String text;
+    text << "hub " << hub.songPhase << "\n";
+    if (const auto* card = hub.floatingWindow.get())
+    {
+        text << "card " << (card->isShowing() ? 1 : 0) << " " << (card->showingResult ? 1 : 0) << " "
+             << rectText (card->getScreenBounds()) << "\n";
+        if (card->showingResult)
+            text << "cardresult " << card->result.grade << " " << karaokescore::FloatingScoreWindow::countUpValue (card->result.total, 1.0e9) << "\n";
+    }
+    const auto& server = hub.processor.scoreOverlayServer;
+    text << "overlay " << (server.isListening() ? server.shared->port.load() : 0) << "\n";
+    if (const auto* window = hub.popoutWindow.get(); window != nullptr && window->isShowing())
+        text << "scorewindow " << rectText (window->getScreenBounds()) << " " << window->address << "\n";
+    return text;
+}
+
+// The items of the open pop-up menus, found by the titles they give assistive technology.
+juce::String describeMenus()
+{
+    juce::String text;
+    std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (! child->isShowing())
+                continue;
+            if (auto* handler = child->getAccessibilityHandler();
+                handler != nullptr && handler->getRole() == juce::AccessibilityRole::menuItem)
+                text << "menuitem " << rectText (child->getScreenBounds()) << " " << handler->getTitle() << "\n";
+            visit (*child);
+        }
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing() && window->getName() == "menu")
+            visit (*window);
+    return text;
 }
 
 class Writer : public juce::Timer
@@ -68,6 +113,9 @@ juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEdit
             if (! segments[(size_t) s].isEmpty())
                 text << "region statusSegment" << s << " " << rectText (segments[(size_t) s]) << "\n";
         text << "inline " << main->inlineEditKnobForTests() << "\n";
+        if (const auto* hub = main->getScoreHub())
+            text << describeScoreHub (*hub);
+        text << describeMenus();
     }
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))

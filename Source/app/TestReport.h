@@ -9,6 +9,12 @@
 //   region NAME X Y W H     each painted control, in the content's own coordinates
 //   inline N                the knob whose value is being typed, -1 for none
 //   param ID VALUE          every parameter's plain value
+//   hub PHASE               the score hub: 1 while it hears a song, else 0
+//   card SHOWN RESULT X Y W H   the floating score card (shown and result 1 or 0), on the screen
+//   cardresult GRADE TOTAL  the result card's grade (0 for D .. 5 for SSS) and the total its count-up ends on
+//   overlay PORT            the score overlay server's port, 0 while it does not listen
+//   scorewindow X Y W H URL the score window, on the screen, and the address it shows
+//   menuitem X Y W H TEXT   each item of an open pop-up menu, on the screen
 // Without the variable nothing runs and nothing is written.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

@@ -5,6 +5,7 @@
 #include "dsp/PitchDetector.h"
 #include "dsp/VoiceChain.h"
 #include "support/AllocCounter.h"
+#include "support/SungLine.h"
 
 #include <algorithm>
 #include <atomic>
@@ -82,56 +83,13 @@ Params everythingOn()
     return p;
 }
 
-// A sung line: notes (MIDI, fractional) held for their time, glides between them,
-// vibrato, and a harmonic-rich tone (harmonics 1/k). A note of MIDI 0 is a rest;
-// the voice fades out and in over 20 ms around it.
-struct Note
-{
-    double midi;
-    double seconds;
-};
+using Note = zorvatest::SungNote;
 
-std::vector<float> sing (const std::vector<Note>& notes, double rate, double vibratoSemitones = 0.15,
-                         int harmonics = 10, double amp = 0.2)
-{
-    double total = 0.0;
-    for (auto& n : notes)
-        total += n.seconds;
-    std::vector<float> x ((size_t) (total * rate));
-    const double glideSeconds = 0.06;
-    const double fadeStep = 1.0 / (0.02 * rate);
-    double phase = 0.0, start = 0.0, level = 0.0;
-    size_t note = 0;
-    double from = notes[0].midi, to = notes[0].midi;
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const double t = (double) i / rate;
-        while (note + 1 < notes.size() && t >= start + notes[note].seconds)
-        {
-            start += notes[note++].seconds;
-            if (notes[note].midi > 0.0)
-            {
-                from = to;
-                to = notes[note].midi;
-            }
-        }
-        const bool rest = notes[note].midi <= 0.0;
-        const double g = rest ? 1.0 : std::min (1.0, (t - start) / glideSeconds);
-        const double midi = from + (to - from) * g * g * (3.0 - 2.0 * g)
-                          + vibratoSemitones * std::sin (twoPi * 5.5 * t);
-        phase += twoPi * midiToHz (midi) / rate;
-        double v = 0.0;
-        for (int k = 1; k <= harmonics; ++k)
-            v += std::sin (k * phase + 0.3 * k) / k;
-        level = std::clamp ((rest ? 0.0 : 1.0), level - fadeStep, level + fadeStep);
-        x[i] = (float) (amp * level * v);
-    }
-    return x;
-}
+using zorvatest::sungLine;
 
 std::vector<float> steadyTone (double hz, double rate, double seconds, int harmonics = 10, double amp = 0.2)
 {
-    return sing ({ { hzToMidi (hz), seconds } }, rate, 0.0, harmonics, amp);
+    return sungLine ({ { hzToMidi (hz), seconds } }, rate, 0.0, harmonics, amp);
 }
 
 // A prepared chain and a driver that feeds a signal through it block by block.
@@ -261,7 +219,7 @@ TEST_P (VoiceChainCorrection, OffKeyVoiceComesOutOnTheNotesOfTheScale)
     std::vector<Note> line;
     for (double m : c.sung)
         line.push_back ({ m, noteSeconds });
-    const auto x = sing (line, c.rate);
+    const auto x = sungLine (line, c.rate);
     const auto y = rig.run (x, p, 256);
 
     const auto latency = (size_t) rig.chain->voiceShifter.grainLength;
@@ -558,7 +516,7 @@ TEST (VoiceChainPaths, WithoutCorrectionTheVoiceIsOnlyDelayedByTheGrain)
         Rig rig;
         auto p = quiet();
         c.set (p);
-        const auto x = sing ({ { 62.3, 0.4 }, { 65.6, 0.4 } }, rig.rate);
+        const auto x = sungLine ({ { 62.3, 0.4 }, { 65.6, 0.4 } }, rig.rate);
         std::vector<float> right;
         const auto y = rig.run (x, p, 300, nullptr, &right);
         const auto n = (size_t) rig.chain->voiceShifter.grainLength;
@@ -585,7 +543,7 @@ TEST (VoiceChainPaths, BypassKeepsOnlyTheGateAndTheMicrophoneGain)
     p.micGain = 0.7f;
     p.gateThresholdDb = -120.0f;
 
-    const auto x = sing ({ { 62.3, 0.8 }, { 65.6, 0.8 } }, rig.rate);
+    const auto x = sungLine ({ { 62.3, 0.8 }, { 65.6, 0.8 } }, rig.rate);
     std::vector<Info> infos;
     std::vector<float> right;
     const auto y = rig.run (x, p, 256, &infos, &right);
@@ -762,7 +720,7 @@ TEST_P (VoiceChainSwitching, SwitchingDoesNotClick)
     const double rate = 48000.0;
     // A soft, off-key voice (three harmonics) so that a jump would stand out.
     // The rest lets echo and reverb tails ring on their own.
-    const auto x = sing ({ { 64.35, 1.0 }, { 0.0, 0.4 }, { 66.6, 0.8 } }, rate, 0.1, 3, 0.25);
+    const auto x = sungLine ({ { 64.35, 1.0 }, { 0.0, 0.4 }, { 66.6, 0.8 } }, rate, 0.1, 3, 0.25);
     const auto settle = (size_t) (0.3 * rate);
 
     auto base = hardTune (cMajor);
@@ -846,7 +804,7 @@ TEST (VoiceChainEcho, PlateAndLushEchoBringTheirOwnEcho)
         float sameAsEchoMix;   // 0: no echo at all
     };
     const Case cases[] = { { 3, 35.0f, 35.0f * 0.55f }, { 2, 40.0f, 40.0f * 0.25f }, { 1, 35.0f, 0.0f }, { 0, 35.0f, 0.0f } };
-    const auto x = sing ({ { 62.0, 0.3 } }, 48000.0);
+    const auto x = sungLine ({ { 62.0, 0.3 } }, 48000.0);
     std::vector<float> burst (x);
     burst.resize ((size_t) (1.0 * 48000.0), 0.0f);
 
@@ -994,7 +952,7 @@ TEST (VoiceChainInfo, SpectrumTapHoldsTheVoiceAfterTheEq)
     p.eqBands[2] = { vocaldsp::ParametricEq::bell, 800.0f, 9.0f, 1.0f, true };
     p.deEssAmount = 100.0f;   // after the tap: what the tap holds is before it
     // A voice with hiss, so that the de-esser after the tap has work to do.
-    auto x = sing ({ { 62.0, 0.5 } }, rig.rate, 0.1, 10, 0.3);
+    auto x = sungLine ({ { 62.0, 0.5 } }, rig.rate, 0.1, 10, 0.3);
     std::uint32_t seed = 3;
     for (auto& v : x)
     {
@@ -1045,7 +1003,7 @@ TEST (VoiceChainRealTime, ProcessNeverAllocates)
     {
         Rig rig (rate);
         auto tap = std::make_unique<vocaldsp::SpectrumTap>();
-        const auto x = sing ({ { 60.3, 0.7 }, { 64.6, 0.7 }, { 0.0, 0.3 }, { 67.2, 0.7 } }, rate);
+        const auto x = sungLine ({ { 60.3, 0.7 }, { 64.6, 0.7 }, { 0.0, 0.3 }, { 67.2, 0.7 } }, rate);
         std::vector<float> left (x.size()), right (x.size());
         const int sizes[] = { 1, 7, 64, 128, 255, 256, 480, 512, 1024, 4096, 33, 3000, 2 };
 

@@ -228,12 +228,28 @@ std::unique_ptr<PrivatePulseServer::Player> PrivatePulseServer::playTone (const 
     auto file = folder.getNonexistentChildFile ("tone", ".raw", false);
     file.replaceWithData (samples.getData(), samples.getSize());
 
+    return play (sink, file, 2, appName, appName + " tone", {});
+}
+
+std::unique_ptr<PrivatePulseServer::Player> PrivatePulseServer::playFile (const juce::String& sink, const juce::File& samples,
+                                                                           int channels, const juce::String& appName,
+                                                                           const juce::String& binary)
+{
+    return play (sink, samples, channels, appName, appName + " " + samples.getFileNameWithoutExtension(), binary);
+}
+
+std::unique_ptr<PrivatePulseServer::Player> PrivatePulseServer::play (const juce::String& sink, const juce::File& samples,
+                                                                       int channels, const juce::String& appName,
+                                                                       const juce::String& streamName, const juce::String& binary)
+{
+    juce::StringArray arguments { "pacat", "--server=" + address(), "--playback", "--raw", "--device=" + sink,
+                                  "--rate=48000", "--channels=" + juce::String (channels), "--format=float32le",
+                                  "--latency-msec=100", "--client-name=" + appName, "--stream-name=" + streamName };
+    if (binary.isNotEmpty())
+        arguments.addArray ({ "--property=application.name=" + appName, "--property=application.process.binary=" + binary });
+    arguments.add (samples.getFullPathName());
     auto player = std::make_unique<Player>();
-    player->child = spawn ({ "pacat", "--server=" + address(), "--playback", "--raw", "--device=" + sink,
-                             "--rate=48000", "--channels=2", "--format=float32le", "--latency-msec=100",
-                             "--client-name=" + appName, "--stream-name=" + appName + " tone",
-                             file.getFullPathName() },
-                           folder.getChildFile ("players.log"), environ);
+    player->child = spawn (arguments, folder.getChildFile ("players.log"), environ);
     return player;
 }
 

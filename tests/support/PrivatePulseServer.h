@@ -58,12 +58,20 @@ public:
     };
     std::unique_ptr<Player> playTone (const juce::String& sink, double frequency, float amplitude,
                                       const juce::String& appName, double seconds = 20.0);
+    // Another application playing a file of raw float samples (48 kHz, `channels` a frame)
+    // into the sink once, as playTone does. With a binary name it passes for that program
+    // (the name applications are grouped by), not for pacat.
+    std::unique_ptr<Player> playFile (const juce::String& sink, const juce::File& samples, int channels,
+                                      const juce::String& appName, const juce::String& binary = {});
 
     // The server's index of the first playback stream of that process, or -1 when it
     // has none within timeoutMs.
     int streamOfProcess (int pid, int timeoutMs = 5000) const;
 
 private:
+    std::unique_ptr<Player> play (const juce::String& sink, const juce::File& samples, int channels,
+                                  const juce::String& appName, const juce::String& streamName, const juce::String& binary);
+
     juce::File folder;
     int serverPid = -1;
     bool running = false;

@@ -173,7 +173,21 @@ struct PulseProcessTap::Impl
         // Everything but this program: not its own streams, not the streams modules
         // play (loopbacks are routes, not applications), not what plays into a tap sink.
         return s.pid != ownPid && s.ownerModule == invalidIndex
-               && ! sinkNameOf (devices, s.sink).startsWith (tapSinkPrefix);
+               && ! sinkNameOf (devices, s.sink).startsWith (tapSinkPrefix)
+               && ! feedsOwnRecording (sinkNameOf (devices, s.sink), devices);
+    }
+
+    // A sink whose monitor this program records whole (a virtual cable as its microphone):
+    // what plays there is the program's own input, and tapping it would silence that input
+    // and bring it back as music.
+    bool feedsOwnRecording (const juce::String& sinkName, const std::vector<soundserver::Device>& devices) const
+    {
+        const auto* sink = soundserver::findSink (devices, sinkName);
+        const auto* monitor = sink != nullptr ? deviceWithIndex (devices, sink->monitorIndex, false) : nullptr;
+        if (monitor == nullptr)
+            return false;
+        const auto recorded = server->getRecordedSources();
+        return std::find (recorded.begin(), recorded.end(), monitor->facts.name) != recorded.end();
     }
 
     // --- muting: null sink and moves ------------------------------------------------
@@ -249,7 +263,15 @@ struct PulseProcessTap::Impl
         for (auto it = moved.begin(); it != moved.end();)
         {
             const bool exists = std::any_of (streams.begin(), streams.end(), [&it] (auto& s) { return s.index == it->first; });
-            if (exists)
+            // A stream of the whole-system tap whose own sink the program has begun to
+            // record since goes back there.
+            if (exists && target.processes.isEmpty() && feedsOwnRecording (it->second, devices)
+                && server->moveAppStream (it->first, it->second))
+            {
+                journal.removeMove (it->first);
+                it = moved.erase (it);
+            }
+            else if (exists)
                 ++it;
             else
             {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <semaphore>
 #include <thread>
 
@@ -448,6 +449,8 @@ public:
 
     ~PulseStream() override
     {
+        if (onEnd)
+            onEnd();
         if (stream == nullptr)
             return;
         Locked g (*loop);
@@ -464,6 +467,9 @@ public:
     }
 
     bool isRunning() const override { return state == PA_STREAM_READY; }
+
+    // Runs first as the stream ends.
+    std::function<void()> onEnd;
 
     juce::String getError() const override
     {
@@ -840,6 +846,13 @@ private:
     }
 };
 
+// The sources the program's record streams read whole, each as often as it is read.
+struct RecordedSources
+{
+    std::mutex lock;
+    std::multiset<juce::String> names;
+};
+
 //==============================================================================
 class PulseServer : public Server
 {
@@ -1003,7 +1016,34 @@ public:
             return nullptr;
         auto s = std::make_unique<PulseStream> (io, false);
         s->openRecord (options, std::move (callback));
+        if (options.monitorStream == invalidIndex && options.source.isNotEmpty())
+        {
+            {
+                std::lock_guard<std::mutex> g (recorded->lock);
+                recorded->names.insert (options.source);
+            }
+            events->post();
+            s->onEnd = [list = recorded, changes = events, name = options.source]
+            {
+                {
+                    std::lock_guard<std::mutex> g (list->lock);
+                    if (const auto found = list->names.find (name); found != list->names.end())
+                        list->names.erase (found);
+                }
+                changes->post();
+            };
+        }
         return s;
+    }
+
+    std::vector<juce::String> getRecordedSources() override
+    {
+        std::vector<juce::String> names;
+        std::lock_guard<std::mutex> g (recorded->lock);
+        for (const auto& name : recorded->names)
+            if (names.empty() || names.back() != name)
+                names.push_back (name);
+        return names;
     }
 
     std::unique_ptr<Stream> play (const PlaybackOptions& options, PlaybackCallback callback) override
@@ -1032,6 +1072,7 @@ public:
 
 private:
     std::shared_ptr<Events> events;
+    std::shared_ptr<RecordedSources> recorded = std::make_shared<RecordedSources>();
     std::unique_ptr<Loop> control;
     std::shared_ptr<Loop> io;            // shared with the streams, which may outlive this object
     mutable std::mutex errorLock;

@@ -138,6 +138,11 @@ public:
     virtual std::unique_ptr<Stream> record (const RecordOptions& options, RecordCallback callback) = 0;
     virtual std::unique_ptr<Stream> play (const PlaybackOptions& options, PlaybackCallback callback) = 0;
 
+    // The server names of the sources the program's record streams read whole now (its
+    // microphone, a virtual cable), each once; not the monitors read for one playback
+    // stream. A change here is announced to the change listeners.
+    virtual std::vector<juce::String> getRecordedSources() { return {}; }
+
     // Called whenever playback streams, devices or the default output change. The
     // listener runs on the layer's event thread (never the I/O thread) and may call the
     // Server. Returns a handle for removeChangeListener.
