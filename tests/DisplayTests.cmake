@@ -2,7 +2,7 @@
 # send keys and clicks to the program's windows take the display lock of the window tests,
 # since keyboard focus belongs to the whole display.
 foreach(_test IN LISTS test_app_TESTS)
-  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong)\.")
+  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
   endif()
 endforeach()
