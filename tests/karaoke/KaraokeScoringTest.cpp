@@ -6,6 +6,7 @@
 #include "karaoke/ScoreResultView.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "support/LocalHttpServer.h"
+#include "support/SungLine.h"
 
 using namespace karaoketest;
 using vocaldsp::SingScore;
@@ -413,6 +414,64 @@ TEST_F (Scoring, TheEndOfASongStoresTheScoreAndKeepsTheBetterMelody)
         run (content.resultView->onClose);
     }
     EXPECT_TRUE (content.libraryChanged);
+}
+
+// A sung line played into the processor as its microphone while the window follows a
+// song: the pitch path, not notes put in by hand, fills the performance, and the end of
+// the song opens the result with the notes it heard, in tune.
+TEST_F (Scoring, ASungLineThroughTheProcessorGivesTheResult)
+{
+    auto& content = make();
+    enable (true);
+    ASSERT_TRUE (listen());
+    constexpr double rate = 48000.0;
+    constexpr int block = 480;
+    processor.prepareToPlay (rate, block);
+
+    // Twelve notes of a C major line, each held 0.7 s with a short rest after it.
+    std::vector<zorvatest::SungNote> notes;
+    for (const double midi : { 60.0, 62.0, 64.0, 65.0, 67.0, 65.0, 64.0, 62.0, 60.0, 64.0, 67.0, 72.0 })
+    {
+        notes.push_back ({ midi, 0.7 });
+        notes.push_back ({ 0.0, 0.15 });
+    }
+    const auto line = zorvatest::sungLine (notes, rate);
+
+    double songTime = 5.0;
+    content.handleState (watching ("sung1", songTime));
+    tick();
+    processor.runScoring();   // the processor's timer, before the voice comes in
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (size_t at = 0, blocks = 0; at + block <= line.size(); at += block, ++blocks)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            buffer.copyFrom (ch, 0, line.data() + at, block);
+        processor.processBlock (buffer, midi);
+        songTime += block / rate;
+        if (blocks % 10 == 9)   // the page's packets and the window's ticks, ten a second
+        {
+            content.handleState (watching ("sung1", songTime));
+            tick();
+            processor.runScoring();
+        }
+    }
+    processor.runScoring();
+    const auto heard = processor.singScore.notes;
+
+    ASSERT_GE (heard.size(), 8u) << "the scorer heard too few of the twelve notes";
+    for (const auto& n : heard)
+    {
+        EXPECT_NEAR (n.pitch - std::round (n.pitch), 0.0f, 0.3f) << "a sung note far from its semitone: " << n.pitch;
+        EXPECT_GE (n.songTime, 5.0f) << "notes are placed on the song's clock";
+    }
+    const auto input = endSong ("sung1");
+    ASSERT_NE (content.resultView, nullptr) << "the end of the song shows the result";
+    EXPECT_TRUE (input.result.valid);
+    EXPECT_GT (input.result.total, 0.0f);
+    EXPECT_EQ ((int) events ("result").size(), 1);
+    EXPECT_EQ ((int) content.library.find ("sung1")->scores.size(), 1);
+    processor.releaseResources();
 }
 
 TEST_F (Scoring, TooLittleSingingPlaysTheNextSongAndDemoModeShowsItsResult)
