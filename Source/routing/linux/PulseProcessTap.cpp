@@ -172,9 +172,10 @@ struct PulseProcessTap::Impl
             return target.processes.contains (s.index);
         // Everything but this program: not its own streams, not the streams modules
         // play (loopbacks are routes, not applications), not what plays into a tap sink.
-        return s.pid != ownPid && s.ownerModule == invalidIndex
-               && ! sinkNameOf (devices, s.sink).startsWith (tapSinkPrefix)
-               && ! feedsOwnRecording (sinkNameOf (devices, s.sink), devices);
+        if (s.pid == ownPid || s.ownerModule != invalidIndex)
+            return false;
+        const auto sink = sinkNameOf (devices, s.sink);
+        return ! sink.startsWith (tapSinkPrefix) && ! feedsOwnRecording (sink, devices);
     }
 
     // A sink whose monitor this program records whole (a virtual cable as its microphone):
