@@ -282,9 +282,10 @@ bool Desktop::startInputMethod (Server server, Method method)
         // Now and then, on a busy machine, fcitx5 runs with all its add-ons and never
         // offers XIM on that display and bus, however long it is given or however often
         // it is restarted there: a try after the first gets a display and a bus of its own.
-        if (attempt > 0 || ! displayAnswers())
+        const bool answers = displayAnswers();
+        if (attempt > 0 || ! answers)
         {
-            if (! displayAnswers())
+            if (! answers)
                 notes << "display " << displayName << " did not answer before try " << (attempt + 1) << "; ";
             if (! startDisplay() || ! startBus())
                 break;
