@@ -301,13 +301,26 @@ TEST_F (InputMethodAbsentTest, NothingChangesWithoutXmodifiers)
     typePlainly (nullptr, inputmethod::State::notRequested, "XMODIFIERS");
 }
 
-// An XIM server that takes the client's connection and then never answers again, as a
-// server that is still starting or hung does: it hands out its locales and transport and
-// accepts the X transport's connection, and stays silent after that.
+// The step after which a silent server stops answering.
+enum class SilentAfter
+{
+    nothing,     // not even its locales and transport
+    selections,  // it hands those out, but takes no connection
+    connection   // it takes the X transport's connection, and says nothing more
+};
+
+void PrintTo (SilentAfter step, std::ostream* out)
+{
+    *out << (step == SilentAfter::nothing ? "nothing" : step == SilentAfter::selections ? "selections" : "connection");
+}
+
+// An XIM server that stops answering partway, as a server that is still starting or hung
+// does. By default it hands out its locales and transport and accepts the X transport's
+// connection, and stays silent after that.
 class SilentXimServer
 {
 public:
-    SilentXimServer()
+    explicit SilentXimServer (SilentAfter step = SilentAfter::connection) : silentAfter (step)
     {
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
@@ -332,7 +345,8 @@ public:
     }
 
     bool running() const { return display != nullptr; }
-    std::atomic<int> connections { 0 };
+    std::atomic<int> connections { 0 };   // transport connections taken
+    std::atomic<int> asked { 0 };         // requests it was sent at the step where it falls silent
 
 private:
     void serve()
@@ -346,7 +360,11 @@ private:
             {
                 XEvent event;
                 XNextEvent (display, &event);
-                if (event.type == SelectionRequest)
+                if (event.type == SelectionRequest && silentAfter == SilentAfter::nothing)
+                {
+                    ++asked;
+                }
+                else if (event.type == SelectionRequest)
                 {
                     auto& request = event.xselectionrequest;
                     std::string text = request.target == locales ? "@locale=C,POSIX,C.UTF-8,en_US,en_US.UTF-8"
@@ -363,8 +381,14 @@ private:
                     reply.xselection.time = request.time;
                     XSendEvent (display, request.requestor, False, NoEventMask, &reply);
                 }
+                else if (event.type == ClientMessage && event.xclient.message_type == xconnect
+                         && silentAfter == SilentAfter::selections)
+                {
+                    ++asked;
+                }
                 else if (event.type == ClientMessage && event.xclient.message_type == xconnect)
                 {
+                    ++asked;
                     XEvent reply {};
                     reply.xclient.type = ClientMessage;
                     reply.xclient.window = (::Window) event.xclient.data.l[0];
@@ -383,6 +407,7 @@ private:
         }
     }
 
+    const SilentAfter silentAfter;
     ::Display* display = nullptr;
     ::Window window = 0;
     std::atomic<bool> stop { false };
@@ -410,6 +435,42 @@ TEST_F (InputMethodAbsentTest, AServerThatNeverAnswersLeavesTypingPlain)
     EXPECT_GE (silent->connections.load(), 1) << "the server was never asked to connect";
     EXPECT_EQ (inputmethod::state(), inputmethod::State::waiting);
 }
+
+// A server can answer the layer's first handshake and hang right after it, while the input
+// method is opened on the program's own connection. That open gives up within seconds,
+// whichever answer it waits for, and keys are read as typed.
+class InputMethodHungServerTest : public InputMethodAbsentTest, public ::testing::WithParamInterface<SilentAfter>
+{
+};
+
+TEST_P (InputMethodHungServerTest, TheOpenOnTheProgramsConnectionGivesUp)
+{
+    std::unique_ptr<SilentXimServer> silent;
+    typePlainly ("@im=silent", inputmethod::State::waiting, "does not answer", [&]
+    {
+        XSetIOErrorHandler ([] (::Display*) { return 0; });
+        silent = std::make_unique<SilentXimServer> (GetParam());
+        ASSERT_TRUE (silent->running());
+        inputmethod::openWithoutProbeForTests();
+    });
+    if (IsSkipped() || silent == nullptr)
+        return;
+    EXPECT_GE (silent->asked.load(), 1) << "the server was never asked at the step where it falls silent";
+    EXPECT_EQ (inputmethod::state(), inputmethod::State::waiting);
+}
+
+INSTANTIATE_TEST_SUITE_P (Steps, InputMethodHungServerTest,
+                          ::testing::Values (SilentAfter::nothing, SilentAfter::selections, SilentAfter::connection),
+                          [] (const auto& info)
+                          {
+                              switch (info.param)
+                              {
+                                  case SilentAfter::nothing: return std::string ("SilentFromTheStart");
+                                  case SilentAfter::selections: return std::string ("SilentAfterItsSelections");
+                                  case SilentAfter::connection: return std::string ("SilentAfterTheConnection");
+                              }
+                              return std::string();
+                          });
 
 TEST_F (InputMethodAbsentTest, PlainTypingUntilAServerStarts)
 {

@@ -8,10 +8,14 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 // How it fits into JUCE: JUCE reads its X events through the XNextEvent entry of its
@@ -182,6 +186,120 @@ private:
     juce::uint32 started;
 };
 
+// The real open on JUCE's connection can still wait for ever: a server that answered the
+// probe may stop answering right after it (fcitx5 has been seen doing so under load). The
+// guard watches one open from a thread and connection of its own. When the open has not
+// returned within the limit, it sends the windows Xlib made for this open the events that
+// end each of its waits with a failure: an empty selection reply (the server's locales and
+// transport), a transport reply that names no server window, and a protocol message whose
+// data cannot be read. Xlib then gives up the open and returns none; the events go on every
+// half second until it has. Xlib's windows are told apart from JUCE's by their resource
+// ids: they are taken after an id drawn just before the open.
+class OpenGuard
+{
+public:
+    OpenGuard (const juce::String& displayName, XID firstId, juce::uint32 limitMs)
+        : state (std::make_shared<Shared>())
+    {
+        state->displayName = displayName.toStdString();
+        state->firstId = firstId;
+        state->limitMs = limitMs;
+        thread = std::thread ([s = state] { watch (*s); });
+    }
+
+    // Called once the open has returned; true when the guard had to end it.
+    bool finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock (state->mutex);
+            state->returned = true;
+        }
+        state->wake.notify_all();
+        if (thread.joinable())
+            thread.join();
+        return state->nudged;
+    }
+
+    ~OpenGuard() { finish(); }
+
+private:
+    struct Shared
+    {
+        std::string displayName;
+        XID firstId = 0;
+        juce::uint32 limitMs = 0;
+        std::mutex mutex;
+        std::condition_variable wake;
+        bool returned = false;
+        std::atomic<bool> nudged { false };
+    };
+
+    static void watch (Shared& s)
+    {
+        {
+            std::unique_lock<std::mutex> lock (s.mutex);
+            if (s.wake.wait_for (lock, std::chrono::milliseconds (s.limitMs), [&] { return s.returned; }))
+                return;
+        }
+        auto* own = XOpenDisplay (s.displayName.c_str());
+        if (own == nullptr)
+            return;
+        // The X server going away under the guard ends only this thread.
+        XSetIOErrorExitHandler (own, [] (::Display*, void*) { pthread_exit (nullptr); }, nullptr);
+        const auto root = DefaultRootWindow (own);
+        const Atom xconnect = XInternAtom (own, "_XIM_XCONNECT", False);
+        const Atom protocol = XInternAtom (own, "_XIM_PROTOCOL", False);
+        const Atom unset = XInternAtom (own, "ZORVA_IM_GUARD", False);   // never set on any window
+        for (;;)
+        {
+            ::Window rootReturn = 0, parent = 0, *children = nullptr;
+            unsigned int count = 0;
+            if (XQueryTree (own, root, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
+            {
+                for (unsigned int i = 0; i < count; ++i)
+                {
+                    auto w = children[i];
+                    if (w <= s.firstId || w - s.firstId >= 0x100000)
+                        continue;
+                    XEvent selection {};
+                    selection.xselection.type = SelectionNotify;
+                    selection.xselection.requestor = w;
+                    selection.xselection.property = None;
+                    selection.xselection.time = CurrentTime;
+                    XSendEvent (own, w, False, NoEventMask, &selection);
+
+                    XEvent connect {};
+                    connect.xclient.type = ClientMessage;
+                    connect.xclient.window = w;
+                    connect.xclient.message_type = xconnect;
+                    connect.xclient.format = 32;
+                    connect.xclient.data.l[0] = (long) root;
+                    XSendEvent (own, w, False, NoEventMask, &connect);
+
+                    XEvent message {};
+                    message.xclient.type = ClientMessage;
+                    message.xclient.window = w;
+                    message.xclient.message_type = protocol;
+                    message.xclient.format = 32;
+                    message.xclient.data.l[0] = 16;
+                    message.xclient.data.l[1] = (long) unset;
+                    XSendEvent (own, w, False, NoEventMask, &message);
+                    s.nudged = true;
+                }
+                XFree (children);
+            }
+            XSync (own, False);
+            std::unique_lock<std::mutex> lock (s.mutex);
+            if (s.wake.wait_for (lock, std::chrono::milliseconds (500), [&] { return s.returned; }))
+                break;
+        }
+        XCloseDisplay (own);
+    }
+
+    std::shared_ptr<Shared> state;
+    std::thread thread;
+};
+
 class Layer : public juce::DeletedAtShutdown,
               private juce::FocusChangeListener,
               private juce::ComponentListener,
@@ -267,6 +385,7 @@ public:
     }
 
     static Layer* current;
+    static bool probeSkipped;
     State currentState = State::notInstalled;
     juce::String server;
 
@@ -285,6 +404,9 @@ private:
     bool notAnswering = false;   // a probe has waited longer than the limit
     bool modifiersSet = false;
     static constexpr juce::uint32 probeLimitMs = 5000;
+    static constexpr juce::uint32 openLimitMs = 5000;         // the longest the real open may freeze the program
+    static constexpr juce::uint32 quietAfterEndedMs = 30000;
+    juce::uint32 quietUntil = 0;   // no open before this (millisecond counter), 0 when none
 
     // While a probe runs, its answer is looked for often; otherwise once a second.
     void retryLater() { startTimer (probe != nullptr ? 100 : 1000); }
@@ -328,25 +450,10 @@ private:
         return XGetSelectionOwner (display, XInternAtom (display, ("@server=" + server).toRawUTF8(), False));
     }
 
-    bool open()
+    // Whether a probe of the server has come back with its answers; starts one when none
+    // runs.
+    bool probeAnswered (::Window owner)
     {
-        ::Window owner = None;
-        bool ready = false;
-        {
-            juce::XWindowSystemUtilities::ScopedXLock lock;
-            // Without its server, Xlib would quietly fall back to its own compose handling,
-            // which is not what the user asked for.
-            // The modifiers are set once: a probe's thread reads them while it opens.
-            if (! modifiersSet && serverRunning() && XSupportsLocale())
-                modifiersSet = XSetLocaleModifiers (("@im=" + server).toRawUTF8()) != nullptr;
-            ready = modifiersSet && serverRunning();
-            owner = ready ? serverOwner() : None;
-        }
-        if (! ready)
-        {
-            probe.reset();
-            return false;
-        }
         // A probe that never came back is kept until the server is replaced (a new owner),
         // so a hung server costs one connection, not one per try.
         if (probe != nullptr && probe->result() == Probe::pending && probe->owner != owner)
@@ -370,15 +477,44 @@ private:
                 return false;
             default:
                 probe.reset();
-                break;
+                return true;
         }
+    }
 
-        bool opened = false;
+    bool open()
+    {
+        ::Window owner = None;
+        bool ready = false;
         {
             juce::XWindowSystemUtilities::ScopedXLock lock;
+            // Without its server, Xlib would quietly fall back to its own compose handling,
+            // which is not what the user asked for.
+            // The modifiers are set once: a probe's thread reads them while it opens.
+            if (! modifiersSet && serverRunning() && XSupportsLocale())
+                modifiersSet = XSetLocaleModifiers (("@im=" + server).toRawUTF8()) != nullptr;
+            ready = modifiersSet && serverRunning();
+            owner = ready ? serverOwner() : None;
+        }
+        if (! ready)
+        {
+            probe.reset();
+            return false;
+        }
+        // After the guard had to end an open, the server is given time before the next.
+        if (quietUntil != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - quietUntil) < 0)
+            return false;
+        quietUntil = 0;
+        if (! probeSkipped && ! probeAnswered (owner))
+            return false;
+
+        bool opened = false, ended = false;
+        {
+            juce::XWindowSystemUtilities::ScopedXLock lock;
+            OpenGuard guard (displayName, XAllocID (display), openLimitMs);
             im = XOpenIM (display, nullptr, nullptr, nullptr);
             if (im != nullptr)
             {
+                // Asking for the styles and closing wait for the server too.
                 style = chooseStyle();
                 if (style == 0)
                 {
@@ -386,6 +522,7 @@ private:
                     im = nullptr;
                 }
             }
+            ended = guard.finish();
             if (im != nullptr)
             {
                 static XIMCallback destroyed;
@@ -399,7 +536,18 @@ private:
             }
         }
         if (! opened)
+        {
+            if (ended)
+            {
+                quietUntil = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter() + quietAfterEndedMs);
+                if (! notAnswering)
+                {
+                    notAnswering = true;
+                    juce::Logger::writeToLog (describeState());
+                }
+            }
             return false;
+        }
         notAnswering = false;
         currentState = State::active;
         followFocus();
@@ -925,6 +1073,7 @@ private:
 };
 
 Layer* Layer::current = nullptr;
+bool Layer::probeSkipped = false;
 } // namespace
 
 void install()
@@ -936,6 +1085,8 @@ void install()
     Layer::current = new Layer (windows != nullptr ? windows->getDisplay() : nullptr);
     Layer::current->start();
 }
+
+void openWithoutProbeForTests() { Layer::probeSkipped = true; }
 
 State state() { return Layer::current != nullptr ? Layer::current->currentState : State::notInstalled; }
 

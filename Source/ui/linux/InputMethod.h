@@ -29,6 +29,11 @@ enum class State
 
 State state();
 
+// For tests: the input method is opened on JUCE's connection at once, without the
+// handshake tried first on a connection of its own, so that the guard on that open can be
+// driven by a server that never answers. Call before install().
+void openWithoutProbeForTests();
+
 // The server XMODIFIERS names ("ibus", "fcitx"), empty when none.
 juce::String serverName();
 
