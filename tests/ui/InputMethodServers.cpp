@@ -271,7 +271,7 @@ bool Desktop::startInputMethod (Server server, Method method)
         write (fcitx.getChildFile ("conf/unikey.conf"), juce::String ("InputMethod=") + (method == Method::vni ? "VNI" : "Telex") + "\n");
         serverAtom = "@server=fcitx";
         ::setenv ("XMODIFIERS", "@im=fcitx", 1);
-        command = { "fcitx5", "--disable=wayland,waylandim,kimpanel,notificationitem,classicui,clipboard,emoji,"
+        command = { "fcitx5", "--verbose=xim=5,xcb=5", "--disable=wayland,waylandim,kimpanel,notificationitem,classicui,clipboard,emoji,"
                               "quickphrase,unicode,spell,imselector,fcitx4frontend,ibusfrontend,dbusfrontend" };
     }
 

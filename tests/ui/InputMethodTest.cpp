@@ -75,7 +75,8 @@ protected:
         ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
         ASSERT_TRUE (desktop->startInputMethod (GetParam(), method)) << desktop->error();
         inputmethod::install();
-        ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 20000))
+        // Long enough for a second open after a first that the layer had to give up.
+        ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 40000))
             << inputmethod::describe();
         fields = std::make_unique<Fields>();
 
@@ -345,7 +346,6 @@ public:
     }
 
     bool running() const { return display != nullptr; }
-    std::atomic<int> connections { 0 };   // transport connections taken
     std::atomic<int> asked { 0 };         // requests it was sent at the step where it falls silent
 
 private:
@@ -399,7 +399,6 @@ private:
                     reply.xclient.data.l[2] = 0;
                     reply.xclient.data.l[3] = 20;
                     XSendEvent (display, reply.xclient.window, False, NoEventMask, &reply);
-                    ++connections;
                 }
                 XFlush (display);
             }
@@ -414,47 +413,51 @@ private:
     std::thread thread;
 };
 
-// Opening such a server must not wait for ever: keys are read as typed, and after a
-// while the layer says the server does not answer.
-TEST_F (InputMethodAbsentTest, AServerThatNeverAnswersLeavesTypingPlain)
+// A server that stops answering partway, at each step of the handshake.
+class InputMethodHungServerTest : public InputMethodAbsentTest, public ::testing::WithParamInterface<SilentAfter>
 {
-    std::unique_ptr<SilentXimServer> silent;
-    typePlainly ("@im=silent", inputmethod::State::waiting, "silent", [&silent]
+protected:
+    // The layer installed for the silent server; keys typed meanwhile arrive as typed.
+    void typeBeside (bool probing)
     {
-        // The layer's probe still waits on the silent server when the display stops after
-        // the test. In the program JUCE's handler lets only the probe's thread end then;
-        // Xlib's default one (back once JUCE has shut down) would end the test program.
-        XSetIOErrorHandler ([] (::Display*) { return 0; });
-        silent = std::make_unique<SilentXimServer>();
-        ASSERT_TRUE (silent->running());
-    });
+        typePlainly ("@im=silent", inputmethod::State::waiting, "silent", [&]
+        {
+            // The layer's probe may still wait on the silent server when the display stops
+            // after the test. In the program JUCE's handler lets only the probe's thread end
+            // then; Xlib's default one (back once JUCE has shut down) would end the test.
+            XSetIOErrorHandler ([] (::Display*) { return 0; });
+            silent = std::make_unique<SilentXimServer> (GetParam());
+            ASSERT_TRUE (silent->running());
+            if (! probing)
+                inputmethod::openWithoutProbeForTests();
+        });
+    }
+
+    std::unique_ptr<SilentXimServer> silent;
+};
+
+// The layer first tries the handshake on a connection of its own: keys are read as typed,
+// and after a while the layer says the server does not answer.
+TEST_P (InputMethodHungServerTest, TheProbeFindsItSilent)
+{
+    typeBeside (true);
     if (IsSkipped() || silent == nullptr)
         return;
     EXPECT_TRUE (x11test::pumpUntil ([] { return inputmethod::describe().contains ("does not answer"); }, 30000))
         << inputmethod::describe();
-    EXPECT_GE (silent->connections.load(), 1) << "the server was never asked to connect";
+    EXPECT_GE (silent->asked.load(), 1) << "the server was never asked at the step where it falls silent";
     EXPECT_EQ (inputmethod::state(), inputmethod::State::waiting);
 }
 
-// A server can answer the layer's first handshake and hang right after it, while the input
-// method is opened on the program's own connection. That open gives up within seconds,
-// whichever answer it waits for, and keys are read as typed.
-class InputMethodHungServerTest : public InputMethodAbsentTest, public ::testing::WithParamInterface<SilentAfter>
-{
-};
-
+// A server can answer the probe and hang right after it, while the input method is opened
+// on the program's own connection. That open gives up within seconds, whichever answer it
+// waits for.
 TEST_P (InputMethodHungServerTest, TheOpenOnTheProgramsConnectionGivesUp)
 {
-    std::unique_ptr<SilentXimServer> silent;
-    typePlainly ("@im=silent", inputmethod::State::waiting, "does not answer", [&]
-    {
-        XSetIOErrorHandler ([] (::Display*) { return 0; });
-        silent = std::make_unique<SilentXimServer> (GetParam());
-        ASSERT_TRUE (silent->running());
-        inputmethod::openWithoutProbeForTests();
-    });
+    typeBeside (false);
     if (IsSkipped() || silent == nullptr)
         return;
+    EXPECT_TRUE (inputmethod::describe().contains ("does not answer")) << inputmethod::describe();
     EXPECT_GE (silent->asked.load(), 1) << "the server was never asked at the step where it falls silent";
     EXPECT_EQ (inputmethod::state(), inputmethod::State::waiting);
 }
@@ -479,7 +482,7 @@ TEST_F (InputMethodAbsentTest, PlainTypingUntilAServerStarts)
         return;
 
     ASSERT_TRUE (desktop->startInputMethod (Server::ibus, Method::telex)) << desktop->error();
-    ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 20000));
+    ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 40000));
     fields->first.clear();
     fields->focus (fields->second);
     fields->focus (fields->first);

@@ -7,12 +7,17 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -130,16 +135,19 @@ struct Field
 
 // Xlib's XOpenIM waits for the server's answers with no time limit: a server that owns
 // its selection but does not answer (one that is still starting, or hangs) would freeze
-// the program for good. So the handshake is first tried on a connection of its own, on a
-// thread of its own; only once that one got its answers is the input method opened on
-// JUCE's connection. A probe that never returns is left behind, with its connection.
+// the program for good. So before the input method is opened on JUCE's connection, the
+// start of the XIM handshake is tried by hand on a connection and thread of its own, with
+// a time limit: the server hands out its locales and its transport, takes the X
+// transport's connection and answers XIM_CONNECT. The probe sends plain X requests only:
+// Xlib's own input-method code keeps a list of open input methods for the whole process
+// that two threads must not change at once.
 class Probe
 {
 public:
-    Probe (const juce::String& displayName, ::Window serverOwner)
-        : owner (serverOwner), started (juce::Time::getMillisecondCounter())
+    Probe (const juce::String& displayName, const juce::String& server, juce::uint32 limitMs)
     {
-        auto* job = new Job { displayName.toStdString(), outcome };
+        auto* job = new Job { displayName.toStdString(), ("@server=" + server).toStdString(),
+                              std::chrono::steady_clock::now() + std::chrono::milliseconds (limitMs), outcome };
         pthread_t thread;
         if (pthread_create (&thread, nullptr, &Probe::run, job) == 0)
             pthread_detach (thread);
@@ -150,40 +158,174 @@ public:
         }
     }
 
-    enum { pending, yes, no };
-    const ::Window owner;
+    enum { pending, yes, no, silent };
     int result() const { return outcome->load(); }
-    juce::uint32 age() const { return juce::Time::getMillisecondCounter() - started; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Job
     {
-        std::string displayName;
+        std::string displayName, selection;
+        Clock::time_point deadline;
         std::shared_ptr<std::atomic<int>> outcome;
     };
 
     static void* run (void* argument)
     {
         std::unique_ptr<Job> job (static_cast<Job*> (argument));
-        bool answered = false;
+        int answer = no;
         if (auto* own = XOpenDisplay (job->displayName.c_str()))
         {
-            // When the X server goes away under a probe that is still waiting, only this
-            // thread ends: Xlib would otherwise end the whole program.
+            // When the X server goes away under a probe, only this thread ends: Xlib would
+            // otherwise end the whole program.
             XSetIOErrorExitHandler (own, [] (::Display*, void*) { pthread_exit (nullptr); }, nullptr);
-            if (auto* im = XOpenIM (own, nullptr, nullptr, nullptr))
-            {
-                answered = true;
-                XCloseIM (im);
-            }
+            answer = handshake (own, *job);
             XCloseDisplay (own);
         }
-        job->outcome->store (answered ? yes : no);
+        job->outcome->store (answer);
         return nullptr;
     }
 
+    // Reads the next event that `wanted` takes, until the deadline.
+    template <typename Wanted>
+    static bool waitFor (::Display* d, XEvent& event, Clock::time_point deadline, Wanted wanted)
+    {
+        for (;;)
+        {
+            while (XPending (d) > 0)
+            {
+                XNextEvent (d, &event);
+                if (wanted (event))
+                    return true;
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            pollfd readable { ConnectionNumber (d), POLLIN, 0 };
+            ::poll (&readable, 1, (int) std::min<long long> (left, 100));
+        }
+    }
+
+    // The property's bytes, deleted from the window once read.
+    static std::string takeProperty (::Display* d, ::Window w, Atom property)
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        std::string bytes;
+        if (XGetWindowProperty (d, w, property, 0, 4096, True, AnyPropertyType, &type, &format, &count, &remaining, &data)
+                == Success && data != nullptr)
+        {
+            if (format == 8)
+                bytes.assign (reinterpret_cast<const char*> (data), count);
+            else if (format == 32)
+                bytes.assign (reinterpret_cast<const char*> (data), count * sizeof (long));
+            XFree (data);
+        }
+        return bytes;
+    }
+
+    static int handshake (::Display* d, const Job& job)
+    {
+        const Atom selection = XInternAtom (d, job.selection.c_str(), False);
+        const ::Window owner = XGetSelectionOwner (d, selection);
+        if (owner == None)
+            return no;
+        const ::Window self = XCreateSimpleWindow (d, DefaultRootWindow (d), 0, 0, 1, 1, 0, 0, 0);
+
+        // The server's locales, then its transports: one of them must be X's own.
+        for (const char* name : { "LOCALES", "TRANSPORT" })
+        {
+            const Atom target = XInternAtom (d, name, False);
+            XConvertSelection (d, selection, target, target, self, CurrentTime);
+            XEvent event;
+            if (! waitFor (d, event, job.deadline,
+                           [&] (const XEvent& e) { return e.type == SelectionNotify && e.xselection.requestor == self; }))
+                return silent;
+            if (event.xselection.property == None)
+                return no;
+            auto text = takeProperty (d, self, event.xselection.property);
+            if (std::string (name) == "TRANSPORT" && text.find ("X/") == std::string::npos)
+                return no;
+        }
+
+        // The X transport's connection: the server names the window to talk to.
+        const Atom xconnect = XInternAtom (d, "_XIM_XCONNECT", False);
+        const Atom protocol = XInternAtom (d, "_XIM_PROTOCOL", False);
+        XEvent connect {};
+        connect.xclient.type = ClientMessage;
+        connect.xclient.window = owner;
+        connect.xclient.message_type = xconnect;
+        connect.xclient.format = 32;
+        connect.xclient.data.l[0] = (long) self;   // transport version 0.0: client messages only
+        XSendEvent (d, owner, False, NoEventMask, &connect);
+        XEvent event;
+        if (! waitFor (d, event, job.deadline, [&] (const XEvent& e)
+                       { return e.type == ClientMessage && e.xclient.window == self && e.xclient.message_type == xconnect; }))
+            return silent;
+        const auto serverWindow = (::Window) event.xclient.data.l[0];
+
+        // A protocol message of up to 20 bytes, in this machine's byte order.
+        auto send = [&] (unsigned char opcode, const std::vector<unsigned char>& body)
+        {
+            XEvent message {};
+            message.xclient.type = ClientMessage;
+            message.xclient.window = serverWindow;
+            message.xclient.message_type = protocol;
+            message.xclient.format = 8;
+            auto* bytes = reinterpret_cast<unsigned char*> (message.xclient.data.b);
+            bytes[0] = opcode;
+            const auto words = (std::uint16_t) (body.size() / 4);
+            std::memcpy (bytes + 2, &words, 2);
+            std::memcpy (bytes + 4, body.data(), std::min<size_t> (body.size(), 16));
+            XSendEvent (d, serverWindow, False, NoEventMask, &message);
+            XFlush (d);
+        };
+        // The first byte of the answer's data: from the message itself, or from the
+        // property it names when the server sends a long answer that way.
+        auto answerOpcode = [&] (const XEvent& e) -> int
+        {
+            if (e.xclient.format == 8)
+                return (unsigned char) e.xclient.data.b[0];
+            if (e.xclient.format == 32)
+            {
+                auto bytes = takeProperty (d, self, (Atom) e.xclient.data.l[1]);
+                return bytes.empty() ? -1 : (unsigned char) bytes[0];
+            }
+            return -1;
+        };
+        auto isMessage = [&] (const XEvent& e)
+        { return e.type == ClientMessage && e.xclient.window == self && e.xclient.message_type == protocol; };
+
+        // XIM_CONNECT: byte order, protocol version 1.0, no authentication.
+        const unsigned char order = std::endian::native == std::endian::little ? 0x6c : 0x42;
+        const std::uint16_t version[3] = { 1, 0, 0 };
+        std::vector<unsigned char> body (8, 0);
+        body[0] = order;
+        std::memcpy (body.data() + 2, version, sizeof (version));
+        send (1, body);
+        int opcode = -1;
+        while (opcode != 2 && opcode != 20)   // XIM_CONNECT_REPLY, XIM_ERROR
+        {
+            if (! waitFor (d, event, job.deadline, isMessage))
+                return silent;
+            opcode = answerOpcode (event);
+        }
+        if (opcode == 20)
+            return no;
+
+        // XIM_DISCONNECT, for the server's sake; its reply is waited for a short while only.
+        send (3, {});
+        const auto farewell = std::min (job.deadline, Clock::now() + std::chrono::seconds (1));
+        while (waitFor (d, event, farewell, isMessage) && answerOpcode (event) != 4)
+        {
+        }
+        return yes;
+    }
+
     std::shared_ptr<std::atomic<int>> outcome = std::make_shared<std::atomic<int>> (pending);
-    juce::uint32 started;
 };
 
 // The real open on JUCE's connection can still wait for ever: a server that answered the
@@ -401,11 +543,11 @@ private:
     bool reading = false;
     juce::String displayName;
     std::unique_ptr<Probe> probe;
-    bool notAnswering = false;   // a probe has waited longer than the limit
+    bool notAnswering = false;   // a probe or the open waited longer than its limit
     bool modifiersSet = false;
     static constexpr juce::uint32 probeLimitMs = 5000;
     static constexpr juce::uint32 openLimitMs = 5000;         // the longest the real open may freeze the program
-    static constexpr juce::uint32 quietAfterEndedMs = 30000;
+    static constexpr juce::uint32 quietAfterEndedMs = 15000;
     juce::uint32 quietUntil = 0;   // no open before this (millisecond counter), 0 when none
 
     // While a probe runs, its answer is looked for often; otherwise once a second.
@@ -452,21 +594,20 @@ private:
 
     // Whether a probe of the server has come back with its answers; starts one when none
     // runs.
-    bool probeAnswered (::Window owner)
+    bool probeAnswered()
     {
-        // A probe that never came back is kept until the server is replaced (a new owner),
-        // so a hung server costs one connection, not one per try.
-        if (probe != nullptr && probe->result() == Probe::pending && probe->owner != owner)
-            probe.reset();
         if (probe == nullptr)
         {
-            probe = std::make_unique<Probe> (displayName, owner);
+            probe = std::make_unique<Probe> (displayName, server, probeLimitMs);
             return false;
         }
         switch (probe->result())
         {
             case Probe::pending:
-                if (! notAnswering && probe->age() > probeLimitMs)
+                return false;
+            case Probe::silent:
+                probe.reset();
+                if (! notAnswering)
                 {
                     notAnswering = true;
                     juce::Logger::writeToLog (describeState());
@@ -483,28 +624,26 @@ private:
 
     bool open()
     {
-        ::Window owner = None;
         bool ready = false;
         {
             juce::XWindowSystemUtilities::ScopedXLock lock;
             // Without its server, Xlib would quietly fall back to its own compose handling,
             // which is not what the user asked for.
-            // The modifiers are set once: a probe's thread reads them while it opens.
             if (! modifiersSet && serverRunning() && XSupportsLocale())
                 modifiersSet = XSetLocaleModifiers (("@im=" + server).toRawUTF8()) != nullptr;
             ready = modifiersSet && serverRunning();
-            owner = ready ? serverOwner() : None;
         }
         if (! ready)
         {
             probe.reset();
+            notAnswering = false;
             return false;
         }
         // After the guard had to end an open, the server is given time before the next.
         if (quietUntil != 0 && (juce::int32) (juce::Time::getMillisecondCounter() - quietUntil) < 0)
             return false;
         quietUntil = 0;
-        if (! probeSkipped && ! probeAnswered (owner))
+        if (! probeSkipped && ! probeAnswered())
             return false;
 
         bool opened = false, ended = false;
