@@ -133,6 +133,19 @@ struct Field
     XIMCallback done {}, draw {}, caret {};
 };
 
+// Sends a client message of 32-bit values to a window's owner.
+void sendLongs (::Display* display, ::Window to, Atom type, long first, long second = 0)
+{
+    XEvent message {};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = to;
+    message.xclient.message_type = type;
+    message.xclient.format = 32;
+    message.xclient.data.l[0] = first;
+    message.xclient.data.l[1] = second;
+    XSendEvent (display, to, False, NoEventMask, &message);
+}
+
 // Xlib's XOpenIM waits for the server's answers with no time limit: a server that owns
 // its selection but does not answer (one that is still starting, or hangs) would freeze
 // the program for good. So before the input method is opened on JUCE's connection, the
@@ -254,13 +267,7 @@ private:
         // The X transport's connection: the server names the window to talk to.
         const Atom xconnect = XInternAtom (d, "_XIM_XCONNECT", False);
         const Atom protocol = XInternAtom (d, "_XIM_PROTOCOL", False);
-        XEvent connect {};
-        connect.xclient.type = ClientMessage;
-        connect.xclient.window = owner;
-        connect.xclient.message_type = xconnect;
-        connect.xclient.format = 32;
-        connect.xclient.data.l[0] = (long) self;   // transport version 0.0: client messages only
-        XSendEvent (d, owner, False, NoEventMask, &connect);
+        sendLongs (d, owner, xconnect, (long) self);   // transport version 0.0: client messages only
         XEvent event;
         if (! waitFor (d, event, job.deadline, [&] (const XEvent& e)
                        { return e.type == ClientMessage && e.xclient.window == self && e.xclient.message_type == xconnect; }))
@@ -410,22 +417,8 @@ private:
                     selection.xselection.time = CurrentTime;
                     XSendEvent (own, w, False, NoEventMask, &selection);
 
-                    XEvent connect {};
-                    connect.xclient.type = ClientMessage;
-                    connect.xclient.window = w;
-                    connect.xclient.message_type = xconnect;
-                    connect.xclient.format = 32;
-                    connect.xclient.data.l[0] = (long) root;
-                    XSendEvent (own, w, False, NoEventMask, &connect);
-
-                    XEvent message {};
-                    message.xclient.type = ClientMessage;
-                    message.xclient.window = w;
-                    message.xclient.message_type = protocol;
-                    message.xclient.format = 32;
-                    message.xclient.data.l[0] = 16;
-                    message.xclient.data.l[1] = (long) unset;
-                    XSendEvent (own, w, False, NoEventMask, &message);
+                    sendLongs (own, w, xconnect, (long) root);
+                    sendLongs (own, w, protocol, 16, (long) unset);
                     s.nudged = true;
                 }
                 XFree (children);
