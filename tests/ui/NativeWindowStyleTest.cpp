@@ -121,6 +121,24 @@ Shape shapeOf (Display* display, Window window)
     return shape;
 }
 
+// The program sends its shape requests on a connection of its own, which the X server may
+// serve after this one: the shape is read again until `arrived` takes it, or the wait ends.
+template <typename Arrived>
+Shape shapeWhen (Display* display, Window window, Arrived arrived)
+{
+    Shape shape;
+    x11test::pumpUntil ([&]
+    {
+        XSync (display, False);
+        shape = shapeOf (display, window);
+        return arrived (shape);
+    }, 5000);
+    return shape;
+}
+
+bool isShaped (const Shape& shape) { return shape.shaped; }
+bool isSquare (const Shape& shape) { return ! shape.shaped; }
+
 void expectRoundedCorners (const Shape& shape, int width, int height)
 {
     SCOPED_TRACE (testing::Message() << width << " x " << height);
@@ -180,8 +198,7 @@ TEST_F (PrivateDesktop, RoundedCornersNeedACompositorAndFollowTheWindowSize)
 
     ownScreenSelection ("_NET_WM_CM_S0");
     NativeWindowStyle::setRoundedCorners (handleOf (window), 12.0f);
-    XSync (display, False);
-    expectRoundedCorners (shapeOf (display, window), 200, 100);
+    expectRoundedCorners (shapeWhen (display, window, isShaped), 200, 100);
 
     // Resized by someone else: the shape follows, on the message loop.
     XResizeWindow (display, window, 320, 180);
@@ -191,14 +208,12 @@ TEST_F (PrivateDesktop, RoundedCornersNeedACompositorAndFollowTheWindowSize)
 
     // A radius of 0 gives the square window back.
     NativeWindowStyle::setRoundedCorners (handleOf (window), 0.0f);
-    XSync (display, False);
-    EXPECT_FALSE (shapeOf (display, window).shaped);
+    EXPECT_FALSE (shapeWhen (display, window, isSquare).shaped);
 
     // A window smaller than two radii gets the largest rounding that fits, and nothing fails.
     auto tiny = x11test::makeWindow (display, 10, 6, true);
     NativeWindowStyle::setRoundedCorners (handleOf (tiny), 12.0f);
-    XSync (display, False);
-    auto shape = shapeOf (display, tiny);
+    auto shape = shapeWhen (display, tiny, isShaped);
     EXPECT_TRUE (shape.covers (5, 3));
     EXPECT_FALSE (shape.covers (0, 0));
 }
