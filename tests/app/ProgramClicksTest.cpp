@@ -168,14 +168,19 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
     // A click on the de-esser's value opens its field; the typed value lands in the knob.
     ASSERT_TRUE (program.pressUntil ("knobLabel3", [&] { return program.report().inlineKnob == 3; })) << "no field opened";
     bool typed = false;
+    juce::StringArray keyboard;
     for (int attempt = 0; attempt < 3 && ! typed; ++attempt)
     {
-        program.type ({ XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_4, XK_2, XK_Return });
+        program.type ({ XK_End, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_4, XK_2, XK_Return });
         typed = waitFor (paramBecomes ("DEESS_AMOUNT", 42), 8000);
-        if (! typed && program.report().inlineKnob != 3)
+        if (! typed)
+        {
+            keyboard.add (program.describeKeyboard());
+            // A click on the field (or on the label, when it closed) gives it the keyboard again.
             program.pressUntil ("knobLabel3", [&] { return program.report().inlineKnob == 3; });
+        }
     }
-    EXPECT_TRUE (typed) << "the de-esser is at " << param ("DEESS_AMOUNT");
+    EXPECT_TRUE (typed) << "the de-esser is at " << param ("DEESS_AMOUNT") << "; " << keyboard.joinIntoString ("; ");
     EXPECT_TRUE (waitFor ([&] { return program.report().inlineKnob == -1; }, 8000)) << "the field stayed open";
 
     // Compact mode: the main window gives way to the edge bar.

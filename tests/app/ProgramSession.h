@@ -233,17 +233,48 @@ public:
         XSync (input.display, False);
     }
 
-    // Keys to the main window, brought to the front with the keyboard focus.
+    // Keys to the main window, brought to the front with the keyboard focus. A key is sent
+    // only while the focus is there: another test's window on the shared display may take it.
     void type (std::initializer_list<KeySym> keys)
     {
         raise();
-        XSetInputFocus (input.display, (Window) mainWindow, RevertToParent, CurrentTime);
-        XSync (input.display, False);
         for (auto k : keys)
         {
+            for (int attempt = 0; attempt < 20 && focusWindow() != (Window) mainWindow; ++attempt)
+            {
+                XSetInputFocus (input.display, (Window) mainWindow, RevertToParent, CurrentTime);
+                XSync (input.display, False);
+                juce::Thread::sleep (attempt == 0 ? 0 : 50);
+            }
             input.key (k);
             juce::Thread::sleep (40);
         }
+    }
+
+    Window focusWindow() const
+    {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus (input.display, &focus, &revert);
+        return focus;
+    }
+
+    // The display's keyboard as keys would meet it now, for a failure message: who has the
+    // focus, which modifiers are held, and whether another client holds a keyboard grab.
+    juce::String describeKeyboard()
+    {
+        Window rootReturn = 0, child = 0;
+        int rx = 0, ry = 0, wx = 0, wy = 0;
+        unsigned int mask = 0;
+        XQueryPointer (input.display, DefaultRootWindow (input.display), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask);
+        const auto grab = XGrabKeyboard (input.display, DefaultRootWindow (input.display), False, GrabModeAsync,
+                                         GrabModeAsync, CurrentTime);
+        if (grab == GrabSuccess)
+            XUngrabKeyboard (input.display, CurrentTime);
+        XSync (input.display, False);
+        return "focus 0x" + juce::String::toHexString ((juce::int64) focusWindow()) + ", main window 0x"
+               + juce::String::toHexString ((juce::int64) mainWindow) + ", modifiers 0x"
+               + juce::String::toHexString ((int) (mask & 0xff)) + (grab == AlreadyGrabbed ? ", keyboard grabbed by another client" : "");
     }
 
     // A value of the program's settings file as it is now on disk.
