@@ -1,8 +1,9 @@
-# Included by CTest after the discovered tests are defined. The program-run tests that
-# send keys and clicks to the program's windows take the display lock of the window tests,
-# since keyboard focus belongs to the whole display.
+# Included by CTest after the discovered tests are defined. The program-run tests take the
+# display lock of the window tests, since keyboard focus belongs to the whole display: those
+# that send keys and clicks to the program's windows, and those whose program shows its
+# window on the shared display and so takes the focus from them.
 foreach(_test IN LISTS test_app_TESTS)
-  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong)\\.")
+  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong|ProgramRun|ProgramSoundServer)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
   endif()
 endforeach()
@@ -34,6 +35,12 @@ endforeach()
 # The floating record pill is a desktop window of its own and moves the pointer.
 foreach(_test IN LISTS test_takes_TESTS)
   if(_test MATCHES "^Pill\\.")
+    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
+  endif()
+endforeach()
+# The microphone set-up tests that run the real program show its windows on the shared display.
+foreach(_test IN LISTS test_routing_TESTS)
+  if(_test MATCHES "^ProgramSoundServer\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
   endif()
 endforeach()
