@@ -196,6 +196,11 @@ private:
             answer = handshake (own, *job);
             XCloseDisplay (own);
         }
+        // fcitx5 has been seen to fail the next open when it comes right after the probe's
+        // goodbye, and Xlib's clean-up of a failed open frees a block twice: the server is
+        // given a moment first.
+        if (answer == yes)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
         job->outcome->store (answer);
         return nullptr;
     }
