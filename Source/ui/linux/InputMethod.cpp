@@ -3,6 +3,7 @@
 // inclusion of juce_gui_basics.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/linux/InputMethod.h"
+#include "ui/linux/X11Session.h"
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -133,19 +134,6 @@ struct Field
     XIMCallback done {}, draw {}, caret {};
 };
 
-// Sends a client message of 32-bit values to a window's owner.
-void sendLongs (::Display* display, ::Window to, Atom type, long first, long second = 0)
-{
-    XEvent message {};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = to;
-    message.xclient.message_type = type;
-    message.xclient.format = 32;
-    message.xclient.data.l[0] = first;
-    message.xclient.data.l[1] = second;
-    XSendEvent (display, to, False, NoEventMask, &message);
-}
-
 // Xlib's XOpenIM waits for the server's answers with no time limit: a server that owns
 // its selection but does not answer (one that is still starting, or hangs) would freeze
 // the program for good. So before the input method is opened on JUCE's connection, the
@@ -272,7 +260,8 @@ private:
         // The X transport's connection: the server names the window to talk to.
         const Atom xconnect = XInternAtom (d, "_XIM_XCONNECT", False);
         const Atom protocol = XInternAtom (d, "_XIM_PROTOCOL", False);
-        sendLongs (d, owner, xconnect, (long) self);   // transport version 0.0: client messages only
+        // Transport version 0.0: client messages only.
+        x11session::sendClientMessage (d, owner, owner, xconnect, { (long) self });
         XEvent event;
         if (! waitFor (d, event, job.deadline, [&] (const XEvent& e)
                        { return e.type == ClientMessage && e.xclient.window == self && e.xclient.message_type == xconnect; }))
@@ -422,8 +411,8 @@ private:
                     selection.xselection.time = CurrentTime;
                     XSendEvent (own, w, False, NoEventMask, &selection);
 
-                    sendLongs (own, w, xconnect, (long) root);
-                    sendLongs (own, w, protocol, 16, (long) unset);
+                    x11session::sendClientMessage (own, w, w, xconnect, { (long) root });
+                    x11session::sendClientMessage (own, w, w, protocol, { 16, (long) unset });
                     s.nudged = true;
                 }
                 XFree (children);
@@ -1199,12 +1188,8 @@ private:
         juce::XWindowSystemUtilities::ScopedXLock lock;
         if (XQLength (display) == 0)
             return;
-        XEvent message {};
-        message.xclient.type = ClientMessage;
-        message.xclient.window = wakeWindow;
-        message.xclient.message_type = XInternAtom (display, "ZORVA_INPUT_METHOD_WAKE", False);
-        message.xclient.format = 32;
-        XSendEvent (display, wakeWindow, False, NoEventMask, &message);
+        x11session::sendClientMessage (display, wakeWindow, wakeWindow,
+                                       XInternAtom (display, "ZORVA_INPUT_METHOD_WAKE", False), {});
         XFlush (display);
     }
 };

@@ -187,7 +187,8 @@ bool windowManagerRunning (Display* display)
 bool compositorRunning (Display* display) { return screenSelectionHasOwner (display, "_NET_WM_CM_S"); }
 bool trayRunning (Display* display) { return screenSelectionHasOwner (display, "_NET_SYSTEM_TRAY_S"); }
 
-void sendToWindowManager (Display* display, Window window, Atom messageType, std::initializer_list<long> data)
+void sendClientMessage (Display* display, Window destination, Window window, Atom messageType,
+                        std::initializer_list<long> data, long eventMask)
 {
     if (display == nullptr)
         return;
@@ -200,7 +201,14 @@ void sendToWindowManager (Display* display, Window window, Atom messageType, std
     for (auto value : data)
         if (i < 5)
             event.xclient.data.l[i++] = value;
-    XSendEvent (display, DefaultRootWindow (display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XSendEvent (display, destination, False, eventMask, &event);
+}
+
+void sendToWindowManager (Display* display, Window window, Atom messageType, std::initializer_list<long> data)
+{
+    if (display != nullptr)
+        sendClientMessage (display, DefaultRootWindow (display), window, messageType, data,
+                           SubstructureRedirectMask | SubstructureNotifyMask);
 }
 
 void watchWindow (Window window, EventHandler handler)

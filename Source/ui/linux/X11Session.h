@@ -48,6 +48,12 @@ bool compositorRunning (Display* display);
 // A system tray owns _NET_SYSTEM_TRAY_S<screen>.
 bool trayRunning (Display* display);
 
+// Sends a client message of up to five 32-bit values about a window to `destination`,
+// with the event mask given (none: the event goes to the destination's creator). Any
+// thread, on a connection it owns.
+void sendClientMessage (Display* display, Window destination, Window window, Atom messageType,
+                        std::initializer_list<long> data, long eventMask = NoEventMask);
+
 // Sends an EWMH client message about a window to the root window, where the window
 // manager picks it up.
 void sendToWindowManager (Display* display, Window window, Atom messageType, std::initializer_list<long> data);
