@@ -85,14 +85,10 @@ TEST_F (BrowserTest, NewestFirstByBirthTimeEvenAfterAnEditIsSaved)
     EXPECT_EQ (found[0].name, "Third");
     EXPECT_EQ (found[1].name, "Second");
     EXPECT_EQ (found[2].name, "First");
-    if (takefiles::birthTime (recordings).toMilliseconds() > 0)
-    {
-        EXPECT_GT (found[0].created, found[2].created);
-    }
-    else
-    {
-        SUCCEED() << "this file system keeps no birth times: the first stem's time stood in";
-    }
+    // Where the file system keeps no birth times, the first stem's time stands in, and the
+    // stems were written in the same order.
+    EXPECT_GT (found[0].created, found[2].created)
+        << (takefiles::birthTime (recordings).toMilliseconds() > 0 ? "birth times" : "the first stems' times");
 }
 
 TEST_F (BrowserTest, AtMostThreeHundredNewestAreListed)
