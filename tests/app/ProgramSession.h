@@ -6,6 +6,7 @@
 // click the program and the gallery's pictures of it. Needs ZORVA_STUDIO_EXE.
 #include "app/TestReport.h"
 #include "ProgramInput.h"
+#include <X11/Xatom.h>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -251,6 +252,28 @@ public:
         }
     }
 
+    // The command line of the process that made a window (by its _NET_WM_PID), for a
+    // failure message; empty when the window does not say.
+    juce::String ownerOf (Window window) const
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, remaining = 0;
+        unsigned char* data = nullptr;
+        juce::String owner;
+        if (window > PointerRoot
+            && XGetWindowProperty (input.display, window, XInternAtom (input.display, "_NET_WM_PID", False), 0, 1, False,
+                                   XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success
+            && data != nullptr)
+        {
+            if (format == 32 && count == 1)
+                owner = " (" + juce::File ("/proc/" + juce::String ((int) *reinterpret_cast<const long*> (data)) + "/cmdline")
+                                   .loadFileAsString().replaceCharacter ('\0', ' ').trim() + ")";
+            XFree (data);
+        }
+        return owner;
+    }
+
     Window focusWindow() const
     {
         Window focus = 0;
@@ -272,7 +295,7 @@ public:
         if (grab == GrabSuccess)
             XUngrabKeyboard (input.display, CurrentTime);
         XSync (input.display, False);
-        return "focus 0x" + juce::String::toHexString ((juce::int64) focusWindow()) + ", main window 0x"
+        return "focus 0x" + juce::String::toHexString ((juce::int64) focusWindow()) + ownerOf (focusWindow()) + ", main window 0x"
                + juce::String::toHexString ((juce::int64) mainWindow) + ", modifiers 0x"
                + juce::String::toHexString ((int) (mask & 0xff)) + (grab == AlreadyGrabbed ? ", keyboard grabbed by another client" : "");
     }
