@@ -1,10 +1,11 @@
-# Included by CTest after the discovered tests are defined. The program-run tests take the
-# display lock of the window tests, since keyboard focus belongs to the whole display: those
-# that send keys and clicks to the program's windows, and those whose program shows its
-# window on the shared display and so takes the focus from them.
+# Included by CTest after the discovered tests are defined. Tests that open windows on the
+# shared display, or take its clipboard, take its lock, since keyboard focus and selections
+# belong to the whole display.
+# The program-run tests start the program on a display of their own, so they need no display
+# lock; they run one at a time all the same, since each starts the whole program.
 foreach(_test IN LISTS test_app_TESTS)
   if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong|ProgramRun|ProgramSoundServer)\\.")
-    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
+    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK program)
   endif()
 endforeach()
 # The pad board, the pad window and the quick controls strip open windows on the shared

@@ -21,6 +21,7 @@ TEST (ProgramRun, FirstStartImportsThenTerminationSavesWithoutAsking)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    zorvatest::ProgramDisplay ownDisplay;
 
     zorvatest::ScratchFolder scratch;
     auto home = scratch.folder;
@@ -67,6 +68,7 @@ TEST (ProgramRun, CorruptSettingsAreKeptAsideAndTheProgramStarts)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    zorvatest::ProgramDisplay ownDisplay;
 
     zorvatest::ScratchFolder scratch;
     auto settings = settingsIn (scratch.folder, "Zorva Studio");
@@ -90,6 +92,7 @@ TEST (ProgramRun, ASecondStartBringsTheRunningWindowToTheFrontAndEnds)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    zorvatest::ProgramDisplay ownDisplay;
     zorvatest::DesktopWindows desktop;
     ASSERT_TRUE (desktop.isOpen());
 

@@ -15,7 +15,7 @@ using zorvatest::waitFor;
 namespace
 {
 // The program started for one test in the test's scratch folder.
-struct Program : zorvatest::ScratchFolder, zorvatest::ProgramSession
+struct Program : zorvatest::ProgramDisplay, zorvatest::ScratchFolder, zorvatest::ProgramSession
 {
     Program() : zorvatest::ProgramSession (folder) {}
     ~Program()

@@ -93,6 +93,7 @@ TEST (ProgramQuit, ControlQAsksStayKeepsItRunningQuitSavesAndEnds)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    zorvatest::ProgramDisplay ownDisplay;
     zorvatest::DesktopWindows desktop;
     Input input;
     ASSERT_TRUE (desktop.isOpen() && input.display != nullptr);

@@ -51,6 +51,7 @@ TEST_F (ProgramRecording, AudioRecRecordsTheChosenMicAndStopShowsTheSavedTake)
     auto singer = server->playTone ("zorva_test_b", 440.0, 0.3f, "Singer", 300.0);
     ASSERT_GE (server->streamOfProcess (singer->pid()), 0);
 
+    zorvatest::ProgramDisplay ownDisplay;
     zorvatest::ScratchFolder scratch;
     zorvatest::ProgramSession session (scratch.folder);
     if (! session.input.hasXTest())

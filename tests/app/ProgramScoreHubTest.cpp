@@ -246,6 +246,7 @@ struct ScoringProgram
              + "\nprogram output (end):\n" + program.home.getChildFile ("output.txt").loadFileAsString().getLastCharacters (3000);
     }
 
+    zorvatest::ProgramDisplay ownDisplay;
     zorvatest::ScratchFolder scratch;
     zorvatest::ProgramSession program { scratch.folder };
     const int portBase = overlayPortBase();

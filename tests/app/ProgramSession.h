@@ -261,6 +261,8 @@ public:
         unsigned long count = 0, remaining = 0;
         unsigned char* data = nullptr;
         juce::String owner;
+        if (window == DefaultRootWindow (input.display))
+            return " (the root window: the window that had the focus went away)";
         if (window > PointerRoot
             && XGetWindowProperty (input.display, window, XInternAtom (input.display, "_NET_WM_PID", False), 0, 1, False,
                                    XA_CARDINAL, &type, &format, &count, &remaining, &data) == Success

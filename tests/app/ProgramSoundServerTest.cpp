@@ -52,6 +52,7 @@ TEST_F (ProgramSoundServer, AKilledCaptureIsPutBackAtTheNextStart)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    zorvatest::ProgramDisplay ownDisplay;
 
     auto player = server->playTone ("zorva_test_a", 440.0, 0.3f, "Music Player", 60.0);
     const int stream = server->streamOfProcess (player->pid());

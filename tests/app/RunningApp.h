@@ -2,6 +2,7 @@
 // Starts the real program (ZORVA_STUDIO_EXE) in a private home, as a user would, for
 // the tests that check what it leaves behind.
 #include <juce_core/juce_core.h>
+#include "support/PrivateDisplay.h"
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
@@ -13,6 +14,15 @@ extern char** environ;
 
 namespace zorvatest
 {
+// The display a program-run test starts the program on: an Xvfb of the test's own, of the
+// shared display's size, named by DISPLAY while it lives. The program shows its main window
+// and takes the keyboard focus there, so it neither takes the focus from the window tests on
+// the shared display nor loses its own to them. Made before the test's own X connections.
+struct ProgramDisplay : x11test::OwnDisplay
+{
+    ProgramDisplay() : OwnDisplay ("1920x1080x24") {}
+};
+
 struct RunningApp
 {
     pid_t pid = -1;

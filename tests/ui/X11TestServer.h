@@ -4,6 +4,7 @@
 // disturb nor are disturbed by tests running beside them on the shared display, and
 // bounded waits for events.
 #include <juce_core/juce_core.h>
+#include "support/PrivateDisplay.h"
 #include <gtest/gtest.h>
 #include <X11/Xlib.h>
 #include <memory>
@@ -15,22 +16,6 @@ namespace x11test
 {
 // True when the test command gave a display ($DISPLAY).
 bool sharedDisplayAvailable();
-
-// An Xvfb of its own, stopped when the object dies. name() is empty when it could not start.
-class PrivateServer
-{
-public:
-    PrivateServer();
-    ~PrivateServer();
-    const juce::String& name() const { return displayName; }
-
-private:
-    int pid = -1;
-    juce::String displayName;
-};
-
-// Ends a child process: SIGTERM, then SIGKILL when it has not gone within 5 s.
-void stopProcess (int pid);
 
 // Waits up to timeoutMs for an event that matches, leaving other events queued.
 std::optional<XEvent> waitForEvent (Display* display, const std::function<bool (const XEvent&)>& match,

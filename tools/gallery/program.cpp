@@ -8,90 +8,14 @@
 #include "Sheets.h"
 #include "app/ProgramSession.h"
 #include <iostream>
-#include <csignal>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace
 {
-// A virtual display of the gallery's own while it lives: Xvfb picks a free display number
-// and tells it through a pipe. name is empty when none could be started.
-struct PrivateDisplay
-{
-    PrivateDisplay()
-    {
-        int fds[2];
-        if (pipe (fds) != 0)
-            return;
-        const auto fd = std::to_string (fds[1]);
-        std::string exe = "Xvfb", displayFd = "-displayfd", screenFlag = "-screen", screen = "0", size = "1400x1000x24",
-                    noTcp = "-nolisten", tcp = "tcp";
-        std::string fdText = fd;
-        char* argv[] = { exe.data(), displayFd.data(), fdText.data(), screenFlag.data(), screen.data(), size.data(),
-                         noTcp.data(), tcp.data(), nullptr };
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addclose (&actions, fds[0]);
-        const bool spawned = posix_spawnp (&pid, exe.c_str(), &actions, nullptr, argv, environ) == 0;
-        posix_spawn_file_actions_destroy (&actions);
-        close (fds[1]);
-        std::string number;
-        pollfd p { fds[0], POLLIN, 0 };
-        while (spawned && poll (&p, 1, 15000) > 0)
-        {
-            char c = 0;
-            if (read (fds[0], &c, 1) != 1 || c == '\n')
-                break;
-            number += c;
-        }
-        close (fds[0]);
-        if (! spawned)
-            pid = -1;
-        else if (! number.empty())
-            name = ":" + number;
-    }
-
-    ~PrivateDisplay()
-    {
-        if (pid > 0)
-        {
-            kill (pid, SIGTERM);
-            waitpid (pid, nullptr, 0);
-        }
-    }
-
-    pid_t pid = -1;
-    std::string name;
-};
-
-// While it lives, DISPLAY names the private display (for the program and the test's own
-// connections), and afterwards what it named before.
-struct DisplayVariable
-{
-    explicit DisplayVariable (const std::string& name)
-    {
-        if (const char* old = std::getenv ("DISPLAY"))
-            saved = old, hadOld = true;
-        setenv ("DISPLAY", name.c_str(), 1);
-    }
-    ~DisplayVariable()
-    {
-        if (hadOld)
-            setenv ("DISPLAY", saved.c_str(), 1);
-        else
-            unsetenv ("DISPLAY");
-    }
-    std::string saved;
-    bool hadOld = false;
-};
-
 // The sheet's picture of the program in one theme, or an invalid image with the reason told.
 juce::Image programShot (const juce::String& themeKey)
 {
-    PrivateDisplay display;
-    if (display.name.empty())
+    x11test::OwnDisplay display ("1400x1000x24");
+    if (display.server.name().isEmpty())
     {
         std::cerr << "zorva_gallery: no private display (Xvfb) could be started; no pictures of the program\n";
         return {};
@@ -103,7 +27,6 @@ juce::Image programShot (const juce::String& themeKey)
         Home() { folder.createDirectory(); }
         ~Home() { folder.deleteRecursively(); }
     } home;
-    DisplayVariable variable (display.name);
     zorvatest::ProgramSession program (home.folder);
     if (! program.input.hasXTest())
     {
