@@ -75,6 +75,9 @@ struct QuitWindow : ::testing::Test
     void ask() { editor->askBeforeQuitting ([this] { ++quits; }); zorvatest::pumpMessages (30); }
 
     // A press and release at a point of a component, as its window's peer delivers them.
+    // Nothing runs between the two: the question's window is made anew when the process
+    // gets or loses the keyboard focus (its floating state follows the focus), and the
+    // release must not go to the peer of a window that is gone.
     static void click (juce::Component& target, juce::Point<int> at)
     {
         auto* top = target.getTopLevelComponent();
@@ -82,12 +85,10 @@ struct QuitWindow : ::testing::Test
         ASSERT_NE (peer, nullptr);
         const auto inTop = top->getLocalPoint (&target, at).toFloat();
         for (int buttons : { (int) juce::ModifierKeys::leftButtonModifier, 0 })
-        {
             peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inTop, juce::ModifierKeys (buttons),
                                     juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                                     juce::Time::currentTimeMillis());
-            zorvatest::pumpMessages (20);
-        }
+        zorvatest::pumpMessages (20);
     }
 
     // The question's two buttons sit at the right end of its bottom row: the confirm
