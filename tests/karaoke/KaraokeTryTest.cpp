@@ -6,6 +6,7 @@
 // controls make. The main window's own button is tried in tests/editor.
 #include "KaraokeSiteFixture.h"
 #include "support/ScreenShot.h"
+#include "ui/NativeWindowStyle.h"
 #include <csignal>
 
 using namespace karaoketest;
@@ -159,10 +160,15 @@ TEST_F (KaraokeTry, ANewSingersEveningFromTheStartPanelToReopening)
     if (zorvatest::xwdAvailable())
     {
         // The page is another process's X window: seen from the server, the player fills the
-        // page area (the site's white page and heading are gone).
+        // page area (the site's white page and heading are gone). Windows that tests beside
+        // this one open later lie over it on the shared display, so it is raised before each
+        // look, as a user clicks a covered window.
         const auto area = content->webView->component().getScreenBounds().reduced (30);
         juce::Image shot;
         const bool alone = waitFor ([&] {
+            if (auto* peer = window->getPeer())
+                NativeWindowStyle::bringToFront (peer->getNativeHandle());
+            zorvatest::pumpMessages (100);
             shot = zorvatest::screenShot (area);
             return shot.isValid() && shareNear (shot, juce::Colours::white) < 0.02 && shareNear (shot, juce::Colour (0x3b1c6e)) > 0.01;
         }, 30000);
