@@ -116,8 +116,9 @@ TEST_F (KaraokeTry, ANewSingersEveningFromTheStartPanelToReopening)
         // fixture's home page has grey tiles).
         const auto area = content->localAreaToGlobal (content->videoRect).reduced (20);
         zorvatest::pumpMessages (500);
-        const auto shot = zorvatest::screenShot (area);
-        ASSERT_TRUE (shot.isValid());
+        juce::String why;
+        const auto shot = zorvatest::screenShot (area, &why);
+        ASSERT_TRUE (shot.isValid()) << why;
         EXPECT_LT (shareNear (shot, juce::Colour (0xccccdd)), 0.01) << "the home page covers the start panel";
     }
 

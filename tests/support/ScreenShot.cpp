@@ -77,22 +77,39 @@ juce::Image readXwd (const juce::MemoryBlock& data, juce::String* why)
 
 juce::Image screenShot (juce::Rectangle<int> area, juce::String* why)
 {
-    juce::ChildProcess xwd;
-    if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent" }, juce::ChildProcess::wantStdOut))
-        return failed (why, "xwd could not be started (x11-apps)");
-    juce::MemoryOutputStream dump;
-    char buffer[65536];
-    const auto end = juce::Time::getMillisecondCounter() + 30000;
-    while (juce::Time::getMillisecondCounter() < end)
+    // xwd is a client of its own: on a display that many tests share it may find the server
+    // too busy to take one more connection, so a dump that did not come is asked for again.
+    juce::Image image;
+    juce::String reason;
+    for (int attempt = 0; attempt < 5 && image.isNull(); ++attempt)
     {
-        const int n = xwd.readProcessOutput (buffer, (int) sizeof (buffer));
-        if (n <= 0)
-            break;
-        dump.write (buffer, (size_t) n);
+        if (attempt > 0)
+            juce::Thread::sleep (300);
+        juce::ChildProcess xwd;
+        if (! xwd.start (juce::StringArray { "xwd", "-root", "-silent" }, juce::ChildProcess::wantStdOut))
+        {
+            reason = "xwd could not be started (x11-apps)";
+            continue;
+        }
+        juce::MemoryOutputStream dump;
+        char buffer[65536];
+        const auto end = juce::Time::getMillisecondCounter() + 30000;
+        while (juce::Time::getMillisecondCounter() < end)
+        {
+            const int n = xwd.readProcessOutput (buffer, (int) sizeof (buffer));
+            if (n <= 0)
+                break;
+            dump.write (buffer, (size_t) n);
+        }
+        const bool ended = xwd.waitForProcessToFinish (5000);
+        image = readXwd (dump.getMemoryBlock(), &reason);
+        if (image.isNull())
+            reason << " (xwd " << (ended ? "ended with " + juce::String ((int) xwd.getExitCode()) : juce::String ("did not end"))
+                   << ", try " << (attempt + 1) << ")";
     }
-    xwd.waitForProcessToFinish (5000);
-    auto image = readXwd (dump.getMemoryBlock(), why);
-    if (image.isNull() || area.isEmpty())
+    if (image.isNull())
+        return failed (why, reason);
+    if (area.isEmpty())
         return image;
     const auto inside = area.getIntersection (image.getBounds());
     if (inside.isEmpty())
