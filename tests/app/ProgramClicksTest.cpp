@@ -20,6 +20,8 @@ struct Program : zorvatest::ProgramDisplay, zorvatest::ScratchFolder, zorvatest:
     Program() : zorvatest::ProgramSession (folder) {}
     ~Program()
     {
+        if (::testing::Test::HasFailure() && pressLog.isNotEmpty())
+            ADD_FAILURE() << "presses that changed nothing:" << pressLog;
         if (! stop())
             ADD_FAILURE() << "the program did not end";
     }

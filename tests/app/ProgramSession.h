@@ -180,24 +180,37 @@ public:
     // Presses a control at its centre (button 1 primary, 3 secondary) until the condition
     // holds. A press is sent again only after a generous wait, for one lost while another
     // program's window covered ours. False also when the program reports no such control.
+    // Each press that changed nothing is told in pressLog, for a failure's message.
     bool pressUntil (const juce::String& region, std::function<bool()> done, int buttonNumber = 1)
     {
-        for (int attempt = 0; attempt < 3; ++attempt)
+        for (int attempt = 0; attempt < 5; ++attempt)
         {
             // Where the control is now: a notice coming or going moves the controls below it.
             const auto area = report().region (region);
             if (area.isEmpty())
+            {
+                pressLog << "\n" << region << ": the program reports no such control";
                 return false;
+            }
             raise();
-            input.moveTo (onScreen (area.getCentre()));
+            const auto at = onScreen (area.getCentre());
+            input.moveTo (at);
             XTestFakeButtonEvent (input.display, (unsigned) buttonNumber, True, CurrentTime);
             XTestFakeButtonEvent (input.display, (unsigned) buttonNumber, False, CurrentTime);
             XSync (input.display, False);
             if (waitFor (done, 8000))
                 return true;
+            juce::StringArray shown;
+            for (const auto& w : others())
+                shown.add ("\"" + w.name + "\"");
+            pressLog << "\n" << region << ", press " << (attempt + 1) << " at " << at.toString() << " (" << area.toString()
+                     << " in the window): nothing changed; the program's other windows: "
+                     << (shown.isEmpty() ? juce::String ("none") : shown.joinIntoString (", "));
         }
+        pressLog << "\nthe program's output (end):\n" << home.getChildFile ("output.txt").loadFileAsString().getLastCharacters (2000);
         return false;
     }
+    juce::String pressLog;
 
     // Closes the program's other windows, front first, until none shows: Escape as a user
     // presses it, and for a window that does not take Escape, its title bar's close button as a
