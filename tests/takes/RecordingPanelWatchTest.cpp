@@ -101,7 +101,10 @@ TEST_F (Panel, RecordButtonStartsStopsAndShowsAFailedStart)
     EXPECT_FALSE (recorder.isRecording());
     EXPECT_EQ (panel->notice, RecordingPanel::startFailedNotice);
     EXPECT_TRUE (panel->noticeText.contains ("200 MB")) << panel->noticeText;
-    EXPECT_EQ (panel->getTooltip(), juce::String());   // the pointer is not over the status
+    // The tip follows the display's real pointer, which other tests move: the panel is put
+    // beyond the screen's far corner, so that the pointer cannot be over its status.
+    panel->setTopLeftPosition (20000, 20000);
+    EXPECT_EQ (panel->getTooltip(), juce::String());
 }
 
 TEST_F (Panel, StopsATakeWhenTheDiskIsNearlyFullOrTheRecorderCannotWrite)
