@@ -196,26 +196,37 @@ TEST (ProgramClicks, TheHeaderDragsTheWindowUnderThePointer)
 {
     Program program;
     START_PROGRAM (program)
-    const auto close = program.report().region ("close");
-    ASSERT_FALSE (close.isEmpty());
-    const juce::Point<int> grip (close.getX() - 40, 3);
     const juce::Point<int> by (90, 60);
-    program.raise();
-    const auto before = program.input.bounds (program.mainWindow);
-    const auto start = program.onScreen (grip);
-    program.input.moveTo (start);
-    program.input.button (true);
-    // Many small steps sent at once: the program takes them while its window is moving.
-    for (int step = 1; step <= 30; ++step)
-        XTestFakeMotionEvent (program.input.display, -1, start.x + by.x * step / 30, start.y + by.y * step / 30, CurrentTime);
-    XSync (program.input.display, False);
-    juce::Thread::sleep (300);
-    program.input.button (false);
-    // Within the rounding of the program's own units (the text size scales them).
-    const auto wanted = before.getPosition() + by;
-    EXPECT_TRUE (waitFor ([&] { return program.input.bounds (program.mainWindow).getPosition().getDistanceFrom (wanted) <= 2; }, 8000))
-        << "the window is at " << program.input.bounds (program.mainWindow).toString() << ", the pointer wants "
-        << wanted.toString();
-    EXPECT_EQ (program.input.bounds (program.mainWindow).getWidth(), before.getWidth());
-    EXPECT_EQ (program.input.bounds (program.mainWindow).getHeight(), before.getHeight());
+    // The program may lay its window out again a few seconds after the start (the notice that
+    // no sound comes, where no sound card is): a drag during that new layout may press on
+    // the notice instead of the header. Such a drag is made again on the new layout; one
+    // that kept the layout must move the window at its first try.
+    juce::String tries;
+    bool moved = false;
+    for (int attempt = 0; attempt < 3 && ! moved; ++attempt)
+    {
+        const auto close = program.report().region ("close");
+        ASSERT_FALSE (close.isEmpty());
+        const juce::Point<int> grip (close.getX() - 40, 3);
+        program.raise();
+        const auto before = program.input.bounds (program.mainWindow);
+        const auto start = program.onScreen (grip);
+        program.input.moveTo (start);
+        program.input.button (true);
+        // Many small steps sent at once: the program takes them while its window is moving.
+        for (int step = 1; step <= 30; ++step)
+            XTestFakeMotionEvent (program.input.display, -1, start.x + by.x * step / 30, start.y + by.y * step / 30, CurrentTime);
+        XSync (program.input.display, False);
+        juce::Thread::sleep (300);
+        program.input.button (false);
+        // Within the rounding of the program's own units (the text size scales them).
+        const auto wanted = before.getPosition() + by;
+        moved = waitFor ([&] { return program.input.bounds (program.mainWindow).getPosition().getDistanceFrom (wanted) <= 2; }, 8000);
+        const auto after = program.input.bounds (program.mainWindow);
+        tries << "\nfrom " << before.toString() << " to " << after.toString() << " (the pointer wants " << wanted.toString() << ")";
+        if (after.getWidth() == before.getWidth() && after.getHeight() == before.getHeight())
+            break;
+        moved = false;   // laid out again during the drag: the drag is made again
+    }
+    EXPECT_TRUE (moved) << "the window did not follow the pointer with its size kept:" << tries;
 }

@@ -31,9 +31,7 @@ juce::StringArray describe (const juce::PopupMenu& menu)
 // Pumps messages until the condition holds or the time is up.
 bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    for (int waited = 0; waited < timeoutMs && ! condition(); waited += 50)
-        zorvatest::pumpMessages (50);
-    return condition();
+    return zorvatest::pumpUntil (condition, timeoutMs, 50);
 }
 
 std::set<juce::Component*> desktopWindows()

@@ -44,10 +44,7 @@ inline juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> at,
 // Pumps messages until the condition holds, for at most the given time.
 inline bool waitFor (const std::function<bool()>& condition, int ms = 60000)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
-        zorvatest::pumpMessages (20);
-    return condition();
+    return zorvatest::pumpUntil (condition, ms);
 }
 
 // The WebKit helper program the page tests drive: the build's own when known.

@@ -51,4 +51,17 @@ void pumpMessages (int milliseconds)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
     while (juce::Time::getMillisecondCounter() < end);
 }
+
+bool pumpUntil (const std::function<bool()>& condition, int milliseconds, int stepMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+        pumpMessages (stepMs);
+    }
+}
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include <functional>
 
 namespace zorvatest
 {
@@ -17,4 +18,9 @@ struct ScratchFolder
 
 // Pumps the message loop for the given time, so that async calls and timers run.
 void pumpMessages (int milliseconds);
+
+// Pumps the message loop until the condition holds, for at most the given time, and
+// answers what the last look found. The condition is asked once per look: one that looks
+// at the screen can be true at one look and false at the next.
+bool pumpUntil (const std::function<bool()>& condition, int milliseconds, int stepMs = 20);
 }

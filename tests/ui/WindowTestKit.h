@@ -47,9 +47,7 @@ inline void settle (int ms = 40) { zorvatest::pumpMessages (ms); }
 // machine can be that slow; a condition that holds ends the wait at once).
 inline bool settleUntil (const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 1000 && ! condition(); ++i)
-        zorvatest::pumpMessages (10);
-    return condition();
+    return zorvatest::pumpUntil (condition, 10000, 10);
 }
 
 class TestWindow : public juce::Component

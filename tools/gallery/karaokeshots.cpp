@@ -29,9 +29,14 @@ juce::File helperProgram()
 bool waitFor (const std::function<bool()>& condition, int ms = 30000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (! condition() && juce::Time::getMillisecondCounter() < end)
+    for (;;)
+    {
+        if (condition())
+            return true;
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
         juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    return condition();
+    }
 }
 
 void settle (int ms = 600) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
