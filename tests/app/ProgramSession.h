@@ -198,7 +198,10 @@ public:
             XTestFakeButtonEvent (input.display, (unsigned) buttonNumber, True, CurrentTime);
             XTestFakeButtonEvent (input.display, (unsigned) buttonNumber, False, CurrentTime);
             XSync (input.display, False);
-            if (waitFor (done, 8000))
+            // A press that seems lost may only be late: on a busy machine the program has
+            // taken presses more than 8 s late, and a step control pressed again then steps
+            // twice. So the next press waits long.
+            if (waitFor (done, 15000))
                 return true;
             juce::StringArray shown;
             for (const auto& w : others())

@@ -12,6 +12,7 @@
 #include "ui/ModernLookAndFeel.h"
 #include "support/KaraokeSite.h"
 #include "support/ScreenShot.h"
+#include "support/TestHome.h"
 #include <iostream>
 
 namespace
@@ -26,18 +27,7 @@ juce::File helperProgram()
     return {};
 }
 
-bool waitFor (const std::function<bool()>& condition, int ms = 30000)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    for (;;)
-    {
-        if (condition())
-            return true;
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
-    }
-}
+bool waitFor (const std::function<bool()>& condition, int ms = 30000) { return zorvatest::pumpUntil (condition, ms); }
 
 void settle (int ms = 600) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
 

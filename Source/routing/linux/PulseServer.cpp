@@ -425,6 +425,16 @@ void onIndex (pa_context*, std::uint32_t index, void* data)
     r->loop->signal();
 }
 
+// The module asked about is still loaded when the server describes it.
+void onModuleInfo (pa_context*, const pa_module_info* i, int eol, void* data)
+{
+    auto* r = static_cast<Reply*> (data);
+    if (i != nullptr)
+        r->ok = true;
+    if (eol != 0)
+        r->loop->signal();
+}
+
 void onServerInfo (pa_context*, const pa_server_info* i, void* data)
 {
     auto* r = static_cast<Reply*> (data);
@@ -990,8 +1000,15 @@ public:
     bool unloadModule (std::uint32_t index) override
     {
         Reply reply;
-        return index != invalidIndex
-            && act ([&] { return pa_context_unload_module (control->context, index, onSuccess, &reply); }, reply);
+        if (index == invalidIndex
+            || ! act ([&] { return pa_context_unload_module (control->context, index, onSuccess, &reply); }, reply))
+            return false;
+        // The server acknowledges an unload before it has carried it out (on its next turn),
+        // so a caller that looks at once could still find the module's sinks, or meet their
+        // names when it makes new ones. The answer waits, briefly, until the module is gone.
+        for (int i = 0; i < 200 && moduleLoaded (index); ++i)
+            juce::Thread::sleep (10);
+        return true;
     }
 
     bool moveAppStream (std::uint32_t stream, const juce::String& sinkName) override
@@ -1081,6 +1098,17 @@ private:
     // Calls wait for the control thread, so they cannot be made from it (nor from the
     // I/O thread, whose callbacks must never wait).
     bool usable() const { return control->isReady() && ! control->inThread() && ! io->inThread(); }
+
+    // Whether the server still has the module; a failed question counts as gone.
+    bool moduleLoaded (std::uint32_t index)
+    {
+        Reply reply;
+        reply.loop = control.get();
+        if (! usable())
+            return false;
+        Locked g (*control);
+        return control->finish (pa_context_get_module_info (control->context, index, onModuleInfo, &reply)) && reply.ok;
+    }
 
     void noteFailure()
     {
