@@ -79,7 +79,25 @@ ToneJudgement judgeTone (const std::vector<float>& x, double rate, int gapFrames
     if (crossings >= 2 && last > first)
         j.frequency = (crossings - 1) * rate / (last - first);
     if (j.frequency > 0)
-        j.amplitude = amplitudeAt (x, j.frequency, rate, j.runStart, j.runLength);
+    {
+        // The lower quartile over windows of whole cycles, about 20 ms each. Where samples
+        // were lost or repeated without a silence (no gap), the tone's phase steps, and a
+        // measure over the whole run cancels itself there; here that touches a window or two.
+        // A level that is wrong over more than a quarter of the run still shows.
+        const auto cycles = std::max (1.0, std::ceil (0.02 * j.frequency));
+        const auto window = (std::size_t) std::lround (cycles * rate / j.frequency);
+        std::vector<double> each;
+        for (std::size_t at = j.runStart; window > 0 && at + window <= j.runStart + j.runLength; at += window)
+            each.push_back (amplitudeAt (x, j.frequency, rate, at, window));
+        if (each.size() < 3)
+            j.amplitude = amplitudeAt (x, j.frequency, rate, j.runStart, j.runLength);
+        else
+        {
+            std::sort (each.begin(), each.end());
+            j.amplitude = each[each.size() / 4];
+            j.lowestWindow = each.front();
+        }
+    }
     return j;
 }
 
@@ -87,7 +105,7 @@ std::string ToneJudgement::describe (double rate) const
 {
     std::ostringstream s;
     s << "longest run " << seconds (rate) << " s from sample " << runStart << ", " << gaps << " gaps, "
-      << frequency << " Hz, amplitude " << amplitude;
+      << frequency << " Hz, amplitude " << amplitude << " (lowest window " << lowestWindow << ")";
     return s.str();
 }
 }

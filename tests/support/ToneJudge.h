@@ -16,7 +16,8 @@ struct ToneJudgement
     std::size_t runStart = 0, runLength = 0;   // the longest stretch without a gap, in samples
     int gaps = 0;                              // stretches of silence between sound
     double frequency = 0;                      // over the run, from its rising zero crossings
-    double amplitude = 0;                      // over the run, at the measured frequency
+    double amplitude = 0;                      // over the run, at the measured frequency: the lower quartile of 20 ms windows
+    double lowestWindow = 0;                   // the lowest of those windows' amplitudes
     double seconds (double rate) const { return (double) runLength / rate; }
     std::string describe (double rate) const;  // for failure messages
 };
