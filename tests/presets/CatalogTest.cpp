@@ -14,13 +14,7 @@ juce::var json (const char* text) { return juce::JSON::parse (juce::String::from
 
 bool waitFor (const std::function<bool()>& done, int ms = 15000)
 {
-    for (int waited = 0; waited < ms; waited += 20)
-    {
-        if (done())
-            return true;
-        zorvatest::pumpMessages (20);
-    }
-    return done();
+    return zorvatest::pumpUntil (done, ms);
 }
 
 juce::String catalogue (int rev, const char* id = "warm-1")

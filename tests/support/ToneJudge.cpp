@@ -90,7 +90,7 @@ ToneJudgement judgeTone (const std::vector<float>& x, double rate, int gapFrames
         for (std::size_t at = j.runStart; window > 0 && at + window <= j.runStart + j.runLength; at += window)
             each.push_back (amplitudeAt (x, j.frequency, rate, at, window));
         if (each.size() < 3)
-            j.amplitude = amplitudeAt (x, j.frequency, rate, j.runStart, j.runLength);
+            j.amplitude = j.lowestWindow = amplitudeAt (x, j.frequency, rate, j.runStart, j.runLength);
         else
         {
             std::sort (each.begin(), each.end());
