@@ -12,6 +12,7 @@
 #include "support/SungLine.h"
 #include "support/TestHome.h"
 #include <cstdlib>
+#include <iostream>
 
 namespace
 {
@@ -98,14 +99,20 @@ int overlayPortBase()
     return 20000 + juce::Random::getSystemRandom().nextInt (juce::jmax (1000, firstEphemeral - 20010));
 }
 
+// The clipboard's text, or nothing when its owner has not answered within 3 s (xclip
+// waits for the answer without a limit; the caller asks again).
 juce::String clipboardText()
 {
     juce::ChildProcess xclip;
     if (! xclip.start (juce::StringArray { "xclip", "-o", "-selection", "clipboard" }, juce::ChildProcess::wantStdOut))
         return {};
-    const auto text = xclip.readAllProcessOutput();
-    xclip.waitForProcessToFinish (5000);
-    return text;
+    if (! xclip.waitForProcessToFinish (3000))
+    {
+        std::cout << "the clipboard's owner did not answer xclip within 3 s\n";
+        xclip.kill();
+        return {};
+    }
+    return xclip.readAllProcessOutput();
 }
 
 // The overlay server's event stream, read as a browser source reads it.

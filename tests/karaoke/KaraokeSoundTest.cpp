@@ -50,7 +50,8 @@ TEST_F (KaraokeSound, TheSitesToneReachesTheMusicRingThroughSystemAudio)
     content.playVideo (song.id);
     ASSERT_TRUE (waitFor ([&] { return content.pageVideoId == song.id && content.pagePlaying && content.pageTime > 0.2; }))
         << "the watch page never played: video '" << content.pageVideoId << "', playing " << content.pagePlaying << ", error '"
-        << content.pageError << "'";
+        << content.pageError << "'\ncapture: " << processor->getMusicCaptureDiagnostics() << "\nplayback streams:\n"
+        << server->pactl ({ "list", "sink-inputs" }) << "\nsinks:\n" << server->pactl ({ "list", "sinks", "short" });
     EXPECT_EQ (content.pageTitle, song.title);
     EXPECT_FALSE (processor->karaokeWindow.load());   // the page tap is off on this platform
 

@@ -71,11 +71,10 @@ juce::String watchPage (const KaraokeSite::Video& video, const std::vector<Karao
            "function show() { var s = songs[current] || ['', '']; document.getElementById('name').textContent = s[0];"
            " document.getElementById('heading').textContent = s[0]; document.getElementById('channel').textContent = s[1]; }"
            "p.getVideoData = function () { var s = songs[current] || ['', '']; return { video_id: current, title: s[0], author: s[1] }; };"
-           // The media comes whole through fetch and plays from memory: the test server
-           // answers no range requests, which the page's media player makes.
-           "function media(id, play) { fetch('/media/' + id + '.wav').then(function (r) { return r.blob(); }).then(function (b) {"
-           " if (current !== id) return; var old = v.src; v.src = URL.createObjectURL(b); if (old) URL.revokeObjectURL(old);"
-           " if (play) v.play().catch(function () {}); }); }"
+           // The media plays from the server, which answers the byte ranges the player
+           // asks for. Not from a blob of a fetch: WebKit's player reads a blob in ranges
+           // too, and now and then got the wrong bytes and stood at 0 s.
+           "function media(id, play) { v.src = '/media/' + id + '.wav'; if (play) v.play().catch(function () {}); }"
            "p.loadVideoById = function (id) { current = id; media(id, true); show(); };"
            "p.cueVideoById = function (id) { current = id; media(id, false); show(); };"
            "setInterval(function () { if (v.duration) document.getElementById('bar').style.width = (100 * v.currentTime / v.duration) + '%'; }, 250);"

@@ -43,7 +43,7 @@ public:
     // Points the settings the window reads at this site (site and preview host).
     void use() const;
 
-    LocalHttpServer server;
+    LocalHttpServer server { true };   // the page's media player keeps connections open
 
 private:
     std::vector<Video> list;

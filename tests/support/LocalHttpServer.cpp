@@ -1,27 +1,93 @@
 #include "support/LocalHttpServer.h"
 #include <csignal>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace zorvatest
 {
 struct LocalHttpServer::Impl : public juce::Thread
 {
-    Impl() : juce::Thread ("test http") {}
+    explicit Impl (bool many) : juce::Thread ("test http"), manyAtOnce (many) {}
     ~Impl() override
     {
+        stopping = true;
         signalThreadShouldExit();
         socket.close();
         stopThread (5000);
+        {
+            // Wakes connections blocked on a client that neither reads nor leaves.
+            const juce::ScopedLock sl (lock);
+            for (auto& client : clients)
+                client->close();
+        }
+        for (auto& t : connections)
+            t.join();
     }
 
     void run() override
     {
         while (! threadShouldExit())
         {
-            std::unique_ptr<juce::StreamingSocket> client (socket.waitForNextConnection());
+            std::shared_ptr<juce::StreamingSocket> client (socket.waitForNextConnection());
             if (client == nullptr)
                 continue;
-            serve (*client);
+            if (! manyAtOnce)
+            {
+                serve (*client);
+                continue;
+            }
+            {
+                const juce::ScopedLock sl (lock);
+                clients.push_back (client);
+            }
+            connections.emplace_back ([this, client] { serve (*client); client->close(); });
+        }
+    }
+
+    // Writes everything unless the client leaves or the server stops.
+    bool send (juce::StreamingSocket& client, const void* data, size_t size)
+    {
+        auto* p = static_cast<const char*> (data);
+        while (size > 0 && ! stopping)
+        {
+            const int ready = client.waitUntilReady (false, 100);
+            if (ready < 0)
+                return false;
+            if (ready == 0)
+                continue;
+            const int n = client.write (p, (int) std::min<size_t> (size, 65536));
+            if (n <= 0)
+                return false;
+            p += n;
+            size -= (size_t) n;
+        }
+        return size == 0;
+    }
+
+    // The byte range a "Range: bytes=…" line of the request asks for, as [from, to]. No
+    // line: the whole body. A range that does not fit the body: from > to.
+    static void rangeOf (const juce::String& head, juce::int64 size, juce::int64& from, juce::int64& to)
+    {
+        from = 0;
+        to = size - 1;
+        for (const auto& line : juce::StringArray::fromLines (head))
+        {
+            if (! line.startsWithIgnoreCase ("range:"))
+                continue;
+            const auto spec = line.fromFirstOccurrenceOf ("bytes=", false, true).trim();
+            const auto first = spec.upToFirstOccurrenceOf ("-", false, false).trim();
+            const auto last = spec.fromFirstOccurrenceOf ("-", false, false).trim();
+            if (! spec.contains ("-") || spec.contains (",") || (first.isEmpty() && last.isEmpty()))
+                from = size, to = size - 1;
+            else if (first.isEmpty())   // the last n bytes
+                from = juce::jmax ((juce::int64) 0, size - last.getLargeIntValue());
+            else
+            {
+                from = first.getLargeIntValue();
+                if (last.isNotEmpty())
+                    to = juce::jmin (size - 1, last.getLargeIntValue());
+            }
         }
     }
 
@@ -47,24 +113,41 @@ struct LocalHttpServer::Impl : public juce::Thread
             else
                 a = it->second;
         }
-        juce::String reply = "HTTP/1.1 " + juce::String (a.status) + " X\r\nConnection: close\r\n";
+        // A plain whole answer can be asked in parts, as media players do.
+        const bool ranged = a.status == 200 && ! a.endless && ! a.hang && a.declaredLength < 0;
+        const auto size = (juce::int64) a.body.getSize();
+        juce::int64 from = 0, to = size - 1;
+        if (ranged)
+            rangeOf (head, size, from, to);
+        const bool partial = ranged && (from != 0 || to != size - 1);
+        const bool unsatisfiable = partial && from > to;
+
+        const int status = unsatisfiable ? 416 : partial ? 206 : a.status;
+        juce::String reply = "HTTP/1.1 " + juce::String (status) + " X\r\nConnection: close\r\n";
         if (a.location.isNotEmpty())
             reply << "Location: " << a.location << "\r\n";
-        if (! a.endless)
-            reply << "Content-Length: " << (a.declaredLength >= 0 ? a.declaredLength : (juce::int64) a.body.getSize()) << "\r\n";
+        if (ranged)
+            reply << "Accept-Ranges: bytes\r\n";
+        if (unsatisfiable)
+            reply << "Content-Range: bytes */" << size << "\r\nContent-Length: 0\r\n";
+        else if (partial)
+            reply << "Content-Range: bytes " << from << "-" << to << "/" << size << "\r\nContent-Length: " << (to - from + 1) << "\r\n";
+        else if (! a.endless)
+            reply << "Content-Length: " << (a.declaredLength >= 0 ? a.declaredLength : size) << "\r\n";
         reply << "\r\n";
-        client.write (reply.toRawUTF8(), (int) reply.getNumBytesAsUTF8());
+        if (! send (client, reply.toRawUTF8(), reply.getNumBytesAsUTF8()))
+            return;
         if (a.endless)
         {
             juce::MemoryBlock chunk (65536, true);
             if (a.body.getSize() > 0)
                 chunk = a.body;
-            while (! threadShouldExit() && client.write (chunk.getData(), (int) chunk.getSize()) > 0)
+            while (! threadShouldExit() && send (client, chunk.getData(), chunk.getSize()))
             {
             }
         }
-        else if (a.body.getSize() > 0)
-            client.write (a.body.getData(), (int) a.body.getSize());
+        else if (! unsatisfiable && size > 0)
+            send (client, static_cast<const char*> (a.body.getData()) + from, (size_t) (to - from + 1));
         // Waits until the client leaves (or the server stops).
         while (a.hang && ! threadShouldExit())
         {
@@ -75,13 +158,17 @@ struct LocalHttpServer::Impl : public juce::Thread
         }
     }
 
+    const bool manyAtOnce;
+    std::atomic<bool> stopping { false };
     juce::StreamingSocket socket;
     juce::CriticalSection lock;
     std::map<juce::String, Answer> answers;
     juce::StringArray seen;
+    std::vector<std::shared_ptr<juce::StreamingSocket>> clients;   // while they are served
+    std::vector<std::thread> connections;                          // run thread only
 };
 
-LocalHttpServer::LocalHttpServer() : impl (std::make_unique<Impl>())
+LocalHttpServer::LocalHttpServer (bool manyAtOnce) : impl (std::make_unique<Impl> (manyAtOnce))
 {
     // A client that leaves in the middle of an answer must not end the test program.
     std::signal (SIGPIPE, SIG_IGN);

@@ -2,7 +2,8 @@
 // A small HTTP server of the test's own on 127.0.0.1 (a free port), for code that
 // talks to the maker's server. Each path answers as the test sets it up; every request
 // line is recorded. While it lives, the proxy variables are cleared, so requests reach
-// it directly. One connection at a time; each answer closes its connection.
+// it directly. Each answer closes its connection. A plain answer can be asked in byte
+// ranges ("Range: bytes=…"), as a media player asks for a file it plays from the server.
 #include <juce_core/juce_core.h>
 #include <atomic>
 #include <functional>
@@ -24,7 +25,9 @@ public:
         bool hang = false;                 // after the body, keeps the connection open and silent
     };
 
-    LocalHttpServer();
+    // One connection at a time, or each on a thread of its own (a browser keeps one
+    // connection for a download while it asks for other parts on more).
+    explicit LocalHttpServer (bool manyAtOnce = false);
     ~LocalHttpServer();
 
     bool isRunning() const { return port > 0; }
