@@ -39,8 +39,12 @@ void MacAppLevelMeters::update (const std::vector<routing::AudioAppGroup>& group
     for (auto* g : taken)
     {
         auto found = meters.find (g->key);
-        if (found != meters.end() && found->second->ids == g->objectIds)
-            continue;   // same streams: the running tap stays untouched
+        // Same streams: a running tap stays untouched. One that could not start (a busy
+        // server can refuse a record stream) is made again, so its meter does not stay
+        // silent for as long as the application plays.
+        if (found != meters.end() && found->second->ids == g->objectIds
+            && (found->second->tap->isRunning() || g->objectIds.isEmpty()))
+            continue;
 
         auto meter = std::make_unique<Meter>();
         meter->ids = g->objectIds;
@@ -61,7 +65,6 @@ void MacAppLevelMeters::update (const std::vector<routing::AudioAppGroup>& group
         config.peaksOnly = true;
         meter->tap->setConfig (config);
         // An empty list would tap every application: a group without streams stays silent.
-        // A tap that cannot start leaves its meter silent too, until the streams change.
         if (! g->objectIds.isEmpty())
             meter->tap->start();
         meters[g->key] = std::move (meter);

@@ -187,6 +187,26 @@ TEST_F (AppMetersTest, MetersAreKeptWhileTheirStreamsStayAndRenewedWhenTheyChang
     EXPECT_EQ (server->liveStreamCount (false), 0);
 }
 
+TEST_F (AppMetersTest, AMeterWhoseTapCouldNotStartIsTriedAgainAtTheNextUpdate)
+{
+    auto groups = playing (2);
+    MacAppLevelMeters meters (server);
+    server->failRecords = true;   // a busy server refuses the record streams
+    meters.update (groups);
+    play (groups[0].objectIds[0], 0.5f);
+    EXPECT_EQ (meters.getLevel ("app0"), 0.0f);
+
+    server->failRecords = false;
+    meters.update (groups);
+    EXPECT_EQ (server->liveStreamCount (false), 2);
+    play (groups[0].objectIds[0], 0.5f);
+    EXPECT_FLOAT_EQ (meters.getLevel ("app0"), 0.5f);
+
+    const int opened = (int) server->recordSources.size();
+    meters.update (groups);   // both run now: nothing is made again
+    EXPECT_EQ ((int) server->recordSources.size(), opened);
+}
+
 TEST_F (AppMetersTest, AGroupWithoutStreamsNeverMetersTheWholeSystem)
 {
     auto groups = playing (1);
