@@ -164,7 +164,7 @@ struct LocalHttpServer::Impl : public juce::Thread
     juce::CriticalSection lock;
     std::map<juce::String, Answer> answers;
     juce::StringArray seen;
-    std::vector<std::shared_ptr<juce::StreamingSocket>> clients;   // while they are served
+    std::vector<std::shared_ptr<juce::StreamingSocket>> clients;   // every connection, closed at the end
     std::vector<std::thread> connections;                          // run thread only
 };
 
