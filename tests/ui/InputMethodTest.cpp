@@ -220,25 +220,9 @@ TEST_P (InputMethodTest, ReturnEndsARenameBoxWithTheComposedName)
     auto dialog = OverlayDialog::show (*fields, laf, "Rename", StudioIcons::pencil, std::move (box), 480, nullptr);
     ASSERT_TRUE (windowtestkit::settleUntil ([&] { return field->hasKeyboardFocus (false); }));
 
-    // What the field holds when Return reaches it: a field may act on Return at once,
-    // where the box acts a moment later.
-    struct AtReturn : public juce::KeyListener
-    {
-        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
-        {
-            if (key.getKeyCode() == juce::KeyPress::returnKey)
-                if (auto* editor = dynamic_cast<juce::TextEditor*> (origin))
-                    texts.add (editor->getText());
-            return false;
-        }
-        juce::StringArray texts;
-    } atReturn;
-    field->addKeyListener (&atReturn);
-
-    // Return after the word: the word is committed before Return takes effect (IBus
-    // gives Return back before the word), so the box saves the whole name. (IBus
-    // answers keys out of order when they come faster than it works, as XTest sends
-    // them; a person types Return after it showed the word.)
+    // Return after the word: the input method commits it first, so the box saves the
+    // whole name. (IBus answers keys out of order when they come faster than it works,
+    // as XTest sends them; a person types Return after it showed the word.)
     type ("Vieejt Nam");
     if (GetParam() == Server::ibus)
     {
@@ -248,7 +232,6 @@ TEST_P (InputMethodTest, ReturnEndsARenameBoxWithTheComposedName)
     sendKeys ({ "Return" });
     EXPECT_TRUE (x11test::pumpUntil ([&] { return saved.size() == 1; }, 20000)) << desktop->log();
     EXPECT_EQ (saved.joinIntoString ("|"), cased (vietNam)) << desktop->log();
-    EXPECT_EQ (atReturn.texts.joinIntoString ("|"), cased (vietNam));
     if (dialog != nullptr)
         dialog->close();
     windowtestkit::settle();

@@ -536,11 +536,6 @@ private:
     static constexpr juce::uint32 openLimitMs = 5000;         // the longest the real open may freeze the program
     static constexpr juce::uint32 quietAfterEndedMs = 15000;
     juce::uint32 quietUntil = 0;   // no open before this (millisecond counter), 0 when none
-    std::vector<XEvent> held;       // keys given back while a word was being composed, in order
-    Field* heldFor = nullptr;       // the field whose word they wait for
-    juce::uint32 heldAt = 0;        // when the first was held (millisecond counter)
-    std::vector<XEvent> putBack;    // held keys put back for JUCE, not read yet
-    static constexpr juce::uint32 holdLimitMs = 300;
 
     // While a probe runs, its answer is looked for often; otherwise once a second.
     void retryLater() { startTimer (probe != nullptr ? 100 : 1000); }
@@ -745,17 +740,7 @@ private:
     {
         if (im != nullptr)
         {
-            // Open: the timer only looks after held keys.
-            if (! held.empty() && juce::Time::getMillisecondCounter() - heldAt >= holdLimitMs)
-            {
-                {
-                    juce::XWindowSystemUtilities::ScopedXLock lock;
-                    releaseHeld();
-                }
-                wake();
-            }
-            if (held.empty())
-                stopTimer();
+            stopTimer();
             return;
         }
         if (open())
@@ -869,8 +854,6 @@ private:
     {
         if (focusedField == &f)
             focusedField = nullptr;
-        if (heldFor == &f)
-            releaseHeld();
         if (f.ic != nullptr && serverAlive())
             XDestroyIC (f.ic);
         f.ic = nullptr;
@@ -1053,8 +1036,6 @@ private:
     // input method sees it first, under the field's own id.
     void keyOfWindow (XEvent& e)
     {
-        if (wasPutBack (e))
-            return;
         auto* f = fieldWithKeyboard (e.xkey.window);
         setFocusedField (f);
         if (f == nullptr || f->ic == nullptr)
@@ -1087,54 +1068,6 @@ private:
             return;
         }
         e.xkey.window = f.client;
-        if (holds (f, e))
-            blank (e);
-    }
-
-    // IBus, in its usual synchronous mode, gives back a key it did not take (Return, Tab,
-    // an arrow) before the text that key committed: a field that acts on Return at once
-    // would act without the last word, and the word would land after it, or nowhere when
-    // Return closed the field's dialog. So a key given back while the field's word is
-    // still being composed waits until that word is committed or the composition ends,
-    // at most holdLimitMs; keys given back meanwhile wait behind it, in order.
-    bool holds (Field& f, const XEvent& e)
-    {
-        if (held.empty())
-        {
-            if (e.type != xKeyPress || f.preedit.isEmpty())
-                return false;
-            heldFor = &f;
-            heldAt = juce::Time::getMillisecondCounter();
-            startTimer (50);
-        }
-        held.push_back (e);
-        return true;
-    }
-
-    // Hands the held keys to JUCE, in order, ahead of everything else in the queue.
-    void releaseHeld()
-    {
-        for (auto it = held.rbegin(); it != held.rend(); ++it)
-            XPutBackEvent (display, &*it);
-        putBack.insert (putBack.end(), held.begin(), held.end());
-        if (putBack.size() > 32)   // ones read while no input method was open
-            putBack.erase (putBack.begin(), putBack.end() - 32);
-        held.clear();
-        heldFor = nullptr;
-    }
-
-    // A key put back above comes back through the reader: it goes to JUCE as it is, not
-    // to the input method a second time.
-    bool wasPutBack (const XEvent& e)
-    {
-        for (auto it = putBack.begin(); it != putBack.end(); ++it)
-            if (it->type == e.type && it->xkey.window == e.xkey.window && it->xkey.keycode == e.xkey.keycode
-                && it->xkey.time == e.xkey.time && it->xkey.serial == e.xkey.serial && it->xkey.state == e.xkey.state)
-            {
-                putBack.erase (it);
-                return true;
-            }
-        return false;
     }
 
     // Escape that the input method left alone while text is being composed ends the
@@ -1170,8 +1103,6 @@ private:
         auto* target = dynamic_cast<juce::TextInputTarget*> (f.component.getComponent());
         if (target != nullptr && target->isTextInputActive())
             target->insertTextAtCaret (text);
-        if (heldFor == &f)
-            releaseHeld();
         showPreedit (f);
     }
 
@@ -1182,8 +1113,6 @@ private:
     {
         if (f.view != nullptr)
             f.view->show (f.preedit, f.preeditCaret, f.focused && f.ic != nullptr);
-        if (f.preedit.isEmpty() && heldFor == &f)
-            releaseHeld();
     }
 
     static int preeditStart (XIC, XPointer, XPointer)
