@@ -13,7 +13,7 @@ packages=(
   libgtest-dev libgmock-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxcomposite-dev
   libxext-dev libxrender-dev libfreetype-dev libfontconfig1-dev
-  libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
+  libasound2-dev libasound2-plugins libjack-jackd2-dev libcurl4-openssl-dev
   libflac-dev libvorbis-dev libogg-dev
   librubberband-dev libpulse-dev libfftw3-dev pulseaudio pulseaudio-utils libdbus-1-dev
   xvfb xauth xdg-utils zlib1g-dev clang ca-certificates x11-apps

@@ -1,4 +1,5 @@
 #include "app/PluginProcessor.h"
+#include "app/AppLifecycle.h"
 #include "app/CameraAudioLink.h"
 #include "app/Parameters.h"
 #include "core/SharedSettings.h"
@@ -270,6 +271,7 @@ void CalvaneAudioProcessor::timerCallback()
 
 juce::AudioProcessorEditor* CalvaneAudioProcessor::createEditor()
 {
+    appstart::runBeforeFirstEditor();
     return new CalvaneAudioProcessorEditor (*this);
 }
 

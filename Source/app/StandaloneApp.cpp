@@ -24,19 +24,39 @@
 namespace
 {
 // The holder's device manager makes JUCE's own device types (ALSA, JACK) and opens a
-// device before the application can add anything; the sound-server type is put in
-// front of them afterwards. A device chosen before is opened again from the saved
-// set-up; without one the sound server's default output and input are used. Without a
-// server nothing changes.
-void offerSoundServerFirst (juce::StandalonePluginHolder& holder)
+// device in its constructor, before the application can add anything. Where a sound
+// server runs, ALSA's default device is that server behind a plug-in whose reading
+// thread a stalled microphone blocks for good (closing it then kills the thread by
+// force, and libasound crashes in it). So the holder is given a preferred set-up that
+// names no device: its first set-up opens nothing, and the sound-server type opens the
+// devices once it is in front. A set-up saved for another type (ALSA hardware, JACK)
+// is still opened by the holder, as before.
+const juce::AudioDeviceManager::AudioDeviceSetup* setupThatOpensNothing (bool serverRuns)
 {
-    soundserver::PulseAudioDeviceType::offerFirst (holder.deviceManager, [&holder]
+    static const auto none = []
+    {
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+        setup.outputDeviceName = setup.inputDeviceName = juce::String::charToString (0x1) + "no device yet";
+        return setup;
+    }();
+    return serverRuns ? &none : nullptr;
+}
+
+// Puts the sound-server type in front of JUCE's own types. A device chosen before is
+// opened from the saved set-up; without one the sound server's default output and
+// input are used. Without a server the holder's own set-up stays, or is made now if the
+// server went away since the holder was made.
+void offerSoundServerFirst (juce::StandalonePluginHolder& holder, bool holderOpenedNothing)
+{
+    const bool inFront = soundserver::PulseAudioDeviceType::offerFirst (holder.deviceManager, [&holder]
     {
         if (holder.settings.get() == nullptr || holder.settings->getXmlValue ("audioSetup") == nullptr)
             return false;
         holder.reloadAudioDeviceState (holder.getNumInputChannels() > 0, {}, nullptr);
         return true;
     });
+    if (! inFront && holderOpenedNothing)
+        holder.reloadAudioDeviceState (holder.getNumInputChannels() > 0, {}, nullptr);
 }
 
 // Tells the processor which input, output and device type the program runs on, each
@@ -88,8 +108,9 @@ private:
 class FramelessStandaloneWindow : public juce::StandaloneFilterWindow
 {
 public:
-    FramelessStandaloneWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings)
-        : juce::StandaloneFilterWindow (title, background, settings, false, {}, nullptr, {}, false)
+    FramelessStandaloneWindow (const juce::String& title, juce::Colour background, juce::PropertySet* settings,
+                               const juce::AudioDeviceManager::AudioDeviceSetup* firstSetup)
+        : juce::StandaloneFilterWindow (title, background, settings, false, {}, firstSetup, {}, false)
     {
         applyFrameless();
     }
@@ -210,7 +231,22 @@ public:
         // server; asked first here, libjack stays silent when none runs.
         soundserver::PulseAudioDeviceType::jackServerRuns();
 
-        mainWindow = std::make_unique<FramelessStandaloneWindow> (getApplicationName(), background, settings);
+        // The sound-server type goes in front once the holder exists and before the editor
+        // first looks at the devices (it picks the start-up microphone from the current type).
+        const bool serverRuns = soundserver::PulseAudioDeviceType::serverOffersDevices();
+        auto devicesReady = std::make_shared<bool> (false);
+        appstart::setBeforeFirstEditor ([serverRuns, devicesReady]
+        {
+            if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            {
+                if (! *devicesReady)
+                offerSoundServerFirst (*holder, serverRuns);
+                *devicesReady = true;
+            }
+        });
+        mainWindow = std::make_unique<FramelessStandaloneWindow> (getApplicationName(), background, settings,
+                                                                  setupThatOpensNothing (serverRuns));
+        appstart::setBeforeFirstEditor (nullptr);
         mainWindow->setName (getApplicationName());
 
         auto icon = juce::ImageCache::getFromMemory (BinaryData::zorva_icon_png, BinaryData::zorva_icon_pngSize);
@@ -221,7 +257,8 @@ public:
 
         if (auto* holder = mainWindow->getPluginHolder())
         {
-            offerSoundServerFirst (*holder);
+            if (! *devicesReady)
+                offerSoundServerFirst (*holder, serverRuns);
             hostDevices = std::make_unique<HostDeviceReporter> (*holder);
 
             if (auto* processor = holder->processor.get())

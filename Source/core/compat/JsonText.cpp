@@ -174,6 +174,16 @@ bool withinLimits (const juce::String& text)
         digits = 0;
         before = last;
         last = c;
+        // JUCE's reader skips white space after a minus sign and takes whatever follows
+        // as the number's digits, a string included, where no digit limit applies.
+        if (c == '-')
+        {
+            auto next = p;
+            while (juce::CharacterFunctions::isWhitespace (*next))
+                ++next;
+            if (! juce::CharacterFunctions::isDigit (*next))
+                return false;
+        }
         if (c == '"')
             inString = true;
         else if (c == '[' || c == '{')
@@ -187,12 +197,104 @@ bool withinLimits (const juce::String& text)
     return true;
 }
 
+namespace
+{
+int hexQuad (juce::String::CharPointerType p)
+{
+    int value = 0;
+    for (int i = 0; i < 4; ++i)
+    {
+        const int digit = juce::CharacterFunctions::getHexDigitValue (p.getAndAdvance());
+        if (digit < 0)
+            return -1;
+        value = (value << 4) | digit;
+    }
+    return value;
+}
+
+bool isHigh (int u) { return u >= 0xd800 && u <= 0xdbff; }
+bool isLow (int u) { return u >= 0xdc00 && u <= 0xdfff; }
+
+// JUCE's reader turns each \uXXXX of a surrogate pair into a character of its own, so an
+// emoji that JUCE's own writer stored comes back as two broken ones. Here a pair inside a
+// string becomes the character itself and a lone half becomes U+FFFD; the rest of the
+// text is left as it is.
+juce::String joinSurrogatePairs (const juce::String& text)
+{
+    if (! text.containsIgnoreCase ("\\ud"))
+        return text;
+    std::u32string out;
+    out.reserve ((size_t) text.length());
+    auto p = text.getCharPointer();
+    bool inString = false;
+    while (! p.isEmpty())
+    {
+        const auto c = p.getAndAdvance();
+        if (! inString)
+        {
+            inString = c == '"';
+            out += (char32_t) c;
+            continue;
+        }
+        if (c == '"')
+        {
+            inString = false;
+            out += (char32_t) c;
+            continue;
+        }
+        if (c != '\\')
+        {
+            out += (char32_t) c;
+            continue;
+        }
+        const auto next = *p;
+        if (next != 'u' && next != 'U')
+        {
+            out += (char32_t) c;
+            if (! p.isEmpty())
+                out += (char32_t) p.getAndAdvance();
+            continue;
+        }
+        auto digits = p;
+        ++digits;
+        const int unit = hexQuad (digits);
+        if (unit < 0 || ! (isHigh (unit) || isLow (unit)))
+        {
+            out += (char32_t) c;   // an ordinary escape (or a broken one, for the reader to refuse)
+            continue;
+        }
+        auto after = digits;
+        after += 4;
+        if (isHigh (unit) && *after == '\\')
+        {
+            auto low = after;
+            ++low;
+            if (*low == 'u' || *low == 'U')
+            {
+                ++low;
+                const int second = hexQuad (low);
+                if (isLow (second))
+                {
+                    out += (char32_t) (0x10000 + ((unit - 0xd800) << 10) + (second - 0xdc00));
+                    low += 4;
+                    p = low;
+                    continue;
+                }
+            }
+        }
+        out += U"\\uFFFD";
+        p = after;
+    }
+    return juce::String (juce::CharPointer_UTF32 (reinterpret_cast<const juce::CharPointer_UTF32::CharType*> (out.c_str())));
+}
+}
+
 juce::var parseUntrusted (const juce::String& text)
 {
     if (! withinLimits (text))
         return {};
     juce::var result;
-    if (juce::JSON::parse (text, result).failed())
+    if (juce::JSON::parse (joinSurrogatePairs (text), result).failed())
         return {};
     return result;
 }

@@ -1,4 +1,5 @@
 #include "routing/linux/PulseAudioDeviceType.h"
+#include "routing/linux/AlsaDevices.h"
 #include "routing/linux/RealtimePriority.h"
 #include "routing/linux/SoundServer.h"
 #include "routing/StartupDevices.h"
@@ -824,7 +825,9 @@ bool PulseAudioDeviceType::offerFirst (juce::AudioDeviceManager& manager, const 
         manager.removeAudioDeviceType (manager.getAvailableDeviceTypes().getFirst());
 
     manager.addAudioDeviceType (std::make_unique<PulseAudioDeviceType>());
-    manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_ALSA()));
+    // ALSA's own names for the server (its pulse, pipewire and jack plug-ins, and
+    // "default" where it routes there) would open the same server a second way.
+    manager.addAudioDeviceType (makeAlsaTypeWithoutServerRoutes());
     if (jackServerRuns())
         manager.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (juce::AudioIODeviceType::createAudioIODeviceType_JACK()));
     for (auto* type : manager.getAvailableDeviceTypes())

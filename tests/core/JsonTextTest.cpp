@@ -1,0 +1,60 @@
+// Text from outside through the project's JSON reader: characters above U+FFFF that
+// JUCE's own writer stores as surrogate pairs come back whole.
+#include <gtest/gtest.h>
+#include "core/compat/JsonText.h"
+
+namespace
+{
+juce::String parsedName (const juce::String& json)
+{
+    return jsontext::parseUntrusted (json).getProperty ("name", "<none>").toString();
+}
+
+const juce::String emoji = juce::String::fromUTF8 ("B\xc3\xa0i h\xc3\xa1t \xf0\x9f\x8e\xa4\xf0\x9f\x94\xa5");   // "Bài hát 🎤🔥"
+}
+
+TEST (JsonText, EmojiSurviveJucesWriterAndOurs)
+{
+    auto* object = new juce::DynamicObject();
+    object->setProperty ("name", emoji);
+    const juce::var value (object);
+
+    const auto jucesText = juce::JSON::toString (value, true);
+    ASSERT_TRUE (jucesText.containsIgnoreCase ("\\ud83c\\udfa4")) << jucesText;   // stored as a pair
+    EXPECT_EQ (parsedName (jucesText), emoji);
+    EXPECT_EQ (parsedName (jsontext::write (value, jsontext::Layout::compact)), emoji);
+}
+
+TEST (JsonText, SurrogateEscapesOutsideAPairAndLookalikes)
+{
+    const juce::String replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const struct { const char* json; juce::String name; } cases[] = {
+        { R"({"name":"a\ud83c\udfa4b"})", juce::String::fromUTF8 ("a\xf0\x9f\x8e\xa4" "b") },
+        { R"({"name":"a\uD83C\uDFA4b"})", juce::String::fromUTF8 ("a\xf0\x9f\x8e\xa4" "b") },   // capitals
+        { R"({"name":"lone \ud83c here"})", "lone " + replacement + " here" },
+        { R"({"name":"low first \udfa4\ud83c"})", "low first " + replacement + replacement },
+        { R"({"name":"at the end \ud83c"})", "at the end " + replacement },
+        { R"({"name":"\\ud83c is text"})", "\\ud83c is text" },                      // an escaped backslash
+        { R"({"name":"\u00e0 stays"})", juce::String::fromUTF8 ("\xc3\xa0 stays") },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (parsedName (c.json), c.name) << c.json;
+
+    // Broken escapes are still refused, not repaired.
+    EXPECT_TRUE (jsontext::parseUntrusted (R"({"name":"\ud83c\uzzzz"})").isVoid());
+}
+
+TEST (JsonText, NumbersTheReaderCannotHoldAreRefusedBeforeParsing)
+{
+    const struct { const char* json; bool read; } cases[] = {
+        { R"({"n":-12})", true },
+        { R"({"n":-1.5e3})", true },
+        { R"({"n":"-x"})", true },                                     // a minus inside a string
+        { R"({"n":-"9223372036854775808"})", false },                  // digits hidden in a string
+        { R"({"n":- 9})", true },                                      // JUCE's reader allows the space
+        { R"({"n":- "9"})", false },
+        { R"({"n":1234567890123456789})", false },                     // more digits than 64 bits hold
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (jsontext::withinLimits (c.json), c.read) << c.json;
+}
