@@ -440,7 +440,7 @@ juce::String AudioRoutingPanel::describeMusicSource (const RoutingPanelHost& hos
         case 3:
             severity = 2;
             return (device.isNotEmpty() ? juce::translate ("Could not open %name% for capture").replace ("%name%", device)
-                                        : juce::translate ("System audio capture did not start. Pick a source device below or reopen Zorva"))
+                                        : juce::translate ("System audio capture did not start. Pick a source in the Background music menu of Audio Routing (the Audio button at the top), or reopen Zorva"))
                    + diagnostics;
         case 4:
             severity = 1;

@@ -5,6 +5,9 @@
 #include "core/SharedSettings.h"
 #include "ui/UiClock.h"
 
+#include <cmath>
+#include <utility>
+
 namespace
 {
 const char* const settingsKey = "preferredAudioSetup";
@@ -13,6 +16,7 @@ const char* const rootTag = "PREFERREDAUDIO";
 constexpr double lostAfterSilence = 1.5;   // seconds without a block on a settled setup
 constexpr double settleTime = 2.0;         // seconds a setup must stand before it counts
 constexpr double retryTime = 2.0;          // seconds between restores
+constexpr double longestRetryGap = 60.0;   // seconds: the longest wait after failed tries
 constexpr double noAudioTime = 4.0;
 constexpr double startWindow = 5.0;        // a loss this soon after start: not found at start
 
@@ -198,6 +202,9 @@ void DeviceGuardian::evaluate()
     const bool stale = t - audioMovedAt >= lostAfterSilence;
     const bool settled = playing && t - setupChangedAt >= settleTime;
     const bool flowing = settled && ! stale;
+    // Something plays now (a fallback microphone, the default device the manager fell
+    // back to): a try must not close it unless the preferred devices are known to open.
+    const bool somethingPlays = playing && ! stale;
 
     bool restoreDue = false, restored = false;
 
@@ -221,6 +228,8 @@ void DeviceGuardian::evaluate()
                     dismissed = usingFallbackMic = false;
                     flagged = cur.names() && ! onPreferred ? cur : Setup();
                     notFoundAtStart = t - createdAt < startWindow;
+                    failedTries = 0;
+                    nextTryAt = t;
                 }
                 else if (flowing && ! onPreferred)
                 {
@@ -229,9 +238,23 @@ void DeviceGuardian::evaluate()
                 break;
 
             case Lost:
-                if (present && t - stateTime >= retryTime)
+                if (! present)
+                {
+                    // A device that leaves and comes back is a new chance: tried at once.
+                    failedTries = 0;
+                    nextTryAt = t;
+                }
+                else if (t - stateTime >= retryTime && t >= nextTryAt)
                 {
                     stateTime = t;
+                    // A device that is listed may still refuse to open (held by another
+                    // program, a stuck driver): it is opened on its own first, beside the
+                    // working device, which is closed only when the switch can succeed.
+                    if (somethingPlays && ! preferredOpens())
+                    {
+                        tryFailed (t);
+                        break;
+                    }
                     state = Restoring;
                     restoreDue = true;
                 }
@@ -245,7 +268,13 @@ void DeviceGuardian::evaluate()
                 if (present && onPreferred && flowing)
                     restored = true;
                 else if (t - std::max (stateTime, setupChangedAt) >= retryTime)
+                {
                     state = Lost;
+                    tryFailed (t);
+                    // Opened but silent: what played before the try plays again.
+                    if (onPreferred)
+                        putBackWorkingSetup();
+                }
                 break;
 
             case ManualSetup:
@@ -266,6 +295,8 @@ void DeviceGuardian::evaluate()
         {
             dismissed = usingFallbackMic = false;
             state = Normal;
+            failedTries = 0;
+            working = {};
         }
     }
 
@@ -276,7 +307,21 @@ void DeviceGuardian::evaluate()
         remember (cur);
 
     if (restoreDue)
-        restore();
+    {
+        working = {};
+        if (somethingPlays)
+        {
+            working.valid = true;
+            working.type = deviceManager.getCurrentAudioDeviceType();
+            working.setup = deviceManager.getAudioDeviceSetup();
+        }
+        if (! restore())
+        {
+            state = Lost;
+            tryFailed (t);
+            putBackWorkingSetup();
+        }
+    }
     else if (playing && deviceManager.getCurrentAudioDevice() != nullptr)
         repairChannels();
 
@@ -335,7 +380,66 @@ void DeviceGuardian::remember (const Setup& current)
     sharedsettings::setValue (settingsKey, current.toXmlString());
 }
 
-void DeviceGuardian::restore()
+void DeviceGuardian::tryFailed (double t)
+{
+    ++failedTries;
+    nextTryAt = t + std::min (longestRetryGap, retryTime * std::pow (2.0, (double) std::min (failedTries, 16)));
+}
+
+void DeviceGuardian::putBackWorkingSetup()
+{
+    if (! working.valid)
+        return;
+    const auto previous = std::exchange (working, WorkingSetup());
+    if (deviceManager.getCurrentAudioDeviceType() != previous.type)
+        deviceManager.setCurrentAudioDeviceType (previous.type, true);
+    deviceManager.setAudioDeviceSetup (previous.setup, true);
+}
+
+bool DeviceGuardian::preferredOpens()
+{
+    juce::AudioIODeviceType* type = nullptr;
+    for (auto* candidate : deviceManager.getAvailableDeviceTypes())
+        if (candidate->getTypeName() == preferred.type)
+            type = candidate;
+    if (type == nullptr)
+        return false;
+
+    // Only the ends the working device does not hold already: a sound card may refuse a
+    // second open of an end that is open now.
+    const auto current = deviceManager.getAudioDeviceSetup();
+    const bool sameType = deviceManager.getCurrentAudioDeviceType() == preferred.type;
+    const auto input = sameType && current.inputDeviceName == preferred.input ? juce::String() : preferred.input;
+    const auto output = sameType && current.outputDeviceName == preferred.output ? juce::String() : preferred.output;
+    if (input.isEmpty() && output.isEmpty())
+        return true;
+
+    std::unique_ptr<juce::AudioIODevice> probe (type->createDevice (output, input));
+    if (probe == nullptr)
+        return false;
+
+    auto channelsFor = [] (const juce::String& name, const juce::String& text)
+    {
+        juce::BigInteger channels;
+        if (name.isEmpty())
+            return channels;
+        channels = parseChannels (text);
+        if (channels.isZero())
+            channels.setRange (0, 2, true);
+        return channels;
+    };
+    const auto rates = probe->getAvailableSampleRates();
+    const double rate = rates.contains (preferred.rate) ? preferred.rate
+                      : rates.contains (48000.0) || rates.isEmpty() ? 48000.0 : rates.getFirst();
+    const auto sizes = probe->getAvailableBufferSizes();
+    const int buffer = sizes.contains (preferred.buffer) ? preferred.buffer : probe->getDefaultBufferSize();
+
+    const auto error = probe->open (channelsFor (input, preferred.inChans), channelsFor (output, preferred.outChans), rate, buffer);
+    probe->close();
+    return error.isEmpty();
+}
+
+bool DeviceGuardian::restore()
 {
     if (deviceManager.getCurrentAudioDeviceType() != preferred.type)
         deviceManager.setCurrentAudioDeviceType (preferred.type, true);
@@ -365,7 +469,7 @@ void DeviceGuardian::restore()
     }
 
     deviceManager.closeAudioDevice();
-    deviceManager.setAudioDeviceSetup (setup, true);
+    return deviceManager.setAudioDeviceSetup (setup, true).isEmpty() && deviceManager.getCurrentAudioDevice() != nullptr;
 }
 
 void DeviceGuardian::repairChannels()

@@ -7,7 +7,9 @@
 // device setup (the last one on which audio really flowed) under "preferredAudioSetup",
 // notices when its devices disappear or the preferred setup stops delivering audio,
 // then holds the microphone and the device output and puts the setup back as soon as
-// its devices return. It also notices a driver that delivers no audio at all, repairs
+// its devices return. A returned device that will not open or play is tried again after
+// waits that double up to a minute, and whatever plays meanwhile (the computer's
+// microphone) is closed only for a switch that can succeed. It also notices a driver that delivers no audio at all, repairs
 // two channel selections that leave the singer without sound, and reopens the
 // livestream output when its device comes back. Everything runs on the message thread;
 // time comes from uiclock::nowMs().
@@ -67,6 +69,10 @@ public:
     juce::String ignoredNoAudioKey;
     double createdAt = 0.0;
     bool notFoundAtStart = false;     // lost within 5 s of construction
+    // Tries in a row, while lost, whose preferred devices were listed but did not open
+    // or did not play; each one doubles the wait before the next (up to a minute).
+    int failedTries = 0;
+    double nextTryAt = 0.0;           // seconds: no try before this while lost
 
     // The main window's spellings of the same things, and the name of the lost device
     // (the preferred input, or output when the input is empty) it shows. A display
@@ -92,13 +98,24 @@ private:
     void timerCallback() override;
     void publish();
     void remember (const Setup& current);
-    void restore();
+    bool restore();
+    bool preferredOpens();
+    void tryFailed (double t);
+    void putBackWorkingSetup();
     void repairChannels();
     bool preferredPresent();
     void reopenLivestreamIfBack();
     juce::AudioIODeviceType* typeLikeCurrent();
     juce::String lostDeviceName() const;
     static double now();
+
+    // The setup that played when the latest restore began, put back when the restore fails.
+    struct WorkingSetup
+    {
+        bool valid = false;
+        juce::String type;
+        juce::AudioDeviceManager::AudioDeviceSetup setup;
+    } working;
 
     JUCE_DECLARE_NON_COPYABLE (DeviceGuardian)
 };

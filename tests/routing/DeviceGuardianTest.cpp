@@ -23,7 +23,8 @@ juce::String stored() { return sharedsettings::open()->getValue ("preferredAudio
 
 struct GuardBench
 {
-    explicit GuardBench (const juce::String& storedSetup = {})
+    explicit GuardBench (const juce::String& storedSetup = {}, zorvatest::FakeDeviceType* ownType = nullptr)
+        : type (ownType != nullptr ? ownType : new zorvatest::FakeDeviceType ("Fake"))
     {
         paths::settingsFile().deleteFile();
         if (storedSetup.isNotEmpty())
@@ -110,12 +111,55 @@ struct GuardBench
     bool holdsMic() const { return processor.guardMutesMic.load(); }
     bool holdsOutput() const { return processor.guardMutesMonitor.load(); }
 
-    zorvatest::FakeDeviceType* type = new zorvatest::FakeDeviceType ("Fake");
+    zorvatest::FakeDeviceType* type;   // owned by the manager
     juce::AudioDeviceManager manager;
     CalvaneAudioProcessor processor;
     juce::AudioProcessorPlayer player;
     std::unique_ptr<DeviceGuardian> guard;
     juce::StringArray restoredNames;
+};
+
+// A fake type whose listed devices may refuse to open, as a device that another
+// program holds or whose driver is stuck does. Each refused open is noted with the time
+// and whether the device manager still had a working device open at that moment.
+class RefusingType : public zorvatest::FakeDeviceType
+{
+public:
+    RefusingType() : zorvatest::FakeDeviceType ("Fake") {}
+
+    struct Try
+    {
+        double atMs;
+        bool otherDeviceOpen;
+    };
+    juce::StringArray refused;
+    std::vector<Try> tries;
+    std::function<bool()> otherDeviceOpen;
+
+    juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
+    {
+        std::unique_ptr<juce::AudioIODevice> listed (zorvatest::FakeDeviceType::createDevice (outputName, inputName));
+        return listed != nullptr ? new Refusing (*this, outputName, inputName) : nullptr;
+    }
+
+private:
+    struct Refusing : zorvatest::FakeDeviceType::Device
+    {
+        Refusing (RefusingType& t, const juce::String& output, const juce::String& input)
+            : Device (t, output, input), owner (t) {}
+
+        juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double rate, int bufferSize) override
+        {
+            if (owner.refused.contains (outputName) || owner.refused.contains (inputName))
+            {
+                owner.tries.push_back ({ clockMs, owner.otherDeviceOpen != nullptr && owner.otherDeviceOpen() });
+                return "Device or resource busy";
+            }
+            return Device::open (inputs, outputs, rate, bufferSize);
+        }
+
+        RefusingType& owner;
+    };
 };
 
 // A bench on one two-channel interface "Scarlett" that has flowed long enough to be the
@@ -426,4 +470,61 @@ TEST (DeviceGuardian, WithoutAnyDeviceNothingWarnsAndTheHoldsGoWithTheGuard)
         b.guard.reset();
         EXPECT_FALSE (b.holdsMic() || b.holdsOutput());
     }
+}
+
+TEST (DeviceGuardian, AListedDeviceThatWillNotOpenIsTriedLessAndLessOftenWhileTheFallbackPlaysOn)
+{
+    auto* type = new RefusingType();
+    GuardBench b ({}, type);
+    settleOnScarlett (b);
+
+    b.type->unplug ("Scarlett");
+    b.tick();
+    ASSERT_EQ (b.guard->state, DeviceGuardian::Lost);
+    b.guard->useFallbackMic();
+    b.seconds (1.0);
+    auto fallbackPlays = [&b]
+    {
+        auto* device = b.manager.getCurrentAudioDevice();
+        return device != nullptr && device->isOpen() && device->isPlaying()
+            && b.manager.getAudioDeviceSetup().inputDeviceName == "Built-in Audio";
+    };
+    ASSERT_TRUE (fallbackPlays());
+    type->otherDeviceOpen = fallbackPlays;
+
+    // Back in the list, but every open fails.
+    type->refused.add ("Scarlett");
+    b.type->plug ("Scarlett");
+    const double pluggedAt = clockMs;
+    int ticksWithoutFallback = 0;
+    for (int i = 0; i < 4 * 130; ++i)
+    {
+        b.tick();
+        if (! fallbackPlays() || b.holdsMic())
+            ++ticksWithoutFallback;
+    }
+    EXPECT_EQ (ticksWithoutFallback, 0);
+    EXPECT_EQ (b.guard->state, DeviceGuardian::Lost);
+
+    // Tried at once, then after gaps that double up to a minute.
+    ASSERT_EQ (type->tries.size(), 6u);
+    EXPECT_LE (type->tries[0].atMs - pluggedAt, 500.0);
+    const double gaps[] = { 4.0, 8.0, 16.0, 32.0, 60.0 };
+    for (size_t i = 0; i < type->tries.size(); ++i)
+    {
+        SCOPED_TRACE ("try " + juce::String ((int) i));
+        EXPECT_TRUE (type->tries[i].otherDeviceOpen);
+        if (i > 0)
+        {
+            EXPECT_NEAR ((type->tries[i].atMs - type->tries[i - 1].atMs) / 1000.0, gaps[i - 1], 0.5);
+        }
+    }
+
+    // Once it opens, the next try switches over and the setup is restored.
+    type->refused.clear();
+    b.seconds (65.0);
+    EXPECT_EQ (b.guard->state, DeviceGuardian::Normal);
+    EXPECT_EQ (b.restoredNames, juce::StringArray ("Scarlett"));
+    EXPECT_EQ (b.manager.getAudioDeviceSetup().inputDeviceName, "Scarlett");
+    EXPECT_FALSE (b.holdsMic() || b.holdsOutput());
 }

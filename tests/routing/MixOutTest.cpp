@@ -5,6 +5,7 @@
 #include "routing/DriftReader.h"
 #include "routing/DriftRing.h"
 #include "routing/MixOutSink.h"
+#include "ui/I18n.h"
 #include "support/FakeSoundServer.h"
 
 #include <pthread.h>
@@ -383,6 +384,28 @@ TEST_F (MixOutSinkTest, OutputsThatCannotBeUsedGiveTheReason)
         EXPECT_EQ (error, c.error);
     }
     EXPECT_EQ (server->liveStreamCount (true), 0);   // no half-open stream survives
+}
+
+// The reasons are shown to the user as they are: in Vietnamese, the interface's first
+// language, they read in Vietnamese.
+TEST_F (MixOutSinkTest, TheReasonsReadInTheInterfaceLanguage)
+{
+    const bool hadTable = juce::LocalisedStrings::getCurrentMappings() != nullptr;
+    const auto language = i18n::current();
+    i18n::setLanguage (i18n::en, false);
+    i18n::setLanguage (i18n::vi, false);   // the Vietnamese table, installed afresh
+    struct Case { const char* name; bool failPlays; juce::String error; };
+    for (const auto& c : { Case { "Nope", false, juce::String::fromUTF8 ("Không tìm thấy thiết bị: Nope") },
+                           Case { "OBS Capture", true, juce::String::fromUTF8 ("Không thể kết nối tới OBS Capture") } })
+    {
+        server->failPlays = c.failPlays;
+        juce::String error;
+        EXPECT_EQ (MixOutSink::open (c.name, *ring, error), nullptr) << c.name;
+        EXPECT_EQ (error, c.error);
+    }
+    i18n::setLanguage (language, false);
+    if (! hadTable)
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
 
 TEST_F (MixOutSinkTest, AnOutputThatDisappearsIsReportedAsNotRunning)

@@ -207,4 +207,58 @@ TEST_F (ProcessTapPulseTest, AJournalLeftByADeadProgramIsRecoveredOnTheServer)
     EXPECT_TRUE (waitUntil ([&] { return ! tapSinkExists(); })) << server->pactl ({ "list", "short", "sinks" });
     EXPECT_FALSE (journal.exists());
 }
+// The program's microphone may be a cable's monitor itself or a source made over it (a
+// remap or filter source, perhaps over another one): either way, what plays into that
+// cable is the program's own input. The whole-system capture leaves such a player where
+// it is and still takes every other application.
+TEST_F (ProcessTapPulseTest, TheWholeSystemTapLeavesAlonePlayersThatFeedTheMicrophoneThroughACable)
+{
+    const juce::String cable = "zorva_test_cable";
+    ASSERT_NE (pulse->loadModule ("module-null-sink", "sink_name=" + cable + " rate=48000 channels=2"), soundserver::invalidIndex)
+        << pulse->getError();
+    ASSERT_NE (pulse->loadModule ("module-remap-source", "source_name=cable_mic master=" + cable + ".monitor"),
+               soundserver::invalidIndex) << pulse->getError();
+    ASSERT_NE (pulse->loadModule ("module-remap-source", "source_name=cable_mic_again master=cable_mic"),
+               soundserver::invalidIndex) << pulse->getError();
+
+    auto intoCable = server->playTone (cable, 440.0, 0.5f, "Cable Player", 60.0);
+    auto elsewhere = server->playTone (speakers, 880.0, 0.5f, "Other Player", 60.0);
+    const int cableStream = server->streamOfProcess (intoCable->pid());
+    const int otherStream = server->streamOfProcess (elsewhere->pid());
+    ASSERT_GE (cableStream, 0);
+    ASSERT_GE (otherStream, 0);
+
+    struct Row
+    {
+        const char* what;
+        juce::String microphone;
+    };
+    const Row rows[] = {
+        { "the cable's monitor", cable + ".monitor" },
+        { "a remap source over the monitor", "cable_mic" },
+        { "a remap source over that one", "cable_mic_again" },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        soundserver::RecordOptions options;
+        options.source = row.microphone;
+        auto microphone = pulse->record (options, [] (const float*, int, int, double) {});
+        ASSERT_TRUE (microphone != nullptr && microphone->isRunning())
+            << (microphone != nullptr ? microphone->getError() : pulse->getError());
+
+        zorvatest::ScratchFolder scratch;
+        PulseProcessTap tap ([] (const float*, const float*, int, double) {}, pulse, scratch.folder);
+        tap.setConfig ({ {}, true });
+        tap.start();
+        ASSERT_TRUE (tap.isRunning()) << tap.getDiagnostics();
+        EXPECT_TRUE (waitUntil ([&] { return sinkOfStream ((std::uint32_t) otherStream) == tap.getTapSinkName(); }))
+            << sinkOfStream ((std::uint32_t) otherStream);
+        EXPECT_EQ (sinkOfStream ((std::uint32_t) cableStream), cable);
+
+        tap.stop();
+        EXPECT_TRUE (waitUntil ([&] { return sinkOfStream ((std::uint32_t) otherStream) == speakers; }));
+        EXPECT_EQ (sinkOfStream ((std::uint32_t) cableStream), cable);
+    }
+}
 }

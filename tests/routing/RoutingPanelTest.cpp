@@ -228,7 +228,7 @@ TEST (RoutingPanelTexts, TheMusicSourceSentenceFollowsTheCaptureStatus)
         { 1, {}, -1, false, "x", 1, "Starting system audio capture..." },
         { 2, {}, -1, false, "x", 2, "The sound server did not allow Zorva to record system audio" },
         { 3, {}, 1, false, "x", 2, "Could not open Line In for capture  [diag]" },
-        { 3, {}, -1, false, "x", 2, "System audio capture did not start. Pick a source device below or reopen Zorva  [diag]" },
+        { 3, {}, -1, false, "x", 2, "System audio capture did not start. Pick a source in the Background music menu of Audio Routing (the Audio button at the top), or reopen Zorva  [diag]" },
         { 4, {}, 1, false, "x", 1, "Line In sends no audio  [diag]" },
         { 4, {}, 7, false, "x", 1, "Capture is running but no audio arrives (is anything playing?)  [diag]" },
         { 5, {}, -1, false, "x", 2, "No sound server answers: start PulseAudio or PipeWire, or pick the music source device" },

@@ -178,9 +178,10 @@ struct PulseProcessTap::Impl
         return ! sink.startsWith (tapSinkPrefix) && ! feedsOwnRecording (sink, devices);
     }
 
-    // A sink whose monitor this program records whole (a virtual cable as its microphone):
-    // what plays there is the program's own input, and tapping it would silence that input
-    // and bring it back as music.
+    // A sink whose monitor this program records whole (a virtual cable as its microphone),
+    // directly or through sources made over that monitor (remap and filter sources, each
+    // over the next): what plays there is the program's own input, and tapping it would
+    // silence that input and bring it back as music.
     bool feedsOwnRecording (const juce::String& sinkName, const std::vector<soundserver::Device>& devices) const
     {
         const auto* sink = soundserver::findSink (devices, sinkName);
@@ -188,7 +189,29 @@ struct PulseProcessTap::Impl
         if (monitor == nullptr)
             return false;
         const auto recorded = server->getRecordedSources();
-        return std::find (recorded.begin(), recorded.end(), monitor->facts.name) != recorded.end();
+        return std::any_of (recorded.begin(), recorded.end(), [&] (const juce::String& source)
+        {
+            return readsFrom (source, monitor->facts.name, devices);
+        });
+    }
+
+    // Whether the source is that one or is made over it, following each source's master
+    // device a few steps at most (a loop of masters ends there too).
+    static bool readsFrom (const juce::String& source, const juce::String& wanted, const std::vector<soundserver::Device>& devices)
+    {
+        constexpr int maxSteps = 8;
+        auto name = source;
+        for (int step = 0; step <= maxSteps && name.isNotEmpty(); ++step)
+        {
+            if (name == wanted)
+                return true;
+            const auto found = std::find_if (devices.begin(), devices.end(),
+                                             [&name] (const soundserver::Device& d) { return ! d.isSink && d.facts.name == name; });
+            if (found == devices.end())
+                return false;
+            name = found->masterDevice;
+        }
+        return false;
     }
 
     // --- muting: null sink and moves ------------------------------------------------

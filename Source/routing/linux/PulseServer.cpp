@@ -316,6 +316,7 @@ void fillCommon (Device& d, const Info* i)
     d.facts.formFactor = propertyOf (i->proplist, PA_PROP_DEVICE_FORM_FACTOR);
     d.facts.activePort = i->active_port != nullptr ? fromUtf8 (i->active_port->name) : juce::String();
     d.ownerModule = i->owner_module;
+    d.masterDevice = propertyOf (i->proplist, PA_PROP_DEVICE_MASTER_DEVICE);
     d.channels = i->sample_spec.channels;
     d.rate = i->sample_spec.rate;
     d.latencyMs = (double) i->latency / 1000.0;

@@ -28,6 +28,9 @@ struct Device
     routing::DeviceFacts facts;            // names and what the server says of the hardware
     std::uint32_t monitorIndex = invalidIndex;  // a sink's monitor source; a monitor's sink
     std::uint32_t ownerModule = invalidIndex;   // the module that created it (null sinks)
+    // The server name of the device a remap or filter device reads from (a source) or
+    // plays into (a sink): its "device.master_device"; empty for others.
+    juce::String masterDevice;
     int channels = 0;
     double rate = 0;                       // the device's sample rate
     double latencyMs = 0;                  // what the server reports as the device's latency now
