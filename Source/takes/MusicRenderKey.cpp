@@ -1,4 +1,5 @@
 #include "takes/MusicRenderKey.h"
+#include "takes/TakeJson.h"
 #include "dsp/MusicEq.h"
 
 namespace musicrender
@@ -86,7 +87,7 @@ bool cacheMatches (const juce::File& takeFolder, const juce::var& music)
     const auto sidecar = takeFolder.getChildFile ("analysis").getChildFile ("music.json");
     if (! sidecar.existsAsFile())
         return false;
-    const auto parsed = juce::JSON::parse (sidecar.loadFileAsString());
+    const auto parsed = takejson::read (sidecar);
     return parsed.getDynamicObject() != nullptr && parsed["key"].toString() == key;
 }
 }

@@ -1,5 +1,6 @@
 #include "takes/SessionRecorder.h"
 #include "core/Paths.h"
+#include "takes/TakeJson.h"
 
 #include <array>
 #include <cerrno>
@@ -157,6 +158,103 @@ bool writeLittleEndianAt (int fd, juce::int64 position, Int value)
 juce::uint32 littleEndian32 (const unsigned char* p)
 {
     return (juce::uint32) p[0] | ((juce::uint32) p[1] << 8) | ((juce::uint32) p[2] << 16) | ((juce::uint32) p[3] << 24);
+}
+
+// Where the samples of a RIFF or RF64 WAV file lie, from its header. `frames` counts
+// the whole frames on disk after the data chunk's start (for RIFF at most what its
+// 32-bit sizes can describe), whatever the header's sizes say.
+struct WavLayout
+{
+    bool riff = false;
+    juce::int64 ds64 = -1, data = -1, frames = 0;
+    int blockAlign = 0;
+    double sampleRate = 0.0;
+};
+
+bool readWavLayout (int fd, WavLayout& layout)
+{
+    struct stat info {};
+    unsigned char head[12];
+    if (::fstat (fd, &info) != 0 || ! readAt (fd, 0, head, 12) || std::memcmp (head + 8, "WAVE", 4) != 0)
+        return false;
+    const bool rf64 = std::memcmp (head, "RF64", 4) == 0;
+    layout.riff = std::memcmp (head, "RIFF", 4) == 0;
+    const juce::int64 fileSize = info.st_size;
+    juce::int64 pos = 12;
+    unsigned char chunk[8];
+    while ((rf64 || layout.riff) && pos + 8 <= fileSize && readAt (fd, pos, chunk, 8))
+    {
+        const juce::uint32 size = littleEndian32 (chunk + 4);
+        if (std::memcmp (chunk, "data", 4) == 0)
+        {
+            layout.data = pos + 8;
+            break;
+        }
+        if (std::memcmp (chunk, "ds64", 4) == 0)
+            layout.ds64 = pos + 8;
+        unsigned char fmt[16];
+        if (std::memcmp (chunk, "fmt ", 4) == 0 && size >= 16 && readAt (fd, pos + 8, fmt, 16))
+        {
+            layout.blockAlign = fmt[12] | (fmt[13] << 8);
+            layout.sampleRate = (double) littleEndian32 (fmt + 4);
+        }
+        pos += 8 + (juce::int64) size + (size & 1);
+    }
+    // An RF64 file keeps its sizes in the ds64 chunk: without one there is nothing to set.
+    if (layout.data <= 0 || layout.blockAlign <= 0 || ! (layout.riff || layout.ds64 > 0))
+        return false;
+    layout.frames = (fileSize - layout.data) / layout.blockAlign;
+    // A RIFF header cannot describe more than 4 GB.
+    if (layout.riff)
+        layout.frames = std::min (layout.frames, (0xfffffffeLL - layout.data) / layout.blockAlign);
+    return true;
+}
+
+// Writes the RIFF/RF64 and data sizes for `layout.frames` frames.
+bool writeWavSizes (int fd, const WavLayout& layout)
+{
+    const juce::int64 bytes = layout.frames * layout.blockAlign;
+    if (layout.riff)
+        return writeLittleEndianAt (fd, 4, (juce::uint32) (layout.data - 8 + bytes + (bytes & 1)))
+               && writeLittleEndianAt (fd, layout.data - 4, (juce::uint32) bytes);
+    return writeLittleEndianAt (fd, layout.ds64, (juce::uint64) (layout.data - 8 + bytes + (bytes & 1)))
+           && writeLittleEndianAt (fd, layout.ds64 + 8, (juce::uint64) bytes);
+}
+
+// Opens a WAV file for the header repair; -1 when it cannot.
+int openForRepair (const juce::File& wav) { return ::open (wav.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC); }
+
+// The whole frames on disk of a WAV file and its sample rate; false when it is no
+// WAV file whose sizes can be set.
+bool framesOnDisk (const juce::File& wav, juce::int64& frames, double& sampleRate)
+{
+    const int fd = openForRepair (wav);
+    if (fd < 0)
+        return false;
+    WavLayout layout;
+    const bool ok = readWavLayout (fd, layout);
+    ::close (fd);
+    frames = layout.frames;
+    sampleRate = layout.sampleRate;
+    return ok;
+}
+
+// Cuts a WAV file after `frames` frames (bytes of a broken last frame go too) and
+// sets its header's sizes to match.
+bool cutWavAfter (const juce::File& wav, juce::int64 frames)
+{
+    const int fd = openForRepair (wav);
+    if (fd < 0)
+        return false;
+    WavLayout layout;
+    bool ok = readWavLayout (fd, layout) && frames <= layout.frames;
+    if (ok)
+    {
+        layout.frames = frames;
+        ok = ::ftruncate (fd, (off_t) (layout.data + frames * layout.blockAlign)) == 0 && writeWavSizes (fd, layout);
+    }
+    ::close (fd);
+    return ok;
 }
 } // namespace
 
@@ -578,55 +676,11 @@ void SessionRecorder::setRecordingsFolderOverride (const juce::File& folder)
 //==============================================================================
 bool SessionRecorder::repairWavHeader (const juce::File& wav)
 {
-    const int fd = ::open (wav.getFullPathName().toRawUTF8(), O_RDWR | O_CLOEXEC);
+    const int fd = openForRepair (wav);
     if (fd < 0)
         return false;
-    struct stat info {};
-    bool ok = false;
-    unsigned char head[12];
-    if (::fstat (fd, &info) == 0 && readAt (fd, 0, head, 12) && std::memcmp (head + 8, "WAVE", 4) == 0)
-    {
-        const bool rf64 = std::memcmp (head, "RF64", 4) == 0;
-        const bool riff = std::memcmp (head, "RIFF", 4) == 0;
-        const juce::int64 fileSize = info.st_size;
-        juce::int64 pos = 12, ds64 = -1, data = -1;
-        int blockAlign = 0;
-        unsigned char chunk[8];
-        while ((rf64 || riff) && pos + 8 <= fileSize && readAt (fd, pos, chunk, 8))
-        {
-            const juce::uint32 size = littleEndian32 (chunk + 4);
-            if (std::memcmp (chunk, "data", 4) == 0)
-            {
-                data = pos + 8;
-                break;
-            }
-            if (std::memcmp (chunk, "ds64", 4) == 0)
-                ds64 = pos + 8;
-            unsigned char fmt[16];
-            if (std::memcmp (chunk, "fmt ", 4) == 0 && size >= 16 && readAt (fd, pos + 8, fmt, 16))
-                blockAlign = fmt[12] | (fmt[13] << 8);
-            pos += 8 + (juce::int64) size + (size & 1);
-        }
-        if (data > 0 && blockAlign > 0)
-        {
-            juce::int64 frames = (fileSize - data) / blockAlign;
-            if (riff)
-            {
-                // A RIFF header cannot describe more than 4 GB.
-                const juce::int64 limit = (0xfffffffeLL - data) / blockAlign;
-                frames = std::min (frames, limit);
-                const juce::int64 bytes = frames * blockAlign;
-                ok = writeLittleEndianAt (fd, 4, (juce::uint32) (data - 8 + bytes + (bytes & 1)))
-                     && writeLittleEndianAt (fd, data - 4, (juce::uint32) bytes);
-            }
-            else if (ds64 > 0)
-            {
-                const juce::int64 bytes = frames * blockAlign;
-                ok = writeLittleEndianAt (fd, ds64, (juce::uint64) (data - 8 + bytes + (bytes & 1)))
-                     && writeLittleEndianAt (fd, ds64 + 8, (juce::uint64) bytes);
-            }
-        }
-    }
+    WavLayout layout;
+    const bool ok = readWavLayout (fd, layout) && writeWavSizes (fd, layout);
     ::close (fd);
     return ok;
 }
@@ -642,10 +696,12 @@ int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder)
         const auto json = folder.getChildFile ("recording.json");
         if (! json.existsAsFile() || isActive (folder))
             continue;
-        const auto info = juce::JSON::parse (json);
-        const auto* object = info.getDynamicObject();
+        const auto info = takejson::read (json);
+        auto* object = info.getDynamicObject();
         if (object == nullptr || ! object->hasProperty ("finished") || (bool) object->getProperty ("finished"))
             continue;
+
+        juce::Array<juce::File> stems;
         if (const auto* files = object->getProperty ("files").getArray())
             for (const auto& name : *files)
             {
@@ -655,8 +711,45 @@ int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder)
                     continue;
                 const auto stem = folder.getChildFile (text);
                 if (stem.existsAsFile() && repairWavHeader (stem))
+                {
                     ++patched;
+                    stems.add (stem);
+                }
             }
+
+        // The disk thread writes the stems one after another, so a kill leaves some a
+        // little longer than others: all are cut to the shortest, as a finished take's
+        // stems are of one length.
+        juce::int64 shortest = -1;
+        double rate = 0.0;
+        juce::Time lastWritten = json.getLastModificationTime();
+        for (const auto& stem : stems)
+        {
+            juce::int64 frames = 0;
+            double stemRate = 0.0;
+            if (! framesOnDisk (stem, frames, stemRate))
+                continue;
+            shortest = shortest < 0 ? frames : std::min (shortest, frames);
+            if (rate <= 0.0)
+                rate = stemRate;
+            lastWritten = std::max (lastWritten, stem.getLastModificationTime());
+        }
+        if (shortest >= 0)
+            for (const auto& stem : stems)
+                cutWavAfter (stem, shortest);
+
+        // Finished, with the fields a stopped take has, so the next start leaves it
+        // alone. What the program held when it died is unknown: "end" stays null, as
+        // when a take stops without take information, and the dropped blocks are not
+        // counted. Fields of the file that are not set here stay as they were.
+        const double seconds = shortest > 0 && rate > 0.0 ? (double) shortest / rate : 0.0;
+        object->setProperty ("finished", true);
+        if (! object->hasProperty ("stoppedAt"))
+            object->setProperty ("stoppedAt", lastWritten.toISO8601 (true));
+        object->setProperty ("seconds", seconds);
+        if (! object->hasProperty ("end"))
+            object->setProperty ("end", juce::var());
+        paths::replaceFileAtomically (json, juce::JSON::toString (info, false, 15));
     }
     return patched;
 }

@@ -13,7 +13,8 @@
 // drift apart). The recorder's own disk-writer thread polls the FIFOs every few
 // milliseconds, writes the files and rewrites each WAV header once per second of
 // audio, so a killed program leaves every stem readable up to its last flush;
-// recoverUnfinishedTakes() makes every whole frame on disk readable at the next start.
+// recoverUnfinishedTakes() at the next start makes every whole frame on disk readable,
+// cuts the stems to one length and marks the take finished.
 // A write that fails mid-take (full disk, file size limit) ends the take's writing:
 // the files keep what was written and getWriteError() says so.
 class SessionRecorder
@@ -63,8 +64,10 @@ public:
 
     // The start-up repair: every take below the folder whose "recording.json" reads
     // "finished": false (and that no recorder of this process is writing) gets the
-    // RIFF/RF64 and data sizes of its stems set to the whole frames on disk. Nothing
-    // else changes. Returns the number of stems patched.
+    // RIFF/RF64 and data sizes of its stems set to the whole frames on disk, and every
+    // stem cut to the shortest one. Its "recording.json" then reads "finished": true
+    // with "seconds" (of the cut stems), "stoppedAt" (the last write) and "end" (null:
+    // unknown) added; its other fields stay. Returns the number of stems patched.
     static int recoverUnfinishedTakes (const juce::File& recordingsFolder);
     // Sets the sizes in one WAV file's header to the whole frames it holds on disk.
     static bool repairWavHeader (const juce::File& wav);

@@ -1,5 +1,6 @@
 #include "takes/TakeComp.h"
 #include "takes/TakeAnalysis.h"
+#include "takes/TakeJson.h"
 
 #include <cmath>
 #include <complex>
@@ -271,7 +272,7 @@ bool readMono (const juce::File& file, std::vector<float>& out, double& sampleRa
 int dryLeadOf (const juce::File& takeFolder)
 {
     const auto file = takeFolder.getChildFile ("recording.json");
-    const auto info = file.existsAsFile() ? juce::JSON::parse (file.loadFileAsString()) : juce::var();
+    const auto info = takejson::read (file);
     for (auto* part : { "end", "start" })
     {
         const auto latency = info[part]["latency"];

@@ -2,6 +2,7 @@
 // its cache, the takes that can give a phrase, and the armed punch-in.
 #include "takes/TakeComp.h"
 #include "takes/TakeAnalysis.h"
+#include "takes/TakeJson.h"
 #include "core/Paths.h"
 
 #include <cmath>
@@ -15,6 +16,8 @@ namespace takecomp
 namespace
 {
 constexpr double halfPi = 1.5707963267948966;
+// The shortest stretch a comp replaces, in seconds: as chosen and between its cuts.
+constexpr double minimumStretch = 0.05;
 
 PunchTarget armed;
 bool isArmed = false;
@@ -130,7 +133,7 @@ bool makeComp (const juce::File& take, const juce::File& other, const Alignment&
     const double D = (double) mine.size() / sr;
     start = start < 0.0 ? 0.0 : std::min (start, D);
     end = end < 0.0 ? 0.0 : std::min (end, D);
-    if (! (end - start >= 0.05))
+    if (! (end - start >= minimumStretch))
     {
         error = NEEDS_TRANS ("Select a longer stretch");
         return false;
@@ -139,6 +142,14 @@ bool makeComp (const juce::File& take, const juce::File& other, const Alignment&
     const juce::int64 lag = alignment.voiceOffset;
     const double cutIn = (double) quietestCut (mine, theirs, lag, std::llround (start * sr), sr) / sr;
     const double cutOut = (double) quietestCut (mine, theirs, lag, std::llround (end * sr), sr) / sr;
+    // Each cut looks for the quietest point within 0.15 s of its end, so over a short
+    // stretch with a pause both can land on the same pause, or cross: such a comp
+    // would be dropped or shrink to a few milliseconds.
+    if (! (cutOut - cutIn >= minimumStretch))
+    {
+        error = NEEDS_TRANS ("This stretch is too short for a clean cut. Select a longer stretch");
+        return false;
+    }
     if (! ((double) lag / sr <= cutIn && cutOut - (double) lag / sr <= (double) theirs.size() / sr))
     {
         error = NEEDS_TRANS ("The other take does not cover this stretch");
@@ -190,7 +201,7 @@ juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::Strin
     const auto key = compKey (take, dry, edit);
     if (comped.existsAsFile() && keyFile.existsAsFile())
     {
-        const auto stored = juce::JSON::parse (keyFile.loadFileAsString());
+        const auto stored = takejson::read (keyFile);
         if (stored.getDynamicObject() != nullptr && stored["key"].toString() == key)
             return comped;
     }
@@ -291,7 +302,14 @@ bool applyPunch (const PunchTarget& target, const juce::File& punchTake, TakeEdi
     edit.addComp (comp);
     if (! edit.save (target.take))
     {
+        // The take does not use the new file: it goes, so that no comp file is left
+        // that nothing refers to.
         error = NEEDS_TRANS ("Can't save take.json");
+        const auto file = target.take.getChildFile (comp.file);
+        file.deleteFile();
+        if (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0)
+            file.getParentDirectory().deleteFile();
+        comp = {};
         return false;
     }
     return true;

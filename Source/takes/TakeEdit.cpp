@@ -1,5 +1,7 @@
 #include "takes/TakeEdit.h"
 #include "core/Paths.h"
+#include "core/compat/JsonText.h"
+#include "presets/StoreFiles.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,6 +114,16 @@ void setById (std::vector<Entry>& list, const Entry& entry, Neutral&& isNeutral)
 }
 
 bool isNeutralTime (const TakeEdit::NoteTime& t) { return t.shiftMs == 0.0f && t.stretch == 1.0f; }
+
+// Every top-level field this version reads or writes; the others are kept as they were.
+bool isKnownField (const juce::Identifier& name)
+{
+    static const juce::StringArray known { "version", "in", "out", "fadeIn", "fadeOut", "lineGainDb", "lineMuted",
+                                           "normalize", "targetLufs", "silences", "noteEdits", "noteSplits",
+                                           "noteMerges", "chain", "cleanup", "regions", "master", "music",
+                                           "noteTimes", "comps" };
+    return known.contains (name.toString());
+}
 } // namespace
 
 bool TakeEdit::NoteEdit::isNeutral() const noexcept
@@ -234,8 +246,19 @@ juce::var TakeEdit::toVar() const
     for (const auto& s : silences)
         spans.add (juce::Array<juce::var> { s.start, s.end });
     o->setProperty ("silences", spans);
+    // Fields of a newer version go back after ours, whatever this version writes.
+    const auto keepUnknown = [&]
+    {
+        if (auto* extra = unknownFields.getDynamicObject())
+            for (const auto& field : extra->getProperties())
+                if (! o->hasProperty (field.name))
+                    o->setProperty (field.name, field.value);
+    };
     if (! version3)
+    {
+        keepUnknown();
         return o.get();
+    }
 
     juce::Array<juce::var> edits;
     for (const auto& e : noteEdits)
@@ -313,6 +336,7 @@ juce::var TakeEdit::toVar() const
         }
         o->setProperty ("comps", list);
     }
+    keepUnknown();
     return o.get();
 }
 
@@ -398,6 +422,13 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
                 && ! comp.file.startsWithChar ('~'))
                 e.addComp (std::move (comp));
         }
+
+    juce::DynamicObject::Ptr unknown (new juce::DynamicObject());
+    for (const auto& field : v.getDynamicObject()->getProperties())
+        if (! isKnownField (field.name))
+            unknown->setProperty (field.name, field.value);
+    if (unknown->getProperties().size() > 0)
+        e.unknownFields = unknown.get();
     return e;
 }
 
@@ -434,15 +465,23 @@ bool TakeEdit::operator== (const TakeEdit& other) const
 
 TakeEdit TakeEdit::load (const juce::File& takeFolder)
 {
-    const auto file = takeFolder.getChildFile ("take.json");
-    if (! file.existsAsFile())
-        return {};
-    return fromVar (juce::JSON::parse (file.loadFileAsString()));
+    // Anything but an object is damaged: kept aside rather than read as an empty edit
+    // that the next save would write over.
+    return fromVar (storefiles::read (takeFolder.getChildFile ("take.json"),
+                                      [] (const juce::var& v) { return jsontext::isObject (v); }));
 }
 
 bool TakeEdit::save (const juce::File& takeFolder) const
 {
     if (! takeFolder.isDirectory())
         return false;
-    return paths::replaceFileAtomically (takeFolder.getChildFile ("take.json"), juce::JSON::toString (toVar(), false, 15));
+    // A take.json that cannot be read is kept aside first; while it cannot be moved
+    // (or something else is in its place) nothing is written over it.
+    const auto file = takeFolder.getChildFile ("take.json");
+    const auto isEdit = [] (const juce::var& v) { return jsontext::isObject (v); };
+    if (file.exists() && ! isEdit (storefiles::read (file, isEdit)) && file.exists())
+        return false;
+    // JUCE's text form, as before: whole numbers kept in the edit's own values (chain,
+    // master, ...) stay decimals, so a render key made from a loaded edit does not change.
+    return paths::replaceFileAtomically (file, juce::JSON::toString (toVar(), false, 15));
 }

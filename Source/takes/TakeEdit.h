@@ -57,10 +57,16 @@ public:
     juce::var master, music;
     std::vector<NoteTime> noteTimes;
     std::vector<Comp> comps;
+    // Top-level fields of "take.json" that this version does not know (a newer one
+    // wrote them): an object, or void. Written back unchanged after the known ones.
+    juce::var unknownFields;
 
     static constexpr float loudnessTargets[3] { -14.0f, -11.0f, -9.0f };
     static constexpr int maxSilences = 128, maxRegions = 64;
 
+    // Reads "take.json" as a store file: a file that exists but cannot be read is kept
+    // aside as "take.json.bad-<time>" (listed for the user by storefiles) and the
+    // edit reads as empty; save() never writes over a file that could not be kept aside.
     static TakeEdit load (const juce::File& takeFolder);
     bool save (const juce::File& takeFolder) const;
     juce::var toVar() const;

@@ -1,6 +1,7 @@
 #include "takes/TakeStems.h"
 #include "takes/MusicRenderKey.h"
 #include "takes/TakeEdit.h"
+#include "takes/TakeJson.h"
 
 namespace
 {
@@ -38,7 +39,7 @@ TakeStems TakeStems::find (const juce::File& takeFolder, const TakeEdit& edit)
         const auto sidecar = analysis.getChildFile ("render.json");
         if (isFile (rendered) && isFile (sidecar))
         {
-            const auto parsed = juce::JSON::parse (sidecar.loadFileAsString());
+            const auto parsed = takejson::read (sidecar);
             if (parsed.getDynamicObject() != nullptr && parsed["key"].toString() == key)
             {
                 s.vocal = rendered;

@@ -498,15 +498,20 @@ TEST_F (Recorder, KilledProgramLeavesReadableStemsThatTheRepairCompletes)
         before[name] = readWav (take.getChildFile (name))[0].size();
 
     EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 4);
-    EXPECT_EQ (take.getChildFile ("recording.json").loadFileAsString(), recordingJson);   // nothing else changed
+    // The take reads as finished now, its other fields as they were.
+    const auto running = juce::JSON::parse (recordingJson);
+    const auto recovered = readJson (take.getChildFile ("recording.json"));
+    EXPECT_TRUE ((bool) recovered["finished"]);
+    for (auto* kept : { "format", "startedAt", "sampleRate", "files", "start" })
+        EXPECT_EQ (juce::JSON::toString (recovered[kept]), juce::JSON::toString (running[kept])) << kept;
     const std::pair<const char*, int> stems[] = { { "Mix.wav", 6 }, { "Vocal (processed).wav", 8 }, { "Vocal (dry).wav", 4 }, { "Backing.wav", 8 } };
-    size_t recovered = 0;
+    size_t frames = 0;
     for (auto [name, frameBytes] : stems)
     {
         const auto file = take.getChildFile (name);
         const auto data = readWav (file);
         ASSERT_FALSE (data.empty()) << name;
-        // Every whole frame on disk (the header is 80 bytes for stereo, 80 for mono too).
+        // Every frame kept is whole and on disk, and nothing lies after the last one.
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
         const auto dataAt = (size_t) findChunk (bytes, "data") + 8;
@@ -514,12 +519,19 @@ TEST_F (Recorder, KilledProgramLeavesReadableStemsThatTheRepairCompletes)
         EXPECT_GE (data[0].size(), before[name]) << name;
         const size_t last = data[0].size() - 1;
         EXPECT_NEAR (data[0][last], streamValue (name == juce::String ("Mix.wav") ? 0 : name == juce::String ("Vocal (dry).wav") ? 4 : name == juce::String ("Backing.wav") ? 5 : 2, (long long) last), 2e-7) << name;
-        recovered = recovered == 0 ? data[0].size() : std::min (recovered, data[0].size());
+        // Cut to one length, which "seconds" tells.
+        if (frames == 0)
+            frames = data[0].size();
+        EXPECT_EQ (data[0].size(), frames) << name;
     }
-    std::cout << "[ figure ] kill -9: " << produced << " samples handed over, " << recovered
-              << " recovered in every stem, lost " << (produced - (juce::int64) recovered) * 1000 / 48000 << " ms" << std::endl;
+    EXPECT_NEAR ((double) recovered["seconds"], (double) frames / 48000.0, 1e-9);
+    std::cout << "[ figure ] kill -9: " << produced << " samples handed over, " << frames
+              << " recovered in every stem, lost " << (produced - (juce::int64) frames) * 1000 / 48000 << " ms" << std::endl;
 
     // A second pass finds nothing new to change, and the saved edit is intact.
+    const auto afterFirst = take.getChildFile ("recording.json").loadFileAsString();
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 0);
+    EXPECT_EQ (take.getChildFile ("recording.json").loadFileAsString(), afterFirst);
     const auto edit = TakeEdit::load (take);
     EXPECT_EQ (edit.in, 1.5);
     ASSERT_EQ (edit.silences.size(), 1u);
@@ -544,6 +556,96 @@ TEST_F (Recorder, FileSizeLimitMidTakeEndsWritingCleanly)
         const auto data = readWav (file);
         ASSERT_FALSE (data.empty()) << name;
         EXPECT_GT (data[0].size(), (size_t) 48000) << name;
+    }
+}
+
+TEST_F (Recorder, RecoveryCutsTheStemsToOneLengthAndFinishesTheTake)
+{
+    // A take folder as a killed program leaves it: the headers tell the frames of the
+    // last flush, the stems hold different amounts after it (one a broken last frame),
+    // and recording.json was never finished.
+    const auto take = folder.getChildFile ("Take 2026-02-03 20-15-00");
+    struct Stem
+    {
+        const char* name;
+        int channels, bits, stream;
+        long long frames;    // whole frames on disk
+        int brokenBytes;     // of a frame cut short by the kill
+    };
+    const Stem stems[] = {
+        { "Mix.wav", 2, 24, 0, 48000 + 4096, 0 },
+        { "Vocal (processed).wav", 2, 32, 2, 48000 + 2 * 4096, 5 },
+        { "Vocal (dry).wav", 1, 32, 4, 48000 + 1500, 0 },   // the shortest
+        { "Backing.wav", 2, 32, 5, 48000 + 4096, 0 },
+    };
+    const long long shortest = 48000 + 1500;
+    for (const auto& stem : stems)
+    {
+        const auto file = take.getChildFile (stem.name);
+        ASSERT_TRUE (writeWav (file, 48000.0, stem.channels, stem.frames,
+                               [&] (int ch, long long i) { return streamValue (stem.stream + ch, i); }, stem.bits));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        const auto dataAt = findChunk (bytes, "data") + 8;
+        ASSERT_GT (dataAt, 8);
+        const auto flushed = (juce::uint32) (48000 * stem.channels * stem.bits / 8);
+        auto* p = static_cast<unsigned char*> (bytes.getData());
+        const auto put32 = [p] (long at, juce::uint32 value)
+        {
+            for (int i = 0; i < 4; ++i)
+                p[at + i] = (unsigned char) (value >> (8 * i));
+        };
+        put32 (4, (juce::uint32) dataAt - 8 + flushed);
+        put32 (dataAt - 4, flushed);
+        bytes.append ("\x11\x22\x33\x44\x55", (size_t) stem.brokenBytes);
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_EQ (readWav (file)[0].size(), (size_t) 48000) << stem.name;
+    }
+    writeText (take.getChildFile ("recording.json"),
+               R"({"format": 1, "startedAt": "2026-02-03T20:15:00.000+07:00", "sampleRate": 48000.0,)"
+               R"( "files": ["Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav"], "finished": false,)"
+               R"( "start": {"latency": {"dryLeadSamples": 100}}, "song": "B\u00e8o d\u1ea1t m\u00e2y tr\u00f4i"})");
+    const auto before = readJson (take.getChildFile ("recording.json"));
+
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 4);
+
+    for (const auto& stem : stems)
+    {
+        SCOPED_TRACE (stem.name);
+        const auto file = take.getChildFile (stem.name);
+        const auto data = readWav (file);
+        ASSERT_EQ (data.size(), (size_t) stem.channels);
+        EXPECT_EQ (data[0].size(), (size_t) shortest);
+        EXPECT_NEAR (data[0][(size_t) shortest - 1], streamValue (stem.stream, shortest - 1), 2e-7);
+        // Nothing after the last frame: the file ends where its data chunk says.
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        EXPECT_EQ ((long long) bytes.getSize(), findChunk (bytes, "data") + 8 + shortest * stem.channels * stem.bits / 8);
+    }
+
+    const auto info = readJson (take.getChildFile ("recording.json"));
+    EXPECT_TRUE ((bool) info["finished"]);
+    EXPECT_DOUBLE_EQ ((double) info["seconds"], (double) shortest / 48000.0);
+    EXPECT_TRUE (info.hasProperty ("end"));
+    EXPECT_TRUE (juce::Time::fromISO8601 (info["stoppedAt"].toString()).toMilliseconds() > 0);
+    // What the file held stays, in its order, before the fields a stopped take adds.
+    auto keys = keysOf (before);
+    keys.addArray ({ "stoppedAt", "seconds", "end" });
+    EXPECT_EQ (keysOf (info), keys);
+    for (auto* kept : { "format", "startedAt", "sampleRate", "files", "start", "song" })
+        EXPECT_EQ (juce::JSON::toString (info[kept]), juce::JSON::toString (before[kept])) << kept;
+
+    // A second start finds the take finished and changes nothing.
+    std::map<juce::String, juce::MemoryBlock> files;
+    for (const auto& f : take.findChildFiles (juce::File::findFiles, false, "*"))
+        f.loadFileAsData (files[f.getFileName()]);
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 0);
+    EXPECT_EQ (take.findChildFiles (juce::File::findFiles, false, "*").size(), (int) files.size());
+    for (const auto& [name, bytes] : files)
+    {
+        juce::MemoryBlock now;
+        take.getChildFile (name).loadFileAsData (now);
+        EXPECT_TRUE (now == bytes) << name;
     }
 }
 

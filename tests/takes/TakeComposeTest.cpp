@@ -220,6 +220,32 @@ TEST_F (Takes, PunchInLandsInItsTakeAndIsSaved)
     EXPECT_FALSE (takecomp::takeArmedPunch (target)) << "disarmed whatever the outcome";
 }
 
+TEST_F (Takes, ShortPunchWhoseCutsMeetInOnePauseFailsAndLeavesNoFile)
+{
+    // Both voices pause for 40 ms at song time 6.10 s. A punch over 6.00..6.25 s looks
+    // for its cut-in within 0.15 s of 6.00 and its cut-out within 0.15 s of 6.25: both
+    // find that one pause.
+    const Spans pause { { 6.10, 6.14 } };
+    const auto a = makeTake ("Take A", 0.0, 10.0, 440.0, pause);
+    const auto punch = makeTake ("Take P", 5.0, 4.0, 550.0, pause);
+    TakeEdit::Comp comp;
+    takecomp::Alignment alignment;
+    juce::String error;
+
+    EXPECT_FALSE (takecomp::applyPunch ({ a, 6.0, 6.25 }, punch, comp, alignment, error));
+    EXPECT_EQ (error, "This stretch is too short for a clean cut. Select a longer stretch");
+    EXPECT_EQ (a.getChildFile ("comp").findChildFiles (juce::File::findFiles, true, "*").size(), 0) << "no comp file left";
+    EXPECT_FALSE (a.getChildFile ("take.json").exists());
+
+    // Over a longer stretch around the same pause the punch goes in.
+    ASSERT_TRUE (takecomp::applyPunch ({ a, 5.8, 6.6 }, punch, comp, alignment, error)) << error;
+    EXPECT_LT (comp.start, comp.end);
+    EXPECT_TRUE (a.getChildFile (comp.file).existsAsFile());
+    const auto saved = TakeEdit::load (a);
+    ASSERT_EQ (saved.comps.size(), (size_t) 1);
+    EXPECT_EQ (saved.comps[0].file, comp.file);
+}
+
 TEST_F (Takes, SongKeysAndCandidates)
 {
     const std::pair<const char*, const char*> keys[] = {

@@ -1,5 +1,6 @@
 // The take edit, its file and render key; the take's mixing lines; the backing-music key.
 #include "TakeFixtures.h"
+#include "presets/StoreFiles.h"
 #include "support/TestHome.h"
 #include "takes/MusicRenderKey.h"
 #include "takes/TakeEdit.h"
@@ -281,6 +282,87 @@ TEST (TakeEdit, SaveLoadRoundTripAndBrokenFiles)
     take.getChildFile ("take.json").createDirectory();
     EXPECT_TRUE (TakeEdit::load (take) == TakeEdit());
     EXPECT_FALSE (e.save (take.getChildFile ("missing")));
+}
+
+TEST (TakeEdit, DamagedFileIsKeptAsideAndNeverWrittenOver)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto take = scratch.folder;
+    const auto file = take.getChildFile ("take.json");
+    storefiles::takeUnreported();   // what earlier tests left
+
+    juce::String deep;
+    for (int i = 0; i < 100; ++i)
+        deep = "[" + deep + "]";
+    const juce::String damaged[] = {
+        R"({"version": 3, "in": 1.5, "silences": [[2.0, 3.0]], "comps": [{"file": "comp/a.wav")",   // cut short
+        R"([{"in": 1.5}])",                                                                          // not an object
+        "{\"in\": 1.5, \"chain\": " + deep + "}",                                                      // nested too deep
+        "",
+    };
+    for (const auto& text : damaged)
+    {
+        SCOPED_TRACE (text.substring (0, 40));
+        writeText (file, text);
+        EXPECT_TRUE (TakeEdit::load (take) == TakeEdit());
+
+        // The damaged text is kept beside the take, and the user is told about it.
+        const auto kept = storefiles::takeUnreported();
+        ASSERT_EQ (kept.size(), 1);
+        EXPECT_TRUE (kept[0].getFileName().startsWith ("take.json.bad-")) << kept[0].getFileName();
+        EXPECT_EQ (kept[0].getParentDirectory(), take);
+        EXPECT_EQ (kept[0].loadFileAsString(), text);
+        EXPECT_TRUE (storefiles::keptFilesMessage (kept).contains (kept[0].getFullPathName()));
+
+        // The next save writes a new take.json; the kept text stays as it was.
+        TakeEdit e;
+        e.in = 2.0;
+        ASSERT_TRUE (e.save (take));
+        EXPECT_TRUE (TakeEdit::load (take) == e);
+        EXPECT_EQ (kept[0].loadFileAsString(), text);
+        EXPECT_TRUE (storefiles::takeUnreported().isEmpty());
+        kept[0].deleteFile();
+    }
+}
+
+TEST (TakeEdit, FieldsOfANewerVersionSurviveLoadAndSave)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto take = scratch.folder;
+    const auto file = take.getChildFile ("take.json");
+    const juce::String newer = R"({"version": 4, "in": 1.5, "out": 9.0, "silences": [[2.0, 3.0]],
+        "breaths": [{"at": 4.25, "gainDb": -6.5}], "layerMode": "stack", "pitchMap": {"curve": [1, 2.5], "on": true}})";
+    const char* unknown[] = { "breaths", "layerMode", "pitchMap" };
+
+    struct Case
+    {
+        const char* change;
+        std::function<void (TakeEdit&)> apply;
+    };
+    const Case cases[] = {
+        { "plain edit (version 2 form)", [] (TakeEdit& e) { e.addSilence (5.0, 6.0); } },
+        { "with a comp (version 3 form)", [] (TakeEdit& e) { e.addComp ({ "comp/b.wav", 4800, 6.0, 7.0, 20.0f, "Take B", true }); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.change);
+        writeText (file, newer);
+        const auto original = juce::JSON::parse (newer);
+        auto e = TakeEdit::load (take);
+        EXPECT_EQ (e.in, 1.5);
+        c.apply (e);
+        ASSERT_TRUE (e.save (take));
+
+        const auto saved = juce::JSON::parse (file.loadFileAsString());
+        for (auto* name : unknown)
+            EXPECT_EQ (juce::JSON::toString (saved[name], true, 15), juce::JSON::toString (original[name], true, 15)) << name;
+        EXPECT_TRUE (TakeEdit::load (take) == e) << "the change is saved too";
+        // Loaded and saved again, nothing changes.
+        const auto text = file.loadFileAsString();
+        ASSERT_TRUE (TakeEdit::load (take).save (take));
+        EXPECT_EQ (file.loadFileAsString(), text);
+    }
+    EXPECT_TRUE (storefiles::takeUnreported().isEmpty());
 }
 
 TEST (TakeEdit, MalformedJsonAlwaysGivesAValidEdit)

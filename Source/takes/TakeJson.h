@@ -1,0 +1,23 @@
+#pragma once
+// The small JSON files of a take folder ("recording.json" and the cache keys in
+// "analysis/"). A kill, a full disk or another program may have left anything in
+// them, so they are read as text from outside.
+#include <juce_core/juce_core.h>
+
+#include "core/compat/JsonText.h"
+
+namespace takejson
+{
+// Larger than any file the program writes there.
+inline constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
+
+// The file's JSON; void when it is missing, too large, or not JSON within the limits
+// of jsontext::parseUntrusted.
+inline juce::var read (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || file.getSize() > maxBytes || ! file.loadFileAsData (bytes))
+        return {};
+    return jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+}
+}
