@@ -7,6 +7,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,10 +67,22 @@ public:
             ::close (fromHelper);
     }
 
+    // False when the helper is gone; its end raises no SIGPIPE in this process.
     bool send (const std::string& line)
     {
+        sigset_t pipeSignal, previous;
+        sigemptyset (&pipeSignal);
+        sigaddset (&pipeSignal, SIGPIPE);
+        pthread_sigmask (SIG_BLOCK, &pipeSignal, &previous);
         const auto bytes = line + "\n";
-        return toHelper >= 0 && ::write (toHelper, bytes.data(), bytes.size()) == (ssize_t) bytes.size();
+        const bool ok = toHelper >= 0 && ::write (toHelper, bytes.data(), bytes.size()) == (ssize_t) bytes.size();
+        if (! ok && errno == EPIPE)
+        {
+            const timespec none {};
+            sigtimedwait (&pipeSignal, nullptr, &none);
+        }
+        pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+        return ok;
     }
 
     // The next line the helper writes; empty after the time-out or at its end.
