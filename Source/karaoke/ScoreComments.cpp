@@ -1,5 +1,6 @@
 #include "karaoke/ScoreComments.h"
 #include "core/Paths.h"
+#include "core/compat/JsonText.h"
 #include "BinaryData.h"
 
 namespace vocaldsp
@@ -68,8 +69,8 @@ void ScoreComments::loadUserBank()
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxUserBankBytes)
         return;
-    juce::var parsed;
-    if (juce::JSON::parse (juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize()), parsed).wasOk())
+    const auto parsed = jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
+    if (! parsed.isVoid())
         addBank (parsed);
 }
 

@@ -1,5 +1,6 @@
 #include "karaoke/ScoreOverlayServer.h"
 #include "core/Paths.h"
+#include "core/compat/JsonText.h"
 #include "BinaryData.h"
 
 #include <cerrno>
@@ -147,6 +148,18 @@ juce::String themeAddress (int port, const juce::String& id)
     return "http://127.0.0.1:" + juce::String (port) + "/score/" + id + "/";
 }
 
+// A user theme's "theme.json": the file is the user's (or a downloaded theme's), so it is
+// read as untrusted text, and only up to the size of a file the server would serve.
+juce::var readThemeSettings (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > ScoreOverlayServer::maxFileBytes)
+        return {};
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > ScoreOverlayServer::maxFileBytes)
+        return {};
+    return jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
+}
+
 juce::MemoryBlock notFound() { return ScoreOverlayServer::replyText (404, "Not Found", "Not found"); }
 
 juce::MemoryBlock indexPage (int port)
@@ -244,13 +257,30 @@ public:
         const int fd = socket->getRawSocketHandle();
         const auto request = readRequest (fd);
         bool stream = false;
-        const auto answer = server.respond (request, stream);
+        auto answer = server.respond (request, stream);
+        if (stream && ! takeStreamSlot())
+        {
+            stream = false;
+            answer = ScoreOverlayServer::replyText (503, "Busy", "Too many event streams");
+        }
         if (sendAll (fd, answer, shared->writeLimitMs.load(), this) && stream)
             streamEvents (fd);
+        if (stream)
+            --shared->activeStreams;
         ::shutdown (fd, SHUT_RDWR);
     }
 
 private:
+    // Counts this connection among the event streams unless they are all taken.
+    bool takeStreamSlot()
+    {
+        int streams = shared->activeStreams.load();
+        while (streams < ScoreOverlayServer::maxEventStreams)
+            if (shared->activeStreams.compare_exchange_weak (streams, streams + 1))
+                return true;
+        return false;
+    }
+
     juce::String readRequest (int fd)
     {
         juce::MemoryBlock buffer;
@@ -511,7 +541,7 @@ std::vector<ScoreOverlayServer::ThemeInfo> ScoreOverlayServer::themes()
             continue;
 
         ThemeInfo info { id, id, {}, false, 1280, 720 };
-        const auto settings = juce::JSON::parse (folder.getChildFile ("theme.json"));
+        const auto settings = readThemeSettings (folder.getChildFile ("theme.json"));
         if (auto* obj = settings.getDynamicObject())
         {
             auto number = [] (const juce::var& v, int lo, int hi, int fallback)
@@ -555,18 +585,7 @@ juce::MemoryBlock ScoreOverlayServer::respond (const juce::String& request, bool
     if (parts[0] != "GET")
         return replyText (405, "Method Not Allowed", "Read only");
 
-    juce::String host;
-    for (int i = 1; i < lines.size(); ++i)
-        if (lines[i].startsWithIgnoreCase ("host:"))
-            host = lines[i].fromFirstOccurrenceOf (":", false, false).trim().toLowerCase();
-    const int colon = host.lastIndexOfChar (':');
-    const auto hostName = colon < 0 ? host : host.substring (0, colon);
-    juce::int64 hostPort = 0;
-    if (colon >= 0)
-        for (auto p = host.getCharPointer() + (colon + 1); juce::CharacterFunctions::isDigit (*p) && hostPort < 1000000; ++p)
-            hostPort = hostPort * 10 + (*p - '0');
-    const int port = shared->port.load();
-    if ((hostName != "127.0.0.1" && hostName != "localhost") || (port > 0 && hostPort != port))
+    if (! hostAllowed (lines, shared->port.load()))
         return replyText (403, "Forbidden", "Open this page from 127.0.0.1");
 
     auto target = parts[1];
@@ -596,7 +615,7 @@ juce::MemoryBlock ScoreOverlayServer::respond (const juce::String& request, bool
     if (path == "/zorva/score-sdk.js")
         return reply (200, "OK", "text/javascript; charset=utf-8", BinaryData::score_sdk_js, (size_t) BinaryData::score_sdk_jsSize, false);
     if (path == "/" || path == "/index.html")
-        return indexPage (port);
+        return indexPage (shared->port.load());
     if (! path.startsWith ("/score/"))
         return notFound();
 
@@ -614,6 +633,42 @@ juce::MemoryBlock ScoreOverlayServer::respond (const juce::String& request, bool
         filePart = "index.html";
     }
     return userFile (id, filePart);
+}
+
+bool ScoreOverlayServer::hostAllowed (const juce::StringArray& lines, int port)
+{
+    // Two Host headers could name two places, and clients and proxies may read either;
+    // text after the port could make a different name. Only one exact header passes.
+    juce::String host;
+    int found = 0;
+    for (int i = 1; i < lines.size() && lines[i].isNotEmpty(); ++i)
+    {
+        const int colon = lines[i].indexOfChar (':');
+        if (colon < 0 || ! lines[i].substring (0, colon).trim().equalsIgnoreCase ("host"))
+            continue;
+        if (++found > 1 || colon != 4)
+            return false;
+        host = lines[i].substring (colon + 1).trim().toLowerCase();
+    }
+    if (found != 1)
+        return false;
+    for (const auto* name : { "127.0.0.1", "localhost" })
+    {
+        if (port > 0)
+        {
+            if (host == juce::String (name) + ":" + juce::String (port))
+                return true;
+        }
+        else if (host == name)
+            return true;
+        else if (host.startsWith (juce::String (name) + ":"))
+        {
+            const auto digits = host.fromFirstOccurrenceOf (":", false, false);
+            if (digits.isNotEmpty() && digits.length() <= 5 && digits.containsOnly ("0123456789"))
+                return true;
+        }
+    }
+    return false;
 }
 
 bool ScoreOverlayServer::safeName (const juce::String& segment)

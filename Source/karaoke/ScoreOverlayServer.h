@@ -34,6 +34,7 @@ public:
         std::atomic<int> port { 0 };
         std::atomic<bool> closing { false };
         std::atomic<int> activeConnections { 0 };
+        std::atomic<int> activeStreams { 0 };  // connections that hold an event stream
 
         // Timings of a connection; tests shorten them.
         std::atomic<int> keepAliveMs { 15000 };  // idle time before a ":" comment
@@ -49,6 +50,9 @@ public:
     };
 
     static constexpr int maxConnections = 16;
+    // Event streams stay open for as long as their clients like, so they may hold only
+    // some of the connection slots: the rest stay free for pages and their files.
+    static constexpr int maxEventStreams = 8;
     static constexpr int maxEvents = 64;
     static constexpr juce::int64 maxFileBytes = 8 * 1024 * 1024;
 
@@ -91,6 +95,11 @@ public:
     // The complete answer to one request (or the head of an event stream, which sets
     // openedStream).
     juce::MemoryBlock respond (const juce::String& request, bool& openedStream) const;
+
+    // True when the request's header lines (after the request line, up to the first
+    // empty one) hold exactly one Host header, naming 127.0.0.1 or localhost with the
+    // listening port and nothing else. While not listening (port 0), any port, or none.
+    static bool hostAllowed (const juce::StringArray& lines, int port);
 
     // Helpers shared with the connections and the tests.
     static bool safeName (const juce::String& segment);

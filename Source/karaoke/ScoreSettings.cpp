@@ -1,4 +1,5 @@
 #include "karaoke/ScoreSettings.h"
+#include "core/compat/JsonText.h"
 
 namespace karaoke
 {
@@ -49,6 +50,6 @@ ScoreSettings ScoreSettings::fromJson (const juce::String& json)
 {
     if (json.trim().isEmpty())
         return {};
-    return fromVar (juce::JSON::parse (json));
+    return fromVar (jsontext::parseUntrusted (json));
 }
 }

@@ -129,7 +129,7 @@ TEST (ScoreOverlayServer, RequestLineMethodAndHostRules)
         { request ("/api/score", "example.com:17890"), 403, "Open this page from 127.0.0.1" },
         { request ("/api/score", "127.0.0.1:99999999999999999999"), 403, "Open this page from 127.0.0.1" },
         { "GET /api/score HTTP/1.1\r\n\r\n", 403, "Open this page from 127.0.0.1" },
-        { "GET /api/score HTTP/1.1\r\nHost: evil\r\nhOsT: 127.0.0.1:17890\r\n\r\n", 200, "{}" },
+        { "GET /api/score HTTP/1.1\r\nHost: evil\r\nhOsT: 127.0.0.1:17890\r\n\r\n", 403, "Open this page from 127.0.0.1" },
         { "GET /api/score HTTP/1.1\nHost: 127.0.0.1:17890\n\n", 200, "{}" },
         { "HEAD / HTTP/1.1\r\nHost: 127.0.0.1:17890\r\n\r\n", 405, "Read only" },
         { "get / HTTP/1.1\r\nHost: 127.0.0.1:17890\r\n\r\n", 405, "Read only" },
@@ -149,6 +149,48 @@ TEST (ScoreOverlayServer, RequestLineMethodAndHostRules)
 
     server.shared->port = 0; // not listening: any loopback port is accepted
     EXPECT_EQ (parse (answerOf (server, request ("/api/score", "localhost:5"))).status, 200);
+}
+
+TEST (ScoreOverlayServer, OneHostHeaderWithExactlyTheServersAddress)
+{
+    ScoreOverlayServer server;
+    server.shared->port = 17890;
+    const std::string head = "GET /api/score HTTP/1.1\r\n";
+    struct Case { std::string headers; int status; };
+    const Case cases[] = {
+        { "Host: 127.0.0.1:17890\r\n", 200 },
+        { "Host: localhost:17890\r\n", 200 },
+        { "host:\t127.0.0.1:17890 \r\n", 200 },
+        { "Host: 127.0.0.1:17890\r\nX-Other: 1\r\n", 200 },
+        { "Host: 127.0.0.1:17890\r\nHost: 127.0.0.1:17890\r\n", 403 },
+        { "Host: 127.0.0.1:17890\r\nHost: example.com\r\n", 403 },
+        { "Host: example.com\r\nHost: 127.0.0.1:17890\r\n", 403 },
+        { "Host: 127.0.0.1:17890evil\r\n", 403 },
+        { "Host: 127.0.0.1:17890.example.com\r\n", 403 },
+        { "Host: localhost:17890 localhost:1\r\n", 403 },
+        { "Host: 127.0.0.1:017890\r\n", 403 },
+        { "Host: 127.0.0.1:17890:17890\r\n", 403 },
+        { "Host: 127.0.0.1.:17890\r\n", 403 },
+        { "Host : 127.0.0.1:17890\r\n", 403 },
+        { "Host: \r\n", 403 },
+        // Lines after the end of the headers are not headers.
+        { "Host: 127.0.0.1:17890\r\n\r\nHost: example.com\r\n", 200 },
+        { "\r\nHost: 127.0.0.1:17890\r\n", 403 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (parse (answerOf (server, head + c.headers + "\r\n")).status, c.status) << c.headers;
+
+    // While not listening, any port (or none) after an exact name.
+    server.shared->port = 0;
+    const Case idle[] = {
+        { "Host: localhost\r\n", 200 },
+        { "Host: 127.0.0.1:5\r\n", 200 },
+        { "Host: 127.0.0.1:5x\r\n", 403 },
+        { "Host: 127.0.0.1:\r\n", 403 },
+        { "Host: localhost:5\r\nHost: localhost:5\r\n", 403 },
+    };
+    for (const auto& c : idle)
+        EXPECT_EQ (parse (answerOf (server, head + c.headers + "\r\n")).status, c.status) << c.headers;
 }
 
 TEST (ScoreOverlayServer, ThemePathRules)
@@ -445,48 +487,91 @@ TEST (ScoreOverlayServer, IdleStreamsGetTheKeepAliveComment)
     EXPECT_EQ (client.read (5000, ":\n\n"), ":\n\n");
 }
 
-TEST (ScoreOverlayServer, SixteenStreamsThenBusyThenRoomAgain)
+TEST (ScoreOverlayServer, EventStreamsCannotTakeEverySlot)
 {
     Running r;
     ASSERT_TRUE (r.started);
     const auto streamRequest = "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (r.port) + "\r\n\r\n";
+
+    // As many streams as there are slots: those past the streams' own cap are refused.
     std::vector<std::unique_ptr<RawClient>> streams;
+    int opened = 0, refused = 0;
     for (int i = 0; i < ScoreOverlayServer::maxConnections; ++i)
+    {
+        auto client = std::make_unique<RawClient> (r.port);
+        client->send (streamRequest);
+        const auto got = client->read (5000, "data: {}\n\n");
+        if (got.find ("event: state") != std::string::npos)
+        {
+            ++opened;
+            streams.push_back (std::move (client));
+        }
+        else
+        {
+            refused += parse (got).status == 503 && parse (got).body == "Too many event streams";
+            EXPECT_TRUE (client->closedByServer());
+        }
+    }
+    EXPECT_EQ (opened, ScoreOverlayServer::maxEventStreams);
+    EXPECT_EQ (refused, ScoreOverlayServer::maxConnections - ScoreOverlayServer::maxEventStreams);
+
+    // Pages and their files are still served, the open streams still carry events.
+    EXPECT_EQ (parse (get (r.port, "/score/zorva/")).status, 200);
+    EXPECT_EQ (parse (get (r.port, "/api/score")).status, 200);
+    r.server.publishEvent ("flash", object ({ { "text", "to all" } }));
+    for (auto& s : streams)
+        EXPECT_NE (s->read (3000, "to all").find ("to all"), std::string::npos);
+
+    // A stream that ends gives its place to the next one.
+    streams.front()->close();
+    EXPECT_TRUE (waitFor ([&] { return r.server.shared->activeStreams.load() < ScoreOverlayServer::maxEventStreams; }));
+    RawClient next (r.port);
+    next.send (streamRequest);
+    EXPECT_NE (next.read (5000, "data: {}\n\n").find ("event: state"), std::string::npos);
+}
+
+TEST (ScoreOverlayServer, EverySlotTakenThenBusyThenRoomAgain)
+{
+    Running r;
+    ASSERT_TRUE (r.started);
+    r.server.shared->readLimitMs = 20000;   // a client that sends nothing keeps its slot
+    const auto streamRequest = "GET /api/events HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string (r.port) + "\r\n\r\n";
+    std::vector<std::unique_ptr<RawClient>> streams, silent;
+    for (int i = 0; i < ScoreOverlayServer::maxEventStreams; ++i)
     {
         streams.push_back (std::make_unique<RawClient> (r.port));
         streams.back()->send (streamRequest);
         EXPECT_NE (streams.back()->read (5000, "data: {}\n\n").find ("event: state"), std::string::npos);
     }
+    for (int i = ScoreOverlayServer::maxEventStreams; i < ScoreOverlayServer::maxConnections; ++i)
+        silent.push_back (std::make_unique<RawClient> (r.port));
+    EXPECT_TRUE (waitFor ([&] { return r.server.shared->activeConnections.load() == ScoreOverlayServer::maxConnections; }));
     RawClient extra (r.port);
     extra.read (5000);
     EXPECT_EQ (parse (extra.received()).status, 503);
     EXPECT_EQ (parse (extra.received()).body, "Too many connections");
     EXPECT_TRUE (extra.received().find ("HTTP/1.1 503 Busy\r\n") == 0);
 
-    streams.front()->close();
+    silent.front()->close();
     EXPECT_TRUE (waitFor ([&] { return r.server.shared->activeConnections.load() < ScoreOverlayServer::maxConnections; }));
     juce::Thread::sleep (400); // the listener's next pass prunes the finished connection
     EXPECT_EQ (parse (get (r.port, "/api/score")).status, 200);
 
-    // Destroying the listener with every stream open returns promptly and joins everything.
-    for (auto& s : streams)
-        if (! s->isOpen())
-        {
-            s->connect (r.port);
-            s->send (streamRequest);
-            s->read (5000, "data: {}\n\n");
-        }
+    // Destroying the listener with every slot taken returns promptly and joins everything.
+    silent.front()->connect (r.port);
     EXPECT_TRUE (waitFor ([&] { return r.server.shared->activeConnections.load() == ScoreOverlayServer::maxConnections; }));
     const auto start = juce::Time::getMillisecondCounter();
     r.server.listener.reset();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 3000u);
     EXPECT_EQ (r.server.shared->activeConnections.load(), 0);
+    EXPECT_EQ (r.server.shared->activeStreams.load(), 0);
     EXPECT_EQ (r.server.shared->port.load(), 0);
-    for (auto& s : streams)
-    {
-        s->read (2000);
-        EXPECT_TRUE (s->closedByServer());
-    }
+    for (auto* group : { &streams, &silent })
+        for (auto& s : *group)
+        {
+            s->read (2000);
+            EXPECT_TRUE (s->closedByServer());
+        }
 }
 
 TEST (ScoreOverlayServer, AClientThatStopsReadingIsDroppedWithoutSlowingOthers)

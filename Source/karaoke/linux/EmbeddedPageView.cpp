@@ -2,6 +2,9 @@
 #include "karaoke/linux/WebViewRunner.h"
 #include "core/compat/JsonText.h"
 #include <juce_gui_extra/juce_gui_extra.h>
+#include <algorithm>
+#include <deque>
+#include <mutex>
 
 namespace karaoke
 {
@@ -85,6 +88,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
         // What the reader of an earlier helper still hands over (its end, above all)
         // must not reach the new one's page.
         ++generation;
+        clearQueue();
         startThread();
         return true;
     }
@@ -101,23 +105,22 @@ struct EmbeddedPageView::Impl : private juce::Thread
         }
     }
 
-    // Reads the helper's lines and hands the events to the message thread.
+    // Reads the helper's lines and hands the events to the message thread through the
+    // bounded queue below.
     void run() override
     {
         const int mine = generation;   // set before this thread started
         while (! threadShouldExit() && runner != nullptr && ! runner->stopped())
         {
             const auto message = runner->nextMessage (100);
-            if (! message.isObject())
+            if (! message.isObject() || message.getProperty ("event", {}).toString().isEmpty())
                 continue;
-            const auto kind = message.getProperty ("event", {}).toString();
-            if (kind.isEmpty())
-                continue;
-            juce::MessageManager::callAsync ([alive = alive, self = this, message, kind, mine]
-            {
-                if (alive->load() && self->generation == mine)
-                    self->deliver (kind, message);
-            });
+            if (enqueue (message))
+                juce::MessageManager::callAsync ([alive = alive, self = this, mine]
+                {
+                    if (alive->load() && self->generation == mine)
+                        self->deliverQueued (alive, mine);
+                });
         }
         if (runner != nullptr && runner->stopped())
             juce::MessageManager::callAsync ([alive = alive, self = this, mine]
@@ -125,6 +128,59 @@ struct EmbeddedPageView::Impl : private juce::Thread
                 if (alive->load() && self->generation == mine)
                     self->helperEnded();
             });
+    }
+
+    // A page may send events faster than the message thread takes them, each up to 1 MiB
+    // of text: the queue holds at most maxQueuedEvents of them and maxQueuedBytes of their
+    // text, and the oldest page messages go first when it is full (the newest state is the
+    // one that counts). Other events of the helper (a crash) are never dropped. True when
+    // the message thread must be asked to take the queue.
+    bool enqueue (const juce::var& message)
+    {
+        const bool isPageMessage = message.getProperty ("event", {}).toString() == "message";
+        const auto bytes = isPageMessage ? message.getProperty ("data", {}).toString().getNumBytesAsUTF8() : 0;
+        const std::lock_guard<std::mutex> hold (queueLock);
+        queue.push_back ({ message, bytes, isPageMessage });
+        queuedBytes += bytes;
+        while (queue.size() > (size_t) maxQueuedEvents || queuedBytes > maxQueuedBytes)
+        {
+            const auto oldest = std::find_if (queue.begin(), queue.end(), [] (const Queued& q) { return q.pageMessage; });
+            if (oldest == queue.end())
+                break;
+            queuedBytes -= oldest->bytes;
+            queue.erase (oldest);
+        }
+        if (deliveryAsked)
+            return false;
+        deliveryAsked = true;
+        return true;
+    }
+
+    // On the message thread: hands over what the queue holds, oldest first, until an event
+    // ends this view or replaces its helper.
+    void deliverQueued (const std::shared_ptr<std::atomic<bool>>& stillAlive, int mine)
+    {
+        std::deque<Queued> batch;
+        {
+            const std::lock_guard<std::mutex> hold (queueLock);
+            batch.swap (queue);
+            queuedBytes = 0;
+            deliveryAsked = false;
+        }
+        for (const auto& q : batch)
+        {
+            if (! stillAlive->load() || generation != mine)
+                return;
+            deliver (q.message.getProperty ("event", {}).toString(), q.message);
+        }
+    }
+
+    void clearQueue()
+    {
+        const std::lock_guard<std::mutex> hold (queueLock);
+        queue.clear();
+        queuedBytes = 0;
+        deliveryAsked = false;
     }
 
     void deliver (const juce::String& kind, const juce::var& message)
@@ -165,6 +221,17 @@ struct EmbeddedPageView::Impl : private juce::Thread
     Host host;
     std::unique_ptr<WebViewRunner> runner;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+
+    struct Queued
+    {
+        juce::var message;
+        size_t bytes = 0;
+        bool pageMessage = false;
+    };
+    std::mutex queueLock;
+    std::deque<Queued> queue;        // events read, not yet delivered
+    size_t queuedBytes = 0;          // the text of the page messages in it
+    bool deliveryAsked = false;      // a delivery waits on the message thread
 };
 
 EmbeddedPageView::EmbeddedPageView (juce::File helper, juce::File dataFolder, juce::String site)

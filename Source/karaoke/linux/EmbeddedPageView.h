@@ -29,6 +29,11 @@ public:
     // The helper's process id while it runs, else -1 (tests end it to see the page recover).
     int helperProcessId() const;
 
+    // Page events read from the helper wait for the message thread in a queue of at most
+    // this many events and this much event text; when it is full the oldest are dropped.
+    static constexpr int maxQueuedEvents = 64;
+    static constexpr size_t maxQueuedBytes = 8 * 1024 * 1024;
+
 private:
     struct Impl;
     std::unique_ptr<Impl> impl;

@@ -1,4 +1,5 @@
 #include "karaoke/linux/WebViewRunner.h"
+#include "core/compat/JsonText.h"
 
 #include <cerrno>
 #include <csignal>
@@ -151,7 +152,8 @@ juce::var WebViewRunner::nextMessage (int timeoutMs)
             pending.erase (0, newline + 1);
             if (line.size() > maxLineBytes)
                 continue;
-            const auto message = juce::JSON::parse (juce::String::fromUTF8 (line.data(), (int) line.size()));
+            // The helper passes on what pages send: its lines are read as untrusted text.
+            const auto message = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (line.data(), line.size()));
             if (message.isObject())
                 return message;
         }

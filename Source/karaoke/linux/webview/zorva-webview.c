@@ -23,7 +23,10 @@
  * ready line carries ({"id":0,"ok":true,"ready":true,"plug":N}); the program embeds it.
  * Sign-in and page storage persist in DIR. The script in FILE is injected at document
  * start into the top frame of the site's pages only (ORIGIN is "scheme://host[:port]"),
- * after a shim that gives it window.__JUCE__.backend.emitEvent. Each event arrives as
+ * after a shim that gives it window.__JUCE__.backend.emitEvent. The shim hands each event
+ * to a relay script that runs in a script world of its own, injected into the same top
+ * frames; only that world can post to the helper, so frames inside the page (another
+ * site's iframe, say) cannot send events at all. Each event arrives as
  * {"event":"message","origin":"<top-level document's origin>","data":"<[name, payload] as
  * JSON text>"}; a web process that ends is reported as {"event":"crashed"}. Besides the
  * commands above, "run" evaluates a script without a reply and "back", "reload" and
@@ -54,6 +57,11 @@ typedef struct
     char* committedOrigin;
 } Runner;
 
+/* The script world of the message handler and its relay, and the DOM event that carries
+ * the bridge's events from the page's world to the relay. */
+#define BRIDGE_WORLD "zorva-bridge"
+#define BRIDGE_EVENT "zorva-bridge-event"
+
 /* Longest event text passed on to the program. */
 #define MAX_EVENT_BYTES (1024 * 1024)
 
@@ -76,117 +84,153 @@ static void commandFree (Command* c)
     c->count = 0;
 }
 
-static const char* skipSpace (const char* p)
+/* A place in one command line. Every read goes through peekAt, which gives 0 at and past
+ * the end of the line, so a line cut short anywhere (even inside an escape) is never read
+ * beyond its end. */
+typedef struct
 {
-    while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n')
-        ++p;
-    return p;
+    const char* p;
+    const char* end;
+} LineReader;
+
+static char peekAt (const LineReader* c, size_t ahead)
+{
+    return (size_t) (c->end - c->p) > ahead ? c->p[ahead] : 0;
 }
 
-/* Reads a JSON string at p (just after the opening quote); NULL on a malformed one. */
-static char* readString (const char** pp)
+static void skipSpace (LineReader* c)
 {
-    const char* p = *pp;
-    GString* out = g_string_new (NULL);
-    while (*p != '"')
+    for (char ch = peekAt (c, 0); ch == ' ' || ch == '\t' || ch == '\r' || ch == '\n'; ch = peekAt (c, 0))
+        ++c->p;
+}
+
+/* The four hex digits `ahead` bytes on as a number; -1 when they are not all there. */
+static long hexAt (const LineReader* c, size_t ahead)
+{
+    long value = 0;
+    for (size_t i = 0; i < 4; ++i)
     {
-        if (*p == 0)
+        const int digit = g_ascii_xdigit_value (peekAt (c, ahead + i));
+        if (digit < 0)
+            return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+/* Reads a JSON string at the cursor (just after the opening quote) and steps past its
+ * closing quote; NULL on a malformed one. A NUL byte counts as malformed. */
+static char* readString (LineReader* c)
+{
+    GString* out = g_string_new (NULL);
+    for (;;)
+    {
+        const char ch = peekAt (c, 0);
+        if (ch == '"')
+            break;
+        if (ch == 0)
         {
             g_string_free (out, TRUE);
             return NULL;
         }
-        if (*p == '\\')
+        if (ch != '\\')
         {
-            ++p;
-            switch (*p)
-            {
-                case '"': g_string_append_c (out, '"'); break;
-                case '\\': g_string_append_c (out, '\\'); break;
-                case '/': g_string_append_c (out, '/'); break;
-                case 'b': g_string_append_c (out, '\b'); break;
-                case 'f': g_string_append_c (out, '\f'); break;
-                case 'n': g_string_append_c (out, '\n'); break;
-                case 'r': g_string_append_c (out, '\r'); break;
-                case 't': g_string_append_c (out, '\t'); break;
-                case 'u':
-                {
-                    char hex[5] = { 0 };
-                    for (int i = 0; i < 4; ++i)
-                    {
-                        if (! g_ascii_isxdigit (p[1 + i]))
-                        {
-                            g_string_free (out, TRUE);
-                            return NULL;
-                        }
-                        hex[i] = p[1 + i];
-                    }
-                    gunichar c = (gunichar) strtoul (hex, NULL, 16);
-                    p += 4;
-                    if (c >= 0xd800 && c <= 0xdbff && p[1] == '\\' && p[2] == 'u')
-                    {
-                        char low[5] = { 0 };
-                        memcpy (low, p + 3, 4);
-                        gunichar l = (gunichar) strtoul (low, NULL, 16);
-                        if (l >= 0xdc00 && l <= 0xdfff)
-                        {
-                            c = 0x10000 + ((c - 0xd800) << 10) + (l - 0xdc00);
-                            p += 6;
-                        }
-                    }
-                    if (c == 0 || (c >= 0xd800 && c <= 0xdfff))
-                        c = 0xfffd;
-                    g_string_append_unichar (out, c);
-                    break;
-                }
-                default:
-                    g_string_free (out, TRUE);
-                    return NULL;
-            }
-            ++p;
+            g_string_append_c (out, ch);
+            ++c->p;
+            continue;
         }
-        else
-            g_string_append_c (out, *p++);
+        const char escape = peekAt (c, 1);
+        char plain = 0;
+        switch (escape)
+        {
+            case '"': plain = '"'; break;
+            case '\\': plain = '\\'; break;
+            case '/': plain = '/'; break;
+            case 'b': plain = '\b'; break;
+            case 'f': plain = '\f'; break;
+            case 'n': plain = '\n'; break;
+            case 'r': plain = '\r'; break;
+            case 't': plain = '\t'; break;
+            case 'u': break;
+            default:
+                g_string_free (out, TRUE);
+                return NULL;
+        }
+        if (plain != 0)
+        {
+            g_string_append_c (out, plain);
+            c->p += 2;
+            continue;
+        }
+        const long unit = hexAt (c, 2);
+        if (unit < 0)
+        {
+            g_string_free (out, TRUE);
+            return NULL;
+        }
+        c->p += 6;
+        gunichar code = (gunichar) unit;
+        /* A high surrogate joins the low one of a following escape; alone, it is
+         * replaced like any other lone surrogate. */
+        if (unit >= 0xd800 && unit <= 0xdbff && peekAt (c, 0) == '\\' && peekAt (c, 1) == 'u')
+        {
+            const long low = hexAt (c, 2);
+            if (low >= 0xdc00 && low <= 0xdfff)
+            {
+                code = 0x10000 + (((gunichar) unit - 0xd800) << 10) + ((gunichar) low - 0xdc00);
+                c->p += 6;
+            }
+        }
+        if (code == 0 || (code >= 0xd800 && code <= 0xdfff))
+            code = 0xfffd;
+        g_string_append_unichar (out, code);
     }
-    *pp = p + 1;
+    ++c->p;
     return g_string_free (out, FALSE);
 }
 
-static gboolean parseCommand (const char* line, Command* c)
+/* Parses one command line of `length` bytes. */
+static gboolean parseCommand (const char* line, size_t length, Command* c)
 {
     c->count = 0;
-    const char* p = skipSpace (line);
-    if (*p++ != '{')
+    LineReader at = { line, line + length };
+    skipSpace (&at);
+    if (peekAt (&at, 0) != '{')
         return FALSE;
-    p = skipSpace (p);
-    if (*p == '}')
+    ++at.p;
+    skipSpace (&at);
+    if (peekAt (&at, 0) == '}')
         return TRUE;
     for (;;)
     {
-        if (*p++ != '"' || c->count >= 8)
+        if (peekAt (&at, 0) != '"' || c->count >= 8)
             return FALSE;
-        char* key = readString (&p);
+        ++at.p;
+        char* key = readString (&at);
         if (key == NULL)
             return FALSE;
-        p = skipSpace (p);
-        if (*p++ != ':')
+        skipSpace (&at);
+        if (peekAt (&at, 0) != ':')
         {
             g_free (key);
             return FALSE;
         }
-        p = skipSpace (p);
+        ++at.p;
+        skipSpace (&at);
         char* value = NULL;
-        if (*p == '"')
+        if (peekAt (&at, 0) == '"')
         {
-            ++p;
-            value = readString (&p);
+            ++at.p;
+            value = readString (&at);
         }
         else
         {
-            const char* start = p;
-            while (*p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E' || g_ascii_isdigit (*p))
-                ++p;
-            if (p > start)
-                value = g_strndup (start, (gsize) (p - start));
+            const char* start = at.p;
+            for (char ch = peekAt (&at, 0); ch == '-' || ch == '+' || ch == '.' || ch == 'e' || ch == 'E' || g_ascii_isdigit (ch);
+                 ch = peekAt (&at, 0))
+                ++at.p;
+            if (at.p > start)
+                value = g_strndup (start, (gsize) (at.p - start));
         }
         if (value == NULL)
         {
@@ -196,12 +240,14 @@ static gboolean parseCommand (const char* line, Command* c)
         c->keys[c->count] = key;
         c->values[c->count] = value;
         ++c->count;
-        p = skipSpace (p);
-        if (*p == '}')
+        skipSpace (&at);
+        const char next = peekAt (&at, 0);
+        if (next == '}')
             return TRUE;
-        if (*p++ != ',')
+        if (next != ',')
             return FALSE;
-        p = skipSpace (p);
+        ++at.p;
+        skipSpace (&at);
     }
 }
 
@@ -395,10 +441,10 @@ static gboolean onLoadFailed (WebKitWebView* view, WebKitLoadEvent event, gchar*
     return TRUE;
 }
 
-static void runCommand (Runner* r, const char* line)
+static void runCommand (Runner* r, const char* line, size_t length)
 {
     Command c;
-    if (! parseCommand (line, &c))
+    if (! parseCommand (line, length, &c))
     {
         commandFree (&c);
         reply (-1, FALSE, "malformed command", NULL);
@@ -494,8 +540,10 @@ static gboolean onInput (GIOChannel* channel, GIOCondition condition, gpointer d
         gsize length = (gsize) (newline - r->input->str);
         char* line = g_strndup (r->input->str, length);
         g_string_erase (r->input, 0, (gssize) length + 1);
-        if (*skipSpace (line) != 0)
-            runCommand (r, line);
+        LineReader blank = { line, line + length };
+        skipSpace (&blank);
+        if (blank.p != blank.end)
+            runCommand (r, line, length);
         g_free (line);
     }
     /* A command longer than 4 MiB is not one of ours. */
@@ -612,11 +660,26 @@ int main (int argc, char** argv)
     if (embed)
     {
         WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager (runner.view);
-        webkit_user_content_manager_register_script_message_handler (manager, "zorva");
+        /* The message handler lives in a script world of its own, which only our relay
+         * script below runs in: frames inside the page (other sites' iframes) run in the
+         * page's world and cannot reach it. */
+        webkit_user_content_manager_register_script_message_handler_in_world (manager, "zorva", BRIDGE_WORLD);
         g_signal_connect (manager, "script-message-received::zorva", G_CALLBACK (onScriptMessage), &runner);
-        char* shim = g_strconcat ("window.__JUCE__ = window.__JUCE__ || { backend: { emitEvent: function (name, payload) {"
-                                  " window.webkit.messageHandlers.zorva.postMessage(JSON.stringify([name, payload])); } } };\n",
+        /* The bridge itself runs in the page's world (it calls the site's player), so its
+         * events go to the relay as DOM events on the top frame's own document, which no
+         * frame of another origin can reach. */
+        char* shim = g_strconcat ("window.__JUCE__ = window.__JUCE__ || { backend: { emitEvent: (function (doc, Make) {"
+                                  " return function (name, payload) {"
+                                  " doc.dispatchEvent(new Make('" BRIDGE_EVENT "', { detail: JSON.stringify([name, payload]) })); };"
+                                  " })(document, CustomEvent) } };\n",
                                   script, NULL);
+        const char* relay = "(function () {"
+                            " if (window.top !== window) return;"
+                            " var handler = window.webkit.messageHandlers.zorva;"
+                            " document.addEventListener('" BRIDGE_EVENT "', function (event) {"
+                            " if (typeof event.detail === 'string') handler.postMessage(event.detail);"
+                            " }, true);"
+                            " })();";
         /* Content patterns match the host alone; the program checks the port with the
          * origin that comes with every event. */
         char* pattern = NULL;
@@ -632,6 +695,11 @@ int main (int argc, char** argv)
                                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, NULL);
         webkit_user_content_manager_add_script (manager, userScript);
         webkit_user_script_unref (userScript);
+        WebKitUserScript* relayScript = webkit_user_script_new_for_world (relay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+                                                                         BRIDGE_WORLD, allow, NULL);
+        webkit_user_content_manager_add_script (manager, relayScript);
+        webkit_user_script_unref (relayScript);
         g_free (pattern);
         g_free (shim);
         g_free (script);
