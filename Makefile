@@ -36,18 +36,23 @@ gallery: build
 	@mkdir -p build/gallery && $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24") $(BUILD)/tools/gallery/zorva_gallery build/gallery
 	@echo "Gallery pictures are in build/gallery/"
 
-# The share-code fuzz target (clang, libFuzzer, ASan, UBSan) in build/fuzz; it writes
-# its seeds, then fuzzes for FUZZ_SECONDS. Not part of make test.
+# The fuzz targets (clang, libFuzzer, ASan, UBSan) in build/fuzz: share codes, then the
+# sound library's catalogue reader. Each writes its seeds, then fuzzes for FUZZ_SECONDS.
+# Not part of make test.
 FUZZ_SECONDS ?= 600
 fuzz: setup
 	@cmake -S tests/fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  $(if $(LAUNCHER),-DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER)) >/dev/null
-	@cmake --build build/fuzz -j $(JOBS) --target share_code_fuzz
+	@cmake --build build/fuzz -j $(JOBS) --target share_code_fuzz catalogue_fuzz
 	@rm -rf build/fuzz/seeds && mkdir -p build/fuzz/corpus
 	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/seeds build/fuzz/share_code_fuzz
 	@cd build/fuzz && LC_ALL=C.UTF-8 ./share_code_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
 	  -dict=../../tests/fuzz/share_code.dict -artifact_prefix=./ corpus seeds
+	@rm -rf build/fuzz/catalogue-seeds && mkdir -p build/fuzz/catalogue-corpus
+	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/catalogue-seeds build/fuzz/catalogue_fuzz
+	@cd build/fuzz && LC_ALL=C.UTF-8 ./catalogue_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
+	  -dict=../../tests/fuzz/catalogue.dict -artifact_prefix=./catalogue- catalogue-corpus catalogue-seeds
 
 clean:
 	@rm -rf build/release build/debug

@@ -14,6 +14,14 @@ bool grabbingEnabled()
     return tests == nullptr || *tests == 0;
 }
 
+// Ctrl+Alt+F1..F12 switch the X server to another console: a grab of them succeeds
+// but never sees a press. The keyboard map ignores Super there, and with Shift added
+// the keys are plain F-keys again.
+bool switchesConsole (const MacHotkeys::Key& key, int modifiers)
+{
+    return key.functionKey >= 1 && key.functionKey <= 12 && (modifiers & 7) == (1 | 2);
+}
+
 bool waylandSession()
 {
     const char* wayland = std::getenv ("WAYLAND_DISPLAY");
@@ -35,7 +43,7 @@ GlobalHotkeys::~GlobalHotkeys() { removeAll(); }
 bool GlobalHotkeys::add (int actionId, const MacHotkeys::Key& key, int modifiers)
 {
     x11hotkeys::release (impl.get(), actionId);
-    if (! available())
+    if (! available() || switchesConsole (key, modifiers))
         return false;
     // The forwarder looks at onHotkey at press time, so it may be replaced at any time.
     auto* self = this;
@@ -77,7 +85,7 @@ bool GlobalHotkeys::toKey (const juce::KeyPress& press, MacHotkeys::Key& key, in
     if (m.isCtrlDown() || m.isCommandDown()) modifiers |= 1;
     if (m.isAltDown()) modifiers |= 2;
     if (m.isShiftDown()) modifiers |= 4;
-    return true;
+    return ! switchesConsole (key, modifiers);
 }
 
 bool GlobalHotkeys::onKeyboardLayout (const juce::KeyPress& press)

@@ -43,7 +43,8 @@ public:
     int registeredCount() const;
 
     // The system-wide form of a key press; false when it has none (F21..F24, arrows,
-    // Return, Escape, Tab, Delete, non-ASCII characters).
+    // Return, Escape, Tab, Delete, non-ASCII characters, and Ctrl+Alt+F1..F12, which
+    // the X server keeps for switching consoles).
     static bool toKey (const juce::KeyPress& press, MacHotkeys::Key& key, int& modifiers);
 
     // Whether the key of the combination exists on the current keyboard layout as a key

@@ -2,6 +2,7 @@
 // hidden sounds, and the state file. The background work is in PkLibraryWork.cpp.
 #include "pads/PkLibrary.h"
 #include "pads/PkLibraryWork.h"
+#include "pads/PkCatalog.h"
 #include "core/Paths.h"
 #include "BinaryData.h"
 
@@ -30,30 +31,6 @@ juce::StringArray idList (const juce::String& text)
 }
 
 juce::String str (const juce::var& v, const char* key) { return v.getProperty (key, {}).toString(); }
-
-// Every id the catalogue names becomes a file or folder name: all must be safe.
-bool catalogueIdsSafe (const juce::var& catalogue)
-{
-    auto safeOrEmpty = [] (const juce::String& id) { return id.isEmpty() || PkLibrary::isSafeId (id); };
-    if (auto* list = catalogue["groups"].getArray())
-        for (auto& g : *list)
-            if (! PkLibrary::isSafeId (str (g, "id")))
-                return false;
-    if (auto* list = catalogue["packs"].getArray())
-        for (auto& p : *list)
-        {
-            if (! PkLibrary::isSafeId (str (p, "id")) || ! safeOrEmpty (str (p, "group")))
-                return false;
-            if (auto* ids = p["items"].getArray())
-                for (auto& id : *ids)
-                    if (! PkLibrary::isSafeId (id.toString()))
-                        return false;
-        }
-    for (auto& item : *catalogue["items"].getArray())
-        if (! PkLibrary::isSafeId (str (item, "id")) || ! safeOrEmpty (str (item, "group")) || ! safeOrEmpty (str (item, "pack")))
-            return false;
-    return true;
-}
 }
 
 //==============================================================================
@@ -85,10 +62,14 @@ PkLibrary::PkLibrary() : pool (std::make_unique<pklib::DecodeThread>())
     // older one first would drop the user's order of the sounds only the newer one lists.
     const auto cachedFile = folder().getChildFile ("catalog.json");
     juce::var cached;
-    if (cachedFile.existsAsFile() && cachedFile.getSize() <= maxCatalogBytes)
-        cached = juce::JSON::parse (cachedFile.loadFileAsString());
+    juce::MemoryBlock cachedBytes;
+    if (cachedFile.existsAsFile() && cachedFile.getSize() <= maxCatalogBytes && cachedFile.loadFileAsData (cachedBytes))
+        cached = pkcatalog::parse (cachedBytes.getData(), cachedBytes.getSize());
     const auto builtInVersion = (juce::int64) builtIn.getProperty ("version", 0);
-    const bool cachedNewer = builtIn["items"].isArray() ? (juce::int64) cached.getProperty ("version", 0) > builtInVersion : true;
+    pkcatalog::Contents cachedContents;
+    const bool cachedNewer = builtIn["items"].isArray()
+                                 ? pkcatalog::read (cached, cachedContents) && cachedContents.version > builtInVersion
+                                 : true;
     if (! (cachedNewer && applyCatalog (cached)))
         applyCatalog (builtIn);
 }
@@ -104,11 +85,7 @@ PkLibrary::~PkLibrary()
 
 juce::File PkLibrary::folder() { return paths::dataFolder().getChildFile ("PkLibrary"); }
 
-bool PkLibrary::isSafeId (const juce::String& id)
-{
-    return id.length() >= 1 && id.length() <= 64
-           && id.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-");
-}
+bool PkLibrary::isSafeId (const juce::String& id) { return pkcatalog::isSafeId (id); }
 
 bool PkLibrary::insideLibrary (const juce::File& f) { return f.isAChildOf (folder()); }
 
@@ -192,32 +169,15 @@ void PkLibrary::saveState() const
 //==============================================================================
 bool PkLibrary::applyCatalog (const juce::var& catalogue)
 {
-    if (! catalogue["items"].isArray())
-        return false;
-    const auto version = (juce::int64) catalogue.getProperty ("version", 0);
-    if (version <= catalogVersion || ! catalogueIdsSafe (catalogue))
+    pkcatalog::Contents contents;
+    if (! pkcatalog::read (catalogue, contents) || contents.version <= catalogVersion)
         return false;
 
-    catalogVersion = version;
-    baseUrl = str (catalogue, "baseUrl");
-    groups.clear();
-    packs.clear();
-    items.clear();
-    if (auto* list = catalogue["groups"].getArray())
-        for (auto& g : *list)
-            groups.push_back ({ str (g, "id"), str (g, "name"), (bool) g.getProperty ("embedded", false) });
-    if (auto* list = catalogue["packs"].getArray())
-        for (auto& p : *list)
-        {
-            Pack pack { str (p, "id"), str (p, "group"), str (p, "key"), str (p, "sha256"), (juce::int64) p.getProperty ("bytes", 0), {} };
-            if (auto* ids = p["items"].getArray())
-                for (auto& id : *ids)
-                    pack.items.add (id.toString());
-            packs.push_back (pack);
-        }
-    for (auto& i : *catalogue["items"].getArray())
-        items.push_back ({ str (i, "id"), str (i, "name"), str (i, "group"), str (i, "sha256"), str (i, "pack"),
-                           (double) i.getProperty ("seconds", 0.0) });
+    catalogVersion = contents.version;
+    baseUrl = contents.baseUrl;
+    groups = std::move (contents.groups);
+    packs = std::move (contents.packs);
+    items = std::move (contents.items);
 
     for (auto& [id, entry] : installed)
     {

@@ -1,6 +1,7 @@
 // The sound library's background work: catalogue fetch, pack downloads, unpacking,
 // installing on the message thread, and sample decoding.
 #include "pads/PkLibraryWork.h"
+#include "pads/PkCatalog.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include <juce_cryptography/juce_cryptography.h>
@@ -191,7 +192,7 @@ void PkLibrary::CatalogFetch::run()
         // A longer answer is not a catalogue of ours: it is dropped unread.
         if (got <= maxCatalogBytes && ! threadShouldExit())
         {
-            const auto parsed = juce::JSON::parse (bytes.toString());
+            const auto parsed = pkcatalog::parse (bytes.getData(), bytes.getSize());
             const juce::var inner = parsed["catalog"];   // a copy: it lives inside parsed
             result = inner.isObject() ? inner : parsed;
         }

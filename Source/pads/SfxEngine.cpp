@@ -11,6 +11,28 @@ constexpr double minSourceRate = 8000.0;
 constexpr double maxSourceRate = 384000.0;
 
 bool validSlot (int slot) noexcept { return slot >= 0 && slot < SfxEngine::numSlots; }
+
+// Compressed sounds are cut at this many frames per byte of their file: far beyond
+// what music or speech compresses to, met only by files of near-total digital silence.
+constexpr juce::int64 maxFramesPerCompressedByte = 1024;
+
+// The most frames the file can hold. The length a header declares is not trusted: a
+// WAV of 108 bytes can declare ten minutes at 384 kHz and so ask for gigabytes, and the
+// reader fills whatever the file lacks with silence. Uncompressed audio holds one frame
+// per frame's worth of bytes; MP3 is decoded whole when its reader is made, so its
+// length is what was really decoded. No limit when the stream does not know its size.
+juce::int64 framesHeld (juce::AudioFormat& format, const juce::AudioFormatReader& reader, juce::int64 streamBytes)
+{
+    constexpr auto unlimited = std::numeric_limits<juce::int64>::max();
+    if (streamBytes < 0 || dynamic_cast<Mp3Format*> (&format) != nullptr)
+        return unlimited;
+    if (dynamic_cast<juce::WavAudioFormat*> (&format) != nullptr || dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr)
+    {
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) ((reader.bitsPerSample + 7) / 8);
+        return bytesPerFrame > 0 ? streamBytes / bytesPerFrame : unlimited;
+    }
+    return streamBytes > unlimited / maxFramesPerCompressedByte ? unlimited : streamBytes * maxFramesPerCompressedByte;
+}
 }
 
 SfxEngine::SfxEngine()
@@ -245,10 +267,13 @@ SfxEngine::SamplePtr SfxEngine::loadStream (std::unique_ptr<juce::InputStream> s
     formats.registerFormat (new Mp3Format (maxSeconds), false);
 
     std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioFormat* format = nullptr;
     const auto start = stream->getPosition();
+    const auto streamBytes = stream->getTotalLength() - start;
     for (int i = 0; i < formats.getNumKnownFormats() && reader == nullptr; ++i)
     {
-        reader.reset (formats.getKnownFormat (i)->createReaderFor (stream.get(), false));
+        format = formats.getKnownFormat (i);
+        reader.reset (format->createReaderFor (stream.get(), false));
         if (reader == nullptr)
             stream->setPosition (start);
     }
@@ -261,7 +286,7 @@ SfxEngine::SamplePtr SfxEngine::loadStream (std::unique_ptr<juce::InputStream> s
         return fail();
 
     const auto frames = (int) juce::jmin<juce::int64> (reader->lengthInSamples, (juce::int64) (juce::jmax (0.0, maxSeconds) * rate),
-                                                       std::numeric_limits<int>::max());
+                                                       framesHeld (*format, *reader, streamBytes), std::numeric_limits<int>::max());
     if (frames <= 0)
         return fail();
 

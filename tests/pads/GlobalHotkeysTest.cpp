@@ -59,6 +59,13 @@ TEST (HotkeyTexts, ToKeyGivesTheSystemWideForm)
         { KeyPress (KeyPress::returnKey, 0, 0), false, 0, -1, 0, 0 },
         { KeyPress (KeyPress::leftKey, ctrl, 0), false, 0, -1, 0, 0 },
         { KeyPress (0x00e9, 0, 0), false, 0, -1, 0, 0 },   // é
+        // Ctrl+Alt+F1..F12 switch the X server's console; other modifiers leave F-keys free.
+        { KeyPress (KeyPress::F1Key, ctrl | alt, 0), false, 0, -1, 0, 0 },
+        { KeyPress (KeyPress::F12Key, ModifierKeys::commandModifier | alt, 0), false, 0, -1, 0, 0 },
+        { KeyPress (KeyPress::F1Key, ctrl, 0), true, 1, -1, 0, 1 },
+        { KeyPress (KeyPress::F5Key, alt, 0), true, 5, -1, 0, 2 },
+        { KeyPress (KeyPress::F3Key, ctrl | alt | shift, 0), true, 3, -1, 0, 7 },
+        { KeyPress (KeyPress::F1Key + 12, ctrl | alt, 0), true, 13, -1, 0, 3 },   // F13
     };
     for (auto& c : cases)
     {
@@ -210,6 +217,13 @@ TEST_F (Hotkeys, KeysThatCannotBeGrabbedAreRefusedAndLeaveNothingBehind)
     // A refused add releases the id's earlier key.
     ASSERT_TRUE (keys.add (4, character (U'q'), 3));
     EXPECT_FALSE (keys.add (4, character (U'j'), 3));
+    EXPECT_EQ (keys.registeredCount(), 0);
+
+    // Ctrl+Alt+F1..F12 switch consoles: refused, also with Super.
+    MacHotkeys::Key f1;
+    f1.functionKey = 1;
+    EXPECT_FALSE (keys.add (5, f1, 3));
+    EXPECT_FALSE (keys.add (5, f1, 3 | 8));
     EXPECT_EQ (keys.registeredCount(), 0);
 
     // Function keys and keypad digits work by their symbols; re-adding keeps one.

@@ -20,6 +20,13 @@ juce::StringArray idsOf (const std::vector<const PkLibrary::Item*>& items)
     return out;
 }
 
+// A catalogue whose text nests 200 000 arrays deep (200 KB): a JSON reader without a
+// depth limit runs out of stack on it.
+juce::String deeplyNested (juce::int64 version)
+{
+    return "{\"version\":" + juce::String (version) + ",\"items\":[],\"extra\":" + juce::String::repeatedString ("[", 200000);
+}
+
 struct Library : ::testing::Test
 {
     void SetUp() override
@@ -95,6 +102,17 @@ TEST_F (Library, CataloguesApplyOnlyWhenNewerValidAndSafe)
     juce::String error;
     EXPECT_EQ (lib.loadSample ("song-a", error), nullptr);
     EXPECT_EQ (error, "This sound is not downloaded yet");
+}
+
+TEST_F (Library, ACachedCatalogueTooDeeplyNestedIsRefused)
+{
+    const auto cached = PkLibrary::folder().getChildFile ("catalog.json");
+    ASSERT_TRUE (PkLibrary::folder().createDirectory());
+    ASSERT_TRUE (cached.replaceWithText (deeplyNested (v0 + 5)));
+    PkLibrary lib;   // the built-in catalogue
+    EXPECT_EQ (lib.getCatalogVersion(), 1792661305);
+    EXPECT_EQ (lib.getAllItems().size(), 63u);
+    EXPECT_EQ (lib.getItems ("sfx", false).size(), 21u);
 }
 
 TEST_F (Library, OrderPinsAndHiddenSoundsAreKeptAcrossRestarts)
@@ -390,10 +408,12 @@ TEST_F (LibraryServer, BadAnswersLeaveEverythingAsItWas)
 
     // Catalogue answers that are not applied: unsafe ids, an error status, no end.
     const auto versionBefore = lib->getCatalogVersion();
-    for (auto answer : { juce::String ("unsafe"), juce::String ("404"), juce::String ("endless") })
+    for (auto answer : { juce::String ("unsafe"), juce::String ("404"), juce::String ("endless"), juce::String ("deep") })
     {
         SCOPED_TRACE (answer);
-        if (answer == "unsafe")
+        if (answer == "deep")
+            server.answer ("/api/v1/public/pk-library", 200, deeplyNested (v0 + 999));
+        else if (answer == "unsafe")
             server.answer ("/api/v1/public/pk-library", 200,
                            juce::JSON::toString (catalogue (999, media(), { { "../..", "music", { "x" }, goodZip } })));
         else if (answer == "404")

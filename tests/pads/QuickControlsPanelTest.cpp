@@ -504,3 +504,36 @@ TEST_F (StripGlobal, ARefusedKeyIsToldApartAndEscapeKeepsTheOldBinding)
     pressCtrlAlt (XK_e);
     EXPECT_EQ (value ("ECHO_ON"), 1.0f);
 }
+
+TEST_F (StripGlobal, ConsoleSwitchKeysAreRefusedAsNotSystemWide)
+{
+    // Ctrl+Alt+F1..F12 switch the X server's console: a grab of them is granted but
+    // never fires, so the dialog refuses them like any key without a system-wide form.
+    struct Case { KeyPress key; bool taken; };
+    const Case cases[] = {
+        { KeyPress (KeyPress::F1Key, ctrl | alt, 0), false },
+        { KeyPress (KeyPress::F12Key, ctrl | alt, 0), false },
+        { KeyPress (KeyPress::F1Key, ctrl, 0), true },
+        { KeyPress (KeyPress::F5Key, alt, 0), true },
+        { KeyPress ('k', ctrl | alt, 0), true },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (GlobalHotkeys::describe (c.key).toStdString());
+        const auto before = q().getToggleHotkey (Toggle::Echo);
+        auto capture = captureFor (Toggle::Echo);
+        EXPECT_TRUE (capture->keyPressed (c.key));
+        if (c.taken)
+        {
+            EXPECT_EQ (q().getToggleHotkey (Toggle::Echo), c.key);
+            EXPECT_TRUE (q().failedHotkeys.empty());
+        }
+        else
+        {
+            EXPECT_EQ (capture->message, "This key can't be a system-wide shortcut on this keyboard - try another one");
+            EXPECT_EQ (q().getToggleHotkey (Toggle::Echo), before);
+        }
+        capture.reset();
+        EXPECT_FALSE (q().hotkeysSuspended);
+    }
+}

@@ -302,6 +302,55 @@ TEST (SfxEngineDecoding, RefusesAbsurdRatesBeforeAllocating)
     EXPECT_LT (allocations.count(), 1000);
 }
 
+// A header may declare far more audio than its file holds (a WAV of a hundred bytes
+// can declare ten minutes at 384 kHz): what is loaded is bounded by the file's bytes.
+TEST (SfxEngineDecoding, ALengthTheFileCannotHoldIsNotAllocated)
+{
+    auto patched = [] (juce::MemoryBlock bytes, const char* chunk, int offset, std::initializer_list<juce::uint8> values)
+    {
+        auto* d = static_cast<juce::uint8*> (bytes.getData());
+        int at = -1;
+        for (int i = 0; i + 4 <= (int) bytes.getSize() && at < 0; ++i)
+            if (std::memcmp (d + i, chunk, 4) == 0)
+                at = i;
+        EXPECT_GE (at, 0) << chunk;
+        int k = at + offset;
+        for (auto v : values)
+            d[k++] = v;
+        return bytes;
+    };
+    const auto sine = tone (1000.0, 384000.0);
+    // WAV: the data chunk's size field says 2 GB; 16 stereo frames follow it.
+    const auto wav = patched (encode ("wav", 384000.0, 2, 16, sine), "data", 4, { 0xf0, 0xff, 0xff, 0x7f });
+    // FLAC: the stream info declares 2^36 - 1 samples for 441 real ones.
+    // (Its 36 bits start in the low half of byte 21, after the bits per sample.)
+    auto flac = patched (encode ("flac", 44100.0, 1, 441, tone (440.0, 44100.0)), "fLaC", 22, { 0xff, 0xff, 0xff, 0xff });
+    static_cast<juce::uint8*> (flac.getData())[21] |= 0x0f;
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        int atLeast, atMost;
+    };
+    const Case cases[] = {
+        { "wav", wav, 16, (int) wav.getSize() / 4 },
+        { "flac", flac, 441, 2000000 },   // 16 MB at most, not the 212 MB of ten minutes
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_GT (c.bytes.getSize(), 0u);
+        EXPECT_LT (c.bytes.getSize(), 2000u);
+        juce::String error;
+        auto s = SfxEngine::loadStream (streamOf (c.bytes), error, 600.0);
+        ASSERT_NE (s, nullptr) << error;
+        EXPECT_GE (s->buffer.getNumSamples(), c.atLeast);
+        EXPECT_LE (s->buffer.getNumSamples(), c.atMost);
+        // What the file holds is there: the tone peaks at 0.7 after normalising.
+        EXPECT_NEAR (s->buffer.getMagnitude (0, 0, s->buffer.getNumSamples()), 0.7f, 1e-3f);
+    }
+}
+
 TEST (SfxEngineDecoding, Mp3ThroughTheSystemLibraryAndWithoutIt)
 {
     const auto mp3 = encodeMp3 (44100, 2, 44100, tone (440.0, 44100.0, 0.3f));

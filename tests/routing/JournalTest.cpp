@@ -181,6 +181,7 @@ TEST_F (JournalTest, CorruptLinesAreSkippedAndTheRestIsRecovered)
                         "{\"kind\":\"move\",\"stream\":-4,\"from\":\"speakers\",\"to\":\"zorva_music_tap_9_2\"}",
                         "{\"kind\":\"move\",\"stream\":1e40,\"from\":\"speakers\",\"to\":\"zorva_music_tap_9_2\"}",
                         "{\"kind\":\"module\"}",
+                        "{\"kind\":\"move\",\"deep\":" + juce::String::repeatedString ("[", 200000),   // 200 000 levels deep
                         "{\"kind\":42}",
                         "",
                         moveLine (a, "speakers", "zorva_music_tap_9_2"),

@@ -1,6 +1,7 @@
 #include "routing/linux/SoundServerJournal.h"
 #include "routing/linux/SoundServer.h"
 #include "core/Paths.h"
+#include "core/compat/JsonText.h"
 
 #include <cerrno>
 #include <cmath>
@@ -38,17 +39,20 @@ juce::File folderOrDefault (const juce::File& folder)
 }
 
 // The entries of a journal, in file order; lines that are not JSON objects are skipped.
+// The file is stored text that a crash may have cut or a disk damaged: it is read
+// through the bounded JSON reader.
 juce::Array<juce::var> readEntries (const juce::File& file)
 {
     juce::Array<juce::var> entries;
-    juce::StringArray lines;
-    if (file.existsAsFile())
-        file.readLines (lines);
+    juce::MemoryBlock bytes;
+    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        return entries;
+    const auto lines = juce::StringArray::fromLines (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
     for (auto& line : lines)
     {
         if (line.trim().isEmpty())
             continue;
-        auto parsed = juce::JSON::parse (line);
+        auto parsed = jsontext::parseUntrusted (line);
         if (parsed.getDynamicObject() != nullptr)
             entries.add (parsed);
     }
