@@ -166,13 +166,14 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         updateTopNotice();
         repaint();
     };
+    // The measure belongs to the main singer, named by id; none when no stored singer is main.
     calibrationOverlay->onVoiceRange = [this]
     {
-        juce::String name;
+        juce::String id;
         for (const auto& singer : audioProcessor.singers.singers)
             if (singer.id == audioProcessor.singers.main)
-                name = singer.name;
-        openVoiceRange (name);
+                id = singer.id;
+        openVoiceRange (id);
     };
 
     appDialog = std::make_unique<StudioModal> (lookAndFeel);

@@ -310,7 +310,7 @@ public:
     // Pages and windows (filled by the pages issue)
     void toggleKaraokeWindow();
     void bringMainWindowToFront();
-    void openVoiceRange (const juce::String& singerName);
+    void openVoiceRange (const juce::String& singerId);
 
     //==============================================================================
     // Pages in the app dialog and the Livestream tab (EditorPages.cpp)

@@ -49,41 +49,6 @@ double decimal (const juce::var& v)
 
 bool safeOrEmpty (const juce::String& id) { return id.isEmpty() || isSafeId (id); }
 
-// JUCE's reader takes whatever follows a minus sign as the number's first digit, so
-// "-\"9223372036854775808\"" sums a string's digits into an integer that overflows,
-// past the digit count of the bounded reader, which does not look inside strings.
-// Such text is not JSON: a minus sign outside strings must come before a digit.
-bool minusSignsBeforeDigits (const juce::String& text)
-{
-    bool inString = false, escaped = false, afterMinus = false;
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-            continue;
-        }
-        if (afterMinus)
-        {
-            if (juce::CharacterFunctions::isWhitespace (c))
-                continue;
-            if (c < '0' || c > '9')
-                return false;
-            afterMinus = false;
-        }
-        if (c == '"')
-            inString = true;
-        else if (c == '-')
-            afterMinus = true;
-    }
-    return ! afterMinus;
-}
 }
 
 bool isSafeId (const juce::String& id)
@@ -97,7 +62,7 @@ juce::var parse (const void* data, size_t size)
     if (data == nullptr || size == 0)
         return {};
     const auto text = jsontext::fromUtf8Bytes (static_cast<const char*> (data), size);
-    return minusSignsBeforeDigits (text) ? jsontext::parseUntrusted (text) : juce::var();
+    return jsontext::parseUntrusted (text);
 }
 
 bool read (const juce::var& catalogue, Contents& out)

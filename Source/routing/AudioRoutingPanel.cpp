@@ -7,7 +7,7 @@
 #include "ui/StudioIcons.h"
 #include "ui/StudioToast.h"
 
-const char* const AudioRoutingPanel::cableGuideSlug = "cai-dat-blackhole-2ch-macos-livestream-zorva-studio";
+const char* const AudioRoutingPanel::cableGuideSlug = "huong-dan-am-thanh-livestream-linux-pipewire-pulseaudio-zorva-studio";
 
 namespace
 {

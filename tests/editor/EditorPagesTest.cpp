@@ -188,6 +188,24 @@ TEST (EditorPages, TheVoiceRangeMeasureBelongsToTheLastTunePageThatStartedIt)
     EXPECT_FALSE (w.processor.voiceMeasureOn.load());
 }
 
+TEST (EditorPages, TheCalibrationOverlaysVoiceRangeMeasuresTheMainSingerById)
+{
+    PagesWindow w;
+    auto& singers = w.processor.singers;
+    singers.singers.clear();
+    singers.singers.push_back ({});
+    singers.singers.back().id = "singer-7";
+    singers.singers.back().name = "Lan";
+    singers.main = "singer-7";
+
+    auto* overlay = w.editor->getCalibrationOverlay();
+    ASSERT_NE (overlay, nullptr);
+    ASSERT_TRUE (overlay->onVoiceRange != nullptr);
+    overlay->onVoiceRange();
+    ASSERT_NE (w.tunePage(), nullptr);
+    EXPECT_EQ (w.tunePage()->getMeasureSingerId(), "singer-7");
+}
+
 //==============================================================================
 // Settings sub-pages
 
