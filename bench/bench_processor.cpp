@@ -5,6 +5,8 @@
 // leveller, speaker enhancer, music EQ, vocal space), at 48 kHz in 256-sample blocks.
 // The second case adds speaker mode, which runs the feedback suppressor on the voice;
 // the third leaves the music untransposed, to show what the rest of the path costs.
+// "Processor/FirstStart" runs a fresh processor exactly as the program first starts
+// it: every parameter at its default, voice and music, 48 kHz, 256-sample blocks.
 #include "Bench.h"
 #include "BenchHome.h"
 #include "BenchSignals.h"
@@ -58,7 +60,9 @@ void backingTrack (std::vector<float>& left, std::vector<float>& right)
     }
 }
 
-bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose)
+enum class Settings { allOn, firstStart };
+
+bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose, Settings settings = Settings::allOn)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     const bench::ScratchHome home;
@@ -70,22 +74,26 @@ bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose)
         if (auto* parameter = p.parameters.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
     };
-    // Voice chain: everything on.
-    set ("TUNE_ON", 1.0f);
-    set ("AUTOTUNE_AMOUNT", 80.0f);
-    set ("HARMONY_ON", 1.0f);
-    set ("REVERB_ON", 1.0f);
-    set ("ECHO_ON", 1.0f);
-    set ("SPEAKER_MODE", speakerMode ? 1.0f : 0.0f);
-    // Music chain: everything on, the transposer engaged.
-    set ("MUSIC_TRANSPOSE", transpose ? 2.0f : 0.0f);
-    set ("MUSIC_VOX_ON", 1.0f);
-    set ("MUSIC_LEVEL_ON", 1.0f);
-    set ("MUSIC_SPK_ON", 1.0f);
-    set ("MUSIC_EQ_ON", 1.0f);
-    set ("MUSIC_SPACE_ON", 1.0f);
-    for (int b = 0; b < 8; ++b)
-        set (CalvaneAudioProcessor::musicEqParamId (b, "GAIN").toRawUTF8(), (b % 2 == 0) ? 3.0f : -2.0f);
+    // The first start changes nothing: a fresh processor holds the first-start values.
+    if (settings == Settings::allOn)
+    {
+        // Voice chain: everything on.
+        set ("TUNE_ON", 1.0f);
+        set ("AUTOTUNE_AMOUNT", 80.0f);
+        set ("HARMONY_ON", 1.0f);
+        set ("REVERB_ON", 1.0f);
+        set ("ECHO_ON", 1.0f);
+        set ("SPEAKER_MODE", speakerMode ? 1.0f : 0.0f);
+        // Music chain: everything on, the transposer engaged.
+        set ("MUSIC_TRANSPOSE", transpose ? 2.0f : 0.0f);
+        set ("MUSIC_VOX_ON", 1.0f);
+        set ("MUSIC_LEVEL_ON", 1.0f);
+        set ("MUSIC_SPK_ON", 1.0f);
+        set ("MUSIC_EQ_ON", 1.0f);
+        set ("MUSIC_SPACE_ON", 1.0f);
+        for (int b = 0; b < 8; ++b)
+            set (CalvaneAudioProcessor::musicEqParamId (b, "GAIN").toRawUTF8(), (b % 2 == 0) ? 3.0f : -2.0f);
+    }
 
     p.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
@@ -124,3 +132,5 @@ bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose)
 ZORVA_BENCH ("Processor", { 48000.0 }, [] (double rate) { return runProcessor (rate, false, true); });
 ZORVA_BENCH ("Processor/SpeakerMode", { 48000.0 }, [] (double rate) { return runProcessor (rate, true, true); });
 ZORVA_BENCH ("Processor/Untransposed", { 48000.0 }, [] (double rate) { return runProcessor (rate, false, false); });
+ZORVA_BENCH ("Processor/FirstStart", { 48000.0 }, [] (double rate)
+             { return runProcessor (rate, false, false, Settings::firstStart); });

@@ -167,18 +167,16 @@ void CalvaneAudioProcessor::cacheRealtimeHandles()
     rt.gain = handle ("GAIN");
     rt.monitorLevel = handle ("MONITOR_LEVEL");
 
-    // The voice chain reads the live tree: the raw value of each identifier, or the
-    // default when the tree does not hold it or holds no finite number. The lookup
-    // neither locks nor allocates.
-    liveParameter = [this] (const juce::String& id, float fallback)
-    {
-        return audiopath::ParameterHandles::read (parameters.getRawParameterValue (id), fallback);
-    };
+    // The voice chain reads the live tree through the value handles of its
+    // identifiers, looked up here once: a missing one stays null and gives the default.
+    const auto& voiceIds = vocaldsp::VoiceChain::paramIds();
+    for (size_t i = 0; i < voiceParamHandles.size(); ++i)
+        voiceParamHandles[i] = parameters.getRawParameterValue (voiceIds[i]);
 }
 
 vocaldsp::VoiceChain::Params CalvaneAudioProcessor::makeVoiceParams() const
 {
-    return vocaldsp::VoiceChain::paramsFrom (liveParameter);
+    return vocaldsp::VoiceChain::paramsFrom (voiceParamHandles);
 }
 
 

@@ -554,7 +554,7 @@ private:
 
     bool prepared = false;    // the stages are sized for a rate
     audiopath::ParameterHandles rt;
-    vocaldsp::VoiceChain::ParamGetter liveParameter;
+    vocaldsp::VoiceChain::ParamHandles voiceParamHandles {};
     std::unique_ptr<audiopath::ChunkBuffers> work { std::make_unique<audiopath::ChunkBuffers>() };
     audiopath::InputSelection inputSelection;
     float voiceLevelDb = -100.0f;

@@ -72,6 +72,7 @@ void Limiter::reset() noexcept
     std::fill (targetRing.begin(), targetRing.end(), 1.0f);
     std::fill (averageRing.begin(), averageRing.end(), 1.0f);
     averageSum = (double) lookahead;
+    lowTargets = 0;
     writeIndex = 0;
     gain = 1.0f;
     reductionDb = 0.0f;
@@ -107,14 +108,24 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
         // held = the smallest of this sample's target and the n before it, i.e. of
         // the ring once the oldest entry (at w) is replaced. One scan of the ring
         // as it stands suffices unless the leaving entry was its only minimum below 1.
+        // While no target in the ring is below 1 (nothing to limit lately), held is 1
+        // without a scan.
         const float leaving = targets[w];
-        const float smallest = smallestTarget (targets, ringLength);
-        targets[w] = target;
-        float held;
-        if (leaving > smallest || smallest == 1.0f)
-            held = target < smallest ? target : smallest;
+        lowTargets += (target < 1.0f ? 1 : 0) - (leaving < 1.0f ? 1 : 0);
+        float held = 1.0f;
+        if (lowTargets > 0)
+        {
+            const float smallest = smallestTarget (targets, ringLength);
+            targets[w] = target;
+            if (leaving > smallest || smallest == 1.0f)
+                held = target < smallest ? target : smallest;
+            else
+                held = smallestTarget (targets, ringLength);
+        }
         else
-            held = smallestTarget (targets, ringLength);
+        {
+            targets[w] = target;
+        }
 
         if (gain > held)
             gain = held;

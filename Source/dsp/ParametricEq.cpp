@@ -131,6 +131,7 @@ void ParametricEq::reset()
         state.type = target.type;
 
         coeffs[b] = coefficientsFor (state.type, target.freqHz, target.gainDb, target.q, sampleRate);
+        cache[b].coeffsValid = false;   // worked out from the targets, not from the glide
         stateLeft[b][0] = stateLeft[b][1] = 0.0f;
         stateRight[b][0] = stateRight[b][1] = 0.0f;
     }
@@ -158,33 +159,96 @@ void ParametricEq::glideBand (int index, float c)
         }
     }
 
-    state.logFreq += (std::log (usableFrequency (target.freqHz)) - state.logFreq) * c;
-    state.gainDb += (usableGain (target.gainDb) - state.gainDb) * c;
-    state.logQ += (std::log (usableQ (target.q)) - state.logQ) * c;
-}
-
-void ParametricEq::runBand (int index, float* samples, float* state, int numSamples) const
-{
-    const Coefficients& c = coeffs[index];
-    const float level = current[index].onLevel;
-    float ic1 = state[0];
-    float ic2 = state[1];
-
-    for (int i = 0; i < numSamples; ++i)
+    // The logarithms of the targets, taken again only when a target changed (a NaN
+    // never equals itself, so it is always taken afresh).
+    Cache& held = cache[index];
+    if (! held.targetsValid || held.freqHz != target.freqHz || held.q != target.q)
     {
-        const float x = samples[i];
-        const float d = x - ic2;
-        const float bp = c.a1 * ic1 + c.a2 * d;
-        const float lp = ic2 + c.a2 * ic1 + c.a3 * d;
-        ic1 = 2.0f * bp - ic1;
-        ic2 = 2.0f * lp - ic2;
-        const float y = c.m0 * x + c.m1 * bp + c.m2 * lp;
-        samples[i] = x + (y - x) * level;
+        held.freqHz = target.freqHz;
+        held.q = target.q;
+        held.targetLogFreq = std::log (usableFrequency (target.freqHz));
+        held.targetLogQ = std::log (usableQ (target.q));
+        held.targetsValid = true;
     }
 
-    state[0] = ic1;
-    state[1] = ic2;
+    state.logFreq += (held.targetLogFreq - state.logFreq) * c;
+    state.gainDb += (usableGain (target.gainDb) - state.gainDb) * c;
+    state.logQ += (held.targetLogQ - state.logQ) * c;
 }
+
+namespace
+{
+// Runs `count` bands in series over one piece of samples: band k filters what band
+// k - 1 gave for the same sample, with the very arithmetic of running each band over
+// the whole piece in turn. The bands work skewed, band k on sample i - k, so that the
+// bands of one pass depend on each other only through the previous pass and their
+// recursions overlap in the processor.
+template <int count>
+void runSeries (const ParametricEq::Coefficients* const* c, const float* levels, float* const* states,
+                float* samples, int numSamples) noexcept
+{
+    float a1[count], a2[count], a3[count], m0[count], m1[count], m2[count], level[count];
+    float ic1[count], ic2[count];
+    float carry[count];   // what band k gave in the previous pass
+    for (int k = 0; k < count; ++k)
+    {
+        a1[k] = c[k]->a1; a2[k] = c[k]->a2; a3[k] = c[k]->a3;
+        m0[k] = c[k]->m0; m1[k] = c[k]->m1; m2[k] = c[k]->m2;
+        level[k] = levels[k];
+        ic1[k] = states[k][0];
+        ic2[k] = states[k][1];
+        carry[k] = 0.0f;
+    }
+
+    const int passes = numSamples + count - 1;
+    for (int i = 0; i < passes; ++i)
+    {
+        // From the last band down, so that each band takes the one before's output
+        // of the previous pass before that band overwrites it.
+        for (int k = count - 1; k >= 0; --k)
+        {
+            const int j = i - k;
+            if (j < 0 || j >= numSamples)
+                continue;
+            const float x = k == 0 ? samples[j] : carry[k - 1];
+            const float d = x - ic2[k];
+            const float bp = a1[k] * ic1[k] + a2[k] * d;
+            const float lp = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
+            ic1[k] = 2.0f * bp - ic1[k];
+            ic2[k] = 2.0f * lp - ic2[k];
+            const float y = m0[k] * x + m1[k] * bp + m2[k] * lp;
+            const float out = x + (y - x) * level[k];
+            if (k == count - 1)
+                samples[j] = out;
+            else
+                carry[k] = out;
+        }
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        states[k][0] = ic1[k];
+        states[k][1] = ic2[k];
+    }
+}
+
+void runSeries (int count, const ParametricEq::Coefficients* const* c, const float* levels,
+                float* const* states, float* samples, int numSamples) noexcept
+{
+    switch (count)
+    {
+        case 1: runSeries<1> (c, levels, states, samples, numSamples); break;
+        case 2: runSeries<2> (c, levels, states, samples, numSamples); break;
+        case 3: runSeries<3> (c, levels, states, samples, numSamples); break;
+        case 4: runSeries<4> (c, levels, states, samples, numSamples); break;
+        case 5: runSeries<5> (c, levels, states, samples, numSamples); break;
+        case 6: runSeries<6> (c, levels, states, samples, numSamples); break;
+        case 7: runSeries<7> (c, levels, states, samples, numSamples); break;
+        case 8: runSeries<8> (c, levels, states, samples, numSamples); break;
+        default: break;
+    }
+}
+} // namespace
 
 void ParametricEq::process (float* left, float* right, int numSamples)
 {
@@ -196,6 +260,13 @@ void ParametricEq::process (float* left, float* right, int numSamples)
     for (int start = 0; start < numSamples; start += stepLength)
     {
         const int length = std::min (stepLength, numSamples - start);
+
+        // The bands that run in this step, in order.
+        const Coefficients* running[maxBands];
+        float levels[maxBands];
+        float* statesLeft[maxBands];
+        float* statesRight[maxBands];
+        int count = 0;
 
         for (int b = 0; b < bandCount; ++b)
         {
@@ -209,14 +280,31 @@ void ParametricEq::process (float* left, float* right, int numSamples)
             if (! (state.onLevel > silentLevel || target.type != state.type || target.on))
                 continue;
 
-            coeffs[b] = coefficientsFor (state.type, std::exp (state.logFreq), state.gainDb,
-                                         std::exp (state.logQ), sampleRate);
+            // A settled glide gives the same coefficients as last time: keep them.
+            Cache& held = cache[b];
+            if (! (held.coeffsValid && held.type == state.type && held.logFreq == state.logFreq
+                   && held.gainDb == state.gainDb && held.logQ == state.logQ && held.rate == sampleRate))
+            {
+                coeffs[b] = coefficientsFor (state.type, std::exp (state.logFreq), state.gainDb,
+                                             std::exp (state.logQ), sampleRate);
+                held.coeffsValid = true;
+                held.type = state.type;
+                held.logFreq = state.logFreq;
+                held.gainDb = state.gainDb;
+                held.logQ = state.logQ;
+                held.rate = sampleRate;
+            }
 
-            runBand (b, left + start, stateLeft[b], length);
-
-            if (right != nullptr)
-                runBand (b, right + start, stateRight[b], length);
+            running[count] = &coeffs[b];
+            levels[count] = state.onLevel;
+            statesLeft[count] = stateLeft[b];
+            statesRight[count] = stateRight[b];
+            ++count;
         }
+
+        runSeries (count, running, levels, statesLeft, left + start, length);
+        if (right != nullptr)
+            runSeries (count, running, levels, statesRight, right + start, length);
     }
 }
 

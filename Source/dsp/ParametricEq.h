@@ -76,7 +76,22 @@ public:
     float stateRight[maxBands][2] = {};
 
 private:
+    // What a band's coefficients and glide targets were last worked out from. A band
+    // whose glide has settled keeps its coefficients instead of recomputing the same
+    // ones every step, and the logarithms of its targets are taken only when a
+    // target changes.
+    struct Cache
+    {
+        bool coeffsValid = false;     // coeffs[b] were computed from the values below
+        std::int32_t type = bell;
+        float logFreq = 0.0f, gainDb = 0.0f, logQ = 0.0f;
+        double rate = 0.0;
+        float freqHz = 0.0f, q = 0.0f;             // targets whose logarithms are held
+        float targetLogFreq = 0.0f, targetLogQ = 0.0f;
+        bool targetsValid = false;
+    };
+    Cache cache[maxBands];
+
     void glideBand (int index, float c);
-    void runBand (int index, float* samples, float* state, int numSamples) const;
 };
 } // namespace vocaldsp

@@ -355,6 +355,28 @@ inline void copyFloats (float* to, const float* from, int n) noexcept
     store8 (to + n - 8, load8 (from + n - 8));
 }
 
+// Copies n floats times factor between buffers that do not overlap, eight at a time
+// like copyFloats (the last eight may be worked out twice, to the same values).
+inline void scaleFloats (float* to, const float* from, int n, float factor) noexcept
+{
+    if (n < 8)
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            asm volatile ("");
+            to[j] = from[j] * factor;
+        }
+        return;
+    }
+    const Floats8 f = splat (factor);
+    for (int j = 0; j + 8 <= n; j += 8)
+    {
+        asm volatile ("");
+        store8 (to + j, load8 (from + j) * f);
+    }
+    store8 (to + n - 8, load8 (from + n - 8) * f);
+}
+
 // Copies n samples into a ring from index start on, wrapping at its end.
 inline void ringWrite (float* ring, std::int32_t mask, std::int32_t start, const float* from, int n) noexcept
 {
@@ -376,10 +398,8 @@ inline void ringRead (const float* ring, std::int32_t mask, std::int32_t start, 
 inline void ringReadSigned (const float* ring, std::int32_t mask, std::int32_t start, float sign, float* to, int n) noexcept
 {
     const int first = std::min (n, mask + 1 - start);
-    for (int j = 0; j < first; ++j)
-        to[j] = ring[start + j] * sign;
-    for (int j = first; j < n; ++j)
-        to[j] = ring[j - first] * sign;
+    scaleFloats (to, ring + start, first, sign);
+    scaleFloats (to + first, ring, n - first, sign);
 }
 
 // The longest run over which a ring of the given size, written a run at a time and

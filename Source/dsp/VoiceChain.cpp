@@ -17,124 +17,174 @@ juce::String eqId (int band, const char* field)
     return "EQ" + juce::String (band + 1) + "_" + field;
 }
 
-// Every identifier the record reads, built once when the program loads so that
-// filling a record on the audio thread creates no strings.
-struct Ids
+// Every identifier the record reads, in the order of paramIds(). Built once when
+// the program loads, so that filling a record on the audio thread creates no strings.
+enum Slot : int
 {
-    juce::String bypass { "BYPASS" }, micVolume { "MIC_VOLUME" }, tuneOn { "TUNE_ON" },
-        tuneMode { "AUTOTUNE_MODE" }, tuneAmount { "AUTOTUNE_AMOUNT" }, retuneSpeed { "RETUNE_SPEED" },
-        humanize { "HUMANIZE" }, flexTune { "FLEX_TUNE" }, vibrato { "VIBRATO" }, key { "KEY" },
-        scale { "SCALE" }, tuningOffset { "TUNING_OFFSET" }, voiceFxMode { "VOICE_FX_MODE" },
-        harmonyOn { "HARMONY_ON" }, harmonyVoice { "HARMONY_VOICE" }, harmonyMix { "HARMONY_MIX" },
-        gateThreshold { "GATE_THRESH_DB" }, gateRange { "GATE_RANGE_DB" }, compAmount { "COMP_AMOUNT" },
-        compMode { "COMP_MODE" }, compThreshold { "COMP_THRESH_DB" }, compRatio { "COMP_RATIO" },
-        compMakeup { "COMP_MAKEUP_DB" }, deEssAmount { "DEESS_AMOUNT" }, reverbMix { "REVERB_MIX" },
-        reverbShortMix { "REVERB_SHORT_MIX" }, echoMix { "ECHO_MIX" }, reverbMode { "REVERB_MODE" },
-        reverbOn { "REVERB_ON" }, echoOn { "ECHO_ON" };
-
-    juce::String notes[12];
-    juce::String eqOn[6], eqType[6], eqFreq[6], eqGain[6], eqQ[6];
-
-    Ids()
-    {
-        for (int n = 0; n < 12; ++n)
-            notes[n] = "NOTE_" + juce::String (n);
-
-        for (int b = 0; b < 6; ++b)
-        {
-            eqOn[b] = eqId (b, "ON");
-            eqType[b] = eqId (b, "TYPE");
-            eqFreq[b] = eqId (b, "FREQ");
-            eqGain[b] = eqId (b, "GAIN");
-            eqQ[b] = eqId (b, "Q");
-        }
-    }
+    bypass, micVolume, tuneOn, tuneMode, tuneAmount, retuneSpeed, humanize, flexTune, vibrato,
+    note0, key = note0 + 12, scale, tuningOffset, voiceFxMode, harmonyOn, harmonyVoice, harmonyMix,
+    gateThreshold, gateRange, compAmount, compMode, compThreshold, compRatio, compMakeup,
+    eq0, deEssAmount = eq0 + 6 * 5, reverbMix, reverbShortMix, echoMix, reverbMode, reverbOn, echoOn,
+    slotCount
 };
+static_assert (slotCount == VoiceChain::numParamIds);
 
-const Ids ids;
+// Slot of one field of a voice EQ band: 0 ON, 1 TYPE, 2 FREQ, 3 GAIN, 4 Q.
+constexpr int eqSlot (int band, int field) noexcept { return eq0 + band * 5 + field; }
 
-// Reads values through the getter and keeps them inside the parameter ranges,
-// so that a source holding nonsense still gives a usable record.
+std::vector<juce::String> makeIds()
+{
+    std::vector<juce::String> names ((size_t) slotCount);
+    auto at = [&names] (int slot) -> juce::String& { return names[(size_t) slot]; };
+    at (bypass) = "BYPASS";
+    at (micVolume) = "MIC_VOLUME";
+    at (tuneOn) = "TUNE_ON";
+    at (tuneMode) = "AUTOTUNE_MODE";
+    at (tuneAmount) = "AUTOTUNE_AMOUNT";
+    at (retuneSpeed) = "RETUNE_SPEED";
+    at (humanize) = "HUMANIZE";
+    at (flexTune) = "FLEX_TUNE";
+    at (vibrato) = "VIBRATO";
+    for (int n = 0; n < 12; ++n)
+        at (note0 + n) = "NOTE_" + juce::String (n);
+    at (key) = "KEY";
+    at (scale) = "SCALE";
+    at (tuningOffset) = "TUNING_OFFSET";
+    at (voiceFxMode) = "VOICE_FX_MODE";
+    at (harmonyOn) = "HARMONY_ON";
+    at (harmonyVoice) = "HARMONY_VOICE";
+    at (harmonyMix) = "HARMONY_MIX";
+    at (gateThreshold) = "GATE_THRESH_DB";
+    at (gateRange) = "GATE_RANGE_DB";
+    at (compAmount) = "COMP_AMOUNT";
+    at (compMode) = "COMP_MODE";
+    at (compThreshold) = "COMP_THRESH_DB";
+    at (compRatio) = "COMP_RATIO";
+    at (compMakeup) = "COMP_MAKEUP_DB";
+    static const char* const fields[5] = { "ON", "TYPE", "FREQ", "GAIN", "Q" };
+    for (int b = 0; b < 6; ++b)
+        for (int f = 0; f < 5; ++f)
+            at (eqSlot (b, f)) = eqId (b, fields[f]);
+    at (deEssAmount) = "DEESS_AMOUNT";
+    at (reverbMix) = "REVERB_MIX";
+    at (reverbShortMix) = "REVERB_SHORT_MIX";
+    at (echoMix) = "ECHO_MIX";
+    at (reverbMode) = "REVERB_MODE";
+    at (reverbOn) = "REVERB_ON";
+    at (echoOn) = "ECHO_ON";
+    return names;
+}
+
+const std::vector<juce::String> ids = makeIds();
+
+// Reads values through get (slot, fallback) and keeps them inside the parameter
+// ranges, so that a source holding nonsense still gives a usable record.
+template <typename Get>
 struct Reader
 {
-    const VoiceChain::ParamGetter& get;
+    const Get& get;
 
-    float number (const juce::String& id, float fallback, float lo, float hi) const
+    float number (int slot, float fallback, float lo, float hi) const
     {
-        float v = get (id, fallback);
+        float v = get (slot, fallback);
         if (std::isnan (v))
             v = fallback;
         return std::clamp (v, lo, hi);
     }
 
-    bool flag (const juce::String& id, float fallback) const
+    bool flag (int slot, float fallback) const
     {
-        return number (id, fallback, 0.0f, 1.0f) > 0.5f;
+        return number (slot, fallback, 0.0f, 1.0f) > 0.5f;
     }
 
     // A choice index, truncated toward zero (a stored 2.9 selects item 2).
-    std::int32_t choice (const juce::String& id, float fallback, int lastIndex) const
+    std::int32_t choice (int slot, float fallback, int lastIndex) const
     {
-        return static_cast<std::int32_t> (number (id, fallback, 0.0f, static_cast<float> (lastIndex)));
+        return static_cast<std::int32_t> (number (slot, fallback, 0.0f, static_cast<float> (lastIndex)));
     }
 };
-} // namespace
 
-VoiceChain::Params VoiceChain::paramsFrom (const ParamGetter& get)
+// Fills a record; each slot is asked for once.
+template <typename Get>
+VoiceChain::Params fill (const Get& get)
 {
-    const Reader read { get };
-    Params p; // the defaults of every field; each is overwritten below
+    const Reader<Get> read { get };
+    VoiceChain::Params p; // the defaults of every field; each is overwritten below
 
-    p.bypass = read.flag (ids.bypass, 0.0f);
-    p.micGain = read.number (ids.micVolume, 100.0f, 0.0f, 150.0f) / 100.0f;
-    p.tuneOn = read.flag (ids.tuneOn, 1.0f);
-    p.tuneMode = read.choice (ids.tuneMode, 0.0f, 4);
-    p.tuneAmount = read.number (ids.tuneAmount, 50.0f, 0.0f, 100.0f);
-    p.retuneMs = read.number (ids.retuneSpeed, 40.0f, 0.0f, 400.0f);
-    p.humanize = read.number (ids.humanize, 20.0f, 0.0f, 100.0f);
-    p.flexTune = read.number (ids.flexTune, 0.0f, 0.0f, 100.0f);
-    p.vibrato = read.number (ids.vibrato, 100.0f, 0.0f, 100.0f);
+    p.bypass = read.flag (bypass, 0.0f);
+    p.micGain = read.number (micVolume, 100.0f, 0.0f, 150.0f) / 100.0f;
+    p.tuneOn = read.flag (tuneOn, 1.0f);
+    p.tuneMode = read.choice (tuneMode, 0.0f, 4);
+    p.tuneAmount = read.number (tuneAmount, 50.0f, 0.0f, 100.0f);
+    p.retuneMs = read.number (retuneSpeed, 40.0f, 0.0f, 400.0f);
+    p.humanize = read.number (humanize, 20.0f, 0.0f, 100.0f);
+    p.flexTune = read.number (flexTune, 0.0f, 0.0f, 100.0f);
+    p.vibrato = read.number (vibrato, 100.0f, 0.0f, 100.0f);
 
     std::uint16_t custom = 0;
     for (int n = 0; n < 12; ++n)
-        if (read.flag (ids.notes[n], 0.0f))
+        if (read.flag (note0 + n, 0.0f))
             custom = static_cast<std::uint16_t> (custom | (1u << n));
-    const int key = read.choice (ids.key, 0.0f, 11);
-    const int scale = read.choice (ids.scale, 0.0f, 6);
-    p.noteMask = scales::maskFor (key, scale, custom);
+    const int keyIndex = read.choice (key, 0.0f, 11);
+    const int scaleIndex = read.choice (scale, 0.0f, 6);
+    p.noteMask = scales::maskFor (keyIndex, scaleIndex, custom);
 
-    p.tuningOffset = std::clamp (read.number (ids.tuningOffset, 0.0f, -50.0f, 50.0f) / 100.0f, -0.5f, 0.5f);
-    p.voiceFxMode = read.choice (ids.voiceFxMode, 0.0f, 10);
-    p.harmonyOn = read.flag (ids.harmonyOn, 0.0f);
-    p.harmonyVoice = read.choice (ids.harmonyVoice, 0.0f, 4);
-    p.harmonyMix = read.number (ids.harmonyMix, 50.0f, 0.0f, 100.0f);
-    p.gateThresholdDb = read.number (ids.gateThreshold, -54.0f, -80.0f, -20.0f);
-    p.gateRangeDb = read.number (ids.gateRange, -40.0f, -60.0f, 0.0f);
-    p.compAmount = read.number (ids.compAmount, 40.0f, 0.0f, 100.0f);
-    p.compMode = read.choice (ids.compMode, 0.0f, 3);
-    p.compThresholdDb = read.number (ids.compThreshold, -15.0f, -40.0f, 0.0f);
-    p.compRatio = read.number (ids.compRatio, 3.0f, 1.0f, 10.0f);
-    p.compMakeupDb = read.number (ids.compMakeup, 3.0f, 0.0f, 18.0f);
+    p.tuningOffset = std::clamp (read.number (tuningOffset, 0.0f, -50.0f, 50.0f) / 100.0f, -0.5f, 0.5f);
+    p.voiceFxMode = read.choice (voiceFxMode, 0.0f, 10);
+    p.harmonyOn = read.flag (harmonyOn, 0.0f);
+    p.harmonyVoice = read.choice (harmonyVoice, 0.0f, 4);
+    p.harmonyMix = read.number (harmonyMix, 50.0f, 0.0f, 100.0f);
+    p.gateThresholdDb = read.number (gateThreshold, -54.0f, -80.0f, -20.0f);
+    p.gateRangeDb = read.number (gateRange, -40.0f, -60.0f, 0.0f);
+    p.compAmount = read.number (compAmount, 40.0f, 0.0f, 100.0f);
+    p.compMode = read.choice (compMode, 0.0f, 3);
+    p.compThresholdDb = read.number (compThreshold, -15.0f, -40.0f, 0.0f);
+    p.compRatio = read.number (compRatio, 3.0f, 1.0f, 10.0f);
+    p.compMakeupDb = read.number (compMakeup, 3.0f, 0.0f, 18.0f);
 
     for (int b = 0; b < 6; ++b)
     {
         const auto d = ParametricEq::defaultBand (b);
         auto& band = p.eqBands[static_cast<std::size_t> (b)];
-        band.on = read.flag (ids.eqOn[b], 1.0f);
-        band.type = read.choice (ids.eqType[b], static_cast<float> (d.type), 4);
-        band.freqHz = read.number (ids.eqFreq[b], d.freqHz, 20.0f, 20000.0f);
-        band.gainDb = read.number (ids.eqGain[b], d.gainDb, -18.0f, 18.0f);
-        band.q = read.number (ids.eqQ[b], d.q, 0.1f, 10.0f);
+        band.on = read.flag (eqSlot (b, 0), 1.0f);
+        band.type = read.choice (eqSlot (b, 1), static_cast<float> (d.type), 4);
+        band.freqHz = read.number (eqSlot (b, 2), d.freqHz, 20.0f, 20000.0f);
+        band.gainDb = read.number (eqSlot (b, 3), d.gainDb, -18.0f, 18.0f);
+        band.q = read.number (eqSlot (b, 4), d.q, 0.1f, 10.0f);
     }
 
-    p.deEssAmount = read.number (ids.deEssAmount, 40.0f, 0.0f, 100.0f);
-    p.reverbMix = read.number (ids.reverbMix, 35.0f, 0.0f, 100.0f);
-    p.reverbShortMix = read.number (ids.reverbShortMix, 0.0f, 0.0f, 100.0f);
-    p.echoMix = read.number (ids.echoMix, 0.0f, 0.0f, 100.0f);
-    p.reverbMode = read.choice (ids.reverbMode, 0.0f, 3);
-    p.reverbOn = read.flag (ids.reverbOn, 1.0f);
-    p.echoOn = read.flag (ids.echoOn, 1.0f);
+    p.deEssAmount = read.number (deEssAmount, 40.0f, 0.0f, 100.0f);
+    p.reverbMix = read.number (reverbMix, 35.0f, 0.0f, 100.0f);
+    p.reverbShortMix = read.number (reverbShortMix, 0.0f, 0.0f, 100.0f);
+    p.echoMix = read.number (echoMix, 0.0f, 0.0f, 100.0f);
+    p.reverbMode = read.choice (reverbMode, 0.0f, 3);
+    p.reverbOn = read.flag (reverbOn, 1.0f);
+    p.echoOn = read.flag (echoOn, 1.0f);
     return p;
+}
+} // namespace
+
+const std::vector<juce::String>& VoiceChain::paramIds()
+{
+    return ids;
+}
+
+VoiceChain::Params VoiceChain::paramsFrom (const ParamGetter& get)
+{
+    return fill ([&get] (int slot, float fallback) { return get (ids[(size_t) slot], fallback); });
+}
+
+VoiceChain::Params VoiceChain::paramsFrom (const ParamHandles& handles) noexcept
+{
+    return fill ([&handles] (int slot, float fallback)
+    {
+        // A missing handle, or a value that is not a finite number, gives the default.
+        const auto* handle = handles[(size_t) slot];
+        if (handle == nullptr)
+            return fallback;
+        const float value = handle->load (std::memory_order_relaxed);
+        return std::isfinite (value) ? value : fallback;
+    });
 }
 
 VoiceChain::Params VoiceChain::paramsFromTake (const juce::var& values)

@@ -81,6 +81,20 @@ public:
     // Allocates nothing itself, so it may run on the audio thread.
     static Params paramsFrom (const ParamGetter& get);
 
+    // The identifiers paramsFrom asks for, each once, in a fixed order.
+    static constexpr int numParamIds = 72;
+    static const std::vector<juce::String>& paramIds();
+
+    // Value handles of a source, one per identifier in the order of paramIds(); a
+    // null handle stands for an identifier the source does not hold. A source looks
+    // its handles up once, so that the audio thread reads values without a lookup.
+    using ParamHandles = std::array<const std::atomic<float>*, numParamIds>;
+
+    // Fills a record through handles: the same record as paramsFrom with a getter
+    // that gives each handle's value, or the default for a null handle or a value
+    // that is not a finite number. Allocates nothing and looks nothing up.
+    static Params paramsFrom (const ParamHandles& handles) noexcept;
+
     // Fills a record from the parameter values stored with a take (a JSON object
     // keyed by parameter identifier). Anything that is not a number or a boolean,
     // or is missing, gives that parameter's default.

@@ -486,3 +486,93 @@ TEST (ParametricEq, UnusableSettingsNeverProduceNaN)
             ASSERT_NEAR (a[i], b[i], 1e-4f) << row.what << " at " << i;
     }
 }
+
+// The bands of one EQ run together sample by sample and keep their coefficients while
+// their settings rest. Through glides, a band switched off (and skipped) and on again,
+// and a type change, the EQ must sound exactly like one-band EQs run one after the
+// other, and every running band's coefficients must be those of its current settings.
+TEST (ParametricEq, BandsInSeriesMatchOneBandEqsInTurnExactly)
+{
+    constexpr double rate = 48000.0;
+    const Band start[ParametricEq::maxBands] = {
+        { ParametricEq::lowCut, 60.0f, 0.0f, 0.707f, true },
+        { ParametricEq::lowShelf, 120.0f, -3.0f, 0.707f, true },
+        { ParametricEq::bell, 400.0f, 2.0f, 1.2f, true },
+        { ParametricEq::bell, 1500.0f, -4.0f, 2.0f, true },
+        { ParametricEq::bell, 3000.0f, 5.0f, 0.8f, true },
+        { ParametricEq::highShelf, 9000.0f, 3.0f, 0.707f, true },
+        { ParametricEq::bell, 6000.0f, 6.0f, 4.0f, false },
+        { ParametricEq::highCut, 16000.0f, 0.0f, 0.707f, true },
+    };
+
+    ParametricEq eq (ParametricEq::maxBands);
+    eq.prepare (rate);
+    std::vector<ParametricEq> alone;
+    for (int b = 0; b < ParametricEq::maxBands; ++b)
+    {
+        eq.bands[b] = start[b];
+        alone.push_back (singleBand (start[b], rate));
+    }
+    eq.reset();
+
+    // Setting changes, each made before the block of that number.
+    struct Change
+    {
+        int block, band;
+        void (*apply) (Band&);
+    };
+    const Change changes[] = {
+        { 3, 2, [] (Band& b) { b.gainDb = -6.0f; } },
+        { 3, 4, [] (Band& b) { b.freqHz = 2200.0f; b.q = 1.5f; } },
+        { 5, 6, [] (Band& b) { b.on = true; } },
+        { 8, 1, [] (Band& b) { b.type = ParametricEq::highShelf; b.freqHz = 5000.0f; } },
+        { 12, 6, [] (Band& b) { b.on = false; } },
+        { 60, 6, [] (Band& b) { b.on = true; b.gainDb = -8.0f; } },
+        { 70, 0, [] (Band& b) { b.freqHz = std::numeric_limits<float>::quiet_NaN(); } },
+    };
+
+    const int blockSize = 100;   // not a whole number of glide steps
+    const int blocks = 90;
+    auto left = sine (220.0, rate, blockSize * blocks, 0.3f);
+    auto right = sine (3100.0, rate, blockSize * blocks, 0.2f);
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] += 0.1f * std::sin ((float) i * 0.37f);
+    auto refLeft = left, refRight = right;
+
+    for (int k = 0; k < blocks; ++k)
+    {
+        for (const auto& c : changes)
+            if (c.block == k)
+            {
+                c.apply (eq.bands[c.band]);
+                c.apply (alone[(size_t) c.band].bands[0]);
+            }
+
+        const auto at = (size_t) (k * blockSize);
+        eq.process (left.data() + at, right.data() + at, blockSize);
+        for (auto& one : alone)
+            one.process (refLeft.data() + at, refRight.data() + at, blockSize);
+
+        for (int b = 0; b < ParametricEq::maxBands; ++b)
+        {
+            const auto& state = eq.current[b];
+            if (! (state.onLevel > 0.0001f || eq.bands[b].on || eq.bands[b].type != state.type))
+                continue;   // off and faded out: skipped, its coefficients wait
+            ParametricEq fresh (1);
+            fresh.prepare (rate);
+            fresh.bands[0] = { state.type, std::exp (state.logFreq), state.gainDb, std::exp (state.logQ), true };
+            fresh.reset();
+            const auto& got = eq.coeffs[b];
+            const auto& want = fresh.coeffs[0];
+            ASSERT_TRUE (got.a1 == want.a1 && got.a2 == want.a2 && got.a3 == want.a3
+                         && got.m0 == want.m0 && got.m1 == want.m1 && got.m2 == want.m2)
+                << "band " << b << " after block " << k;
+        }
+    }
+
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (left[i], refLeft[i]) << "left sample " << i;
+        ASSERT_EQ (right[i], refRight[i]) << "right sample " << i;
+    }
+}

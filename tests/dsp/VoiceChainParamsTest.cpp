@@ -3,6 +3,7 @@
 #include "dsp/VoiceChain.h"
 #include "support/AllocCounter.h"
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -326,6 +327,61 @@ TEST (VoiceChainParams, FillingARecordAllocatesNothing)
     const auto p = VoiceChain::paramsFrom (source);
     EXPECT_EQ (allocations.count(), 0);
     EXPECT_EQ (p.noteMask, 0xAB5);
+}
+
+// The live path reads through value handles looked up once. For every identifier
+// the getter asks for, a handle must give the record the getter gives: the values
+// in range, out of range and not finite, and a missing handle its default.
+TEST (VoiceChainParams, HandlesGiveTheSameRecordAsTheGetter)
+{
+    const auto& ids = VoiceChain::paramIds();
+    ASSERT_EQ ((int) ids.size(), VoiceChain::numParamIds);
+
+    std::vector<std::string> asked;
+    VoiceChain::paramsFrom ([&] (const juce::String& id, float fallback)
+    {
+        asked.push_back (id.toStdString());
+        return fallback;
+    });
+    ASSERT_EQ (asked.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        EXPECT_EQ (ids[i].toStdString(), asked[i]) << "slot " << i;
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> pattern { 1.0f, 0.0f, 3.7f, -5.0f, 250.0f, nan, inf, -inf, 0.6f, 12.0f, 9000.0f };
+
+    for (size_t shift = 0; shift < pattern.size(); ++shift)
+    {
+        SCOPED_TRACE (testing::Message() << "pattern shift " << shift);
+        std::vector<std::atomic<float>> values (ids.size());
+        VoiceChain::ParamHandles handles {};
+        std::map<std::string, float> held;
+        for (size_t i = 0; i < ids.size(); ++i)
+        {
+            // Every seventh identifier is missing from the source.
+            if ((i + shift) % 7 == 3)
+                continue;
+            const float v = pattern[(i + shift) % pattern.size()];
+            values[i].store (v);
+            handles[i] = &values[i];
+            held[ids[i].toStdString()] = v;
+        }
+
+        // The getter of the live tree turns a value that is not finite into the default.
+        const VoiceChain::ParamGetter getter = [&held] (const juce::String& id, float fallback)
+        {
+            const auto it = held.find (id.toStdString());
+            return it != held.end() && std::isfinite (it->second) ? it->second : fallback;
+        };
+        expectSameParams (VoiceChain::paramsFrom (handles), VoiceChain::paramsFrom (getter));
+    }
+
+    zorvatest::AllocCounter allocations;
+    const VoiceChain::ParamHandles none {};
+    const auto defaults = VoiceChain::paramsFrom (none);
+    EXPECT_EQ (allocations.count(), 0);
+    expectSameParams (defaults, VoiceChain::paramsFrom (emptySource));
 }
 
 TEST (VoiceChainParams, SourceWithoutCallableThrows)
