@@ -43,6 +43,10 @@ Bool convert (Display* display, XEvent* event, xEvent* wire)
 
 void keepServed()
 {
+    // Setting the converters locks JUCE's connection, which the message thread may hold
+    // while it waits for another thread.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
     auto* display = juceDisplay();
     if (display == nullptr || display == watched)
         return;
