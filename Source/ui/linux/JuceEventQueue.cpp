@@ -15,7 +15,7 @@ using WireToEvent = Bool (*) (Display*, XEvent*, xEvent*);
 
 // The connection watched and Xlib's converters that were in place before ours, per
 // core event type.
-Display* watched = nullptr;
+std::atomic<Display*> watched { nullptr };
 std::array<WireToEvent, LASTEvent> previous {};
 // One call to the message loop at a time is enough: it serves the whole queue.
 std::atomic<bool> servePosted { false };
@@ -34,8 +34,8 @@ Bool convert (Display* display, XEvent* event, xEvent* wire)
     const auto type = wire->u.u.type & 0x7f;
     auto original = type < LASTEvent ? previous[(size_t) type] : nullptr;
     const Bool keep = original != nullptr ? original (display, event, wire) : _XWireToEvent (display, event, wire);
-    if (keep && display == watched && ! servePosted.exchange (true)
-        && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+    if (keep && display == watched.load() && juce::MessageManager::getInstanceWithoutCreating() != nullptr
+        && ! servePosted.exchange (true))
         juce::MessageManager::callAsync ([] { serveQueued(); });
     return keep;
 }
@@ -48,7 +48,7 @@ void keepServed()
     if (! juce::MessageManager::existsAndIsCurrentThread())
         return;
     auto* display = juceDisplay();
-    if (display == nullptr || display == watched)
+    if (display == nullptr || display == watched.load())
         return;
     // A connection JUCE closed and opened again has Xlib's own converters.
     watched = display;
