@@ -18,6 +18,12 @@ void setRoundedCorners (void* view, float radius);
 // Keeps the window above normal windows, on every desktop, out of the task bar and pager.
 void makeFloatingPanel (void* view);
 
+// Keeps the window above normal windows, or lets it go back among them, without making
+// it anew (JUCE's X11 windows change their always-on-top state only by being made anew,
+// which gives the window a new id and drops a press under way). A window kept above is
+// raised at once too, which is all there is without a window manager.
+void keepAbove (void* view, bool above);
+
 // Asks the window manager to minimise the window. False when there is no such window
 // (the caller then falls back to JUCE's own minimise).
 bool minimiseFrameless (void* view);

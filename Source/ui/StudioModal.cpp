@@ -6,6 +6,7 @@
 #include "core/SharedSettings.h"
 #include "ui/DialogSizing.h"
 #include "ui/ModalBackdrop.h"
+#include "ui/NativeWindowStyle.h"
 #include "ui/StudioToast.h"
 #include "ui/Theme.h"
 #include "ui/WindowChrome.h"
@@ -221,23 +222,24 @@ struct StudioModal::Impl
     }
 
     // Keeps the window floating over other windows exactly while the application is in
-    // front. JUCE's X11 windows change that state by being made anew, which drops the
-    // keyboard focus, so a dialog that had it takes it back.
-    void setFloating (bool shouldFloat)
+    // front. A window on the desktop keeps its id and its keyboard focus: only its
+    // stacking state changes (JUCE would make it anew). One not yet on the desktop is
+    // made with the state.
+    // `again` sets the state even when it did not change: a window manager forgets the
+    // state of a window while it is hidden.
+    void setFloating (bool shouldFloat, bool again = false)
     {
-        if (modal.isAlwaysOnTop() == shouldFloat)
-            return;
-        auto* focused = juce::Component::getCurrentlyFocusedComponent();
-        juce::Component::SafePointer<juce::Component> focusToRestore (
-            focused != nullptr && (focused == &modal || modal.isParentOf (focused)) ? focused : nullptr);
-
-        modal.setAlwaysOnTop (shouldFloat);
-
-        if (focusToRestore != nullptr && modal.isShowing())
+        auto* peer = modal.getPeer();
+        if (peer == nullptr)
         {
-            modal.toFront (true);
-            focusToRestore->grabKeyboardFocus();
+            modal.setAlwaysOnTop (shouldFloat);
+            floating = shouldFloat;
+            return;
         }
+        if (floating == shouldFloat && ! again)
+            return;
+        floating = shouldFloat;
+        NativeWindowStyle::keepAbove (peer->getNativeHandle(), shouldFloat);
     }
 
     StudioModal& modal;
@@ -248,6 +250,7 @@ struct StudioModal::Impl
     Icon icon = listIcon;
     int width = 480;
     bool sizing = false, maximisable = false, maximised = false, resizing = false, fitting = false;
+    bool floating = false;   // the native window's state; JUCE's flag keeps the one it was made with
     int ignoredContentResizes = 0;   // while > 0 the content's resizes are the dialog's own doing
     SizeLimits sizeLimits;
     juce::ResizableBorderComponent resizeBorder;
@@ -414,8 +417,8 @@ void StudioModal::attachContent (std::unique_ptr<juce::Component> newContent)
     const bool wasHidden = ! isVisible();
     if (! isOnDesktop())
     {
-        // Made with the floating state it needs, so that the window is not made twice.
-        setAlwaysOnTop (juce::Process::isForegroundProcess());
+        // Made with the floating state it needs; later changes keep the window.
+        impl->setFloating (juce::Process::isForegroundProcess());
         addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     }
 
@@ -424,7 +427,7 @@ void StudioModal::attachContent (std::unique_ptr<juce::Component> newContent)
 
     content->addComponentListener (this);
     setVisible (true);
-    impl->setFloating (juce::Process::isForegroundProcess());
+    impl->setFloating (juce::Process::isForegroundProcess(), wasHidden);
     toFront (true);
     startTimerHz (4);
     impl->card.repaint();

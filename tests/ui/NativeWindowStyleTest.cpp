@@ -188,6 +188,39 @@ TEST_F (PrivateDesktop, FloatingPanelAsksTheWindowManagerForAShownWindowAndSetsA
     EXPECT_FALSE (messageTo (display, "_NET_WM_STATE", hidden, 300)) << "a hidden window's hints go in its properties";
 }
 
+// Keeping a window above changes only that state: through the window manager for a
+// shown window, in the property for a hidden one (its other states stay).
+TEST_F (PrivateDesktop, KeepAboveAddsAndRemovesOnlyTheAboveState)
+{
+    actAsWindowManager();
+    const auto above = x11test::atom (display, "_NET_WM_STATE_ABOVE");
+    auto shown = x11test::makeWindow (display, 100, 80, true);
+    for (bool keep : { true, false })
+    {
+        NativeWindowStyle::keepAbove (handleOf (shown), keep);
+        auto request = messageTo (display, "_NET_WM_STATE", shown);
+        ASSERT_TRUE (request) << keep;
+        EXPECT_EQ (request->data.l[0], keep ? 1 : 0);
+        EXPECT_EQ ((Atom) request->data.l[1], above);
+        EXPECT_EQ (request->data.l[2], 0);
+    }
+
+    auto hidden = x11test::makeWindow (display, 100, 80, false);
+    const auto sticky = x11test::atom (display, "_NET_WM_STATE_STICKY");
+    x11test::setLongs (display, hidden, "_NET_WM_STATE", XA_ATOM, { (long) sticky });
+    NativeWindowStyle::keepAbove (handleOf (hidden), true);
+    NativeWindowStyle::keepAbove (handleOf (hidden), true);
+    XSync (display, False);
+    auto states = x11test::readLongs (display, hidden, "_NET_WM_STATE");
+    EXPECT_EQ (std::count (states.begin(), states.end(), above), 1);
+    EXPECT_TRUE (contains (states, sticky));
+    NativeWindowStyle::keepAbove (handleOf (hidden), false);
+    XSync (display, False);
+    states = x11test::readLongs (display, hidden, "_NET_WM_STATE");
+    EXPECT_FALSE (contains (states, above));
+    EXPECT_TRUE (contains (states, sticky));
+}
+
 TEST_F (PrivateDesktop, RoundedCornersNeedACompositorAndFollowTheWindowSize)
 {
     auto window = x11test::makeWindow (display, 200, 100, true);

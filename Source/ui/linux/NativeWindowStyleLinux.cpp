@@ -183,6 +183,45 @@ void makeFloatingPanel (void* view)
     x11session::flush (display);
 }
 
+void keepAbove (void* view, bool above)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr)
+        return;
+
+    const auto wmState = x11session::atom (display, "_NET_WM_STATE");
+    const auto stateAbove = x11session::atom (display, "_NET_WM_STATE_ABOVE");
+
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return;
+
+    if (attributes.map_state != IsUnmapped && x11session::windowManagerRunning (display))
+    {
+        // 1 = add, 0 = remove; from an application.
+        const long action = above ? 1 : 0, fromApplication = 1;
+        x11session::sendToWindowManager (display, window, wmState, { action, (long) stateAbove, 0, fromApplication });
+    }
+    else
+    {
+        // Without a window manager, or while hidden, the window carries the state itself;
+        // its other states stay.
+        auto states = x11session::readLongs (display, window, wmState, XA_ATOM);
+        std::vector<long> items;
+        for (auto state : states)
+            if (state != stateAbove)
+                items.push_back ((long) state);
+        if (above)
+            items.push_back ((long) stateAbove);
+        XChangeProperty (display, window, wmState, XA_ATOM, 32, PropModeReplace,
+                         reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
+    }
+    if (above)
+        XRaiseWindow (display, window);
+    x11session::flush (display);
+}
+
 bool minimiseFrameless (void* view)
 {
     const auto window = windowOf (view);

@@ -1,4 +1,5 @@
 #include "ui/linux/X11Session.h"
+#include "ui/linux/JuceEventQueue.h"
 #include <juce_events/juce_events.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -83,7 +84,13 @@ Session& session()
 }
 }
 
-Display* display() { return session().connection; }
+Display* display()
+{
+    // Every window hint, tray icon and dialog goes through here, early in the program's
+    // life and before any clipboard use: JUCE's connection is watched from then on.
+    juceeventqueue::keepServed();
+    return session().connection;
+}
 
 juce::String displayName()
 {
