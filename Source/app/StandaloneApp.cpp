@@ -18,6 +18,7 @@
 #include "ui/NativeWindowStyle.h"
 #include "ui/TextSize.h"
 #include "ui/linux/InputMethod.h"
+#include "ui/linux/JuceEventQueue.h"
 #include "BinaryData.h"
 #include <thread>
 
@@ -254,6 +255,9 @@ public:
             mainWindow->setIcon (icon);
 
         mainWindow->applyFrameless();
+        // Events that a round trip outside the message loop read into Xlib's queue are
+        // dispatched at once (a clipboard request would otherwise wait for the next event).
+        juceeventqueue::keepServed();
 
         if (auto* holder = mainWindow->getPluginHolder())
         {

@@ -6,6 +6,7 @@
 #include "ui/OverlayDialog.h"
 #include "ui/StudioIcons.h"
 #include "ui/StudioToast.h"
+#include "ui/linux/TextClipboard.h"
 
 const std::array<const char*, 6> CommunityPage::kGenres { { "Live Stream", "Ballad", "Bolero", "V-Pop", "Rap / Trap", "Acoustic" } };
 const std::array<const char*, 6> CommunityPage::kVoiceTypes { { "All Voices", "Male Warm", "Female Bright", "Deep / Bass",
@@ -672,7 +673,7 @@ void CommunityPage::pasteAndApplyShareCode()
     auto& tree = CommunityStore::parametersOf (processor);
     sharedpreset::Preset preset;
     juce::String error;
-    if (! sharedpreset::parse (juce::SystemClipboard::getTextFromClipboard(), tree, preset, error))
+    if (! sharedpreset::parse (textclipboard::read(), tree, preset, error))
     {
         showStatusBanner (error, true, TRANS ("No preset imported"));
         return;
