@@ -109,6 +109,10 @@ void KaraokeWindow::Content::handleState (const juce::var& packet)
     if (! karaoke::isValidVideoId (id))
         id = {};
     pageVideoId = id;
+    if (id.isNotEmpty() && id == awaitedVideoId)
+        awaitedVideoId = {};
+    if (failure == Failure::song && id.isNotEmpty() && id == failedVideoId)
+        failure = Failure::none;
     pageTitle = fieldText (packet, "title");
     pageChannel = fieldText (packet, "channel");
     pageTap = fieldText (packet, "tap");
@@ -122,7 +126,7 @@ void KaraokeWindow::Content::handleState (const juce::var& packet)
         return std::isfinite (v) ? juce::jmax (0.0, v) : 0.0;
     };
     pageTime = number ("t");
-    pageDuration = number ("dur");
+    pageDuration = karaoke::page::saneDuration (packet.getProperty ("dur", 0.0));
     pagePlaying = (bool) packet.getProperty ("playing", false);
     const bool oldAd = pageAd;
     pageAd = (bool) packet.getProperty ("ad", false);
@@ -136,6 +140,9 @@ void KaraokeWindow::Content::handleState (const juce::var& packet)
         effectApplier.stopAll();
         currentSongId = pageVideoId;
         selectedMarker = -1;
+        // A drag begun on the previous song ends here unsaved: its marker index means
+        // nothing in the new song's markers.
+        markerDrag = {};
         effectApplier.lastTranspose = karaoke::EffectApplier::noTranspose;
         if (currentSongId.isNotEmpty())
         {
@@ -217,6 +224,8 @@ void KaraokeWindow::Content::handleSearch (const juce::var& reply)
     if (! jsontext::toInt (id, serial) || serial != searchSerial)
         return;
     searching = false;
+    if (failure == Failure::search)
+        failure = Failure::none;
     searchResults = karaoke::page::searchItems (reply);
     listTab = 0;
     listScroll = 0.0f;
@@ -238,7 +247,7 @@ double KaraokeWindow::Content::songDuration() const
     if (pageDuration > 0.0)
         return pageDuration;
     if (const auto* song = library.find (currentSongId))
-        return juce::jmax (0.0, song->duration);
+        return karaoke::page::saneDuration (song->duration);
     return 0.0;
 }
 
@@ -318,6 +327,7 @@ void KaraokeWindow::Content::timerCallback()
     if (! pageAd)
         refreshMarkerEffects();
 
+    checkPageAnswers();
     scoringTick();
 
     if (searchHasFocus() != searchFocused)
@@ -418,12 +428,55 @@ void KaraokeWindow::Content::search()
     grabKeyboardFocus();
     if (! query.containsIgnoreCase ("karaoke"))
         query << " karaoke";
+    sendSearch (query);
+}
+
+void KaraokeWindow::Content::sendSearch (const juce::String& query)
+{
+    if (webView == nullptr || query.isEmpty())
+        return;
     ++searchSerial;
     searching = true;
+    lastQuery = query;
+    searchSentMs = nowMs();
+    if (failure == Failure::search)
+        failure = Failure::none;
     listTab = 0;
     showSidePanel();
     listScroll = 0.0f;
     webView->evaluateJavascript (karaoke::page::searchScript (query, searchSerial));
+    repaint (panelRect);
+}
+
+void KaraokeWindow::Content::checkPageAnswers()
+{
+    const double now = nowMs();
+    if (searching && now - searchSentMs >= answerTimeoutMs)
+    {
+        searching = false;
+        failure = Failure::search;
+        listTab = 0;
+        showSidePanel();
+        repaint (panelRect);
+    }
+    if (awaitedVideoId.isNotEmpty() && now - videoRequestedMs >= answerTimeoutMs)
+    {
+        failure = Failure::song;
+        failedVideoId = awaitedVideoId;
+        awaitedVideoId = {};
+        showSidePanel();
+        repaint (panelRect);
+    }
+}
+
+void KaraokeWindow::Content::retryFailed()
+{
+    const auto which = failure;
+    failure = Failure::none;
+    if (which == Failure::search)
+        sendSearch (lastQuery);
+    else if (which == Failure::song)
+        playVideo (failedVideoId);
     repaint (panelRect);
 }
 
@@ -433,6 +486,10 @@ void KaraokeWindow::Content::playVideo (const juce::String& videoId)
     // the address or the script it goes into.
     if (webView == nullptr || videoId.isEmpty() || ! karaoke::isValidVideoId (videoId))
         return;
+    awaitedVideoId = videoId == pageVideoId ? juce::String() : videoId;
+    videoRequestedMs = nowMs();
+    if (failure == Failure::song)
+        failure = Failure::none;
     if (pagePath != "/watch")
         webView->goToURL (karaoke::page::watchAddress (karaoke::page::siteAddress(), videoId));
     else

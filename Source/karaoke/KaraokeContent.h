@@ -95,7 +95,14 @@ public:
     void handleSearch (const juce::var& reply);
     void handlePageEvent (const juce::String& name, const juce::var& payload, const juce::String& origin);
     void search();
+    // Sends a search to the page (the query as the page gets it) and waits for its answer.
+    void sendSearch (const juce::String& query);
     void playVideo (const juce::String& videoId);
+    // Gives up on a search or a song page that has not answered in answerTimeoutMs: the
+    // panel then says so and offers to try again. Called by the timer.
+    void checkPageAnswers();
+    // Repeats the search or the song that did not answer.
+    void retryFailed();
     void playNextInQueue();
     void holdSong (const juce::String& videoId);
     void sendCss();
@@ -257,6 +264,18 @@ public:
     int singerRevision = 0;
     int listTab = 1;
     std::vector<karaoke::QueueItem> searchResults;
+
+    // Waiting for the page: without a network neither a search answer nor the state of
+    // a requested song ever arrives.
+    enum class Failure { none, search, song };
+    int answerTimeoutMs = 15000;
+    double searchSentMs = 0.0;
+    juce::String lastQuery;          // the last search as sent to the page
+    juce::String awaitedVideoId;     // a song asked of the page that it has not reported yet
+    double videoRequestedMs = 0.0;
+    Failure failure = Failure::none;
+    juce::String failedVideoId;
+    juce::Rectangle<int> retryRect;  // the "Try again" button while a failure shows
     std::vector<float> pcmLeft, pcmRight;
     juce::File damagedLibrary;   // where a damaged library file was kept aside
 
@@ -291,5 +310,9 @@ int timeTextWidth (const juce::Font& font, const juce::String& prefix);
 void drawMarkerShape (juce::Graphics& g, int type, juce::Point<float> centre, float size, juce::Colour colour);
 // The ruler's major and minor steps for a scale of pixels a second (minor 0 for none).
 std::pair<double, double> rulerSteps (double pixelsPerSecond);
+// How many ruler ticks of a step a duration takes (from 0 to the duration inclusive),
+// never more than maxRulerTicks whatever the duration.
+inline constexpr int maxRulerTicks = 2000;
+int rulerTickCount (double duration, double step);
 double roundToTenth (double seconds);
 }

@@ -2,6 +2,7 @@
 #include "core/SharedSettings.h"
 #include "core/compat/JsonText.h"
 #include "BinaryData.h"
+#include <cmath>
 
 namespace karaoke
 {
@@ -61,6 +62,16 @@ bool isLoopbackHost (const juce::String& host)
 {
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
+}
+
+double saneDuration (const juce::var& value)
+{
+    if (! jsontext::isNumber (value))
+        return 0.0;
+    const double seconds = (double) value;
+    if (! std::isfinite (seconds) || seconds <= 0.0)
+        return 0.0;
+    return juce::jmin (seconds, maxDuration);
 }
 
 juce::String siteAddress()

@@ -48,6 +48,12 @@ namespace page
 // Longest text field taken from a page event, and the most search items used.
 inline constexpr int maxFieldLength = 300;
 inline constexpr int maxSearchItems = 40;
+// The longest song duration a page may report (24 h); longer ones are taken as this.
+inline constexpr double maxDuration = 24.0 * 3600.0;
+// A duration reported by a page or read from the library: NaN, infinite, negative and
+// non-number values give 0 (unknown), anything past maxDuration gives maxDuration.
+double saneDuration (const juce::var& value);
+
 // Frames of silence after which the page's music feed counts as stopped.
 inline constexpr double feedTimeoutMs = 1500.0;
 

@@ -401,8 +401,33 @@ void Content::paintLibrary (juce::Graphics& g, juce::Rectangle<int> area)
             rows.push_back ({ song->videoId, song->title, song->channel, song->duration, song, i++ });
     }
 
+    // A search or a song page that did not answer: what happened and a way to try again,
+    // above whatever the list still holds.
+    retryRect = {};
+    if (failure != Failure::none)
+    {
+        const auto message = failure == Failure::search
+                                 ? TRANS ("The karaoke site did not answer. Check your Internet connection and try again.")
+                                 : TRANS ("The song page did not load. Check your Internet connection and try again.");
+        const auto [my, mh] = takeRows (44);
+        g.setColour (p.accentAmber);
+        g.setFont (juce::FontOptions (13.0f, juce::Font::plain));
+        g.drawFittedText (message, { x0, my, w, mh }, juce::Justification::centredLeft, 2, 1.0f);
+        const auto [by, bh] = takeRows (32);
+        const auto retryText = TRANS ("Try again");
+        retryRect = { x0, by, juce::jmin (w, ModernLookAndFeel::textWidth (retryText, 13.0f, true) + 36), bh };
+        drawButton (g, retryRect, retryText, p.accentCyan, 1, [this] { retryFailed(); }, true, 13.0f);
+        takeRows (10);
+        listRect = { x0, y, w, left };
+    }
+
     if (rows.empty())
     {
+        if (failure != Failure::none)
+        {
+            listScrollMax = 0.0f;
+            return;
+        }
         const auto message = listTab == 1 ? TRANS ("Search for a song and press + next to it to line it up")
                            : listTab == 2 ? TRANS ("Press \"Save song\" while a song plays to keep its tone and markers")
                                           : TRANS ("Type a song name in the search box above and press Enter");

@@ -105,6 +105,14 @@ void drawMarkerShape (juce::Graphics& g, int type, juce::Point<float> c, float s
     g.fillPath (path);
 }
 
+int rulerTickCount (double duration, double step)
+{
+    if (! (duration >= 0.0) || ! (step > 0.0))
+        return 0;
+    const double n = std::floor (duration / step) + 1.0;
+    return n < (double) maxRulerTicks ? (int) n : maxRulerTicks;
+}
+
 std::pair<double, double> rulerSteps (double pixelsPerSecond)
 {
     static const double steps[] = { 1, 2, 5, 10, 15, 30, 60, 120, 300 };
@@ -314,12 +322,15 @@ void Content::paintTimeline (juce::Graphics& g, juce::Rectangle<int> area)
         if (minor > 0.0)
         {
             g.setColour (p.textMuted.withAlpha ((juce::uint8) 0x8c));
-            for (double t = 0.0; t <= d; t += minor)
-                g.fillRect (juce::Rectangle<float> (xForTime (t), (float) rulerRect.getY(), 1.0f, 4.0f));
+            const int ticks = rulerTickCount (d, minor);
+            for (int i = 0; i < ticks; ++i)
+                g.fillRect (juce::Rectangle<float> (xForTime (i * minor), (float) rulerRect.getY(), 1.0f, 4.0f));
         }
         g.setFont (juce::FontOptions (11.0f, juce::Font::plain));
-        for (double t = 0.0; t <= d + 0.001; t += major)
+        const int labels = rulerTickCount (d + 0.001, major);
+        for (int i = 0; i < labels; ++i)
         {
+            const double t = i * major;
             const float x = xForTime (t);
             g.setColour (p.textMuted);
             g.fillRect (juce::Rectangle<float> (x, (float) rulerRect.getY(), 1.0f, 7.0f));

@@ -401,3 +401,76 @@ TEST_F (PanelFixture, MusicPacketsOffScreenAreDropped)
     content.handlePcm (object ({ { "d", "%%%" } }));
     EXPECT_FALSE (processor.karaokeWindow.load());
 }
+
+//==============================================================================
+// A page that never answers (no network, the site down): after the time limit the panel
+// says so and "Try again" repeats the same request.
+TEST_F (PanelFixture, SearchesAndSongPagesThatDoNotAnswerOfferToTryAgain)
+{
+    auto& content = make();
+    content.answerTimeoutMs = 300;
+    auto clickRetry = [&]
+    {
+        paintOnce();
+        EXPECT_FALSE (content.retryRect.isEmpty());
+        content.mouseDown (mouseAt (content, content.retryRect.getCentre()));
+        content.mouseUp (mouseAt (content, content.retryRect.getCentre()));
+    };
+    auto waitForFailure = [&] (Content::Failure kind)
+    {
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        while (content.failure != kind && juce::Time::getMillisecondCounterHiRes() - started < 3000.0)
+        {
+            juce::Thread::sleep (20);
+            content.checkPageAnswers();
+        }
+        return juce::Time::getMillisecondCounterHiRes() - started;
+    };
+
+    // A search with no answer.
+    content.searchBox.setText ("mua chieu");
+    content.search();
+    ASSERT_EQ (page->scripts.size(), 1);
+    const auto sent = page->scripts[0];
+    EXPECT_EQ (sent, karaoke::page::searchScript ("mua chieu karaoke", content.searchSerial));
+    content.checkPageAnswers();
+    EXPECT_EQ (content.failure, Content::Failure::none);   // not before the limit
+    EXPECT_TRUE (content.searching);
+    const double waited = waitForFailure (Content::Failure::search);
+    EXPECT_EQ (content.failure, Content::Failure::search);
+    EXPECT_LT (waited, 1500.0);
+    EXPECT_FALSE (content.searching);
+
+    clickRetry();
+    ASSERT_EQ (page->scripts.size(), 2);
+    EXPECT_EQ (page->scripts[1], karaoke::page::searchScript ("mua chieu karaoke", content.searchSerial));
+    EXPECT_TRUE (content.searching);
+    EXPECT_EQ (content.failure, Content::Failure::none);
+    paintOnce();
+    EXPECT_TRUE (content.retryRect.isEmpty());
+
+    // An answer in time leaves no failure behind.
+    content.handleSearch (object ({ { "reqId", content.searchSerial }, { "items", juce::Array<juce::var>() } }));
+    EXPECT_FALSE (content.searching);
+    juce::Thread::sleep (400);
+    content.checkPageAnswers();
+    EXPECT_EQ (content.failure, Content::Failure::none);
+
+    // A song page that never reports its song.
+    content.handleState (object ({ { "page", "p1" }, { "path", "/" }, { "t", 0.0 }, { "dur", 0.0 } }));
+    content.playVideo ("abc");
+    ASSERT_EQ (page->urls.size(), 2);   // the start page, then the song
+    const auto watch = page->urls[1];
+    waitForFailure (Content::Failure::song);
+    EXPECT_EQ (content.failure, Content::Failure::song);
+    clickRetry();
+    ASSERT_EQ (page->urls.size(), 3);
+    EXPECT_EQ (page->urls[2], watch);
+
+    // The song arriving clears the notice and nothing more is awaited.
+    content.handleState (watching ("abc"));
+    EXPECT_EQ (content.failure, Content::Failure::none);
+    juce::Thread::sleep (400);
+    content.checkPageAnswers();
+    EXPECT_EQ (content.failure, Content::Failure::none);
+}

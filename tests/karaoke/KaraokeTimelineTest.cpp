@@ -1,4 +1,5 @@
 #include "KaraokePanelFixture.h"
+#include <limits>
 
 using namespace karaoketest;
 using namespace karaokeui;
@@ -228,4 +229,76 @@ TEST_F (TimelineFixture, AddMarkerMenuOpensOnlyForAStillPressOnTheTrack)
         zorvatest::pumpMessages (50);   // the dismissed menu answers "nothing chosen"
         EXPECT_EQ (song().markers.size(), 1u) << c.what;
     }
+}
+
+// Whatever duration a page reports (or the library holds), the stored duration is a
+// sane one and painting the ruler takes a bounded number of labels.
+TEST_F (TimelineFixture, ReportedDurationsAreClampedAndTheRulerStaysBounded)
+{
+    auto& content = playing();
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case { const char* what; juce::var reported; double expected; };
+    for (const auto& c : { Case { "normal", 180.0, 180.0 }, Case { "1e19", 1.0e19, karaoke::page::maxDuration },
+                           Case { "1e300", 1.0e300, karaoke::page::maxDuration }, Case { "inf", inf, 0.0 },
+                           Case { "-inf", -inf, 0.0 }, Case { "NaN", nan, 0.0 }, Case { "-5", -5.0, 0.0 },
+                           Case { "0", 0.0, 0.0 }, Case { "text", "1e300", 0.0 }, Case { "25 h", 90000.0, karaoke::page::maxDuration } })
+    {
+        song().duration = 0.0;
+        content.handleState (watching ("abc", 10.0, 0.0));
+        auto packet = watching ("abc", 10.0, 0.0);
+        packet.getDynamicObject()->setProperty ("dur", c.reported);
+        content.handleState (packet);
+        EXPECT_EQ (content.pageDuration, c.expected) << c.what;
+        EXPECT_EQ (content.songDuration(), c.expected) << c.what;
+        EXPECT_TRUE (std::isfinite (song().duration) && song().duration >= 0.0 && song().duration <= karaoke::page::maxDuration) << c.what;
+
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        paintOnce();
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << c.what;
+    }
+
+    // A library written by an older version may hold any duration for a song.
+    for (double stored : { 1.0e300, inf, nan, -5.0 })
+    {
+        song().duration = stored;
+        content.pageDuration = 0.0;
+        const double d = content.songDuration();
+        EXPECT_TRUE (d >= 0.0 && d <= karaoke::page::maxDuration) << stored;
+        paintOnce();
+    }
+
+    // The tick count itself is bounded for any duration and step.
+    struct Ticks { double duration, step; int count; };
+    for (const auto& c : { Ticks { 180.0, 30.0, 7 }, Ticks { 0.0, 10.0, 1 }, Ticks { 1.0e19, 600.0, maxRulerTicks },
+                           Ticks { inf, 600.0, maxRulerTicks }, Ticks { nan, 600.0, 0 }, Ticks { -5.0, 1.0, 0 },
+                           Ticks { 100.0, 0.0, 0 } })
+        EXPECT_EQ (rulerTickCount (c.duration, c.step), c.count) << c.duration << " / " << c.step;
+}
+
+// A drag that is under way when the page moves to another song ends there: letting go
+// afterwards changes neither the new song's markers nor the old one's.
+TEST_F (TimelineFixture, ANewSongEndsADragWithoutSavingIt)
+{
+    auto& content = playing();
+    song().markers = { Marker { 60.0, MarkerType::BigReverb, 30.0f } };
+    auto& other = content.library.getOrCreate ("xyz");
+    other.markers = { Marker { 60.0, MarkerType::Lofi, 30.0f } };
+    const auto otherBefore = other.markers;
+    content.libraryChanged = false;
+
+    content.mouseDown (mouseAt (content, { x (70.0), y() }));
+    content.mouseDrag (mouseAt (content, { x (100.0), y() }));
+    EXPECT_NEAR (song().markers[0].t, 90.0, 0.5);   // the drag is under way on "abc"
+
+    content.handleState (watching ("xyz", 0.0, 180.0));
+    content.mouseDrag (mouseAt (content, { x (20.0), y() }));
+    content.mouseUp (mouseAt (content, { x (20.0), y() }));
+
+    const auto& after = content.library.find ("xyz")->markers;
+    ASSERT_EQ (after.size(), otherBefore.size());
+    EXPECT_EQ (after[0].t, otherBefore[0].t);
+    EXPECT_EQ (after[0].value, otherBefore[0].value);
+    EXPECT_EQ (after[0].type, otherBefore[0].type);
+    EXPECT_EQ (content.selectedMarker, -1);
+    EXPECT_EQ (content.markerDrag.kind, Content::HitKind::none);
 }
