@@ -200,7 +200,7 @@ void CommunityPage::applyPresetAtIndex (int position)
     for (auto& stored : store.presets)
         if (stored.id == preset.id)
         {
-            ++stored.downloads;
+            CommunityStore::countDownload (stored);
             break;
         }
     const bool saved = store.saveToDisk();
@@ -223,16 +223,7 @@ void CommunityPage::ratePresetInPlace (int place, int stars)
     {
         if (p.id != id)
             continue;
-        const float avg = p.ratingAvg, r = (float) stars;
-        const int count = p.ratingCount, old = p.userRating;
-        if (old != 0)
-            p.ratingAvg = (avg * (float) count - (float) old + r) / (float) juce::jmax (count, 1);
-        else
-        {
-            p.ratingCount = count + 1;
-            p.ratingAvg = (avg * (float) count + r) / (float) (count + 1);
-        }
-        p.userRating = stars;
+        CommunityStore::rate (p, stars);
         if (saveLibraryOrWarn())
             showStatusBanner (TRANS ("Rated %name%: %n% stars").replace ("%name%", fromData (name)).replace ("%n%", juce::String (stars)),
                               false, {});

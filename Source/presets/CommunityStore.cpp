@@ -176,9 +176,7 @@ void CommunityStore::loadFromDisk()
                 continue;
             double d;
             const int stars = finiteNumber (*stored, d) ? (int) juce::jlimit (1.0, 5.0, std::trunc (d)) : 1;
-            p.ratingAvg = ((float) p.ratingCount * p.ratingAvg + (float) stars) / (float) (p.ratingCount + 1);
-            p.ratingCount += 1;
-            p.userRating = stars;
+            rate (p, stars);
         }
     }
 
@@ -194,6 +192,35 @@ void CommunityStore::loadFromDisk()
                 presets.insert (presets.begin(), std::move (read));
         }
     }
+}
+
+namespace
+{
+int oneMore (int count) noexcept
+{
+    return count < std::numeric_limits<int>::max() ? count + 1 : count;
+}
+}
+
+void CommunityStore::countDownload (CommunityPreset& preset) noexcept
+{
+    preset.downloads = oneMore (std::max (0, preset.downloads));
+}
+
+void CommunityStore::rate (CommunityPreset& preset, int stars) noexcept
+{
+    stars = juce::jlimit (1, 5, stars);
+    const float avg = preset.ratingAvg, r = (float) stars;
+    const int count = std::max (0, preset.ratingCount), old = preset.userRating;
+    if (old != 0)
+        preset.ratingAvg = (avg * (float) count - (float) old + r) / (float) std::max (count, 1);
+    else
+    {
+        preset.ratingAvg = (avg * (float) count + r) / ((float) count + 1.0f);
+        preset.ratingCount = oneMore (count);
+    }
+    preset.ratingAvg = juce::jlimit (1.0f, 5.0f, preset.ratingAvg);
+    preset.userRating = stars;
 }
 
 bool CommunityStore::saveToDisk() const

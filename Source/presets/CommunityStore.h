@@ -66,6 +66,14 @@ public:
 
     juce::File libraryFile() const;
 
+    // One more download of the preset (an Apply). The counts are ints that a library
+    // file may hold at their largest value: they stay there rather than wrap.
+    static void countDownload (CommunityPreset& preset) noexcept;
+    // The user's rating of 1..5 stars folded into the preset's average: a first rating
+    // adds to the count (which stays at its largest value), a later one replaces the
+    // user's earlier stars. The average stays within 1..5.
+    static void rate (CommunityPreset& preset, int stars) noexcept;
+
     static juce::var presetToVar (const CommunityPreset& preset);
     static CommunityPreset presetFromVar (const juce::var& value);
     // Reads a "ZV1:", "KE1:" or "RH1:" code or a bare JSON object; false with the

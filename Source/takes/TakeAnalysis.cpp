@@ -249,17 +249,19 @@ double TakeAnalysis::lufsFor (const TakeEdit& edit) const
 
 double TakeAnalysis::masterInputLufs (const TakeEdit& edit) const
 {
-    double result = lufsFor (edit);
-    if (edit.normalize)
-    {
-        auto plain = edit;
-        plain.lineGainDb[0] = plain.lineGainDb[1] = 0.0f;
-        plain.regions.clear();
-        const double L = lufsFor (plain);
-        if (L > -70.0)
-            result += juce::jlimit (-30.0, 24.0, (double) edit.targetLufs - L);
-    }
-    return result;
+    return lufsFor (edit) + normaliseGainDb (edit);
+}
+
+double TakeAnalysis::normaliseGainDb (const TakeEdit& edit) const
+{
+    if (! edit.normalize)
+        return 0.0;
+    // Measured with the level regions in place, as the render plays them: a long
+    // lowered stretch pulls the loudness down, and the gain makes up for it.
+    auto plain = edit;
+    plain.lineGainDb[0] = plain.lineGainDb[1] = 0.0f;
+    const double L = lufsFor (plain);
+    return L > -70.0 ? juce::jlimit (-30.0, 24.0, (double) edit.targetLufs - L) : 0.0;
 }
 
 float TakeAnalysis::segmentPeak (const TakeEdit& edit, size_t i) const

@@ -29,6 +29,10 @@ public:
 
     double lufsFor (const TakeEdit&) const;
     double masterInputLufs (const TakeEdit&) const;
+    // The gain in dB that brings a normalised edit to its target loudness, measured
+    // after the fades, silences and level regions (line gains left out); 0 when the
+    // edit is not normalised or is silent.
+    double normaliseGainDb (const TakeEdit&) const;
     float segmentPeak (const TakeEdit&, size_t block) const;
     void autoTrim (TakeEdit&) const;
     std::vector<TakeEdit::Span> findNoiseGaps (const TakeEdit&, float thresholdDb, double minSeconds) const;

@@ -77,17 +77,7 @@ TakeMixer::Settings TakeMixer::makeSettings (const TakeEdit& edit, const TakeAna
     s.fadeInSamples = samplesOf (edit.fadeIn, fs);
     s.fadeOutSamples = samplesOf (edit.fadeOut, fs);
 
-    double outputDb = analysis.mixTrimDb;
-    if (edit.normalize)
-    {
-        auto plain = edit;
-        plain.lineGainDb[0] = plain.lineGainDb[1] = 0.0f;
-        plain.regions.clear();
-        const double L = analysis.lufsFor (plain);
-        if (L > -70.0)
-            outputDb += juce::jlimit (-30.0, 24.0, (double) edit.targetLufs - L);
-    }
-    s.outputGain = gainOf (outputDb);
+    s.outputGain = gainOf (analysis.mixTrimDb + analysis.normaliseGainDb (edit));
 
     s.silenceRampSamples = samplesOf (0.012, fs);
     for (const auto& span : edit.silences)

@@ -272,9 +272,11 @@ void TakePlayer::setPosition (double seconds)
     const double rate = source->getSampleRate();
     const double t = juce::jlimit (0.0, (double) source->getTotalLength() / rate, std::isfinite (seconds) ? seconds : 0.0);
     const auto position = (juce::int64) (t * rate);
+    // The seek is a lock-free request that the audio side takes up at its next read.
     source->setNextReadPosition (position);
-    // While the audio side is idle the seek is taken here, so that the reader can
-    // refill the ring before playback starts.
+    // Once a pause has been confirmed the audio side stays out of the source until the
+    // next play(), so the seek is taken here, and the reader can refill the ring before
+    // playback starts. The order of the two loads pairs with render()'s second look.
     if (! wantPlaying.load() && ! playing.load())
         source->takeRequests();
     source->wakeReader();
@@ -334,8 +336,16 @@ bool TakePlayer::render (float* left, float* right, int count, bool audible) noe
     if (! prepared.load())
         return false;
     auto* src = live.load();
-    const bool want = wantPlaying.load();
+    bool want = wantPlaying.load();
     playing.store (want && src != nullptr && loaded.load());
+    // Looks at the request again after confirming: a pause() that found `playing`
+    // still clear must find this block idle too, or it could hand the source to a
+    // seek on the message thread while this block reads it.
+    if (want && ! wantPlaying.load())
+    {
+        want = false;
+        playing.store (false);
+    }
     if (! loaded.load() || src == nullptr)
         return false;
 

@@ -60,17 +60,21 @@ bool TakeRenderer::render (const TakeStems& stems, const TakeEdit& edit, const T
                            const Progress& progress, juce::String& error)
 {
     float trim = 0.0f;
-    if (mastercolor::Settings::fromVar (edit.master).isActive())
-    {
-        const Cancel cancel = [&progress] { return progress && ! progress (0.0); };
-        if (! measureMasterTrim (stems, edit, analysis, trim, error, cancel))
-            return false;
-    }
-    return renderWith (stems, TakeMixer::makeSettings (edit, analysis, trim), analysis, sink, progress, error);
+    if (! mastercolor::Settings::fromVar (edit.master).isActive())
+        return renderWith (stems, TakeMixer::makeSettings (edit, analysis, trim), analysis, sink, progress, error);
+
+    // The trial renders of the trim search fill the first part of the bar, the final
+    // render the rest, so that the bar moves all through a coloured export.
+    const Progress searching = [&progress] (double f) { return ! progress || progress (trimProgressShare * f); };
+    if (! measureMasterTrim (stems, edit, analysis, trim, error, {}, searching))
+        return false;
+    const Progress finishing = [&progress] (double f)
+    { return ! progress || progress (trimProgressShare + (1.0 - trimProgressShare) * f); };
+    return renderWith (stems, TakeMixer::makeSettings (edit, analysis, trim), analysis, sink, finishing, error);
 }
 
 double TakeRenderer::renderedLufs (const TakeStems& stems, const TakeMixer::Settings& settings, const TakeAnalysis& analysis,
-                                   const Cancel& cancel)
+                                   const Cancel& cancel, const Progress& progress)
 {
     if (! (analysis.sampleRate > 0.0))
         return -200.0;
@@ -83,12 +87,12 @@ double TakeRenderer::renderedLufs (const TakeStems& stems, const TakeMixer::Sett
             meter.process (l, r, n);
             return true;
         },
-        [&cancel] (double) { return ! (cancel && cancel()); }, ignored);
+        [&cancel, &progress] (double f) { return ! (cancel && cancel()) && (! progress || progress (f)); }, ignored);
     return ok ? loudness::integratedLufs (meter.blocks, 0, SIZE_MAX) : -200.0;
 }
 
 bool TakeRenderer::measureMasterTrim (const TakeStems& stems, const TakeEdit& edit, const TakeAnalysis& analysis, float& trimDb,
-                                      juce::String& error, const Cancel& cancel)
+                                      juce::String& error, const Cancel& cancel, const Progress& progress)
 {
     trimDb = 0.0f;
     if (! mastercolor::Settings::fromVar (edit.master).isActive())
@@ -96,16 +100,23 @@ bool TakeRenderer::measureMasterTrim (const TakeStems& stems, const TakeEdit& ed
 
     const double target = edit.normalize ? (double) edit.targetLufs : analysis.masterInputLufs (edit);
     enum class Trial { next, cancelled, silent };
-    auto trial = [&] (double x, double& loudness)
+    bool stopped = false;
+    auto trial = [&] (int k, double x, double& loudness)
     {
-        loudness = renderedLufs (stems, TakeMixer::makeSettings (edit, analysis, (float) x), analysis, cancel);
-        if (cancel && cancel())
+        // Trial k covers the k-th equal share of the longest search.
+        const Progress step = [&] (double f)
+        {
+            stopped = stopped || (progress && ! progress (((double) k + f) / (double) maxTrimTrials));
+            return ! stopped;
+        };
+        loudness = renderedLufs (stems, TakeMixer::makeSettings (edit, analysis, (float) x), analysis, cancel, step);
+        if (stopped || (cancel && cancel()))
             return Trial::cancelled;
         return loudness <= -70.0 ? Trial::silent : Trial::next;
     };
 
-    double x[5] {}, L[5] {};
-    for (int k = 0; k < 5; ++k)
+    double x[maxTrimTrials] {}, L[maxTrimTrials] {};
+    for (int k = 0; k < maxTrimTrials; ++k)
     {
         if (k == 1)
             x[1] = juce::jlimit (-30.0, 30.0, target - L[0]);
@@ -115,7 +126,7 @@ bool TakeRenderer::measureMasterTrim (const TakeStems& stems, const TakeEdit& ed
             const double slope = std::abs (dx) > 0.001 ? juce::jlimit (0.2, 1.0, (L[k - 1] - L[k - 2]) / dx) : 1.0;
             x[k] = juce::jlimit (-30.0, 30.0, x[k - 1] + (target - L[k - 1]) / slope);
         }
-        const auto outcome = trial (x[k], L[k]);
+        const auto outcome = trial (k, x[k], L[k]);
         if (outcome == Trial::cancelled)
         {
             error = NEEDS_TRANS ("Cancelled");
@@ -129,8 +140,9 @@ bool TakeRenderer::measureMasterTrim (const TakeStems& stems, const TakeEdit& ed
             return true;
         }
     }
-    const double dx = x[4] - x[3];
-    const double slope = std::abs (dx) > 0.001 ? juce::jlimit (0.2, 1.0, (L[4] - L[3]) / dx) : 1.0;
-    trimDb = (float) juce::jlimit (-30.0, 30.0, x[4] + (target - L[4]) / slope);
+    constexpr int last = maxTrimTrials - 1;
+    const double dx = x[last] - x[last - 1];
+    const double slope = std::abs (dx) > 0.001 ? juce::jlimit (0.2, 1.0, (L[last] - L[last - 1]) / dx) : 1.0;
+    trimDb = (float) juce::jlimit (-30.0, 30.0, x[last] + (target - L[last]) / slope);
     return true;
 }

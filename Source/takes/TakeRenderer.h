@@ -21,15 +21,24 @@ struct TakeRenderer
     using Cancel = std::function<bool()>;
 
     static constexpr int blockSamples = 8192;
+    // The trim search renders the whole take at most this many times.
+    static constexpr int maxTrimTrials = 5;
+    // With the song colour, the part of a render's progress given to the trim search;
+    // each trial takes an equal share of it and the final render the rest.
+    static constexpr double trimProgressShare = 0.5;
 
-    // The kept range of the edit, exactly, aligned with it.
+    // The kept range of the edit, exactly, aligned with it. Progress runs from 0 to 1
+    // over the whole job, the trim search included.
     static bool render (const TakeStems&, const TakeEdit&, const TakeAnalysis&, const Sink&, const Progress&,
                         juce::String& error);
-    // The trim in dB after the song colour; false only when cancelled.
+    // The trim in dB after the song colour; false only when cancelled. `progress`, when
+    // given, hears the fraction of the longest search done (0..1); false from it cancels.
     static bool measureMasterTrim (const TakeStems&, const TakeEdit&, const TakeAnalysis&, float& trimDb,
-                                   juce::String& error, const Cancel& cancel);
-    // Integrated loudness of the rendered mix, or -200.
-    static double renderedLufs (const TakeStems&, const TakeMixer::Settings&, const TakeAnalysis&, const Cancel& cancel);
+                                   juce::String& error, const Cancel& cancel, const Progress& progress = {});
+    // Integrated loudness of the rendered mix, or -200. `progress`, when given, hears
+    // the fraction rendered; false from it cancels.
+    static double renderedLufs (const TakeStems&, const TakeMixer::Settings&, const TakeAnalysis&, const Cancel& cancel,
+                                const Progress& progress = {});
     // The render loop the three above share.
     static bool renderWith (const TakeStems&, const TakeMixer::Settings&, const TakeAnalysis&, const Sink&,
                             const Progress&, juce::String& error);

@@ -183,3 +183,98 @@ TEST_F (PlayerTest, PauseWaitsForTheAudioThreadAndPlaysAtAnotherRate)
     EXPECT_GT (player.getPositionSeconds(), 0.0);
     EXPECT_LT (player.getPositionSeconds(), 1.0);
 }
+
+// The message thread plays, pauses at once and seeks, over and over, while another
+// thread runs the audio callback without pause. Each seek taken while paused must be
+// where the next play starts, and every sounding block must be one unbroken stretch
+// of the file: a seek taken on the message thread while a block still read the source
+// would lose the seek, skip or replay audio, or leave the ring stuck.
+TEST_F (PlayerTest, PlayPauseAndSeekAgainstARunningAudioThread)
+{
+    // Ten seconds whose sample i holds (i + 1) / 2^20 exactly, on both channels.
+    constexpr double step = 1.0 / 1048576.0;
+    const auto counting = scratch.folder.getChildFile ("counting.wav");
+    ASSERT_TRUE (writeWav (counting, rate, 2, 480000, [] (int, long long i) { return (float) ((double) (i + 1) * step); }));
+    player.prepare (rate, 256);
+    ASSERT_TRUE (player.load (counting));
+    ASSERT_TRUE (waitForReadAhead (player, 8192));
+
+    std::atomic<bool> quit { false };
+    // Where each stretch of sound began, in order (a read-ahead that falls behind ends
+    // a stretch too); `starts` publishes how many are written.
+    std::vector<long long> startLog (1 << 16, -1);
+    std::atomic<int> starts { 0 }, broken { 0 };
+    std::thread audio ([&]
+    {
+        std::vector<float> l (256), r (256);
+        long long next = -1;   // the index that continues the last sounding block
+        while (! quit.load (std::memory_order_relaxed))
+        {
+            std::fill (l.begin(), l.end(), 0.0f);
+            std::fill (r.begin(), r.end(), 0.0f);
+            const bool sounded = player.render (l.data(), r.data(), 256, true) && l[0] != 0.0f;
+            if (! sounded)
+            {
+                next = -1;
+                continue;
+            }
+            const auto first = std::llround (l[0] / step) - 1;
+            int n = 0;
+            for (; n < 256 && l[(size_t) n] != 0.0f; ++n)
+                if (std::llround (l[(size_t) n] / step) - 1 != first + n || r[(size_t) n] != l[(size_t) n])
+                {
+                    broken.fetch_add (1);
+                    break;
+                }
+            for (int j = n; j < 256; ++j)
+                if (l[(size_t) j] != 0.0f)
+                {
+                    broken.fetch_add (1);   // sound after the silence of a read-ahead not caught up
+                    break;
+                }
+            if (next < 0)
+            {
+                const int count = starts.load (std::memory_order_relaxed);
+                if (count < (int) startLog.size())
+                {
+                    startLog[(size_t) count] = first;
+                    starts.store (count + 1, std::memory_order_release);
+                }
+            }
+            else if (first != next)
+                broken.fetch_add (1);
+            next = first + n;
+        }
+    });
+
+    int missed = 0, misplaced = 0;
+    for (int k = 0; k < 1500 && missed + misplaced < 5; ++k)
+    {
+        player.play();
+        player.pause();
+        const long long wanted = 1000 + (k * 7919LL) % 300000;
+        player.setPosition (((double) wanted + 0.5) / rate);
+        const int before = starts.load();
+        player.play();
+        bool started = false;
+        for (int i = 0; i < 4000 && ! started; ++i)
+        {
+            started = starts.load (std::memory_order_acquire) > before;
+            if (! started)
+                std::this_thread::sleep_for (std::chrono::microseconds (250));
+        }
+        if (! started)
+            ++missed;
+        else if (startLog[(size_t) before] != wanted)
+        {
+            ++misplaced;
+            ADD_FAILURE() << "round " << k << " started at " << startLog[(size_t) before] << ", not " << wanted;
+        }
+        player.pause();
+    }
+    quit.store (true);
+    audio.join();
+    EXPECT_EQ (missed, 0) << "plays after a seek that never sounded";
+    EXPECT_EQ (misplaced, 0) << "plays that did not start where the seek put them";
+    EXPECT_EQ (broken.load(), 0) << "sounding blocks that were not one unbroken stretch";
+}

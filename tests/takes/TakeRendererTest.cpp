@@ -8,6 +8,7 @@
 #include "takes/TakeRenderer.h"
 #include "takes/TakeStems.h"
 
+#include <algorithm>
 #include <thread>
 
 using namespace taketest;
@@ -157,7 +158,7 @@ TEST (TakeRenderer, NormalisedRenderMeetsItsTargetUnderTheCeiling)
     edit.fadeIn = 0.5;
     edit.fadeOut = 1.0;
     edit.silences.push_back ({ 2.0, 2.5 });
-    edit.regions.push_back ({ 4.0, 4.2, -3.0f, 0.0f, 0.0f, 0.0f });   // normalisation leaves regions out
+    edit.regions.push_back ({ 4.0, 4.2, -3.0f, 0.0f, 0.0f, 0.0f });
     for (const char* master : { "", R"({"preset": "warm", "amount": 80})" })
     {
         edit.master = juce::JSON::parse (master);
@@ -167,6 +168,79 @@ TEST (TakeRenderer, NormalisedRenderMeetsItsTargetUnderTheCeiling)
         EXPECT_NEAR (lufsOf (out), -14.0, 0.2) << master;
         EXPECT_LE (std::max (peakOf (out.left), peakOf (out.right)), TakeMixer::ceiling) << master;
     }
+}
+
+TEST (TakeRenderer, NormalisationMeasuresAfterTheLevelRegions)
+{
+    // Most of the take lowered by 12 dB: the loudness to normalise is the one the
+    // regions leave, so the render still lands on the target.
+    zorvatest::ScratchFolder home;
+    TwoLineTake take (home.folder, 10.0, 0.05, 0.02);
+    const auto analysis = take.analyse();
+    struct Case { const char* what; float voiceDb, musicDb; double start, end; };
+    for (const auto& c : { Case { "both lines", -12.0f, -12.0f, 1.0, 9.0 },
+                           Case { "the voice alone", -12.0f, 0.0f, 0.5, 8.0 },
+                           Case { "raised", 6.0f, 6.0f, 2.0, 8.0 } })
+    {
+        TakeEdit edit;
+        edit.targetLufs = -24.0f;
+        edit.regions.push_back ({ c.start, c.end, c.voiceDb, c.musicDb, 0.0f, 0.0f });
+        for (const char* master : { "", R"({"preset": "warm", "amount": 60})" })
+        {
+            edit.master = juce::JSON::parse (master);
+            Collected out;
+            juce::String error;
+            ASSERT_TRUE (TakeRenderer::render (take.stems(), edit, analysis, out.sink(), {}, error)) << error;
+            EXPECT_NEAR (lufsOf (out), -24.0, 0.3) << c.what << ' ' << master;
+            EXPECT_LE (std::max (peakOf (out.left), peakOf (out.right)), TakeMixer::ceiling) << c.what;
+        }
+        // The preview's settings carry the same gain as the render's.
+        edit.master = juce::var();
+        EXPECT_NEAR (TakeRenderer::renderedLufs (take.stems(), TakeMixer::makeSettings (edit, analysis, 0.0f), analysis, {}),
+                     -24.0, 0.3) << c.what;
+    }
+}
+
+TEST (TakeRenderer, ProgressMovesThroughTheTrimSearchOfAColouredExport)
+{
+    zorvatest::ScratchFolder home;
+    TwoLineTake take (home.folder, 6.0, 0.05, 0.02);
+    const auto analysis = take.analyse();
+    TakeEdit edit;
+    edit.targetLufs = -14.0f;
+    edit.master = mastercolor::Settings { 3, 100.0f }.toVar();
+
+    // The sink marks where the final render starts; progress before it must move.
+    std::vector<double> reported;
+    size_t atFinal = SIZE_MAX;
+    Collected out;
+    const auto collect = out.sink();
+    const TakeRenderer::Sink sink = [&] (const float* l, const float* r, int n)
+    {
+        if (atFinal == SIZE_MAX)
+            atFinal = reported.size();
+        return collect (l, r, n);
+    };
+    juce::String error;
+    ASSERT_TRUE (TakeRenderer::render (take.stems(), edit, analysis, sink, [&] (double f) { reported.push_back (f); return true; }, error))
+        << error;
+    ASSERT_NE (atFinal, SIZE_MAX);
+    ASSERT_GT (atFinal, (size_t) 0);
+    const double beforeFinal = *std::max_element (reported.begin(), reported.begin() + (std::ptrdiff_t) atFinal);
+    EXPECT_GT (beforeFinal, 0.05) << "the trial renders move the bar";
+    EXPECT_LE (beforeFinal, TakeRenderer::trimProgressShare);
+    EXPECT_TRUE (std::is_sorted (reported.begin(), reported.end())) << "the bar never goes back";
+    EXPECT_EQ (reported.back(), 1.0);
+    EXPECT_GE (reported.front(), 0.0);
+
+    // A cancel during the trials stops the export before anything is written.
+    out.left.clear();
+    atFinal = SIZE_MAX;
+    int calls = 0;
+    EXPECT_FALSE (TakeRenderer::render (take.stems(), edit, analysis, sink, [&] (double) { return ++calls < 3; }, error));
+    EXPECT_EQ (error, "Cancelled");
+    EXPECT_EQ (calls, 3);
+    EXPECT_TRUE (out.left.empty());
 }
 
 TEST (TakeRenderer, TrimSearch)
