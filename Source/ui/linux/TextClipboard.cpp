@@ -176,6 +176,12 @@ juce::String read()
     if (display == nullptr)
         return {};
 
+    // A copy made through JUCE a moment ago may still wait in the buffer of JUCE's
+    // connection; the server must know its owner before this one asks.
+    if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (auto* juceDisplay = windows->getDisplay())
+            XFlush (juceDisplay);
+
     // A window of our own receives the answers; it goes away with the read.
     const auto requestor = XCreateSimpleWindow (display, DefaultRootWindow (display), -10, -10, 1, 1, 0, 0, 0);
     XSelectInput (display, requestor, PropertyChangeMask);
