@@ -339,6 +339,32 @@ bool Desktop::startInputMethod (Server server, Method method)
     return false;
 }
 
+void Desktop::signalInputMethod (int signal)
+{
+    if (imPid <= 0)
+        return;
+    // The server's processes: its own and, level by level, their children.
+    // (IBus's XIM bridge and engine may be started by the session bus on the daemon's
+    // behalf: the bus's children count too.)
+    std::vector<int> family { imPid };
+    const int bus = busPid;
+    for (size_t next = 0; next < family.size(); ++next)
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto pid = entry.getFile().getFileName().getIntValue();
+            if (pid <= 0)
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+            const auto parent = fields.size() > 1 ? fields[1].getIntValue() : -1;
+            if ((parent == family[next] || (next == 0 && bus > 0 && parent == bus)) && pid != bus)
+                family.push_back (pid);
+        }
+    for (auto pid : family)
+        ::kill (pid, signal);
+}
+
 void Desktop::stopInputMethod()
 {
     stop (imPid);
