@@ -321,7 +321,15 @@ TEST_P (InputMethodTest, FocusMovedMidWordLeavesTheFirstFieldItsTextAndTheSecond
     type ("Vieejt Na");
     ASSERT_TRUE (x11test::pumpUntil ([&] { return desktop->finished() && fields->first.getText().startsWith (cased (viet + " ")); }, 20000))
         << fields->first.getText() << "\n" << desktop->log();
-    windowtestkit::settle (300);   // the last keys reach the server
+    // The last keys reach the server. IBus shows the word it composes: the keyboard moves
+    // once it shows "Na", as a person's would (IBus loses a letter that it is still working
+    // on when the focus leaves; a busy machine can keep it that long).
+    if (GetParam() == Server::ibus)
+    {
+        ASSERT_TRUE (x11test::pumpUntil ([&] { return inputmethod::preeditOf (fields->first) == cased ("Na"); }, 20000))
+            << "composing \"" << inputmethod::preeditOf (fields->first) << "\"";
+    }
+    windowtestkit::settle (300);
 
     fields->focus (fields->second);
     ASSERT_TRUE (typeInto (fields->second, "ddaau ", juce::String::fromUTF8 ("đâu ")));
@@ -332,6 +340,30 @@ TEST_P (InputMethodTest, FocusMovedMidWordLeavesTheFirstFieldItsTextAndTheSecond
     EXPECT_TRUE (first == cased (viet + " ") || first == cased (viet + " Na")) << first;
     EXPECT_TRUE (inputmethod::preeditOf (fields->first).isEmpty());
     EXPECT_EQ (fields->second.getText(), juce::String::fromUTF8 ("đâu "));
+}
+
+// The keyboard moved on as soon as the first field showed its word, while the server may
+// still be giving back that word's last keys (IBus gives back key releases) under the
+// first field. A key given back to a field that no longer has the keyboard must not cost
+// the next field its first key: Xlib passes the next key by unread when it takes it for
+// the one given back.
+TEST_P (InputMethodTest, KeysGivenBackAfterTheFocusMovedCostTheNextFieldNoKey)
+{
+    start (Method::telex);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    const auto word = juce::String::fromUTF8 ("đâu ");
+    for (int round = 0; round < 10; ++round)
+    {
+        auto& from = round % 2 == 0 ? fields->first : fields->second;
+        auto& to = round % 2 == 0 ? fields->second : fields->first;
+        from.clear();
+        to.clear();
+        ASSERT_TRUE (typeInto (from, "ddaau ", word)) << "round " << round;
+        fields->focus (to);
+        EXPECT_TRUE (typeInto (to, "ddaau ", word)) << "round " << round;
+        windowtestkit::settle (300);
+    }
 }
 
 namespace
@@ -417,6 +449,43 @@ TEST_P (InputMethodTest, AServerThatStopsAnsweringFreezesTheProgramOnlyBriefly)
     fields->first.clear();
     EXPECT_TRUE (typeInto (fields->first, "Vieejt", "Vieejt"));
     desktop->signalInputMethod (SIGCONT);
+}
+
+// The server dies while a field composes a word, and the field is deleted before or after
+// the layer notices: whatever Xlib still holds of the field's context (its callbacks, their
+// data) leads to no freed memory, and keys go on reaching the other field as typed.
+TEST_P (InputMethodTest, AFieldDeletedAfterItsServerDiedMidWordLeavesNoDanglingContext)
+{
+    start (Method::telex);
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    auto doomed = std::make_unique<juce::TextEditor>();
+    doomed->setBounds (20, 150, 460, 30);
+    fields->addAndMakeVisible (*doomed);
+    fields->focus (*doomed);
+    type ("Vieej");
+    ASSERT_TRUE (x11test::pumpUntil ([&] { return desktop->finished(); }, 20000));
+    if (GetParam() == Server::ibus)
+    {
+        ASSERT_TRUE (x11test::pumpUntil ([&] { return inputmethod::preeditOf (*doomed).isNotEmpty(); }, 20000))
+            << "nothing composed; the field shows \"" << doomed->getText() << "\"";
+    }
+    else
+    {
+        windowtestkit::settle (300);
+    }
+
+    desktop->signalInputMethod (SIGKILL);
+    doomed.reset();
+    // The other field gets the keys: composed while a part of the server lives on (IBus's
+    // XIM bridge may outlive its daemon a while), as typed once the layer saw it go.
+    fields->focus (fields->second);
+    type ("ddaau ");
+    const auto composed = juce::String::fromUTF8 ("đâu "), plain = juce::String ("ddaau ");
+    EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop->finished()
+                                                  && (fields->second.getText() == composed || fields->second.getText() == plain); }, 20000))
+        << "the field shows \"" << fields->second.getText() << "\"";
+    windowtestkit::settle (1000);   // late callbacks of the deleted field's context
 }
 
 INSTANTIATE_TEST_SUITE_P (Servers, InputMethodTest, ::testing::Values (Server::ibus, Server::fcitx5),

@@ -1064,26 +1064,27 @@ private:
             focusedField = nullptr;
         if (heldFor == &f)
             releaseReturns();
+        // The context's callbacks reach the field no more from here on: the server may still
+        // draw its word while Xlib waits for it to destroy the context below, and the field's
+        // component may be half gone (this runs from its destructor), so neither the field
+        // nor the view drawn over the component may be touched by then.
+        if (f.link != nullptr)
+            f.link->field = nullptr;
+        f.view.reset();
         // The context is destroyed in Xlib only while the server answers; otherwise it stays
-        // there, and its callbacks' link is cut from the field that is about to go.
+        // there with its link, which leads nowhere.
         if (f.ic != nullptr && im != nullptr && serverAlive())
         {
             waitingOn ([&] { XDestroyIC (f.ic); return 0; });
             if (im != nullptr)
-            {
                 delete f.link;
-                f.link = nullptr;
-            }
         }
-        if (f.link != nullptr)
-            f.link->field = nullptr;
         f.link = nullptr;
         f.ic = nullptr;
         if (f.proxy != 0)
             XDestroyWindow (display, f.proxy);   // gone already when its window closed: ignored
         if (auto* c = f.component.getComponent())
             c->removeComponentListener (this);
-        f.view.reset();
         for (auto it = fields.begin(); it != fields.end(); ++it)
             if (it->get() == &f)
             {
@@ -1268,7 +1269,19 @@ private:
             return;
         XEvent copy = e;
         copy.xkey.window = f->proxy;
-        const bool taken = waitingOn ([&] { return XFilterEvent (&copy, None); });
+        bool taken = waitingOn ([&] { return XFilterEvent (&copy, None); });
+        // Xlib marks the input method when the server gives a key back, and lets the next
+        // key it filters pass unread, taking it for that one. A key given back to a field
+        // that has lost the keyboard meanwhile is not filtered (its context's filter went
+        // with its focus), so the mark stays and would let this key, the first of another
+        // field, past the server. A key of ours that Xlib let by is filtered once more: with
+        // the mark used up, it reaches the server; without a mark, Xlib lets it by again.
+        if (! taken && im != nullptr && f->ic != nullptr)
+        {
+            copy = e;
+            copy.xkey.window = f->proxy;
+            taken = waitingOn ([&] { return XFilterEvent (&copy, None); });
+        }
         if (im == nullptr)
             return;   // the server stopped answering: the key goes as typed
         if (taken)
