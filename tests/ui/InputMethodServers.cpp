@@ -257,7 +257,7 @@ bool Desktop::startInputMethod (Server server, Method method)
                juce::String ("[org/freedesktop/ibus/engine/unikey]\ninput-method='") + (method == Method::vni ? "vni" : "telex") + "'\n");
         serverAtom = "@server=ibus";
         ::setenv ("XMODIFIERS", "@im=ibus", 1);
-        command = { "ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable", "--daemonize=no" };
+        command = { "ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable" };
     }
     else
     {

@@ -420,9 +420,6 @@ private:
 // change that waits for it; after that keys are read as typed.
 TEST_P (InputMethodTest, AServerThatStopsAnsweringFreezesTheProgramOnlyBriefly)
 {
-    // IBus's XIM bridge is not yet found among the processes signalInputMethod stops.
-    if (GetParam() == Server::ibus)
-        GTEST_SKIP() << "stopping IBus's XIM bridge is not done by the test desktop yet";
     start (Method::telex);
     if (IsSkipped() || HasFatalFailure())
         return;

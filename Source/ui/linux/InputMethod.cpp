@@ -502,7 +502,8 @@ public:
         wake.notify_all();
     }
 
-    // True when the request had to be ended.
+    // True when the request was still waiting at the limit (and so was ended, or is being
+    // ended, by the guard).
     bool disarm()
     {
         std::lock_guard<std::mutex> lock (mutex);
@@ -522,6 +523,9 @@ private:
             auto over = [&] { return quit || ! armed || round != thisRound; };
             if (wake.wait_for (lock, std::chrono::milliseconds (limit), over))
                 continue;
+            // Marked before the first nudge: the request may return as soon as that is
+            // sent, and its disarm must find the server taken for hung by then.
+            ended = true;
             while (! over())
             {
                 lock.unlock();
@@ -532,9 +536,9 @@ private:
                     if (own != nullptr)
                         XSetIOErrorExitHandler (own, [] (::Display*, void*) { pthread_exit (nullptr); }, nullptr);
                 }
-                const bool sent = own != nullptr && nudgeWaits (own, windows);
+                if (own != nullptr)
+                    nudgeWaits (own, windows);
                 lock.lock();
-                ended = ended || sent;
                 wake.wait_for (lock, std::chrono::milliseconds (500), over);
             }
         }
