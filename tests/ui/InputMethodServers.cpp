@@ -344,8 +344,8 @@ void Desktop::signalInputMethod (int signal)
     if (imPid <= 0)
         return;
     // The server's processes: its own and, level by level, their children.
-    // (IBus's XIM bridge and engine may be started by the session bus on the daemon's
-    // behalf: the bus's children count too.)
+    // (IBus has the session bus start its portal on the daemon's behalf: the bus's
+    // children count too.)
     std::vector<int> family { imPid };
     const int bus = busPid;
     for (size_t next = 0; next < family.size(); ++next)
