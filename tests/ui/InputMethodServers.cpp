@@ -257,7 +257,7 @@ bool Desktop::startInputMethod (Server server, Method method)
                juce::String ("[org/freedesktop/ibus/engine/unikey]\ninput-method='") + (method == Method::vni ? "vni" : "telex") + "'\n");
         serverAtom = "@server=ibus";
         ::setenv ("XMODIFIERS", "@im=ibus", 1);
-        command = { "ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable", "--daemonize=no" };
+        command = { "ibus-daemon", "--xim", "--panel=disable", "--emoji-extension=disable" };
     }
     else
     {
@@ -337,6 +337,32 @@ bool Desktop::startInputMethod (Server server, Method method)
         }
     problem = juce::String (nameOf (server)) + " did not serve XIM with Unikey (" + notes + seen + "): " + log();
     return false;
+}
+
+void Desktop::signalInputMethod (int signal)
+{
+    if (imPid <= 0)
+        return;
+    // The server's processes: its own and, level by level, their children.
+    // (IBus has the session bus start its portal on the daemon's behalf: the bus's
+    // children count too.)
+    std::vector<int> family { imPid };
+    const int bus = busPid;
+    for (size_t next = 0; next < family.size(); ++next)
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto pid = entry.getFile().getFileName().getIntValue();
+            if (pid <= 0)
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, so read after its last ')'.
+            const auto stat = entry.getFile().getChildFile ("stat").loadFileAsString();
+            const auto fields = juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), " ", "");
+            const auto parent = fields.size() > 1 ? fields[1].getIntValue() : -1;
+            if ((parent == family[next] || (next == 0 && bus > 0 && parent == bus)) && pid != bus)
+                family.push_back (pid);
+        }
+    for (auto pid : family)
+        ::kill (pid, signal);
 }
 
 void Desktop::stopInputMethod()

@@ -37,6 +37,9 @@ public:
     // serves the display; false with error() set when it does not.
     bool startInputMethod (Server server, Method method);
     void stopInputMethod();
+    // Sends the signal to the server and every process it started (SIGSTOP: a server
+    // that stops answering; SIGCONT: it answers again; SIGKILL: it dies at once).
+    void signalInputMethod (int signal);
 
     // True once the XIM server named by XMODIFIERS is listed on the display.
     bool inputMethodListed() const;

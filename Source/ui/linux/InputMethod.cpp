@@ -118,6 +118,17 @@ private:
     int caret = 0;
 };
 
+struct Field;
+
+// What an input context's callbacks are given: the field, or null once the field is gone.
+// Xlib keeps it for as long as it keeps the context, so it is freed only after the
+// context was destroyed there; a context left behind (its server gone or hung) keeps a
+// link that leads nowhere instead of to a freed field.
+struct Link
+{
+    Field* field = nullptr;
+};
+
 // One text field with its input context.
 struct Field
 {
@@ -125,6 +136,7 @@ struct Field
     ::Window client = 0;   // the field's window (JUCE's)
     ::Window proxy = 0;    // the input context's focus window
     XIC ic = nullptr;
+    Link* link = nullptr;
     bool focused = false;
     juce::String preedit;
     int preeditCaret = 0;
@@ -329,23 +341,74 @@ private:
     std::shared_ptr<std::atomic<int>> outcome = std::make_shared<std::atomic<int>> (pending);
 };
 
+// The windows of our own X connection that Xlib made for the input method: those whose
+// ids carry our connection's id base, taken after `first` (and before `last` once known).
+// The guards below send their events to these only, never to another program's windows.
+struct OwnWindows
+{
+    XID base = 0, mask = 0, first = 0, last = 0;
+
+    static OwnWindows after (::Display* d, XID first)
+    {
+        auto* shown = reinterpret_cast<_XPrivDisplay> (d);
+        return { shown->private3, shown->private4, first, 0 };   // Xlib's resource_base and resource_mask
+    }
+
+    bool contains (XID w) const { return (w & ~mask) == base && w > first && (last == 0 || w < last); }
+};
+
+// Sends the windows that are ours the events that end each of Xlib's waits for the
+// input-method server with a failure: an empty selection reply (the server's locales and
+// transport), a transport reply that names no server window, and a protocol message whose
+// data cannot be read. True when there was a window to send them to.
+bool nudgeWaits (::Display* own, const OwnWindows& ours)
+{
+    const auto root = DefaultRootWindow (own);
+    const Atom xconnect = XInternAtom (own, "_XIM_XCONNECT", False);
+    const Atom protocol = XInternAtom (own, "_XIM_PROTOCOL", False);
+    const Atom unset = XInternAtom (own, "ZORVA_IM_GUARD", False);   // never set on any window
+    bool sent = false;
+    ::Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (own, root, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            auto w = children[i];
+            if (! ours.contains (w))
+                continue;
+            XEvent selection {};
+            selection.xselection.type = SelectionNotify;
+            selection.xselection.requestor = w;
+            selection.xselection.property = None;
+            selection.xselection.time = CurrentTime;
+            XSendEvent (own, w, False, NoEventMask, &selection);
+
+            x11session::sendClientMessage (own, w, w, xconnect, { (long) root });
+            x11session::sendClientMessage (own, w, w, protocol, { 16, (long) unset });
+            sent = true;
+        }
+        XFree (children);
+    }
+    XSync (own, False);
+    return sent;
+}
+
 // The real open on JUCE's connection can still wait for ever: a server that answered the
 // probe may stop answering right after it (fcitx5 has been seen doing so under load). The
 // guard watches one open from a thread and connection of its own. When the open has not
-// returned within the limit, it sends the windows Xlib made for this open the events that
-// end each of its waits with a failure: an empty selection reply (the server's locales and
-// transport), a transport reply that names no server window, and a protocol message whose
-// data cannot be read. Xlib then gives up the open and returns none; the events go on every
-// half second until it has. Xlib's windows are told apart from JUCE's by their resource
-// ids: they are taken after an id drawn just before the open.
+// returned within the limit, it nudges the windows Xlib made for this open (nudgeWaits):
+// Xlib then gives up the open and returns none; the events go on every half second until
+// it has. Xlib's windows are told apart from JUCE's by their resource ids: they are taken
+// after an id drawn just before the open, on our own connection.
 class OpenGuard
 {
 public:
-    OpenGuard (const juce::String& displayName, XID firstId, juce::uint32 limitMs)
+    OpenGuard (const juce::String& displayName, OwnWindows windows, juce::uint32 limitMs)
         : state (std::make_shared<Shared>())
     {
         state->displayName = displayName.toStdString();
-        state->firstId = firstId;
+        state->windows = windows;
         state->limitMs = limitMs;
         thread = std::thread ([s = state] { watch (*s); });
     }
@@ -369,7 +432,7 @@ private:
     struct Shared
     {
         std::string displayName;
-        XID firstId = 0;
+        OwnWindows windows;
         juce::uint32 limitMs = 0;
         std::mutex mutex;
         std::condition_variable wake;
@@ -389,35 +452,10 @@ private:
             return;
         // The X server going away under the guard ends only this thread.
         XSetIOErrorExitHandler (own, [] (::Display*, void*) { pthread_exit (nullptr); }, nullptr);
-        const auto root = DefaultRootWindow (own);
-        const Atom xconnect = XInternAtom (own, "_XIM_XCONNECT", False);
-        const Atom protocol = XInternAtom (own, "_XIM_PROTOCOL", False);
-        const Atom unset = XInternAtom (own, "ZORVA_IM_GUARD", False);   // never set on any window
         for (;;)
         {
-            ::Window rootReturn = 0, parent = 0, *children = nullptr;
-            unsigned int count = 0;
-            if (XQueryTree (own, root, &rootReturn, &parent, &children, &count) != 0 && children != nullptr)
-            {
-                for (unsigned int i = 0; i < count; ++i)
-                {
-                    auto w = children[i];
-                    if (w <= s.firstId || w - s.firstId >= 0x100000)
-                        continue;
-                    XEvent selection {};
-                    selection.xselection.type = SelectionNotify;
-                    selection.xselection.requestor = w;
-                    selection.xselection.property = None;
-                    selection.xselection.time = CurrentTime;
-                    XSendEvent (own, w, False, NoEventMask, &selection);
-
-                    x11session::sendClientMessage (own, w, w, xconnect, { (long) root });
-                    x11session::sendClientMessage (own, w, w, protocol, { 16, (long) unset });
-                    s.nudged = true;
-                }
-                XFree (children);
-            }
-            XSync (own, False);
+            if (nudgeWaits (own, s.windows))
+                s.nudged = true;
             std::unique_lock<std::mutex> lock (s.mutex);
             if (s.wake.wait_for (lock, std::chrono::milliseconds (500), [&] { return s.returned; }))
                 break;
@@ -426,6 +464,96 @@ private:
     }
 
     std::shared_ptr<Shared> state;
+    std::thread thread;
+};
+
+// After the open, every request that waits for the server's answer (making, focusing and
+// destroying a context, a key the server must look at, moving the caret spot) would wait
+// for ever on a server that stopped answering. This guard watches them from a thread of
+// its own: the layer arms it before such a request and disarms it after. A request still
+// waiting after the limit is ended as the open's guard ends the open, through the window
+// Xlib made for this input method (ids between two drawn around the open).
+class AnswerGuard
+{
+public:
+    AnswerGuard (const juce::String& displayName, OwnWindows imWindows, juce::uint32 limitMs)
+        : name (displayName.toStdString()), windows (imWindows), limit (limitMs), thread ([this] { watch(); })
+    {
+    }
+
+    ~AnswerGuard()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            quit = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void arm()
+    {
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            armed = true;
+            ended = false;
+            ++round;
+        }
+        wake.notify_all();
+    }
+
+    // True when the request was still waiting at the limit (and so was ended, or is being
+    // ended, by the guard).
+    bool disarm()
+    {
+        std::lock_guard<std::mutex> lock (mutex);
+        armed = false;
+        return ended;
+    }
+
+private:
+    void watch()
+    {
+        ::Display* own = nullptr;
+        std::unique_lock<std::mutex> lock (mutex);
+        while (! quit)
+        {
+            wake.wait (lock, [&] { return quit || armed; });
+            const auto thisRound = round;
+            auto over = [&] { return quit || ! armed || round != thisRound; };
+            if (wake.wait_for (lock, std::chrono::milliseconds (limit), over))
+                continue;
+            // Marked before the first nudge: the request may return as soon as that is
+            // sent, and its disarm must find the server taken for hung by then.
+            ended = true;
+            while (! over())
+            {
+                lock.unlock();
+                if (own == nullptr)
+                {
+                    own = XOpenDisplay (name.c_str());
+                    // The X server going away under the guard ends only this thread.
+                    if (own != nullptr)
+                        XSetIOErrorExitHandler (own, [] (::Display*, void*) { pthread_exit (nullptr); }, nullptr);
+                }
+                if (own != nullptr)
+                    nudgeWaits (own, windows);
+                lock.lock();
+                wake.wait_for (lock, std::chrono::milliseconds (500), over);
+            }
+        }
+        lock.unlock();
+        if (own != nullptr)
+            XCloseDisplay (own);
+    }
+
+    const std::string name;
+    const OwnWindows windows;
+    const juce::uint32 limit;
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool quit = false, armed = false, ended = false;
+    unsigned round = 0;
     std::thread thread;
 };
 
@@ -530,12 +658,22 @@ private:
     bool reading = false;
     juce::String displayName;
     std::unique_ptr<Probe> probe;
+    std::unique_ptr<AnswerGuard> answerGuard;   // while open
     bool notAnswering = false;   // a probe or the open waited longer than its limit
     bool modifiersSet = false;
     static constexpr juce::uint32 probeLimitMs = 5000;
     static constexpr juce::uint32 openLimitMs = 5000;         // the longest the real open may freeze the program
     static constexpr juce::uint32 quietAfterEndedMs = 15000;
     juce::uint32 quietUntil = 0;   // no open before this (millisecond counter), 0 when none
+
+    // Return and Enter given back while their field's word is still being composed, in
+    // order, until that word is committed (see holdsReturn).
+    std::vector<XEvent> heldReturns;
+    Field* heldFor = nullptr;
+    juce::uint32 heldUntil = 0;                              // millisecond counter
+    std::vector<XEvent> releasedReturns;                     // put back for JUCE, not read yet
+    static constexpr juce::uint32 returnHoldLimitMs = 500;
+    static constexpr juce::uint32 returnAfterWordEndedMs = 40;
 
     // While a probe runs, its answer is looked for often; otherwise once a second.
     void retryLater() { startTimer (probe != nullptr ? 100 : 1000); }
@@ -636,7 +774,8 @@ private:
         bool opened = false, ended = false;
         {
             juce::XWindowSystemUtilities::ScopedXLock lock;
-            OpenGuard guard (displayName, XAllocID (display), openLimitMs);
+            auto windows = OwnWindows::after (display, XAllocID (display));
+            OpenGuard guard (displayName, windows, openLimitMs);
             im = XOpenIM (display, nullptr, nullptr, nullptr);
             if (im != nullptr)
             {
@@ -655,6 +794,9 @@ private:
                 destroyed.client_data = nullptr;
                 destroyed.callback = &Layer::imDestroyed;
                 XSetIMValues (im, XNDestroyCallback, &destroyed, nullptr);
+                windows.last = XAllocID (display);
+                answerGuard = std::make_unique<AnswerGuard> (displayName, windows, openLimitMs);
+                releasedReturns.clear();
                 if (wakeWindow == 0)
                     wakeWindow = XCreateWindow (display, DefaultRootWindow (display), 0, 0, 1, 1, 0, CopyFromParent,
                                                 InputOnly, CopyFromParent, 0, nullptr);
@@ -710,12 +852,15 @@ private:
 
     // The server went away: its input method and contexts are gone with it (Xlib frees
     // them), so only our side is cleared, and the layer waits for a server again.
-    static void imDestroyed (XIM, XPointer, XPointer)
+    static void imDestroyed (XIM gone, XPointer, XPointer)
     {
         auto* self = current;
-        if (self == nullptr)
+        // One given up for hung earlier may be destroyed later: the open one is not.
+        if (self == nullptr || gone != self->im)
             return;
         self->im = nullptr;
+        self->answerGuard.reset();
+        self->releaseReturns();
         for (auto& f : self->fields)
         {
             f->ic = nullptr;
@@ -736,11 +881,69 @@ private:
         });
     }
 
+    // Runs a request that waits for the server's answer under the answer guard. When the
+    // guard had to end it, the server is taken for hung.
+    template <typename Request>
+    auto waitingOn (Request&& request)
+    {
+        if (answerGuard != nullptr)
+            answerGuard->arm();
+        auto result = request();
+        if (answerGuard != nullptr && answerGuard->disarm())
+            serverHung();
+        return result;
+    }
+
+    // The server stopped answering: its input method and contexts are left to Xlib as they
+    // are (closing or destroying them would wait for the server again; their callbacks
+    // lead nowhere once the fields go), keys are read as typed, and the input method is
+    // opened anew after a quiet while, as after an open that had to be ended.
+    void serverHung()
+    {
+        if (im == nullptr)
+            return;
+        im = nullptr;
+        answerGuard.reset();
+        releaseReturns();
+        for (auto& f : fields)
+        {
+            f->ic = nullptr;
+            f->focused = false;
+            f->preedit.clear();
+            showPreedit (*f);
+        }
+        focusedField = nullptr;
+        currentState = State::waiting;
+        notAnswering = true;
+        quietUntil = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter() + quietAfterEndedMs);
+        juce::Logger::writeToLog (describeState());
+        juce::MessageManager::callAsync ([]
+        {
+            if (auto* layer = current; layer != nullptr && layer->im == nullptr)
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                while (! layer->fields.empty())
+                    layer->dropField (*layer->fields.back());
+            }
+        });
+        startTimer (1000);
+    }
+
     void timerCallback() override
     {
         if (im != nullptr)
         {
-            stopTimer();
+            // Open: the timer only looks after a held Return.
+            if (! heldReturns.empty() && (juce::int32) (juce::Time::getMillisecondCounter() - heldUntil) >= 0)
+            {
+                {
+                    juce::XWindowSystemUtilities::ScopedXLock lock;
+                    releaseReturns();
+                }
+                wake();
+            }
+            if (heldReturns.empty())
+                stopTimer();
             return;
         }
         if (open())
@@ -777,11 +980,18 @@ private:
         f->client = client;
         f->proxy = XCreateWindow (display, client, 0, 0, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, 0, nullptr);
 
+        f->link = new Link { f };
         f->ic = createContext (*f, style);
-        if (f->ic == nullptr && style != fallbackStyle && fallbackStyle != 0)
+        if (f->ic == nullptr && im != nullptr && style != fallbackStyle && fallbackStyle != 0)
             f->ic = createContext (*f, fallbackStyle);
-        if (f->ic == nullptr)
+        if (f->ic == nullptr || im == nullptr)
         {
+            // A context made just before the server was found hung stays with Xlib, and so
+            // does its link.
+            if (f->ic == nullptr)
+                delete f->link;
+            else
+                f->link->field = nullptr;
             XDestroyWindow (display, f->proxy);
             return nullptr;
         }
@@ -789,7 +999,8 @@ private:
         // The input method may want events the window does not ask for yet (JUCE selects
         // key presses and releases already).
         long wanted = 0;
-        if (XGetICValues (f->ic, XNFilterEvents, &wanted, nullptr) == nullptr && wanted != 0)
+        if (waitingOn ([&] { return XGetICValues (f->ic, XNFilterEvents, &wanted, nullptr); }) == nullptr
+            && im != nullptr && wanted != 0)
         {
             XWindowAttributes current;
             if (XGetWindowAttributes (display, client, &current) != 0 && (current.your_event_mask & wanted) != wanted)
@@ -800,7 +1011,7 @@ private:
             f->view = std::make_unique<PreeditView> (*editor);
         component.addComponentListener (this);
         fields.push_back (std::move (field));
-        return f;
+        return im != nullptr ? f : nullptr;
     }
 
     XIC createContext (Field& f, XIMStyle wanted)
@@ -809,11 +1020,11 @@ private:
         XPoint spot { 0, 0 };
         if ((wanted & XIMPreeditCallbacks) != 0)
         {
-            f.start = { (XPointer) &f, &Layer::preeditStart };
+            f.start = { (XPointer) f.link, &Layer::preeditStart };
             // Xlib declares these with an XIM first; it passes the context.
-            f.done = { (XPointer) &f, reinterpret_cast<XIMProc> (&Layer::preeditDone) };
-            f.draw = { (XPointer) &f, reinterpret_cast<XIMProc> (&Layer::preeditDraw) };
-            f.caret = { (XPointer) &f, reinterpret_cast<XIMProc> (&Layer::preeditCaret) };
+            f.done = { (XPointer) f.link, reinterpret_cast<XIMProc> (&Layer::preeditDone) };
+            f.draw = { (XPointer) f.link, reinterpret_cast<XIMProc> (&Layer::preeditDraw) };
+            f.caret = { (XPointer) f.link, reinterpret_cast<XIMProc> (&Layer::preeditCaret) };
             attributes = XVaCreateNestedList (0, XNPreeditStartCallback, &f.start, XNPreeditDoneCallback, &f.done,
                                               XNPreeditDrawCallback, &f.draw, XNPreeditCaretCallback, &f.caret, nullptr);
         }
@@ -827,12 +1038,13 @@ private:
             attributes = XVaCreateNestedList (0, XNSpotLocation, &spot, XNFontSet, fontSet, nullptr);
         }
 
-        XIC ic = nullptr;
-        if (attributes != nullptr)
-            ic = XCreateIC (im, XNInputStyle, wanted, XNClientWindow, f.client, XNFocusWindow, f.proxy,
-                            XNPreeditAttributes, attributes, nullptr);
-        else
-            ic = XCreateIC (im, XNInputStyle, wanted, XNClientWindow, f.client, XNFocusWindow, f.proxy, nullptr);
+        XIC ic = waitingOn ([&]
+        {
+            if (attributes != nullptr)
+                return XCreateIC (im, XNInputStyle, wanted, XNClientWindow, f.client, XNFocusWindow, f.proxy,
+                                  XNPreeditAttributes, attributes, nullptr);
+            return XCreateIC (im, XNInputStyle, wanted, XNClientWindow, f.client, XNFocusWindow, f.proxy, nullptr);
+        });
         if (attributes != nullptr)
             XFree (attributes);
         return ic;
@@ -854,14 +1066,29 @@ private:
     {
         if (focusedField == &f)
             focusedField = nullptr;
-        if (f.ic != nullptr && serverAlive())
-            XDestroyIC (f.ic);
+        if (heldFor == &f)
+            releaseReturns();
+        // The context's callbacks reach the field no more from here on: the server may still
+        // draw its word while Xlib waits for it to destroy the context below, and the field's
+        // component may be half gone (this runs from its destructor), so neither the field
+        // nor the view drawn over the component may be touched by then.
+        if (f.link != nullptr)
+            f.link->field = nullptr;
+        f.view.reset();
+        // The context is destroyed in Xlib only while the server answers; otherwise it stays
+        // there with its link, which leads nowhere.
+        if (f.ic != nullptr && im != nullptr && serverAlive())
+        {
+            waitingOn ([&] { XDestroyIC (f.ic); return 0; });
+            if (im != nullptr)
+                delete f.link;
+        }
+        f.link = nullptr;
         f.ic = nullptr;
         if (f.proxy != 0)
             XDestroyWindow (display, f.proxy);   // gone already when its window closed: ignored
         if (auto* c = f.component.getComponent())
             c->removeComponentListener (this);
-        f.view.reset();
         for (auto it = fields.begin(); it != fields.end(); ++it)
             if (it->get() == &f)
             {
@@ -929,15 +1156,17 @@ private:
         {
             focusedField->focused = false;
             if (focusedField->ic != nullptr)
-                XUnsetICFocus (focusedField->ic);
-            showPreedit (*focusedField);
+                waitingOn ([&] { XUnsetICFocus (focusedField->ic); return 0; });
+            if (focusedField != nullptr)
+                showPreedit (*focusedField);
         }
+        if (f != nullptr && f->ic == nullptr)
+            f = nullptr;   // lost with its server just now
         focusedField = f;
         if (f != nullptr)
         {
             f->focused = true;
-            if (f->ic != nullptr)
-                XSetICFocus (f->ic);
+            waitingOn ([&] { XSetICFocus (f->ic); return 0; });
             showPreedit (*f);
         }
     }
@@ -981,7 +1210,7 @@ private:
         f.spot = spot;
         XPoint point { (short) juce::jlimit (-32768, 32767, spot.x), (short) juce::jlimit (-32768, 32767, spot.y) };
         auto attributes = XVaCreateNestedList (0, XNSpotLocation, &point, nullptr);
-        XSetICValues (f.ic, XNPreeditAttributes, attributes, nullptr);
+        waitingOn ([&] { return XSetICValues (f.ic, XNPreeditAttributes, attributes, nullptr); });
         XFree (attributes);
     }
 
@@ -1022,13 +1251,15 @@ private:
     {
         if (e.type == xKeyPress || e.type == xKeyRelease)
         {
+            if (wasReleased (e))
+                return;
             if (auto* f = fieldOfProxy (e.xkey.window))
                 keyOfField (*f, e);
             else
                 keyOfWindow (e);
             return;
         }
-        if (e.xany.window == wakeWindow || XFilterEvent (&e, None))
+        if (e.xany.window == wakeWindow || waitingOn ([&] { return XFilterEvent (&e, None); }))
             blank (e);
     }
 
@@ -1042,7 +1273,22 @@ private:
             return;
         XEvent copy = e;
         copy.xkey.window = f->proxy;
-        if (XFilterEvent (&copy, None))
+        bool taken = waitingOn ([&] { return XFilterEvent (&copy, None); });
+        // Xlib marks the input method when the server gives a key back, and lets the next
+        // key it filters pass unread, taking it for that one. A key given back to a field
+        // that has lost the keyboard meanwhile is not filtered (its context's filter went
+        // with its focus), so the mark stays and would let this key, the first of another
+        // field, past the server. A key of ours that Xlib let by is filtered once more: with
+        // the mark used up, it reaches the server; without a mark, Xlib lets it by again.
+        if (! taken && im != nullptr && f->ic != nullptr)
+        {
+            copy = e;
+            copy.xkey.window = f->proxy;
+            taken = waitingOn ([&] { return XFilterEvent (&copy, None); });
+        }
+        if (im == nullptr)
+            return;   // the server stopped answering: the key goes as typed
+        if (taken)
             blank (e);
         else if (cancelsComposition (*f, e))
             blank (e);
@@ -1051,9 +1297,14 @@ private:
     // An event under a field's id: a commit (key code 0) or a key the input method gave back.
     void keyOfField (Field& f, XEvent& e)
     {
-        if (XFilterEvent (&e, None))
+        if (waitingOn ([&] { return XFilterEvent (&e, None); }))
         {
             blank (e);
+            return;
+        }
+        if (im == nullptr)
+        {
+            e.xkey.window = f.client;
             return;
         }
         if (e.type == xKeyPress && e.xkey.keycode == 0)
@@ -1068,6 +1319,88 @@ private:
             return;
         }
         e.xkey.window = f.client;
+        if (holdsReturn (f, e))
+            blank (e);
+    }
+
+    static bool isReturn (XEvent& e)
+    {
+        auto keysym = XLookupKeysym (&e.xkey, 0);
+        return keysym == XK_Return || keysym == XK_KP_Enter || keysym == XK_ISO_Enter;
+    }
+
+    // IBus (its XIM bridge, in its usual synchronous mode) gives Return back before the
+    // word that Return committed: a field that acts on Return would act without the last
+    // word, which lands after it, or nowhere when Return closed the field's dialog. So
+    // Return or Enter given back while its field's word is being composed waits until the
+    // word is committed or its composition ends, at most returnHoldLimitMs; a Return
+    // given back meanwhile (or the release of one held) waits behind it. Other keys pass
+    // at once: holding them too lost letters typed right after the focus moved.
+    bool holdsReturn (Field& f, XEvent& e)
+    {
+        if (! isReturn (e))
+            return false;
+        if (heldReturns.empty())
+        {
+            if (e.type != xKeyPress || f.preedit.isEmpty())
+                return false;
+            heldFor = &f;
+            heldUntil = juce::Time::getMillisecondCounter() + returnHoldLimitMs;
+            startTimer (20);
+        }
+        else if (heldFor != &f)
+        {
+            return false;
+        }
+        heldReturns.push_back (e);
+        return true;
+    }
+
+    // Hands the held keys to JUCE, in order, ahead of everything else in Xlib's queue, once
+    // the messages posted so far have run: a field tells of its new text (onTextChange)
+    // through a message it posts, and a field acting on Return reads what that changed
+    // (the preset picker's search filters its list there).
+    void releaseReturns()
+    {
+        if (heldReturns.empty())
+            return;
+        releasedReturns.insert (releasedReturns.end(), heldReturns.begin(), heldReturns.end());
+        if (releasedReturns.size() > 16)   // ones read while the input method was closed
+            releasedReturns.erase (releasedReturns.begin(), releasedReturns.end() - 16);
+        juce::MessageManager::callAsync ([keys = std::move (heldReturns)]
+        {
+            auto* layer = current;
+            if (layer == nullptr || layer->display == nullptr)
+                return;
+            {
+                juce::XWindowSystemUtilities::ScopedXLock lock;
+                for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+                {
+                    XEvent copy = *it;
+                    XPutBackEvent (layer->display, &copy);
+                }
+            }
+            layer->wake();
+        });
+        heldReturns.clear();
+        heldFor = nullptr;
+    }
+
+    // A key put back above comes through the reader again: it goes to JUCE as it is, not
+    // to the input method a second time.
+    bool wasReleased (const XEvent& e)
+    {
+        for (auto it = releasedReturns.begin(); it != releasedReturns.end(); ++it)
+        {
+            const auto& k = it->xkey;
+            if (k.type == e.xkey.type && k.serial == e.xkey.serial && k.window == e.xkey.window && k.time == e.xkey.time
+                && k.keycode == e.xkey.keycode && k.state == e.xkey.state && k.x == e.xkey.x && k.y == e.xkey.y)
+            {
+                releasedReturns.erase (it);
+                return true;
+            }
+        }
+        return false;
     }
 
     // Escape that the input method left alone while text is being composed ends the
@@ -1077,7 +1410,7 @@ private:
         if (e.type != xKeyPress || f.preedit.isEmpty() || f.ic == nullptr
             || XLookupKeysym (&e.xkey, 0) != XK_Escape)
             return false;
-        if (char* left = Xutf8ResetIC (f.ic))
+        if (char* left = waitingOn ([&] { return Xutf8ResetIC (f.ic); }))
             XFree (left);
         f.preedit.clear();
         showPreedit (f);
@@ -1103,6 +1436,8 @@ private:
         auto* target = dynamic_cast<juce::TextInputTarget*> (f.component.getComponent());
         if (target != nullptr && target->isTextInputActive())
             target->insertTextAtCaret (text);
+        if (heldFor == &f)
+            releaseReturns();
         showPreedit (f);
     }
 
@@ -1113,6 +1448,10 @@ private:
     {
         if (f.view != nullptr)
             f.view->show (f.preedit, f.preeditCaret, f.focused && f.ic != nullptr);
+        // The word may be cleared just before it is committed: a held Return waits a
+        // moment more for the commit, then goes.
+        if (f.preedit.isEmpty() && heldFor == &f)
+            heldUntil = std::min (heldUntil, juce::Time::getMillisecondCounter() + returnAfterWordEndedMs);
     }
 
     static int preeditStart (XIC, XPointer, XPointer)
@@ -1120,9 +1459,19 @@ private:
         return -1;   // no limit on its length
     }
 
+    // The field a callback is for, null when it is gone.
+    static Field* fieldOf (XPointer data)
+    {
+        auto* link = reinterpret_cast<Link*> (data);
+        return current != nullptr && link != nullptr ? link->field : nullptr;
+    }
+
     static void preeditDone (XIC, XPointer data, XPointer)
     {
-        auto& f = *reinterpret_cast<Field*> (data);
+        auto* field = fieldOf (data);
+        if (field == nullptr)
+            return;
+        auto& f = *field;
         f.preedit.clear();
         f.preeditCaret = 0;
         current->showPreedit (f);
@@ -1130,10 +1479,11 @@ private:
 
     static void preeditDraw (XIC, XPointer data, XPointer call)
     {
-        auto& f = *reinterpret_cast<Field*> (data);
+        auto* field = fieldOf (data);
         auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*> (call);
-        if (draw == nullptr)
+        if (field == nullptr || draw == nullptr)
             return;
+        auto& f = *field;
         const int length = f.preedit.length();
         const int first = juce::jlimit (0, length, draw->chg_first);
         const int count = juce::jlimit (0, length - first, draw->chg_length);
@@ -1159,10 +1509,11 @@ private:
 
     static void preeditCaret (XIC, XPointer data, XPointer call)
     {
-        auto& f = *reinterpret_cast<Field*> (data);
+        auto* field = fieldOf (data);
         auto* move = reinterpret_cast<XIMPreeditCaretCallbackStruct*> (call);
-        if (move == nullptr)
+        if (field == nullptr || move == nullptr)
             return;
+        auto& f = *field;
         int position = f.preeditCaret;
         switch (move->direction)
         {
