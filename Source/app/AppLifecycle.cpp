@@ -1,5 +1,4 @@
 #include "app/AppLifecycle.h"
-#include <utility>
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -46,27 +45,6 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile)
         return {};
 
     return paths::keepAsideBadFile (settingsFile);
-}
-
-namespace
-{
-std::function<void()>& beforeFirstEditor()
-{
-    static std::function<void()> step;
-    return step;
-}
-}
-
-void setBeforeFirstEditor (std::function<void()> step)
-{
-    beforeFirstEditor() = std::move (step);
-}
-
-void runBeforeFirstEditor()
-{
-    // Taken out before it runs, so that it runs once however often an editor is made.
-    if (auto step = std::exchange (beforeFirstEditor(), nullptr))
-        step();
 }
 
 juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor)

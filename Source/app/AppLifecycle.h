@@ -1,6 +1,5 @@
 #pragma once
 #include <juce_data_structures/juce_data_structures.h>
-#include <functional>
 
 namespace juce
 {
@@ -36,12 +35,6 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile);
 // there is none. Takes only the editor's own lock, never the audio callback lock, so a
 // long audio callback cannot hold up the message thread.
 juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor);
-
-// A step the application sets before it makes its window, run once when the window
-// first asks the processor for its editor: the holder and its device manager exist by
-// then, and the editor's first look at the devices comes after the step.
-void setBeforeFirstEditor (std::function<void()> step);
-void runBeforeFirstEditor();
 }
 
 namespace factoryreset

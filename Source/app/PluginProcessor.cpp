@@ -1,5 +1,4 @@
 #include "app/PluginProcessor.h"
-#include "app/AppLifecycle.h"
 #include "app/CameraAudioLink.h"
 #include "app/Parameters.h"
 #include "core/SharedSettings.h"
@@ -269,7 +268,6 @@ void CalvaneAudioProcessor::timerCallback()
 
 juce::AudioProcessorEditor* CalvaneAudioProcessor::createEditor()
 {
-    appstart::runBeforeFirstEditor();
     return new CalvaneAudioProcessorEditor (*this);
 }
 

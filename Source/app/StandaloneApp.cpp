@@ -232,22 +232,9 @@ public:
         // server; asked first here, libjack stays silent when none runs.
         soundserver::PulseAudioDeviceType::jackServerRuns();
 
-        // The sound-server type goes in front once the holder exists and before the editor
-        // first looks at the devices (it picks the start-up microphone from the current type).
         const bool serverRuns = soundserver::PulseAudioDeviceType::serverOffersDevices();
-        auto devicesReady = std::make_shared<bool> (false);
-        appstart::setBeforeFirstEditor ([serverRuns, devicesReady]
-        {
-            if (auto* holder = juce::StandalonePluginHolder::getInstance())
-            {
-                if (! *devicesReady)
-                offerSoundServerFirst (*holder, serverRuns);
-                *devicesReady = true;
-            }
-        });
         mainWindow = std::make_unique<FramelessStandaloneWindow> (getApplicationName(), background, settings,
                                                                   setupThatOpensNothing (serverRuns));
-        appstart::setBeforeFirstEditor (nullptr);
         mainWindow->setName (getApplicationName());
 
         auto icon = juce::ImageCache::getFromMemory (BinaryData::zorva_icon_png, BinaryData::zorva_icon_pngSize);
@@ -261,8 +248,7 @@ public:
 
         if (auto* holder = mainWindow->getPluginHolder())
         {
-            if (! *devicesReady)
-                offerSoundServerFirst (*holder, serverRuns);
+            offerSoundServerFirst (*holder, serverRuns);
             hostDevices = std::make_unique<HostDeviceReporter> (*holder);
 
             if (auto* processor = holder->processor.get())

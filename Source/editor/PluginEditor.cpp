@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
@@ -148,7 +149,11 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     restyleForTheme();
     themeBlend = darkTheme ? 1.0f : 0.0f;
 
-    autoConfigureFocusriteIfNeeded();
+    // Where a sound server runs, the application opens no device until the server's type
+    // is in front, which happens after this window is made; the start-up devices are then
+    // the server's. Choosing among another type's devices now would open them first.
+    if (auto* manager = appaudio::deviceManager(); manager == nullptr || manager->getCurrentAudioDevice() != nullptr)
+        autoConfigureFocusriteIfNeeded();
     refreshAudioDeviceState();
 
     StudioToast::setMainWindow (this);
