@@ -193,4 +193,15 @@ inline juce::String savedValue (const juce::String& key)
     auto file = sharedsettings::open();
     return file->getValue (key, "<missing>");
 }
+// The look installed, a laptop screen and a main window to anchor a dialog to.
+class AnchoredDialogTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ModernLookAndFeel::install (laf); }
+    void TearDown() override { ModernLookAndFeel::uninstall (laf); }
+
+    ModernLookAndFeel laf;
+    FixedScreen screen { { laptop } };
+    MainWindow window { { 100, 100, 1000, 700 } };
+};
 } // namespace dialogtest

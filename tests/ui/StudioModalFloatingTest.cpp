@@ -6,15 +6,8 @@
 
 using namespace dialogtest;
 
-class DialogWindow : public ::testing::Test
+class DialogWindow : public AnchoredDialogTest
 {
-protected:
-    void SetUp() override { ModernLookAndFeel::install (laf); }
-    void TearDown() override { ModernLookAndFeel::uninstall (laf); }
-
-    ModernLookAndFeel laf;
-    FixedScreen screen { { laptop } };
-    MainWindow window { { 100, 100, 1000, 700 } };
 };
 
 namespace

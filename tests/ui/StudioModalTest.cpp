@@ -7,15 +7,8 @@ using namespace dialogtest;
 using juce::KeyPress;
 using juce::ModifierKeys;
 
-class AppDialog : public ::testing::Test
+class AppDialog : public AnchoredDialogTest
 {
-protected:
-    void SetUp() override { ModernLookAndFeel::install (laf); }
-    void TearDown() override { ModernLookAndFeel::uninstall (laf); }
-
-    ModernLookAndFeel laf;
-    FixedScreen screen { { laptop } };
-    MainWindow window { { 100, 100, 1000, 700 } };
 };
 
 namespace
