@@ -85,7 +85,7 @@ void CalvaneAudioProcessorEditor::resized()
     // Preset row: preset card, key card, music card.
     presetRowArea = { 10, y1 + 10, Uc, 46 };
     const int rowY = presetRowArea.getY(), chipsY = rowY + 10;
-    const int a = juce::jmax (textW ("AI Key", 10.5f), 35);
+    const int a = juce::jmax (textW (TRANS ("AI Key"), 10.5f), 35);
     const int p = juce::jlimit (120, 180, U - a - 687);
     const int m = juce::jlimit (84, 132, U - a - p - 555);
     const bool tight = U < a + p + m + 555;

@@ -118,3 +118,25 @@ TEST (EditorRestyle, ThePinIsKeptAcrossARestartAndTheApplicationsOwnSave)
     auto editor = makeEditor (processor);
     EXPECT_TRUE (editor->isWindowPinned());
 }
+
+TEST (EditorRestyle, TheAiKeyChipHoldsItsLabelInEachLanguage)
+{
+    FreshSettings settings;
+    CalvaneAudioProcessor processor;
+    auto editor = makeEditor (processor);
+    editor->addToDesktop (0);
+    auto chipTextRoom = [&]
+    {
+        for (const auto& region : editor->layoutRegions())
+            if (region.name == "aiKeyChip")
+                return region.area.getWidth() - 28;   // the label starts after the icon
+        return -1;
+    };
+    for (auto language : { i18n::vi, i18n::en })
+    {
+        i18n::setLanguage (language, false);
+        editor->resized();
+        EXPECT_GE (chipTextRoom(), ModernLookAndFeel::textWidth (TRANS ("AI Key"), 10.5f, true))
+            << TRANS ("AI Key");
+    }
+}
