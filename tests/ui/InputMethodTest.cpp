@@ -475,12 +475,13 @@ TEST_P (InputMethodTest, AFieldDeletedAfterItsServerDiedMidWordLeavesNoDanglingC
     desktop->signalInputMethod (SIGKILL);
     doomed.reset();
     // The other field gets the keys: composed while a part of the server lives on (IBus's
-    // XIM bridge may outlive its daemon a while), as typed once the layer saw it go.
+    // XIM bridge may outlive its daemon a while), as typed once the layer saw it go. A key
+    // the dying bridge took as it went is lost; the keys after it arrive as typed.
     fields->focus (fields->second);
     type ("ddaau ");
-    const auto composed = juce::String::fromUTF8 ("đâu "), plain = juce::String ("ddaau ");
+    const auto composed = juce::String::fromUTF8 ("đâu ");
     EXPECT_TRUE (x11test::pumpUntil ([&] { return desktop->finished()
-                                                  && (fields->second.getText() == composed || fields->second.getText() == plain); }, 20000))
+                                                  && (fields->second.getText() == composed || fields->second.getText().endsWith ("aau ")); }, 20000))
         << "the field shows \"" << fields->second.getText() << "\"";
     windowtestkit::settle (1000);   // late callbacks of the deleted field's context
 }
