@@ -177,10 +177,11 @@ juce::String read()
         return {};
 
     // A copy made through JUCE a moment ago may still wait in the buffer of JUCE's
-    // connection; the server must know its owner before this one asks.
+    // connection, or in the server's queue for it: the server must have taken its new
+    // owner before this connection asks (a flush alone does not order two connections).
     if (auto* windows = juce::XWindowSystem::getInstanceWithoutCreating())
         if (auto* juceDisplay = windows->getDisplay())
-            XFlush (juceDisplay);
+            XSync (juceDisplay, False);
 
     // A window of our own receives the answers; it goes away with the read.
     const auto requestor = XCreateSimpleWindow (display, DefaultRootWindow (display), -10, -10, 1, 1, 0, 0, 0);
