@@ -309,7 +309,9 @@ bool Desktop::startInputMethod (Server server, Method method)
             if (! engineSet)
                 continue;
         }
-        if (pulsetest::waitUntil ([this] { return inputMethodListed(); }, 15000))
+        // A machine loaded by the rest of the suite may need longer than a quiet one for the
+        // server's add-ons: each try waits longer than the one before.
+        if (pulsetest::waitUntil ([this] { return inputMethodListed(); }, 15000 * (attempt + 1)))
         {
             if (attempt > 0)
                 std::cerr << nameOf (server) << " served XIM on try " << (attempt + 1) << "; " << notes << log() << std::endl;
@@ -406,7 +408,15 @@ juce::String Desktop::log() const
 {
     juce::String text;
     for (auto& f : folder.findChildFiles (juce::File::findFiles, false, "*.log"))
-        text << "--- " << f.getFileName() << "\n" << f.loadFileAsString().getLastCharacters (3000) << "\n";
+    {
+        // The start of a server's log says which add-ons it loaded, its end what it did last.
+        const auto whole = f.loadFileAsString();
+        text << "--- " << f.getFileName() << "\n";
+        if (whole.length() <= 5000)
+            text << whole << "\n";
+        else
+            text << whole.substring (0, 2500) << "\n[...]\n" << whole.getLastCharacters (2500) << "\n";
+    }
     return text;
 }
 }

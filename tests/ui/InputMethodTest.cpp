@@ -76,7 +76,10 @@ protected:
             GTEST_SKIP() << reason;
         desktop = std::make_unique<imtest::Desktop>();
         ASSERT_TRUE (desktop->error().isEmpty()) << desktop->error();
-        ASSERT_TRUE (desktop->startInputMethod (GetParam(), method)) << desktop->error();
+        // The server comes up before this program's layer is installed: a server that
+        // does not come up says nothing about the layer, so the test is skipped then.
+        if (! desktop->startInputMethod (GetParam(), method))
+            GTEST_SKIP() << desktop->error();
         inputmethod::install();
         // Long enough for a second open after a first that the layer had to give up.
         ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 40000))
