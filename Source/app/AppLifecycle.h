@@ -35,6 +35,11 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile);
 // there is none. Takes only the editor's own lock, never the audio callback lock, so a
 // long audio callback cannot hold up the message thread.
 juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor);
+
+// Hands the close request to the main window when it is open (it may ask the user
+// before it quits) and returns true; false when no main window is open. Defined beside
+// the processor's createEditor, the one place of the application that knows the window.
+bool askMainWindowToQuit (juce::AudioProcessor* processor);
 }
 
 namespace factoryreset

@@ -3,6 +3,7 @@
 #include "app/Parameters.h"
 #include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
+#include "app/AppLifecycle.h"
 #include "editor/PluginEditor.h"
 #include "pads/QuickActions.h"
 #include "pages/SupportMonitor.h"
@@ -269,6 +270,15 @@ void CalvaneAudioProcessor::timerCallback()
 juce::AudioProcessorEditor* CalvaneAudioProcessor::createEditor()
 {
     return new CalvaneAudioProcessorEditor (*this);
+}
+
+bool appstart::askMainWindowToQuit (juce::AudioProcessor* processor)
+{
+    auto* editor = dynamic_cast<CalvaneAudioProcessorEditor*> (activeEditorOf (processor));
+    if (editor == nullptr)
+        return false;
+    editor->requestQuit();
+    return true;
 }
 
 //==============================================================================

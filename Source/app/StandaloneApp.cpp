@@ -12,7 +12,6 @@
 #include "app/compat/StandaloneHolder.h"
 #include "core/linux/QuitReason.h"
 #include "app/linux/SingleInstance.h"
-#include "editor/PluginEditor.h"
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "takes/SessionRecorder.h"
 #include "ui/NativeWindowStyle.h"
@@ -160,14 +159,12 @@ public:
     void closeButtonPressed() override
     {
         auto* holder = getPluginHolder();
-        auto* editor = dynamic_cast<CalvaneAudioProcessorEditor*> (
-            appstart::activeEditorOf (holder != nullptr ? holder->processor.get() : nullptr));
-
-        if (editor != nullptr)
+        auto* processor = holder != nullptr ? holder->processor.get() : nullptr;
+        if (appstart::activeEditorOf (processor) != nullptr)
         {
             bringToFront();
-            editor->requestQuit();
-            return;
+            if (appstart::askMainWindowToQuit (processor))
+                return;
         }
 
         if (holder != nullptr)
