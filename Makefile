@@ -26,9 +26,12 @@ run: build
 test: build
 	@bash scripts/test.sh $(BUILD) $(JOBS)
 
+# With BASE=<revision>, the first-start case is also measured against that revision
+# in the same run (scripts/bench-against.sh).
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target zorva_bench
 	@$(BUILD)/bench/zorva_bench
+	@$(if $(BASE),bash scripts/bench-against.sh $(BASE) Processor/FirstStart bench_processor.cpp $(BUILD))
 
 gallery: build
 	@cmake --build $(BUILD) -j $(JOBS) --target zorva_gallery

@@ -186,6 +186,7 @@ void VocalReverb::reset() noexcept
     duckDbSmoothed = 0.0f;
     duckGain = 1.0f;
     wetSmoothed = wet;
+    asleep = false;
 }
 
 void VocalReverb::advanceModulation (std::int64_t numSamples) noexcept
@@ -739,6 +740,30 @@ void VocalReverb::process (float* left, float* right, int numSamples) noexcept
 {
     if (left == nullptr || numSamples <= 0 || preDelayLine.data.empty())
         return;   // nothing to do, or not prepared yet
+
+    // Switched off and glided out, the mix gives back the input as it is (a wet
+    // level below 1e-7 moves no sample by a step that float can hold), so the network
+    // rests: the voice's default chain keeps its short reverb at zero all along. It
+    // wakes empty, as a reverb that starts hearing the voice at that moment, and its
+    // wet level glides in from zero as after any switch-on.
+    if (wet <= 0.0f && wetSmoothed < 1.0e-7f)
+    {
+        if (! asleep)
+        {
+            asleep = true;
+            wetSmoothed = 0.0f;
+            duckDbSmoothed = 0.0f;   // a silent reverb ducks nothing
+            duckGain = 1.0f;
+        }
+        advanceModulation (numSamples);
+        return;
+    }
+    if (asleep)
+    {
+        asleep = false;
+        reset();
+        wetSmoothed = 0.0f;
+    }
     renderReverb (*this, left, right, numSamples);
 }
 

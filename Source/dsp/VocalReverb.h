@@ -109,7 +109,9 @@ public:
     // Moves the modulation phases on as `numSamples` samples of `process` would.
     void advanceModulation (std::int64_t numSamples) noexcept;
 
-    // Adds the reverb in place; `right` may be null for a mono signal.
+    // Adds the reverb in place; `right` may be null for a mono signal. At zero wet,
+    // once the wet level has glided out, the network rests (the input passes as it
+    // is) and starts again empty when the wet level rises.
     void process (float* left, float* right, int numSamples) noexcept;
 
     double sampleRate = 48000.0;
@@ -135,5 +137,6 @@ public:
     float wetSmoothed = 0.0f, wetCoeff = 0.0f;
     float inputEnv = 0.0f, envAttack = 0.0f, envRelease = 0.0f;
     float duckDbSmoothed = 0.0f, duckGain = 1.0f, duckRise = 0.0f, duckFall = 0.0f;
+    bool asleep = false;               // resting at zero wet; wakes cleared
 };
 } // namespace vocaldsp

@@ -226,6 +226,41 @@ TEST (VocalReverbMix, WetGlidesBackToExactlyDry)
     }
 }
 
+TEST (VocalReverbMix, AReverbRaisedFromZeroHearsOnlyWhatComesAfter)
+{
+    // Sung into at 0.5, switched to zero while the singer goes on for three seconds,
+    // then raised to full over silence: what was sung at zero is not heard, and what
+    // is sung after the raise is, exactly as from a reverb that starts at that moment.
+    constexpr double rate = 48000.0;
+    const auto voice = sungVoice (rate, 2.0);
+    auto r = prepared (rate, 1, 0.5f);
+    auto s = voice;
+    processInBlocks (*r, s, 256);
+    r->wet = 0.0f;
+    s = sungVoice (rate, 3.0);
+    processInBlocks (*r, s, 256);
+
+    auto fresh = prepared (rate, 1, 0.0f);
+    std::copy (std::begin (r->latePhase), std::end (r->latePhase), fresh->latePhase);
+    r->wet = 1.0f;
+    fresh->wet = 1.0f;
+    Stereo silence;
+    silence.left.assign (24000, 0.0f);
+    silence.right = silence.left;
+    auto after = silence, freshAfter = silence;
+    processInBlocks (*r, after, 256);
+    processInBlocks (*fresh, freshAfter, 256);
+    EXPECT_TRUE (std::all_of (after.left.begin(), after.left.end(), [] (float v) { return v == 0.0f; }))
+        << "the voice sung at zero rang on after the raise";
+
+    auto a = voice, b = voice;
+    processInBlocks (*r, a, 256);
+    processInBlocks (*fresh, b, 256);
+    EXPECT_TRUE (bitIdentical (a.left, b.left));
+    EXPECT_TRUE (bitIdentical (a.right, b.right));
+    EXPECT_FALSE (bitIdentical (a.left, voice.left)) << "the raised reverb is heard";
+}
+
 TEST (VocalReverbMix, FullWetLowersTheDryTo085)
 {
     for (int mode = 0; mode < 4; ++mode)

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Measures one bench case on an earlier revision and on the working tree in one run:
+# the earlier revision is built in a worktree of its own with this tree's bench
+# harness and the case's file (so both sides run the very same measurement), then
+# the two programs take turns, three rounds, and the best figure of each is printed
+# with their ratio. For developers; `make bench BASE=<rev>` calls it.
+#   scripts/bench-against.sh <revision> [case] [bench file] [build folder]
+set -eu
+base="${1:?usage: $0 <revision> [case] [bench file] [build folder]}"
+case_name="${2:-Processor/FirstStart}"
+case_file="${3:-bench_processor.cpp}"
+build="${4:-build/release}"
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+
+rev=$(git rev-parse --verify --quiet "$base^{commit}") || { echo "no such revision: $base" >&2; exit 2; }
+jobs=$(nproc 2>/dev/null || echo 2)
+launcher=$(command -v ccache 2>/dev/null || true)
+launch_flags=()
+[ -n "$launcher" ] && launch_flags=(-DCMAKE_CXX_COMPILER_LAUNCHER="$launcher" -DCMAKE_C_COMPILER_LAUNCHER="$launcher")
+
+# The earlier revision, with this tree's harness and the one case file in its bench/.
+old="$here/build/bench-base-${rev:0:10}"
+if [ ! -d "$old/src" ]; then
+  mkdir -p "$old"
+  git worktree add --detach "$old/src" "$rev" >/dev/null
+fi
+rm -f "$old"/src/bench/*.cpp "$old"/src/bench/*.h
+cp bench/Bench.h bench/BenchHome.h bench/BenchSignals.h bench/BenchMain.cpp bench/CMakeLists.txt "bench/$case_file" "$old/src/bench/"
+[ -d build/deps ] && [ ! -e "$old/src/build/deps" ] && mkdir -p "$old/src/build" && cp -r build/deps "$old/src/build/deps"
+cmake -S "$old/src" -B "$old/build" -DCMAKE_BUILD_TYPE=Release "${launch_flags[@]}" >/dev/null
+cmake --build "$old/build" -j "$jobs" --target zorva_bench >/dev/null
+cmake --build "$build" -j "$jobs" --target zorva_bench >/dev/null
+
+# The figure of a case: "x real time" of its line.
+figure() { "$1" "$case_name" | awk -v c="$case_name" '$1 == c { sub ("x", "", $3); print $3 }'; }
+best_old=0; best_new=0
+for round in 1 2 3; do
+  o=$(figure "$old/build/bench/zorva_bench"); n=$(figure "$build/bench/zorva_bench")
+  echo "round $round: ${rev:0:10} ${o}x, working tree ${n}x"
+  best_old=$(awk -v a="$best_old" -v b="$o" 'BEGIN { print (b > a ? b : a) }')
+  best_new=$(awk -v a="$best_new" -v b="$n" 'BEGIN { print (b > a ? b : a) }')
+done
+awk -v c="$case_name" -v r="${rev:0:10}" -v o="$best_old" -v n="$best_new" \
+  'BEGIN { printf "%s: %s %.1fx, working tree %.1fx real time: %.2f times the speed\n", c, r, o, n, (o > 0 ? n / o : 0) }'
