@@ -136,6 +136,44 @@ void setRoundedCorners (void* view, float radius)
     x11session::flush (display);
 }
 
+namespace
+{
+enum class StateChange { failed, askedManager, propertyWritten };
+
+// Adds the states to the window's _NET_WM_STATE, or removes them. A window manager owns
+// the state of a shown window, so it is asked (two states a message); a hidden window,
+// or one without a manager, carries the state in its property, which a manager reads
+// when the window is shown. The window's other states are kept either way.
+StateChange changeStates (Display* display, Window window, const std::vector<Atom>& states, bool add)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes (display, window, &attributes) == 0)
+        return StateChange::failed;
+
+    const auto wmState = x11session::atom (display, "_NET_WM_STATE");
+    if (attributes.map_state != IsUnmapped && x11session::windowManagerRunning (display))
+    {
+        // 1 = add, 0 = remove; from an application.
+        const long action = add ? 1 : 0, fromApplication = 1;
+        for (size_t i = 0; i < states.size(); i += 2)
+            x11session::sendToWindowManager (display, window, wmState,
+                                             { action, (long) states[i], i + 1 < states.size() ? (long) states[i + 1] : 0,
+                                               fromApplication });
+        return StateChange::askedManager;
+    }
+
+    std::vector<long> items;
+    for (auto state : x11session::readLongs (display, window, wmState, XA_ATOM))
+        if (std::find (states.begin(), states.end(), (Atom) state) == states.end())
+            items.push_back ((long) state);
+    if (add)
+        items.insert (items.end(), states.begin(), states.end());
+    XChangeProperty (display, window, wmState, XA_ATOM, 32, PropModeReplace,
+                     reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
+    return StateChange::propertyWritten;
+}
+}
+
 void makeFloatingPanel (void* view)
 {
     const auto window = windowOf (view);
@@ -143,37 +181,22 @@ void makeFloatingPanel (void* view)
     if (display == nullptr)
         return;
 
-    const auto wmState = x11session::atom (display, "_NET_WM_STATE");
     const auto wmDesktop = x11session::atom (display, "_NET_WM_DESKTOP");
-    const Atom wanted[] = { x11session::atom (display, "_NET_WM_STATE_ABOVE"),
-                            x11session::atom (display, "_NET_WM_STATE_STICKY"),
-                            x11session::atom (display, "_NET_WM_STATE_SKIP_TASKBAR"),
-                            x11session::atom (display, "_NET_WM_STATE_SKIP_PAGER") };
-    const long allDesktops = 0xFFFFFFFF;
-
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes (display, window, &attributes) == 0)
+    const long allDesktops = 0xFFFFFFFF, fromApplication = 1;
+    const auto change = changeStates (display, window,
+                                      { x11session::atom (display, "_NET_WM_STATE_ABOVE"),
+                                        x11session::atom (display, "_NET_WM_STATE_STICKY"),
+                                        x11session::atom (display, "_NET_WM_STATE_SKIP_TASKBAR"),
+                                        x11session::atom (display, "_NET_WM_STATE_SKIP_PAGER") },
+                                      true);
+    if (change == StateChange::failed)
         return;
-
-    if (attributes.map_state != IsUnmapped && x11session::windowManagerRunning (display))
+    if (change == StateChange::askedManager)
     {
-        // A window manager owns the state of a shown window: ask it (1 = add, from an application).
-        const long add = 1, fromApplication = 1;
-        x11session::sendToWindowManager (display, window, wmState, { add, (long) wanted[0], (long) wanted[1], fromApplication });
-        x11session::sendToWindowManager (display, window, wmState, { add, (long) wanted[2], (long) wanted[3], fromApplication });
         x11session::sendToWindowManager (display, window, wmDesktop, { allDesktops, fromApplication });
     }
     else
     {
-        // A hidden window carries its state in the properties, which a window manager
-        // reads when it is shown. Earlier states are kept.
-        auto states = x11session::readLongs (display, window, wmState, XA_ATOM);
-        for (auto state : wanted)
-            if (std::find (states.begin(), states.end(), (unsigned long) state) == states.end())
-                states.push_back (state);
-        std::vector<long> items (states.begin(), states.end());
-        XChangeProperty (display, window, wmState, XA_ATOM, 32, PropModeReplace,
-                         reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
         XChangeProperty (display, window, wmDesktop, XA_CARDINAL, 32, PropModeReplace,
                          reinterpret_cast<const unsigned char*> (&allDesktops), 1);
         // The window is about to be shown through another connection (JUCE's); wait
@@ -190,33 +213,8 @@ void keepAbove (void* view, bool above)
     if (display == nullptr)
         return;
 
-    const auto wmState = x11session::atom (display, "_NET_WM_STATE");
-    const auto stateAbove = x11session::atom (display, "_NET_WM_STATE_ABOVE");
-
-    XWindowAttributes attributes;
-    if (XGetWindowAttributes (display, window, &attributes) == 0)
+    if (changeStates (display, window, { x11session::atom (display, "_NET_WM_STATE_ABOVE") }, above) == StateChange::failed)
         return;
-
-    if (attributes.map_state != IsUnmapped && x11session::windowManagerRunning (display))
-    {
-        // 1 = add, 0 = remove; from an application.
-        const long action = above ? 1 : 0, fromApplication = 1;
-        x11session::sendToWindowManager (display, window, wmState, { action, (long) stateAbove, 0, fromApplication });
-    }
-    else
-    {
-        // Without a window manager, or while hidden, the window carries the state itself;
-        // its other states stay.
-        auto states = x11session::readLongs (display, window, wmState, XA_ATOM);
-        std::vector<long> items;
-        for (auto state : states)
-            if (state != stateAbove)
-                items.push_back ((long) state);
-        if (above)
-            items.push_back ((long) stateAbove);
-        XChangeProperty (display, window, wmState, XA_ATOM, 32, PropModeReplace,
-                         reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
-    }
     if (above)
         XRaiseWindow (display, window);
     x11session::flush (display);
