@@ -21,6 +21,9 @@ namespace soundserver
 namespace
 {
 constexpr int connectTimeoutMs = 5000;
+// How long a new stream may take to start. A device that never answers (a hung
+// microphone behind PipeWire) would otherwise hold the thread that opens it for good.
+constexpr int streamStartTimeoutMs = 5000;
 constexpr int maxFragmentFrames = 65536;
 const char* const clientName = "Zorva Studio";
 // The I/O thread only copies between the server and the program's queues; it runs just
@@ -493,6 +496,8 @@ public:
             return TRANS ("The sound device or the stream being recorded is gone.");
         if (code == PA_ERR_CONNECTIONTERMINATED || ! loop->isReady())
             return TRANS ("The connection to the sound server was lost.");
+        if (code == PA_ERR_TIMEOUT)
+            return TRANS ("The sound device did not start in time.");
         return refusedError (code);
     }
 
@@ -602,6 +607,7 @@ private:
     size_t carryBytes = 0;                 // the start of a frame whose end has not come yet
     juce::String setupError;               // set before the stream is handed out, then fixed
     std::atomic<int> state { PA_STREAM_UNCONNECTED }, errorCode { 0 }, xruns { 0 };
+    bool startExpired = false;   // the start's time-out fired (I/O loop locked)
     std::atomic<double> rate { 0.0 };
     std::atomic<double> latencyMs { -1.0 };
     std::atomic<std::uint32_t> index { invalidIndex };
@@ -721,17 +727,39 @@ private:
         state = PA_STREAM_FAILED;
     }
 
+    // Called with the loop locked, right after the connect request.
     void waitUntilSettled()
     {
+        startExpired = false;
+        auto* timer = pa_context_rttime_new (loop->context, pa_rtclock_now() + (pa_usec_t) streamStartTimeoutMs * 1000,
+                                             [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+                                             {
+                                                 auto* self = static_cast<PulseStream*> (data);
+                                                 self->startExpired = true;
+                                                 self->loop->signal();
+                                             }, this);
+        bool settled = false;
         while (loop->isReady())
         {
             const auto s = pa_stream_get_state (stream);
-            if (s == PA_STREAM_READY || ! PA_STREAM_IS_GOOD (s))
+            settled = s == PA_STREAM_READY || ! PA_STREAM_IS_GOOD (s);
+            if (settled || startExpired)
                 break;
             loop->wait();
         }
+        if (timer != nullptr)
+            pa_threaded_mainloop_get_api (loop->mainloop)->time_free (timer);
         if (! loop->isReady() && state != PA_STREAM_READY)
+        {
             fail (PA_ERR_CONNECTIONTERMINATED);
+        }
+        else if (! settled)
+        {
+            // The server never finished making the stream: it is given up.
+            pa_stream_set_state_callback (stream, nullptr, nullptr);
+            pa_stream_disconnect (stream);
+            fail (PA_ERR_TIMEOUT);
+        }
     }
 
     static void stateChanged (pa_stream* s, void* data)
