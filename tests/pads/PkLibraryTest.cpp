@@ -506,4 +506,7 @@ TEST_F (LibraryServer, EndingTheLibraryNeverWaitsOnAStalledServer)
         EXPECT_FALSE (PkLibrary::folder().getChildFile ("staging-music").exists()) << c.name;
     }
     juce::ignoreUnused (good);
+    // The library of later tests starts without these sounds and this catalogue.
+    lib.reset();
+    PkLibrary::folder().deleteRecursively();
 }
