@@ -216,9 +216,14 @@ PkLibrary::CatalogFetch::CatalogFetch (PkLibrary& o, juce::String a) : juce::Thr
 
 PkLibrary::CatalogFetch::~CatalogFetch()
 {
+    beginStop();
+    stopThread (12000);
+}
+
+void PkLibrary::CatalogFetch::beginStop()
+{
     signalThreadShouldExit();
     transfer.cancel();
-    stopThread (12000);
 }
 
 void PkLibrary::CatalogFetch::run()
@@ -251,11 +256,16 @@ PkLibrary::Download::Download (PkLibrary& o, const juce::String& g, std::vector<
 
 PkLibrary::Download::~Download()
 {
-    signalThreadShouldExit();
-    transfer.cancel();
+    beginStop();
     stopThread (15000);
     if (! finished.load())
         PkLibrary::deleteInside (staging);
+}
+
+void PkLibrary::Download::beginStop()
+{
+    signalThreadShouldExit();
+    transfer.cancel();
 }
 
 juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& received)

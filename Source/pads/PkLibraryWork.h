@@ -67,6 +67,8 @@ public:
     CatalogFetch (PkLibrary& owner, juce::String address);
     ~CatalogFetch() override;
     void run() override;
+    // Asks the thread to end and cancels its request, without waiting.
+    void beginStop();
 
     juce::var result;
     std::atomic<bool> done { false };
@@ -83,6 +85,8 @@ public:
     Download (PkLibrary& owner, const juce::String& group, std::vector<Pack> packs, juce::String baseUrl, juce::File staging);
     ~Download() override;
     void run() override;
+    // Asks the thread to end and cancels its request, without waiting.
+    void beginStop();
 
     const juce::String group;
     const std::vector<Pack> packs;
