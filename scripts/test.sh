@@ -6,7 +6,20 @@ build="$1"; jobs="${2:-2}"
 
 scratch=$(mktemp -d)
 xvfb_pid=""
+# Every process of this run's tests carries this variable (the private servers they start
+# pass their environment on). A server left by a test program that died is found by it
+# and ended; processes of anyone else never carry this run's value.
+run_mark="ZORVA_TEST_RUN=$scratch"
+end_leftovers() {
+  local env pid
+  for env in /proc/[0-9]*/environ; do
+    pid=${env#/proc/}; pid=${pid%/environ}
+    [ "$pid" = "$$" ] && continue
+    grep -qzxF -- "$run_mark" "$env" 2>/dev/null && kill -KILL "$pid" 2>/dev/null
+  done
+}
 cleanup() {
+  end_leftovers
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$scratch"
 }
@@ -34,4 +47,8 @@ done
 # Tests that start a private sound server take a slot of the "pulse" resource, so only
 # a few of them run at once however many jobs run.
 spec="$(cd "$(dirname "$0")/.." && pwd)/tests/resources.json"
-cd "$build" && ctest --output-on-failure -j "$jobs" --resource-spec-file "$spec"
+# The mark is given to CTest alone, not to this script, so only the tests carry it.
+cd "$build" && env "$run_mark" ctest --output-on-failure -j "$jobs" --resource-spec-file "$spec"
+status=$?
+end_leftovers
+exit $status

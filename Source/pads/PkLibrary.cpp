@@ -77,6 +77,12 @@ PkLibrary::PkLibrary() : pool (std::make_unique<pklib::DecodeThread>())
 PkLibrary::~PkLibrary()
 {
     cancelPendingUpdate();
+    // Every request is cancelled first, so the threads wind down together rather than
+    // one after another.
+    if (fetch != nullptr)
+        fetch->beginStop();
+    for (auto& [group, job] : downloads)
+        job->beginStop();
     fetch.reset();
     pool.reset();
     downloads.clear();

@@ -60,31 +60,64 @@ bool PkLibrary::isAllowedAddress (const juce::String& url)
 
 namespace pklib
 {
-std::unique_ptr<juce::InputStream> openUrl (const juce::String& address, int timeoutMs)
+Transfer::~Transfer() { close(); }
+
+juce::InputStream* Transfer::open (const juce::String& address, int timeoutMs)
 {
+    close();
     auto url = address;
     for (int hop = 0; hop <= 5; ++hop)
     {
         if (! PkLibrary::isAllowedAddress (url))
             return nullptr;
-        int status = 0;
-        juce::StringPairArray headers;
-        auto stream = juce::URL (url).createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                             .withConnectionTimeoutMs (timeoutMs)
-                                                             .withNumRedirectsToFollow (0)
-                                                             .withResponseHeaders (&headers)
-                                                             .withStatusCode (&status));
-        if (stream == nullptr)
-            return nullptr;
+        auto web = std::make_unique<juce::WebInputStream> (juce::URL (url), false);
+        web->withConnectionTimeout (timeoutMs);
+        web->withNumRedirectsToFollow (0);
+        auto* request = web.get();
+        {
+            // Held here from before it connects, so that cancel() reaches the wait for
+            // the server's first byte too.
+            const juce::ScopedLock sl (lock);
+            if (cancelled)
+                return nullptr;
+            stream = std::move (web);
+        }
+        const bool connected = request->connect (nullptr) && ! request->isError() && ! isCancelled();
+        const int status = connected ? request->getStatusCode() : 0;
         if (status == 200)
-            return stream;
+            return request;
         // Redirects are followed here, so that every hop is checked like the first.
-        const auto location = headers.getValue ("Location", {}).trim();
+        const auto location = connected ? request->getResponseHeaders().getValue ("Location", {}).trim() : juce::String();
+        close();
         if (status < 300 || status > 399 || location.isEmpty())
             return nullptr;
         url = location.startsWithChar ('/') ? parseAddress (url).origin + location : location;
     }
     return nullptr;
+}
+
+void Transfer::close()
+{
+    std::unique_ptr<juce::WebInputStream> ended;
+    {
+        // Taken out under the lock: a cancel() running now finishes before it is deleted.
+        const juce::ScopedLock sl (lock);
+        ended = std::move (stream);
+    }
+}
+
+void Transfer::cancel()
+{
+    const juce::ScopedLock sl (lock);
+    cancelled = true;
+    if (stream != nullptr)
+        stream->cancel();
+}
+
+bool Transfer::isCancelled() const
+{
+    const juce::ScopedLock sl (lock);
+    return cancelled;
 }
 
 //==============================================================================
@@ -181,22 +214,34 @@ PkLibrary::CatalogFetch::CatalogFetch (PkLibrary& o, juce::String a) : juce::Thr
     startThread();
 }
 
-PkLibrary::CatalogFetch::~CatalogFetch() { stopThread (12000); }
+PkLibrary::CatalogFetch::~CatalogFetch()
+{
+    beginStop();
+    stopThread (12000);
+}
+
+void PkLibrary::CatalogFetch::beginStop()
+{
+    signalThreadShouldExit();
+    transfer.cancel();
+}
 
 void PkLibrary::CatalogFetch::run()
 {
-    if (auto stream = pklib::openUrl (address, 8000))
+    if (auto* stream = transfer.open (address, 8000))
     {
         juce::MemoryBlock bytes;
         const auto got = stream->readIntoMemoryBlock (bytes, maxCatalogBytes + 1);
-        // A longer answer is not a catalogue of ours: it is dropped unread.
-        if (got <= maxCatalogBytes && ! threadShouldExit())
+        // A longer answer is not a catalogue of ours: it is dropped unread. An answer cut
+        // off by a stop is dropped too, so the catalogue in use stays.
+        if (got <= maxCatalogBytes && ! threadShouldExit() && ! transfer.isCancelled())
         {
             const auto parsed = pkcatalog::parse (bytes.getData(), bytes.getSize());
             const juce::var inner = parsed["catalog"];   // a copy: it lives inside parsed
             result = inner.isObject() ? inner : parsed;
         }
     }
+    transfer.close();
     done.store (true);
     owner.triggerAsyncUpdate();
 }
@@ -211,40 +256,30 @@ PkLibrary::Download::Download (PkLibrary& o, const juce::String& g, std::vector<
 
 PkLibrary::Download::~Download()
 {
-    signalThreadShouldExit();
-    cancelTransfer();
+    beginStop();
     stopThread (15000);
     if (! finished.load())
         PkLibrary::deleteInside (staging);
 }
 
-void PkLibrary::Download::cancelTransfer()
+void PkLibrary::Download::beginStop()
 {
-    const juce::ScopedLock sl (streamLock);
-    if (activeStream != nullptr)
-        activeStream->cancel();
+    signalThreadShouldExit();
+    transfer.cancel();
 }
 
 juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& received)
 {
     const auto zipFile = staging.getChildFile (pack.id + ".zip");
-    auto in = pklib::openUrl (baseUrl + pack.key, 15000);
+    auto* in = transfer.open (baseUrl + pack.key, 15000);
     if (in == nullptr)
-        return unreachable();
-    struct Watch
+        return threadShouldExit() ? TRANS ("Download cancelled") : unreachable();
+    // The stream ends with this pack, whichever way it leaves.
+    struct Closer
     {
-        Download& d;
-        Watch (Download& owner, juce::InputStream* s) : d (owner)
-        {
-            const juce::ScopedLock sl (d.streamLock);
-            d.activeStream = dynamic_cast<juce::WebInputStream*> (s);
-        }
-        ~Watch()
-        {
-            const juce::ScopedLock sl (d.streamLock);
-            d.activeStream = nullptr;
-        }
-    } watch (*this, in.get());
+        pklib::Transfer& t;
+        ~Closer() { t.close(); }
+    } closer { transfer };
     {
         juce::FileOutputStream out (zipFile, 16384);
         if (! out.openedOk())
@@ -259,7 +294,12 @@ juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& rece
             if (n < 0)
                 return interrupted();
             if (n == 0)
+            {
+                // A cancelled stream ends like a finished one: it is not taken as whole.
+                if (threadShouldExit())
+                    return TRANS ("Download cancelled");
                 break;
+            }
             packReceived += n;
             // More than the catalogue announced: stop before it fills the disk.
             if (packReceived > pack.bytes)

@@ -7,10 +7,34 @@
 
 namespace pklib
 {
-// Opens a GET request to an address the library may fetch (PkLibrary::isAllowedAddress),
-// following at most 5 redirects, each checked the same way. Null unless the final
-// answer has status 200.
-std::unique_ptr<juce::InputStream> openUrl (const juce::String& url, int timeoutMs);
+// One GET request of a background thread that another thread may end at any moment:
+// cancel() ends the request being opened or read, and every later open fails at once,
+// so a thread being stopped never waits for a server that has stopped answering.
+class Transfer
+{
+public:
+    Transfer() = default;
+    ~Transfer();
+
+    // Opens a GET request to an address the library may fetch (PkLibrary::isAllowedAddress),
+    // following at most 5 redirects, each checked the same way. Null unless the final
+    // answer has status 200, or when cancelled. The stream belongs to this object and
+    // lives until close() or the next open(); only the opening thread reads it.
+    juce::InputStream* open (const juce::String& url, int timeoutMs);
+    // Ends the open stream; on the thread that opened it.
+    void close();
+
+    // Any thread: ends the open stream's waits (its reads return 0) and refuses later opens.
+    void cancel();
+    bool isCancelled() const;
+
+private:
+    mutable juce::CriticalSection lock;
+    std::unique_ptr<juce::WebInputStream> stream;
+    bool cancelled = false;
+
+    JUCE_DECLARE_NON_COPYABLE (Transfer)
+};
 
 // One thread, "PK sounds", running queued jobs one at a time in order.
 class DecodeThread : public juce::Thread
@@ -43,6 +67,8 @@ public:
     CatalogFetch (PkLibrary& owner, juce::String address);
     ~CatalogFetch() override;
     void run() override;
+    // Asks the thread to end and cancels its request, without waiting.
+    void beginStop();
 
     juce::var result;
     std::atomic<bool> done { false };
@@ -50,6 +76,7 @@ public:
 private:
     PkLibrary& owner;
     juce::String address;
+    pklib::Transfer transfer;
 };
 
 class PkLibrary::Download : public juce::Thread
@@ -58,6 +85,8 @@ public:
     Download (PkLibrary& owner, const juce::String& group, std::vector<Pack> packs, juce::String baseUrl, juce::File staging);
     ~Download() override;
     void run() override;
+    // Asks the thread to end and cancels its request, without waiting.
+    void beginStop();
 
     const juce::String group;
     const std::vector<Pack> packs;
@@ -68,10 +97,8 @@ public:
 
 private:
     juce::String fetchPack (const Pack& pack, juce::int64& received);
-    // Ends a transfer that waits for the server, so that stopping never hangs on it.
-    void cancelTransfer();
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* activeStream = nullptr;
+    // Ends the request that waits for the server, so that stopping never hangs on it.
+    pklib::Transfer transfer;
     PkLibrary& owner;
     const juce::String baseUrl;
     juce::int64 totalBytes = 0;

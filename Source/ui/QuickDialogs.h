@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/TextField.h"
 #include <functional>
 
 class ModernLookAndFeel;
@@ -27,7 +28,7 @@ private:
     void runSave();
 
     ModernLookAndFeel& laf;
-    juce::TextEditor nameField;
+    TextField nameField;
     juce::TextButton save;
     std::function<void (const juce::String&)> onSave;
 

@@ -454,3 +454,59 @@ TEST_F (LibraryServer, AnotherPacksSoundInAZipIsNotInstalled)
     EXPECT_EQ (lib->downloadError ("meme"), "");
     EXPECT_FALSE (PkLibrary::folder().getChildFile ("staging-meme").exists());
 }
+
+TEST_F (LibraryServer, EndingTheLibraryNeverWaitsOnAStalledServer)
+{
+    // Each case: the server takes the request and never answers; the work is ended by
+    // destroying what owns it, promptly, and leaves what was there before untouched.
+    const auto good = installGoodMusic();
+    const auto catalogueFile = PkLibrary::folder().getChildFile ("catalog.json");
+    catalogueFile.replaceWithText ("{\"kept\": true}");
+    const auto installedFile = lib->itemFile ("song-a");
+    const auto installedSize = installedFile.getSize();
+    ASSERT_GT (installedSize, 0);
+
+    zorvatest::LocalHttpServer::Answer stalled;
+    stalled.silent = true;
+    server.answer ("/api/v1/public/pk-library", stalled);
+    server.answer ("/media/packs/music-2.zip", stalled);
+    PackSpec next { "music-2", "music", { "song-a" }, zipOf ({ { "song-a.ogg", soundBytes (700) } }) };
+
+    struct Case
+    {
+        const char* name;
+        const char* path;
+        std::function<void (LibraryServer&)> start, end;
+    };
+    const Case cases[] = {
+        { "catalogue, library destroyed", "/api/v1/public/pk-library",
+          [] (LibraryServer& t) { t.lib->refreshCatalog(); }, [] (LibraryServer& t) { t.lib.reset(); } },
+        { "pack, library destroyed", "/media/packs/music-2.zip",
+          [] (LibraryServer& t) { t.lib->download ("music"); }, [] (LibraryServer& t) { t.lib.reset(); } },
+        { "pack, download cancelled", "/media/packs/music-2.zip",
+          [] (LibraryServer& t) { t.lib->download ("music"); }, [] (LibraryServer& t) { t.lib->cancelDownload ("music"); } },
+    };
+    for (const auto& c : cases)
+    {
+        if (lib == nullptr)
+            lib = std::make_unique<PkLibrary>();
+        ASSERT_TRUE (lib->applyCatalog (catalogue (30, media(), { next }, "v2"))) << c.name;
+        const int before = server.requests().size();
+        c.start (*this);
+        ASSERT_TRUE (zorvatest::pumpUntil ([&] { return server.requests().size() > before; }, 10000)) << c.name;
+        EXPECT_EQ (server.requests()[before], c.path) << c.name;
+        zorvatest::pumpMessages (200);
+        const auto started = juce::Time::getMillisecondCounter();
+        c.end (*this);
+        // A quit never waits on the network; the bound leaves room for a loaded machine.
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u) << c.name;
+        zorvatest::pumpMessages (50);
+        EXPECT_EQ (catalogueFile.loadFileAsString(), "{\"kept\": true}") << c.name;
+        EXPECT_EQ (installedFile.getSize(), installedSize) << c.name;
+        EXPECT_FALSE (PkLibrary::folder().getChildFile ("staging-music").exists()) << c.name;
+    }
+    juce::ignoreUnused (good);
+    // The library of later tests starts without these sounds and this catalogue.
+    lib.reset();
+    PkLibrary::folder().deleteRecursively();
+}

@@ -302,3 +302,30 @@ TEST (Catalogue, DestructionDuringAHeldBodyEndsPromptly)
     EXPECT_LT (juce::Time::getMillisecondCounter() - started, 8000u);
     s.server.stop();
 }
+
+TEST (Catalogue, DestructionWhileTheServerNeverAnswersEndsPromptlyAndKeepsTheCache)
+{
+    Served s;
+    s.server.setHandler ([] (const juce::String&)
+    {
+        TestHttpServer::Reply r;
+        r.silent = true;
+        return r;
+    });
+    {
+        StudioPresetCatalog first;
+        ASSERT_TRUE (first.take (json (catalogue (2).toRawUTF8()), true));
+    }
+    auto c = std::make_unique<StudioPresetCatalog>();
+    ASSERT_EQ (c->get()->rev, 2);
+    c->requestRev (3, s.server.base());
+    ASSERT_TRUE (waitFor ([&] { return s.server.requestCount() == 1; }));
+    zorvatest::pumpMessages (200);
+    const auto started = juce::Time::getMillisecondCounter();
+    c.reset();
+    // A quit never waits on the network; the bound leaves room for a loaded machine.
+    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+    s.server.stop();
+    StudioPresetCatalog restarted;
+    EXPECT_EQ (restarted.get()->rev, 2);
+}

@@ -113,6 +113,12 @@ struct LocalHttpServer::Impl : public juce::Thread
             else
                 a = it->second;
         }
+        // A stalled server: the request was taken, no byte of an answer ever comes.
+        if (a.silent)
+        {
+            waitUntilTheClientLeaves (client);
+            return;
+        }
         // A plain whole answer can be asked in parts, as media players do.
         const bool ranged = a.status == 200 && ! a.endless && ! a.hang && a.declaredLength < 0;
         const auto size = (juce::int64) a.body.getSize();
@@ -148,8 +154,14 @@ struct LocalHttpServer::Impl : public juce::Thread
         }
         else if (! unsatisfiable && size > 0)
             send (client, static_cast<const char*> (a.body.getData()) + from, (size_t) (to - from + 1));
-        // Waits until the client leaves (or the server stops).
-        while (a.hang && ! threadShouldExit())
+        if (a.hang)
+            waitUntilTheClientLeaves (client);
+    }
+
+    // Waits until the client leaves (or the server stops).
+    void waitUntilTheClientLeaves (juce::StreamingSocket& client)
+    {
+        while (! threadShouldExit())
         {
             const int ready = client.waitUntilReady (true, 100);
             char c = 0;

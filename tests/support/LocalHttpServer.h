@@ -23,6 +23,7 @@ public:
         juce::String location;             // a Location header (for redirects)
         juce::int64 declaredLength = -1;   // Content-Length to announce; -1: the body's size
         bool hang = false;                 // after the body, keeps the connection open and silent
+        bool silent = false;               // reads the request and never answers (a stalled server)
     };
 
     // One connection at a time, or each on a thread of its own (a browser keeps one

@@ -1,4 +1,5 @@
 #include "PrivateDisplay.h"
+#include "support/TiedSpawn.h"
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,12 +24,12 @@ PrivateServer::PrivateServer (const char* screen)
     posix_spawn_file_actions_adddup2 (&actions, fds[1], 3);
     posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-    const char* argv[] = { "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen, nullptr };
-    pid_t child = -1;
-    const int rc = posix_spawnp (&child, "Xvfb", &actions, nullptr, const_cast<char**> (argv), environ);
+    // It ends with the test program, even when that is killed.
+    const int child = zorvatest::spawnTiedToTest ({ "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", screen },
+                                                  &actions, environ);
     posix_spawn_file_actions_destroy (&actions);
     close (fds[1]);
-    if (rc != 0)
+    if (child <= 0)
     {
         close (fds[0]);
         return;

@@ -14,6 +14,7 @@ public:
     explicit PrivateServer (const char* screen = "640x480x24");
     ~PrivateServer();
     const juce::String& name() const { return displayName; }
+    int processId() const { return pid; }
 
 private:
     int pid = -1;

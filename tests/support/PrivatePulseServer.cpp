@@ -1,5 +1,6 @@
 #include "support/PrivatePulseServer.h"
 #include "routing/linux/PulseServer.h"
+#include "support/TiedSpawn.h"
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,16 +29,13 @@ bool onPath (const char* program)
     return false;
 }
 
-// Starts a program with an argument vector (never a shell), its output to the log file.
+// Starts a program with an argument vector (never a shell), its output to the log file;
+// it ends with the test program.
 int spawn (const juce::StringArray& arguments, const juce::File& logFile, char* const* environment)
 {
-    std::vector<std::string> text;
+    std::vector<std::string> argv;
     for (auto& a : arguments)
-        text.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& t : text)
-        argv.push_back (t.data());
-    argv.push_back (nullptr);
+        argv.push_back (a.toStdString());
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -45,10 +43,9 @@ int spawn (const juce::StringArray& arguments, const juce::File& logFile, char* 
     const auto log = logFile.getFullPathName().toStdString();
     posix_spawn_file_actions_addopen (&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    pid_t child = -1;
-    const int rc = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), environment);
+    const int child = zorvatest::spawnTiedToTest (argv, &actions, environment);
     posix_spawn_file_actions_destroy (&actions);
-    return rc == 0 ? (int) child : -1;
+    return child;
 }
 
 bool exited (int pid)

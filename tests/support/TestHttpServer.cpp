@@ -78,6 +78,18 @@ void TestHttpServer::serve (juce::StreamingSocket& client)
     }
     const auto reply = h != nullptr ? h (path) : Reply { 404 };
 
+    if (reply.silent)
+    {
+        while (! threadShouldExit())
+        {
+            const int ready = client.waitUntilReady (true, 100);
+            char c = 0;
+            if (ready < 0 || (ready == 1 && client.read (&c, 1, false) <= 0))
+                return;
+        }
+        return;
+    }
+
     const auto body = reply.body.toStdString();
     juce::String out;
     out << "HTTP/1.1 " << reply.status << " Scripted\r\n"

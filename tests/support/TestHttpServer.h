@@ -16,6 +16,7 @@ public:
         juce::String body;
         juce::StringPairArray headers;   // extra headers, e.g. "Location"
         bool holdOpen = false;           // send the headers and part of the body, then wait
+        bool silent = false;             // take the request and never answer (a stalled server)
     };
 
     TestHttpServer();

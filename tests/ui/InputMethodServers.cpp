@@ -1,6 +1,7 @@
 #include "InputMethodServers.h"
 #include "X11TestServer.h"
 #include "support/PrivatePulseServer.h"
+#include "support/TiedSpawn.h"
 #include <atomic>
 #include <iostream>
 #include <memory>
@@ -199,10 +200,6 @@ int Desktop::spawn (const juce::StringArray& arguments, const juce::String& logN
     std::vector<std::string> args;
     for (auto& a : arguments)
         args.push_back (a.toStdString());
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back (a.data());
-    argv.push_back (nullptr);
 
     auto logPath = folder.getChildFile (logName).getFullPathName().toStdString();
     posix_spawn_file_actions_t actions;
@@ -210,10 +207,10 @@ int Desktop::spawn (const juce::StringArray& arguments, const juce::String& logN
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-    pid_t child = -1;
-    auto rc = posix_spawnp (&child, argv[0], &actions, nullptr, argv.data(), envp.data());
+    // The servers end with the test program, even when that is killed.
+    const int child = zorvatest::spawnTiedToTest (args, &actions, envp.data());
     posix_spawn_file_actions_destroy (&actions);
-    return rc == 0 ? child : -1;
+    return child;
 }
 
 void Desktop::waitFinished (int pid)
