@@ -238,8 +238,8 @@
   // The result metrics in their order, leaving out those below 0.
   util.metrics = function (metrics) {
     var m = metrics || {};
-    var names = [["pitch", "Cao độ"], ["melody", "Giai điệu"], ["stability", "Giữ nốt"],
-                 ["expression", "Biểu cảm"], ["coverage", "Độ phủ"], ["timing", "Nhịp"]];
+    var names = [["pitch", {{js:pitch}}], ["melody", {{js:melody}}], ["stability", {{js:heldNotes}}],
+                 ["expression", {{js:expression}}], ["coverage", {{js:coverage}}], ["timing", {{js:timing}}]];
     var out = [];
     for (var i = 0; i < names.length; i++) {
       var v = m[names[i][0]];

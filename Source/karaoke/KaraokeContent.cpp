@@ -327,6 +327,12 @@ void KaraokeWindow::Content::timerCallback()
     if (! pageAd)
         refreshMarkerEffects();
 
+    if (const bool starting = webView != nullptr && webView->isStarting(); starting != pageStarting)
+    {
+        pageStarting = starting;
+        repaint (videoRect);
+    }
+
     checkPageAnswers();
     scoringTick();
 

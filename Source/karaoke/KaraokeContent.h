@@ -255,6 +255,7 @@ public:
     juce::String pageId;
     juce::String lastCssColours;
     bool showPage = false;
+    bool pageStarting = false;   // the page's helper was starting at the last timer tick
     bool endHandled = false;
     bool libraryChanged = false;
     int saveCountdown = 0;

@@ -79,7 +79,8 @@ void Content::paint (juce::Graphics& g)
     hits.clear();
     const auto& p = lookAndFeel.getPalette();
     g.fillAll (p.windowBgBottom);
-    if (webView != nullptr && ! webView->component().isVisible())
+    // The start panel stands in for the page while it is hidden or its helper starts.
+    if (webView != nullptr && (! webView->component().isVisible() || webView->isStarting()))
         paintStartPanel (g, videoRect);
     paintTimeline (g, timelineRect);
     if (! scoreStripRect.isEmpty())
@@ -153,6 +154,14 @@ void Content::paintStartPanel (juce::Graphics& g, juce::Rectangle<int> area)
         updatePageVisibility();
         repaint (videoRect);
     }, true, 13.5f);
+
+    if (webView != nullptr && webView->isStarting())
+    {
+        take (10);
+        g.setColour (p.textMuted);
+        g.setFont (juce::FontOptions (13.0f, juce::Font::plain));
+        g.drawText (TRANS ("Opening the karaoke site..."), take (22), juce::Justification::centred, true);
+    }
 }
 
 //==============================================================================

@@ -24,6 +24,8 @@ public:
     virtual void goBack() = 0;
     virtual void reload() = 0;
     virtual void stop() = 0;
+    // True while the page's program is still starting (the window shows that it loads).
+    virtual bool isStarting() const { return false; }
 
     // Event name, its payload and the origin of the page that sent it.
     std::function<void (const juce::String&, const juce::var&, const juce::String&)> onEvent;

@@ -1,12 +1,14 @@
 #include "karaoke/ScoreOverlayServer.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
+#include "ui/I18n.h"
 #include "BinaryData.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <fcntl.h>
 #include <poll.h>
@@ -43,6 +45,64 @@ const std::vector<BuiltIn>& builtIns()
 }
 
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
+
+// The texts of the built-in theme pages and of the score script, in the interface
+// language (read when a page is served, so a page loaded after a change of language
+// follows it).
+std::map<juce::String, juce::String> pageTexts()
+{
+    return {
+        { "lang", i18n::isEnglish() ? "en" : "vi" },
+        { "waiting", TRANS ("Waiting for a song...") },
+        { "waitingCute", TRANS ("Waiting for your song...") },
+        { "noSong", TRANS ("No song yet") },
+        { "noScoring", TRANS ("No song is being scored") },
+        { "newRecord", TRANS ("New record") },
+        { "newRecordLoud", TRANS ("NEW RECORD") },
+        { "newRecordCheer", TRANS ("New record!") },
+        { "best", TRANS ("Best %1") },
+        { "outOf100", TRANS ("/ 100 points") },
+        { "minimal", TRANS ("Minimal") },
+        { "pitch", TRANS ("Pitch") },
+        { "melody", TRANS ("Melody") },
+        { "heldNotes", TRANS ("Held notes") },
+        { "expression", TRANS ("Expression") },
+        { "coverage", TRANS ("Coverage") },
+        { "timing", TRANS ("Timing") },
+    };
+}
+
+// A built-in page or script with its texts filled in: "{{name}}" becomes the text for
+// markup (HTML-escaped) and "{{js:name}}" a script string literal (quoted, with "<" and
+// ">" escaped so that no text can end the script element). Unknown names stay as written.
+std::string withTexts (const char* data, int size)
+{
+    const auto page = juce::String::fromUTF8 (data, size);
+    const auto texts = pageTexts();
+    juce::String out;
+    int from = 0;
+    for (int open = page.indexOf ("{{"); open >= 0; open = page.indexOf (from, "{{"))
+    {
+        const int close = page.indexOf (open + 2, "}}");
+        if (close < 0)
+            break;
+        auto name = page.substring (open + 2, close);
+        const bool inScript = name.startsWith ("js:");
+        if (inScript)
+            name = name.substring (3);
+        const auto found = texts.find (name);
+        out << page.substring (from, open);
+        if (found == texts.end())
+            out << page.substring (open, close + 2);
+        else if (inScript)
+            out << juce::JSON::toString (juce::var (found->second)).replace ("<", "\\u003c").replace (">", "\\u003e");
+        else
+            out << ScoreOverlayServer::escapeHtml (found->second);
+        from = close + 2;
+    }
+    out << page.substring (from);
+    return out.toStdString();
+}
 
 // The public web-font service the built-in pages link to: its stylesheet and its files.
 constexpr const char* fontStylesOrigin = "https://fonts.googleapis.com";
@@ -613,7 +673,10 @@ juce::MemoryBlock ScoreOverlayServer::respond (const juce::String& request, bool
         return juce::MemoryBlock (streamHead, std::strlen (streamHead));
     }
     if (path == "/zorva/score-sdk.js")
-        return reply (200, "OK", "text/javascript; charset=utf-8", BinaryData::score_sdk_js, (size_t) BinaryData::score_sdk_jsSize, false);
+    {
+        const auto script = withTexts (BinaryData::score_sdk_js, BinaryData::score_sdk_jsSize);
+        return reply (200, "OK", "text/javascript; charset=utf-8", script.data(), script.size(), false);
+    }
     if (path == "/" || path == "/index.html")
         return indexPage (shared->port.load());
     if (! path.startsWith ("/score/"))
@@ -629,7 +692,10 @@ juce::MemoryBlock ScoreOverlayServer::respond (const juce::String& request, bool
     {
         for (const auto& b : builtIns())
             if (id == b.id)
-                return reply (200, "OK", "text/html; charset=utf-8", b.data, (size_t) b.size, true);
+            {
+                const auto page = withTexts (b.data, b.size);
+                return reply (200, "OK", "text/html; charset=utf-8", page.data(), page.size(), true);
+            }
         filePart = "index.html";
     }
     return userFile (id, filePart);

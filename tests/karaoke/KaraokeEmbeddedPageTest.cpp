@@ -1,12 +1,16 @@
 // The karaoke page embedded from our WebKit helper, against fixture sites of the test's
 // own on 127.0.0.1: the bridge's events carry the top-level page's origin, frames of
 // another origin inside the page cannot send any, a flood of events is cut to the newest,
-// and a helper that dies leaves a blank page that Reload brings back.
+// and a helper that dies leaves a blank page that Reload brings back. A helper that is
+// slow to start leaves the window turning, with its start panel saying the site opens.
 #include "KaraokePanelFixture.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "karaoke/linux/WebViewRunner.h"
+#include "core/SharedSettings.h"
+#include "support/KaraokeSite.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestHome.h"
+#include <cerrno>
 #include <csignal>
 
 using karaoketest::waitFor;
@@ -122,6 +126,7 @@ TEST (KaraokeEmbeddedPage, AFloodOfEventsKeepsTheNewestWithinTheBound)
 
         ShownPage page (scratch.folder.getChildFile ("web"), site.base() + "/");
         page.view.goToURL (site.base() + "/flood");
+        ASSERT_TRUE (waitFor ([&] { return page.view.isRunning(); }));   // the load goes out once it runs
         // The message thread takes nothing while the page floods and the helper's lines
         // are read: everything waits in the queue.
         for (int i = 0; i < 3000 && ! site.requests().contains ("/flooded"); ++i)
@@ -177,7 +182,7 @@ TEST (KaraokeEmbeddedPage, BridgeEventsComeFromTheSiteAndSurviveAHelperCrash)
     window.setVisible (true);
 
     view.goToURL (site.base() + "/");
-    ASSERT_TRUE (view.isRunning());
+    ASSERT_TRUE (waitFor ([&] { return view.isRunning(); }));
     ASSERT_TRUE (waitFor ([&] { return ! events.empty(); }));
     EXPECT_EQ (events.back().name, "zorvaState");
     EXPECT_EQ (events.back().origin, karaoke::page::originOf (site.base()));
@@ -205,4 +210,135 @@ TEST (KaraokeEmbeddedPage, BridgeEventsComeFromTheSiteAndSurviveAHelperCrash)
     ASSERT_TRUE (waitFor ([&] { return ! events.empty(); }));
     EXPECT_EQ (events.back().origin, karaoke::page::originOf (site.base()));
     window.removeFromDesktop();
+}
+
+//==============================================================================
+namespace
+{
+// A stand-in for the helper that notes its process id in "helper.pid" beside it, waits
+// `seconds`, then becomes the real helper (or, with `becomeHelper` false, only waits).
+juce::File slowHelper (const juce::File& folder, int seconds, bool becomeHelper = true)
+{
+    const auto script = folder.getChildFile ("slow-webview");
+    juce::String text ("#!/bin/sh\necho $$ > '" + folder.getChildFile ("helper.pid").getFullPathName() + "'\n");
+    if (becomeHelper)
+        text << "sleep " << seconds << "\nexec '" << karaoketest::webViewHelper().getFullPathName() << "' \"$@\"\n";
+    else
+        text << "exec sleep " << seconds << "\n";
+    script.replaceWithText (text, false, false, "\n");
+    script.setExecutePermission (true);
+    return script;
+}
+
+struct TickCounter : juce::Timer
+{
+    TickCounter() { startTimer (20); }
+    ~TickCounter() override { stopTimer(); }
+    void timerCallback() override { ++ticks; }
+    int ticks = 0;
+};
+
+// The click regions the panel painted inside the page's area (the start panel's buttons).
+int hitsOverThePage (KaraokeWindow::Content& content)
+{
+    juce::Image image (juce::Image::ARGB, content.getWidth(), content.getHeight(), true);
+    juce::Graphics g (image);
+    content.paint (g);
+    int n = 0;
+    for (const auto& h : content.hits)
+        n += content.videoRect.contains (h.area) ? 1 : 0;
+    return n;
+}
+}
+
+TEST (KaraokeEmbeddedPage, AHelperSlowToStartLeavesTheWindowTurningAndShowsThatTheSiteOpens)
+{
+    if (! karaoketest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    zorvatest::OwnHome home;   // the site's address goes into settings of this test alone
+    zorvatest::ScratchFolder scratch;
+    zorvatest::LocalHttpServer site;
+    site.answer ("/", 200, sitePage);
+    site.answer ("/second", 200, "<!doctype html><html><head><title>Second - YouTube</title></head><body><p>2</p></body></html>");
+    sharedsettings::setValue ("karaokeSite", site.base() + "/");
+    const auto helper = slowHelper (scratch.folder, 3);
+
+    const auto previousFactory = KaraokeWindow::Content::pageViewFactory();
+    karaoke::EmbeddedPageView* view = nullptr;
+    KaraokeWindow::Content::pageViewFactory() = [&]
+    {
+        auto made = std::make_unique<karaoke::EmbeddedPageView> (helper, scratch.folder.getChildFile ("web"), karaoke::page::siteAddress());
+        view = made.get();
+        return std::unique_ptr<karaoke::PageView> (std::move (made));
+    };
+    CalvaneAudioProcessor processor;
+    ModernLookAndFeel lookAndFeel;
+    {
+        TickCounter timer;
+        KaraokeWindow::Content content (processor, lookAndFeel, scratch.folder.getChildFile ("KaraokeLibrary.json"));
+        KaraokeWindow::Content::pageViewFactory() = previousFactory;
+        ASSERT_NE (view, nullptr);
+        content.setSize (1200, 800);
+        content.library.page.playerOnly = false;   // the page shows as soon as it can
+        content.updatePageVisibility();
+        content.addToDesktop (0);
+        content.setVisible (true);
+
+        // The window came up before the helper: the page's area holds the start panel,
+        // whose buttons take clicks, and the window's calls wait for the helper.
+        EXPECT_TRUE (view->isStarting());
+        EXPECT_FALSE (view->isRunning());
+        EXPECT_TRUE (view->component().isVisible());
+        EXPECT_GT (hitsOverThePage (content), 0);
+        EXPECT_EQ (content.getComponentAt (content.videoRect.getCentre()), &content);
+        content.webView->goToURL (site.base() + "/second");
+
+        ASSERT_TRUE (waitFor ([&] { return ! view->isStarting(); }, 60000));
+        const int ticksWhileStarting = timer.ticks;
+        EXPECT_TRUE (view->isRunning());
+        // The stand-in waits 3 s before the helper even starts: a turning message loop
+        // fires a 20 ms timer many times meanwhile.
+        EXPECT_GE (ticksWhileStarting, 10);
+
+        // The page, then the navigation asked while the helper started.
+        ASSERT_TRUE (waitFor ([&] { return content.pageTitle == "Second"; }, 60000)) << "title '" << content.pageTitle << "'";
+        EXPECT_TRUE (site.requests().contains ("/second"));
+        EXPECT_EQ (hitsOverThePage (content), 0);
+        EXPECT_NE (content.getComponentAt (content.videoRect.getCentre()), &content);
+        content.removeFromDesktop();
+    }
+}
+
+TEST (KaraokeEmbeddedPage, ClosingWhileTheHelperStartsEndsItAtOnce)
+{
+    if (! karaoketest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    zorvatest::ScratchFolder scratch;
+    const auto helper = slowHelper (scratch.folder, 60, false);   // never ready within the test
+    const auto pidFile = scratch.folder.getChildFile ("helper.pid");
+    int pid = 0;
+    double closedAfterMs = 0.0;
+    {
+        karaoke::EmbeddedPageView view (helper, scratch.folder.getChildFile ("web"), "http://127.0.0.1:9/");
+        const auto asked = juce::Time::getMillisecondCounterHiRes();
+        view.goToURL ("http://127.0.0.1:9/");
+        view.evaluateJavascript ("1");
+        view.goBack();
+        view.reload();
+        // The helper's start of up to 20 s does not hold the caller.
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 10000.0);
+        ASSERT_TRUE (waitFor ([&] { return pidFile.loadFileAsString().trim().getIntValue() > 0; }, 30000))
+        << "starting " << view.isStarting() << " running " << view.isRunning() << "\n" << helper.loadFileAsString();
+        pid = pidFile.loadFileAsString().trim().getIntValue();
+        EXPECT_TRUE (view.isStarting());
+        EXPECT_EQ (view.helperProcessId(), -1);
+        closedAfterMs = juce::Time::getMillisecondCounterHiRes();
+    }
+    closedAfterMs = juce::Time::getMillisecondCounterHiRes() - closedAfterMs;
+    EXPECT_LT (closedAfterMs, 10000.0);
+    // Ended and reaped: no such process any more.
+    errno = 0;
+    EXPECT_EQ (::kill (pid, 0), -1);
+    EXPECT_EQ (errno, ESRCH);
+    zorvatest::pumpMessages (200);   // the start thread's late word finds the view gone
 }

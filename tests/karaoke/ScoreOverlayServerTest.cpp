@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "karaoke/ScoreOverlayServer.h"
 #include "OverlayTestClient.h"
+#include "ui/I18n.h"
 #include "BinaryData.h"
 #include <thread>
 #include <unistd.h>
@@ -107,7 +108,9 @@ TEST (ScoreOverlayServer, AnswersAreExactToTheByte)
     ASSERT_EQ (page.head.size(), 8);
     EXPECT_EQ (page.head[6], "Content-Security-Policy: " + ScoreOverlayServer::contentSecurityPolicy());
     EXPECT_EQ (page.head[7], "Connection: close");
-    EXPECT_EQ (page.body, std::string (BinaryData::theme_zorva_html, (size_t) BinaryData::theme_zorva_htmlSize));
+    // The page with its texts filled in (see ThemePagesFollowTheInterfaceLanguage).
+    EXPECT_EQ (page.body.rfind ("<!doctype html>", 0), 0u);
+    EXPECT_EQ (page.body.find ("{{"), std::string::npos);
 
     server.publishState (object ({ { "active", true }, { "song", juce::String::fromUTF8 ("Bài ca") } }));
     EXPECT_EQ (parse (answerOf (server, request ("/api/score"))).body, "{\"active\": true, \"song\": \"B\\u00e0i ca\"}");
@@ -259,8 +262,10 @@ TEST (ScoreOverlayServer, ThemePathRules)
             EXPECT_EQ (hasPolicy (a), juce::String (c.type).startsWith ("text/html")) << c.path;
         }
     }
-    EXPECT_EQ (parse (answerOf (server, request ("/score/zorva/"))).body,
-               std::string (BinaryData::theme_zorva_html, (size_t) BinaryData::theme_zorva_htmlSize));
+    // The built-in page, not the user's file of the same theme name.
+    const auto builtIn = parse (answerOf (server, request ("/score/zorva/"))).body;
+    EXPECT_EQ (builtIn.rfind ("<!doctype html>", 0), 0u);
+    EXPECT_EQ (builtIn.find ("not built in"), std::string::npos);
     EXPECT_EQ (parse (answerOf (server, request ("/score/mytheme/a/b/c.png"))).body, "png");
 }
 
@@ -673,4 +678,94 @@ TEST (ScoreOverlayServer, CurlSeesTheSameServer)
     juce::ChildProcess head;
     ASSERT_TRUE (head.start (juce::StringArray { "curl", "-s", "-o", "/dev/null", "-w", "%{http_code}", "--max-time", "5", "-I", base + "/" }));
     EXPECT_EQ (head.readAllProcessOutput(), "405");
+}
+
+//==============================================================================
+namespace
+{
+// Whether the text holds a letter of Vietnamese (Latin letters with marks, đ included, or
+// a combining mark).
+bool hasVietnameseLetter (const juce::String& text)
+{
+    for (auto c : text)
+        if ((c >= 0xc0 && c <= 0x24f) || (c >= 0x300 && c <= 0x36f) || (c >= 0x1ea0 && c <= 0x1ef9))
+            return true;
+    return false;
+}
+
+juce::String bodyOf (const ScoreOverlayServer& server, const std::string& path)
+{
+    const auto answer = parse (answerOf (server, request (path)));
+    return juce::String::fromUTF8 (answer.body.data(), (int) answer.body.size());
+}
+
+// A text as the pages' scripts hold it: a quoted string literal.
+juce::String scriptLiteral (const char* text) { return juce::JSON::toString (juce::var (juce::String::fromUTF8 (text))); }
+
+struct LanguageForTest
+{
+    explicit LanguageForTest (i18n::Language l) { i18n::setLanguage (l, false); }
+    ~LanguageForTest() { i18n::setLanguage (i18n::en, false); }
+};
+}
+
+// The built-in theme pages follow the interface language: in English they hold no
+// Vietnamese letter at all, in Vietnamese they hold their Vietnamese texts, in markup and
+// in their scripts; the score script's metric names follow too.
+TEST (ScoreOverlayServer, ThemePagesFollowTheInterfaceLanguage)
+{
+    ScoreOverlayServer server;
+    server.shared->port = 17890;
+    struct Case
+    {
+        const char* id;
+        std::vector<const char*> english, vietnamese, vietnameseInScript;
+    };
+    const Case cases[] = {
+        { "neon-arcade", { "Waiting for a song...", "NEW RECORD" }, { "Đang chờ bài hát…", "KỶ LỤC MỚI" }, {} },
+        { "zorva", { "No song is being scored", "/ 100 points", "\"Best %1\"", "\"New record!\"" },
+          { "Chưa có bài nào đang chấm", "/ 100 điểm" }, { "Kỷ lục %1", "Kỷ lục mới!" } },
+        { "kawaii", { "Waiting for your song...", "NEW RECORD" }, { "Chờ bài hát nha…", "KỶ LỤC MỚI" }, {} },
+        { "toi-gian", { "Zorva Studio: Minimal", ">No song yet<", "\"No song yet\"", "New record" },
+          { "Zorva Studio: Tối giản", "Chưa có bài nào", "Kỷ lục mới" }, { "Chưa có bài nào" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        const auto path = "/score/" + std::string (c.id) + "/";
+        {
+            LanguageForTest english (i18n::en);
+            const auto page = bodyOf (server, path);
+            EXPECT_FALSE (hasVietnameseLetter (page)) << page;
+            EXPECT_TRUE (page.contains ("<html lang=\"en\">"));
+            EXPECT_FALSE (page.contains ("{{"));
+            for (const auto* text : c.english)
+                EXPECT_TRUE (page.contains (text)) << text;
+        }
+        {
+            LanguageForTest vietnamese (i18n::vi);
+            const auto page = bodyOf (server, path);
+            EXPECT_TRUE (page.contains ("<html lang=\"vi\">"));
+            EXPECT_FALSE (page.contains ("{{"));
+            for (const auto* text : c.vietnamese)
+                EXPECT_TRUE (page.contains (juce::String::fromUTF8 (text))) << text;
+            for (const auto* text : c.vietnameseInScript)
+                EXPECT_TRUE (page.contains (scriptLiteral (text))) << text;
+        }
+    }
+
+    // The metric names of the score script, which every theme's result shows.
+    {
+        LanguageForTest english (i18n::en);
+        const auto script = bodyOf (server, "/zorva/score-sdk.js");
+        for (const auto* name : { "Pitch", "Melody", "Held notes", "Expression", "Coverage", "Timing" })
+            EXPECT_TRUE (script.contains (scriptLiteral (name))) << name;
+        EXPECT_FALSE (script.contains ("{{"));
+    }
+    {
+        LanguageForTest vietnamese (i18n::vi);
+        const auto script = bodyOf (server, "/zorva/score-sdk.js");
+        for (const auto* name : { "Cao độ", "Giai điệu", "Giữ nốt", "Biểu cảm", "Độ phủ", "Nhịp" })
+            EXPECT_TRUE (script.contains (scriptLiteral (name))) << name;
+    }
 }

@@ -301,7 +301,7 @@ int main (int argc, char** argv)
     if (wants ("edgebar"))
         gallery::renderEdgeBarSheets (out);      // edgebar.cpp: the compact edge bar, its flyouts, drop guide and menu
     if (wants ("karaoke"))
-        gallery::renderKaraokeSheets (out);      // karaoke.cpp: the Sing Karaoke window, its lists, close question and status pills
+        gallery::renderKaraokeSheets (out);      // karaoke.cpp: the Sing Karaoke window, its lists, close question, status pills and "Try again"
     if (wants ("kscore")) gallery::renderKaraokeScoreSheets (out);   // kscore.cpp: the karaoke score pill and score strip
     if (wants ("pads"))
         gallery::renderPadSheets (out);          // pads.cpp: the quick controls strip, its options and shortcut dialog, the sound pad window

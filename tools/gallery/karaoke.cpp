@@ -1,7 +1,8 @@
 // Karaoke window sheets: the Sing Karaoke window in its states (start panel, a playing
 // song with the expanded timeline, markers and the editor row, the collapsed timeline),
 // the side panel's three list views and "Customize page", the search history, the close
-// question and the status pill's states, each in a light and a dark theme. The video page
+// question, the status pill's states and the "Try again" notice of a search or song page
+// that did not answer, each in a light and a dark theme. The video page
 // is a stand-in picture here: the real page is the web helper's own window.
 #include "Sheets.h"
 #include "karaoke/KaraokeContent.h"
@@ -265,6 +266,42 @@ void renderKaraokeSheets (const juce::File& out)
             y += 52;
         }
         proc.karaokeWindow.store (false);
+        return sheet;
+    });
+
+    // 8. A search and a song page that did not answer in time: the side panel says so and
+    //    offers "Try again" (the first search of the evening, then a queued song).
+    renderThemedSheets (out, "karaoke_retry_", [&] (ModernLookAndFeel& laf, const theme::Preset& preset)
+    {
+        Stage stage (proc, laf);
+        auto& c = *stage.window->content;
+        c.handleState (watching ("song1", utf8 (titles[1]), 30.0, 197.0));
+        const auto panel = c.panelRect.translated (0, 38);
+        const juce::String names[] = { "A search with no answer", "A song page with no answer" };
+        juce::Image sheet (juce::Image::ARGB, 2 * (panel.getWidth() + 24) + 24, panel.getHeight() + 70, true);
+        juce::Graphics g (sheet);
+        g.fillAll (preset.palette.windowBgTop);
+        for (int i = 0; i < 2; ++i)
+        {
+            if (i == 0)
+            {
+                c.searchResults.clear();
+                c.searchBox.setText (utf8 ("mưa chiều phố cũ"));
+                c.lastQuery = utf8 ("mưa chiều phố cũ karaoke");
+                c.listTab = 0;
+                c.failure = KaraokeWindow::Content::Failure::search;
+            }
+            else
+            {
+                c.searchBox.setText ({});
+                c.listTab = 1;
+                c.failedVideoId = "song3";
+                c.failure = KaraokeWindow::Content::Failure::song;
+            }
+            paintTitled (g, preset.palette, { 24 + i * (panel.getWidth() + 24), 16, panel.getWidth(), panel.getHeight() + 40 }, names[i],
+                         stage.shot().getClippedImage (panel));
+        }
+        c.failure = KaraokeWindow::Content::Failure::none;
         return sheet;
     });
 

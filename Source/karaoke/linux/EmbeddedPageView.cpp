@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace karaoke
 {
@@ -35,6 +37,8 @@ struct EmbeddedPageView::Impl : private juce::Thread
         // the page is hidden (its X window goes back to the root, unmapped) and comes
         // back when the page shows.
         void visibilityChanged() override { place(); }
+        // Until the helper's window is embedded, clicks reach the window's own panel below.
+        bool hitTest (int, int) override { return embed != nullptr; }
         void place()
         {
             if (embed == nullptr)
@@ -63,9 +67,13 @@ struct EmbeddedPageView::Impl : private juce::Thread
         alive->store (false);
     }
 
+    // Starts the helper when none runs. Its wait for the helper's ready line (WebKit's
+    // first start may take many seconds on a busy machine) happens on a thread of its own
+    // so that the window keeps turning; what is sent meanwhile waits in `waiting` and goes to the helper in order
+    // once it is ready. True while the helper runs or starts.
     bool ensureRunning()
     {
-        if (runner != nullptr && ! runner->stopped())
+        if (starting || (runner != nullptr && ! runner->stopped()))
             return true;
         shutDown();
         dataFolder.createDirectory();
@@ -74,10 +82,43 @@ struct EmbeddedPageView::Impl : private juce::Thread
         runner = std::make_unique<WebViewRunner> (helper, 1280, 720);
         runner->setArguments ({ "--embed", "--data", dataFolder.getFullPathName(), "--site", page::originOf (site),
                                 "--script", scriptFile.getFullPathName() });
-        if (! runner->start (20000))
+        // What the reader of an earlier helper still hands over (its end, above all)
+        // must not reach the new one's page.
+        ++generation;
+        clearQueue();
+        // The process starts here, on the message thread: the helper ends itself when the
+        // thread that started it ends.
+        if (! runner->launch())
         {
             runner.reset();
             return false;
+        }
+        starting = true;
+        starter = std::thread ([r = runner.get(), alive = alive, self = this, mine = generation]
+        {
+            const bool ok = r->awaitReady (startTimeoutMs);
+            juce::MessageManager::callAsync ([alive, self, mine, ok]
+            {
+                if (alive->load() && self->generation == mine && self->starting)
+                    self->started (ok);
+            });
+        });
+        return true;
+    }
+
+    // On the message thread, when the start thread is through: the helper's window is
+    // embedded, its reader starts and the waiting commands go out.
+    void started (bool ok)
+    {
+        starting = false;
+        if (starter.joinable())
+            starter.join();
+        auto sendNow = std::move (waiting);
+        waiting.clear();
+        if (! ok)
+        {
+            runner.reset();
+            return;
         }
         const auto plug = (juce::int64) runner->readyMessage().getProperty ("plug", 0);
         if (plug > 0)
@@ -85,18 +126,23 @@ struct EmbeddedPageView::Impl : private juce::Thread
             host.embed = std::make_unique<juce::XEmbedComponent> ((unsigned long) plug, true, false);
             host.place();
         }
-        // What the reader of an earlier helper still hands over (its end, above all)
-        // must not reach the new one's page.
-        ++generation;
-        clearQueue();
         startThread();
-        return true;
+        for (auto& c : sendNow)
+            send (c);
     }
 
     void shutDown()
     {
         signalThreadShouldExit();
         stopThread (3000);
+        if (starter.joinable())
+        {
+            // A start still under way ends now: the window may be closing.
+            runner->abandonStart();
+            starter.join();
+        }
+        starting = false;
+        waiting.clear();
         host.embed.reset();
         if (runner != nullptr)
         {
@@ -208,6 +254,12 @@ struct EmbeddedPageView::Impl : private juce::Thread
 
     void send (juce::DynamicObject::Ptr c)
     {
+        if (starting)
+        {
+            if (waiting.size() < maxWaiting)
+                waiting.push_back (c);
+            return;
+        }
         if (runner != nullptr && ! runner->stopped())
             runner->post (c);
     }
@@ -217,6 +269,13 @@ struct EmbeddedPageView::Impl : private juce::Thread
     juce::String site;
     juce::String lastUrl;
     bool crashed = false;
+    bool starting = false;           // the start thread is under way; message thread only
+    std::thread starter;
+    // Commands sent while the helper starts, oldest first (the window's own calls: a few
+    // at a time; the bound only guards against a runaway caller).
+    static constexpr size_t maxWaiting = 1024;
+    static constexpr int startTimeoutMs = 20000;
+    std::vector<juce::DynamicObject::Ptr> waiting;
     int generation = 0;   // +1 for every helper started; message thread only
     Host host;
     std::unique_ptr<WebViewRunner> runner;
@@ -243,9 +302,17 @@ EmbeddedPageView::~EmbeddedPageView() = default;
 
 juce::Component& EmbeddedPageView::component() { return impl->host; }
 
-int EmbeddedPageView::helperProcessId() const { return impl->runner != nullptr ? impl->runner->processId() : -1; }
+int EmbeddedPageView::helperProcessId() const
+{
+    return impl->runner != nullptr && ! impl->starting ? impl->runner->processId() : -1;
+}
 
-bool EmbeddedPageView::isRunning() const { return impl->runner != nullptr && ! impl->runner->stopped() && ! impl->crashed; }
+bool EmbeddedPageView::isRunning() const
+{
+    return impl->runner != nullptr && ! impl->starting && ! impl->runner->stopped() && ! impl->crashed;
+}
+
+bool EmbeddedPageView::isStarting() const { return impl->starting; }
 
 void EmbeddedPageView::evaluateJavascript (const juce::String& script)
 {
@@ -263,6 +330,8 @@ void EmbeddedPageView::goBack() { impl->send (command ("back")); }
 
 void EmbeddedPageView::reload()
 {
+    if (impl->starting)
+        return;   // the helper loads the last address as soon as it is ready
     if (impl->crashed || impl->runner == nullptr || impl->runner->stopped())
     {
         impl->crashed = false;

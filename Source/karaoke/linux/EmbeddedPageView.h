@@ -24,8 +24,10 @@ public:
     void reload() override;
     void stop() override;
 
-    // Whether the helper runs now (it starts with the first navigation).
+    // Whether the helper runs now (it starts with the first navigation, on a thread of its
+    // own; until it is ready isStarting() is true and the calls made meanwhile wait).
     bool isRunning() const;
+    bool isStarting() const override;
     // The helper's process id while it runs, else -1 (tests end it to see the page recover).
     int helperProcessId() const;
 

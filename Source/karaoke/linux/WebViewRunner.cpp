@@ -40,6 +40,13 @@ bool WebViewRunner::start (int timeoutMs)
 {
     if (isRunning())
         return true;
+    return launch() && awaitReady (timeoutMs);
+}
+
+bool WebViewRunner::launch()
+{
+    if (isRunning())
+        return true;
     if (! helper.existsAsFile())
     {
         error = juce::translate ("The web view helper is missing");
@@ -93,7 +100,31 @@ bool WebViewRunner::start (int timeoutMs)
     fromHelper = out[0];
 
     ended = false;
-    ready = readReply (0, timeoutMs);
+    ready = juce::var();
+    return true;
+}
+
+bool WebViewRunner::awaitReady (int timeoutMs)
+{
+    if (pid <= 0)
+        return false;
+    if (ready.isObject())
+        return true;
+    // The ready line is awaited in short slices so that an abandoned start ends soon.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (0, timeoutMs);
+    while (! ready.isObject() && ! ended && ! abandoned)
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        if (now >= deadline)
+            break;
+        ready = readReply (0, (int) juce::jmin ((juce::uint32) 100, deadline - now));
+    }
+    if (abandoned)
+    {
+        error = juce::translate ("The web view helper could not start");
+        endNow();
+        return false;
+    }
     if (! (bool) ready.getProperty ("ready", false))
     {
         error = juce::translate ("The web view helper did not start (no display?)");
@@ -248,6 +279,23 @@ bool WebViewRunner::resize (int w, int h)
     c->setProperty ("width", w);
     c->setProperty ("height", h);
     return (bool) command (c, 5000).getProperty ("ok", false);
+}
+
+void WebViewRunner::endNow()
+{
+    if (pid <= 0)
+        return;
+    ::close (toHelper);
+    toHelper = -1;
+    ::kill (pid, SIGKILL);
+    int status = 0;
+    while (::waitpid (pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    ::close (fromHelper);
+    fromHelper = -1;
+    pid = -1;
+    ended = true;
 }
 
 void WebViewRunner::quit()

@@ -24,6 +24,15 @@ public:
     // Replaces the page-runner arguments (before start), e.g. for the embedded mode.
     void setArguments (const juce::StringArray& arguments);
     bool start (int timeoutMs = 20000);
+    // start() in two steps: launch() starts the helper's process and awaitReady() waits
+    // for its ready line. The helper ends itself when the thread that launched it ends, so
+    // launch() belongs on a thread that outlives it (the message thread); the wait may
+    // run on any one thread.
+    bool launch();
+    bool awaitReady (int timeoutMs = 20000);
+    // Makes a start() or awaitReady() that waits for the helper's ready line (on another thread) give up
+    // within about 100 ms: the helper is ended and start() returns false. Any thread.
+    void abandonStart() { abandoned = true; }
     // The helper's ready line.
     const juce::var& readyMessage() const { return ready; }
     bool isRunning() const;
@@ -51,12 +60,15 @@ public:
 private:
     bool sendLine (const juce::String& line);
     juce::var readReply (juce::int64 id, int timeoutMs);
+    // Ends the helper at once (no quit command) and closes the pipes.
+    void endNow();
 
     juce::File helper;
     int width, height;
     juce::StringArray extraArguments;
     juce::var ready;
     std::atomic<bool> ended { false };
+    std::atomic<bool> abandoned { false };
     int pid = -1, toHelper = -1, fromHelper = -1;
     juce::int64 nextId = 1;
     std::string pending;
