@@ -4,6 +4,7 @@
 #include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "editor/PluginEditor.h"
+#include "pads/PadsHost.h"
 #include "pads/QuickActions.h"
 #include "pages/SupportMonitor.h"
 #include "routing/CoreAudioHelpers.h"
@@ -69,7 +70,8 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
 
     i18n::initialise();
 
-    quickActions = std::make_unique<QuickActions> (*this, sfxEngine);
+    padsHost = makePadsHost (*this);
+    quickActions = std::make_unique<QuickActions> (*padsHost, sfxEngine);
     updateManager = std::make_unique<UpdateManager> (true);
 
     notificationCenter = std::make_unique<NotificationCenter> (NotificationCenter::defaultFile());
