@@ -1,30 +1,45 @@
 #!/usr/bin/env bash
-# Checks the include layering of Source/: core includes no other area; dsp and ui
-# build on core alone (ui also on dsp); the routing, presets, takes and updates
-# libraries never include the application (app/) or the main window (editor/). The
-# pads, karaoke, pages and camera areas hold services that the processor owns and
-# that call back into it, so they may include app/, but never the main window.
+# Checks the include layering of Source/, for every area (every folder under it, so a
+# new area is covered without an edit here):
+#  - core includes only core; dsp only dsp and core; ui only ui, dsp and core;
+#  - no area but app/ and editor/ includes app/: an area declares the host it needs in
+#    a header of its own and app/ implements it (Source/app/hosts/);
+#  - nothing but editor/ includes editor/ (the main window), except the processor's
+#    createEditor in app/PluginProcessor.cpp.
 src="$1"; status=0
-allowed() { # area, then the areas it may include
+[ -d "$src" ] || { echo "no source folder: $src"; exit 1; }
+
+report() { # what is wrong, then the offending lines
+  if [ -n "$2" ]; then echo "$1"; echo "$2"; status=1; fi
+}
+includes() { # folder: every '#include "area/..."' line below it
+  grep -rnE '#include "[A-Za-z_]+/' "$1"
+}
+
+only() { # area, then the areas it may include
   local area=$1; shift
   [ -d "$src/$area" ] || return 0
   local pattern; pattern=$(printf '%s|' "$@"); pattern=${pattern%|}
-  local hits
-  hits=$(grep -rnE '#include "[A-Za-z_]+/' "$src/$area" | grep -vE "#include \"($pattern)/")
-  if [ -n "$hits" ]; then echo "$area includes an area above it:"; echo "$hits"; status=1; fi
+  report "$area includes an area above it:" "$(includes "$src/$area" | grep -vE "#include \"($pattern)/")"
 }
-allowed core core
-allowed dsp  dsp core
-allowed ui   ui dsp core
-for area in routing presets takes updates; do
-  [ -d "$src/$area" ] || continue
-  hits=$(grep -rnE '#include "(app|editor)/' "$src/$area")
-  if [ -n "$hits" ]; then echo "$area includes app/ or editor/:"; echo "$hits"; status=1; fi
+only core core
+only dsp  dsp core
+only ui   ui dsp core
+
+for dir in "$src"/*/; do
+  area=$(basename "$dir")
+  case "$area" in
+    app|editor) ;;
+    *) report "$area includes app/ (declare a host instead):" "$(includes "$dir" | grep -E '#include "app/')" ;;
+  esac
+  case "$area" in
+    editor) ;;
+    app) report "app includes editor/ outside the processor's createEditor:" \
+           "$(includes "$dir" | grep -E '#include "editor/' | grep -vE "^$src/app/PluginProcessor\.cpp:")" ;;
+    *) report "$area includes editor/:" "$(includes "$dir" | grep -E '#include "editor/')" ;;
+  esac
 done
-for area in pads karaoke pages camera; do
-  [ -d "$src/$area" ] || continue
-  hits=$(grep -rnE '#include "editor/' "$src/$area")
-  if [ -n "$hits" ]; then echo "$area includes editor/:"; echo "$hits"; status=1; fi
-done
+# Files directly in Source/ (main.cpp) belong to no area: they may include anything.
+
 [ $status -eq 0 ] && echo "include layering holds"
 exit $status

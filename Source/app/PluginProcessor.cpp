@@ -5,6 +5,7 @@
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/AppLifecycle.h"
 #include "editor/PluginEditor.h"
+#include "pads/PadsHost.h"
 #include "pads/QuickActions.h"
 #include "pages/SupportMonitor.h"
 #include "routing/CoreAudioHelpers.h"
@@ -70,7 +71,8 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
 
     i18n::initialise();
 
-    quickActions = std::make_unique<QuickActions> (*this, sfxEngine);
+    padsHost = makePadsHost (*this);
+    quickActions = std::make_unique<QuickActions> (*padsHost, sfxEngine);
     updateManager = std::make_unique<UpdateManager> (true);
 
     notificationCenter = std::make_unique<NotificationCenter> (NotificationCenter::defaultFile());

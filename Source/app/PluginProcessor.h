@@ -28,6 +28,7 @@
 
 class SystemAudioLoopbackCapture;
 class QuickActions;
+class PadsHost;
 class UpdateManager;
 class NotificationCenter;
 class MixOutSink;
@@ -182,6 +183,7 @@ public:
     std::unique_ptr<CameraAudioLink> cameraAudioLink;
     std::unique_ptr<MacAppLevelMeters> appLevelMeters;
     vocaldsp::Limiter streamLimiter;
+    std::unique_ptr<PadsHost> padsHost;   // what quickActions is given of the processor
     std::unique_ptr<QuickActions> quickActions;
     std::unique_ptr<UpdateManager> updateManager;
     std::unique_ptr<NotificationCenter> notificationCenter;

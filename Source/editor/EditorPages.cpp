@@ -6,6 +6,7 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "pages/EqWindow.h"
+#include "pages/PagesHost.h"
 #include "pages/TunePage.h"
 
 namespace
@@ -47,7 +48,7 @@ void CalvaneAudioProcessorEditor::openEqPage (EqTab tab)
         resolved = tab == EqTab::music ? EqWindow::music : EqWindow::tools;
     }
 
-    auto window = std::make_unique<EqWindow> (audioProcessor, lookAndFeel, resolved);
+    auto window = std::make_unique<EqWindow> (makePagesHost (audioProcessor), lookAndFeel, resolved);
     SafeEditor self (this);
     window->onVoiceEqEdited = [self]
     {
@@ -75,13 +76,13 @@ void CalvaneAudioProcessorEditor::openTuneDialog (std::unique_ptr<juce::Componen
 
 void CalvaneAudioProcessorEditor::openTunePage()
 {
-    openTuneDialog (std::make_unique<TunePage> (audioProcessor, lookAndFeel));
+    openTuneDialog (std::make_unique<TunePage> (makePagesHost (audioProcessor), lookAndFeel));
 }
 
 void CalvaneAudioProcessorEditor::openVoiceRange (const juce::String& singerId)
 {
     // The new page owns the measure before the page it replaces is freed.
-    auto page = std::make_unique<TunePage> (audioProcessor, lookAndFeel);
+    auto page = std::make_unique<TunePage> (makePagesHost (audioProcessor), lookAndFeel);
     page->startVoiceMeasure (singerId);
     openTuneDialog (std::move (page));
 }

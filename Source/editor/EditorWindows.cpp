@@ -3,12 +3,13 @@
 // built on opening and destroyed a moment after it closed itself).
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "pads/PadsHost.h"
 
 void CalvaneAudioProcessorEditor::toggleSoundEffectsWindow()
 {
     if (soundEffectsWindow == nullptr)
     {
-        soundEffectsWindow = std::make_unique<SoundEffectsWindow> (audioProcessor, lookAndFeel, *appDialog);
+        soundEffectsWindow = std::make_unique<SoundEffectsWindow> (makePadsHost (audioProcessor), lookAndFeel, *appDialog);
         juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
         soundEffectsWindow->onClose = [self]
         {

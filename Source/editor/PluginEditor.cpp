@@ -3,6 +3,7 @@
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
+#include "pads/PadsHost.h"
 #include "pads/QuickActions.h"
 #include "presets/PresetFavourites.h"
 #include "updates/NotificationCenter.h"
@@ -231,7 +232,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
         updateDialog->onClosed = [this] { repaint(); };
     }
 
-    quickControls = std::make_unique<QuickControlsPanel> (audioProcessor, lookAndFeel, *appDialog);
+    quickControls = std::make_unique<QuickControlsPanel> (makePadsHost (audioProcessor), lookAndFeel, *appDialog);
     quickControls->onStateChanged = [this]
     {
         syncKnobEnablement();

@@ -3,7 +3,7 @@
 #include "pads/PkLibraryWork.h"
 #include "pads/PkCatalog.h"
 #include "core/Paths.h"
-#include "app/PluginProcessor.h"
+#include "core/SharedSettings.h"
 #include <juce_cryptography/juce_cryptography.h>
 
 namespace
@@ -12,6 +12,17 @@ const char* const catalogPath = "/api/v1/public/pk-library";
 
 juce::String unreachable() { return TRANS ("Could not reach the Zorva server - check the internet connection"); }
 juce::String interrupted() { return TRANS ("The download was interrupted - try again"); }
+
+// The maker's web API base address, the setting "apiBase" (the running program's copy of
+// the settings, else the settings file); empty means no requests.
+juce::String apiBase()
+{
+    if (auto* copy = sharedsettings::appCopy())
+        return copy->getValue ("apiBase");
+    if (auto settings = sharedsettings::open())
+        return settings->getValue ("apiBase");
+    return {};
+}
 
 // "scheme://host[:port]" and the rest of an address; empty host when it has none.
 struct Address
@@ -346,7 +357,7 @@ void PkLibrary::Download::run()
 //==============================================================================
 void PkLibrary::refreshCatalog()
 {
-    const auto base = CalvaneAudioProcessor::getApiBase().trim();
+    const auto base = apiBase().trim();
     if (fetch != nullptr || base.isEmpty())
         return;
     fetch = std::make_unique<CatalogFetch> (*this, base.trimCharactersAtEnd ("/") + catalogPath);
@@ -369,7 +380,7 @@ void PkLibrary::download (const juce::String& group)
         if (p->bytes <= 0 || p->bytes > maxPackBytes)
             failure = TRANS ("This sound pack is too large to download");
     }
-    if (CalvaneAudioProcessor::getApiBase().trim().isEmpty())
+    if (apiBase().trim().isEmpty())
         failure = unreachable();
     if (failure.isNotEmpty() || ! isSafeId (group))
     {

@@ -1,7 +1,7 @@
 #include "pads/QuickActions.h"
 #include "pads/PkLibrary.h"
 #include "core/Paths.h"
-#include "app/PluginProcessor.h"
+#include "pads/PadsHost.h"
 #include <cmath>
 
 const char* const QuickActions::toggleParamIds[numToggles] = { nullptr, nullptr, "TUNE_ON", "REVERB_ON", "HARMONY_ON", "ECHO_ON" };
@@ -69,8 +69,8 @@ juce::File soundsFolder() { return QuickActions::storageFolder().getChildFile ("
 }
 
 //==============================================================================
-QuickActions::QuickActions (CalvaneAudioProcessor& p, SfxEngine& s)
-    : processor (p), engine (s), library (std::make_unique<LibraryHolder>())
+QuickActions::QuickActions (PadsHost& h, SfxEngine& s)
+    : host (h), engine (s), library (std::make_unique<LibraryHolder>())
 {
     hotkeys.onHotkey = [this] (int id) { runAction (id); };
     getLibrary().addChangeListener (this);
@@ -93,7 +93,7 @@ QuickActions::~QuickActions()
 
 PkLibrary& QuickActions::getLibrary() { return *library->library; }
 
-juce::AudioProcessorValueTreeState& QuickActions::params() const { return processor.parameters; }
+juce::AudioProcessorValueTreeState& QuickActions::params() const { return host.parameters(); }
 
 juce::File QuickActions::storageFolder() { return paths::dataFolder(); }
 
@@ -140,9 +140,9 @@ float QuickActions::nudgeParameter (juce::AudioProcessorValueTreeState& state, c
 bool QuickActions::isOn (Toggle t) const
 {
     if (t == Toggle::Music)
-        return ! processor.musicMuted.load();
+        return ! host.musicMuted().load();
     if (t == Toggle::Mic)
-        return ! processor.micMuted.load();
+        return ! host.micMuted().load();
     auto* v = params().getRawParameterValue (toggleParamIds[(int) t]);
     return v != nullptr && v->load() > 0.5f;
 }
@@ -150,9 +150,9 @@ bool QuickActions::isOn (Toggle t) const
 void QuickActions::setOn (Toggle t, bool on)
 {
     if (t == Toggle::Music)
-        processor.musicMuted.exchange (! on);
+        host.musicMuted().exchange (! on);
     else if (t == Toggle::Mic)
-        processor.micMuted.exchange (! on);
+        host.micMuted().exchange (! on);
     else if (auto* p = params().getParameter (toggleParamIds[(int) t]))
         p->setValueNotifyingHost (on ? 1.0f : 0.0f);
     sendChangeMessage();
@@ -186,8 +186,8 @@ bool QuickActions::isHeldByTalk (Toggle t, float* restoreLevel) const
     {
         const auto music = params().state.getProperty (talkMusicId).toString();
         if (music == "mute")
-            return processor.musicMuted.load();
-        if (! music.containsChar ('|') || processor.musicMuted.load())
+            return host.musicMuted().load();
+        if (! music.containsChar ('|') || host.musicMuted().load())
             return false;
         auto* level = params().getRawParameterValue ("MUSIC_VOLUME");
         const float set = music.fromFirstOccurrenceOf ("|", false, false).getFloatValue();
@@ -222,12 +222,12 @@ void QuickActions::setTalk (bool on)
             if (isOn (t))
                 setOn (t, false);
         state.removeProperty (talkMusicId, nullptr);
-        if (! processor.musicMuted.load())
+        if (! host.musicMuted().load())
         {
             if (talkMusic == 1)
             {
                 state.setProperty (talkMusicId, "mute", nullptr);
-                processor.musicMuted.store (true);
+                host.musicMuted().store (true);
                 sendChangeMessage();
             }
             else if (talkMusic == 0)
@@ -265,7 +265,7 @@ void QuickActions::endTalkForPreset()
     {
         if (wasMute)
         {
-            processor.musicMuted.store (false);
+            host.musicMuted().store (false);
             sendChangeMessage();
         }
         else
@@ -281,9 +281,9 @@ void QuickActions::runAction (int id)
     {
         const auto t = (Toggle) id;
         if (t == Toggle::Music)
-            processor.musicMuted.store (isOn (t));
+            host.musicMuted().store (isOn (t));
         else if (t == Toggle::Mic)
-            processor.micMuted.store (isOn (t));
+            host.micMuted().store (isOn (t));
         else if (auto* p = params().getParameter (toggleParamIds[id]))
             p->setValueNotifyingHost (isOn (t) ? 0.0f : 1.0f);
         sendChangeMessage();

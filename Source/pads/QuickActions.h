@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-class CalvaneAudioProcessor;
+class PadsHost;
 class PkLibrary;
 
 // The quick-controls model: six quick toggles, talk mode, the actions that keys run,
@@ -40,7 +40,7 @@ public:
         int loadSerial = 0;
     };
 
-    QuickActions (CalvaneAudioProcessor& processor, SfxEngine& engine);
+    QuickActions (PadsHost& host, SfxEngine& engine);
     ~QuickActions() override;
 
     std::function<void()> onRecordToggle;
@@ -135,7 +135,7 @@ private:
     void clearOtherBindings (const juce::KeyPress& press);
     juce::AudioProcessorValueTreeState& params() const;
 
-    CalvaneAudioProcessor& processor;
+    PadsHost& host;
     SfxEngine& engine;
     struct LibraryHolder;
     std::unique_ptr<LibraryHolder> library;

@@ -1,8 +1,7 @@
 #include "pads/QuickControlsPanel.h"
 #include "pads/PadsUi.h"
 #include "pads/ShortcutCapture.h"
-#include "app/PluginProcessor.h"
-#include "app/SystemAudioLoopbackCapture.h"
+#include "pads/PadsHost.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
 #include <cmath>
@@ -80,8 +79,8 @@ StudioModal::Section shortcutSection (const juce::KeyPress& key)
 }
 
 //==============================================================================
-QuickControlsPanel::QuickControlsPanel (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, StudioModal& d)
-    : processor (p), actions (*p.getQuickActions()), lookAndFeel (laf), dialog (d)
+QuickControlsPanel::QuickControlsPanel (std::unique_ptr<PadsHost> h, ModernLookAndFeel& laf, StudioModal& d)
+    : host (std::move (h)), actions (host->quickActions()), lookAndFeel (laf), dialog (d)
 {
     actions.addChangeListener (this);
     startTimerHz (30);
@@ -107,13 +106,13 @@ float QuickControlsPanel::param (const char* id) const
 {
     if (id == nullptr)
         return 0.0f;
-    auto* v = processor.parameters.getRawParameterValue (id);
+    auto* v = host->parameters().getRawParameterValue (id);
     return v != nullptr ? v->load() : 0.0f;
 }
 
 void QuickControlsPanel::setParam (const char* id, float value)
 {
-    if (auto* p = processor.parameters.getParameter (id))
+    if (auto* p = host->parameters().getParameter (id))
         p->setValueNotifyingHost (p->convertTo0to1 (value));
 }
 
@@ -177,24 +176,25 @@ bool QuickControlsPanel::hitTest (int x, int y)
 void QuickControlsPanel::updateMeterBallistics()
 {
     std::array<float, numTiles> target {};
+    const auto meters = host->meters();
     const float musV = clamp01 (param ("MUSIC_VOLUME") / 100.0f);
     {
-        const bool muted = processor.musicMuted.load();
-        const float a = muted ? 0.0f : clamp01 (0.5f * (processor.musicMeterLeft.load() + processor.musicMeterRight.load()));
+        const bool muted = host->musicMuted().load();
+        const float a = muted ? 0.0f : clamp01 (0.5f * (meters.musicLeft + meters.musicRight));
         if (muted)
             target[0] = 0.0f;
-        else if (a <= 0.005f && ! processor.musicPresent.load())
+        else if (a <= 0.005f && ! meters.musicPresent)
             target[0] = musV;
         else
             target[0] = std::sqrt (juce::jmin (1.0f, 1.4f * a)) * musV;
     }
     const float micV = clamp01 (param ("MIC_VOLUME") / 100.0f);
     {
-        const bool muted = processor.micMuted.load();
-        const float v = muted ? 0.0f : clamp01 (0.5f * (processor.voiceMeter.load() + processor.voiceMeterAlt.load()));
+        const bool muted = host->micMuted().load();
+        const float v = muted ? 0.0f : clamp01 (0.5f * (meters.voice + meters.voiceAlt));
         if (muted)
             target[1] = 0.0f;
-        else if (v <= 0.006f && ! processor.voicePresent.load())
+        else if (v <= 0.006f && ! meters.voicePresent)
             target[1] = micV;
         else
             target[1] = std::sqrt (juce::jmin (1.0f, 1.5f * v)) * micV;
@@ -242,9 +242,9 @@ int QuickControlsPanel::computeDigest() const
         mix ((int) (level[(size_t) i] * 200.0f));
         mix ((int) (peak[(size_t) i] * 200.0f));
     };
-    mix (processor.musicMuted.load() ? 0 : 1);
+    mix (host->musicMuted().load() ? 0 : 1);
     meters (0);
-    mix (processor.micMuted.load() ? 0 : 1);
+    mix (host->micMuted().load() ? 0 : 1);
     meters (1);
     for (auto t : { Toggle::Tune, Toggle::Reverb, Toggle::Harmony, Toggle::Echo })
     {
@@ -358,7 +358,7 @@ juce::String QuickControlsPanel::valueText (Toggle t) const
 {
     float restore = 0.0f;
     const bool held = actions.isHeldByTalk (t, &restore);
-    const int hint = processor.loopbackCapture != nullptr ? processor.loopbackCapture->loopbackHint.load() : 0;
+    const int hint = host->loopbackHint();
     return valueTextFor (t, actions.isOn (t), held, restore, param (QuickActions::levelParamId (t)), hint);
 }
 
@@ -737,7 +737,7 @@ void QuickControlsPanel::applyToggleChoice (Toggle t, int id)
     {
         const int mode = id == 60 ? 1 : id == 61 ? 0 : 2;
         setParam ("AUTOTUNE_MODE", (float) mode);
-        processor.applyTuneModeDefaults (mode);
+        host->applyTuneModeDefaults (mode);
         actions.setOn (Toggle::Tune, true);
     }
     else if (id >= 70 && id <= 72)

@@ -4,8 +4,9 @@
 #include "ui/StudioModal.h"
 #include <array>
 #include <functional>
+#include <memory>
 
-class CalvaneAudioProcessor;
+class PadsHost;
 class ModernLookAndFeel;
 
 // The quick controls strip of the main window: six toggle tiles (Music, Mic, Tune,
@@ -31,7 +32,7 @@ public:
         bool operator!= (const Target& o) const noexcept { return ! operator== (o); }
     };
 
-    QuickControlsPanel (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, StudioModal& dialog);
+    QuickControlsPanel (std::unique_ptr<PadsHost> host, ModernLookAndFeel& lookAndFeel, StudioModal& dialog);
     ~QuickControlsPanel() override;
 
     std::function<void()> onStateChanged;
@@ -101,7 +102,7 @@ private:
     void paintTile (juce::Graphics&, Toggle toggle);
     void paintSwitch (juce::Graphics&);
 
-    CalvaneAudioProcessor& processor;
+    std::unique_ptr<PadsHost> host;
     QuickActions& actions;
     ModernLookAndFeel& lookAndFeel;
     StudioModal& dialog;

@@ -3,7 +3,7 @@
 #include "pads/PadsUi.h"
 #include "pads/QuickActions.h"
 #include "pads/ShortcutCapture.h"
-#include "app/PluginProcessor.h"
+#include "pads/PadsHost.h"
 #include "routing/TextPanel.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/QuickDialogs.h"
@@ -59,14 +59,14 @@ juce::String formatSeconds (double x)
 }
 
 //==============================================================================
-SoundEffectsPanel::SoundEffectsPanel (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, StudioModal& m)
-    : processor (p), actions (*p.getQuickActions()), lookAndFeel (laf), modal (m)
+SoundEffectsPanel::SoundEffectsPanel (PadsHost& h, ModernLookAndFeel& laf, StudioModal& m)
+    : host (h), actions (h.quickActions()), lookAndFeel (laf), modal (m)
 {
     volumeSlider.setSliderStyle (juce::Slider::LinearHorizontal);
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     volumeSlider.setTooltip (TRANS ("Sound pad volume"));
     addAndMakeVisible (volumeSlider);
-    if (auto* param = p.parameters.getParameter ("SFX_VOLUME"))
+    if (auto* param = host.parameters().getParameter ("SFX_VOLUME"))
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*param, volumeSlider);
     tab = (Tab) juce::jlimit (0, 3, actions.effectsTab);
     actions.addChangeListener (this);
@@ -430,7 +430,7 @@ void SoundEffectsPanel::mouseDown (const juce::MouseEvent& e)
                 openShortcutOptions();
             break;
         case Hit::stopAll:
-            processor.sfxEngine.stopAll();
+            host.sfxEngine().stopAll();
             break;
         case Hit::libraryItem:
         case Hit::libraryItemMenu:

@@ -7,7 +7,7 @@
 #include <functional>
 #include <vector>
 
-class CalvaneAudioProcessor;
+class PadsHost;
 class ModernLookAndFeel;
 class QuickActions;
 class PkLibrary;
@@ -44,7 +44,7 @@ public:
         juce::Rectangle<int> header, actionButton, menuButton;
     };
 
-    SoundEffectsPanel (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, StudioModal& modal);
+    SoundEffectsPanel (PadsHost& host, ModernLookAndFeel& lookAndFeel, StudioModal& modal);
     ~SoundEffectsPanel() override;
 
     void setTab (Tab t);
@@ -96,7 +96,7 @@ public:
     void timerCallback() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    CalvaneAudioProcessor& processor;
+    PadsHost& host;
     QuickActions& actions;
     ModernLookAndFeel& lookAndFeel;
     StudioModal& modal;

@@ -2,7 +2,6 @@
 #include "pads/SoundEffectsPanel.h"
 #include "pads/PkLibrary.h"
 #include "pads/QuickActions.h"
-#include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>
 

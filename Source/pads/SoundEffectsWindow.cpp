@@ -1,6 +1,6 @@
 #include "pads/SoundEffectsWindow.h"
 #include "pads/QuickActions.h"
-#include "app/PluginProcessor.h"
+#include "pads/PadsHost.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/StudioModal.h"
@@ -16,11 +16,12 @@ constexpr int minWidth = 240, minHeight = 210;
 int clampInto (int value, int lo, int hi, int length) { return hi - length < lo ? lo : juce::jlimit (lo, hi - length, value); }
 }
 
-SoundEffectsWindow::SoundEffectsWindow (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf, StudioModal& modal)
+SoundEffectsWindow::SoundEffectsWindow (std::unique_ptr<PadsHost> h, ModernLookAndFeel& laf, StudioModal& modal)
     : lookAndFeel (laf),
+      host (std::move (h)),
       helpFooter (laf),
-      actions (*processor.getQuickActions()),
-      panel (processor, laf, modal),
+      actions (host->quickActions()),
+      panel (*host, laf, modal),
       edgeResizer (this, &constrainer)
 {
     helpFooter.note = "Sounds play in your stream and recordings. With this window in front, just press a pad's number (1, 2, 3...).";

@@ -3,9 +3,10 @@
 #include "pads/SoundEffectsPanel.h"
 #include "routing/HelpFooter.h"
 #include <functional>
+#include <memory>
 #include <optional>
 
-class CalvaneAudioProcessor;
+class PadsHost;
 class ModernLookAndFeel;
 class QuickActions;
 class StudioModal;
@@ -19,7 +20,7 @@ class StudioModal;
 class SoundEffectsWindow : public juce::Component, public juce::Timer
 {
 public:
-    SoundEffectsWindow (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, StudioModal& modal);
+    SoundEffectsWindow (std::unique_ptr<PadsHost> host, ModernLookAndFeel& lookAndFeel, StudioModal& modal);
     ~SoundEffectsWindow() override;
 
     void open (juce::Component* opener);
@@ -53,6 +54,7 @@ public:
     };
 
     ModernLookAndFeel& lookAndFeel;
+    std::unique_ptr<PadsHost> host;
     HelpFooter helpFooter;
     QuickActions& actions;
     SoundEffectsPanel panel;

@@ -1,8 +1,10 @@
 #include "pages/EqGraph.h"
 #include <cmath>
-#include "app/PluginProcessor.h"
 #include "dsp/MusicEq.h"
+#include "dsp/FeedbackSuppressor.h"
+#include "dsp/VoiceChain.h"
 #include "pages/PageParams.h"
+#include "pages/PagesHost.h"
 #include "ui/ModernLookAndFeel.h"
 
 namespace
@@ -20,8 +22,8 @@ float atomicOr (const std::atomic<float>* value, float fallback)
 }
 }
 
-EqGraph::EqGraph (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, bool isDetailed, Target t)
-    : processor (p), lookAndFeel (laf), detailed (isDetailed), target (t), gainRange (isDetailed ? 18.0f : 12.0f)
+EqGraph::EqGraph (PagesHost& h, ModernLookAndFeel& laf, bool isDetailed, Target t)
+    : host (h), lookAndFeel (laf), detailed (isDetailed), target (t), gainRange (isDetailed ? 18.0f : 12.0f)
 {
     for (auto& b : bands)
         b = { vocaldsp::ParametricEq::bell, 1000.0f, 0.0f, 0.707f, true };
@@ -111,13 +113,12 @@ int EqGraph::bandAt (juce::Point<float> position) const
 //==============================================================================
 juce::String EqGraph::paramId (int index, const char* field) const
 {
-    return target == Target::music ? CalvaneAudioProcessor::musicEqParamId (index, field)
-                                   : CalvaneAudioProcessor::eqParamId (index, field);
+    return host.eqParamId (target == Target::music, index, field);
 }
 
 juce::RangedAudioParameter* EqGraph::param (int index, const char* field) const
 {
-    return processor.parameters.getParameter (paramId (index, field));
+    return host.parameters().getParameter (paramId (index, field));
 }
 
 void EqGraph::writeValue (int index, const char* field, float value)
@@ -128,13 +129,13 @@ void EqGraph::writeValue (int index, const char* field, float value)
 
 float EqGraph::paramValue (const char* id) const
 {
-    return pageparams::raw (processor, id);
+    return pageparams::raw (host.parameters(), id);
 }
 
 bool EqGraph::refreshBand (int index)
 {
     const int row = (target == Target::music ? 6 : 0) + index;
-    auto* const* values = processor.eqBandValues[row];
+    auto* const* values = host.eqBandValues (row);
     vocaldsp::ParametricEq::Band next;
     if (target == Target::music && (values[0] == nullptr || values[1] == nullptr || values[2] == nullptr
                                     || values[3] == nullptr || values[4] == nullptr))
@@ -188,9 +189,9 @@ void EqGraph::timerCallback()
     const bool changed = refreshBands();
     if (detailed)
     {
-        analyse (target == Target::music ? processor.musicHistory : processor.voiceSpectrumTap, spectrumDb);
+        analyse (target == Target::music ? host.musicSpectrum() : host.voiceSpectrum(), spectrumDb);
         if (target == Target::music)
-            analyse (processor.voiceSpectrumTap, voiceSpectrumDb);
+            analyse (host.voiceSpectrum(), voiceSpectrumDb);
         repaint();
     }
     else if (changed)
@@ -342,7 +343,7 @@ juce::Path EqGraph::spectrumPath (const std::vector<float>& levels, juce::Rectan
 void EqGraph::paintNotches (juce::Graphics& g, juce::Rectangle<float> plot)
 {
     std::array<vocaldsp::FeedbackSuppressor::Notch, vocaldsp::FeedbackSuppressor::numSlots> notches {};
-    if (processor.feedbackSuppressor.snapshot (notches) <= 0)
+    if (host.feedbackSuppressor().snapshot (notches) <= 0)
         return;
     const auto& palette = lookAndFeel.getPalette();
     for (const auto& notch : notches)
@@ -377,7 +378,7 @@ void EqGraph::paint (juce::Graphics& g)
 {
     const auto& palette = lookAndFeel.getPalette();
     const auto plot = plotArea();
-    const double rate = processor.engineSampleRate.load (std::memory_order_relaxed);
+    const double rate = host.engineSampleRate();
     const int n = numBands();
 
     if (detailed)
@@ -429,7 +430,7 @@ void EqGraph::paint (juce::Graphics& g)
                                 : palette.textMuted.withAlpha ((juce::uint8) (palette.dark ? 0x38 : 0x29));
         g.setColour (fill);
         g.fillPath (spectrumPath (spectrumDb, plot, rate, true));
-        if (music && processor.voiceMeter.load (std::memory_order_relaxed) > 0.003f)
+        if (music && host.voiceMeter() > 0.003f)
         {
             g.setColour (juce::Colour (0xd9ec4899));
             g.strokePath (spectrumPath (voiceSpectrumDb, plot, rate, false), juce::PathStrokeType (1.4f));
@@ -498,7 +499,7 @@ void EqGraph::paint (juce::Graphics& g)
     // The room that the auto music balance makes for the voice.
     if (detailed && target == Target::music && paramValue ("MUSIC_SPACE_ON") > 0.5f)
     {
-        const float v = processor.vocalSpace.cutPublished.load (std::memory_order_relaxed);
+        const float v = host.vocalSpaceCut();
         const float x1 = freqToX (1000.0f), x2 = freqToX (4000.0f);
         g.setColour (juce::Colour (0xfff59e0b).withAlpha (0.05f + 0.1f * juce::jlimit (0.0f, 1.0f, v / 6.0f)));
         g.fillRect (x1, plot.getY(), x2 - x1, plot.getHeight());

@@ -12,7 +12,7 @@
 #include <vector>
 #include "dsp/ParametricEq.h"
 
-class CalvaneAudioProcessor;
+class PagesHost;
 class ModernLookAndFeel;
 namespace vocaldsp { struct SpectrumTap; }
 
@@ -21,7 +21,7 @@ class EqGraph : public juce::Component, private juce::Timer
 public:
     enum class Target : int { voice = 0, music = 1 };
 
-    EqGraph (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, bool detailed, Target target);
+    EqGraph (PagesHost& host, ModernLookAndFeel& lookAndFeel, bool detailed, Target target);
     ~EqGraph() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -69,7 +69,7 @@ private:
     float paramValue (const char* id) const;
     void paintNotches (juce::Graphics&, juce::Rectangle<float> plot);
 
-    CalvaneAudioProcessor& processor;
+    PagesHost& host;
     ModernLookAndFeel& lookAndFeel;
     const bool detailed;
     const Target target;

@@ -1,9 +1,9 @@
 #include "pages/EqPage.h"
 #include <cmath>
-#include "app/PluginProcessor.h"
 #include "dsp/MusicEq.h"
 #include "pages/MusicTools.h"
 #include "pages/PageParams.h"
+#include "pages/PagesHost.h"
 #include "presets/MusicEqProfiles.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetPicker.h"
@@ -109,8 +109,8 @@ juce::String EqPage::gainText (float db)
     return (db > 0.05f ? "+" : "") + juce::String (db, 1) + " dB";
 }
 
-EqPage::EqPage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, EqGraph::Target t)
-    : processor (p), lookAndFeel (laf), target (t), footer (std::make_unique<HelpFooter> (laf)), graph (p, laf, true, t)
+EqPage::EqPage (PagesHost& h, ModernLookAndFeel& laf, EqGraph::Target t)
+    : host (h), lookAndFeel (laf), target (t), footer (std::make_unique<HelpFooter> (laf)), graph (h, laf, true, t)
 {
     const bool music = target == EqGraph::Target::music;
     if (music)
@@ -143,14 +143,14 @@ EqPage::EqPage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, EqGraph::Targe
 
     if (music)
     {
-        toolsChip = std::make_unique<ToolsChip> (processor, lookAndFeel);
+        toolsChip = std::make_unique<ToolsChip> (host, lookAndFeel);
         toolsChip->onClick = [this]
         {
             if (onOpenMusicTools)
                 onOpenMusicTools();
         };
         addAndMakeVisible (*toolsChip);
-        musicDirect = processor.routeMode.load (std::memory_order_relaxed) == 1;
+        musicDirect = host.routeMode() == 1;
     }
     selectBand (music ? 4 : 0);
     setSize (860, 562);
@@ -161,7 +161,7 @@ EqPage::~EqPage()
 {
     stopTimer();
     if (comparing)
-        processor.musicCompareHeld.exchange (false);
+        host.musicCompareHeld().exchange (false);
     profilePicker.reset();
     toolsChip.reset();
     qAttachment.reset();
@@ -172,18 +172,17 @@ EqPage::~EqPage()
 //==============================================================================
 juce::String EqPage::paramId (int band, const char* field) const
 {
-    return target == EqGraph::Target::music ? CalvaneAudioProcessor::musicEqParamId (band, field)
-                                            : CalvaneAudioProcessor::eqParamId (band, field);
+    return host.eqParamId (target == EqGraph::Target::music, band, field);
 }
 
 void EqPage::writeParam (const juce::String& id, float value)
 {
-    pageparams::setWithGesture (processor, id, value);
+    pageparams::setWithGesture (host.parameters(), id, value);
 }
 
 float EqPage::rawValue (const char* id) const
 {
-    return pageparams::raw (processor, id);
+    return pageparams::raw (host.parameters(), id);
 }
 
 vocaldsp::ParametricEq::Band EqPage::defaultBand (int band) const
@@ -202,7 +201,7 @@ vocaldsp::ParametricEq::Band EqPage::defaultBand (int band) const
 EqPage::BandValues EqPage::readBand (int band) const
 {
     band = juce::jlimit (0, numBands() - 1, band);
-    auto* const* v = processor.eqBandValues[(target == EqGraph::Target::music ? 6 : 0) + band];
+    auto* const* v = host.eqBandValues ((target == EqGraph::Target::music ? 6 : 0) + band);
     if (v[0] == nullptr || v[1] == nullptr || v[2] == nullptr || v[3] == nullptr || v[4] == nullptr)
     {
         const auto d = defaultBand (band);
@@ -234,9 +233,9 @@ void EqPage::selectBand (int band)
     freqAttachment.reset();
     auto attach = [this] (const juce::String& id, juce::Slider& knob)
     {
-        if (processor.parameters.getParameter (id) == nullptr)
+        if (host.parameters().getParameter (id) == nullptr)
             return std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>();
-        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, id, knob);
+        return std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (host.parameters(), id, knob);
     };
     freqAttachment = attach (paramId (band, "FREQ"), freqSlider);
     gainAttachment = attach (paramId (band, "GAIN"), gainSlider);
@@ -250,11 +249,11 @@ void EqPage::selectBand (int band)
 
 juce::String EqPage::profileText() const
 {
-    const auto* profile = vocaldsp::musiceqprofiles::find (processor.getMusicEqProfileId());
+    const auto* profile = vocaldsp::musiceqprofiles::find (host.musicEqProfileId());
     if (profile == nullptr)
         return TRANS ("Choose a speaker profile");
     auto text = TRANS (profile->name);
-    if (processor.musicEqProfileEdited())
+    if (host.musicEqProfileEdited())
         text << dotSeparator() << TRANS ("edited");
     return text;
 }
@@ -288,7 +287,7 @@ void EqPage::showProfilePicker()
         if (safe != nullptr)
             safe->profileStarToggled (key);
     };
-    const int index = profileIndex (processor.getMusicEqProfileId());
+    const int index = profileIndex (host.musicEqProfileId());
     profilePicker->setEntries (profileEntries(), index >= 0 ? 100 + index : 0);
     profilePicker->showUnder (*this, profileChipBounds, false);
 }
@@ -297,7 +296,7 @@ void EqPage::profileChosen (int entryId)
 {
     if (entryId < 100 || entryId >= 100 + vocaldsp::musiceqprofiles::numProfiles)
         return;
-    processor.applyMusicEqProfile (vocaldsp::musiceqprofiles::kProfiles[(size_t) (entryId - 100)].id);
+    host.applyMusicEqProfile (vocaldsp::musiceqprofiles::kProfiles[(size_t) (entryId - 100)].id);
     layoutRows();
     repaint();
 }
@@ -307,7 +306,7 @@ void EqPage::profileStarToggled (const juce::String& favouriteId)
     presetfavs::toggle (favouriteId, presetfavs::defaultFile());
     if (profilePicker != nullptr)
     {
-        const int index = profileIndex (processor.getMusicEqProfileId());
+        const int index = profileIndex (host.musicEqProfileId());
         profilePicker->setEntries (profileEntries(), index >= 0 ? 100 + index : 0);
     }
 }
@@ -479,7 +478,7 @@ void EqPage::mouseDown (const juce::MouseEvent& e)
             break;
         case Hover::compare:
             comparing = true;
-            processor.musicCompareHeld.exchange (true);
+            host.musicCompareHeld().exchange (true);
             break;
         case Hover::profileChip:
             showProfilePicker();
@@ -495,7 +494,7 @@ void EqPage::mouseUp (const juce::MouseEvent&)
     if (! comparing)
         return;
     comparing = false;
-    processor.musicCompareHeld.exchange (false);
+    host.musicCompareHeld().exchange (false);
     repaint();
 }
 
@@ -507,7 +506,7 @@ void EqPage::timerCallback()
     gainSlider.setAlpha (gainOn ? 1.0f : 0.35f);
     if (target == EqGraph::Target::music)
     {
-        const bool direct = processor.routeMode.load (std::memory_order_relaxed) == 1;
+        const bool direct = host.routeMode() == 1;
         if (direct != musicDirect || profileText() != shownProfileText)
         {
             musicDirect = direct;

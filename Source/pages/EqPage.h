@@ -10,7 +10,7 @@
 #include <memory>
 #include "pages/EqGraph.h"
 
-class CalvaneAudioProcessor;
+class PagesHost;
 class ModernLookAndFeel;
 class HelpFooter;
 class PresetPicker;
@@ -21,7 +21,7 @@ class EqPage : public juce::Component, private juce::Timer
 public:
     enum class Hover : int { none, bandRow, bandRowSwitch, typeButton, bandSwitch, resetBand, musicSwitch, compare, profileChip };
 
-    EqPage (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, EqGraph::Target target);
+    EqPage (PagesHost& host, ModernLookAndFeel& lookAndFeel, EqGraph::Target target);
     ~EqPage() override;
 
     std::function<void()> onEdited;           // the user changed the EQ by hand
@@ -76,7 +76,7 @@ private:
     void hitTest (juce::Point<int> position);
     void edited();
 
-    CalvaneAudioProcessor& processor;
+    PagesHost& host;
     ModernLookAndFeel& lookAndFeel;
     const EqGraph::Target target;
     std::unique_ptr<HelpFooter> footer;

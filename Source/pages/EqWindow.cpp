@@ -1,10 +1,11 @@
 #include "pages/EqWindow.h"
 #include "pages/MusicTools.h"
+#include "pages/PagesHost.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
 
-EqWindow::EqWindow (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, Tab first)
-    : processor (p), lookAndFeel (laf), currentTab (first)
+EqWindow::EqWindow (std::unique_ptr<PagesHost> h, ModernLookAndFeel& laf, Tab first)
+    : host (std::move (h)), lookAndFeel (laf), currentTab (first)
 {
     setSize (860, 606);
     showTab (first);
@@ -24,11 +25,11 @@ void EqWindow::showTab (Tab tab)
         std::unique_ptr<juce::Component> page;
         if (tab == tools)
         {
-            page = std::make_unique<MusicToolsPage> (processor, lookAndFeel);
+            page = std::make_unique<MusicToolsPage> (*host, lookAndFeel);
         }
         else
         {
-            auto band = std::make_unique<EqPage> (processor, lookAndFeel, tab == voice ? EqGraph::Target::voice : EqGraph::Target::music);
+            auto band = std::make_unique<EqPage> (*host, lookAndFeel, tab == voice ? EqGraph::Target::voice : EqGraph::Target::music);
             band->onEdited = [this]
             {
                 if (currentTab == voice && onVoiceEqEdited)

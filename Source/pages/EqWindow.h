@@ -5,7 +5,7 @@
 #include <memory>
 #include "pages/EqPage.h"
 
-class CalvaneAudioProcessor;
+class PagesHost;
 class ModernLookAndFeel;
 
 // The EQ dialog's content, 860 x 606 px: a strip of three tabs (Voice, Music, Music
@@ -17,7 +17,7 @@ class EqWindow : public juce::Component
 public:
     enum Tab : int { voice = 0, music = 1, tools = 2 };
 
-    EqWindow (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, Tab first);
+    EqWindow (std::unique_ptr<PagesHost> host, ModernLookAndFeel& lookAndFeel, Tab first);
     ~EqWindow() override;
 
     // A hand edit of the voice EQ, reported only while the Voice tab is shown.
@@ -43,7 +43,7 @@ public:
 private:
     int tabAt (juce::Point<int> position) const;
 
-    CalvaneAudioProcessor& processor;
+    std::unique_ptr<PagesHost> host;
     ModernLookAndFeel& lookAndFeel;
     Tab currentTab = voice;
     std::unique_ptr<juce::Component> content;

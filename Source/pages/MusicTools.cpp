@@ -1,7 +1,8 @@
 #include "pages/MusicTools.h"
 #include <cmath>
-#include "app/PluginProcessor.h"
+#include "dsp/VocalReducer.h"
 #include "pages/PageParams.h"
+#include "pages/PagesHost.h"
 #include "ui/Guides.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -44,14 +45,14 @@ int explanationHeight (int card, int width)
                                                 juce::Colours::black).getHeight());
 }
 
-float raw (const CalvaneAudioProcessor& processor, const char* id)
+float raw (PagesHost& host, const char* id)
 {
-    return pageparams::raw (processor, id);
+    return pageparams::raw (host.parameters(), id);
 }
 }
 
 //==============================================================================
-MusicToolsPanel::MusicToolsPanel (CalvaneAudioProcessor& p, ModernLookAndFeel& laf) : processor (p), lookAndFeel (laf)
+MusicToolsPanel::MusicToolsPanel (PagesHost& h, ModernLookAndFeel& laf) : host (h), lookAndFeel (laf)
 {
     openGuide = [] (const char* slug) { guides::open (slug); };
     const char* ids[] = { "MUSIC_SPACE_DB", "MUSIC_VOX_AMOUNT", "MUSIC_SPK_BASS", "MUSIC_SPK_WIDTH" };
@@ -61,8 +62,8 @@ MusicToolsPanel::MusicToolsPanel (CalvaneAudioProcessor& p, ModernLookAndFeel& l
         auto& slider = *sliders[i];
         slider.setSliderStyle (juce::Slider::LinearHorizontal);
         slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-        if (processor.parameters.getParameter (ids[i]) != nullptr)
-            attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (processor.parameters, ids[i], slider);
+        if (host.parameters().getParameter (ids[i]) != nullptr)
+            attachments[i] = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (host.parameters(), ids[i], slider);
         slider.setDoubleClickReturnValue (true, resets[i]);
         addAndMakeVisible (slider);
     }
@@ -74,20 +75,20 @@ MusicToolsPanel::~MusicToolsPanel()
         attachments[(size_t) i].reset();
 }
 
-int MusicToolsPanel::countOn (const CalvaneAudioProcessor& processor)
+int MusicToolsPanel::countOn (PagesHost& host)
 {
     int n = 0;
     for (const auto& tool : tools)
-        if (raw (processor, tool.switchId) > 0.5f)
+        if (raw (host, tool.switchId) > 0.5f)
             ++n;
     return n;
 }
 
-float MusicToolsPanel::value (const char* id) const { return raw (processor, id); }
+float MusicToolsPanel::value (const char* id) const { return raw (host, id); }
 
 void MusicToolsPanel::setParameter (const char* id, float newValue)
 {
-    pageparams::setWithGesture (processor, id, newValue);
+    pageparams::setWithGesture (host.parameters(), id, newValue);
 }
 
 int MusicToolsPanel::headerHeight (int card, int width) const
@@ -154,15 +155,15 @@ juce::String MusicToolsPanel::statusText (int card) const
     {
         case 0:
         {
-            const float cut = processor.vocalSpace.cutPublished.load (std::memory_order_relaxed);
+            const float cut = host.vocalSpaceCut();
             return TRANS ("Giving way now") + "  " + (cut > 0.05f ? minus + juce::String (cut, 1) : juce::String ("0.0")) + " dB";
         }
         case 1:
         {
-            const float loudness = processor.songLeveller.loudness.load (std::memory_order_relaxed);
+            const float loudness = host.songLoudness();
             if (loudness < -90.0f)
                 return TRANS ("Measuring the song");
-            const float gain = processor.songLeveller.gainDbPublished.load (std::memory_order_relaxed);
+            const float gain = host.songGainDb();
             const juce::String sign = gain > 0.05f ? "+" : gain < -0.05f ? minus : juce::String();
             return TRANS ("Song %1 LUFS, Zorva %2")
                 .replace ("%1", juce::String (loudness, 1).replace ("-", minus))
@@ -170,7 +171,7 @@ juce::String MusicToolsPanel::statusText (int card) const
         }
         case 2:
         {
-            const auto& reducer = processor.vocalReducer;
+            const auto& reducer = host.vocalReducer();
             if (! reducer.monoChecked.load (std::memory_order_relaxed))
                 return TRANS ("Listening to the song");
             if (reducer.nearMono.load (std::memory_order_relaxed))
@@ -336,7 +337,7 @@ void MusicToolsPanel::mouseExit (const juce::MouseEvent&)
 }
 
 //==============================================================================
-MusicToolsPage::MusicToolsPage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf) : panel (p, laf), footer (laf)
+MusicToolsPage::MusicToolsPage (PagesHost& h, ModernLookAndFeel& laf) : panel (h, laf), footer (laf)
 {
     footer.note = "These tools shape the music only, in this order: Reduce the original vocal, Song leveller, Small speakers & width, the Music EQ, Auto music balance.";
     footer.links = { { "Music EQ guide", "eq-nhac-zorva-studio-chinh-am-sac-nhac-nen-theo-loa-va-phong" } };
@@ -368,10 +369,10 @@ void MusicToolsPage::timerCallback()
 }
 
 //==============================================================================
-ToolsChip::ToolsChip (CalvaneAudioProcessor& p, ModernLookAndFeel& laf) : processor (p), lookAndFeel (laf)
+ToolsChip::ToolsChip (PagesHost& h, ModernLookAndFeel& laf) : host (h), lookAndFeel (laf)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    count = MusicToolsPanel::countOn (processor);
+    count = MusicToolsPanel::countOn (host);
     startTimerHz (4);
 }
 
@@ -389,7 +390,7 @@ juce::String ToolsChip::text() const
 
 void ToolsChip::timerCallback()
 {
-    const int now = MusicToolsPanel::countOn (processor);
+    const int now = MusicToolsPanel::countOn (host);
     if (now == count)
         return;
     count = now;

@@ -10,13 +10,13 @@
 #include <memory>
 #include "routing/HelpFooter.h"
 
-class CalvaneAudioProcessor;
+class PagesHost;
 class ModernLookAndFeel;
 
 class MusicToolsPanel : public juce::Component
 {
 public:
-    MusicToolsPanel (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
+    MusicToolsPanel (PagesHost& host, ModernLookAndFeel& lookAndFeel);
     ~MusicToolsPanel() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -26,7 +26,7 @@ public:
     void resized() override;
 
     // How many of the four tools are switched on (0..4); the music EQ does not count.
-    static int countOn (const CalvaneAudioProcessor& processor);
+    static int countOn (PagesHost& host);
     int headerHeight (int card, int width) const;
     int cardHeight (int card, int columnWidth) const;
     // The status line of a card, as painted.
@@ -49,7 +49,7 @@ private:
     float value (const char* id) const;
     void setParameter (const char* id, float newValue);
 
-    CalvaneAudioProcessor& processor;
+    PagesHost& host;
     ModernLookAndFeel& lookAndFeel;
     std::array<Card, 4> cards;
     juce::Slider roomSlider, takeSlider, bassSlider, widthSlider;
@@ -66,7 +66,7 @@ private:
 class MusicToolsPage : public juce::Component, private juce::Timer
 {
 public:
-    MusicToolsPage (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
+    MusicToolsPage (PagesHost& host, ModernLookAndFeel& lookAndFeel);
     ~MusicToolsPage() override;
     void resized() override;
     void timerCallback() override;
@@ -85,7 +85,7 @@ private:
 class ToolsChip : public juce::Component, private juce::Timer
 {
 public:
-    ToolsChip (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
+    ToolsChip (PagesHost& host, ModernLookAndFeel& lookAndFeel);
     ~ToolsChip() override;
 
     std::function<void()> onClick;
@@ -99,7 +99,7 @@ public:
     void timerCallback() override;
 
 private:
-    CalvaneAudioProcessor& processor;
+    PagesHost& host;
     ModernLookAndFeel& lookAndFeel;
     int count = 0;
     bool hover = false;

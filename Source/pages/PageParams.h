@@ -1,14 +1,12 @@
 #pragma once
 // Reading and writing the processor's parameters from the pages, by id: an id the
 // parameter tree does not know reads as 0 and is never written.
-#include <juce_core/juce_core.h>
-
-class CalvaneAudioProcessor;
+#include <juce_audio_processors/juce_audio_processors.h>
 
 namespace pageparams
 {
 // The parameter's current plain value, or 0 when there is none.
-float raw (const CalvaneAudioProcessor& processor, const juce::String& id);
+float raw (const juce::AudioProcessorValueTreeState& parameters, const juce::String& id);
 // Sets the plain value inside one change gesture, telling the host.
-void setWithGesture (CalvaneAudioProcessor& processor, const juce::String& id, float value);
+void setWithGesture (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, float value);
 }

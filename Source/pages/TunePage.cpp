@@ -1,5 +1,5 @@
 #include "pages/TunePage.h"
-#include "app/PluginProcessor.h"
+#include "pages/PagesHost.h"
 #include "presets/VoiceProfiles.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -54,7 +54,7 @@ juce::Font font (float height, bool bold = false)
 
 // The middle of the first non-empty bin at which the running sum reaches q of the total;
 // 96 when none does.
-float percentileNote (const std::array<float, CalvaneAudioProcessor::rangeBins>& bins, float total, float q)
+float percentileNote (const PagesHost::RangeBins& bins, float total, float q)
 {
     float sum = 0.0f;
     for (int k = 0; k < (int) bins.size(); ++k)
@@ -105,8 +105,8 @@ void drawArrow (juce::Graphics& g, juce::Rectangle<int> box, bool right, bool ho
 } // namespace
 
 //==============================================================================
-TunePage::TunePage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf)
-    : processor (p), lookAndFeel (laf), footer (laf)
+TunePage::TunePage (std::unique_ptr<PagesHost> h, ModernLookAndFeel& laf)
+    : host (std::move (h)), lookAndFeel (laf), footer (laf)
 {
     footer.note = "Applies at once to the live Tune: stream, headphones and recordings. Pick a mode, sing and watch the lines.";
     footer.links = { { "Smooth, natural Tune", "cach-chinh-auto-tune-muot-tu-nhien-khong-bi-meo-giong-robot" },
@@ -126,7 +126,7 @@ TunePage::TunePage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf)
         s.setRotaryParameters (juce::MathConstants<float>::pi * 1.22f, juce::MathConstants<float>::pi * 2.78f, true);
         s.setMouseCursor (juce::MouseCursor::UpDownResizeCursor);
         addAndMakeVisible (s);
-        if (auto* parameter = processor.parameters.getParameter (spec.paramId))
+        if (auto* parameter = host->parameters().getParameter (spec.paramId))
             knob.attachment = std::make_unique<juce::SliderParameterAttachment> (*parameter, s);
         s.setDoubleClickReturnValue (true, spec.resetValue, juce::ModifierKeys::altModifier);
         if (spec.switchesToCustom)
@@ -152,7 +152,7 @@ TunePage::TunePage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf)
     addChildComponent (nameEditor);
 
     addAndMakeVisible (footer);
-    history.assign (CalvaneAudioProcessor::tuneScopeSize, Sample {});
+    history.assign (PagesHost::tuneScopeSize, Sample {});
 
     setSize (860, 642);
     startTimerHz (30);
@@ -180,7 +180,7 @@ juce::String TunePage::referenceText (int cents)
 
 float TunePage::rawValue (const char* id, float fallback) const
 {
-    if (auto* value = processor.parameters.getRawParameterValue (id))
+    if (auto* value = host->parameters().getRawParameterValue (id))
         return value->load();
     return fallback;
 }
@@ -189,7 +189,7 @@ int TunePage::intValue (const char* id, int fallback) const { return (int) rawVa
 
 void TunePage::writeParameter (const char* id, float value)
 {
-    if (auto* parameter = processor.parameters.getParameter (id))
+    if (auto* parameter = host->parameters().getParameter (id))
     {
         parameter->beginChangeGesture();
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
@@ -204,8 +204,8 @@ void TunePage::stepKey (int delta)
     {
         // The custom notes move with the key.
         const int s = delta >= 0 ? delta : delta + 12;
-        const unsigned m = processor.getEffectiveNoteMask();
-        processor.setCustomNoteMask ((uint16_t) (((m << s) | (m >> (12 - s))) & 0xfffu));
+        const unsigned m = host->effectiveNoteMask();
+        host->setCustomNoteMask ((uint16_t) (((m << s) | (m >> (12 - s))) & 0xfffu));
     }
     writeParameter ("KEY", (float) ((k + delta + 12) % 12));
     repaint();
@@ -215,7 +215,7 @@ void TunePage::stepScale (int delta)
 {
     const int n = (intValue ("SCALE") + delta + 7) % 7;
     if (n == customScale)
-        processor.setCustomNoteMask (processor.getEffectiveNoteMask());   // the previous scale's notes become the custom ones
+        host->setCustomNoteMask (host->effectiveNoteMask());   // the previous scale's notes become the custom ones
     else
         writeParameter ("SCALE", (float) n);
     repaint();
@@ -362,7 +362,7 @@ void TunePage::mouseDown (const juce::MouseEvent& e)
         {
             const int mode = chipModes[juce::jlimit (0, 4, hoverIndex)];
             writeParameter ("AUTOTUNE_MODE", (float) mode);
-            processor.applyTuneModeDefaults (mode);
+            host->applyTuneModeDefaults (mode);
             repaint();
             break;
         }
@@ -374,10 +374,10 @@ void TunePage::mouseDown (const juce::MouseEvent& e)
         case Hit::tuningUp: stepTuning (1); break;
         case Hit::noteKey:
         {
-            const unsigned mask = (processor.getEffectiveNoteMask() ^ (1u << hoverIndex)) & 0xfffu;
+            const unsigned mask = (host->effectiveNoteMask() ^ (1u << hoverIndex)) & 0xfffu;
             if (mask != 0)   // at least one note stays allowed
             {
-                processor.setCustomNoteMask ((uint16_t) mask);
+                host->setCustomNoteMask ((uint16_t) mask);
                 repaint();
             }
             break;
@@ -385,7 +385,7 @@ void TunePage::mouseDown (const juce::MouseEvent& e)
         case Hit::voiceMain:
             switch (voiceState)
             {
-                case VoiceState::idle: startVoiceMeasure (processor.getActiveSingerId()); break;
+                case VoiceState::idle: startVoiceMeasure (host->activeSingerId()); break;
                 case VoiceState::listening: setVoiceState (VoiceState::idle); break;
                 case VoiceState::result: saveVoice(); break;
                 case VoiceState::nameTaken: storeVoice (conflictSingerId); break;
@@ -412,11 +412,12 @@ void TunePage::mouseDown (const juce::MouseEvent& e)
 
 void TunePage::timerCallback()
 {
-    const int size = CalvaneAudioProcessor::tuneScopeSize;
-    const int w = processor.tuneScopeWrite.load (std::memory_order_acquire);
+    const int size = PagesHost::tuneScopeSize;
+    const auto scope = host->tuneScope();
+    const int w = scope.write.load (std::memory_order_acquire);
     for (int k = 0; k < size; ++k)
     {
-        const auto& frame = processor.tuneScope[(size_t) (((w - size + k) % size + size) % size)];
+        const auto& frame = scope.frames[(size_t) (((w - size + k) % size + size) % size)];
         history[(size_t) k] = { frame[0], frame[1], frame[2] };
     }
     latest = history.back();
@@ -442,7 +443,8 @@ void TunePage::timerCallback()
 
 void TunePage::evaluateMeasure()
 {
-    const float T = processor.measureTotal;
+    const auto measure = host->voiceMeasure();
+    const float T = measure.total;
     if (T < 1.0f)
     {
         heard = {};
@@ -452,7 +454,7 @@ void TunePage::evaluateMeasure()
         return;
     }
 
-    const auto& bins = processor.measureHistogram;
+    const auto& bins = measure.histogram;
     const float p10 = percentileNote (bins, T, 0.10f), p90 = percentileNote (bins, T, 0.90f);
     heard = { p10, p90 };
     const float span = p90 - p10;
@@ -499,8 +501,9 @@ void TunePage::showResult()
 void TunePage::releaseMeasure()
 {
     // A later start (from this page or another) owns the measure now: leave it running.
-    if (measureToken != 0 && processor.measureOwner == measureToken)
-        processor.voiceMeasureOn.store (false);
+    const auto measure = host->voiceMeasure();
+    if (measureToken != 0 && measure.owner == measureToken)
+        measure.on.store (false);
 }
 
 void TunePage::startVoiceMeasure (const juce::String& singerId)
@@ -512,10 +515,11 @@ void TunePage::startVoiceMeasure (const juce::String& singerId)
     heard = {};
     candidate = {};
 
-    processor.measureHistogram.fill (0.0f);
-    processor.measureTotal = 0.0f;
-    processor.voiceMeasureOn.store (true);
-    measureToken = ++processor.measureOwner;
+    const auto measure = host->voiceMeasure();
+    measure.histogram.fill (0.0f);
+    measure.total = 0.0f;
+    measure.on.store (true);
+    measureToken = ++measure.owner;
 
     voiceState = VoiceState::listening;
     hideNameField();
@@ -553,8 +557,8 @@ void TunePage::saveVoice()
         return;
     }
 
-    processor.reloadVoiceProfiles();
-    for (const auto& singer : processor.singers.singers)
+    host->reloadVoiceProfiles();
+    for (const auto& singer : host->singers().singers)
     {
         if (! singer.name.equalsIgnoreCase (name))
             continue;
@@ -576,7 +580,7 @@ void TunePage::saveVoice()
 void TunePage::storeVoice (const juce::String& singerId)
 {
     const auto name = voiceprofiles::cleanName (nameEditor.getText());
-    const auto stored = processor.storeSinger (singerId, name, result);
+    const auto stored = host->storeSinger (singerId, name, result);
     savedAtMs = juce::Time::getMillisecondCounterHiRes();
     releaseMeasure();
     if (stored.isNotEmpty())
@@ -616,8 +620,8 @@ void TunePage::prepareSingerName()
     nameEditor.setColour (juce::TextEditor::highlightedTextColourId, p.textPrimary);
     nameEditor.setColour (juce::CaretComponent::caretColourId, p.accentCyan);
 
-    processor.reloadVoiceProfiles();
-    const auto& singers = processor.singers.singers;
+    host->reloadVoiceProfiles();
+    const auto& singers = host->singers().singers;
     juce::String name;
     const auto found = std::find_if (singers.begin(), singers.end(), [&] (const auto& s) { return s.id == measureSingerId; });
     if (found != singers.end())
@@ -639,7 +643,7 @@ void TunePage::showSingerPicker()
 {
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
-    const auto& store = processor.singers;
+    const auto& store = host->singers();
     int k = 1;
     for (const auto& singer : store.singers)
     {
@@ -663,7 +667,7 @@ void TunePage::showSingerPicker()
 
 void TunePage::chooseSinger (int menuId)
 {
-    const auto& singers = processor.singers.singers;
+    const auto& singers = host->singers().singers;
     if (menuId == newSingerItem)
         measureSingerId = {};
     else if (menuId >= 1 && menuId <= (int) singers.size())
@@ -679,7 +683,7 @@ void TunePage::voiceButtonTexts (juce::String& main, juce::String& second) const
     switch (voiceState)
     {
         case VoiceState::idle:
-            main = processor.getActiveSingerId().isNotEmpty() ? TRANS ("Measure again") : TRANS ("Measure");
+            main = host->activeSingerId().isNotEmpty() ? TRANS ("Measure again") : TRANS ("Measure");
             break;
         case VoiceState::listening: main = TRANS ("Cancel"); break;
         case VoiceState::result:
@@ -705,8 +709,8 @@ TunePage::StripTexts TunePage::stripTexts() const
     {
         case VoiceState::idle:
         {
-            const auto activeId = processor.getActiveSingerId();
-            const auto& singers = processor.singers.singers;
+            const auto activeId = host->activeSingerId();
+            const auto& singers = host->singers().singers;
             const auto found = std::find_if (singers.begin(), singers.end(), [&] (const auto& s) { return s.id == activeId; });
             if (activeId.isNotEmpty() && found != singers.end())
             {
@@ -729,7 +733,7 @@ TunePage::StripTexts TunePage::stripTexts() const
         }
         case VoiceState::listening:
             t.title = TRANS ("Listening - sing a few lines, any song you know");
-            if (processor.micMuted.load())
+            if (host->micMuted())
                 t.detail = TRANS ("Your mic is muted: turn it on to be heard"), t.detailColour = p.accentAmber;
             else if (measureNarrow)
                 t.detail = TRANS ("Sing a melody that goes up and down, not one held note"), t.detailColour = p.accentAmber;
@@ -747,7 +751,7 @@ TunePage::StripTexts TunePage::stripTexts() const
             break;
         case VoiceState::nameTaken:
         {
-            const auto& singers = processor.singers.singers;
+            const auto& singers = host->singers().singers;
             const auto found = std::find_if (singers.begin(), singers.end(), [&] (const auto& s) { return s.id == conflictSingerId; });
             const auto name = found != singers.end() ? found->name : nameEditor.getText();
             t.title = TRANS ("\"%1\" already exists").replace ("%1", name);
@@ -862,7 +866,7 @@ void TunePage::paintPitchView (juce::Graphics& g)
     const float lo = viewCentre - 7.0f, hi = viewCentre + 7.0f;
     auto yOf = [&] (float note) { return plot.getBottom() - (note - lo) / 14.0f * plot.getHeight(); };
     const float o = juce::jlimit (-0.5f, 0.5f, rawValue ("TUNING_OFFSET") / 100.0f);
-    const unsigned mask = processor.getEffectiveNoteMask();
+    const unsigned mask = host->effectiveNoteMask();
     const float semitone = plot.getHeight() / 14.0f;
 
     {
@@ -903,8 +907,8 @@ void TunePage::paintPitchView (juce::Graphics& g)
         }
         else
         {
-            const auto activeId = processor.getActiveSingerId();
-            for (const auto& singer : processor.singers.singers)
+            const auto activeId = host->activeSingerId();
+            for (const auto& singer : host->singers().singers)
                 if (activeId.isNotEmpty() && singer.id == activeId)
                     band = singer.comfort, bandLabel = TRANS ("%1's comfortable zone").replace ("%1", singer.name);
         }
@@ -1025,7 +1029,7 @@ void TunePage::paintVoiceStrip (juce::Graphics& g)
     juce::String mainText, secondText;
     voiceButtonTexts (mainText, secondText);
     const bool accent = voiceState == VoiceState::result || voiceState == VoiceState::nameTaken
-                        || (voiceState == VoiceState::idle && processor.getActiveSingerId().isEmpty());
+                        || (voiceState == VoiceState::idle && host->activeSingerId().isEmpty());
     drawStripButton (g, voiceMainBox, mainText, accent, hoverHit == Hit::voiceMain);
     if (! voiceSecondBox.isEmpty())
         drawStripButton (g, voiceSecondBox, secondText, false, hoverHit == Hit::voiceSecond);
@@ -1135,7 +1139,7 @@ void TunePage::paintKeyboard (juce::Graphics& g)
     const float o = juce::jlimit (-0.5f, 0.5f, rawValue ("TUNING_OFFSET") / 100.0f);
     auto keyOf = [o] (float note) { return note > 0.0f ? ((roundHalfAway (note - o) % 12) + 12) % 12 : -1; };
     const int sung = keyOf (latest.inputNote), target = keyOf (latest.targetNote);
-    const unsigned mask = processor.getEffectiveNoteMask();
+    const unsigned mask = host->effectiveNoteMask();
 
     auto drawKey = [&] (int pc, bool white)
     {

@@ -8,7 +8,7 @@
 #include "dsp/VoiceRange.h"
 #include "routing/HelpFooter.h"
 
-class CalvaneAudioProcessor;
+class PagesHost;
 class ModernLookAndFeel;
 
 // The Voice Tune page, 860 x 642 px: tune mode chips and the live note readout, the live
@@ -44,7 +44,7 @@ public:
         float targetNote = 0.0f;
     };
 
-    TunePage (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
+    TunePage (std::unique_ptr<PagesHost> host, ModernLookAndFeel& lookAndFeel);
     // Ends the processor's measure when this page still owns it.
     ~TunePage() override;
 
@@ -90,7 +90,7 @@ public:
     void voiceButtonTexts (juce::String& main, juce::String& second) const;
 
     // The page's parts, kept public for the gallery and the tests to look at.
-    CalvaneAudioProcessor& processor;
+    std::unique_ptr<PagesHost> host;
     ModernLookAndFeel& lookAndFeel;
     HelpFooter footer;
     std::array<Knob, 5> knobs;

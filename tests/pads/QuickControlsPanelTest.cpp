@@ -7,6 +7,7 @@
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
+#include "pads/PadsHost.h"
 #include "pads/QuickControlsPanel.h"
 #include "pads/ShortcutCapture.h"
 #include "ui/ModernLookAndFeel.h"
@@ -43,7 +44,7 @@ struct Strip : ::testing::Test
         paths::dataFolder().createDirectory();
         p = std::make_unique<CalvaneAudioProcessor>();
         modal = std::make_unique<StudioModal> (laf);
-        strip = std::make_unique<QuickControlsPanel> (*p, laf, *modal);
+        strip = std::make_unique<QuickControlsPanel> (makePadsHost (*p), laf, *modal);
         strip->stopTimer();   // the tests tick it themselves
         strip->setSize (760, 82);
     }

@@ -7,6 +7,7 @@
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
 #include "app/PluginProcessor.h"
+#include "pads/PadsHost.h"
 #include "pads/PkLibrary.h"
 #include "pads/QuickActions.h"
 #include "pads/SoundEffectsPanel.h"
@@ -28,6 +29,7 @@ using padtest::findOption;
 struct Board : ::testing::Test
 {
     std::unique_ptr<CalvaneAudioProcessor> p;
+    std::unique_ptr<PadsHost> host;
     ModernLookAndFeel laf;
     std::unique_ptr<StudioModal> modal;
     std::unique_ptr<SoundEffectsPanel> board;
@@ -39,7 +41,8 @@ struct Board : ::testing::Test
         sharedsettings::setValue ("apiBase", "");
         p = std::make_unique<CalvaneAudioProcessor>();
         modal = std::make_unique<StudioModal> (laf);
-        board = std::make_unique<SoundEffectsPanel> (*p, laf, *modal);
+        host = makePadsHost (*p);
+        board = std::make_unique<SoundEffectsPanel> (*host, laf, *modal);
         board->stopTimer();
         board->setSize (500, 400);
     }
@@ -49,6 +52,7 @@ struct Board : ::testing::Test
             modal->close();
         board.reset();
         modal.reset();
+        host.reset();
         p.reset();
         zorvatest::pumpMessages (50);
     }

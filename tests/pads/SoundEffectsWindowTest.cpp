@@ -4,6 +4,7 @@
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
 #include "app/PluginProcessor.h"
+#include "pads/PadsHost.h"
 #include "pads/QuickActions.h"
 #include "pads/SoundEffectsWindow.h"
 #include "ui/ModernLookAndFeel.h"
@@ -33,7 +34,7 @@ struct PadWindow : ::testing::Test
     {
         p = std::make_unique<CalvaneAudioProcessor>();
         modal = std::make_unique<StudioModal> (laf);
-        window = std::make_unique<SoundEffectsWindow> (*p, laf, *modal);
+        window = std::make_unique<SoundEffectsWindow> (makePadsHost (*p), laf, *modal);
     }
     void stop()
     {

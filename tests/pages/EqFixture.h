@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "pages/PagesHost.h"
 #include "support/TestHome.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
@@ -50,6 +51,7 @@ struct Fixture
     ScopedXdg data { "XDG_DATA_HOME" };
     English english;
     CalvaneAudioProcessor processor;
+    std::unique_ptr<PagesHost> host = makePagesHost (processor);   // what the pages are given
     ModernLookAndFeel lookAndFeel;
 
     float value (const juce::String& id) const

@@ -12,7 +12,7 @@ namespace
 struct GraphFixture : Fixture
 {
     explicit GraphFixture (bool detailed = true, EqGraph::Target target = EqGraph::Target::voice)
-        : graph (processor, lookAndFeel, detailed, target)
+        : graph (*host, lookAndFeel, detailed, target)
     {
         graph.setSize (800, detailed ? 322 : 112);
     }

@@ -11,7 +11,7 @@ namespace
 {
 struct PageFixture : Fixture
 {
-    explicit PageFixture (EqGraph::Target target) : page (processor, lookAndFeel, target) {}
+    explicit PageFixture (EqGraph::Target target) : page (*host, lookAndFeel, target) {}
     juce::String id (int band, const char* field) const
     {
         return page.numBands() == 8 ? CalvaneAudioProcessor::musicEqParamId (band, field)
@@ -160,7 +160,7 @@ TEST (EqBandPage, CompareHoldsOnlyWhilePressed)
         EXPECT_FALSE (f.processor.musicCompareHeld.load());
 
         // Destroyed while held: the flag is cleared.
-        auto page = std::make_unique<EqPage> (f.processor, f.lookAndFeel, EqGraph::Target::music);
+        auto page = std::make_unique<EqPage> (*f.host, f.lookAndFeel, EqGraph::Target::music);
         page->mouseDown (eventAt (*page, at));
         EXPECT_TRUE (f.processor.musicCompareHeld.load());
         page.reset();

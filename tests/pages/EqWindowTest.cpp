@@ -15,7 +15,7 @@ struct WindowFixture : Fixture
 {
     std::unique_ptr<EqWindow> open (EqWindow::Tab tab)
     {
-        auto window = std::make_unique<EqWindow> (processor, lookAndFeel, tab);
+        auto window = std::make_unique<EqWindow> (makePagesHost (processor), lookAndFeel, tab);
         window->onTabChanged = [this] (EqWindow::Tab t) { shown.push_back (t); };
         window->onVoiceEqEdited = [this] { ++voiceEdits; };
         return window;
@@ -98,23 +98,23 @@ TEST (EqWindowTabs, ChipSwitchRunsLaterAndNotAfterClosing)
 TEST (MusicTools, SwitchesSegmentsAndTheChipCount)
 {
     WindowFixture f;
-    MusicToolsPage page (f.processor, f.lookAndFeel);
+    MusicToolsPage page (*f.host, f.lookAndFeel);
     page.setSize (860, 562);
     auto& panel = page.getPanel();
-    ToolsChip chip (f.processor, f.lookAndFeel);
+    ToolsChip chip (*f.host, f.lookAndFeel);
     EXPECT_EQ (chip.text(), "Music tools");
     for (int card = 0; card < 4; ++card)
         EXPECT_EQ (panel.statusText (card), "Off");
 
     panel.mouseDown (eventAt (panel, panel.getCard (0).switchBounds.getCentre().toFloat()));
     panel.mouseDown (eventAt (panel, panel.getCard (3).switchBounds.getCentre().toFloat()));
-    EXPECT_EQ (MusicToolsPanel::countOn (f.processor), 2);
+    EXPECT_EQ (MusicToolsPanel::countOn (*f.host), 2);
     chip.timerCallback();
     EXPECT_EQ (chip.text(), "Music tools: 2 on");
     panel.mouseDown (eventAt (panel, panel.getCard (3).switchBounds.getCentre().toFloat()));
     EXPECT_LT (f.value ("MUSIC_SPK_ON"), 0.5f);
     f.set ("MUSIC_EQ_ON", 1.0f);   // not a tool
-    EXPECT_EQ (MusicToolsPanel::countOn (f.processor), 1);
+    EXPECT_EQ (MusicToolsPanel::countOn (*f.host), 1);
 
     // A segment sets the target while the leveller is off.
     ASSERT_LT (f.value ("MUSIC_LEVEL_ON"), 0.5f);
@@ -138,7 +138,7 @@ TEST (MusicTools, SwitchesSegmentsAndTheChipCount)
 TEST (MusicTools, StatusLines)
 {
     WindowFixture f;
-    MusicToolsPanel panel (f.processor, f.lookAndFeel);
+    MusicToolsPanel panel (*f.host, f.lookAndFeel);
     for (const char* id : { "MUSIC_SPACE_ON", "MUSIC_LEVEL_ON", "MUSIC_VOX_ON", "MUSIC_SPK_ON" })
         f.set (id, 1.0f);
 
@@ -198,7 +198,7 @@ TEST (MusicTools, ChipFollowsAChangeMadeElsewhere)
 TEST (MusicTools, PageLayoutFitsWithoutScrolling)
 {
     WindowFixture f;
-    MusicToolsPage page (f.processor, f.lookAndFeel);
+    MusicToolsPage page (*f.host, f.lookAndFeel);
     page.setSize (860, 562);
     EXPECT_EQ (page.getFooter().getBounds(), juce::Rectangle<int> (0, 526, 860, 36));
     auto& panel = page.getPanel();

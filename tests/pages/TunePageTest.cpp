@@ -5,6 +5,7 @@
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "dsp/Scales.h"
+#include "pages/PagesHost.h"
 #include "pages/TunePage.h"
 #include "presets/VoiceProfiles.h"
 #include "support/TestHome.h"
@@ -45,7 +46,7 @@ struct TuneFixture : ::testing::Test
     ScopedHome home;
     CalvaneAudioProcessor processor;
     ModernLookAndFeel laf;
-    std::unique_ptr<TunePage> page = std::make_unique<TunePage> (processor, laf);
+    std::unique_ptr<TunePage> page = std::make_unique<TunePage> (makePagesHost (processor), laf);
 
     float value (const char* id) { return processor.parameters.getRawParameterValue (id)->load(); }
     void set (const char* id, float v)
@@ -322,7 +323,7 @@ TEST_F (TuneFixture, ASavedRangeIsStoredAndShownForTheActiveSinger)
     EXPECT_TRUE (page->stripTexts().detail.startsWith ("Saved for Main voice."));
 
     // A new page shows the stored zone, and the idle button measures that singer again.
-    page = std::make_unique<TunePage> (processor, laf);
+    page = std::make_unique<TunePage> (makePagesHost (processor), laf);
     EXPECT_EQ (page->stripTexts().detail, juce::String::fromUTF8 ("Comfortable F#3 \xe2\x80\x93 C#4 - reach D#3 \xe2\x80\x93 E4"));
     juce::String main, second;
     page->voiceButtonTexts (main, second);
@@ -405,8 +406,8 @@ TEST_F (TuneFixture, ClosingAPageReleasesOnlyItsOwnMeasure)
     page.reset();
     EXPECT_FALSE (processor.voiceMeasureOn.load());
 
-    auto first = std::make_unique<TunePage> (processor, laf);
-    auto second = std::make_unique<TunePage> (processor, laf);
+    auto first = std::make_unique<TunePage> (makePagesHost (processor), laf);
+    auto second = std::make_unique<TunePage> (makePagesHost (processor), laf);
     first->startVoiceMeasure ({});
     second->startVoiceMeasure ({});
     first.reset();
@@ -415,7 +416,7 @@ TEST_F (TuneFixture, ClosingAPageReleasesOnlyItsOwnMeasure)
     EXPECT_FALSE (processor.voiceMeasureOn.load());
 
     // A page that started and cancelled before another started does not stop the later one.
-    auto third = std::make_unique<TunePage> (processor, laf);
+    auto third = std::make_unique<TunePage> (makePagesHost (processor), laf);
     third->startVoiceMeasure ({});
     second.reset();
     EXPECT_TRUE (processor.voiceMeasureOn.load());

@@ -1,0 +1,67 @@
+// The application's side of the pages: every call reads or asks the processor as the
+// pages did before they were given a host.
+#include "pages/PagesHost.h"
+#include "app/PluginProcessor.h"
+
+static_assert (PagesHost::tuneScopeSize == CalvaneAudioProcessor::tuneScopeSize);
+static_assert (PagesHost::rangeBins == CalvaneAudioProcessor::rangeBins);
+
+namespace
+{
+class ProcessorPagesHost final : public PagesHost
+{
+public:
+    explicit ProcessorPagesHost (CalvaneAudioProcessor& p) : processor (p) {}
+
+    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    juce::String eqParamId (bool music, int band, const char* field) const override
+    {
+        return music ? CalvaneAudioProcessor::musicEqParamId (band, field) : CalvaneAudioProcessor::eqParamId (band, field);
+    }
+    std::atomic<float>* const* eqBandValues (int row) const override { return processor.eqBandValues[row]; }
+
+    const vocaldsp::SpectrumTap& voiceSpectrum() const override { return processor.voiceSpectrumTap; }
+    const vocaldsp::SpectrumTap& musicSpectrum() const override { return processor.musicHistory; }
+    const vocaldsp::FeedbackSuppressor& feedbackSuppressor() const override { return processor.feedbackSuppressor; }
+    double engineSampleRate() const override { return processor.engineSampleRate.load (std::memory_order_relaxed); }
+    float voiceMeter() const override { return processor.voiceMeter.load (std::memory_order_relaxed); }
+    int routeMode() const override { return processor.routeMode.load (std::memory_order_relaxed); }
+    std::atomic<bool>& musicCompareHeld() override { return processor.musicCompareHeld; }
+
+    juce::String musicEqProfileId() const override { return processor.getMusicEqProfileId(); }
+    bool musicEqProfileEdited() const override { return processor.musicEqProfileEdited(); }
+    bool applyMusicEqProfile (const juce::String& id) override { return processor.applyMusicEqProfile (id); }
+
+    float vocalSpaceCut() const override { return processor.vocalSpace.cutPublished.load (std::memory_order_relaxed); }
+    float songLoudness() const override { return processor.songLeveller.loudness.load (std::memory_order_relaxed); }
+    float songGainDb() const override { return processor.songLeveller.gainDbPublished.load (std::memory_order_relaxed); }
+    const vocaldsp::VocalReducer& vocalReducer() const override { return processor.vocalReducer; }
+
+    TuneScope tuneScope() const override { return { processor.tuneScope, processor.tuneScopeWrite }; }
+    VoiceMeasure voiceMeasure() override
+    {
+        return { processor.measureHistogram, processor.measureTotal, processor.voiceMeasureOn, processor.measureOwner };
+    }
+
+    uint16_t effectiveNoteMask() const override { return processor.getEffectiveNoteMask(); }
+    void setCustomNoteMask (uint16_t mask) override { processor.setCustomNoteMask (mask); }
+    void applyTuneModeDefaults (int tuneMode) override { processor.applyTuneModeDefaults (tuneMode); }
+    bool micMuted() const override { return processor.micMuted.load(); }
+
+    void reloadVoiceProfiles() override { processor.reloadVoiceProfiles(); }
+    const voiceprofiles::Store& singers() const override { return processor.singers; }
+    juce::String storeSinger (const juce::String& id, const juce::String& name, const vocaldsp::voicerange::Voice& voice) override
+    {
+        return processor.storeSinger (id, name, voice);
+    }
+    juce::String activeSingerId() const override { return processor.getActiveSingerId(); }
+
+private:
+    CalvaneAudioProcessor& processor;
+};
+}
+
+std::unique_ptr<PagesHost> makePagesHost (CalvaneAudioProcessor& processor)
+{
+    return std::make_unique<ProcessorPagesHost> (processor);
+}

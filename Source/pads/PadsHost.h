@@ -1,0 +1,49 @@
+#pragma once
+// What the pads area (the quick-controls model, the quick controls strip and the PK
+// Sound Effects window) reads of and asks of the audio processor. The pads do not see
+// the processor itself; the application supplies the one implementation (makePadsHost),
+// and tests may supply their own. Where the pads used an object of the processor
+// directly (the parameter tree, the pad player, the mute flags), the host hands out
+// that object, so what the pads do is unchanged.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <memory>
+
+class CalvaneAudioProcessor;
+class QuickActions;
+class SfxEngine;
+
+class PadsHost
+{
+public:
+    virtual ~PadsHost() = default;
+
+    // The parameter tree "Parameters".
+    virtual juce::AudioProcessorValueTreeState& parameters() = 0;
+    // The pad player and the quick-controls model the processor owns.
+    virtual SfxEngine& sfxEngine() = 0;
+    virtual QuickActions& quickActions() = 0;
+
+    // The music and microphone mutes: flags the real-time path reads, never saved.
+    virtual std::atomic<bool>& musicMuted() = 0;
+    virtual std::atomic<bool>& micMuted() = 0;
+
+    // The meters of the real-time path (linear, 1 = full scale) and whether music or a
+    // voice is present.
+    struct Meters
+    {
+        float musicLeft = 0, musicRight = 0, voice = 0, voiceAlt = 0;
+        bool musicPresent = false, voicePresent = false;
+    };
+    virtual Meters meters() const = 0;
+
+    // The loopback capture's hint for the music toggle: 0 nothing (also without a
+    // capture), 1 no virtual cable exists, 2 a cable exists but is not used.
+    virtual int loopbackHint() const = 0;
+
+    // Sets the tuning amounts of a tune mode (0 Classic, 1 Natural, 2 Hard Tune).
+    virtual void applyTuneModeDefaults (int tuneMode) = 0;
+};
+
+// Defined by the application (Source/app/hosts/PadsHost.cpp).
+std::unique_ptr<PadsHost> makePadsHost (CalvaneAudioProcessor& processor);
