@@ -5,7 +5,7 @@
 #include "app/AppLifecycle.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
-#include "app/TestReport.h"
+#include "editor/TestReport.h"
 #include "core/Version.h"
 #include "presets/StoreFiles.h"
 #include "core/SharedSettings.h"

@@ -3,6 +3,7 @@
 // built on opening and destroyed a moment after it closed itself).
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 #include "pads/PadsHost.h"
 
 void CalvaneAudioProcessorEditor::toggleSoundEffectsWindow()
@@ -31,7 +32,7 @@ void CalvaneAudioProcessorEditor::toggleKaraokeWindow()
     ++karaokeOpenings;
     if (karaokeWindow == nullptr)
     {
-        karaokeWindow = std::make_unique<KaraokeWindow> (audioProcessor, lookAndFeel);
+        karaokeWindow = std::make_unique<KaraokeWindow> (makeKaraokeHost (audioProcessor), lookAndFeel);
         wireKaraokeWindow (*karaokeWindow);
     }
     else if (karaokeWindow->isVisible())

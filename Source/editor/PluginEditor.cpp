@@ -2,6 +2,7 @@
 #include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "karaoke/KaraokeHost.h"
 #include "app/compat/StandaloneHolder.h"
 #include "pads/PadsHost.h"
 #include "pads/QuickActions.h"
@@ -160,7 +161,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     StudioToast::setMainWindow (this);
 
     if (isStandalone())
-        scoreHub = std::make_unique<karaokescore::ScoreHub> (audioProcessor, lookAndFeel, *this);
+        scoreHub = std::make_unique<karaokescore::ScoreHub> (makeKaraokeHost (audioProcessor), lookAndFeel, *this);
 
     juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
 

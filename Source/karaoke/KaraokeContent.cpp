@@ -3,7 +3,7 @@
 #include "karaoke/SongLearning.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "karaoke/linux/WebViewRunner.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
 #include "core/compat/JsonText.h"
@@ -41,18 +41,18 @@ std::function<std::unique_ptr<karaoke::PageView>()>& KaraokeWindow::Content::pag
     return factory;
 }
 
-KaraokeWindow::Content::Content (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, juce::File libraryFile)
-    : processor (p),
+KaraokeWindow::Content::Content (KaraokeHost& h, ModernLookAndFeel& laf, juce::File libraryFile)
+    : host (h),
       lookAndFeel (laf),
       library (libraryFile == juce::File() ? karaoke::Library::defaultFile() : libraryFile),
-      effectApplier (p.parameters),
-      session (p),
+      effectApplier (h.parameters()),
+      session (h),
       searchIcon (laf)
 {
     thumbs.onLoaded = [this] { repaint (panelRect); };
     setOpaque (true);
     damagedLibrary = library.load();
-    scoreSettingsRevision = processor.scoreSettingsRevision.load();
+    scoreSettingsRevision = host.scoreSettingsRevision();
     if (library.queue.empty() && ! library.savedSongs().empty())
         listTab = 2;
 
@@ -118,7 +118,7 @@ void KaraokeWindow::Content::handleState (const juce::var& packet)
     pageTap = fieldText (packet, "tap");
     pageError = fieldText (packet, "error");
     const auto method = fieldText (packet, "tapMethod");
-    processor.pageTapMethod.store (method == "stream" ? 1 : method == "script" ? 2 : 0);
+    host.setPageTapMethod (method == "stream" ? 1 : method == "script" ? 2 : 0);
 
     auto number = [&packet] (const char* key)
     {
@@ -147,18 +147,18 @@ void KaraokeWindow::Content::handleState (const juce::var& packet)
         if (currentSongId.isNotEmpty())
         {
             auto& song = library.getOrCreate (currentSongId);
-            song.transpose = karaoke::learning::transposeForActiveSinger (song, processor);
+            song.transpose = karaoke::learning::transposeForActiveSinger (song, host);
         }
         songStartMs = nowMs();
-        karaoke::learning::restartKeyDetection (processor, currentSong());
+        karaoke::learning::restartKeyDetection (host, currentSong());
         startSongScoring();
-        karaoke::learning::handOverSong (processor, currentSong());
+        karaoke::learning::handOverSong (host, currentSong());
         repaint();
     }
     else if (oldAd && ! pageAd)
     {
         songStartMs = nowMs();
-        karaoke::learning::restartKeyDetection (processor, currentSong());
+        karaoke::learning::restartKeyDetection (host, currentSong());
     }
 
     updateSongClock();
@@ -201,20 +201,20 @@ void KaraokeWindow::Content::handlePcm (const juce::var& packet)
     if (pcmLeft.empty() || ! isShowing())
         return;
     const double now = nowMs();
-    if (processor.karaokeWindow.load())
+    if (host.windowFeedsMusic())
     {
         if (havePcm && now - lastPcmMs < karaoke::page::feedTimeoutMs)
-            processor.pagePacketMaxGapMs.store (juce::jmax (processor.pagePacketMaxGapMs.load(), (float) (now - lastPcmMs)));
+            host.setPagePacketMaxGapMs (juce::jmax (host.pagePacketMaxGapMs(), (float) (now - lastPcmMs)));
     }
     else
     {
-        processor.karaokeWindow.store (true);
-        processor.pagePacketMaxGapMs.store (0.0f);
+        host.setWindowFeedsMusic (true);
+        host.setPagePacketMaxGapMs (0.0f);
     }
     lastPcmMs = now;
     havePcm = true;
-    if (processor.karaokeWindow.load())
-        processor.writeMusicSamples (pcmLeft.data(), pcmRight.data(), (int) pcmLeft.size(), rate);
+    if (host.windowFeedsMusic())
+        host.writeMusicSamples (pcmLeft.data(), pcmRight.data(), (int) pcmLeft.size(), rate);
 }
 
 void KaraokeWindow::Content::handleSearch (const juce::var& reply)
@@ -305,15 +305,15 @@ void KaraokeWindow::Content::refreshMarkerEffects()
 //==============================================================================
 void KaraokeWindow::Content::timerCallback()
 {
-    if (processor.karaokeWindow.load() && nowMs() - lastPcmMs > karaoke::page::feedTimeoutMs)
-        processor.karaokeWindow.store (false);
+    if (host.windowFeedsMusic() && nowMs() - lastPcmMs > karaoke::page::feedTimeoutMs)
+        host.setWindowFeedsMusic (false);
 
-    if (processor.singersRevision != singerRevision)
+    if (host.singersRevision() != singerRevision)
     {
-        singerRevision = processor.singersRevision;
+        singerRevision = host.singersRevision();
         if (auto* song = currentSong())
         {
-            const int value = karaoke::learning::transposeForActiveSinger (*song, processor);
+            const int value = karaoke::learning::transposeForActiveSinger (*song, host);
             if (value != song->transpose)
             {
                 song->transpose = value;
@@ -349,12 +349,12 @@ void KaraokeWindow::Content::timerCallback()
         }
         if (auto* song = currentSong())
         {
-            bool changed = karaoke::learning::learnKey (*song, processor, pagePlaying, pageAd, nowMs() - songStartMs);
-            changed = karaoke::learning::learnMelodyRange (*song, processor, pageAd) || changed;
+            bool changed = karaoke::learning::learnKey (*song, host, pagePlaying, pageAd, nowMs() - songStartMs);
+            changed = karaoke::learning::learnMelodyRange (*song, host, pageAd) || changed;
             if (changed)
                 markLibraryChanged();
         }
-        karaoke::learning::handOverSong (processor, currentSong());
+        karaoke::learning::handOverSong (host, currentSong());
         repaint (panelRect);
         updateStatus();
     }
@@ -378,7 +378,7 @@ void KaraokeWindow::Content::updateStatus()
     if (window == nullptr || window->statusPill == nullptr)
         return;
     const auto& p = lookAndFeel.getPalette();
-    const bool feed = processor.karaokeWindow.load();
+    const bool feed = host.windowFeedsMusic();
     juce::String text, tip;
     juce::Colour dot;
     if (pageAd && ! feed)
@@ -399,7 +399,7 @@ void KaraokeWindow::Content::updateStatus()
         dot = p.accentGreen;
         tip = TRANS ("The music comes from this window and plays through Zorva: the key change, the stream and recordings all get it. Other apps are not mixed in.");
     }
-    else if (! processor.transposeAvailable.load())
+    else if (! host.transposeAvailable())
     {
         text = TRANS ("System audio - Direct");
         dot = p.textMuted;
@@ -557,10 +557,10 @@ void KaraokeWindow::Content::shutDownPage()
 void KaraokeWindow::Content::releaseProcessor()
 {
     effectApplier.stopAll();
-    processor.karaokeWindow.store (false);
-    if (processor.karaokeSongId.isNotEmpty())
-        karaoke::learning::handOverSong (processor, nullptr);
-    processor.scoringHold = false;
-    processor.karaokeWindowScoring = false;
-    processor.karaokeClockValid = false;
+    host.setWindowFeedsMusic (false);
+    if (host.adviceSongId().isNotEmpty())
+        karaoke::learning::handOverSong (host, nullptr);
+    host.setScoringHold (false);
+    host.setWindowScoring (false);
+    host.clearSongClock();
 }

@@ -72,7 +72,7 @@ public:
     // embedded web view of the video site.
     static std::function<std::unique_ptr<karaoke::PageView>()>& pageViewFactory();
 
-    Content (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, juce::File libraryFile = {});
+    Content (KaraokeHost& host, ModernLookAndFeel& lookAndFeel, juce::File libraryFile = {});
     ~Content() override;
 
     void mouseMove (const juce::MouseEvent&) override;
@@ -221,7 +221,7 @@ public:
     static int rowGapFor (int view) { return view == 2 ? 12 : 4; }
 
     //==============================================================================
-    CalvaneAudioProcessor& processor;
+    KaraokeHost& host;
     ModernLookAndFeel& lookAndFeel;
     karaoke::Library library;
     karaoke::EffectApplier effectApplier;

@@ -1,6 +1,6 @@
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/ScoreStrip.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
 #include "core/compat/FontOptions.h"
@@ -45,7 +45,7 @@ void Content::resized()
     timelineRect = { 12, 10 + c - t, v, t };
     int r = juce::jmax (0, c - t - 12);
 
-    if (processor.getScoreSettings().enabled)
+    if (host.scoreSettings().enabled)
     {
         const int s = juce::jmin (r, 52);
         scoreStripRect = { 12, 10 + r - s, v, s };
@@ -84,7 +84,7 @@ void Content::paint (juce::Graphics& g)
         paintStartPanel (g, videoRect);
     paintTimeline (g, timelineRect);
     if (! scoreStripRect.isEmpty())
-        karaokescore::paintScoreStrip (g, scoreStripRect, lookAndFeel, session, processor);
+        karaokescore::paintScoreStrip (g, scoreStripRect, lookAndFeel, session, host);
     if (panelRect.isEmpty())
         return;
     paintLibrary (g, panelRect);

@@ -1,8 +1,10 @@
 #include "karaoke/KaraokeContent.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 #include "dsp/Scales.h"
 #include "presets/PresetMenus.h"
+#include "presets/VoiceProfiles.h"
 #include "takes/RecordingPanel.h"
+#include "takes/SessionRecorder.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioModal.h"
 #include "ui/Theme.h"
@@ -28,7 +30,7 @@ int filesPerTake (int mask)
 // Record group
 juce::String Content::recordLabel() const
 {
-    const auto& recorder = processor.sessionRecorder;
+    const auto& recorder = host.recorder();
     if (! recorder.isRecording())
         return TRANS ("Audio Rec");
     const double rate = recorder.getSampleRate();
@@ -45,7 +47,7 @@ void Content::paintRecordGroup (juce::Graphics& g, juce::Rectangle<int> area)
 {
     const auto& p = lookAndFeel.getPalette();
     const auto danger = p.danger;
-    const bool recording = processor.sessionRecorder.isRecording();
+    const bool recording = host.recorder().isRecording();
     const int x = area.getX(), y = area.getY(), w = area.getWidth();
     const int b2 = juce::jmin (w, 36);
     const int b1 = juce::jmin (w - b2, 36);
@@ -107,7 +109,7 @@ void Content::paintRecordGroup (juce::Graphics& g, juce::Rectangle<int> area)
         g.drawRoundedRectangle (badge.reduced (0.5f), 5.0f, 1.0f);
         g.setColour (recording ? p.onAccent : danger);
         g.setFont (juce::FontOptions (11.5f, juce::Font::bold));
-        g.drawText (juce::String (filesPerTake (processor.getRecordStems())), badge, juce::Justification::centred, false);
+        g.drawText (juce::String (filesPerTake (host.recordStems())), badge, juce::Justification::centred, false);
         StudioIcons::draw (g, StudioIcons::chevronDown, { (float) (x + m) - 18.5f, (float) y + 9.5f, 11.0f, 11.0f },
                            labelColour.withMultipliedAlpha (tracksHover ? 1.0f : 0.7f), 2.0f);
     }
@@ -140,8 +142,8 @@ void Content::paintRecordGroup (juce::Graphics& g, juce::Rectangle<int> area)
 void Content::showTracksMenu (juce::Rectangle<int> button)
 {
     const auto& p = lookAndFeel.getPalette();
-    const bool recording = processor.sessionRecorder.isRecording();
-    const int mask = processor.getRecordStems();
+    const bool recording = host.recorder().isRecording();
+    const int mask = host.recordStems();
     struct Choice { int mask; const char* label; StudioIcons::Id icon; };
     static const Choice choices[] = {
         { 1, "[1]  Mix only [What the audience hears: voice + music. Enough for most people]", StudioIcons::music },
@@ -157,10 +159,10 @@ void Content::showTracksMenu (juce::Rectangle<int> button)
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea (localAreaToGlobal (button)),
                         [safe = juce::Component::SafePointer<Content> (this)] (int result)
                         {
-                            if (safe == nullptr || result < 1 || result > 4 || safe->processor.sessionRecorder.isRecording())
+                            if (safe == nullptr || result < 1 || result > 4 || safe->host.recorder().isRecording())
                                 return;
                             static const int masks[] = { 1, 3, 11, 15 };
-                            safe->processor.setRecordStems (masks[result - 1]);
+                            safe->host.setRecordStems (masks[result - 1]);
                             safe->repaint (safe->timelineRect);
                         });
 }
@@ -170,7 +172,7 @@ void Content::showTracksMenu (juce::Rectangle<int> button)
 void Content::setSongTranspose (karaoke::Song& song, int semitones)
 {
     song.transpose = juce::jlimit (-12, 12, semitones);
-    const auto singer = processor.getActiveSingerId();
+    const auto singer = host.activeSingerId();
     if (singer.isNotEmpty())
         song.singerTranspose[singer] = song.transpose;
     markLibraryChanged();
@@ -181,10 +183,10 @@ void Content::setSongTranspose (karaoke::Song& song, int semitones)
 
 juce::String Content::activeSingerName() const
 {
-    const auto id = processor.getActiveSingerId();
+    const auto id = host.activeSingerId();
     if (id.isEmpty())
         return {};
-    for (const auto& profile : processor.singers.singers)
+    for (const auto& profile : host.singers().singers)
         if (profile.id == id)
             return profile.name;
     return {};
@@ -192,9 +194,9 @@ juce::String Content::activeSingerName() const
 
 juce::String Content::suggestionText() const
 {
-    if (! processor.adviceShown || pageAd || currentSongId.isEmpty() || library.find (currentSongId) == nullptr)
+    if (! host.advice().shown || pageAd || currentSongId.isEmpty() || library.find (currentSongId) == nullptr)
         return {};
-    return TRANS ("Suggested") + " " + formatToneSteps (processor.adviceShift);
+    return TRANS ("Suggested") + " " + formatToneSteps (host.advice().shift);
 }
 
 namespace
@@ -228,8 +230,8 @@ KeyTexts keyTexts (const karaoke::Song* song, bool aiKeyOn, int detectionState)
 
 int Content::keyControlsWidth (const karaoke::Song* song) const
 {
-    const auto* aiKey = processor.parameters.getRawParameterValue ("AI_KEY");
-    const auto texts = keyTexts (song, aiKey != nullptr && aiKey->load() >= 0.5f, processor.keyStatus.state.load());
+    const auto* aiKey = host.parameters().getRawParameterValue ("AI_KEY");
+    const auto texts = keyTexts (song, aiKey != nullptr && aiKey->load() >= 0.5f, host.detectedKey().state);
     const int k = ModernLookAndFeel::textWidth (texts.key, 13.5f, true);
     const int t = ModernLookAndFeel::textWidth (texts.tone, 13.5f, true);
     const int s = texts.suffix.isEmpty() ? 0 : ModernLookAndFeel::textWidth (texts.suffix, 12.0f, true) + 8;
@@ -248,9 +250,9 @@ int Content::keyControlsWidth (const karaoke::Song* song) const
 void Content::paintKeyControls (juce::Graphics& g, juce::Rectangle<int>& area, const karaoke::Song* song)
 {
     const auto& p = lookAndFeel.getPalette();
-    auto* aiKeyValue = processor.parameters.getRawParameterValue ("AI_KEY");
+    auto* aiKeyValue = host.parameters().getRawParameterValue ("AI_KEY");
     const bool aiKeyOn = aiKeyValue != nullptr && aiKeyValue->load() >= 0.5f;
-    const auto texts = keyTexts (song, aiKeyOn, processor.keyStatus.state.load());
+    const auto texts = keyTexts (song, aiKeyOn, host.detectedKey().state);
     const int transpose = song != nullptr ? song->transpose : 0;
 
     auto take = [&area] (int w) { return area.removeFromLeft (juce::jmin (w, area.getWidth())); };
@@ -276,7 +278,7 @@ void Content::paintKeyControls (juce::Graphics& g, juce::Rectangle<int>& area, c
         if (! aiKeyOn)
             addHit (pill, [this]
             {
-                if (auto* parameter = processor.parameters.getParameter ("AI_KEY"))
+                if (auto* parameter = host.parameters().getParameter ("AI_KEY"))
                     parameter->setValueNotifyingHost (1.0f);
                 repaint();
             });
@@ -365,7 +367,7 @@ void Content::paintSingerChips (juce::Graphics& g, juce::Rectangle<int>& area)
     StudioIcons::draw (g, StudioIcons::sparkles, { (float) chip.getX() + 7.5f + 3.0f, (float) chip.getY() + 8.5f, 13.0f, 13.0f }, p.accentAmber, 1.9f);
     g.setColour (p.accentAmber);
     g.drawText (suggestion, chip.withTrimmedLeft (28), juce::Justification::centredLeft, false);
-    const int advised = processor.adviceShift;
+    const int advised = host.advice().shift;
     addHit (chip, [this, advised]
     {
         if (currentSongId.isEmpty())

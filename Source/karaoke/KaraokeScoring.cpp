@@ -6,7 +6,8 @@
 #include "karaoke/ReferenceMelody.h"
 #include "karaoke/ScoreDocuments.h"
 #include "karaoke/ScoreResultView.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
+#include "karaoke/ScoreOverlayServer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,19 +51,19 @@ bool fitsMelody (const karaoke::ReferenceMelody::Note& n)
 
 bool Content::overlayListening() const
 {
-    return processor.scoreOverlayServer.isListening();
+    return host.overlayServer().isListening();
 }
 
 void Content::publishOverlayEvent (const juce::String& type, const juce::var& data)
 {
     if (overlayListening())
-        processor.scoreOverlayServer.publishEvent (type, data);
+        host.overlayServer().publishEvent (type, data);
 }
 
 void Content::publishOverlayIdle()
 {
     if (overlayListening())
-        processor.scoreOverlayServer.publishState (karaokescore::idleState());
+        host.overlayServer().publishState (karaokescore::idleState());
 }
 
 const karaoke::ScoreRecord* Content::bestRecord (const karaoke::Song& song)
@@ -94,9 +95,9 @@ void Content::startSongScoring()
 
 void Content::restartScoring()
 {
-    processor.restartScoring();
-    processor.skipScoreBacklog();
-    auto& score = processor.singScore;
+    host.restartScoring();
+    host.skipScoreBacklog();
+    auto& score = host.singScore();
     score.referenceNotes.clear();
     if (currentSongId.isNotEmpty())
         for (const auto& note : karaoke::melodystore::load (currentSongId).notes)
@@ -118,8 +119,8 @@ void Content::prepareChallenge()
             return;
         record = &demoRecord;
     }
-    const bool ownRecord = record->singer == processor.getActiveSingerId();
-    challengeRemark = session.comments.forChallenge (processor.getScoreSettings().style, record->total, record->name, ownRecord,
+    const bool ownRecord = record->singer == host.activeSingerId();
+    challengeRemark = session.comments.forChallenge (host.scoreSettings().style, record->total, record->name, ownRecord,
                                                      scoreVars());
     challengeLabel = TRANS ("Record to beat") + " " + juce::String (wholeTotal (record->total));
     session.challengeText = challengeRemark;
@@ -129,29 +130,27 @@ void Content::updateSongClock()
 {
     // Only a song of the window pauses the scorer: without one (home or search page) the
     // score hub may be scoring music from another source.
-    processor.scoringHold = currentSongId.isNotEmpty() && (pageAd || ! pagePlaying);
+    host.setScoringHold (currentSongId.isNotEmpty() && (pageAd || ! pagePlaying));
     if (pagePlaying && ! pageAd && currentSongId.isNotEmpty())
     {
-        processor.karaokeSongPosition = pageTime;
-        processor.karaokePositionMs = juce::Time::getMillisecondCounterHiRes();
-        processor.karaokeClockValid = true;
+        host.setSongClock (pageTime, juce::Time::getMillisecondCounterHiRes());
     }
     else
     {
-        processor.karaokeClockValid = false;
+        host.clearSongClock();
     }
 }
 
 //==============================================================================
 void Content::scoringTick()
 {
-    const auto settings = processor.getScoreSettings();
+    const auto settings = host.scoreSettings();
     const bool scoring = settings.enabled;
     auto* song = currentSong();
 
-    if (processor.scoreSettingsRevision.load() != scoreSettingsRevision)
+    if (host.scoreSettingsRevision() != scoreSettingsRevision)
     {
-        scoreSettingsRevision = processor.scoreSettingsRevision.load();
+        scoreSettingsRevision = host.scoreSettingsRevision();
         if (! scoring && webView != nullptr)
             webView->evaluateJavascript (karaoke::page::clearScoreScript());
         resized();
@@ -172,18 +171,18 @@ void Content::scoringTick()
                 data.getDynamicObject()->setProperty ("best", wholeTotal (record->total));
                 data.getDynamicObject()->setProperty ("holder", record->name);
             }
-            processor.scoreOverlayServer.publishEvent ("challenge", data);
+            host.overlayServer().publishEvent ("challenge", data);
         }
         challengeRemark.clear();
         repaint (scoreStripRect);
     }
 
-    processor.karaokeWindowScoring = scoring && song != nullptr;
+    host.setWindowScoring (scoring && song != nullptr);
 
     // The scorer's events belong to whoever scores: while the window does not, they are
     // left in the list for the score hub.
     karaokescore::ScoreSession::Poll poll;
-    if (processor.karaokeWindowScoring)
+    if (host.windowScoring())
     {
         const bool live = ! pageAd && resultView == nullptr;
         poll = session.poll (live, settings.style, scoreVars(), pagePlaying && ! pageAd ? songTimeNow() : pageTime);
@@ -217,10 +216,10 @@ void Content::scoringTick()
             if (const auto* best = bestRecord (*song))
                 record = karaokescore::makeObject ({ { "best", wholeTotal (best->total) }, { "holder", best->name } });
             const auto vars = scoreVars();
-            processor.scoreOverlayServer.publishState (karaokescore::overlayState (
-                session, processor, vars.song, vars.singer, record, pagePlaying ? songTimeNow() : pageTime, songDuration()));
+            host.overlayServer().publishState (karaokescore::overlayState (
+                session, host, vars.song, vars.singer, record, pagePlaying ? songTimeNow() : pageTime, songDuration()));
         }
-        else if (processor.karaokeWindowScoring)
+        else if (host.windowScoring())
         {
             publishOverlayIdle();
         }
@@ -230,9 +229,9 @@ void Content::scoringTick()
 //==============================================================================
 void Content::showScore()
 {
-    if (processor.getScoreSettings().enabled && currentSong() != nullptr && resultView == nullptr)
+    if (host.scoreSettings().enabled && currentSong() != nullptr && resultView == nullptr)
     {
-        auto& score = processor.singScore;
+        auto& score = host.singScore();
         if (! score.notePitches.empty())
             score.closeNote();
         score.closePhrase();
@@ -251,8 +250,8 @@ void Content::showScore()
 void Content::showResult (const vocaldsp::SingScore::Result& result)
 {
     auto& song = *currentSong();
-    const auto settings = processor.getScoreSettings();
-    const auto singerId = processor.getActiveSingerId();
+    const auto settings = host.scoreSettings();
+    const auto singerId = host.activeSingerId();
     const auto singerName = singerId.isEmpty() ? juce::String() : activeSingerName();
 
     float best = -1.0f;
@@ -268,7 +267,7 @@ void Content::showResult (const vocaldsp::SingScore::Result& result)
         markLibraryChanged();
 
         karaoke::ReferenceMelody melody;
-        for (const auto& note : processor.singScore.notes)
+        for (const auto& note : host.singScore().notes)
             if (note.songTime >= 0.0f)
             {
                 const karaoke::ReferenceMelody::Note n { note.songTime, note.duration, note.songPitch };
@@ -345,9 +344,9 @@ void Content::showResult (const vocaldsp::SingScore::Result& result)
     {
         if (auto* panel = weak.get())
         {
-            auto changed = panel->processor.getScoreSettings();
+            auto changed = panel->host.scoreSettings();
             changed.showName = showName;
-            panel->processor.setScoreSettings (changed);
+            panel->host.setScoreSettings (changed);
         }
     };
 

@@ -1,5 +1,4 @@
 #include "karaoke/KaraokeContent.h"
-#include "app/PluginProcessor.h"
 #include "dsp/Scales.h"
 #include "dsp/SingScore.h"
 #include "presets/PresetMenus.h"

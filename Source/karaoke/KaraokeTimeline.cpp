@@ -1,5 +1,4 @@
 #include "karaoke/KaraokeContent.h"
-#include "app/PluginProcessor.h"
 #include "presets/PresetMenus.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"

@@ -1,7 +1,7 @@
 #include "karaoke/KaraokeWindow.h"
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/ScorePill.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/ScaledTooltipWindow.h"
@@ -38,8 +38,8 @@ void drawHeaderIcon (juce::Graphics& g, int button, bool fullScreen, juce::Recta
 }
 
 //==============================================================================
-KaraokeWindow::KaraokeWindow (CalvaneAudioProcessor& p, ModernLookAndFeel& laf)
-    : processor (p), lookAndFeel (laf)
+KaraokeWindow::KaraokeWindow (std::unique_ptr<KaraokeHost> h, ModernLookAndFeel& laf)
+    : host (std::move (h)), lookAndFeel (laf)
 {
     setName ("Zorva Studio - " + TRANS ("Sing Karaoke"));
     setLookAndFeel (&lookAndFeel);
@@ -50,13 +50,13 @@ KaraokeWindow::KaraokeWindow (CalvaneAudioProcessor& p, ModernLookAndFeel& laf)
     resizer = std::make_unique<juce::ResizableBorderComponent> (this, &constrainer);
     resizer->setBorderThickness (juce::BorderSize<int> (6));
 
-    content = std::make_unique<Content> (processor, lookAndFeel);
+    content = std::make_unique<Content> (*host, lookAndFeel);
     addAndMakeVisible (*content);
     statusPill = std::make_unique<StatusPill> (lookAndFeel);
     addAndMakeVisible (*statusPill);
 
     scorePill = std::make_unique<karaokescore::ScorePill> (lookAndFeel);
-    scorePill->isOn = [this] { return content != nullptr && processor.getScoreSettings().enabled; };
+    scorePill->isOn = [this] { return content != nullptr && host->scoreSettings().enabled; };
     scorePill->onToggle = [this]
     {
         if (onToggleScoring != nullptr)
@@ -64,9 +64,9 @@ KaraokeWindow::KaraokeWindow (CalvaneAudioProcessor& p, ModernLookAndFeel& laf)
             onToggleScoring();
             return;
         }
-        auto settings = processor.getScoreSettings();
+        auto settings = host->scoreSettings();
         settings.enabled = ! settings.enabled;
-        processor.setScoreSettings (settings);
+        host->setScoreSettings (settings);
     };
     scorePill->onSettings = [this]
     {
@@ -94,7 +94,7 @@ KaraokeWindow::KaraokeWindow (CalvaneAudioProcessor& p, ModernLookAndFeel& laf)
 
 KaraokeWindow::~KaraokeWindow()
 {
-    processor.karaokeWindow.store (false);
+    host->setWindowFeedsMusic (false);
     if (isOnDesktop())
         removeFromDesktop();
     setLookAndFeel (nullptr);
@@ -427,7 +427,7 @@ void KaraokeWindow::closeNow()
         juce::Desktop::getInstance().setKioskModeComponent (nullptr, false);
     content->shutDownPage();
     setVisible (false);
-    processor.karaokeWindow.store (false);
+    host->setWindowFeedsMusic (false);
     if (onClose != nullptr)
         onClose();
 }

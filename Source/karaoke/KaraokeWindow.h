@@ -12,7 +12,7 @@
 #include <vector>
 #include "ui/StudioToast.h"
 
-class CalvaneAudioProcessor;
+class KaraokeHost;
 class ModernLookAndFeel;
 class ScaledTooltipWindow;
 namespace karaokescore { class ScorePill; }
@@ -29,7 +29,8 @@ public:
     enum HeaderButton { back = 0, reload = 1, panel = 2, close = 3, fullScreen = 4, mainWindow = 5 };
     static constexpr int numHeaderButtons = 6;
 
-    KaraokeWindow (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
+    // The host answers for the processor (makeKaraokeHost in the application).
+    KaraokeWindow (std::unique_ptr<KaraokeHost> host, ModernLookAndFeel& lookAndFeel);
     ~KaraokeWindow() override;
 
     // Bound by the main window; each may stay empty.
@@ -77,7 +78,7 @@ public:
     void setFullScreen (bool on);
     void finishClose (bool close);
 
-    CalvaneAudioProcessor& processor;
+    std::unique_ptr<KaraokeHost> host;
     ModernLookAndFeel& lookAndFeel;
     std::unique_ptr<Content> content;
     std::unique_ptr<CloseConfirm> closeConfirm;

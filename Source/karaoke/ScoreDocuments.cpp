@@ -1,6 +1,6 @@
 #include "karaoke/ScoreDocuments.h"
 #include "karaoke/ScoreSession.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 #include "dsp/Scales.h"
 
 #include <algorithm>
@@ -44,7 +44,7 @@ juce::var idleState()
     return makeObject ({ { "active", false } });
 }
 
-juce::var overlayState (ScoreSession& session, CalvaneAudioProcessor& processor, const juce::String& song,
+juce::var overlayState (ScoreSession& session, KaraokeHost& host, const juce::String& song,
                         const juce::String& singer, const juce::var& record, double songTime, double songDuration)
 {
     const auto live = session.live();
@@ -55,9 +55,9 @@ juce::var overlayState (ScoreSession& session, CalvaneAudioProcessor& processor,
 
     juce::String key;
     juce::Array<juce::var> lanes;
-    if (processor.keyStatus.state.load() == 2)
+    if (const auto detected = host.detectedKey(); detected.state == 2)
     {
-        const int tonic = processor.keyStatus.key.load(), scale = processor.keyStatus.scale.load();
+        const int tonic = detected.key, scale = detected.scale;
         key = vocaldsp::scales::keyAndScaleName (tonic, scale);
         const int mask = vocaldsp::scales::maskFor (tonic, scale, 0);
         for (int note = 36; note <= 96; ++note)

@@ -7,7 +7,7 @@
 #include <utility>
 #include "dsp/SingScore.h"
 
-class CalvaneAudioProcessor;
+class KaraokeHost;
 
 namespace karaokescore
 {
@@ -15,7 +15,7 @@ class ScoreSession;
 
 juce::var makeObject (std::initializer_list<std::pair<const char*, juce::var>> pairs);
 
-juce::var overlayState (ScoreSession& session, CalvaneAudioProcessor& processor, const juce::String& song,
+juce::var overlayState (ScoreSession& session, KaraokeHost& host, const juce::String& song,
                         const juce::String& singer, const juce::var& record, double songTime, double songDuration);
 juce::var idleState();
 

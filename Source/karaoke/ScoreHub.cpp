@@ -1,9 +1,11 @@
 #include "karaoke/ScoreHub.h"
 #include "karaoke/ScoreDocuments.h"
+#include "karaoke/KaraokeHost.h"
+#include "karaoke/ScoreOverlayServer.h"
 #include "karaoke/ScoreResultView.h"
 #include "karaoke/ScoreWindows.h"
-#include "app/PluginProcessor.h"
 #include "core/linux/Launcher.h"
+#include "presets/VoiceProfiles.h"
 #include "ui/ModernLookAndFeel.h"
 
 #include <cmath>
@@ -39,20 +41,16 @@ void applyDemoResult (vocaldsp::SingScore::Result& r, int combo)
 }
 }
 
-ScoreHub::ScoreHub (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, juce::Component& main)
-    : processor (p), lookAndFeel (laf), mainWindow (main), session (p)
+ScoreHub::ScoreHub (std::unique_ptr<KaraokeHost> h, ModernLookAndFeel& laf, juce::Component& main)
+    : host (std::move (h)), lookAndFeel (laf), mainWindow (main), session (*host)
 {
-    musicLevel = [this]
-    {
-        return std::max (processor.musicMeterLeft.load (std::memory_order_relaxed),
-                         processor.musicMeterRight.load (std::memory_order_relaxed));
-    };
+    musicLevel = [this] { return host->musicLevel(); };
     toast = [] (StudioToast::Type type, const juce::String& title, const juce::String& text, int ms, juce::Component* anchor)
     {
         StudioToast::show (type, title, text, ms, anchor);
     };
 
-    if ((processor.getScoreSettings().overlayOn || demo) && ! listening())
+    if ((host->scoreSettings().overlayOn || demo) && ! listening())
         startListener();   // a failure here stays silent: the menu reports it when asked
 
     if (isOpenWindowValue (juce::SystemStats::getEnvironmentVariable ("ZORVA_OPEN_SCORE_WINDOW", {})))
@@ -75,7 +73,7 @@ ScoreHub::~ScoreHub()
 }
 
 //==============================================================================
-bool ScoreHub::isEnabled() const { return processor.getScoreSettings().enabled; }
+bool ScoreHub::isEnabled() const { return host->scoreSettings().enabled; }
 
 void ScoreHub::setEnabled (bool on, juce::Component* anchor)
 {
@@ -100,16 +98,16 @@ void ScoreHub::announce (bool on, juce::Component* anchor)
 
 void ScoreHub::store (const std::function<void (karaoke::ScoreSettings&)>& change)
 {
-    auto settings = processor.getScoreSettings();
+    auto settings = host->scoreSettings();
     change (settings);
-    processor.setScoreSettings (settings);
+    host->setScoreSettings (settings);
 }
 
 juce::String ScoreHub::singerName() const
 {
-    const auto id = processor.getActiveSingerId();
+    const auto id = host->activeSingerId();
     if (id.isNotEmpty())
-        for (const auto& profile : processor.singers.singers)
+        for (const auto& profile : host->singers().singers)
             if (profile.id == id)
                 return profile.name;
     return {};
@@ -120,13 +118,13 @@ karaoke::ScoreComments::Vars ScoreHub::vars() const { return { singerName(), son
 //==============================================================================
 // Overlay server
 
-bool ScoreHub::listening() const { return processor.scoreOverlayServer.isListening(); }
+bool ScoreHub::listening() const { return host->overlayServer().isListening(); }
 
 bool ScoreHub::startListener()
 {
-    auto& server = processor.scoreOverlayServer;
+    auto& server = host->overlayServer();
     server.listener = std::make_unique<karaoke::ScoreOverlayServer::Listener> (server.shared, server);
-    if (server.listener->listen (juce::jlimit (1024, 65000, processor.getScoreSettings().overlayPort)))
+    if (server.listener->listen (juce::jlimit (1024, 65000, host->scoreSettings().overlayPort)))
         return true;
     server.listener.reset();
     return false;
@@ -134,19 +132,19 @@ bool ScoreHub::startListener()
 
 void ScoreHub::publishState (const juce::var& state)
 {
-    if (listening() && ! processor.karaokeWindowScoring)
-        processor.scoreOverlayServer.publishState (state);
+    if (listening() && ! host->windowScoring())
+        host->overlayServer().publishState (state);
 }
 
 void ScoreHub::publishEvent (const juce::String& type, const juce::var& data)
 {
-    if (listening() && ! processor.karaokeWindowScoring)
-        processor.scoreOverlayServer.publishEvent (type, data);
+    if (listening() && ! host->windowScoring())
+        host->overlayServer().publishEvent (type, data);
 }
 
 juce::String ScoreHub::overlayThemeId() const
 {
-    const auto stored = processor.getScoreSettings().overlayTheme;
+    const auto stored = host->scoreSettings().overlayTheme;
     for (const auto& theme : karaoke::ScoreOverlayServer::themes())
         if (theme.id == stored)
             return stored;
@@ -160,7 +158,7 @@ bool ScoreHub::ensureOverlay (juce::Component* anchor)
         store ([] (karaoke::ScoreSettings& s) { s.overlayOn = true; });
         return true;
     }
-    const int port = processor.getScoreSettings().overlayPort;
+    const int port = host->scoreSettings().overlayPort;
     toast (StudioToast::Type::error, TRANS ("The score server could not start"),
            TRANS ("Ports %p% to %q% are taken by other apps.").replace ("%p%", juce::String (port)).replace ("%q%", juce::String (port + 9)),
            6000, anchor != nullptr ? anchor : &mainWindow);
@@ -169,8 +167,8 @@ bool ScoreHub::ensureOverlay (juce::Component* anchor)
 
 juce::String ScoreHub::scoreWindowAddress() const
 {
-    return processor.scoreOverlayServer.themeUrl (overlayThemeId())
-         + (processor.getScoreSettings().overlayWindowGreen ? "?bg=green" : "?bg=0b1020");
+    return host->overlayServer().themeUrl (overlayThemeId())
+         + (host->scoreSettings().overlayWindowGreen ? "?bg=green" : "?bg=0b1020");
 }
 
 void ScoreHub::openScoreWindow()
@@ -198,7 +196,7 @@ void ScoreHub::openScoreWindow()
 
 void ScoreHub::overlayMenu (int itemId, juce::Component* anchor)
 {
-    auto& server = processor.scoreOverlayServer;
+    auto& server = host->overlayServer();
     switch (itemId)
     {
         case 600:
@@ -259,7 +257,7 @@ void ScoreHub::overlayMenu (int itemId, juce::Component* anchor)
 
 juce::PopupMenu ScoreHub::buildSettingsMenu()
 {
-    const auto s = processor.getScoreSettings();
+    const auto s = host->scoreSettings();
     juce::PopupMenu menu;
     menu.setLookAndFeel (&lookAndFeel);
     menu.addItem (1, TRANS ("Score my singing"), true, s.enabled);
@@ -373,13 +371,13 @@ void ScoreHub::tick()
     const double dt = juce::jlimit (0.0, 1.0, (now - lastTickMs) / 1000.0);
     lastTickMs = now;
 
-    const auto settings = processor.getScoreSettings();
+    const auto settings = host->scoreSettings();
     const bool scoringOff = ! settings.enabled && ! demo;
-    if (scoringOff || processor.karaokeWindowScoring)
+    if (scoringOff || host->windowScoring())
     {
         // Singing while scoring was off never surfaces later.
         if (scoringOff)
-            processor.singScore.events.clear();
+            host->singScore().events.clear();
         if (songPhase == 1 || (floatingWindow != nullptr && floatingWindow->isVisible()))
         {
             publishState (idleState());
@@ -398,11 +396,11 @@ void ScoreHub::tick()
     }
 
     const bool playing = demo ? std::fmod (now / 1000.0, 37.0) < 30.0
-                              : musicLevel() > 0.02f && ! processor.musicMuted.load();
+                              : musicLevel() > 0.02f && ! host->musicMuted();
     if (songPhase == 0)
     {
         musicRunSeconds = playing ? musicRunSeconds + dt : 0.0;
-        processor.singScore.events.clear();
+        host->singScore().events.clear();
         if (musicRunSeconds >= songStartSeconds - countSlack)
             beginSong (now);
     }
@@ -430,7 +428,7 @@ void ScoreHub::tick()
     }
 
     if (songPhase == 1)
-        publishState (overlayState (session, processor, songTitle, singerName(), juce::var(), (now - songStartMs) / 1000.0, 0.0));
+        publishState (overlayState (session, *host, songTitle, singerName(), juce::var(), (now - songStartMs) / 1000.0, 0.0));
     else
         publishState (idleState());
 }
@@ -442,13 +440,13 @@ void ScoreHub::beginSong (double now)
     songStartMs = now;
     songTitle = TRANS ("Song at %t%").replace ("%t%", juce::Time::getCurrentTime().formatted ("%H:%M"));
 
-    processor.restartScoring();
-    processor.skipScoreBacklog();
+    host->restartScoring();
+    host->skipScoreBacklog();
     session.songStarted();
 
     if (floatingWindow == nullptr)
     {
-        floatingWindow = std::make_unique<FloatingScoreWindow> (lookAndFeel, session, processor);
+        floatingWindow = std::make_unique<FloatingScoreWindow> (lookAndFeel, session, *host);
         floatingWindow->clockMs = [this] { return clockMs(); };
         floatingWindow->onMoved = [this] (juce::Point<int> position)
         {
@@ -468,7 +466,7 @@ void ScoreHub::beginSong (double now)
     window.repaint();
     if (! window.isVisible())
     {
-        const auto settings = processor.getScoreSettings();
+        const auto settings = host->scoreSettings();
         juce::Point<int> position (settings.floatX, settings.floatY);
         if (position.x < 0 || position.y < 0)
             if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
@@ -487,7 +485,7 @@ void ScoreHub::endSong (double now)
     songPhase = 0;
     musicRunSeconds = 0.0;
 
-    auto& score = processor.singScore;
+    auto& score = host->singScore();
     if (! score.notePitches.empty())
         score.closeNote();
     score.closePhrase();
@@ -503,7 +501,7 @@ void ScoreHub::endSong (double now)
         return;
     }
 
-    const auto style = processor.getScoreSettings().style;
+    const auto style = host->scoreSettings().style;
     const auto remark = session.comments.forResult (style, result, vars());
     if (floatingWindow != nullptr)
     {
@@ -522,7 +520,7 @@ void ScoreHub::setResultHooks (const vocaldsp::SingScore::Result& result)
     floatingWindow->onShare = [this, result] { openShare (result, lastRemark); };
     floatingWindow->onAnotherRemark = [this, result]
     {
-        const auto remark = session.comments.forResult (processor.getScoreSettings().style, result, vars());
+        const auto remark = session.comments.forResult (host->scoreSettings().style, result, vars());
         lastRemark = remark;
         floatingWindow->remark = remark;
         if (floatingWindow->showingResult)
@@ -542,7 +540,7 @@ void ScoreHub::openShare (const vocaldsp::SingScore::Result& result, const juce:
 
 void ScoreHub::showShareView (const vocaldsp::SingScore::Result& result)
 {
-    const auto settings = processor.getScoreSettings();
+    const auto settings = host->scoreSettings();
     ScoreResultView::Input input;
     input.result = result;
     input.vars = vars();

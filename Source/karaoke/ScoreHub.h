@@ -13,7 +13,7 @@
 #include "karaoke/ScoreSession.h"
 #include "ui/StudioToast.h"
 
-class CalvaneAudioProcessor;
+class KaraokeHost;
 class ModernLookAndFeel;
 namespace karaoke { struct ScoreSettings; }
 
@@ -26,7 +26,8 @@ class ScoreResultView;
 class ScoreHub : private juce::Timer
 {
 public:
-    ScoreHub (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, juce::Component& mainWindow);
+    // The host answers for the processor (makeKaraokeHost in the application).
+    ScoreHub (std::unique_ptr<KaraokeHost> host, ModernLookAndFeel& lookAndFeel, juce::Component& mainWindow);
     ~ScoreHub() override;
 
     // Switches scoring on or off; a change is stored and announced with a toast on the
@@ -60,7 +61,7 @@ public:
     // Whether an environment value asks for the score window at start.
     static bool isOpenWindowValue (const juce::String& value) noexcept { return value == "1"; }
 
-    CalvaneAudioProcessor& processor;
+    std::unique_ptr<KaraokeHost> host;
     ModernLookAndFeel& lookAndFeel;
     juce::Component& mainWindow;
     ScoreSession session;

@@ -1,12 +1,12 @@
 #include "karaoke/ScoreSession.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace karaokescore
 {
-ScoreSession::ScoreSession (CalvaneAudioProcessor& p) : processor (p)
+ScoreSession::ScoreSession (KaraokeHost& h) : host (h)
 {
     comments.loadUserBank();
 }
@@ -36,8 +36,8 @@ ScoreSession::Poll ScoreSession::poll (bool enabled, const juce::String& style,
     Poll result;
     // The list is emptied whether or not the owner scores, so that events of a time
     // nobody scored never surface later.
-    auto taken = std::move (processor.singScore.events);
-    processor.singScore.events.clear();
+    auto taken = std::move (host.singScore().events);
+    host.singScore().events.clear();
     if (enabled)
         for (const auto& event : taken)
             handle (event, style, vars, songTime, result);
@@ -136,7 +136,7 @@ const vocaldsp::SingScore::Result& ScoreSession::live()
     const double now = clockMs();
     if (now - lastLiveMs >= liveIntervalMs)
     {
-        liveResult = processor.singScore.evaluate (false);
+        liveResult = host.singScore().evaluate (false);
         lastLiveMs = now;
         if (demo && lastText.isNotEmpty())
         {
@@ -150,7 +150,7 @@ const vocaldsp::SingScore::Result& ScoreSession::live()
 
 std::vector<float> ScoreSession::trail (int count) const
 {
-    constexpr int size = CalvaneAudioProcessor::tuneScopeSize;
+    constexpr int size = KaraokeHost::pitchHistorySize;
     const int n = std::clamp (count, 1, size);
     std::vector<float> cells ((size_t) n, 0.0f);
 
@@ -170,12 +170,10 @@ std::vector<float> ScoreSession::trail (int count) const
     }
 
     std::array<float, (size_t) size> history {};
-    const int write = ((processor.tuneScopeWrite.load (std::memory_order_acquire) % size) + size) % size;
-    for (int k = 0; k < size; ++k)
-        history[(size_t) k] = processor.tuneScope[(size_t) ((write + k) % size)][0];
+    host.pitchHistory (history);
 
     float tuning = 0.0f;
-    if (auto* p = processor.parameters.getParameter ("TUNING_OFFSET"))
+    if (auto* p = host.parameters().getParameter ("TUNING_OFFSET"))
         tuning = p->convertFrom0to1 (p->getValue());
 
     for (int i = 0; i < n; ++i)

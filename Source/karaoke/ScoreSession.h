@@ -12,7 +12,7 @@
 #include "karaoke/ScoreCard.h"
 #include "karaoke/ScoreComments.h"
 
-class CalvaneAudioProcessor;
+class KaraokeHost;
 
 namespace karaokescore
 {
@@ -33,7 +33,7 @@ public:
     static constexpr int maxMoments = 6;
     static constexpr double liveIntervalMs = 250.0;
 
-    explicit ScoreSession (CalvaneAudioProcessor& processor);
+    explicit ScoreSession (KaraokeHost& host);
 
     // Score demo mode: ZORVA_SCORE_DEMO is exactly "1" (read once per run).
     static bool demoMode();
@@ -54,7 +54,7 @@ public:
     // "m:ss" of a song position; negative positions show 0:00.
     static juce::String songTimeText (double seconds);
 
-    CalvaneAudioProcessor& processor;
+    KaraokeHost& host;
     karaoke::ScoreComments comments;
     std::vector<karaoke::ScoreCardData> moments;
     vocaldsp::SingScore::Result liveResult;   // what live() returns

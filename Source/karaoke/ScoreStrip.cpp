@@ -1,7 +1,7 @@
 #include "karaoke/ScoreStrip.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/ScoreResultView.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
 #include "dsp/Scales.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -61,7 +61,7 @@ std::pair<float, float> voiceTrailRange (const std::vector<float>& values)
 }
 
 void paintVoiceTrail (juce::Graphics& g, juce::Rectangle<float> area, ModernLookAndFeel& lookAndFeel, ScoreSession& session,
-                      CalvaneAudioProcessor& processor)
+                      KaraokeHost& host)
 {
     const float w = area.getWidth(), h = area.getHeight();
     if (w <= 60.0f)
@@ -74,10 +74,11 @@ void paintVoiceTrail (juce::Graphics& g, juce::Rectangle<float> area, ModernLook
     auto yFor = [&, lo = lo, hi = hi] (float v) { return y + h - (v - lo) / (hi - lo) * h; };
 
     int mask = 0x0FFF;
-    const bool keyFound = processor.keyStatus.state.load() == 2;
+    const auto detected = host.detectedKey();
+    const bool keyFound = detected.state == 2;
     if (keyFound)
     {
-        mask = vocaldsp::scales::maskFor (processor.keyStatus.key.load(), processor.keyStatus.scale.load(), 0);
+        mask = vocaldsp::scales::maskFor (detected.key, detected.scale, 0);
         g.setColour (p.cardBorder);
         for (int i = (int) std::trunc (lo); i <= (int) std::trunc (hi); ++i)
             if ((mask & (1 << (((i % 12) + 12) % 12))) != 0)
@@ -153,7 +154,7 @@ ScoreStripLayout layoutScoreStrip (juce::Rectangle<int> bounds, ScoreSession& se
 }
 
 void paintScoreStrip (juce::Graphics& g, juce::Rectangle<int> bounds, ModernLookAndFeel& lookAndFeel, ScoreSession& session,
-                      CalvaneAudioProcessor& processor)
+                      KaraokeHost& host)
 {
     const auto& p = lookAndFeel.getPalette();
     const auto box = bounds.toFloat();
@@ -196,7 +197,7 @@ void paintScoreStrip (juce::Graphics& g, juce::Rectangle<int> bounds, ModernLook
         }
     }
 
-    paintVoiceTrail (g, l.trail.toFloat(), lookAndFeel, session, processor);
+    paintVoiceTrail (g, l.trail.toFloat(), lookAndFeel, session, host);
 
     if (! l.comboIcon.isEmpty())
         StudioIcons::draw (g, StudioIcons::flame,

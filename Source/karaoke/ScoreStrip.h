@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-class CalvaneAudioProcessor;
+class KaraokeHost;
 class ModernLookAndFeel;
 
 namespace karaokescore
@@ -26,7 +26,7 @@ std::pair<float, float> voiceTrailRange (const std::vector<float>& values);
 // voice sits on a note of the key, amber where it does not, over the key's note lanes
 // once a key is detected. Nothing is drawn in an area 60 px wide or less.
 void paintVoiceTrail (juce::Graphics& g, juce::Rectangle<float> area, ModernLookAndFeel& lookAndFeel, ScoreSession& session,
-                      CalvaneAudioProcessor& processor);
+                      KaraokeHost& host);
 
 // Where the strip's parts go in its bounds. Laying out measures the remark and updates
 // the session's remembered remark width: the remark block grows at once and shrinks
@@ -42,5 +42,5 @@ juce::String scoreStripRemark (const ScoreSession& session);
 
 // The strip under the karaoke video while scoring is on.
 void paintScoreStrip (juce::Graphics& g, juce::Rectangle<int> bounds, ModernLookAndFeel& lookAndFeel, ScoreSession& session,
-                      CalvaneAudioProcessor& processor);
+                      KaraokeHost& host);
 }

@@ -1,11 +1,11 @@
 #include "karaoke/ScoreWindows.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/KaraokeLibrary.h"
 #include "karaoke/KaraokePage.h"
 #include "karaoke/ScoreResultView.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/ScoreStrip.h"
 #include "karaoke/linux/WebViewRunner.h"
-#include "app/PluginProcessor.h"
 #include "dsp/Scales.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -33,8 +33,8 @@ juce::uint8 alphaOf (double a) { return a <= 0.0 ? 0 : a >= 1.0 ? 255 : (juce::u
 }
 
 //==============================================================================
-FloatingScoreWindow::FloatingScoreWindow (ModernLookAndFeel& laf, ScoreSession& s, CalvaneAudioProcessor& p)
-    : lookAndFeel (laf), session (s), processor (p)
+FloatingScoreWindow::FloatingScoreWindow (ModernLookAndFeel& laf, ScoreSession& s, KaraokeHost& h)
+    : lookAndFeel (laf), session (s), host (h)
 {
     result.timing = -1.0f;
     result.melody = -1.0f;
@@ -358,7 +358,7 @@ void FloatingScoreWindow::paintLive (juce::Graphics& g, juce::Rectangle<int> con
 
     // Voice trail.
     const int trailH = std::min (rest(), 26);
-    paintVoiceTrail (g, juce::Rectangle<int> (x0, y, iw, trailH).toFloat(), lookAndFeel, session, processor);
+    paintVoiceTrail (g, juce::Rectangle<int> (x0, y, iw, trailH).toFloat(), lookAndFeel, session, host);
     y += trailH;
     y += std::min (rest(), 4);
 

@@ -12,7 +12,7 @@
 #include <vector>
 #include "dsp/SingScore.h"
 
-class CalvaneAudioProcessor;
+class KaraokeHost;
 class ModernLookAndFeel;
 
 namespace karaoke { class PageView; }
@@ -34,7 +34,7 @@ public:
     static constexpr int liveWidth = 340, liveHeight = 124, resultWidth = 400;
     static constexpr double resultSeconds = 20.0;
 
-    FloatingScoreWindow (ModernLookAndFeel& lookAndFeel, ScoreSession& session, CalvaneAudioProcessor& processor);
+    FloatingScoreWindow (ModernLookAndFeel& lookAndFeel, ScoreSession& session, KaraokeHost& host);
     ~FloatingScoreWindow() override;
 
     std::function<void (juce::Point<int>)> onMoved;
@@ -64,7 +64,7 @@ public:
 
     ModernLookAndFeel& lookAndFeel;
     ScoreSession& session;
-    CalvaneAudioProcessor& processor;
+    KaraokeHost& host;
     juce::ComponentDragger dragger;
     std::vector<Hit> hits;
     juce::Point<int> hover { -1, -1 };

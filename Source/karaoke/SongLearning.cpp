@@ -1,40 +1,41 @@
 #include "karaoke/SongLearning.h"
-#include "app/PluginProcessor.h"
+#include "karaoke/KaraokeHost.h"
+#include "presets/VoiceProfiles.h"
 
 namespace karaoke::learning
 {
-int transposeForActiveSinger (const Song& song, const CalvaneAudioProcessor& processor)
+int transposeForActiveSinger (const Song& song, const KaraokeHost& host)
 {
-    const auto singer = processor.getActiveSingerId();
+    const auto singer = host.activeSingerId();
     if (singer.isEmpty())
         return song.transpose;
     const auto entry = song.singerTranspose.find (singer);
     if (entry != song.singerTranspose.end())
         return entry->second;
-    return singer == processor.singers.main ? song.transpose : 0;
+    return singer == host.singers().main ? song.transpose : 0;
 }
 
-void restartKeyDetection (CalvaneAudioProcessor& processor, const Song* song)
+void restartKeyDetection (KaraokeHost& host, const Song* song)
 {
     if (song != nullptr)
-        processor.restartKeyDetection (song->originalKey, song->originalScale);
+        host.restartKeyDetection (song->originalKey, song->originalScale);
     else
-        processor.restartKeyDetection (-1, 0);
+        host.restartKeyDetection (-1, 0);
 }
 
-bool learnKey (Song& song, const CalvaneAudioProcessor& processor, bool playing, bool adShowing, double msSinceSongStart)
+bool learnKey (Song& song, KaraokeHost& host, bool playing, bool adShowing, double msSinceSongStart)
 {
-    const auto& status = processor.keyStatus;
-    if (! playing || adShowing || status.state.load() != 2 || status.confidence.load() < 0.5f)
+    const auto status = host.detectedKey();
+    if (! playing || adShowing || status.state != 2 || status.confidence < 0.5f)
         return false;
     if (msSinceSongStart < (song.originalKey < 0 ? 1000.0 : 15000.0))
         return false;
 
     int shift = 0;
-    if (auto* transpose = processor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE"))
+    if (auto* transpose = host.parameters().getRawParameterValue ("MUSIC_TRANSPOSE"))
         shift = (int) transpose->load();
-    const int key = (((status.key.load() - shift) % 12) + 12) % 12;
-    const int scale = status.scale.load();
+    const int key = (((status.key - shift) % 12) + 12) % 12;
+    const int scale = status.scale;
     if (key == song.originalKey && scale == song.originalScale)
         return false;
     song.originalKey = key;
@@ -42,13 +43,13 @@ bool learnKey (Song& song, const CalvaneAudioProcessor& processor, bool playing,
     return true;
 }
 
-bool learnMelodyRange (Song& song, const CalvaneAudioProcessor& processor, bool adShowing)
+bool learnMelodyRange (Song& song, const KaraokeHost& host, bool adShowing)
 {
-    const float total = processor.singAlongTotal;
+    const float total = host.singAlongSeconds();
     if (adShowing || total < 20.0f || total < song.melodySeconds + 10.0f)
         return false;
 
-    const auto& bins = processor.singAlongHistogram;
+    const auto& bins = host.singAlongHistogram();
     auto endAt = [&bins, total] (float share)
     {
         float sum = 0.0f;
@@ -69,24 +70,21 @@ bool learnMelodyRange (Song& song, const CalvaneAudioProcessor& processor, bool 
     return true;
 }
 
-void handOverSong (CalvaneAudioProcessor& processor, const Song* song)
+void handOverSong (KaraokeHost& host, const Song* song)
 {
     if (song != nullptr)
     {
-        if (processor.karaokeSongId != song->videoId)
-            processor.resetKeyAdvice();
-        processor.karaokeSongId = song->videoId;
-        processor.karaokeMelodyRange = song->melodyLow < song->melodyHigh
-                                         ? vocaldsp::voicerange::Range { song->melodyLow, song->melodyHigh }
-                                         : vocaldsp::voicerange::Range {};
-        processor.karaokeSongKey = song->originalKey;
+        if (host.adviceSongId() != song->videoId)
+            host.resetKeyAdvice();
+        host.setAdviceSong (song->videoId,
+                            song->melodyLow < song->melodyHigh ? vocaldsp::voicerange::Range { song->melodyLow, song->melodyHigh }
+                                                               : vocaldsp::voicerange::Range {},
+                            song->originalKey);
     }
-    else if (processor.karaokeSongId.isNotEmpty())
+    else if (host.adviceSongId().isNotEmpty())
     {
-        processor.karaokeSongId.clear();
-        processor.karaokeMelodyRange = {};
-        processor.karaokeSongKey = -1;
-        processor.resetKeyAdvice();
+        host.setAdviceSong ({}, {}, -1);
+        host.resetKeyAdvice();
     }
 }
 }

@@ -6,28 +6,28 @@
 // karaoke panel at its steps; times are passed in. Message thread only.
 #include "karaoke/KaraokeLibrary.h"
 
-class CalvaneAudioProcessor;
+class KaraokeHost;
 
 namespace karaoke::learning
 {
 // The key change for the active singer: their own entry for the song; without one,
 // the song's key change for the main singer (or when no stored singer is active) and
 // 0 for a guest.
-int transposeForActiveSinger (const Song& song, const CalvaneAudioProcessor& processor);
+int transposeForActiveSinger (const Song& song, const KaraokeHost& host);
 
 // Restarts the key detection with the song's stored key (-1 and 0 without a song).
-void restartKeyDetection (CalvaneAudioProcessor& processor, const Song* song);
+void restartKeyDetection (KaraokeHost& host, const Song* song);
 
 // Stores the detected key, taken back to the song's own key, once the detection has
 // settled: after 1 s of the song while its key is unknown, after 15 s otherwise. True
 // when the song changed.
-bool learnKey (Song& song, const CalvaneAudioProcessor& processor, bool playing, bool adShowing, double msSinceSongStart);
+bool learnKey (Song& song, KaraokeHost& host, bool playing, bool adShowing, double msSinceSongStart);
 
 // Measures the melody range from the sung-pitch histogram after 20 s of singing, and
 // again after every further 10 s. True when the song changed.
-bool learnMelodyRange (Song& song, const CalvaneAudioProcessor& processor, bool adShowing);
+bool learnMelodyRange (Song& song, const KaraokeHost& host, bool adShowing);
 
 // Hands the song (or none) to the key advice; a different song clears the histogram
 // and the advice.
-void handOverSong (CalvaneAudioProcessor& processor, const Song* song);
+void handOverSong (KaraokeHost& host, const Song* song);
 }

@@ -18,7 +18,7 @@ namespace
 {
 using zorvatest::waitFor;
 
-// What the program reports of its score hub (see Source/app/TestReport.h).
+// What the program reports of its score hub (see Source/editor/TestReport.h).
 struct HubReport
 {
     double scale = 1.0;

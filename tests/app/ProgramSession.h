@@ -1,10 +1,10 @@
 #pragma once
 // The real program started in a private home with its test report asked for
-// (ZORVA_TEST_REPORT, see Source/app/TestReport.h), driven from outside as a user drives it:
+// (ZORVA_TEST_REPORT, see Source/editor/TestReport.h), driven from outside as a user drives it:
 // the report says where each control is painted and what the parameters are, the display
 // says where the window is and which of the program's windows show. Shared by the tests that
 // click the program and the gallery's pictures of it. Needs ZORVA_STUDIO_EXE.
-#include "app/TestReport.h"
+#include "editor/TestReport.h"
 #include "ProgramInput.h"
 #include <X11/Xatom.h>
 #include <cmath>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "editor/EditorFixture.h"
 #include "karaoke/KaraokePanelFixture.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"
 #include "karaoke/ScoreWindows.h"
 #include "core/linux/Launcher.h"
@@ -26,7 +27,7 @@ struct HubFixture : testing::Test
     HubFixture()
     {
         platform::setRunnerForTests ([this] (const juce::StringArray& argv) { started.add (argv.joinIntoString (" ")); return true; });
-        hub = std::make_unique<ScoreHub> (processor, lookAndFeel, mainWindow);
+        hub = std::make_unique<ScoreHub> (makeKaraokeHost (processor), lookAndFeel, mainWindow);
         hub->clockMs = [this] { return now; };
         hub->musicLevel = [this] { return level; };
         hub->demo = false;
@@ -314,7 +315,8 @@ TEST_F (HubFixture, ShoutsArriveWhileTheKaraokeWindowIsOpenWithoutASong)
         return std::unique_ptr<karaoke::PageView> (std::make_unique<karaoketest::RecordingPage>());
     };
     {
-        KaraokeWindow::Content panel (processor, lookAndFeel, scratch.folder.getChildFile ("KaraokeLibrary.json"));
+        const auto panelHost = makeKaraokeHost (processor);
+        KaraokeWindow::Content panel (*panelHost, lookAndFeel, scratch.folder.getChildFile ("KaraokeLibrary.json"));
         panel.setSize (1400, 900);
         play (1.0, 0.5f);
         ASSERT_EQ (hub->songPhase, 1);

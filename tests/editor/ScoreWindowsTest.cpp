@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "editor/EditorFixture.h"
 #include "karaoke/KaraokePanelFixture.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"
 #include "karaoke/ScoreWindows.h"
 #include "ui/ModernLookAndFeel.h"
@@ -50,9 +51,10 @@ struct CardFixture : testing::Test
 
     edtest::FreshSettings fresh;
     CalvaneAudioProcessor processor;
+    std::unique_ptr<KaraokeHost> host = makeKaraokeHost (processor);
     ModernLookAndFeel lookAndFeel;
-    karaokescore::ScoreSession session { processor };
-    FloatingScoreWindow card { lookAndFeel, session, processor };
+    karaokescore::ScoreSession session { *host };
+    FloatingScoreWindow card { lookAndFeel, session, *host };
     double now = 500000.0;
 };
 }
@@ -275,7 +277,7 @@ struct PopoutFixture : testing::Test
     juce::Component mainWindow;
     std::function<std::unique_ptr<karaoke::PageView>()> previous;
     std::vector<karaoketest::RecordingPage*> pages;
-    ScoreHub hub { processor, lookAndFeel, mainWindow };
+    ScoreHub hub { makeKaraokeHost (processor), lookAndFeel, mainWindow };
 };
 }
 

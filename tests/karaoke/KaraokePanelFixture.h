@@ -3,6 +3,7 @@
 // page view that records what the panel asks of the page.
 #include <gtest/gtest.h>
 #include "karaoke/KaraokeContent.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
@@ -94,7 +95,7 @@ struct PanelFixture : testing::Test
 
     KaraokeWindow::Content& make (int width = 1400, int height = 900)
     {
-        panel = std::make_unique<KaraokeWindow::Content> (processor, lookAndFeel, libraryFile());
+        panel = std::make_unique<KaraokeWindow::Content> (*host, lookAndFeel, libraryFile());
         panel->thumbs.addressFor = [] (const juce::String&) { return juce::String(); };   // no network
         panel->setSize (width, height);
         panel->stopTimer();
@@ -119,6 +120,7 @@ struct PanelFixture : testing::Test
     std::function<std::unique_ptr<karaoke::PageView>()> previousFactory;
     zorvatest::ScratchFolder scratch;
     CalvaneAudioProcessor processor;
+    std::unique_ptr<KaraokeHost> host = makeKaraokeHost (processor);
     ModernLookAndFeel lookAndFeel;
     RecordingPage* page = nullptr;
     std::unique_ptr<KaraokeWindow::Content> panel;

@@ -4,6 +4,7 @@
 // other application, the program's system-audio capture takes it into the music ring,
 // and the title bar's pill says the music is system audio. Real time, judged robustly.
 #include "KaraokeSiteFixture.h"
+#include "karaoke/KaraokeHost.h"
 #include "support/ToneJudge.h"
 
 using karaoketest::waitFor;
@@ -40,7 +41,7 @@ class KaraokeSound : public karaoketest::SiteWindowTest
 
 TEST_F (KaraokeSound, TheSitesToneReachesTheMusicRingThroughSystemAudio)
 {
-    window = std::make_unique<KaraokeWindow> (*processor, lookAndFeel);
+    window = std::make_unique<KaraokeWindow> (makeKaraokeHost (*processor), lookAndFeel);
     window->open (nullptr);
     auto& content = *window->content;
     const auto& song = site->videos().front();

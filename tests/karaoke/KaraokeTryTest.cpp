@@ -5,6 +5,7 @@
 // the add-marker menu's choice and the editor's steps go through the calls those
 // controls make. The main window's own button is tried in tests/editor.
 #include "KaraokeSiteFixture.h"
+#include "karaoke/KaraokeHost.h"
 #include "support/ScreenShot.h"
 #include "ui/NativeWindowStyle.h"
 #include <csignal>
@@ -70,7 +71,7 @@ class KaraokeTry : public SiteWindowTest
 protected:
     Content& openWindow()
     {
-        window = std::make_unique<KaraokeWindow> (*processor, lookAndFeel);
+        window = std::make_unique<KaraokeWindow> (makeKaraokeHost (*processor), lookAndFeel);
         window->onClose = [this] { ++closes; };
         window->open (&mainWindow);
         return *window->content;

@@ -1,5 +1,6 @@
 #include "KaraokePanelFixture.h"
 #include "karaoke/ScorePill.h"
+#include "karaoke/KaraokeHost.h"
 #include "ui/Theme.h"
 
 using namespace karaoketest;
@@ -45,7 +46,7 @@ struct WindowFixture : PanelFixture
 {
     WindowFixture()
     {
-        window = std::make_unique<KaraokeWindow> (processor, lookAndFeel);
+        window = std::make_unique<KaraokeWindow> (makeKaraokeHost (processor), lookAndFeel);
         window->setSize (1440, 960);
     }
     ~WindowFixture() override { window.reset(); }

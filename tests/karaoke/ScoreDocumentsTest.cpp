@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "karaoke/ScoreDocuments.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "app/PluginProcessor.h"
 #include "dsp/Scales.h"
@@ -25,11 +26,12 @@ struct Fixture
 
     juce::var state (const juce::var& record = {}, double t = 83.46, double duration = 214.5)
     {
-        return karaokescore::overlayState (session, processor, "Song", "Lan", record, t, duration);
+        return karaokescore::overlayState (session, *host, "Song", "Lan", record, t, duration);
     }
 
     CalvaneAudioProcessor processor;
-    ScoreSession session { processor };
+    std::unique_ptr<KaraokeHost> host = makeKaraokeHost (processor);
+    ScoreSession session { *host };
     double now = 5000.0;
 };
 }

@@ -3,6 +3,7 @@
 // a painted hit list to click into and counters for the owner's callbacks.
 #include <gtest/gtest.h>
 #include "karaoke/ScoreResultView.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
@@ -116,8 +117,9 @@ struct Fixture : testing::Test
     int calls() const { return nexts + closes + singAgains; }
 
     CalvaneAudioProcessor processor;
+    std::unique_ptr<KaraokeHost> host = makeKaraokeHost (processor);
     ModernLookAndFeel lookAndFeel;
-    karaokescore::ScoreSession session { processor };
+    karaokescore::ScoreSession session { *host };
     std::unique_ptr<View> view;
     double now = 100000.0;
     int nexts = 0, closes = 0, singAgains = 0;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "karaoke/ScoreSession.h"
+#include "karaoke/KaraokeHost.h"
 #include "app/PluginProcessor.h"
 
 using karaokescore::ScoreSession;
@@ -41,7 +42,8 @@ struct Fixture
     }
 
     CalvaneAudioProcessor processor;
-    ScoreSession session { processor };
+    std::unique_ptr<KaraokeHost> host = makeKaraokeHost (processor);
+    ScoreSession session { *host };
     double now = 10000.0;
 };
 }

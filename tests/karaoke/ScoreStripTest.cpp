@@ -2,6 +2,7 @@
 // split, the trail's range and colours by pixel probes, and the remark block's hysteresis.
 #include <gtest/gtest.h>
 #include "karaoke/ScorePill.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/ScoreStrip.h"
 #include "karaoke/ScoreResultView.h"
@@ -44,13 +45,14 @@ struct Painting : testing::Test
         juce::Image image (juce::Image::RGB, width, height, true);
         juce::Graphics g (image);
         g.fillAll (background);
-        paintVoiceTrail (g, { 0.0f, 0.0f, (float) width, (float) height }, lookAndFeel, session, processor);
+        paintVoiceTrail (g, { 0.0f, 0.0f, (float) width, (float) height }, lookAndFeel, session, *host);
         return image;
     }
 
     CalvaneAudioProcessor processor;
+    std::unique_ptr<KaraokeHost> host = makeKaraokeHost (processor);
     ModernLookAndFeel lookAndFeel;
-    ScoreSession session { processor };
+    ScoreSession session { *host };
     juce::Colour background { juce::Colours::black };
 };
 }
@@ -202,7 +204,7 @@ TEST_F (Painting, StripBadgeIsEmptyBeforeTheFirstPhraseAndGradedAfter)
         juce::Image image (juce::Image::RGB, 700, 52, true);
         juce::Graphics g (image);
         g.fillAll (background);
-        paintScoreStrip (g, bounds, lookAndFeel, session, processor);
+        paintScoreStrip (g, bounds, lookAndFeel, session, *host);
         return image;
     };
     const auto l = layoutScoreStrip (bounds, session, scoreStripRemark (session));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "karaoke/SongLearning.h"
+#include "karaoke/KaraokeHost.h"
 #include "app/PluginProcessor.h"
 
 namespace learning = karaoke::learning;
@@ -45,6 +46,7 @@ void sung (CalvaneAudioProcessor& p, std::initializer_list<std::pair<int, float>
 TEST (SongLearning, TransposeFollowsTheActiveSinger)
 {
     CalvaneAudioProcessor p;
+    const auto host = makeKaraokeHost (p);
     p.singers.singers.clear();
     addSinger (p, "main");
     addSinger (p, "guest");
@@ -62,38 +64,39 @@ TEST (SongLearning, TransposeFollowsTheActiveSinger)
     for (auto c : { Case { "", 3 }, Case { "gone", 3 }, Case { "main", 3 }, Case { "guest", 0 }, Case { "keyed", -2 } })
     {
         p.activeSinger = c.active;
-        EXPECT_EQ (learning::transposeForActiveSinger (song, p), c.transpose) << c.active;
+        EXPECT_EQ (learning::transposeForActiveSinger (song, *host), c.transpose) << c.active;
     }
 }
 
 TEST (SongLearning, KeyIsLearnedOnceTheDetectionSettles)
 {
     CalvaneAudioProcessor p;
+    const auto host = makeKaraokeHost (p);
     Song song;
 
     // Key unknown: one second of the song is enough, but not while paused or in an ad.
     detect (p, 2, 0);
     setValue (p, "MUSIC_TRANSPOSE", 2.0f);
-    EXPECT_FALSE (learning::learnKey (song, p, true, false, 999.0));
-    EXPECT_FALSE (learning::learnKey (song, p, false, false, 5000.0));
-    EXPECT_FALSE (learning::learnKey (song, p, true, true, 5000.0));
+    EXPECT_FALSE (learning::learnKey (song, *host, true, false, 999.0));
+    EXPECT_FALSE (learning::learnKey (song, *host, false, false, 5000.0));
+    EXPECT_FALSE (learning::learnKey (song, *host, true, true, 5000.0));
     detect (p, 2, 0, 0.49f);
-    EXPECT_FALSE (learning::learnKey (song, p, true, false, 5000.0));
+    EXPECT_FALSE (learning::learnKey (song, *host, true, false, 5000.0));
     p.keyStatus.state = 1;
     p.keyStatus.confidence = 0.9f;
-    EXPECT_FALSE (learning::learnKey (song, p, true, false, 5000.0));
+    EXPECT_FALSE (learning::learnKey (song, *host, true, false, 5000.0));
     EXPECT_EQ (song.originalKey, -1);
 
     detect (p, 2, 0);
-    EXPECT_TRUE (learning::learnKey (song, p, true, false, 1000.0));
+    EXPECT_TRUE (learning::learnKey (song, *host, true, false, 1000.0));
     EXPECT_EQ (song.originalKey, 0);   // D heard with the music 2 up: the song is in C
-    EXPECT_FALSE (learning::learnKey (song, p, true, false, 20000.0));
+    EXPECT_FALSE (learning::learnKey (song, *host, true, false, 20000.0));
 
     // A known key is replaced only after 15 s of the song; the remainder stays non-negative.
     detect (p, 1, 1);
     setValue (p, "MUSIC_TRANSPOSE", 3.0f);
-    EXPECT_FALSE (learning::learnKey (song, p, true, false, 14999.0));
-    EXPECT_TRUE (learning::learnKey (song, p, true, false, 15000.0));
+    EXPECT_FALSE (learning::learnKey (song, *host, true, false, 14999.0));
+    EXPECT_TRUE (learning::learnKey (song, *host, true, false, 15000.0));
     EXPECT_EQ (song.originalKey, 10);
     EXPECT_EQ (song.originalScale, 1);
 }
@@ -101,21 +104,22 @@ TEST (SongLearning, KeyIsLearnedOnceTheDetectionSettles)
 TEST (SongLearning, MelodyRangeNeedsTwentySecondsThenTenMore)
 {
     CalvaneAudioProcessor p;
+    const auto host = makeKaraokeHost (p);
     Song song;
     // Bin i is centred on MIDI 24 + (i + 0.5) / 4: bin 144 on 60.125, bin 176 on 68.125.
     sung (p, { { 144, 9.95f }, { 176, 9.95f } });
-    EXPECT_FALSE (learning::learnMelodyRange (song, p, false));
+    EXPECT_FALSE (learning::learnMelodyRange (song, *host, false));
     sung (p, { { 144, 10.0f }, { 176, 10.0f } });
-    EXPECT_FALSE (learning::learnMelodyRange (song, p, true));
-    EXPECT_TRUE (learning::learnMelodyRange (song, p, false));
+    EXPECT_FALSE (learning::learnMelodyRange (song, *host, true));
+    EXPECT_TRUE (learning::learnMelodyRange (song, *host, false));
     EXPECT_EQ (song.melodyLow, 60.125f);
     EXPECT_EQ (song.melodyHigh, 68.125f);
     EXPECT_EQ (song.melodySeconds, 20.0f);
 
     sung (p, { { 140, 2.0f }, { 144, 10.0f }, { 180, 17.9f } });
-    EXPECT_FALSE (learning::learnMelodyRange (song, p, false));   // 29.9 s: not 10 more
+    EXPECT_FALSE (learning::learnMelodyRange (song, *host, false));   // 29.9 s: not 10 more
     sung (p, { { 140, 2.0f }, { 144, 10.0f }, { 170, 17.0f }, { 180, 1.0f } });
-    EXPECT_TRUE (learning::learnMelodyRange (song, p, false));
+    EXPECT_TRUE (learning::learnMelodyRange (song, *host, false));
     EXPECT_EQ (song.melodyLow, 60.125f);    // 2 s at bin 140 stays under a tenth
     EXPECT_EQ (song.melodyHigh, 66.625f);   // 95 % is reached at bin 170
     EXPECT_EQ (song.melodySeconds, 30.0f);
@@ -123,13 +127,14 @@ TEST (SongLearning, MelodyRangeNeedsTwentySecondsThenTenMore)
     // All singing in one bin gives no range (low end not below high end).
     Song single;
     sung (p, { { 150, 25.0f } });
-    EXPECT_FALSE (learning::learnMelodyRange (single, p, false));
+    EXPECT_FALSE (learning::learnMelodyRange (single, *host, false));
     EXPECT_EQ (single.melodyHigh, 0.0f);
 }
 
 TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
 {
     CalvaneAudioProcessor p;
+    const auto host = makeKaraokeHost (p);
     Song song;
     song.videoId = "abc";
     song.melodyLow = 55.0f;
@@ -144,7 +149,7 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
     };
 
     advised();
-    learning::handOverSong (p, &song);
+    learning::handOverSong (*host, &song);
     EXPECT_EQ (p.karaokeSongId, "abc");
     EXPECT_EQ (p.karaokeMelodyRange.low, 55.0f);
     EXPECT_EQ (p.karaokeMelodyRange.high, 70.0f);
@@ -155,12 +160,12 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
 
     advised();
     song.melodyHigh = 50.0f;   // no usable range any more
-    learning::handOverSong (p, &song);
+    learning::handOverSong (*host, &song);
     EXPECT_EQ (p.singAlongTotal, 30.0f);   // the same song keeps what was sung
     EXPECT_TRUE (p.adviceShown);
     EXPECT_EQ (p.karaokeMelodyRange.high, 0.0f);
 
-    learning::handOverSong (p, nullptr);
+    learning::handOverSong (*host, nullptr);
     EXPECT_TRUE (p.karaokeSongId.isEmpty());
     EXPECT_EQ (p.karaokeSongKey, -1);
     EXPECT_EQ (p.singAlongTotal, 0.0f);
@@ -168,19 +173,20 @@ TEST (SongLearning, HandOverClearsTheHistogramForANewSongOnly)
 
     // With no song handed over, nothing more is cleared.
     advised();
-    learning::handOverSong (p, nullptr);
+    learning::handOverSong (*host, nullptr);
     EXPECT_EQ (p.singAlongTotal, 30.0f);
 }
 
 TEST (SongLearning, KeyDetectionRestartsWithTheStoredKey)
 {
     CalvaneAudioProcessor p;
+    const auto host = makeKaraokeHost (p);
     Song song;
     song.originalKey = 7;
     song.originalScale = 0;
-    learning::restartKeyDetection (p, &song);
+    learning::restartKeyDetection (*host, &song);
     EXPECT_TRUE (p.keyDetector.current.valid);
     EXPECT_EQ (p.keyDetector.current.key, 7);
-    learning::restartKeyDetection (p, nullptr);
+    learning::restartKeyDetection (*host, nullptr);
     EXPECT_FALSE (p.keyDetector.current.valid);
 }

@@ -3,6 +3,7 @@
 // a light and a dark theme.
 #include "Sheets.h"
 #include "karaoke/ScoreSession.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreWindows.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
@@ -38,12 +39,13 @@ vocaldsp::SingScore::Result sampleResult (float total, int grade)
 void gallery::renderHubSheets (const juce::File& out)
 {
     CalvaneAudioProcessor processor;
+    const auto host = makeKaraokeHost (processor);
     renderThemedSheets (out, "hub_card_", [&] (ModernLookAndFeel& laf, const theme::Preset& preset)
     {
-        karaokescore::ScoreSession session (processor);
+        karaokescore::ScoreSession session (*host);
         session.demo = true;   // the demo voice trail
         session.clockMs = [] { return sheetClock; };
-        karaokescore::FloatingScoreWindow card (laf, session, processor);
+        karaokescore::FloatingScoreWindow card (laf, session, *host);
         card.clockMs = [] { return sheetClock; };
         card.stopTimer();
         card.songTitle = utf8 ("Bài hát lúc 20:15");

@@ -6,6 +6,7 @@
 // is a stand-in picture here: the real page is the web helper's own window.
 #include "Sheets.h"
 #include "karaoke/KaraokeContent.h"
+#include "karaoke/KaraokeHost.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
 #include "core/compat/FontOptions.h"
@@ -75,7 +76,7 @@ struct Stage
 {
     Stage (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf)
     {
-        window = std::make_unique<KaraokeWindow> (processor, laf);
+        window = std::make_unique<KaraokeWindow> (makeKaraokeHost (processor), laf);
         auto& c = *window->content;
         c.stopTimer();
         c.library = karaoke::Library (scratch.root.getChildFile ("KaraokeLibrary.json"));

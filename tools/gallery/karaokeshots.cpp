@@ -7,6 +7,7 @@
 // without them.
 #include "Sheets.h"
 #include "karaoke/KaraokeContent.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
@@ -50,7 +51,7 @@ struct RealWindow
             return std::unique_ptr<karaoke::PageView> (
                 std::make_unique<karaoke::EmbeddedPageView> (helperProgram(), data.getChildFile ("KaraokeWeb"), site.home()));
         };
-        window = std::make_unique<KaraokeWindow> (processor, laf);
+        window = std::make_unique<KaraokeWindow> (makeKaraokeHost (processor), laf);
         window->open (nullptr);
         auto& c = content();
         waitFor ([&] { return c.pagePath == "/"; });

@@ -4,6 +4,7 @@
 // the karaoke window.
 #include "Sheets.h"
 #include "karaoke/ScoreResultView.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
@@ -120,11 +121,12 @@ void renderKaraokeResultSheets (const juce::File& out)
 {
     ScratchSettings settings ("vi");
     CalvaneAudioProcessor processor;
+    const auto host = makeKaraokeHost (processor);
 
     // The result screen: two grades, with moments and a next song, and without.
     renderThemedSheets (out, "kresult_result_", [&] (ModernLookAndFeel& laf, const theme::Preset& preset)
     {
-        karaokescore::ScoreSession session (processor);
+        karaokescore::ScoreSession session (*host);
         session.demo = false;
         session.moments = { moment (karaoke::ScoreCardData::comboMoment, 5, "", "0:48", "Năm câu liền không trượt!"),
                             moment (karaoke::ScoreCardData::highNoteMoment, 0, "A5", "1:52", "Nốt cao chạm trần!"),
@@ -158,7 +160,7 @@ void renderKaraokeResultSheets (const juce::File& out)
     // The share screen in its three sizes (a notice under the actions in the second).
     renderThemedSheets (out, "kresult_share_", [&] (ModernLookAndFeel& laf, const theme::Preset& preset)
     {
-        karaokescore::ScoreSession session (processor);
+        karaokescore::ScoreSession session (*host);
         session.demo = false;
         const karaoke::CardFormat formats[] = { karaoke::CardFormat::Portrait, karaoke::CardFormat::Square, karaoke::CardFormat::Story };
         const char* const names[] = { "portrait 4:5", "square 1:1, after Copy", "story 9:16, without the name" };

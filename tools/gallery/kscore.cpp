@@ -3,6 +3,7 @@
 // with a live score, combo, voice trail and remark, and narrow; light and dark.
 #include "Sheets.h"
 #include "karaoke/ScorePill.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/ScoreStrip.h"
 #include "app/PluginProcessor.h"
@@ -64,14 +65,15 @@ void gallery::renderKaraokeScoreSheets (const juce::File& out)
         }
         y += 50;
 
-        karaokescore::ScoreSession session (proc);
+        const auto host = makeKaraokeHost (proc);
+        karaokescore::ScoreSession session (*host);
         session.demo = false;
         session.clockMs = [] { return 1000.0; };
         auto strip = [&] (const juce::String& text, int stripWidth)
         {
             caption (text);
             session.lastLiveMs = 1000.0;
-            karaokescore::paintScoreStrip (g, { 16, y, stripWidth, 52 }, laf, session, proc);
+            karaokescore::paintScoreStrip (g, { 16, y, stripWidth, 52 }, laf, session, *host);
             y += 66;
         };
 

@@ -1,8 +1,9 @@
 // Writes the state a test driving the program from outside aims by and judges by; see
 // TestReport.h.
-#include "app/TestReport.h"
+#include "editor/TestReport.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"
 #include "karaoke/ScoreWindows.h"
 #include <array>
@@ -30,7 +31,7 @@ juce::String describeScoreHub (const karaokescore::ScoreHub& hub)
         if (card->showingResult)
             text << "cardresult " << card->result.grade << " " << karaokescore::FloatingScoreWindow::countUpValue (card->result.total, 1.0e9) << "\n";
     }
-    const auto& server = hub.processor.scoreOverlayServer;
+    const auto& server = hub.host->overlayServer();
     text << "overlay " << (server.isListening() ? server.shared->port.load() : 0) << "\n";
     if (const auto* window = hub.popoutWindow.get(); window != nullptr && window->isShowing())
         text << "scorewindow " << rectText (window->getScreenBounds()) << " " << window->address << "\n";

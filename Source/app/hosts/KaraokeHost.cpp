@@ -1,0 +1,104 @@
+// The application's karaoke host: the karaoke area's reads and requests, answered by the
+// processor's own members (the same objects and atomics the area used directly before).
+#include "karaoke/KaraokeHost.h"
+#include "app/PluginProcessor.h"
+
+namespace
+{
+class ProcessorKaraokeHost final : public KaraokeHost
+{
+public:
+    explicit ProcessorKaraokeHost (CalvaneAudioProcessor& p) : processor (p) {}
+
+    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    vocaldsp::SingScore& singScore() override { return processor.singScore; }
+    karaoke::ScoreOverlayServer& overlayServer() override { return processor.scoreOverlayServer; }
+    SessionRecorder& recorder() override { return processor.sessionRecorder; }
+    const voiceprofiles::Store& singers() const override { return processor.singers; }
+
+    karaoke::ScoreSettings scoreSettings() const override { return processor.getScoreSettings(); }
+    void setScoreSettings (const karaoke::ScoreSettings& settings) override { processor.setScoreSettings (settings); }
+    int scoreSettingsRevision() const override { return processor.scoreSettingsRevision.load(); }
+
+    juce::String activeSingerId() const override { return processor.getActiveSingerId(); }
+    int singersRevision() const override { return processor.singersRevision; }
+
+    Key detectedKey() const override
+    {
+        const auto& status = processor.keyStatus;
+        Key key;
+        key.state = status.state.load();
+        key.key = status.key.load();
+        key.scale = status.scale.load();
+        key.confidence = status.confidence.load();
+        return key;
+    }
+    void restartKeyDetection (int key, int scale) override { processor.restartKeyDetection (key, scale); }
+
+    Advice advice() const override { return { processor.adviceShown, processor.adviceShift }; }
+    void resetKeyAdvice() override { processor.resetKeyAdvice(); }
+    juce::String adviceSongId() const override { return processor.karaokeSongId; }
+    void setAdviceSong (const juce::String& id, vocaldsp::voicerange::Range melody, int key) override
+    {
+        processor.karaokeSongId = id;
+        processor.karaokeMelodyRange = melody;
+        processor.karaokeSongKey = key;
+    }
+
+    const std::array<float, rangeBins>& singAlongHistogram() const override { return processor.singAlongHistogram; }
+    float singAlongSeconds() const override { return processor.singAlongTotal; }
+
+    float musicLevel() const override
+    {
+        return std::max (processor.musicMeterLeft.load (std::memory_order_relaxed),
+                         processor.musicMeterRight.load (std::memory_order_relaxed));
+    }
+    bool musicMuted() const override { return processor.musicMuted.load(); }
+    bool transposeAvailable() const override { return processor.transposeAvailable.load(); }
+
+    bool windowFeedsMusic() const override { return processor.karaokeWindow.load(); }
+    void setWindowFeedsMusic (bool feeds) override { processor.karaokeWindow.store (feeds); }
+    void writeMusicSamples (const float* left, const float* right, int numFrames, double sampleRate) noexcept override
+    {
+        processor.writeMusicSamples (left, right, numFrames, sampleRate);
+    }
+    void setPageTapMethod (int method) override { processor.pageTapMethod.store (method); }
+    float pagePacketMaxGapMs() const override { return processor.pagePacketMaxGapMs.load(); }
+    void setPagePacketMaxGapMs (float ms) override { processor.pagePacketMaxGapMs.store (ms); }
+
+    bool windowScoring() const override { return processor.karaokeWindowScoring; }
+    void setWindowScoring (bool scoring) override { processor.karaokeWindowScoring = scoring; }
+    void setScoringHold (bool hold) override { processor.scoringHold = hold; }
+    void setSongClock (double seconds, double atMs) override
+    {
+        processor.karaokeSongPosition = seconds;
+        processor.karaokePositionMs = atMs;
+        processor.karaokeClockValid = true;
+    }
+    void clearSongClock() override { processor.karaokeClockValid = false; }
+    void restartScoring() override { processor.restartScoring(); }
+    void skipScoreBacklog() override { processor.skipScoreBacklog(); }
+
+    void pitchHistory (std::array<float, pitchHistorySize>& oldestFirst) const override
+    {
+        constexpr int size = pitchHistorySize;
+        const int write = ((processor.tuneScopeWrite.load (std::memory_order_acquire) % size) + size) % size;
+        for (int k = 0; k < size; ++k)
+            oldestFirst[(size_t) k] = processor.tuneScope[(size_t) ((write + k) % size)][0];
+    }
+
+    int recordStems() const override { return processor.getRecordStems(); }
+    void setRecordStems (int mask) override { processor.setRecordStems (mask); }
+
+private:
+    static_assert (rangeBins == CalvaneAudioProcessor::rangeBins);
+    static_assert (pitchHistorySize == CalvaneAudioProcessor::tuneScopeSize);
+
+    CalvaneAudioProcessor& processor;
+};
+}
+
+std::unique_ptr<KaraokeHost> makeKaraokeHost (CalvaneAudioProcessor& processor)
+{
+    return std::make_unique<ProcessorKaraokeHost> (processor);
+}
