@@ -1,5 +1,7 @@
 #pragma once
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
+#include <memory>
 
 namespace juce
 {
@@ -40,6 +42,11 @@ juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor);
 // before it quits) and returns true; false when no main window is open. Defined beside
 // the processor's createEditor, the one place of the application that knows the window.
 bool askMainWindowToQuit (juce::AudioProcessor* processor);
+
+// For tests that drive the program from outside: starts the report of the main window's
+// state when ZORVA_TEST_REPORT names a file, else returns null. Defined beside
+// createEditor, as above.
+std::unique_ptr<juce::Timer> startTestReportIfAsked (juce::AudioProcessor& processor);
 }
 
 namespace factoryreset

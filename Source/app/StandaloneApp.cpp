@@ -5,7 +5,6 @@
 #include "app/AppLifecycle.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
-#include "editor/TestReport.h"
 #include "core/Version.h"
 #include "presets/StoreFiles.h"
 #include "core/SharedSettings.h"
@@ -260,7 +259,7 @@ public:
         // Only for tests that drive the program from outside (ZORVA_TEST_REPORT).
         if (auto* holder = mainWindow->getPluginHolder())
             if (auto* processor = holder->processor.get())
-                testReport = testreport::startIfAsked (*processor, [processor] { return appstart::activeEditorOf (processor); });
+                testReport = appstart::startTestReportIfAsked (*processor);
 
         if (setAside != juce::File())
             juce::AlertWindow::showMessageBoxAsync (
