@@ -185,11 +185,7 @@ vocaldsp::VoiceChain::Params CalvaneAudioProcessor::makeVoiceParams() const
 
 juce::String CalvaneAudioProcessor::getApiBase()
 {
-    if (auto* copy = sharedsettings::appCopy())
-        return copy->getValue ("apiBase");
-    if (auto settings = sharedsettings::open())
-        return settings->getValue ("apiBase");
-    return {};
+    return sharedsettings::getValue ("apiBase");
 }
 
 juce::String CalvaneAudioProcessor::getMusicApp() const

@@ -24,6 +24,15 @@ void setValue (const juce::String& key, const juce::var& value)
     if (auto* copy = appCopy())
         copy->setValue (key, value);
 }
+
+juce::String getValue (const juce::String& key)
+{
+    if (auto* copy = appCopy())
+        return copy->getValue (key);
+    if (auto settings = open())
+        return settings->getValue (key);
+    return {};
+}
 }
 
 namespace factoryreset

@@ -16,6 +16,10 @@ std::unique_ptr<juce::PropertiesFile> open();
 // file (saved at once) and in the long-lived copy when there is one, so that the
 // application's own saves keep the new value.
 void setValue (const juce::String& key, const juce::var& value);
+
+// One key's text as the running program sees it: the long-lived copy when there is one,
+// else the file; empty when neither holds it.
+juce::String getValue (const juce::String& key);
 }
 
 namespace factoryreset

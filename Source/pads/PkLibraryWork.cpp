@@ -17,11 +17,7 @@ juce::String interrupted() { return TRANS ("The download was interrupted - try a
 // the settings, else the settings file); empty means no requests.
 juce::String apiBase()
 {
-    if (auto* copy = sharedsettings::appCopy())
-        return copy->getValue ("apiBase");
-    if (auto settings = sharedsettings::open())
-        return settings->getValue ("apiBase");
-    return {};
+    return sharedsettings::getValue ("apiBase");
 }
 
 // "scheme://host[:port]" and the rest of an address; empty host when it has none.
