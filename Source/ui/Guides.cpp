@@ -8,11 +8,7 @@ namespace
 {
 juce::String configuredBase()
 {
-    if (auto* copy = sharedsettings::appCopy())
-        return copy->getValue (baseSettingKey);
-    if (auto settings = sharedsettings::open())
-        return settings->getValue (baseSettingKey);
-    return {};
+    return sharedsettings::getValue (baseSettingKey);
 }
 
 }
