@@ -3,10 +3,12 @@
 // saved set-up, and a default microphone that either delivers nothing (a stalled USB or
 // Bluetooth microphone) or delivers sound and then stops while it is open. Each start
 // must live a minute and end cleanly through the quit path, leaving the sound server as
-// it found it.
+// it found it. The starts run on a private PulseAudio server and, where PipeWire is
+// installed, on a private PipeWire server through its PulseAudio protocol.
 #include <gtest/gtest.h>
 #include "DesktopWindows.h"
 #include "RunningApp.h"
+#include "support/PrivatePipeWireServer.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHome.h"
 #include <chrono>
@@ -18,32 +20,105 @@ namespace
 {
 constexpr int livesSeconds = 60;
 
-// Odd starts have the stalled microphone, even ones the live one, as the desktop check does.
-class ProgramStart : public pulsetest::PrivatePulseTest,
-                     public ::testing::WithParamInterface<int>
-{
-protected:
-    bool stalledMicrophone() const { return GetParam() % 2 == 1; }
+enum class ServerKind { pulseAudio, pipeWire };
 
-    // A source that delivers nothing: a pipe (the module makes it) nobody writes to.
-    void addStalledSource (const juce::File& folder)
+struct StartCase
+{
+    ServerKind server;
+    int start;   // 1..5: odd starts have the stalled microphone, even ones the live one, as the desktop check does
+};
+
+std::string nameOf (const StartCase& c)
+{
+    return std::string (c.server == ServerKind::pulseAudio ? "PulseAudio_" : "PipeWire_") + std::to_string (c.start);
+}
+
+std::string caseName (const ::testing::TestParamInfo<StartCase>& info) { return nameOf (info.param); }
+
+void PrintTo (const StartCase& c, std::ostream* out) { *out << nameOf (c); }
+
+// What the start needs of a sound server, over the two private servers.
+class SoundServer
+{
+public:
+    virtual ~SoundServer() = default;
+    virtual juce::String pactl (const juce::StringArray& arguments) const = 0;
+    virtual juce::String log() const = 0;
+    // A default microphone named "stalled" that delivers nothing.
+    virtual bool addStalledSource (const juce::File& folder) = 0;
+    // A default microphone named "live" that delivers a tone until it is suspended.
+    virtual bool addLiveSource() = 0;
+};
+
+class PulseAudioServer : public SoundServer
+{
+public:
+    explicit PulseAudioServer (std::unique_ptr<pulsetest::PrivatePulseServer> s) : server (std::move (s)) {}
+    juce::String pactl (const juce::StringArray& arguments) const override { return server->pactl (arguments); }
+    juce::String log() const override { return server->log(); }
+
+    // A pipe (the module makes it) nobody writes to.
+    bool addStalledSource (const juce::File& folder) override
     {
         const auto fifo = folder.getChildFile ("stalled.fifo");
-        ASSERT_TRUE (server->pactl ({ "load-module", "module-pipe-source", "source_name=stalled",
-                                      "file=" + fifo.getFullPathName(), "format=s16le", "rate=48000", "channels=1",
-                                      "source_properties=device.description=Stalled" }).isNotEmpty())
-            << server->log();
-        server->pactl ({ "set-default-source", "stalled" });
+        return server->pactl ({ "load-module", "module-pipe-source", "source_name=stalled",
+                                "file=" + fifo.getFullPathName(), "format=s16le", "rate=48000", "channels=1",
+                                "source_properties=device.description=Stalled" }).isNotEmpty();
     }
 
-    // A source that delivers a tone until it is suspended.
-    void addLiveSource()
+    bool addLiveSource() override
     {
-        ASSERT_TRUE (server->pactl ({ "load-module", "module-sine-source", "source_name=live", "rate=48000",
-                                      "frequency=330" }).isNotEmpty())
-            << server->log();
-        server->pactl ({ "set-default-source", "live" });
+        return server->pactl ({ "load-module", "module-sine-source", "source_name=live", "rate=48000",
+                                "frequency=330" }).isNotEmpty();
     }
+
+private:
+    std::unique_ptr<pulsetest::PrivatePulseServer> server;
+};
+
+// On PipeWire a pipe source nobody writes to delivers silence in real time, so the
+// stalled microphone is a source whose client stops answering instead.
+class PipeWireServer : public SoundServer
+{
+public:
+    explicit PipeWireServer (std::unique_ptr<pipewiretest::PrivatePipeWireServer> s) : server (std::move (s)) {}
+    juce::String pactl (const juce::StringArray& arguments) const override { return server->pactl (arguments); }
+    juce::String log() const override { return server->log(); }
+    bool addStalledSource (const juce::File&) override { return server->addStalledSource ("stalled", "Stalled"); }
+    bool addLiveSource() override { return server->addToneSource ("live", "Live"); }
+
+private:
+    std::unique_ptr<pipewiretest::PrivatePipeWireServer> server;
+};
+
+class ProgramStart : public ::testing::TestWithParam<StartCase>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().server == ServerKind::pulseAudio)
+        {
+            // These starts are the suite's check of the program on a real server: they fail without it.
+            if (! pulsetest::serverProgramAvailable())
+                FAIL() << "pulseaudio, pacat and pactl are not installed; `make test` installs them (scripts/setup.sh)";
+            auto pulse = std::make_unique<pulsetest::PrivatePulseServer> (std::vector<pulsetest::PrivatePulseServer::Sink> {
+                { "zorva_test_a", "Test Output A" }, { "zorva_test_b", "Test Output B" } });
+            ASSERT_TRUE (pulse->isRunning()) << "the private pulseaudio did not start:\n" << pulse->log();
+            server = std::make_unique<PulseAudioServer> (std::move (pulse));
+        }
+        else
+        {
+            if (const auto missing = pipewiretest::missingPrograms(); missing.isNotEmpty())
+                GTEST_SKIP() << "PipeWire is not installed (pipewire, pipewire-pulse, wireplumber); missing: " << missing;
+            auto pipewire = std::make_unique<pipewiretest::PrivatePipeWireServer> ("zorva_test_a", "Test Output A");
+            ASSERT_TRUE (pipewire->isRunning()) << "the private PipeWire server did not start:\n" << pipewire->log();
+            server = std::make_unique<PipeWireServer> (std::move (pipewire));
+        }
+    }
+
+    void TearDown() override { server.reset(); }
+
+    bool stalledMicrophone() const { return GetParam().start % 2 == 1; }
 
     // True when the program's record stream is on that source.
     bool recordsFrom (const juce::String& source) const
@@ -64,6 +139,8 @@ protected:
         }
         return false;
     }
+
+    std::unique_ptr<SoundServer> server;
 };
 
 juce::Array<juce::File> journalsIn (const juce::File& home)
@@ -83,12 +160,10 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
     // As on a desktop with PulseAudio or PipeWire: ALSA's "default" is the sound server.
     home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
 
-    if (stalledMicrophone())
-        addStalledSource (scratch.folder);
-    else
-        addLiveSource();
-    if (HasFatalFailure())
-        return;
+    const auto source = stalledMicrophone() ? juce::String ("stalled") : juce::String ("live");
+    ASSERT_TRUE (stalledMicrophone() ? server->addStalledSource (scratch.folder) : server->addLiveSource())
+        << "the " << source << " microphone could not be made:\n" << server->log();
+    server->pactl ({ "set-default-source", source });
 
     const auto output = scratch.folder.getChildFile ("program.log");
     const auto started = std::chrono::steady_clock::now();
@@ -110,7 +185,6 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
     std::printf ("start-up to a shown main window: %lld ms (%s microphone)\n", (long long) startMs,
                  stalledMicrophone() ? "stalled" : "live");
 
-    const auto source = stalledMicrophone() ? juce::String ("stalled") : juce::String ("live");
     EXPECT_TRUE (waitUntil ([&] { return recordsFrom (source); }, 20000))
         << "the program never opened the default microphone \"" << source << "\"";
 
@@ -148,4 +222,10 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
     EXPECT_TRUE (server->pactl ({ "list", "short", "source-outputs" }).trim().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P (Starts, ProgramStart, ::testing::Range (1, 6));
+INSTANTIATE_TEST_SUITE_P (Starts, ProgramStart,
+                          ::testing::Values (StartCase { ServerKind::pulseAudio, 1 }, StartCase { ServerKind::pulseAudio, 2 },
+                                             StartCase { ServerKind::pulseAudio, 3 }, StartCase { ServerKind::pulseAudio, 4 },
+                                             StartCase { ServerKind::pulseAudio, 5 }, StartCase { ServerKind::pipeWire, 1 },
+                                             StartCase { ServerKind::pipeWire, 2 }, StartCase { ServerKind::pipeWire, 3 },
+                                             StartCase { ServerKind::pipeWire, 4 }, StartCase { ServerKind::pipeWire, 5 }),
+                          caseName);
