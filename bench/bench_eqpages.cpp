@@ -5,6 +5,7 @@
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
 #include "pages/EqPage.h"
+#include "pages/PagesHost.h"
 #include "pages/MusicTools.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>
@@ -40,7 +41,8 @@ bench::Result runPages (double)
 
     juce::Image image (juce::Image::ARGB, 860, 562, true, juce::SoftwareImageType());
 
-    EqPage music (processor, laf, EqGraph::Target::music);
+    auto host = makePagesHost (processor);
+    EqPage music (*host, laf, EqGraph::Target::music);
     music.setSize (860, 562);
     const double musicMs = averageMs ([&]
     {
@@ -50,7 +52,7 @@ bench::Result runPages (double)
         music.paintEntireComponent (g, false);
     });
 
-    MusicToolsPage tools (processor, laf);
+    MusicToolsPage tools (*host, laf);
     tools.setSize (860, 562);
     const double toolsMs = averageMs ([&]
     {

@@ -4,6 +4,7 @@
 #include "Bench.h"
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
+#include "pages/PagesHost.h"
 #include "pages/TunePage.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>
@@ -29,7 +30,7 @@ bench::Result tunePageFrame (double)
 
     bench::Result result;
     {
-        TunePage page (processor, laf);
+        TunePage page (makePagesHost (processor), laf);
         page.startVoiceMeasure ({});
         for (int k = 100; k < 160; ++k)   // a measure in progress: every tick scans the bins
             processor.measureHistogram[(size_t) k] = 0.1f;

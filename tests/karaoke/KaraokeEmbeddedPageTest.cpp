@@ -4,6 +4,7 @@
 // and a helper that dies leaves a blank page that Reload brings back. A helper that is
 // slow to start leaves the window turning, with its start panel saying the site opens.
 #include "KaraokePanelFixture.h"
+#include "karaoke/KaraokeHost.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "core/SharedSettings.h"
@@ -272,10 +273,11 @@ TEST (KaraokeEmbeddedPage, AHelperSlowToStartLeavesTheWindowTurningAndShowsThatT
         return std::unique_ptr<karaoke::PageView> (std::move (made));
     };
     CalvaneAudioProcessor processor;
+    auto host = makeKaraokeHost (processor);
     ModernLookAndFeel lookAndFeel;
     {
         TickCounter timer;
-        KaraokeWindow::Content content (processor, lookAndFeel, scratch.folder.getChildFile ("KaraokeLibrary.json"));
+        KaraokeWindow::Content content (*host, lookAndFeel, scratch.folder.getChildFile ("KaraokeLibrary.json"));
         KaraokeWindow::Content::pageViewFactory() = previousFactory;
         ASSERT_NE (view, nullptr);
         content.setSize (1200, 800);

@@ -8,6 +8,7 @@
 #include "Sheets.h"
 #include "app/PluginProcessor.h"
 #include "pages/EqWindow.h"
+#include "pages/PagesHost.h"
 #include "pages/MusicTools.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
@@ -101,13 +102,13 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
     processor.voiceMeter = 0.05f;
 
     {
-        EqWindow window (processor, laf, EqWindow::voice);
+        EqWindow window (makePagesHost (processor), laf, EqWindow::voice);
         settlePage (window, &processor.voiceSpectrumTap, nullptr, processor);
         shots.emplace_back ("Voice tab: spectrum, two feedback notches in speaker mode", shootWindow (window, palette));
     }
     {
         set (processor, "MUSIC_EQ_ON", 0.0f);
-        EqWindow window (processor, laf, EqWindow::music);
+        EqWindow window (makePagesHost (processor), laf, EqWindow::music);
         settlePage (window, &processor.voiceSpectrumTap, &processor.musicHistory, processor);
         shots.emplace_back ("Music tab, music EQ off", shootWindow (window, palette));
     }
@@ -118,7 +119,7 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
         set (processor, "MUSIC_VOX_ON", 1.0f);
         processor.vocalSpace.cutPublished = 2.4f;
         processor.routeMode = 1;
-        EqWindow window (processor, laf, EqWindow::music);
+        EqWindow window (makePagesHost (processor), laf, EqWindow::music);
         settlePage (window, &processor.voiceSpectrumTap, &processor.musicHistory, processor);
         shots.emplace_back ("Music tab: headphones hear the original music, a profile applied then edited, two tools on",
                             shootWindow (window, palette));
@@ -132,11 +133,12 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
         processor.vocalReducer.monoChecked = true;
         processor.vocalReducer.nearMono = false;
         processor.vocalReducer.amountPercent = 38.0f;
-        EqWindow window (processor, laf, EqWindow::tools);
+        EqWindow window (makePagesHost (processor), laf, EqWindow::tools);
         shots.emplace_back ("Music tools tab, three tools on with live readings", shootWindow (window, palette));
     }
     {
-        EqGraph compact (processor, laf, false, EqGraph::Target::voice);
+        auto graphHost = makePagesHost (processor);
+        EqGraph compact (*graphHost, laf, false, EqGraph::Target::voice);
         compact.setSize (360, 110);
         compact.tick();
         juce::Image image (juce::Image::ARGB, 400, 150, true, juce::SoftwareImageType());

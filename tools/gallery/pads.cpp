@@ -9,6 +9,7 @@
 #include "Sheets.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "pads/PadsHost.h"
 #include "pads/PkLibrary.h"
 #include "pads/QuickActions.h"
 #include "pads/QuickControlsPanel.h"
@@ -112,7 +113,7 @@ juce::Image stripSheet (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf
             param->setValueNotifyingHost (param->convertTo0to1 (v));
     };
     StudioModal modal (laf);
-    QuickControlsPanel strip (processor, laf, modal);
+    QuickControlsPanel strip (makePadsHost (processor), laf, modal);
     strip.stopTimer();
     strip.setSize (900, 82);
     Sheet sheet (p, 1880, 1160, title);
@@ -191,7 +192,7 @@ juce::Image boardSheet (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf
     auto& q = *processor.getQuickActions();
     auto& lib = q.getLibrary();
     StudioModal modal (laf);
-    SoundEffectsWindow window (processor, laf, modal);
+    SoundEffectsWindow window (makePadsHost (processor), laf, modal);
     window.isForeground = [] { return false; };
     auto& board = window.panel;
     board.stopTimer();

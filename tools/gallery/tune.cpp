@@ -6,6 +6,7 @@
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "pages/TunePage.h"
+#include "pages/PagesHost.h"
 #include "presets/VoiceProfiles.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
@@ -90,7 +91,7 @@ void gallery::renderTuneSheets (const juce::File& outputFolder)
                 parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
         std::vector<std::pair<juce::String, juce::Image>> shots;
 
-        auto page = std::make_unique<TunePage> (processor, laf);
+        auto page = std::make_unique<TunePage> (makePagesHost (processor), laf);
         for (int i = 0; i < 80; ++i)
             page->timerCallback();   // the view settles on the melody
         shots.emplace_back ("idle, a stored singer", shoot (*page, preset.palette));
