@@ -743,9 +743,10 @@ void VocalReverb::process (float* left, float* right, int numSamples) noexcept
 
     // Switched off and glided out, the mix gives back the input as it is (a wet
     // level below 1e-7 moves no sample by a step that float can hold), so the network
-    // rests: the voice's default chain keeps its short reverb at zero all along. It
-    // wakes empty, as a reverb that starts hearing the voice at that moment, and its
-    // wet level glides in from zero as after any switch-on.
+    // rests: with the reverb switched off, or a preset without a short reverb, the
+    // voice chain would otherwise run a reverb nobody hears. It wakes empty, as a reverb
+    // that starts hearing the voice at that moment, and its wet level glides in from
+    // zero as after any switch-on.
     if (wet <= 0.0f && wetSmoothed < 1.0e-7f)
     {
         if (! asleep)
