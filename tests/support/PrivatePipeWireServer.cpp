@@ -28,22 +28,6 @@ juce::String findProgram (const juce::String& program)
     return {};
 }
 
-bool socketAccepts (const juce::File& socketFile)
-{
-    const auto path = socketFile.getFullPathName().toStdString();
-    sockaddr_un address {};
-    if (path.size() >= sizeof (address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
-    close (fd);
-    return ok;
-}
-
 bool hasEnded (int pid)
 {
     return pid <= 0 || waitpid (pid, nullptr, WNOHANG) == pid;
@@ -130,14 +114,14 @@ PrivatePipeWireServer::PrivatePipeWireServer (const juce::String& sinkName, cons
         return pulsetest::waitUntil ([&] { return ready() || hasEnded (pid); }, 15000) && ! hasEnded (pid);
     };
     const int busPid = start ("dbus-daemon", { "dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=unix:path=" + bus.getFullPathName() });
-    if (! waitFor ([&] { return socketAccepts (bus); }, busPid))
+    if (! waitFor ([&] { return pulsetest::socketAccepts (bus); }, busPid))
         return;
     const int pipewirePid = start ("pipewire", { "pipewire" });
-    if (! waitFor ([&] { return socketAccepts (folder.getChildFile ("pipewire-0")); }, pipewirePid))
+    if (! waitFor ([&] { return pulsetest::socketAccepts (folder.getChildFile ("pipewire-0")); }, pipewirePid))
         return;
     const int managerPid = start ("wireplumber", { "wireplumber" });
     const int pulsePid = start ("pipewire-pulse", { "pipewire-pulse" });
-    if (! waitFor ([&] { return socketAccepts (folder.getChildFile ("pulse/native")); }, pulsePid))
+    if (! waitFor ([&] { return pulsetest::socketAccepts (folder.getChildFile ("pulse/native")); }, pulsePid))
         return;
 
     if (pactl ({ "load-module", "module-null-sink", "rate=48000", "channels=2", "sink_name=" + sinkName,
@@ -149,23 +133,11 @@ PrivatePipeWireServer::PrivatePipeWireServer (const juce::String& sinkName, cons
     if (! running)
         return;
 
-    if (const char* before = std::getenv ("PULSE_SERVER"))
-    {
-        hadServerVariable = true;
-        previousServerVariable = before;
-    }
-    setenv ("PULSE_SERVER", address().toRawUTF8(), 1);
+    serverVariable.point (address());
 }
 
 PrivatePipeWireServer::~PrivatePipeWireServer()
 {
-    if (running)
-    {
-        if (hadServerVariable)
-            setenv ("PULSE_SERVER", previousServerVariable.toRawUTF8(), 1);
-        else
-            unsetenv ("PULSE_SERVER");
-    }
     for (auto it = children.rbegin(); it != children.rend(); ++it)
         endProcess (*it, 5000);
     folder.deleteRecursively();
@@ -244,14 +216,7 @@ juce::String PrivatePipeWireServer::log() const
 
 juce::String PrivatePipeWireServer::pactl (const juce::StringArray& arguments) const
 {
-    juce::StringArray command { "pactl", "--server=" + address() };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return process.getExitCode() == 0 ? output : juce::String();
+    return pulsetest::runPactl (address(), arguments);
 }
 
 bool PrivatePipeWireServer::listsSource (const juce::String& name) const

@@ -9,6 +9,7 @@
 //
 // Every process is started so that it dies with the test process, and the destructor ends
 // them all.
+#include "support/PrivatePulseServer.h"
 #include <juce_core/juce_core.h>
 #include <vector>
 
@@ -55,7 +56,6 @@ private:
     std::vector<int> children;              // started in this order, ended in the reverse one
     std::vector<int> stoppedChildren;       // stopped with SIGSTOP
     bool running = false;
-    juce::String previousServerVariable;
-    bool hadServerVariable = false;
+    pulsetest::ServerVariable serverVariable;
 };
 }

@@ -73,22 +73,6 @@ void stop (int pid, int signal, int graceMs)
     }
 }
 
-bool socketAccepts (const juce::File& socketFile)
-{
-    const auto path = socketFile.getFullPathName().toStdString();
-    sockaddr_un address {};
-    if (path.size() >= sizeof (address.sun_path))
-        return false;
-    address.sun_family = AF_UNIX;
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    const bool ok = connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
-    close (fd);
-    return ok;
-}
-
 // A module argument in single quotes; the test's own names contain none.
 juce::String quoted (const juce::String& value)
 {
@@ -168,23 +152,11 @@ PrivatePulseServer::PrivatePulseServer (const std::vector<Sink>& sinks)
     if (! running)
         return;
 
-    if (const char* before = std::getenv ("PULSE_SERVER"))
-    {
-        hadServerVariable = true;
-        previousServerVariable = before;
-    }
-    setenv ("PULSE_SERVER", address().toRawUTF8(), 1);
+    serverVariable.point (address());
 }
 
 PrivatePulseServer::~PrivatePulseServer()
 {
-    if (running)
-    {
-        if (hadServerVariable)
-            setenv ("PULSE_SERVER", previousServerVariable.toRawUTF8(), 1);
-        else
-            unsetenv ("PULSE_SERVER");
-    }
     stop (serverPid, SIGTERM, 5000);
     // A server that was killed leaves its socket behind, which deleteRecursively skips.
     unlink (folder.getChildFile ("native").getFullPathName().toRawUTF8());
@@ -203,14 +175,7 @@ void PrivatePulseServer::kill()
 
 juce::String PrivatePulseServer::pactl (const juce::StringArray& arguments) const
 {
-    juce::StringArray command { "pactl", "--server=" + address() };
-    command.addArray (arguments);
-    juce::ChildProcess process;
-    if (! process.start (command, juce::ChildProcess::wantStdOut))
-        return {};
-    auto output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    return process.getExitCode() == 0 ? output : juce::String();
+    return runPactl (address(), arguments);
 }
 
 std::unique_ptr<PrivatePulseServer::Player> PrivatePulseServer::playTone (const juce::String& sink, double frequency,
@@ -316,4 +281,55 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     }
     return true;
 }
+
+bool socketAccepts (const juce::File& socketFile)
+{
+    const auto path = socketFile.getFullPathName().toStdString();
+    sockaddr_un address {};
+    if (path.size() >= sizeof (address.sun_path))
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool ok = connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) == 0;
+    close (fd);
+    return ok;
+}
+
+juce::String runPactl (const juce::String& address, const juce::StringArray& arguments)
+{
+    juce::StringArray command { "pactl", "--server=" + address };
+    command.addArray (arguments);
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut))
+        return {};
+    auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    return process.getExitCode() == 0 ? output : juce::String();
+}
+
+void ServerVariable::point (const juce::String& address)
+{
+    if (! pointed)
+        if (const char* before = std::getenv ("PULSE_SERVER"))
+        {
+            hadValue = true;
+            previous = before;
+        }
+    pointed = true;
+    setenv ("PULSE_SERVER", address.toRawUTF8(), 1);
+}
+
+ServerVariable::~ServerVariable()
+{
+    if (! pointed)
+        return;
+    if (hadValue)
+        setenv ("PULSE_SERVER", previous.toRawUTF8(), 1);
+    else
+        unsetenv ("PULSE_SERVER");
+}
+
 }

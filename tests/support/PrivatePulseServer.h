@@ -12,6 +12,29 @@
 
 namespace pulsetest
 {
+// True when a process accepts connections on the unix socket.
+bool socketAccepts (const juce::File& socketFile);
+
+// Runs pactl against the server at the address ("unix:/…/native"); its standard output,
+// empty on failure.
+juce::String runPactl (const juce::String& address, const juce::StringArray& arguments);
+
+// Points PULSE_SERVER at a private server for the life of this object (from point()),
+// then puts back what the variable held before.
+class ServerVariable
+{
+public:
+    ServerVariable() = default;
+    ServerVariable (const ServerVariable&) = delete;
+    ServerVariable& operator= (const ServerVariable&) = delete;
+    ~ServerVariable();
+    void point (const juce::String& address);
+
+private:
+    bool pointed = false, hadValue = false;
+    juce::String previous;
+};
+
 // True when the `pulseaudio` program is installed.
 bool serverProgramAvailable();
 
@@ -75,8 +98,7 @@ private:
     juce::File folder;
     int serverPid = -1;
     bool running = false;
-    juce::String previousServerVariable;
-    bool hadServerVariable = false;
+    ServerVariable serverVariable;
 };
 
 // A test with a private server holding two null sinks, "zorva_test_a" ("Test Output A")
