@@ -3,20 +3,12 @@
 // look and feel's measuring, so labels collapse exactly when they no longer fit.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "takes/RecordingPanel.h"
 #include "updates/UpdateManager.h"
 
 namespace
 {
 int textW (const juce::String& text, float height) { return ModernLookAndFeel::textWidth (text, height, true); }
-
-// The elapsed time of a take as the record button shows it: "mm:ss", or "hh:mm:ss".
-juce::String formatElapsed (double seconds)
-{
-    const int total = juce::jmax (0, (int) seconds);
-    const int hours = total / 3600, minutes = (total / 60) % 60, secs = total % 60;
-    return hours > 0 ? juce::String::formatted ("%02d:%02d:%02d", hours, minutes, secs)
-                     : juce::String::formatted ("%02d:%02d", minutes, secs);
-}
 }
 
 bool CalvaneAudioProcessorEditor::knobsShown() const
@@ -30,7 +22,8 @@ juce::String CalvaneAudioProcessorEditor::recordLabel() const
         return TRANS ("Audio Rec");
     const double rate = audioProcessor.recordingSampleRate.load();
     const double seconds = rate > 0.0 ? (double) audioProcessor.sessionRecorder.samplesWritten.load() / rate : 0.0;
-    return TRANS ("Stop") + " " + formatElapsed (seconds);
+    // "mm:ss", or "hh:mm:ss" from the first hour, as every surface of a take shows it.
+    return TRANS ("Stop") + " " + RecordingPanel::formatDuration (seconds, false);
 }
 
 juce::String CalvaneAudioProcessorEditor::cameraPillLabel() const
