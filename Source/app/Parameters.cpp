@@ -1,5 +1,6 @@
 #include "app/Parameters.h"
 
+#include "core/NoteNames.h"
 #include "dsp/MusicEq.h"
 #include "dsp/ParametricEq.h"
 #include "dsp/Scales.h"
@@ -14,7 +15,7 @@ namespace
 using Layout = juce::AudioProcessorValueTreeState::ParameterLayout;
 using Band = vocaldsp::ParametricEq::Band;
 
-const juce::StringArray keyNames { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+const juce::StringArray keyNames (notenames::sharps, 12);
 
 juce::ParameterID idOf (const juce::String& id)
 {

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 #include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
+#include "core/NoteNames.h"
 #include "core/SharedSettings.h"
 #include "karaoke/KaraokeHost.h"
 #include "app/compat/StandaloneHolder.h"
@@ -14,7 +15,6 @@
 
 namespace
 {
-const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
 // The plug-in state mark of the one-time reverb migration below.
 const juce::Identifier reverbMigrationMark ("reverbSendsV1");
@@ -73,7 +73,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     addAndMakeVisible (presetCombo);
 
     for (int i = 0; i < 12; ++i)
-        keyCombo.addItem (noteNames[i], i + 1);
+        keyCombo.addItem (notenames::sharps[i], i + 1);
     addChildComponent (keyCombo);
     addChildComponent (scaleCombo);
     populateTranslatedComboItems();

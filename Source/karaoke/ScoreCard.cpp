@@ -1,5 +1,6 @@
 #include "karaoke/ScoreCard.h"
 #include "BinaryData.h"
+#include "core/NoteNames.h"
 
 // The maker's web address drawn in every card's header; a build setting.
 #ifndef ZORVA_MAKER_WEB_ADDRESS
@@ -142,11 +143,7 @@ void drawRight (juce::Graphics& g, const juce::String& text, const juce::Font& f
 
 juce::String noteName (float midiNote)
 {
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const int n = juce::roundToInt (midiNote);
-    const int pitchClass = ((n % 12) + 12) % 12;
-    const int octave = (n - pitchClass) / 12 - 1;
-    return juce::String (names[pitchClass]) + juce::String (octave);
+    return notenames::withOctave (midiNote);
 }
 
 juce::String cardFileName (const ScoreCardData& card)

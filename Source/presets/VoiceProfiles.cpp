@@ -1,4 +1,5 @@
 #include "presets/VoiceProfiles.h"
+#include "core/NoteNames.h"
 #include "core/Paths.h"
 #include "presets/StoreFiles.h"
 
@@ -102,10 +103,7 @@ bool save (const Store& store, const juce::File& file)
 
 juce::String noteName (float note)
 {
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    const int n = (int) std::nearbyint (note);
-    const int pitchClass = ((n % 12) + 12) % 12;
-    return juce::String (names[pitchClass]) + juce::String (n / 12 - 1);
+    return notenames::withOctave (note);
 }
 
 juce::String rangeText (vocaldsp::voicerange::Range range)
