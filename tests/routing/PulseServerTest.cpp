@@ -6,6 +6,7 @@
 #include "routing/linux/PulseServer.h"
 #include "support/AllocCounter.h"
 #include "support/PrivatePulseServer.h"
+#include "support/ScopedVariable.h"
 #include "support/TestHome.h"
 #include "support/ToneJudge.h"
 
@@ -533,24 +534,11 @@ TEST_F (PulseServerTest, LosingTheServerIsReportedAndNothingHangs)
 }
 
 //==============================================================================
-// Points PULSE_SERVER elsewhere for one test.
-struct ServerVariable
-{
-    explicit ServerVariable (const juce::String& value)
-    {
-        if (const char* before = std::getenv ("PULSE_SERVER"))
-            previous = before, had = true;
-        setenv ("PULSE_SERVER", value.toRawUTF8(), 1);
-    }
-    ~ServerVariable() { had ? setenv ("PULSE_SERVER", previous.toRawUTF8(), 1) : unsetenv ("PULSE_SERVER"); }
-    juce::String previous;
-    bool had = false;
-};
 
 TEST (PulseServerAbsent, WithoutAServerEverythingFailsQuicklyAndSaysWhy)
 {
     zorvatest::ScratchFolder scratch;
-    ServerVariable variable ("unix:" + scratch.folder.getChildFile ("nothing-here").getFullPathName());
+    zorvatest::ScopedVariable variable ("PULSE_SERVER", "unix:" + scratch.folder.getChildFile ("nothing-here").getFullPathName());
 
     const auto start = juce::Time::getMillisecondCounter();
     auto pulse = soundserver::connectPulse();
@@ -579,7 +567,7 @@ TEST (PulseServerAbsent, AServerThatNeverAnswersDoesNotHangTheCaller)
     std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
     ASSERT_EQ (bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
     ASSERT_EQ (listen (fd, 4), 0);   // accepts connections, never says a word
-    ServerVariable variable ("unix:" + juce::String (path));
+    zorvatest::ScopedVariable variable ("PULSE_SERVER", "unix:" + juce::String (path));
 
     const auto start = juce::Time::getMillisecondCounter();
     auto pulse = soundserver::connectPulse();

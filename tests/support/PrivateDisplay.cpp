@@ -78,24 +78,4 @@ void stopProcess (int pid)
         usleep (10000);
     }
 }
-
-DisplayVariable::DisplayVariable (const juce::String& name)
-{
-    if (name.isEmpty())
-        return;
-    if (const char* old = std::getenv ("DISPLAY"))
-        saved = old, hadOld = true;
-    setenv ("DISPLAY", name.toRawUTF8(), 1);
-    changed = true;
-}
-
-DisplayVariable::~DisplayVariable()
-{
-    if (! changed)
-        return;
-    if (hadOld)
-        setenv ("DISPLAY", saved.toRawUTF8(), 1);
-    else
-        unsetenv ("DISPLAY");
-}
 }

@@ -3,6 +3,7 @@
 // tests running beside them: keyboard focus, selections and root properties belong to the
 // whole display. Used by the interface tests, the program-run tests and the gallery.
 #include <juce_core/juce_core.h>
+#include "support/ScopedVariable.h"
 
 namespace x11test
 {
@@ -26,15 +27,14 @@ void stopProcess (int pid);
 
 // While it lives, DISPLAY names the given display (for a started program and the test's own
 // connections), and afterwards what it named before. An empty name changes nothing.
-class DisplayVariable
+class DisplayVariable : public zorvatest::ScopedVariable
 {
 public:
-    explicit DisplayVariable (const juce::String& name);
-    ~DisplayVariable();
-
-private:
-    bool changed = false, hadOld = false;
-    juce::String saved;
+    explicit DisplayVariable (const juce::String& name) : ScopedVariable ("DISPLAY")
+    {
+        if (name.isNotEmpty())
+            set (name);
+    }
 };
 
 // A private server of the given screen, named by DISPLAY while it lives. Where Xvfb cannot be

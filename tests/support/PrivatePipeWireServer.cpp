@@ -133,7 +133,7 @@ PrivatePipeWireServer::PrivatePipeWireServer (const juce::String& sinkName, cons
     if (! running)
         return;
 
-    serverVariable.point (address());
+    serverVariable.set (address());
 }
 
 PrivatePipeWireServer::~PrivatePipeWireServer()

@@ -56,6 +56,6 @@ private:
     std::vector<int> children;              // started in this order, ended in the reverse one
     std::vector<int> stoppedChildren;       // stopped with SIGSTOP
     bool running = false;
-    pulsetest::ServerVariable serverVariable;
+    zorvatest::ScopedVariable serverVariable { "PULSE_SERVER" };
 };
 }

@@ -152,7 +152,7 @@ PrivatePulseServer::PrivatePulseServer (const std::vector<Sink>& sinks)
     if (! running)
         return;
 
-    serverVariable.point (address());
+    serverVariable.set (address());
 }
 
 PrivatePulseServer::~PrivatePulseServer()
@@ -310,26 +310,5 @@ juce::String runPactl (const juce::String& address, const juce::StringArray& arg
     return process.getExitCode() == 0 ? output : juce::String();
 }
 
-void ServerVariable::point (const juce::String& address)
-{
-    if (! pointed)
-        if (const char* before = std::getenv ("PULSE_SERVER"))
-        {
-            hadValue = true;
-            previous = before;
-        }
-    pointed = true;
-    setenv ("PULSE_SERVER", address.toRawUTF8(), 1);
-}
-
-ServerVariable::~ServerVariable()
-{
-    if (! pointed)
-        return;
-    if (hadValue)
-        setenv ("PULSE_SERVER", previous.toRawUTF8(), 1);
-    else
-        unsetenv ("PULSE_SERVER");
-}
 
 }

@@ -4,6 +4,7 @@
 // and see nothing but what they made. While it lives, PULSE_SERVER points at it, so
 // soundserver::connectPulse() finds it as the program would find the user's server.
 #include <juce_core/juce_core.h>
+#include "support/ScopedVariable.h"
 #include "routing/linux/SoundServer.h"
 #include <gtest/gtest.h>
 #include <functional>
@@ -19,21 +20,6 @@ bool socketAccepts (const juce::File& socketFile);
 // empty on failure.
 juce::String runPactl (const juce::String& address, const juce::StringArray& arguments);
 
-// Points PULSE_SERVER at a private server for the life of this object (from point()),
-// then puts back what the variable held before.
-class ServerVariable
-{
-public:
-    ServerVariable() = default;
-    ServerVariable (const ServerVariable&) = delete;
-    ServerVariable& operator= (const ServerVariable&) = delete;
-    ~ServerVariable();
-    void point (const juce::String& address);
-
-private:
-    bool pointed = false, hadValue = false;
-    juce::String previous;
-};
 
 // True when the `pulseaudio` program is installed.
 bool serverProgramAvailable();
@@ -98,7 +84,7 @@ private:
     juce::File folder;
     int serverPid = -1;
     bool running = false;
-    ServerVariable serverVariable;
+    zorvatest::ScopedVariable serverVariable { "PULSE_SERVER" };
 };
 
 // A test with a private server holding two null sinks, "zorva_test_a" ("Test Output A")
