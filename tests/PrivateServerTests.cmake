@@ -1,9 +1,13 @@
 # Included by CTest after the discovered tests are defined: every test that starts a
-# private PulseAudio server (or, for the program starts "Starts/ProgramStart.…/PipeWire_N",
-# a private PipeWire server) takes one "pulse" slot, so only a few servers start and
-# play at once (tests/resources.json holds the count; scripts/test.sh passes it).
+# private PulseAudio server takes one "pulse" slot, so only a few servers start and play
+# at once (tests/resources.json holds the counts; scripts/test.sh passes it). The program
+# starts ("Starts/ProgramStart.…", on PulseAudio or PipeWire) mostly wait out their minute:
+# they take a "starts" slot of their own, so they neither queue behind the other server
+# tests nor hold those back for ten minutes of waiting.
 foreach(_test IN LISTS test_routing_TESTS test_app_TESTS test_karaoke_TESTS)
-  if(_test MATCHES "^(PulseServerTest|ProcessTapPulseTest|PulseDeviceTypeOnAServer|MixOutOnServer|ProgramSoundServer|ProgramRecording|GuardOnAServer|RoutingPanelOnAServer|KaraokeSound|KaraokeTry|ProgramScoreHub|MusicSource/ProgramScoreHubSong|Starts/ProgramStart)\\.")
+  if(_test MATCHES "^(PulseServerTest|ProcessTapPulseTest|PulseDeviceTypeOnAServer|MixOutOnServer|ProgramSoundServer|ProgramRecording|GuardOnAServer|RoutingPanelOnAServer|KaraokeSound|KaraokeTry|ProgramScoreHub|MusicSource/ProgramScoreHubSong)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_GROUPS "pulse:1")
+  elseif(_test MATCHES "^Starts/ProgramStart\\.")
+    set_tests_properties("${_test}" PROPERTIES RESOURCE_GROUPS "starts:1")
   endif()
 endforeach()

@@ -54,6 +54,11 @@ TEST_F (ProgramSoundServer, AKilledCaptureIsPutBackAtTheNextStart)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     zorvatest::ProgramDisplay ownDisplay;
 
+    // A microphone of its own: without one the program records the monitor of the sink
+    // the music plays into, and rightly leaves music that feeds its own input untapped,
+    // so the stream would leave the tap sink as soon as the microphone opened.
+    server->pactl ({ "load-module", "module-null-source", "source_name=zorva_test_mic", "rate=48000" });
+    server->pactl ({ "set-default-source", "zorva_test_mic" });
     auto player = server->playTone ("zorva_test_a", 440.0, 0.3f, "Music Player", 60.0);
     const int stream = server->streamOfProcess (player->pid());
     ASSERT_GE (stream, 0);
