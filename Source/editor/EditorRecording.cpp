@@ -77,17 +77,9 @@ int CalvaneAudioProcessorEditor::takeBytesPerFrame (int mask)
 
 juce::String CalvaneAudioProcessorEditor::recordingSpaceLine() const
 {
-    // The recordings folder may not exist yet: measure the nearest folder that does.
-    auto folder = SessionRecorder::getDefaultRecordingsFolder();
-    while (folder.getFullPathName().isEmpty() || ! folder.exists())
-    {
-        const auto parent = folder.getParentDirectory();
-        if (parent.getFullPathName().equalsIgnoreCase (folder.getFullPathName()))
-            break;
-        folder = parent;
-    }
-    auto free = freeSpaceForTests ? freeSpaceForTests (folder) : folder.getBytesFreeOnVolume();
-    free = juce::jmax ((juce::int64) 0, free);
+    // The recordings folder may not exist yet: the recorder measures the nearest folder
+    // that does, as it does before a take.
+    const auto free = audioProcessor.sessionRecorder.freeBytesFor (SessionRecorder::getDefaultRecordingsFolder());
     const double perSecond = takeBytesPerFrame (audioProcessor.getRecordStems()) * countingRate (audioProcessor.getSampleRate());
     return TRANS ("%size% free - about %time% of recording")
         .replace ("%size%", RecordingPanel::formatBytes (free))

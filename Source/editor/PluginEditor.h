@@ -298,8 +298,6 @@ public:
     // The Audio Rec menu's free-space line for the recordings folder's volume.
     juce::String recordingSpaceLine() const;
     juce::File getLastTakeFolder() const noexcept { return lastTakeFolder; }
-    // Measures the free bytes of a folder's volume in place of the file system (tests).
-    std::function<juce::int64 (const juce::File&)> freeSpaceForTests;
     // -- End of the Audio Rec menu and the saved-take popup.
 
     // Operations owned by the assistant and settings subsystems

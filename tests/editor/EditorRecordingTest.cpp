@@ -197,7 +197,7 @@ TEST (EditorRecording, FreeSpaceLineCountsTheMasksDiskUseOnTheNearestExistingFol
     ASSERT_FALSE (r.recordings.exists());
     juce::File measured;
     juce::int64 free = 3LL << 30;
-    r.editor->freeSpaceForTests = [&] (const juce::File& folder) { measured = folder; return free; };
+    r.processor.sessionRecorder.setFreeSpaceFunction ([&] (const juce::File& folder) { measured = folder; return free; });
     struct Case
     {
         int mask;
