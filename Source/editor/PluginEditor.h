@@ -19,6 +19,7 @@
 #include "ui/ModalComboBox.h"
 #include "ui/ScaledTooltipWindow.h"
 #include "ui/StudioIcons.h"
+#include "ui/TextField.h"
 #include "editor/EditorPaintRules.h"
 #include "ui/StudioModal.h"
 #include "ui/Theme.h"
@@ -683,7 +684,7 @@ private:
     juce::Slider tuneAmountKnob;
     juce::Slider retuneSpeedKnob;
     juce::Slider harmonyMixKnob;
-    juce::TextEditor inlineKnobEditor;
+    TextField inlineKnobEditor;
     int inlineEditKnob = -1;
     juce::Slider gainSlider;
     juce::Slider monitorLevelSlider;

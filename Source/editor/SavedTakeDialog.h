@@ -9,6 +9,7 @@
 #include <functional>
 #include <vector>
 #include "ui/StudioIcons.h"
+#include "ui/TextField.h"
 
 class ModernLookAndFeel;
 
@@ -72,7 +73,7 @@ private:
     ModernLookAndFeel& lookAndFeel;
     juce::File folder;
     std::vector<Row> rows;
-    juce::TextEditor nameEditor;
+    TextField nameEditor;
     juce::String status;
     bool statusIsError = false;
     juce::Rectangle<int> nameLabelBounds, saveBounds, statusBounds, deleteBounds, closeBounds;

@@ -19,6 +19,7 @@
 #include "karaoke/MarkerEffects.h"
 #include "karaoke/ScoreSession.h"
 #include "ui/StudioIcons.h"
+#include "ui/TextField.h"
 
 struct StudioThemePalette;
 namespace karaokescore { class ScoreResultView; }
@@ -239,7 +240,7 @@ public:
         void paint (juce::Graphics&) override;
         ModernLookAndFeel& lookAndFeel;
     };
-    juce::TextEditor searchBox;
+    TextField searchBox;
     SearchIcon searchIcon;
 
     // The page's last reported state.

@@ -5,6 +5,7 @@
 #include "karaoke/ScoreResultView.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/ScoreStrip.h"
+#include "karaoke/linux/EmbeddedPageView.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "dsp/Scales.h"
 #include "ui/ModernLookAndFeel.h"
@@ -403,83 +404,17 @@ public:
 private:
     juce::Component view;
 };
+}
 
-// Our WebKit helper embedded as a plain page: no script is injected (the site pattern
-// matches no address) and the page's messages are never read.
-class PlainPage : public karaoke::PageView
+std::unique_ptr<karaoke::PageView> ScorePopoutWindow::helperPage (const juce::File& helper)
 {
-public:
-    explicit PlainPage (juce::File helperProgram) : helper (std::move (helperProgram)) {}
-    ~PlainPage() override
-    {
-        embed.reset();
-        if (runner != nullptr)
-            runner->quit();
-    }
-
-    juce::Component& component() override { return host; }
-    void evaluateJavascript (const juce::String&) override {}
-    void goToURL (const juce::String& url) override
-    {
-        if (start())
-            post ("load", url);
-    }
-    void goBack() override { post ("back", {}); }
-    void reload() override { post ("reload", {}); }
-    void stop() override { post ("stop", {}); }
-
-private:
-    struct Host : juce::Component
-    {
-        void resized() override
-        {
-            for (auto* child : getChildren())
-                child->setBounds (getLocalBounds());
-        }
-    };
-
-    bool start()
-    {
-        if (runner != nullptr && ! runner->stopped())
-            return true;
-        const auto folder = karaoke::Library::defaultFile().getSiblingFile ("ScoreWindowWeb");
-        folder.createDirectory();
-        const auto noScript = folder.getChildFile ("none.js");
-        if (! noScript.existsAsFile())
-            noScript.replaceWithText ({});
-        runner = std::make_unique<karaoke::WebViewRunner> (helper, 1024, 576);
-        runner->setArguments ({ "--embed", "--data", folder.getFullPathName(), "--site", "none", "--script", noScript.getFullPathName() });
-        if (! runner->start (20000))
-        {
-            runner.reset();
-            return false;
-        }
-        const auto plug = (juce::int64) runner->readyMessage().getProperty ("plug", 0);
-        if (plug > 0)
-        {
-            embed = std::make_unique<juce::XEmbedComponent> ((unsigned long) plug, true, false);
-            host.addAndMakeVisible (*embed);
-            host.resized();
-        }
-        return true;
-    }
-
-    void post (const char* name, const juce::String& url)
-    {
-        if (runner == nullptr || runner->stopped())
-            return;
-        juce::DynamicObject::Ptr c (new juce::DynamicObject());
-        c->setProperty ("cmd", name);
-        if (url.isNotEmpty())
-            c->setProperty ("url", url);
-        runner->post (c);
-    }
-
-    juce::File helper;
-    Host host;
-    std::unique_ptr<karaoke::WebViewRunner> runner;
-    std::unique_ptr<juce::XEmbedComponent> embed;
-};
+    karaoke::EmbeddedPageView::Options options;
+    options.bridge = false;
+    options.loadingText = TRANS ("Opening the score window...");
+    options.width = 1024;
+    options.height = 576;
+    return std::make_unique<karaoke::EmbeddedPageView> (helper, karaoke::Library::defaultFile().getSiblingFile ("ScoreWindowWeb"),
+                                                        juce::String(), std::move (options));
 }
 
 std::function<std::unique_ptr<karaoke::PageView>()>& ScorePopoutWindow::pageViewFactory()
@@ -488,7 +423,7 @@ std::function<std::unique_ptr<karaoke::PageView>()>& ScorePopoutWindow::pageView
     {
         const auto helper = karaoke::WebViewRunner::defaultHelper();
         if (helper.existsAsFile() && juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty())
-            return std::unique_ptr<karaoke::PageView> (std::make_unique<PlainPage> (helper));
+            return helperPage (helper);
         return std::unique_ptr<karaoke::PageView> (std::make_unique<BlankPage>());
     };
     return factory;

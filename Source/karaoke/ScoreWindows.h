@@ -104,6 +104,10 @@ public:
     // and without page events, or a blank view where the helper cannot run. Tests
     // replace it.
     static std::function<std::unique_ptr<karaoke::PageView>()>& pageViewFactory();
+    // The default page where the helper can run: the helper program embedded as a plain
+    // page. It starts with the first address on a thread of its own; the window keeps
+    // turning meanwhile and shows that the page opens.
+    static std::unique_ptr<karaoke::PageView> helperPage (const juce::File& helper);
 
 private:
     std::unique_ptr<karaoke::PageView> page;

@@ -7,6 +7,7 @@
 
 #include "dsp/VoiceRange.h"
 #include "routing/HelpFooter.h"
+#include "ui/TextField.h"
 
 class PagesHost;
 class ModernLookAndFeel;
@@ -119,7 +120,7 @@ public:
     juce::String measureSingerId, conflictSingerId, savedName;
     double savedAtMs = 0.0;
 
-    juce::TextEditor nameEditor;
+    TextField nameEditor;
 
 private:
     void hitTest (juce::Point<int> position);

@@ -10,6 +10,7 @@
 
 #include "presets/CommunityStore.h"
 #include "presets/SharedPreset.h"
+#include "ui/TextField.h"
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -132,7 +133,7 @@ private:
     int hoveredApply = -1;
     int hoveredStarCard = -1, hoveredStar = -1;
     juce::String lastAppliedId;
-    juce::TextEditor nameEditor, authorEditor, noteEditor;
+    TextField nameEditor, authorEditor, noteEditor;
 
     // Quick Share.
     int genreIndex = 0, voiceTypeIndex = 0;

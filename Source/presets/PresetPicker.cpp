@@ -66,7 +66,7 @@ bool PresetPicker::SearchField::keyPressed (const juce::KeyPress& key)
 {
     if (keyHook != nullptr && keyHook (key))
         return true;
-    return juce::TextEditor::keyPressed (key);
+    return TextField::keyPressed (key);
 }
 
 //==============================================================================
@@ -166,7 +166,8 @@ int PresetPicker::layoutWidthFor (const Row& row) const
 
 void PresetPicker::refresh()
 {
-    const auto query = foldForSearch (searchField.getText().trim());
+    filteredFrom = searchField.getText();
+    const auto query = foldForSearch (filteredFrom.trim());
     rows.clear();
 
     for (int g = favourites; g <= user; ++g)
@@ -429,6 +430,15 @@ bool PresetPicker::handleKey (const juce::KeyPress& key)
         return false;
     if (key.getKeyCode() == juce::KeyPress::returnKey)
     {
+        // The field tells of its changes through a posted message, and an input method
+        // may commit its word just before the Return that ends it: the list shown can
+        // still be the one of the shorter text. A changed text is filtered first; an
+        // unchanged one keeps the row the arrow keys chose.
+        if (searchField.getText() != filteredFrom)
+        {
+            scrollOffset = 0;
+            refresh();
+        }
         pickRow (hotRow);
         return true;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ui/HeaderPopover.h"
+#include "ui/TextField.h"
 
 struct StudioThemePalette;
 
@@ -113,7 +114,8 @@ public:
     // The star colour for a popup background: amber on dark, the deep caution on light.
     static juce::Colour starColour (const StudioThemePalette& palette);
 
-    class SearchField : public juce::TextEditor
+    // The search text; its paste reads the clipboard safely (TextField).
+    class SearchField : public TextField
     {
     public:
         ~SearchField() override;
@@ -139,6 +141,7 @@ private:
     int scrollOffset = 0;
     mutable int viewHeight = 80;
     SearchField searchField;
+    juce::String filteredFrom;   // the search text the rows were last built from
     juce::ScrollBar scrollBar { true };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetPicker)

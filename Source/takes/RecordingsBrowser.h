@@ -13,6 +13,7 @@
 #include "takes/OnAirStrip.h"
 #include "ui/StudioModal.h"
 #include "ui/StudioToast.h"
+#include "ui/TextField.h"
 
 #include <array>
 #include <functional>
@@ -136,7 +137,7 @@ public:
     juce::AudioThumbnailCache thumbnailCache { 4 };
     juce::AudioThumbnail thumbnail;
     juce::ListBox list;
-    juce::TextEditor renameEditor;
+    TextField renameEditor;
     juce::Slider volumeSlider;
     OnAirStrip onAirStrip;
     std::unique_ptr<juce::FileChooser> chooser;

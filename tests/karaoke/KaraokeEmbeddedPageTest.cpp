@@ -3,8 +3,10 @@
 // another origin inside the page cannot send any, a flood of events is cut to the newest,
 // and a helper that dies leaves a blank page that Reload brings back. A helper that is
 // slow to start leaves the window turning, with its start panel saying the site opens.
+// The score pop-out window starts the same helper as a plain page, the same way.
 #include "KaraokePanelFixture.h"
 #include "karaoke/KaraokeHost.h"
+#include "karaoke/ScoreWindows.h"
 #include "karaoke/linux/EmbeddedPageView.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "core/SharedSettings.h"
@@ -343,4 +345,100 @@ TEST (KaraokeEmbeddedPage, ClosingWhileTheHelperStartsEndsItAtOnce)
     EXPECT_EQ (::kill (pid, 0), -1);
     EXPECT_EQ (errno, ESRCH);
     zorvatest::pumpMessages (200);   // the start thread's late word finds the view gone
+}
+
+//==============================================================================
+namespace
+{
+// Whether the component paints anything itself (its children left out).
+bool paintsItself (juce::Component& component)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, component.getWidth()), juce::jmax (1, component.getHeight()), true);
+    {
+        juce::Graphics g (image);
+        component.paint (g);
+    }
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.getPixelColour (x, y).getAlpha() > 0)
+                return true;
+    return false;
+}
+
+// Score pop-out windows get the page the default factory makes where the helper can
+// run, on the helper given, while this lives; `view` is the last one made.
+struct PopoutOnHelper
+{
+    explicit PopoutOnHelper (const juce::File& helper) : previous (karaokescore::ScorePopoutWindow::pageViewFactory())
+    {
+        karaokescore::ScorePopoutWindow::pageViewFactory() = [this, helper]
+        {
+            auto made = karaokescore::ScorePopoutWindow::helperPage (helper);
+            view = dynamic_cast<karaoke::EmbeddedPageView*> (made.get());
+            return made;
+        };
+    }
+    ~PopoutOnHelper() { karaokescore::ScorePopoutWindow::pageViewFactory() = previous; }
+
+    std::function<std::unique_ptr<karaoke::PageView>()> previous;
+    karaoke::EmbeddedPageView* view = nullptr;
+};
+}
+
+TEST (ScorePopoutPage, AHelperSlowToStartLeavesTheWindowTurningAndSaysThatItOpens)
+{
+    if (! karaoketest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    zorvatest::OwnHome home;   // the page's data folder lies beside the library
+    zorvatest::ScratchFolder scratch;
+    zorvatest::LocalHttpServer site;
+    site.answer ("/theme", 200, "<!doctype html><html><head><title>Theme</title></head><body><p>score</p></body></html>");
+    PopoutOnHelper pages (slowHelper (scratch.folder, 3));
+    TickCounter timer;
+
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    auto window = std::make_unique<karaokescore::ScorePopoutWindow> (site.base() + "/theme");
+    // The stand-in waits 3 s before the helper even starts: the window is up long before.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 1500.0);
+    ASSERT_NE (pages.view, nullptr);
+    EXPECT_EQ (window->getContentComponent(), &pages.view->component());
+    EXPECT_TRUE (pages.view->isStarting());
+    EXPECT_TRUE (paintsItself (pages.view->component())) << "the loading text";
+
+    ASSERT_TRUE (waitFor ([&] { return ! pages.view->isStarting(); }, 60000));
+    EXPECT_GE (timer.ticks, 10) << "a turning message loop fires a 20 ms timer many times meanwhile";
+    EXPECT_TRUE (pages.view->isRunning());
+    EXPECT_FALSE (paintsItself (pages.view->component()));
+    // The address asked while the helper started.
+    EXPECT_TRUE (waitFor ([&] { return site.requests().contains ("/theme"); }, 60000));
+    window.reset();
+}
+
+TEST (ScorePopoutPage, ClosingWhileTheHelperStartsEndsItAtOnce)
+{
+    if (! karaoketest::hasDisplay())
+        GTEST_SKIP() << "no display";
+    zorvatest::OwnHome home;
+    zorvatest::ScratchFolder scratch;
+    PopoutOnHelper pages (slowHelper (scratch.folder, 60, false));   // never ready within the test
+    const auto pidFile = scratch.folder.getChildFile ("helper.pid");
+
+    const auto asked = juce::Time::getMillisecondCounterHiRes();
+    auto window = std::make_unique<karaokescore::ScorePopoutWindow> ("http://127.0.0.1:9/");
+    // The helper's start of up to 20 s does not hold the window.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - asked, 10000.0);
+    ASSERT_TRUE (waitFor ([&] { return pidFile.loadFileAsString().trim().getIntValue() > 0; }, 30000));
+    const int pid = pidFile.loadFileAsString().trim().getIntValue();
+    ASSERT_NE (pages.view, nullptr);
+    EXPECT_TRUE (pages.view->isStarting());
+
+    const auto closing = juce::Time::getMillisecondCounterHiRes();
+    window.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closing, 10000.0);
+    // Ended and reaped: no such process any more.
+    errno = 0;
+    EXPECT_EQ (::kill (pid, 0), -1);
+    EXPECT_EQ (errno, ESRCH);
+    zorvatest::pumpMessages (200);   // the start thread's late word finds the page gone
 }

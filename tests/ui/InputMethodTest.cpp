@@ -293,10 +293,8 @@ TEST_P (InputMethodTest, ReturnArrivesAfterTheWordItCommits)
     }
 
     // "Việt " alone would match both presets and pick the first, "Việt Pop". (fcitx5 gives
-    // Return back after its commit, but JUCE reads that Return before the search field's
-    // text-change message has filtered the list: not mended yet.)
-    if (GetParam() == Server::fcitx5)
-        return;
+    // Return back after its commit, and JUCE reads that Return before the search field's
+    // text-change message has filtered the list: the picker filters again on Return.)
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
     {

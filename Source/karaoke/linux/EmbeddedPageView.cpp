@@ -39,6 +39,21 @@ struct EmbeddedPageView::Impl : private juce::Thread
         void visibilityChanged() override { place(); }
         // Until the helper's window is embedded, clicks reach the window's own panel below.
         bool hitTest (int, int) override { return embed != nullptr; }
+        void paint (juce::Graphics& g) override
+        {
+            if (! loading || loadingText.isEmpty())
+                return;
+            g.setColour (loadingColour);
+            g.setFont (juce::Font (15.0f));
+            g.drawFittedText (loadingText, getLocalBounds().reduced (16), juce::Justification::centred, 3);
+        }
+        void setLoading (bool now)
+        {
+            if (now == loading)
+                return;
+            loading = now;
+            repaint();
+        }
         void place()
         {
             if (embed == nullptr)
@@ -54,11 +69,17 @@ struct EmbeddedPageView::Impl : private juce::Thread
             }
         }
         std::unique_ptr<juce::XEmbedComponent> embed;
+        juce::String loadingText;
+        juce::Colour loadingColour;
+        bool loading = false;
     };
 
-    Impl (EmbeddedPageView& o, juce::File h, juce::File d, juce::String s)
-        : juce::Thread ("Karaoke page"), owner (o), helper (std::move (h)), dataFolder (std::move (d)), site (std::move (s))
+    Impl (EmbeddedPageView& o, juce::File h, juce::File d, juce::String s, Options opts)
+        : juce::Thread ("Karaoke page"), owner (o), helper (std::move (h)), dataFolder (std::move (d)), site (std::move (s)),
+          options (std::move (opts))
     {
+        host.loadingText = options.loadingText;
+        host.loadingColour = options.loadingColour;
     }
 
     ~Impl() override
@@ -77,10 +98,12 @@ struct EmbeddedPageView::Impl : private juce::Thread
             return true;
         shutDown();
         dataFolder.createDirectory();
-        scriptFile = dataFolder.getChildFile ("bridge.js");
-        scriptFile.replaceWithText (page::userScript());
-        runner = std::make_unique<WebViewRunner> (helper, 1280, 720);
-        runner->setArguments ({ "--embed", "--data", dataFolder.getFullPathName(), "--site", page::originOf (site),
+        // A plain page gets an empty script for a site that matches no address.
+        scriptFile = dataFolder.getChildFile (options.bridge ? "bridge.js" : "none.js");
+        scriptFile.replaceWithText (options.bridge ? page::userScript() : juce::String());
+        runner = std::make_unique<WebViewRunner> (helper, options.width, options.height);
+        runner->setArguments ({ "--embed", "--data", dataFolder.getFullPathName(), "--site",
+                                options.bridge ? page::originOf (site) : juce::String ("none"),
                                 "--script", scriptFile.getFullPathName() });
         // What the reader of an earlier helper still hands over (its end, above all)
         // must not reach the new one's page.
@@ -94,6 +117,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
             return false;
         }
         starting = true;
+        host.setLoading (true);
         starter = std::thread ([r = runner.get(), alive = alive, self = this, mine = generation]
         {
             const bool ok = r->awaitReady (startTimeoutMs);
@@ -111,6 +135,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
     void started (bool ok)
     {
         starting = false;
+        host.setLoading (false);
         if (starter.joinable())
             starter.join();
         auto sendNow = std::move (waiting);
@@ -142,6 +167,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
             starter.join();
         }
         starting = false;
+        host.setLoading (false);
         waiting.clear();
         host.embed.reset();
         if (runner != nullptr)
@@ -236,7 +262,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
             helperEnded();
             return;
         }
-        if (kind != "message" || owner.onEvent == nullptr)
+        if (kind != "message" || ! options.bridge || owner.onEvent == nullptr)
             return;
         const auto data = jsontext::parseUntrusted (message.getProperty ("data", {}).toString());
         const auto* pair = data.getArray();
@@ -267,6 +293,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
     EmbeddedPageView& owner;
     juce::File helper, dataFolder, scriptFile;
     juce::String site;
+    Options options;
     juce::String lastUrl;
     bool crashed = false;
     bool starting = false;           // the start thread is under way; message thread only
@@ -294,7 +321,12 @@ struct EmbeddedPageView::Impl : private juce::Thread
 };
 
 EmbeddedPageView::EmbeddedPageView (juce::File helper, juce::File dataFolder, juce::String site)
-    : impl (std::make_unique<Impl> (*this, std::move (helper), std::move (dataFolder), std::move (site)))
+    : EmbeddedPageView (std::move (helper), std::move (dataFolder), std::move (site), Options())
+{
+}
+
+EmbeddedPageView::EmbeddedPageView (juce::File helper, juce::File dataFolder, juce::String site, Options options)
+    : impl (std::make_unique<Impl> (*this, std::move (helper), std::move (dataFolder), std::move (site), std::move (options)))
 {
 }
 

@@ -3,7 +3,8 @@
 // (zorva-webview --embed), whose GtkPlug window is embedded with XEmbed. Events of the
 // page bridge arrive on a reading thread and are handed to the message thread; the
 // window's calls go to the helper as fire-and-forget commands. When the helper or its
-// web process ends, the page turns blank and Reload starts it again.
+// web process ends, the page turns blank and Reload starts it again. The score pop-out
+// window shows its theme page the same way, as a plain page without the bridge.
 #include "karaoke/KaraokePage.h"
 #include <memory>
 
@@ -12,9 +13,23 @@ namespace karaoke
 class EmbeddedPageView : public PageView
 {
 public:
+    struct Options
+    {
+        // The site's origin gets the bridge script. Without it the page is a plain one:
+        // no script is injected and the page sends no events.
+        bool bridge = true;
+        // Painted in the page's area while the helper starts (nothing when empty), for a
+        // window that has no panel of its own to say so.
+        juce::String loadingText;
+        juce::Colour loadingColour = juce::Colours::white.withAlpha (0.7f);
+        // The helper window's size before it is embedded.
+        int width = 1280, height = 720;
+    };
+
     // The helper program, the folder for the page's persistent data and the site's
     // address (its origin gets the bridge).
     EmbeddedPageView (juce::File helper, juce::File dataFolder, juce::String site);
+    EmbeddedPageView (juce::File helper, juce::File dataFolder, juce::String site, Options options);
     ~EmbeddedPageView() override;
 
     juce::Component& component() override;

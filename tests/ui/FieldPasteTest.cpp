@@ -1,0 +1,112 @@
+// Text pasted from another program into the program's text fields: each reads the
+// clipboard as UTF-8 with "?" for broken bytes (TextField), never through JUCE's own
+// paste, which reads past the end of a broken sequence.
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "editor/SavedTakeDialog.h"
+#include "presets/PresetPicker.h"
+#include "support/TestHome.h"
+#include "ui/ModernLookAndFeel.h"
+#include "X11TestServer.h"   // after the headers that declare JUCE's KeyPress
+#include <X11/Xatom.h>
+
+#undef KeyPress   // X11's macro; the test presses JUCE's keys
+
+namespace
+{
+// Text offered by xclip on CLIPBOARD of a private X server.
+class FieldPaste : public x11test::PrivateServerTest
+{
+protected:
+    void SetUp() override
+    {
+        PrivateServerTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (! juce::File ("/usr/bin/xclip").existsAsFile())
+            GTEST_SKIP() << "needs xclip";
+    }
+
+    void TearDown() override
+    {
+        // Taking the selection ends the xclip process that offered it.
+        if (display != nullptr)
+        {
+            const auto window = x11test::makeWindow (display, 1, 1, false);
+            XSetSelectionOwner (display, x11test::atom (display, "CLIPBOARD"), window, CurrentTime);
+            XSync (display, False);
+        }
+        PrivateServerTest::TearDown();
+    }
+
+    // Offers the bytes (octal escapes of printf) as UTF8_STRING.
+    void offer (const juce::String& printfBytes)
+    {
+        const auto clipboard = x11test::atom (display, "CLIPBOARD");
+        const auto before = XGetSelectionOwner (display, clipboard);
+        juce::ChildProcess writer;
+        const auto command = "printf '" + printfBytes + "' | DISPLAY=" + server->name()
+                             + " xclip -i -selection clipboard -t UTF8_STRING";
+        ASSERT_TRUE (writer.start (juce::StringArray { "sh", "-c", command }));
+        ASSERT_TRUE (writer.waitForProcessToFinish (5000));
+        ASSERT_TRUE (zorvatest::pumpUntil ([&]
+        {
+            const auto owner = XGetSelectionOwner (display, clipboard);
+            return owner != None && owner != before;
+        }, 5000, 10));
+    }
+
+    ModernLookAndFeel laf;
+};
+}
+
+TEST_F (FieldPaste, CtrlVPastesBrokenUtf8WithQuestionMarksInEveryKindOfField)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto takeFolder = scratch.folder.getChildFile ("Take 1");
+    ASSERT_TRUE (takeFolder.createDirectory());
+
+    // Each field as its window makes it, emptied for the paste.
+    struct Field
+    {
+        const char* what;
+        std::function<void (const std::function<void (juce::TextEditor&)>&)> with;
+    };
+    const Field fields[] = {
+        { "the preset picker's search", [&] (const auto& use)
+          {
+              PresetPicker picker (laf);
+              use (picker.getSearchField());
+          } },
+        { "the saved take's name", [&] (const auto& use)
+          {
+              SavedTakeDialog dialog (laf, takeFolder, false);
+              dialog.getNameEditor().setText ({}, false);
+              use (dialog.getNameEditor());
+          } },
+    };
+    struct Case
+    {
+        const char* what;
+        const char* printfBytes;
+        const char* expectedUtf8;
+    };
+    const Case cases[] = {
+        { "well-formed", "Tr\\341\\273\\221ng", "Tr\xe1\xbb\x91ng" },
+        { "a four-byte sequence cut at the end", "ok\\360\\237", "ok??" },
+        { "a lead byte followed by a plain letter", "ab\\303(cd", "ab?(cd" },
+    };
+    for (const auto& c : cases)
+    {
+        offer (c.printfBytes);
+        for (const auto& field : fields)
+        {
+            SCOPED_TRACE (juce::String (c.what) + ", " + field.what);
+            field.with ([&] (juce::TextEditor& editor)
+            {
+                EXPECT_TRUE (editor.keyPressed (juce::KeyPress ('v', juce::ModifierKeys::commandModifier, 0)));
+                EXPECT_EQ (editor.getText(), juce::String (juce::CharPointer_UTF8 (c.expectedUtf8)));
+            });
+        }
+    }
+}
