@@ -2,11 +2,9 @@
 #include "PresetFixtures.h"
 #include "presets/StudioPresetCatalog.h"
 #include "support/TestHome.h"
-#include "support/TestHttpServer.h"
+#include "support/LocalHttpServer.h"
 
-#include <cstdlib>
-
-using zorvatest::TestHttpServer;
+using zorvatest::LocalHttpServer;
 
 namespace
 {
@@ -23,16 +21,20 @@ juce::String catalogue (int rev, const char* id = "warm-1")
            + R"(", "name_vi": "Ấm", "name_en": "Warm", "values": {"tune": 12}}]})";
 }
 
+// A JSON answer, as the catalogue server sends it.
+LocalHttpServer::Answer reply (int status, const juce::String& body = {})
+{
+    auto a = LocalHttpServer::text (status, body);
+    a.headers.set ("Content-Type", "application/json");
+    return a;
+}
+
+// The server clears the proxy variables, so the catalogue's requests reach it directly.
 struct Served
 {
-    Served()
-    {
-        setenv ("no_proxy", "127.0.0.1,localhost", 1);
-        setenv ("NO_PROXY", "127.0.0.1,localhost", 1);
-        EXPECT_TRUE (server.start());
-    }
+    Served() { EXPECT_TRUE (server.isRunning()); }
     presettest::FreshFile cache { StudioPresetCatalog::defaultFile() };
-    TestHttpServer server;
+    LocalHttpServer server;
 };
 }
 
@@ -155,10 +157,9 @@ TEST (ServerPresets, AddressRule)
 TEST (Catalogue, AcceptedRevisionIsPublishedCachedAndReadAtStart)
 {
     Served s;
-    s.server.setHandler ([] (const juce::String& path)
+    s.server.handle ([] (const juce::String& path)
     {
-        return TestHttpServer::Reply { path == "/api/v1/public/studio-presets?rev=3" ? 200 : 404,
-                                       R"({"catalog": )" + catalogue (3) + "}" };
+        return reply (path == "/api/v1/public/studio-presets?rev=3" ? 200 : 404, R"({"catalog": )" + catalogue (3) + "}");
     });
     {
         StudioPresetCatalog c;
@@ -168,7 +169,9 @@ TEST (Catalogue, AcceptedRevisionIsPublishedCachedAndReadAtStart)
         ASSERT_EQ (c.get()->online.size(), 1u);
         EXPECT_EQ (c.get()->online[0].nameVi, juce::String::fromUTF8 ("Ấm"));
         EXPECT_EQ (s.server.requestCount(), 1);
-        EXPECT_FALSE (s.server.requests()[0].containsIgnoreCase ("cookie"));
+        const auto head = s.server.requestHeads()[0];
+        EXPECT_TRUE (head.containsIgnoreCase ("\nHost: 127.0.0.1")) << "the whole head is recorded";
+        EXPECT_FALSE (head.containsIgnoreCase ("cookie"));
 
         const auto cached = s.cache.file.loadFileAsString();
         EXPECT_FALSE (cached.containsAnyOf ("\r\n"));
@@ -187,9 +190,9 @@ TEST (Catalogue, AcceptedRevisionIsPublishedCachedAndReadAtStart)
 TEST (Catalogue, NoBaseNoRequest)
 {
     Served s;
-    s.server.setHandler ([] (const juce::String&) { return TestHttpServer::Reply { 200, catalogue (5) }; });
+    s.server.handle ([] (const juce::String&) { return reply (200, catalogue (5)); });
     StudioPresetCatalog c;
-    for (const auto& base : { juce::String(), juce::String ("http://127.0.0.1.example.net:" + juce::String (s.server.port())) })
+    for (const auto& base : { juce::String(), juce::String ("http://127.0.0.1.example.net:" + juce::String (s.server.getPort())) })
     {
         c.requestRev (5, base);
         zorvatest::pumpMessages (300);
@@ -202,17 +205,18 @@ TEST (Catalogue, BadRepliesKeepTheOldCatalogue)
 {
     Served s;
     juce::String deep = "{\"rev\": 9, \"presets\": " + juce::String::repeatedString ("[", 5000);
-    const TestHttpServer::Reply replies[] = {
+    struct Reply { int status; juce::String body; };
+    const Reply replies[] = {
         { 404, catalogue (9) }, { 500, catalogue (9) }, { 200, "{not json" },
         { 200, catalogue (9) + juce::String::repeatedString (" ", 2 << 20) }, { 200, deep },
         { 200, R"({"rev": 12345678901234567890, "presets": []})" },
     };
     StudioPresetCatalog c;
     ASSERT_TRUE (c.take (json (catalogue (4).toRawUTF8()), false));
-    for (const auto& reply : replies)
+    for (const auto& bad : replies)
     {
         const int before = s.server.requestCount();
-        s.server.setHandler ([reply] (const juce::String&) { return reply; });
+        s.server.handle ([bad] (const juce::String&) { return reply (bad.status, bad.body); });
         // An announcement made while the previous reply is still being read is dropped
         // with that failed fetch, so the test announces again until the server is asked.
         ASSERT_TRUE (waitFor ([&]
@@ -222,7 +226,7 @@ TEST (Catalogue, BadRepliesKeepTheOldCatalogue)
             return s.server.requestCount() > before;
         }));
         zorvatest::pumpMessages (300);
-        EXPECT_EQ (c.get()->rev, 4) << reply.status << " " << reply.body.substring (0, 40) << " " << reply.body.length();
+        EXPECT_EQ (c.get()->rev, 4) << bad.status << " " << bad.body.substring (0, 40) << " " << bad.body.length();
     }
 }
 
@@ -230,22 +234,22 @@ TEST (Catalogue, RedirectsAreCheckedHopByHop)
 {
     Served s;
     const auto base = s.server.base();
-    s.server.setHandler ([base] (const juce::String& path)
+    s.server.handle ([base] (const juce::String& path)
     {
-        TestHttpServer::Reply r;
+        auto r = reply (200);
         const auto hop = path.fromFirstOccurrenceOf ("hop", false, false).getIntValue();
         if (path.startsWith ("/api"))
         {
             r.status = 302;
-            r.headers.set ("Location", "/hop1");
+            r.location = "/hop1";
         }
         else if (path.startsWith ("/hop") && hop < 3)
         {
             r.status = 307;
-            r.headers.set ("Location", base + "/hop" + juce::String (hop + 1));
+            r.location = base + "/hop" + juce::String (hop + 1);
         }
         else if (path == "/hop3")
-            r.body = catalogue (6);
+            r = reply (200, catalogue (6));
         return r;
     });
     StudioPresetCatalog c;
@@ -254,12 +258,11 @@ TEST (Catalogue, RedirectsAreCheckedHopByHop)
     EXPECT_EQ (s.server.requestCount(), 4);
 
     // A fourth hop, or a hop to a host the rule refuses, is not followed.
-    s.server.setHandler ([base] (const juce::String& path)
+    s.server.handle ([base] (const juce::String& path)
     {
-        TestHttpServer::Reply r;
-        r.status = 301;
+        auto r = reply (301);
         const auto hop = path.fromFirstOccurrenceOf ("hop", false, false).getIntValue();
-        r.headers.set ("Location", path.startsWith ("/api") ? "/hop1" : "/hop" + juce::String (hop + 1));
+        r.location = path.startsWith ("/api") ? "/hop1" : "/hop" + juce::String (hop + 1);
         return r;
     });
     const int before = s.server.requestCount();
@@ -268,11 +271,10 @@ TEST (Catalogue, RedirectsAreCheckedHopByHop)
     zorvatest::pumpMessages (500);
     EXPECT_EQ (s.server.requestCount(), before + 4);
 
-    s.server.setHandler ([] (const juce::String&)
+    s.server.handle ([] (const juce::String&)
     {
-        TestHttpServer::Reply r;
-        r.status = 302;
-        r.headers.set ("Location", "http://example.net/api");
+        auto r = reply (302);
+        r.location = "http://example.net/api";
         return r;
     });
     const int beforeRemote = s.server.requestCount();
@@ -285,11 +287,14 @@ TEST (Catalogue, RedirectsAreCheckedHopByHop)
 TEST (Catalogue, DestructionDuringAHeldBodyEndsPromptly)
 {
     Served s;
-    s.server.setHandler ([] (const juce::String&)
+    s.server.handle ([] (const juce::String&)
     {
-        TestHttpServer::Reply r;
-        r.body = "{\"rev\": 3, ";
-        r.holdOpen = true;
+        // The head and the start of the body, then the connection is held open with
+        // most of the announced length still to come.
+        const juce::String start = "{\"rev\": 3, ";
+        auto r = reply (200, start);
+        r.declaredLength = start.length() + 100000;
+        r.hang = true;
         return r;
     });
     auto c = std::make_unique<StudioPresetCatalog>();
@@ -306,9 +311,9 @@ TEST (Catalogue, DestructionDuringAHeldBodyEndsPromptly)
 TEST (Catalogue, DestructionWhileTheServerNeverAnswersEndsPromptlyAndKeepsTheCache)
 {
     Served s;
-    s.server.setHandler ([] (const juce::String&)
+    s.server.handle ([] (const juce::String&)
     {
-        TestHttpServer::Reply r;
+        auto r = reply (200);
         r.silent = true;
         return r;
     });

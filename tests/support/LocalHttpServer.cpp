@@ -9,7 +9,10 @@ namespace zorvatest
 struct LocalHttpServer::Impl : public juce::Thread
 {
     explicit Impl (bool many) : juce::Thread ("test http"), manyAtOnce (many) {}
-    ~Impl() override
+    ~Impl() override { shutdown(); }
+
+    // Safe to call more than once: the second time finds nothing left to stop.
+    void shutdown()
     {
         stopping = true;
         signalThreadShouldExit();
@@ -21,8 +24,11 @@ struct LocalHttpServer::Impl : public juce::Thread
             for (auto& client : clients)
                 client->close();
         }
+        // The run thread has ended, so nothing else touches the list now.
         for (auto& t : connections)
-            t.join();
+            if (t.joinable())
+                t.join();
+        connections.clear();
     }
 
     void run() override
@@ -104,14 +110,26 @@ struct LocalHttpServer::Impl : public juce::Thread
         const auto path = head.upToFirstOccurrenceOf ("\r\n", false, false).fromFirstOccurrenceOf (" ", false, false)
                               .upToLastOccurrenceOf (" ", false, false);
         Answer a;
+        Handler answerAnyPath;
+        bool own = false;
         {
             const juce::ScopedLock sl (lock);
             seen.add (path);
+            heads.add (head.upToFirstOccurrenceOf ("\r\n\r\n", false, false));
             auto it = answers.find (path);
-            if (it == answers.end())
-                a.status = 404;
-            else
+            own = it != answers.end();
+            if (own)
                 a = it->second;
+            else
+                answerAnyPath = handler;
+        }
+        // The handler runs outside the lock: it may ask the server what it has seen.
+        if (! own)
+        {
+            if (answerAnyPath != nullptr)
+                a = answerAnyPath (path);
+            else
+                a.status = 404;
         }
         // A stalled server: the request was taken, no byte of an answer ever comes.
         if (a.silent)
@@ -132,6 +150,8 @@ struct LocalHttpServer::Impl : public juce::Thread
         juce::String reply = "HTTP/1.1 " + juce::String (status) + " X\r\nConnection: close\r\n";
         if (a.location.isNotEmpty())
             reply << "Location: " << a.location << "\r\n";
+        for (const auto& key : a.headers.getAllKeys())
+            reply << key << ": " << a.headers[key] << "\r\n";
         if (ranged)
             reply << "Accept-Ranges: bytes\r\n";
         if (unsatisfiable)
@@ -175,7 +195,9 @@ struct LocalHttpServer::Impl : public juce::Thread
     juce::StreamingSocket socket;
     juce::CriticalSection lock;
     std::map<juce::String, Answer> answers;
-    juce::StringArray seen;
+    Handler handler;
+    juce::StringArray seen;    // request targets
+    juce::StringArray heads;   // whole request heads, beside them
     std::vector<std::shared_ptr<juce::StreamingSocket>> clients;   // every connection, closed at the end
     std::vector<std::thread> connections;                          // run thread only
 };
@@ -195,6 +217,18 @@ LocalHttpServer::LocalHttpServer (bool manyAtOnce) : impl (std::make_unique<Impl
 
 LocalHttpServer::~LocalHttpServer() = default;
 
+LocalHttpServer::Answer LocalHttpServer::text (int status, const juce::String& body)
+{
+    Answer a;
+    a.status = status;
+    a.body.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    return a;
+}
+
+bool LocalHttpServer::isRunning() const { return port > 0 && ! impl->stopping; }
+
+void LocalHttpServer::stop() { impl->shutdown(); }
+
 juce::String LocalHttpServer::base() const { return "http://127.0.0.1:" + juce::String (port); }
 
 void LocalHttpServer::answer (const juce::String& path, const Answer& a)
@@ -203,17 +237,32 @@ void LocalHttpServer::answer (const juce::String& path, const Answer& a)
     impl->answers[path] = a;
 }
 
-void LocalHttpServer::answer (const juce::String& path, int status, const juce::String& text)
+void LocalHttpServer::answer (const juce::String& path, int status, const juce::String& body)
 {
-    Answer a;
-    a.status = status;
-    a.body.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    answer (path, a);
+    answer (path, text (status, body));
+}
+
+void LocalHttpServer::handle (Handler h)
+{
+    const juce::ScopedLock sl (impl->lock);
+    impl->handler = std::move (h);
 }
 
 juce::StringArray LocalHttpServer::requests() const
 {
     const juce::ScopedLock sl (impl->lock);
     return impl->seen;
+}
+
+juce::StringArray LocalHttpServer::requestHeads() const
+{
+    const juce::ScopedLock sl (impl->lock);
+    return impl->heads;
+}
+
+int LocalHttpServer::requestCount() const
+{
+    const juce::ScopedLock sl (impl->lock);
+    return impl->seen.size();
 }
 }
