@@ -31,6 +31,28 @@ bench::Result runReverb (double sampleRate)
     return runBlocks (left, right, sampleRate, [&] (float* l, float* r, int n) { reverb.process (l, r, n); });
 }
 
+// The two reverbs as the voice chain runs them on first start: the short reverb and
+// the mode reverb, both on "Room", one after the other on the same 256-sample blocks.
+bench::Result runFirstStartPair (double sampleRate)
+{
+    auto left = bench::sungVoice (sampleRate, seconds, 1);
+    auto right = left;
+
+    vocaldsp::VocalReverb shortReverb, modeReverb;
+    for (auto* r : { &shortReverb, &modeReverb })
+    {
+        r->mode = 0;
+        r->prepare (sampleRate);
+    }
+    shortReverb.wet = 0.15f;
+    modeReverb.wet = 0.35f;
+    return bench::runBlocks (left.size(), sampleRate, 256, [&] (std::size_t start, int n, std::size_t)
+    {
+        shortReverb.process (left.data() + start, right.data() + start, n);
+        modeReverb.process (left.data() + start, right.data() + start, n);
+    });
+}
+
 bench::Result runLimiter (double sampleRate)
 {
     // A hot mix: the voice 12 dB up on the left, a second take 9 dB up on the right,
@@ -52,4 +74,5 @@ const std::vector<double> rates { 44100.0, 48000.0, 96000.0 };
 } // namespace
 
 ZORVA_BENCH ("VocalReverb", rates, runReverb);
+ZORVA_BENCH ("VocalReverb/FirstStartPair", { 48000.0 }, runFirstStartPair);
 ZORVA_BENCH ("Limiter", rates, runLimiter);

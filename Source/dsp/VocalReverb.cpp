@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace vocaldsp
@@ -260,24 +261,27 @@ constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
     return Doubles8 {} + v;
 }
 
-// sin of eight float angles, worked out in double: x = k pi + y with |y| <= pi/2,
-// sin x = (-1)^k sin y, sin y from its series up to y^15 (error below 1e-11). The
-// float result is the correctly rounded sine except for rare near-ties.
+// sin of eight float angles, worked out in float: x = k pi + y with |y| <= pi/2 (pi
+// taken in three parts, the first exact in a product with k below 2^16, so y keeps
+// nearly every bit of x), sin x = (-1)^k sin y, sin y from its series up to y^13
+// (series error below 1e-9). The result lies within a few float steps of the true
+// sine: the modulated delays it moves are off by less than 1e-5 samples, far below
+// anything heard, at a fraction of the cost of working in double.
 [[gnu::always_inline]] inline Floats8 sin8 (const Floats8& angle) noexcept
 {
-    const Doubles8 x = __builtin_convertvector (angle, Doubles8);
-    const Doubles8 shifted = x * 0.31830988618379067154 + roundingShift;
-    const Doubles8 k = shifted - roundingShift;
-    const Doubles8 y = (x - k * 3.14159265358979311600) - k * 1.22464679914735317723e-16;
-    const Doubles8 y2 = y * y;
-    Doubles8 p = y2 * 1.6059043836821614599e-10 - 2.5052108385441718775e-8;
-    p = p * y2 + 2.7557319223985890653e-6;
-    p = p * y2 - 1.9841269841269841270e-4;
-    p = p * y2 + 8.3333333333333333333e-3;
-    p = p * y2 - 1.6666666666666666667e-1;
-    const Doubles8 s = y + (y * y2) * p;
-    const Longs8 sign = (Longs8) shifted << 63;   // k odd: negate
-    const Floats8 r = __builtin_convertvector ((Doubles8) ((Longs8) s ^ sign), Floats8);
+    constexpr float shift = 12582912.0f;   // 1.5 * 2^23: adding it rounds to an integer
+    const Floats8 shifted = angle * 0.318309886f + shift;
+    const Floats8 k = shifted - shift;
+    const Floats8 y = ((angle - k * 3.140625f) - k * 9.67502593994140625e-4f) - k * 1.509957990978376432e-7f;
+    const Floats8 y2 = y * y;
+    Floats8 p = y2 * 1.60590438e-10f - 2.50521084e-8f;
+    p = p * y2 + 2.75573192e-6f;
+    p = p * y2 - 1.98412698e-4f;
+    p = p * y2 + 8.33333333e-3f;
+    p = p * y2 - 1.66666667e-1f;
+    const Floats8 s = y + (y * y2) * p;
+    const Ints8 sign = (Ints8) shifted << 31;   // k odd: negate
+    const Floats8 r = (Floats8) ((Ints8) s ^ sign);
     const Floats8 one = splat (1.0f), minusOne = splat (-1.0f);
     return r > one ? one : (r < minusOne ? minusOne : r);
 }
@@ -411,7 +415,54 @@ inline int runFor (std::int32_t size, std::int32_t delay) noexcept
     return delay >= 0 && delay < size ? size - delay : 1;
 }
 
-// A biquad copied out of a GuardedBiquad for a block, with the same step.
+// Transposes eight rows of eight floats: to[k] lane i is from[i] lane k.
+[[gnu::always_inline]] inline void transpose8 (const Floats8* from, Floats8* to) noexcept
+{
+    const Floats8 t0 = __builtin_shuffle (from[0], from[1], Ints8 { 0, 8, 1, 9, 4, 12, 5, 13 });
+    const Floats8 t1 = __builtin_shuffle (from[0], from[1], Ints8 { 2, 10, 3, 11, 6, 14, 7, 15 });
+    const Floats8 t2 = __builtin_shuffle (from[2], from[3], Ints8 { 0, 8, 1, 9, 4, 12, 5, 13 });
+    const Floats8 t3 = __builtin_shuffle (from[2], from[3], Ints8 { 2, 10, 3, 11, 6, 14, 7, 15 });
+    const Floats8 t4 = __builtin_shuffle (from[4], from[5], Ints8 { 0, 8, 1, 9, 4, 12, 5, 13 });
+    const Floats8 t5 = __builtin_shuffle (from[4], from[5], Ints8 { 2, 10, 3, 11, 6, 14, 7, 15 });
+    const Floats8 t6 = __builtin_shuffle (from[6], from[7], Ints8 { 0, 8, 1, 9, 4, 12, 5, 13 });
+    const Floats8 t7 = __builtin_shuffle (from[6], from[7], Ints8 { 2, 10, 3, 11, 6, 14, 7, 15 });
+    const Ints8 low { 0, 1, 8, 9, 4, 5, 12, 13 }, high { 2, 3, 10, 11, 6, 7, 14, 15 };
+    const Floats8 u0 = __builtin_shuffle (t0, t2, low), u1 = __builtin_shuffle (t0, t2, high);
+    const Floats8 u2 = __builtin_shuffle (t1, t3, low), u3 = __builtin_shuffle (t1, t3, high);
+    const Floats8 u4 = __builtin_shuffle (t4, t6, low), u5 = __builtin_shuffle (t4, t6, high);
+    const Floats8 u6 = __builtin_shuffle (t5, t7, low), u7 = __builtin_shuffle (t5, t7, high);
+    const Ints8 first { 0, 1, 2, 3, 8, 9, 10, 11 }, second { 4, 5, 6, 7, 12, 13, 14, 15 };
+    to[0] = __builtin_shuffle (u0, u4, first);
+    to[1] = __builtin_shuffle (u1, u5, first);
+    to[2] = __builtin_shuffle (u2, u6, first);
+    to[3] = __builtin_shuffle (u3, u7, first);
+    to[4] = __builtin_shuffle (u0, u4, second);
+    to[5] = __builtin_shuffle (u1, u5, second);
+    to[6] = __builtin_shuffle (u2, u6, second);
+    to[7] = __builtin_shuffle (u3, u7, second);
+}
+
+// The sum of the eight lanes, added in lane order: the feedback lines take it up
+// again and again, so its rounding is kept as in the straightforward sum.
+[[gnu::always_inline]] inline float sumOfLanes (const Floats8& v) noexcept
+{
+    return ((((((v[0] + v[1]) + v[2]) + v[3]) + v[4]) + v[5]) + v[6]) + v[7];
+}
+
+// x > y ? a : b without a branch (the ducking target flips about its level with the
+// signal, and a mispredicted branch costs more than both choices).
+[[gnu::always_inline]] inline float greaterPick (float x, float y, float a, float b) noexcept
+{
+    const __m128 mask = _mm_cmpgt_ss (_mm_set_ss (x), _mm_set_ss (y));
+    return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (a)), _mm_andnot_ps (mask, _mm_set_ss (b))));
+}
+
+// A biquad copied out of a GuardedBiquad for a block, with the same arithmetic. The
+// output is kept unless it is 1e-8 or less in magnitude; that test is a mask rather
+// than a branch (the sign of an audio signal is no pattern a branch predictor can
+// follow), applied to the feedback products while they are being formed, so that it
+// adds little to the recursion from one output to the next, whose length sets the
+// speed of the input loop.
 struct LocalBiquad
 {
     float b0, b1, b2, a1, a2, s1, s2;
@@ -421,12 +472,14 @@ struct LocalBiquad
 
     float step (float x) noexcept
     {
-        float y = b0 * x + s1;
-        if (y <= 1.0e-8f && y >= -1.0e-8f)
-            y = 0.0f;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
+        const __m128 y = _mm_set_ss (b0 * x + s1);
+        const __m128 magnitude = _mm_andnot_ps (_mm_set_ss (-0.0f), y);
+        const __m128 kept = _mm_cmpnle_ss (magnitude, _mm_set_ss (1.0e-8f));   // true for NaN too, as before
+        const float feedback1 = _mm_cvtss_f32 (_mm_and_ps (_mm_mul_ss (_mm_set_ss (a1), y), kept));
+        const float feedback2 = _mm_cvtss_f32 (_mm_and_ps (_mm_mul_ss (_mm_set_ss (a2), y), kept));
+        s1 = (b1 * x - feedback1) + s2;
+        s2 = b2 * x - feedback2;
+        return _mm_cvtss_f32 (_mm_and_ps (y, kept));
     }
 
     void storeStates (GuardedBiquad& f) const noexcept
@@ -492,9 +545,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     float knownDb = 0.0f, knownGain = 1.0f;   // no ducking, gain 1
     LocalBiquad highPass (r.highPass), lowPass (r.lowPass);
 
-    float phase[numChannels], phaseStep[numChannels];
-    std::copy (std::begin (r.latePhase), std::end (r.latePhase), phase);
-    std::copy (std::begin (r.lateRate), std::end (r.lateRate), phaseStep);
+    Floats8 phases = load8 (r.latePhase);   // one lane per line
+    const Floats8 steps = load8 (r.lateRate);
     Floats8 damped = load8 (r.lateDamp);   // one lane per line
     const Floats8 lineGain = load8 (r.lateGain);
 
@@ -502,6 +554,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], total[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
     alignas (32) float phaseRun[numChannels][runMax], tapFraction[numChannels][runMax];
+    alignas (32) float phaseBySample[runMax][numChannels];
     alignas (32) std::int32_t tapWhole[numChannels][runMax];
 
     for (int done = 0; done < numSamples; done += runLength)
@@ -511,9 +564,16 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         float* const outL = left + done;
         float* const outR = right != nullptr ? right + done : nullptr;
 
-        // Input, level follower, band-limiting and the wet level's glide.
+        // Input, level follower, band-limiting, the wet level's glide and the modulation
+        // phases, one lane per line (the same additions and wraps as line by line). The
+        // recursions of one sample depend on nothing else of that sample, so they
+        // overlap in one loop.
         for (int j = 0; j < n; ++j)
         {
+            phases += steps;
+            phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
+            store8 (phaseBySample[j], phases);
+
             const float x = outL[j];
             const float xr = outR != nullptr ? outR[j] : x;
             const float m = (x + xr) / 2.0f;
@@ -547,26 +607,6 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
             store8 (duck + j, level * duckDbMax);
         }
-        for (int j = 0; j < n; ++j)
-        {
-            const float target = duck[j];
-            duckDb += (target - duckDb) * (target > duckDb ? duckRise : duckFall);
-            duck[j] = duckDb;
-        }
-        // The gain of a group whose eight values equal the last one converted is known.
-        std::fill (duck + n, duck + n8, duckDb);
-        for (int j = 0; j < n8; j += 8)
-        {
-            const Floats8 db = load8 (duck + j);
-            if (allLanes (db == splat (knownDb)))
-            {
-                store8 (gain + j, splat (knownGain));
-                continue;
-            }
-            store8 (gain + j, -db > splat (-100.0f) ? exp10of8 (-db / 20.0f) : splat (0.0f));
-            knownDb = duck[j + 7];
-            knownGain = gain[j + 7];
-        }
 
         // Pre-delay: read preDelay samples behind each write.
         ringRead (pre, preMask, (preIndex - preDelay) & preMask, delayed, n);
@@ -574,16 +614,63 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
         // Diffusion: each channel is written, read back after its delay, given its
         // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)).
+        // In a run of whole groups of eight whose reads do not wrap, the mix reads the
+        // rings in place and writes straight into the next stage's rings where those
+        // do not wrap either (the last stage into e): the same values, fewer copies.
+        bool stageWritten = false;   // the stage's rings already hold the run
         for (int s = 0; s < numStages; ++s)
         {
             const std::int32_t w = stageIndex[s], mask = stageMask[s];
+            if (! stageWritten)
+                for (int c = 0; c < numChannels; ++c)
+                    ringWrite (stage[s][c], mask, w, s == 0 ? delayed : e[c], n);
+            stageIndex[s] = (w + n) & mask;
+            stageWritten = false;
+
+            const float* from[numChannels];
+            bool inPlace = n == n8;
             for (int c = 0; c < numChannels; ++c)
             {
-                ringWrite (stage[s][c], mask, w, s == 0 ? delayed : e[c], n);
-                ringReadSigned (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, r.diffuserSign[s][c], e[c], n);
+                const std::int32_t start = (w - r.diffuserDelay[s][c]) & mask;
+                from[c] = stage[s][c] + start;
+                inPlace = inPlace && start + n <= mask + 1;
             }
-            stageIndex[s] = (w + n) & mask;
+            if (inPlace)
+            {
+                float* to[numChannels];
+                const bool intoNext = s + 1 < numStages && stageIndex[s + 1] + n <= stageMask[s + 1] + 1;
+                for (int c = 0; c < numChannels; ++c)
+                    to[c] = intoNext ? stage[s + 1][c] + stageIndex[s + 1] : e[c];
+                stageWritten = intoNext;
 
+                const float* const sign = r.diffuserSign[s];
+                for (int j = 0; j < n; j += 8)
+                {
+                    const Floats8 v0 = load8 (from[0] + j) * sign[0], v1 = load8 (from[1] + j) * sign[1];
+                    const Floats8 v2 = load8 (from[2] + j) * sign[2], v3 = load8 (from[3] + j) * sign[3];
+                    const Floats8 v4 = load8 (from[4] + j) * sign[4], v5 = load8 (from[5] + j) * sign[5];
+                    const Floats8 v6 = load8 (from[6] + j) * sign[6], v7 = load8 (from[7] + j) * sign[7];
+                    const Floats8 a0 = v0 + v1, a1 = v0 - v1, a2 = v2 + v3, a3 = v2 - v3;
+                    const Floats8 a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
+                    const Floats8 b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+                    const Floats8 b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+                    const Floats8 scale = splat (0.35355338f);
+                    store8 (to[0] + j, (b0 + b4) * scale);
+                    store8 (to[1] + j, (b1 + b5) * scale);
+                    store8 (to[2] + j, (b2 + b6) * scale);
+                    store8 (to[3] + j, (b3 + b7) * scale);
+                    store8 (to[4] + j, (b0 - b4) * scale);
+                    store8 (to[5] + j, (b1 - b5) * scale);
+                    store8 (to[6] + j, (b2 - b6) * scale);
+                    store8 (to[7] + j, (b3 - b7) * scale);
+                }
+                // Otherwise e holds the mix: the last stage's output, or the input of
+                // a next stage whose rings wrap within the run (written at its top).
+                continue;
+            }
+
+            for (int c = 0; c < numChannels; ++c)
+                ringReadSigned (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, r.diffuserSign[s][c], e[c], n);
             for (int j = 0; j < n; ++j)
             {
                 const float v0 = e[0][j], v1 = e[1][j], v2 = e[2][j], v3 = e[3][j];
@@ -604,16 +691,18 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
         }
 
-        // Modulation phases, then the modulated read positions of the feedback lines.
-        for (int j = 0; j < n; ++j)
+        // The modulated read positions of the feedback lines.
+        for (int j = n; j < n8; ++j)
+            store8 (phaseBySample[j], splat (0.0f));
+        for (int j = 0; j < n8; j += 8)
+        {
+            Floats8 bySample[8], byLine[8];
+            for (int k = 0; k < 8; ++k)
+                bySample[k] = load8 (phaseBySample[j + k]);
+            transpose8 (bySample, byLine);
             for (int i = 0; i < numChannels; ++i)
-            {
-                float p = phase[i] + phaseStep[i];
-                if (p > twoPiF)
-                    p -= twoPiF;
-                phase[i] = p;
-                phaseRun[i][j] = p;
-            }
+                store8 (phaseRun[i] + j, byLine[i]);
+        }
         for (int i = 0; i < numChannels; ++i)
         {
             std::fill (phaseRun[i] + n, phaseRun[i] + n8, 0.0f);
@@ -657,20 +746,50 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
         }
 
-        // Damping and feedback gain, then the Householder mix back into the lines.
-        for (int j = 0; j < n; ++j)
+        // Damping and feedback gain, then the Householder mix back into the lines. The
+        // ducking level glides in the same loop: its recursion and the damping's overlap.
+        // The taps go over to one lane per line eight samples at a time, and the
+        // feedback values back.
+        for (int i = 0; i < numChannels; ++i)
+            std::fill (tap[i] + n, tap[i] + n8, 0.0f);
+        for (int j8 = 0; j8 < n; j8 += 8)
         {
-            const Floats8 t { tap[0][j], tap[1][j], tap[2][j], tap[3][j], tap[4][j], tap[5][j], tap[6][j], tap[7][j] };
-            damped += (t - damped) * damp;
-            const Floats8 f = damped * lineGain;
-            float sum = 0.0f;
+            Floats8 byLine[8], bySample[8];
             for (int i = 0; i < numChannels; ++i)
+                byLine[i] = load8 (tap[i] + j8);
+            transpose8 (byLine, bySample);
+            const int m = std::min (8, n - j8);
+            for (int k = 0; k < m; ++k)
             {
-                feedback[i][j] = f[i];
-                sum += f[i];
+                const int j = j8 + k;
+                const float target = duck[j];
+                duckDb += (target - duckDb) * greaterPick (target, duckDb, duckRise, duckFall);
+                duck[j] = duckDb;
+
+                damped += (bySample[k] - damped) * damp;
+                const Floats8 f = damped * lineGain;
+                bySample[k] = f;
+                total[j] = sumOfLanes (f);
             }
-            total[j] = sum;
+            transpose8 (bySample, byLine);
+            for (int i = 0; i < numChannels; ++i)
+                store8 (feedback[i] + j8, byLine[i]);
         }
+        // The gain of a group whose eight values equal the last one converted is known.
+        std::fill (duck + n, duck + n8, duckDb);
+        for (int j = 0; j < n8; j += 8)
+        {
+            const Floats8 db = load8 (duck + j);
+            if (allLanes (db == splat (knownDb)))
+            {
+                store8 (gain + j, splat (knownGain));
+                continue;
+            }
+            store8 (gain + j, -db > splat (-100.0f) ? exp10of8 (-db / 20.0f) : splat (0.0f));
+            knownDb = duck[j + 7];
+            knownGain = gain[j + 7];
+        }
+
         const int beforeWrap = std::min (n, lineMask + 1 - lineIndex);
         for (int i = 0; i < numChannels; ++i)
         {
@@ -724,7 +843,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     r.wetSmoothed = wetSmoothed;
     highPass.storeStates (r.highPass);
     lowPass.storeStates (r.lowPass);
-    std::copy (std::begin (phase), std::end (phase), r.latePhase);
+    store8 (r.latePhase, phases);
     store8 (r.lateDamp, damped);
 
     r.preDelayLine.writeIndex = preIndex;

@@ -864,3 +864,65 @@ INSTANTIATE_TEST_SUITE_P (
                      AgreementCase { "EdgeDelays", 48000.0, 1, true, 4.0, 512, false, 0.9f, -1.0f },
                      AgreementCase { "EdgeDelaysMono", 44100.0, 3, true, 4.0, 97, true, 0.9f, -1.0f }),
     [] (const testing::TestParamInfo<AgreementCase>& info) { return std::string (info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Block sizes. The network runs stage by stage over runs of samples and takes shortcuts
+// on runs of whole groups of eight whose ring spans do not wrap; every sample must still
+// get what it gets in any other split of the signal, to the bit, whatever the blocks.
+
+namespace
+{
+struct BlockCase
+{
+    const char* name;
+    double rate;
+    int mode;
+    bool edge;   // edgePreset instead of the mode's own
+    bool mono;
+};
+
+class VocalReverbBlocks : public testing::TestWithParam<BlockCase> {};
+} // namespace
+
+TEST_P (VocalReverbBlocks, AnySequenceOfBlockSizesGivesTheSameOutput)
+{
+    const auto& c = GetParam();
+    auto steady = prepared (c.rate, c.mode, 0.7f);
+    auto uneven = prepared (c.rate, c.mode, 0.7f);
+    for (auto* r : { steady.get(), uneven.get() })
+        if (c.edge)
+        {
+            r->preset = edgePreset();
+            r->applyParams();
+        }
+
+    const auto input = sungVoice (c.rate, 3.0, 3);
+    auto a = input, b = input;
+    processInBlocks (*steady, a, 256, c.mono);
+
+    // Sizes below, at and above a group of eight and a run, odd ones, a whole 4096.
+    constexpr int sizes[] = { 1, 7, 8, 9, 63, 64, 65, 200, 4096, 3, 511, 1000, 2, 129 };
+    size_t start = 0;
+    for (int k = 0; start < b.left.size(); ++k)
+    {
+        const int n = (int) std::min<size_t> ((size_t) sizes[k % std::size (sizes)], b.left.size() - start);
+        uneven->process (b.left.data() + start, c.mono ? nullptr : b.right.data() + start, n);
+        start += (size_t) n;
+    }
+
+    EXPECT_TRUE (bitIdentical (a.left, b.left));
+    if (! c.mono)
+    {
+        EXPECT_TRUE (bitIdentical (a.right, b.right));
+    }
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ (steady->lateDamp[i], uneven->lateDamp[i]) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, VocalReverbBlocks,
+    testing::Values (BlockCase { "Room44k", 44100.0, 0, false, false },
+                     BlockCase { "Hall48k", 48000.0, 1, false, false },
+                     BlockCase { "PlateMono96k", 96000.0, 2, false, true },
+                     BlockCase { "EdgeDelays48k", 48000.0, 3, true, false }),
+    [] (const testing::TestParamInfo<BlockCase>& info) { return std::string (info.param.name); });
