@@ -179,7 +179,7 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
                 return true;
         return false;
     }, 30000);
-    EXPECT_TRUE (shown) << "the main window never showed";
+    EXPECT_TRUE (shown) << "the main window never showed; where its threads were:\n" << (shown ? juce::String() : app.threadStacks());
     const auto startMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started).count();
     RecordProperty ("startupMs", (int) startMs);
     std::printf ("start-up to a shown main window: %lld ms (%s microphone)\n", (long long) startMs,
@@ -212,9 +212,10 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
     }
 
     ::kill (app.pid, SIGTERM);
-    const int status = app.waitForExit (20000);
+    juce::String stacks;
+    const int status = app.waitForExit (20000, [&] { stacks = app.threadStacks(); });
     const auto log = output.loadFileAsString();
-    EXPECT_EQ (status, 0) << "its output:\n" << log;
+    EXPECT_EQ (status, 0) << "its output:\n" << log << "\nwhere its threads were when it was killed:\n" << stacks;
     EXPECT_FALSE (log.contains ("killing thread by force")) << log;
     EXPECT_TRUE (journalsIn (home).isEmpty()) << "the sound-server journal was left behind";
     // Nothing of the program is left on the server.

@@ -74,7 +74,7 @@ struct RunningApp
     }
 
     // Waits for the program to end; returns its exit status, or -1 on a time-out (then kills it).
-    int waitForExit (int timeoutMs)
+    int waitForExit (int timeoutMs, const std::function<void()>& beforeKilling = {})
     {
         if (pid <= 0)
             return -1;   // never started, or already reaped
@@ -85,10 +85,29 @@ struct RunningApp
                 return status;
             juce::Thread::sleep (50);
         }
+        if (beforeKilling)
+            beforeKilling();
         kill (pid, SIGKILL);
         waitpid (pid, nullptr, 0);
         pid = -1;
         return -1;
+    }
+
+    // The stacks of the running program's threads, from gdb where it is installed: where a
+    // program that does not answer waits, for a failure's report. Empty without gdb.
+    juce::String threadStacks() const
+    {
+        const juce::File gdb ("/usr/bin/gdb");
+        juce::ChildProcess run;
+        if (pid <= 0 || ! gdb.existsAsFile()
+            || ! run.start (juce::StringArray { gdb.getFullPathName(), "-p", juce::String (pid), "-batch", "-nx", "-ex", "thread apply all bt 25" }))
+            return {};
+        const auto text = run.readAllProcessOutput();
+        juce::StringArray frames;
+        for (auto& line : juce::StringArray::fromLines (text))
+            if (line.startsWith ("Thread ") || line.startsWith ("#"))
+                frames.add (line);
+        return frames.joinIntoString ("\n");
     }
 
     ~RunningApp()
