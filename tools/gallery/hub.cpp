@@ -1,9 +1,10 @@
 // Score hub sheets: the floating score card before the first phrase, live with a shout,
 // and as a result card (with a long remark, then a short one with the pointer on it), in
-// a light and a dark theme.
+// a light and a dark theme; the score pop-out window while its page helper starts.
 #include "Sheets.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/KaraokeHost.h"
+#include "karaoke/KaraokePage.h"
 #include "karaoke/ScoreWindows.h"
 #include "app/PluginProcessor.h"
 #include "ui/ModernLookAndFeel.h"
@@ -93,4 +94,27 @@ void gallery::renderHubSheets (const juce::File& out)
         writeCaptionedSheet (shots, preset.palette, utf8 ("Thẻ điểm nổi"), file);
         return juce::PNGImageFormat::loadFrom (file);
     });
+
+    // The score pop-out window while its page helper starts: a stand-in helper that never
+    // becomes ready keeps the window in that state.
+    const auto scratch = juce::File::createTempFile ("zorva-gallery-score");
+    scratch.createDirectory();
+    const auto helper = scratch.getChildFile ("never-ready");
+    helper.replaceWithText ("#!/bin/sh\nexec sleep 60\n", false, false, "\n");
+    helper.setExecutePermission (true);
+    auto& factory = karaokescore::ScorePopoutWindow::pageViewFactory();
+    const auto usual = factory;
+    factory = [helper] { return karaokescore::ScorePopoutWindow::helperPage (helper); };
+    renderThemedSheets (out, "score_window_opening_", [&] (ModernLookAndFeel&, const theme::Preset& preset)
+    {
+        karaokescore::ScorePopoutWindow window ("http://127.0.0.1:9/theme");
+        // The whole window: the page paints its text over the window's own background.
+        std::vector<std::pair<juce::String, juce::Image>> shots;
+        shots.push_back ({ utf8 ("Khung điểm đang mở"), window.createComponentSnapshot (window.getLocalBounds(), true, 0.75f) });
+        const auto file = out.getChildFile ("score_window_opening_" + preset.key + ".png");
+        writeCaptionedSheet (shots, preset.palette, utf8 ("Cửa sổ điểm riêng"), file);
+        return juce::PNGImageFormat::loadFrom (file);
+    });
+    factory = usual;
+    scratch.deleteRecursively();
 }
