@@ -15,47 +15,9 @@
 namespace
 {
 // Text offered by xclip on CLIPBOARD of a private X server.
-class FieldPaste : public x11test::PrivateServerTest
+class FieldPaste : public x11test::SelectionOfferTest
 {
 protected:
-    void SetUp() override
-    {
-        PrivateServerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (! juce::File ("/usr/bin/xclip").existsAsFile())
-            GTEST_SKIP() << "needs xclip";
-    }
-
-    void TearDown() override
-    {
-        // Taking the selection ends the xclip process that offered it.
-        if (display != nullptr)
-        {
-            const auto window = x11test::makeWindow (display, 1, 1, false);
-            XSetSelectionOwner (display, x11test::atom (display, "CLIPBOARD"), window, CurrentTime);
-            XSync (display, False);
-        }
-        PrivateServerTest::TearDown();
-    }
-
-    // Offers the bytes (octal escapes of printf) as UTF8_STRING.
-    void offer (const juce::String& printfBytes)
-    {
-        const auto clipboard = x11test::atom (display, "CLIPBOARD");
-        const auto before = XGetSelectionOwner (display, clipboard);
-        juce::ChildProcess writer;
-        const auto command = "printf '" + printfBytes + "' | DISPLAY=" + server->name()
-                             + " xclip -i -selection clipboard -t UTF8_STRING";
-        ASSERT_TRUE (writer.start (juce::StringArray { "sh", "-c", command }));
-        ASSERT_TRUE (writer.waitForProcessToFinish (5000));
-        ASSERT_TRUE (zorvatest::pumpUntil ([&]
-        {
-            const auto owner = XGetSelectionOwner (display, clipboard);
-            return owner != None && owner != before;
-        }, 5000, 10));
-    }
-
     ModernLookAndFeel laf;
 };
 }

@@ -112,48 +112,7 @@ TEST (TextClipboard, TextThisProgramCopiedReadsBackAsGiven)
 }
 
 // Other programs' text on a private X server, offered by xclip.
-class ForeignText : public x11test::PrivateServerTest
-{
-protected:
-    void SetUp() override
-    {
-        PrivateServerTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        if (! xclipAvailable())
-            GTEST_SKIP() << "needs xclip";
-    }
-
-    void TearDown() override
-    {
-        // Taking both selections ends the xclip processes that offered them.
-        if (display != nullptr)
-        {
-            const auto window = x11test::makeWindow (display, 1, 1, false);
-            XSetSelectionOwner (display, x11test::atom (display, "CLIPBOARD"), window, CurrentTime);
-            XSetSelectionOwner (display, XA_PRIMARY, window, CurrentTime);
-            XSync (display, False);
-        }
-        PrivateServerTest::TearDown();
-    }
-
-    // Offers the bytes (octal escapes of printf) on the selection and waits until xclip owns it.
-    void offer (const juce::String& printfBytes, const char* selection, const char* target = "UTF8_STRING")
-    {
-        const auto selectionAtom = x11test::atom (display, selection[0] == 'c' ? "CLIPBOARD" : "PRIMARY");
-        const auto before = XGetSelectionOwner (display, selectionAtom);
-        juce::ChildProcess writer;
-        const auto command = "printf '" + printfBytes + "' | DISPLAY=" + server->name() + " xclip -i -selection "
-                             + selection + " -t " + target;
-        ASSERT_TRUE (writer.start (juce::StringArray { "sh", "-c", command }));
-        ASSERT_TRUE (writer.waitForProcessToFinish (5000));
-        ASSERT_TRUE (zorvatest::pumpUntil ([&]
-        {
-            const auto owner = XGetSelectionOwner (display, selectionAtom);
-            return owner != None && owner != before;
-        }, 5000, 10));
-    }
-};
+using ForeignText = x11test::SelectionOfferTest;
 
 TEST_F (ForeignText, BrokenUtf8ReadsWithQuestionMarks)
 {

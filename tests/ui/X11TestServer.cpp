@@ -202,4 +202,42 @@ void PrivateServerTest::TearDown()
     display = nullptr;
     server.reset();
 }
+
+void SelectionOfferTest::SetUp()
+{
+    PrivateServerTest::SetUp();
+    if (IsSkipped() || HasFatalFailure())
+        return;
+    if (! juce::File ("/usr/bin/xclip").existsAsFile())
+        GTEST_SKIP() << "needs xclip";
+}
+
+void SelectionOfferTest::TearDown()
+{
+    // Taking both selections ends the xclip processes that offered them.
+    if (display != nullptr)
+    {
+        const auto window = makeWindow (display, 1, 1, false);
+        XSetSelectionOwner (display, atom (display, "CLIPBOARD"), window, CurrentTime);
+        XSetSelectionOwner (display, XA_PRIMARY, window, CurrentTime);
+        XSync (display, False);
+    }
+    PrivateServerTest::TearDown();
+}
+
+void SelectionOfferTest::offer (const juce::String& printfBytes, const char* selection, const char* target)
+{
+    const auto selectionAtom = atom (display, juce::String (selection) == "primary" ? "PRIMARY" : "CLIPBOARD");
+    const auto before = XGetSelectionOwner (display, selectionAtom);
+    juce::ChildProcess writer;
+    const auto command = "printf '" + printfBytes + "' | DISPLAY=" + server->name() + " xclip -i -selection "
+                         + selection + " -t " + target;
+    ASSERT_TRUE (writer.start (juce::StringArray { "sh", "-c", command }));
+    ASSERT_TRUE (writer.waitForProcessToFinish (5000));
+    ASSERT_TRUE (pumpUntil ([&]
+    {
+        const auto owner = XGetSelectionOwner (display, selectionAtom);
+        return owner != None && owner != before;
+    }, 5000));
+}
 }

@@ -57,4 +57,17 @@ protected:
     std::unique_ptr<PrivateServer> server;
     Display* display = nullptr;
 };
+
+// A private X server where another program (xclip) offers text on a selection, as the
+// user's other applications do. Skips without xclip; the offers end with the test.
+class SelectionOfferTest : public PrivateServerTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Offers the bytes (octal escapes of printf) on "clipboard" or "primary" as the
+    // target, and waits until xclip owns the selection.
+    void offer (const juce::String& printfBytes, const char* selection = "clipboard", const char* target = "UTF8_STRING");
+};
 }
