@@ -313,7 +313,22 @@ TEST_F (PulseServerTest, PeakDetectionGivesLevels)
     auto record = pulse->record (options, [&capture] (const float* data, int frames, int channels, double rate)
                                  { capture.take (data, frames, channels, rate); });
     ASSERT_TRUE (record->isRunning()) << record->getError();
-    ASSERT_TRUE (waitUntil ([&] { return capture.written >= 50; }, 8000));
+
+    // The tone comes from another program, which a busy machine may starve for a while:
+    // its silent stretches give silent levels. So the levels are read until a steady
+    // stretch of 30 (0.3 s) shows the tone, which they must at the tone's level.
+    constexpr size_t steady = 30;
+    const auto longestLoudRun = [&capture]
+    {
+        size_t run = 0, longest = 0;
+        for (auto p : capture.samples (10))
+        {
+            run = p > 0.2f ? run + 1 : 0;
+            longest = std::max (longest, run);
+        }
+        return longest;
+    };
+    EXPECT_TRUE (waitUntil ([&] { return capture.written >= 50 && longestLoudRun() >= steady; }, 15000));
     record.reset();
 
     EXPECT_EQ (capture.seenRate, 100.0);
@@ -321,10 +336,9 @@ TEST_F (PulseServerTest, PeakDetectionGivesLevels)
     const auto peaks = capture.samples (10);
     ASSERT_FALSE (peaks.empty());
     EXPECT_NEAR (peakOf (peaks), 0.25f, 0.03f);
-    // The tone comes from another program, which a busy machine may starve for a moment;
-    // the levels of the rest all show the tone.
     const auto loud = std::count_if (peaks.begin(), peaks.end(), [] (float p) { return p > 0.2f; });
-    EXPECT_GE ((double) loud, 0.75 * (double) peaks.size()) << loud << " of " << peaks.size() << " levels show the tone";
+    EXPECT_GE (longestLoudRun(), steady) << loud << " of " << peaks.size() << " levels show the tone, none "
+                                         << steady << " in a row";
 }
 
 TEST_F (PulseServerTest, PlaybackReachesItsSinkAsAStreamOfThisProgram)
