@@ -47,18 +47,7 @@ TEST_F (FieldPaste, CtrlVPastesBrokenUtf8WithQuestionMarksInEveryKindOfField)
               use (dialog.getNameEditor());
           } },
     };
-    struct Case
-    {
-        const char* what;
-        const char* printfBytes;
-        const char* expectedUtf8;
-    };
-    const Case cases[] = {
-        { "well-formed", "Tr\\341\\273\\221ng", "Tr\xe1\xbb\x91ng" },
-        { "a four-byte sequence cut at the end", "ok\\360\\237", "ok??" },
-        { "a lead byte followed by a plain letter", "ab\\303(cd", "ab?(cd" },
-    };
-    for (const auto& c : cases)
+    for (const auto& c : x11test::pastedTexts)
     {
         offer (c.printfBytes);
         for (const auto& field : fields)

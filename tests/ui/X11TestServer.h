@@ -58,6 +58,20 @@ protected:
     Display* display = nullptr;
 };
 
+// Text another program may offer, as printf octal escapes, and what a paste of it must
+// give: well-formed UTF-8, and broken sequences read with "?" for each bad byte.
+struct OfferedText
+{
+    const char* what;
+    const char* printfBytes;
+    const char* expectedUtf8;
+};
+inline constexpr OfferedText pastedTexts[] = {
+    { "well-formed", "Tr\\341\\273\\221ng", "Tr\xe1\xbb\x91ng" },
+    { "a four-byte sequence cut at the end", "ok\\360\\237", "ok??" },
+    { "a lead byte followed by a plain letter", "ab\\303(cd", "ab?(cd" },
+};
+
 // A private X server where another program (xclip) offers text on a selection, as the
 // user's other applications do. Skips without xclip; the offers end with the test.
 class SelectionOfferTest : public PrivateServerTest
