@@ -89,6 +89,7 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
 
     // A ceiling that is not positive silences the output.
     const float c = ceiling > 0.0f ? ceiling : 0.0f;
+    const float release = releaseCoeff;
     const int ringLength = n + 1;
     float* const targets = targetRing.data();
     float* const averages = averageRing.data();
@@ -96,6 +97,9 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
     float* const delayedR = delayRight.data();
     int w = writeIndex;
     float smallestApplied = 1.0f;
+    // The follower runs in a local, written back after the loop: the sample stores
+    // are floats, and through the member each sample would wait for them.
+    float follower = gain;
 
     for (int j = 0; j < numSamples; ++j)
     {
@@ -127,16 +131,16 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
             targets[w] = target;
         }
 
-        if (gain > held)
-            gain = held;
+        if (follower > held)
+            follower = held;
         else
-            gain = gain + (held - gain) * releaseCoeff;
+            follower = follower + (held - follower) * release;
 
         // The average's slot follows the shared index modulo n: slot 0 is written
         // twice per cycle, so every entry is at most n samples old.
         const int slot = w == n ? 0 : w;
-        averageSum = averageSum + ((double) gain - (double) averages[slot]);
-        averages[slot] = gain;
+        averageSum = averageSum + ((double) follower - (double) averages[slot]);
+        averages[slot] = follower;
         const float applied = (float) (averageSum / n);
 
         delayedL[w] = l;
@@ -153,6 +157,7 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
     }
 
     writeIndex = w;
+    gain = follower;
     reductionDb = smallestApplied > 0.0f ? std::min (60.0f, -20.0f * std::log10 (smallestApplied)) : 60.0f;
 }
 } // namespace vocaldsp

@@ -498,22 +498,33 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
     const bool compRuns = compressor.setup (p);
 
     // The sample loop: gate, lead (and harmony) voice, compressor, microphone gain.
+    // The gate, the compressor and the glides run on local copies written back after
+    // the loop: through the members, every float store of the loop could change them,
+    // so each sample would wait for the stores of the one before.
     const float micGain = p.micGain;
+    VoiceGate gateNow = gate;
+    VoiceCompressor compressorNow = compressor;
+    float inputLevel = harmonyInputLevel, harmonyLevel = harmonyGain, micLevel = micGainSmoothed;
     for (int j = 0; j < n; ++j)
     {
-        const float xg = gate.processSample (in[j]);
+        const float xg = gateNow.processSample (in[j]);
         float y = voiceShifter.processSample (xg);
         if (harmonyActive)
         {
-            harmonyInputLevel = std::min (1.0f, harmonyInputLevel + harmonyInputStep);
-            const float hs = harmonyShifter.processSample (xg * harmonyInputLevel);
-            harmonyGain += (harmonyTarget - harmonyGain) * 0.003f;
-            y += harmonyGain * hs;
+            inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
+            const float hs = harmonyShifter.processSample (xg * inputLevel);
+            harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
+            y += harmonyLevel * hs;
         }
-        y = compressor.processSample (y);
-        micGainSmoothed += (micGain - micGainSmoothed) * 0.005f;
-        outL[j] = micGainSmoothed * y;
+        y = compressorNow.processSample (y);
+        micLevel += (micGain - micLevel) * 0.005f;
+        outL[j] = micLevel * y;
     }
+    gate = gateNow;
+    compressor = compressorNow;
+    harmonyInputLevel = inputLevel;
+    harmonyGain = harmonyLevel;
+    micGainSmoothed = micLevel;
 
     runVoiceEffectFilters (outL, n, live && hasFilters (p.voiceFxMode) ? p.voiceFxMode : 0);
 

@@ -22,6 +22,11 @@ void VoiceGate::prepare (double sampleRate)
 
 void VoiceGate::setupFrom (float thresholdDb, float rangeDb) noexcept
 {
+    if (! (thresholdDb == gateOpenDb))
+    {
+        gateOpenBounds = dynamics::LevelBounds::of (thresholdDb);
+        gateCloseBounds = dynamics::LevelBounds::of (thresholdDb - 4.0f);
+    }
     gateOpenDb = thresholdDb;
     gateCloseDb = thresholdDb - 4.0f;
     const float r = std::min (rangeDb, 0.0f);
@@ -115,15 +120,17 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
     if (left == nullptr || numSamples <= 0)
         return;
 
-    // One trapezoidal state-variable step: x = hp + k*bp + lp exactly.
-    const auto split = [this] (float x, SplitState& s, float& hp, float& bp, float& lp) noexcept
+    // One trapezoidal state-variable step: x = hp + k*bp + lp exactly. The
+    // coefficients are copies, which no sample store can change.
+    const float c1 = a1, c2 = a2, c3 = a3, damping = k;
+    const auto split = [c1, c2, c3, damping] (float x, SplitState& s, float& hp, float& bp, float& lp) noexcept
     {
         const float d = x - s.ic2;
-        bp = a1 * s.ic1 + a2 * d;
-        lp = s.ic2 + a2 * s.ic1 + a3 * d;
+        bp = c1 * s.ic1 + c2 * d;
+        lp = s.ic2 + c2 * s.ic1 + c3 * d;
         s.ic1 = 2.0f * bp - s.ic1;
         s.ic2 = 2.0f * lp - s.ic2;
-        hp = x - k * bp - lp;
+        hp = x - damping * bp - lp;
     };
 
     // Below this a reduction counts as gone (a gain error of about 1e-4).
@@ -146,23 +153,28 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
 
     // With the amount at 0 but a reduction still in force, the normal path runs:
     // its wanted reduction is then 0, so the reduction releases smoothly instead
-    // of jumping back.
+    // of jumping back. The states run in locals, written back after the loop: the
+    // sample stores are floats, and through the members each sample would wait for
+    // the stores of the one before.
+    SplitState leftNow = leftState, rightNow = rightState;
+    float envHigh = deEssEnvHigh, envFull = deEssEnvFull;
+    float currentDb = deEssCurrentDb, peakDb = deEssPeakDb;
     for (int i = 0; i < numSamples; ++i)
     {
         const float x = left[i];
-        split (x, leftState, hp, bp, lp);
+        split (x, leftNow, hp, bp, lp);
 
         const float hp2 = hp * hp;
         const float x2 = x * x;
-        deEssEnvHigh += (hp2 - deEssEnvHigh) * (hp2 > deEssEnvHigh ? deEssEnvAttack : deEssEnvRelease);
-        deEssEnvFull += (x2 - deEssEnvFull) * (x2 > deEssEnvFull ? deEssEnvAttack : deEssEnvRelease);
+        envHigh += (hp2 - envHigh) * (hp2 > envHigh ? deEssEnvAttack : deEssEnvRelease);
+        envFull += (x2 - envFull) * (x2 > envFull ? deEssEnvAttack : deEssEnvRelease);
 
         // The wanted reduction is 0 when the high part is below -60 dB or not within
         // the offset of the whole; both tests are made on the mean squares first, so
         // that the logarithms are only taken when a reduction is wanted.
         float wanted = 0.0f;
-        const float high = deEssEnvHigh + 1.0e-12f;
-        const float full = deEssEnvFull + 1.0e-12f;
+        const float high = envHigh + 1.0e-12f;
+        const float full = envFull + 1.0e-12f;
         if (high > 1.0e-6f && high > full * deEssOffsetRatio)
         {
             const float highDb = dynamics::powerDb (high);
@@ -170,19 +182,25 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
                 wanted = std::clamp (2.0f * (highDb - dynamics::powerDb (full) - deEssOffsetDb), 0.0f, deEssMaxDb);
         }
 
-        deEssCurrentDb += (wanted - deEssCurrentDb) * (wanted > deEssCurrentDb ? deEssGainAttack : deEssGainRelease);
-        deEssPeakDb = std::max (deEssPeakDb, deEssCurrentDb);
+        currentDb += (wanted - currentDb) * (wanted > currentDb ? deEssGainAttack : deEssGainRelease);
+        peakDb = std::max (peakDb, currentDb);
 
         float g = 1.0f;
-        if (deEssCurrentDb != 0.0f)
-            g = deEssCurrentDb < 100.0f ? dynamics::dbToGain (-deEssCurrentDb) : 0.0f;
-        left[i] = hp * g + k * bp + lp;
+        if (currentDb != 0.0f)
+            g = currentDb < 100.0f ? dynamics::dbToGain (-currentDb) : 0.0f;
+        left[i] = hp * g + damping * bp + lp;
 
         if (right != nullptr)
         {
-            split (right[i], rightState, hp, bp, lp);
-            right[i] = hp * g + k * bp + lp;
+            split (right[i], rightNow, hp, bp, lp);
+            right[i] = hp * g + damping * bp + lp;
         }
     }
+    leftState = leftNow;
+    rightState = rightNow;
+    deEssEnvHigh = envHigh;
+    deEssEnvFull = envFull;
+    deEssCurrentDb = currentDb;
+    deEssPeakDb = peakDb;
 }
 } // namespace vocaldsp
