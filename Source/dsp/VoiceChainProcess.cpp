@@ -497,14 +497,16 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
     gate.setup (p);
     const bool compRuns = compressor.setup (p);
 
-    // The sample loop: gate, lead (and harmony) voice, compressor, microphone gain.
-    // The gate, the compressor and the glides run on local copies written back after
-    // the loop: through the members, every float store of the loop could change them,
-    // so each sample would wait for the stores of the one before.
+    // The sample loops: gate, lead (and harmony) voice; then compressor and microphone
+    // gain. Each stage works on its own samples and states only, so running the second
+    // pair after the first over the block gives what one loop would; apart, the
+    // compressor's level and gain of one sample need not wait for the shifters' work
+    // on the next. The stages and glides run on local copies written back after the
+    // loops: through the members, every float store could change them, so each sample
+    // would wait for the stores of the one before.
     const float micGain = p.micGain;
     VoiceGate gateNow = gate;
-    VoiceCompressor compressorNow = compressor;
-    float inputLevel = harmonyInputLevel, harmonyLevel = harmonyGain, micLevel = micGainSmoothed;
+    float inputLevel = harmonyInputLevel, harmonyLevel = harmonyGain;
     for (int j = 0; j < n; ++j)
     {
         const float xg = gateNow.processSample (in[j]);
@@ -516,14 +518,21 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
             harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
             y += harmonyLevel * hs;
         }
-        y = compressorNow.processSample (y);
+        outL[j] = y;
+    }
+    gate = gateNow;
+    harmonyInputLevel = inputLevel;
+    harmonyGain = harmonyLevel;
+
+    VoiceCompressor compressorNow = compressor;
+    float micLevel = micGainSmoothed;
+    for (int j = 0; j < n; ++j)
+    {
+        const float y = compressorNow.processSample (outL[j]);
         micLevel += (micGain - micLevel) * 0.005f;
         outL[j] = micLevel * y;
     }
-    gate = gateNow;
     compressor = compressorNow;
-    harmonyInputLevel = inputLevel;
-    harmonyGain = harmonyLevel;
     micGainSmoothed = micLevel;
 
     runVoiceEffectFilters (outL, n, live && hasFilters (p.voiceFxMode) ? p.voiceFxMode : 0);

@@ -153,47 +153,67 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
 
     // With the amount at 0 but a reduction still in force, the normal path runs:
     // its wanted reduction is then 0, so the reduction releases smoothly instead
-    // of jumping back. The states run in locals, written back after the loop: the
+    // of jumping back. The states run in locals, written back at the end: the
     // sample stores are floats, and through the members each sample would wait for
-    // the stores of the one before.
+    // the stores of the one before. Each piece runs in two passes: the split, the
+    // levels and the wanted reduction of every sample first, then the reduction's
+    // glide and the gains. The logarithms of one sample and the gain of another depend
+    // on nothing of each other, so apart they overlap in the processor; each sample
+    // gets the arithmetic it had in one loop.
     SplitState leftNow = leftState, rightNow = rightState;
     float envHigh = deEssEnvHigh, envFull = deEssEnvFull;
     float currentDb = deEssCurrentDb, peakDb = deEssPeakDb;
-    for (int i = 0; i < numSamples; ++i)
+    constexpr int piece = 64;
+    float highPart[piece], middlePart[piece], lowPart[piece], wantedDb[piece];
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const float x = left[i];
-        split (x, leftNow, hp, bp, lp);
-
-        const float hp2 = hp * hp;
-        const float x2 = x * x;
-        envHigh += (hp2 - envHigh) * (hp2 > envHigh ? deEssEnvAttack : deEssEnvRelease);
-        envFull += (x2 - envFull) * (x2 > envFull ? deEssEnvAttack : deEssEnvRelease);
-
-        // The wanted reduction is 0 when the high part is below -60 dB or not within
-        // the offset of the whole; both tests are made on the mean squares first, so
-        // that the logarithms are only taken when a reduction is wanted.
-        float wanted = 0.0f;
-        const float high = envHigh + 1.0e-12f;
-        const float full = envFull + 1.0e-12f;
-        if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+        const int m = std::min (piece, numSamples - start);
+        float* const l = left + start;
+        for (int i = 0; i < m; ++i)
         {
-            const float highDb = dynamics::powerDb (high);
-            if (highDb > -60.0f)
-                wanted = std::clamp (2.0f * (highDb - dynamics::powerDb (full) - deEssOffsetDb), 0.0f, deEssMaxDb);
+            const float x = l[i];
+            split (x, leftNow, hp, bp, lp);
+
+            const float hp2 = hp * hp;
+            const float x2 = x * x;
+            envHigh += (hp2 - envHigh) * (hp2 > envHigh ? deEssEnvAttack : deEssEnvRelease);
+            envFull += (x2 - envFull) * (x2 > envFull ? deEssEnvAttack : deEssEnvRelease);
+
+            // The wanted reduction is 0 when the high part is below -60 dB or not within
+            // the offset of the whole; both tests are made on the mean squares first, so
+            // that the logarithms are only taken when a reduction is wanted.
+            float wanted = 0.0f;
+            const float high = envHigh + 1.0e-12f;
+            const float full = envFull + 1.0e-12f;
+            if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+            {
+                const float highDb = dynamics::powerDb (high);
+                if (highDb > -60.0f)
+                    wanted = std::clamp (2.0f * (highDb - dynamics::powerDb (full) - deEssOffsetDb), 0.0f, deEssMaxDb);
+            }
+            wantedDb[i] = wanted;
+            highPart[i] = hp;
+            middlePart[i] = damping * bp;
+            lowPart[i] = lp;
         }
 
-        currentDb += (wanted - currentDb) * (wanted > currentDb ? deEssGainAttack : deEssGainRelease);
-        peakDb = std::max (peakDb, currentDb);
-
-        float g = 1.0f;
-        if (currentDb != 0.0f)
-            g = currentDb < 100.0f ? dynamics::dbToGain (-currentDb) : 0.0f;
-        left[i] = hp * g + damping * bp + lp;
-
-        if (right != nullptr)
+        float* const r = right != nullptr ? right + start : nullptr;
+        for (int i = 0; i < m; ++i)
         {
-            split (right[i], rightNow, hp, bp, lp);
-            right[i] = hp * g + damping * bp + lp;
+            const float wanted = wantedDb[i];
+            currentDb += (wanted - currentDb) * (wanted > currentDb ? deEssGainAttack : deEssGainRelease);
+            peakDb = std::max (peakDb, currentDb);
+
+            float g = 1.0f;
+            if (currentDb != 0.0f)
+                g = currentDb < 100.0f ? dynamics::dbToGain (-currentDb) : 0.0f;
+            l[i] = highPart[i] * g + middlePart[i] + lowPart[i];
+
+            if (r != nullptr)
+            {
+                split (r[i], rightNow, hp, bp, lp);
+                r[i] = hp * g + damping * bp + lp;
+            }
         }
     }
     leftState = leftNow;

@@ -31,9 +31,10 @@ inline float onePole (double seconds, double sampleRate) noexcept
 
 // log10 of a positive normal float, worked out in double inline: x = 2^e m with m in
 // [sqrt(1/2), sqrt(2)), ln m = 2 atanh ((m - 1) / (m + 1)) from its series up to the
-// 13th power (error below 1e-12). Rounded to float it is the correctly rounded
-// logarithm but in the rarest cases, as the library's is. Zero, negative, subnormal,
-// infinite and not-a-number values go to the library.
+// 9th power (error below 1e-9), the polynomial taken in two halves that work side by
+// side. Rounded to float it is the correctly rounded logarithm but in rare cases, and
+// then one float step off. Zero, negative, subnormal, infinite and not-a-number values
+// go to the library.
 inline float log10Of (float x) noexcept
 {
     if (! (x >= 1.17549435e-38f && x <= 3.40282347e38f))
@@ -52,19 +53,16 @@ inline float log10Of (float x) noexcept
     }
     const double s = (m - 1.0) / (m + 1.0);
     const double s2 = s * s;
-    double p = s2 * (1.0 / 13.0) + 1.0 / 11.0;
-    p = p * s2 + 1.0 / 9.0;
-    p = p * s2 + 1.0 / 7.0;
-    p = p * s2 + 1.0 / 5.0;
-    p = p * s2 + 1.0 / 3.0;
+    const double s4 = s2 * s2;
+    const double p = (1.0 / 3.0 + s2 * (1.0 / 5.0)) + s4 * (1.0 / 7.0 + s2 * (1.0 / 9.0));
     const double lnM = 2.0 * (s + (s * s2) * p);
     return (float) ((double) exponent * 0.30102999566398119521 + lnM * 0.43429448190325182765);
 }
 
 // e^t, worked out in double inline: e^t = 2^k e^g with k the integer nearest to
-// t log2(e) and |g| <= ln(2)/2, e^g from its series up to g^10 (error below 1e-12),
-// rounded to float. Arguments whose result would leave the normal floats go to the
-// library.
+// t log2(e) and |g| <= ln(2)/2, e^g from its series up to g^9 (error below 1e-11),
+// the polynomial taken in parts that work side by side; rounded to float. Arguments
+// whose result would leave the normal floats go to the library.
 inline float expOf (float t) noexcept
 {
     if (! (t > -87.0f && t < 88.0f))
@@ -73,16 +71,12 @@ inline float expOf (float t) noexcept
     const double shifted = (double) t * 1.44269504088896340736 + shift;
     const double k = shifted - shift;
     const double g = (double) t - k * 0.69314718055994530942;
-    double p = g * (1.0 / 3628800.0) + 1.0 / 362880.0;
-    p = p * g + 1.0 / 40320.0;
-    p = p * g + 1.0 / 5040.0;
-    p = p * g + 1.0 / 720.0;
-    p = p * g + 1.0 / 120.0;
-    p = p * g + 1.0 / 24.0;
-    p = p * g + 1.0 / 6.0;
-    p = p * g + 0.5;
-    p = p * g + 1.0;
-    p = p * g + 1.0;
+    const double g2 = g * g;
+    const double g4 = g2 * g2;
+    const double low = (1.0 + g) + g2 * (0.5 + g * (1.0 / 6.0));
+    const double middle = (1.0 / 24.0 + g * (1.0 / 120.0)) + g2 * (1.0 / 720.0 + g * (1.0 / 5040.0));
+    const double high = 1.0 / 40320.0 + g * (1.0 / 362880.0);
+    const double p = low + g4 * (middle + g4 * high);
     const std::int64_t scaleBits = ((std::int64_t) k + 1023) << 52;
     double scale;
     std::memcpy (&scale, &scaleBits, sizeof (scale));
