@@ -149,6 +149,7 @@ float cents (float ratio) noexcept
 {
     return std::abs (1200.0f * std::log2 (ratio));
 }
+
 } // namespace
 
 //==============================================================================
@@ -524,15 +525,13 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
     harmonyInputLevel = inputLevel;
     harmonyGain = harmonyLevel;
 
-    VoiceCompressor compressorNow = compressor;
+    compressor.processBlock (outL, n);
     float micLevel = micGainSmoothed;
     for (int j = 0; j < n; ++j)
     {
-        const float y = compressorNow.processSample (outL[j]);
         micLevel += (micGain - micLevel) * 0.005f;
-        outL[j] = micLevel * y;
+        outL[j] = micLevel * outL[j];
     }
-    compressor = compressorNow;
     micGainSmoothed = micLevel;
 
     runVoiceEffectFilters (outL, n, live && hasFilters (p.voiceFxMode) ? p.voiceFxMode : 0);

@@ -1,4 +1,5 @@
 #include "dsp/VoiceDynamics.h"
+#include "dsp/ReductionGains.h"
 
 namespace vocaldsp
 {
@@ -80,6 +81,60 @@ bool VoiceCompressor::setupFrom (float amount, int mode, float thresholdDb, floa
     return true;
 }
 
+void VoiceCompressor::processBlock (float* y, int n) noexcept
+{
+    if (y == nullptr || n <= 0)
+        return;
+    if (! (compRunning && compFade >= 1.0f))
+    {
+        for (int j = 0; j < n; ++j)
+            y[j] = processSample (y[j]);
+        return;
+    }
+
+    // Each sample gets the arithmetic of processSample; the fade stays at 1. The states
+    // run in locals, written back at the end (the sample stores are floats).
+    constexpr int piece = 64;
+    float wantedDb[piece], reductionDb[piece], gains[piece];
+    float env = compEnv, grDb = compGrDb;
+    const float levelAttack = compLevelAttack, levelRelease = compLevelRelease;
+    const float grAttack = compGrAttack, grRelease = compGrRelease;
+    const float kneeFloor = compKneeFloor, threshold = compThresholdEff, slope = compSlope;
+    const float makeup = compMakeupGain;
+    for (int start = 0; start < n; start += piece)
+    {
+        const int m = std::min (piece, n - start);
+        float* const x = y + start;
+        for (int j = 0; j < m; ++j)
+        {
+            const float e = x[j] * x[j];
+            env += (e - env) * (e > env ? levelAttack : levelRelease);
+            float wanted = 0.0f;
+            const float level = std::max (env, 1.0e-12f);
+            if (level > kneeFloor)
+            {
+                const float over = dynamics::powerDb (level) - threshold;
+                if (over >= 3.0f)
+                    wanted = slope * over;
+                else if (over > -3.0f)
+                    wanted = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+            }
+            wantedDb[j] = wanted;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const float wanted = wantedDb[j];
+            grDb += (wanted - grDb) * (wanted > grDb ? grAttack : grRelease);
+            reductionDb[j] = grDb;
+        }
+        dynamics::reductionGains (reductionDb, gains, m);
+        for (int j = 0; j < m; ++j)
+            x[j] = x[j] * gains[j] * makeup;
+    }
+    compEnv = env;
+    compGrDb = grDb;
+}
+
 //==============================================================================
 void VoiceDeEsser::prepare (double sampleRate)
 {
@@ -157,14 +212,14 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
     // sample stores are floats, and through the members each sample would wait for
     // the stores of the one before. Each piece runs in two passes: the split, the
     // levels and the wanted reduction of every sample first, then the reduction's
-    // glide and the gains. The logarithms of one sample and the gain of another depend
-    // on nothing of each other, so apart they overlap in the processor; each sample
-    // gets the arithmetic it had in one loop.
+    // glide, then the gains of all of them at once, then the outputs. The logarithms
+    // and gains of one sample depend on nothing of another's, so apart they overlap
+    // in the processor; each sample gets the arithmetic it had in one loop.
     SplitState leftNow = leftState, rightNow = rightState;
     float envHigh = deEssEnvHigh, envFull = deEssEnvFull;
     float currentDb = deEssCurrentDb, peakDb = deEssPeakDb;
     constexpr int piece = 64;
-    float highPart[piece], middlePart[piece], lowPart[piece], wantedDb[piece];
+    float highPart[piece], middlePart[piece], lowPart[piece], wantedDb[piece], reductionDb[piece], gains[piece];
     for (int start = 0; start < numSamples; start += piece)
     {
         const int m = std::min (piece, numSamples - start);
@@ -197,18 +252,20 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
             lowPart[i] = lp;
         }
 
-        float* const r = right != nullptr ? right + start : nullptr;
         for (int i = 0; i < m; ++i)
         {
             const float wanted = wantedDb[i];
             currentDb += (wanted - currentDb) * (wanted > currentDb ? deEssGainAttack : deEssGainRelease);
             peakDb = std::max (peakDb, currentDb);
+            reductionDb[i] = currentDb;
+        }
+        dynamics::reductionGains (reductionDb, gains, m);
 
-            float g = 1.0f;
-            if (currentDb != 0.0f)
-                g = currentDb < 100.0f ? dynamics::dbToGain (-currentDb) : 0.0f;
+        float* const r = right != nullptr ? right + start : nullptr;
+        for (int i = 0; i < m; ++i)
+        {
+            const float g = gains[i];
             l[i] = highPart[i] * g + middlePart[i] + lowPart[i];
-
             if (r != nullptr)
             {
                 split (r[i], rightNow, hp, bp, lp);

@@ -248,6 +248,13 @@ public:
         return compFade >= 1.0f ? compressed : y + (compressed - y) * compFade;
     }
 
+    // Runs the block in place, giving what processSample gives sample by sample.
+    // Running steadily (on, its switch fade over), it works in passes over pieces of
+    // the block: the level and the wanted reduction of every sample, then the glide
+    // of the reduction, then the gains of all of them at once, so that the logarithm
+    // and the gain of one sample need not wait for another's.
+    void processBlock (float* y, int n) noexcept;
+
     double compSampleRate = 48000.0;
     float compLevelAttack = 1.0f, compLevelRelease = 1.0f; // level: 1 ms rising, 30 ms falling
     float compGrAttack = 1.0f, compGrRelease = 1.0f;       // reduction: per mode

@@ -238,6 +238,53 @@ TEST (VoiceGate, ThresholdsMovedBetweenBlocksDecideAsTheLevelInDb)
     EXPECT_LT (decisions, n - n / 10) << "the sweep opens and closes the gate";
 }
 
+// The compressor's block run gives what it gives sample by sample, to the bit, in
+// blocks of any sizes: switched on and off (with the fades between), in every mode,
+// above and below the knee, and with the reduction releasing to nothing.
+TEST (VoiceCompressor, BlockRunMatchesSampleBySample)
+{
+    struct Step
+    {
+        int samples;
+        float amount;
+        int mode;
+        float amplitude;   // of a 200 Hz voice-like tone
+    };
+    const std::vector<Step> steps { { 9000, 60.0f, 0, 0.8f },  { 5000, 60.0f, 3, 0.05f }, { 3000, 0.0f, 0, 0.8f },
+                                    { 700, 80.0f, 2, 0.9f },   { 2500, 1.0f, 1, 0.3f },   { 12000, 100.0f, 1, 0.002f },
+                                    { 4000, 50.0f, 2, 1.0f } };
+    for (const int size : { 1, 7, 64, 65, 256, 1000 })
+    {
+        VoiceCompressor bySample, byBlock;
+        bySample.prepare (rate);
+        byBlock.prepare (rate);
+        Params p;
+        int t = 0;
+        for (const auto& step : steps)
+        {
+            p.compAmount = step.amount;
+            p.compMode = step.mode;
+            for (int done = 0; done < step.samples; done += size, t += size)
+            {
+                const int m = std::min (size, step.samples - done);
+                std::vector<float> x ((size_t) m);
+                for (int j = 0; j < m; ++j)
+                    x[(size_t) j] = step.amplitude * 4.0f * lowVoice (t + j);
+                auto y = x;
+                bySample.setup (p);
+                byBlock.setup (p);
+                for (auto& v : x)
+                    v = bySample.processSample (v);
+                byBlock.processBlock (y.data(), m);
+                ASSERT_EQ (y, x) << "blocks of " << size << ", sample " << t;
+                ASSERT_EQ (byBlock.compGrDb, bySample.compGrDb);
+                ASSERT_EQ (byBlock.compEnv, bySample.compEnv);
+            }
+        }
+        EXPECT_EQ (byBlock.compFade, bySample.compFade);
+    }
+}
+
 // The de-esser keeps its filter, levels and reduction across blocks: blocks of any
 // sizes give the output of one whole block, to the bit.
 TEST (VoiceDeEsser, BlockSizesDoNotChangeTheOutput)
