@@ -1,5 +1,5 @@
 #include "dsp/VoiceDynamics.h"
-#include "dsp/ReductionGains.h"
+#include "dsp/DecibelRuns.h"
 
 namespace vocaldsp
 {
@@ -95,7 +95,7 @@ void VoiceCompressor::processBlock (float* y, int n) noexcept
     // Each sample gets the arithmetic of processSample; the fade stays at 1. The states
     // run in locals, written back at the end (the sample stores are floats).
     constexpr int piece = 64;
-    float wantedDb[piece], reductionDb[piece], gains[piece];
+    float levels[piece], levelsDb[piece], wantedDb[piece], reductionDb[piece], gains[piece];
     float env = compEnv, grDb = compGrDb;
     const float levelAttack = compLevelAttack, levelRelease = compLevelRelease;
     const float grAttack = compGrAttack, grRelease = compGrRelease;
@@ -109,11 +109,15 @@ void VoiceCompressor::processBlock (float* y, int n) noexcept
         {
             const float e = x[j] * x[j];
             env += (e - env) * (e > env ? levelAttack : levelRelease);
+            levels[j] = std::max (env, 1.0e-12f);
+        }
+        dynamics::powerDbs (levels, levelsDb, m);   // only used above the knee
+        for (int j = 0; j < m; ++j)
+        {
             float wanted = 0.0f;
-            const float level = std::max (env, 1.0e-12f);
-            if (level > kneeFloor)
+            if (levels[j] > kneeFloor)
             {
-                const float over = dynamics::powerDb (level) - threshold;
+                const float over = levelsDb[j] - threshold;
                 if (over >= 3.0f)
                     wanted = slope * over;
                 else if (over > -3.0f)
@@ -220,6 +224,7 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
     float currentDb = deEssCurrentDb, peakDb = deEssPeakDb;
     constexpr int piece = 64;
     float highPart[piece], middlePart[piece], lowPart[piece], wantedDb[piece], reductionDb[piece], gains[piece];
+    float highLevels[piece], fullLevels[piece], highDbs[piece], fullDbs[piece];
     for (int start = 0; start < numSamples; start += piece)
     {
         const int m = std::min (piece, numSamples - start);
@@ -233,23 +238,29 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
             const float x2 = x * x;
             envHigh += (hp2 - envHigh) * (hp2 > envHigh ? deEssEnvAttack : deEssEnvRelease);
             envFull += (x2 - envFull) * (x2 > envFull ? deEssEnvAttack : deEssEnvRelease);
-
-            // The wanted reduction is 0 when the high part is below -60 dB or not within
-            // the offset of the whole; both tests are made on the mean squares first, so
-            // that the logarithms are only taken when a reduction is wanted.
-            float wanted = 0.0f;
-            const float high = envHigh + 1.0e-12f;
-            const float full = envFull + 1.0e-12f;
-            if (high > 1.0e-6f && high > full * deEssOffsetRatio)
-            {
-                const float highDb = dynamics::powerDb (high);
-                if (highDb > -60.0f)
-                    wanted = std::clamp (2.0f * (highDb - dynamics::powerDb (full) - deEssOffsetDb), 0.0f, deEssMaxDb);
-            }
-            wantedDb[i] = wanted;
+            highLevels[i] = envHigh + 1.0e-12f;
+            fullLevels[i] = envFull + 1.0e-12f;
             highPart[i] = hp;
             middlePart[i] = damping * bp;
             lowPart[i] = lp;
+        }
+
+        // The wanted reduction is 0 when the high part is below -60 dB or not within
+        // the offset of the whole (both tested on the mean squares first); the levels
+        // in dB of the others are worked out for the whole piece at once.
+        dynamics::powerDbs (highLevels, highDbs, m);
+        dynamics::powerDbs (fullLevels, fullDbs, m);
+        for (int i = 0; i < m; ++i)
+        {
+            float wanted = 0.0f;
+            const float high = highLevels[i], full = fullLevels[i];
+            if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+            {
+                const float highDb = highDbs[i];
+                if (highDb > -60.0f)
+                    wanted = std::clamp (2.0f * (highDb - fullDbs[i] - deEssOffsetDb), 0.0f, deEssMaxDb);
+            }
+            wantedDb[i] = wanted;
         }
 
         for (int i = 0; i < m; ++i)

@@ -1,7 +1,10 @@
 #pragma once
-// The gains of a run of reductions in dB, four at a time: the level processors glide
-// their reductions sample by sample (a recursion), and the gains of the glided values
-// depend on nothing of each other, so they are worked out together afterwards.
+// Decibels of runs of samples, four at a time, for the level processors: the levels
+// in dB of a run of mean squares, and the gains of a run of reductions in dB. The
+// processors follow their levels and glide their reductions sample by sample (those
+// are recursions), but the logarithms and the gains of those values depend on nothing
+// of each other, so they are worked out together, each lane with the very arithmetic
+// of the one-value function (powerDb, dbToGain), so each result equals that function's.
 #include "dsp/VoiceDynamics.h"
 
 #include <cstdint>
@@ -13,6 +16,46 @@
 
 namespace vocaldsp::dynamics
 {
+// levelsDb[i] = powerDb (meanSquares[i]).
+inline void powerDbs (const float* meanSquares, float* levelsDb, int n) noexcept
+{
+    typedef float Floats4 __attribute__ ((vector_size (16)));
+    typedef std::int32_t Ints4 __attribute__ ((vector_size (16)));
+    typedef double Doubles4 __attribute__ ((vector_size (32)));
+    typedef std::int64_t Longs4 __attribute__ ((vector_size (32)));
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        Floats4 x;
+        std::memcpy (&x, meanSquares + i, sizeof (x));
+        const Ints4 normal = (x >= 1.17549435e-38f) & (x <= 3.40282347e38f);
+        if ((normal[0] & normal[1] & normal[2] & normal[3]) == 0)
+        {
+            for (int k = 0; k < 4; ++k)
+                levelsDb[i + k] = powerDb (meanSquares[i + k]);
+            continue;
+        }
+        const Ints4 bits = (Ints4) x;
+        const Ints4 exponent = ((bits >> 23) & 0xff) - 127;
+        const Floats4 mantissa = (Floats4) ((bits & 0x007fffff) | 0x3f800000);
+        Doubles4 m = __builtin_convertvector (mantissa, Doubles4);
+        const Longs4 high = m > 1.41421356237309504880;   // -1 where true
+        m = high ? m * 0.5 : m;
+        const Doubles4 e = __builtin_convertvector (exponent, Doubles4) - __builtin_convertvector (high, Doubles4);
+        const Doubles4 s = (m - 1.0) / (m + 1.0);
+        const Doubles4 s2 = s * s;
+        const Doubles4 s4 = s2 * s2;
+        const Doubles4 p = (1.0 / 3.0 + s2 * (1.0 / 5.0)) + s4 * (1.0 / 7.0 + s2 * (1.0 / 9.0));
+        const Doubles4 lnM = 2.0 * (s + (s * s2) * p);
+        const Floats4 log10x = __builtin_convertvector (e * 0.30102999566398119521 + lnM * 0.43429448190325182765, Floats4);
+        const Floats4 db = 10.0f * log10x;
+        std::memcpy (levelsDb + i, &db, sizeof (db));
+    }
+    for (; i < n; ++i)
+        levelsDb[i] = powerDb (meanSquares[i]);
+}
+
 // gains[i] = the gain of a reduction of reductionDb[i] dB, as the level processors
 // apply it: 1 for no reduction, 0 from 100 dB on (and for a reduction that is not a
 // number), else dbToGain (-reduction). Every lane does the very arithmetic of
