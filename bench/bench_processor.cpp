@@ -17,6 +17,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -104,6 +105,13 @@ bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose,
 
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
+
+    // ZORVA_BENCH_OUTPUT=<file> keeps what the processor gave (left and right
+    // interleaved, raw floats) for comparing two builds; it is written after the run.
+    const char* const outputFile = std::getenv ("ZORVA_BENCH_OUTPUT");
+    std::vector<float> output;
+    if (outputFile != nullptr)
+        output.reserve (2 * voice.size());
     std::size_t musicWritten = 0;
     double musicDue = 0.0;
     const auto whole = voice.size() / blockSize * blockSize;
@@ -122,8 +130,20 @@ bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose,
         for (int ch = 0; ch < 2; ++ch)
             buffer.copyFrom (ch, 0, voice.data() + start, blockSize);
         p.processBlock (buffer, midi);
+        if (outputFile != nullptr)
+            for (int i = 0; i < blockSize; ++i)
+            {
+                output.push_back (buffer.getSample (0, i));
+                output.push_back (buffer.getSample (1, i));
+            }
     });
 
+    if (outputFile != nullptr)
+        if (auto* file = std::fopen (outputFile, "wb"))
+        {
+            std::fwrite (output.data(), sizeof (float), output.size(), file);
+            std::fclose (file);
+        }
     processor.reset();
     return result;
 }

@@ -21,8 +21,9 @@ double wrapRingPosition (double position) noexcept
     return position;
 }
 
-// 4-point Catmull-Rom interpolation of the ring at a fractional position.
-float interpolate (const float* ring, int base, float t) noexcept
+// 4-point Catmull-Rom interpolation of the ring at a fractional position. Inlined
+// into the reading loop, which calls it twice a sample.
+[[gnu::always_inline]] inline float interpolate (const float* ring, int base, float t) noexcept
 {
     const float pm = ring[(base - 1) & ringMask];
     const float p0 = ring[base & ringMask];
@@ -187,54 +188,72 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
 
     const float* ringL = musicRingLeft.get();
     const float* ringR = musicRingRight.get();
+    float* const outLeft = w.musicLeft.data();
+    float* const outRight = w.musicRight.data();
+    float* const outMono = w.musicMono.data();
+
+    // The reader's state runs in locals: the sample stores are floats, and through the
+    // members every sample would wait for its stores before the next one.
+    double readPos = r.readPos;
+    float gain = r.gain, fade = r.fade;
+    bool playing = r.playing, resync = r.resync, reprime = r.reprime;
+    std::int64_t lastStop = r.lastStop;
     for (int i = 0; i < n; ++i)
     {
-        r.gain += (musicTarget - r.gain) * 0.004f;
+        gain += (musicTarget - gain) * 0.004f;
         float outL = 0.0f, outR = 0.0f;
-        if (r.playing)
+        if (playing)
         {
-            if (r.resync || r.reprime || available < lowWater)
-                r.fade = (float) std::max (0.0, r.fade - fadeStep);
+            if (resync || reprime || available < lowWater)
+                fade = (float) std::max (0.0, fade - fadeStep);
             else
-                r.fade = (float) std::min (1.0, r.fade + fadeStep);
+                fade = (float) std::min (1.0, fade + fadeStep);
 
             if (available >= 4.0)
             {
-                const double floorPos = std::floor (r.readPos);
+                const double floorPos = std::floor (readPos);
                 const int base = (int) floorPos;
-                const auto t = (float) (r.readPos - floorPos);
-                outL = r.fade * interpolate (ringL, base, t);
-                outR = r.fade * interpolate (ringR, base, t);
-                r.readPos += step;
-                if (r.readPos >= musicRingSize)
-                    r.readPos -= musicRingSize;
+                const auto t = (float) (readPos - floorPos);
+                outL = fade * interpolate (ringL, base, t);
+                outR = fade * interpolate (ringR, base, t);
+                readPos += step;
+                if (readPos >= musicRingSize)
+                    readPos -= musicRingSize;
                 available -= step;
             }
 
-            if (r.reprime && (r.fade <= 0.0f || available < 4.0))
+            if (reprime && (fade <= 0.0f || available < 4.0))
             {
-                r.readPos = (double) musicWriteIndex.load (std::memory_order_acquire);
+                readPos = (double) musicWriteIndex.load (std::memory_order_acquire);
                 available = 0.0;
-                r.playing = r.reprime = r.resync = false;
-                r.fade = 0.0f;
-                r.lastStop = -1;
+                playing = reprime = resync = false;
+                fade = 0.0f;
+                lastStop = -1;
             }
-            else if (r.resync && r.fade <= 0.0f)
+            else if (resync && fade <= 0.0f)
             {
-                jumpToTarget();
-                r.resync = false;
+                readPos = wrapRingPosition (writeIndex - r.targetFill);
+                available = r.targetFill;
+                resync = false;
             }
             else if (available < 4.0)
             {
-                r.playing = false;
-                r.fade = 0.0f;
-                r.lastStop = r.sampleCounter;
+                playing = false;
+                fade = 0.0f;
+                lastStop = r.sampleCounter;
             }
         }
-        w.musicLeft[(size_t) i] = r.gain * outL;
-        w.musicRight[(size_t) i] = r.gain * outR;
-        w.musicMono[(size_t) i] = 0.5f * (outL + outR);
+        outLeft[i] = gain * outL;
+        outRight[i] = gain * outR;
+        outMono[i] = 0.5f * (outL + outR);
     }
+    r.readPos = readPos;
+    r.gain = gain;
+    r.fade = fade;
+    r.playing = playing;
+    r.resync = resync;
+    r.reprime = reprime;
+    r.lastStop = lastStop;
     r.sampleCounter += n;
 }
 

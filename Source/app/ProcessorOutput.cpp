@@ -7,6 +7,7 @@
 #include "routing/DriftRing.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace
@@ -17,6 +18,52 @@ void moveMeter (std::atomic<float>& meter, float x) noexcept
 {
     meter.store (0.72f * meter.load (relaxed) + 0.28f * juce::jlimit (0.0f, 1.0f, x), relaxed);
 }
+
+// Four doubles (GCC vector extension): one AVX register, or two SSE ones. They live
+// only inside this file's inlined helpers, so the ABI note about passing them does
+// not apply.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+typedef double Doubles4 __attribute__ ((vector_size (32)));
+
+// Four biquads of the same place in four filters, one lane each, with the very
+// arithmetic of audiopath::Biquad::run on every lane.
+struct FourBiquads
+{
+    Doubles4 b0, b1, b2, a1, a2, s1, s2;
+
+    explicit FourBiquads (const std::array<audiopath::Biquad*, 4>& f) noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            b0[k] = f[(size_t) k]->b0;
+            b1[k] = f[(size_t) k]->b1;
+            b2[k] = f[(size_t) k]->b2;
+            a1[k] = f[(size_t) k]->a1;
+            a2[k] = f[(size_t) k]->a2;
+            s1[k] = f[(size_t) k]->s1;
+            s2[k] = f[(size_t) k]->s2;
+        }
+    }
+
+    void storeStates (const std::array<audiopath::Biquad*, 4>& f) const noexcept
+    {
+        for (int k = 0; k < 4; ++k)
+        {
+            f[(size_t) k]->s1 = s1[k];
+            f[(size_t) k]->s2 = s2[k];
+        }
+    }
+
+    [[gnu::always_inline]] Doubles4 run (const Doubles4& x) noexcept
+    {
+        const Doubles4 y = b0 * x + s1;
+        s1 = b1 * x - a1 * y + s2;
+        s2 = b2 * x - a2 * y;
+        return y;
+    }
+};
 }
 
 void CalvaneAudioProcessor::measureBalance (audiopath::Chunk& c)
@@ -29,12 +76,19 @@ void CalvaneAudioProcessor::measureBalance (audiopath::Chunk& c)
 
     const float* voiceL = c.out0;
     const float* voiceR = c.out1 != nullptr ? c.out1 : c.out0;
+
+    // The four K-weighting filters (voice left and right, music left and right) run
+    // side by side, one lane each.
+    const std::array<audiopath::Biquad*, 4> shelves { &bm.voiceFilters[0].shelf, &bm.voiceFilters[1].shelf,
+                                                      &bm.musicFilters[0].shelf, &bm.musicFilters[1].shelf };
+    const std::array<audiopath::Biquad*, 4> highPasses { &bm.voiceFilters[0].highPass, &bm.voiceFilters[1].highPass,
+                                                         &bm.musicFilters[0].highPass, &bm.musicFilters[1].highPass };
+    FourBiquads shelf (shelves), highPass (highPasses);
     for (int i = 0; i < c.n; ++i)
     {
-        const double vL = bm.voiceFilters[0].run (voiceL[i]);
-        const double vR = bm.voiceFilters[1].run (voiceR[i]);
-        const double mL = bm.musicFilters[0].run (w.musicLeft[(size_t) i]);
-        const double mR = bm.musicFilters[1].run (w.musicRight[(size_t) i]);
+        const Doubles4 x { voiceL[i], voiceR[i], w.musicLeft[(size_t) i], w.musicRight[(size_t) i] };
+        const Doubles4 y = highPass.run (shelf.run (x));
+        const double vL = y[0], vR = y[1], mL = y[2], mR = y[3];
         bm.voiceSum += vL * vL + vR * vR;
         bm.musicSum += mL * mL + mR * mR;
         if (++bm.blockCount < bm.blockLength)
@@ -82,6 +136,8 @@ void CalvaneAudioProcessor::measureBalance (audiopath::Chunk& c)
             }
         }
     }
+    shelf.storeStates (shelves);
+    highPass.storeStates (highPasses);
 }
 
 void CalvaneAudioProcessor::processOutputs (audiopath::Chunk& c)

@@ -50,6 +50,10 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
     const auto weightStep = (float) (1.0 - std::exp (-1.0 / (0.02 * rate)));
     const int mode = inputChannelMode.load (relaxed);
 
+    // The glides run in locals: the sample stores below are floats too, and through
+    // the members every step would wait for the store before it.
+    float weightL = sel.autoInputWeights[0], weightR = sel.autoInputWeights[1];
+    float trimGain = sel.inputTrimGain;
     float peakL = 0.0f, peakR = 0.0f;
     double sumLL = 0.0, sumRR = 0.0, sumRL = 0.0;
     for (int i = 0; i < n; ++i)
@@ -59,10 +63,10 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
         float selected = L;
         if (mode == 0)
         {
-            sel.autoInputWeights[0] += (targetL - sel.autoInputWeights[0]) * weightStep;
-            sel.autoInputWeights[1] += (targetR - sel.autoInputWeights[1]) * weightStep;
+            weightL += (targetL - weightL) * weightStep;
+            weightR += (targetR - weightR) * weightStep;
             if (inR != nullptr)
-                selected = sel.autoInputWeights[0] * L + sel.autoInputWeights[1] * R;
+                selected = weightL * L + weightR * R;
         }
         else if (mode == 2 && inR != nullptr)
         {
@@ -79,9 +83,12 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
         }
 
         w.rawInput[(size_t) i] = selected;
-        sel.inputTrimGain += (trimTarget - sel.inputTrimGain) * 0.005f;
-        w.voice[(size_t) i] = sel.inputTrimGain * selected;
+        trimGain += (trimTarget - trimGain) * 0.005f;
+        w.voice[(size_t) i] = trimGain * selected;
     }
+    sel.autoInputWeights[0] = weightL;
+    sel.autoInputWeights[1] = weightR;
+    sel.inputTrimGain = trimGain;
 
     // Which channels carry the microphone: analysed in every mode, so that switching
     // to the automatic mode finds a settled verdict.

@@ -89,6 +89,7 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
 
     // A ceiling that is not positive silences the output.
     const float c = ceiling > 0.0f ? ceiling : 0.0f;
+    const float release = releaseCoeff;
     const int ringLength = n + 1;
     float* const targets = targetRing.data();
     float* const averages = averageRing.data();
@@ -96,63 +97,92 @@ void Limiter::process (float* left, float* right, int numSamples) noexcept
     float* const delayedR = delayRight.data();
     int w = writeIndex;
     float smallestApplied = 1.0f;
+    // The follower, the running sum and the count run in locals, written back after
+    // the loop, so that no sample waits for the stores of the one before.
+    float follower = gain;
+    double sum = averageSum;
+    int low = lowTargets;
 
-    for (int j = 0; j < numSamples; ++j)
+    // Each piece runs in two passes: first the gains, sample by sample (the follower
+    // and the running sum are recursions), taking the delayed samples out of the rings
+    // as they go; then the outputs, which depend on nothing of each other and run
+    // several at a time. Each sample gets the arithmetic of one loop.
+    constexpr int piece = 64;
+    double sums[piece];
+    float outL[piece], outR[piece];
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const float l = left[j];
-        const float r = right != nullptr ? right[j] : l;
-
-        const float peak = std::max (std::abs (l), std::abs (r));
-        const float target = peak > c ? c / peak : 1.0f;
-
-        // held = the smallest of this sample's target and the n before it, i.e. of
-        // the ring once the oldest entry (at w) is replaced. One scan of the ring
-        // as it stands suffices unless the leaving entry was its only minimum below 1.
-        // While no target in the ring is below 1 (nothing to limit lately), held is 1
-        // without a scan.
-        const float leaving = targets[w];
-        lowTargets += (target < 1.0f ? 1 : 0) - (leaving < 1.0f ? 1 : 0);
-        float held = 1.0f;
-        if (lowTargets > 0)
+        const int m = std::min (piece, numSamples - start);
+        float* const pieceLeft = left + start;
+        float* const pieceRight = right != nullptr ? right + start : nullptr;
+        for (int j = 0; j < m; ++j)
         {
-            const float smallest = smallestTarget (targets, ringLength);
-            targets[w] = target;
-            if (leaving > smallest || smallest == 1.0f)
-                held = target < smallest ? target : smallest;
+            const float l = pieceLeft[j];
+            const float r = pieceRight != nullptr ? pieceRight[j] : l;
+
+            const float peak = std::max (std::abs (l), std::abs (r));
+            const float target = peak > c ? c / peak : 1.0f;
+
+            // held = the smallest of this sample's target and the n before it, i.e. of
+            // the ring once the oldest entry (at w) is replaced. One scan of the ring
+            // as it stands suffices unless the leaving entry was its only minimum below 1.
+            // While no target in the ring is below 1 (nothing to limit lately), held is 1
+            // without a scan.
+            const float leaving = targets[w];
+            low += (target < 1.0f ? 1 : 0) - (leaving < 1.0f ? 1 : 0);
+            float held = 1.0f;
+            if (low > 0)
+            {
+                const float smallest = smallestTarget (targets, ringLength);
+                targets[w] = target;
+                if (leaving > smallest || smallest == 1.0f)
+                    held = target < smallest ? target : smallest;
+                else
+                    held = smallestTarget (targets, ringLength);
+            }
             else
-                held = smallestTarget (targets, ringLength);
+            {
+                targets[w] = target;
+            }
+
+            if (follower > held)
+                follower = held;
+            else
+                follower = follower + (held - follower) * release;
+
+            // The average's slot follows the shared index modulo n: slot 0 is written
+            // twice per cycle, so every entry is at most n samples old.
+            const int slot = w == n ? 0 : w;
+            sum = sum + ((double) follower - (double) averages[slot]);
+            averages[slot] = follower;
+            sums[j] = sum;
+
+            delayedL[w] = l;
+            delayedR[w] = r;
+
+            if (++w == ringLength)
+                w = 0;
+
+            outL[j] = delayedL[w];
+            outR[j] = delayedR[w];
         }
-        else
+
+        const double count = (double) n;
+        for (int j = 0; j < m; ++j)
         {
-            targets[w] = target;
+            const float applied = (float) (sums[j] / count);
+            pieceLeft[j] = limitTo (outL[j] * applied, c);
+            smallestApplied = std::min (smallestApplied, applied);
         }
-
-        if (gain > held)
-            gain = held;
-        else
-            gain = gain + (held - gain) * releaseCoeff;
-
-        // The average's slot follows the shared index modulo n: slot 0 is written
-        // twice per cycle, so every entry is at most n samples old.
-        const int slot = w == n ? 0 : w;
-        averageSum = averageSum + ((double) gain - (double) averages[slot]);
-        averages[slot] = gain;
-        const float applied = (float) (averageSum / n);
-
-        delayedL[w] = l;
-        delayedR[w] = r;
-
-        if (++w == ringLength)
-            w = 0;
-
-        left[j] = limitTo (delayedL[w] * applied, c);
-        if (right != nullptr)
-            right[j] = limitTo (delayedR[w] * applied, c);
-
-        smallestApplied = std::min (smallestApplied, applied);
+        if (pieceRight != nullptr)
+            for (int j = 0; j < m; ++j)
+                pieceRight[j] = limitTo (outR[j] * (float) (sums[j] / count), c);
     }
 
     writeIndex = w;
+    gain = follower;
+    averageSum = sum;
+    lowTargets = low;
     reductionDb = smallestApplied > 0.0f ? std::min (60.0f, -20.0f * std::log10 (smallestApplied)) : 60.0f;
 }
 } // namespace vocaldsp

@@ -200,30 +200,42 @@ void runSeries (const ParametricEq::Coefficients* const* c, const float* levels,
         carry[k] = 0.0f;
     }
 
-    const int passes = numSamples + count - 1;
-    for (int i = 0; i < passes; ++i)
+    // Band k on sample j of pass i = j + k, from the last band down, so that each band
+    // takes the one before's output of the previous pass before that band overwrites it.
+    const auto band = [&] (int k, int j) noexcept
     {
-        // From the last band down, so that each band takes the one before's output
-        // of the previous pass before that band overwrites it.
+        const float x = k == 0 ? samples[j] : carry[k - 1];
+        const float d = x - ic2[k];
+        const float bp = a1[k] * ic1[k] + a2[k] * d;
+        const float lp = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
+        ic1[k] = 2.0f * bp - ic1[k];
+        ic2[k] = 2.0f * lp - ic2[k];
+        const float y = m0[k] * x + m1[k] * bp + m2[k] * lp;
+        const float out = x + (y - x) * level[k];
+        if (k == count - 1)
+            samples[j] = out;
+        else
+            carry[k] = out;
+    };
+    const auto edgePass = [&] (int i) noexcept
+    {
         for (int k = count - 1; k >= 0; --k)
-        {
-            const int j = i - k;
-            if (j < 0 || j >= numSamples)
-                continue;
-            const float x = k == 0 ? samples[j] : carry[k - 1];
-            const float d = x - ic2[k];
-            const float bp = a1[k] * ic1[k] + a2[k] * d;
-            const float lp = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
-            ic1[k] = 2.0f * bp - ic1[k];
-            ic2[k] = 2.0f * lp - ic2[k];
-            const float y = m0[k] * x + m1[k] * bp + m2[k] * lp;
-            const float out = x + (y - x) * level[k];
-            if (k == count - 1)
-                samples[j] = out;
-            else
-                carry[k] = out;
-        }
-    }
+            if (i - k >= 0 && i - k < numSamples)
+                band (k, i - k);
+    };
+
+    // The first and last count - 1 passes run only some bands; the passes between run
+    // every band, without a test.
+    const int passes = numSamples + count - 1;
+    const int fullFrom = count - 1, fullTo = numSamples;   // passes fullFrom .. fullTo - 1
+    int i = 0;
+    for (; i < std::min (fullFrom, passes); ++i)
+        edgePass (i);
+    for (; i < fullTo; ++i)
+        for (int k = count - 1; k >= 0; --k)
+            band (k, i - k);
+    for (; i < passes; ++i)
+        edgePass (i);
 
     for (int k = 0; k < count; ++k)
     {

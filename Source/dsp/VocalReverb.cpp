@@ -209,22 +209,16 @@ void VocalReverb::advanceModulation (std::int64_t numSamples) noexcept
 
 namespace
 {
-// Eight lanes of float, int32, double and int64 (GCC vector extensions). The double
-// and int64 vectors span two AVX registers (four SSE ones in the baseline clone).
+// Eight lanes of float and int32 (GCC vector extensions): one AVX register each, or
+// two SSE ones in the baseline clone.
 typedef float Floats8 __attribute__ ((vector_size (32)));
 typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
-typedef double Doubles8 __attribute__ ((vector_size (64)));
-typedef std::int64_t Longs8 __attribute__ ((vector_size (64)));
 
 // The helpers below that take these vectors take them by reference and are always
 // inlined, so that no call passes them by value.
 
 // The reverb runs stage by stage over runs of at most this many samples.
 constexpr int runMax = 64;
-
-// Adding and then subtracting this rounds a double below 2^51 in magnitude to the
-// nearest integer, which the sum holds in the low bits of its mantissa.
-constexpr double roundingShift = 6755399441055744.0;   // 1.5 * 2^52
 
 // Input mean squares from which the ducking is certainly full (-25 dB) and up to
 // which it is certainly none (-45 dB), each with a margin of 1e-5.
@@ -256,11 +250,6 @@ constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
     return Floats8 {} + v;
 }
 
-[[gnu::always_inline]] inline Doubles8 splat (double v) noexcept
-{
-    return Doubles8 {} + v;
-}
-
 // sin of eight float angles, worked out in float: x = k pi + y with |y| <= pi/2 (pi
 // taken in three parts, the first exact in a product with k below 2^16, so y keeps
 // nearly every bit of x), sin x = (-1)^k sin y, sin y from its series up to y^13
@@ -286,55 +275,56 @@ constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
     return r > one ? one : (r < minusOne ? minusOne : r);
 }
 
-// log10 of eight positive floats, worked out in double: x = 2^e m with m in
-// [sqrt(1/2), sqrt(2)), ln m = 2 atanh ((m - 1) / (m + 1)) from its series up to
-// the 13th power (error below 1e-12). Infinity and not-a-number pass through.
+// log10 of eight positive floats, worked out in float: x = 2^e m with m in
+// [sqrt(1/2), sqrt(2)), ln m = 2 atanh ((m - 1) / (m + 1)) from its series up to the
+// 9th power (series error below 1e-9). The result is off by less than 1e-6 (a few
+// float steps of the ducking levels it serves, -5 to -2): the ducking it sets moves
+// by less than 1e-5 dB, and the two bounds of the ducking's skipped groups keep their
+// margin of 1e-5 in the mean square (4e-6 in the logarithm). Infinity and
+// not-a-number pass through; zero and subnormal values never come here (the mean
+// squares are at least 1e-12).
 [[gnu::always_inline]] inline Floats8 log10of8 (const Floats8& value) noexcept
 {
-    const Doubles8 x = __builtin_convertvector (value, Doubles8);
-    const Longs8 bits = (Longs8) x;
-    Longs8 exponent = ((bits >> 52) & 0x7ff) - 1023;
-    Doubles8 m = (Doubles8) ((bits & 0x000fffffffffffffL) | 0x3ff0000000000000L);
-    const Longs8 high = m > splat (1.41421356237309504880);   // -1 where true
-    m = high ? m * 0.5 : m;
+    const Ints8 bits = (Ints8) value;
+    Ints8 exponent = ((bits >> 23) & 0xff) - 127;
+    Floats8 m = (Floats8) ((bits & 0x007fffff) | 0x3f800000);
+    const Ints8 high = m > splat (1.41421356f);   // -1 where true
+    m = high ? m * 0.5f : m;
     exponent -= high;
-    const Doubles8 s = (m - 1.0) / (m + 1.0);
-    const Doubles8 s2 = s * s;
-    Doubles8 p = s2 * (1.0 / 13.0) + 1.0 / 11.0;
-    p = p * s2 + 1.0 / 9.0;
-    p = p * s2 + 1.0 / 7.0;
-    p = p * s2 + 1.0 / 5.0;
-    p = p * s2 + 1.0 / 3.0;
-    const Doubles8 lnM = 2.0 * (s + (s * s2) * p);
-    const Doubles8 result = __builtin_convertvector (exponent, Doubles8) * 0.30102999566398119521
-                            + lnM * 0.43429448190325182765;
-    const Floats8 r = __builtin_convertvector (result, Floats8);
+    const Floats8 s = (m - 1.0f) / (m + 1.0f);
+    const Floats8 s2 = s * s;
+    Floats8 p = s2 * (1.0f / 9.0f) + 1.0f / 7.0f;
+    p = p * s2 + 1.0f / 5.0f;
+    p = p * s2 + 1.0f / 3.0f;
+    const Floats8 lnM = 2.0f * (s + (s * s2) * p);
+    const Floats8 r = __builtin_convertvector (exponent, Floats8) * 0.301029996f + lnM * 0.434294482f;
     return value < splat (std::numeric_limits<float>::infinity()) ? r : value;
 }
 
-// 10^x of eight floats, worked out in double: 10^x = 2^k e^g with k the integer
-// nearest to x log2(10) and |g| <= ln(2)/2, e^g from its series up to g^9 (error
-// below 1e-11).
+// 10^x of eight floats, worked out in float: 10^x = 2^t with t = x log2(10), which
+// is 2^k e^g with k the integer nearest to t and g = (t - k) ln 2 (|g| <= ln(2)/2),
+// e^g from its series up to g^7 (series error below 1e-8). The result lies within a
+// few float steps of the true power for the ducking gains it serves (x a ducking
+// level in dB over -20, -0.5 to 0). t is clamped to the float range first.
 [[gnu::always_inline]] inline Floats8 exp10of8 (const Floats8& value) noexcept
 {
-    Doubles8 t = __builtin_convertvector (value, Doubles8) * 3.32192809488736234787;
-    t = t > splat (1000.0) ? splat (1000.0) : t;   // far beyond the float range either way
-    t = t < splat (-1000.0) ? splat (-1000.0) : t;
-    const Doubles8 shifted = t + roundingShift;
-    const Doubles8 k = shifted - roundingShift;
-    const Doubles8 g = (t - k) * 0.69314718055994530942;
-    Doubles8 p = g * (1.0 / 362880.0) + 1.0 / 40320.0;
-    p = p * g + 1.0 / 5040.0;
-    p = p * g + 1.0 / 720.0;
-    p = p * g + 1.0 / 120.0;
-    p = p * g + 1.0 / 24.0;
-    p = p * g + 1.0 / 6.0;
-    p = p * g + 0.5;
-    p = p * g + 1.0;
-    p = p * g + 1.0;
-    const Longs8 whole = (Longs8) shifted - (Longs8) splat (roundingShift);
-    const Doubles8 scale = (Doubles8) ((whole + 1023) << 52);
-    return __builtin_convertvector (p * scale, Floats8);
+    constexpr float shift = 12582912.0f;   // 1.5 * 2^23: adding it rounds to an integer
+    Floats8 t = value * 3.32192809f;
+    t = t > splat (126.0f) ? splat (126.0f) : t;
+    t = t < splat (-126.0f) ? splat (-126.0f) : t;
+    const Floats8 shifted = t + shift;
+    const Floats8 k = shifted - shift;
+    const Floats8 g = (t - k) * 0.693147182f;
+    Floats8 p = g * (1.0f / 5040.0f) + 1.0f / 720.0f;
+    p = p * g + 1.0f / 120.0f;
+    p = p * g + 1.0f / 24.0f;
+    p = p * g + 1.0f / 6.0f;
+    p = p * g + 0.5f;
+    p = p * g + 1.0f;
+    p = p * g + 1.0f;
+    const Ints8 whole = (Ints8) shifted - (Ints8) splat (shift);
+    const Floats8 scale = (Floats8) ((whole + 127) << 23);
+    return p * scale;
 }
 
 // Copies n floats between buffers that do not overlap, eight at a time (the last

@@ -149,6 +149,7 @@ float cents (float ratio) noexcept
 {
     return std::abs (1200.0f * std::log2 (ratio));
 }
+
 } // namespace
 
 //==============================================================================
@@ -497,23 +498,41 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
     gate.setup (p);
     const bool compRuns = compressor.setup (p);
 
-    // The sample loop: gate, lead (and harmony) voice, compressor, microphone gain.
+    // The sample loops: gate, lead (and harmony) voice; then compressor and microphone
+    // gain. Each stage works on its own samples and states only, so running the second
+    // pair after the first over the block gives what one loop would; apart, the
+    // compressor's level and gain of one sample need not wait for the shifters' work
+    // on the next. The stages and glides run on local copies written back after the
+    // loops: through the members, every float store could change them, so each sample
+    // would wait for the stores of the one before.
     const float micGain = p.micGain;
+    VoiceGate gateNow = gate;
+    float inputLevel = harmonyInputLevel, harmonyLevel = harmonyGain;
     for (int j = 0; j < n; ++j)
     {
-        const float xg = gate.processSample (in[j]);
+        const float xg = gateNow.processSample (in[j]);
         float y = voiceShifter.processSample (xg);
         if (harmonyActive)
         {
-            harmonyInputLevel = std::min (1.0f, harmonyInputLevel + harmonyInputStep);
-            const float hs = harmonyShifter.processSample (xg * harmonyInputLevel);
-            harmonyGain += (harmonyTarget - harmonyGain) * 0.003f;
-            y += harmonyGain * hs;
+            inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
+            const float hs = harmonyShifter.processSample (xg * inputLevel);
+            harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
+            y += harmonyLevel * hs;
         }
-        y = compressor.processSample (y);
-        micGainSmoothed += (micGain - micGainSmoothed) * 0.005f;
-        outL[j] = micGainSmoothed * y;
+        outL[j] = y;
     }
+    gate = gateNow;
+    harmonyInputLevel = inputLevel;
+    harmonyGain = harmonyLevel;
+
+    compressor.processBlock (outL, n);
+    float micLevel = micGainSmoothed;
+    for (int j = 0; j < n; ++j)
+    {
+        micLevel += (micGain - micLevel) * 0.005f;
+        outL[j] = micLevel * outL[j];
+    }
+    micGainSmoothed = micLevel;
 
     runVoiceEffectFilters (outL, n, live && hasFilters (p.voiceFxMode) ? p.voiceFxMode : 0);
 

@@ -1,4 +1,5 @@
 #include "dsp/VoiceDynamics.h"
+#include "dsp/DecibelRuns.h"
 
 namespace vocaldsp
 {
@@ -22,6 +23,11 @@ void VoiceGate::prepare (double sampleRate)
 
 void VoiceGate::setupFrom (float thresholdDb, float rangeDb) noexcept
 {
+    if (! (thresholdDb == gateOpenDb))
+    {
+        gateOpenBounds = dynamics::LevelBounds::of (thresholdDb);
+        gateCloseBounds = dynamics::LevelBounds::of (thresholdDb - 4.0f);
+    }
     gateOpenDb = thresholdDb;
     gateCloseDb = thresholdDb - 4.0f;
     const float r = std::min (rangeDb, 0.0f);
@@ -75,6 +81,64 @@ bool VoiceCompressor::setupFrom (float amount, int mode, float thresholdDb, floa
     return true;
 }
 
+void VoiceCompressor::processBlock (float* y, int n) noexcept
+{
+    if (y == nullptr || n <= 0)
+        return;
+    if (! (compRunning && compFade >= 1.0f))
+    {
+        for (int j = 0; j < n; ++j)
+            y[j] = processSample (y[j]);
+        return;
+    }
+
+    // Each sample gets the arithmetic of processSample; the fade stays at 1. The states
+    // run in locals, written back at the end (the sample stores are floats).
+    constexpr int piece = 64;
+    float levels[piece], levelsDb[piece], wantedDb[piece], reductionDb[piece], gains[piece];
+    float env = compEnv, grDb = compGrDb;
+    const float levelAttack = compLevelAttack, levelRelease = compLevelRelease;
+    const float grAttack = compGrAttack, grRelease = compGrRelease;
+    const float kneeFloor = compKneeFloor, threshold = compThresholdEff, slope = compSlope;
+    const float makeup = compMakeupGain;
+    for (int start = 0; start < n; start += piece)
+    {
+        const int m = std::min (piece, n - start);
+        float* const x = y + start;
+        for (int j = 0; j < m; ++j)
+        {
+            const float e = x[j] * x[j];
+            env += (e - env) * (e > env ? levelAttack : levelRelease);
+            levels[j] = std::max (env, 1.0e-12f);
+        }
+        dynamics::powerDbs (levels, levelsDb, m);   // only used above the knee
+        for (int j = 0; j < m; ++j)
+        {
+            float wanted = 0.0f;
+            if (levels[j] > kneeFloor)
+            {
+                const float over = levelsDb[j] - threshold;
+                if (over >= 3.0f)
+                    wanted = slope * over;
+                else if (over > -3.0f)
+                    wanted = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+            }
+            wantedDb[j] = wanted;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            const float wanted = wantedDb[j];
+            grDb += (wanted - grDb) * (wanted > grDb ? grAttack : grRelease);
+            reductionDb[j] = grDb;
+        }
+        dynamics::reductionGains (reductionDb, gains, m);
+        for (int j = 0; j < m; ++j)
+            x[j] = x[j] * gains[j] * makeup;
+    }
+    compEnv = env;
+    compGrDb = grDb;
+}
+
 //==============================================================================
 void VoiceDeEsser::prepare (double sampleRate)
 {
@@ -115,15 +179,17 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
     if (left == nullptr || numSamples <= 0)
         return;
 
-    // One trapezoidal state-variable step: x = hp + k*bp + lp exactly.
-    const auto split = [this] (float x, SplitState& s, float& hp, float& bp, float& lp) noexcept
+    // One trapezoidal state-variable step: x = hp + k*bp + lp exactly. The
+    // coefficients are copies, which no sample store can change.
+    const float c1 = a1, c2 = a2, c3 = a3, damping = k;
+    const auto split = [c1, c2, c3, damping] (float x, SplitState& s, float& hp, float& bp, float& lp) noexcept
     {
         const float d = x - s.ic2;
-        bp = a1 * s.ic1 + a2 * d;
-        lp = s.ic2 + a2 * s.ic1 + a3 * d;
+        bp = c1 * s.ic1 + c2 * d;
+        lp = s.ic2 + c2 * s.ic1 + c3 * d;
         s.ic1 = 2.0f * bp - s.ic1;
         s.ic2 = 2.0f * lp - s.ic2;
-        hp = x - k * bp - lp;
+        hp = x - damping * bp - lp;
     };
 
     // Below this a reduction counts as gone (a gain error of about 1e-4).
@@ -146,43 +212,83 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
 
     // With the amount at 0 but a reduction still in force, the normal path runs:
     // its wanted reduction is then 0, so the reduction releases smoothly instead
-    // of jumping back.
-    for (int i = 0; i < numSamples; ++i)
+    // of jumping back. The states run in locals, written back at the end: the
+    // sample stores are floats, and through the members each sample would wait for
+    // the stores of the one before. Each piece runs in two passes: the split, the
+    // levels and the wanted reduction of every sample first, then the reduction's
+    // glide, then the gains of all of them at once, then the outputs. The logarithms
+    // and gains of one sample depend on nothing of another's, so apart they overlap
+    // in the processor; each sample gets the arithmetic it had in one loop.
+    SplitState leftNow = leftState, rightNow = rightState;
+    float envHigh = deEssEnvHigh, envFull = deEssEnvFull;
+    float currentDb = deEssCurrentDb, peakDb = deEssPeakDb;
+    constexpr int piece = 64;
+    float highPart[piece], middlePart[piece], lowPart[piece], wantedDb[piece], reductionDb[piece], gains[piece];
+    float highLevels[piece], fullLevels[piece], highDbs[piece], fullDbs[piece];
+    for (int start = 0; start < numSamples; start += piece)
     {
-        const float x = left[i];
-        split (x, leftState, hp, bp, lp);
+        const int m = std::min (piece, numSamples - start);
+        float* const l = left + start;
+        for (int i = 0; i < m; ++i)
+        {
+            const float x = l[i];
+            split (x, leftNow, hp, bp, lp);
 
-        const float hp2 = hp * hp;
-        const float x2 = x * x;
-        deEssEnvHigh += (hp2 - deEssEnvHigh) * (hp2 > deEssEnvHigh ? deEssEnvAttack : deEssEnvRelease);
-        deEssEnvFull += (x2 - deEssEnvFull) * (x2 > deEssEnvFull ? deEssEnvAttack : deEssEnvRelease);
+            const float hp2 = hp * hp;
+            const float x2 = x * x;
+            envHigh += (hp2 - envHigh) * (hp2 > envHigh ? deEssEnvAttack : deEssEnvRelease);
+            envFull += (x2 - envFull) * (x2 > envFull ? deEssEnvAttack : deEssEnvRelease);
+            highLevels[i] = envHigh + 1.0e-12f;
+            fullLevels[i] = envFull + 1.0e-12f;
+            highPart[i] = hp;
+            middlePart[i] = damping * bp;
+            lowPart[i] = lp;
+        }
 
         // The wanted reduction is 0 when the high part is below -60 dB or not within
-        // the offset of the whole; both tests are made on the mean squares first, so
-        // that the logarithms are only taken when a reduction is wanted.
-        float wanted = 0.0f;
-        const float high = deEssEnvHigh + 1.0e-12f;
-        const float full = deEssEnvFull + 1.0e-12f;
-        if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+        // the offset of the whole (both tested on the mean squares first); the levels
+        // in dB of the others are worked out for the whole piece at once.
+        dynamics::powerDbs (highLevels, highDbs, m);
+        dynamics::powerDbs (fullLevels, fullDbs, m);
+        for (int i = 0; i < m; ++i)
         {
-            const float highDb = dynamics::powerDb (high);
-            if (highDb > -60.0f)
-                wanted = std::clamp (2.0f * (highDb - dynamics::powerDb (full) - deEssOffsetDb), 0.0f, deEssMaxDb);
+            float wanted = 0.0f;
+            const float high = highLevels[i], full = fullLevels[i];
+            if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+            {
+                const float highDb = highDbs[i];
+                if (highDb > -60.0f)
+                    wanted = std::clamp (2.0f * (highDb - fullDbs[i] - deEssOffsetDb), 0.0f, deEssMaxDb);
+            }
+            wantedDb[i] = wanted;
         }
 
-        deEssCurrentDb += (wanted - deEssCurrentDb) * (wanted > deEssCurrentDb ? deEssGainAttack : deEssGainRelease);
-        deEssPeakDb = std::max (deEssPeakDb, deEssCurrentDb);
-
-        float g = 1.0f;
-        if (deEssCurrentDb != 0.0f)
-            g = deEssCurrentDb < 100.0f ? dynamics::dbToGain (-deEssCurrentDb) : 0.0f;
-        left[i] = hp * g + k * bp + lp;
-
-        if (right != nullptr)
+        for (int i = 0; i < m; ++i)
         {
-            split (right[i], rightState, hp, bp, lp);
-            right[i] = hp * g + k * bp + lp;
+            const float wanted = wantedDb[i];
+            currentDb += (wanted - currentDb) * (wanted > currentDb ? deEssGainAttack : deEssGainRelease);
+            peakDb = std::max (peakDb, currentDb);
+            reductionDb[i] = currentDb;
+        }
+        dynamics::reductionGains (reductionDb, gains, m);
+
+        float* const r = right != nullptr ? right + start : nullptr;
+        for (int i = 0; i < m; ++i)
+        {
+            const float g = gains[i];
+            l[i] = highPart[i] * g + middlePart[i] + lowPart[i];
+            if (r != nullptr)
+            {
+                split (r[i], rightNow, hp, bp, lp);
+                r[i] = hp * g + damping * bp + lp;
+            }
         }
     }
+    leftState = leftNow;
+    rightState = rightNow;
+    deEssEnvHigh = envHigh;
+    deEssEnvFull = envFull;
+    deEssCurrentDb = currentDb;
+    deEssPeakDb = peakDb;
 }
 } // namespace vocaldsp

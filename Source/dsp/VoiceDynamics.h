@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 // The three level processors of the live voice: a noise gate on the microphone
 // signal, a compressor on the shifted voice and a de-esser after the EQ.
@@ -28,11 +29,81 @@ inline float onePole (double seconds, double sampleRate) noexcept
     return samples > 0.0f ? 1.0f - std::exp (-1.0f / samples) : 1.0f;
 }
 
+// log10 of a positive normal float, worked out in double inline: x = 2^e m with m in
+// [sqrt(1/2), sqrt(2)), ln m = 2 atanh ((m - 1) / (m + 1)) from its series up to the
+// 9th power (error below 1e-9), the polynomial taken in two halves that work side by
+// side. Rounded to float it is the correctly rounded logarithm but in rare cases, and
+// then one float step off. Zero, negative, subnormal, infinite and not-a-number values
+// go to the library.
+inline float log10Of (float x) noexcept
+{
+    if (! (x >= 1.17549435e-38f && x <= 3.40282347e38f))
+        return std::log10 (x);
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    int exponent = (int) (bits >> 23) - 127;
+    const std::uint32_t mantissaBits = (bits & 0x007fffffu) | 0x3f800000u;
+    float mantissa;
+    std::memcpy (&mantissa, &mantissaBits, sizeof (mantissa));
+    double m = mantissa;
+    if (m > 1.41421356237309504880)
+    {
+        m *= 0.5;
+        ++exponent;
+    }
+    const double s = (m - 1.0) / (m + 1.0);
+    const double s2 = s * s;
+    const double s4 = s2 * s2;
+    const double p = (1.0 / 3.0 + s2 * (1.0 / 5.0)) + s4 * (1.0 / 7.0 + s2 * (1.0 / 9.0));
+    const double lnM = 2.0 * (s + (s * s2) * p);
+    return (float) ((double) exponent * 0.30102999566398119521 + lnM * 0.43429448190325182765);
+}
+
+// e^t, worked out in double inline: e^t = 2^k e^g with k the integer nearest to
+// t log2(e) and |g| <= ln(2)/2, e^g from its series up to g^9 (error below 1e-11),
+// the polynomial taken in parts that work side by side; rounded to float. Arguments
+// whose result would leave the normal floats go to the library.
+inline float expOf (float t) noexcept
+{
+    if (! (t > -87.0f && t < 88.0f))
+        return std::exp (t);
+    constexpr double shift = 6755399441055744.0;   // 1.5 * 2^52: adding it rounds to an integer
+    const double shifted = (double) t * 1.44269504088896340736 + shift;
+    const double k = shifted - shift;
+    const double g = (double) t - k * 0.69314718055994530942;
+    const double g2 = g * g;
+    const double g4 = g2 * g2;
+    const double low = (1.0 + g) + g2 * (0.5 + g * (1.0 / 6.0));
+    const double middle = (1.0 / 24.0 + g * (1.0 / 120.0)) + g2 * (1.0 / 720.0 + g * (1.0 / 5040.0));
+    const double high = 1.0 / 40320.0 + g * (1.0 / 362880.0);
+    const double p = low + g4 * (middle + g4 * high);
+    const std::int64_t scaleBits = ((std::int64_t) k + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof (scale));
+    return (float) (p * scale);
+}
+
 // 10 x log10 of a mean square.
-inline float powerDb (float meanSquare) noexcept { return 10.0f * std::log10 (meanSquare); }
+inline float powerDb (float meanSquare) noexcept { return 10.0f * log10Of (meanSquare); }
 
 // 10^(dB / 20), as a gain.
-inline float dbToGain (float db) noexcept { return std::exp (db * 0.115129254649702f); } // ln(10) / 20
+inline float dbToGain (float db) noexcept { return expOf (db * 0.115129254649702f); } // ln(10) / 20
+
+// Bounds around the mean square of a level in dB: a mean square above `above` is
+// certainly above the level and one below `below` certainly below it, as powerDb
+// would find; between the two (a relative margin of 1e-4, many float steps of a
+// level in dB) only the logarithm tells. Not-a-number bounds (a level that is not a
+// number) leave every mean square to the logarithm.
+struct LevelBounds
+{
+    float above = 0.0f, below = 0.0f;
+
+    static LevelBounds of (float db) noexcept
+    {
+        const double meanSquare = std::pow (10.0, (double) db / 10.0);
+        return { (float) (meanSquare * (1.0 + 1.0e-4)), (float) (meanSquare * (1.0 - 1.0e-4)) };
+    }
+};
 } // namespace dynamics
 
 //==============================================================================
@@ -55,10 +126,16 @@ public:
     {
         const float e = x * x;
         gateEnv += (e - gateEnv) * (e > gateEnv ? gateEnvAttack : gateEnvRelease);
-        const float level = dynamics::powerDb (std::max (gateEnv, 1.0e-12f));
+
+        // The level in dB is compared with the thresholds; the mean square tells the
+        // answer without the logarithm except right at a threshold.
+        const float meanSquare = std::max (gateEnv, 1.0e-12f);
+        const bool aboveOpen = meanSquare > gateOpenBounds.above   ? true
+                             : meanSquare < gateOpenBounds.below   ? false
+                                                                   : dynamics::powerDb (meanSquare) > gateOpenDb;
 
         float target;
-        if (level > gateOpenDb)
+        if (aboveOpen)
         {
             gateOpen = true;
             gateHoldCounter = gateHoldSamples;
@@ -66,7 +143,10 @@ public:
         }
         else if (gateOpen)
         {
-            if (level >= gateCloseDb)
+            const bool aboveClose = meanSquare > gateCloseBounds.above ? true
+                                  : meanSquare < gateCloseBounds.below ? false
+                                                                       : dynamics::powerDb (meanSquare) >= gateCloseDb;
+            if (aboveClose)
                 target = 1.0f; // inside the hysteresis band: stay open, hold untouched
             else if (gateHoldCounter >= 1)
             {
@@ -96,6 +176,8 @@ public:
     float gateOpenDb = -54.0f;
     float gateCloseDb = -58.0f;
     float gateRangeGain = 0.01f;                        // gain of the closed gate
+    dynamics::LevelBounds gateOpenBounds = dynamics::LevelBounds::of (-54.0f);   // of gateOpenDb
+    dynamics::LevelBounds gateCloseBounds = dynamics::LevelBounds::of (-58.0f);  // of gateCloseDb
     float gateEnv = 0.0f;                               // mean square
     float gateGain = 1.0f;
     bool gateOpen = true;
@@ -165,6 +247,13 @@ public:
 
         return compFade >= 1.0f ? compressed : y + (compressed - y) * compFade;
     }
+
+    // Runs the block in place, giving what processSample gives sample by sample.
+    // Running steadily (on, its switch fade over), it works in passes over pieces of
+    // the block: the level and the wanted reduction of every sample, then the glide
+    // of the reduction, then the gains of all of them at once, so that the logarithm
+    // and the gain of one sample need not wait for another's.
+    void processBlock (float* y, int n) noexcept;
 
     double compSampleRate = 48000.0;
     float compLevelAttack = 1.0f, compLevelRelease = 1.0f; // level: 1 ms rising, 30 ms falling

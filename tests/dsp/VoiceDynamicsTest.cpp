@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using vocaldsp::VoiceChain;
@@ -161,6 +163,168 @@ TEST (VoiceGate, HysteresisHoldAndRelease)
     runGate (gate, p, samplesOf (0.03), [] (int i) { return steady (amplitudeOfDb (-50), i); });
     EXPECT_TRUE (gate.gateOpen);
     EXPECT_GT (gate.gateGain, 0.999f);
+}
+
+// The gate compares the mean square with bounds kept for the thresholds in force and
+// takes the logarithm only near them. Whatever the thresholds do from block to block
+// (moved, far out, not a number), every decision is the one the level in dB gives: a
+// plain gate that works out the level of every sample follows it to the bit.
+TEST (VoiceGate, ThresholdsMovedBetweenBlocksDecideAsTheLevelInDb)
+{
+    struct PlainGate
+    {
+        const VoiceGate& settings;   // coefficients and hold, as prepared
+        float env = 0.0f, gain = 1.0f;
+        bool open = true;
+        int holdCounter = 0;
+
+        float process (float x, float openDb, float rangeGain)
+        {
+            const float e = x * x;
+            env += (e - env) * (e > env ? settings.gateEnvAttack : settings.gateEnvRelease);
+            const float level = vocaldsp::dynamics::powerDb (std::max (env, 1.0e-12f));
+            float target = rangeGain;
+            if (level > openDb)
+            {
+                open = true;
+                holdCounter = settings.gateHoldSamples;
+                target = 1.0f;
+            }
+            else if (open)
+            {
+                if (level >= openDb - 4.0f)
+                    target = 1.0f;
+                else if (holdCounter >= 1)
+                {
+                    --holdCounter;
+                    target = 1.0f;
+                }
+                else
+                    open = false;
+            }
+            gain += (target - gain) * (target > gain ? settings.gateOpenCoeff : settings.gateCloseCoeff);
+            return x * gain;
+        }
+    };
+
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> thresholds { -54.0f, -48.5f, -61.0f, -54.0f, nan, -54.0f, -200.0f, 400.0f, -57.25f };
+    VoiceGate gate;
+    gate.prepare (rate);
+    PlainGate plain { gate };
+    Params p;
+
+    // A level sweeping between -75 and -35 dB and back, three times: it crosses every
+    // threshold above many times, slowly enough to sit right at each for a while.
+    const int n = samplesOf (6.0);
+    int decisions = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        if (i % blockSize == 0)
+        {
+            p.gateThresholdDb = thresholds[(size_t) (i / blockSize / 40) % thresholds.size()];
+            gate.setup (p);
+        }
+        const double phase = std::fmod (3.0 * i / n, 1.0);
+        const double db = -75.0 + 40.0 * (phase < 0.5 ? 2.0 * phase : 2.0 - 2.0 * phase);
+        const float x = steady (amplitudeOfDb (db), i);
+        const float y = gate.processSample (x);
+        const float want = plain.process (x, p.gateThresholdDb, gate.gateRangeGain);
+        ASSERT_EQ (y, want) << "sample " << i << ", threshold " << p.gateThresholdDb;
+        ASSERT_EQ (gate.gateOpen, plain.open) << "sample " << i;
+        decisions += gate.gateOpen ? 1 : 0;
+    }
+    EXPECT_GT (decisions, n / 10);
+    EXPECT_LT (decisions, n - n / 10) << "the sweep opens and closes the gate";
+}
+
+// The compressor's block run gives what it gives sample by sample, to the bit, in
+// blocks of any sizes: switched on and off (with the fades between), in every mode,
+// above and below the knee, and with the reduction releasing to nothing.
+TEST (VoiceCompressor, BlockRunMatchesSampleBySample)
+{
+    struct Step
+    {
+        int samples;
+        float amount;
+        int mode;
+        float amplitude;   // of a 200 Hz voice-like tone
+    };
+    const std::vector<Step> steps { { 9000, 60.0f, 0, 0.8f },  { 5000, 60.0f, 3, 0.05f }, { 3000, 0.0f, 0, 0.8f },
+                                    { 700, 80.0f, 2, 0.9f },   { 2500, 1.0f, 1, 0.3f },   { 12000, 100.0f, 1, 0.002f },
+                                    { 4000, 50.0f, 2, 1.0f } };
+    for (const int size : { 1, 7, 64, 65, 256, 1000 })
+    {
+        VoiceCompressor bySample, byBlock;
+        bySample.prepare (rate);
+        byBlock.prepare (rate);
+        Params p;
+        int t = 0;
+        for (const auto& step : steps)
+        {
+            p.compAmount = step.amount;
+            p.compMode = step.mode;
+            for (int done = 0; done < step.samples; done += size, t += size)
+            {
+                const int m = std::min (size, step.samples - done);
+                std::vector<float> x ((size_t) m);
+                for (int j = 0; j < m; ++j)
+                    x[(size_t) j] = step.amplitude * 4.0f * lowVoice (t + j);
+                auto y = x;
+                bySample.setup (p);
+                byBlock.setup (p);
+                for (auto& v : x)
+                    v = bySample.processSample (v);
+                byBlock.processBlock (y.data(), m);
+                ASSERT_EQ (y, x) << "blocks of " << size << ", sample " << t;
+                ASSERT_EQ (byBlock.compGrDb, bySample.compGrDb);
+                ASSERT_EQ (byBlock.compEnv, bySample.compEnv);
+            }
+        }
+        EXPECT_EQ (byBlock.compFade, bySample.compFade);
+    }
+}
+
+// The de-esser keeps its filter, levels and reduction across blocks: blocks of any
+// sizes give the output of one whole block, to the bit.
+TEST (VoiceDeEsser, BlockSizesDoNotChangeTheOutput)
+{
+    // Sibilance bursts over a voiced tone, so that the reduction rises and releases.
+    const auto signal = [] (int i)
+    {
+        const bool burst = (i / samplesOf (0.15)) % 2 == 1;
+        return lowVoice (i) * 0.5f + (burst ? steady (0.3f, i) : 0.0f);
+    };
+    const int n = samplesOf (1.0);
+    Params p;
+    p.deEssAmount = 80.0f;
+
+    auto run = [&] (const std::vector<int>& sizes)
+    {
+        VoiceDeEsser deEsser;
+        deEsser.prepare (rate);
+        auto left = signalOf (n, signal);
+        auto right = signalOf (n, [&] (int i) { return 0.5f * signal (i); });
+        float largest = 0.0f;
+        for (int start = 0, k = 0; start < n; ++k)
+        {
+            const int m = std::min (sizes[(size_t) k % sizes.size()], n - start);
+            deEsser.setup (p);
+            deEsser.process (left.data() + start, right.data() + start, m);
+            largest = std::max (largest, deEsser.deEssPeakDb);
+            start += m;
+        }
+        left.insert (left.end(), right.begin(), right.end());
+        return std::make_pair (left, largest);
+    };
+
+    const auto whole = run ({ n });
+    ASSERT_GT (whole.second, 3.0f) << "the bursts are reduced";
+    for (const auto& sizes : std::vector<std::vector<int>> { { 1 }, { 7, 256, 1 }, { 4096 }, { 100, 3 } })
+    {
+        const auto pieces = run (sizes);
+        EXPECT_EQ (pieces.first, whole.first) << sizes.size() << " sizes from " << sizes[0];
+    }
 }
 
 TEST (VoiceGate, ClosedGainFollowsTheRange)
