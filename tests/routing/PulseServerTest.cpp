@@ -547,6 +547,23 @@ TEST_F (PulseServerTest, LosingTheServerIsReportedAndNothingHangs)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 1000u);
 }
 
+TEST_F (PulseServerTest, AServerThatStopsAnsweringDoesNotHoldTheCaller)
+{
+    ASSERT_FALSE (pulse->getDevices().empty());
+    server->freeze();
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto devices = pulse->getDevices();
+    const auto waited = juce::Time::getMillisecondCounter() - start;
+    server->thaw();
+    EXPECT_TRUE (devices.empty());
+    EXPECT_LT (waited, 20000u);
+    EXPECT_EQ (pulse->getError(), "The sound server did not answer in time.");
+
+    // The late answer to the query that was given up is ignored, and the next one works.
+    EXPECT_TRUE (waitUntil ([&] { return ! pulse->getDevices().empty(); }));
+    EXPECT_TRUE (pulse->isConnected());
+}
+
 //==============================================================================
 
 TEST (PulseServerAbsent, WithoutAServerEverythingFailsQuicklyAndSaysWhy)

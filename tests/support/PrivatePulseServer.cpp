@@ -173,6 +173,9 @@ void PrivatePulseServer::kill()
     serverPid = -1;
 }
 
+void PrivatePulseServer::freeze() { if (serverPid > 0) ::kill (serverPid, SIGSTOP); }
+void PrivatePulseServer::thaw() { if (serverPid > 0) ::kill (serverPid, SIGCONT); }
+
 juce::String PrivatePulseServer::pactl (const juce::StringArray& arguments) const
 {
     return runPactl (address(), arguments);

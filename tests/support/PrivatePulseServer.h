@@ -47,6 +47,10 @@ public:
 
     // Ends the server at once, as a crash would.
     void kill();
+    // Stops the server's process without ending it (its clients stay connected and get no
+    // answers), and lets it go on again.
+    void freeze();
+    void thaw();
 
     // Runs pactl against this server; its standard output, empty on failure.
     juce::String pactl (const juce::StringArray& arguments) const;

@@ -24,6 +24,10 @@ constexpr int connectTimeoutMs = 5000;
 // How long a new stream may take to start. A device that never answers (a hung
 // microphone behind PipeWire) would otherwise hold the thread that opens it for good.
 constexpr int streamStartTimeoutMs = 5000;
+// How long a query or command may wait for its answer. A server that froze after it
+// connected (a stalled device holding PipeWire's loop) must not hold the caller, which
+// may be the message thread, for good.
+constexpr int operationTimeoutMs = 8000;
 constexpr int maxFragmentFrames = 65536;
 const char* const clientName = "Zorva Studio";
 // The I/O thread only copies between the server and the program's queues; it runs just
@@ -174,24 +178,40 @@ public:
     void signal() { pa_threaded_mainloop_signal (mainloop, 0); }
     void wait() { pa_threaded_mainloop_wait (mainloop); }
 
-    // Waits for an operation started under the lock; true when the server answered.
+    // Waits for an operation started under the lock; true when the server answered in time.
     bool finish (pa_operation* operation)
     {
         if (operation == nullptr)
             return false;
-        while (pa_operation_get_state (operation) == PA_OPERATION_RUNNING && ready)
+        // Each wait has its own flag: several threads may wait on the loop at once.
+        struct Deadline { Loop* loop; bool expired = false; } deadline { this };
+        auto* timer = pa_context_rttime_new (context, pa_rtclock_now() + (pa_usec_t) operationTimeoutMs * 1000,
+                                             [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+                                             {
+                                                 auto* d = static_cast<Deadline*> (data);
+                                                 d->expired = true;
+                                                 d->loop->signal();
+                                             }, &deadline);
+        while (pa_operation_get_state (operation) == PA_OPERATION_RUNNING && ready && ! deadline.expired)
             wait();
+        if (timer != nullptr)
+            pa_threaded_mainloop_get_api (mainloop)->time_free (timer);
         const bool done = pa_operation_get_state (operation) == PA_OPERATION_DONE;
+        lastTimedOut = deadline.expired && ! done;
         if (! done)
             pa_operation_cancel (operation);
         pa_operation_unref (operation);
         return done;
     }
 
+    // Whether the latest finish() gave up waiting; read under the loop's lock.
+    bool timedOut() const { return lastTimedOut; }
+
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
 
 private:
+    bool lastTimedOut = false;
     std::atomic<bool> ready { false }, everReady { false };
     std::atomic<int> failure { 0 };
     bool timerFired = false;
@@ -1141,8 +1161,9 @@ private:
 
     void noteFailure()
     {
-        const auto why = control->isReady() ? refusedError (pa_context_errno (control->context))
-                                            : connectionError (control->getFailure(), control->wasEverReady());
+        const auto why = ! control->isReady() ? connectionError (control->getFailure(), control->wasEverReady())
+                       : control->timedOut()   ? connectionError (PA_ERR_TIMEOUT, false)
+                                               : refusedError (pa_context_errno (control->context));
         std::lock_guard<std::mutex> g (errorLock);
         lastError = why;
     }
