@@ -7,7 +7,7 @@
 foreach(_test IN LISTS test_routing_TESTS test_app_TESTS test_karaoke_TESTS)
   if(_test MATCHES "^(PulseServerTest|ProcessTapPulseTest|PulseDeviceTypeOnAServer|MixOutOnServer|ProgramSoundServer|ProgramRecording|GuardOnAServer|RoutingPanelOnAServer|KaraokeSound|KaraokeTry|ProgramScoreHub|MusicSource/ProgramScoreHubSong)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_GROUPS "pulse:1")
-  elseif(_test MATCHES "^Starts/ProgramStart\\.")
+  elseif(_test MATCHES "^(Starts/ProgramStart|ProgramLateServer)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_GROUPS "starts:1")
   endif()
 endforeach()

@@ -58,6 +58,41 @@ void offerSoundServerFirst (juce::StandalonePluginHolder& holder, bool holderOpe
         holder.reloadAudioDeviceState (holder.getNumInputChannels() > 0, {}, nullptr);
 }
 
+// Asks a sound server that was found but did not answer at start again every two
+// seconds, on a thread of its own: until it answers, no device is opened, as ALSA's
+// default device would lead into that same server through a plug-in that waits for it
+// without end. Once it answers (or turns out to be gone), `answered` runs on the message
+// thread.
+class LateServerWatch : private juce::Thread
+{
+public:
+    explicit LateServerWatch (std::function<void()> whenAnswered)
+        : juce::Thread ("Sound server watch"), answered (std::move (whenAnswered))
+    {
+        startThread();
+    }
+
+    // A question under way ends by its own time limit (at most a few seconds).
+    ~LateServerWatch() override { stopThread (20000); }
+
+private:
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            if (soundserver::PulseAudioDeviceType::askServer() != soundserver::PulseAudioDeviceType::ServerAnswer::late)
+            {
+                if (! threadShouldExit())
+                    juce::MessageManager::callAsync (answered);
+                return;
+            }
+            wait (2000);
+        }
+    }
+
+    std::function<void()> answered;
+};
+
 // Tells the processor which input, output and device type the program runs on, each
 // time the set-up changes.
 class HostDeviceReporter : private juce::ChangeListener
@@ -228,7 +263,9 @@ public:
         // server; asked first here, libjack stays silent when none runs.
         soundserver::PulseAudioDeviceType::jackServerRuns();
 
-        const bool serverRuns = soundserver::PulseAudioDeviceType::serverOffersDevices();
+        using ServerAnswer = soundserver::PulseAudioDeviceType::ServerAnswer;
+        const auto serverAnswer = soundserver::PulseAudioDeviceType::askServer();
+        const bool serverRuns = serverAnswer != ServerAnswer::none;
         mainWindow = std::make_unique<FramelessStandaloneWindow> (getApplicationName(), background, settings,
                                                                   setupThatOpensNothing (serverRuns));
         mainWindow->setName (getApplicationName());
@@ -244,7 +281,20 @@ public:
 
         if (auto* holder = mainWindow->getPluginHolder())
         {
-            offerSoundServerFirst (*holder, serverRuns);
+            if (serverAnswer == ServerAnswer::late)
+            {
+                juce::Component::SafePointer<FramelessStandaloneWindow> window (mainWindow.get());
+                serverWatch = std::make_unique<LateServerWatch> ([window]
+                {
+                    if (window != nullptr)
+                        if (auto* h = window->getPluginHolder())
+                            offerSoundServerFirst (*h, true);
+                });
+            }
+            else
+            {
+                offerSoundServerFirst (*holder, serverRuns);
+            }
             hostDevices = std::make_unique<HostDeviceReporter> (*holder);
 
             if (auto* processor = holder->processor.get())
@@ -332,6 +382,7 @@ public:
     {
         stopTimer();
         testReport = nullptr;
+        serverWatch = nullptr;
         hostDevices = nullptr;
         mainWindow = nullptr;
         appProperties.saveIfNeeded();
@@ -354,6 +405,7 @@ private:
     juce::ApplicationProperties appProperties;
     std::unique_ptr<FramelessStandaloneWindow> mainWindow;
     std::unique_ptr<HostDeviceReporter> hostDevices;
+    std::unique_ptr<LateServerWatch> serverWatch;
     std::unique_ptr<juce::Timer> testReport;
 };
 }

@@ -230,3 +230,57 @@ INSTANTIATE_TEST_SUITE_P (Starts, ProgramStart,
                                              StartCase { ServerKind::pipeWire, 2 }, StartCase { ServerKind::pipeWire, 3 },
                                              StartCase { ServerKind::pipeWire, 4 }, StartCase { ServerKind::pipeWire, 5 }),
                           caseName);
+
+// A sound server that is there but does not answer at start (one held up by a stalled
+// device): the window still shows, nothing waits on ALSA's way into that server, and the
+// devices open once the server answers.
+TEST (ProgramLateServer, TheWindowShowsAndTheDevicesOpenOnceTheServerAnswers)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    if (! pulsetest::serverProgramAvailable())
+        FAIL() << "pulseaudio, pacat and pactl are not installed; `make test` installs them (scripts/setup.sh)";
+    zorvatest::ProgramDisplay ownDisplay;
+    zorvatest::ScratchFolder scratch;
+    const auto home = scratch.folder.getChildFile ("home");
+    home.createDirectory();
+    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+
+    const auto socketFile = scratch.folder.getChildFile ("server");
+    auto silent = std::make_unique<pulsetest::SilentSocket> (socketFile);
+    ASSERT_TRUE (silent->isListening());
+    zorvatest::ScopedVariable address ("PULSE_SERVER", "unix:" + socketFile.getFullPathName());
+
+    const auto output = scratch.folder.getChildFile ("program.log");
+    zorvatest::RunningApp app (home, output);
+    ASSERT_GT (app.pid, 0);
+
+    zorvatest::DesktopWindows desktop;
+    const bool shown = desktop.isOpen() && waitUntil ([&]
+    {
+        for (auto& w : desktop.topWindows())
+            if (w.pid == app.pid && w.viewable)
+                return true;
+        return false;
+    }, 30000);
+    EXPECT_TRUE (shown) << "the main window never showed; where its threads were:\n" << (shown ? juce::String() : app.threadStacks());
+
+    // The server answers: its socket now leads to a real one with a microphone.
+    pulsetest::PrivatePulseServer server (std::vector<pulsetest::PrivatePulseServer::Sink> { { "zorva_test_a", "Test Output A" } });
+    ASSERT_TRUE (server.isRunning()) << server.log();
+    ASSERT_FALSE (server.pactl ({ "load-module", "module-sine-source", "source_name=live", "rate=48000", "frequency=330" }).isEmpty());
+    server.pactl ({ "set-default-source", "live" });
+    silent.reset();
+    ASSERT_TRUE (juce::File (server.address().fromFirstOccurrenceOf ("unix:", false, false)).createSymbolicLink (socketFile, true));
+
+    EXPECT_TRUE (waitUntil ([&]
+    {
+        return server.pactl ({ "list", "short", "source-outputs" }).trim().isNotEmpty()
+            && server.pactl ({ "list", "short", "sink-inputs" }).trim().isNotEmpty();
+    }, 30000)) << "the program never opened the server's devices";
+
+    ::kill (app.pid, SIGTERM);
+    juce::String stacks;
+    const int status = app.waitForExit (20000, [&] { stacks = app.threadStacks(); });
+    EXPECT_EQ (status, 0) << "its output:\n" << output.loadFileAsString() << "\nwhere its threads were when it was killed:\n" << stacks;
+}

@@ -558,10 +558,12 @@ TEST_F (PulseServerTest, AServerThatStopsAnsweringDoesNotHoldTheCaller)
     EXPECT_TRUE (devices.empty());
     EXPECT_LT (waited, 20000u);
     EXPECT_EQ (pulse->getError(), "The sound server did not answer in time.");
+    EXPECT_TRUE (pulse->gaveUpWaiting());
 
     // The late answer to the query that was given up is ignored, and the next one works.
     EXPECT_TRUE (waitUntil ([&] { return ! pulse->getDevices().empty(); }));
     EXPECT_TRUE (pulse->isConnected());
+    EXPECT_FALSE (pulse->gaveUpWaiting());
 }
 
 //==============================================================================
@@ -576,6 +578,7 @@ TEST (PulseServerAbsent, WithoutAServerEverythingFailsQuicklyAndSaysWhy)
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 2000u);
     EXPECT_FALSE (pulse->isConnected());
     EXPECT_EQ (pulse->getError(), "No sound server is running (PulseAudio or PipeWire).");
+    EXPECT_FALSE (pulse->gaveUpWaiting());
     EXPECT_TRUE (pulse->getDevices().empty());
     EXPECT_TRUE (pulse->getPlaybackStreams().empty());
     EXPECT_TRUE (pulse->getState().serverName.isEmpty());
@@ -590,21 +593,16 @@ TEST (PulseServerAbsent, WithoutAServerEverythingFailsQuicklyAndSaysWhy)
 TEST (PulseServerAbsent, AServerThatNeverAnswersDoesNotHangTheCaller)
 {
     zorvatest::ScratchFolder scratch;
-    const auto path = scratch.folder.getChildFile ("mute").getFullPathName().toStdString();
-    const int fd = socket (AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
-    address.sun_family = AF_UNIX;
-    ASSERT_LT (path.size(), sizeof (address.sun_path));
-    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
-    ASSERT_EQ (bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
-    ASSERT_EQ (listen (fd, 4), 0);   // accepts connections, never says a word
-    zorvatest::ScopedVariable variable ("PULSE_SERVER", "unix:" + juce::String (path));
+    const auto socketFile = scratch.folder.getChildFile ("mute");
+    pulsetest::SilentSocket silent (socketFile);
+    ASSERT_TRUE (silent.isListening());
+    zorvatest::ScopedVariable variable ("PULSE_SERVER", "unix:" + socketFile.getFullPathName());
 
     const auto start = juce::Time::getMillisecondCounter();
     auto pulse = soundserver::connectPulse();
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 12000u);
     EXPECT_FALSE (pulse->isConnected());
     EXPECT_EQ (pulse->getError(), "The sound server did not answer in time.");
-    close (fd);
+    EXPECT_TRUE (pulse->gaveUpWaiting());
 }
 }

@@ -285,6 +285,30 @@ bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+SilentSocket::SilentSocket (const juce::File& socketFile) : file (socketFile)
+{
+    const auto path = file.getFullPathName().toStdString();
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof (address.sun_path))
+        return;
+    std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
+    fd = socket (AF_UNIX, SOCK_STREAM, 0);
+    // A long backlog: a program makes several connections, none of them accepted.
+    if (fd >= 0 && (bind (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address)) != 0 || listen (fd, 64) != 0))
+    {
+        close (fd);
+        fd = -1;
+    }
+}
+
+SilentSocket::~SilentSocket()
+{
+    if (fd >= 0)
+        close (fd);
+    unlink (file.getFullPathName().toRawUTF8());
+}
+
 bool socketAccepts (const juce::File& socketFile)
 {
     const auto path = socketFile.getFullPathName().toStdString();

@@ -16,6 +16,23 @@ namespace pulsetest
 // True when a process accepts connections on the unix socket.
 bool socketAccepts (const juce::File& socketFile);
 
+// A unix socket that takes connections and never says a word: a sound server that is
+// there but does not answer. Closed (and its file removed) when it goes.
+class SilentSocket
+{
+public:
+    explicit SilentSocket (const juce::File& socketFile);
+    ~SilentSocket();
+    SilentSocket (const SilentSocket&) = delete;
+    SilentSocket& operator= (const SilentSocket&) = delete;
+
+    bool isListening() const { return fd >= 0; }
+
+private:
+    juce::File file;
+    int fd = -1;
+};
+
 // Runs pactl against the server at the address ("unix:/…/native"); its standard output,
 // empty on failure.
 juce::String runPactl (const juce::String& address, const juce::StringArray& arguments);

@@ -770,13 +770,15 @@ juce::AudioIODevice* PulseAudioDeviceType::createDevice (const juce::String& out
                                  findEndpoint (impl->inputs, inputDeviceName));
 }
 
-bool PulseAudioDeviceType::serverOffersDevices()
+PulseAudioDeviceType::ServerAnswer PulseAudioDeviceType::askServer()
 {
     auto server = soundserver::shared();
     if (! server->isConnected())
-        return false;
+        return server->gaveUpWaiting() ? ServerAnswer::late : ServerAnswer::none;
     const auto devices = server->getDevices();
-    return ! listEndpoints (devices, false).empty() || ! listEndpoints (devices, true).empty();
+    if (! listEndpoints (devices, false).empty() || ! listEndpoints (devices, true).empty())
+        return ServerAnswer::devices;
+    return server->gaveUpWaiting() ? ServerAnswer::late : ServerAnswer::none;
 }
 
 // JUCE fills an empty input with the first input it lists. Where a machine has no

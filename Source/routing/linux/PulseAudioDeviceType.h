@@ -38,9 +38,14 @@ public:
     juce::AudioIODevice* createDevice (const juce::String& outputDeviceName,
                                        const juce::String& inputDeviceName) override;
 
+    // What a sound server says when asked for its devices: it offers some; there is no
+    // server or it offers none; or a server was found but did not answer in time (one
+    // held up by a stalled device), which may answer later. Any thread.
+    enum class ServerAnswer { devices, none, late };
+    static ServerAnswer askServer();
+
     // True when a sound server answers and offers at least one output or input.
-    // Asks the server, so it belongs on the message thread.
-    static bool serverOffersDevices();
+    static bool serverOffersDevices() { return askServer() == ServerAnswer::devices; }
 
     // When a server offers devices, puts this type in front of the manager's types: the
     // manager keeps them in the order added, so JUCE's own (ALSA, JACK) are taken out

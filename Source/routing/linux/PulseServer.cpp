@@ -204,14 +204,14 @@ public:
         return done;
     }
 
-    // Whether the latest finish() gave up waiting; read under the loop's lock.
+    // Whether the latest finish() gave up waiting.
     bool timedOut() const { return lastTimedOut; }
 
     pa_threaded_mainloop* mainloop = nullptr;
     pa_context* context = nullptr;
 
 private:
-    bool lastTimedOut = false;
+    std::atomic<bool> lastTimedOut { false };
     std::atomic<bool> ready { false }, everReady { false };
     std::atomic<int> failure { 0 };
     bool timerFired = false;
@@ -961,6 +961,14 @@ public:
     }
 
     bool isConnected() const override { return control->isReady() && io->isReady(); }
+
+    bool gaveUpWaiting() const override
+    {
+        for (auto* loop : { control.get(), io.get() })
+            if (! loop->isReady())
+                return ! loop->wasEverReady() && loop->getFailure() == PA_ERR_TIMEOUT;
+        return control->timedOut();
+    }
 
     juce::String getError() const override
     {

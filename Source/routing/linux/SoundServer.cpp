@@ -1,15 +1,38 @@
 #include "routing/linux/SoundServer.h"
 #include "routing/linux/PulseServer.h"
 #include <mutex>
+#include <thread>
 
 namespace soundserver
 {
 namespace
 {
-std::mutex sharedLock;
-std::shared_ptr<Server> current;
-std::shared_ptr<Server> forTests;
-juce::uint32 lastAttemptMs = 0;
+// The program's one connection. While there is none, asking for it tries again at most
+// every two seconds. A server that was found but did not answer is tried again on a
+// thread of its own, so a caller on the message thread never waits out its time limit
+// more than once (at the very first connection).
+struct Shared
+{
+    std::mutex lock;
+    std::shared_ptr<Server> current;
+    std::shared_ptr<Server> forTests;
+    juce::uint32 lastAttemptMs = 0;
+    bool retrying = false;
+    std::thread retry;
+
+    ~Shared()
+    {
+        if (retry.joinable())
+            retry.join();
+    }
+};
+
+Shared& state()
+{
+    static Shared s;
+    return s;
+}
+
 bool deviceSourceInstalled = false;
 
 void installDeviceSource()
@@ -30,21 +53,46 @@ void installDeviceSource()
 
 std::shared_ptr<Server> shared()
 {
+    auto& s = state();
     std::shared_ptr<Server> result;
     {
-        std::lock_guard<std::mutex> g (sharedLock);
-        if (forTests != nullptr)
-            return forTests;
+        std::lock_guard<std::mutex> g (s.lock);
+        if (s.forTests != nullptr)
+            return s.forTests;
 
         const auto now = juce::Time::getMillisecondCounter();
-        if (current == nullptr || (! current->isConnected() && now - lastAttemptMs >= 2000))
+        if (s.current == nullptr)
         {
-            lastAttemptMs = now;
-            auto fresh = connectPulse();
-            if (current == nullptr || fresh->isConnected())
-                current = fresh;
+            s.lastAttemptMs = now;
+            s.current = connectPulse();
         }
-        result = current;
+        else if (! s.current->isConnected() && ! s.retrying && now - s.lastAttemptMs >= 2000)
+        {
+            s.lastAttemptMs = now;
+            if (s.current->gaveUpWaiting())
+            {
+                if (s.retry.joinable())
+                    s.retry.join();   // it has finished: `retrying` is cleared as its last step
+                s.retrying = true;
+                s.retry = std::thread ([&s]
+                {
+                    auto fresh = connectPulse();
+                    std::lock_guard<std::mutex> g2 (s.lock);
+                    // A server that has gone since is told as gone, not as late.
+                    if (fresh->isConnected() || ! fresh->gaveUpWaiting())
+                        s.current = std::move (fresh);
+                    s.lastAttemptMs = juce::Time::getMillisecondCounter();
+                    s.retrying = false;
+                });
+            }
+            else
+            {
+                auto fresh = connectPulse();
+                if (fresh->isConnected())
+                    s.current = fresh;
+            }
+        }
+        result = s.current;
     }
     installDeviceSource();
     return result;
@@ -53,8 +101,9 @@ std::shared_ptr<Server> shared()
 void setSharedForTests (std::shared_ptr<Server> server)
 {
     {
-        std::lock_guard<std::mutex> g (sharedLock);
-        forTests = std::move (server);
+        auto& s = state();
+        std::lock_guard<std::mutex> g (s.lock);
+        s.forTests = std::move (server);
     }
     installDeviceSource();
 }

@@ -125,6 +125,9 @@ public:
     virtual bool isConnected() const = 0;
     // Why there is no connection, or the last failure, in plain words; empty when fine.
     virtual juce::String getError() const = 0;
+    // True when a server was found but the latest connection attempt or query gave up
+    // waiting for its answer: it may still answer later, unlike a server that is absent.
+    virtual bool gaveUpWaiting() const { return false; }
 
     virtual ServerState getState() = 0;
     // Sinks first, then sources, each in the server's order.
