@@ -135,6 +135,14 @@ TEST (CorrectionCurves, NoFramesOrOneFrame)
         EXPECT_EQ (cents[395], 0.0f);
         EXPECT_EQ (cents[405], 0.0f);
     }
+    // At the very start of the take the smoothing window is cut short and divides by what it holds.
+    {
+        const auto analysis = steady (1000, 0, 99, 60.0);
+        const std::vector<Note> notes { noteOn (0, 99, 60.0f) };
+        const auto cents = offlinetuner::correctionCents (analysis, notes, shifted (notes[0].id), {});
+        for (int k : { 0, 2, 95 })
+            EXPECT_NEAR (cents[(size_t) k], 100.0f, 1e-4) << k;
+    }
     // Without note edits the formant and gain curves are empty (0 everywhere).
     {
         const auto analysis = steady (1000, 200, 599, 60.0);
