@@ -423,6 +423,28 @@ TEST (PitchAnalysis, SineOf220HzIsOneNoteOnMidi57)
     EXPECT_EQ (r.notes[0].vibratoHz, 0.0f);
 }
 
+TEST (PitchAnalysis, AWeakSubharmonicDoesNotPullThePitchAnOctaveDown)
+{
+    // 220 Hz with a component at 110 Hz: the true period is 110 Hz's, but while the 220 Hz
+    // lag is nearly as periodic (within 0.05) the higher pitch is preferred.
+    struct Case
+    {
+        double subAmplitude;
+        float expectMidi;
+    };
+    for (const auto& c : { Case { 0.01, 57.0f }, Case { 0.06, 45.0f } })
+    {
+        SCOPED_TRACE (c.subAmplitude);
+        auto x = sine (220.0, 0.1, 48000.0, 1.0);
+        const auto sub = sine (110.0, c.subAmplitude, 48000.0, 1.0);
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] += sub[i];
+        const auto r = analyseAll (x, 48000.0);
+        ASSERT_EQ (r.notes.size(), 1u);
+        EXPECT_NEAR (r.notes[0].centerMidi, c.expectMidi, 0.05f);
+    }
+}
+
 TEST (PitchAnalysis, InvalidInputGivesAnEmptyResult)
 {
     const auto x = sine (220.0, 0.1, 8001.0, 0.5);
