@@ -99,8 +99,8 @@ constexpr int windowSize = 2048;         // analysis samples per frame
 constexpr int halfWindow = 1024;         // the lagged block and the level's span
 constexpr int windowLead = 512;          // the window starts this far before the frame centre
 constexpr double gateDb = -55.0;         // quieter frames get no candidates
-constexpr float candidateThreshold = 0.6f;
-constexpr float preferredMargin = 0.05f;
+constexpr double candidateThreshold = 0.6;
+constexpr double preferredMargin = 0.05;
 constexpr size_t maxCandidates = 6;
 constexpr size_t maxStates = maxCandidates + 1;
 
@@ -180,7 +180,7 @@ public:
             best = std::min (best, c.difference);
         Candidate* preferred = nullptr;
         for (auto& c : out)
-            if (c.difference <= best + preferredMargin && (preferred == nullptr || c.hz > preferred->hz))
+            if ((double) c.difference <= (double) best + preferredMargin && (preferred == nullptr || c.hz > preferred->hz))
                 preferred = &c;
         preferred->preferred = true;
 
