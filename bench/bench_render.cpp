@@ -1,0 +1,350 @@
+// The offline render of a take's voice, on one core.
+#include "Bench.h"
+#include "BenchSignals.h"
+#include "BenchSongs.h"
+#include "takes/render/PitchAnalysis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+// ---------------------------------------------------------------------------------------
+// Pitch analysis: analyse() of a 5-minute sung voice (goal: at least 20x real time), in a
+// child process so that the peak memory printed is the analysis's own (the voice itself,
+// made before the fork, is not counted). Then its quality on the bench songs with known
+// notes (BenchSongs.h), at 44.1 and 48 kHz: in tune, detuned by sox (+30 and −45 cents),
+// with white noise 20 dB under the song's power, and in a room (sox reverb). A written
+// note is found when an analysed note overlaps at least half of it with a centre within
+// 50 cents of the written pitch plus the detune.
+namespace
+{
+long pitchResidentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * sysconf (_SC_PAGESIZE) / 1024;
+}
+
+bench::Result runPitchAnalysis (double rate)
+{
+    constexpr double seconds = 300.0;
+    const auto voice = bench::sungVoice (rate, seconds, 1);
+
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (pipeEnds[0]);
+        const long before = pitchResidentKb();
+        pitchanalysis::Result found;
+        const double wall = bench::timeSeconds ([&]
+        {
+            found = pitchanalysis::analyse (voice.data(), (int) voice.size(), rate, {});
+        });
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const double report[4] = { wall, (double) (usage.ru_maxrss - before) / 1024.0,
+                                   (double) found.frames.size(), (double) found.notes.size() };
+        if (write (pipeEnds[1], report, sizeof (report)) != (ssize_t) sizeof (report))
+            _exit (1);
+        _exit (0);
+    }
+    close (pipeEnds[1]);
+    double report[4] {};
+    const bool got = read (pipeEnds[0], report, sizeof (report)) == (ssize_t) sizeof (report);
+    close (pipeEnds[0]);
+    waitpid (child, nullptr, 0);
+    if (! got)
+        return {};
+
+    bench::Result result;
+    result.audioSeconds = seconds;
+    result.wallSeconds = report[0];
+    char note[160];
+    std::snprintf (note, sizeof (note), "analyse 5 min at %.1f kHz: peak memory %.1f MB, %.0f frames, %.0f notes",
+                   rate / 1000.0, report[1], report[2], report[3]);
+    result.note = note;
+    return result;
+}
+
+struct PitchVariant
+{
+    const char* name;
+    int cents;        // sox pitch
+    bool noise;       // white noise at 20 dB SNR
+    bool reverb;      // sox reverb, its defaults
+};
+
+const PitchVariant pitchVariants[] = {
+    { "in tune", 0, false, false },
+    { "detuned +30 cents", 30, false, false },
+    { "detuned -45 cents", -45, false, false },
+    { "white noise, 20 dB SNR", 0, true, false },
+    { "room (sox reverb)", 0, false, true },
+};
+
+struct WrittenNote
+{
+    double start, end;
+    int pitch;
+};
+
+double medianOf (std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan ("");
+    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void addNoise (std::vector<float>& x, double snrDb)
+{
+    double power = 0.0;
+    for (float v : x)
+        power += (double) v * v;
+    power /= (double) std::max<size_t> (1, x.size());
+    // Uniform noise in ±a has the power a² / 3.
+    const double a = std::sqrt (3.0 * power / std::pow (10.0, snrDb / 10.0));
+    std::minstd_rand random (12345);
+    for (auto& v : x)
+        v += (float) (a * (2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0));
+}
+
+bench::Result pitchQuality (double)
+{
+    using namespace benchsongs;
+    if (const auto missing = renderersMissing(); missing.isNotEmpty())
+    {
+        std::printf ("  pitch analysis quality: skipped, %s\n", missing.toRawUTF8());
+        return {};
+    }
+    const TempFolder temp;
+    if (temp.folder == juce::File())
+    {
+        std::printf ("  pitch analysis quality: skipped, no private temporary folder\n");
+        return {};
+    }
+
+    bench::Result result;
+    std::printf ("  %-20s %-24s %6s %6s %6s %6s %9s %9s %9s\n", "song", "variant", "kHz", "found", "missed", "extra",
+                 "onset ms", "centre ct", "heard ct");
+    for (const auto& [fileName, key] : songList)
+    {
+        juce::ignoreUnused (key);
+        Song song;
+        if (! loadSong (song, songsFolder().getChildFile (fileName)))
+        {
+            std::printf ("  %s: cannot be read\n", fileName);
+            continue;
+        }
+        const auto xml = temp.folder.getChildFile ("song.xml");
+        const auto raw = temp.folder.getChildFile ("song-16k.wav");
+        xml.replaceWithText (toXml (song.bpm, song.parts));
+        auto festival = startSinging (xml, raw);
+        const auto log = festival->readAllProcessOutput();
+        if (festival->getExitCode() != 0 || ! raw.existsAsFile())
+        {
+            std::printf ("  %s: text2wave failed: %s\n", fileName, log.trim().toRawUTF8());
+            continue;
+        }
+
+        // Festival's singing mode does not keep the written tempo: the beat is measured
+        // from the rendering's length, as the karaoke bench does.
+        double rawRate = 0.0;
+        const auto rendered = readMono (raw, rawRate);
+        const double beat = (double) rendered.size() / rawRate / totalBeats (song.parts);
+        std::vector<WrittenNote> written;
+        double at = 0.0;
+        for (const auto& part : song.parts)
+        {
+            if (part.pitch > 0)
+                written.push_back ({ at, at + part.beats * beat, part.pitch });
+            at += part.beats * beat;
+        }
+
+        for (double rate : { 44100.0, 48000.0 })
+            for (const auto& v : pitchVariants)
+            {
+                const auto wav = temp.folder.getChildFile ("variant.wav");
+                juce::StringArray sox { "sox", raw.getFullPathName(), wav.getFullPathName() };
+                if (v.cents != 0)
+                    sox.addArray ({ "pitch", juce::String (v.cents) });
+                sox.addArray ({ "rate", "-v", juce::String ((int) rate) });
+                if (v.reverb)
+                    sox.add ("reverb");
+                bool failed = false;
+                const auto soxLog = run (sox, failed);
+                double fileRate = 0.0;
+                auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
+                if (voice.empty())
+                {
+                    std::printf ("  %s: sox failed: %s\n", fileName, soxLog.trim().toRawUTF8());
+                    continue;
+                }
+                if (v.noise)
+                    addNoise (voice, 20.0);
+
+                pitchanalysis::Result analysed;
+                result.wallSeconds += bench::timeSeconds ([&]
+                {
+                    analysed = pitchanalysis::analyse (voice.data(), (int) voice.size(), fileRate, {});
+                });
+                result.audioSeconds += (double) voice.size() / fileRate;
+
+                std::vector<bool> used (analysed.notes.size(), false);
+                std::vector<double> onsetMs, centreCents, heardCents;
+                int found = 0;
+                for (const auto& w : written)
+                {
+                    const double target = w.pitch + v.cents / 100.0;
+                    int best = -1;
+                    double bestOverlap = 0.0;
+                    for (size_t i = 0; i < analysed.notes.size(); ++i)
+                    {
+                        const auto& n = analysed.notes[i];
+                        const double overlap = std::min (w.end, n.end) - std::max (w.start, n.start);
+                        if (overlap >= 0.5 * (w.end - w.start) && std::abs (n.centerMidi - target) <= 0.5
+                            && overlap > bestOverlap && ! used[i])
+                        {
+                            best = (int) i;
+                            bestOverlap = overlap;
+                        }
+                    }
+                    if (best < 0)
+                        continue;
+                    ++found;
+                    used[(size_t) best] = true;
+                    const auto& n = analysed.notes[(size_t) best];
+                    onsetMs.push_back ((n.start - w.start) * 1000.0);
+                    centreCents.push_back ((n.centerMidi - target) * 100.0);
+                    heardCents.push_back ((n.centerMidi - w.pitch) * 100.0);
+                }
+                const auto extra = std::count (used.begin(), used.end(), false);
+                std::printf ("  %-20s %-24s %6.1f %6d %6d %6d %9.0f %9.1f %9.1f\n",
+                             juce::String (fileName).upToLastOccurrenceOf (".", false, false).toRawUTF8(), v.name,
+                             rate / 1000.0, found, (int) written.size() - found, (int) extra, medianOf (onsetMs),
+                             medianOf (centreCents), medianOf (heardCents));
+            }
+        std::fflush (stdout);
+    }
+    result.note = "found: overlapping half a written note, centre within 50 cents of it (plus the detune); onset and "
+                  "centre: medians of analysed minus written over the found notes; heard: centre minus the written "
+                  "pitch alone. The correction by fixPitch is not measured here.";
+    return result;
+}
+} // namespace
+
+ZORVA_BENCH ("Render/pitch analysis 5 min", (std::vector<double> { 44100.0, 48000.0 }), runPitchAnalysis);
+ZORVA_BENCH ("Render/pitch analysis quality, bench songs", { 48000.0 }, pitchQuality);
+// ---------------------------------------------------------------------------------------
+// The note model and the correction curves on the message thread: a 5-minute take whose
+// notes are all edited (some split, some joined), in milliseconds per call.
+#include "takes/render/CorrectionCurves.h"
+#include "takes/render/NoteModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+
+// Its own namespace: other blocks of this file keep their helpers apart.
+namespace notecurvesbench
+{
+// A note every 0.5 s: 0.4 s sung with a 5.5 Hz vibrato a little sharp, then a breath;
+// phrases of seven notes with a rest of one note between them.
+pitchanalysis::Result fiveMinutesOfNotes()
+{
+    constexpr double hop = pitchanalysis::frameSeconds;
+    pitchanalysis::Result r;
+    r.sampleRate = 48000.0;
+    const int frameCount = (int) std::lround (300.0 / hop);
+    r.frames.resize ((size_t) frameCount);
+    for (int k = 0; k < frameCount; ++k)
+    {
+        const int inNote = k % 200;
+        if (inNote < 160 && (k / 200) % 8 != 7)
+        {
+            const double midi = 57.0 + (double) ((k / 200) * 7 % 12) + 0.15 + 0.25 * std::sin (2.0 * 3.14159265358979 * 5.5 * k * hop)
+                                - 0.8 * std::exp (-inNote / 12.0);
+            r.frames[(size_t) k] = { (float) (440.0 * std::pow (2.0, (midi - 69.0) / 12.0)), 0.9f, -18.0f };
+        }
+        else
+        {
+            r.frames[(size_t) k] = { 0.0f, 0.0f, inNote > 185 ? -40.0f : -90.0f };
+        }
+    }
+    for (int first = 0; first + 159 < frameCount; first += 200)
+        if ((first / 200) % 8 != 7)
+            r.notes.push_back (pitchanalysis::describeNote (r.frames, first, first + 159, r.notes.empty() ? 0.0 : r.notes.back().end));
+    return r;
+}
+
+// The best of a few runs, in milliseconds.
+double bestMs (int runs, const std::function<void()>& fn)
+{
+    double best = 1.0e30;
+    for (int i = 0; i < runs; ++i)
+        best = std::min (best, bench::timeSeconds (fn) * 1000.0);
+    return best;
+}
+
+bench::Result runNotesAndCurves (double)
+{
+    const auto analysis = fiveMinutesOfNotes();
+    TakeEdit edit;
+    for (size_t i = 3; i < analysis.notes.size(); i += 8)
+        edit.noteSplits.push_back (analysis.notes[i].start + 0.2);
+    for (size_t i = 5; i < analysis.notes.size(); i += 8)
+        edit.noteMerges.push_back (analysis.notes[i].start);
+    const auto notes = notemodel::notesFor (analysis, edit);
+    for (const auto& n : notes)
+    {
+        TakeEdit::NoteEdit e;
+        e.id = n.id;
+        e.centerCorrection = 80.0f;
+        e.driftCorrection = 30.0f;
+        e.vibratoScale = 0.8f;
+        e.transitionInMs = 40.0f;
+        e.transitionOutMs = 60.0f;
+        e.formantCents = 20.0f;
+        e.gainDb = 1.0f;
+        edit.setNoteEdit (e);
+    }
+    // The user's next step: one note in the middle moved up a semitone.
+    TakeEdit moved = edit;
+    auto middle = moved.noteEdits[moved.noteEdits.size() / 2];
+    middle.pitchShiftCents = 100.0f;
+    moved.setNoteEdit (middle);
+
+    const notemodel::Grid grid { 0x0AB5, 0.0f };
+    const auto total = (juce::int64) (300.0 * analysis.sampleRate);
+    size_t sink = 0;
+    const double notesMs = bestMs (5, [&] { sink += notemodel::notesFor (analysis, edit).size(); });
+    const double centsMs = bestMs (5, [&] { sink += offlinetuner::correctionCents (analysis, notes, edit, grid).size(); });
+    juce::Range<juce::int64> span;
+    const double spanMs = bestMs (5, [&] { span = offlinetuner::changedSpan (total, analysis.sampleRate, analysis, edit, moved, grid); });
+
+    bench::Result result;
+    result.audioSeconds = 300.0;
+    result.wallSeconds = (notesMs + centsMs + spanMs) / 1000.0;
+    char text[256];
+    std::snprintf (text, sizeof text, "%zu notes, %zu frames: notesFor %.2f ms, correctionCents %.2f ms, changedSpan %.2f ms (span %.2f s)%s",
+                   notes.size(), analysis.frames.size(), notesMs, centsMs, spanMs,
+                   (double) span.getLength() / analysis.sampleRate, sink == 0 ? " (nothing built)" : "");
+    result.note = text;
+    return result;
+}
+} // namespace notecurvesbench
+
+ZORVA_BENCH ("Render/notes and curves 5 min, all edited", std::vector<double> { 48000.0 }, notecurvesbench::runNotesAndCurves);
