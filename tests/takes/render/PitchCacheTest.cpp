@@ -58,6 +58,9 @@ juce::MemoryBlock bytesOf (const juce::File& f)
     return b;
 }
 
+// A file's content as its digest, for comparisons that print readably.
+juce::String contentOf (const juce::File& f) { return f.existsAsFile() ? juce::MD5 (f).toHexString() : juce::String ("(none)"); }
+
 std::filesystem::path pathOf (const juce::File& f) { return f.getFullPathName().toStdString(); }
 
 // Same frames and notes, bit for bit.
@@ -219,7 +222,7 @@ TEST_F (PitchCache, ACancelReturnsNothingAndLeavesTheOlderFilesAsTheyWere)
 {
     writeDry (voiceX());
     load();
-    const auto bin = bytesOf (pitchFile), notes = bytesOf (notesFile);
+    const auto bin = contentOf (pitchFile), notes = contentOf (notesFile);
 
     writeDry (voiceY());
     juce::String error;
@@ -227,8 +230,8 @@ TEST_F (PitchCache, ACancelReturnsNothingAndLeavesTheOlderFilesAsTheyWere)
     EXPECT_EQ (analyses, 2);
     EXPECT_EQ (error, "Cancelled");
     EXPECT_TRUE (isEmpty (result));
-    EXPECT_EQ (bytesOf (pitchFile), bin);
-    EXPECT_EQ (bytesOf (notesFile), notes);
+    EXPECT_EQ (contentOf (pitchFile), bin);
+    EXPECT_EQ (contentOf (notesFile), notes);
 }
 
 TEST_F (PitchCache, ADryFileThatIsMissingOrUnreadableGivesItsErrorAndWritesNothing)
@@ -289,11 +292,12 @@ TEST_F (PitchCache, ACacheThatFailsAnyCheckIsAnalysedAgainAndRewrittenWhole)
     const auto fresh = load();
     ASSERT_GE (fresh.notes.size(), 2u);
     const auto goodFrames = bytesOf (pitchFile);
+    const auto goodContent = contentOf (pitchFile);
     const auto goodNotes = notesFile.loadFileAsString();
     const auto hash = juce::MD5 (dry).toHexString();
     const auto frames = (std::uint32_t) fresh.frames.size();
 
-    // A change of the frames' bytes: offset and the bytes written there.
+    // The good pitch.bin changed by `change` and written back.
     const auto frameBytes = [&] (std::function<void (juce::MemoryBlock&)> change)
     {
         return [this, change, &goodFrames]
@@ -383,7 +387,7 @@ TEST_F (PitchCache, ACacheThatFailsAnyCheckIsAnalysedAgainAndRewrittenWhole)
         const auto result = load();
         EXPECT_EQ (analyses - before, c.analysedAgain ? 1 : 0);
         expectSame (result, fresh);
-        EXPECT_EQ (bytesOf (pitchFile), goodFrames);
+        EXPECT_EQ (contentOf (pitchFile), goodContent);
         if (c.analysedAgain)
         {
             EXPECT_EQ (notesFile.loadFileAsString(), goodNotes);
@@ -438,7 +442,7 @@ TEST_F (PitchCache, FramesAreNotReplacedWhileTheNotesOfTheOlderOnesCannotBeRemov
 {
     writeDry (voiceX());
     load();
-    const auto bin = bytesOf (pitchFile);
+    const auto bin = contentOf (pitchFile);
     // A notes.json that cannot be deleted (a folder with something in it).
     ASSERT_TRUE (notesFile.deleteFile());
     writeText (notesFile.getChildFile ("kept"), "x");
@@ -447,5 +451,5 @@ TEST_F (PitchCache, FramesAreNotReplacedWhileTheNotesOfTheOlderOnesCannotBeRemov
     writeDry (y);
     expectSame (load(), pitchanalysis::analyse (y.data(), (int) y.size(), rate, {}));
     EXPECT_EQ (analyses, 2);
-    EXPECT_EQ (bytesOf (pitchFile), bin);
+    EXPECT_EQ (contentOf (pitchFile), bin);
 }
