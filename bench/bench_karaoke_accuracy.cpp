@@ -7,6 +7,7 @@
 // on a five-minute song and of melodyScore on a full 24,000-cell window.
 #include "Bench.h"
 #include "BenchHome.h"
+#include "BenchSongs.h"
 
 #include "app/PluginProcessor.h"
 
@@ -23,84 +24,13 @@
 
 namespace
 {
+using namespace benchsongs;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 256;
 constexpr int musicPacket = 480;
 constexpr double countInSeconds = 2.0;   // beats alone before the voice starts
 constexpr double tailSeconds = 1.5;
-
-const char* const noteNames[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
-// One written note or rest of a song; pitch 0 is a rest.
-struct Written
-{
-    int pitch = 0;         // MIDI
-    double beats = 0.0;
-    juce::String word;
-};
-
-struct Song
-{
-    juce::String file;
-    int key = 0;           // major key the backing and the scorer use
-    double bpm = 0.0;
-    std::vector<Written> parts;
-};
-
-// The singing mode names notes with A5 = 440 Hz, one octave above the MIDI convention.
-int parseNote (const juce::String& name)
-{
-    const auto octave = name.getLastCharacters (1).getIntValue();
-    const auto letters = name.dropLastCharacters (1);
-    for (int i = 0; i < 12; ++i)
-        if (letters == noteNames[i])
-            return 12 * octave + i;
-    return 0;
-}
-
-juce::String noteName (int midi) { return juce::String (noteNames[midi % 12]) + juce::String (midi / 12); }
-
-bool loadSong (Song& song, const juce::File& file)
-{
-    const auto root = juce::XmlDocument::parse (file);
-    if (root == nullptr || ! root->hasTagName ("SINGING"))
-        return false;
-    song.bpm = root->getDoubleAttribute ("BPM");
-    for (auto* e : root->getChildIterator())
-    {
-        if (e->hasTagName ("REST"))
-            song.parts.push_back ({ 0, e->getDoubleAttribute ("BEATS"), {} });
-        else if (auto* d = e->getChildByName ("DURATION"); e->hasTagName ("PITCH") && d != nullptr)
-            song.parts.push_back ({ parseNote (e->getStringAttribute ("NOTE")), d->getDoubleAttribute ("BEATS"),
-                                    d->getAllSubText().trim() });
-    }
-    return song.bpm > 0.0 && ! song.parts.empty();
-}
-
-juce::String toXml (double bpm, const std::vector<Written>& parts)
-{
-    juce::String x;
-    x << "<?xml version=\"1.0\"?>\n"
-      << "<!DOCTYPE SINGING PUBLIC \"-//SINGING//DTD SINGING mark up//EN\" \"Singing.v0_1.dtd\" []>\n"
-      << "<SINGING BPM=\"" << bpm << "\">\n";
-    for (const auto& p : parts)
-    {
-        if (p.pitch == 0)
-            x << "<REST BEATS=\"" << p.beats << "\"></REST>\n";
-        else
-            x << "<PITCH NOTE=\"" << noteName (p.pitch) << "\"><DURATION BEATS=\"" << p.beats << "\">" << p.word
-              << "</DURATION></PITCH>\n";
-    }
-    return x << "</SINGING>\n";
-}
-
-double totalBeats (const std::vector<Written>& parts)
-{
-    double sum = 0.0;
-    for (const auto& p : parts)
-        sum += p.beats;
-    return sum;
-}
 
 // How a variant changes the song: in the written notes (rendered as they are), or in the
 // rendered audio (sox pitch, cents over the whole file).
@@ -170,43 +100,6 @@ const Variant variants[] = {
     { "control: plain tone", "synthesised, hard steps", 0, nullptr },
     { "control: tone, octave down", "synthesised, hard steps", -12, nullptr },
 };
-
-// Runs a program without a shell; returns its output, or sets failed.
-juce::String run (const juce::StringArray& args, bool& failed)
-{
-    juce::ChildProcess child;
-    if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-    {
-        failed = true;
-        return "could not start " + args[0];
-    }
-    const auto out = child.readAllProcessOutput();
-    if (child.getExitCode() != 0)
-        failed = true;
-    return out;
-}
-
-bool programRuns (const juce::StringArray& args)
-{
-    juce::ChildProcess child;
-    if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
-        return false;
-    child.readAllProcessOutput();
-    return child.getExitCode() == 0;
-}
-
-std::vector<float> readMono (const juce::File& file, double& fileRate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    if (reader == nullptr)
-        return {};
-    fileRate = reader->sampleRate;
-    juce::AudioBuffer<float> buffer (1, (int) reader->lengthInSamples);
-    reader->read (&buffer, 0, (int) reader->lengthInSamples, 0, true, false);
-    return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
-}
 
 // The backing: a kick and a click on every beat (accent on the first of four) over a
 // soft tonic chord, in the song's key, from the first beat of the count-in to the end.
@@ -374,35 +267,13 @@ float medianOnsetMs (const vocaldsp::SingScore& s, const Reference& written)
 
 juce::String criterion (float v) { return v < 0.0f ? juce::String ("  -  ") : juce::String (v, 1).paddedLeft (' ', 5); }
 
-struct TempFolder
-{
-    TempFolder()
-    {
-        char pattern[] = "/tmp/zorva-karaoke-bench-XXXXXX";   // created 0700 by mkdtemp
-        if (::mkdtemp (pattern) != nullptr)
-            folder = juce::File (pattern);
-    }
-    ~TempFolder()
-    {
-        if (folder != juce::File())
-            folder.deleteRecursively();
-    }
-    juce::File folder;
-};
-
 bench::Result scoringAccuracy (double)
 {
-    if (! programRuns ({ "festival", "--version" }) || ! programRuns ({ "sox", "--version" }))
+    if (const auto missing = renderersMissing(); missing.isNotEmpty())
     {
-        std::printf ("  scoring accuracy: skipped, festival or sox is not installed (scripts/setup.sh installs them)\n");
+        std::printf ("  scoring accuracy: skipped, %s\n", missing.toRawUTF8());
         return {};
     }
-    if (! juce::File ("/usr/share/festival/voices/english/kal_diphone").isDirectory())
-    {
-        std::printf ("  scoring accuracy: skipped, the festival voice kal_diphone (festvox-kallpc16k) is not installed\n");
-        return {};
-    }
-    const auto songsFolder = juce::File (ZORVA_REPO_DIR).getChildFile ("bench/songs");
     const TempFolder temp;
     if (temp.folder == juce::File())
     {
@@ -414,13 +285,12 @@ bench::Result scoringAccuracy (double)
     const bench::ScratchHome home;
     bench::Result result;
 
-    const std::pair<const char*, int> songList[] = { { "stepping-stones.xml", 0 }, { "harbour-lights.xml", 5 } };
     for (const auto& [fileName, key] : songList)
     {
         Song song;
         song.file = fileName;
         song.key = key;
-        if (! loadSong (song, songsFolder.getChildFile (fileName)))
+        if (! loadSong (song, songsFolder().getChildFile (fileName)))
         {
             std::printf ("  %s: cannot be read\n", fileName);
             continue;
@@ -441,10 +311,7 @@ bench::Result scoringAccuracy (double)
             xml.replaceWithText (toXml (song.bpm, v.rewrite (song.parts)));
             r.raw = temp.folder.getChildFile (base + "-16k.wav");
             r.wav = temp.folder.getChildFile (base + ".wav");
-            r.festival = std::make_unique<juce::ChildProcess>();
-            r.festival->start (juce::StringArray { "text2wave", "-mode", "singing", xml.getFullPathName(), "-o",
-                                                   r.raw.getFullPathName(), "-eval", "(voice_kal_diphone)" },
-                               juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
+            r.festival = startSinging (xml, r.raw);
             rendered.push_back (std::move (r));
         }
         bool failed = false;

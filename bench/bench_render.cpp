@@ -1,17 +1,261 @@
-// Offline render of a take's dry voice.
-//
-// The pitch analysis cache on one core: loadOrAnalyse on a warm cache of a 5- and a
-// 60-minute dry voice. Every call digests the whole dry file (MD5) and reads both cache
-// files; the analysis itself is paid once, before the timing.
+// The offline render of a take's voice, on one core.
 #include "Bench.h"
+#include "BenchSignals.h"
+#include "BenchSongs.h"
+#include "takes/render/PitchAnalysis.h"
 #include "takes/render/PitchCache.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+// ---------------------------------------------------------------------------------------
+// Pitch analysis: analyse() of a 5-minute sung voice (goal: at least 20x real time), in a
+// child process so that the peak memory printed is the analysis's own (the voice itself,
+// made before the fork, is not counted). Then its quality on the bench songs with known
+// notes (BenchSongs.h), at 44.1 and 48 kHz: in tune, detuned by sox (+30 and −45 cents),
+// with white noise 20 dB under the song's power, and in a room (sox reverb). A written
+// note is found when an analysed note overlaps at least half of it with a centre within
+// 50 cents of the written pitch plus the detune.
+namespace
+{
+long pitchResidentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * sysconf (_SC_PAGESIZE) / 1024;
+}
+
+bench::Result runPitchAnalysis (double rate)
+{
+    constexpr double seconds = 300.0;
+    const auto voice = bench::sungVoice (rate, seconds, 1);
+
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (pipeEnds[0]);
+        const long before = pitchResidentKb();
+        pitchanalysis::Result found;
+        const double wall = bench::timeSeconds ([&]
+        {
+            found = pitchanalysis::analyse (voice.data(), (int) voice.size(), rate, {});
+        });
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const double report[4] = { wall, (double) (usage.ru_maxrss - before) / 1024.0,
+                                   (double) found.frames.size(), (double) found.notes.size() };
+        if (write (pipeEnds[1], report, sizeof (report)) != (ssize_t) sizeof (report))
+            _exit (1);
+        _exit (0);
+    }
+    close (pipeEnds[1]);
+    double report[4] {};
+    const bool got = read (pipeEnds[0], report, sizeof (report)) == (ssize_t) sizeof (report);
+    close (pipeEnds[0]);
+    waitpid (child, nullptr, 0);
+    if (! got)
+        return {};
+
+    bench::Result result;
+    result.audioSeconds = seconds;
+    result.wallSeconds = report[0];
+    char note[160];
+    std::snprintf (note, sizeof (note), "analyse 5 min at %.1f kHz: peak memory %.1f MB, %.0f frames, %.0f notes",
+                   rate / 1000.0, report[1], report[2], report[3]);
+    result.note = note;
+    return result;
+}
+
+struct PitchVariant
+{
+    const char* name;
+    int cents;        // sox pitch
+    bool noise;       // white noise at 20 dB SNR
+    bool reverb;      // sox reverb, its defaults
+};
+
+const PitchVariant pitchVariants[] = {
+    { "in tune", 0, false, false },
+    { "detuned +30 cents", 30, false, false },
+    { "detuned -45 cents", -45, false, false },
+    { "white noise, 20 dB SNR", 0, true, false },
+    { "room (sox reverb)", 0, false, true },
+};
+
+struct WrittenNote
+{
+    double start, end;
+    int pitch;
+};
+
+double medianOf (std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan ("");
+    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void addNoise (std::vector<float>& x, double snrDb)
+{
+    double power = 0.0;
+    for (float v : x)
+        power += (double) v * v;
+    power /= (double) std::max<size_t> (1, x.size());
+    // Uniform noise in ±a has the power a² / 3.
+    const double a = std::sqrt (3.0 * power / std::pow (10.0, snrDb / 10.0));
+    std::minstd_rand random (12345);
+    for (auto& v : x)
+        v += (float) (a * (2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0));
+}
+
+bench::Result pitchQuality (double)
+{
+    using namespace benchsongs;
+    if (const auto missing = renderersMissing(); missing.isNotEmpty())
+    {
+        std::printf ("  pitch analysis quality: skipped, %s\n", missing.toRawUTF8());
+        return {};
+    }
+    const TempFolder temp;
+    if (temp.folder == juce::File())
+    {
+        std::printf ("  pitch analysis quality: skipped, no private temporary folder\n");
+        return {};
+    }
+
+    bench::Result result;
+    std::printf ("  %-20s %-24s %6s %6s %6s %6s %9s %9s %9s\n", "song", "variant", "kHz", "found", "missed", "extra",
+                 "onset ms", "centre ct", "heard ct");
+    for (const auto& [fileName, key] : songList)
+    {
+        juce::ignoreUnused (key);
+        Song song;
+        if (! loadSong (song, songsFolder().getChildFile (fileName)))
+        {
+            std::printf ("  %s: cannot be read\n", fileName);
+            continue;
+        }
+        const auto xml = temp.folder.getChildFile ("song.xml");
+        const auto raw = temp.folder.getChildFile ("song-16k.wav");
+        xml.replaceWithText (toXml (song.bpm, song.parts));
+        auto festival = startSinging (xml, raw);
+        const auto log = festival->readAllProcessOutput();
+        if (festival->getExitCode() != 0 || ! raw.existsAsFile())
+        {
+            std::printf ("  %s: text2wave failed: %s\n", fileName, log.trim().toRawUTF8());
+            continue;
+        }
+
+        // Festival's singing mode does not keep the written tempo: the beat is measured
+        // from the rendering's length, as the karaoke bench does.
+        double rawRate = 0.0;
+        const auto rendered = readMono (raw, rawRate);
+        const double beat = (double) rendered.size() / rawRate / totalBeats (song.parts);
+        std::vector<WrittenNote> written;
+        double at = 0.0;
+        for (const auto& part : song.parts)
+        {
+            if (part.pitch > 0)
+                written.push_back ({ at, at + part.beats * beat, part.pitch });
+            at += part.beats * beat;
+        }
+
+        for (double rate : { 44100.0, 48000.0 })
+            for (const auto& v : pitchVariants)
+            {
+                const auto wav = temp.folder.getChildFile ("variant.wav");
+                juce::StringArray sox { "sox", raw.getFullPathName(), wav.getFullPathName() };
+                if (v.cents != 0)
+                    sox.addArray ({ "pitch", juce::String (v.cents) });
+                sox.addArray ({ "rate", "-v", juce::String ((int) rate) });
+                if (v.reverb)
+                    sox.add ("reverb");
+                bool failed = false;
+                const auto soxLog = run (sox, failed);
+                double fileRate = 0.0;
+                auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
+                if (voice.empty())
+                {
+                    std::printf ("  %s: sox failed: %s\n", fileName, soxLog.trim().toRawUTF8());
+                    continue;
+                }
+                if (v.noise)
+                    addNoise (voice, 20.0);
+
+                pitchanalysis::Result analysed;
+                result.wallSeconds += bench::timeSeconds ([&]
+                {
+                    analysed = pitchanalysis::analyse (voice.data(), (int) voice.size(), fileRate, {});
+                });
+                result.audioSeconds += (double) voice.size() / fileRate;
+
+                std::vector<bool> used (analysed.notes.size(), false);
+                std::vector<double> onsetMs, centreCents, heardCents;
+                int found = 0;
+                for (const auto& w : written)
+                {
+                    const double target = w.pitch + v.cents / 100.0;
+                    int best = -1;
+                    double bestOverlap = 0.0;
+                    for (size_t i = 0; i < analysed.notes.size(); ++i)
+                    {
+                        const auto& n = analysed.notes[i];
+                        const double overlap = std::min (w.end, n.end) - std::max (w.start, n.start);
+                        if (overlap >= 0.5 * (w.end - w.start) && std::abs (n.centerMidi - target) <= 0.5
+                            && overlap > bestOverlap && ! used[i])
+                        {
+                            best = (int) i;
+                            bestOverlap = overlap;
+                        }
+                    }
+                    if (best < 0)
+                        continue;
+                    ++found;
+                    used[(size_t) best] = true;
+                    const auto& n = analysed.notes[(size_t) best];
+                    onsetMs.push_back ((n.start - w.start) * 1000.0);
+                    centreCents.push_back ((n.centerMidi - target) * 100.0);
+                    heardCents.push_back ((n.centerMidi - w.pitch) * 100.0);
+                }
+                const auto extra = std::count (used.begin(), used.end(), false);
+                std::printf ("  %-20s %-24s %6.1f %6d %6d %6d %9.0f %9.1f %9.1f\n",
+                             juce::String (fileName).upToLastOccurrenceOf (".", false, false).toRawUTF8(), v.name,
+                             rate / 1000.0, found, (int) written.size() - found, (int) extra, medianOf (onsetMs),
+                             medianOf (centreCents), medianOf (heardCents));
+            }
+        std::fflush (stdout);
+    }
+    result.note = "found: overlapping half a written note, centre within 50 cents of it (plus the detune); onset and "
+                  "centre: medians of analysed minus written over the found notes; heard: centre minus the written "
+                  "pitch alone. The correction by fixPitch is not measured here.";
+    return result;
+}
+} // namespace
+
+ZORVA_BENCH ("Render/pitch analysis 5 min", (std::vector<double> { 44100.0, 48000.0 }), runPitchAnalysis);
+ZORVA_BENCH ("Render/pitch analysis quality, bench songs", { 48000.0 }, pitchQuality);
+
+// ---------------------------------------------------------------------------------------
+// The pitch analysis cache on one core: loadOrAnalyse on a warm cache of a 5- and a
+// 60-minute dry voice. Every call digests the whole dry file (MD5) and reads both cache
+// files; the analysis itself is paid once, before the timing.
 namespace
 {
 struct PitchCacheFolder
@@ -81,5 +325,5 @@ bench::Result warmPitchCache (double rate, double minutes)
 }
 } // namespace
 
-ZORVA_BENCH ("PitchCacheWarm5min", { 48000.0 }, [] (double rate) { return warmPitchCache (rate, 5.0); });
-ZORVA_BENCH ("PitchCacheWarm60min", { 48000.0 }, [] (double rate) { return warmPitchCache (rate, 60.0); });
+ZORVA_BENCH ("Render/pitch cache warm 5 min", { 48000.0 }, [] (double rate) { return warmPitchCache (rate, 5.0); });
+ZORVA_BENCH ("Render/pitch cache warm 60 min", { 48000.0 }, [] (double rate) { return warmPitchCache (rate, 60.0); });

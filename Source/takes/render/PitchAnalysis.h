@@ -43,6 +43,11 @@ struct Result
 // 2000 frames; when it returns true the result is empty, as for invalid input.
 Result analyse (const float* samples, int count, double sampleRate, const std::function<bool()>& cancel);
 
+// The notes of a pitch track: voiced stretches (bridging up to 5 unvoiced frames) cut at
+// steps of half a semitone between stable parts and at dips of 9 dB, each described by
+// describeNote. analyse() ends with this; it is a function of the frames alone.
+std::vector<Note> notesFromFrames (const std::vector<Frame>& frames);
+
 // Describes the note over frames first … last (inclusive). previousNoteEnd is the end of the
 // note before it (0 for the first), where its consonant lead-in stops.
 Note describeNote (const std::vector<Frame>& frames, int first, int last, double previousNoteEnd);
