@@ -206,6 +206,20 @@ bool floatOf (const juce::var& note, const char* key, double fallback, float& ou
     return std::isfinite (out);
 }
 
+// A note's times lie on the frame grid, as a whole number of frames × frameSeconds.
+// The text form keeps about 16 digits, which is not always the same double: the time
+// read is put back on the grid, computed as the analysis computes it. False for a time
+// off the grid.
+bool ontoFrameGrid (double& seconds)
+{
+    const double frames = seconds / frameSeconds;
+    const double index = std::round (frames);
+    if (! (std::abs (frames - index) <= 1.0e-3))
+        return false;
+    seconds = index * frameSeconds;
+    return true;
+}
+
 // The notes of "notes.json" when each lies inside the frames, they ascend without
 // overlapping and every id is its start in milliseconds, as the analysis makes them.
 bool readNotes (const juce::var& root, juce::int64 frameCount, std::vector<Note>& notes)
@@ -218,7 +232,6 @@ bool readNotes (const juce::var& root, juce::int64 frameCount, std::vector<Note>
         return false;
     // The end of the last frame, computed as the analysis computes a note's end.
     const double lastEnd = (double) frameCount * frameSeconds;
-    constexpr double slack = 1.0e-9;
     double previousEnd = 0.0;
     notes.reserve ((size_t) array->size());
     for (const auto& item : *array)
@@ -233,8 +246,10 @@ bool readNotes (const juce::var& root, juce::int64 frameCount, std::vector<Note>
             || ! floatOf (item, "vibratoCents", 0.0, note.vibratoCents) || ! floatOf (item, "vibratoHz", 0.0, note.vibratoHz)
             || ! floatOf (item, "levelDb", -120.0, note.levelDb))
             return false;
-        if (note.start < previousEnd || note.end <= note.start || note.end > lastEnd + slack || note.leadIn < 0.0
-            || note.leadIn > note.start + slack)
+        if (! ontoFrameGrid (note.start) || ! ontoFrameGrid (note.end) || ! ontoFrameGrid (note.leadIn))
+            return false;
+        if (note.start < previousEnd || note.end <= note.start || note.end > lastEnd || note.leadIn < 0.0
+            || note.leadIn > note.start)
             return false;
         if (id != std::floor (id) || id != (double) std::lround (note.start * 1000.0))
             return false;

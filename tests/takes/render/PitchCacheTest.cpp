@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <iomanip>
 #include <limits>
 #include <regex>
 
@@ -79,9 +80,10 @@ void expectSame (const Result& a, const Result& b)
     {
         const auto &x = a.notes[i], &y = b.notes[i];
         EXPECT_EQ (x.id, y.id);
-        EXPECT_EQ (x.start, y.start);
-        EXPECT_EQ (x.end, y.end);
-        EXPECT_EQ (x.leadIn, y.leadIn);
+        // Times bit for bit: printed in full, as a last-digit difference is the fault to show.
+        EXPECT_EQ (x.start, y.start) << std::setprecision (17) << x.start << " against " << y.start;
+        EXPECT_EQ (x.end, y.end) << std::setprecision (17) << x.end << " against " << y.end;
+        EXPECT_EQ (x.leadIn, y.leadIn) << std::setprecision (17) << x.leadIn << " against " << y.leadIn;
         EXPECT_EQ (x.centerMidi, y.centerMidi);
         EXPECT_EQ (x.driftCents, y.driftCents);
         EXPECT_EQ (x.vibratoCents, y.vibratoCents);
@@ -99,7 +101,9 @@ struct PitchCache : ::testing::Test
     juce::File dry = take.getChildFile ("Vocal (dry).wav");
     juce::File pitchFile = take.getChildFile ("analysis").getChildFile ("pitch.bin");
     juce::File notesFile = take.getChildFile ("analysis").getChildFile ("notes.json");
-    int analyses = 0;   // calls of analyse(), seen through its cancel callback (asked at frame 0)
+    // Calls of analyse(), seen through its cancel callback: asked at frame 0 and every
+    // 2000 frames (5 s), once for the voices of these tests.
+    int analyses = 0;
 
     void writeDry (const std::vector<float>& voice, double r = rate)
     {
@@ -190,6 +194,25 @@ TEST_F (PitchCache, FirstCallWritesBothFilesInTheirLayoutAndTheNextReadsThem)
     const auto cached = load();
     EXPECT_EQ (analyses, 1);
     expectSame (cached, fresh);
+}
+
+TEST_F (PitchCache, NotesAtAnyFrameComeBackExactlyAsAnalysed)
+{
+    // Fourteen notes with rests of uneven length, so that they start at odd and even
+    // frames and at half milliseconds: their times and ids must survive the text form.
+    std::vector<zorvatest::SungNote> line;
+    for (int i = 0; i < 14; ++i)
+    {
+        line.push_back ({ 55.0 + (double) ((i * 5) % 12), 0.15 + 0.0125 * (double) (i % 7) });
+        line.push_back ({ 0.0, 0.06 + 0.0075 * (double) (i % 5) });
+    }
+    const auto voice = zorvatest::sungLine (line, rate);
+    ASSERT_LT ((double) voice.size() / rate, 5.0);   // one call of the cancel callback per analysis
+    writeDry (voice);
+    const auto fresh = load();
+    ASSERT_GE (fresh.notes.size(), 10u);
+    expectSame (load(), fresh);
+    EXPECT_EQ (analyses, 1);
 }
 
 TEST_F (PitchCache, ADifferentDryVoiceIsAnalysedAgainAndTheStereoOneFromItsLeftChannel)
