@@ -380,6 +380,12 @@ TEST_F (PitchCache, ACacheThatFailsAnyCheckIsAnalysedAgainAndRewrittenWhole)
           { note (v, 1).setProperty ("id", (int) v["notes"][1]["id"] + 1); }); } },
         { "a note beyond the frames", [&] { editNotes ([&] (juce::var& v)
           { note (v, (int) fresh.notes.size() - 1).setProperty ("end", (frames + 1) * 0.0025); }); } },
+        { "a start off the frame grid", [&] { editNotes ([] (juce::var& v)
+          {
+              const double start = (double) v["notes"][1]["start"] + 0.001;
+              note (v, 1).setProperty ("start", start);
+              note (v, 1).setProperty ("id", (int) std::lround (start * 1000.0));
+          }); } },
         { "a lead-in before the first frame", [&] { editNotes ([] (juce::var& v)
           { note (v, 0).setProperty ("leadIn", (double) v["notes"][0]["start"] + 0.0025); }); } },
         { "a note value too large for a float", [&] { editNotes ([] (juce::var& v) { note (v, 0).setProperty ("driftCents", 1.0e300); }); } },
