@@ -1,5 +1,7 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include <memory>
+#include <mutex>
 #include <vector>
 #include "takes/TakeEdit.h"
 
@@ -53,6 +55,10 @@ bool makeComp (const juce::File& take, const juce::File& other, const Alignment&
 // rendered again only when the dry file or a comp changed), or "Vocal (dry).wav"
 // itself without comps; an empty file on failure. Safe to call from several threads.
 juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::String& error);
+// The one lock of a take folder for the whole process, shared by everything that
+// checks and replaces cache files in its "analysis" folder (the comped voice, the
+// pitch analysis). A plain mutex: dryFileFor takes it, so never call it while holding it.
+std::shared_ptr<std::mutex> folderLock (const juce::File& take);
 // The other takes beside this one that have a dry voice and a backing: those of the
 // same song first, newest first within each group.
 juce::Array<juce::File> candidates (const juce::File& take);

@@ -22,9 +22,11 @@ constexpr double minimumStretch = 0.05;
 PunchTarget armed;
 bool isArmed = false;
 
+} // namespace
+
 // One lock per take folder for the whole process: two renders of one take's comped
-// voice would otherwise write the same cache files at once.
-std::shared_ptr<std::mutex> lockFor (const juce::File& take)
+// voice, or a render and a pitch analysis, would otherwise write its cache files at once.
+std::shared_ptr<std::mutex> folderLock (const juce::File& take)
 {
     static std::mutex guard;
     static std::map<juce::String, std::weak_ptr<std::mutex>> locks;
@@ -39,6 +41,8 @@ std::shared_ptr<std::mutex> lockFor (const juce::File& take)
     return lock;
 }
 
+namespace
+{
 juce::int64 sizeOf (const juce::File& f) { return f.existsAsFile() ? f.getSize() : 0; }
 
 juce::String compKey (const juce::File& take, const juce::File& dry, const TakeEdit& edit)
@@ -192,7 +196,7 @@ juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::Strin
     if (edit.comps.empty())
         return dry;
 
-    const auto lock = lockFor (take);
+    const auto lock = folderLock (take);
     const std::lock_guard<std::mutex> hold (*lock);
 
     const auto analysis = take.getChildFile ("analysis");
