@@ -2,6 +2,8 @@
 #include "Bench.h"
 #include "BenchSignals.h"
 #include "BenchSongs.h"
+#include "takes/render/CorrectionCurves.h"
+#include "takes/render/NoteModel.h"
 #include "takes/render/PitchAnalysis.h"
 #include "takes/render/PitchCache.h"
 
@@ -141,11 +143,14 @@ bench::Result pitchQuality (double)
     }
 
     bench::Result result;
-    std::printf ("  %-20s %-24s %6s %6s %6s %6s %9s %9s %9s\n", "song", "variant", "kHz", "found", "missed", "extra",
-                 "onset ms", "centre ct", "heard ct");
+    std::printf ("  %-20s %-24s %6s %6s %6s %6s %9s %9s %9s %9s %9s\n", "song", "variant", "kHz", "found", "missed", "extra",
+                 "onset ms", "centre ct", "heard ct", "sung ct", "fixed ct");
     for (const auto& [fileName, key] : songList)
     {
-        juce::ignoreUnused (key);
+        notemodel::Grid grid;
+        grid.noteMask = 0;
+        for (int step : { 0, 2, 4, 5, 7, 9, 11 })
+            grid.noteMask = (std::uint16_t) (grid.noteMask | (1u << ((key + step) % 12)));
         Song song;
         if (! loadSong (song, songsFolder().getChildFile (fileName)))
         {
@@ -235,16 +240,42 @@ bench::Result pitchQuality (double)
                     heardCents.push_back ((n.centerMidi - w.pitch) * 100.0);
                 }
                 const auto extra = std::count (used.begin(), used.end(), false);
-                std::printf ("  %-20s %-24s %6.1f %6d %6d %6d %9.0f %9.1f %9.1f\n",
+
+                // "Fix off-pitch notes" at Studio strength on every note; the distance to
+                // the key's nearest pitch over settled frames (voiced, at least 50 ms inside
+                // a note), sung and corrected.
+                TakeEdit edit;
+                const auto notes = notemodel::notesFor (analysed, edit);
+                notemodel::fixPitch (edit, notes, grid, notemodel::FixLevel::Studio, {});
+                const auto correction = offlinetuner::correctionCents (analysed, notes, edit, grid);
+                std::vector<double> sungOff, fixedOff;
+                const int margin = 20;
+                for (const auto& n : notes)
+                {
+                    const auto first = (int) std::lround (n.start / pitchanalysis::frameSeconds) + margin;
+                    const auto end = (int) std::lround (n.end / pitchanalysis::frameSeconds) - margin;
+                    for (int k = first; k < end && k < (int) analysed.frames.size(); ++k)
+                    {
+                        const auto hz = analysed.frames[(size_t) k].hz;
+                        if (hz <= 0.0f)
+                            continue;
+                        const double sung = 12.0 * std::log2 (hz / 440.0) + 69.0;
+                        const double fixed = sung + (k < (int) correction.size() ? correction[(size_t) k] / 100.0 : 0.0);
+                        sungOff.push_back (std::abs (sung - notemodel::nearestGridPitch (sung, grid)) * 100.0);
+                        fixedOff.push_back (std::abs (fixed - notemodel::nearestGridPitch (fixed, grid)) * 100.0);
+                    }
+                }
+                std::printf ("  %-20s %-24s %6.1f %6d %6d %6d %9.0f %9.1f %9.1f %9.1f %9.1f\n",
                              juce::String (fileName).upToLastOccurrenceOf (".", false, false).toRawUTF8(), v.name,
                              rate / 1000.0, found, (int) written.size() - found, (int) extra, medianOf (onsetMs),
-                             medianOf (centreCents), medianOf (heardCents));
+                             medianOf (centreCents), medianOf (heardCents), medianOf (sungOff), medianOf (fixedOff));
             }
         std::fflush (stdout);
     }
     result.note = "found: overlapping half a written note, centre within 50 cents of it (plus the detune); onset and "
                   "centre: medians of analysed minus written over the found notes; heard: centre minus the written "
-                  "pitch alone. The correction by fixPitch is not measured here.";
+                  "pitch alone; sung and fixed: median distance in cents of settled frames to the key's nearest "
+                  "pitch, as sung and after fixPitch at Studio strength on every note.";
     return result;
 }
 } // namespace
@@ -255,8 +286,6 @@ ZORVA_BENCH ("Render/pitch analysis quality, bench songs", { 48000.0 }, pitchQua
 // ---------------------------------------------------------------------------------------
 // The note model and the correction curves on the message thread: a 5-minute take whose
 // notes are all edited (some split, some joined), in milliseconds per call.
-#include "takes/render/CorrectionCurves.h"
-#include "takes/render/NoteModel.h"
 
 #include <algorithm>
 #include <cmath>
