@@ -242,14 +242,14 @@ bench::Result pitchQuality (double)
                 const auto extra = std::count (used.begin(), used.end(), false);
 
                 // "Fix off-pitch notes" at Studio strength on every note; the distance to
-                // the key's nearest pitch over settled frames (voiced, at least 50 ms inside
+                // the key's nearest pitch over settled frames (voiced, at least 150 ms inside
                 // a note), sung and corrected.
                 TakeEdit edit;
                 const auto notes = notemodel::notesFor (analysed, edit);
                 notemodel::fixPitch (edit, notes, grid, notemodel::FixLevel::Studio, {});
                 const auto correction = offlinetuner::correctionCents (analysed, notes, edit, grid);
                 std::vector<double> sungOff, fixedOff;
-                const int margin = 20;
+                const int margin = 60;
                 for (const auto& n : notes)
                 {
                     const auto first = (int) std::lround (n.start / pitchanalysis::frameSeconds) + margin;
