@@ -3,10 +3,12 @@
 // one main in BenchMain.cpp runs them all and prints speed as a multiple of real time.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace bench
 {
@@ -69,6 +71,19 @@ Result runBlocks (std::size_t totalFrames, double sampleRate, int blockSize, Blo
     });
     result.worstBlockMs = worst;
     return result;
+}
+
+// The memory this process holds now, in KB (for peak-memory figures of one case).
+inline long residentKb()
+{
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return resident * sysconf (_SC_PAGESIZE) / 1024;
 }
 }
 

@@ -28,18 +28,6 @@
 // 50 cents of the written pitch plus the detune.
 namespace
 {
-long pitchResidentKb()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return resident * sysconf (_SC_PAGESIZE) / 1024;
-}
-
 bench::Result runPitchAnalysis (double rate)
 {
     constexpr double seconds = 300.0;
@@ -52,7 +40,7 @@ bench::Result runPitchAnalysis (double rate)
     if (child == 0)
     {
         close (pipeEnds[0]);
-        const long before = pitchResidentKb();
+        const long before = bench::residentKb();
         pitchanalysis::Result found;
         const double wall = bench::timeSeconds ([&]
         {

@@ -98,18 +98,6 @@ bench::Result runMeter (double rate)
     return result;
 }
 
-long residentKb()
-{
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (f);
-    }
-    return resident * sysconf (_SC_PAGESIZE) / 1024;
-}
-
 // Aligns two takes of `minutes`, B starting 3.2 s into A, in a child process so that
 // its peak memory is its own.
 bench::Result runAlignment (double rate, double minutes)
@@ -127,7 +115,7 @@ bench::Result runAlignment (double rate, double minutes)
     const pid_t child = fork();
     if (child == 0)
     {
-        const long before = residentKb();
+        const long before = bench::residentKb();
         double wall = 0.0;
         takecomp::Alignment found;
         wall = bench::timeSeconds ([&] { found = takecomp::alignTakes (A, B, {}); });

@@ -189,7 +189,10 @@ void SystemAudioLoopbackCapture::stopCapture()
 {
     signalThreadShouldExit();
     notify();
-    stopThread (1500);
+    // The thread ends its cycle and puts back what the tap moved, asking the server; a
+    // slow server answers within its time limit. Killing the thread instead would end the
+    // program mid-way and leave the tap behind.
+    stopThread (12000);
 }
 
 void SystemAudioLoopbackCapture::run()

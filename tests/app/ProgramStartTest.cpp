@@ -147,6 +147,31 @@ juce::Array<juce::File> journalsIn (const juce::File& home)
 {
     return home.getChildFile (".local/share/Zorva Studio").findChildFiles (juce::File::findFiles, false, "sound-server-*.journal");
 }
+
+// A fresh home as on a desktop with PulseAudio or PipeWire: ALSA's "default" is the sound server.
+juce::File desktopHome (const zorvatest::ScratchFolder& scratch)
+{
+    const auto home = scratch.folder.getChildFile ("home");
+    home.createDirectory();
+    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+    return home;
+}
+
+// Whether the program's main window shows within 30 s; if not, the report holds where its threads were.
+::testing::AssertionResult mainWindowShows (zorvatest::RunningApp& app)
+{
+    zorvatest::DesktopWindows desktop;
+    const bool shown = desktop.isOpen() && waitUntil ([&]
+    {
+        for (auto& w : desktop.topWindows())
+            if (w.pid == app.pid && w.viewable)
+                return true;
+        return false;
+    }, 30000);
+    if (shown)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the main window never showed; where its threads were:\n" << app.threadStacks();
+}
 }
 
 TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
@@ -155,10 +180,7 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     zorvatest::ProgramDisplay ownDisplay;
     zorvatest::ScratchFolder scratch;
-    const auto home = scratch.folder.getChildFile ("home");
-    home.createDirectory();
-    // As on a desktop with PulseAudio or PipeWire: ALSA's "default" is the sound server.
-    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+    const auto home = desktopHome (scratch);
 
     const auto source = stalledMicrophone() ? juce::String ("stalled") : juce::String ("live");
     ASSERT_TRUE (stalledMicrophone() ? server->addStalledSource (scratch.folder) : server->addLiveSource())
@@ -171,15 +193,7 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
     ASSERT_GT (app.pid, 0);
 
     // The start-up time to a shown main window, for the report.
-    zorvatest::DesktopWindows desktop;
-    const bool shown = desktop.isOpen() && waitUntil ([&]
-    {
-        for (auto& w : desktop.topWindows())
-            if (w.pid == app.pid && w.viewable)
-                return true;
-        return false;
-    }, 30000);
-    EXPECT_TRUE (shown) << "the main window never showed; where its threads were:\n" << (shown ? juce::String() : app.threadStacks());
+    EXPECT_TRUE (mainWindowShows (app));
     const auto startMs = std::chrono::duration_cast<std::chrono::milliseconds> (std::chrono::steady_clock::now() - started).count();
     RecordProperty ("startupMs", (int) startMs);
     std::printf ("start-up to a shown main window: %lld ms (%s microphone)\n", (long long) startMs,
@@ -242,9 +256,7 @@ TEST (ProgramLateServer, TheWindowShowsAndTheDevicesOpenOnceTheServerAnswers)
         FAIL() << "pulseaudio, pacat and pactl are not installed; `make test` installs them (scripts/setup.sh)";
     zorvatest::ProgramDisplay ownDisplay;
     zorvatest::ScratchFolder scratch;
-    const auto home = scratch.folder.getChildFile ("home");
-    home.createDirectory();
-    home.getChildFile (".asoundrc").replaceWithText ("pcm.!default { type pulse }\nctl.!default { type pulse }\n");
+    const auto home = desktopHome (scratch);
 
     const auto socketFile = scratch.folder.getChildFile ("server");
     auto silent = std::make_unique<pulsetest::SilentSocket> (socketFile);
@@ -255,15 +267,7 @@ TEST (ProgramLateServer, TheWindowShowsAndTheDevicesOpenOnceTheServerAnswers)
     zorvatest::RunningApp app (home, output);
     ASSERT_GT (app.pid, 0);
 
-    zorvatest::DesktopWindows desktop;
-    const bool shown = desktop.isOpen() && waitUntil ([&]
-    {
-        for (auto& w : desktop.topWindows())
-            if (w.pid == app.pid && w.viewable)
-                return true;
-        return false;
-    }, 30000);
-    EXPECT_TRUE (shown) << "the main window never showed; where its threads were:\n" << (shown ? juce::String() : app.threadStacks());
+    EXPECT_TRUE (mainWindowShows (app));
 
     // The server answers: its socket now leads to a real one with a microphone.
     pulsetest::PrivatePulseServer server (std::vector<pulsetest::PrivatePulseServer::Sink> { { "zorva_test_a", "Test Output A" } });
