@@ -446,3 +446,244 @@ bench::Result warmPitchCache (double rate, double minutes)
 
 ZORVA_BENCH ("Render/pitch cache warm 5 min", { 48000.0 }, [] (double rate) { return warmPitchCache (rate, 5.0); });
 ZORVA_BENCH ("Render/pitch cache warm 60 min", { 48000.0 }, [] (double rate) { return warmPitchCache (rate, 60.0); });
+
+// ---------------------------------------------------------------------------------------
+// Note timing: the warp of a 5-minute voice with every note moved and stretched, and the
+// time map and drag limits on 1000 notes in microseconds (the pitch view calls them while
+// the user drags). Then, on the bench songs, notes moved +80 ms or stretched 1.5 times:
+// where their onsets land against the map, how far their pitch moves, and the clicks at
+// the edges of the warped spans.
+#include "takes/render/TimeStretch.h"
+
+namespace timestretchbench
+{
+// A note every `every` seconds, sung for 80 % of it after a 5 % consonant.
+std::vector<pitchanalysis::Note> regularNotes (int count, double every)
+{
+    std::vector<pitchanalysis::Note> notes;
+    for (int i = 0; i < count; ++i)
+    {
+        pitchanalysis::Note n;
+        n.start = i * every + 0.1 * every;
+        n.end = n.start + 0.8 * every;
+        n.leadIn = 0.05 * every;
+        n.id = (int) std::lround (n.start * 1000.0);
+        n.centerMidi = 60.0f;
+        notes.push_back (n);
+    }
+    return notes;
+}
+
+// Every note moved 30 ms later and made 10 % longer, or made 10 % shorter every other note.
+TakeEdit everyNoteMoved (const std::vector<pitchanalysis::Note>& notes)
+{
+    TakeEdit edit;
+    for (size_t i = 0; i < notes.size(); ++i)
+        edit.setNoteTime ({ notes[i].id, 30.0f, i % 2 == 0 ? 1.1f : 0.9f });
+    return edit;
+}
+
+bench::Result runApply (double rate)
+{
+    constexpr double seconds = 300.0;
+    const auto voice = bench::sungVoice (rate, seconds, 3);
+    const auto notes = regularNotes ((int) (seconds / 0.6) - 1, 0.6);
+    const auto map = timestretch::mapFor (notes, everyNoteMoved (notes), seconds);
+    std::vector<float> out (voice.size());
+    bool done = false;
+    bench::Result r;
+    r.audioSeconds = seconds;
+    r.wallSeconds = bench::timeSeconds ([&]
+    {
+        done = timestretch::apply (voice.data(), out.data(), (int) voice.size(), rate, map, {}, {});
+    });
+    const auto spans = timestretch::warpedSpans (map, rate, (juce::int64) voice.size());
+    juce::int64 warped = 0;
+    for (const auto& s : spans)
+        warped += s.getLength();
+    char text[200];
+    std::snprintf (text, sizeof text, "apply, 5 min, %zu notes all moved: %zu spans over %.0f s of output%s", notes.size(),
+                   spans.size(), (double) warped / rate, done ? "" : " (NOT DONE)");
+    r.note = text;
+    return r;
+}
+
+// Microseconds per call, the best of a few runs of `calls` calls.
+double microsecondsPerCall (int calls, const std::function<void (int)>& fn)
+{
+    double best = 1.0e30;
+    for (int run = 0; run < 5; ++run)
+        best = std::min (best, bench::timeSeconds ([&] { for (int i = 0; i < calls; ++i) fn (i); }) * 1.0e6 / calls);
+    return best;
+}
+
+bench::Result runMapAndLimits (double)
+{
+    const auto notes = regularNotes (1000, 0.3);
+    const auto edit = everyNoteMoved (notes);
+    double sink = 0.0;
+    const double mapUs = microsecondsPerCall (20, [&] (int) { sink += (double) timestretch::mapFor (notes, edit, 301.0).anchors.size(); });
+    const double shiftUs = microsecondsPerCall (1000, [&] (int i) { sink += timestretch::limitShift (notes, edit, i, 500.0f); });
+    const double stretchUs = microsecondsPerCall (1000, [&] (int i) { sink += timestretch::limitStretch (notes, edit, i, 1.7f); });
+    bench::Result r;
+    r.audioSeconds = 300.0;
+    r.wallSeconds = (mapUs + shiftUs + stretchUs) / 1.0e6;
+    char text[200];
+    std::snprintf (text, sizeof text, "1000 notes, all with note times: mapFor %.1f us, limitShift %.3f us, limitStretch %.3f us%s",
+                   mapUs, shiftUs, stretchUs, sink == 0.0 ? " (nothing computed)" : "");
+    r.note = text;
+    return r;
+}
+
+double percentile (std::vector<double> v, double q)
+{
+    if (v.empty())
+        return std::nan ("");
+    std::sort (v.begin(), v.end());
+    return v[(size_t) std::min<double> ((double) v.size() - 1.0, std::floor (q * (double) v.size()))];
+}
+
+// The README transposer table's click measure: the loudest 5 ms of second-difference energy
+// within 10 ms of the position, in dB above the mean 5 ms energy of the 50 ms before and
+// after that stretch.
+double clickDb (const std::vector<float>& x, juce::int64 at, double rate)
+{
+    const auto five = (juce::int64) std::lround (0.005 * rate), ten = 2 * five, fifty = 10 * five;
+    const auto total = (juce::int64) x.size();
+    const auto energy = [&] (juce::int64 from, juce::int64 to)
+    {
+        double e = 0.0;
+        for (auto i = std::max<juce::int64> (1, from); i < std::min (to, total - 1); ++i)
+        {
+            const double d2 = (double) x[(size_t) i + 1] - 2.0 * x[(size_t) i] + x[(size_t) i - 1];
+            e += d2 * d2;
+        }
+        return e;
+    };
+    double loudest = 0.0;
+    for (auto s = at - ten; s + five <= at + ten; s += five / 5)
+        loudest = std::max (loudest, energy (s, s + five));
+    const double around = (energy (at - ten - fifty, at - ten) + energy (at + ten, at + ten + fifty)) / 20.0;
+    return 10.0 * std::log10 ((loudest + 1.0e-20) / (around + 1.0e-20));
+}
+
+bench::Result quality (double rate)
+{
+    using namespace benchsongs;
+    if (const auto missing = renderersMissing(); missing.isNotEmpty())
+    {
+        std::printf ("  note timing quality: skipped, %s\n", missing.toRawUTF8());
+        return {};
+    }
+    const TempFolder temp;
+    if (temp.folder == juce::File())
+    {
+        std::printf ("  note timing quality: skipped, no private temporary folder\n");
+        return {};
+    }
+    bench::Result result;
+    std::printf ("  %-16s %-14s %5s %7s %9s %9s %9s %9s %9s %9s %9s %9s\n", "song", "edit", "notes", "gap ms", "onset ms",
+                 "p90 ms", "signed ms", "pitch ct", "p90 ct", "click dB", "max dB", "sung dB");
+    for (const auto& [fileName, key] : songList)
+    {
+        juce::ignoreUnused (key);
+        Song song;
+        if (! loadSong (song, songsFolder().getChildFile (fileName)))
+            continue;
+        const auto xml = temp.folder.getChildFile ("song.xml");
+        const auto raw = temp.folder.getChildFile ("song-16k.wav");
+        const auto wav = temp.folder.getChildFile ("song.wav");
+        xml.replaceWithText (toXml (song.bpm, song.parts));
+        auto festival = startSinging (xml, raw);
+        festival->readAllProcessOutput();
+        bool failed = festival->getExitCode() != 0;
+        if (! failed)
+            run ({ "sox", raw.getFullPathName(), wav.getFullPathName(), "rate", "-v", juce::String ((int) rate) }, failed);
+        double fileRate = 0.0;
+        const auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
+        if (voice.empty())
+        {
+            std::printf ("  %s: festival or sox failed\n", fileName);
+            continue;
+        }
+        const auto total = (juce::int64) voice.size();
+        const double duration = (double) total / fileRate;
+        const auto sung = pitchanalysis::analyse (voice.data(), (int) voice.size(), fileRate, {});
+        const auto notes = sung.notes;
+
+        for (int mode = 0; mode < 2; ++mode)
+        {
+            // Every third note, so that the notes left as sung pin the map between them.
+            TakeEdit edit;
+            std::vector<size_t> edited;
+            for (size_t i = 1; i < notes.size(); i += 3)
+            {
+                edit.setNoteTime ({ notes[i].id, mode == 0 ? 80.0f : 0.0f, mode == 0 ? 1.0f : 1.5f });
+                edited.push_back (i);
+            }
+            const auto map = timestretch::mapFor (notes, edit, duration);
+            std::vector<float> out (voice.size());
+            result.wallSeconds += bench::timeSeconds ([&]
+            {
+                timestretch::apply (voice.data(), out.data(), (int) total, fileRate, map, {}, {});
+            });
+            result.audioSeconds += duration;
+            const auto heard = pitchanalysis::analyse (out.data(), (int) out.size(), fileRate, {});
+
+            std::vector<double> onsetMs, signedMs, gapMs, pitchCents, clicks, sungClicks;
+            for (size_t i : edited)
+            {
+                const auto& n = notes[i];
+                const double expected = map.toOutput (n.start);
+                double nearest = 1.0e9;
+                for (const auto& h : heard.notes)
+                    if (std::abs (h.start - expected) < std::abs (nearest))
+                        nearest = h.start - expected;
+                if (std::abs (nearest) < 0.1)
+                {
+                    onsetMs.push_back (std::abs (nearest) * 1000.0);
+                    signedMs.push_back (nearest * 1000.0);
+                }
+                gapMs.push_back ((n.start - n.leadIn - notes[i - 1].end) * 1000.0);
+                // Frame by frame inside the note (50 ms in from each end): the pitch heard at
+                // the mapped time against the pitch sung.
+                const double hop = pitchanalysis::frameSeconds;
+                for (double t = n.start + 0.05; t < n.end - 0.05; t += hop)
+                {
+                    const auto k = (size_t) std::lround (t / hop);
+                    const auto k2 = (size_t) std::lround (map.toOutput (t) / hop);
+                    if (k < sung.frames.size() && k2 < heard.frames.size() && sung.frames[k].hz > 0.0f && heard.frames[k2].hz > 0.0f)
+                        pitchCents.push_back (std::abs (1200.0 * std::log2 (heard.frames[k2].hz / sung.frames[k].hz)));
+                }
+            }
+            for (const auto& span : timestretch::warpedSpans (map, fileRate, total))
+                for (auto edge : { span.getStart(), span.getEnd() })
+                {
+                    clicks.push_back (clickDb (out, edge, fileRate));
+                    sungClicks.push_back (clickDb (voice, edge, fileRate));
+                }
+            std::printf ("  %-16s %-14s %5zu %7.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f\n",
+                         juce::String (fileName).upToLastOccurrenceOf (".", false, false).toRawUTF8(),
+                         mode == 0 ? "moved +80 ms" : "stretched 1.5", edited.size(), percentile (gapMs, 0.5),
+                         percentile (onsetMs, 0.5), percentile (onsetMs, 0.9), percentile (signedMs, 0.5),
+                         percentile (pitchCents, 0.5), percentile (pitchCents, 0.9),
+                         percentile (clicks, 0.5), percentile (clicks, 1.0), percentile (sungClicks, 0.5));
+        }
+        std::fflush (stdout);
+    }
+    result.note = "every third note of the festival-sung songs moved +80 ms, or stretched 1.5 times (mapFor cuts a "
+                  "note before the next one); gap: median sung gap from the note before to the edited note's "
+                  "consonant, which the map stretches by the move (festival sings legato: with no gap the note's first "
+                  "anchors do not increase and are left out, so the move becomes a stretch from the note before, "
+                  "and the onset stays where it was sung; the drag limit would allow no move there); onset: |analysed onset - map of the sung onset|, median and 90th "
+                  "percentile, and the signed median (negative: early); pitch: |cents| between the pitch heard at the mapped time and the pitch sung, frames "
+                  "50 ms inside the notes; click: loudest 5 ms of second-difference energy within 10 ms of each warped "
+                  "span's edge above the 50 ms before and after, median and max, and 'sung' the same measure on the "
+                  "unedited voice at the same places.";
+    return result;
+}
+} // namespace timestretchbench
+
+ZORVA_BENCH ("Render/note timing apply 5 min, every note moved", (std::vector<double> { 44100.0, 48000.0 }), timestretchbench::runApply);
+ZORVA_BENCH ("Render/note timing map and limits, 1000 notes", { 48000.0 }, timestretchbench::runMapAndLimits);
+ZORVA_BENCH ("Render/note timing quality, bench songs", { 48000.0 }, timestretchbench::quality);
