@@ -687,3 +687,207 @@ bench::Result quality (double rate)
 ZORVA_BENCH ("Render/note timing apply 5 min, every note moved", (std::vector<double> { 44100.0, 48000.0 }), timestretchbench::runApply);
 ZORVA_BENCH ("Render/note timing map and limits, 1000 notes", { 48000.0 }, timestretchbench::runMapAndLimits);
 ZORVA_BENCH ("Render/note timing quality, bench songs", { 48000.0 }, timestretchbench::quality);
+
+// The beat grid of a take's backing: beatsFor on a 5-minute stereo backing at 48 kHz,
+// tracked (no "beats.json") and from the cache. Then its quality on click and drum
+// backings made by sox at 90, 120 and 150 BPM, recorded with a dry lead of 50 ms:
+// the period's error in percent and the distance of each found beat from the made one.
+#include "takes/render/BeatGrid.h"
+
+namespace beatgridbench
+{
+double middleOf (std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan ("");
+    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+struct ScratchTake
+{
+    juce::File folder = juce::File::createTempFile ("zorva-bench-beats");
+    juce::File take = folder.getChildFile ("take");
+    ScratchTake() { take.createDirectory(); }
+    ~ScratchTake() { folder.deleteRecursively(); }
+};
+
+// A 120 BPM band in stereo: a kick on every beat, a noise snare on the off beats and a
+// bass line that changes note each bar, as 16-bit PCM the way backings are recorded.
+void writeBand (const juce::File& file, double rate, double seconds)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 2, 16, {}, 0));
+    const auto total = (long long) (seconds * rate);
+    const auto beat = (long long) (0.5 * rate);
+    std::minstd_rand random (3);
+    juce::AudioBuffer<float> block (2, 65536);
+    double phase = 0.0;
+    for (long long p = 0; p < total; p += 65536)
+    {
+        const int n = (int) std::min<long long> (65536, total - p);
+        for (int i = 0; i < n; ++i)
+        {
+            const long long k = p + i;
+            const double t = (double) (k % beat) / rate;
+            const double kick = t < 0.15 ? 0.6 * std::exp (-t / 0.04) * std::sin (6.283185307179586 * (50.0 * t + 300.0 * t * std::exp (-t / 0.03))) : 0.0;
+            const double noise = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
+            const bool offBeat = (k / beat) % 2 == 1;
+            const double snare = offBeat && t < 0.1 ? 0.3 * std::exp (-t / 0.03) * noise : 0.0;
+            phase += 6.283185307179586 * 55.0 * std::pow (2.0, (double) ((k / (4 * beat)) * 5 % 12) / 12.0) / rate;
+            const double bass = 0.2 * std::sin (phase);
+            block.setSample (0, i, (float) (kick + snare + bass));
+            block.setSample (1, i, (float) (kick + 0.8 * snare + bass));
+        }
+        writer->writeFromAudioSampleBuffer (block, 0, n);
+    }
+}
+
+bench::Result runBeatsFor (double rate)
+{
+    constexpr double seconds = 300.0;
+    ScratchTake scratch;
+    writeBand (scratch.take.getChildFile ("Backing.wav"), rate, seconds);
+    const auto cache = scratch.take.getChildFile ("analysis").getChildFile ("beats.json");
+
+    timestretch::Beats tracked;
+    double uncached = 1.0e30;
+    for (int i = 0; i < 2; ++i)
+    {
+        cache.deleteFile();
+        uncached = std::min (uncached, bench::timeSeconds ([&] { tracked = timestretch::beatsFor (scratch.take); }));
+    }
+    constexpr int calls = 20;
+    size_t beats = 0;
+    const double cached = bench::timeSeconds ([&]
+    {
+        for (int i = 0; i < calls; ++i)
+            beats += timestretch::beatsFor (scratch.take).times.size();
+    }) / calls;
+
+    // Stretches where the tracker was not sure enough to lay beats: the longest gap.
+    double longestGap = 0.0;
+    for (size_t i = 1; i < tracked.times.size(); ++i)
+        longestGap = std::max (longestGap, tracked.times[i] - tracked.times[i - 1]);
+
+    bench::Result r;
+    r.audioSeconds = seconds;
+    r.wallSeconds = uncached;
+    char line[320];
+    std::snprintf (line, sizeof line, "5 min stereo at %.1f kHz: tracked %.0f ms (%.0fx real time), cached %.2f ms a call; "
+                   "%zu beats of 600, period %.4f s (120 BPM: 0.5), confidence %.2f, longest gap %.2f s%s",
+                   rate / 1000.0, uncached * 1000.0, seconds / uncached, cached * 1000.0, tracked.times.size(), tracked.period,
+                   (double) tracked.confidence, longestGap, beats != calls * tracked.times.size() ? "; CACHE GAVE ANOTHER GRID" : "");
+    r.note = line;
+    return r;
+}
+
+// Runs sox with these arguments; false (and prints why) when it fails.
+bool sox (const juce::StringArray& args)
+{
+    bool failed = false;
+    auto all = juce::StringArray { "sox" };
+    all.addArray (args);
+    const auto log = benchsongs::run (all, failed);
+    if (failed)
+        std::printf ("  sox %s: %s\n", args.joinIntoString (" ").toRawUTF8(), log.trim().toRawUTF8());
+    return ! failed;
+}
+
+// A backing of `bars` bars of four beats at `bpm`, after `lead` s of silence, stereo at
+// 48 kHz: a 1.5 kHz click on every beat, or a drum kit (a falling sine kick on 1 and 3, a
+// band-passed noise snare on 2 and 4, a high-passed noise hi-hat on every beat).
+bool makeBacking (const juce::File& folder, const juce::File& out, double bpm, bool drums, int bars, double lead)
+{
+    const auto beatSamples = juce::String (juce::roundToInt (48000.0 * 60.0 / bpm)) + "s";
+    const auto f = [&] (const char* name) { return folder.getChildFile (name).getFullPathName(); };
+    // The rate and channels stand before "-n": they are the null input's own.
+    const juce::StringArray head { "-r", "48000", "-c", "1", "-n" };
+    const auto sound = [&] (const char* name, const juce::StringArray& synth)
+    {
+        auto args = head;
+        args.add (f (name));
+        args.addArray (synth);
+        args.addArray ({ "pad", "0", "2", "trim", "0", beatSamples });
+        return sox (args);
+    };
+    bool ok = true;
+    if (drums)
+    {
+        ok = sound ("kick.wav", { "synth", "0.12", "sine", "120:40", "fade", "0", "0.12", "0.1" })
+             && sound ("snare.wav", { "synth", "0.1", "whitenoise", "bandpass", "1800", "1000h", "vol", "0.6", "fade", "0", "0.1", "0.09" })
+             && sound ("hat.wav", { "synth", "0.03", "whitenoise", "vol", "0.3", "highpass", "7000", "fade", "0", "0.03", "0.028" })
+             && sox ({ "-m", f ("kick.wav"), f ("hat.wav"), f ("one.wav") })
+             && sox ({ "-m", f ("snare.wav"), f ("hat.wav"), f ("two.wav") })
+             && sox ({ f ("one.wav"), f ("two.wav"), f ("one.wav"), f ("two.wav"), f ("bar.wav") });
+    }
+    else
+    {
+        ok = sound ("click.wav", { "synth", "0.02", "sine", "1500", "fade", "0", "0.02", "0.018" })
+             && sox ({ f ("click.wav"), f ("click.wav"), f ("click.wav"), f ("click.wav"), f ("bar.wav") });
+    }
+    return ok && sox ({ f ("bar.wav"), out.getFullPathName(), "repeat", juce::String (bars - 1), "pad", juce::String (lead), "0", "channels", "2" });
+}
+
+bench::Result gridQuality (double)
+{
+    if (! benchsongs::programRuns ({ "sox", "--version" }))
+    {
+        std::printf ("  beat grid quality: skipped, sox is not installed (scripts/setup.sh installs it)\n");
+        return {};
+    }
+    constexpr double rate = 48000.0, silence = 0.3;
+    constexpr int dryLead = 2400, bars = 16;
+    bench::Result result;
+    std::printf ("  %-8s %5s %9s %9s %11s %11s %11s %7s %6s\n", "backing", "BPM", "period s", "error %", "beats found",
+                 "median ms", "worst ms", "mean ms", "conf");
+    for (bool drums : { false, true })
+        for (double bpm : { 90.0, 120.0, 150.0 })
+        {
+            ScratchTake scratch;
+            const auto backing = scratch.take.getChildFile ("Backing.wav");
+            if (! makeBacking (scratch.folder, backing, bpm, drums, bars, silence))
+                continue;
+            scratch.take.getChildFile ("recording.json")
+                .replaceWithText ("{\"start\": {\"latency\": {\"dryLeadSamples\": " + juce::String (dryLead) + "}}}");
+
+            timestretch::Beats grid;
+            result.wallSeconds += bench::timeSeconds ([&] { grid = timestretch::beatsFor (scratch.take); });
+            const double beat = 60.0 / bpm, seconds = silence + bars * 4 * beat;
+            result.audioSeconds += seconds;
+
+            // Each beat as made, in the dry voice's time: the lead earlier than in the backing.
+            const double first = silence - dryLead / rate;
+            std::vector<double> errors, signedErrors;
+            for (double t : grid.times)
+            {
+                const double k = std::round ((t - first) / beat);
+                if (k < 0.0 || k >= bars * 4)
+                    continue;
+                const double e = (t - (first + k * beat)) * 1000.0;
+                signedErrors.push_back (e);
+                errors.push_back (std::abs (e));
+            }
+            double mean = 0.0;
+            for (double e : signedErrors)
+                mean += e / (double) signedErrors.size();
+            std::printf ("  %-8s %5.0f %9.4f %9.2f %5zu of %3d %11.1f %11.1f %7.1f %6.2f\n", drums ? "drums" : "clicks", bpm,
+                         grid.period, grid.period > 0.0 ? (grid.period / beat - 1.0) * 100.0 : std::nan (""), grid.times.size(),
+                         bars * 4, middleOf (errors),
+                         errors.empty() ? std::nan ("") : *std::max_element (errors.begin(), errors.end()), errors.empty() ? std::nan ("") : mean,
+                         (double) grid.confidence);
+            std::fflush (stdout);
+        }
+    result.note = "backings made by sox at 48 kHz, 0.3 s of silence then 16 bars, recorded with a dry lead of 2400 samples; "
+                  "period error: found against 60/BPM; beat error: each found beat against the nearest made one moved "
+                  "50 ms earlier (median, worst and mean signed, ms); beats found: the grid's count against the beats made "
+                  "(the grid starts at the first beat at or after 0 s and ends at the last whole half second tracked). "
+                  "At 150 BPM the tracker settles on half the tempo (0.8 s, every other beat). A gap of two periods "
+                  "in a grid is a beat lost where the tracker's latest beat moves earlier across the end of a block: "
+                  "each block lays beats only from its own start, so the one between the two phases is laid by neither.";
+    return result;
+}
+} // namespace beatgridbench
+
+ZORVA_BENCH ("Render/beat grid 5 min stereo backing", { 48000.0 }, beatgridbench::runBeatsFor);
+ZORVA_BENCH ("Render/beat grid quality, sox backings", { 48000.0 }, beatgridbench::gridQuality);
