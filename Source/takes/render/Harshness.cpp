@@ -85,9 +85,9 @@ public:
         std::fill (std::begin (reductionTag), std::end (reductionTag), none);
     }
 
-    // Resynthesises frame j with its smoothed reduction and adds it, windowed, into
-    // `acc`, which holds the samples accStart … accEnd - 1. Returns the frame's largest
-    // reduction in dB.
+    // Resynthesises frame j with its smoothed reduction and adds it, windowed, into the
+    // ring `acc` of N samples (sample p at p mod N), for the samples accStart … accEnd - 1
+    // only. Returns the frame's largest reduction in dB.
     float resynthesise (long long j, float amount, double* acc, long long accStart, long long accEnd)
     {
         std::fill (gains.begin(), gains.end(), 0.0f);
@@ -123,8 +123,9 @@ public:
         const long long first = (j - 3) * l.hop;
         const int from = (int) std::max (0LL, accStart - first);
         const int to = (int) std::min ((long long) l.size, accEnd - first);
+        const long long mask = l.size - 1;
         for (int t = from; t < to; ++t)
-            acc[first + t - accStart] += (double) work[(size_t) t] * (double) window[(size_t) t] * 0.5;
+            acc[(first + t) & mask] += (double) work[(size_t) t] * (double) window[(size_t) t] * 0.5;
         return largest;
     }
 
@@ -290,8 +291,21 @@ void process (const float* input, float* output, int numSamples, double sampleRa
     if (! work)
         return;
 
+    // The overlap-add accumulator holds N samples: once frame j is added, no later frame
+    // reaches the samples before (j - 2) × hop, and they are written out (the analysis
+    // reads only the private copy, so the output may be the input).
     Worker worker (l, source.data(), sourceStart, n, lastFrame);
-    std::vector<double> acc ((size_t) (end - start), 0.0);
+    std::vector<double> acc ((size_t) l.size, 0.0);
+    const long long mask = l.size - 1;
+    long long written = start;
+    const auto writeUpTo = [&] (long long upTo)
+    {
+        for (; written < upTo; ++written)
+        {
+            output[written] = (float) acc[(size_t) (written & mask)];
+            acc[(size_t) (written & mask)] = 0.0;
+        }
+    };
     float largest = 0.0f;
     long long reducedFrames = 0;
     for (long long j = firstOut; j <= lastOut; ++j)
@@ -300,9 +314,9 @@ void process (const float* input, float* output, int numSamples, double sampleRa
         largest = std::max (largest, frameLargest);
         if (frameLargest > 1.0f)
             ++reducedFrames;
+        writeUpTo (std::min (end, (j - 2) * hop));
     }
-    for (long long t = start; t < end; ++t)
-        output[t] = (float) acc[(size_t) (t - start)];
+    writeUpTo (end);
 
     if (stats != nullptr)
     {
