@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace
@@ -233,6 +234,25 @@ TEST (Harshness, InPlaceEqualsOutOfPlace)
     EXPECT_EQ (apart.maxReductionDb, inPlace.maxReductionDb);
     EXPECT_EQ (apart.reducedSeconds, inPlace.reducedSeconds);
     EXPECT_GT (apart.maxReductionDb, 1.0f);   // the ringing harmonics were reduced
+}
+
+// The renders call it from several workers at once, on different buffers and rates.
+TEST (Harshness, ConcurrentCallsGiveTheSerialResults)
+{
+    const double rates[] = { 48000.0, 44100.0, 48000.0, 32000.0 };
+    std::vector<std::vector<float>> inputs, serial, parallel (4);
+    for (double rate : rates)
+    {
+        inputs.push_back (harshVoice (rate, 1.0));
+        serial.push_back (processed (inputs.back(), rate, 1.0f));
+    }
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < 4; ++i)
+        threads.emplace_back ([&, i] { parallel[i] = processed (inputs[i], rates[i], 1.0f); });
+    for (auto& t : threads)
+        t.join();
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ (parallel[i], serial[i]) << "call " << i;
 }
 
 // The resynthesis relies on the framework's inverse transform carrying the 1/N scale:
