@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace harshness
@@ -61,6 +62,25 @@ float weightAt (float hz)
     return 1.0f;
 }
 
+// One transform of each frame size for the whole program, made on first use. Making one
+// loads and plans the FFT library, which costs more than processing a short range; the
+// transforms themselves are const and may run on several threads at once. Made together
+// in one object so that it is destroyed before the library's own statics.
+const juce::dsp::FFT& transformOfOrder (int order)
+{
+    struct Transforms
+    {
+        Transforms()
+        {
+            for (int o = 8; o <= 14; ++o)
+                byOrder[(size_t) (o - 8)] = std::make_unique<juce::dsp::FFT> (o);
+        }
+        std::unique_ptr<juce::dsp::FFT> byOrder[7];
+    };
+    static const Transforms transforms;
+    return *transforms.byOrder[(size_t) (order - 8)];
+}
+
 // The frames that overlap one another at a time live in small rings indexed by frame
 // number: a frame's spectrum and power are computed once, when first needed, and so is
 // its reduction. Frames are visited in ascending order, at most seven apart.
@@ -71,7 +91,7 @@ class Worker
 {
 public:
     Worker (const Layout& layout, const float* source, long long sourceStart, long long numSamples, long long lastFrame)
-        : l (layout), fft (layout.order), src (source), srcStart (sourceStart), n (numSamples), frames (lastFrame),
+        : l (layout), fft (transformOfOrder (layout.order)), src (source), srcStart (sourceStart), n (numSamples), frames (lastFrame),
           width (std::max (0, layout.hi - layout.lo + 1)),
           window ((size_t) layout.size), spectra ((size_t) (ringSize * 2 * layout.size)),
           powers ((size_t) (ringSize * (layout.specTop + 1))), reductions ((size_t) (ringSize * width)),
@@ -233,7 +253,7 @@ private:
     }
 
     const Layout l;
-    juce::dsp::FFT fft;
+    const juce::dsp::FFT& fft;
     const float* src;           // the private copy of the input, from sample srcStart
     const long long srcStart, n, frames;
     const int width;            // hi - lo + 1 bins
