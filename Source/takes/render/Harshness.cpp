@@ -25,7 +25,7 @@ struct Layout
     int hi = 0;          // highest processed bin (12 kHz)
     int spread = 1;      // half-width of the peak map, in bins (350 Hz)
     int mapTop = 0;      // last bin of the peak map
-    int specTop = 0;     // last bin whose power is kept
+    int spectrumTop = 0;     // last bin whose power is kept
 };
 
 // float → int for bin numbers, clamped first so that a huge quotient stays defined.
@@ -48,7 +48,7 @@ Layout layoutFor (double rate)
     l.hi = std::min (half - 1, binIndex (std::ceil (12000.0f / l.binHz), half));
     l.spread = std::max (1, binIndex (std::round (350.0f / l.binHz), half));
     l.mapTop = std::min (half, (int) std::ceil ((double) l.hi * 1.6818) + 1);
-    l.specTop = std::min (half, l.mapTop + l.spread);
+    l.spectrumTop = std::min (half, l.mapTop + l.spread);
     return l;
 }
 
@@ -94,9 +94,9 @@ public:
         : l (layout), fft (transformOfOrder (layout.order)), src (source), srcStart (sourceStart), n (numSamples), frames (lastFrame),
           width (std::max (0, layout.hi - layout.lo + 1)),
           window ((size_t) layout.size), spectra ((size_t) (ringSize * 2 * layout.size)),
-          powers ((size_t) (ringSize * (layout.specTop + 1))), reductions ((size_t) (ringSize * width)),
-          level ((size_t) (layout.specTop + 1)), peakMap ((size_t) (layout.mapTop + 1)),
-          prefix ((size_t) (layout.mapTop + 2)), queue ((size_t) (layout.specTop + 1)), gains ((size_t) width),
+          powers ((size_t) (ringSize * (layout.spectrumTop + 1))), reductions ((size_t) (ringSize * width)),
+          level ((size_t) (layout.spectrumTop + 1)), peakMap ((size_t) (layout.mapTop + 1)),
+          prefix ((size_t) (layout.mapTop + 2)), queue ((size_t) (layout.spectrumTop + 1)), gains ((size_t) width),
           work ((size_t) (2 * layout.size))
     {
         for (int i = 0; i < l.size; ++i)
@@ -168,8 +168,8 @@ private:
         }
         std::fill (x + l.size, x + 2 * l.size, 0.0f);
         fft.performRealOnlyForwardTransform (x, true);
-        float* p = slotOf (powers, i, (size_t) (l.specTop + 1));
-        for (int k = 0; k <= l.specTop; ++k)
+        float* p = slotOf (powers, i, (size_t) (l.spectrumTop + 1));
+        for (int k = 0; k <= l.spectrumTop; ++k)
             p[k] = x[2 * k] * x[2 * k] + x[2 * k + 1] * x[2 * k + 1];
         return x;
     }
@@ -177,7 +177,7 @@ private:
     const float* powerOf (long long i)
     {
         spectrumOf (i);
-        return slotOf (powers, i, (size_t) (l.specTop + 1));
+        return slotOf (powers, i, (size_t) (l.spectrumTop + 1));
     }
 
     // The reduction of frame i in dB, one value per bin lo … hi, before the amount.
@@ -199,7 +199,7 @@ private:
             if (m >= 0 && m <= frames)
                 rows[count++] = powerOf (m);
         double sum = 0.0;
-        for (int k = 0; k <= l.specTop; ++k)
+        for (int k = 0; k <= l.spectrumTop; ++k)
         {
             float p = 0.0f;
             for (int c = 0; c < count; ++c)
@@ -217,7 +217,7 @@ private:
         int head = 0, tail = 0, next = 0;
         for (int k = 0; k <= l.mapTop; ++k)
         {
-            for (; next <= std::min (k + l.spread, l.specTop); ++next)
+            for (; next <= std::min (k + l.spread, l.spectrumTop); ++next)
             {
                 while (tail > head && level[(size_t) queue[(size_t) (tail - 1)]] <= level[(size_t) next])
                     --tail;
