@@ -591,6 +591,9 @@ ZORVA_BENCH ("Render/tuner one note, 2 s range", { 48000.0 }, [] (double rate) {
 // −45 cents, and in three pieces detuned apart), fixed with "Fix off-pitch notes" at
 // Studio strength on every note, rendered and analysed again. Note error: the distance in
 // cents of each analysed note's centre from the key's nearest pitch, before and after.
+// The sox-made voice differs a little from run to run (sox dithers its 16-bit output), so
+// the figures of the short fragments move by a few cents between runs; the tuner's own
+// output is the same for the same input.
 namespace tunerbench
 {
 double percentile (std::vector<double> v, double share)
@@ -602,11 +605,12 @@ double percentile (std::vector<double> v, double share)
     return v[at];
 }
 
-std::vector<double> noteErrors (const pitchanalysis::Result& analysis, const notemodel::Grid& grid)
+std::vector<double> noteErrors (const pitchanalysis::Result& analysis, const notemodel::Grid& grid, double shortest = 0.0)
 {
     std::vector<double> errors;
     for (const auto& n : analysis.notes)
-        errors.push_back (std::abs (n.centerMidi - notemodel::nearestGridPitch (n.centerMidi, grid)) * 100.0);
+        if (n.end - n.start >= shortest)
+            errors.push_back (std::abs (n.centerMidi - notemodel::nearestGridPitch (n.centerMidi, grid)) * 100.0);
     return errors;
 }
 
@@ -630,8 +634,8 @@ bench::Result quality (double rate)
     const Variant variants[] = { { "detuned +30 cents", { 30 } }, { "detuned -45 cents", { -45 } },
                                  { "pieces +25/-35/+15 cents", { 25, -35, 15 } } };
     bench::Result result;
-    std::printf ("  %-18s %-26s %6s %11s %11s %11s %11s\n", "song", "variant", "notes", "median ct", "90% ct",
-                 "fixed med", "fixed 90%");
+    std::printf ("  %-18s %-26s %6s %11s %11s %11s %11s %13s %13s\n", "song", "variant", "notes", "median ct", "90% ct",
+                 "fixed med", "fixed 90%", ">=150ms 90%", "fixed >=150");
     for (const auto& [fileName, key] : songList)
     {
         notemodel::Grid grid;
@@ -687,15 +691,18 @@ bench::Result quality (double rate)
             result.audioSeconds += (double) voice.size() / fileRate;
             const auto fixed = pitchanalysis::analyse (tuned.data(), (int) tuned.size(), fileRate, {});
             const auto before = noteErrors (sung, grid), after = noteErrors (fixed, grid);
-            std::printf ("  %-18s %-26s %6zu %11.1f %11.1f %11.1f %11.1f\n",
+            const auto beforeLong = noteErrors (sung, grid, 0.15), afterLong = noteErrors (fixed, grid, 0.15);
+            std::printf ("  %-18s %-26s %6zu %11.1f %11.1f %11.1f %11.1f %13.1f %13.1f\n",
                          juce::String (fileName).upToLastOccurrenceOf (".", false, false).toRawUTF8(), v.name,
                          sung.notes.size(), percentile (before, 0.5), percentile (before, 0.9), percentile (after, 0.5),
-                         percentile (after, 0.9));
+                         percentile (after, 0.9), percentile (beforeLong, 0.9), percentile (afterLong, 0.9));
         }
         std::fflush (stdout);
     }
     result.note = "note error: |analysed note centre - the key's nearest pitch| in cents, median and 90th percentile, "
-                  "as sung and after fixPitch at Studio strength and the tuner render, analysed again.";
+                  "as sung and after fixPitch at Studio strength and the tuner render, analysed again; the last two "
+                  "columns over notes of at least 150 ms only (the analysis's 10-60 ms fragments at note changes, "
+                  "left as sung or split off anew, make most of the 90th percentile over all notes).";
     return result;
 }
 } // namespace tunerbench
