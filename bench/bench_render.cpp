@@ -591,9 +591,9 @@ ZORVA_BENCH ("Render/tuner one note, 2 s range", { 48000.0 }, [] (double rate) {
 // −45 cents, and in three pieces detuned apart), fixed with "Fix off-pitch notes" at
 // Studio strength on every note, rendered and analysed again. Note error: the distance in
 // cents of each analysed note's centre from the key's nearest pitch, before and after.
-// The sox-made voice differs a little from run to run (sox dithers its 16-bit output), so
-// the figures of the short fragments move by a few cents between runs; the tuner's own
-// output is the same for the same input.
+// The voice that festival and sox make differs a little from run to run (its samples, not
+// its notes), so the figures of the short fragments move by a few cents between runs; the
+// tuner's own output is the same for the same input, on any worker count.
 namespace tunerbench
 {
 double percentile (std::vector<double> v, double share)
