@@ -1092,3 +1092,253 @@ bench::Result quality (double rate)
 ZORVA_BENCH ("Render/harshness 5 min", (std::vector<double> { 44100.0, 48000.0 }), harshbench::runFiveMinutes);
 ZORVA_BENCH ("Render/harshness 2 s range", std::vector<double> { 48000.0 }, harshbench::runTwoSeconds);
 ZORVA_BENCH ("Render/harshness quality, bench songs", std::vector<double> { 48000.0 }, harshbench::quality);
+
+// ---------------------------------------------------------------------------------------
+// The offline tuner: a 5-minute sung voice with every note edited (+40 cents, formant
+// +100 cents), on one worker and on the machine's own count, and one note edited with a
+// 2 s range (the cost of a patch). Each run in a child process, so that the peak memory
+// printed is the render's own (the voice and its analysis are made before the fork).
+#include "takes/render/OfflineTuner.h"
+#include "takes/render/RenderWorkers.h"
+
+namespace tunerbench
+{
+struct Report
+{
+    double wall = 0, peakMb = 0, phrases = 0, changed = 0, copyWall = 0;
+};
+
+struct Material
+{
+    double rate = 48000.0;
+    std::vector<float> voice;
+    pitchanalysis::Result analysis;
+};
+
+const Material& material (double rate)
+{
+    static Material m;
+    if (m.voice.empty() || m.rate != rate)
+    {
+        m.rate = rate;
+        m.voice = bench::sungVoice (rate, 300.0, 1);
+        m.analysis = pitchanalysis::analyse (m.voice.data(), (int) m.voice.size(), rate, {});
+    }
+    return m;
+}
+
+TakeEdit editing (const pitchanalysis::Result& analysis, size_t onlyNote)
+{
+    TakeEdit e;
+    for (size_t i = 0; i < analysis.notes.size(); ++i)
+    {
+        if (onlyNote != (size_t) -1 && i != onlyNote)
+            continue;
+        TakeEdit::NoteEdit ne;
+        ne.id = analysis.notes[i].id;
+        ne.pitchShiftCents = 40.0f;
+        ne.formantCents = 100.0f;
+        e.setNoteEdit (ne);
+    }
+    return e;
+}
+
+bench::Result runTuner (double rate, int workers, bool oneNote)
+{
+    const auto& m = material (rate);
+    const size_t middle = m.analysis.notes.size() / 2;
+    const auto edit = editing (m.analysis, oneNote ? middle : (size_t) -1);
+    juce::Range<juce::int64> range;
+    if (oneNote && ! m.analysis.notes.empty())
+    {
+        const auto centre = (juce::int64) (0.5 * (m.analysis.notes[middle].start + m.analysis.notes[middle].end) * rate);
+        range = { centre - (juce::int64) rate, centre + (juce::int64) rate };
+    }
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (pipeEnds[0]);
+        renderworkers::setCountOverride (workers);
+        // The destination is the child's own memory, written once before the timing as the
+        // caller's buffer would be (pages shared with the parent would be copied on the
+        // first write, a cost of the fork and not of the render).
+        std::vector<float> out (m.voice.size(), 0.0f);
+        const double copyWall = bench::timeSeconds ([&] { std::copy (m.voice.begin(), m.voice.end(), out.begin()); });
+        rusage before {};
+        getrusage (RUSAGE_SELF, &before);
+        bool finished = false;
+        const double wall = bench::timeSeconds ([&]
+        {
+            finished = offlinetuner::render (m.voice.data(), out.data(), (int) out.size(), rate, m.analysis, edit, {},
+                                             notemodel::Grid {}, range);
+        });
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        double changed = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+            changed += out[i] != m.voice[i] ? 1.0 : 0.0;
+        const auto notes = notemodel::notesFor (m.analysis, edit);
+        const Report report { finished ? wall : -1.0, (double) (usage.ru_maxrss - before.ru_maxrss) / 1024.0,
+                              (double) offlinetuner::editedPhrases (notes, edit, rate, (juce::int64) out.size()).size(),
+                              changed / rate, copyWall };
+        if (write (pipeEnds[1], &report, sizeof (report)) != (ssize_t) sizeof (report))
+            _exit (1);
+        _exit (0);
+    }
+    close (pipeEnds[1]);
+    Report report;
+    const bool got = read (pipeEnds[0], &report, sizeof (report)) == (ssize_t) sizeof (report);
+    close (pipeEnds[0]);
+    waitpid (child, nullptr, 0);
+    if (! got)
+        return {};
+
+    bench::Result result;
+    result.audioSeconds = oneNote ? 2.0 : 300.0;
+    result.wallSeconds = report.wall;
+    char note[240];
+    std::snprintf (note, sizeof note, "%d worker%s; %.0f phrases edited, %.1f s of voice changed; %.0f ms (a plain copy of the "
+                   "voice: %.0f ms); peak memory +%.1f MB%s",
+                   workers, workers == 1 ? "" : "s", report.phrases, report.changed, report.wall * 1000.0,
+                   report.copyWall * 1000.0, report.peakMb,
+                   oneNote ? " (speed counted against the 2 s range)" : "");
+    result.note = note;
+    return result;
+}
+
+int allWorkers()
+{
+    renderworkers::setCountOverride (0);
+    return renderworkers::count();
+}
+} // namespace tunerbench
+
+ZORVA_BENCH ("Render/tuner 5 min every note, 1 worker", { 48000.0 }, [] (double rate) { return tunerbench::runTuner (rate, 1, false); });
+ZORVA_BENCH ("Render/tuner 5 min every note, all workers", { 48000.0 }, [] (double rate)
+             { return tunerbench::runTuner (rate, tunerbench::allWorkers(), false); });
+ZORVA_BENCH ("Render/tuner one note, 2 s range", { 48000.0 }, [] (double rate) { return tunerbench::runTuner (rate, 1, true); });
+
+// The tuner's quality on the festival-sung bench songs at 48 kHz: detuned by sox (+30 and
+// −45 cents, and in three pieces detuned apart), fixed with "Fix off-pitch notes" at
+// Studio strength on every note, rendered and analysed again. Note error: the distance in
+// cents of each analysed note's centre from the key's nearest pitch, before and after.
+// The voice that festival and sox make differs a little from run to run (its samples, not
+// its notes), so the figures of the short fragments move by a few cents between runs; the
+// tuner's own output is the same for the same input, on any worker count.
+namespace tunerbench
+{
+double percentile (std::vector<double> v, double share)
+{
+    if (v.empty())
+        return std::nan ("");
+    const auto at = std::min (v.size() - 1, (size_t) (share * (double) v.size()));
+    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) at, v.end());
+    return v[at];
+}
+
+std::vector<double> noteErrors (const pitchanalysis::Result& analysis, const notemodel::Grid& grid, double shortest = 0.0)
+{
+    std::vector<double> errors;
+    for (const auto& n : analysis.notes)
+        if (n.end - n.start >= shortest)
+            errors.push_back (std::abs (n.centerMidi - notemodel::nearestGridPitch (n.centerMidi, grid)) * 100.0);
+    return errors;
+}
+
+struct Variant
+{
+    const char* name;
+    std::vector<int> pieces;   // cents of each equal piece of the song
+};
+
+bench::Result quality (double rate)
+{
+    using namespace benchsongs;
+    if (const auto missing = renderersMissing(); missing.isNotEmpty())
+    {
+        std::printf ("  tuner quality: skipped, %s\n", missing.toRawUTF8());
+        return {};
+    }
+    const TempFolder temp;
+    if (temp.folder == juce::File())
+        return {};
+    const Variant variants[] = { { "detuned +30 cents", { 30 } }, { "detuned -45 cents", { -45 } },
+                                 { "pieces +25/-35/+15 cents", { 25, -35, 15 } } };
+    bench::Result result;
+    std::printf ("  %-18s %-26s %6s %11s %11s %11s %11s %13s %13s\n", "song", "variant", "notes", "median ct", "90% ct",
+                 "fixed med", "fixed 90%", ">=150ms 90%", "fixed >=150");
+    for (const auto& [fileName, key] : songList)
+    {
+        notemodel::Grid grid;
+        grid.noteMask = 0;
+        for (int step : { 0, 2, 4, 5, 7, 9, 11 })
+            grid.noteMask = (std::uint16_t) (grid.noteMask | (1u << ((key + step) % 12)));
+        Song song;
+        if (! loadSong (song, songsFolder().getChildFile (fileName)))
+            continue;
+        const auto xml = temp.folder.getChildFile ("song.xml");
+        const auto raw = temp.folder.getChildFile ("song-16k.wav");
+        xml.replaceWithText (toXml (song.bpm, song.parts));
+        auto festival = startSinging (xml, raw);
+        festival->readAllProcessOutput();
+        if (festival->getExitCode() != 0 || ! raw.existsAsFile())
+            continue;
+        double rawRate = 0.0;
+        const double rawSeconds = (double) readMono (raw, rawRate).size() / std::max (1.0, rawRate);
+
+        for (const auto& v : variants)
+        {
+            // Each piece detuned on its own, then joined.
+            juce::StringArray join { "sox" };
+            bool failed = false;
+            const double piece = rawSeconds / (double) v.pieces.size();
+            for (size_t i = 0; i < v.pieces.size() && ! failed; ++i)
+            {
+                const auto part = temp.folder.getChildFile ("piece" + juce::String ((int) i) + ".wav");
+                run ({ "sox", raw.getFullPathName(), part.getFullPathName(), "trim", juce::String (piece * (double) i),
+                       juce::String (piece), "pitch", juce::String (v.pieces[i]), "rate", "-v", juce::String ((int) rate) },
+                     failed);
+                join.add (part.getFullPathName());
+            }
+            const auto wav = temp.folder.getChildFile ("variant.wav");
+            join.add (wav.getFullPathName());
+            if (! failed)
+                run (join, failed);
+            double fileRate = 0.0;
+            const auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
+            if (voice.empty())
+            {
+                std::printf ("  %s %s: sox failed\n", fileName, v.name);
+                continue;
+            }
+            const auto sung = pitchanalysis::analyse (voice.data(), (int) voice.size(), fileRate, {});
+            TakeEdit edit;
+            notemodel::fixPitch (edit, notemodel::notesFor (sung, edit), grid, notemodel::FixLevel::Studio, {});
+            std::vector<float> tuned (voice.size());
+            result.wallSeconds += bench::timeSeconds ([&]
+            {
+                offlinetuner::render (voice.data(), tuned.data(), (int) voice.size(), fileRate, sung, edit, {}, grid, {});
+            });
+            result.audioSeconds += (double) voice.size() / fileRate;
+            const auto fixed = pitchanalysis::analyse (tuned.data(), (int) tuned.size(), fileRate, {});
+            const auto before = noteErrors (sung, grid), after = noteErrors (fixed, grid);
+            const auto beforeLong = noteErrors (sung, grid, 0.15), afterLong = noteErrors (fixed, grid, 0.15);
+            std::printf ("  %-18s %-26s %6zu %11.1f %11.1f %11.1f %11.1f %13.1f %13.1f\n",
+                         juce::String (fileName).upToLastOccurrenceOf (".", false, false).toRawUTF8(), v.name,
+                         sung.notes.size(), percentile (before, 0.5), percentile (before, 0.9), percentile (after, 0.5),
+                         percentile (after, 0.9), percentile (beforeLong, 0.9), percentile (afterLong, 0.9));
+        }
+        std::fflush (stdout);
+    }
+    result.note = "note error: |analysed note centre - the key's nearest pitch| in cents, median and 90th percentile, "
+                  "as sung and after fixPitch at Studio strength and the tuner render, analysed again; the last two "
+                  "columns over notes of at least 150 ms only (the analysis's 10-60 ms fragments at note changes, "
+                  "left as sung or split off anew, make most of the 90th percentile over all notes).";
+    return result;
+}
+} // namespace tunerbench
+
+ZORVA_BENCH ("Render/tuner quality, bench songs", { 48000.0 }, tunerbench::quality);

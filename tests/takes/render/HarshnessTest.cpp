@@ -255,8 +255,9 @@ TEST (Harshness, ConcurrentCallsGiveTheSerialResults)
         EXPECT_EQ (parallel[i], serial[i]) << "call " << i;
 }
 
-// The resynthesis relies on the framework's inverse transform carrying the 1/N scale:
-// a forward then inverse real transform gives the input back, for every frame size used.
+// The harshness resynthesis and the offline tuner rely on the framework's inverse
+// transform carrying the 1/N scale: a forward then inverse real transform gives the input
+// back, for every frame size they use (orders 8 to 14).
 TEST (Harshness, FftRoundTripHasScaleOne)
 {
     std::minstd_rand random (11);
