@@ -4,6 +4,8 @@
 // resampled by sox. The karaoke scoring and the pitch analysis benches both use them.
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
+#include <cstdint>
+#include <cstdio>
 
 #include <memory>
 #include <unistd.h>
@@ -134,6 +136,55 @@ inline std::unique_ptr<juce::ChildProcess> startSinging (const juce::File& xml, 
                                          "-eval", "(voice_kal_diphone)" },
                      juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr);
     return festival;
+}
+
+// The pitch classes of the major key on `key` (0 = C), a bit each from C.
+inline std::uint16_t majorKeyMask (int key)
+{
+    unsigned mask = 0;
+    for (int step : { 0, 2, 4, 5, 7, 9, 11 })
+        mask |= 1u << ((key + step) % 12);
+    return (std::uint16_t) mask;
+}
+
+// Whether festival and sox are there and the case's folder was made; if not, says why the
+// case is skipped.
+inline bool canSing (const char* caseName, const juce::File& folder)
+{
+    if (const auto missing = renderersMissing(); missing.isNotEmpty())
+    {
+        std::printf ("  %s: skipped, %s\n", caseName, missing.toRawUTF8());
+        return false;
+    }
+    if (folder == juce::File())
+    {
+        std::printf ("  %s: skipped, no private temporary folder\n", caseName);
+        return false;
+    }
+    return true;
+}
+
+// Reads the song and has festival sing it into "song-16k.wav" in the folder. Returns that
+// file, or none (the reason printed) when the song cannot be read or festival fails.
+inline juce::File singSong (const char* fileName, const juce::File& folder, Song& song)
+{
+    if (! loadSong (song, songsFolder().getChildFile (fileName)))
+    {
+        std::printf ("  %s: cannot be read\n", fileName);
+        return {};
+    }
+    const auto xml = folder.getChildFile ("song.xml");
+    const auto raw = folder.getChildFile ("song-16k.wav");
+    raw.deleteFile();
+    xml.replaceWithText (toXml (song.bpm, song.parts));
+    auto festival = startSinging (xml, raw);
+    const auto log = festival->readAllProcessOutput();
+    if (festival->getExitCode() != 0 || ! raw.existsAsFile())
+    {
+        std::printf ("  %s: text2wave failed: %s\n", fileName, log.trim().toRawUTF8());
+        return {};
+    }
+    return raw;
 }
 
 inline std::vector<float> readMono (const juce::File& file, double& fileRate)

@@ -118,17 +118,9 @@ void addNoise (std::vector<float>& x, double snrDb)
 bench::Result pitchQuality (double)
 {
     using namespace benchsongs;
-    if (const auto missing = renderersMissing(); missing.isNotEmpty())
-    {
-        std::printf ("  pitch analysis quality: skipped, %s\n", missing.toRawUTF8());
-        return {};
-    }
     const TempFolder temp;
-    if (temp.folder == juce::File())
-    {
-        std::printf ("  pitch analysis quality: skipped, no private temporary folder\n");
+    if (! canSing ("pitch analysis quality", temp.folder))
         return {};
-    }
 
     bench::Result result;
     std::printf ("  %-20s %-24s %6s %6s %6s %6s %9s %9s %9s %9s %9s\n", "song", "variant", "kHz", "found", "missed", "extra",
@@ -136,25 +128,11 @@ bench::Result pitchQuality (double)
     for (const auto& [fileName, key] : songList)
     {
         notemodel::Grid grid;
-        grid.noteMask = 0;
-        for (int step : { 0, 2, 4, 5, 7, 9, 11 })
-            grid.noteMask = (std::uint16_t) (grid.noteMask | (1u << ((key + step) % 12)));
+        grid.noteMask = majorKeyMask (key);
         Song song;
-        if (! loadSong (song, songsFolder().getChildFile (fileName)))
-        {
-            std::printf ("  %s: cannot be read\n", fileName);
+        const auto raw = singSong (fileName, temp.folder, song);
+        if (raw == juce::File())
             continue;
-        }
-        const auto xml = temp.folder.getChildFile ("song.xml");
-        const auto raw = temp.folder.getChildFile ("song-16k.wav");
-        xml.replaceWithText (toXml (song.bpm, song.parts));
-        auto festival = startSinging (xml, raw);
-        const auto log = festival->readAllProcessOutput();
-        if (festival->getExitCode() != 0 || ! raw.existsAsFile())
-        {
-            std::printf ("  %s: text2wave failed: %s\n", fileName, log.trim().toRawUTF8());
-            continue;
-        }
 
         // Festival's singing mode does not keep the written tempo: the beat is measured
         // from the rendering's length, as the karaoke bench does.
@@ -570,17 +548,9 @@ double clickDb (const std::vector<float>& x, juce::int64 at, double rate)
 bench::Result quality (double rate)
 {
     using namespace benchsongs;
-    if (const auto missing = renderersMissing(); missing.isNotEmpty())
-    {
-        std::printf ("  note timing quality: skipped, %s\n", missing.toRawUTF8());
-        return {};
-    }
     const TempFolder temp;
-    if (temp.folder == juce::File())
-    {
-        std::printf ("  note timing quality: skipped, no private temporary folder\n");
+    if (! canSing ("note timing quality", temp.folder))
         return {};
-    }
     bench::Result result;
     std::printf ("  %-16s %-14s %5s %7s %9s %9s %9s %9s %9s %9s %9s %9s\n", "song", "edit", "notes", "gap ms", "onset ms",
                  "p90 ms", "signed ms", "pitch ct", "p90 ct", "click dB", "max dB", "sung dB");
@@ -588,17 +558,12 @@ bench::Result quality (double rate)
     {
         juce::ignoreUnused (key);
         Song song;
-        if (! loadSong (song, songsFolder().getChildFile (fileName)))
+        const auto raw = singSong (fileName, temp.folder, song);
+        if (raw == juce::File())
             continue;
-        const auto xml = temp.folder.getChildFile ("song.xml");
-        const auto raw = temp.folder.getChildFile ("song-16k.wav");
         const auto wav = temp.folder.getChildFile ("song.wav");
-        xml.replaceWithText (toXml (song.bpm, song.parts));
-        auto festival = startSinging (xml, raw);
-        festival->readAllProcessOutput();
-        bool failed = festival->getExitCode() != 0;
-        if (! failed)
-            run ({ "sox", raw.getFullPathName(), wav.getFullPathName(), "rate", "-v", juce::String ((int) rate) }, failed);
+        bool failed = false;
+        run ({ "sox", raw.getFullPathName(), wav.getFullPathName(), "rate", "-v", juce::String ((int) rate) }, failed);
         double fileRate = 0.0;
         const auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
         if (voice.empty())
@@ -969,17 +934,9 @@ double db (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30));
 bench::Result quality (double rate)
 {
     using namespace benchsongs;
-    if (const auto missing = renderersMissing(); missing.isNotEmpty())
-    {
-        std::printf ("  harshness quality: skipped, %s\n", missing.toRawUTF8());
-        return {};
-    }
     const TempFolder temp;
-    if (temp.folder == juce::File())
-    {
-        std::printf ("  harshness quality: skipped, no private temporary folder\n");
+    if (! canSing ("harshness quality", temp.folder))
         return {};
-    }
     struct Band
     {
         const char* name;
@@ -994,21 +951,9 @@ bench::Result quality (double rate)
     {
         juce::ignoreUnused (key);
         Song song;
-        if (! loadSong (song, songsFolder().getChildFile (fileName)))
-        {
-            std::printf ("  %s: cannot be read\n", fileName);
+        const auto raw = singSong (fileName, temp.folder, song);
+        if (raw == juce::File())
             continue;
-        }
-        const auto xml = temp.folder.getChildFile ("song.xml");
-        const auto raw = temp.folder.getChildFile ("song-16k.wav");
-        xml.replaceWithText (toXml (song.bpm, song.parts));
-        auto festival = startSinging (xml, raw);
-        const auto log = festival->readAllProcessOutput();
-        if (festival->getExitCode() != 0 || ! raw.existsAsFile())
-        {
-            std::printf ("  %s: text2wave failed: %s\n", fileName, log.trim().toRawUTF8());
-            continue;
-        }
         const auto make = [&] (bool resonance)
         {
             const auto wav = temp.folder.getChildFile (resonance ? "resonant.wav" : "flat.wav");
@@ -1257,13 +1202,8 @@ struct Variant
 bench::Result quality (double rate)
 {
     using namespace benchsongs;
-    if (const auto missing = renderersMissing(); missing.isNotEmpty())
-    {
-        std::printf ("  tuner quality: skipped, %s\n", missing.toRawUTF8());
-        return {};
-    }
     const TempFolder temp;
-    if (temp.folder == juce::File())
+    if (! canSing ("tuner quality", temp.folder))
         return {};
     const Variant variants[] = { { "detuned +30 cents", { 30 } }, { "detuned -45 cents", { -45 } },
                                  { "pieces +25/-35/+15 cents", { 25, -35, 15 } } };
@@ -1273,18 +1213,10 @@ bench::Result quality (double rate)
     for (const auto& [fileName, key] : songList)
     {
         notemodel::Grid grid;
-        grid.noteMask = 0;
-        for (int step : { 0, 2, 4, 5, 7, 9, 11 })
-            grid.noteMask = (std::uint16_t) (grid.noteMask | (1u << ((key + step) % 12)));
+        grid.noteMask = majorKeyMask (key);
         Song song;
-        if (! loadSong (song, songsFolder().getChildFile (fileName)))
-            continue;
-        const auto xml = temp.folder.getChildFile ("song.xml");
-        const auto raw = temp.folder.getChildFile ("song-16k.wav");
-        xml.replaceWithText (toXml (song.bpm, song.parts));
-        auto festival = startSinging (xml, raw);
-        festival->readAllProcessOutput();
-        if (festival->getExitCode() != 0 || ! raw.existsAsFile())
+        const auto raw = singSong (fileName, temp.folder, song);
+        if (raw == juce::File())
             continue;
         double rawRate = 0.0;
         const double rawSeconds = (double) readMono (raw, rawRate).size() / std::max (1.0, rawRate);

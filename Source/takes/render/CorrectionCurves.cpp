@@ -1,4 +1,5 @@
 #include "takes/render/CorrectionCurves.h"
+#include "takes/render/Positions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,14 +28,7 @@ constexpr double settledSlope = 5.0;   // semitones per second
 constexpr juce::int64 glideFrames = 80;
 constexpr int smoothRadius = 4;
 
-// Truncates toward zero into 64 bits; NaN gives 0 and huge values stay in range.
-juce::int64 truncated (double x)
-{
-    if (std::isnan (x))
-        return 0;
-    constexpr double limit = 4.0e18;
-    return (juce::int64) std::clamp (x, -limit, limit);
-}
+using renderpositions::truncated;
 
 juce::int64 frameAt (double seconds)
 {

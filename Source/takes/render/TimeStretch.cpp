@@ -1,4 +1,5 @@
 #include "takes/render/TimeStretch.h"
+#include "takes/render/Positions.h"
 
 #include <algorithm>
 #include <bit>
@@ -23,14 +24,8 @@ constexpr float maxShiftMs = 2000.0f;
 // Warped stretches closer than this many windows are rendered as one span.
 constexpr int joinWindows = 4;
 
-// Seconds or samples as a 64-bit sample position: NaN gives 0, huge values stay in range.
-juce::int64 toPosition (double x)
-{
-    if (std::isnan (x))
-        return 0;
-    constexpr double limit = 4.0e18;
-    return (juce::int64) std::clamp (x, -limit, limit);
-}
+// Seconds or samples as a 64-bit sample position.
+juce::int64 toPosition (double x) { return renderpositions::truncated (x); }
 
 juce::int64 floorPosition (double x) { return toPosition (std::floor (x)); }
 juce::int64 ceilPosition (double x) { return toPosition (std::ceil (x)); }
