@@ -73,6 +73,40 @@ juce::String refusedError (int code)
 }
 
 //==============================================================================
+// A time limit on a wait under a loop's lock: when it passes, `expired` turns true and
+// the waiter is woken. Made and destroyed with the lock held; each wait has its own, as
+// several threads may wait on one loop at once.
+class Deadline
+{
+public:
+    Deadline (pa_context* context, pa_threaded_mainloop* loop, int ms) : mainloop (loop)
+    {
+        timer = pa_context_rttime_new (context, pa_rtclock_now() + (pa_usec_t) ms * 1000,
+                                       [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
+                                       {
+                                           auto* self = static_cast<Deadline*> (data);
+                                           self->expired = true;
+                                           pa_threaded_mainloop_signal (self->mainloop, 0);
+                                       }, this);
+    }
+
+    ~Deadline()
+    {
+        if (timer != nullptr)
+            pa_threaded_mainloop_get_api (mainloop)->time_free (timer);
+    }
+
+    Deadline (const Deadline&) = delete;
+    Deadline& operator= (const Deadline&) = delete;
+
+    bool expired = false;
+
+private:
+    pa_threaded_mainloop* mainloop;
+    pa_time_event* timer = nullptr;
+};
+
+//==============================================================================
 // One connection to the server and the thread that runs it.
 class Loop
 {
@@ -119,27 +153,21 @@ public:
         // A server that accepts the socket but never answers must not hang the caller.
         pa_threaded_mainloop_lock (mainloop);
         bool timedOut = false;
-        auto* timer = pa_context_rttime_new (context, pa_rtclock_now() + (pa_usec_t) connectTimeoutMs * 1000,
-                                             [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
-                                             {
-                                                 auto* self = static_cast<Loop*> (data);
-                                                 self->timerFired = true;
-                                                 pa_threaded_mainloop_signal (self->mainloop, 0);
-                                             }, this);
-        for (;;)
         {
-            const auto s = pa_context_get_state (context);
-            if (s == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (s))
-                break;
-            if (timerFired)
+            Deadline deadline (context, mainloop, connectTimeoutMs);
+            for (;;)
             {
-                timedOut = true;
-                break;
+                const auto s = pa_context_get_state (context);
+                if (s == PA_CONTEXT_READY || ! PA_CONTEXT_IS_GOOD (s))
+                    break;
+                if (deadline.expired)
+                {
+                    timedOut = true;
+                    break;
+                }
+                pa_threaded_mainloop_wait (mainloop);
             }
-            pa_threaded_mainloop_wait (mainloop);
         }
-        if (timer != nullptr)
-            pa_threaded_mainloop_get_api (mainloop)->time_free (timer);
         const bool isReady = pa_context_get_state (context) == PA_CONTEXT_READY;
         if (isReady)
             ready = true;
@@ -183,21 +211,15 @@ public:
     {
         if (operation == nullptr)
             return false;
-        // Each wait has its own flag: several threads may wait on the loop at once.
-        struct Deadline { Loop* loop; bool expired = false; } deadline { this };
-        auto* timer = pa_context_rttime_new (context, pa_rtclock_now() + (pa_usec_t) operationTimeoutMs * 1000,
-                                             [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
-                                             {
-                                                 auto* d = static_cast<Deadline*> (data);
-                                                 d->expired = true;
-                                                 d->loop->signal();
-                                             }, &deadline);
-        while (pa_operation_get_state (operation) == PA_OPERATION_RUNNING && ready && ! deadline.expired)
-            wait();
-        if (timer != nullptr)
-            pa_threaded_mainloop_get_api (mainloop)->time_free (timer);
+        bool expired = false;
+        {
+            Deadline deadline (context, mainloop, operationTimeoutMs);
+            while (pa_operation_get_state (operation) == PA_OPERATION_RUNNING && ready && ! deadline.expired)
+                wait();
+            expired = deadline.expired;
+        }
         const bool done = pa_operation_get_state (operation) == PA_OPERATION_DONE;
-        lastTimedOut = deadline.expired && ! done;
+        lastTimedOut = expired && ! done;
         if (! done)
             pa_operation_cancel (operation);
         pa_operation_unref (operation);
@@ -214,7 +236,6 @@ private:
     std::atomic<bool> lastTimedOut { false };
     std::atomic<bool> ready { false }, everReady { false };
     std::atomic<int> failure { 0 };
-    bool timerFired = false;
 
     bool fail (int code)
     {
@@ -627,7 +648,6 @@ private:
     size_t carryBytes = 0;                 // the start of a frame whose end has not come yet
     juce::String setupError;               // set before the stream is handed out, then fixed
     std::atomic<int> state { PA_STREAM_UNCONNECTED }, errorCode { 0 }, xruns { 0 };
-    bool startExpired = false;   // the start's time-out fired (I/O loop locked)
     std::atomic<double> rate { 0.0 };
     std::atomic<double> latencyMs { -1.0 };
     std::atomic<std::uint32_t> index { invalidIndex };
@@ -750,25 +770,18 @@ private:
     // Called with the loop locked, right after the connect request.
     void waitUntilSettled()
     {
-        startExpired = false;
-        auto* timer = pa_context_rttime_new (loop->context, pa_rtclock_now() + (pa_usec_t) streamStartTimeoutMs * 1000,
-                                             [] (pa_mainloop_api*, pa_time_event*, const struct timeval*, void* data)
-                                             {
-                                                 auto* self = static_cast<PulseStream*> (data);
-                                                 self->startExpired = true;
-                                                 self->loop->signal();
-                                             }, this);
         bool settled = false;
-        while (loop->isReady())
         {
-            const auto s = pa_stream_get_state (stream);
-            settled = s == PA_STREAM_READY || ! PA_STREAM_IS_GOOD (s);
-            if (settled || startExpired)
-                break;
-            loop->wait();
+            Deadline deadline (loop->context, loop->mainloop, streamStartTimeoutMs);
+            while (loop->isReady())
+            {
+                const auto s = pa_stream_get_state (stream);
+                settled = s == PA_STREAM_READY || ! PA_STREAM_IS_GOOD (s);
+                if (settled || deadline.expired)
+                    break;
+                loop->wait();
+            }
         }
-        if (timer != nullptr)
-            pa_threaded_mainloop_get_api (loop->mainloop)->time_free (timer);
         if (! loop->isReady() && state != PA_STREAM_READY)
         {
             fail (PA_ERR_CONNECTIONTERMINATED);
