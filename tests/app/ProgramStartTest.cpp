@@ -13,6 +13,7 @@
 #include "support/TestHome.h"
 #include <chrono>
 #include <cstdlib>
+#include <vector>
 
 using pulsetest::waitUntil;
 
@@ -37,6 +38,32 @@ std::string caseName (const ::testing::TestParamInfo<StartCase>& info) { return 
 
 void PrintTo (const StartCase& c, std::ostream* out) { *out << nameOf (c); }
 
+// A recording on the server, as pactl lists it.
+struct Recording
+{
+    juce::String source;   // the source's index
+    juce::String pid;      // the recording process
+};
+
+std::vector<Recording> recordingsIn (const juce::String& listing)
+{
+    std::vector<Recording> found;
+    for (auto& raw : juce::StringArray::fromLines (listing))
+    {
+        const auto line = raw.trim();
+        auto quoted = [&line] { return line.fromFirstOccurrenceOf ("\"", false, false).upToLastOccurrenceOf ("\"", false, false); };
+        if (line.startsWith ("Source Output #"))
+            found.emplace_back();
+        else if (found.empty())
+            continue;
+        else if (line.startsWith ("Source:"))
+            found.back().source = line.fromFirstOccurrenceOf (":", false, false).trim();
+        else if (line.startsWith ("application.process.id ="))
+            found.back().pid = quoted();
+    }
+    return found;
+}
+
 // What the start needs of a sound server, over the two private servers.
 class SoundServer
 {
@@ -48,6 +75,23 @@ public:
     virtual bool addStalledSource (const juce::File& folder) = 0;
     // A default microphone named "live" that delivers a tone until it is suspended.
     virtual bool addLiveSource() = 0;
+
+    // True when that process records from that source (PipeWire lists a stream it is
+    // still making too).
+    bool records (int pid, const juce::String& source) const
+    {
+        juce::String index;
+        for (auto& line : juce::StringArray::fromLines (pactl ({ "list", "short", "sources" })))
+        {
+            auto fields = juce::StringArray::fromTokens (line, "\t", "");
+            if (fields.size() > 1 && fields[1] == source)
+                index = fields[0];
+        }
+        for (auto& r : recordingsIn (pactl ({ "list", "source-outputs" })))
+            if (index.isNotEmpty() && r.source == index && r.pid == juce::String (pid))
+                return true;
+        return false;
+    }
 };
 
 class PulseAudioServer : public SoundServer
@@ -120,26 +164,6 @@ protected:
 
     bool stalledMicrophone() const { return GetParam().start % 2 == 1; }
 
-    // True when the program's record stream is on that source.
-    bool recordsFrom (const juce::String& source) const
-    {
-        const auto sources = server->pactl ({ "list", "short", "sources" });
-        juce::String index;
-        for (auto& line : juce::StringArray::fromLines (sources))
-        {
-            auto fields = juce::StringArray::fromTokens (line, "\t", "");
-            if (fields.size() > 1 && fields[1] == source)
-                index = fields[0];
-        }
-        for (auto& line : juce::StringArray::fromLines (server->pactl ({ "list", "short", "source-outputs" })))
-        {
-            auto fields = juce::StringArray::fromTokens (line, "\t", "");
-            if (index.isNotEmpty() && fields.size() > 1 && fields[1] == index)
-                return true;
-        }
-        return false;
-    }
-
     std::unique_ptr<SoundServer> server;
 };
 
@@ -199,8 +223,11 @@ TEST_P (ProgramStart, LivesAMinuteAndQuitsCleanly)
     std::printf ("start-up to a shown main window: %lld ms (%s microphone)\n", (long long) startMs,
                  stalledMicrophone() ? "stalled" : "live");
 
-    EXPECT_TRUE (waitUntil ([&] { return recordsFrom (source); }, 20000))
+    EXPECT_TRUE (waitUntil ([&] { return server->records (app.pid, source); }, 20000))
         << "the program never opened the default microphone \"" << source << "\"";
+    // A microphone that does not answer holds up neither the start nor the output.
+    EXPECT_TRUE (waitUntil ([&] { return server->pactl ({ "list", "sink-inputs" }).contains ("application.process.id = \"" + juce::String (app.pid) + "\""); }, 20000))
+        << "the program plays nothing:\n" << server->pactl ({ "list", "sink-inputs" });
 
     // A live microphone stops delivering while it is open, then comes back.
     const auto deadline = started + std::chrono::seconds (livesSeconds);

@@ -566,6 +566,48 @@ TEST_F (PulseServerTest, AServerThatStopsAnsweringDoesNotHoldTheCaller)
     EXPECT_FALSE (pulse->gaveUpWaiting());
 }
 
+// A server that is slow to make a stream (one held up by a hung device): a stream that
+// may start in the background is handed out at once and runs once made; streams given up
+// or dropped before the server made them end themselves on the server once made.
+TEST_F (PulseServerTest, AStreamTheServerIsSlowToMakeHoldsNobodyAndIsNotLeftOnTheServer)
+{
+    auto optionsNamed = [] (const juce::String& name, bool inBackground)
+    {
+        soundserver::RecordOptions options;
+        options.source = sinkA + ".monitor";
+        options.streamName = name;
+        options.startInBackground = inBackground;
+        return options;
+    };
+    Capture ignored, kept;
+    auto take = [] (Capture& c) { return [&c] (const float* data, int frames, int channels, double rate) { c.take (data, frames, channels, rate); }; };
+
+    server->freeze();
+    // Made in this order, the server makes them in this order too: once the last one
+    // runs, the other two have been made.
+    auto givenUp = pulse->record (optionsNamed ("given up", false), take (ignored));
+    auto dropped = pulse->record (optionsNamed ("dropped", true), take (ignored));
+    auto background = pulse->record (optionsNamed ("kept", true), take (kept));
+    dropped.reset();
+    ASSERT_NE (givenUp, nullptr);
+    ASSERT_NE (background, nullptr);
+    EXPECT_EQ (givenUp->getError(), "The sound device did not start in time.");
+    EXPECT_FALSE (background->isRunning());
+    EXPECT_TRUE (background->getError().isEmpty());
+    server->thaw();
+
+    ASSERT_TRUE (waitUntil ([&] { return background->isRunning(); })) << background->getError();
+    EXPECT_TRUE (waitUntil ([&] { return kept.written >= 4800; }));
+    EXPECT_TRUE (waitUntil ([&]
+    {
+        const auto listed = server->pactl ({ "list", "source-outputs" });
+        return listed.contains ("\"kept\"") && ! listed.contains ("\"given up\"") && ! listed.contains ("\"dropped\"");
+    })) << server->pactl ({ "list", "source-outputs" });
+    givenUp.reset();
+    background.reset();
+    EXPECT_TRUE (waitUntil ([&] { return server->pactl ({ "list", "short", "source-outputs" }).trim().isEmpty(); }));
+}
+
 //==============================================================================
 
 TEST (PulseServerAbsent, WithoutAServerEverythingFailsQuicklyAndSaysWhy)

@@ -245,9 +245,22 @@ bool PrivatePipeWireServer::addStalledSource (const juce::String& name, const ju
                                                 + description + "\"" });
     if (pid <= 0 || ! pulsetest::waitUntil ([&] { return listsSource (name) || hasEnded (pid); }, 10000) || hasEnded (pid))
         return false;
-    if (::kill (pid, SIGSTOP) != 0)
-        return false;
-    stoppedChildren.push_back (pid);
-    return true;
+    // Stopped while the server still waits on it to finish setting up its nodes, the
+    // client holds the whole pulse server (pactl itself gets no answer), not only its
+    // source: then it is let go on, and stopped again once the server answers.
+    auto serverAnswers = [this] { return runToEnd ("pactl", { "pactl", "info" }, 5000); };
+    for (int attempt = 0; attempt < 10; ++attempt)
+    {
+        if (::kill (pid, SIGSTOP) != 0)
+            return false;
+        if (serverAnswers())
+        {
+            stoppedChildren.push_back (pid);
+            return true;
+        }
+        ::kill (pid, SIGCONT);
+        pulsetest::waitUntil (serverAnswers, 20000);
+    }
+    return false;
 }
 }

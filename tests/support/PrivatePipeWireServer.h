@@ -43,7 +43,7 @@ public:
     // A microphone that delivers nothing: a source whose node belongs to a client that
     // stops answering (pw-loopback, stopped with SIGSTOP once its nodes are listed), as a
     // hung USB or Bluetooth device driver does. Its other side is a sink nobody plays into.
-    // True once the source is listed and its client is stopped.
+    // True once the source is listed, its client is stopped and the server answers.
     bool addStalledSource (const juce::String& name, const juce::String& description);
 
 private:

@@ -293,22 +293,6 @@ private:
         server = connection;
         startAudioThread();
 
-        if (in != nullptr && (numInputs > 0 || out == nullptr))
-        {
-            RecordOptions options;
-            options.source = in->serverName;
-            options.channels = inChannelsAvailable;
-            options.rate = rate;
-            options.fragmentFrames = blockSize;
-            recordStream = connection->record (options, [this] (const float* data, int frames, int channels, double)
-            {
-                capture (data, frames, channels);
-            });
-            if (recordStream == nullptr || ! recordStream->isRunning())
-                return withReason (TRANS ("The input \"%name%\" could not be opened.").replace ("%name%", inputName),
-                                   recordStream != nullptr ? recordStream->getError() : connection->getError());
-        }
-
         if (out != nullptr)
         {
             PlaybackOptions options;
@@ -326,6 +310,26 @@ private:
             if (playStream == nullptr || ! playStream->isRunning())
                 return withReason (TRANS ("The output \"%name%\" could not be opened.").replace ("%name%", outputName),
                                    playStream != nullptr ? playStream->getError() : connection->getError());
+        }
+
+        if (in != nullptr && (numInputs > 0 || out == nullptr))
+        {
+            RecordOptions options;
+            options.source = in->serverName;
+            options.channels = inChannelsAvailable;
+            options.rate = rate;
+            options.fragmentFrames = blockSize;
+            // A microphone that does not answer is silent, as one that delivers nothing
+            // is, and holds up neither the start nor the output (opened first for that:
+            // PipeWire makes no new stream while one waits on a device that hangs).
+            options.startInBackground = true;
+            recordStream = connection->record (options, [this] (const float* data, int frames, int channels, double)
+            {
+                capture (data, frames, channels);
+            });
+            if (recordStream == nullptr || recordStream->getError().isNotEmpty())
+                return withReason (TRANS ("The input \"%name%\" could not be opened.").replace ("%name%", inputName),
+                                   recordStream != nullptr ? recordStream->getError() : connection->getError());
         }
 
         opened = true;

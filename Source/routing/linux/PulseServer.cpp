@@ -24,6 +24,9 @@ constexpr int connectTimeoutMs = 5000;
 // How long a new stream may take to start. A device that never answers (a hung
 // microphone behind PipeWire) would otherwise hold the thread that opens it for good.
 constexpr int streamStartTimeoutMs = 5000;
+// How long a stream that may start in the background is waited for before it is handed
+// out still starting: long enough for a plain refusal to come back at once.
+constexpr int backgroundStartWaitMs = 500;
 // How long a query or command may wait for its answer. A server that froze after it
 // connected (a stalled device holding PipeWire's loop) must not hold the caller, which
 // may be the message thread, for good.
@@ -509,16 +512,7 @@ public:
         if (stream == nullptr)
             return;
         Locked g (*loop);
-        pa_stream_set_state_callback (stream, nullptr, nullptr);
-        pa_stream_set_read_callback (stream, nullptr, nullptr);
-        pa_stream_set_write_callback (stream, nullptr, nullptr);
-        pa_stream_set_underflow_callback (stream, nullptr, nullptr);
-        pa_stream_set_overflow_callback (stream, nullptr, nullptr);
-        pa_stream_set_latency_update_callback (stream, nullptr, nullptr);
-        pa_stream_set_buffer_attr_callback (stream, nullptr, nullptr);
-        if (PA_STREAM_IS_GOOD (pa_stream_get_state (stream)))
-            pa_stream_disconnect (stream);
-        pa_stream_unref (stream);
+        letGo();
     }
 
     bool isRunning() const override { return state == PA_STREAM_READY; }
@@ -599,7 +593,7 @@ public:
             fail (pa_context_errno (loop->context));
             return;
         }
-        waitUntilSettled();
+        waitUntilSettled (options.startInBackground);
     }
 
     void openPlayback (const PlaybackOptions& options, PlaybackCallback callback)
@@ -630,7 +624,7 @@ public:
             fail (pa_context_errno (loop->context));
             return;
         }
-        waitUntilSettled();
+        waitUntilSettled (false);
     }
 
     void failSetup (const juce::String& why) { setupError = why; }
@@ -767,12 +761,14 @@ private:
         state = PA_STREAM_FAILED;
     }
 
-    // Called with the loop locked, right after the connect request.
-    void waitUntilSettled()
+    // Called with the loop locked, right after the connect request. A stream that may
+    // start in the background is handed out still starting once a short wait is over;
+    // its state follows the server from then on.
+    void waitUntilSettled (bool mayStartInBackground)
     {
         bool settled = false;
         {
-            Deadline deadline (loop->context, loop->mainloop, streamStartTimeoutMs);
+            Deadline deadline (loop->context, loop->mainloop, mayStartInBackground ? backgroundStartWaitMs : streamStartTimeoutMs);
             while (loop->isReady())
             {
                 const auto s = pa_stream_get_state (stream);
@@ -786,13 +782,60 @@ private:
         {
             fail (PA_ERR_CONNECTIONTERMINATED);
         }
-        else if (! settled)
+        else if (! settled && ! mayStartInBackground)
         {
             // The server never finished making the stream: it is given up.
-            pa_stream_set_state_callback (stream, nullptr, nullptr);
-            pa_stream_disconnect (stream);
+            letGo();
             fail (PA_ERR_TIMEOUT);
         }
+    }
+
+    // With the loop locked: the stream is no longer ours; nothing of it calls back.
+    void letGo()
+    {
+        pa_stream_set_state_callback (stream, nullptr, nullptr);
+        pa_stream_set_read_callback (stream, nullptr, nullptr);
+        pa_stream_set_write_callback (stream, nullptr, nullptr);
+        pa_stream_set_underflow_callback (stream, nullptr, nullptr);
+        pa_stream_set_overflow_callback (stream, nullptr, nullptr);
+        pa_stream_set_latency_update_callback (stream, nullptr, nullptr);
+        pa_stream_set_buffer_attr_callback (stream, nullptr, nullptr);
+        endOnServer (stream);
+        stream = nullptr;
+    }
+
+    // A stream the server is still making cannot be disconnected yet (libpulse refuses
+    // until the server has answered), yet once made it would stay on the server, a
+    // recording or playback nobody reads, until the connection ends. It keeps its
+    // reference and disconnects itself once the server has answered; the reference goes
+    // when it has ended (or the connection has).
+    static void endOnServer (pa_stream* s)
+    {
+        const auto now = pa_stream_get_state (s);
+        if (now == PA_STREAM_CREATING)
+        {
+            pa_stream_set_state_callback (s, [] (pa_stream* made, void*)
+            {
+                const auto then = pa_stream_get_state (made);
+                if (then == PA_STREAM_READY)
+                {
+                    if (pa_stream_disconnect (made) < 0)
+                    {
+                        pa_stream_set_state_callback (made, nullptr, nullptr);
+                        pa_stream_unref (made);
+                    }
+                }
+                else if (! PA_STREAM_IS_GOOD (then))
+                {
+                    pa_stream_set_state_callback (made, nullptr, nullptr);
+                    pa_stream_unref (made);
+                }
+            }, nullptr);
+            return;
+        }
+        if (PA_STREAM_IS_GOOD (now))
+            pa_stream_disconnect (s);
+        pa_stream_unref (s);
     }
 
     static void stateChanged (pa_stream* s, void* data)

@@ -75,6 +75,10 @@ struct RecordOptions
     double rate = 0;                       // 0 = the source's own rate
     int fragmentFrames = 480;              // how many frames the server hands over at a time
     bool peakDetect = false;               // the server sends peaks only (cheap level meters)
+    // A source that does not answer (a hung USB or Bluetooth microphone) holds the caller
+    // for a moment only: the stream is handed out still starting, delivers once the server
+    // has made it, and getError() says so if the server gives up on it.
+    bool startInBackground = false;
     juce::String streamName = "Zorva Studio";
 };
 
@@ -106,7 +110,7 @@ class Stream
 {
 public:
     virtual ~Stream() = default;
-    virtual bool isRunning() const = 0;            // connected and not failed
+    virtual bool isRunning() const = 0;            // made by the server and not failed
     virtual juce::String getError() const = 0;     // why it failed; empty while fine
     // The stream's latency through the server, from the server's timing updates; < 0
     // unknown. Never waits for the I/O thread, so any thread may ask at any time.
