@@ -2,12 +2,25 @@
 // the program is in front, and keeps its native window throughout.
 #include "DialogFixtures.h"
 #include "WindowTestKit.h"
+#include "support/PrivateDisplay.h"
 #include <X11/Xlib.h>
 
 using namespace dialogtest;
 
-class DialogWindow : public AnchoredDialogTest
+// The focus belongs to the whole display: a test beside this one that closes its focused
+// window sends the focus back to the root, and X then tells the window under the pointer
+// (this test's main window) that it has it. On a display of its own, only this test moves
+// the focus. The display comes before the windows, which open on it.
+class DialogWindow : public ::testing::Test
 {
+protected:
+    void SetUp() override { ModernLookAndFeel::install (laf); }
+    void TearDown() override { ModernLookAndFeel::uninstall (laf); }
+
+    x11test::OwnDisplay display { "1920x1080x24" };
+    ModernLookAndFeel laf;
+    FixedScreen screen { { laptop } };
+    MainWindow window { { 100, 100, 1000, 700 } };
 };
 
 namespace
