@@ -847,9 +847,7 @@ bench::Result gridQuality (double)
                   "period error: found against 60/BPM; beat error: each found beat against the nearest made one moved "
                   "50 ms earlier (median, worst and mean signed, ms); beats found: the grid's count against the beats made "
                   "(the grid starts at the first beat at or after 0 s and ends at the last whole half second tracked). "
-                  "At 150 BPM the tracker settles on half the tempo (0.8 s, every other beat). A gap of two periods "
-                  "in a grid is a beat lost where the tracker's latest beat moves earlier across the end of a block: "
-                  "each block lays beats only from its own start, so the one between the two phases is laid by neither.";
+                  "At 150 BPM the tracker settles on half the tempo (0.8 s, every other beat).";
     return result;
 }
 } // namespace beatgridbench

@@ -129,10 +129,13 @@ struct Tracked
     std::vector<float> confidences;
 };
 
-// After a block: when the tracker holds a confident tempo, the grid's times from the
-// end of the last block (from 0 s for the first) up to now, in steps of its period
-// through its latest beat. A period that is not positive and finite gives nothing: no
-// step could cross the block.
+// After a block: when the tracker holds a confident tempo, the grid's times up to now in
+// steps of its period through its latest beat, from 0 s for the first block and after
+// that from the end of the last block. When the latest beat moves earlier, the step just
+// before the block's start may lie after the last beat laid and was laid by neither
+// block: the steps start one period before the block, and those no later than the last
+// beat laid (within 0.4 of a period) are left out. A period that is not positive and
+// finite gives nothing: no step could cross the block.
 void gather (const vocaldsp::BeatTracker& tracker, double blockStart, Tracked& tracked)
 {
     const double P = tracker.periodSeconds;
@@ -141,7 +144,7 @@ void gather (const vocaldsp::BeatTracker& tracker, double blockStart, Tracked& t
     if (! tracker.valid || ! (tracker.confidence >= leastConfidence) || ! (P > 0.0 && std::isfinite (P)) || ! std::isfinite (b))
         return;
 
-    const double first = tracked.times.empty() ? b - std::floor (b / P) * P : std::ceil ((blockStart - b) / P) * P + b;
+    const double first = tracked.times.empty() ? b - std::floor (b / P) * P : std::ceil ((blockStart - P - b) / P) * P + b;
     // Counted in whole steps, so the times do not drift with rounding.
     for (juce::int64 i = 0;; ++i)
     {

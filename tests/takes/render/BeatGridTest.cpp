@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <iomanip>
+#include <random>
 
 using namespace taketest;
 using timestretch::Beats;
@@ -99,6 +100,33 @@ TEST_F (BeatGrid, ClickBackingsGiveTheirTempoAndBeatsOnTheClicks)
             EXPECT_LT (std::abs (fromClick), 0.03) << "beat " << i << " at " << t;
         }
     }
+}
+
+// A band (a kick on every beat, a noise snare on the off beats, a bass that changes note
+// each bar) for a minute: the tracker's latest beat moves back and forth by a frame, also
+// across the ends of its blocks, and every beat must still be laid once.
+TEST_F (BeatGrid, ABandBackingHasEveryBeatOnce)
+{
+    const double rate = 44100.0, seconds = 60.0, beat = 0.5;
+    std::minstd_rand random (3);
+    double phase = 0.0;
+    const Wave band = [&] (int, long long k)
+    {
+        const double t = std::fmod ((double) k / rate, beat);
+        const long long beats = (long long) ((double) k / rate / beat);
+        const double kick = t < 0.15 ? 0.6 * std::exp (-t / 0.04) * std::sin (twoPi * (50.0 * t + 300.0 * t * std::exp (-t / 0.03))) : 0.0;
+        const double noise = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
+        const double snare = beats % 2 == 1 && t < 0.1 ? 0.3 * std::exp (-t / 0.03) * noise : 0.0;
+        phase += twoPi * 55.0 * std::pow (2.0, (double) ((beats / 4) * 5 % 12) / 12.0) / rate;
+        return (float) (kick + snare + 0.2 * std::sin (phase));
+    };
+    ASSERT_TRUE (writeWav (backing, rate, 1, (long long) (seconds * rate), band));
+
+    const auto grid = timestretch::beatsFor (take);
+    EXPECT_NEAR (grid.period, beat, 0.01 * beat);
+    ASSERT_GT (grid.times.size(), 100u);
+    for (size_t i = 1; i < grid.times.size(); ++i)
+        ASSERT_NEAR (grid.times[i] - grid.times[i - 1], beat, 0.1 * beat) << "beat " << i << " at " << grid.times[i];
 }
 
 TEST_F (BeatGrid, ATakeWithoutAUsableBackingHasAnEmptyGridAndWritesNothing)
