@@ -7,17 +7,28 @@
 
 using namespace dialogtest;
 
+namespace
+{
 // The focus belongs to the whole display: a test beside this one that closes its focused
 // window sends the focus back to the root, and X then tells the window under the pointer
 // (this test's main window) that it has it. On a display of its own, only this test moves
-// the focus. The display comes before the windows, which open on it.
+// the focus. It lives as long as the process: JUCE keeps its connection to the display it
+// first used until it shuts down, and a display gone before would end the process.
+bool onOwnDisplay()
+{
+    static const x11test::OwnDisplay display ("1920x1080x24");
+    return display.server.name().isNotEmpty();
+}
+}
+
+// The display comes before the windows, which open on it.
 class DialogWindow : public ::testing::Test
 {
 protected:
     void SetUp() override { ModernLookAndFeel::install (laf); }
     void TearDown() override { ModernLookAndFeel::uninstall (laf); }
 
-    x11test::OwnDisplay display { "1920x1080x24" };
+    const bool ownDisplay = onOwnDisplay();
     ModernLookAndFeel laf;
     FixedScreen screen { { laptop } };
     MainWindow window { { 100, 100, 1000, 700 } };

@@ -133,15 +133,20 @@ TEST (OfflineTuner, ShiftsEditedNoteAndLeavesTheRestDry)
     const auto phrases = v.phrases (edit);
     ASSERT_EQ (phrases.size(), 1u);
 
-    bool finished = false;
-    const auto out = v.render (edit, {}, {}, &finished);
-    EXPECT_TRUE (finished);
-    EXPECT_NEAR (frequencyIn (out, 0.5, 0.9), 233.08, 1.0);
     EXPECT_NEAR (frequencyIn (v.samples, 0.5, 0.9), 220.0, 0.5);
-    // The samples just outside the phrase, and everything else outside it, are the dry ones.
-    EXPECT_EQ (out[(size_t) phrases[0].start - 1], v.samples[(size_t) phrases[0].start - 1]);
-    EXPECT_EQ (out[(size_t) phrases[0].end], v.samples[(size_t) phrases[0].end]);
-    EXPECT_TRUE (equalOutside (out, v.samples, phrases));
+    for (int n : { 1, 8 })
+    {
+        SCOPED_TRACE (testing::Message() << n << " workers");
+        Workers w (n);
+        bool finished = false;
+        const auto out = v.render (edit, {}, {}, &finished);
+        EXPECT_TRUE (finished);
+        EXPECT_NEAR (frequencyIn (out, 0.5, 0.9), 233.08, 1.0);
+        // The samples just outside the phrase, and everything else outside it, are the dry ones.
+        EXPECT_EQ (out[(size_t) phrases[0].start - 1], v.samples[(size_t) phrases[0].start - 1]);
+        EXPECT_EQ (out[(size_t) phrases[0].end], v.samples[(size_t) phrases[0].end]);
+        EXPECT_TRUE (equalOutside (out, v.samples, phrases));
+    }
 }
 
 TEST (OfflineTuner, LeavesTheVoiceAsItIsWithoutWorkToDo)
@@ -157,12 +162,14 @@ TEST (OfflineTuner, LeavesTheVoiceAsItIsWithoutWorkToDo)
         { "range between two phrases", edit, { phrases[0].end + 10, phrases[1].start - 10 } },
         { "range after the last phrase", edit, { phrases[3].end, (juce::int64) v.size() + 1000 } },
     };
-    for (const auto& c : cases)
-    {
-        bool finished = false;
-        EXPECT_EQ (v.render (c.edit, c.range, {}, &finished), v.samples) << c.what;
-        EXPECT_TRUE (finished) << c.what;
-    }
+    for (int n : { 1, 8 })
+        for (const auto& c : cases)
+        {
+            Workers w (n);
+            bool finished = false;
+            EXPECT_EQ (v.render (c.edit, c.range, {}, &finished), v.samples) << c.what << ", " << n << " workers";
+            EXPECT_TRUE (finished) << c.what << ", " << n << " workers";
+        }
 
     // An empty take or an empty analysis: nothing to do either.
     std::vector<float> none;
@@ -184,20 +191,29 @@ TEST (OfflineTuner, PhrasesAtTheEdgesOfTheTake)
     EXPECT_EQ (phrases.front().start, 0);
     EXPECT_EQ (phrases.back().end, v.size());
 
-    const auto out = v.render (edit);
-    for (float x : out)
-        ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 2.0f);
-    EXPECT_NEAR (frequencyIn (out, 0.3, 0.7), 233.08, 1.5);
-    // The first sample is mostly dry (the fade begins there), the voice near the end is rendered.
-    EXPECT_NEAR (out[0], v.samples[0], 0.02f);
+    for (int n : { 1, 8 })
+    {
+        SCOPED_TRACE (testing::Message() << n << " workers");
+        Workers w (n);
+        const auto out = v.render (edit);
+        for (float x : out)
+            ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 2.0f);
+        EXPECT_NEAR (frequencyIn (out, 0.3, 0.7), 233.08, 1.5);
+        // The first sample is mostly dry (the fade begins there), the voice near the end is rendered.
+        EXPECT_NEAR (out[0], v.samples[0], 0.02f);
+    }
 }
 
 TEST (OfflineTuner, ShifterRatioStopsAtAnOctave)
 {
     // 2400 cents asks for a ratio of 4: the shifter goes an octave up and no further.
     const Voice v (1.5, { { 0.3, 1.1, 220.0 } });
-    const auto out = v.render (v.everyNote (2400.0f));
-    EXPECT_NEAR (frequencyIn (out, 0.5, 0.9), 440.0, 3.0);
+    for (int n : { 1, 8 })
+    {
+        Workers w (n);
+        const auto out = v.render (v.everyNote (2400.0f));
+        EXPECT_NEAR (frequencyIn (out, 0.5, 0.9), 440.0, 3.0) << n << " workers";
+    }
 }
 
 TEST (OfflineTuner, WorkerCountAndRangeDoNotChangeTheResult)
