@@ -1272,3 +1272,213 @@ bench::Result quality (double rate)
 } // namespace tunerbench
 
 ZORVA_BENCH ("Render/tuner quality, bench songs", { 48000.0 }, tunerbench::quality);
+
+// ---------------------------------------------------------------------------------------
+// What the tuner's envelope stage adds: every note of a bench song shifted by ±3 semitones
+// with the formant left alone, rendered with and without the stage. Each note's envelope
+// (its power spectrum over the note, cepstrally smoothed below the voice's pitch period)
+// is compared with the unshifted note's: the RMS of the difference in dB over 200 Hz to
+// 5 kHz, the mean level difference taken out. Then a spectrogram of a detuned phrase before
+// and after the Studio fix, for looking at.
+namespace envelopebench
+{
+constexpr int order = 11, size = 1 << order, bins = size / 2 + 1;
+
+// The smoothed envelope in dB of x over [from, to): the mean power spectrum of Hann
+// frames, then its log spectrum kept to the first `lifter` cepstral coefficients.
+std::vector<double> envelopeDb (const std::vector<float>& x, juce::int64 from, juce::int64 to, int lifter)
+{
+    juce::dsp::FFT fft (order);
+    std::vector<float> frame ((size_t) (2 * size));
+    std::vector<double> power ((size_t) bins, 0.0);
+    int frames = 0;
+    for (juce::int64 at = from; at + size <= to; at += size / 4)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        for (int k = 0; k < size; ++k)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * k / size);
+            frame[(size_t) k] = (float) w * x[(size_t) (at + k)];
+        }
+        fft.performFrequencyOnlyForwardTransform (frame.data(), true);
+        for (int j = 0; j < bins; ++j)
+            power[(size_t) j] += (double) frame[(size_t) j] * frame[(size_t) j];
+        ++frames;
+    }
+    std::vector<double> logs ((size_t) bins), smooth ((size_t) bins, 0.0);
+    if (frames == 0)
+        return {};
+    for (int j = 0; j < bins; ++j)
+        logs[(size_t) j] = 10.0 * std::log10 (power[(size_t) j] / frames + 1.0e-12);
+    // The log spectrum as an even sequence of `size` points: its cosine coefficients.
+    const int half = bins - 1;
+    for (int n = 0; n <= lifter; ++n)
+    {
+        double c = 0.0;
+        for (int j = 0; j <= half; ++j)
+        {
+            const double weight = (j == 0 || j == half) ? 0.5 : 1.0;
+            c += weight * logs[(size_t) j] * std::cos (juce::MathConstants<double>::pi * n * j / half);
+        }
+        c /= half;
+        for (int j = 0; j <= half; ++j)
+            smooth[(size_t) j] += (n == 0 ? 0.5 : 1.0) * c * std::cos (juce::MathConstants<double>::pi * n * j / half);
+    }
+    return smooth;
+}
+
+double distanceDb (const std::vector<double>& a, const std::vector<double>& b, double rate)
+{
+    if (a.empty() || b.empty())
+        return std::nan ("");
+    const double binHz = rate / size;
+    const int lo = (int) std::ceil (200.0 / binHz), hi = std::min (bins - 1, (int) (5000.0 / binHz));
+    double mean = 0.0;
+    for (int j = lo; j <= hi; ++j)
+        mean += (a[(size_t) j] - b[(size_t) j]) / (hi - lo + 1);
+    double sum = 0.0;
+    for (int j = lo; j <= hi; ++j)
+        sum += std::pow (a[(size_t) j] - b[(size_t) j] - mean, 2.0);
+    return std::sqrt (sum / (hi - lo + 1));
+}
+
+double medianOf (std::vector<double> v)
+{
+    if (v.empty())
+        return std::nan ("");
+    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+TakeEdit everyNote (const pitchanalysis::Result& analysis, float cents)
+{
+    TakeEdit e;
+    for (const auto& n : analysis.notes)
+    {
+        TakeEdit::NoteEdit ne;
+        ne.id = n.id;
+        ne.pitchShiftCents = cents;
+        e.setNoteEdit (ne);
+    }
+    return e;
+}
+
+bool writeMono (const juce::File& file, const float* x, juce::int64 count, double rate)
+{
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return false;
+    const float* channels[] = { x };
+    return writer->writeFromFloatArrays (channels, 1, (int) count);
+}
+
+bench::Result quality (double rate)
+{
+    using namespace benchsongs;
+    const TempFolder temp;
+    if (! canSing ("tuner envelope", temp.folder))
+        return {};
+    bench::Result result;
+    std::printf ("  %-18s %7s %6s %16s %16s %16s\n", "song", "shift", "notes", "with stage dB", "without dB", "sox pitch dB");
+    bool pictured = false;
+    for (const auto& [fileName, key] : songList)
+    {
+        Song song;
+        const auto raw = singSong (fileName, temp.folder, song);
+        if (raw == juce::File())
+            continue;
+        const auto wav = temp.folder.getChildFile ("voice48.wav");
+        bool failed = false;
+        run ({ "sox", raw.getFullPathName(), wav.getFullPathName(), "rate", "-v", juce::String ((int) rate) }, failed);
+        double fileRate = 0.0;
+        const auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
+        if (voice.empty())
+            continue;
+        const auto analysis = pitchanalysis::analyse (voice.data(), (int) voice.size(), fileRate, {});
+        // Notes long enough for a few frames inside, away from their edges.
+        std::vector<std::pair<juce::int64, juce::int64>> spans;
+        for (const auto& n : analysis.notes)
+        {
+            const auto a = (juce::int64) ((n.start + 0.03) * fileRate), b = (juce::int64) ((n.end - 0.03) * fileRate);
+            if (b - a >= size + size / 2 && b <= (juce::int64) voice.size())
+                spans.push_back ({ a, b });
+        }
+        const int lifter = (int) (fileRate / 1000.0);   // 1 ms: below the period of any sung pitch here
+        const auto songName = juce::String (fileName).upToLastOccurrenceOf (".", false, false);
+        for (const float cents : { 300.0f, -300.0f })
+        {
+            std::vector<double> with, without;
+            for (const bool stage : { true, false })
+            {
+                offlinetuner::setEnvelopeStage (stage);
+                std::vector<float> out (voice.size());
+                result.wallSeconds += bench::timeSeconds ([&]
+                {
+                    offlinetuner::render (voice.data(), out.data(), (int) voice.size(), fileRate, analysis,
+                                          everyNote (analysis, cents), {}, {}, {});
+                });
+                result.audioSeconds += (double) voice.size() / fileRate;
+                for (const auto& [a, b] : spans)
+                    (stage ? with : without).push_back (distanceDb (envelopeDb (out, a, b, lifter), envelopeDb (voice, a, b, lifter), fileRate));
+            }
+            offlinetuner::setEnvelopeStage (true);
+            // For scale: sox's pitch shift, which moves the envelope with the harmonics.
+            std::vector<double> moved;
+            const auto soxed = temp.folder.getChildFile ("soxed.wav");
+            bool soxFailed = false;
+            run ({ "sox", wav.getFullPathName(), soxed.getFullPathName(), "pitch", juce::String ((int) cents) }, soxFailed);
+            double soxRate = 0.0;
+            const auto shiftedBySox = soxFailed ? std::vector<float> {} : readMono (soxed, soxRate);
+            for (const auto& [a, b] : spans)
+                if ((juce::int64) shiftedBySox.size() >= b)
+                    moved.push_back (distanceDb (envelopeDb (shiftedBySox, a, b, lifter), envelopeDb (voice, a, b, lifter), fileRate));
+            std::printf ("  %-18s %+7.0f %6zu %16.2f %16.2f %16.2f\n", songName.toRawUTF8(), (double) cents, spans.size(),
+                         medianOf (with), medianOf (without), medianOf (moved));
+            std::fflush (stdout);
+        }
+
+        // Before and after: the first four seconds of the song detuned by +30 cents and
+        // fixed at Studio strength.
+        if (! pictured)
+        {
+            const auto detuned = temp.folder.getChildFile ("detuned.wav");
+            run ({ "sox", raw.getFullPathName(), detuned.getFullPathName(), "pitch", "30", "rate", "-v", juce::String ((int) rate) }, failed);
+            const auto sung = failed ? std::vector<float> {} : readMono (detuned, fileRate);
+            if (! sung.empty())
+            {
+                const auto found = pitchanalysis::analyse (sung.data(), (int) sung.size(), fileRate, {});
+                notemodel::Grid grid;
+                grid.noteMask = majorKeyMask (key);
+                TakeEdit edit;
+                notemodel::fixPitch (edit, notemodel::notesFor (found, edit), grid, notemodel::FixLevel::Studio, {});
+                std::vector<float> tuned (sung.size());
+                offlinetuner::render (sung.data(), tuned.data(), (int) sung.size(), fileRate, found, edit, {}, grid, {});
+                const auto pictures = juce::File ("/tmp").getChildFile ("zorva-bench-spectrogram");
+                pictures.createDirectory();
+                const auto count = std::min<juce::int64> ((juce::int64) sung.size(), (juce::int64) (4.0 * fileRate));
+                for (const auto& [name, samples] : { std::pair<const char*, const std::vector<float>*> { "before", &sung },
+                                                      std::pair<const char*, const std::vector<float>*> { "after", &tuned } })
+                {
+                    const auto file = temp.folder.getChildFile (juce::String (name) + ".wav");
+                    const auto png = pictures.getChildFile (juce::String (name) + ".png");
+                    if (writeMono (file, samples->data(), count, fileRate))
+                        run ({ "sox", file.getFullPathName(), "-n", "remix", "1", "rate", "16k", "spectrogram", "-y", "513",
+                               "-t", songName + " +30 ct, " + name + " the Studio fix", "-o", png.getFullPathName() }, failed);
+                }
+                if (! failed)
+                    std::printf ("  spectrograms before and after the fix: %s/{before,after}.png\n", pictures.getFullPathName().toRawUTF8());
+                pictured = true;
+            }
+        }
+    }
+    result.note = "envelope distance: median over the notes of at least 125 ms (read 30 ms in from their ends) of the RMS "
+                  "difference in dB between the shifted and the unshifted note's smoothed envelope (1 ms cepstral lifter) "
+                  "over 200 Hz - 5 kHz, the mean level difference taken out; formant 0. For scale, sox's pitch "
+                  "effect, whose envelope moves with the harmonics.";
+    return result;
+}
+} // namespace envelopebench
+
+ZORVA_BENCH ("Render/tuner envelope, bench songs", { 48000.0 }, envelopebench::quality);

@@ -23,6 +23,8 @@ constexpr int numBins = fftSize / 2 + 1;    // 1025
 constexpr int controlInterval = 32;
 constexpr float overlapScale = 2.0f / 3.0f; // Hann² at a quarter-window hop sums to 1.5
 
+std::atomic<bool> envelopeStageOn { true };
+
 // The read-only inputs that every phrase shares.
 struct Shared
 {
@@ -140,7 +142,7 @@ void renderPhrase (const Shared& sh, const Phrase& phrase, const juce::dsp::FFT&
         const float cents = curveAt (sh.cents, at, rate), formantCents = curveAt (sh.formant, at, rate);
         const double r = std::exp2 (cents / 1200.0), f1 = r * f0, q = std::exp2 (formantCents / 1200.0);
 
-        if (f0 > 0.0f && (std::abs (formantCents) >= 1.0f || std::abs (cents) >= 1.0f) && std::min (f1, (double) f0) >= 3.0 * binHz)
+        if (envelopeStageOn.load (std::memory_order_relaxed) && f0 > 0.0f && (std::abs (formantCents) >= 1.0f || std::abs (cents) >= 1.0f) && std::min (f1, (double) f0) >= 3.0 * binHz)
         {
             std::fill (spectrumS.begin(), spectrumS.end(), 0.0f);
             std::fill (spectrumD.begin(), spectrumD.end(), 0.0f);
@@ -222,6 +224,8 @@ void renderPhrase (const Shared& sh, const Phrase& phrase, const juce::dsp::FFT&
     }
 }
 } // namespace
+
+void setEnvelopeStage (bool on) { envelopeStageOn.store (on); }
 
 std::vector<float> harmonicsDb (const std::vector<float>& levelsDb, float f0, double sampleRate)
 {

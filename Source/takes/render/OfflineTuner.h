@@ -28,6 +28,10 @@ bool render (const float* source, float* destination, int numSamples, double sam
              const pitchanalysis::Result& analysis, const TakeEdit& edit, const std::function<bool()>& cancel,
              const notemodel::Grid& grid, juce::Range<juce::int64> range);
 
+// Whether the envelope stage runs (it does unless switched off here, for the whole
+// process): the benchmarks measure what it adds by rendering with it and without it.
+void setEnvelopeStage (bool on);
+
 // The level in dB of each harmonic of f0 below min(0.45 sampleRate, 8 kHz), read from a
 // level spectrum in dB (the 1025 bins of a 2048-point transform): the highest bin near
 // each harmonic, refined by a parabola through it and its neighbours. Empty for f0 ≤ 0.
