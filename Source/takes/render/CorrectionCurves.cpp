@@ -27,6 +27,7 @@ constexpr int slopeRadius = 4;
 constexpr double settledSlope = 5.0;   // semitones per second
 constexpr juce::int64 glideFrames = 80;
 constexpr int smoothRadius = 4;
+constexpr double outlierSemitones = 6.0;
 
 using renderpositions::truncated;
 
@@ -130,6 +131,11 @@ void correctNote (const std::vector<pitchanalysis::Frame>& frames, const Note& n
     for (size_t m = 0; m < count; ++m)
     {
         pitch[m] = midiOf (frames[(size_t) range.first + m].hz);
+        // A frame more than half an octave from the note's centre is the analysis's octave
+        // (or fifth) error, not the voice: counted in the trend or corrected on its own, a
+        // few of them bent the whole note around them by more than a semitone.
+        if (std::abs (pitch[m] - centre) > outlierSemitones)
+            pitch[m] = 0.0;
         const bool voiced = pitch[m] > 0.0;
         pitchSum[m + 1] = pitchSum[m] + (voiced ? pitch[m] : 0.0);
         voicedSum[m + 1] = voicedSum[m] + (voiced ? 1 : 0);

@@ -183,6 +183,25 @@ TEST (CorrectionCurves, DriftAndVibratoScaleAroundTheTrend)
     }
 }
 
+// Four frames the analysis read an octave low (a pitch tracker's octave error): they are
+// not the voice, so they neither pull the trend nor get a correction of their own; the
+// voice around them keeps the correction of the rest of the note.
+TEST (CorrectionCurves, FramesAnOctaveOffTheNoteDoNotBendIt)
+{
+    for (const double off : { -12.0, 12.0, -7.0 })
+    {
+        const auto sung = framesWith (1000, 200, 599, [off] (int k) { return k >= 400 && k < 404 ? 62.3 + off : 62.3; });
+        const std::vector<Note> note { noteOn (200, 599, 62.3f) };
+        const auto edit = withEdits ({ editFor (note[0].id, [] (auto& e) { e.centerCorrection = 100.0f; e.driftCorrection = 100.0f; }) });
+        const auto cents = offlinetuner::correctionCents (sung, note, edit, { cMajor, 0.0f });
+        const double settled = corrected (sung, cents, 300);
+        EXPECT_NEAR (settled, 62.0, 0.02) << off;
+        for (int k = 320; k <= 480; ++k)
+            if (k < 400 || k >= 404)
+                ASSERT_NEAR (corrected (sung, cents, k), settled, 0.02) << off << " semitones off, frame " << k;
+    }
+}
+
 TEST (CorrectionCurves, TransitionZeroFlattensOntoTheTrend)
 {
     // A scoop up from 57 into a held 60, and a fall back to 57 at the end.
