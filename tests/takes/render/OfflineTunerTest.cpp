@@ -216,6 +216,41 @@ TEST (OfflineTuner, ShifterRatioStopsAtAnOctave)
     }
 }
 
+// The envelope stage needs the fundamental and its shifted place three FFT bins up (70 Hz
+// at 48 kHz): a 60 Hz voice is shifted by the shifter alone, a 220 Hz one gets the stage.
+// The analysis is made by hand, as the pitch analysis finds no note this low.
+TEST (OfflineTuner, ALowVoiceSkipsTheEnvelopeStage)
+{
+    struct StageOff
+    {
+        StageOff() { offlinetuner::setEnvelopeStage (false); }
+        ~StageOff() { offlinetuner::setEnvelopeStage (true); }
+    };
+    for (const double hz : { 60.0, 220.0 })
+    {
+        SCOPED_TRACE (testing::Message() << hz << " Hz");
+        Voice v (1.5, { { 0.3, 1.1, hz } });
+        v.analysis = {};
+        v.analysis.sampleRate = rate;
+        v.analysis.frames.resize ((size_t) (1.5 / pitchanalysis::frameSeconds) + 1);
+        for (size_t k = 0; k < v.analysis.frames.size(); ++k)
+            if (const double t = (double) k * pitchanalysis::frameSeconds; t >= 0.31 && t < 1.09)
+                v.analysis.frames[k] = { (float) hz, 0.95f, -12.0f };
+        v.analysis.notes = pitchanalysis::notesFromFrames (v.analysis.frames);
+        ASSERT_EQ (v.analysis.notes.size(), 1u);
+
+        const auto edit = v.everyNote (100.0f);
+        const auto with = v.render (edit);
+        std::vector<float> without;
+        {
+            StageOff off;
+            without = v.render (edit);
+        }
+        ASSERT_NE (without, v.samples);
+        EXPECT_EQ (with == without, hz < 70.0);
+    }
+}
+
 TEST (OfflineTuner, WorkerCountAndRangeDoNotChangeTheResult)
 {
     const auto& v = fourNotes();
