@@ -239,8 +239,9 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
     voiceCompReductionDb.store (info.compReductionDb, relaxed);
 
     //--------------------------------------------------------------------------
-    // During the howl test nothing leaves the voice side above -12 dBFS.
-    if (howlTest)
+    // During the howl test nothing leaves the voice side above -12 dBFS; nor while its
+    // gain (up to +12 dB) falls back to unity after it, when the room may still ring.
+    if (howlTest || ringOutGain != 1.0f)
     {
         constexpr float ceiling = 0.25118864f;
         const auto release = (float) std::exp (-1.0 / (0.2 * rate));

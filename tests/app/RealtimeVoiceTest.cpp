@@ -217,8 +217,18 @@ TEST_F (VoiceSide, HowlTestGainIsLimitedAndTheOutputStaysBelowMinus12)
     EXPECT_LE (peakOf (right.data(), (int) right.size()), 0.25118864f + 1.0e-6f);
     EXPECT_GT (peakOf (out.data() + 24000, 24000), 0.2f);
 
-    // After the test the voice gain returns to exactly 1.
+    // The test ends while the room still sounds: the gain falls back from +12 dB over a few
+    // milliseconds, and the ceiling holds until it has, so the end is no burst above the
+    // ceiling or above what the voice gives afterwards.
+    const auto room = sine (1000.0, 0.15f);
+    run (0.5, 256, room);
     p->ringOutActive.store (false);
+    const auto ending = run (0.05, 256, room);
+    const auto afterwards = run (0.3, 256, room);
+    EXPECT_LE (peakOf (ending.data(), (int) ending.size()),
+               std::max (0.25118864f, peakOf (afterwards.data(), (int) afterwards.size())) + 1.0e-3f);
+
+    // After the test the voice gain returns to exactly 1.
     run (0.1, 256, sine (1000.0, 0.01f));
     takeScores();
     run (0.1, 256, sine (1000.0, 0.01f));
