@@ -200,6 +200,23 @@ inline std::vector<float> readMono (const juce::File& file, double& fileRate)
     return { buffer.getReadPointer (0), buffer.getReadPointer (0) + buffer.getNumSamples() };
 }
 
+// Has festival sing the song and sox resample it to `rate`, as "at-rate.wav" in the folder
+// (its file in `written` when asked). The voice in mono; empty when festival or sox failed.
+inline std::vector<float> singAtRate (const char* fileName, const juce::File& folder, double rate, Song& song,
+                                      double& fileRate, juce::File* written = nullptr)
+{
+    fileRate = 0.0;
+    const auto raw = singSong (fileName, folder, song);
+    if (raw == juce::File())
+        return {};
+    const auto wav = folder.getChildFile ("at-rate.wav");
+    bool failed = false;
+    run ({ "sox", raw.getFullPathName(), wav.getFullPathName(), "rate", "-v", juce::String ((int) rate) }, failed);
+    if (written != nullptr)
+        *written = wav;
+    return failed ? std::vector<float> {} : readMono (wav, fileRate);
+}
+
 // A private scratch folder, removed afterwards.
 struct TempFolder
 {

@@ -558,14 +558,8 @@ bench::Result quality (double rate)
     {
         juce::ignoreUnused (key);
         Song song;
-        const auto raw = singSong (fileName, temp.folder, song);
-        if (raw == juce::File())
-            continue;
-        const auto wav = temp.folder.getChildFile ("song.wav");
-        bool failed = false;
-        run ({ "sox", raw.getFullPathName(), wav.getFullPathName(), "rate", "-v", juce::String ((int) rate) }, failed);
         double fileRate = 0.0;
-        const auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
+        const auto voice = singAtRate (fileName, temp.folder, rate, song, fileRate);
         if (voice.empty())
         {
             std::printf ("  %s: festival or sox failed\n", fileName);
@@ -1386,14 +1380,9 @@ bench::Result quality (double rate)
     for (const auto& [fileName, key] : songList)
     {
         Song song;
-        const auto raw = singSong (fileName, temp.folder, song);
-        if (raw == juce::File())
-            continue;
-        const auto wav = temp.folder.getChildFile ("voice48.wav");
-        bool failed = false;
-        run ({ "sox", raw.getFullPathName(), wav.getFullPathName(), "rate", "-v", juce::String ((int) rate) }, failed);
         double fileRate = 0.0;
-        const auto voice = failed ? std::vector<float> {} : readMono (wav, fileRate);
+        juce::File wav;
+        const auto voice = singAtRate (fileName, temp.folder, rate, song, fileRate, &wav);
         if (voice.empty())
             continue;
         const auto analysis = pitchanalysis::analyse (voice.data(), (int) voice.size(), fileRate, {});
@@ -1444,7 +1433,8 @@ bench::Result quality (double rate)
         if (! pictured)
         {
             const auto detuned = temp.folder.getChildFile ("detuned.wav");
-            run ({ "sox", raw.getFullPathName(), detuned.getFullPathName(), "pitch", "30", "rate", "-v", juce::String ((int) rate) }, failed);
+            bool failed = false;
+            run ({ "sox", wav.getFullPathName(), detuned.getFullPathName(), "pitch", "30" }, failed);
             const auto sung = failed ? std::vector<float> {} : readMono (detuned, fileRate);
             if (! sung.empty())
             {
