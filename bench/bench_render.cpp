@@ -102,6 +102,16 @@ double medianOf (std::vector<double> v)
     return v[v.size() / 2];
 }
 
+// The value at `share` (0 … 1) of the sorted values; NaN for none.
+double percentile (std::vector<double> v, double share)
+{
+    if (v.empty())
+        return std::nan ("");
+    const auto at = std::min (v.size() - 1, (size_t) (share * (double) v.size()));
+    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) at, v.end());
+    return v[at];
+}
+
 void addNoise (std::vector<float>& x, double snrDb)
 {
     double power = 0.0;
@@ -513,13 +523,6 @@ bench::Result runMapAndLimits (double)
     return r;
 }
 
-double percentile (std::vector<double> v, double q)
-{
-    if (v.empty())
-        return std::nan ("");
-    std::sort (v.begin(), v.end());
-    return v[(size_t) std::min<double> ((double) v.size() - 1.0, std::floor (q * (double) v.size()))];
-}
 
 // The README transposer table's click measure: the loudest 5 ms of second-difference energy
 // within 10 ms of the position, in dB above the mean 5 ms energy of the 50 ms before and
@@ -655,13 +658,6 @@ ZORVA_BENCH ("Render/note timing quality, bench songs", { 48000.0 }, timestretch
 
 namespace beatgridbench
 {
-double middleOf (std::vector<double> v)
-{
-    if (v.empty())
-        return std::nan ("");
-    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 struct ScratchTake
 {
@@ -832,7 +828,7 @@ bench::Result gridQuality (double)
                 mean += e / (double) signedErrors.size();
             std::printf ("  %-8s %5.0f %9.4f %9.2f %5zu of %3d %11.1f %11.1f %7.1f %6.2f\n", drums ? "drums" : "clicks", bpm,
                          grid.period, grid.period > 0.0 ? (grid.period / beat - 1.0) * 100.0 : std::nan (""), grid.times.size(),
-                         bars * 4, middleOf (errors),
+                         bars * 4, medianOf (errors),
                          errors.empty() ? std::nan ("") : *std::max_element (errors.begin(), errors.end()), errors.empty() ? std::nan ("") : mean,
                          (double) grid.confidence);
             std::fflush (stdout);
@@ -1167,14 +1163,6 @@ ZORVA_BENCH ("Render/tuner one note, 2 s range", { 48000.0 }, [] (double rate) {
 // tuner's own output is the same for the same input, on any worker count.
 namespace tunerbench
 {
-double percentile (std::vector<double> v, double share)
-{
-    if (v.empty())
-        return std::nan ("");
-    const auto at = std::min (v.size() - 1, (size_t) (share * (double) v.size()));
-    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) at, v.end());
-    return v[at];
-}
 
 std::vector<double> noteErrors (const pitchanalysis::Result& analysis, const notemodel::Grid& grid, double shortest = 0.0)
 {
@@ -1336,13 +1324,6 @@ double distanceDb (const std::vector<double>& a, const std::vector<double>& b, d
     return std::sqrt (sum / (hi - lo + 1));
 }
 
-double medianOf (std::vector<double> v)
-{
-    if (v.empty())
-        return std::nan ("");
-    std::nth_element (v.begin(), v.begin() + (std::ptrdiff_t) (v.size() / 2), v.end());
-    return v[v.size() / 2];
-}
 
 TakeEdit everyNote (const pitchanalysis::Result& analysis, float cents)
 {
