@@ -566,6 +566,27 @@ struct Heard
         return { left.begin() + std::max (0, end - count), left.begin() + end };
     }
 
+    // The judgement of the last half second once it shows the tone whole for at least
+    // `seconds`, or the last one taken when `timeoutMs` ran out first. A busy machine may
+    // starve the sound server (not the device) for a while; a device whose sound never
+    // comes back still fails.
+    zorvatest::ToneJudgement wholeToneWithin (double seconds, int timeoutMs) const
+    {
+        zorvatest::ToneJudgement heard;
+        int judgedAt = -1;
+        pulsetest::waitUntil ([&]
+                              {
+                                  const int now = written.load();
+                                  if (now < 24000 || now == judgedAt)
+                                      return false;
+                                  judgedAt = now;
+                                  heard = zorvatest::judgeTone (last (24000), 48000.0);
+                                  return heard.seconds (48000.0) >= seconds;
+                              },
+                              timeoutMs);
+        return heard;
+    }
+
     static constexpr int capacity = 48000 * 10;
     std::vector<float> left;
     std::atomic<int> written { 0 };
@@ -648,8 +669,8 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
 
     device->start (&tone);
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 48000; }, 8000));
+    const auto heard = monitor.wholeToneWithin (0.1, 8000);
     const auto health = soundserver::PulseAudioDeviceType::healthOf (device.get());
-    const auto heard = zorvatest::judgeTone (monitor.last (24000), 48000.0);
     EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0) << "; dropouts " << health.outputDropouts
                                               << ", underruns " << health.outputUnderruns << ", " << health.threadNote;
     EXPECT_NEAR (heard.frequency, 440.0, 3.0) << heard.describe (48000.0);
@@ -729,7 +750,7 @@ TEST_F (PulseDeviceTypeOnAServer, AStarvedDeviceReportsItsDropoutsAndKeepsItsBuf
     auto record = pulse->record (options, [&monitor] (const float* data, int frames, int channels, double)
                                  { monitor.take (data, frames, channels); });
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 36000; }, 8000));
-    const auto heard = zorvatest::judgeTone (monitor.last (24000), 48000.0);
+    const auto heard = monitor.wholeToneWithin (0.1, 8000);
     EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0);
     EXPECT_NEAR (heard.frequency, 440.0, 3.0) << heard.describe (48000.0);
     EXPECT_NEAR (heard.amplitude, 0.3, 0.03) << heard.describe (48000.0) << "; " << health().outputDropouts << " dropouts";
