@@ -43,7 +43,8 @@ std::vector<float> levelBlocks (double rate, const std::vector<double>& levelsDb
     std::vector<float> x;
     for (double db : levelsDb)
         x.insert (x.end(), block, (float) std::pow (10.0, db / 20.0));
-    x.insert (x.end(), (size_t) extraSamples, 0.9f);   // a loud rest shorter than a block
+    // A quiet rest shorter than a block: counted, it would be the quietest level.
+    x.insert (x.end(), (size_t) extraSamples, 0.0f);
     return x;
 }
 
@@ -291,10 +292,15 @@ TEST (VocalCleanupDriver, ShortTakesAreMeasuredButNotChanged)
         int extra;
         float noiseDb;
     };
+    std::vector<double> eightKhzLevels;
+    for (int i = 0; i < 25; ++i)
+        eightKhzLevels.push_back (-10.0 - 2.0 * ((i * 7) % 25));   // −10 … −58 dB, shuffled
     const Case cases[] = {
         { 48000.0, { -20, -40, -30, -50 }, 4095 - 4 * 960, -50.0f },   // 4095 samples
         { 44100.0, { -35, -25, -45, -15 }, 4095 - 4 * 882, -45.0f },
         { 48000.0, {}, 959, -200.0f },                                  // not one whole block
+        // At 8 kHz 4095 samples make 35 frames of 512, enough for the noise stage itself.
+        { 8000.0, eightKhzLevels, 4095 - 25 * 160, -54.0f },
     };
     for (const auto& c : cases)
     {
