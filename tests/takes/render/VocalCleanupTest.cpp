@@ -321,6 +321,27 @@ TEST (VocalCleanupDriver, ShortTakesAreMeasuredButNotChanged)
     }
 }
 
+// At 8 kHz 4095 samples hold 51 blocks of 10 ms, enough for a reverberation time: three
+// bursts falling 3 dB a block (0.2 s) after 60 ms of silence. The time is reported, but
+// the take is still too short to be de-reverberated.
+TEST (VocalCleanupDriver, AShortTakeWithARoomTimeIsNotDereverberated)
+{
+    const double rate = 8000.0;
+    auto x = whiteNoise (4095, 0.3, 13);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto block = (int) (i / 80);
+        const double intoBurst = (double) i / 80.0 - (block < 6 ? 0.0 : 6.0 + 10.0 * ((block - 6) / 10));
+        x[i] *= block < 6 ? 0.0f : (float) std::pow (10.0, -3.0 * intoBurst / 20.0);
+    }
+    EXPECT_NEAR (vocalcleanup::estimateRt60 (x.data(), (int) x.size(), rate), 0.2, 0.05);
+    const auto before = x;
+    Stats stats;
+    EXPECT_TRUE (vocalcleanup::process (x.data(), (int) x.size(), rate, only (0.0f, 100.0f), {}, stats, {}));
+    EXPECT_NEAR (stats.rt60, 0.2, 0.05);
+    EXPECT_EQ (x, before);
+}
+
 // With every stage off the samples stay as they are, the noise floor is the tenth
 // percentile of the 20 ms block levels and no reverberation time is measured; a silent
 // take stays silent at full strength with its floor unmeasured.
