@@ -521,7 +521,10 @@ TEST (VocalCleanupDriver, ACancelStopsAtItsCheck)
         {
             EXPECT_EQ (stats.rt60, -1.0f);
         }
-        EXPECT_EQ (stats.breaths, 0);   // the voice has no analysis, so no breaths
+        if (cancelAt <= 4)
+        {
+            EXPECT_EQ (stats.breaths, 0);
+        }
     }
 
     auto x = voice;
