@@ -1453,3 +1453,408 @@ bench::Result quality (double rate)
 } // namespace envelopebench
 
 ZORVA_BENCH ("Render/tuner envelope, bench songs", { 48000.0 }, envelopebench::quality);
+
+// ---------------------------------------------------------------------------------------
+// Vocal clean-up: vocalcleanup::process on a 5-minute voice (the festival-sung bench songs
+// one after the other, looped), put in a 0.5 s room with white noise 30 dB under it so that
+// every stage has work, with all stages and each stage alone, on one core. Each run in a
+// child process, so that the peak memory printed is the clean-up's own (the voice and its
+// pitch analysis, which the breath stage reads, are made before the fork). Then the
+// quality of the noise and room stages on the songs with known additions.
+#include "takes/render/CleanupStages.h"
+#include "takes/render/VocalCleanup.h"
+
+#include <map>
+
+namespace cleanupbench
+{
+struct Material
+{
+    double rate = 0.0;
+    std::vector<float> voice;
+    pitchanalysis::Result analysis;
+    juce::String missing;   // why there is no voice
+};
+
+// Noise of the given RMS; `pink` filters white noise to fall 3 dB an octave first.
+std::vector<float> noise (size_t count, double rms, bool pink, unsigned seed)
+{
+    std::mt19937 random (seed);
+    std::normal_distribution<double> normal (0.0, 1.0);
+    std::vector<double> x (count);
+    double b0 = 0, b1 = 0, b2 = 0, b3 = 0, b4 = 0, b5 = 0, b6 = 0;
+    for (auto& v : x)
+    {
+        const double w = normal (random);
+        if (! pink)
+        {
+            v = w;
+            continue;
+        }
+        // A sum of first-order lowpasses spread over the band: within 0.5 dB of 1/f.
+        b0 = 0.99886 * b0 + w * 0.0555179;
+        b1 = 0.99332 * b1 + w * 0.0750759;
+        b2 = 0.96900 * b2 + w * 0.1538520;
+        b3 = 0.86650 * b3 + w * 0.3104856;
+        b4 = 0.55000 * b4 + w * 0.5329522;
+        b5 = -0.7616 * b5 - w * 0.0168980;
+        v = b0 + b1 + b2 + b3 + b4 + b5 + b6 + w * 0.5362;
+        b6 = w * 0.115926;
+    }
+    double power = 0.0;
+    for (double v : x)
+        power += v * v;
+    const double scale = rms / std::sqrt (power / (double) std::max<size_t> (1, count));
+    std::vector<float> out (count);
+    for (size_t i = 0; i < count; ++i)
+        out[i] = (float) (x[i] * scale);
+    return out;
+}
+
+// `dry` convolved with noise whose power falls 60 dB in `rt60` seconds, after a direct
+// path of 1; the length of `dry` is kept.
+std::vector<float> inRoom (const std::vector<float>& dry, double rate, double rt60, unsigned seed = 3)
+{
+    const auto length = (size_t) (rt60 * 1.2 * rate);
+    auto response = noise (length, 1.0, false, seed);
+    const double perSample = std::log (1000.0) / (rt60 * rate);
+    for (size_t i = 0; i < length; ++i)
+        response[i] *= (float) (0.05 * std::exp (-perSample * (double) i));
+    response[0] = 1.0f;
+
+    int order = 16;
+    while ((size_t) 1 << order < 2 * length)
+        ++order;
+    const int size = 1 << order;
+    const int step = size - (int) length;
+    juce::dsp::FFT fft (order);
+    std::vector<float> h ((size_t) size * 2, 0.0f);
+    std::copy (response.begin(), response.end(), h.begin());
+    fft.performRealOnlyForwardTransform (h.data(), true);
+    std::vector<float> out (dry.size() + length, 0.0f), work ((size_t) size * 2);
+    for (size_t start = 0; start < dry.size(); start += (size_t) step)
+    {
+        std::fill (work.begin(), work.end(), 0.0f);
+        const auto n = std::min ((size_t) step, dry.size() - start);
+        std::copy (dry.begin() + (std::ptrdiff_t) start, dry.begin() + (std::ptrdiff_t) (start + n), work.begin());
+        fft.performRealOnlyForwardTransform (work.data(), true);
+        for (int k = 0; k <= size / 2; ++k)
+        {
+            const float re = work[2 * k] * h[2 * k] - work[2 * k + 1] * h[2 * k + 1];
+            const float im = work[2 * k] * h[2 * k + 1] + work[2 * k + 1] * h[2 * k];
+            work[2 * k] = re;
+            work[2 * k + 1] = im;
+        }
+        fft.performRealOnlyInverseTransform (work.data());
+        for (int i = 0; i < size && start + (size_t) i < out.size(); ++i)
+            out[start + (size_t) i] += work[(size_t) i];
+    }
+    out.resize (dry.size());
+    return out;
+}
+
+double powerOf (const std::vector<float>& x)
+{
+    double sum = 0.0;
+    for (float v : x)
+        sum += (double) v * v;
+    return sum / (double) std::max<size_t> (1, x.size());
+}
+
+const Material& material (double rate)
+{
+    static std::map<double, Material> made;
+    if (const auto found = made.find (rate); found != made.end())
+        return found->second;
+    auto& m = made[rate];
+    m.rate = rate;
+    const benchsongs::TempFolder temp;
+    if (const auto missing = benchsongs::renderersMissing(); missing.isNotEmpty() || temp.folder == juce::File())
+    {
+        m.missing = missing.isNotEmpty() ? missing : juce::String ("no private temporary folder");
+        return m;
+    }
+    std::vector<float> songs;
+    for (const auto& [fileName, key] : benchsongs::songList)
+    {
+        benchsongs::Song song;
+        double fileRate = 0.0;
+        const auto sung = benchsongs::singAtRate (fileName, temp.folder, rate, song, fileRate);
+        if (fileRate == rate)
+            songs.insert (songs.end(), sung.begin(), sung.end());
+    }
+    if (songs.empty())
+    {
+        m.missing = "festival or sox failed";
+        return m;
+    }
+    const auto count = (size_t) (300.0 * rate);
+    m.voice.resize (count);
+    for (size_t i = 0; i < count; ++i)
+        m.voice[i] = songs[i % songs.size()];
+    m.voice = inRoom (m.voice, rate, 0.5);
+    const auto added = noise (count, std::sqrt (powerOf (m.voice) / 1000.0), false, 77);
+    for (size_t i = 0; i < count; ++i)
+        m.voice[i] += added[i];
+    m.analysis = pitchanalysis::analyse (m.voice.data(), (int) count, rate, {});
+    return m;
+}
+
+struct Report
+{
+    double wall = -1, peakMb = 0, rt60 = -1, noiseDb = -200, clicks = 0, plosives = 0, breaths = 0;
+};
+
+bench::Result runProcess (double rate, const char* stage)
+{
+    const auto& m = material (rate);
+    if (m.voice.empty())
+    {
+        std::printf ("  vocal clean-up: skipped, %s\n", m.missing.toRawUTF8());
+        return {};
+    }
+    const juce::String s (stage);
+    vocalcleanup::Settings settings;
+    settings.clicks = s == "all" || s == "clicks";
+    settings.plosives = s == "all" || s == "plosives";
+    settings.denoise = s == "all" || s == "denoise" ? 100.0f : 0.0f;
+    settings.dereverb = s == "all" || s == "dereverb" ? 100.0f : 0.0f;
+    settings.breathDb = s == "all" || s == "breaths" ? -12.0f : 0.0f;
+
+    int pipeEnds[2];
+    if (pipe (pipeEnds) != 0)
+        return {};
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        close (pipeEnds[0]);
+        // The buffer is the child's own, written once before the timing as the caller's
+        // would be (pages shared with the parent would be copied on the first write).
+        std::vector<float> x (m.voice);
+        rusage before {};
+        getrusage (RUSAGE_SELF, &before);
+        vocalcleanup::Stats stats;
+        bool finished = false;
+        const double wall = bench::timeSeconds ([&]
+        {
+            finished = vocalcleanup::process (x.data(), (int) x.size(), rate, settings, m.analysis, stats, {});
+        });
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        const Report report { finished ? wall : -1.0, (double) (usage.ru_maxrss - before.ru_maxrss) / 1024.0, stats.rt60,
+                              stats.noiseDb, (double) stats.clicks, (double) stats.plosives, (double) stats.breaths };
+        if (write (pipeEnds[1], &report, sizeof (report)) != (ssize_t) sizeof (report))
+            _exit (1);
+        _exit (0);
+    }
+    close (pipeEnds[1]);
+    Report report;
+    const bool got = read (pipeEnds[0], &report, sizeof (report)) == (ssize_t) sizeof (report);
+    close (pipeEnds[0]);
+    waitpid (child, nullptr, 0);
+    if (! got)
+        return {};
+
+    bench::Result result;
+    result.audioSeconds = 300.0;
+    result.wallSeconds = report.wall;
+    char note[240];
+    std::snprintf (note, sizeof note, "%s: %.0f ms; peak memory +%.1f MB; rt60 %.2f s, noise %.1f dBFS, %.0f clicks, "
+                   "%.0f plosives, %.0f breaths",
+                   stage, report.wall * 1000.0, report.peakMb, report.rt60, report.noiseDb, report.clicks, report.plosives,
+                   report.breaths);
+    result.note = note;
+    return result;
+}
+
+// The written notes of a song in seconds, the beat measured from festival's rendering.
+struct Span
+{
+    double start, end;
+};
+
+std::vector<Span> notesOf (const benchsongs::Song& song, double seconds)
+{
+    const double beat = seconds / benchsongs::totalBeats (song.parts);
+    std::vector<Span> notes;
+    double at = 0.0;
+    for (const auto& part : song.parts)
+    {
+        if (part.pitch > 0)
+            notes.push_back ({ at, at + part.beats * beat });
+        at += part.beats * beat;
+    }
+    return notes;
+}
+
+// The gaps between notes (and before the first), at least 300 ms long.
+std::vector<Span> gapsOf (const std::vector<Span>& notes)
+{
+    std::vector<Span> gaps;
+    double from = 0.0;
+    for (const auto& n : notes)
+    {
+        if (n.start - from >= 0.3)
+            gaps.push_back ({ from, n.start });
+        from = n.end;
+    }
+    return gaps;
+}
+
+// The level in dB of `x` over the spans, each shrunk by `margin` seconds at both ends.
+double levelDb (const std::vector<float>& x, double rate, const std::vector<Span>& spans, double margin)
+{
+    double sum = 0.0, count = 0.0;
+    for (const auto& s : spans)
+        for (auto i = (size_t) std::max (0.0, (s.start + margin) * rate); i < (size_t) ((s.end - margin) * rate) && i < x.size(); ++i)
+        {
+            sum += (double) x[i] * x[i];
+            count += 1.0;
+        }
+    return 10.0 * std::log10 (sum / std::max (1.0, count) + 1e-30);
+}
+
+void picture (const std::vector<float>& x, double rate, const juce::File& temp, const juce::String& name,
+              const juce::String& title)
+{
+    const auto pictures = juce::File ("/tmp").getChildFile ("zorva-bench-spectrogram");
+    pictures.createDirectory();
+    const auto wav = temp.getChildFile (name + ".wav");
+    const auto png = pictures.getChildFile (name + ".png");
+    wav.deleteFile();
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (wav.createOutputStream().release(), rate, 1, 16, {}, 0));
+    if (writer == nullptr)
+        return;
+    const float* channels[] = { x.data() };
+    const auto count = std::min<size_t> (x.size(), (size_t) (8.0 * rate));
+    writer->writeFromFloatArrays (channels, 1, (int) count);
+    writer.reset();
+    bool failed = false;
+    benchsongs::run ({ "sox", wav.getFullPathName(), "-n", "rate", "16k", "spectrogram", "-y", "513", "-t", title, "-o",
+                       png.getFullPathName() }, failed);
+    if (! failed)
+        std::printf ("  spectrogram: %s\n", png.getFullPathName().toRawUTF8());
+}
+
+bench::Result quality (double rate)
+{
+    using namespace benchsongs;
+    const TempFolder temp;
+    if (! canSing ("vocal clean-up quality", temp.folder))
+        return {};
+    bench::Result result;
+    bool pictured = false;
+
+    std::printf ("  noise: levels in dBFS; gaps between written notes (100 ms in from their ends), notes 50 ms in\n");
+    std::printf ("  %-16s %-6s %5s %8s %7s %9s %9s %7s %8s %9s %9s\n", "song", "noise", "SNR", "denoise", "added",
+                 "noiseDb", "gap in", "gap out", "gap drop", "note d", "vs clean");
+    std::vector<std::pair<juce::String, std::vector<float>>> cleanSongs;
+    std::vector<std::vector<Span>> songNotes;
+    for (const auto& [fileName, key] : songList)
+    {
+        Song song;
+        double fileRate = 0.0;
+        const auto clean = singAtRate (fileName, temp.folder, rate, song, fileRate);
+        if (clean.empty() || fileRate != rate)
+            continue;
+        const auto notes = notesOf (song, (double) clean.size() / rate);
+        const auto gaps = gapsOf (notes);
+        const auto name = juce::String (fileName).upToFirstOccurrenceOf (".", false, false);
+        cleanSongs.emplace_back (name, clean);
+        songNotes.push_back (notes);
+        const double cleanNotes = levelDb (clean, rate, notes, 0.05);
+
+        for (bool pink : { false, true })
+            for (double snr : { 20.0, 10.0 })
+            {
+                const double rms = std::sqrt (powerOf (clean) / std::pow (10.0, snr / 10.0));
+                const auto added = noise (clean.size(), rms, pink, 99);
+                auto noisy = clean;
+                for (size_t i = 0; i < noisy.size(); ++i)
+                    noisy[i] += added[i];
+                for (float strength : { 50.0f, 100.0f })
+                {
+                    auto x = noisy;
+                    vocalcleanup::Settings settings;
+                    settings.denoise = strength;
+                    vocalcleanup::Stats stats;
+                    result.wallSeconds += bench::timeSeconds ([&]
+                    {
+                        vocalcleanup::process (x.data(), (int) x.size(), rate, settings, {}, stats, {});
+                    });
+                    result.audioSeconds += (double) x.size() / rate;
+                    const double gapIn = levelDb (noisy, rate, gaps, 0.1), gapOut = levelDb (x, rate, gaps, 0.1);
+                    const double noteIn = levelDb (noisy, rate, notes, 0.05), noteOut = levelDb (x, rate, notes, 0.05);
+                    std::printf ("  %-16s %-6s %5.0f %8.0f %7.1f %9.1f %9.1f %7.1f %8.1f %9.2f %9.2f\n", name.toRawUTF8(),
+                                 pink ? "pink" : "white", snr, (double) strength, 20.0 * std::log10 (rms), (double) stats.noiseDb,
+                                 gapIn, gapOut, gapIn - gapOut, noteOut - noteIn, noteOut - cleanNotes);
+                    std::fflush (stdout);
+                    if (! pictured && ! pink && snr == 10.0 && strength == 100.0f)
+                    {
+                        picture (noisy, rate, temp.folder, "cleanup-noise-before", name + ", white noise 10 dB SNR");
+                        picture (x, rate, temp.folder, "cleanup-noise-after", name + ", white noise 10 dB SNR, denoise 100");
+                    }
+                }
+            }
+        pictured = true;
+    }
+
+    std::printf ("  room: song convolved with decaying noise (RT60 0: the dry song); tail = the 200 ms after each note "
+                 "followed by a rest\n");
+    std::printf ("  %-16s %6s %7s %9s %9s %9s %9s\n", "song", "RT60", "rt60", "tail in", "tail out", "tail drop", "note d");
+    pictured = false;
+    for (size_t s = 0; s < cleanSongs.size(); ++s)
+    {
+        const auto& [name, clean] = cleanSongs[s];
+        const auto& notes = songNotes[s];
+        std::vector<Span> tails;
+        for (size_t i = 0; i < notes.size(); ++i)
+            if (i + 1 == notes.size() || notes[i + 1].start - notes[i].end >= 0.2)
+                tails.push_back ({ notes[i].end, notes[i].end + 0.2 });
+        for (double rt60 : { 0.0, 0.3, 0.6, 1.2 })
+        {
+            // 0: the dry song, for the decays of the voice itself.
+            const auto room = rt60 > 0.0 ? inRoom (clean, rate, rt60) : clean;
+            auto x = room;
+            vocalcleanup::Settings settings;
+            settings.dereverb = 100.0f;
+            vocalcleanup::Stats stats;
+            result.wallSeconds += bench::timeSeconds ([&]
+            {
+                vocalcleanup::process (x.data(), (int) x.size(), rate, settings, {}, stats, {});
+            });
+            result.audioSeconds += (double) x.size() / rate;
+            const double tailIn = levelDb (room, rate, tails, 0.0), tailOut = levelDb (x, rate, tails, 0.0);
+            const double noteIn = levelDb (room, rate, notes, 0.05), noteOut = levelDb (x, rate, notes, 0.05);
+            std::printf ("  %-16s %6.1f %7.2f %9.1f %9.1f %9.1f %9.2f\n", name.toRawUTF8(), rt60, (double) stats.rt60, tailIn,
+                         tailOut, tailIn - tailOut, noteOut - noteIn);
+            std::fflush (stdout);
+            if (! pictured && rt60 == 0.6)
+            {
+                picture (room, rate, temp.folder, "cleanup-room-before", name + ", room RT60 0.6 s");
+                picture (x, rate, temp.folder, "cleanup-room-after", name + ", room RT60 0.6 s, dereverb 100");
+                pictured = true;
+            }
+        }
+    }
+    result.note = "noise: 'added' is the added noise's RMS level, 'noiseDb' what the clean-up measured; 'note d' is the "
+                  "level change inside the notes against the noisy input, 'vs clean' against the song without noise. "
+                  "room: 'rt60' is the estimate for the made room; 'note d' the level change inside the notes.";
+    return result;
+}
+} // namespace cleanupbench
+
+ZORVA_BENCH ("Render/vocal clean-up 5 min, all stages", (std::vector<double> { 44100.0, 48000.0 }),
+             [] (double rate) { return cleanupbench::runProcess (rate, "all"); });
+ZORVA_BENCH ("Render/vocal clean-up 5 min, clicks alone", (std::vector<double> { 44100.0, 48000.0 }),
+             [] (double rate) { return cleanupbench::runProcess (rate, "clicks"); });
+ZORVA_BENCH ("Render/vocal clean-up 5 min, plosives alone", (std::vector<double> { 44100.0, 48000.0 }),
+             [] (double rate) { return cleanupbench::runProcess (rate, "plosives"); });
+ZORVA_BENCH ("Render/vocal clean-up 5 min, denoise alone", (std::vector<double> { 44100.0, 48000.0 }),
+             [] (double rate) { return cleanupbench::runProcess (rate, "denoise"); });
+ZORVA_BENCH ("Render/vocal clean-up 5 min, dereverb alone", (std::vector<double> { 44100.0, 48000.0 }),
+             [] (double rate) { return cleanupbench::runProcess (rate, "dereverb"); });
+ZORVA_BENCH ("Render/vocal clean-up 5 min, breaths alone", (std::vector<double> { 44100.0, 48000.0 }),
+             [] (double rate) { return cleanupbench::runProcess (rate, "breaths"); });
+ZORVA_BENCH ("Render/vocal clean-up quality, bench songs", { 48000.0 }, cleanupbench::quality);
