@@ -15,6 +15,8 @@
 #include <future>
 #include <latch>
 #include <limits>
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace taketest;
 using vocalcleanup::Settings;
@@ -542,6 +544,21 @@ TEST_F (CleanupCache, TwoThreadsCleaningOneTakeBothGetTheVoiceAndLeaveAValidCach
     }
 }
 
+TEST_F (CleanupCache, AnotherWritersTemporaryFileIsLeftAlone)
+{
+    // Each writer writes a temporary file of its own: one of a fixed name would be
+    // deleted and written over by a second render of the take while the first writes it.
+    const auto x = voiceX();
+    writeDry (x);
+    const auto others = analysis.getChildFile ("Vocal (clean).tmp.wav");
+    writeText (others, "another render's voice, half written");
+    const auto c = clean (noiseAndClicks);
+    expectCleaned (c, x, noiseAndClicks);
+    EXPECT_EQ (others.loadFileAsString(), "another render's voice, half written");
+    ASSERT_TRUE (others.deleteFile());
+    expectCache (noiseAndClicks, c.voice);
+}
+
 TEST_F (CleanupCache, TheCacheIsLookedAtAndReplacedUnderTheTakeFolderLock)
 {
     // The comped voice is replaced under the same lock: while another holds it, the
@@ -563,6 +580,68 @@ TEST_F (CleanupCache, TheCacheIsLookedAtAndReplacedUnderTheTakeFolderLock)
         expectCleaned (result, x, roomOnly);
         expectCache (roomOnly, result.voice);
     }
+}
+
+TEST_F (CleanupCache, ADiskThatFillsWhileTheVoiceIsWrittenLeavesTheOlderCacheAndNoShortOne)
+{
+    const auto x = voiceX();
+    writeDry (x);
+    const auto older = clean (roomOnly);
+    ASSERT_TRUE (older.ok);
+    const auto wav = contentOf (cleanWav), json = contentOf (cleanJson);
+    // Every cleaned voice of this take has this size: the file size limit stops the new
+    // one at its last byte, as a full disk would.
+    const auto fullSize = (rlim_t) cleanWav.getSize();
+
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit tight = saved;
+    tight.rlim_cur = fullSize - 1;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tight), 0);
+    const auto c = clean (noiseAndClicks);
+    setrlimit (RLIMIT_FSIZE, &saved);
+    std::signal (SIGXFSZ, oldHandler);
+
+    expectCleaned (c, x, noiseAndClicks);
+    Stats stats;
+    EXPECT_FALSE (vocalcleanup::cachedStats (take, noiseAndClicks, stats));
+    EXPECT_TRUE (vocalcleanup::cachedStats (take, roomOnly, stats));
+    EXPECT_EQ (contentOf (cleanWav), wav);
+    EXPECT_EQ (contentOf (cleanJson), json);
+    expectCache (roomOnly, older.voice);
+}
+
+TEST_F (CleanupCache, AVoiceOfADryFileReplacedWhileItWasCleanedIsNotCached)
+{
+    // While one call cleans the first dry voice, the file is replaced by another, which
+    // a second call cleans and caches: the first call's voice must not replace that cache.
+    const auto x = voiceX(), y = voiceY();
+    writeDry (x);
+    ASSERT_TRUE (dry.setLastModificationTime (juce::Time (1600000000000)));
+    bool replaced = false;
+    Cleaned inner;
+    juce::AudioBuffer<float> out;
+    double outRate = 0.0;
+    Stats stats;
+    juce::String error;
+    const bool ok = vocalcleanup::cleanedDry (take, noiseAndClicks, out, outRate, stats, error, [&]
+    {
+        if (! replaced)
+        {
+            replaced = true;
+            writeDry (y);
+            inner = clean (noiseAndClicks);
+        }
+        return false;
+    });
+    ASSERT_TRUE (replaced);
+    ASSERT_TRUE (ok) << error;
+    expectCleaned (inner, y, noiseAndClicks);
+    Stats want;
+    expectSameVoice (std::vector<float> (out.getReadPointer (0), out.getReadPointer (0) + out.getNumSamples()),
+                     expected (x, noiseAndClicks, want));
+    expectCache (noiseAndClicks, inner.voice);
 }
 
 TEST_F (CleanupCache, ADamagedKeyFileIsNoCache)
