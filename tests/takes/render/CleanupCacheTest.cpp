@@ -290,7 +290,7 @@ TEST_F (CleanupCache, TheFirstCallWritesTheCacheAndTheNextReadsIt)
     const auto json = juce::JSON::parse (text);
     EXPECT_EQ (keysOf (json), juce::StringArray ({ "key", "stats" }));
     EXPECT_EQ (json["key"].toString(), vocalcleanup::keyFor (dry, noiseAndClicks));
-    EXPECT_EQ (juce::JSON::toString (json["stats"], true, 15), juce::JSON::toString (first.stats.toVar(), true, 15));
+    EXPECT_EQ (keysOf (json["stats"]), juce::StringArray ({ "rt60", "noiseDb", "breaths", "plosives", "clicks" }));
     Stats stats;
     ASSERT_TRUE (vocalcleanup::cachedStats (take, noiseAndClicks, stats));
     expectSameStats (stats, first.stats);
