@@ -1858,3 +1858,133 @@ ZORVA_BENCH ("Render/vocal clean-up 5 min, dereverb alone", (std::vector<double>
 ZORVA_BENCH ("Render/vocal clean-up 5 min, breaths alone", (std::vector<double> { 44100.0, 48000.0 }),
              [] (double rate) { return cleanupbench::runProcess (rate, "breaths"); });
 ZORVA_BENCH ("Render/vocal clean-up quality, bench songs", { 48000.0 }, cleanupbench::quality);
+
+// ---------------------------------------------------------------------------------------
+// The clean-up cache of a take: cleanedDry on a warm cache of a 5-minute dry voice (what
+// the pro render pays when the clean-up settings did not change: the key, both WAV
+// headers and the cached voice read whole), and cachedStats, which the voice panel calls
+// on the message thread (the key and "clean.json" only). The clean-up itself runs once,
+// before the timing.
+#include "takes/render/VocalCleanup.h"
+
+namespace cleanupcachebench
+{
+struct Scratch
+{
+    juce::File folder = juce::File::createTempFile ("zorva-bench-cleanupcache");
+    Scratch() { folder.createDirectory(); }
+    ~Scratch() { folder.deleteRecursively(); }
+};
+
+vocalcleanup::Settings benchSettings()
+{
+    vocalcleanup::Settings s;
+    s.dereverb = 50.0f;
+    s.denoise = 50.0f;
+    s.plosives = true;
+    s.clicks = true;
+    return s;
+}
+
+// A mono 32-bit float dry voice of `seconds`: a tone with a few harmonics that changes
+// note every 0.5 s, with a 0.1 s pause before each.
+void writeDryVoice (const juce::File& file, double rate, double seconds)
+{
+    file.getParentDirectory().createDirectory();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 1, 32, {}, 0));
+    const auto total = (long long) (seconds * rate);
+    const auto noteLength = (long long) (0.5 * rate), pause = (long long) (0.1 * rate);
+    juce::AudioBuffer<float> block (1, 65536);
+    double phase = 0.0;
+    for (long long p = 0; p < total; p += 65536)
+    {
+        const int n = (int) std::min<long long> (65536, total - p);
+        auto* out = block.getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            const long long k = p + i;
+            const double midi = 52.0 + (double) (((k / noteLength) * 7) % 15);
+            phase += 6.283185307179586 * 440.0 * std::pow (2.0, (midi - 69.0) / 12.0) / rate;
+            out[i] = k % noteLength < pause ? 0.0f
+                                            : (float) (0.2 * std::sin (phase) + 0.1 * std::sin (2.0 * phase) + 0.05 * std::sin (3.0 * phase));
+        }
+        writer->writeFromAudioSampleBuffer (block, 0, n);
+    }
+}
+
+// Milliseconds of the fastest of `runs` timings of `calls` calls, per call.
+double bestMsPerCall (int runs, int calls, const std::function<void()>& fn)
+{
+    double best = 1.0e30;
+    for (int r = 0; r < runs; ++r)
+        best = std::min (best, bench::timeSeconds ([&] { for (int i = 0; i < calls; ++i) fn(); }) / calls * 1000.0);
+    return best;
+}
+
+bench::Result warmCache (double rate)
+{
+    constexpr double seconds = 300.0;
+    Scratch scratch;
+    const auto take = scratch.folder.getChildFile ("take");
+    writeDryVoice (take.getChildFile ("Vocal (dry).wav"), rate, seconds);
+    const auto settings = benchSettings();
+
+    juce::AudioBuffer<float> out;
+    double outRate = 0.0;
+    vocalcleanup::Stats stats;
+    juce::String error;
+    // The clean-up asks its cancel callback between stages; a warm cache never asks it.
+    int asked = 0;
+    const auto counting = [&asked] { ++asked; return false; };
+    const double renderSeconds = bench::timeSeconds ([&] { vocalcleanup::cleanedDry (take, settings, out, outRate, stats, error, counting); });
+    const int askedWhenRendering = asked;
+    asked = 0;
+
+    constexpr int calls = 5;
+    bool ok = true;
+    bench::Result r;
+    r.audioSeconds = seconds * calls;
+    r.wallSeconds = bench::timeSeconds ([&]
+    {
+        for (int i = 0; i < calls; ++i)
+            ok = vocalcleanup::cleanedDry (take, settings, out, outRate, stats, error, counting) && ok;
+    });
+    char line[320];
+    std::snprintf (line, sizeof line, "cleanedDry warm: %.1f ms a call (the first call, which cleaned and cached: %.0f ms); "
+                                      "voice %.0f MB%s%s",
+                   r.wallSeconds / calls * 1000.0, renderSeconds * 1000.0, (double) out.getNumSamples() * 4.0 / 1.0e6,
+                   asked > 0 && askedWhenRendering > 0 ? "; CLEANED AGAIN: the cache was not used" : "",
+                   ok ? "" : (" ; error: " + error).toRawUTF8());
+    r.note = line;
+    return r;
+}
+
+bench::Result statsOnMessageThread (double rate)
+{
+    Scratch scratch;
+    const auto take = scratch.folder.getChildFile ("take");
+    writeDryVoice (take.getChildFile ("Vocal (dry).wav"), rate, 300.0);
+    const auto settings = benchSettings();
+    juce::AudioBuffer<float> out;
+    double outRate = 0.0;
+    vocalcleanup::Stats stats;
+    juce::String error;
+    vocalcleanup::cleanedDry (take, settings, out, outRate, stats, error, {});
+
+    bool hit = true, missOk = true;
+    const double warmMs = bestMsPerCall (5, 200, [&] { hit = vocalcleanup::cachedStats (take, settings, stats) && hit; });
+    auto other = settings;
+    other.denoise = 60.0f;
+    const double missMs = bestMsPerCall (5, 200, [&] { missOk = ! vocalcleanup::cachedStats (take, other, stats) && missOk; });
+    bench::Result r;
+    char line[256];
+    std::snprintf (line, sizeof line, "cachedStats: %.3f ms a call when the cache matches, %.3f ms when it does not%s",
+                   warmMs, missMs, hit && missOk ? "" : "; WRONG ANSWER");
+    r.note = line;
+    return r;
+}
+} // namespace cleanupcachebench
+
+ZORVA_BENCH ("Render/cleanup cache warm 5 min", { 48000.0 }, cleanupcachebench::warmCache);
+ZORVA_BENCH ("Render/cleanup cachedStats", { 48000.0 }, cleanupcachebench::statsOnMessageThread);
