@@ -308,19 +308,20 @@ TEST (CleanupRepairs, PlosivesAreLookedForOnlyWhereTheyCanBeJudged)
 
 TEST (CleanupRepairs, TwoBurstsWithin11BlocksOfOneEndCountOnce)
 {
-    // A quiet 6 ms burst at block 100, then a loud one (20 dB up, so it rises 15 dB over
-    // the first) some blocks after the first one's end at block 103.
+    // A quiet 16 ms burst over blocks 100 … 107, then a loud one (20 dB up, so it rises
+    // 15 dB over the first) of 6 ms. Starting at block 113 it lies within 11 blocks of
+    // the first one's end and is not looked at; at block 133 it is a plosive of its own.
     struct Case
     {
-        int blocksAfter;
+        int secondBlock;
         int count;
     };
-    for (const auto& c : { Case { 7, 1 }, Case { 25, 2 } })
+    for (const auto& c : { Case { 113, 1 }, Case { 133, 2 } })
     {
-        SCOPED_TRACE (c.blocksAfter);
+        SCOPED_TRACE (c.secondBlock);
         std::vector<float> input ((size_t) (0.6 * rate), 0.0f);
-        addBurst (input, 100 * 0.002, 100.0, 0.03, 0.0, 0.006, 0.0);
-        addBurst (input, (103 + c.blocksAfter) * 0.002, 100.0, 0.3, 0.0, 0.006, 0.0);
+        addBurst (input, 100 * 0.002, 100.0, 0.03, 0.0, 0.016, 0.0);
+        addBurst (input, c.secondBlock * 0.002, 100.0, 0.3, 0.0, 0.006, 0.0);
         auto output = input;
         EXPECT_EQ (vocalcleanup::deplosive (output.data(), (int) output.size(), rate), c.count);
     }
