@@ -129,7 +129,7 @@ int declick (float* x, int numSamples, double sampleRate)
     const Index n = numSamples;
     const Index W = (Index) (sampleRate * 0.01), Q = (Index) (sampleRate * 0.001), Lmax = (Index) (sampleRate * 0.002);
     const Index first = W + arOrder, last = n - W - arOrder;
-    if (x == nullptr || first >= last)
+    if (x == nullptr || ! (sampleRate > 0.0) || first >= last)
         return 0;
 
     // Second difference: a click stands out of it far more than from the samples, since
@@ -227,10 +227,12 @@ int declick (float* x, int numSamples, double sampleRate)
 
 int deplosive (float* x, int numSamples, double sampleRate)
 {
+    if (x == nullptr || ! (sampleRate > 0.0) || numSamples <= 0)
+        return 0;
     const Index n = numSamples;
     const Index B = std::max<Index> (1, (Index) (sampleRate * 0.002));
     const Index nb = n / B;
-    if (x == nullptr || nb < 64)
+    if (nb < 64)
         return 0;
 
     // The band below 150 Hz without phase shift: forwards, then backwards with a fresh filter.
@@ -312,7 +314,7 @@ int lowerBreaths (float* x, int numSamples, double sampleRate, const pitchanalys
                   float breathDb, float noiseDb)
 {
     const auto& frames = analysis.frames;
-    if (x == nullptr || ! (analysis.sampleRate > 0.0) || frames.empty())
+    if (x == nullptr || numSamples <= 0 || ! (sampleRate > 0.0) || ! (analysis.sampleRate > 0.0) || frames.empty())
         return 0;
     std::vector<float> voiced;
     for (const auto& f : frames)

@@ -327,6 +327,33 @@ TEST (CleanupRepairs, TwoBurstsWithin11BlocksOfOneEndCountOnce)
     }
 }
 
+TEST (CleanupRepairs, TooLittleMaterialChangesNothing)
+{
+    // Clicks need a scan range between the two rims, plosives 64 blocks of 2 ms.
+    for (const auto& [n, count] : { std::pair { 2 * rim, 0 }, std::pair { 2 * rim + 20, 1 } })
+    {
+        SCOPED_TRACE (n);
+        const auto r = declicked (quietSinging ((double) n / rate), { { rim + 8, 0.3f } });
+        EXPECT_EQ (r.count, count);
+    }
+    for (const auto& [blocks, count] : { std::pair { 63, 0 }, std::pair { 64, 1 } })
+    {
+        SCOPED_TRACE (blocks);
+        std::vector<float> input ((size_t) blocks * 96, 0.0f);
+        addBurst (input, 16 * 0.002, 100.0, 0.3, 0.01, 0.05);
+        auto output = input;
+        EXPECT_EQ (vocalcleanup::deplosive (output.data(), (int) output.size(), rate), count);
+    }
+    std::vector<float> none;
+    EXPECT_EQ (vocalcleanup::declick (none.data(), 0, rate), 0);
+    EXPECT_EQ (vocalcleanup::deplosive (none.data(), 0, rate), 0);
+    auto x = quietSinging (0.5);
+    const auto before = x;
+    EXPECT_EQ (vocalcleanup::declick (x.data(), (int) x.size(), 0.0), 0);
+    EXPECT_EQ (vocalcleanup::deplosive (x.data(), (int) x.size(), 0.0), 0);
+    EXPECT_EQ (x, before);
+}
+
 // ---------------------------------------------------------------------------------------
 // Breaths
 
