@@ -507,6 +507,21 @@ TEST (CleanupRepairs, BreathCandidatesStart12dBOverTheNoiseFloor)
     }
 }
 
+TEST (CleanupRepairs, QuietGapsInsideABreathAreBridgedUntil12FramesPass)
+{
+    // Two loud halves of 0.15 s each with quiet frames between them: 11 quiet frames
+    // (the loud frames 30 ms apart) make one breath, 12 end the first one.
+    for (const auto& [quiet, count] : { std::pair { 11, 1 }, std::pair { 12, 2 } })
+    {
+        SCOPED_TRACE (quiet);
+        auto scene = breathScene (0.3 + quiet * 0.0025, 600.0, 3400.0, -40.0, -40.0f);
+        for (int k = 380; k < 380 + quiet; ++k)
+            scene.analysis.frames[(size_t) k].levelDb = -199.0f;
+        std::vector<float> output;
+        EXPECT_EQ (lowered (scene, output, -20.0f, -70.0f), count);
+    }
+}
+
 TEST (CleanupRepairs, NoBreathsWithoutAVoicedFrame)
 {
     auto scene = breathScene (0.3, 600.0, 3400.0, -40.0, -40.0f);
