@@ -1988,3 +1988,309 @@ bench::Result statsOnMessageThread (double rate)
 
 ZORVA_BENCH ("Render/cleanup cache warm 5 min", { 48000.0 }, cleanupcachebench::warmCache);
 ZORVA_BENCH ("Render/cleanup cachedStats", { 48000.0 }, cleanupcachebench::statsOnMessageThread);
+
+
+#include "takes/render/CleanupStages.h"
+
+// ---------------------------------------------------------------------------------------
+// Vocal clean-up repairs: quality on the bench songs (BenchSongs.h) with known additions,
+// at 48 kHz.
+//   clicks:    one- and three-sample impulses at known places: found (the repaired samples
+//              cover the impulse), missed, false (repaired stretches with no impulse, and
+//              clicks counted on the song as sung), repair error against the clean song;
+//   plosives:  60 Hz decaying bursts under the phrase starts: treated against added, and
+//              how far the band below 150 Hz came down under them;
+//   breaths:   0.3 s bands of noise (500-4000 Hz) in the gaps between phrases, and 0.15 s
+//              6 kHz "s" bursts in other gaps: breaths lowered against inserted, "s" left
+//              alone. The test signal is analysed (pitchanalysis::analyse) and its noise
+//              floor measured (vocalcleanup::measureNoise), as the clean-up does.
+namespace repairsbench
+{
+constexpr double twoPi = 6.283185307179586;
+
+double energy (const std::vector<float>& x, size_t from, size_t to)
+{
+    double s = 0.0;
+    for (size_t i = from; i < std::min (to, x.size()); ++i)
+        s += (double) x[i] * x[i];
+    return s;
+}
+
+double db (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30)); }
+
+// The band below 150 Hz without phase shift, as the plosive stage measures it.
+std::vector<float> lowBand (std::vector<float> x, double rate)
+{
+    const auto coefficients = juce::IIRCoefficients::makeLowPass (rate, 150.0, 0.7071);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        juce::IIRFilter filter;
+        filter.setCoefficients (coefficients);
+        filter.processSamples (x.data(), (int) x.size());
+        std::reverse (x.begin(), x.end());
+    }
+    return x;
+}
+
+// The sung phrases: runs of notes with gaps under 150 ms between them.
+struct Phrase
+{
+    double start, end;
+};
+
+std::vector<Phrase> phrasesOf (const std::vector<float>& voice, double rate)
+{
+    const auto analysis = pitchanalysis::analyse (voice.data(), (int) voice.size(), rate, {});
+    std::vector<Phrase> phrases;
+    for (const auto& note : analysis.notes)
+    {
+        if (! phrases.empty() && note.start - phrases.back().end < 0.15)
+            phrases.back().end = note.end;
+        else
+            phrases.push_back ({ note.start, note.end });
+    }
+    return phrases;
+}
+
+// Runs of changed samples, joined when closer than `join` samples.
+std::vector<std::pair<size_t, size_t>> changedRuns (const std::vector<float>& a, const std::vector<float>& b, size_t join)
+{
+    std::vector<std::pair<size_t, size_t>> runs;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i])
+        {
+            if (! runs.empty() && i - runs.back().second <= join)
+                runs.back().second = i + 1;
+            else
+                runs.push_back ({ i, i + 1 });
+        }
+    return runs;
+}
+
+void clicks (const char* songName, const std::vector<float>& clean, double rate, bench::Result& result)
+{
+    // Without additions: every repair is a false one.
+    auto asSung = clean;
+    const int onClean = vocalcleanup::declick (asSung.data(), (int) asSung.size(), rate);
+
+    for (const int width : { 1, 3 })
+    {
+        constexpr int added = 40;
+        const double shape[3] = { 1.0, 0.7, -0.4 };
+        auto input = clean;
+        std::vector<size_t> places;
+        double impulseEnergy = 0.0;
+        for (int k = 0; k < added; ++k)
+        {
+            const auto at = (size_t) ((0.05 + 0.9 * (k + 0.5) / added) * (double) clean.size());
+            const double height = (k % 2 == 0 ? 0.25 : -0.15);
+            for (int j = 0; j < width; ++j)
+            {
+                const double v = width == 1 ? height : height * shape[j];
+                input[at + (size_t) j] += (float) v;
+                impulseEnergy += v * v;
+            }
+            places.push_back (at);
+        }
+        auto output = input;
+        double wall = bench::timeSeconds ([&] { vocalcleanup::declick (output.data(), (int) output.size(), rate); });
+        result.wallSeconds += wall;
+        result.audioSeconds += (double) clean.size() / rate;
+
+        const auto runs = changedRuns (input, output, 20);
+        int found = 0, falseRuns = 0;
+        double errorEnergy = 0.0;
+        std::vector<bool> hit (places.size(), false);
+        for (const auto& [from, to] : runs)
+        {
+            bool any = false;
+            for (size_t k = 0; k < places.size(); ++k)
+                if (places[k] >= from && places[k] + (size_t) width <= to)
+                    hit[k] = any = true;
+            falseRuns += any ? 0 : 1;
+        }
+        std::vector<double> each;
+        for (size_t k = 0; k < places.size(); ++k)
+        {
+            found += hit[k] ? 1 : 0;
+            double e = 0.0, impulse = 0.0;
+            for (size_t i = places[k] - 10; i < places[k] + (size_t) width + 10; ++i)
+            {
+                e += ((double) output[i] - clean[i]) * ((double) output[i] - clean[i]);
+                impulse += ((double) input[i] - clean[i]) * ((double) input[i] - clean[i]);
+            }
+            errorEnergy += e;
+            each.push_back (db (e / impulse));
+        }
+        std::sort (each.begin(), each.end());
+        std::printf ("  %-16s clicks %d-sample  %5d %6d %7d %7d %10d %12.1f   (median of the clicks %.1f dB)\n", songName, width,
+                     added, found, added - found, falseRuns, onClean, db (errorEnergy / impulseEnergy), each[each.size() / 2]);
+    }
+}
+
+void plosives (const char* songName, const std::vector<float>& clean, const std::vector<Phrase>& phrases, double rate,
+               bench::Result& result)
+{
+    auto asSung = clean;
+    const int onClean = vocalcleanup::deplosive (asSung.data(), (int) asSung.size(), rate);
+
+    auto input = clean;
+    std::vector<size_t> starts;
+    for (const auto& p : phrases)
+    {
+        const auto at = (size_t) (std::max (0.0, p.start - 0.01) * rate);
+        if (at < (size_t) (0.1 * rate) || at + (size_t) (0.3 * rate) >= input.size())
+            continue;
+        for (size_t k = 0; k < (size_t) (0.12 * rate); ++k)
+        {
+            const double t = (double) k / rate;
+            input[at + k] += (float) (0.3 * std::exp (-t / 0.025) * std::sin (twoPi * 60.0 * t));
+        }
+        starts.push_back (at);
+    }
+    auto output = input;
+    int count = 0;
+    result.wallSeconds += bench::timeSeconds ([&] { count = vocalcleanup::deplosive (output.data(), (int) output.size(), rate); });
+    result.audioSeconds += (double) clean.size() / rate;
+
+    const auto lowIn = lowBand (input, rate), lowOut = lowBand (output, rate);
+    int treated = 0;
+    double dropSum = 0.0;
+    for (const auto at : starts)
+    {
+        const auto to = at + (size_t) (0.06 * rate);
+        const double drop = db (energy (lowIn, at, to) / energy (lowOut, at, to));
+        treated += drop >= 6.0 ? 1 : 0;
+        dropSum += drop;
+    }
+    std::printf ("  %-16s plosives          %5zu %6d %7zu %7d %10d %12.1f   (band drop, dB)\n", songName, starts.size(), treated,
+                 starts.size() - (size_t) treated, std::max (0, count - treated), onClean,
+                 starts.empty() ? 0.0 : dropSum / (double) starts.size());
+}
+
+void breaths (const char* songName, const std::vector<float>& song, const std::vector<Phrase>& phrases, double rate,
+              bench::Result& result)
+{
+    // The voice's level over its phrases.
+    double voicePower = 0.0;
+    size_t voiced = 0;
+    for (const auto& p : phrases)
+    {
+        voicePower += energy (song, (size_t) (p.start * rate), (size_t) (p.end * rate));
+        voiced += (size_t) ((p.end - p.start) * rate);
+    }
+    const double voiceRms = std::sqrt (voicePower / (double) std::max<size_t> (1, voiced));
+
+    // A take: 2 s before the song and 1 s after it, and a microphone floor 75 dB under full
+    // scale throughout (the noise stage's floor comes from the quietest blocks).
+    const double lead = 2.0;
+    std::vector<float> take ((size_t) (lead * rate), 0.0f);
+    take.insert (take.end(), song.begin(), song.end());
+    take.resize (take.size() + (size_t) rate, 0.0f);
+
+    for (const bool breath : { true, false })
+    {
+        auto input = take;
+        std::minstd_rand random (breath ? 99 : 98);
+        std::uniform_real_distribution<double> unit (-1.0, 1.0);
+        const double floorAmplitude = std::pow (10.0, -75.0 / 20.0) * std::sqrt (3.0);
+        for (auto& v : input)
+            v += (float) (floorAmplitude * unit (random));
+
+        // In every gap of 0.44 s or more: a 0.3 s band of noise at 500-4000 Hz, 24 dB under
+        // the voice (a breath), or a 0.15 s band at 5.5-6.5 kHz, 20 dB under it (an "s"):
+        // 60 sines with random phases, faded in and out over 20 ms.
+        std::vector<std::pair<size_t, size_t>> inserts;
+        for (size_t k = 0; k + 1 < phrases.size(); ++k)
+        {
+            const double gap = phrases[k + 1].start - phrases[k].end;
+            if (gap < 0.44)
+                continue;
+            const double length = breath ? 0.3 : 0.15;
+            const auto from = (size_t) ((lead + phrases[k].end + 0.5 * (gap - length)) * rate), count = (size_t) (length * rate);
+            std::vector<double> hz, phase;
+            for (int j = 0; j < 60; ++j)
+            {
+                hz.push_back (breath ? 500.0 + 3500.0 * 0.5 * (unit (random) + 1.0) : 5500.0 + 1000.0 * 0.5 * (unit (random) + 1.0));
+                phase.push_back (twoPi * unit (random));
+            }
+            const double amplitude = voiceRms * (breath ? 0.063 : 0.1) * std::sqrt (2.0 / 60.0);
+            const auto fade = (size_t) (0.02 * rate);
+            for (size_t i = 0; i < count; ++i)
+            {
+                double v = 0.0;
+                for (size_t j = 0; j < hz.size(); ++j)
+                    v += std::sin (twoPi * hz[j] * (double) i / rate + phase[j]);
+                const double edge = std::min ({ 1.0, (double) i / (double) fade, (double) (count - i) / (double) fade });
+                input[from + i] += (float) (amplitude * edge * v);
+            }
+            inserts.push_back ({ from, from + count });
+        }
+
+        const auto analysis = pitchanalysis::analyse (input.data(), (int) input.size(), rate, {});
+        const float noiseDb = vocalcleanup::measureNoise (input.data(), (int) input.size(), rate);
+        auto output = input;
+        int count = 0;
+        result.wallSeconds += bench::timeSeconds ([&]
+        {
+            count = vocalcleanup::lowerBreaths (output.data(), (int) output.size(), rate, analysis, -20.0f, noiseDb);
+        });
+        result.audioSeconds += (double) input.size() / rate;
+
+        int lowered = 0;
+        double dropSum = 0.0;
+        for (const auto& [from, to] : inserts)
+        {
+            const auto middleFrom = from + (to - from) / 4, middleTo = to - (to - from) / 4;
+            const double drop = db (energy (input, middleFrom, middleTo) / energy (output, middleFrom, middleTo));
+            lowered += drop >= 3.0 ? 1 : 0;
+            dropSum += drop;
+        }
+        const int added = (int) inserts.size();
+        if (breath)
+            std::printf ("  %-16s breaths           %5d %6d %7d %7d %10s %12.1f   (mean drop in the middle, dB; floor %.1f dB)\n",
+                         songName, added, lowered, added - lowered, std::max (0, count - lowered), "-",
+                         added > 0 ? dropSum / added : 0.0, noiseDb);
+        else
+            std::printf ("  %-16s \"s\" bursts        %5d %6d %7d %7d %10s %12.1f   (found = left alone; false = other breaths lowered)\n",
+                         songName, added, added - lowered, lowered, std::max (0, count - lowered), "-",
+                         added > 0 ? dropSum / added : 0.0);
+    }
+}
+
+bench::Result quality (double rate)
+{
+    using namespace benchsongs;
+    const TempFolder temp;
+    if (! canSing ("clean-up repairs quality", temp.folder))
+        return {};
+    bench::Result result;
+    std::printf ("  %-16s %-17s %5s %6s %7s %7s %10s %12s\n", "song", "addition", "added", "found", "missed", "false",
+                 "on clean", "error dB");
+    for (const auto& [fileName, key] : songList)
+    {
+        juce::ignoreUnused (key);
+        Song song;
+        double fileRate = 0.0;
+        const auto clean = singAtRate (fileName, temp.folder, rate, song, fileRate);
+        if (clean.empty() || fileRate != rate)
+            continue;
+        const auto name = juce::String (fileName).upToLastOccurrenceOf (".", false, false);
+        const auto phrases = phrasesOf (clean, rate);
+        clicks (name.toRawUTF8(), clean, rate, result);
+        plosives (name.toRawUTF8(), clean, phrases, rate, result);
+        breaths (name.toRawUTF8(), clean, phrases, rate, result);
+        std::fflush (stdout);
+    }
+    result.note = "clicks: 40 impulses each (one sample, or three of 1, 0.7, -0.4 times 0.25 / -0.15); found = a repaired stretch "
+                  "covers the impulse, false = a repaired stretch without one; on clean = clicks counted on the song as sung; "
+                  "error dB = energy of (repaired - clean) within 10 samples of the impulses, relative to the impulses' energy, over all 40 (and the median of each click's own). plosives: 60 Hz "
+                  "bursts of 0.3 decaying by e every 25 ms under the phrase starts, found = the band below 150 Hz came down by "
+                  "6 dB or more over its first 60 ms, last column the mean drop. breaths: lowered at -20 dB, "
+                  "inserted 24 dB under the voice's level (found = the middle came down by 3 dB or more); \"s\" bursts 20 dB "
+                  "under it; the take has 2 s before the song, 1 s after it and white noise at -75 dBFS throughout.";
+    return result;
+}
+} // namespace repairsbench
+
+ZORVA_BENCH ("Render/clean-up repairs quality, bench songs", std::vector<double> { 48000.0 }, repairsbench::quality);
