@@ -1989,7 +1989,6 @@ bench::Result statsOnMessageThread (double rate)
 ZORVA_BENCH ("Render/cleanup cache warm 5 min", { 48000.0 }, cleanupcachebench::warmCache);
 ZORVA_BENCH ("Render/cleanup cachedStats", { 48000.0 }, cleanupcachebench::statsOnMessageThread);
 
-
 #include "takes/render/CleanupStages.h"
 
 // ---------------------------------------------------------------------------------------

@@ -197,8 +197,10 @@ TEST (CorrectionCurves, FramesAnOctaveOffTheNoteDoNotBendIt)
         const double settled = corrected (sung, cents, 300);
         EXPECT_NEAR (settled, 62.0, 0.02) << off;
         for (int k = 320; k <= 480; ++k)
+        {
             if (k < 400 || k >= 404)
                 ASSERT_NEAR (corrected (sung, cents, k), settled, 0.02) << off << " semitones off, frame " << k;
+        }
     }
 }
 
