@@ -1463,6 +1463,7 @@ ZORVA_BENCH ("Render/tuner envelope, bench songs", { 48000.0 }, envelopebench::q
 // quality of the noise and room stages on the songs with known additions.
 #include "takes/render/CleanupStages.h"
 #include "takes/render/VocalCleanup.h"
+#include "support/CleanupSignals.h"
 
 #include <map>
 
@@ -1511,48 +1512,6 @@ std::vector<float> noise (size_t count, double rms, bool pink, unsigned seed)
     return out;
 }
 
-// `dry` convolved with noise whose power falls 60 dB in `rt60` seconds, after a direct
-// path of 1; the length of `dry` is kept.
-std::vector<float> inRoom (const std::vector<float>& dry, double rate, double rt60, unsigned seed = 3)
-{
-    const auto length = (size_t) (rt60 * 1.2 * rate);
-    auto response = noise (length, 1.0, false, seed);
-    const double perSample = std::log (1000.0) / (rt60 * rate);
-    for (size_t i = 0; i < length; ++i)
-        response[i] *= (float) (0.05 * std::exp (-perSample * (double) i));
-    response[0] = 1.0f;
-
-    int order = 16;
-    while ((size_t) 1 << order < 2 * length)
-        ++order;
-    const int size = 1 << order;
-    const int step = size - (int) length;
-    juce::dsp::FFT fft (order);
-    std::vector<float> h ((size_t) size * 2, 0.0f);
-    std::copy (response.begin(), response.end(), h.begin());
-    fft.performRealOnlyForwardTransform (h.data(), true);
-    std::vector<float> out (dry.size() + length, 0.0f), work ((size_t) size * 2);
-    for (size_t start = 0; start < dry.size(); start += (size_t) step)
-    {
-        std::fill (work.begin(), work.end(), 0.0f);
-        const auto n = std::min ((size_t) step, dry.size() - start);
-        std::copy (dry.begin() + (std::ptrdiff_t) start, dry.begin() + (std::ptrdiff_t) (start + n), work.begin());
-        fft.performRealOnlyForwardTransform (work.data(), true);
-        for (int k = 0; k <= size / 2; ++k)
-        {
-            const float re = work[2 * k] * h[2 * k] - work[2 * k + 1] * h[2 * k + 1];
-            const float im = work[2 * k] * h[2 * k + 1] + work[2 * k + 1] * h[2 * k];
-            work[2 * k] = re;
-            work[2 * k + 1] = im;
-        }
-        fft.performRealOnlyInverseTransform (work.data());
-        for (int i = 0; i < size && start + (size_t) i < out.size(); ++i)
-            out[start + (size_t) i] += work[(size_t) i];
-    }
-    out.resize (dry.size());
-    return out;
-}
-
 double powerOf (const std::vector<float>& x)
 {
     double sum = 0.0;
@@ -1592,7 +1551,7 @@ const Material& material (double rate)
     m.voice.resize (count);
     for (size_t i = 0; i < count; ++i)
         m.voice[i] = songs[i % songs.size()];
-    m.voice = inRoom (m.voice, rate, 0.5);
+    m.voice = zorvatest::inRoom (m.voice, rate, 0.5);
     const auto added = noise (count, std::sqrt (powerOf (m.voice) / 1000.0), false, 77);
     for (size_t i = 0; i < count; ++i)
         m.voice[i] += added[i];
@@ -1815,7 +1774,7 @@ bench::Result quality (double rate)
         for (double rt60 : { 0.0, 0.3, 0.6, 1.2 })
         {
             // 0: the dry song, for the decays of the voice itself.
-            const auto room = rt60 > 0.0 ? inRoom (clean, rate, rt60) : clean;
+            const auto room = rt60 > 0.0 ? zorvatest::inRoom (clean, rate, rt60) : clean;
             auto x = room;
             vocalcleanup::Settings settings;
             settings.dereverb = 100.0f;
@@ -1886,33 +1845,6 @@ vocalcleanup::Settings benchSettings()
     return s;
 }
 
-// A mono 32-bit float dry voice of `seconds`: a tone with a few harmonics that changes
-// note every 0.5 s, with a 0.1 s pause before each.
-void writeDryVoice (const juce::File& file, double rate, double seconds)
-{
-    file.getParentDirectory().createDirectory();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 1, 32, {}, 0));
-    const auto total = (long long) (seconds * rate);
-    const auto noteLength = (long long) (0.5 * rate), pause = (long long) (0.1 * rate);
-    juce::AudioBuffer<float> block (1, 65536);
-    double phase = 0.0;
-    for (long long p = 0; p < total; p += 65536)
-    {
-        const int n = (int) std::min<long long> (65536, total - p);
-        auto* out = block.getWritePointer (0);
-        for (int i = 0; i < n; ++i)
-        {
-            const long long k = p + i;
-            const double midi = 52.0 + (double) (((k / noteLength) * 7) % 15);
-            phase += 6.283185307179586 * 440.0 * std::pow (2.0, (midi - 69.0) / 12.0) / rate;
-            out[i] = k % noteLength < pause ? 0.0f
-                                            : (float) (0.2 * std::sin (phase) + 0.1 * std::sin (2.0 * phase) + 0.05 * std::sin (3.0 * phase));
-        }
-        writer->writeFromAudioSampleBuffer (block, 0, n);
-    }
-}
-
 // Milliseconds of the fastest of `runs` timings of `calls` calls, per call.
 double bestMsPerCall (int runs, int calls, const std::function<void()>& fn)
 {
@@ -1927,7 +1859,7 @@ bench::Result warmCache (double rate)
     constexpr double seconds = 300.0;
     Scratch scratch;
     const auto take = scratch.folder.getChildFile ("take");
-    writeDryVoice (take.getChildFile ("Vocal (dry).wav"), rate, seconds);
+    writeSungVoice (take.getChildFile ("Vocal (dry).wav"), rate, seconds);
     const auto settings = benchSettings();
 
     juce::AudioBuffer<float> out;
@@ -1964,7 +1896,7 @@ bench::Result statsOnMessageThread (double rate)
 {
     Scratch scratch;
     const auto take = scratch.folder.getChildFile ("take");
-    writeDryVoice (take.getChildFile ("Vocal (dry).wav"), rate, 300.0);
+    writeSungVoice (take.getChildFile ("Vocal (dry).wav"), rate, 300.0);
     const auto settings = benchSettings();
     juce::AudioBuffer<float> out;
     double outRate = 0.0;
@@ -2016,20 +1948,6 @@ double energy (const std::vector<float>& x, size_t from, size_t to)
 }
 
 double db (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1.0e-30)); }
-
-// The band below 150 Hz without phase shift, as the plosive stage measures it.
-std::vector<float> lowBand (std::vector<float> x, double rate)
-{
-    const auto coefficients = juce::IIRCoefficients::makeLowPass (rate, 150.0, 0.7071);
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        juce::IIRFilter filter;
-        filter.setCoefficients (coefficients);
-        filter.processSamples (x.data(), (int) x.size());
-        std::reverse (x.begin(), x.end());
-    }
-    return x;
-}
 
 // The sung phrases: runs of notes with gaps under 150 ms between them.
 struct Phrase
@@ -2152,7 +2070,7 @@ void plosives (const char* songName, const std::vector<float>& clean, const std:
     result.wallSeconds += bench::timeSeconds ([&] { count = vocalcleanup::deplosive (output.data(), (int) output.size(), rate); });
     result.audioSeconds += (double) clean.size() / rate;
 
-    const auto lowIn = lowBand (input, rate), lowOut = lowBand (output, rate);
+    const auto lowIn = zorvatest::lowBand150 (input, rate), lowOut = zorvatest::lowBand150 (output, rate);
     int treated = 0;
     double dropSum = 0.0;
     for (const auto at : starts)

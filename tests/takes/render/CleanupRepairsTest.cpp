@@ -2,6 +2,7 @@
 // clicks and how they are filled, which low bursts are plosives and how far their band
 // comes down, which unvoiced stretches are breaths and how they are lowered.
 #include "takes/render/CleanupStages.h"
+#include "support/CleanupSignals.h"
 #include "support/SungLine.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -227,20 +228,6 @@ void addBurst (std::vector<float>& x, double startSeconds, double hz, double amp
     }
 }
 
-// The band below 150 Hz as the stage measures it: a 150 Hz low-pass forwards and backwards.
-std::vector<float> lowBand (std::vector<float> x)
-{
-    const auto coefficients = juce::IIRCoefficients::makeLowPass (rate, 150.0, 0.7071);
-    for (int pass = 0; pass < 2; ++pass)
-    {
-        juce::IIRFilter filter;
-        filter.setCoefficients (coefficients);
-        filter.processSamples (x.data(), (int) x.size());
-        std::reverse (x.begin(), x.end());
-    }
-    return x;
-}
-
 TEST (CleanupRepairs, PlosiveKeepsAQuarterOfItsLowBand)
 {
     auto input = zorvatest::sungLine ({ { 64.0, 1.0 } }, rate, 0.15, 10, 0.05);
@@ -249,7 +236,7 @@ TEST (CleanupRepairs, PlosiveKeepsAQuarterOfItsLowBand)
     auto output = input;
     EXPECT_EQ (vocalcleanup::deplosive (output.data(), (int) output.size(), rate), 1);
 
-    const auto low = lowBand (input);
+    const auto low = zorvatest::lowBand150 (input, rate);
     // Over the burst's first 25 ms the weight is 1: what is left of the band is
     // 1 − 0.74881136 = 0.2512 (−12 dB) of it; the rest of the signal stays.
     const auto from = (size_t) (start * rate), to = (size_t) ((start + 0.025) * rate);

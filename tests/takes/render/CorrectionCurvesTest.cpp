@@ -198,8 +198,9 @@ TEST (CorrectionCurves, FramesAnOctaveOffTheNoteDoNotBendIt)
         EXPECT_NEAR (settled, 62.0, 0.02) << off;
         for (int k = 320; k <= 480; ++k)
         {
-            if (k < 400 || k >= 404)
-                ASSERT_NEAR (corrected (sung, cents, k), settled, 0.02) << off << " semitones off, frame " << k;
+            if (k >= 400 && k < 404)
+                continue;
+            ASSERT_NEAR (corrected (sung, cents, k), settled, 0.02) << off << " semitones off, frame " << k;
         }
     }
 }
