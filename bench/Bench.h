@@ -6,8 +6,11 @@
 #include <cstdio>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+#include <type_traits>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace bench
@@ -84,6 +87,39 @@ inline long residentKb()
         std::fclose (f);
     }
     return resident * sysconf (_SC_PAGESIZE) / 1024;
+}
+
+// Runs `work` in a child process and gives back the record it returned, or nothing when
+// the child failed. Cases that report their peak memory run there, so that the figure is
+// their own and not what earlier cases left in this process. `Report` is plain data.
+template <typename Report, typename Work>
+std::optional<Report> inChildProcess (Work&& work)
+{
+    static_assert (std::is_trivially_copyable_v<Report>);
+    int ends[2];
+    if (pipe (ends) != 0)
+        return std::nullopt;
+    const pid_t child = fork();
+    if (child < 0)
+    {
+        close (ends[0]);
+        close (ends[1]);
+        return std::nullopt;
+    }
+    if (child == 0)
+    {
+        close (ends[0]);
+        const Report report = work();
+        _exit (write (ends[1], &report, sizeof (report)) == (ssize_t) sizeof (report) ? 0 : 1);
+    }
+    close (ends[1]);
+    Report report {};
+    const bool got = read (ends[0], &report, sizeof (report)) == (ssize_t) sizeof (report);
+    close (ends[0]);
+    waitpid (child, nullptr, 0);
+    if (! got)
+        return std::nullopt;
+    return report;
 }
 }
 

@@ -9,6 +9,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <array>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -33,13 +34,8 @@ bench::Result runPitchAnalysis (double rate)
     constexpr double seconds = 300.0;
     const auto voice = bench::sungVoice (rate, seconds, 1);
 
-    int pipeEnds[2];
-    if (pipe (pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0)
+    const auto got = bench::inChildProcess<std::array<double, 4>> ([&]
     {
-        close (pipeEnds[0]);
         const long before = bench::residentKb();
         pitchanalysis::Result found;
         const double wall = bench::timeSeconds ([&]
@@ -48,19 +44,12 @@ bench::Result runPitchAnalysis (double rate)
         });
         rusage usage {};
         getrusage (RUSAGE_SELF, &usage);
-        const double report[4] = { wall, (double) (usage.ru_maxrss - before) / 1024.0,
-                                   (double) found.frames.size(), (double) found.notes.size() };
-        if (write (pipeEnds[1], report, sizeof (report)) != (ssize_t) sizeof (report))
-            _exit (1);
-        _exit (0);
-    }
-    close (pipeEnds[1]);
-    double report[4] {};
-    const bool got = read (pipeEnds[0], report, sizeof (report)) == (ssize_t) sizeof (report);
-    close (pipeEnds[0]);
-    waitpid (child, nullptr, 0);
+        return std::array<double, 4> { wall, (double) (usage.ru_maxrss - before) / 1024.0,
+                                       (double) found.frames.size(), (double) found.notes.size() };
+    });
     if (! got)
         return {};
+    const auto& report = *got;
 
     bench::Result result;
     result.audioSeconds = seconds;
@@ -1087,13 +1076,8 @@ bench::Result runTuner (double rate, int workers, bool oneNote)
         const auto centre = (juce::int64) (0.5 * (m.analysis.notes[middle].start + m.analysis.notes[middle].end) * rate);
         range = { centre - (juce::int64) rate, centre + (juce::int64) rate };
     }
-    int pipeEnds[2];
-    if (pipe (pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0)
+    const auto got = bench::inChildProcess<Report> ([&]
     {
-        close (pipeEnds[0]);
         renderworkers::setCountOverride (workers);
         // The destination is the child's own memory, written once before the timing as the
         // caller's buffer would be (pages shared with the parent would be copied on the
@@ -1114,20 +1098,13 @@ bench::Result runTuner (double rate, int workers, bool oneNote)
         for (size_t i = 0; i < out.size(); ++i)
             changed += out[i] != m.voice[i] ? 1.0 : 0.0;
         const auto notes = notemodel::notesFor (m.analysis, edit);
-        const Report report { finished ? wall : -1.0, (double) (usage.ru_maxrss - before.ru_maxrss) / 1024.0,
+        return Report { finished ? wall : -1.0, (double) (usage.ru_maxrss - before.ru_maxrss) / 1024.0,
                               (double) offlinetuner::editedPhrases (notes, edit, rate, (juce::int64) out.size()).size(),
                               changed / rate, copyWall };
-        if (write (pipeEnds[1], &report, sizeof (report)) != (ssize_t) sizeof (report))
-            _exit (1);
-        _exit (0);
-    }
-    close (pipeEnds[1]);
-    Report report;
-    const bool got = read (pipeEnds[0], &report, sizeof (report)) == (ssize_t) sizeof (report);
-    close (pipeEnds[0]);
-    waitpid (child, nullptr, 0);
+    });
     if (! got)
         return {};
+    const auto& report = *got;
 
     bench::Result result;
     result.audioSeconds = oneNote ? 2.0 : 300.0;
@@ -1580,13 +1557,8 @@ bench::Result runProcess (double rate, const char* stage)
     settings.dereverb = s == "all" || s == "dereverb" ? 100.0f : 0.0f;
     settings.breathDb = s == "all" || s == "breaths" ? -12.0f : 0.0f;
 
-    int pipeEnds[2];
-    if (pipe (pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0)
+    const auto got = bench::inChildProcess<Report> ([&]
     {
-        close (pipeEnds[0]);
         // The buffer is the child's own, written once before the timing as the caller's
         // would be (pages shared with the parent would be copied on the first write).
         std::vector<float> x (m.voice);
@@ -1600,19 +1572,12 @@ bench::Result runProcess (double rate, const char* stage)
         });
         rusage usage {};
         getrusage (RUSAGE_SELF, &usage);
-        const Report report { finished ? wall : -1.0, (double) (usage.ru_maxrss - before.ru_maxrss) / 1024.0, stats.rt60,
+        return Report { finished ? wall : -1.0, (double) (usage.ru_maxrss - before.ru_maxrss) / 1024.0, stats.rt60,
                               stats.noiseDb, (double) stats.clicks, (double) stats.plosives, (double) stats.breaths };
-        if (write (pipeEnds[1], &report, sizeof (report)) != (ssize_t) sizeof (report))
-            _exit (1);
-        _exit (0);
-    }
-    close (pipeEnds[1]);
-    Report report;
-    const bool got = read (pipeEnds[0], &report, sizeof (report)) == (ssize_t) sizeof (report);
-    close (pipeEnds[0]);
-    waitpid (child, nullptr, 0);
+    });
     if (! got)
         return {};
+    const auto& report = *got;
 
     bench::Result result;
     result.audioSeconds = 300.0;

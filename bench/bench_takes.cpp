@@ -13,6 +13,7 @@
 #include "takes/TakePlayer.h"
 #include "takes/TakeRenderer.h"
 
+#include <array>
 #include <thread>
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -109,28 +110,17 @@ bench::Result runAlignment (double rate, double minutes)
     writeWav (A.getChildFile ("Backing.wav"), rate, seconds, 16, [&] (int, long long p, int n, float* out) { backing (p, n, out, rate); });
     writeWav (B.getChildFile ("Backing.wav"), rate, seconds - 3.2, 16, [&] (int, long long p, int n, float* out) { backing (p + skip, n, out, rate); });
 
-    int pipeEnds[2];
-    if (pipe (pipeEnds) != 0)
-        return {};
-    const pid_t child = fork();
-    if (child == 0)
+    const auto got = bench::inChildProcess<std::array<double, 4>> ([&]
     {
         const long before = bench::residentKb();
-        double wall = 0.0;
         takecomp::Alignment found;
-        wall = bench::timeSeconds ([&] { found = takecomp::alignTakes (A, B, {}); });
+        const double wall = bench::timeSeconds ([&] { found = takecomp::alignTakes (A, B, {}); });
         rusage usage {};
         getrusage (RUSAGE_SELF, &usage);
-        const double report[4] = { wall, (double) (usage.ru_maxrss - before) / 1024.0, (double) found.musicOffset, found.ok ? 1.0 : 0.0 };
-        if (write (pipeEnds[1], report, sizeof (report)) != (ssize_t) sizeof (report))
-            _exit (1);
-        _exit (0);
-    }
-    double report[4] {};
-    close (pipeEnds[1]);
-    const bool got = read (pipeEnds[0], report, sizeof (report)) == (ssize_t) sizeof (report);
-    close (pipeEnds[0]);
-    waitpid (child, nullptr, 0);
+        return std::array<double, 4> { wall, (double) (usage.ru_maxrss - before) / 1024.0, (double) found.musicOffset,
+                                       found.ok ? 1.0 : 0.0 };
+    });
+    const auto report = got.value_or (std::array<double, 4> {});
     std::printf ("  alignTakes %.0f min: %.2f s, peak memory %.0f MB, offset %s\n", minutes, report[0], report[1],
                  got && report[3] > 0 && (long long) report[2] == skip ? "found to the sample" : "NOT FOUND");
     bench::Result result;
