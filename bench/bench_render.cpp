@@ -1669,6 +1669,17 @@ bench::Result quality (double rate)
         return {};
     bench::Result result;
     bool pictured = false;
+    // Cleans `x` in place with `settings`, timed into the case's figure.
+    const auto cleanTimed = [&result, rate] (std::vector<float>& x, const vocalcleanup::Settings& settings)
+    {
+        vocalcleanup::Stats stats;
+        result.wallSeconds += bench::timeSeconds ([&]
+        {
+            vocalcleanup::process (x.data(), (int) x.size(), rate, settings, {}, stats, {});
+        });
+        result.audioSeconds += (double) x.size() / rate;
+        return stats;
+    };
 
     std::printf ("  noise: levels in dBFS; gaps between written notes (100 ms in from their ends), notes 50 ms in\n");
     std::printf ("  %-16s %-6s %5s %8s %7s %9s %9s %7s %8s %9s %9s\n", "song", "noise", "SNR", "denoise", "added",
@@ -1702,12 +1713,7 @@ bench::Result quality (double rate)
                     auto x = noisy;
                     vocalcleanup::Settings settings;
                     settings.denoise = strength;
-                    vocalcleanup::Stats stats;
-                    result.wallSeconds += bench::timeSeconds ([&]
-                    {
-                        vocalcleanup::process (x.data(), (int) x.size(), rate, settings, {}, stats, {});
-                    });
-                    result.audioSeconds += (double) x.size() / rate;
+                    const auto stats = cleanTimed (x, settings);
                     const double gapIn = levelDb (noisy, rate, gaps, 0.1), gapOut = levelDb (x, rate, gaps, 0.1);
                     const double noteIn = levelDb (noisy, rate, notes, 0.05), noteOut = levelDb (x, rate, notes, 0.05);
                     std::printf ("  %-16s %-6s %5.0f %8.0f %7.1f %9.1f %9.1f %7.1f %8.1f %9.2f %9.2f\n", name.toRawUTF8(),
@@ -1743,12 +1749,7 @@ bench::Result quality (double rate)
             auto x = room;
             vocalcleanup::Settings settings;
             settings.dereverb = 100.0f;
-            vocalcleanup::Stats stats;
-            result.wallSeconds += bench::timeSeconds ([&]
-            {
-                vocalcleanup::process (x.data(), (int) x.size(), rate, settings, {}, stats, {});
-            });
-            result.audioSeconds += (double) x.size() / rate;
+            const auto stats = cleanTimed (x, settings);
             const double tailIn = levelDb (room, rate, tails, 0.0), tailOut = levelDb (x, rate, tails, 0.0);
             const double noteIn = levelDb (room, rate, notes, 0.05), noteOut = levelDb (x, rate, notes, 0.05);
             std::printf ("  %-16s %6.1f %7.2f %9.1f %9.1f %9.1f %9.2f\n", name.toRawUTF8(), rt60, (double) stats.rt60, tailIn,
