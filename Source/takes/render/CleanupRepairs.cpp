@@ -117,11 +117,6 @@ bool interpolateGap (float* x, Index s, Index t, Index window)
         x[s + u] = (float) y[(size_t) u];
     return true;
 }
-
-float levelDb (double meanSquare)
-{
-    return meanSquare <= 1.0e-20 ? -200.0f : (float) (10.0 * std::log10 (meanSquare));
-}
 } // namespace
 
 int declick (float* x, int numSamples, double sampleRate)
@@ -258,8 +253,8 @@ int deplosive (float* x, int numSamples, double sampleRate)
             lowSum += (double) low[(size_t) k] * (double) low[(size_t) k];
             fullSum += (double) x[k] * (double) x[k];
         }
-        lowDb[(size_t) b] = levelDb (lowSum / (double) B);
-        fullDb[(size_t) b] = levelDb (fullSum / (double) B);
+        lowDb[(size_t) b] = (float) meanSquareDb (lowSum / (double) B);
+        fullDb[(size_t) b] = (float) meanSquareDb (fullSum / (double) B);
     }
 
     const Index fadeIn = (Index) (sampleRate * 0.005), fadeOut = (Index) (sampleRate * 0.02);
@@ -409,7 +404,7 @@ int lowerBreaths (float* x, int numSamples, double sampleRate, const pitchanalys
             for (Index k = innerFrom; k < innerTo; ++k)
                 sum += (double) x[k] * (double) x[k];
             const double meanSquare = sum / (double) std::max<Index> (1, spanEnd - spanStart - 2 * pad);
-            const double innerDb = meanSquare <= 1.0e-20 ? -200.0 : 10.0 * std::log10 (meanSquare);
+            const double innerDb = meanSquareDb (meanSquare);
             if (innerDb > (double) ceiling)
                 continue;
             const double hz = centroid (innerFrom, innerTo);

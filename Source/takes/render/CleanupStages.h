@@ -1,6 +1,7 @@
 #pragma once
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -12,6 +13,13 @@
 // here so that tests and benches can run one stage alone.
 namespace vocalcleanup
 {
+// The level in dB of a mean square, −200 for (near) silence: the stages' one rule for
+// block, frame and span levels.
+inline double meanSquareDb (double meanSquare)
+{
+    return meanSquare > 1.0e-20 ? 10.0 * std::log10 (meanSquare) : -200.0;
+}
+
 // A short-time Fourier transform for one sample rate: square-root periodic Hann frames of
 // about 43 ms (a power of two, 256 … 16384 samples) at a hop of a quarter frame. Each
 // spectral pass makes its own; nothing is shared between calls or threads.

@@ -40,6 +40,12 @@ void smoothGains (const std::vector<Gain>& g, std::vector<Gain>& out, Gain floor
     }
 }
 
+// |X_k|² of an interleaved spectrum, in double.
+double binPower (const float* x, int k)
+{
+    return (double) x[2 * k] * x[2 * k] + (double) x[2 * k + 1] * x[2 * k + 1];
+}
+
 float limitAmount (float percent)
 {
     // NaN stays NaN, which no "above 0" test lets through.
@@ -143,7 +149,7 @@ void denoise (float* samples, int numSamples, double sampleRate, float strength,
     {
         double e = 0.0;
         for (int k = lo; k <= hi; ++k)
-            e += (double) x[2 * k] * x[2 * k] + (double) x[2 * k + 1] * x[2 * k + 1];
+            e += binPower (x, k);
         energy.push_back ((float) e);
     }, {});
 
@@ -170,7 +176,7 @@ void denoise (float* samples, int numSamples, double sampleRate, float strength,
             return;
         ++quiet;
         for (int k = 0; k <= half; ++k)
-            noise[(size_t) k] += (double) x[2 * k] * x[2 * k] + (double) x[2 * k + 1] * x[2 * k + 1];
+            noise[(size_t) k] += binPower (x, k);
     }, {});
     for (auto& p : noise)
         p = p / (double) std::max<std::int64_t> (1, quiet) + 1e-20;
@@ -181,7 +187,7 @@ void denoise (float* samples, int numSamples, double sampleRate, float strength,
     for (int k = 1; k < half; ++k)
         power += 2.0 * noise[(size_t) k];
     power /= 0.5 * (double) stft.fftSize * (double) stft.fftSize;
-    setNoise (power > 1e-20 ? (float) (10.0 * std::log10 (power)) : -200.0f);
+    setNoise ((float) meanSquareDb (power));
 
     // Pass 3: a decision-directed Wiener gain per bin, smoothed across bins, never below
     // the floor (−24 dB at full strength).
@@ -193,7 +199,7 @@ void denoise (float* samples, int numSamples, double sampleRate, float strength,
     {
         for (int k = 0; k <= half; ++k)
         {
-            const double p = (double) x[2 * k] * x[2 * k] + (double) x[2 * k + 1] * x[2 * k + 1];
+            const double p = binPower (x, k);
             const double n = oversubtract * noise[(size_t) k];
             const double xi = std::max (0.02 * std::max (p / n - 1.0, 0.0) + 0.98 * previous[(size_t) k] / n, 0.001);
             gain[(size_t) k] = xi / (1.0 + xi);
@@ -204,7 +210,7 @@ void denoise (float* samples, int numSamples, double sampleRate, float strength,
             const double g = smoothed[(size_t) k];
             x[2 * k] = (float) (x[2 * k] * g);
             x[2 * k + 1] = (float) (x[2 * k + 1] * g);
-            previous[(size_t) k] = (double) x[2 * k] * x[2 * k] + (double) x[2 * k + 1] * x[2 * k + 1];
+            previous[(size_t) k] = binPower (x, k);
         }
     }, {});
 }
@@ -228,10 +234,7 @@ float measureNoise (const float* samples, int numSamples, double sampleRate)
         for (int i = start; i < start + block; ++i)
             s += (double) samples[i] * samples[i];
         if (s > 1e-12)
-        {
-            const double mean = s / block;
-            levels.push_back (mean > 1e-20 ? (float) (10.0 * std::log10 (mean)) : -200.0f);
-        }
+            levels.push_back ((float) meanSquareDb (s / block));
     }
     if (levels.empty())
         return -200.0f;
@@ -268,8 +271,7 @@ float estimateRt60 (const float* samples, int numSamples, double sampleRate)
         double s = 0.0;
         for (int i = b * block; i < (b + 1) * block; ++i)
             s += (double) band[(size_t) i] * band[(size_t) i];
-        const double mean = s / block;
-        level[(size_t) b] = mean > 1e-20 ? 10.0 * std::log10 (mean) : -200.0;
+        level[(size_t) b] = meanSquareDb (s / block);
     }
     std::vector<double> sorted (level);
     std::sort (sorted.begin(), sorted.end());
@@ -366,7 +368,7 @@ void dereverb (float* samples, int numSamples, double sampleRate, float strength
         const auto& earlier = ring[(position + 1) % ring.size()];
         for (int k = 0; k <= half; ++k)
         {
-            const double p = (double) x[2 * k] * x[2 * k] + (double) x[2 * k + 1] * x[2 * k + 1];
+            const double p = binPower (x, k);
             auto& s = smoothedPower[(size_t) k];
             s = 0.8 * s + 0.2 * p;
             const double late = decay * earlier[(size_t) k];
