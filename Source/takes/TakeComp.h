@@ -73,4 +73,8 @@ void armPunch (const PunchTarget&);
 bool takeArmedPunch (PunchTarget&);
 // A mono 32-bit float WAV written through a unique temporary file beside it.
 bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate);
+// The same WAV written to a unique temporary file beside `file` and left there, for a
+// caller that moves it into place itself; null (and nothing left) when writing failed.
+std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file, const float* samples, int count,
+                                                         double sampleRate);
 }

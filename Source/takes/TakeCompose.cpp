@@ -91,27 +91,32 @@ juce::String compFileName (bool punch)
 }
 } // namespace
 
-bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate)
+std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file, const float* samples, int count,
+                                                         double sampleRate)
 {
     if (! file.getParentDirectory().createDirectory().wasOk())
-        return false;
+        return nullptr;
     // A name of its own for every writer, so that two writers never share one.
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp.getFile(), 32768);
-        if (! stream->openedOk())
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, 32, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release();
-        const float* channels[] = { samples };
-        if (! writer->writeFromFloatArrays (channels, 1, count))
-            return false;
-        writer.reset();   // flushes and closes
-    }
-    return temp.overwriteTargetFileWithTemporary();
+    auto temp = std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
+    auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
+    if (! stream->openedOk())
+        return nullptr;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, 32, {}, 0));
+    if (writer == nullptr)
+        return nullptr;
+    stream.release();
+    const float* channels[] = { samples };
+    if (! writer->writeFromFloatArrays (channels, 1, count))
+        return nullptr;
+    writer.reset();   // flushes and closes
+    return temp;
+}
+
+bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate)
+{
+    const auto temp = writeMonoTemporary (file, samples, count, sampleRate);
+    return temp != nullptr && temp->overwriteTargetFileWithTemporary();
 }
 
 bool makeComp (const juce::File& take, const juce::File& other, const Alignment& alignment, double start, double end,

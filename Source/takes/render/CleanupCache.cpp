@@ -128,23 +128,8 @@ juce::int64 wavSizeFor (juce::int64 samples)
 // when anything failed (the temporary file is then gone).
 std::unique_ptr<juce::TemporaryFile> writeTemporary (const juce::File& folder, const float* samples, int count, double rate)
 {
-    if (! folder.createDirectory().wasOk())
-        return nullptr;
-    auto temp = std::make_unique<juce::TemporaryFile> (folder.getChildFile (cleanWavName), juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
-        if (! stream->openedOk())
-            return nullptr;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 1, 32, {}, 0));
-        if (writer == nullptr)
-            return nullptr;
-        stream.release();
-        const float* channels[] = { samples };
-        if (! writer->writeFromFloatArrays (channels, 1, count))
-            return nullptr;
-    }
-    if (temp->getFile().getSize() != wavSizeFor (count))
+    auto temp = takecomp::writeMonoTemporary (folder.getChildFile (cleanWavName), samples, count, rate);
+    if (temp == nullptr || temp->getFile().getSize() != wavSizeFor (count))
         return nullptr;
     auto check = openReader (temp->getFile());
     if (check == nullptr || check->lengthInSamples != count || check->sampleRate != rate || check->numChannels != 1)
