@@ -35,6 +35,7 @@ struct Shared
     const std::vector<pitchanalysis::Frame>* frames = nullptr;
     std::vector<float> cents, formant, gain;
     std::vector<float> window;
+    bool envelopeStage = true;   // read once per render, so every phrase of it agrees
 };
 
 // A curve (one value per frame) at sample t, linear between frames; 0 for an empty curve.
@@ -142,7 +143,7 @@ void renderPhrase (const Shared& sh, const Phrase& phrase, const juce::dsp::FFT&
         const float cents = curveAt (sh.cents, at, rate), formantCents = curveAt (sh.formant, at, rate);
         const double r = std::exp2 (cents / 1200.0), f1 = r * f0, q = std::exp2 (formantCents / 1200.0);
 
-        if (envelopeStageOn.load (std::memory_order_relaxed) && f0 > 0.0f && (std::abs (formantCents) >= 1.0f || std::abs (cents) >= 1.0f) && std::min (f1, (double) f0) >= 3.0 * binHz)
+        if (sh.envelopeStage && f0 > 0.0f && (std::abs (formantCents) >= 1.0f || std::abs (cents) >= 1.0f) && std::min (f1, (double) f0) >= 3.0 * binHz)
         {
             std::fill (spectrumS.begin(), spectrumS.end(), 0.0f);
             std::fill (spectrumD.begin(), spectrumD.end(), 0.0f);
@@ -271,6 +272,7 @@ bool render (const float* source, float* destination, int numSamples, double sam
     sh.numSamples = numSamples;
     sh.sampleRate = sampleRate;
     sh.frames = &analysis.frames;
+    sh.envelopeStage = envelopeStageOn.load();
     const auto notes = notemodel::notesFor (analysis, edit);
     sh.cents = correctionCents (analysis, notes, edit, grid);
     sh.formant = noteEditCurve (analysis, notes, edit, &TakeEdit::NoteEdit::formantCents);

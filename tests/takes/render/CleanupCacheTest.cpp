@@ -83,15 +83,12 @@ struct CleanupCache : ::testing::Test
     juce::File cleanWav = analysis.getChildFile ("Vocal (clean).wav");
     juce::File cleanJson = analysis.getChildFile ("clean.json");
 
-    void writeDry (const std::vector<float>& voice, double r = rate)
-    {
-        ASSERT_TRUE (writeWav (dry, r, 1, (long long) voice.size(), [&] (int, long long i) { return voice[(size_t) i]; }));
-    }
-
     static void writeMonoWav (const juce::File& file, const std::vector<float>& x, double r)
     {
         ASSERT_TRUE (writeWav (file, r, 1, (long long) x.size(), [&] (int, long long i) { return x[(size_t) i]; }));
     }
+
+    void writeDry (const std::vector<float>& voice, double r = rate) { writeMonoWav (dry, voice, r); }
 
     Cleaned clean (const Settings& settings, bool cancel = false, const juce::File& dryArgument = {})
     {
