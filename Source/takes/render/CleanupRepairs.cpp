@@ -331,6 +331,9 @@ int lowerBreaths (float* x, int numSamples, double sampleRate, const pitchanalys
     juce::dsp::FFT fft (fftOrder);
     std::vector<float> spectrum (2 * fftSize);
     constexpr double twoPi = 6.283185307179586476925286766559;
+    std::vector<double> hann (fftSize);
+    for (int j = 0; j < fftSize; ++j)
+        hann[(size_t) j] = 0.5 - 0.5 * std::cos (twoPi * (double) j / fftSize);
 
     // The spectral centroid of [from, to) between 100 Hz and 12 kHz, over Hann frames of
     // 2048 samples every 1024 (zeros past the end); 0 without power.
@@ -341,7 +344,7 @@ int lowerBreaths (float* x, int numSamples, double sampleRate, const pitchanalys
         {
             std::fill (spectrum.begin(), spectrum.end(), 0.0f);
             for (Index j = 0; j < fftSize && start + j < to; ++j)
-                spectrum[(size_t) j] = (float) ((double) x[start + j] * (0.5 - 0.5 * std::cos (twoPi * (double) j / fftSize)));
+                spectrum[(size_t) j] = (float) ((double) x[start + j] * hann[(size_t) j]);
             fft.performRealOnlyForwardTransform (spectrum.data(), true);
             for (int k = 1; k < fftSize / 2; ++k)
             {
