@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include <functional>
 #include "dsp/ParametricEq.h"
 
 // The part of the backing-music render that the take model needs: its settings as
@@ -27,4 +28,20 @@ juce::String keyFor (const juce::var& music);
 juce::File cacheFile (const juce::File& takeFolder);
 // True when the key is not empty, the cached file exists and "music.json" holds that key.
 bool cacheMatches (const juce::File& takeFolder, const juce::var& music);
+
+// What one render measured and did.
+struct Stats
+{
+    float inLufs = -200.0f;   // the processed music before the level gain
+    float outLufs = -200.0f;  // inLufs + gainDb
+    float gainDb = 0.0f;      // level gain applied; 0 when none
+    bool mono = false;        // the music was found mono for the vocal reduction
+};
+
+// Makes "Backing (edited).wav" hold the take's "Backing.wav" with the music settings
+// applied (vocal reduction, EQ, loudness level), with "music.json" naming its key. True at
+// once when the key is empty or the cache matches. On failure `error` holds the message in
+// the user's language and the previous cache file is left in place. For worker threads.
+bool renderToCache (const juce::File& takeFolder, const juce::var& music, juce::String& error,
+                    std::function<bool()> cancel, Stats* stats = nullptr);
 }
