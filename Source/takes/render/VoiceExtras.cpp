@@ -215,13 +215,13 @@ struct Post::Impl
     vocaldsp::VocalReverb reverb;
     std::vector<float> sendLeft, sendRight, keptLeft, keptRight;
 
-    void exciteChannel (float* x, int count, int channel) noexcept;
-    void double_ (float* left, float* right, int count, long long blockStart) noexcept;
+    void runExciter (float* x, int count, int channel) noexcept;
+    void runDoubler (float* left, float* right, int count, long long blockStart) noexcept;
     void runSends (float* left, float* right, int count, long long blockStart) noexcept;
     void weightsAt (long long p, float& reverbWeight, float& echoWeight) const noexcept;
 };
 
-void Post::Impl::exciteChannel (float* x, int count, int channel) noexcept
+void Post::Impl::runExciter (float* x, int count, int channel) noexcept
 {
     static const double tanhBias = std::tanh (0.75);
     static const double slope = 2.5 * (1.0 - tanhBias * tanhBias);
@@ -243,7 +243,7 @@ void Post::Impl::exciteChannel (float* x, int count, int channel) noexcept
     envelope[channel] = e;
 }
 
-void Post::Impl::double_ (float* left, float* right, int count, long long blockStart) noexcept
+void Post::Impl::runDoubler (float* left, float* right, int count, long long blockStart) noexcept
 {
     const double gain = settings.doubler * 0.5 / 100.0;
     const double msToSamples = 0.001 * rate;
@@ -428,11 +428,11 @@ void Post::process (float* left, float* right, int count, long long blockStart) 
         return;
     if (s.settings.exciter > 0.0f)
     {
-        s.exciteChannel (left, count, 0);
-        s.exciteChannel (right, count, 1);
+        s.runExciter (left, count, 0);
+        s.runExciter (right, count, 1);
     }
     if (s.settings.doubler > 0.0f)
-        s.double_ (left, right, count, blockStart);
+        s.runDoubler (left, right, count, blockStart);
     if (s.anyReverb || s.anyEcho)
         s.runSends (left, right, count, blockStart);
 }
