@@ -175,9 +175,12 @@ std::vector<Send> sendsOf (const TakeEdit& edit, double sampleRate)
             continue;
         if (! std::isfinite (region.start * sampleRate) || ! std::isfinite (region.end * sampleRate))
             continue;
+        // Held within 64-bit range before rounding (a hand-edited time may be huge).
+        const auto samples = [sampleRate] (double seconds)
+        { return std::llround (std::clamp (seconds * sampleRate, -1.0e18, 1.0e18)); };
         Send send;
-        send.start = std::llround (region.start * sampleRate);
-        send.end = std::llround (region.end * sampleRate);
+        send.start = samples (region.start);
+        send.end = samples (region.end);
         send.reverb = std::max (0.0f, region.reverbSend) / 100.0f;
         send.echo = std::max (0.0f, region.echoSend) / 100.0f;
         sends.push_back (send);

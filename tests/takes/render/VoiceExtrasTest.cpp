@@ -85,6 +85,14 @@ TEST (VoiceExtras, SendsKeepTheRegionOrderAndSkipRegionsWithoutSends)
     };
     EXPECT_EQ (sends, expected);
 
+    // A hand-edited end far beyond any take stays a valid (huge) sample position.
+    TakeEdit far;
+    far.setRegion ({ 1.0, 1.0e300, 0.0f, 0.0f, 20.0f, 0.0f });
+    const auto farSends = voiceextras::sendsOf (far, rate);
+    ASSERT_EQ (farSends.size(), 1u);
+    EXPECT_EQ (farSends[0].start, 48000);
+    EXPECT_GT (farSends[0].end, 1'000'000'000'000'000LL);
+
     TakeEdit levelsOnly;
     levelsOnly.setRegion ({ 1.0, 2.0, 6.0f, 0.0f, 0.0f, 0.0f });
     EXPECT_TRUE (voiceextras::sendsOf (levelsOnly, rate).empty());
