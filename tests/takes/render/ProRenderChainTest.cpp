@@ -474,6 +474,37 @@ TEST (ProRenderVoice, LongTakeRendersInStretchesThatMatchOneRun)
     EXPECT_EQ (alone.right, parallel.right);
 }
 
+// The extras run after the chain in every stretch, each started where its stretch starts:
+// doubler, exciter, a region send across the split and the extra harmony voice still
+// give the one-worker render within 1e-4, and the stretches are kept.
+TEST (ProRenderVoice, ExtrasAgreeAcrossStretches)
+{
+    const auto voice = zorvatest::phrasedVoice (24.0, rate);
+    const auto analysis = pitchanalysis::analyse (voice.data(), (int) voice.size(), rate, {});
+    TakeEdit edit;
+    edit.chain = object ({ { "TUNE_ON", 0 }, { "X_DOUBLER", 40 }, { "X_EXCITER", 30 }, { "X_HARMONY", 1 },
+                           { "X_HARMONY_MIX", 60 }, { "REVERB_MIX", 30 } });
+    TakeEdit::Region region;
+    region.start = 8.0;
+    region.end = 16.0;
+    region.reverbSend = 0.5f;
+    region.echoSend = 0.3f;
+    edit.setRegion (region);
+    ScratchFolder scratch;
+    const auto settings = prorender::settingsFor (takeWithRecording (scratch.root, "{}"), edit);
+    ASSERT_EQ (settings.sends.size(), 1u);
+
+    const auto serial = render (voice, settings, 1, edit, analysis);
+    const auto parallel = render (voice, settings, 3, edit, analysis);
+    ASSERT_TRUE (serial.ok && parallel.ok);
+    EXPECT_TRUE (parallel.oneProgressPass());
+    EXPECT_LE (largestDifference (parallel.left, serial.left), 1.0e-4f);
+    EXPECT_LE (largestDifference (parallel.right, serial.right), 1.0e-4f);
+    // The extras are in it: without them the render is another.
+    EXPECT_GT (largestDifference (serial.left, render (voice, settingsWith (object ({ { "TUNE_ON", 0 }, { "REVERB_MIX", 30 } })), 1).left),
+               1.0e-2f);
+}
+
 // A chain whose output depends on more than the pre-roll gives seams that differ: the
 // stretches are thrown away and the result is exactly the one-run render.
 TEST (ProRenderVoice, DifferingSeamsGiveTheOneRunResult)
