@@ -187,6 +187,7 @@ void Processor::design()
         const auto& c = *compressors[b];
         const double ratio = (c.ratio - 1.0) * a + 1.0;
         bands[b].threshold = c.thresholdDb + lufs;
+        bands[b].kneePower = std::pow (10.0, bands[b].threshold / 10.0);
         bands[b].slope = 1.0 - 1.0 / ratio;
         bands[b].attack = envelopeStep (c.attackMs, rate);
         bands[b].release = envelopeStep (c.releaseMs, rate);
@@ -256,7 +257,8 @@ void Processor::process (float* left, float* right, int count) noexcept
             const double p = std::max (l[b] * l[b], r[b] * r[b]);
             e += (p - e) * (p > e ? band.attack : band.release);
             double gain = 1.0;
-            if (band.slope > 0.0 && e > 1e-12)
+            // Below the knee's start the reduction is 0: the logarithm is skipped there.
+            if (band.slope > 0.0 && e > 1e-12 && e > band.kneePower)
             {
                 const double over = dbPerLn * std::log (e) - 3.0 - band.threshold;
                 double reduction = 0.0;

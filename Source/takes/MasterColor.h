@@ -54,6 +54,7 @@ private:
     struct Band
     {
         double threshold = 0.0;   // dB, against the envelope's level
+        double kneePower = 0.0;   // the envelope at which the soft knee begins
         double slope = 0.0;       // 1 - 1 / ratio
         double attack = 1.0, release = 1.0;
     };

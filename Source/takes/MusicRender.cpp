@@ -28,6 +28,7 @@ constexpr double monoDb = -24.0;
 // Below this loudness the music counts as silent and gets no level gain.
 constexpr double silentLufs = -70.0;
 constexpr double lowestGainDb = -12.0, highestGainDb = 9.0;
+constexpr int writeSlice = 1 << 16;   // frames handed to the WAV writer per call
 
 // The size of a 2-channel 32-bit float WAV of `frames` frames as JUCE's writer makes it:
 // its header (the same length for RIFF and RF64) and the samples.
@@ -65,9 +66,14 @@ std::unique_ptr<juce::TemporaryFile> writeTemporary (const juce::File& target, c
         if (writer == nullptr)
             return nullptr;
         stream.release();
-        const float* channels[] = { left, right };
-        if (! writer->writeFromFloatArrays (channels, 2, count))
-            return nullptr;
+        // In slices: the WAV writer interleaves each call's samples into a buffer of its own,
+        // which for the whole backing at once would double the memory the render needs.
+        for (int start = 0; start < count; start += writeSlice)
+        {
+            const float* channels[] = { left + start, right + start };
+            if (! writer->writeFromFloatArrays (channels, 2, std::min (writeSlice, count - start)))
+                return nullptr;
+        }
     }
     if (temp->getFile().getSize() != wavSizeFor (count))
         return nullptr;
