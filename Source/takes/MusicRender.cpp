@@ -132,7 +132,19 @@ bool render (const juce::File& takeFolder, const juce::var& music, juce::String&
         error = TRANS ("This take has no Backing.wav");
         return false;
     }
-    const int length = (int) reader->lengthInSamples;
+    // A WAV header can claim more frames than its file holds (a damaged or unfinished
+    // file); only the frames that can be there are read, so that a false length never
+    // makes the render fill gigabytes with silence.
+    juce::int64 frames = reader->lengthInSamples;
+    const auto bytesPerFrame = (juce::int64) reader->numChannels * (juce::int64) (reader->bitsPerSample / 8);
+    if (reader->getFormatName().containsIgnoreCase ("WAV") && bytesPerFrame > 0)
+        frames = std::min (frames, takeFolder.getChildFile ("Backing.wav").getSize() / bytesPerFrame);
+    if (frames <= 0)
+    {
+        error = TRANS ("This take has no Backing.wav");
+        return false;
+    }
+    const int length = (int) frames;
     const double rate = reader->sampleRate;
     std::vector<float> left ((size_t) length), right ((size_t) length);
     {

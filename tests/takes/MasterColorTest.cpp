@@ -127,6 +127,45 @@ TEST (MasterColor, WarmShapesTheToneOfAQuietSignalByTheAmount)
         EXPECT_NEAR (gainDb (1, 50.0f, hz, 0.001), gainDb (1, 100.0f, hz, 0.001) / 2.0, 0.2) << hz << " Hz";
 }
 
+TEST (MasterColor, OnlyVintageCutsTheDeepLows)
+{
+    EXPECT_LT (gainDb (3, 100.0f, 15.0, 0.001), -10.0);
+    // Its high-pass is not scaled by the amount.
+    EXPECT_LT (gainDb (3, 10.0f, 15.0, 0.001), -10.0);
+    for (const int preset : { 1, 2, 4, 5 })
+        EXPECT_GT (gainDb (preset, 100.0f, 15.0, 0.001), -2.0) << "preset " << preset;   // bright: its -1.5 dB shelf
+}
+
+TEST (MasterColor, TheWidthScalesTheSidesByTheAmount)
+{
+    // A quiet 1 kHz tone, three times as loud on the left as on the right: side against
+    // mid is 1/2 before and the preset's width (moved towards 1 by the amount) after.
+    struct Case
+    {
+        int preset;
+        float amount;
+        double width;
+    };
+    for (const auto c : { Case { 2, 100.0f, 1.12 }, Case { 2, 50.0f, 1.06 }, Case { 5, 100.0f, 1.18 },
+                          Case { 3, 100.0f, 0.9 }, Case { 3, 50.0f, 0.95 }, Case { 1, 100.0f, 1.0 } })
+    {
+        auto p = processorFor (c.preset, c.amount);
+        const auto tone = sine (1000.0, 0.001, (size_t) rate);
+        auto left = tone, right = tone;
+        for (size_t i = 0; i < tone.size(); ++i)
+            right[i] = tone[i] / 3.0f;
+        run (p, left, right);
+        std::vector<float> mid (tone.size()), side (tone.size());
+        for (size_t i = 0; i < tone.size(); ++i)
+        {
+            mid[i] = (left[i] + right[i]) * 0.5f;
+            side[i] = (left[i] - right[i]) * 0.5f;
+        }
+        const size_t from = tone.size() / 2;
+        EXPECT_NEAR (rms (side, from) / rms (mid, from) * 2.0, c.width, 0.002) << c.preset << " at " << c.amount;
+    }
+}
+
 TEST (MasterColor, ALoudSignalGetsLessGainThanAQuietOne)
 {
     for (int preset = 1; preset <= 5; ++preset)

@@ -9,6 +9,7 @@
 #include "ui/I18n.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 
@@ -422,6 +423,30 @@ TEST (MusicRender, FailuresSayWhyInTheUsersLanguage)
     EXPECT_FALSE (musicrender::renderToCache (take, music, error, nullptr));
     EXPECT_EQ (error, "This take has no Backing.wav");
     EXPECT_FALSE (take.getChildFile ("analysis").exists());
+
+    // A header that claims far more frames than the file holds: only the frames that are
+    // there are rendered (not gigabytes of silence).
+    {
+        const auto music = wideNoise (1.0, -20.0, 8);
+        ASSERT_TRUE (writeBacking (take, music));
+        const auto backing = take.getChildFile ("Backing.wav");
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (backing.loadFileAsData (bytes));
+        auto* data = static_cast<unsigned char*> (bytes.getData());
+        size_t at = 12;
+        while (at + 8 <= bytes.getSize() && std::memcmp (data + at, "data", 4) != 0)
+            at += 8 + (size_t) (data[at + 4] | data[at + 5] << 8 | data[at + 6] << 16 | (size_t) data[at + 7] << 24);
+        ASSERT_LT (at + 8, bytes.getSize());
+        for (int b = 0; b < 4; ++b)
+            data[at + 4 + (size_t) b] = 0xf0;
+        ASSERT_TRUE (backing.replaceWithData (bytes.getData(), bytes.getSize()));
+        ASSERT_TRUE (musicrender::renderToCache (take, json (R"({"levelLufs": -20})"), error, nullptr)) << error;
+        const auto written = readWav (musicrender::cacheFile (take));
+        ASSERT_EQ (written.size(), 2u);
+        EXPECT_GE (written[0].size(), music.left.size());
+        EXPECT_LE (written[0].size(), music.left.size() + 64);
+        EXPECT_TRUE (take.getChildFile ("analysis").deleteRecursively());
+    }
 
     // An "analysis" that is a file: nothing can be written there.
     ASSERT_TRUE (writeBacking (take, wideNoise (1.0, -20.0, 7)));
