@@ -2,13 +2,27 @@
 #include "takes/TakeJson.h"
 #include "dsp/MusicEq.h"
 
+#include <cmath>
+
 namespace musicrender
 {
 namespace
 {
+// A number of the stored settings; a missing, non-numeric or non-finite one gives the fallback.
 double numberOr (const juce::var& v, double fallback)
 {
-    return v.isInt() || v.isInt64() || v.isDouble() ? (double) v : fallback;
+    if (! (v.isInt() || v.isInt64() || v.isDouble()))
+        return fallback;
+    const double d = (double) v;
+    return std::isfinite (d) ? d : fallback;
+}
+
+// A band value as read so far (any var converted to a number), limited to its range as a
+// double before any narrowing; a non-finite value counts as missing and gives the fallback.
+double bandValue (const juce::var& v, double lowest, double highest, double fallback)
+{
+    const double d = (double) v;
+    return std::isfinite (d) ? juce::jlimit (lowest, highest, d) : fallback;
 }
 }
 
@@ -49,11 +63,12 @@ Settings Settings::fromVar (const juce::var& v)
         for (int b = 0; b < 8; ++b)
             if (const auto* band = list->getReference (b).getArray(); band != nullptr && band->size() == 5)
             {
-                s.bands[b].type = juce::jlimit (0, 4, (int) band->getReference (0));
-                s.bands[b].freqHz = juce::jlimit (20.0f, 20000.0f, (float) band->getReference (1));
-                s.bands[b].gainDb = juce::jlimit (-18.0f, 18.0f, (float) band->getReference (2));
-                s.bands[b].q = juce::jlimit (0.1f, 18.0f, (float) band->getReference (3));
-                s.bands[b].on = (bool) band->getReference (4);
+                auto& to = s.bands[b];
+                to.type = (std::int32_t) bandValue (band->getReference (0), 0.0, 4.0, (double) to.type);
+                to.freqHz = (float) bandValue (band->getReference (1), 20.0, 20000.0, (double) to.freqHz);
+                to.gainDb = (float) bandValue (band->getReference (2), -18.0, 18.0, (double) to.gainDb);
+                to.q = (float) bandValue (band->getReference (3), 0.1, 18.0, (double) to.q);
+                to.on = (bool) band->getReference (4);
             }
         s.eqName = v["eqName"].toString();
     }
