@@ -2179,6 +2179,183 @@ bench::Result quality (double rate)
 ZORVA_BENCH ("Render/clean-up repairs quality, bench songs", std::vector<double> { 48000.0 }, repairsbench::quality);
 
 // ---------------------------------------------------------------------------------------
+// The pro render's voice: renderVoice of a 5-minute festival-sung take at 48 kHz (the bench
+// songs sung by festival, resampled by sox, one after the other with a second of rest
+// between them until 5 minutes are filled) with every kind of edit: five notes moved in
+// pitch, one note moved in time, harshness 60, doubler, exciter, the harmony a third above
+// and a region send to the reverb and echo. Once on one worker and once on all of the
+// machine's; each stage also timed alone on one worker. The quality figure is the largest
+// difference between the all-cores render and the one-worker render (at most 1e-4 when
+// the stretches were kept; 0 when they ran as one).
+#include "takes/render/Harshness.h"
+#include "takes/render/ProRender.h"
+#include "takes/render/ProRenderParts.h"
+#include "takes/render/TimeStretch.h"
+#include "takes/render/VoiceExtras.h"
+
+namespace prochainbench
+{
+struct Take
+{
+    std::vector<float> voice;
+    pitchanalysis::Result analysis;
+    TakeEdit edit;
+    prorender::Settings settings;
+};
+
+bool makeTake (double rate, const juce::File& folder, Take& take)
+{
+    using namespace benchsongs;
+    std::vector<float> songs;
+    for (const auto& [fileName, key] : songList)
+    {
+        juce::ignoreUnused (key);
+        Song song;
+        double fileRate = 0.0;
+        const auto sung = singAtRate (fileName, folder, rate, song, fileRate);
+        if (sung.empty() || fileRate != rate)
+            return false;
+        songs.insert (songs.end(), sung.begin(), sung.end());
+        songs.resize (songs.size() + (size_t) rate, 0.0f);
+    }
+    const auto total = (size_t) (300.0 * rate);
+    take.voice.clear();
+    while (take.voice.size() < total)
+        take.voice.insert (take.voice.end(), songs.begin(), songs.begin() + (long) std::min (songs.size(), total - take.voice.size()));
+    take.analysis = pitchanalysis::analyse (take.voice.data(), (int) take.voice.size(), rate, {});
+    const auto& notes = take.analysis.notes;
+    if (notes.size() < 10)
+        return false;
+
+    for (int k = 1; k <= 5; ++k)
+    {
+        TakeEdit::NoteEdit e;
+        e.id = notes[notes.size() * (size_t) k / 6].id;
+        e.pitchShiftCents = k % 2 == 0 ? 100.0f : -70.0f;
+        take.edit.setNoteEdit (e);
+    }
+    TakeEdit::NoteTime t;
+    t.id = notes[notes.size() / 3 + 1].id;
+    t.shiftMs = 60.0f;
+    take.edit.setNoteTime (t);
+    TakeEdit::Region r;
+    r.start = 120.0;
+    r.end = 150.0;
+    r.reverbSend = 0.5f;
+    r.echoSend = 0.3f;
+    take.edit.setRegion (r);
+
+    juce::DynamicObject::Ptr chain (new juce::DynamicObject());
+    for (const auto& [id, value] : { std::pair<const char*, double> { "HARSH_REDUCE", 60 }, { "X_DOUBLER", 40 },
+                                     { "X_EXCITER", 30 }, { "X_HARMONY", 1 }, { "X_HARMONY_MIX", 50 },
+                                     { "SCALE", 0 }, { "KEY", 0 }, { "REVERB_MODE", 1 }, { "REVERB_MIX", 30 } })
+        chain->setProperty (id, value);
+    take.edit.chain = juce::var (chain.get());
+    take.settings = prorender::settingsFor (folder, take.edit);
+    return true;
+}
+
+struct Output
+{
+    std::vector<float> left, right;
+};
+
+double renderAll (double rate, const Take& take, int workers, Output& out)
+{
+    renderworkers::setCountOverride (workers);
+    out.left.assign (take.voice.size(), 0.0f);
+    out.right.assign (take.voice.size(), 0.0f);
+    bool ok = false;
+    const double wall = bench::timeSeconds ([&]
+    {
+        ok = prorender::renderVoice (take.voice.data(), (int) take.voice.size(), rate, take.analysis, take.edit,
+                                     take.settings, out.left.data(), out.right.data(), {}, {}, workers);
+    });
+    renderworkers::setCountOverride (0);
+    return ok ? wall : -1.0;
+}
+
+bench::Result run (double rate)
+{
+    const benchsongs::TempFolder temp;
+    if (! benchsongs::canSing ("pro render voice", temp.folder))
+        return {};
+    Take take;
+    if (! makeTake (rate, temp.folder, take))
+    {
+        std::printf ("  festival or sox failed, or too few notes\n");
+        return {};
+    }
+    const int n = (int) take.voice.size();
+    const double seconds = n / rate;
+    renderworkers::setCountOverride (0);
+    const int all = renderworkers::count();
+
+    Output serial, parallel;
+    const double serialWall = renderAll (rate, take, 1, serial);
+    const double parallelWall = renderAll (rate, take, all, parallel);
+    float largest = 0.0f;
+    for (size_t i = 0; i < serial.left.size(); ++i)
+        largest = std::max ({ largest, std::abs (serial.left[i] - parallel.left[i]),
+                              std::abs (serial.right[i] - parallel.right[i]) });
+
+    // Each stage alone on one worker, on the stage before's output as renderVoice runs it.
+    renderworkers::setCountOverride (1);
+    std::vector<float> tuned ((size_t) n), moved ((size_t) n), second ((size_t) n);
+    const auto& s = take.settings;
+    const double tunerWall = bench::timeSeconds ([&]
+    {
+        offlinetuner::render (take.voice.data(), tuned.data(), n, rate, take.analysis, take.edit, {}, s.grid, {});
+    });
+    const double stretchWall = bench::timeSeconds ([&]
+    {
+        timestretch::apply (tuned.data(), moved.data(), n, rate, prorender::timeMap (take.analysis, take.edit, n, rate),
+                            {}, {});
+    });
+    const double harshWall = bench::timeSeconds ([&]
+    {
+        harshness::process (moved.data(), moved.data(), n, rate, s.harshReduce / 100.0f, {});
+    });
+    std::vector<float> hl ((size_t) n), hr ((size_t) n), l ((size_t) n), r ((size_t) n);
+    const double harmonyWall = bench::timeSeconds ([&]
+    {
+        voiceextras::renderHarmonyVoice (take.voice.data(), second.data(), n, rate, take.analysis, take.edit, s.grid,
+                                         s.extras.harmony - 1, {});
+        harshness::process (second.data(), second.data(), n, rate, s.harshReduce / 100.0f, {});
+        auto plain = s;
+        plain.params.tuneOn = false;
+        plain.params.harmonyOn = false;
+        prorender::detail::runChain (second.data(), 0, n, rate, plain, hl.data(), hr.data(), {}, {}, n, nullptr,
+                                     nullptr, nullptr);
+    });
+    const double chainWall = bench::timeSeconds ([&]
+    {
+        voiceextras::Post post;
+        post.prepare (rate, s.extras, prorender::detail::sendsAt (s, take.edit, rate), 0);
+        prorender::detail::runChain (moved.data(), 0, n, rate, s, l.data(), r.data(), {}, {}, n, hl.data(), hr.data(),
+                                     &post);
+    });
+    renderworkers::setCountOverride (0);
+
+    bench::Result result;
+    result.audioSeconds = seconds;
+    result.wallSeconds = serialWall;
+    char note[600];
+    std::snprintf (note, sizeof note,
+                   "1 worker %.1fx real time (%.2f s); all %d workers %.1fx real time (%.2f s). Stages alone on 1 worker, "
+                   "x real time: tuner %.0fx, time stretch %.0fx, harshness %.0fx, harmony voice %.0fx, chain with extras "
+                   "%.0fx. %zu notes, %zu edited. Quality, parallel vs serial: max abs difference %.3g",
+                   seconds / serialWall, serialWall, all, seconds / parallelWall, parallelWall, seconds / tunerWall,
+                   seconds / stretchWall, seconds / harshWall, seconds / harmonyWall, seconds / chainWall,
+                   take.analysis.notes.size(), take.edit.noteEdits.size(), (double) largest);
+    result.note = note;
+    return result;
+}
+} // namespace prochainbench
+
+ZORVA_BENCH ("Render/pro render voice 5 min every edit", { 48000.0 }, prochainbench::run);
+
+// ---------------------------------------------------------------------------------------
 // The pro render cache: a full renderToCache of a 5-minute 48 kHz take sung by festival
 // (the bench songs one after another, BenchSongs.h) with every kind of edit (pitch,
 // formant and gain of notes, moved and stretched notes, clean-up, harshness, doubler,

@@ -1,0 +1,470 @@
+// The pro render's settings of a take's voice and the voice chain run: the chain that
+// processed the take live, run again offline over the prepared voice in one piece or in
+// parallel stretches whose overlaps must agree before their result is used.
+#include "takes/render/ProRender.h"
+#include "takes/render/ProRenderParts.h"
+#include "takes/render/Harshness.h"
+#include "takes/render/OfflineTuner.h"
+#include "takes/render/RenderWorkers.h"
+#include "takes/render/TimeStretch.h"
+#include "takes/TakeJson.h"
+#include "core/compat/JsonText.h"
+#include "dsp/Scales.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <optional>
+
+namespace prorender
+{
+namespace
+{
+constexpr int defaultBlock = 480, smallestBlock = 16, largestBlock = 4096;
+constexpr std::uint16_t everyNote = 4095;
+
+// Cancellation and progress are looked at once per this many blocks of a chain run.
+constexpr int blocksPerCheck = 512;
+// A stretch of a parallel run covers at least this much voice.
+constexpr double stretchSeconds = 12.0;
+// The chain state a stretch is given before its split point, and how far it runs on past
+// the next one so that the overlap can be compared.
+constexpr double preRollSeconds = 6.0, overrunSeconds = 0.25;
+// Split points are looked for within this distance of the even split, among windows of
+// 100 ms on a 50 ms grid.
+constexpr double splitSearchSeconds = 2.0, splitWindowSeconds = 0.1;
+// Stretches must agree this closely around each split point.
+constexpr float seamTolerance = 1.0e-4f;
+constexpr double joinFadeSeconds = 0.02;
+
+// A finite number held by a JSON value (a bool counts as 0 or 1); none otherwise.
+std::optional<double> numberOf (const juce::var& v)
+{
+    if (! (jsontext::isNumber (v) || v.isBool()))
+        return std::nullopt;
+    const double d = (double) v;
+    if (! std::isfinite (d))
+        return std::nullopt;
+    return d;
+}
+
+// A whole number from a JSON value, limited to lo … hi before it becomes an int (a value
+// far out of range must not reach the conversion); the fallback when there is none.
+int wholeOf (const juce::var& v, int fallback, int lo, int hi)
+{
+    const auto d = numberOf (v);
+    if (! d)
+        return fallback;
+    return (int) std::clamp (*d, (double) lo, (double) hi);
+}
+
+int blockOf (const Settings& settings)
+{
+    return std::clamp (settings.blockSamples, smallestBlock, largestBlock);
+}
+
+// The key shown for the take: a custom scale names only its key note.
+juce::String keyLabelOf (const juce::var& source)
+{
+    // Any key counts modulo 12; a bound far beyond every stored key keeps the int in range.
+    const int key = wholeOf (source.getProperty ("KEY", {}), 0, -1200000, 1200000);
+    const int scale = wholeOf (source.getProperty ("SCALE", {}), 0, 0, vocaldsp::scales::harmonicMinor);
+    if (scale == vocaldsp::scales::custom)
+        return vocaldsp::scales::keyName (key);
+    return juce::String (vocaldsp::scales::keyAndScaleName (key, scale));
+}
+
+bool scaleIsChromatic (const juce::var& source)
+{
+    return wholeOf (source.getProperty ("SCALE", {}), 0, 0, vocaldsp::scales::harmonicMinor)
+           == vocaldsp::scales::chromatic;
+}
+
+long long roundedDown (long long v, int block) { return v / block * block; }
+long long roundedUp (long long v, int block) { return (v + block - 1) / block * block; }
+} // namespace
+
+Settings settingsFor (const juce::File& takeFolder, const TakeEdit& edit)
+{
+    Settings s;
+
+    const auto recording = takejson::read (takeFolder.getChildFile ("recording.json"));
+    auto block = recording.getProperty ("end", {});
+    if (! jsontext::isObject (block.getProperty ("params", {})))
+        block = recording.getProperty ("start", {});
+    const auto recorded = block.getProperty ("params", {});
+    s.hasRecordedParams = jsontext::isObject (recorded);
+
+    const bool editChain = jsontext::isObject (edit.chain);
+    const juce::var source = editChain ? edit.chain : recorded;
+    s.params = vocaldsp::VoiceChain::paramsFromTake (source);
+
+    // Read as a number and limited before it becomes an int: a hand-edited 1e300 gives
+    // the largest block, anything below one sample (or no number) the default.
+    if (const auto b = numberOf (block.getProperty ("latency", {}).getProperty ("blockSamples", {})); b && *b >= 1.0)
+        s.blockSamples = (int) std::clamp (*b, (double) smallestBlock, (double) largestBlock);
+    else
+        s.blockSamples = defaultBlock;
+
+    // The chain's mask 0 means every note, as does a full mask.
+    const auto mask = (std::uint16_t) (s.params.noteMask & everyNote);
+    s.grid.noteMask = (editChain || s.hasRecordedParams) && mask != 0 ? mask : everyNote;
+    s.grid.tuningOffset = s.params.tuningOffset;
+
+    if (s.grid.noteMask != everyNote && ! scaleIsChromatic (source))
+        s.keyLabel = keyLabelOf (source);
+
+    auto& p = s.params;
+    s.chainTuned = p.tuneOn && p.tuneMode != 3 && p.tuneAmount > 0.0f && ! p.bypass;
+    // Edited notes are tuned by the offline tuner, which replaces the chain's tuning.
+    if (! edit.noteEdits.empty())
+        p.tuneOn = false;
+
+    if (const auto harsh = numberOf (edit.chain.getProperty ("HARSH_REDUCE", {})))
+        s.harshReduce = (float) std::clamp (*harsh, 0.0, 100.0);
+
+    s.extras = voiceextras::Settings::fromChain (edit.chain);
+    // The extra harmony voice replaces the chain's own harmony.
+    if (s.extras.harmony > 0 && s.extras.harmonyMix > 0.0f)
+        p.harmonyOn = false;
+
+    s.sendsRate = 48000.0;
+    s.sends = voiceextras::sendsOf (edit, s.sendsRate);
+    return s;
+}
+
+timestretch::Map timeMap (const pitchanalysis::Result& analysis, const TakeEdit& edit, int numSamples,
+                          double sampleRate)
+{
+    const double duration = sampleRate > 0.0 ? numSamples / sampleRate : 0.0;
+    if (! edit.noteTimes.empty() && analysis.sampleRate > 0.0)
+        return timestretch::mapFor (notemodel::notesFor (analysis, edit), edit, duration);
+    return timestretch::mapFor ({}, TakeEdit(), duration);
+}
+
+namespace detail
+{
+std::vector<voiceextras::Send> sendsAt (const Settings& settings, const TakeEdit& edit, double sampleRate)
+{
+    if (sampleRate == settings.sendsRate)
+        return settings.sends;
+    return voiceextras::sendsOf (edit, sampleRate);
+}
+
+struct ChainRunner::Impl
+{
+    std::unique_ptr<vocaldsp::VoiceChain> chain = std::make_unique<vocaldsp::VoiceChain>();
+    vocaldsp::VoiceChain::Params params;
+    std::vector<float> scratch;
+    vocaldsp::VoiceChain::Info info;
+
+    // One block of at most scratch.size() samples.
+    void block (const float* input, float* left, float* right, int n) noexcept
+    {
+        std::copy_n (input, n, scratch.data());
+
+        // The chain's 65 Hz input high-pass, under its lock for the block, with the
+        // states flushed at the block's end: the live path runs it this way.
+        {
+            auto& hp = chain->inputHighPass;
+            const juce::SpinLock::ScopedLockType lock (hp.lock);
+            if (hp.active)
+            {
+                float s1 = hp.s1, s2 = hp.s2;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float x = scratch[(size_t) i];
+                    const float y = hp.b0 * x + s1;
+                    s1 = hp.b1 * x - hp.a1 * y + s2;
+                    s2 = hp.b2 * x - hp.a2 * y;
+                    scratch[(size_t) i] = y;
+                }
+                hp.s1 = std::abs (s1) > 1.0e-8f ? s1 : 0.0f;
+                hp.s2 = std::abs (s2) > 1.0e-8f ? s2 : 0.0f;
+            }
+        }
+
+        info = {};
+        chain->process (scratch.data(), left, right, n, params, info, nullptr);
+    }
+};
+
+ChainRunner::ChainRunner (double sampleRate, const Settings& settings, long long start)
+    : impl (std::make_unique<Impl>())
+{
+    impl->params = settings.params;
+    impl->chain->prepare (sampleRate, settings.params.eqBands);
+    // The reverbs' modulation follows the position in the take, so that a run started
+    // inside the take is modulated as one started at its beginning.
+    impl->chain->pendingModulationSamples = std::max (start, 0LL);
+    impl->scratch.assign ((size_t) blockOf (settings), 0.0f);
+}
+
+ChainRunner::~ChainRunner() = default;
+
+void ChainRunner::process (const float* input, float* left, float* right, int count) noexcept
+{
+    // A longer call than promised is cut into whole blocks rather than overrun the scratch.
+    const int block = (int) impl->scratch.size();
+    for (int done = 0; done < count; done += block)
+        impl->block (input + done, left + done, right + done, std::min (block, count - done));
+}
+
+bool runChain (const float* input, int start, int end, double sampleRate, const Settings& settings, float* left,
+               float* right, const std::function<bool()>& cancel, const std::function<void (double)>& progress,
+               int total, const float* sendLeft, const float* sendRight, voiceextras::Post* post)
+{
+    if (start >= end)
+        return true;
+
+    ChainRunner runner (sampleRate, settings, start);
+    const int block = blockOf (settings);
+    const bool postActive = post != nullptr && post->isActive();
+
+    for (long long m = start; m < end; m += block)
+    {
+        const auto i = (int) (m - start);
+        if ((i / block) % blocksPerCheck == 0)
+        {
+            if (cancel && cancel())
+                return false;
+            if (progress)
+                progress (0.2 + 0.8 * i / std::max (total, 1));
+        }
+
+        const int n = (int) std::min ((long long) end - m, (long long) block);
+        runner.process (input + m, left + i, right + i, n);
+
+        if (sendLeft != nullptr)
+            for (int k = 0; k < n; ++k)
+                left[i + k] += sendLeft[m + k];
+        if (sendRight != nullptr)
+            for (int k = 0; k < n; ++k)
+                right[i + k] += sendRight[m + k];
+
+        if (postActive)
+            post->process (left + i, right + i, n, m);
+    }
+    return true;
+}
+} // namespace detail
+
+namespace
+{
+// One parallel piece of the chain run.
+struct Stretch
+{
+    int start = 0, end = 0;
+    juce::AudioBuffer<float> buffer;
+    bool ok = false;
+};
+
+// The split point near `nominal`: the middle of the quietest 100 ms window within ±2 s
+// (and at least 2 s after the previous split), the first of equals.
+int splitNear (const float* voice, int numSamples, double rate, long long previous, long long nominal)
+{
+    const auto window = (long long) (splitWindowSeconds * rate);
+    const auto hop = window / 2;
+    const auto reach = (long long) (splitSearchSeconds * rate);
+    const auto lo = std::max (previous + reach, nominal - reach);
+    const auto hi = std::min (nominal + reach, (long long) numSamples);
+    if (hop < 1 || lo + window > hi)
+        return (int) nominal;
+
+    long long best = lo;
+    double quietest = 0.0;
+    bool found = false;
+    for (long long p = lo; p + window <= hi; p += hop)
+    {
+        double energy = 0.0;
+        for (long long k = p; k < p + window; ++k)
+            energy += (double) voice[k] * voice[k];
+        if (! found || energy < quietest)
+        {
+            quietest = energy;
+            best = p;
+            found = true;
+        }
+    }
+    return (int) (best + hop);
+}
+} // namespace
+
+bool renderVoice (const float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
+                  const TakeEdit& edit, const Settings& settings, float* left, float* right,
+                  std::function<bool()> cancel, std::function<void (double)> progress, int workers,
+                  ChainStats*)
+{
+    if (numSamples < 1)
+        return ! (cancel && cancel());
+
+    const bool analysed = analysis.sampleRate > 0.0;
+    const auto& extras = settings.extras;
+
+    // The prepared voice: tuned, moved in time, softened.
+    std::vector<float> prepared (voice, voice + numSamples);
+    if (! edit.noteEdits.empty() && analysed
+        && ! offlinetuner::render (voice, prepared.data(), numSamples, sampleRate, analysis, edit, cancel,
+                                   settings.grid, {}))
+        return false;
+
+    if (! edit.noteTimes.empty() && analysed)
+    {
+        const auto map = timeMap (analysis, edit, numSamples, sampleRate);
+        const bool moves = std::any_of (map.anchors.begin(), map.anchors.end(),
+                                        [] (const timestretch::Anchor& a) { return a.source != a.output; });
+        if (moves)
+        {
+            const std::vector<float> unmoved (prepared);
+            if (! timestretch::apply (unmoved.data(), prepared.data(), numSamples, sampleRate, map, {}, cancel))
+                return false;
+        }
+    }
+
+    if (settings.harshReduce > 0.0f)
+        harshness::process (prepared.data(), prepared.data(), numSamples, sampleRate, settings.harshReduce / 100.0f, {});
+
+    // The extra harmony voice, from the dry voice, through the chain without its own
+    // tuning and harmony; it joins every chain run after the chain.
+    juce::AudioBuffer<float> harmony;
+    if (extras.harmony > 0 && extras.harmonyMix > 0.0f && analysed)
+    {
+        std::vector<float> second ((size_t) numSamples);
+        if (! voiceextras::renderHarmonyVoice (voice, second.data(), numSamples, sampleRate, analysis, edit,
+                                               settings.grid, extras.harmony - 1, cancel))
+            return false;
+        if (settings.harshReduce > 0.0f)
+            harshness::process (second.data(), second.data(), numSamples, sampleRate, settings.harshReduce / 100.0f, {});
+
+        auto plain = settings;
+        plain.params.tuneOn = false;
+        plain.params.harmonyOn = false;
+        harmony.setSize (2, numSamples);
+        if (! detail::runChain (second.data(), 0, numSamples, sampleRate, plain, harmony.getWritePointer (0),
+                                harmony.getWritePointer (1), cancel, {}, numSamples, nullptr, nullptr, nullptr))
+            return false;
+        harmony.applyGain (extras.harmonyMix * 0.8f / 100.0f);
+    }
+    const float* sendLeft = harmony.getNumChannels() == 2 ? harmony.getReadPointer (0) : nullptr;
+    const float* sendRight = harmony.getNumChannels() == 2 ? harmony.getReadPointer (1) : nullptr;
+
+    const auto sends = detail::sendsAt (settings, edit, sampleRate);
+
+    // One chain job over [start, end): a fresh chain and post stage that start there.
+    auto chainJob = [&] (int start, int end, float* outLeft, float* outRight, const std::function<bool()>& askCancel,
+                         const std::function<void (double)>& report)
+    {
+        voiceextras::Post post;
+        post.prepare (sampleRate, extras, sends, start);
+        return detail::runChain (prepared.data(), start, end, sampleRate, settings, outLeft, outRight, askCancel,
+                                 report, end - start, sendLeft, sendRight, &post);
+    };
+    auto oneRun = [&] { return chainJob (0, numSamples, left, right, cancel, progress); };
+
+    const int jobs = std::min ((int) (numSamples / (stretchSeconds * sampleRate)), workers);
+    // The chain's own harmony and effect 10's growl carry state no pre-roll rebuilds.
+    if (settings.params.harmonyOn || settings.params.voiceFxMode == 10 || jobs <= 1)
+        return oneRun();
+
+    std::vector<int> splits ((size_t) jobs + 1);
+    splits[0] = 0;
+    splits[(size_t) jobs] = numSamples;
+    for (int i = 1; i < jobs; ++i)
+    {
+        const auto nominal = (long long) i * numSamples / jobs;
+        splits[(size_t) i] = splitNear (prepared.data(), numSamples, sampleRate, splits[(size_t) i - 1], nominal);
+    }
+
+    const int block = blockOf (settings);
+    const auto preRoll = (long long) (preRollSeconds * sampleRate);
+    const auto overrun = (long long) (overrunSeconds * sampleRate);
+    std::vector<Stretch> stretches ((size_t) jobs);
+    for (int j = 0; j < jobs; ++j)
+    {
+        auto& s = stretches[(size_t) j];
+        s.start = j == 0 ? 0 : (int) roundedDown (std::max (0LL, (long long) splits[(size_t) j] - preRoll), block);
+        s.end = j == jobs - 1 ? numSamples
+                              : (int) std::min (roundedUp (splits[(size_t) j + 1] + overrun, block), (long long) numSamples);
+        s.buffer.setSize (2, s.end - s.start);
+    }
+
+    // Stretch indices are handed out one at a time, so every stretch runs even when
+    // fewer threads than jobs could be started. Once one stretch stops, the others do.
+    std::atomic<int> nextStretch { 0 };
+    std::atomic<bool> stopped { false };
+    const std::function<bool()> stretchCancel = [&]
+    {
+        if (stopped.load())
+            return true;
+        return cancel && cancel();
+    };
+    renderworkers::run (
+        jobs,
+        [&]
+        {
+            for (int j = nextStretch++; j < jobs; j = nextStretch++)
+            {
+                auto& s = stretches[(size_t) j];
+                s.ok = chainJob (s.start, s.end, s.buffer.getWritePointer (0), s.buffer.getWritePointer (1),
+                                 stretchCancel, j == 0 ? progress : std::function<void (double)>());
+                if (! s.ok)
+                    stopped = true;
+            }
+        },
+        [&] { stopped = true; });
+
+    if (std::any_of (stretches.begin(), stretches.end(), [] (const Stretch& s) { return ! s.ok; }))
+        return false;
+
+    // The overlaps must agree: a chain that remembers more than the pre-roll gives seams
+    // that differ, and then the take is rendered in one piece.
+    const auto seam = (long long) (overrunSeconds * sampleRate);
+    float largest = 0.0f;
+    if (seam > 0)
+        for (int j = 1; j < jobs; ++j)
+        {
+            const auto& before = stretches[(size_t) j - 1];
+            const auto& after = stretches[(size_t) j];
+            const auto from = std::max ({ (long long) splits[(size_t) j] - seam, (long long) before.start, (long long) after.start });
+            const auto to = std::min ({ (long long) splits[(size_t) j] + seam, (long long) before.end, (long long) after.end });
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float* a = before.buffer.getReadPointer (ch);
+                const float* b = after.buffer.getReadPointer (ch);
+                for (auto p = from; p < to; ++p)
+                    largest = std::max (largest, std::abs (a[p - before.start] - b[p - after.start]));
+            }
+        }
+    if (! (largest <= seamTolerance))
+    {
+        stretches.clear();
+        return oneRun();
+    }
+
+    // Join: each stretch between its split points, faded in over 20 ms from the one before.
+    const auto fade = (int) (joinFadeSeconds * sampleRate);
+    for (int j = 0; j < jobs; ++j)
+    {
+        const auto& s = stretches[(size_t) j];
+        const int from = splits[(size_t) j], to = splits[(size_t) j + 1];
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* current = s.buffer.getReadPointer (ch);
+            float* out = ch == 0 ? left : right;
+            for (int p = from; p < to; ++p)
+                out[p] = current[p - s.start];
+            if (j > 0)
+            {
+                const auto& prev = stretches[(size_t) j - 1];
+                const float* previous = prev.buffer.getReadPointer (ch);
+                for (int p = from; p < std::min (from + fade, to); ++p)
+                {
+                    const float a = previous[p - prev.start], b = current[p - s.start];
+                    out[p] = a + (b - a) * (float) (p - from) / (float) fade;
+                }
+            }
+        }
+    }
+    return true;
+}
+} // namespace prorender

@@ -1,0 +1,104 @@
+#include "takes/render/TakeVoice.h"
+
+#include <cfloat>
+#include <cmath>
+
+namespace takevoice
+{
+namespace
+{
+const juce::Identifier sourceKey ("_source");
+const juce::Identifier editedKey ("_edited");
+
+// A copy of the object's properties (values shared), or an empty object.
+juce::DynamicObject::Ptr copyOf (const juce::var& chain)
+{
+    juce::DynamicObject::Ptr copy (new juce::DynamicObject());
+    if (auto* object = chain.getDynamicObject())
+        for (const auto& property : object->getProperties())
+            copy->setProperty (property.name, property.value);
+    return copy;
+}
+} // namespace
+
+juce::var recordedParams (const juce::File& takeFolder)
+{
+    const auto file = takeFolder.getChildFile ("recording.json");
+    const juce::var root = file.existsAsFile() ? juce::JSON::parse (file.loadFileAsString()) : juce::var();
+    if (root.isObject())
+    {
+        for (const char* block : { "end", "start" })
+        {
+            const auto& params = root[block]["params"];
+            if (params.isObject())
+                return params;
+        }
+    }
+    return juce::var (new juce::DynamicObject());
+}
+
+const juce::StringArray& liveIds()
+{
+    static const juce::StringArray ids = []
+    {
+        juce::StringArray list { "TUNE_ON",     "AUTOTUNE_AMOUNT", "AUTOTUNE_MODE", "RETUNE_SPEED",     "HUMANIZE",
+                                 "FLEX_TUNE",   "VIBRATO",         "COMP_AMOUNT",   "COMP_MODE",        "DEESS_AMOUNT",
+                                 "EQ_PRESET",   "REVERB_ON",       "REVERB_MIX",    "REVERB_MODE",      "REVERB_SHORT_MIX",
+                                 "ECHO_ON",     "ECHO_MIX",        "VOICE_FX_MODE", "HARMONY_ON",       "HARMONY_VOICE",
+                                 "HARMONY_MIX" };
+        for (int band = 1; band <= 6; ++band)
+            for (const char* field : { "_ON", "_TYPE", "_FREQ", "_GAIN", "_Q" })
+                list.add ("EQ" + juce::String (band) + field);
+        return list;
+    }();
+    return ids;
+}
+
+juce::var withValues (const juce::var& chain, const std::vector<std::pair<juce::String, float>>& values,
+                      const juce::String& source)
+{
+    auto copy = copyOf (chain);
+    for (const auto& [id, value] : values)
+        copy->setProperty (id, (double) value);
+    copy->setProperty (sourceKey, source);
+    copy->removeProperty (editedKey);
+    return juce::var (copy.get());
+}
+
+juce::var withValue (const juce::var& chain, const juce::String& id, float value)
+{
+    auto result = withValues (chain, { { id, value } }, sourceOf (chain));
+    result.getDynamicObject()->setProperty (editedKey, true);
+    return result;
+}
+
+juce::String sourceOf (const juce::var& chain)
+{
+    if (! chain.isObject())
+        return "recorded";
+    const auto source = chain[sourceKey].toString();
+    return source.isNotEmpty() ? source : juce::String ("recorded");
+}
+
+float valueOf (const juce::var& chain, const juce::String& id, float fallback)
+{
+    if (! chain.isObject())
+        return fallback;
+    const auto& value = chain[juce::Identifier (id)];
+    if (value.isBool())
+        return (bool) value ? 1.0f : 0.0f;
+    if (! (value.isInt() || value.isInt64() || value.isDouble()))
+        return fallback;
+    const double number = (double) value;
+    if (! std::isfinite (number))
+        return fallback;
+    // A finite double beyond float's range is held at its largest value rather than
+    // converted out of range.
+    return (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, number);
+}
+
+bool isEdited (const juce::var& chain)
+{
+    return chain.isObject() && (bool) chain[editedKey];
+}
+} // namespace takevoice
