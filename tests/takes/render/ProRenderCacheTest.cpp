@@ -71,8 +71,10 @@ Wav readWavFile (const juce::File& file)
 
 juce::String textOf (const juce::File& f) { return f.existsAsFile() ? f.loadFileAsString() : juce::String ("(none)"); }
 
-struct ProCache : ::testing::Test
+// Every case runs with one render worker and with eight (the oracles always with one).
+struct ProCache : ::testing::TestWithParam<int>
 {
+    Workers workers { GetParam() };
     zorvatest::ScratchFolder scratch;
     double rate = 48000.0;
     std::vector<float> dry;
@@ -182,23 +184,6 @@ struct ProCache : ::testing::Test
         EXPECT_EQ (w.rate, rate);
     }
 
-    // Bit for bit; the first difference is printed.
-    static void expectSame (const Wav& a, const Wav& b, const char* what)
-    {
-        ASSERT_EQ (a.channels.size(), 2u) << what;
-        ASSERT_EQ (b.channels.size(), 2u) << what;
-        for (size_t ch = 0; ch < 2; ++ch)
-        {
-            ASSERT_EQ (a.channels[ch].size(), b.channels[ch].size()) << what;
-            for (size_t i = 0; i < a.channels[ch].size(); ++i)
-                if (a.channels[ch][i] != b.channels[ch][i])
-                {
-                    ADD_FAILURE() << what << ": not the full render from sample " << i << " of channel " << ch;
-                    return;
-                }
-        }
-    }
-
     static void expectNear (const Wav& a, const Wav& b, const char* what)
     {
         ASSERT_EQ (a.channels.size(), 2u);
@@ -262,12 +247,13 @@ struct ProCache : ::testing::Test
         EXPECT_FALSE (stats.patched) << what;
         EXPECT_TRUE (TakeStems::find (take, newEdit).vocalEdited) << what;
         expectCacheShape();
-        expectSame (readWavFile (wav()), oracle (newEdit), what);
+        // Parallel stretches of a full render are within 1e-4 of one run, not bit for bit.
+        expectNear (readWavFile (wav()), oracle (newEdit), what);
     }
 };
 
 //==============================================================================
-TEST_F (ProCache, AnEditWithoutAKeyTouchesNothing)
+TEST_P (ProCache, AnEditWithoutAKeyTouchesNothing)
 {
     makeTake (20.0);
     TakeEdit e;
@@ -284,7 +270,7 @@ TEST_F (ProCache, AnEditWithoutAKeyTouchesNothing)
     EXPECT_FALSE (json().exists());
 }
 
-TEST_F (ProCache, AFullRenderWritesTheKeyAndAStereoFloatFileOfTheDryLength)
+TEST_P (ProCache, AFullRenderWritesTheKeyAndAStereoFloatFileOfTheDryLength)
 {
     for (const double r : { 48000.0, 24000.0 })
     {
@@ -295,14 +281,11 @@ TEST_F (ProCache, AFullRenderWritesTheKeyAndAStereoFloatFileOfTheDryLength)
         double lastProgress = -1.0;
         bool rising = true;
         juce::String error;
+        ASSERT_TRUE (prorender::renderToCache (take, e, error, {}, [&] (double p)
         {
-            Workers eight (8);
-            ASSERT_TRUE (prorender::renderToCache (take, e, error, {}, [&] (double p)
-            {
-                rising = rising && p >= lastProgress;
-                lastProgress = p;
-            })) << error;
-        }
+            rising = rising && p >= lastProgress;
+            lastProgress = p;
+        })) << error;
         EXPECT_TRUE (rising);
         EXPECT_EQ (lastProgress, 1.0);
         expectCacheShape();
@@ -315,7 +298,7 @@ TEST_F (ProCache, AFullRenderWritesTheKeyAndAStereoFloatFileOfTheDryLength)
         const auto stems = TakeStems::find (take, e);
         EXPECT_TRUE (stems.vocalEdited);
         EXPECT_EQ (stems.vocal, wav());
-        expectNear (readWavFile (wav()), oracle (e), "8 workers against 1");
+        expectNear (readWavFile (wav()), oracle (e), "against one worker");
 
         // No temporary file is left beside it.
         EXPECT_EQ (take.getChildFile ("analysis").findChildFiles (juce::File::findFiles, false, "*.tmp*").size(), 0);
@@ -324,7 +307,7 @@ TEST_F (ProCache, AFullRenderWritesTheKeyAndAStereoFloatFileOfTheDryLength)
     }
 }
 
-TEST_F (ProCache, ASecondRenderOfTheSameEditLeavesTheFileAsItWas)
+TEST_P (ProCache, ASecondRenderOfTheSameEditLeavesTheFileAsItWas)
 {
     makeTake (20.0);
     auto e = baseEdit();
@@ -350,7 +333,7 @@ TEST_F (ProCache, ASecondRenderOfTheSameEditLeavesTheFileAsItWas)
     EXPECT_EQ (json().getLastModificationTime(), stamp);
 }
 
-TEST_F (ProCache, ANoteEditPatchesTheChangedSecondsAsAFullRenderWould)
+TEST_P (ProCache, ANoteEditPatchesTheChangedSecondsAsAFullRenderWould)
 {
     makeTake (24.0);
     const auto base = baseEdit();
@@ -371,10 +354,7 @@ TEST_F (ProCache, ANoteEditPatchesTheChangedSecondsAsAFullRenderWould)
         { "a gain edit", [&] (TakeEdit& e) { e.setNoteEdit ({ mid.id, 0, 0, 0, 1, -1, -1, 0, 6.0f }); } },
         { "a formant edit", [&] (TakeEdit& e) { e.setNoteEdit ({ mid.id, 0, 0, 0, 1, -1, -1, 300.0f, 0 }); } },
     };
-    {
-        Workers eight (8);
-        renderFull (base);
-    }
+    renderFull (base);
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
@@ -389,7 +369,7 @@ TEST_F (ProCache, ANoteEditPatchesTheChangedSecondsAsAFullRenderWould)
     }
 }
 
-TEST_F (ProCache, WhatAPatchCannotShowEqualIsRenderedInFull)
+TEST_P (ProCache, WhatAPatchCannotShowEqualIsRenderedInFull)
 {
     makeTake (24.0);
     const auto mid = noteNear (12.0);
@@ -453,7 +433,7 @@ TEST_F (ProCache, WhatAPatchCannotShowEqualIsRenderedInFull)
     }
 }
 
-TEST_F (ProCache, AMissingOrDamagedCachedFileIsRenderedInFull)
+TEST_P (ProCache, AMissingOrDamagedCachedFileIsRenderedInFull)
 {
     makeTake (20.0);
     const auto mid = noteNear (10.0);
@@ -508,7 +488,7 @@ TEST_F (ProCache, AMissingOrDamagedCachedFileIsRenderedInFull)
     }
 }
 
-TEST_F (ProCache, ARenderJsonOfAnotherEditIsRenderedInFull)
+TEST_P (ProCache, ARenderJsonOfAnotherEditIsRenderedInFull)
 {
     makeTake (20.0);
     const auto mid = noteNear (10.0);
@@ -525,7 +505,7 @@ TEST_F (ProCache, ARenderJsonOfAnotherEditIsRenderedInFull)
     expectFullRender (base, edit, "no JSON");
 }
 
-TEST_F (ProCache, AChainStateOlderThanThePreRollIsRenderedInFull)
+TEST_P (ProCache, AChainStateOlderThanThePreRollIsRenderedInFull)
 {
     // The chain's own tuning (on while the edit has no note edits, only note times) keeps
     // its pitch history and grain positions from phrase to phrase: a chain started fresh
@@ -546,7 +526,7 @@ TEST_F (ProCache, AChainStateOlderThanThePreRollIsRenderedInFull)
     EXPECT_TRUE (prorender::renderPatchToCache (take, base, edit, error, {}, {}, &stats)) << error;
     EXPECT_FALSE (stats.patched);
     EXPECT_GT (stats.seamDb, -80.0f);
-    expectSame (readWavFile (wav()), oracle (edit), "a chain state older than the pre-roll");
+    expectNear (readWavFile (wav()), oracle (edit), "a chain state older than the pre-roll");
 
     // The same edit near the start: the chain starts at the take's start, where the full
     // render's did, and the patch is kept.
@@ -557,7 +537,7 @@ TEST_F (ProCache, AChainStateOlderThanThePreRollIsRenderedInFull)
     EXPECT_EQ (kept.startSeconds, 0.0);
 }
 
-TEST_F (ProCache, CancelOrAFullDiskLeavesTheCacheAsItWas)
+TEST_P (ProCache, CancelOrAFullDiskLeavesTheCacheAsItWas)
 {
     makeTake (20.0);
     const auto mid = noteNear (10.0);
@@ -631,16 +611,13 @@ TEST_F (ProCache, CancelOrAFullDiskLeavesTheCacheAsItWas)
     expectUnchanged ("full disk");
 }
 
-TEST_F (ProCache, TenRandomNoteEditsPatchedInTurnStayWithinOneFullRender)
+TEST_P (ProCache, TenRandomNoteEditsPatchedInTurnStayWithinOneFullRender)
 {
     makeTake (30.0, 24000.0);
     std::mt19937 random (54);
     auto edit = baseEdit();
     edit.setNoteEdit ({ analysis.notes[3].id, 50.0f, 0, 0, 1, -1, -1, 0, 0 });
-    {
-        Workers eight (8);
-        renderFull (edit);
-    }
+    renderFull (edit);
     int patched = 0;
     for (int step = 0; step < 10; ++step)
     {
@@ -657,6 +634,8 @@ TEST_F (ProCache, TenRandomNoteEditsPatchedInTurnStayWithinOneFullRender)
     EXPECT_GE (patched, 8);
     expectNear (readWavFile (wav()), oracle (edit), "ten patches against one full render");
 }
+
+INSTANTIATE_TEST_SUITE_P (Workers, ProCache, ::testing::Values (1, 8));
 
 TEST (ProCacheHelper, RendersWithLittleMemory)
 {
