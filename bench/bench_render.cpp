@@ -2407,6 +2407,11 @@ Take makeTake (const juce::File& folder, double rate)
 {
     Take t;
     t.folder = folder.getChildFile ("Festival take");
+    if (! t.folder.createDirectory().wasOk())
+    {
+        t.missing = "the take folder could not be made";
+        return t;
+    }
     if (const auto missing = benchsongs::renderersMissing(); missing.isNotEmpty())
     {
         t.missing = missing;

@@ -281,7 +281,7 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
         error = NEEDS_TRANS ("Cancelled");
         return false;
     }
-    voice.setSize (0, 0);
+    voice = {};
     if (! detail::writeCache (takeFolder, output, rate, key, error))
         return false;
     if (progress)
@@ -307,7 +307,17 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     const auto oldKey = oldEdit.proRenderKey();
     if (newKey.isEmpty() || TakeStems::find (takeFolder, newEdit).vocalEdited)
         return true;
-    auto full = [&] { return renderFull (takeFolder, newEdit, error, cancel, progress); };
+    // The buffers of a patch that gives way are freed before the full render makes its own.
+    juce::AudioBuffer<float> voiceBuffer, patch;
+    std::vector<float> oldTuned, newTuned;
+    auto full = [&]
+    {
+        voiceBuffer = {};
+        patch = {};
+        oldTuned = {};
+        newTuned = {};
+        return renderFull (takeFolder, newEdit, error, cancel, progress);
+    };
 
     const auto newSettings = settingsFor (takeFolder, newEdit);
     const auto oldSettings = settingsFor (takeFolder, oldEdit);
@@ -343,7 +353,6 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     if (dryLength < 1 || dryLength > longestVoice)
         return full();
 
-    juce::AudioBuffer<float> voiceBuffer;
     double rate = 0.0;
     if (! detail::loadVoice (takeFolder, newEdit, voiceBuffer, rate, error, cancel))
         return false;
@@ -352,7 +361,7 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     const int len = voiceBuffer.getNumSamples();
     const float* voice = voiceBuffer.getReadPointer (0);
 
-    juce::AudioBuffer<float> patch (2, len);
+    patch.setSize (2, len);
     if (! cacheReader->read (patch.getArrayOfWritePointers(), 2, 0, len))
         return full();
     cacheReader.reset();
@@ -380,7 +389,6 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     const auto preRoll = (juce::int64) (6.0 * rate);
     const auto longestRun = (juce::int64) (12.0 * rate);
     const int block = newSettings.blockSamples;
-    std::vector<float> oldTuned, newTuned;
     if (! tunedVoice (voice, len, rate, analysis, oldEdit, oldSettings, oldMap, s, t, oldTuned, cancel)
         || ! tunedVoice (voice, len, rate, analysis, newEdit, newSettings, newMap,
                          std::max<juce::int64> (0, s - preRoll - block), std::min<juce::int64> (t + longestRun + 1, len),
@@ -498,7 +506,7 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     if (progress)
         progress (0.9);
     newTuned = {};
-    voiceBuffer.setSize (0, 0);
+    voiceBuffer = {};
     if (! detail::writeCache (takeFolder, patch, rate, newKey, error))
     {
         stats.patched = false;
