@@ -537,6 +537,39 @@ TEST_P (ProCache, AChainStateOlderThanThePreRollIsRenderedInFull)
     EXPECT_EQ (kept.startSeconds, 0.0);
 }
 
+TEST_P (ProCache, ANewOutputThatNeverMeetsTheOldOneWithin12SecondsIsRenderedInFull)
+{
+    // No chain of this studio rings for 12 s, so the cached render is given such a tail by
+    // hand: from the changed note on, a hum that the chain run never makes. The patch's
+    // chain meets the old output at its entry but never after the change: it gives up 12 s
+    // after the change, says how close it came, and the take is rendered in full.
+    makeTake (30.0);
+    const auto& note = noteNear (9.0);
+    auto base = baseEdit();
+    base.setNoteEdit ({ note.id, 100.0f, 0, 0, 1, -1, -1, 0, 0 });
+    auto edit = base;
+    edit.setNoteEdit ({ note.id, -100.0f, 0, 0, 1, -1, -1, 0, 0 });
+    renderFull (base);
+    auto cached = readWavFile (wav());
+    ASSERT_EQ (cached.channels.size(), 2u);
+    const auto from = (size_t) (note.start * rate);
+    for (auto& channel : cached.channels)
+        for (size_t i = from; i < channel.size(); ++i)
+            channel[i] += 0.001f * (float) std::sin (twoPi * 50.0 * (double) i / rate);
+    juce::AudioBuffer<float> hummed (2, (int) cached.length);
+    for (int ch = 0; ch < 2; ++ch)
+        std::copy (cached.channels[(size_t) ch].begin(), cached.channels[(size_t) ch].end(), hummed.getWritePointer (ch));
+    juce::String error;
+    ASSERT_TRUE (prorender::detail::writeCache (take, hummed, rate, base.proRenderKey(), error)) << error;
+
+    prorender::PatchStats stats;
+    EXPECT_TRUE (prorender::renderPatchToCache (take, base, edit, error, {}, {}, &stats)) << error;
+    EXPECT_FALSE (stats.patched);
+    EXPECT_LE (stats.seamDb, -80.0f);
+    EXPECT_NEAR (stats.tailDb, 20.0f * std::log10 (0.001f), 3.0f);
+    expectNear (readWavFile (wav()), oracle (edit), "after a tail over 12 s");
+}
+
 TEST_P (ProCache, CancelOrAFullDiskLeavesTheCacheAsItWas)
 {
     makeTake (20.0);
