@@ -257,7 +257,7 @@ TEST_P (ProCache, AnEditWithoutAKeyTouchesNothing)
 {
     makeTake (20.0);
     TakeEdit e;
-    e.lineGainDb[0] = -3.0f;   // no part of the voice render
+    e.lineGainDb[0] = -3.0f;   // the voice render does not depend on it
     ASSERT_TRUE (e.proRenderKey().isEmpty());
     juce::String error = "old";
     prorender::PatchStats stats;
