@@ -2322,6 +2322,9 @@ bench::Result run (double rate)
         voiceextras::renderHarmonyVoice (take.voice.data(), second.data(), n, rate, take.analysis, take.edit, s.grid,
                                          s.extras.harmony - 1, {});
         harshness::process (second.data(), second.data(), n, rate, s.harshReduce / 100.0f, {});
+    });
+    const double harmonyChainWall = bench::timeSeconds ([&]
+    {
         auto plain = s;
         plain.params.tuneOn = false;
         plain.params.harmonyOn = false;
@@ -2340,13 +2343,15 @@ bench::Result run (double rate)
     bench::Result result;
     result.audioSeconds = seconds;
     result.wallSeconds = serialWall;
-    char note[600];
+    char note[700];
     std::snprintf (note, sizeof note,
                    "1 worker %.1fx real time (%.2f s); all %d workers %.1fx real time (%.2f s). Stages alone on 1 worker, "
-                   "x real time: tuner %.0fx, time stretch %.0fx, harshness %.0fx, harmony voice %.0fx, chain with extras "
-                   "%.0fx. %zu notes, %zu edited. Quality, parallel vs serial: max abs difference %.3g",
+                   "x real time: tuner %.0fx, time stretch %.0fx, harshness %.0fx, harmony voice %.0fx (with its harshness), "
+                   "harmony voice's chain %.0fx, chain with extras %.0fx. %zu notes, %zu edited. Quality, parallel vs "
+                   "serial: max abs difference %.3g",
                    seconds / serialWall, serialWall, all, seconds / parallelWall, parallelWall, seconds / tunerWall,
-                   seconds / stretchWall, seconds / harshWall, seconds / harmonyWall, seconds / chainWall,
+                   seconds / stretchWall, seconds / harshWall, seconds / harmonyWall, seconds / harmonyChainWall,
+                   seconds / chainWall,
                    take.analysis.notes.size(), take.edit.noteEdits.size(), (double) largest);
     result.note = note;
     return result;
