@@ -2618,3 +2618,168 @@ bench::Result patchOneNote (double rate)
 ZORVA_BENCH ("Render/pro render cache 5 min, one worker", { 48000.0 }, [] (double rate) { return procachebench::fullRender (rate, false); });
 ZORVA_BENCH ("Render/pro render cache 5 min, all cores", { 48000.0 }, [] (double rate) { return procachebench::fullRender (rate, true); });
 ZORVA_BENCH ("Render/pro render cache, one-note patch", { 48000.0 }, procachebench::patchOneNote);
+// Voice extras: the post stage per 480-sample block with the doubler, the exciter and a
+// reverb and echo send all on; the harmony voice of a 60 s festival-sung take; and the
+// harmony's interval found again: third above and octave below of each bench song,
+// analysed with pitchanalysis::analyse, each harmony note's centre against the pitch it
+// was meant to have (the harmony target of the sung note it lies in).
+#include "takes/render/VoiceExtras.h"
+
+namespace voiceextrasbench
+{
+bench::Result runPost (double rate)
+{
+    constexpr double seconds = 60.0;
+    constexpr int block = 480;
+    const auto voice = bench::sungVoice (rate, seconds, 3);
+    voiceextras::Settings settings;
+    settings.doubler = 50.0f;
+    settings.exciter = 40.0f;
+    const auto n = (long long) voice.size();
+    voiceextras::Post post;
+    post.prepare (rate, settings, { { 0, n, 0.5f, 0.3f } }, 0);
+    std::vector<float> left = voice, right = voice;
+    auto result = bench::runBlocks ((size_t) n, rate, block, [&] (size_t start, int count, size_t)
+    {
+        post.process (left.data() + start, right.data() + start, count, (long long) start);
+    });
+    const double blocks = std::ceil ((double) n / block);
+    char note[200];
+    std::snprintf (note, sizeof note, "post stage, doubler 50 %%, exciter 40 %%, a reverb 50 %% and echo 30 %% send over "
+                   "the whole 60 s: %.0f ns per %d-sample block (a block lasts %.0f ns)",
+                   result.wallSeconds / blocks * 1.0e9, block, block / rate * 1.0e9);
+    result.note = note;
+    return result;
+}
+
+// A bench song sung by festival at the rate, repeated to `seconds`; empty when it cannot
+// be sung here.
+std::vector<float> sungTake (const juce::File& folder, double rate, double seconds, benchsongs::Song& song, int& key)
+{
+    using namespace benchsongs;
+    const auto& [fileName, songKey] = songList[0];
+    key = songKey;
+    double fileRate = 0.0;
+    const auto once = singAtRate (fileName, folder, rate, song, fileRate);
+    if (once.empty() || fileRate != rate)
+        return {};
+    std::vector<float> take;
+    while ((double) take.size() < seconds * rate)
+        take.insert (take.end(), once.begin(), once.end());
+    take.resize ((size_t) (seconds * rate));
+    return take;
+}
+
+bench::Result runHarmony (double rate, int workers)
+{
+    const benchsongs::TempFolder temp;
+    if (! benchsongs::canSing ("harmony voice 60 s", temp.folder))
+        return {};
+    benchsongs::Song song;
+    int key = 0;
+    const auto voice = sungTake (temp.folder, rate, 60.0, song, key);
+    if (voice.empty())
+        return {};
+    const auto analysis = pitchanalysis::analyse (voice.data(), (int) voice.size(), rate, {});
+    const notemodel::Grid grid { benchsongs::majorKeyMask (key), 0.0f };
+    std::vector<float> harmony (voice.size(), 0.0f);
+    renderworkers::setCountOverride (workers);
+    bench::Result result;
+    result.audioSeconds = 60.0;
+    double octaveWall = 0.0;
+    result.wallSeconds = bench::timeSeconds ([&]
+    {
+        voiceextras::renderHarmonyVoice (voice.data(), harmony.data(), (int) voice.size(), rate, analysis, TakeEdit(), grid,
+                                         0, {});
+    });
+    octaveWall = bench::timeSeconds ([&]
+    {
+        voiceextras::renderHarmonyVoice (voice.data(), harmony.data(), (int) voice.size(), rate, analysis, TakeEdit(), grid,
+                                         3, {});
+    });
+    renderworkers::setCountOverride (0);
+    char note[200];
+    std::snprintf (note, sizeof note, "third above, %d worker%s, %zu notes: %.0f ms; octave below (two passes with an "
+                   "analysis between): %.0f ms, %.1fx real time",
+                   workers, workers == 1 ? "" : "s", analysis.notes.size(), result.wallSeconds * 1000.0,
+                   octaveWall * 1000.0, 60.0 / octaveWall);
+    result.note = note;
+    return result;
+}
+
+bench::Result quality (double rate)
+{
+    using namespace benchsongs;
+    const TempFolder temp;
+    if (! canSing ("harmony interval", temp.folder))
+        return {};
+    const struct
+    {
+        const char* name;
+        int kind;
+    } kinds[] = { { "third above", 0 }, { "octave below", 3 } };
+    bench::Result result;
+    std::printf ("  %-18s %-13s %6s %6s %11s %11s %13s\n", "song", "harmony", "sung", "found", "median ct", "90% ct",
+                 ">=150ms med");
+    for (const auto& [fileName, key] : songList)
+    {
+        Song song;
+        double fileRate = 0.0;
+        const auto voice = singAtRate (fileName, temp.folder, rate, song, fileRate);
+        if (voice.empty() || fileRate != rate)
+            continue;
+        const notemodel::Grid grid { majorKeyMask (key), 0.0f };
+        const auto sung = pitchanalysis::analyse (voice.data(), (int) voice.size(), rate, {});
+        const TakeEdit edit;
+        const auto notes = notemodel::notesFor (sung, edit);
+        for (const auto& k : kinds)
+        {
+            std::vector<float> harmony (voice.size(), 0.0f);
+            bool rendered = false;
+            result.wallSeconds += bench::timeSeconds ([&]
+            {
+                rendered = voiceextras::renderHarmonyVoice (voice.data(), harmony.data(), (int) voice.size(), rate, sung,
+                                                            edit, grid, k.kind, {});
+            });
+            result.audioSeconds += (double) voice.size() / rate;
+            if (! rendered)
+            {
+                std::printf ("  %s %s: the render failed\n", fileName, k.name);
+                continue;
+            }
+            const auto found = pitchanalysis::analyse (harmony.data(), (int) harmony.size(), rate, {});
+            std::vector<double> errors, longErrors;
+            for (const auto& h : found.notes)
+            {
+                const double middle = (h.start + h.end) / 2.0;
+                const auto o = std::find_if (notes.begin(), notes.end(), [middle] (const pitchanalysis::Note& s)
+                                             { return middle >= s.start - s.leadIn && middle <= s.end; });
+                if (o == notes.end())
+                    continue;
+                const double wanted = voiceextras::harmonyTarget (*o, edit, grid, k.kind) + grid.tuningOffset;
+                const double cents = std::abs ((double) h.centerMidi - wanted) * 100.0;
+                errors.push_back (cents);
+                if (h.end - h.start >= 0.15)
+                    longErrors.push_back (cents);
+            }
+            std::printf ("  %-18s %-13s %6zu %6zu %11.1f %11.1f %13.1f\n",
+                         juce::String (fileName).upToLastOccurrenceOf (".", false, false).toRawUTF8(), k.name,
+                         notes.size(), errors.size(), percentile (errors, 0.5), percentile (errors, 0.9),
+                         percentile (longErrors, 0.5));
+        }
+        std::fflush (stdout);
+    }
+    result.note = "harmony interval re-analysed: |analysed harmony note centre - the harmony target of the sung note it "
+                  "lies in| in cents, median and 90th percentile over every harmony note found, and the median over "
+                  "notes of at least 150 ms; sung = notes of the song as analysed, found = harmony notes matched to one.";
+    return result;
+}
+} // namespace voiceextrasbench
+
+ZORVA_BENCH ("Render/voice extras post stage per block", std::vector<double> { 48000.0 }, voiceextrasbench::runPost);
+ZORVA_BENCH ("Render/voice extras harmony 60 s, 1 worker", std::vector<double> { 48000.0 },
+             [] (double rate) { return voiceextrasbench::runHarmony (rate, 1); });
+ZORVA_BENCH ("Render/voice extras harmony 60 s, all workers", std::vector<double> { 48000.0 },
+             [] (double rate) { return voiceextrasbench::runHarmony (rate, tunerbench::allWorkers()); });
+ZORVA_BENCH ("Render/voice extras harmony interval quality, bench songs", std::vector<double> { 48000.0 },
+             voiceextrasbench::quality);

@@ -175,9 +175,12 @@ std::vector<Send> sendsOf (const TakeEdit& edit, double sampleRate)
             continue;
         if (! std::isfinite (region.start * sampleRate) || ! std::isfinite (region.end * sampleRate))
             continue;
+        // Held within 64-bit range before rounding (a hand-edited time may be huge).
+        const auto samples = [sampleRate] (double seconds)
+        { return std::llround (std::clamp (seconds * sampleRate, -1.0e18, 1.0e18)); };
         Send send;
-        send.start = std::llround (region.start * sampleRate);
-        send.end = std::llround (region.end * sampleRate);
+        send.start = samples (region.start);
+        send.end = samples (region.end);
         send.reverb = std::max (0.0f, region.reverbSend) / 100.0f;
         send.echo = std::max (0.0f, region.echoSend) / 100.0f;
         sends.push_back (send);
@@ -215,13 +218,13 @@ struct Post::Impl
     vocaldsp::VocalReverb reverb;
     std::vector<float> sendLeft, sendRight, keptLeft, keptRight;
 
-    void exciteChannel (float* x, int count, int channel) noexcept;
-    void double_ (float* left, float* right, int count, long long blockStart) noexcept;
+    void runExciter (float* x, int count, int channel) noexcept;
+    void runDoubler (float* left, float* right, int count, long long blockStart) noexcept;
     void runSends (float* left, float* right, int count, long long blockStart) noexcept;
     void weightsAt (long long p, float& reverbWeight, float& echoWeight) const noexcept;
 };
 
-void Post::Impl::exciteChannel (float* x, int count, int channel) noexcept
+void Post::Impl::runExciter (float* x, int count, int channel) noexcept
 {
     static const double tanhBias = std::tanh (0.75);
     static const double slope = 2.5 * (1.0 - tanhBias * tanhBias);
@@ -243,7 +246,7 @@ void Post::Impl::exciteChannel (float* x, int count, int channel) noexcept
     envelope[channel] = e;
 }
 
-void Post::Impl::double_ (float* left, float* right, int count, long long blockStart) noexcept
+void Post::Impl::runDoubler (float* left, float* right, int count, long long blockStart) noexcept
 {
     const double gain = settings.doubler * 0.5 / 100.0;
     const double msToSamples = 0.001 * rate;
@@ -428,11 +431,11 @@ void Post::process (float* left, float* right, int count, long long blockStart) 
         return;
     if (s.settings.exciter > 0.0f)
     {
-        s.exciteChannel (left, count, 0);
-        s.exciteChannel (right, count, 1);
+        s.runExciter (left, count, 0);
+        s.runExciter (right, count, 1);
     }
     if (s.settings.doubler > 0.0f)
-        s.double_ (left, right, count, blockStart);
+        s.runDoubler (left, right, count, blockStart);
     if (s.anyReverb || s.anyEcho)
         s.runSends (left, right, count, blockStart);
 }

@@ -1,6 +1,7 @@
 // The voice extras: the take's choices read from its chain var, region sends in samples,
 // the post stage (exciter, doubler, echo and reverb sends) and the harmony voice.
 #include "takes/render/VoiceExtras.h"
+#include "../../support/AllocCounter.h"
 #include "../../support/SungLine.h"
 
 #include <gtest/gtest.h>
@@ -84,6 +85,14 @@ TEST (VoiceExtras, SendsKeepTheRegionOrderAndSkipRegionsWithoutSends)
     };
     EXPECT_EQ (sends, expected);
 
+    // A hand-edited end far beyond any take stays a valid (huge) sample position.
+    TakeEdit far;
+    far.setRegion ({ 1.0, 1.0e300, 0.0f, 0.0f, 20.0f, 0.0f });
+    const auto farSends = voiceextras::sendsOf (far, rate);
+    ASSERT_EQ (farSends.size(), 1u);
+    EXPECT_EQ (farSends[0].start, 48000);
+    EXPECT_GT (farSends[0].end, 1'000'000'000'000'000LL);
+
     TakeEdit levelsOnly;
     levelsOnly.setRegion ({ 1.0, 2.0, 6.0f, 0.0f, 0.0f, 0.0f });
     EXPECT_TRUE (voiceextras::sendsOf (levelsOnly, rate).empty());
@@ -165,21 +174,21 @@ TEST (VoiceExtras, SendsFadeInAndOutAroundTheirRegions)
 
     std::vector<float> left ((size_t) (3 * delay), 1.0f), right ((size_t) (3 * delay), 1.0f);
     runPost (post, left, right, 0, 256);
-    const auto weight = [&] (int p) { return (left[(size_t) (p + delay)] - 1.0f) / 0.7f; };
+    const auto weight = [&] (long long p) { return (left[(size_t) (p + delay)] - 1.0f) / 0.7f; };
 
     // The short send: a raised-cosine bump peaking at its value in its middle.
     const double middle = (shortSend.start + shortSend.end) / 2.0, length = (double) (shortSend.end - shortSend.start);
-    EXPECT_NEAR (weight ((int) middle), 0.8, 1e-5);
+    EXPECT_NEAR (weight ((long long) middle), 0.8, 1e-5);
     for (const double u : { -500.0, -480.0, -300.0, -120.0, 0.0, 60.0, 240.0, 479.0, 480.0, 700.0 })
     {
         const double expected = std::abs (u) >= length ? 0.0 : 0.8 * (0.5 + 0.5 * std::cos (pi * u / length));
-        EXPECT_NEAR (weight ((int) (middle + u)), expected, 1e-5) << u;
+        EXPECT_NEAR (weight ((long long) (middle + u)), expected, 1e-5) << u;
     }
 
     // The long send: a fade of one fade length centred on each edge.
     const struct
     {
-        int p;
+        long long p;
         double expected;
     } points[] = {
         { longSend.start - half - 1, 0.0 },  { longSend.start - half, 0.0 },  { longSend.start, 0.25 },
@@ -238,7 +247,12 @@ TEST (VoiceExtras, APostStartedInsideTheTakeMatchesOneStartedAtZero)
     fromZero.prepare (rate, settings, sends, 0);
     inside.prepare (rate, settings, sends, start);
     runPost (fromZero, fromZeroLeft, fromZeroRight, 0, 480);
-    runPost (inside, insideLeft, insideRight, start, 480);
+    {
+        // The blocks themselves allocate nothing, with every stage on.
+        zorvatest::AllocCounter allocations;
+        runPost (inside, insideLeft, insideRight, start, 480);
+        EXPECT_EQ (allocations.count(), 0);
+    }
 
     float worst = 0.0f;
     double energy = 0.0;
@@ -374,7 +388,9 @@ TEST (VoiceExtras, TheHarmonyVoiceSingsItsIntervalAndIsGatedToTheNotes)
             for (const auto& note : take.analysis.notes)
                 near = near || (i > std::llround (note.start * rate) - ramp && i < std::llround (note.end * rate) + ramp);
             if (! near)
+            {
                 ASSERT_EQ (harmony[(size_t) i], 0.0f) << c.what << " at " << i;
+            }
         }
         for (const auto& note : take.analysis.notes)
         {
