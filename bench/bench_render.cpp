@@ -2898,3 +2898,262 @@ bench::Result quality (double rate)
 ZORVA_BENCH ("Render/song colour per 256-sample block", { 48000.0 }, colourbench::colourBlocks);
 ZORVA_BENCH ("Render/backing render 5 min", { 48000.0 }, colourbench::backingRender);
 ZORVA_BENCH ("Render/backing quality, festival voice on a wide band", { 48000.0 }, colourbench::quality);
+
+// ---------------------------------------------------------------------------------------
+// The pro render cache: a full renderToCache of a 5-minute 48 kHz take sung by festival
+// (the bench songs one after another, BenchSongs.h) with every kind of edit (pitch,
+// formant and gain of notes, moved and stretched notes, clean-up, harshness, doubler,
+// exciter, harmony third, a region send, the chain's reverb), with one worker and with
+// all cores (× real time; peak memory of the child process that renders). The pitch
+// analysis is cached before the timing, as the take editor has it when it renders; the
+// clean-up cache is removed before each run, so the clean-up is paid every time. Then a
+// one-note renderPatchToCache (seconds, the re-rendered span) and its QUALITY: the
+// patched file against a full render with one worker (largest sample difference).
+#include "takes/TakeEdit.h"
+#include "takes/render/ProRender.h"
+
+namespace procachebench
+{
+struct Take
+{
+    juce::File folder;
+    TakeEdit edit;
+    double seconds = 0.0;
+    juce::String missing;
+};
+
+juce::var chainWithEverything()
+{
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    o->setProperty ("TUNE_ON", 0.0);
+    o->setProperty ("REVERB_MIX", 35.0);
+    o->setProperty ("HARSH_REDUCE", 50.0);
+    o->setProperty ("X_DOUBLER", 40.0);
+    o->setProperty ("X_EXCITER", 30.0);
+    o->setProperty ("X_HARMONY", 1.0);
+    o->setProperty ("X_HARMONY_MIX", 40.0);
+    return juce::var (o.get());
+}
+
+bool writeMonoWav (const juce::File& file, const std::vector<float>& x, double rate)
+{
+    file.deleteFile();
+    file.getParentDirectory().createDirectory();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (file.createOutputStream().release(), rate, 1, 32, {}, 0));
+    const float* channels[] = { x.data() };
+    return writer != nullptr && writer->writeFromFloatArrays (channels, 1, (int) x.size());
+}
+
+// The take in `folder`: the festival songs over 5 minutes as its dry voice, its recording
+// with the chain, the pitch analysis cached, and an edit that uses every stage.
+Take makeTake (const juce::File& folder, double rate)
+{
+    Take t;
+    t.folder = folder.getChildFile ("Festival take");
+    if (! t.folder.createDirectory().wasOk())
+    {
+        t.missing = "the take folder could not be made";
+        return t;
+    }
+    if (const auto missing = benchsongs::renderersMissing(); missing.isNotEmpty())
+    {
+        t.missing = missing;
+        return t;
+    }
+    std::vector<float> songs;
+    for (const auto& [fileName, key] : benchsongs::songList)
+    {
+        benchsongs::Song song;
+        double fileRate = 0.0;
+        const auto sung = benchsongs::singAtRate (fileName, folder, rate, song, fileRate);
+        if (fileRate == rate)
+            songs.insert (songs.end(), sung.begin(), sung.end());
+    }
+    if (songs.empty())
+    {
+        t.missing = "festival or sox failed";
+        return t;
+    }
+    t.seconds = 300.0;
+    std::vector<float> voice ((size_t) (t.seconds * rate));
+    for (size_t i = 0; i < voice.size(); ++i)
+        voice[i] = songs[i % songs.size()];
+    if (! writeMonoWav (t.folder.getChildFile ("Vocal (dry).wav"), voice, rate)
+        || ! writeMonoWav (t.folder.getChildFile ("Vocal (processed).wav"), voice, rate))
+    {
+        t.missing = "the take could not be written";
+        return t;
+    }
+    const auto chain = chainWithEverything();
+    juce::DynamicObject::Ptr block (new juce::DynamicObject()), latency (new juce::DynamicObject()), root (new juce::DynamicObject());
+    block->setProperty ("params", chain);
+    latency->setProperty ("blockSamples", 480);
+    block->setProperty ("latency", juce::var (latency.get()));
+    root->setProperty ("start", juce::var (block.get()));
+    t.folder.getChildFile ("recording.json").replaceWithText (juce::JSON::toString (juce::var (root.get())));
+
+    juce::String error;
+    const auto analysis = pitchanalysis::loadOrAnalyse (t.folder, t.folder.getChildFile ("Vocal (dry).wav"), error, {});
+    if (! (analysis.sampleRate > 0.0))
+    {
+        t.missing = "pitch analysis failed: " + error;
+        return t;
+    }
+    auto& e = t.edit;
+    e.chain = chain;
+    e.cleanup = juce::JSON::parse (R"({"denoise": 40, "clicks": true, "plosives": true})");
+    const auto& notes = analysis.notes;
+    for (size_t i = 0; i < notes.size(); i += 4)
+    {
+        TakeEdit::NoteEdit n;
+        n.id = notes[i].id;
+        n.pitchShiftCents = (float) ((int) (i % 7) * 30 - 90);
+        n.formantCents = i % 8 == 0 ? 150.0f : 0.0f;
+        n.gainDb = i % 12 == 0 ? 3.0f : 0.0f;
+        e.setNoteEdit (n);
+    }
+    for (size_t i = 2; i < notes.size(); i += 10)
+        e.setNoteTime ({ notes[i].id, i % 20 == 2 ? 40.0f : 0.0f, i % 20 == 2 ? 1.0f : 1.2f });
+    e.setRegion ({ 60.0, 90.0, 0.0f, 0.0f, 40.0f, 20.0f });
+    return t;
+}
+
+struct Wav
+{
+    std::vector<float> left, right;
+};
+
+void removeCaches (const juce::File& take)
+{
+    const auto analysis = take.getChildFile ("analysis");
+    for (const char* name : { "Vocal (edited).wav", "render.json", "Vocal (clean).wav", "clean.json" })
+        analysis.getChildFile (name).deleteFile();
+}
+
+struct Report
+{
+    double wall = -1.0, peakMb = 0.0;
+};
+
+const Take& benchTake (double rate)
+{
+    static benchsongs::TempFolder temp;
+    static std::map<double, Take> made;
+    if (const auto found = made.find (rate); found != made.end())
+        return found->second;
+    auto& t = made[rate];
+    t = temp.folder == juce::File() ? Take { {}, {}, 0.0, "no private temporary folder" } : makeTake (temp.folder.getChildFile (juce::String (rate)), rate);
+    return t;
+}
+
+bench::Result fullRender (double rate, bool allCores)
+{
+    const auto& t = benchTake (rate);
+    if (t.missing.isNotEmpty())
+    {
+        std::printf ("  pro render: skipped, %s\n", t.missing.toRawUTF8());
+        return {};
+    }
+    renderworkers::setCountOverride (allCores ? 0 : 1);
+    const int workers = renderworkers::count();
+    removeCaches (t.folder);
+    const auto got = bench::inChildProcess<Report> ([&]
+    {
+        rusage before {};
+        getrusage (RUSAGE_SELF, &before);
+        juce::String error;
+        bool ok = false;
+        const double wall = bench::timeSeconds ([&] { ok = prorender::renderToCache (t.folder, t.edit, error, {}, {}); });
+        rusage usage {};
+        getrusage (RUSAGE_SELF, &usage);
+        return Report { ok ? wall : -1.0, (double) (usage.ru_maxrss - before.ru_maxrss) / 1024.0 };
+    });
+    renderworkers::setCountOverride (0);
+    if (! got)
+        return {};
+    bench::Result r;
+    r.audioSeconds = t.seconds;
+    r.wallSeconds = got->wall;
+    char note[200];
+    std::snprintf (note, sizeof note, "full renderToCache, %d worker%s: %.1f s%s; peak memory +%.0f MB", workers,
+                   workers == 1 ? "" : "s", got->wall, got->wall < 0.0 ? " (FAILED)" : "", got->peakMb);
+    r.note = note;
+    return r;
+}
+
+Wav readStereo (const juce::File& file)
+{
+    Wav w;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr || reader->numChannels != 2)
+        return w;
+    w.left.resize ((size_t) reader->lengthInSamples);
+    w.right.resize ((size_t) reader->lengthInSamples);
+    float* channels[] = { w.left.data(), w.right.data() };
+    reader->read (channels, 2, 0, (int) reader->lengthInSamples);
+    return w;
+}
+
+bench::Result patchOneNote (double rate)
+{
+    const auto& t = benchTake (rate);
+    if (t.missing.isNotEmpty())
+    {
+        std::printf ("  pro render patch: skipped, %s\n", t.missing.toRawUTF8());
+        return {};
+    }
+    // A patchable edit: no harmony voice (it is never patched).
+    auto base = t.edit;
+    auto chain = chainWithEverything();
+    chain.getDynamicObject()->setProperty ("X_HARMONY", 0.0);
+    base.chain = chain;
+    juce::String error;
+    removeCaches (t.folder);
+    if (! prorender::renderToCache (t.folder, base, error, {}, {}))
+    {
+        std::printf ("  pro render patch: the full render failed: %s\n", error.toRawUTF8());
+        return {};
+    }
+    juce::String analysisError;
+    const auto analysis = pitchanalysis::loadOrAnalyse (t.folder, t.folder.getChildFile ("Vocal (dry).wav"), analysisError, {});
+    auto edit = base;
+    const auto& note = analysis.notes[analysis.notes.size() / 2 + 1];
+    edit.setNoteEdit ({ note.id, 120.0f, 0, 0, 1, -1, -1, 0, 0 });
+
+    prorender::PatchStats stats;
+    bool ok = false;
+    const double wall = bench::timeSeconds ([&] { ok = prorender::renderPatchToCache (t.folder, base, edit, error, {}, {}, &stats); });
+    const auto patched = readStereo (t.folder.getChildFile ("analysis/Vocal (edited).wav"));
+
+    // The oracle: the same edit rendered in full with one worker.
+    removeCaches (t.folder);
+    renderworkers::setCountOverride (1);
+    const bool fullOk = prorender::renderToCache (t.folder, edit, error, {}, {});
+    renderworkers::setCountOverride (0);
+    const auto full = readStereo (t.folder.getChildFile ("analysis/Vocal (edited).wav"));
+    double worst = -1.0;
+    if (fullOk && patched.left.size() == full.left.size() && ! full.left.empty())
+    {
+        worst = 0.0;
+        for (size_t i = 0; i < full.left.size(); ++i)
+            worst = std::max ({ worst, (double) std::abs (patched.left[i] - full.left[i]), (double) std::abs (patched.right[i] - full.right[i]) });
+    }
+    bench::Result r;
+    r.audioSeconds = stats.endSeconds - stats.startSeconds;
+    r.wallSeconds = wall;
+    char line[320];
+    std::snprintf (line, sizeof line, "one-note renderPatchToCache: %.2f s%s, %s, re-rendered %.2f … %.2f s (%.2f s); entry %.0f dB, "
+                   "exit %.0f dB\n  QUALITY patch against a full serial render: largest difference %.2g (%.0f dB)",
+                   wall, ok ? "" : " (FAILED)", stats.patched ? "patched" : "NOT patched", stats.startSeconds, stats.endSeconds,
+                   stats.endSeconds - stats.startSeconds, stats.seamDb, stats.exitDb, worst,
+                   worst > 1.0e-10 ? 20.0 * std::log10 (worst) : -200.0);
+    r.note = line;
+    return r;
+}
+} // namespace procachebench
+
+ZORVA_BENCH ("Render/pro render cache 5 min, one worker", { 48000.0 }, [] (double rate) { return procachebench::fullRender (rate, false); });
+ZORVA_BENCH ("Render/pro render cache 5 min, all cores", { 48000.0 }, [] (double rate) { return procachebench::fullRender (rate, true); });
+ZORVA_BENCH ("Render/pro render cache, one-note patch", { 48000.0 }, procachebench::patchOneNote);

@@ -1,0 +1,637 @@
+// The pro render's cache, "Vocal (edited).wav" with its key in "render.json" in the take's
+// "analysis" folder: the loading of the voice it is rendered from, the full render into it,
+// and the patch render, which renders again only the seconds a note edit changed and
+// splices them into the cached file when that can be shown to equal a full render.
+#include "takes/render/ProRenderParts.h"
+#include "takes/render/CorrectionCurves.h"
+#include "takes/render/Harshness.h"
+#include "takes/render/OfflineTuner.h"
+#include "takes/render/PitchCache.h"
+#include "takes/render/RenderWorkers.h"
+#include "takes/render/VocalCleanup.h"
+#include "takes/TakeAnalysis.h"
+#include "takes/TakeComp.h"
+#include "takes/TakeJson.h"
+#include "takes/TakeStems.h"
+#include "core/Paths.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace prorender
+{
+namespace
+{
+using Span = juce::Range<juce::int64>;
+
+const char* const editedWavName = "Vocal (edited).wav";
+const char* const keyFileName = "render.json";
+// The longest voice rendered, in samples (the render counts them in an int).
+constexpr juce::int64 longestVoice = std::numeric_limits<int>::max();
+// Two outputs that differ by no more than this are the same render.
+constexpr float sameWithin = 1.0e-4f;
+
+juce::String writeFailed() { return NEEDS_TRANS ("Can't write the edited vocal"); }
+juce::String outOfMemory() { return NEEDS_TRANS ("There is not enough memory to render this take"); }
+juce::String unreadableDry() { return NEEDS_TRANS ("This take has no readable Vocal (dry).wav"); }
+
+// A sample difference as a level; −200 for none worth telling.
+float levelDb (float difference)
+{
+    return difference > 1.0e-10f ? 20.0f * std::log10 (difference) : -200.0f;
+}
+
+// The size of a 2-channel 32-bit float WAV of `samples` frames as JUCE's writer makes it:
+// its header (the same length for RIFF and RF64) and the samples.
+juce::int64 wavSizeFor (juce::int64 samples)
+{
+    static const juce::int64 header = []
+    {
+        juce::MemoryBlock block;
+        {
+            juce::WavAudioFormat wav;
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, 2, 32, {}, 0));
+        }
+        return (juce::int64) block.getSize();
+    }();
+    return header + 8 * samples;
+}
+
+// The shape the cache always has: 2 channels of 32-bit float. `length` and `rate` must be
+// those of the voice it belongs to, and the file must hold all of its samples.
+bool isCacheShape (const juce::AudioFormatReader& reader, const juce::File& file, juce::int64 length, double rate)
+{
+    return reader.numChannels == 2 && reader.bitsPerSample == 32 && reader.usesFloatingPointData
+           && reader.lengthInSamples == length && reader.sampleRate == rate && file.getSize() == wavSizeFor (length);
+}
+
+// Writes the two channels into a temporary file of its own beside `target` (a name of its
+// own for every writer, so that two writers never share one). The WAV writer completes its
+// header in its destructor and reports no failure there, so the finished file is read
+// back: its size and shape must be those of the samples written. Null when anything
+// failed (the temporary file is then gone).
+std::unique_ptr<juce::TemporaryFile> writeStereoTemporary (const juce::File& target, const float* left,
+                                                           const float* right, int count, double rate)
+{
+    if (! target.getParentDirectory().createDirectory().wasOk())
+        return nullptr;
+    auto temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
+        if (! stream->openedOk())
+            return nullptr;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
+        if (writer == nullptr)
+            return nullptr;
+        stream.release();
+        const float* channels[] = { left, right };
+        if (! writer->writeFromFloatArrays (channels, 2, count))
+            return nullptr;
+    }
+    auto check = openReader (temp->getFile());
+    if (check == nullptr || ! isCacheShape (*check, temp->getFile(), count, rate))
+        return nullptr;
+    return temp;
+}
+
+// The key stored in "render.json", or an empty text when the file is missing, damaged or
+// holds no text key. Nothing in it is trusted.
+juce::String storedKey (const juce::File& takeFolder)
+{
+    const auto root = takejson::read (detail::keyFile (takeFolder));
+    if (! jsontext::isObject (root))
+        return {};
+    const auto& key = root.getDynamicObject()->getProperty ("key");
+    return key.isString() ? key.toString() : juce::String();
+}
+
+bool needsAnalysis (const TakeEdit& edit)
+{
+    if (! edit.noteEdits.empty() || ! edit.noteTimes.empty())
+        return true;
+    const auto extras = voiceextras::Settings::fromChain (edit.chain);
+    return extras.harmony > 0 && extras.harmonyMix > 0.0f;
+}
+
+bool isWarped (const timestretch::Map& map)
+{
+    return std::any_of (map.anchors.begin(), map.anchors.end(),
+                        [] (const timestretch::Anchor& a) { return a.source != a.output; });
+}
+
+// The smallest range holding both; an empty range adds nothing.
+Span joined (Span a, Span b)
+{
+    if (a.isEmpty())
+        return b;
+    if (b.isEmpty())
+        return a;
+    return a.getUnionWith (b);
+}
+
+bool sameComps (const std::vector<TakeEdit::Comp>& a, const std::vector<TakeEdit::Comp>& b)
+{
+    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const TakeEdit::Comp& x, const TakeEdit::Comp& y)
+    {
+        return x.file == y.file && x.at == y.at && x.start == y.start && x.end == y.end && x.fadeMs == y.fadeMs
+               && x.source == y.source && x.punch == y.punch;
+    });
+}
+
+juce::String jsonOf (const juce::var& v) { return juce::JSON::toString (v, true, 15); }
+
+// Whether only the notes of the edit changed, so that a patch may be tried: the chain,
+// the clean-up, the comps, the chain's tuning switch and the region sends are the same,
+// and the new edit runs no voice whose state outlives a chain's pre-roll (the extra
+// harmony voice, the chain's own harmony, effect 10's growl).
+bool onlyNotesChanged (const TakeEdit& oldEdit, const TakeEdit& newEdit, const Settings& oldSettings,
+                       const Settings& newSettings)
+{
+    return jsonOf (oldEdit.chain) == jsonOf (newEdit.chain) && jsonOf (oldEdit.cleanup) == jsonOf (newEdit.cleanup)
+           && sameComps (oldEdit.comps, newEdit.comps) && oldSettings.params.tuneOn == newSettings.params.tuneOn
+           && ! (newSettings.extras.harmony > 0 && newSettings.extras.harmonyMix > 0.0f)
+           && ! newSettings.params.harmonyOn && newSettings.params.voiceFxMode != 10
+           && voiceextras::sendsOf (oldEdit, 48000.0) == voiceextras::sendsOf (newEdit, 48000.0);
+}
+
+// The harshness stage's look-around at a rate: the samples it reads on each side of the
+// ones it writes (half its longest frame).
+juce::int64 harshnessMargin (const Settings& settings, double rate)
+{
+    if (! (settings.harshReduce > 0.0f))
+        return 0;
+    const int half = (int) (0.0427 * rate);
+    for (int h = 512; h <= 16384; h *= 2)
+        if (half <= h / 2)
+            return h;
+    return 32768;
+}
+
+// The voice as the full render prepares it for the chain (tuned, moved in time, softened),
+// exact over [b, e); elsewhere it may differ. `out` has `len` samples. False when cancelled.
+bool tunedVoice (const float* voice, int len, double rate, const pitchanalysis::Result& analysis, const TakeEdit& edit,
+                 const Settings& settings, const timestretch::Map& map, juce::int64 b, juce::int64 e,
+                 std::vector<float>& out, const std::function<bool()>& cancel)
+{
+    const auto h = harshnessMargin (settings, rate);
+    const auto a = std::max<juce::int64> (0, b - h);
+    const auto z = std::max<juce::int64> (std::min<juce::int64> (e + h, len), a);
+    Span written (a, z), tunerRange (a, z);
+    const bool warped = isWarped (map);
+    if (warped)
+    {
+        for (const auto& w : timestretch::warpedSpans (map, rate, len))
+        {
+            const auto range = timestretch::writtenRange (w, rate, len);
+            if (range.intersects (Span (a, z)))
+                written = written.getUnionWith (range);
+        }
+        tunerRange = joined (written, timestretch::sourceRange (map, written, rate, len));
+    }
+
+    out.resize ((size_t) len);
+    if (! edit.noteEdits.empty() && analysis.sampleRate > 0.0)
+    {
+        if (! offlinetuner::render (voice, out.data(), len, rate, analysis, edit, cancel, settings.grid, tunerRange))
+            return false;
+    }
+    else
+    {
+        std::copy (voice, voice + len, out.begin());
+    }
+    if (warped)
+    {
+        const std::vector<float> source (out);
+        if (! timestretch::apply (source.data(), out.data(), len, rate, map, written, cancel))
+            return false;
+    }
+    if (settings.harshReduce > 0.0f)
+        harshness::process (out.data(), out.data(), len, rate, settings.harshReduce / 100.0f, { b, e });
+    return ! (cancel && cancel());
+}
+
+// Where the edit's notes change the voice, carried into output time through a map that
+// moves notes, with the tuner's and the warp's margins.
+Span carriedThrough (const timestretch::Map& map, Span span, double rate, juce::int64 len)
+{
+    if (span.isEmpty() || ! isWarped (map))
+        return span;
+    const double o0 = map.toOutput ((double) span.getStart() / rate);
+    const double o1 = map.toOutput ((double) span.getEnd() / rate);
+    const juce::int64 margin = std::max<juce::int64> (8, std::lround (0.0125 * rate))
+                               + std::max<juce::int64> (64, 2 * std::lround (0.03 * rate * 0.5));
+    const auto lo = std::max<juce::int64> (0, (juce::int64) std::floor (o0 * rate) - margin);
+    const auto hi = std::max<juce::int64> (std::min<juce::int64> ((juce::int64) std::ceil (o1 * rate) + margin, len), lo);
+    Span result (lo, hi);
+    for (const auto& w : timestretch::warpedSpans (map, rate, len))
+    {
+        const auto range = timestretch::writtenRange (w, rate, len);
+        if (range.intersects (Span (lo, hi)))
+            result = joined (result, range);
+    }
+    return result;
+}
+
+bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::String& error,
+                 const std::function<bool()>& cancel, const std::function<void (double)>& progress)
+{
+    const auto key = edit.proRenderKey();
+    if (key.isEmpty() || TakeStems::find (takeFolder, edit).vocalEdited)
+        return true;
+    if (cancel && cancel())
+    {
+        error = NEEDS_TRANS ("Cancelled");
+        return false;
+    }
+    const int workers = renderworkers::count();
+
+    juce::AudioBuffer<float> voice;
+    double rate = 0.0;
+    if (! detail::loadVoice (takeFolder, edit, voice, rate, error, cancel))
+        return false;
+    const int n = voice.getNumSamples();
+
+    pitchanalysis::Result analysis;
+    if (needsAnalysis (edit))
+    {
+        const auto dry = takecomp::dryFileFor (takeFolder, edit, error);
+        if (dry == juce::File())
+            return false;
+        analysis = pitchanalysis::loadOrAnalyse (takeFolder, dry, error, cancel);
+        if (! (analysis.sampleRate > 0.0))
+            return false;
+    }
+
+    const auto settings = settingsFor (takeFolder, edit);
+    juce::AudioBuffer<float> output (2, n);
+    output.clear();
+    if (! renderVoice (voice.getReadPointer (0), n, rate, analysis, edit, settings, output.getWritePointer (0),
+                       output.getWritePointer (1), cancel, progress, workers)
+        || (cancel && cancel()))
+    {
+        error = NEEDS_TRANS ("Cancelled");
+        return false;
+    }
+    voice = {};
+    if (! detail::writeCache (takeFolder, output, rate, key, error))
+        return false;
+    if (progress)
+        progress (1.0);
+    return true;
+}
+
+// Writes the cached render back unchanged under the new edit's key: nothing audible changed.
+bool rekey (const juce::File& takeFolder, const juce::AudioBuffer<float>& patch, double rate, const juce::String& key,
+            juce::String& error, const std::function<void (double)>& progress)
+{
+    if (! detail::writeCache (takeFolder, patch, rate, key, error))
+        return false;
+    if (progress)
+        progress (1.0);
+    return true;
+}
+
+bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const TakeEdit& newEdit, juce::String& error,
+                  const std::function<bool()>& cancel, const std::function<void (double)>& progress, PatchStats& stats)
+{
+    const auto newKey = newEdit.proRenderKey();
+    const auto oldKey = oldEdit.proRenderKey();
+    if (newKey.isEmpty() || TakeStems::find (takeFolder, newEdit).vocalEdited)
+        return true;
+    // The buffers of a patch that gives way are freed before the full render makes its own.
+    juce::AudioBuffer<float> voiceBuffer, patch;
+    std::vector<float> oldTuned, newTuned;
+    auto full = [&]
+    {
+        voiceBuffer = {};
+        patch = {};
+        oldTuned = {};
+        newTuned = {};
+        return renderFull (takeFolder, newEdit, error, cancel, progress);
+    };
+
+    const auto newSettings = settingsFor (takeFolder, newEdit);
+    const auto oldSettings = settingsFor (takeFolder, oldEdit);
+    if (oldKey.isEmpty() || ! onlyNotesChanged (oldEdit, newEdit, oldSettings, newSettings))
+        return full();
+
+    const auto dry = takecomp::dryFileFor (takeFolder, newEdit, error);
+    if (dry == juce::File())
+        return false;
+
+    // The key, the cached render and the dry file are looked at while nothing replaces
+    // the files of "analysis"; the readers keep reading the files they opened.
+    // The full render takes the lock itself, so it is called after the lock is let go.
+    std::unique_ptr<juce::AudioFormatReader> dryReader, cacheReader;
+    bool usable = false;
+    {
+        const auto lock = takecomp::folderLock (takeFolder);
+        const std::lock_guard<std::mutex> hold (*lock);
+        const auto wav = detail::cacheWav (takeFolder);
+        if (storedKey (takeFolder) == oldKey && wav.existsAsFile())
+        {
+            dryReader = openReader (dry);
+            cacheReader = openReader (wav);
+            usable = dryReader != nullptr && cacheReader != nullptr
+                     && isCacheShape (*cacheReader, wav, dryReader->lengthInSamples, dryReader->sampleRate);
+        }
+    }
+    if (! usable)
+        return full();
+    const auto dryLength = dryReader->lengthInSamples;
+    const double dryRate = dryReader->sampleRate;
+    dryReader.reset();
+    if (dryLength < 1 || dryLength > longestVoice)
+        return full();
+
+    double rate = 0.0;
+    if (! detail::loadVoice (takeFolder, newEdit, voiceBuffer, rate, error, cancel))
+        return false;
+    if (voiceBuffer.getNumSamples() != dryLength || rate != dryRate)
+        return full();
+    const int len = voiceBuffer.getNumSamples();
+    const float* voice = voiceBuffer.getReadPointer (0);
+
+    patch.setSize (2, len);
+    if (! cacheReader->read (patch.getArrayOfWritePointers(), 2, 0, len))
+        return full();
+    cacheReader.reset();
+
+    const auto analysis = pitchanalysis::loadOrAnalyse (takeFolder, dry, error, cancel);
+    if (! (analysis.sampleRate > 0.0))
+        return false;
+    if (progress)
+        progress (0.1);
+
+    // Where the voice may have changed, in output time.
+    const auto oldMap = timeMap (analysis, oldEdit, len, rate);
+    const auto newMap = timeMap (analysis, newEdit, len, rate);
+    const auto notes = offlinetuner::changedSpan (len, rate, analysis, oldEdit, newEdit, newSettings.grid);
+    const auto region = joined (joined (carriedThrough (oldMap, notes, rate, len), carriedThrough (newMap, notes, rate, len)),
+                                timestretch::changedSpan (oldMap, newMap, rate, len))
+                            .getIntersectionWith (Span (0, len));
+    if (region.isEmpty())
+        return rekey (takeFolder, patch, rate, newKey, error, progress);
+    const auto s = region.getStart(), t = region.getEnd();
+
+    // The voices that go into the chain, old over the region and new over it with the
+    // chain's pre-roll before it (a block more, as the chain starts on a block boundary)
+    // and its longest run after it.
+    const auto preRoll = (juce::int64) (6.0 * rate);
+    const auto longestRun = (juce::int64) (12.0 * rate);
+    const int block = newSettings.blockSamples;
+    if (! tunedVoice (voice, len, rate, analysis, oldEdit, oldSettings, oldMap, s, t, oldTuned, cancel)
+        || ! tunedVoice (voice, len, rate, analysis, newEdit, newSettings, newMap,
+                         std::max<juce::int64> (0, s - preRoll - block), std::min<juce::int64> (t + longestRun + 1, len),
+                         newTuned, cancel))
+    {
+        error = NEEDS_TRANS ("Cancelled");
+        return false;
+    }
+    if (progress)
+        progress (0.4);
+
+    // The first and the last sample whose voice changed (a NaN counts as a change).
+    juce::int64 d = -1, k = -1;
+    for (auto p = s; p < t; ++p)
+        if (! (oldTuned[(size_t) p] == newTuned[(size_t) p]))
+        {
+            if (d < 0)
+                d = p;
+            k = p;
+        }
+    oldTuned = {};
+    if (d < 0)
+        return rekey (takeFolder, patch, rate, newKey, error, progress);
+    if (k - d > len / 3)
+        return full();
+
+    // The chain runs from a block boundary up to 6 s before the change, fresh; its output
+    // is faded in over F samples just before the change, where the voice is still the old
+    // one, so that what it leaves of the old output is the entry difference.
+    const auto c0 = std::max<juce::int64> (0, d - preRoll) / block * block;
+    const auto limit = std::min<juce::int64> (k + longestRun, len);
+    const auto splice = std::max<juce::int64> (d - (juce::int64) (0.05 * rate), c0);
+    const auto F = (juce::int64) (0.02 * rate);
+    const auto W = (juce::int64) (0.1 * rate);
+    const auto Q = (juce::int64) (0.5 * rate);
+
+    detail::ChainRunner chain (rate, newSettings, c0);
+    voiceextras::Post post;
+    post.prepare (rate, newSettings.extras, detail::sendsAt (newSettings, newEdit, rate), c0);
+    const bool postActive = post.isActive();
+    std::vector<float> left ((size_t) block), right ((size_t) block);
+    float* outL = patch.getWritePointer (0);
+    float* outR = patch.getWritePointer (1);
+
+    float seam = 0.0f, lastX = 0.0f, windowMax = 0.0f, bestWindow = 1.0f;
+    juce::int64 quietRun = 0, windowFill = 0, end = -1;
+    for (auto pos = c0; pos < limit && end < 0; pos += block)
+    {
+        if (cancel && cancel())
+        {
+            error = NEEDS_TRANS ("Cancelled");
+            return false;
+        }
+        const int n = (int) std::min<juce::int64> (len - pos, block);
+        chain.process (newTuned.data() + pos, left.data(), right.data(), n);
+        if (postActive)
+            post.process (left.data(), right.data(), n, pos);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto p = pos + i;
+            if (p < splice - F)
+                continue;
+            const float x = std::max (std::abs (left[(size_t) i] - outL[p]), std::abs (right[(size_t) i] - outR[p]));
+            lastX = x;
+            if (p < splice)
+            {
+                seam = std::max (seam, std::isnan (x) ? std::numeric_limits<float>::infinity() : x);
+                const float w = (float) (p - (splice - F)) / (float) F;
+                outL[p] += (left[(size_t) i] - outL[p]) * w;
+                outR[p] += (right[(size_t) i] - outR[p]) * w;
+                continue;
+            }
+            if (p > k)
+            {
+                quietRun = x < sameWithin ? quietRun + 1 : 0;
+                windowMax = std::max (windowMax, x);
+                if (++windowFill == W)
+                {
+                    bestWindow = std::min (bestWindow, windowMax);
+                    windowMax = 0.0f;
+                    windowFill = 0;
+                }
+                if (quietRun >= Q)
+                {
+                    end = p;
+                    break;
+                }
+            }
+            outL[p] = left[(size_t) i];
+            outR[p] = right[(size_t) i];
+        }
+    }
+    if (end < 0)
+    {
+        end = limit;
+        lastX = 0.0f;
+    }
+    stats.seamDb = levelDb (seam);
+
+    // A fresh chain that never met the old output within 12 s of the last change leaves a
+    // tail no patch can show equal; one that started from a state the old render did not
+    // have leaves its entry. Either renders the take in full.
+    if (end == limit && limit < len)
+    {
+        stats.tailDb = levelDb (bestWindow);
+        return full();
+    }
+    if (! (seam <= sameWithin))
+        return full();
+
+    stats.patched = true;
+    stats.startSeconds = (double) c0 / rate;
+    stats.endSeconds = (double) end / rate;
+    stats.exitDb = levelDb (lastX);
+    if (progress)
+        progress (0.9);
+    newTuned = {};
+    voiceBuffer = {};
+    if (! detail::writeCache (takeFolder, patch, rate, newKey, error))
+    {
+        stats.patched = false;
+        return false;
+    }
+    if (progress)
+        progress (1.0);
+    return true;
+}
+} // namespace
+
+//==============================================================================
+namespace detail
+{
+juce::File cacheWav (const juce::File& takeFolder)
+{
+    return takeFolder.getChildFile ("analysis").getChildFile (editedWavName);
+}
+
+juce::File keyFile (const juce::File& takeFolder)
+{
+    return takeFolder.getChildFile ("analysis").getChildFile (keyFileName);
+}
+
+bool loadVoice (const juce::File& takeFolder, const TakeEdit& edit, juce::AudioBuffer<float>& voice,
+                double& sampleRate, juce::String& error, const std::function<bool()>& cancel)
+{
+    const auto dry = takecomp::dryFileFor (takeFolder, edit, error);
+    if (dry == juce::File())
+        return false;
+
+    const auto cleanup = vocalcleanup::Settings::fromVar (edit.cleanup);
+    if (cleanup.isActive())
+    {
+        vocalcleanup::Stats stats;
+        return vocalcleanup::cleanedDry (takeFolder, cleanup, voice, sampleRate, stats, error, cancel, dry);
+    }
+
+    auto reader = openReader (dry);
+    if (reader == nullptr || reader->lengthInSamples < 1 || reader->lengthInSamples > longestVoice
+        || reader->numChannels < 1)
+    {
+        error = unreadableDry();
+        return false;
+    }
+    const int length = (int) reader->lengthInSamples;
+    voice.setSize (1, length);
+    float* channels[] = { voice.getWritePointer (0) };
+    if (! reader->read (channels, 1, 0, length))
+    {
+        error = unreadableDry();
+        return false;
+    }
+    sampleRate = reader->sampleRate;
+    return true;
+}
+
+bool writeCache (const juce::File& takeFolder, const juce::AudioBuffer<float>& buffer, double sampleRate,
+                 const juce::String& key, juce::String& error)
+{
+    if (buffer.getNumChannels() != 2 || buffer.getNumSamples() < 1)
+    {
+        error = writeFailed();
+        return false;
+    }
+    const auto wav = cacheWav (takeFolder);
+    auto temp = writeStereoTemporary (wav, buffer.getReadPointer (0), buffer.getReadPointer (1),
+                                      buffer.getNumSamples(), sampleRate);
+    if (temp == nullptr)
+    {
+        error = writeFailed();
+        return false;
+    }
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty ("key", key);
+    const auto keyText = juce::JSON::toString (juce::var (root.get()), true, 15);
+
+    // The key goes first and comes back last: an interrupted write never leaves a key
+    // that names a file it does not describe.
+    const auto lock = takecomp::folderLock (takeFolder);
+    const std::lock_guard<std::mutex> hold (*lock);
+    const auto keyPath = keyFile (takeFolder);
+    if (! keyPath.deleteFile() || ! temp->getFile().replaceFileIn (wav)
+        || ! paths::replaceFileAtomically (keyPath, keyText))
+    {
+        error = writeFailed();
+        return false;
+    }
+    return true;
+}
+} // namespace detail
+
+//==============================================================================
+bool renderToCache (const juce::File& takeFolder, const TakeEdit& edit, juce::String& error,
+                    std::function<bool()> cancel, std::function<void (double)> progress)
+{
+    error.clear();
+    try
+    {
+        return renderFull (takeFolder, edit, error, cancel, progress);
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = outOfMemory();
+        return false;
+    }
+}
+
+bool renderPatchToCache (const juce::File& takeFolder, const TakeEdit& oldEdit, const TakeEdit& newEdit,
+                         juce::String& error, std::function<bool()> cancel, std::function<void (double)> progress,
+                         PatchStats* stats)
+{
+    error.clear();
+    PatchStats local;
+    auto& s = stats != nullptr ? *stats : local;
+    s = {};
+    try
+    {
+        return renderPatch (takeFolder, oldEdit, newEdit, error, cancel, progress, s);
+    }
+    catch (const std::bad_alloc&)
+    {
+        s.patched = false;
+        error = outOfMemory();
+        return false;
+    }
+}
+} // namespace prorender
