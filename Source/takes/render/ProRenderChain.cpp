@@ -308,17 +308,20 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
                                    settings.grid, {}))
         return false;
 
+    // Moved notes: the lead voice, and below the harmony voice, are warped along one map.
+    timestretch::Map map;
+    bool moves = false;
     if (! edit.noteTimes.empty() && analysed)
     {
-        const auto map = timeMap (analysis, edit, numSamples, sampleRate);
-        const bool moves = std::any_of (map.anchors.begin(), map.anchors.end(),
-                                        [] (const timestretch::Anchor& a) { return a.source != a.output; });
-        if (moves)
-        {
-            const std::vector<float> unmoved (prepared);
-            if (! timestretch::apply (unmoved.data(), prepared.data(), numSamples, sampleRate, map, {}, cancel))
-                return false;
-        }
+        map = timeMap (analysis, edit, numSamples, sampleRate);
+        moves = std::any_of (map.anchors.begin(), map.anchors.end(),
+                             [] (const timestretch::Anchor& a) { return a.source != a.output; });
+    }
+    if (moves)
+    {
+        const std::vector<float> unmoved (prepared);
+        if (! timestretch::apply (unmoved.data(), prepared.data(), numSamples, sampleRate, map, {}, cancel))
+            return false;
     }
 
     if (settings.harshReduce > 0.0f)
@@ -333,6 +336,14 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
         if (! voiceextras::renderHarmonyVoice (voice, second.data(), numSamples, sampleRate, analysis, edit,
                                                settings.grid, extras.harmony - 1, cancel))
             return false;
+        // The harmony is sung from the dry voice's notes where they were sung; it follows
+        // a moved note to its new place, as the lead voice does.
+        if (moves)
+        {
+            const std::vector<float> unmoved (second);
+            if (! timestretch::apply (unmoved.data(), second.data(), numSamples, sampleRate, map, {}, cancel))
+                return false;
+        }
         if (settings.harshReduce > 0.0f)
             harshness::process (second.data(), second.data(), numSamples, sampleRate, settings.harshReduce / 100.0f, {});
 

@@ -588,6 +588,10 @@ TEST (ProRenderVoice, StagesRunInOrderBeforeTheChain)
     std::vector<float> second ((size_t) n);
     ASSERT_TRUE (voiceextras::renderHarmonyVoice (voice.data(), second.data(), n, rate, analysis, edit, settings.grid,
                                                   0, {}));
+    std::vector<float> secondMoved ((size_t) n);
+    ASSERT_TRUE (timestretch::apply (second.data(), secondMoved.data(), n, rate,
+                                     prorender::timeMap (analysis, edit, n, rate), {}, {}));
+    second = secondMoved;
     harshness::process (second.data(), second.data(), n, rate, 0.6f, {});
     auto plain = settings;
     plain.params.tuneOn = false;
