@@ -28,65 +28,6 @@ constexpr double monoDb = -24.0;
 // Below this loudness the music counts as silent and gets no level gain.
 constexpr double silentLufs = -70.0;
 constexpr double lowestGainDb = -12.0, highestGainDb = 9.0;
-constexpr int writeSlice = 1 << 16;   // frames handed to the WAV writer per call
-
-// The size of a 2-channel 32-bit float WAV of `frames` frames as JUCE's writer makes it:
-// its header (the same length for RIFF and RF64) and the samples.
-juce::int64 wavSizeFor (juce::int64 frames)
-{
-    static const juce::int64 header = []
-    {
-        juce::MemoryBlock block;
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, 2, 32, {}, 0));
-        }
-        return (juce::int64) block.getSize();
-    }();
-    return header + 8 * frames;
-}
-
-// Writes the rendered music into a temporary file of its own beside the cache. The WAV
-// writer completes its header in its destructor and reports no failure there, so the
-// finished file is checked: its size and its header must be those of the samples
-// written. Null when anything failed (the temporary file is then gone).
-std::unique_ptr<juce::TemporaryFile> writeTemporary (const juce::File& target, const float* left, const float* right,
-                                                     int count, double rate)
-{
-    if (! target.getParentDirectory().createDirectory().wasOk())
-        return nullptr;
-    auto temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
-        if (! stream->openedOk())
-            return nullptr;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return nullptr;
-        stream.release();
-        // In slices: the WAV writer interleaves each call's samples into a buffer of its own,
-        // which for the whole backing at once would double the memory the render needs.
-        for (int start = 0; start < count; start += writeSlice)
-        {
-            const float* channels[] = { left + start, right + start };
-            if (! writer->writeFromFloatArrays (channels, 2, std::min (writeSlice, count - start)))
-                return nullptr;
-        }
-    }
-    if (temp->getFile().getSize() != wavSizeFor (count))
-        return nullptr;
-    auto in = temp->getFile().createInputStream();
-    if (in == nullptr)
-        return nullptr;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> check (wav.createReaderFor (in.release(), true));
-    if (check == nullptr || check->lengthInSamples != count || check->sampleRate != rate || check->numChannels != 2
-        || check->bitsPerSample != 32 || ! check->usesFloatingPointData)
-        return nullptr;
-    return temp;
-}
 
 // True when the whole music is mono: its side carries less than -24 dB of its mid.
 bool isMono (const std::vector<float>& left, const std::vector<float>& right)
@@ -232,7 +173,8 @@ bool render (const juce::File& takeFolder, const juce::var& music, juce::String&
 
     const auto target = cacheFile (takeFolder);
     const auto folder = target.getParentDirectory();
-    auto temp = writeTemporary (target, left.data(), right.data(), length, rate);
+    const float* channels[] = { left.data(), right.data() };
+    auto temp = takecomp::writeFloatTemporary (target, channels, 2, length, rate);
     if (temp == nullptr)
     {
         error = TRANS ("Can't write the file");

@@ -5,6 +5,11 @@
 #include <vector>
 #include "takes/TakeEdit.h"
 
+namespace juce
+{
+class AudioFormatReader;
+}
+
 // Comping helpers. Alignment: two takes of one song, sung over the same backing but
 // started at different moments, are lined up by cross-correlating their "Backing.wav"
 // stems (coarse on a whitened, decimated copy, exact at the full rate).
@@ -73,8 +78,16 @@ void armPunch (const PunchTarget&);
 bool takeArmedPunch (PunchTarget&);
 // A mono 32-bit float WAV written through a unique temporary file beside it.
 bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate);
-// The same WAV written to a unique temporary file beside `file` and left there, for a
-// caller that moves it into place itself; null (and nothing left) when writing failed.
+// A 32-bit float WAV of `numChannels` channels written to a unique temporary file beside
+// `file` and left there, for a caller that moves it into place itself. The writer
+// completes the header only when it closes and reports no failure then, so the file is
+// read back: null (and nothing left) unless its size and header are those of the samples.
+std::unique_ptr<juce::TemporaryFile> writeFloatTemporary (const juce::File& file, const float* const* channels,
+                                                          int numChannels, int count, double sampleRate);
 std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file, const float* samples, int count,
                                                          double sampleRate);
+// True when `reader`, opened on `file`, is a complete 32-bit float WAV of that shape: its
+// header says so and the file holds every sample.
+bool isFloatWav (const juce::AudioFormatReader& reader, const juce::File& file, int numChannels, juce::int64 frames,
+                 double sampleRate);
 }

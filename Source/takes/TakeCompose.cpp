@@ -91,26 +91,71 @@ juce::String compFileName (bool punch)
 }
 } // namespace
 
-std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file, const float* samples, int count,
-                                                         double sampleRate)
+namespace
 {
-    if (! file.getParentDirectory().createDirectory().wasOk())
+// The size of a 32-bit float WAV as JUCE's writer makes it: its header (the same length
+// for RIFF and RF64) and the samples.
+juce::int64 floatWavBytes (int numChannels, juce::int64 frames)
+{
+    juce::MemoryBlock block;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, (unsigned) numChannels, 32, {}, 0));
+    }
+    return (juce::int64) block.getSize() + 4 * (juce::int64) numChannels * frames;
+}
+
+// Frames handed to the WAV writer per call: it interleaves each call's samples into a
+// buffer of its own, which for a whole take at once would double the memory a render needs.
+constexpr int writeSlice = 1 << 16;
+} // namespace
+
+bool isFloatWav (const juce::AudioFormatReader& reader, const juce::File& file, int numChannels, juce::int64 frames,
+                 double sampleRate)
+{
+    return (int) reader.numChannels == numChannels && reader.bitsPerSample == 32 && reader.usesFloatingPointData
+           && reader.lengthInSamples == frames && reader.sampleRate == sampleRate
+           && file.getSize() == floatWavBytes (numChannels, frames);
+}
+
+std::unique_ptr<juce::TemporaryFile> writeFloatTemporary (const juce::File& file, const float* const* channels,
+                                                          int numChannels, int count, double sampleRate)
+{
+    if (numChannels < 1 || numChannels > 8 || count < 0 || ! file.getParentDirectory().createDirectory().wasOk())
         return nullptr;
     // A name of its own for every writer, so that two writers never share one.
     auto temp = std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
-    auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
-    if (! stream->openedOk())
+    {
+        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
+        if (! stream->openedOk())
+            return nullptr;
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, (unsigned) numChannels, 32, {}, 0));
+        if (writer == nullptr)
+            return nullptr;
+        stream.release();
+        std::vector<const float*> slice ((size_t) numChannels);
+        for (int start = 0; start < count; start += writeSlice)
+        {
+            for (int c = 0; c < numChannels; ++c)
+                slice[(size_t) c] = channels[c] + start;
+            if (! writer->writeFromFloatArrays (slice.data(), numChannels, std::min (writeSlice, count - start)))
+                return nullptr;
+        }
+    }   // the writer completes the header as it closes
+    auto check = openReader (temp->getFile());
+    if (check == nullptr || ! isFloatWav (*check, temp->getFile(), numChannels, count, sampleRate))
         return nullptr;
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 1, 32, {}, 0));
-    if (writer == nullptr)
-        return nullptr;
-    stream.release();
-    const float* channels[] = { samples };
-    if (! writer->writeFromFloatArrays (channels, 1, count))
-        return nullptr;
-    writer.reset();   // flushes and closes
     return temp;
+}
+
+std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file, const float* samples, int count,
+                                                         double sampleRate)
+{
+    const float* channels[] = { samples };
+    return writeFloatTemporary (file, channels, 1, count, sampleRate);
 }
 
 bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate)

@@ -105,37 +105,6 @@ bool readCache (const juce::File& folder, const juce::String& key, Stats& stats)
     return true;
 }
 
-// The size of a mono 32-bit float WAV of `samples` samples as JUCE's writer makes it:
-// its header (the same length for RIFF and RF64) and the samples.
-juce::int64 wavSizeFor (juce::int64 samples)
-{
-    static const juce::int64 header = []
-    {
-        juce::MemoryBlock block;
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, 1, 32, {}, 0));
-        }
-        return (juce::int64) block.getSize();
-    }();
-    return header + 4 * samples;
-}
-
-// Writes the cleaned voice into a temporary file of its own in `folder`. The WAV writer
-// completes its header in its destructor and reports no failure there, so the finished
-// file is checked: its size and its header must be those of the samples written. Null
-// when anything failed (the temporary file is then gone).
-std::unique_ptr<juce::TemporaryFile> writeTemporary (const juce::File& folder, const float* samples, int count, double rate)
-{
-    auto temp = takecomp::writeMonoTemporary (folder.getChildFile (cleanWavName), samples, count, rate);
-    if (temp == nullptr || temp->getFile().getSize() != wavSizeFor (count))
-        return nullptr;
-    auto check = openReader (temp->getFile());
-    if (check == nullptr || check->lengthInSamples != count || check->sampleRate != rate || check->numChannels != 1)
-        return nullptr;
-    return temp;
-}
 } // namespace
 
 //==============================================================================
@@ -291,7 +260,7 @@ bool cleanedDry (const juce::File& takeFolder, const Settings& settings, juce::A
     stats = fresh;
 
     // The cache. From here on the voice is returned whatever happens to its files.
-    auto temp = writeTemporary (folder, out.getReadPointer (0), (int) length, rate);
+    auto temp = takecomp::writeMonoTemporary (folder.getChildFile (cleanWavName), out.getReadPointer (0), (int) length, rate);
     if (temp == nullptr)
         return true;
     juce::DynamicObject::Ptr root (new juce::DynamicObject());

@@ -48,59 +48,11 @@ float levelDb (float difference)
     return difference > 1.0e-10f ? 20.0f * std::log10 (difference) : -200.0f;
 }
 
-// The size of a 2-channel 32-bit float WAV of `samples` frames as JUCE's writer makes it:
-// its header (the same length for RIFF and RF64) and the samples.
-juce::int64 wavSizeFor (juce::int64 samples)
-{
-    static const juce::int64 header = []
-    {
-        juce::MemoryBlock block;
-        {
-            juce::WavAudioFormat wav;
-            std::unique_ptr<juce::AudioFormatWriter> writer (
-                wav.createWriterFor (new juce::MemoryOutputStream (block, false), 48000.0, 2, 32, {}, 0));
-        }
-        return (juce::int64) block.getSize();
-    }();
-    return header + 8 * samples;
-}
-
 // The shape the cache always has: 2 channels of 32-bit float. `length` and `rate` must be
 // those of the voice it belongs to, and the file must hold all of its samples.
 bool isCacheShape (const juce::AudioFormatReader& reader, const juce::File& file, juce::int64 length, double rate)
 {
-    return reader.numChannels == 2 && reader.bitsPerSample == 32 && reader.usesFloatingPointData
-           && reader.lengthInSamples == length && reader.sampleRate == rate && file.getSize() == wavSizeFor (length);
-}
-
-// Writes the two channels into a temporary file of its own beside `target` (a name of its
-// own for every writer, so that two writers never share one). The WAV writer completes its
-// header in its destructor and reports no failure there, so the finished file is read
-// back: its size and shape must be those of the samples written. Null when anything
-// failed (the temporary file is then gone).
-std::unique_ptr<juce::TemporaryFile> writeStereoTemporary (const juce::File& target, const float* left,
-                                                           const float* right, int count, double rate)
-{
-    if (! target.getParentDirectory().createDirectory().wasOk())
-        return nullptr;
-    auto temp = std::make_unique<juce::TemporaryFile> (target, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream> (temp->getFile(), 32768);
-        if (! stream->openedOk())
-            return nullptr;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), rate, 2, 32, {}, 0));
-        if (writer == nullptr)
-            return nullptr;
-        stream.release();
-        const float* channels[] = { left, right };
-        if (! writer->writeFromFloatArrays (channels, 2, count))
-            return nullptr;
-    }
-    auto check = openReader (temp->getFile());
-    if (check == nullptr || ! isCacheShape (*check, temp->getFile(), count, rate))
-        return nullptr;
-    return temp;
+    return takecomp::isFloatWav (reader, file, 2, length, rate);
 }
 
 // The key stored in "render.json", or an empty text when the file is missing, damaged or
@@ -573,8 +525,8 @@ bool writeCache (const juce::File& takeFolder, const juce::AudioBuffer<float>& b
         return false;
     }
     const auto wav = cacheWav (takeFolder);
-    auto temp = writeStereoTemporary (wav, buffer.getReadPointer (0), buffer.getReadPointer (1),
-                                      buffer.getNumSamples(), sampleRate);
+    auto temp = takecomp::writeFloatTemporary (wav, buffer.getArrayOfReadPointers(), 2, buffer.getNumSamples(),
+                                               sampleRate);
     if (temp == nullptr)
     {
         error = writeFailed();
