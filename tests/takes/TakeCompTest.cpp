@@ -170,17 +170,10 @@ TEST (TakeHelper, AlignsWithLittleMemory)
     writeTake (A, music, 48000.0, -1);
     writeTake (B, slice (music, 3.2, 170.0, 48000.0), 48000.0, -1);
 
-    long sizeKb = 0;
-    juce::StringArray status;
-    juce::File ("/proc/self/status").readLines (status);
-    for (const auto& line : status)
-        if (line.startsWith ("VmSize:"))
-            sizeKb = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
     // Room for the small allocations of reading, far below the two backings (about
     // 70 MB); address space that threads of this process give back later (their
     // stacks) adds to it, so the room itself is kept small.
-    const rlimit limit { (rlim_t) (sizeKb + 16 * 1024) * 1024, RLIM_INFINITY };
-    ASSERT_EQ (setrlimit (RLIMIT_AS, &limit), 0);
+    ASSERT_TRUE (limitAddressSpace (16));
     const auto r = takecomp::alignTakes (A, B, {});
     EXPECT_FALSE (r.ok);
     EXPECT_EQ (r.error, "There is not enough memory to align these takes");

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <memory>
 #include <random>
@@ -143,5 +144,18 @@ inline void writeText (const juce::File& file, const juce::String& text)
 {
     file.getParentDirectory().createDirectory();
     ASSERT_TRUE (file.replaceWithText (text));
+}
+// Limits this process's address space to what it uses now plus `roomMb` megabytes, so that
+// a large allocation fails as it would on a machine short of memory. For helper processes.
+inline bool limitAddressSpace (long roomMb)
+{
+    long sizeKb = 0;
+    juce::StringArray status;
+    juce::File ("/proc/self/status").readLines (status);
+    for (const auto& line : status)
+        if (line.startsWith ("VmSize:"))
+            sizeKb = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
+    const rlimit limit { (rlim_t) (sizeKb + roomMb * 1024) * 1024, RLIM_INFINITY };
+    return sizeKb > 0 && setrlimit (RLIMIT_AS, &limit) == 0;
 }
 }

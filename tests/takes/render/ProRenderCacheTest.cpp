@@ -687,14 +687,7 @@ TEST (ProCacheHelper, RendersWithLittleMemory)
     TakeEdit e;
     e.chain = plainChain();
 
-    long sizeKb = 0;
-    juce::StringArray status;
-    juce::File ("/proc/self/status").readLines (status);
-    for (const auto& line : status)
-        if (line.startsWith ("VmSize:"))
-            sizeKb = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-    const rlimit limit { (rlim_t) (sizeKb + 64 * 1024) * 1024, RLIM_INFINITY };
-    if (setrlimit (RLIMIT_AS, &limit) != 0)
+    if (! limitAddressSpace (64))
         std::_Exit (4);
     juce::String error;
     const bool ok = mode == "patch" ? prorender::renderPatchToCache (take, e, e, error, {}, {})
