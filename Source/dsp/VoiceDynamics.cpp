@@ -105,33 +105,49 @@ void VoiceCompressor::processBlock (float* y, int n) noexcept
     {
         const int m = std::min (piece, n - start);
         float* const x = y + start;
+        bool aboveKnee = false;
         for (int j = 0; j < m; ++j)
         {
             const float e = x[j] * x[j];
             env += (e - env) * (e > env ? levelAttack : levelRelease);
             levels[j] = std::max (env, 1.0e-12f);
+            aboveKnee |= levels[j] > kneeFloor;
         }
-        dynamics::powerDbs (levels, levelsDb, m);   // only used above the knee
-        for (int j = 0; j < m; ++j)
+        // The levels in dB are only used above the knee: a quiet piece needs none.
+        if (aboveKnee)
         {
-            float wanted = 0.0f;
-            if (levels[j] > kneeFloor)
+            dynamics::powerDbs (levels, levelsDb, m);
+            for (int j = 0; j < m; ++j)
             {
-                const float over = levelsDb[j] - threshold;
-                if (over >= 3.0f)
-                    wanted = slope * over;
-                else if (over > -3.0f)
-                    wanted = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+                float wanted = 0.0f;
+                if (levels[j] > kneeFloor)
+                {
+                    const float over = levelsDb[j] - threshold;
+                    if (over >= 3.0f)
+                        wanted = slope * over;
+                    else if (over > -3.0f)
+                        wanted = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+                }
+                wantedDb[j] = wanted;
             }
-            wantedDb[j] = wanted;
         }
+        else
+        {
+            std::fill (wantedDb, wantedDb + m, 0.0f);
+        }
+        bool reducing = false;
         for (int j = 0; j < m; ++j)
         {
             const float wanted = wantedDb[j];
             grDb += (wanted - grDb) * (wanted > grDb ? grAttack : grRelease);
             reductionDb[j] = grDb;
+            reducing |= grDb != 0.0f;
         }
-        dynamics::reductionGains (reductionDb, gains, m);
+        // No reduction anywhere in the piece: every gain is exactly 1.
+        if (reducing)
+            dynamics::reductionGains (reductionDb, gains, m);
+        else
+            std::fill (gains, gains + m, 1.0f);
         for (int j = 0; j < m; ++j)
             x[j] = x[j] * gains[j] * makeup;
     }
@@ -229,6 +245,7 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
     {
         const int m = std::min (piece, numSamples - start);
         float* const l = left + start;
+        bool sibilant = false;   // some sample's high part is within the offset of the whole
         for (int i = 0; i < m; ++i)
         {
             const float x = l[i];
@@ -238,8 +255,10 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
             const float x2 = x * x;
             envHigh += (hp2 - envHigh) * (hp2 > envHigh ? deEssEnvAttack : deEssEnvRelease);
             envFull += (x2 - envFull) * (x2 > envFull ? deEssEnvAttack : deEssEnvRelease);
-            highLevels[i] = envHigh + 1.0e-12f;
-            fullLevels[i] = envFull + 1.0e-12f;
+            const float high = envHigh + 1.0e-12f, full = envFull + 1.0e-12f;
+            highLevels[i] = high;
+            fullLevels[i] = full;
+            sibilant |= high > 1.0e-6f && high > full * deEssOffsetRatio;
             highPart[i] = hp;
             middlePart[i] = damping * bp;
             lowPart[i] = lp;
@@ -247,30 +266,44 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
 
         // The wanted reduction is 0 when the high part is below -60 dB or not within
         // the offset of the whole (both tested on the mean squares first); the levels
-        // in dB of the others are worked out for the whole piece at once.
-        dynamics::powerDbs (highLevels, highDbs, m);
-        dynamics::powerDbs (fullLevels, fullDbs, m);
-        for (int i = 0; i < m; ++i)
+        // in dB of the others are worked out for the whole piece at once, and not at
+        // all for a piece without such a sample (most of a sung voice).
+        if (sibilant)
         {
-            float wanted = 0.0f;
-            const float high = highLevels[i], full = fullLevels[i];
-            if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+            dynamics::powerDbs (highLevels, highDbs, m);
+            dynamics::powerDbs (fullLevels, fullDbs, m);
+            for (int i = 0; i < m; ++i)
             {
-                const float highDb = highDbs[i];
-                if (highDb > -60.0f)
-                    wanted = std::clamp (2.0f * (highDb - fullDbs[i] - deEssOffsetDb), 0.0f, deEssMaxDb);
+                float wanted = 0.0f;
+                const float high = highLevels[i], full = fullLevels[i];
+                if (high > 1.0e-6f && high > full * deEssOffsetRatio)
+                {
+                    const float highDb = highDbs[i];
+                    if (highDb > -60.0f)
+                        wanted = std::clamp (2.0f * (highDb - fullDbs[i] - deEssOffsetDb), 0.0f, deEssMaxDb);
+                }
+                wantedDb[i] = wanted;
             }
-            wantedDb[i] = wanted;
+        }
+        else
+        {
+            std::fill (wantedDb, wantedDb + m, 0.0f);
         }
 
+        bool reducing = false;
         for (int i = 0; i < m; ++i)
         {
             const float wanted = wantedDb[i];
             currentDb += (wanted - currentDb) * (wanted > currentDb ? deEssGainAttack : deEssGainRelease);
             peakDb = std::max (peakDb, currentDb);
             reductionDb[i] = currentDb;
+            reducing |= currentDb != 0.0f;
         }
-        dynamics::reductionGains (reductionDb, gains, m);
+        // No reduction anywhere in the piece: every gain is exactly 1.
+        if (reducing)
+            dynamics::reductionGains (reductionDb, gains, m);
+        else
+            std::fill (gains, gains + m, 1.0f);
 
         float* const r = right != nullptr ? right + start : nullptr;
         for (int i = 0; i < m; ++i)
