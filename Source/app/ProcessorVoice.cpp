@@ -150,24 +150,7 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
 
     //--------------------------------------------------------------------------
     // The voice chain's 65 Hz input high-pass, under its lock for one loop.
-    {
-        auto& hp = voiceChain.inputHighPass;
-        const juce::SpinLock::ScopedLockType lock (hp.lock);
-        if (hp.active)
-        {
-            float s1 = hp.s1, s2 = hp.s2;
-            for (int i = 0; i < n; ++i)
-            {
-                const float x = w.voice[(size_t) i];
-                const float y = hp.b0 * x + s1;
-                s1 = hp.b1 * x - hp.a1 * y + s2;
-                s2 = hp.b2 * x - hp.a2 * y;
-                w.voice[(size_t) i] = y;
-            }
-            hp.s1 = std::abs (s1) > 1.0e-8f ? s1 : 0.0f;
-            hp.s2 = std::abs (s2) > 1.0e-8f ? s2 : 0.0f;
-        }
-    }
+    voiceChain.runInputHighPass (w.voice.data(), n);
 
     //--------------------------------------------------------------------------
     // Feedback suppression and the howl test's gain.

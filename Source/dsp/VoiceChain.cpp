@@ -209,4 +209,23 @@ VoiceChain::Params VoiceChain::paramsFromTake (const juce::var& values)
         return static_cast<float> (d);
     });
 }
+void VoiceChain::runInputHighPass (float* samples, int n) noexcept
+{
+    auto& hp = inputHighPass;
+    const juce::SpinLock::ScopedLockType lock (hp.lock);
+    if (! hp.active)
+        return;
+    float s1 = hp.s1, s2 = hp.s2;
+    for (int i = 0; i < n; ++i)
+    {
+        const float x = samples[i];
+        const float y = hp.b0 * x + s1;
+        s1 = hp.b1 * x - hp.a1 * y + s2;
+        s2 = hp.b2 * x - hp.a2 * y;
+        samples[i] = y;
+    }
+    hp.s1 = std::abs (s1) > 1.0e-8f ? s1 : 0.0f;
+    hp.s2 = std::abs (s2) > 1.0e-8f ? s2 : 0.0f;
+}
+
 } // namespace vocaldsp

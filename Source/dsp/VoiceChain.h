@@ -138,6 +138,11 @@ public:
     void process (const float* in, float* outL, float* outR, int n,
                   const Params& p, Info& info, SpectrumTap* tap) noexcept;
 
+    // Runs the 65 Hz input high-pass in place over n raw voice samples, under its lock,
+    // with its states flushed to 0 below 1e-8 at the end: what the owner does to each
+    // block before process, live and offline alike.
+    void runInputHighPass (float* samples, int n) noexcept;
+
     // State. ------------------------------------------------------------------------
     double sampleRate = 48000.0;
     GuardedBiquad inputHighPass;       // 65 Hz high-pass; run by the owner on the raw voice, lock held

@@ -40,12 +40,7 @@ constexpr double joinFadeSeconds = 0.02;
 // A finite number held by a JSON value (a bool counts as 0 or 1); none otherwise.
 std::optional<double> numberOf (const juce::var& v)
 {
-    if (! (jsontext::isNumber (v) || v.isBool()))
-        return std::nullopt;
-    const double d = (double) v;
-    if (! std::isfinite (d))
-        return std::nullopt;
-    return d;
+    return jsontext::finiteNumber (v, true);
 }
 
 // A whole number from a JSON value, limited to lo … hi before it becomes an int (a value
@@ -163,26 +158,8 @@ struct ChainRunner::Impl
     {
         std::copy_n (input, n, scratch.data());
 
-        // The chain's 65 Hz input high-pass, under its lock for the block, with the
-        // states flushed at the block's end: the live path runs it this way.
-        {
-            auto& hp = chain->inputHighPass;
-            const juce::SpinLock::ScopedLockType lock (hp.lock);
-            if (hp.active)
-            {
-                float s1 = hp.s1, s2 = hp.s2;
-                for (int i = 0; i < n; ++i)
-                {
-                    const float x = scratch[(size_t) i];
-                    const float y = hp.b0 * x + s1;
-                    s1 = hp.b1 * x - hp.a1 * y + s2;
-                    s2 = hp.b2 * x - hp.a2 * y;
-                    scratch[(size_t) i] = y;
-                }
-                hp.s1 = std::abs (s1) > 1.0e-8f ? s1 : 0.0f;
-                hp.s2 = std::abs (s2) > 1.0e-8f ? s2 : 0.0f;
-            }
-        }
+        // The chain's 65 Hz input high-pass first, as the live path runs it.
+        chain->runInputHighPass (scratch.data(), n);
 
         info = {};
         chain->process (scratch.data(), left, right, n, params, info, nullptr);
@@ -310,19 +287,16 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
 
     // Moved notes: the lead voice, and below the harmony voice, are warped along one map.
     timestretch::Map map;
-    bool moves = false;
     if (! edit.noteTimes.empty() && analysed)
-    {
         map = timeMap (analysis, edit, numSamples, sampleRate);
-        moves = std::any_of (map.anchors.begin(), map.anchors.end(),
-                             [] (const timestretch::Anchor& a) { return a.source != a.output; });
-    }
-    if (moves)
+    const bool moves = map.moves();
+    auto warp = [&] (std::vector<float>& samples)
     {
-        const std::vector<float> unmoved (prepared);
-        if (! timestretch::apply (unmoved.data(), prepared.data(), numSamples, sampleRate, map, {}, cancel))
-            return false;
-    }
+        const std::vector<float> unmoved (samples);
+        return timestretch::apply (unmoved.data(), samples.data(), numSamples, sampleRate, map, {}, cancel);
+    };
+    if (moves && ! warp (prepared))
+        return false;
 
     if (settings.harshReduce > 0.0f)
         harshness::process (prepared.data(), prepared.data(), numSamples, sampleRate, settings.harshReduce / 100.0f, {});
@@ -338,12 +312,8 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
             return false;
         // The harmony is sung from the dry voice's notes where they were sung; it follows
         // a moved note to its new place, as the lead voice does.
-        if (moves)
-        {
-            const std::vector<float> unmoved (second);
-            if (! timestretch::apply (unmoved.data(), second.data(), numSamples, sampleRate, map, {}, cancel))
-                return false;
-        }
+        if (moves && ! warp (second))
+            return false;
         if (settings.harshReduce > 0.0f)
             harshness::process (second.data(), second.data(), numSamples, sampleRate, settings.harshReduce / 100.0f, {});
 
