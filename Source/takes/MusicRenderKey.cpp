@@ -11,10 +11,7 @@ namespace
 // A number of the stored settings; a missing, non-numeric or non-finite one gives the fallback.
 double numberOr (const juce::var& v, double fallback)
 {
-    if (! (v.isInt() || v.isInt64() || v.isDouble()))
-        return fallback;
-    const double d = (double) v;
-    return std::isfinite (d) ? d : fallback;
+    return jsontext::finiteNumber (v).value_or (fallback);
 }
 
 // A band value as read so far (any var converted to a number), limited to its range as a

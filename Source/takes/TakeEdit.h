@@ -42,6 +42,13 @@ public:
         float fadeMs = 20.0f;
         juce::String source;      // folder name of the take the phrase came from
         bool punch = false;
+
+        // Every member equal.
+        bool operator== (const Comp& o) const noexcept
+        {
+            return file == o.file && at == o.at && start == o.start && end == o.end && fadeMs == o.fadeMs
+                   && source == o.source && punch == o.punch;
+        }
     };
 
     double in = 0.0, out = 0.0, fadeIn = 0.0, fadeOut = 0.0;

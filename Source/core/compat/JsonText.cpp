@@ -354,6 +354,18 @@ bool isNumber (const juce::var& value)
     return value.isInt() || value.isInt64() || value.isDouble();
 }
 
+std::optional<double> finiteNumber (const juce::var& value, bool boolsCount)
+{
+    if (boolsCount && value.isBool())
+        return (bool) value ? 1.0 : 0.0;
+    if (! isNumber (value))
+        return std::nullopt;
+    const double d = (double) value;
+    if (! std::isfinite (d))
+        return std::nullopt;
+    return d;
+}
+
 bool isObject (const juce::var& value)
 {
     return value.getDynamicObject() != nullptr;

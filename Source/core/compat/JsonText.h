@@ -5,6 +5,7 @@
 // JUCE 7's reader also recurses without a depth limit and overflows on integers of
 // more than 18 digits: text from outside passes a pre-check before it reaches it.
 #include <juce_core/juce_core.h>
+#include <optional>
 
 namespace jsontext
 {
@@ -42,6 +43,9 @@ juce::var parseUntrusted (const juce::String& text);
 bool toInt (const juce::var& value, int& out);
 // True for an int, 64-bit int or double value (not a bool, not a string).
 bool isNumber (const juce::var& value);
+// The value of a finite int, 64-bit int or double (and of a bool, as 0 or 1, when
+// `boolsCount`); nothing for anything else: missing, text, NaN or an infinity.
+std::optional<double> finiteNumber (const juce::var& value, bool boolsCount = false);
 // True for a JSON object only (juce::var::isObject is also true for arrays).
 bool isObject (const juce::var& value);
 }

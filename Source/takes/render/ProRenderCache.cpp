@@ -74,12 +74,6 @@ bool needsAnalysis (const TakeEdit& edit)
     return extras.harmony > 0 && extras.harmonyMix > 0.0f;
 }
 
-bool isWarped (const timestretch::Map& map)
-{
-    return std::any_of (map.anchors.begin(), map.anchors.end(),
-                        [] (const timestretch::Anchor& a) { return a.source != a.output; });
-}
-
 // The smallest range holding both; an empty range adds nothing.
 Span joined (Span a, Span b)
 {
@@ -88,15 +82,6 @@ Span joined (Span a, Span b)
     if (b.isEmpty())
         return a;
     return a.getUnionWith (b);
-}
-
-bool sameComps (const std::vector<TakeEdit::Comp>& a, const std::vector<TakeEdit::Comp>& b)
-{
-    return std::equal (a.begin(), a.end(), b.begin(), b.end(), [] (const TakeEdit::Comp& x, const TakeEdit::Comp& y)
-    {
-        return x.file == y.file && x.at == y.at && x.start == y.start && x.end == y.end && x.fadeMs == y.fadeMs
-               && x.source == y.source && x.punch == y.punch;
-    });
 }
 
 juce::String jsonOf (const juce::var& v) { return juce::JSON::toString (v, true, 15); }
@@ -109,7 +94,7 @@ bool onlyNotesChanged (const TakeEdit& oldEdit, const TakeEdit& newEdit, const S
                        const Settings& newSettings)
 {
     return jsonOf (oldEdit.chain) == jsonOf (newEdit.chain) && jsonOf (oldEdit.cleanup) == jsonOf (newEdit.cleanup)
-           && sameComps (oldEdit.comps, newEdit.comps) && oldSettings.params.tuneOn == newSettings.params.tuneOn
+           && oldEdit.comps == newEdit.comps && oldSettings.params.tuneOn == newSettings.params.tuneOn
            && ! (newSettings.extras.harmony > 0 && newSettings.extras.harmonyMix > 0.0f)
            && ! newSettings.params.harmonyOn && newSettings.params.voiceFxMode != 10
            && voiceextras::sendsOf (oldEdit, 48000.0) == voiceextras::sendsOf (newEdit, 48000.0);
@@ -138,7 +123,7 @@ bool tunedVoice (const float* voice, int len, double rate, const pitchanalysis::
     const auto a = std::max<juce::int64> (0, b - h);
     const auto z = std::max<juce::int64> (std::min<juce::int64> (e + h, len), a);
     Span written (a, z), tunerRange (a, z);
-    const bool warped = isWarped (map);
+    const bool warped = map.moves();
     if (warped)
     {
         for (const auto& w : timestretch::warpedSpans (map, rate, len))
@@ -175,7 +160,7 @@ bool tunedVoice (const float* voice, int len, double rate, const pitchanalysis::
 // moves notes, with the tuner's and the warp's margins.
 Span carriedThrough (const timestretch::Map& map, Span span, double rate, juce::int64 len)
 {
-    if (span.isEmpty() || ! isWarped (map))
+    if (span.isEmpty() || ! map.moves())
         return span;
     const double o0 = map.toOutput ((double) span.getStart() / rate);
     const double o1 = map.toOutput ((double) span.getEnd() / rate);

@@ -1,4 +1,5 @@
 #include "takes/render/TakeVoice.h"
+#include "core/compat/JsonText.h"
 
 #include <cfloat>
 #include <cmath>
@@ -84,17 +85,12 @@ float valueOf (const juce::var& chain, const juce::String& id, float fallback)
 {
     if (! chain.isObject())
         return fallback;
-    const auto& value = chain[juce::Identifier (id)];
-    if (value.isBool())
-        return (bool) value ? 1.0f : 0.0f;
-    if (! (value.isInt() || value.isInt64() || value.isDouble()))
-        return fallback;
-    const double number = (double) value;
-    if (! std::isfinite (number))
+    const auto number = jsontext::finiteNumber (chain[juce::Identifier (id)], true);
+    if (! number)
         return fallback;
     // A finite double beyond float's range is held at its largest value rather than
     // converted out of range.
-    return (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, number);
+    return (float) juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, *number);
 }
 
 bool isEdited (const juce::var& chain)

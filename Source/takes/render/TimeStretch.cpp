@@ -150,6 +150,11 @@ double Map::toSource (double outputSeconds) const noexcept
     return through (anchors, outputSeconds, &Anchor::output, &Anchor::source);
 }
 
+bool Map::moves() const noexcept
+{
+    return std::any_of (anchors.begin(), anchors.end(), [] (const Anchor& a) { return a.source != a.output; });
+}
+
 WarpSizes warpSizesFor (double sampleRate) noexcept
 {
     // A rate that is not a positive number gets the smallest sizes; an absurd one is capped.

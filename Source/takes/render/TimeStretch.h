@@ -36,6 +36,8 @@ struct Map
     double toOutput (double sourceSeconds) const noexcept;
     // Edited time → sung time: the same rule with the two fields swapped.
     double toSource (double outputSeconds) const noexcept;
+    // Whether some anchor moves its time, i.e. the map is not the identity.
+    bool moves() const noexcept;
 };
 
 // A note's placement in output time; leadStart is start − leadIn (its consonant).

@@ -1,4 +1,5 @@
 #include "takes/render/VoiceExtras.h"
+#include "core/compat/JsonText.h"
 
 #include "dsp/VocalReverb.h"
 #include "takes/render/OfflineTuner.h"
@@ -16,11 +17,7 @@ constexpr double pi = juce::MathConstants<double>::pi;
 // anything else (missing, text, NaN, infinity) gives the fallback.
 double numberOr (const juce::var& chain, const char* id, double fallback)
 {
-    const auto& value = chain[id];
-    if (! (value.isInt() || value.isInt64() || value.isDouble() || value.isBool()))
-        return fallback;
-    const double number = value.isBool() ? ((bool) value ? 1.0 : 0.0) : (double) value;
-    return std::isfinite (number) ? number : fallback;
+    return jsontext::finiteNumber (chain[id], true).value_or (fallback);
 }
 
 // ---------------------------------------------------------------------------------
