@@ -2,10 +2,10 @@
 // loudness level, cached as "Backing (edited).wav" with "music.json" in "analysis".
 #include "takes/MusicRenderKey.h"
 #include "takes/LoudnessMeter.h"
+#include "takes/TakeAnalysis.h"
 #include "takes/TakeComp.h"
 #include "dsp/MusicEq.h"
 #include "dsp/VocalReducer.h"
-#include "core/Paths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -64,9 +64,7 @@ bool render (const juce::File& takeFolder, const juce::var& music, juce::String&
     if (key.isEmpty() || cacheMatches (takeFolder, music))
         return true;
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (takeFolder.getChildFile ("Backing.wav")));
+    auto reader = openReader (takeFolder.getChildFile ("Backing.wav"));
     if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > std::numeric_limits<int>::max()
         || reader->numChannels < 1)
     {
@@ -194,12 +192,13 @@ bool render (const juce::File& takeFolder, const juce::var& music, juce::String&
     const auto lock = takecomp::folderLock (takeFolder);
     const std::lock_guard<std::mutex> hold (*lock);
     const auto keyFile = folder.getChildFile (keyFileName);
-    if (! keyFile.deleteFile() || ! temp->getFile().replaceFileIn (target))
+    // A key that could not be written leaves a cache that matches nothing: not reported.
+    bool keyWritten = false;
+    if (! takecomp::placeCache (*temp, target, keyFile, keyText, keyWritten))
     {
         error = TRANS ("Can't write the file");
         return false;
     }
-    paths::replaceFileAtomically (keyFile, keyText);
     return true;
 }
 } // namespace

@@ -86,6 +86,12 @@ std::unique_ptr<juce::TemporaryFile> writeFloatTemporary (const juce::File& file
                                                           int numChannels, int count, double sampleRate);
 std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file, const float* samples, int count,
                                                          double sampleRate);
+// Puts a cache file written to `temp` in place: deletes `keyFile`, moves the file onto
+// `target`, then writes `keyText` to `keyFile`, so that an interrupted update never leaves
+// a key naming a file it does not describe. The caller holds the take's folderLock.
+// False when the file could not be put in place; `keyWritten` says whether the key was.
+bool placeCache (juce::TemporaryFile& temp, const juce::File& target, const juce::File& keyFile,
+                 const juce::String& keyText, bool& keyWritten);
 // True when `reader`, opened on `file`, is a complete 32-bit float WAV of that shape: its
 // header says so and the file holds every sample.
 bool isFloatWav (const juce::AudioFormatReader& reader, const juce::File& file, int numChannels, juce::int64 frames,

@@ -111,6 +111,16 @@ juce::int64 floatWavBytes (int numChannels, juce::int64 frames)
 constexpr int writeSlice = 1 << 16;
 } // namespace
 
+bool placeCache (juce::TemporaryFile& temp, const juce::File& target, const juce::File& keyFile,
+                 const juce::String& keyText, bool& keyWritten)
+{
+    keyWritten = false;
+    if (! keyFile.deleteFile() || ! temp.getFile().replaceFileIn (target))
+        return false;
+    keyWritten = paths::replaceFileAtomically (keyFile, keyText);
+    return true;
+}
+
 bool isFloatWav (const juce::AudioFormatReader& reader, const juce::File& file, int numChannels, juce::int64 frames,
                  double sampleRate)
 {

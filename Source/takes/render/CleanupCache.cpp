@@ -4,7 +4,6 @@
 #include "takes/render/PitchCache.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeComp.h"
-#include "core/Paths.h"
 #include "core/compat/JsonText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -273,11 +272,8 @@ bool cleanedDry (const juce::File& takeFolder, const Settings& settings, juce::A
     if (keyFor (dry, settings) != key)
         return true;
     const auto keyFile = folder.getChildFile (cleanJsonName);
-    if (! keyFile.deleteFile())
-        return true;
-    if (! temp->getFile().replaceFileIn (folder.getChildFile (cleanWavName)))
-        return true;
-    paths::replaceFileAtomically (keyFile, keyText);
+    bool keyWritten = false;
+    takecomp::placeCache (*temp, folder.getChildFile (cleanWavName), keyFile, keyText, keyWritten);
     return true;
 }
 } // namespace vocalcleanup

@@ -13,7 +13,6 @@
 #include "takes/TakeComp.h"
 #include "takes/TakeJson.h"
 #include "takes/TakeStems.h"
-#include "core/Paths.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -526,8 +525,8 @@ bool writeCache (const juce::File& takeFolder, const juce::AudioBuffer<float>& b
     const auto lock = takecomp::folderLock (takeFolder);
     const std::lock_guard<std::mutex> hold (*lock);
     const auto keyPath = keyFile (takeFolder);
-    if (! keyPath.deleteFile() || ! temp->getFile().replaceFileIn (wav)
-        || ! paths::replaceFileAtomically (keyPath, keyText))
+    bool keyWritten = false;
+    if (! takecomp::placeCache (*temp, wav, keyPath, keyText, keyWritten) || ! keyWritten)
     {
         error = writeFailed();
         return false;
