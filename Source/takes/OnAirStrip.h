@@ -5,6 +5,7 @@
 // members named below (the application's, at the call site that includes it).
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "pads/QuickActions.h"
 #include "takes/SessionRecorder.h"
 #include "takes/TakePlayer.h"
 
@@ -27,6 +28,14 @@ public:
     // The application's processor, for windows that take it whole; null for a host
     // that stands for it.
     virtual CalvaneAudioProcessor* processor() = 0;
+    // Switches the live microphone or music on or off the way the main window's switches
+    // do (through the quick actions), so every switch of them follows.
+    virtual void setOn (QuickActions::Toggle toggle, bool on) = 0;
+    // The main window's music EQ profile, and whether its curve was changed since.
+    virtual juce::String musicEqProfileId() = 0;
+    virtual bool musicEqProfileEdited() = 0;
+    // Another host for the same processor, for a window that outlives this one's owner.
+    virtual std::unique_ptr<TakesHost> clone() const = 0;
 };
 
 template <typename Processor>
@@ -40,6 +49,14 @@ public:
     std::atomic<bool>& micMuted() override { return owner.micMuted; }
     std::atomic<bool>& musicMuted() override { return owner.musicMuted; }
     CalvaneAudioProcessor* processor() override { return &owner; }
+    void setOn (QuickActions::Toggle toggle, bool on) override
+    {
+        if (auto* actions = owner.getQuickActions())
+            actions->setOn (toggle, on);
+    }
+    juce::String musicEqProfileId() override { return owner.getMusicEqProfileId(); }
+    bool musicEqProfileEdited() override { return owner.musicEqProfileEdited(); }
+    std::unique_ptr<TakesHost> clone() const override { return std::make_unique<ProcessorTakesHost> (owner); }
 
 private:
     Processor& owner;

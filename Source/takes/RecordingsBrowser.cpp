@@ -3,6 +3,7 @@
 #include "presets/SharedPreset.h"
 #include "takes/RecordingsBrowserServices.h"
 #include "takes/TakeServices.h"
+#include "takes/editor/TakeEditor.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/OverlayDialog.h"
@@ -621,8 +622,7 @@ void RecordingsBrowser::openSelectedInEditor()
         return;
     host->player().unload();
     thumbnail.clear();
-    if (auto* processor = host->processor())
-        TakeEditor::open (this, *processor, lookAndFeel, take->folder);
+    TakeEditor::open (this, *host, lookAndFeel, take->folder);
 }
 
 void RecordingsBrowser::mouseDown (const juce::MouseEvent& e)
@@ -649,8 +649,8 @@ void RecordingsBrowser::mouseDown (const juce::MouseEvent& e)
                                                    [self] (const juce::File& folder)
                                                    {
                                                        if (self != nullptr)
-                                                           if (auto* p = self->host->processor())
-                                                               TakeEditor::open (self.getComponent(), *p, self->lookAndFeel, folder);
+                                                           TakeEditor::open (self.getComponent(), *self->host,
+                                                                             self->lookAndFeel, folder);
                                                    },
                                                    true);
                 }

@@ -105,45 +105,6 @@ bool deleteFolder (const juce::File& folder)
 }
 
 //==============================================================================
-TakeEditor::TakeEditor (CalvaneAudioProcessor&, ModernLookAndFeel& laf, const juce::File& folder)
-    : takeFolder (folder), lookAndFeel (laf)
-{
-    setSize (860, 240);
-}
-
-TakeEditor::~TakeEditor() = default;
-
-void TakeEditor::open (juce::Component* inside, CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
-                       const juce::File& takeFolder)
-{
-    auto* frame = inside != nullptr ? (dynamic_cast<StudioModal*> (inside) != nullptr ? dynamic_cast<StudioModal*> (inside)
-                                                                                      : inside->findParentComponentOfClass<StudioModal>())
-                                    : nullptr;
-    if (frame == nullptr)
-        return;
-    juce::Component::SafePointer<StudioModal> weak (frame);
-    auto* processorPtr = &processor;
-    auto* lafPtr = &lookAndFeel;
-    juce::MessageManager::callAsync ([weak, processorPtr, lafPtr, takeFolder]
-    {
-        if (weak == nullptr)
-            return;
-        weak->begin (TRANS ("Edit & export"), TRANS ("Trim the take, balance voice and music, then save an MP3 / M4A to share"),
-                     StudioModal::micIcon, 860);
-        weak->attachContent (std::make_unique<TakeEditor> (*processorPtr, *lafPtr, takeFolder));
-    });
-}
-
-// The take's name, until the editor's own controls arrive.
-void TakeEditor::paint (juce::Graphics& g)
-{
-    const auto& palette = lookAndFeel.getPalette();
-    g.setColour (palette.textSecondary);
-    g.setFont (juce::Font (juce::FontOptions (15.0f, juce::Font::bold)));
-    g.drawText (takeFolder.getFileName(), getLocalBounds().reduced (20), juce::Justification::centred, true);
-}
-
-//==============================================================================
 void VideoMakerWindow::openForTake (CalvaneAudioProcessor&, ModernLookAndFeel&, const juce::File& takeFolder,
                                     juce::Component* caller, std::function<void (const juce::File&)> editTake, bool hideCaller)
 {
@@ -152,6 +113,17 @@ void VideoMakerWindow::openForTake (CalvaneAudioProcessor&, ModernLookAndFeel&, 
     request.caller = caller;
     request.editTake = std::move (editTake);
     request.hideCaller = hideCaller;
+    ++request.count;
+}
+
+void VideoMakerWindow::open (CalvaneAudioProcessor&, ModernLookAndFeel&, const juce::File& takeFolder, const TakeEdit&,
+                             juce::Component* caller)
+{
+    auto& request = lastRequest();
+    request.takeFolder = takeFolder;
+    request.caller = caller;
+    request.editTake = {};
+    request.hideCaller = false;
     ++request.count;
 }
 

@@ -1,13 +1,13 @@
 #pragma once
-// What the recording windows ask of the take editor and the video maker: the recent
-// takes the video maker offers, and the two ways a take is handed over. The editor and
-// the video maker themselves arrive later; until then the editor shows the take's name
-// and the video maker notes what it was asked to open. Message thread only.
+// What the recording windows and the take editor ask of the video maker: the recent
+// takes it offers, and the ways a take is handed over. The video maker itself arrives
+// later; until then it notes what it was asked to open. Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
+class TakeEdit;
 
 namespace video
 {
@@ -34,26 +34,6 @@ bool renameFolder (const juce::File& folder, const juce::File& target);
 bool deleteFolder (const juce::File& folder);
 }
 
-// The "Edit & export" content for one take.
-class TakeEditor : public juce::Component
-{
-public:
-    TakeEditor (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder);
-    ~TakeEditor() override;
-
-    // Opens the editor for the take in the app dialog that holds `inside`, replacing its
-    // content in a later call; nothing happens without such a dialog.
-    static void open (juce::Component* inside, CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel,
-                      const juce::File& takeFolder);
-
-    void paint (juce::Graphics&) override;
-
-    const juce::File takeFolder;
-
-private:
-    ModernLookAndFeel& lookAndFeel;
-};
-
 // The music-video maker's window.
 class VideoMakerWindow
 {
@@ -63,6 +43,10 @@ public:
     // while the video maker is open.
     static void openForTake (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
                              juce::Component* caller, std::function<void (const juce::File&)> editTake, bool hideCaller);
+
+    // Opens the video maker for the edit in hand over the caller's window.
+    static void open (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
+                      const TakeEdit& edit, juce::Component* caller);
 
     // What the last request asked for.
     struct Request

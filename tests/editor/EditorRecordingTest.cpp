@@ -12,6 +12,7 @@
 #include "takes/TakeComp.h"
 #include "takes/TakeFixtures.h"
 #include "takes/TakeServices.h"
+#include "takes/editor/TakeEditor.h"
 #include "ui/ConfirmDialog.h"
 #include <cmath>
 
@@ -600,7 +601,7 @@ TEST (EditorRecording, AnArmedPunchInGoesIntoItsTakeAndOpensTheEditorInsteadOfTh
     ASSERT_TRUE (pumpUntil ([&] { return r.dialogTitle() == "Edit & export"; }, 60000)) << r.toasts.joinIntoString ("\n");
     auto* editor = dynamic_cast<TakeEditor*> (r.content());
     ASSERT_NE (editor, nullptr);
-    EXPECT_EQ (editor->takeFolder, earlier);
+    EXPECT_EQ (editor->stems.folder, earlier);
     ASSERT_EQ (r.toasts.size(), 1);
     EXPECT_TRUE (r.toasts[0].startsWith ("1|Phrase sung again put in|\"Take A\" now has the new phrase (music matched ")) << r.toasts[0];
     EXPECT_EQ (TakeEdit::load (earlier).comps.size(), (size_t) 1);

@@ -1,0 +1,250 @@
+#pragma once
+// "Edit & export": the window content in which the singer edits one recorded take. It
+// owns the take's files, the edit and its last saved copy, undo and redo, one waveform
+// thumbnail per mixing line, the view and the selection, three one-thread job pools and
+// the tab views. It draws its buttons, lanes and handles itself and finds them with one
+// hit test (hitAt); only the sliders, the on-air strip and the tab views are children.
+// It reaches the processor through a TakesHost. Message thread only.
+//
+// The pieces live in their own files:
+//   TakeEditor.cpp           opening, construction, destruction, back to the list, timer
+//   TakeEditorEdits.cpp      edit actions, undo and redo, silences, autosave
+//   TakeEditorLayout.cpp     geometry, natural and minimum sizes, painting
+//   TakeEditorTransport.cpp  length, play and pause, the view, time texts
+//   TakeEditorInput.cpp      hit testing, presses, drags, wheel, pinch and keys
+//   TakeEditorJobs.cpp       the background jobs and the tab views' hooks
+#include <juce_audio_utils/juce_audio_utils.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "core/compat/SerialPool.h"
+#include "takes/OnAirStrip.h"
+#include "takes/TakeAnalysis.h"
+#include "takes/TakeEdit.h"
+#include "takes/TakeStems.h"
+#include "takes/editor/TabViews.h"
+#include "ui/StudioModal.h"
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+class ModernLookAndFeel;
+class OverlayDialog;
+namespace pitchanalysis { struct Result; }
+namespace timestretch { struct Beats; }
+
+// The time as "mm:ss" (or "h:mm:ss" from an hour on), with ".t" tenths on request;
+// negative times count as 0.
+juce::String formatTime (double seconds, bool tenths);
+
+class TakeEditor : public juce::Component,
+                   public StudioModal::Maximisable,
+                   public StudioModal::Resizable,
+                   public juce::Timer,
+                   public juce::ChangeListener
+{
+public:
+    // What lies under a point (hitAt), the target under the mouse and the one dragged.
+    enum HitTarget : int
+    {
+        None = 0, Back, AutoTidy, Reset, Play, Wave, InHandle, OutHandle, FadeInHandle, FadeOutHandle,
+        MuteLine0, MuteLine1, Normalize, Target, Format, Export, Video, CancelExport, SelStartEdge, SelEndEdge,
+        SilenceAction, CompAction, CleanNoise, Overview, ZoomIn, ZoomOut, ZoomFit, Undo, Redo,
+        TabWaveform, TabPitch, TabVoice, TabSongColour, RegionAction
+    };
+
+    static constexpr int maxUndo = 100;
+    static constexpr double autosaveDelayMs = 600.0, minSelection = 0.02, minKept = 0.5;
+
+    // Built with the application's processor (any type ProcessorTakesHost reads), or a host.
+    template <typename Processor>
+    TakeEditor (Processor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder)
+        : TakeEditor (std::unique_ptr<TakesHost> (new ProcessorTakesHost<Processor> (processor)), lookAndFeel, takeFolder) {}
+    TakeEditor (std::unique_ptr<TakesHost> host, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder);
+    ~TakeEditor() override;
+
+    // Shows the editor for the take in the app dialog that encloses `from`, on a later
+    // turn of the message loop; nothing without such a dialog.
+    static void open (juce::Component* from, TakesHost& host, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder);
+    // Replaces the editor by the recordings list in the same dialog, this take selected.
+    void backToList();
+
+    //==========================================================================
+    // The dialog frame
+    juce::String sizeSettingKey() const override;
+    juce::String maximiseSettingKey() const override;
+    void restoreNaturalSize() override;
+    juce::Point<int> minimumContentSize() const override;
+
+    //==========================================================================
+    // Layout (TakeEditorLayout.cpp)
+    void resized() override;
+    void layoutSize();
+    void paint (juce::Graphics&) override;
+    // The mixing lines on disk now: 2 with voice and music files, 1 with a mix, else 0.
+    int lineCount() const;
+
+    //==========================================================================
+    // Transport and view (TakeEditorTransport.cpp)
+    double length() const;
+    double keptIn() const;
+    double keptOut() const;
+    bool hasSelection() const { return selEnd - selStart >= minSelection; }
+    // The seconds shown: viewSpan when zoomed, else the whole take.
+    double visibleSpan() const;
+    void togglePlay();
+    bool deferPlayUntilRendered();
+    bool proBusy() const;
+    void setView (double start, double span);
+    void zoomAround (double time, double factor);
+    float secondsToX (double seconds) const;
+    double timeAtX (int x) const;
+    // The take player's position in seconds (0 while it has no rate).
+    double playhead() const;
+    // The end of playback at the kept range or the selection, then the paging of the
+    // view; run by the timer while the take plays and an analysis exists.
+    void followPlayback();
+
+    //==========================================================================
+    // Edits, undo and autosave (TakeEditorEdits.cpp)
+    void editChanged();
+    void pushUndo();
+    void undo();
+    void redo();
+    void toggleSilence();
+    void unsilenceSelection();
+    juce::Rectangle<int> silenceActionRect() const;
+    juce::Rectangle<int> compActionRect() const;
+    bool hasDry() const;
+    void syncVoicePanel();
+    void useStems (const TakeStems& newStems);
+    // Back to a default edit (the Reset button).
+    void resetEdit();
+    // Writes the edit when it differs from the saved one. A failure is shown once as a
+    // toast (over the main window when the editor is going); true when nothing is unsaved.
+    bool saveNow (bool closing = false);
+    // The autosave rule of the timer: a changed edit, 600 ms since the last change, no
+    // drag held, and (after a failure) a new change or a second since the last try.
+    void autosaveTick();
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void timerCallback() override;
+
+    //==========================================================================
+    // Mouse and keys (TakeEditorInput.cpp)
+    int hitAt (juce::Point<int> point) const;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMagnify (const juce::MouseEvent&, float scaleFactor) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    // The cursor of a target.
+    static juce::MouseCursor cursorFor (int target);
+    void selectTab (int newTab);
+
+    //==========================================================================
+    // Background jobs and the tab views' hooks (TakeEditorJobs.cpp)
+    // Measures the take on the job pool, then loads the player at the in point (or,
+    // with keepPosition, where it was).
+    void startAnalysis (bool keepPosition);
+    void startPitchAnalysis();
+    void updateProRender();
+    void setupE7();
+    void syncMasterPanel();
+    bool musicBusy() const;
+    void updateE7Jobs();
+    juce::String masterTrimKey() const;
+    void paintRegions (juce::Graphics&, float top, float bottom);
+    void paintRegionAction (juce::Graphics&);
+    juce::Rectangle<int> regionActionRect() const;
+    void openRegionEditor();
+    void autoTidy();
+    void cleanNoise();
+    void showTargetMenu();
+    void showFormatMenu();
+    void showCompMenu();
+    void exportTake();
+    void openVideoMaker();
+    // Toasts go through this when set (tests), else to StudioToast over the editor.
+    std::function<void (int type, const juce::String& title, const juce::String& body, int ms)> showToast;
+    void toast (int type, const juce::String& title, const juce::String& body, int ms);
+
+    //==========================================================================
+    // Members, in the order they are built (and destroyed in reverse).
+    std::unique_ptr<TakesHost> host;
+    TakesHost& processor;
+    ModernLookAndFeel& lookAndFeel;
+    TakeStems stems;
+    juce::String takeName;
+    TakeEdit edit;
+    TakeEdit savedEdit;
+    std::shared_ptr<TakeAnalysis> analysis;
+    juce::String loadError;
+    juce::AudioFormatManager formatManager;
+    juce::AudioThumbnailCache thumbnailCache { 4 };
+    juce::OwnedArray<juce::AudioThumbnail> thumbnails;
+    std::array<juce::Slider, 2> lineGainSliders;
+    juce::Slider previewVolumeSlider;
+    OnAirStrip onAirStrip;
+    std::unique_ptr<juce::FileChooser> exportChooser;
+    compat::SerialPool jobPool { "Take Editor" };
+    std::shared_ptr<std::atomic<bool>> jobCancel = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<std::atomic<float>> jobProgress = std::make_shared<std::atomic<float>> (0.0f);
+    bool exporting = false;
+    int exportFormat = 0;
+    int tab = 0;
+    std::unique_ptr<PitchEditorView> pitchView;
+    std::unique_ptr<TakeVoicePanel> voicePanel;
+    std::unique_ptr<MasterPanel> masterPanel;
+    juce::String musicKeyApplied, musicKeyRunning, musicKeyFailed, musicError, musicStatusText, masterKeyMeasured,
+        masterKeyRunning;
+    float masterTrimDb = 0.0f;
+    std::shared_ptr<std::atomic<bool>> musicCancel = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<std::atomic<bool>> masterCancel = std::make_shared<std::atomic<bool>> (false);
+    compat::SerialPool musicPool { "Take Editor music" };
+    juce::var recordedParams;
+    std::array<juce::Rectangle<int>, 4> tabRects;
+    juce::Rectangle<int> pitchArea, voiceArea, masterArea;
+    std::shared_ptr<const pitchanalysis::Result> pitchResult;
+    bool pitchBusy = false;
+    std::shared_ptr<const timestretch::Beats> beats;
+    std::vector<TakeEdit::Comp> analysedComps;
+    bool compBusy = false;
+    juce::Component::SafePointer<OverlayDialog> punchDialog;
+    std::shared_ptr<std::atomic<bool>> pitchCancel = std::make_shared<std::atomic<bool>> (false);
+    juce::String pitchError;
+    juce::String renderError, renderedKey, renderingKey, renderFailedKey;
+    TakeEdit renderedEdit;
+    bool playWhenRendered = false, renderNow = false;
+    compat::SerialPool renderPool { "Take Editor render" };
+    std::shared_ptr<std::atomic<bool>> renderCancel = std::make_shared<std::atomic<bool>> (false);
+    std::shared_ptr<std::atomic<float>> renderProgress = std::make_shared<std::atomic<float>> (0.0f);
+    juce::Rectangle<int> overviewStrip, zoomInButton, zoomOutButton, zoomFitButton, undoButton, redoButton, backButton,
+        titleArea, autoTidyButton, cleanNoiseButton, resetButton, waveArea, playButton, timeArea, statusArea;
+    std::array<juce::Rectangle<int>, 2> lineRows, muteButtons;
+    juce::Rectangle<int> normalizeButton, fileLoudnessArea, formatButton, sizeArea, exportButton, videoButton,
+        cancelExportButton, volumeArea, targetButton;
+    int hoverTarget = 0;
+    int dragMode = 0;
+    int hoverX = -1;
+    double lastChangeMs = 0.0;
+    double viewStart = 0.0, viewSpan = 0.0;
+    double selStart = 0.0, selEnd = 0.0;
+    double dragStartTime = 0.0, dragOffset = 0.0;
+    int dragStartX = 0;
+    bool dragMoved = false;
+    bool stopAtSelectionEnd = false;
+    bool mixSilenceHintShown = false;
+    std::vector<TakeEdit> undoStack, redoStack;
+    bool wasPlaying = false;
+    // The autosave after a failed write: the failure was shown, and when it was tried.
+    bool saveFailed = false;
+    double lastSaveTryMs = 0.0;
+    TakeEdit failedEdit;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeEditor)
+};
