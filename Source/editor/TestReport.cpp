@@ -6,6 +6,8 @@
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"
 #include "karaoke/ScoreWindows.h"
+#include "takes/RecordingsBrowser.h"
+#include "takes/editor/TakeEditor.h"
 #include <array>
 #include <cstdlib>
 
@@ -58,6 +60,72 @@ juce::String describeMenus()
     for (int i = 0; i < desktop.getNumComponents(); ++i)
         if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing() && window->getName() == "menu")
             visit (*window);
+    return text;
+}
+
+// The first showing component of type T in the program's windows.
+template <typename T>
+T* findShowing()
+{
+    std::function<T* (juce::Component&)> visit = [&] (juce::Component& c) -> T*
+    {
+        if (auto* found = dynamic_cast<T*> (&c); found != nullptr && found->isShowing())
+            return found;
+        for (auto* child : c.getChildren())
+            if (auto* found = visit (*child))
+                return found;
+        return nullptr;
+    };
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* window = desktop.getComponent (i); window != nullptr && window->isShowing())
+            if (auto* found = visit (*window))
+                return found;
+    return nullptr;
+}
+
+// The take editor: where it is, its controls in its own coordinates, and its state.
+juce::String describeTakeEditor (const TakeEditor& e)
+{
+    juce::String text;
+    text << "takeeditor " << rectText (e.getScreenBounds()) << "\n";
+    text << "takedialog " << rectText (e.getTopLevelComponent()->getScreenBounds()) << "\n";
+    const std::pair<const char*, juce::Rectangle<int>> regions[] = {
+        { "back", e.backButton }, { "undo", e.undoButton }, { "redo", e.redoButton }, { "reset", e.resetButton },
+        { "tab0", e.tabRects[0] }, { "tab1", e.tabRects[1] }, { "tab2", e.tabRects[2] }, { "tab3", e.tabRects[3] },
+        { "wave", e.waveArea }, { "overview", e.overviewStrip }, { "play", e.playButton }, { "status", e.statusArea },
+        { "mute0", e.muteButtons[0] }, { "mute1", e.muteButtons[1] }, { "export", e.exportButton },
+        { "strip", e.onAirStrip.isVisible() ? e.onAirStrip.getBounds() : juce::Rectangle<int>() },
+        { "silence", e.silenceActionRect() } };
+    for (const auto& [name, area] : regions)
+        text << "teregion " << name << " " << rectText (area) << "\n";
+    auto& player = e.processor.player();
+    const std::pair<const char*, double> values[] = {
+        { "tab", e.tab }, { "analysed", e.analysis != nullptr ? 1 : 0 }, { "playing", player.isPlaying() ? 1 : 0 },
+        { "position", player.getPositionSeconds() }, { "length", e.length() }, { "in", e.edit.in }, { "out", e.edit.out },
+        { "keptIn", e.keptIn() }, { "keptOut", e.keptOut() }, { "selStart", e.selStart }, { "selEnd", e.selEnd },
+        { "silences", (double) e.edit.silences.size() }, { "undo", (double) e.undoStack.size() },
+        { "redo", (double) e.redoStack.size() }, { "viewStart", e.viewStart }, { "viewSpan", e.viewSpan } };
+    for (const auto& [name, value] : values)
+        text << "testate " << name << " " << value << "\n";
+    text << "tefolder " << e.stems.folder.getFullPathName() << "\n";
+    return text;
+}
+
+// The recordings list: where it is, the take it selects, and its edit button (found by
+// asking its hit test over the list on a 2-pixel grid).
+juce::String describeBrowser (const RecordingsBrowser& b)
+{
+    juce::String text;
+    text << "browser " << rectText (b.getScreenBounds()) << "\n";
+    if (const auto* entry = b.selectedEntry())
+        text << "browserselected " << entry->folder.getFullPathName() << "\n";
+    juce::Rectangle<int> edit;
+    for (int y = 0; y < b.getHeight(); y += 2)
+        for (int x = 0; x < b.getWidth(); x += 2)
+            if (b.hitAt ({ x, y }) == RecordingsBrowser::editZone)
+                edit = edit.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : edit.getUnion ({ x, y, 1, 1 });
+    text << "brregion edit " << rectText (edit) << "\n";
     return text;
 }
 
@@ -117,6 +185,10 @@ juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEdit
         if (const auto* hub = main->getScoreHub())
             text << describeScoreHub (*hub);
         text << describeMenus();
+        if (const auto* takeEditor = findShowing<TakeEditor>())
+            text << describeTakeEditor (*takeEditor);
+        if (const auto* browser = findShowing<RecordingsBrowser>())
+            text << describeBrowser (*browser);
     }
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
