@@ -173,7 +173,7 @@ TEST_F (TakeEditorLayout, NaturalAndMinimumSizesByTabAndLines)
     auto& e = openTake ({}, "Silent");
     e.layoutSize();
     e.resized();
-    EXPECT_EQ (e.normalizeButton.getY(), 350 + 12 + 6);
+    EXPECT_EQ (e.normalizeButton.getY(), e.timeArea.getBottom() + 12 + 6);
 }
 
 TEST_F (TakeEditorLayout, OverviewFollowsThePitchNotesAndTabViewsShowOnTheirTab)
@@ -315,6 +315,8 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
     Dialog dialog (&window);
     dialog.open (std::move (made), 870);
     const auto natural = dialog.modal.getBounds();
+    // Sizes only: the dialog may move to stay on the screen.
+    const auto sizeOf = [] (auto&& r) { return juce::Point<int> (r.getWidth(), r.getHeight()); };
     ASSERT_EQ (e->getBounds(), Rectangle<int> (0, 0, 830, 558));
 
     // Natural: a tab change resizes the dialog with the editor.
@@ -329,7 +331,7 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
     EXPECT_EQ (e->getHeight(), 728);
     EXPECT_EQ (dialog.modal.getHeight(), natural.getHeight() + 728 - 558);
     changeTab (0);
-    EXPECT_EQ (dialog.modal.getBounds(), natural);
+    EXPECT_EQ (sizeOf (dialog.modal), sizeOf (natural));
 
     // The user drags the Waveform tab's frame 60 px wider and 40 px taller.
     auto* border = findChild<juce::ResizableBorderComponent> (dialog.modal);
@@ -341,15 +343,15 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
     borderComponent.mouseDrag (mouseAt (borderComponent, corner + juce::Point<int> { 60, 40 }, corner, 1, true));
     borderComponent.mouseUp (mouseAt (borderComponent, corner + juce::Point<int> { 60, 40 }, corner, 1, true));
     settle();
-    const auto userSized = dialog.modal.getBounds();
-    ASSERT_EQ (userSized.getWidth(), natural.getWidth() + 60);
+    const auto userSized = sizeOf (dialog.modal);
+    ASSERT_EQ (userSized, sizeOf (natural) + juce::Point<int> (60, 40));
     ASSERT_TRUE (dialog.modal.userSize().has_value());
     const auto userContent = e->getBounds();
 
     // The user's size of the Waveform tab holds: laying out again keeps the frame and
     // the content, and the rows follow the content's height.
     changeTab (0);
-    EXPECT_EQ (dialog.modal.getBounds(), userSized);
+    EXPECT_EQ (sizeOf (dialog.modal), userSized);
     EXPECT_EQ (e->getBounds(), userContent);
     EXPECT_EQ (e->waveArea.getHeight(), juce::jmax (100, e->getHeight() - 280 - 88));
     EXPECT_EQ (e->waveArea.getWidth(), e->getWidth());
@@ -358,7 +360,7 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
     changeTab (2);
     EXPECT_EQ (e->getHeight(), 824);
     changeTab (0);
-    EXPECT_EQ (dialog.modal.getBounds(), userSized);
+    EXPECT_EQ (sizeOf (dialog.modal), userSized);
     EXPECT_EQ (e->getBounds(), userContent);
 
     // Maximised: every tab keeps the frame's size.
@@ -381,7 +383,7 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
     // user's size and the editor takes its natural size again.
     dialog.modal.setMaximised (false);
     changeTab (0);
-    ASSERT_EQ (dialog.modal.getBounds().getWidth(), userSized.getWidth());
+    ASSERT_EQ (sizeOf (dialog.modal), userSized);
     const int w = dialog.modal.getWidth();
     pressAt (cardOf (dialog.modal), { w - 70 - 6 - 28 + 14, 19 });
     settle();
