@@ -1,7 +1,388 @@
+// The editor's geometry: the rectangles that its painting and hit test use, the bounds
+// of its child components, the size it asks for and the smallest it accepts. Also a
+// plain painting of those rectangles.
 #include "takes/editor/TakeEditor.h"
+#include "ui/ModernLookAndFeel.h"
+#include "ui/StudioIcons.h"
 
-juce::Point<int> TakeEditor::minimumContentSize() const { return { 638, 380 }; }
-void TakeEditor::resized() {}
-void TakeEditor::layoutSize() {}
-void TakeEditor::paint (juce::Graphics&) {}
-int TakeEditor::lineCount() const { return 0; }
+namespace
+{
+constexpr int naturalWidth = 830, minimumWidth = 638;
+constexpr int lineRowHeight = 44;
+
+// A label's width in the editor's bold 12.5 pt text.
+int labelWidth (const char* text)
+{
+    return ModernLookAndFeel::textWidth (TRANS (text), 12.5f, true);
+}
+
+// A text button: its label and a margin.
+int textButtonWidth (const char* text)
+{
+    return labelWidth (text) + 49;
+}
+
+// Cuts that never ask for a negative amount (a Rectangle cut takes at most what is left).
+juce::Rectangle<int> takeTop (juce::Rectangle<int>& r, int amount) { return r.removeFromTop (juce::jmax (0, amount)); }
+juce::Rectangle<int> takeLeft (juce::Rectangle<int>& r, int amount) { return r.removeFromLeft (juce::jmax (0, amount)); }
+juce::Rectangle<int> takeRight (juce::Rectangle<int>& r, int amount) { return r.removeFromRight (juce::jmax (0, amount)); }
+
+// The piece's own width, `height` high about its centre.
+juce::Rectangle<int> centredHeight (juce::Rectangle<int> piece, int height)
+{
+    return piece.withSizeKeepingCentre (piece.getWidth(), height);
+}
+} // namespace
+
+int TakeEditor::lineCount() const
+{
+    if (stems.vocal.existsAsFile() && stems.backing.existsAsFile())
+        return 2;
+    return stems.mix.existsAsFile() ? 1 : 0;
+}
+
+juce::Point<int> TakeEditor::minimumContentSize() const
+{
+    const int header = labelWidth ("Recordings") + labelWidth ("Clean noise") + labelWidth ("Auto tidy")
+                       + labelWidth ("Reset") + 498;
+    const int widestTab = juce::jmax (labelWidth ("Waveform"), labelWidth ("Pitch (fix notes)"),
+                                      labelWidth ("Voice (change preset)"));
+    const int tabs = 3 * widestTab + labelWidth ("Song colour & music") + 286;
+    const int bottom = labelWidth ("Make a video") + labelWidth ("Export") + 634;
+
+    int width = juce::jmax (minimumWidth, header, tabs, bottom);
+    if (tab == 2)
+        width = juce::jmax (width, TakeVoicePanel::minimumWidth());
+
+    const int height = tab == 1 ? 488 : tab == 2 ? 824 : tab == 3 ? 728 : 380 + lineRowHeight * lineCount();
+    return { width, height };
+}
+
+void TakeEditor::layoutSize()
+{
+    if (auto* modal = findParentComponentOfClass<StudioModal>())
+    {
+        if (modal->isMaximised() || modal->userSize().has_value())
+        {
+            // The frame keeps its size; the content is laid out again inside it.
+            if (modal->isVisible())
+                modal->updateWindowSize (false);
+            modal->repaint();   // the card fills the frame
+            resized();
+            return;
+        }
+    }
+
+    const int lines = lineCount();
+    const int height = tab == 1 ? 698 : tab == 2 ? 824 : tab == 3 ? 728
+                                                   : 420 + lineRowHeight * lines + (lines == 2 ? 50 : 0);
+    setSize (naturalWidth, height);
+}
+
+void TakeEditor::resized()
+{
+    const int H = getHeight();
+    const int lines = lineCount();
+    const bool waveTab = tab != 1 && tab != 2 && tab != 3;
+    auto r = getLocalBounds();
+
+    // 1. Header: back button, title, then undo, redo and the three text buttons at the right.
+    {
+        auto row = takeTop (r, 40);
+        backButton = centredHeight (takeLeft (row, textButtonWidth ("Recordings")), 30);
+        resetButton = centredHeight (takeRight (row, textButtonWidth ("Reset")), 30);
+        takeRight (row, 8);
+        autoTidyButton = centredHeight (takeRight (row, textButtonWidth ("Auto tidy")), 30);
+        takeRight (row, 8);
+        cleanNoiseButton = centredHeight (takeRight (row, textButtonWidth ("Clean noise")), 30);
+        takeRight (row, 12);
+        redoButton = takeRight (row, 30).withSizeKeepingCentre (30, 30);
+        takeRight (row, 6);
+        undoButton = takeRight (row, 30).withSizeKeepingCentre (30, 30);
+        titleArea = row.reduced (14, 0);
+    }
+
+    // 2-3. The tab row: the tabs from the left, the zoom buttons at its right end.
+    takeTop (r, 12);
+    {
+        auto row = takeTop (r, 34);
+        auto tabsRow = takeTop (row, 30);
+        const int tabWidth = juce::jmax (textButtonWidth ("Waveform"), textButtonWidth ("Pitch (fix notes)"),
+                                         textButtonWidth ("Voice (change preset)"));
+        for (int i = 0; i < 3; ++i)
+            tabRects[(size_t) i] = takeLeft (tabsRow, tabWidth);
+        tabRects[3] = takeLeft (tabsRow, textButtonWidth ("Song colour & music"));
+
+        if (tab == 2 || tab == 3)
+        {
+            zoomFitButton = zoomInButton = zoomOutButton = {};
+        }
+        else
+        {
+            zoomFitButton = takeRight (tabsRow, 26).withSizeKeepingCentre (26, 26);
+            takeRight (tabsRow, 4);
+            zoomInButton = takeRight (tabsRow, 26).withSizeKeepingCentre (26, 26);
+            takeRight (tabsRow, 4);
+            zoomOutButton = takeRight (tabsRow, 26).withSizeKeepingCentre (26, 26);
+        }
+    }
+
+    // 4. The main area of the tab; the other tabs' rectangles are empty.
+    waveArea = pitchArea = voiceArea = masterArea = {};
+    if (tab == 1)
+        pitchArea = takeTop (r, juce::jmax (488, H) - 228);
+    else if (tab == 2)
+        voiceArea = takeTop (r, juce::jmax (824, H) - 228);
+    else if (tab == 3)
+        masterArea = takeTop (r, juce::jmax (728, H) - 228);
+    else
+        waveArea = takeTop (r, juce::jmax (100, H - 280 - lineRowHeight * lines));
+
+    if (pitchView != nullptr)
+    {
+        pitchView->setBounds (pitchArea);
+        pitchView->setVisible (tab == 1);
+    }
+    if (voicePanel != nullptr)
+    {
+        voicePanel->setBounds (voiceArea);
+        voicePanel->setVisible (tab == 2);
+    }
+    if (masterPanel != nullptr)
+    {
+        masterPanel->setBounds (masterArea);
+        masterPanel->setVisible (tab == 3);
+    }
+
+    // 5. The overview strip; on the Pitch tab it spans the pitch view's notes.
+    takeTop (r, 4);
+    overviewStrip = takeTop (r, 26).withTrimmedTop (3).withTrimmedBottom (3);
+    if (tab == 1 && pitchView != nullptr)
+    {
+        const auto notes = pitchView->noteArea();
+        overviewStrip = overviewStrip.withX (pitchArea.getX() + notes.getX()).withWidth (juce::jmax (0, notes.getWidth()));
+    }
+
+    // 6. The transport bar: play, time, the on-air strip and the preview volume.
+    takeTop (r, 4);
+    {
+        auto bar = takeTop (r, 40);
+        playButton = takeLeft (bar, 36).withSizeKeepingCentre (36, 36);
+        takeLeft (bar, 12);
+        timeArea = takeLeft (bar, 130);
+        volumeArea = takeRight (bar, 230);
+        statusArea = bar.withTrimmedRight (10);
+
+        previewVolumeSlider.setBounds (volumeArea.getX() + 24, volumeArea.getCentreY() - 14,
+                                       juce::jmax (0, volumeArea.getWidth() - 24 - 58), 28);
+        onAirStrip.setBounds (statusArea);
+    }
+
+    // 7-8. A gap, then one row per mixing line on the Waveform tab.
+    takeTop (r, 12);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& slider = lineGainSliders[(size_t) i];
+        const bool shown = waveTab && i < lines;
+        lineRows[(size_t) i] = muteButtons[(size_t) i] = {};
+        if (! shown)
+        {
+            slider.setVisible (false);
+            slider.setBounds ({});
+            continue;
+        }
+
+        lineRows[(size_t) i] = takeTop (r, lineRowHeight);
+        auto inner = lineRows[(size_t) i].reduced (12, 0);
+        takeLeft (inner, 170);                                         // the line's name
+        muteButtons[(size_t) i] = centredHeight (takeRight (inner, 76), 28);
+        takeRight (inner, 10);
+        takeRight (inner, 76);                                         // the gain readout
+        slider.setBounds (centredHeight (inner, 28));
+        slider.setVisible (true);
+    }
+
+    // 9. The loudness row on the Waveform tab.
+    normalizeButton = fileLoudnessArea = targetButton = {};
+    if (waveTab)
+    {
+        takeTop (r, 6);
+        auto row = takeTop (r, 46);
+        auto right = takeRight (row, 220);
+        fileLoudnessArea = right.withTrimmedLeft (12);
+        fileLoudnessArea.setWidth (juce::jmin (196, fileLoudnessArea.getWidth()));
+        normalizeButton = row;
+
+        auto left = row;
+        takeLeft (left, 12);
+        takeLeft (left, 48);                                           // the switch
+        takeLeft (left, ModernLookAndFeel::textWidth (TRANS ("Even out the loudness to"), 13.0f, true) + 10);
+        targetButton = centredHeight (takeLeft (left, 150), 30);
+    }
+
+    // 10. The bottom row: file type and size at the left, video and export at the right.
+    {
+        auto row = takeTop (r, 48);
+        exportButton = centredHeight (takeRight (row, labelWidth ("Export") + 65), 36);
+        const int cancelWidth = juce::jmin (textButtonWidth ("Cancel"), exportButton.getWidth());
+        cancelExportButton = exportButton.withTrimmedLeft (exportButton.getWidth() - cancelWidth);
+        takeRight (row, 10);
+        videoButton = centredHeight (takeRight (row, labelWidth ("Make a video") + 65), 36);
+        formatButton = centredHeight (takeLeft (row, 340), 36);
+        takeLeft (row, 14);
+        sizeArea = row;
+    }
+}
+
+void TakeEditor::paint (juce::Graphics& g)
+{
+    // A plain drawing of every part: outlined buttons with their labels or icons, the
+    // waveform lanes with the edit over them, the time and the mix rows.
+    const auto& p = lookAndFeel.getPalette();
+    g.fillAll (p.windowBgBottom);
+
+    auto frame = [&] (juce::Rectangle<int> area, int target, bool selected)
+    {
+        const auto box = area.toFloat().reduced (0.5f);
+        if (selected || hoverTarget == target)
+        {
+            g.setColour (selected ? p.accentBlue.withAlpha (0.25f) : p.controlHover);
+            g.fillRoundedRectangle (box, 7.0f);
+        }
+        g.setColour (selected ? p.accentBlue : p.comboBorder);
+        g.drawRoundedRectangle (box, 7.0f, 1.0f);
+    };
+    auto button = [&] (juce::Rectangle<int> area, const juce::String& label, int target, bool selected = false)
+    {
+        if (area.isEmpty())
+            return;
+        frame (area, target, selected);
+        g.setColour (p.textPrimary);
+        g.setFont (juce::Font (12.5f, juce::Font::bold));
+        g.drawFittedText (label, area.reduced (4, 0), juce::Justification::centred, 1);
+    };
+    auto iconButton = [&] (juce::Rectangle<int> area, StudioIcons::Id icon, int target)
+    {
+        if (area.isEmpty())
+            return;
+        frame (area, target, false);
+        StudioIcons::draw (g, icon, area.toFloat().reduced (6.0f), p.textPrimary, 1.8f);
+    };
+
+    // Header and tabs.
+    g.setColour (p.textPrimary);
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.drawFittedText (takeName, titleArea, juce::Justification::centredLeft, 1);
+    button (backButton, TRANS ("Recordings"), Back);
+    iconButton (undoButton, StudioIcons::undo, Undo);
+    iconButton (redoButton, StudioIcons::redo, Redo);
+    button (cleanNoiseButton, TRANS ("Clean noise"), CleanNoise);
+    button (autoTidyButton, TRANS ("Auto tidy"), AutoTidy);
+    button (resetButton, TRANS ("Reset"), Reset);
+    const char* tabNames[] = { "Waveform", "Pitch (fix notes)", "Voice (change preset)", "Song colour & music" };
+    for (int i = 0; i < 4; ++i)
+        button (tabRects[(size_t) i], TRANS (tabNames[i]), TabWaveform + i, tab == i);
+    iconButton (zoomOutButton, StudioIcons::zoomOut, ZoomOut);
+    iconButton (zoomInButton, StudioIcons::zoomIn, ZoomIn);
+    iconButton (zoomFitButton, StudioIcons::moveHorizontal, ZoomFit);
+
+    // The waveform over the visible range, silences shaded, the kept range with its fade
+    // knobs, the selection and the playhead.
+    const double len = length();
+    if (! waveArea.isEmpty())
+    {
+        const auto area = waveArea.toFloat();
+        g.setColour (p.sectionBg);
+        g.fillRoundedRectangle (area, 8.0f);
+        if (len > 0.0 && ! thumbnails.isEmpty())
+        {
+            const int laneHeight = waveArea.getHeight() / thumbnails.size();
+            for (int i = 0; i < thumbnails.size(); ++i)
+            {
+                g.setColour (i == 0 ? p.accentCyan : p.accentBlue);
+                thumbnails[i]->drawChannels (g, waveArea.withY (waveArea.getY() + i * laneHeight).withHeight (laneHeight),
+                                             viewStart, viewStart + visibleSpan(), 1.0f);
+            }
+        }
+        auto spanArea = [&] (double from, double to)
+        {
+            return juce::Rectangle<float>::leftTopRightBottom (secondsToX (from), area.getY(), secondsToX (to), area.getBottom())
+                .getIntersection (area);
+        };
+        g.setColour (p.windowBgBottom.withAlpha (0.6f));
+        for (const auto& silence : edit.silences)
+            g.fillRect (spanArea (silence.start, silence.end));
+        if (hasSelection())
+        {
+            g.setColour (p.accentBlue.withAlpha (0.2f));
+            g.fillRect (spanArea (selStart, selEnd));
+        }
+        if (len > 0.0)
+        {
+            const double in = keptIn(), out = keptOut();
+            g.setColour (p.accentAmber);
+            for (const double t : { in, out })
+                g.fillRect (juce::Rectangle<float> (secondsToX (t) - 1.0f, area.getY(), 2.0f, area.getHeight()).getIntersection (area));
+            const float knobY = (float) waveArea.getY() + 10.0f;
+            for (const double t : { juce::jmin (out, in + edit.fadeIn), juce::jmax (in, out - edit.fadeOut) })
+                g.fillEllipse (secondsToX (t) - 5.0f, knobY - 5.0f, 10.0f, 10.0f);
+            g.setColour (p.accentRed);
+            g.fillRect (juce::Rectangle<float> (secondsToX (playhead()) - 1.0f, area.getY(), 2.0f, area.getHeight()).getIntersection (area));
+        }
+        if (loadError.isNotEmpty())
+        {
+            g.setColour (p.errorText);
+            g.setFont (juce::Font (13.0f));
+            g.drawFittedText (loadError, waveArea.reduced (12), juce::Justification::centred, 3);
+        }
+    }
+
+    // Transport: play or pause, and the time.
+    iconButton (playButton, processor.player().isPlaying() ? StudioIcons::pause : StudioIcons::play, Play);
+    g.setColour (p.textSecondary);
+    g.setFont (juce::Font (13.0f, juce::Font::bold));
+    g.drawFittedText (formatTime (playhead(), true) + " / " + formatTime (len, false), timeArea,
+                      juce::Justification::centredLeft, 1);
+
+    // Line rows: the name, the gain and the mute button.
+    const bool twoLines = lineCount() == 2;
+    for (size_t i = 0; i < 2; ++i)
+    {
+        if (lineRows[i].isEmpty())
+            continue;
+        const auto inner = lineRows[i].reduced (12, 0);
+        g.setColour (p.textPrimary);
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawFittedText (twoLines ? (i == 0 ? TRANS ("Voice") : TRANS ("Music")) : TRANS ("Mix"),
+                          inner.withWidth (juce::jmin (170, inner.getWidth())), juce::Justification::centredLeft, 1);
+        g.setColour (p.textSecondary);
+        g.drawFittedText (juce::String (edit.lineGainDb[i], 1) + " dB", muteButtons[i].translated (-86, 0),
+                          juce::Justification::centredRight, 1);
+        const bool muted = edit.lineMuted[i];
+        button (muteButtons[i], muted ? TRANS ("Muted") : TRANS ("Mute"), MuteLine0 + (int) i, muted);
+    }
+
+    // The loudness row: the switch and its label, the target.
+    if (! normalizeButton.isEmpty())
+    {
+        const auto track = juce::Rectangle<float> ((float) normalizeButton.getX() + 12.0f, (float) normalizeButton.getCentreY() - 11.0f, 38.0f, 22.0f);
+        g.setColour (edit.normalize ? p.accentGreen : p.knobTrack);
+        g.fillRoundedRectangle (track, 11.0f);
+        g.setColour (p.onAccent);
+        g.fillEllipse (track.getX() + (edit.normalize ? 19.0f : 3.0f), track.getY() + 3.0f, 16.0f, 16.0f);
+        g.setColour (p.textPrimary);
+        g.setFont (juce::Font (13.0f, juce::Font::bold));
+        g.drawFittedText (TRANS ("Even out the loudness to"),
+                          normalizeButton.withTrimmedLeft (60).withRight (juce::jmax (normalizeButton.getX() + 60, targetButton.getX())),
+                          juce::Justification::centredLeft, 1);
+        button (targetButton, juce::String ((int) edit.targetLufs) + " LUFS", Target);
+    }
+
+    // The bottom row.
+    button (formatButton, exportFormat <= 1 ? "MP3" : exportFormat == 2 ? "M4A" : "WAV", Format);
+    button (videoButton, TRANS ("Make a video"), Video);
+    if (exporting)
+        button (cancelExportButton, TRANS ("Cancel"), CancelExport);
+    else
+        button (exportButton, TRANS ("Export"), Export);
+}
