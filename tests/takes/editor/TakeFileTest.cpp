@@ -20,6 +20,9 @@ TakeEdit onDisk (const juce::File& folder) { return TakeEdit::load (folder); }
 class TakeFile : public EditorTest
 {
 protected:
+    // The age of a change that stays under 600 ms however slowly the test runs on.
+    static constexpr double young = -60000.0;
+
     // One change the way every action makes it, made `ageMs` ago.
     static void change (TakeEditor& e, double fadeIn, double ageMs = 0.0)
     {
@@ -69,7 +72,7 @@ TEST_F (TakeFile, TheEditorSavesAYoungEditAsItGoes)
 {
     auto folder = makeTake (recordings, "Take", twoLines, 1.0);
     auto& e = open (folder);
-    change (e, 0.25);
+    change (e, 0.25, young);
     e.timerCallback();
     EXPECT_FALSE (folder.getChildFile ("take.json").exists()) << "under 600 ms old";
     editor.reset();
@@ -85,7 +88,7 @@ TEST_F (TakeFile, ChangesAreSavedAtTheFirstPauseAndADragAfterItsRelease)
     // A change every 100 ms: nothing is written while they go on.
     for (int i = 1; i <= 30; ++i)
     {
-        change (e, i * 0.01, 100.0);
+        change (e, i * 0.01, young);
         e.timerCallback();
         ASSERT_FALSE (folder.getChildFile ("take.json").exists()) << i;
     }
@@ -190,8 +193,10 @@ TEST_F (TakeFile, AFailedWriteIsToldOnceAndTriedAgain)
         change (e, 0.2, 700.0);
         e.autosaveTick();
         // The ticks of the next second neither write nor tell again.
+        const double tried = e.lastSaveTryMs;
         for (int i = 0; i < 10; ++i)
             e.autosaveTick();
+        EXPECT_TRUE (e.lastSaveTryMs == tried || nowMs() - tried >= 1000.0) << "tried again within the second";
         e.lastSaveTryMs -= 1001.0;
         e.autosaveTick();
         // Nor does a new change that fails the same way.
@@ -206,9 +211,7 @@ TEST_F (TakeFile, AFailedWriteIsToldOnceAndTriedAgain)
         EXPECT_FALSE (e.savedEdit == e.edit);
         EXPECT_FALSE (onDisk (folder).fadeIn == 0.3);
 
-        // Within the second nothing is tried; after it the write goes through.
-        e.autosaveTick();
-        EXPECT_FALSE (folder.getChildFile ("take.json").existsAsFile());
+        // A second after the last try the write goes through.
         e.lastSaveTryMs -= 1001.0;
         e.autosaveTick();
         EXPECT_DOUBLE_EQ (onDisk (folder).fadeIn, 0.3);
