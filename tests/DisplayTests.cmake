@@ -33,6 +33,12 @@ foreach(_test IN LISTS test_karaoke_TESTS)
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
   endif()
 endforeach()
+# The take editor's dialog tests show the app dialog, which takes the keyboard focus.
+foreach(_test IN LISTS test_takes_TESTS)
+  if(_test MATCHES "^TakeEditorDialog\\.")
+    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
+  endif()
+endforeach()
 # The floating record pill is a desktop window of its own and moves the pointer.
 foreach(_test IN LISTS test_takes_TESTS)
   if(_test MATCHES "^Pill\\.")

@@ -1,5 +1,7 @@
 #include "core/Paths.h"
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 namespace paths
 {
@@ -99,30 +101,47 @@ juce::File scratchFolder()
 juce::PropertiesFile::Options settingsOptions() { return optionsFor (appName); }
 juce::PropertiesFile::Options earlierSettingsOptions() { return optionsFor (earlierAppName); }
 
-bool replaceFileAtomically (const juce::File& target, const void* data, size_t size)
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, juce::String* error)
 {
-    if (! target.getParentDirectory().createDirectory())
+    // The system's text for the error of the call that just failed, read before anything
+    // else (the temporary file's clean-up) can change errno.
+    const auto fail = [error] (int code, const char* fallback)
+    {
+        if (error != nullptr)
+            *error = code != 0 ? juce::String (std::strerror (code)) : juce::String (fallback);
         return false;
+    };
+
+    errno = 0;
+    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
+        return fail (errno, made.getErrorMessage().toRawUTF8());
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
     {
+        errno = 0;
         juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk() || ! out.write (data, size))
-            return false;
+        if (! out.openedOk())
+            return fail (errno, out.getStatus().getErrorMessage().toRawUTF8());
+        errno = 0;
+        if (! out.write (data, size))
+            return fail (errno, "The file could not be written");
         out.flush();
         if (out.getStatus().failed())
-            return false;
+            return fail (errno, out.getStatus().getErrorMessage().toRawUTF8());
     }
     // The stream does not report a short write of its last buffer (a full disk), so the
     // written length is checked before the good file is replaced.
     if (temp.getFile().getSize() != (juce::int64) size)
-        return false;
-    return temp.overwriteTargetFileWithTemporary();
+        return fail (ENOSPC, nullptr);
+    errno = 0;
+    if (! temp.overwriteTargetFileWithTemporary())
+        return fail (errno, "The file could not be put in place");
+    return true;
 }
 
-bool replaceFileAtomically (const juce::File& target, const juce::String& text)
+bool replaceFileAtomically (const juce::File& target, const juce::String& text, juce::String* error)
 {
     auto utf8 = text.toUTF8();
-    return replaceFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1);
+    return replaceFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1, error);
 }
 
 juce::File keepAsideBadFile (const juce::File& file)

@@ -33,9 +33,10 @@ juce::PropertiesFile::Options settingsOptions();
 juce::PropertiesFile::Options earlierSettingsOptions();
 
 // Writes bytes to a temporary file in the same folder and renames it into place,
-// so a crash never leaves a half-written file. Returns false when it could not.
-bool replaceFileAtomically (const juce::File& target, const void* data, size_t size);
-bool replaceFileAtomically (const juce::File& target, const juce::String& text);
+// so a crash never leaves a half-written file. Returns false when it could not, with
+// the system's reason in `error` when one is given.
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, juce::String* error = nullptr);
+bool replaceFileAtomically (const juce::File& target, const juce::String& text, juce::String* error = nullptr);
 
 // Moves a store file that exists but cannot be read aside as "name.bad-<time>",
 // so that it is never overwritten by an empty one. Returns the new location.

@@ -471,17 +471,23 @@ TakeEdit TakeEdit::load (const juce::File& takeFolder)
                                       [] (const juce::var& v) { return jsontext::isObject (v); }));
 }
 
-bool TakeEdit::save (const juce::File& takeFolder) const
+bool TakeEdit::save (const juce::File& takeFolder, juce::String* error) const
 {
-    if (! takeFolder.isDirectory())
+    const auto fail = [error] (const char* why)
+    {
+        if (error != nullptr)
+            *error = why;
         return false;
+    };
+    if (! takeFolder.isDirectory())
+        return fail ("The take's folder is no longer there");
     // A take.json that cannot be read is kept aside first; while it cannot be moved
     // (or something else is in its place) nothing is written over it.
     const auto file = takeFolder.getChildFile ("take.json");
     const auto isEdit = [] (const juce::var& v) { return jsontext::isObject (v); };
     if (file.exists() && ! isEdit (storefiles::read (file, isEdit)) && file.exists())
-        return false;
+        return fail ("Something that is not an edit is in the place of take.json and can't be moved aside");
     // JUCE's text form, as before: whole numbers kept in the edit's own values (chain,
     // master, ...) stay decimals, so a render key made from a loaded edit does not change.
-    return paths::replaceFileAtomically (file, juce::JSON::toString (toVar(), false, 15));
+    return paths::replaceFileAtomically (file, juce::JSON::toString (toVar(), false, 15), error);
 }

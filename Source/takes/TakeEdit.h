@@ -75,7 +75,9 @@ public:
     // aside as "take.json.bad-<time>" (listed for the user by storefiles) and the
     // edit reads as empty; save() never writes over a file that could not be kept aside.
     static TakeEdit load (const juce::File& takeFolder);
-    bool save (const juce::File& takeFolder) const;
+    // False when "take.json" could not be written, with the reason (English, or the
+    // system's own text, for the caller to translate) in `error` when one is given.
+    bool save (const juce::File& takeFolder, juce::String* error = nullptr) const;
     juce::var toVar() const;
     static TakeEdit fromVar (const juce::var&);
     juce::String proRenderKey() const;

@@ -1,0 +1,386 @@
+// The take editor's "take.json": written only when the edit changed, after a pause of
+// 600 ms with no drag held, at once when the editor goes; a failed write is told once;
+// and a program killed at any moment leaves a file that reads and stems that never moved.
+#include "EditorFixture.h"
+
+#include <csignal>
+#include <map>
+#include <sys/resource.h>
+
+using namespace editortest;
+
+namespace
+{
+double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
+
+// The edit on disk, and whether the file is there at all.
+TakeEdit onDisk (const juce::File& folder) { return TakeEdit::load (folder); }
+}
+
+class TakeFile : public EditorTest
+{
+protected:
+    // The age of a change that stays under 600 ms however slowly the test runs on.
+    static constexpr double young = -60000.0;
+
+    // One change the way every action makes it, made `ageMs` ago.
+    static void change (TakeEditor& e, double fadeIn, double ageMs = 0.0)
+    {
+        e.pushUndo();
+        e.edit.fadeIn = fadeIn;
+        e.editChanged();
+        e.lastChangeMs = nowMs() - ageMs;
+    }
+};
+
+TEST_F (TakeFile, AnUnchangedEditIsNeverWritten)
+{
+    auto withFile = makeTake (recordings, "With", twoLines, 1.0);
+    TakeEdit saved;
+    saved.fadeIn = 0.1;
+    ASSERT_TRUE (saved.save (withFile));
+    const auto file = withFile.getChildFile ("take.json");
+    ASSERT_TRUE (file.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+    const auto old = file.getLastModificationTime();
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+
+    auto& e = open (withFile);
+    e.lastChangeMs = nowMs() - 5000.0;
+    for (int i = 0; i < 5; ++i)
+        e.timerCallback();
+    // A change and its undo leave the same edit: still nothing to write.
+    change (e, 0.5, 5000.0);
+    e.undo();
+    e.lastChangeMs = nowMs() - 5000.0;
+    e.autosaveTick();
+    editor.reset();
+    EXPECT_EQ (file.getLastModificationTime(), old);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (file.loadFileAsData (after));
+    EXPECT_EQ (after, bytes);
+
+    // A take without "take.json" does not get one.
+    auto without = makeTake (recordings, "Without", twoLines, 1.0);
+    open (without);
+    editor->autosaveTick();
+    editor.reset();
+    EXPECT_FALSE (without.getChildFile ("take.json").exists());
+}
+
+TEST_F (TakeFile, TheEditorSavesAYoungEditAsItGoes)
+{
+    auto folder = makeTake (recordings, "Take", twoLines, 1.0);
+    auto& e = open (folder);
+    change (e, 0.25, young);
+    e.timerCallback();
+    EXPECT_FALSE (folder.getChildFile ("take.json").exists()) << "under 600 ms old";
+    editor.reset();
+    EXPECT_DOUBLE_EQ (onDisk (folder).fadeIn, 0.25);
+    EXPECT_TRUE (toasts.empty());
+}
+
+TEST_F (TakeFile, ChangesAreSavedAtTheFirstPauseAndADragAfterItsRelease)
+{
+    auto folder = makeTake (recordings, "Take", twoLines, 1.0);
+    auto& e = open (folder);
+
+    // A change every 100 ms: nothing is written while they go on.
+    for (int i = 1; i <= 30; ++i)
+    {
+        change (e, i * 0.01, young);
+        e.timerCallback();
+        ASSERT_FALSE (folder.getChildFile ("take.json").exists()) << i;
+    }
+    // The first tick after a pause of 600 ms writes the last of them.
+    e.lastChangeMs = nowMs() - 601.0;
+    e.timerCallback();
+    EXPECT_DOUBLE_EQ (onDisk (folder).fadeIn, 0.30);
+    EXPECT_TRUE (e.savedEdit == e.edit);
+
+    // A drag held for long after its last change: nothing until the release.
+    e.dragMode = TakeEditor::InHandle;
+    change (e, 0.75, 5000.0);
+    for (int i = 0; i < 5; ++i)
+        e.timerCallback();
+    EXPECT_DOUBLE_EQ (onDisk (folder).fadeIn, 0.30);
+    e.dragMode = 0;
+    e.timerCallback();
+    EXPECT_DOUBLE_EQ (onDisk (folder).fadeIn, 0.75);
+
+    // And on its own, by the running timer.
+    change (e, 0.5);
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return onDisk (folder).fadeIn == 0.5; }, 20000));
+}
+
+//==============================================================================
+// A writer that fails
+
+namespace
+{
+// Ways to make the write of "take.json" fail that hold for root too, and undo themselves.
+struct Obstacle
+{
+    const char* what;
+    const char* reason;
+    std::function<void (const juce::File& folder)> put, remove;
+};
+
+// Files may grow no larger than 0 bytes (and the signal for that is ignored) while it lives.
+struct NoFileGrowth
+{
+    NoFileGrowth()
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previous = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit none { 0, saved.rlim_max };
+        setrlimit (RLIMIT_FSIZE, &none);
+    }
+    ~NoFileGrowth()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previous);
+    }
+    rlimit saved {};
+    void (*previous) (int) = nullptr;
+};
+
+const std::vector<Obstacle>& obstacles()
+{
+    static std::unique_ptr<NoFileGrowth> limit;
+    static const std::vector<Obstacle> list {
+        { "the take folder went away", "The take's folder is no longer there",
+          [] (const juce::File& f) { ASSERT_TRUE (f.moveFileTo (f.getSiblingFile ("moved"))); },
+          [] (const juce::File& f) { ASSERT_TRUE (f.getSiblingFile ("moved").moveFileTo (f)); } },
+        { "a folder stands where take.json goes",
+          "Something that is not an edit is in the place of take.json and can't be moved aside",
+          [] (const juce::File& f)
+          {
+              const auto edit = f.getChildFile ("take.json");
+              if (edit.existsAsFile())
+              {
+                  ASSERT_TRUE (edit.moveFileTo (f.getChildFile ("kept.json")));
+              }
+              ASSERT_TRUE (edit.getChildFile ("inside").create().wasOk());
+          },
+          [] (const juce::File& f)
+          {
+              const auto edit = f.getChildFile ("take.json");
+              ASSERT_TRUE (edit.deleteRecursively());
+              if (const auto kept = f.getChildFile ("kept.json"); kept.existsAsFile())
+              {
+                  ASSERT_TRUE (kept.moveFileTo (edit));
+              }
+          } },
+        { "no file may grow", "File too large",
+          [] (const juce::File&) { limit = std::make_unique<NoFileGrowth>(); },
+          [] (const juce::File&) { limit.reset(); } },
+    };
+    return list;
+}
+}
+
+TEST_F (TakeFile, AFailedWriteIsToldOnceAndTriedAgain)
+{
+    for (const auto& obstacle : obstacles())
+    {
+        SCOPED_TRACE (obstacle.what);
+        toasts.clear();
+        auto folder = makeTake (recordings, obstacle.what, twoLines, 1.0);
+        auto& e = open (folder);
+
+        obstacle.put (folder);
+        change (e, 0.2, 700.0);
+        e.autosaveTick();
+        // The ticks of the next second neither write nor tell again.
+        const double tried = e.lastSaveTryMs;
+        for (int i = 0; i < 10; ++i)
+            e.autosaveTick();
+        EXPECT_TRUE (e.lastSaveTryMs == tried || nowMs() - tried >= 1000.0) << "tried again within the second";
+        e.lastSaveTryMs -= 1001.0;
+        e.autosaveTick();
+        // Nor does a new change that fails the same way.
+        change (e, 0.3, 700.0);
+        e.autosaveTick();
+        obstacle.remove (folder);
+
+        ASSERT_EQ (toasts.size(), 1u);
+        EXPECT_EQ (toasts[0].type, 3);
+        EXPECT_EQ (toasts[0].title, TRANS ("Can't save take.json"));
+        EXPECT_EQ (toasts[0].body, TRANS (obstacle.reason));
+        EXPECT_FALSE (e.savedEdit == e.edit);
+        EXPECT_FALSE (onDisk (folder).fadeIn == 0.3);
+
+        // A second after the last try the write goes through.
+        e.lastSaveTryMs -= 1001.0;
+        e.autosaveTick();
+        EXPECT_DOUBLE_EQ (onDisk (folder).fadeIn, 0.3);
+        EXPECT_TRUE (e.savedEdit == e.edit);
+
+        // A later failure is a new one, told again; so is the last try as the editor goes.
+        obstacle.put (folder);
+        change (e, 0.4, 700.0);
+        e.autosaveTick();
+        EXPECT_EQ (toasts.size(), 2u);
+        change (e, 0.5);
+        editor.reset();
+        obstacle.remove (folder);
+        ASSERT_EQ (toasts.size(), 3u);
+        EXPECT_EQ (toasts[2].title, TRANS ("Can't save take.json"));
+        EXPECT_DOUBLE_EQ (onDisk (folder).fadeIn, 0.3);
+    }
+}
+
+//==============================================================================
+// Killed at any moment
+
+namespace
+{
+// A marker file of the helper, written whole: a number, the wall-clock milliseconds of an
+// event of the helper.
+void mark (const juce::File& file, juce::int64 when)
+{
+    auto temp = file.getSiblingFile (file.getFileName() + ".part");
+    temp.replaceWithText (juce::String (when));
+    temp.moveFileTo (file);
+}
+
+juce::int64 markOf (const juce::File& file) { return file.existsAsFile() ? file.loadFileAsString().getLargeIntValue() : -1; }
+
+bool waitForFile (const juce::File& file, int ms)
+{
+    for (int waited = 0; waited < ms && ! file.existsAsFile(); waited += 5)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    return file.existsAsFile();
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return block;
+}
+
+constexpr double editedIn = 0.75;
+}
+
+// Runs only as the helper of KilledWhileEditing: opens the editor on the take, changes
+// its edit once (or starts a drag and holds it) and lets the timer run, marking when it
+// changed the edit, when the edit was saved and when a held drag had outlasted a second.
+TEST (TakeFileHelper, EditsAndWaits)
+{
+    const char* request = std::getenv (taketest::helperVariable);
+    if (request == nullptr)
+        GTEST_SKIP() << "runs only as the helper process of another test";
+    const auto parts = juce::StringArray::fromTokens (request, "|", "");
+    const bool drag = parts[0] == "drag";
+    const juce::File folder (parts[1]);
+
+    CalvaneAudioProcessor processor;
+    processor.takePlayer.prepare (48000.0, 256);
+    ModernLookAndFeel laf;
+    TakeEditor editor (processor, laf, folder);
+
+    const auto changedAt = juce::Time::currentTimeMillis();
+    editor.pushUndo();
+    if (drag)
+        editor.dragMode = TakeEditor::InHandle;
+    editor.edit.in = editedIn;
+    editor.editChanged();
+    mark (folder.getSiblingFile ("edited"), changedAt);
+
+    bool saved = false, held = false;
+    for (int i = 0; i < 12000; ++i)
+    {
+        zorvatest::pumpMessages (5);
+        if (! saved && editor.savedEdit == editor.edit)
+        {
+            saved = true;
+            mark (folder.getSiblingFile ("saved"), juce::Time::currentTimeMillis());
+        }
+        if (drag && ! held && juce::Time::currentTimeMillis() - changedAt > 1000)
+        {
+            held = true;
+            mark (folder.getSiblingFile ("held"), juce::Time::currentTimeMillis());
+        }
+    }
+}
+
+class TakeFileKill : public ::testing::Test
+{
+protected:
+    zorvatest::ScratchFolder scratch;
+};
+
+TEST_F (TakeFileKill, KilledWhileEditingLeavesAReadableEditAndUntouchedStems)
+{
+    struct Case
+    {
+        const char* what;
+        int killAfterMs;
+        bool drag;
+    };
+    const Case cases[] = {
+        { "killed at 100 ms", 100, false }, { "killed at 500 ms", 500, false }, { "killed at 700 ms", 700, false },
+        { "killed at 1000 ms", 1000, false }, { "killed mid-drag", 1000, true },
+    };
+    const juce::StringArray untouched { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "recording.json" };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto place = scratch.folder.getChildFile (juce::String (c.what).replaceCharacter (' ', '-'));
+        const auto folder = makeTake (place, "Take", twoLines, 1.0);
+        folder.getChildFile ("recording.json").replaceWithText (R"({"start": {"params": {"REVERB_MIX": 10}}})");
+        TakeEdit first;
+        first.fadeIn = 0.1;
+        ASSERT_TRUE (first.save (folder));
+        std::map<juce::String, juce::MemoryBlock> before;
+        for (const auto& name : untouched)
+            before[name] = bytesOf (folder.getChildFile (name));
+
+        const pid_t pid = taketest::startHelper ("TakeFileHelper.EditsAndWaits", c.drag ? "drag" : "edit", folder);
+        ASSERT_GT (pid, 0);
+        const bool edited = waitForFile (place.getChildFile ("edited"), 60000);
+        const auto editedAt = markOf (place.getChildFile ("edited"));
+        if (edited)
+        {
+            const auto due = editedAt + c.killAfterMs;
+            while (juce::Time::currentTimeMillis() < due)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            // From a second on the save is due: the kill waits for it however slow the
+            // helper runs; a held drag is killed once it has outlasted the second.
+            if (c.drag)
+            {
+                EXPECT_TRUE (waitForFile (place.getChildFile ("held"), 30000));
+            }
+            else if (c.killAfterMs >= 1000)
+            {
+                EXPECT_TRUE (waitForFile (place.getChildFile ("saved"), 30000));
+            }
+        }
+        ::kill (pid, SIGKILL);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        const auto killedBy = juce::Time::currentTimeMillis();
+        ASSERT_TRUE (edited) << "the helper never made its edit";
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
+
+        const auto file = folder.getChildFile ("take.json");
+        const auto parsed = juce::JSON::parse (file.loadFileAsString());
+        ASSERT_TRUE (parsed.isObject()) << file.loadFileAsString();
+        for (const auto& name : untouched)
+            EXPECT_EQ (bytesOf (folder.getChildFile (name)), before[name]) << name;
+        EXPECT_TRUE (folder.findChildFiles (juce::File::findFiles, false, "*.bad-*").isEmpty());
+
+        const auto disk = onDisk (folder);
+        const bool saved = disk.in == editedIn;
+        EXPECT_DOUBLE_EQ (disk.fadeIn, 0.1) << "the rest of the edit is kept";
+        const bool sawSave = place.getChildFile ("saved").existsAsFile();
+        EXPECT_TRUE (saved || ! sawSave) << "the helper saw its save done";
+        EXPECT_TRUE (! saved || killedBy - editedAt >= 600) << "saved before the edit had rested 600 ms, killed at "
+                                                            << (killedBy - editedAt) << " ms";
+        EXPECT_TRUE (! saved || ! c.drag) << "saved while the drag was held";
+        EXPECT_TRUE (saved || c.drag || c.killAfterMs < 1000) << "not saved a second after the edit";
+    }
+}
