@@ -7,6 +7,7 @@
 #include "support/TestHome.h"
 #include "takes/SessionRecorder.h"
 #include "takes/editor/TakeEditor.h"
+#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 
 #include <atomic>
@@ -85,6 +86,8 @@ struct EditorTest : ::testing::Test
 
     EditorTest()
     {
+        // The texts are checked in English (a first start without settings is Vietnamese).
+        i18n::setLanguage (i18n::en, false);
         SessionRecorder::setRecordingsFolderOverride (recordings);
         recordings.createDirectory();
         processor.takePlayer.prepare (48000.0, 256);

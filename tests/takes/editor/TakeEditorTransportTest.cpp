@@ -29,14 +29,10 @@ struct TakeEditorTransport : EditorTest
     // would, the player at `position`.
     TakeEditor& openPlayable (double position = 0.0)
     {
+        // The editor's own analysis loads the player; the position is set after it.
         const auto folder = makeTake (recordings, "Take", twoLines, 4.0);
-        auto& e = open (folder, false);
-        e.stems = TakeStems::find (folder);
-        auto a = std::make_shared<TakeAnalysis>();
-        juce::String error;
-        EXPECT_TRUE (a->analyse (e.stems, error)) << error;
-        e.analysis = a;
-        EXPECT_TRUE (processor.takePlayer.loadTake (e.stems));
+        auto& e = open (folder);
+        EXPECT_NE (e.analysis, nullptr);
         processor.takePlayer.setPosition (position);
         return e;
     }
