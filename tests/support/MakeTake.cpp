@@ -176,12 +176,21 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         }
     }
     double voiceRate = 0.0;
-    const auto voice = benchsongs::readMono (voiceFile, voiceRate);
+    auto voice = benchsongs::readMono (voiceFile, voiceRate);
     if (voice.empty() || voiceRate != deviceRate)
     {
         error = "cannot read " + voiceFile.getFullPathName();
         return {};
     }
+
+    // festival sings at full scale; a singer's microphone peaks lower.
+    const float peak = voice.empty() ? 0.0f : std::abs (*std::max_element (voice.begin(), voice.end(), [] (float a, float b)
+    {
+        return std::abs (a) < std::abs (b);
+    }));
+    if (peak > 0.5f)
+        for (auto& v : voice)
+            v *= 0.5f / peak;
 
     const double songSeconds = request.seconds > 0.0 ? request.seconds : (double) voice.size() / deviceRate;
     const double offset = std::max (0.0, request.offset);
