@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <memory>
+#include <type_traits>
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -62,13 +63,18 @@ private:
     Processor& owner;
 };
 
-// A status line that says where a take preview is heard, with "Mic" and "Music" pills
-// that show and switch the live microphone and music while a take plays. It watches the
-// player, the two switches and the recorder 8 times a second and repaints on a change.
-class OnAirStrip : public juce::Component, private juce::Timer
+// A one-line strip that says where a take preview is heard: while a take plays, the
+// audience of the livestream hears it too, so it offers "Mic" and "Music" pills that
+// switch the live microphone and music exactly like the main window's switches (through
+// the quick actions, on release). It watches the player, the two switches and the
+// recorder 8 times a second and repaints when one of them changed. Message thread only.
+class OnAirStrip : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
 {
 public:
+    // Built with the application's processor (a host of any kind goes to the constructor
+    // below instead).
     template <typename Processor>
+        requires (! std::is_base_of_v<TakesHost, Processor>)
     OnAirStrip (Processor& processor, ModernLookAndFeel& lookAndFeel)
         : OnAirStrip (std::unique_ptr<TakesHost> (new ProcessorTakesHost<Processor> (processor)), lookAndFeel) {}
     OnAirStrip (std::unique_ptr<TakesHost> ownHost, ModernLookAndFeel& lookAndFeel);
@@ -76,30 +82,29 @@ public:
     OnAirStrip (TakesHost& host, ModernLookAndFeel& lookAndFeel);
     ~OnAirStrip() override;
 
-    enum class State { recording, playing, stopped };
-    State state() const;
-    juce::String statusText() const;
-    // The pills show only while a take plays and the strip is wider than 260 px.
-    bool showsPills() const;
-    // Pill rectangles of the last layout (empty when hidden): the microphone, then the music.
-    juce::Rectangle<int> micPill() const;
-    juce::Rectangle<int> musicPill() const;
-
-    void paint (juce::Graphics&) override;
-    void mouseDown (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
-
-private:
+    void mouseUp (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
     void timerCallback() override;
-    int watchedState() const;
-    juce::Rectangle<int> pillArea (int index) const;
+
+    // The pill under the mouse (0 none, 1 Mic, 2 Music): cursor, tooltip and repaint.
+    void setHot (int h);
+    void drawPill (juce::Graphics& g, juce::Rectangle<int> pill, const juce::String& label, int icon, bool on, bool hot);
+
+    // The message the strip shows now.
+    juce::String statusText() const;
+    // The pills as last painted (empty while none is drawn).
+    juce::Rectangle<int> micPill() const { return micRect; }
+    juce::Rectangle<int> musicPill() const { return musicRect; }
 
     std::unique_ptr<TakesHost> owned;
-    TakesHost& host;
+    TakesHost& processor;
     ModernLookAndFeel& lookAndFeel;
-    int lastState = -1;
-    int hoveredPill = -1;
+    juce::Rectangle<int> micRect, musicRect;
+    int hot = 0;
+    bool shownPlaying = false, shownMicOn = true, shownMusicOn = true;
+    bool shownRecording = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OnAirStrip)
 };

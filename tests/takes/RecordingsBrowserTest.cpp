@@ -495,35 +495,48 @@ TEST_F (BrowserTest, OnAirStripTextsAndPills)
     OnAirStrip strip (processor, laf);
     strip.setSize (420, 36);
     processor.takePlayer.load (recordings.getChildFile ("Mine/Mix.wav"));
+    // The pills are laid out by the paint.
+    const auto paint = [&strip] { strip.createComponentSnapshot (strip.getLocalBounds(), true, 1.0f); };
 
+    paint();
     EXPECT_EQ (strip.statusText(), TRANS ("Plays to your headphones and the livestream, like any other source"));
-    EXPECT_FALSE (strip.showsPills());
+    EXPECT_TRUE (strip.micPill().isEmpty());
 
     processor.takePlayer.play();
+    paint();
     EXPECT_EQ (strip.statusText(), TRANS ("On air: the audience hears this take too. Turn the mic and music off to hear it alone"));
-    ASSERT_TRUE (strip.showsPills());
+    ASSERT_FALSE (strip.micPill().isEmpty());
     EXPECT_LT (strip.micPill().getRight(), strip.musicPill().getX());
     strip.setSize (260, 36);
-    EXPECT_FALSE (strip.showsPills()) << "the pills need more than 260 px";
+    paint();
+    EXPECT_TRUE (strip.micPill().isEmpty()) << "the pills need more than 260 px";
+    EXPECT_TRUE (strip.musicPill().isEmpty());
     strip.setSize (261, 36);
-    EXPECT_TRUE (strip.showsPills());
+    paint();
+    EXPECT_FALSE (strip.micPill().isEmpty());
+    EXPECT_FALSE (strip.musicPill().isEmpty());
 
-    // The pills switch the live microphone and music.
+    // A release on a pill switches the live microphone or music; a press does not.
     processor.micMuted.store (false);
     processor.musicMuted.store (false);
     strip.mouseDown (mouseAt (strip, strip.micPill().getCentre()));
+    EXPECT_FALSE (processor.micMuted.load());
+    strip.mouseUp (mouseAt (strip, strip.micPill().getCentre()));
     EXPECT_TRUE (processor.micMuted.load());
     EXPECT_FALSE (processor.musicMuted.load());
-    strip.mouseDown (mouseAt (strip, strip.musicPill().getCentre()));
+    paint();
+    strip.mouseUp (mouseAt (strip, strip.musicPill().getCentre()));
     EXPECT_TRUE (processor.musicMuted.load());
-    strip.mouseDown (mouseAt (strip, strip.micPill().getCentre()));
+    paint();
+    strip.mouseUp (mouseAt (strip, strip.micPill().getCentre()));
     EXPECT_FALSE (processor.micMuted.load());
     processor.takePlayer.pause();
 
     juce::String error;
     ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
+    paint();
     EXPECT_EQ (strip.statusText(), TRANS ("Recording: stop it to listen to a take"));
-    EXPECT_FALSE (strip.showsPills());
+    EXPECT_TRUE (strip.micPill().isEmpty());
     processor.sessionRecorder.stop();
     processor.takePlayer.unload();
 }
