@@ -113,9 +113,11 @@ struct EditorTest : ::testing::Test
             toasts.push_back ({ type, title, body, ms });
         };
         if (waitForAnalysis)
+        {
             EXPECT_TRUE (zorvatest::pumpUntil ([this] { return editor->analysis != nullptr
                                                                 && processor.takePlayer.loadedPath.isNotEmpty(); },
                                                20000));
+        }
         return *editor;
     }
 };
