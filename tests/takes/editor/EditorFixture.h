@@ -53,7 +53,7 @@ private:
     std::thread worker;
 };
 
-// A take folder under `recordings` with the named stems ("Mix.wav", "Vocal.wav",
+// A take folder under `recordings` with the named stems ("Mix.wav", "Vocal (processed).wav",
 // "Backing.wav", "Vocal (dry).wav"), each `seconds` long at `rate`, a sine per stem.
 inline juce::File makeTake (const juce::File& recordings, const juce::String& name, const juce::StringArray& stemNames,
                             double seconds = 4.0, double rate = 48000.0)
@@ -70,7 +70,7 @@ inline juce::File makeTake (const juce::File& recordings, const juce::String& na
     return folder;
 }
 
-inline const juce::StringArray twoLines { "Mix.wav", "Vocal.wav", "Backing.wav" };
+inline const juce::StringArray twoLines { "Mix.wav", "Vocal (processed).wav", "Backing.wav" };
 inline const juce::StringArray mixOnly { "Mix.wav" };
 
 struct EditorTest : ::testing::Test
