@@ -31,12 +31,12 @@ struct InputTest : EditorTest
 
     // Opens a 4-second take laid out at 830 x 558; with audio and `analysed`, the
     // analysis is in place and the player holds the take.
-    TakeEditor& openTake (Stems kind = Stems::twoLines, bool analysed = true)
+    TakeEditor& openTake (Stems kind = Stems::twoLines, bool analysed = true, double seconds = 4.0)
     {
         const auto names = kind == Stems::twoLines ? editortest::twoLines
                          : kind == Stems::mixOnly  ? editortest::mixOnly
                                                    : juce::StringArray();
-        auto& e = open (editortest::makeTake (recordings, "Take", names), false);
+        auto& e = open (editortest::makeTake (recordings, "Take", names, seconds), false);
         e.stems = TakeStems::find (e.stems.folder, e.edit);
         if (analysed && kind != Stems::none)
         {
@@ -407,6 +407,31 @@ TEST_F (InputTest, OverviewSeeksUnzoomedAndSlidesTheZoomedView)
     EXPECT_DOUBLE_EQ (editor->viewStart, 3.0);
     release (onOverview (1.0));
     EXPECT_EQ (editor->dragMode, TakeEditor::None);
+
+    // The whole take shown in the middle of a drag ("0"): the drag does not zoom in again.
+    press (threeQuarters);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('0', {}, '0')));
+    dragTo (quarter);
+    EXPECT_EQ (editor->viewSpan, 0.0);
+    EXPECT_EQ (editor->viewStart, 0.0);
+    release (quarter);
+}
+
+TEST_F (InputTest, TakeShorterThanHalfASecondKeepsItsPointsInside)
+{
+    openTake (Stems::twoLines, true, 0.3);
+    ASSERT_NEAR (editor->length(), 0.3, 1.0e-9);
+    press (onWave (0.0).translated (2, 0));
+    ASSERT_EQ (editor->dragMode, TakeEditor::InHandle);
+    dragTo (onWave (0.2));
+    EXPECT_EQ (editor->edit.in, 0.0);
+    release (onWave (0.2));
+
+    processor.takePlayer.setPosition (0.1);
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('o', {}, 'o')));
+    EXPECT_DOUBLE_EQ (editor->edit.out, editor->length());
+    EXPECT_TRUE (editor->keyPressed (juce::KeyPress ('i', {}, 'i')));
+    EXPECT_EQ (editor->edit.in, 0.0);
 }
 
 //==============================================================================
