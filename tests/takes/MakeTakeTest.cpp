@@ -2,6 +2,7 @@
 // a beat pad, with the stems of the mask, the length asked for, a voice that sings, and a
 // second take of the song that lines up with the first by its music.
 #include "TakeFixtures.h"
+#include "core/SharedSettings.h"
 #include "support/MakeTake.h"
 #include "support/TestHome.h"
 #include "takes/TakeComp.h"
@@ -11,6 +12,18 @@
 
 namespace
 {
+// The processor applies the program's language once in a process, Vietnamese when none
+// is set; the other tests of this program read their messages in English, so English is
+// set before the first fixture take is recorded.
+struct MakeTake : ::testing::Test
+{
+    void SetUp() override
+    {
+        if (sharedsettings::getValue ("language").isEmpty())
+            sharedsettings::setValue ("language", "en");
+    }
+};
+
 double rmsOf (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
 {
     to = std::min (to, x.size());
@@ -27,7 +40,7 @@ size_t framesFor (double seconds)
 }
 } // namespace
 
-TEST (MakeTake, RecordsTheStemsOfTheMaskAtTheLengthAskedWithAVoiceThatSings)
+TEST_F (MakeTake, RecordsTheStemsOfTheMaskAtTheLengthAskedWithAVoiceThatSings)
 {
     zorvatest::ScratchFolder scratch;
     const auto recordings = scratch.folder.getChildFile ("Recordings");
@@ -77,7 +90,7 @@ TEST (MakeTake, RecordsTheStemsOfTheMaskAtTheLengthAskedWithAVoiceThatSings)
     }
 }
 
-TEST (MakeTake, ASecondTakeOfTheSongStartedEarlierLinesUpByItsMusic)
+TEST_F (MakeTake, ASecondTakeOfTheSongStartedEarlierLinesUpByItsMusic)
 {
     zorvatest::ScratchFolder scratch;
     const auto recordings = scratch.folder.getChildFile ("Recordings");
