@@ -377,7 +377,7 @@ void CalvaneAudioProcessorEditor::openTakeEditor (const juce::File& takeFolder)
 {
     auto editor = std::make_unique<TakeEditor> (audioProcessor, lookAndFeel, takeFolder);
     appDialog->begin (TRANS ("Edit & export"), TRANS ("Trim the take, balance voice and music, then save an MP3 / M4A to share"),
-                      StudioModal::micIcon, 860);
+                      StudioModal::micIcon, TakeEditor::dialogWidth);
     appDialog->attachContent (std::move (editor));
 }
 

@@ -161,7 +161,7 @@ void TakeEditor::open (juce::Component* from, TakesHost& host, ModernLookAndFeel
         const auto title = TRANS ("Edit & export");
         const auto subtitle = TRANS ("Trim the take, balance voice and music, then save an MP3 / M4A to share");
         auto editor = std::make_unique<TakeEditor> (std::move (*ownHost), laf, takeFolder);
-        dialog->begin (title, subtitle, StudioModal::micIcon, 860);
+        dialog->begin (title, subtitle, StudioModal::micIcon, TakeEditor::dialogWidth);
         dialog->attachContent (std::move (editor));
     });
 }

@@ -54,6 +54,8 @@ public:
     };
 
     static constexpr int maxUndo = 100;
+    // The dialog's width for the editor: its natural 830 pixels and the frame's side margins.
+    static constexpr int dialogWidth = 870;
     static constexpr double autosaveDelayMs = 600.0, minSelection = 0.02, minKept = 0.5;
 
     // Built with the application's processor (any type ProcessorTakesHost reads), or a host.
