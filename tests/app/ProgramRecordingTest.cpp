@@ -56,14 +56,9 @@ TEST_F (ProgramRecording, AudioRecRecordsTheChosenMicAndStopShowsTheSavedTake)
     zorvatest::ProgramSession session (scratch.folder);
     if (! session.input.hasXTest())
         GTEST_SKIP() << "the display has no XTest extension";
-    const auto problem = session.start ([] (juce::PropertiesFile& settings)
-    {
-        settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"PulseAudio\" audioOutputDeviceName=\"Test Output A\" "
-                                         "audioInputDeviceName=\"Monitor of Test Output B\"/>");
-        // The backing music comes from an application that is not running, so the
-        // program's capture leaves the singer's stream where it plays.
-        settings.setValue ("musicApp", "zorva.test.absent");
-    });
+    // The backing music comes from an application that is not running, so the program's
+    // capture leaves the singer's stream where it plays.
+    const auto problem = session.start (zorvatest::ProgramSession::useTestOutputs);
     ASSERT_TRUE (problem.isEmpty()) << problem;
 
     const auto recordings = scratch.folder.getChildFile ("Documents/Zorva Studio/Recordings");

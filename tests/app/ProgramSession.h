@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace zorvatest
 {
@@ -36,19 +37,36 @@ struct ProgramReport
         return i == params.end() ? std::nan ("") : i->second;
     }
 
+    // A line of the report: its text, its words, and the rectangle whose four numbers
+    // start at a word.
+    struct Line
+    {
+        juce::String text;
+        juce::StringArray t;
+        juce::Rectangle<int> rect (int from) const
+        {
+            return { t[from].getIntValue(), t[from + 1].getIntValue(), t[from + 2].getIntValue(), t[from + 3].getIntValue() };
+        }
+        // What follows the first word, spaces and all.
+        juce::String rest() const { return text.fromFirstOccurrenceOf (" ", false, false); }
+    };
+    static std::vector<Line> linesOf (const juce::File& file)
+    {
+        juce::StringArray texts;
+        texts.addLines (file.loadFileAsString());
+        std::vector<Line> lines;
+        for (const auto& text : texts)
+            lines.push_back ({ text, juce::StringArray::fromTokens (text, " ", "") });
+        return lines;
+    }
+
     static ProgramReport read (const juce::File& file)
     {
         ProgramReport r;
-        juce::StringArray lines;
-        lines.addLines (file.loadFileAsString());
-        for (const auto& line : lines)
+        for (const auto& line : linesOf (file))
         {
-            const auto t = juce::StringArray::fromTokens (line, " ", "");
-            const auto rect = [&t] (int from)
-            {
-                return juce::Rectangle<int> (t[from].getIntValue(), t[from + 1].getIntValue(), t[from + 2].getIntValue(),
-                                             t[from + 3].getIntValue());
-            };
+            const auto& t = line.t;
+            const auto rect = [&line] (int from) { return line.rect (from); };
             if (t[0] == "scale" && t.size() == 2)
                 r.scale = t[1].getDoubleValue();
             else if (t[0] == "window" && t.size() == 5)
@@ -73,6 +91,16 @@ public:
     explicit ProgramSession (const juce::File& homeFolder) : home (homeFolder) {}
 
     ~ProgramSession() { stop(); }
+
+    // Settings that play the program into the private server's first null sink ("Test
+    // Output A") and take its microphone from the second one's monitor, with the backing
+    // music from an application that is not running (so no stream is captured away).
+    static void useTestOutputs (juce::PropertiesFile& settings)
+    {
+        settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"PulseAudio\" audioOutputDeviceName=\"Test Output A\" "
+                                         "audioInputDeviceName=\"Monitor of Test Output B\"/>");
+        settings.setValue ("musicApp", "zorva.test.absent");
+    }
 
     DesktopWindows desktop;
     ProgramInput input;

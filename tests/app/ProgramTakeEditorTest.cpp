@@ -45,34 +45,27 @@ struct TakeWindows
     static TakeWindows read (const juce::File& file)
     {
         TakeWindows w;
-        juce::StringArray lines;
-        lines.addLines (file.loadFileAsString());
-        for (const auto& line : lines)
+        for (const auto& line : zorvatest::ProgramReport::linesOf (file))
         {
-            const auto t = juce::StringArray::fromTokens (line, " ", "");
-            const auto rect = [&t] (int from)
-            {
-                return juce::Rectangle<int> (t[from].getIntValue(), t[from + 1].getIntValue(), t[from + 2].getIntValue(),
-                                             t[from + 3].getIntValue());
-            };
+            const auto& t = line.t;
             if (t[0] == "scale" && t.size() == 2)
                 w.scale = t[1].getDoubleValue();
             else if (t[0] == "takeeditor" && t.size() == 5)
-                w.editor = rect (1);
+                w.editor = line.rect (1);
             else if (t[0] == "takedialog" && t.size() == 5)
-                w.dialog = rect (1);
+                w.dialog = line.rect (1);
             else if (t[0] == "teregion" && t.size() == 6)
-                w.regions[t[1]] = rect (2);
+                w.regions[t[1]] = line.rect (2);
             else if (t[0] == "testate" && t.size() == 3)
                 w.state[t[1]] = t[2].getDoubleValue();
             else if (t[0] == "tefolder")
-                w.editorFolder = line.fromFirstOccurrenceOf (" ", false, false);
+                w.editorFolder = line.rest();
             else if (t[0] == "browser" && t.size() == 5)
-                w.browser = rect (1);
+                w.browser = line.rect (1);
             else if (t[0] == "browserselected")
-                w.browserSelected = line.fromFirstOccurrenceOf (" ", false, false);
+                w.browserSelected = line.rest();
             else if (t[0] == "brregion" && t[1] == "edit" && t.size() == 6)
-                w.browserEdit = rect (2);
+                w.browserEdit = line.rect (2);
         }
         return w;
     }
@@ -123,12 +116,7 @@ TEST_F (ProgramTakeEditor, ASungTakeIsTrimmedPlayedSilencedUndoneAndKeptAsANewSi
     zorvatest::ProgramSession session (scratch.folder);
     if (! session.input.hasXTest())
         GTEST_SKIP() << "the display has no XTest extension";
-    const auto problem = session.start ([] (juce::PropertiesFile& settings)
-    {
-        settings.setValue ("audioSetup", "<DEVICESETUP deviceType=\"PulseAudio\" audioOutputDeviceName=\"Test Output A\" "
-                                         "audioInputDeviceName=\"Monitor of Test Output B\"/>");
-        settings.setValue ("musicApp", "zorva.test.absent");
-    });
+    const auto problem = session.start (zorvatest::ProgramSession::useTestOutputs);
     ASSERT_TRUE (problem.isEmpty()) << problem;
 
     const auto now = [&] { return TakeWindows::read (session.reportFile); };

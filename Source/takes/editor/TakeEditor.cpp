@@ -100,16 +100,8 @@ TakeEditor::TakeEditor (std::unique_ptr<TakesHost> h, ModernLookAndFeel& laf, co
 
     voicePanel = std::make_unique<TakeVoicePanel> (lookAndFeel, *host);
     voicePanel->onBeforeEdit = [this] { pushUndo(); };
-    voicePanel->onChainChanged = [this] (const juce::var& chain)
-    {
-        edit.chain = chain;
-        editChanged();
-    };
-    voicePanel->onCleanupChanged = [this] (const juce::var& cleanup)
-    {
-        edit.cleanup = cleanup;
-        editChanged();
-    };
+    voicePanel->onChainChanged = storeInEdit (&TakeEdit::chain);
+    voicePanel->onCleanupChanged = storeInEdit (&TakeEdit::cleanup);
     addChildComponent (*voicePanel);
 
     syncVoicePanel();

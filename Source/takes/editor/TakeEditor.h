@@ -122,6 +122,11 @@ public:
     void useStems (const TakeStems& newStems);
     // Back to a default edit (the Reset button).
     void resetEdit();
+    // After the edit was replaced whole (undo, redo, reset): the sliders and the pitch view
+    // follow it, then the update step.
+    void editReplacedWhole();
+    // A tab view's callback that stores its new value in a field of the edit.
+    std::function<void (const juce::var&)> storeInEdit (juce::var TakeEdit::*field);
     // Writes the edit when it differs from the saved one. A failure is shown once as a
     // toast (over the main window when the editor is going); true when nothing is unsaved.
     bool saveNow (bool closing = false);

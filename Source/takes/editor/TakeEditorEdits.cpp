@@ -46,6 +46,24 @@ void TakeEditor::pushUndo()
     redoStack.clear();
 }
 
+void TakeEditor::editReplacedWhole()
+{
+    for (int i = 0; i < 2; ++i)
+        lineGainSliders[(size_t) i].setValue (edit.lineGainDb[i], juce::dontSendNotification);
+    if (pitchView != nullptr)
+        pitchView->editReplaced();
+    editChanged();
+}
+
+std::function<void (const juce::var&)> TakeEditor::storeInEdit (juce::var TakeEdit::*field)
+{
+    return [this, field] (const juce::var& value)
+    {
+        edit.*field = value;
+        editChanged();
+    };
+}
+
 void TakeEditor::undo()
 {
     if (undoStack.empty())
@@ -53,11 +71,7 @@ void TakeEditor::undo()
     redoStack.push_back (edit);
     edit = std::move (undoStack.back());
     undoStack.pop_back();
-    for (int i = 0; i < 2; ++i)
-        lineGainSliders[(size_t) i].setValue (edit.lineGainDb[i], juce::dontSendNotification);
-    if (pitchView != nullptr)
-        pitchView->editReplaced();
-    editChanged();
+    editReplacedWhole();
 }
 
 void TakeEditor::redo()
@@ -67,11 +81,7 @@ void TakeEditor::redo()
     undoStack.push_back (edit);
     edit = std::move (redoStack.back());
     redoStack.pop_back();
-    for (int i = 0; i < 2; ++i)
-        lineGainSliders[(size_t) i].setValue (edit.lineGainDb[i], juce::dontSendNotification);
-    if (pitchView != nullptr)
-        pitchView->editReplaced();
-    editChanged();
+    editReplacedWhole();
 }
 
 void TakeEditor::resetEdit()
@@ -84,11 +94,7 @@ void TakeEditor::resetEdit()
     stopAtSelectionEnd = false;
     selStart = selEnd = 0.0;
     repaint();
-    for (int i = 0; i < 2; ++i)
-        lineGainSliders[(size_t) i].setValue (edit.lineGainDb[i], juce::dontSendNotification);
-    if (pitchView != nullptr)
-        pitchView->editReplaced();
-    editChanged();
+    editReplacedWhole();
 }
 
 //==============================================================================

@@ -83,16 +83,8 @@ void TakeEditor::setupE7()
 {
     masterPanel = std::make_unique<MasterPanel> (lookAndFeel, *host);
     masterPanel->onBeforeEdit = [this] { pushUndo(); };
-    masterPanel->onMaster = [this] (const juce::var& master)
-    {
-        edit.master = master;
-        editChanged();
-    };
-    masterPanel->onMusic = [this] (const juce::var& music)
-    {
-        edit.music = music;
-        editChanged();
-    };
+    masterPanel->onMaster = storeInEdit (&TakeEdit::master);
+    masterPanel->onMusic = storeInEdit (&TakeEdit::music);
     addChildComponent (*masterPanel);
 
     // A backing render found on disk for this edit is the one in use.

@@ -37,6 +37,18 @@ struct TakeEditorTransport : EditorTest
         return e;
     }
 
+    // openPlayable at a case's position, with its kept range and selection.
+    template <typename Case>
+    TakeEditor& openCase (const Case& c)
+    {
+        auto& e = openPlayable (c.position);
+        e.edit.in = c.in;
+        e.edit.out = c.out;
+        e.selStart = c.selStart;
+        e.selEnd = c.selEnd;
+        return e;
+    }
+
     TakePlayer& player() { return processor.takePlayer; }
 };
 } // namespace
@@ -196,11 +208,7 @@ TEST_F (TakeEditorTransport, WherePlayStarts)
     // No audio thread: the player holds its position until told.
     for (const auto& c : cases)
     {
-        auto& e = openPlayable (c.position);
-        e.edit.in = c.in;
-        e.edit.out = c.out;
-        e.selStart = c.selStart;
-        e.selEnd = c.selEnd;
+        auto& e = openCase (c);
         e.togglePlay();
         EXPECT_TRUE (player().isPlaying()) << c.what;
         EXPECT_NEAR (player().getPositionSeconds(), c.expectedStart, 1.0e-4) << c.what;
@@ -272,11 +280,7 @@ TEST_F (TakeEditorTransport, PlaybackStopsAtTheOutPointOrTheSelectionsEnd)
     };
     for (const auto& c : cases)
     {
-        auto& e = openPlayable (c.position);
-        e.edit.in = c.in;
-        e.edit.out = c.out;
-        e.selStart = c.selStart;
-        e.selEnd = c.selEnd;
+        auto& e = openCase (c);
         startAudio();
         e.togglePlay();
         ASSERT_TRUE (player().isPlaying()) << c.what;
