@@ -1,0 +1,133 @@
+#include "camera/CameraSetups.h"
+#include "camera/SceneFileParts.h"
+#include "camera/SceneStore.h"
+#include "core/compat/JsonText.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace zvcam::setups
+{
+using namespace scenefile;
+
+namespace
+{
+juce::File setupsFolder (const juce::File& cameraFolder) { return cameraFolder.getChildFile ("Setups"); }
+
+// One folder's setup; nothing when it cannot be used.
+bool readSetup (const juce::var& object, CameraSetup& setup)
+{
+    if (! jsontext::isObject (object))
+        return false;   // "setup is not a JSON object"
+    if (integer (object, "version", 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()) >= 2)
+        return false;   // "setup version is newer than this Zorva Studio"
+
+    // The scene reader reads the camera part, with its defaults and limits.
+    auto* cameraOnly = new juce::DynamicObject();
+    juce::var wrapped (cameraOnly);
+    cameraOnly->setProperty ("camera", object["camera"]);
+    Scene scene;
+    if (scenestore::fromVar (wrapped, scene).failed())
+        return false;
+
+    setup.loadedJson = deepCopy (object);
+    setup.id = text (object, "id");
+    setup.name = text (object, "name");
+    setup.deviceUid = text (object, "deviceUid");
+    // The reference picture is a file of the setup's own folder: a name that could
+    // reach elsewhere is not taken.
+    setup.reference = text (object, "reference");
+    if (! isSafeId (setup.reference))
+        setup.reference = {};
+    setup.mask = std::move (scene.camera.mask);
+    setup.chroma = scene.camera.chroma;
+    return true;
+}
+}
+
+juce::var toVar (const CameraSetup& setup)
+{
+    auto copy = deepCopy (setup.loadedJson);
+    juce::var rootVar = jsontext::isObject (copy) ? copy : juce::var (new juce::DynamicObject());
+    auto& root = *rootVar.getDynamicObject();
+    root.setProperty ("version", 1);
+    root.setProperty ("id", setup.id);
+    root.setProperty ("name", setup.name);
+    root.setProperty ("deviceUid", setup.deviceUid);
+    root.setProperty ("reference", setup.reference);
+
+    Scene scene;
+    scene.camera.mask = setup.mask;
+    scene.camera.chroma = setup.chroma;
+    const auto written = scenestore::toVar (scene);
+    auto* camera = new juce::DynamicObject();
+    juce::var cameraVar (camera);
+    camera->setProperty ("mask", written["camera"]["mask"]);
+    camera->setProperty ("chroma", written["camera"]["chroma"]);
+    root.setProperty ("camera", cameraVar);
+    return rootVar;
+}
+
+std::vector<CameraSetup> loadAll (const juce::File& cameraFolder)
+{
+    juce::StringArray everyFolder, readFrom, readIds;
+    std::vector<CameraSetup> list;
+    for (const auto& sub : subFolders (setupsFolder (cameraFolder)))
+    {
+        everyFolder.add (sub.getFileName());
+        const auto file = sub.getChildFile ("setup.json");
+        if (! file.existsAsFile())
+            continue;
+        CameraSetup setup;
+        if (! readSetup (readFile (file), setup))
+            continue;
+        readFrom.add (sub.getFileName());
+        readIds.add (setup.id);
+        list.push_back (std::move (setup));
+    }
+    const auto ids = settleIds (readIds, readFrom, everyFolder);
+    for (size_t i = 0; i < list.size(); ++i)
+        list[i].id = ids[(int) i];
+    std::sort (list.begin(), list.end(),
+               [] (const CameraSetup& a, const CameraSetup& b) { return a.name.compareNatural (b.name, false) < 0; });
+    return list;
+}
+
+juce::Result save (CameraSetup& setup, const juce::File& cameraFolder)
+{
+    if (setup.id.isEmpty())
+        setup.id = newId();
+    if (! isSafeId (setup.id))
+        return juce::Result::fail ("setup id has path characters");
+    return writeFile (setupsFolder (cameraFolder).getChildFile (setup.id).getChildFile ("setup.json"), toVar (setup));
+}
+
+bool remove (const juce::String& id, const juce::File& cameraFolder)
+{
+    if (! isSafeId (id))
+        return false;
+    const auto folder = setupsFolder (cameraFolder).getChildFile (id);
+    if (folder.isSymbolicLink())
+        return folder.deleteFile();
+    return folder.deleteRecursively (false);
+}
+
+CameraSetup fromScene (const Scene& scene, const juce::String& name)
+{
+    CameraSetup setup;
+    setup.name = name;
+    setup.deviceUid = scene.camera.deviceUid;
+    setup.mask = scene.camera.mask;
+    setup.chroma = scene.camera.chroma;
+    return setup;
+}
+
+bool sameContent (const CameraSetup& setup, const Scene& scene)
+{
+    auto copy = setup;
+    copy.mask = scene.camera.mask;
+    copy.chroma = scene.camera.chroma;
+    return jsontext::write (toVar (setup), jsontext::Layout::singleLine)
+           == jsontext::write (toVar (copy), jsontext::Layout::singleLine);
+}
+}
