@@ -13,36 +13,37 @@ using namespace scenefile;
 namespace
 {
 juce::File setupsFolder (const juce::File& cameraFolder) { return cameraFolder.getChildFile ("Setups"); }
+}
 
-// One folder's setup; nothing when it cannot be used.
-bool readSetup (const juce::var& object, CameraSetup& setup)
+juce::Result fromVar (const juce::var& object, CameraSetup& setup)
 {
     if (! jsontext::isObject (object))
-        return false;   // "setup is not a JSON object"
+        return juce::Result::fail ("setup is not a JSON object");
     if (integer (object, "version", 1, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()) >= 2)
-        return false;   // "setup version is newer than this Zorva Studio"
+        return juce::Result::fail ("setup version is newer than this Zorva Studio");
 
     // The scene reader reads the camera part, with its defaults and limits.
     auto* cameraOnly = new juce::DynamicObject();
     juce::var wrapped (cameraOnly);
     cameraOnly->setProperty ("camera", object["camera"]);
     Scene scene;
-    if (scenestore::fromVar (wrapped, scene).failed())
-        return false;
+    if (const auto read = scenestore::fromVar (wrapped, scene); read.failed())
+        return read;
 
-    setup.loadedJson = deepCopy (object);
-    setup.id = text (object, "id");
-    setup.name = text (object, "name");
-    setup.deviceUid = text (object, "deviceUid");
+    CameraSetup s;
+    s.loadedJson = deepCopy (object);
+    s.id = text (object, "id");
+    s.name = text (object, "name");
+    s.deviceUid = text (object, "deviceUid");
     // The reference picture is a file of the setup's own folder: a name that could
     // reach elsewhere is not taken.
-    setup.reference = text (object, "reference");
-    if (! isSafeId (setup.reference))
-        setup.reference = {};
-    setup.mask = std::move (scene.camera.mask);
-    setup.chroma = scene.camera.chroma;
-    return true;
-}
+    s.reference = text (object, "reference");
+    if (! isSafeId (s.reference))
+        s.reference = {};
+    s.mask = std::move (scene.camera.mask);
+    s.chroma = scene.camera.chroma;
+    setup = std::move (s);
+    return juce::Result::ok();
 }
 
 juce::var toVar (const CameraSetup& setup)
@@ -79,7 +80,7 @@ std::vector<CameraSetup> loadAll (const juce::File& cameraFolder)
         if (! file.existsAsFile())
             continue;
         CameraSetup setup;
-        if (! readSetup (readFile (file), setup))
+        if (fromVar (readFile (file), setup).failed())
             continue;
         readFrom.add (sub.getFileName());
         readIds.add (setup.id);

@@ -23,7 +23,13 @@ struct CameraSetup
 // The object of "setup.json", starting from a copy of what was last read.
 juce::var toVar (const CameraSetup& setup);
 
-// Every readable setup, sorted by name in natural order ignoring case.
+// Reads one setup's object; its id stays as the file has it. Fails, leaving the setup
+// unchanged, with "setup is not a JSON object", "setup version is newer than this
+// Zorva Studio" or the scene reader's refusal of the camera part.
+juce::Result fromVar (const juce::var& object, CameraSetup& setup);
+
+// Every readable setup, sorted by name in natural order ignoring case. A folder without
+// an id in its file, or whose id would name another folder, takes the folder's name.
 std::vector<CameraSetup> loadAll (const juce::File& cameraFolder);
 
 // Gives the setup a new id when it has none, then writes "Setups/<id>/setup.json"

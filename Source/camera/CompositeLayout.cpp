@@ -8,13 +8,19 @@ CompositeLayout compositeLayout (const Scene& scene, float cameraAspect, juce::R
 {
     const auto& cam = scene.camera;
     const float o = scene.output.orientation == Orientation::landscape ? 1.7777778f : 0.5625f;
-    const float a = std::max (cameraAspect, 0.01f);
+    // Values from a shared scene file are finite but not limited: the aspect, scale and
+    // offsets are held where the result stays finite (far past anything shown, which is
+    // at most five frames across), and the angle is taken modulo a full turn.
+    const auto held = [] (float v, float low, float high, float fallback)
+    { return std::isfinite (v) ? std::clamp (v, low, high) : fallback; };
+    const float a = held (cameraAspect, 0.01f, 100.0f, 0.01f);
 
     // The centred part of the camera that covers the output frame, in camera units.
     const float cw = a > o ? o / a : 1.0f;
     const float ch = a > o ? 1.0f : a / o;
-    const float s = std::max (cam.scale, 0.05f);
-    const float angle = cam.rotate * 3.1415927f / 180.0f;
+    const float s = held (cam.scale, 0.05f, 1000.0f, 1.0f);
+    const float angle = held (std::fmod (cam.rotate, 360.0f), -360.0f, 360.0f, 0.0f) * 3.1415927f / 180.0f;
+    const float offsetX = held (cam.x, -1.0e4f, 1.0e4f, 0.0f), offsetY = held (cam.y, -1.0e4f, 1.0e4f, 0.0f);
 
     // Camera units to output-frame units (the frame is the unit square).
     const auto crop = cam.mirror ? juce::AffineTransform (-1.0f / cw, 0.0f, (1.0f + cw) / (2.0f * cw), 0.0f, 1.0f / ch, -(1.0f - ch) / (2.0f * ch))
@@ -23,7 +29,7 @@ CompositeLayout compositeLayout (const Scene& scene, float cameraAspect, juce::R
                              .scaled (o * s, s)
                              .rotated (angle)
                              .scaled (1.0f / o, 1.0f)
-                             .translated (0.5f + cam.x, 0.5f + cam.y);
+                             .translated (0.5f + offsetX, 0.5f + offsetY);
 
     // The camera's box, and the region shown: the frame and the camera, at most five
     // frames across and down.

@@ -125,7 +125,14 @@ juce::var readFile (const juce::File& file)
         if (in.readIntoMemoryBlock (bytes, maxFileBytes + 1) > (size_t) maxFileBytes)
             return {};
     }
-    return jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
+    return parseBytes (bytes.getData(), bytes.getSize());
+}
+
+juce::var parseBytes (const void* data, size_t size)
+{
+    if (size > (size_t) maxFileBytes)
+        return {};
+    return jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (data), size));
 }
 
 juce::Result writeFile (const juce::File& target, const juce::var& value)

@@ -80,8 +80,11 @@ juce::var writeEnum (E value, const EnumName (&names)[N])
 // The array of a member, or nullptr when it is not an array.
 const juce::Array<juce::var>* arrayOf (const juce::var& object, const juce::Identifier& key);
 
-// The JSON value of a file from outside: void when it is missing, larger than
-// maxFileBytes, unreadable or not JSON within the parser's limits.
+// The JSON value of bytes from outside: void when there are more than maxFileBytes or
+// they are not JSON within the parser's limits. Broken UTF-8 and NUL bytes are mended
+// first.
+juce::var parseBytes (const void* data, size_t size);
+// The same for a file: also void when it is missing or unreadable.
 juce::var readFile (const juce::File& file);
 
 // Writes the value as multi-line JSON (CR LF line ends) through a temporary file beside

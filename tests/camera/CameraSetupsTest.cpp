@@ -43,6 +43,28 @@ TEST (CameraSetups, LoadAllSkipsBadFoldersAndSortsByName)
     EXPECT_TRUE (setups::loadAll (none.folder).empty());
 }
 
+TEST (CameraSetups, RefusalTexts)
+{
+    const struct
+    {
+        const char* json;
+        const char* error;
+        const char* name;   // the setup's name afterwards
+    } cases[] = {
+        { "[]", "setup is not a JSON object", "before" },
+        { R"({"version": 2, "name": "new"})", "setup version is newer than this Zorva Studio", "before" },
+        { R"({"version": 1.5, "name": "ok"})", "", "ok" },
+        { R"({"camera": 5})", "", "" },
+    };
+    for (const auto& c : cases)
+    {
+        setups::CameraSetup setup;
+        setup.name = "before";
+        EXPECT_EQ (setups::fromVar (jsontext::parseUntrusted (c.json), setup).getErrorMessage(), c.error) << c.json;
+        EXPECT_EQ (setup.name, c.name) << c.json;
+    }
+}
+
 TEST (CameraSetups, ReadsThroughTheSceneReaderAndKeepsTopLevelMembers)
 {
     zorvatest::ScratchFolder scratch;
@@ -105,7 +127,9 @@ TEST (CameraSetups, SaveAndRemoveStayInsideTheirFolder)
         setups::CameraSetup bad;
         bad.id = id;
         if (bad.id.isNotEmpty())
+        {
             EXPECT_EQ (setups::save (bad, scratch.folder).getErrorMessage(), "setup id has path characters") << id;
+        }
         EXPECT_FALSE (setups::remove (id, scratch.folder)) << id;
     }
     EXPECT_EQ (scratch.folder.getChildFile ("Setups").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);

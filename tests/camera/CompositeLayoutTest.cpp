@@ -1,6 +1,8 @@
 // Where the output frame and the camera picture land on the mask editor's canvas.
 #include <gtest/gtest.h>
 #include "camera/CompositeLayout.h"
+#include <cmath>
+#include <limits>
 
 using namespace zvcam;
 
@@ -99,4 +101,16 @@ TEST (CompositeLayout, FrameAndCameraOnTheCanvas)
     const auto same = compositeLayout (sceneOf (Orientation::landscape, 0, 0.05f), 0.01f, wide);
     expectRect (tiny.frame, same.frame.getX(), same.frame.getY(), same.frame.getWidth(), same.frame.getHeight(), "limits");
     expectNear (mapped (tiny.camera, 1, 1), mapped (same.camera, 1, 1).x, mapped (same.camera, 1, 1).y, "limits, camera");
+
+    // Values a shared file may hold (finite, not limited) keep the result finite.
+    for (const float aspect : { 1.0e30f, 16.0f / 9.0f, std::numeric_limits<float>::quiet_NaN() })
+    {
+        const auto far = compositeLayout (sceneOf (Orientation::portrait, 3.0e38f, 8, 3.0e38f), aspect, wide);
+        const auto corner = mapped (far.camera, 1, 1);
+        EXPECT_TRUE (std::isfinite (corner.x) && std::isfinite (corner.y)) << aspect;
+        EXPECT_TRUE (std::isfinite (far.frame.getX()) && std::isfinite (far.frame.getWidth()) && far.frame.getWidth() > 0) << aspect;
+    }
+    // A whole number of turns is no turn.
+    const auto turns = compositeLayout (sceneOf (Orientation::landscape, 0, 1, 720), 16.0f / 9.0f, wide);
+    expectNear (mapped (turns.camera, 1, 1), 1600, 900, "two turns");
 }

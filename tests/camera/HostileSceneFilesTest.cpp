@@ -3,6 +3,7 @@
 // text, ids that would name other folders, shapes far outside the picture.
 #include <gtest/gtest.h>
 #include "CameraTestHelpers.h"
+#include "SceneFixtures.h"
 #include "camera/DrawnMask.h"
 #include "camera/SceneFileParts.h"
 #include "support/TestHome.h"
@@ -70,7 +71,7 @@ TEST (HostileSceneFiles, AreReadLenientlyOrSkipped)
     std::map<juce::String, juce::MemoryBlock> files;
     files["deep"] = bytesOf ("{\"name\": \"deep\", \"x\": " + juce::String::repeatedString ("[", 100000));
     files["deep-ok"] = bytesOf ("{\"name\": \"deep-ok\", \"x\": " + juce::String::repeatedString ("[", 60) + juce::String::repeatedString ("]", 60) + "}");
-    files["infinite"] = bytesOf (R"({"name": "infinite", "camera": {"transform": {"scale": 1e999, "x": -1e999, "rotate": 1e300},
+    files["infinite"] = bytesOf (R"({"name": "infinite", "own": [1e999, -1e999, 2], "camera": {"transform": {"scale": 1e999, "x": -1e999, "rotate": 1e300},
         "mask": {"feather": 1e300, "expand": -1e30}}, "background": {"offset": [1e999, 2]}, "spectrum": {"rect": [1e999, -1e999, 1e999, 0.5]}})");
     files["big-integers"] = bytesOf (R"({"name": "big-integers", "output": {"fps": 1e30, "width": 1e30}, "hotkey": -1e30,
         "mode": "stage", "stage": {"director": {"barsPerMove": 1e30}}, "ambient": [{"type": "rain", "seed": 1e30}],
@@ -116,6 +117,11 @@ TEST (HostileSceneFiles, AreReadLenientlyOrSkipped)
     EXPECT_FLOAT_EQ (infinite.camera.mask.expand, -100.0f);
     EXPECT_FLOAT_EQ (infinite.background.offset.x, 0.0f);
     EXPECT_FLOAT_EQ (infinite.spectrum.rect.getWidth(), 0.1f);
+    // A member nobody knows keeps its place; JSON has no infinity, so it is written as null.
+    const auto own = jsontext::parseUntrusted (cameratest::fileText (infinite))["own"];
+    ASSERT_EQ (own.size(), 3);
+    EXPECT_TRUE (own[0].isVoid() && own[1].isVoid());
+    EXPECT_EQ ((int) own[2], 2);
 
     const auto& big = scene ("big-integers");
     EXPECT_EQ (big.output.fps, 60);
@@ -152,7 +158,7 @@ TEST (HostileSceneFiles, AreReadLenientlyOrSkipped)
     // Every scene read is written back with finite numbers only, and reads the same again.
     for (const auto& [name, s] : loaded.scenes)
     {
-        EXPECT_TRUE (allFinite (scenestore::toVar (s))) << name;
+        EXPECT_TRUE (allFinite (scenestore::toVar (camerafixtures::withoutReadCopies (s)))) << name;
         const auto text = cameratest::fileText (s);
         EXPECT_EQ (cameratest::fileText (cameratest::sceneFrom (text)), text) << name;
     }

@@ -1,6 +1,10 @@
 #pragma once
-// Scene texts shared by the camera tests and the scene-file fuzz target's seeds.
+// Scene texts and masks shared by the camera tests, the scene-file fuzz target's seeds,
+// the gallery's mask sheet and the mask benchmark.
+#include "camera/Scene.h"
 #include <juce_core/juce_core.h>
+#include <cmath>
+#include <iterator>
 
 namespace camerafixtures
 {
@@ -71,5 +75,42 @@ inline juce::String setupText()
   "camera": {"mask": {"shapes": [{"op": "add", "points": [[0, 0], [1, 0], [1, 1], [0, 1]]}], "feather": 12, "expand": 4,
                       "invert": false, "person": {"mode": "ai", "quality": "fast"}},
              "chroma": {"enabled": true, "key": [0, 255, 0], "similarity": 0.2, "smoothness": 0.1, "spill": 0.5}}})";
+}
+
+// The mask a singer draws around themselves: head and shoulders to keep (the head at
+// the top of the camera picture) and, when asked, a hole in the chest.
+inline zvcam::MaskSettings singerMask (float feather, float expand, bool invert, bool withHole)
+{
+    zvcam::MaskSettings mask;
+    mask.feather = feather;
+    mask.expand = expand;
+    mask.invert = invert;
+    zvcam::MaskShape body;
+    // Shoulders and body, from the bottom left up to the neck and down again.
+    const zvcam::Point2 left[] = { { 0.18f, 1.0f }, { 0.22f, 0.72f }, { 0.34f, 0.62f }, { 0.45f, 0.58f } };
+    body.points.assign (std::begin (left), std::end (left));
+    // The head, a circle above the neck.
+    for (int i = 0; i <= 24; ++i)
+    {
+        const float a = 3.1415927f * (0.62f + 1.76f * (float) i / 24.0f);
+        body.points.push_back ({ 0.5f + 0.12f * std::cos (a), 0.34f + 0.21f * std::sin (a) });
+    }
+    const zvcam::Point2 right[] = { { 0.55f, 0.58f }, { 0.66f, 0.62f }, { 0.78f, 0.72f }, { 0.82f, 1.0f } };
+    body.points.insert (body.points.end(), std::begin (right), std::end (right));
+    mask.shapes.push_back (body);
+    if (withHole)
+        mask.shapes.push_back ({ true, { { 0.42f, 0.74f }, { 0.58f, 0.74f }, { 0.58f, 0.9f }, { 0.42f, 0.9f } } });
+    return mask;
+}
+
+// The scene without the copies of what was read, so that writing it gives only the
+// members the writer sets (members nobody knows are kept as read, infinities included).
+inline zvcam::Scene withoutReadCopies (zvcam::Scene scene)
+{
+    scene.loadedJson = juce::var();
+    scene.spectrum.loadedJson = juce::var();
+    for (auto& e : scene.ambient)
+        e.loadedJson = juce::var();
+    return scene;
 }
 }
