@@ -71,24 +71,9 @@ juce::var toVar (const CameraSetup& setup)
 
 std::vector<CameraSetup> loadAll (const juce::File& cameraFolder)
 {
-    juce::StringArray everyFolder, readFrom, readIds;
-    std::vector<CameraSetup> list;
-    for (const auto& sub : subFolders (setupsFolder (cameraFolder)))
-    {
-        everyFolder.add (sub.getFileName());
-        const auto file = sub.getChildFile ("setup.json");
-        if (! file.existsAsFile())
-            continue;
-        CameraSetup setup;
-        if (fromVar (readFile (file), setup).failed())
-            continue;
-        readFrom.add (sub.getFileName());
-        readIds.add (setup.id);
-        list.push_back (std::move (setup));
-    }
-    const auto ids = settleIds (readIds, readFrom, everyFolder);
-    for (size_t i = 0; i < list.size(); ++i)
-        list[i].id = ids[(int) i];
+    auto list = loadFolders<CameraSetup> (setupsFolder (cameraFolder), "setup.json",
+                                          [] (const juce::var& object, CameraSetup& setup) { return fromVar (object, setup).wasOk(); },
+                                          nullptr);
     std::sort (list.begin(), list.end(),
                [] (const CameraSetup& a, const CameraSetup& b) { return a.name.compareNatural (b.name, false) < 0; });
     return list;
@@ -96,11 +81,8 @@ std::vector<CameraSetup> loadAll (const juce::File& cameraFolder)
 
 juce::Result save (CameraSetup& setup, const juce::File& cameraFolder)
 {
-    if (setup.id.isEmpty())
-        setup.id = newId();
-    if (! isSafeId (setup.id))
-        return juce::Result::fail ("setup id has path characters");
-    return writeFile (setupsFolder (cameraFolder).getChildFile (setup.id).getChildFile ("setup.json"), toVar (setup));
+    return saveInFolder (setup.id, setupsFolder (cameraFolder), "setup.json", "setup id has path characters",
+                         [&setup] { return toVar (setup); });
 }
 
 bool remove (const juce::String& id, const juce::File& cameraFolder)

@@ -177,6 +177,16 @@ juce::StringArray settleIds (const juce::StringArray& readIds, const juce::Strin
     return ids;
 }
 
+juce::Result saveInFolder (juce::String& id, const juce::File& parent, const char* fileName, const char* refusal,
+                           const std::function<juce::var()>& value)
+{
+    if (id.isEmpty())
+        id = newId();
+    if (! isSafeId (id))
+        return juce::Result::fail (refusal);
+    return writeFile (parent.getChildFile (id).getChildFile (fileName), value());
+}
+
 juce::Array<juce::File> subFolders (const juce::File& folder)
 {
     auto found = folder.findChildFiles (juce::File::findDirectories, false, "*", juce::File::FollowSymlinks::yes);

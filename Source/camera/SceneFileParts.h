@@ -5,6 +5,7 @@
 #include "camera/Scene.h"
 #include <juce_core/juce_core.h>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace zvcam::scenefile
@@ -107,6 +108,44 @@ juce::StringArray settleIds (const juce::StringArray& readIds, const juce::Strin
 
 // The direct sub-folders of a folder (hidden ones included, links followed), by name.
 juce::Array<juce::File> subFolders (const juce::File& folder);
+
+// The records kept one a folder below `parent`, each in the file `fileName`: `read`
+// (object, record) makes a record of the file's JSON or answers false; folders without
+// the file are passed over, those whose file could not be used go to `skipped`. The
+// records' ids are settled by settleIds.
+template <typename Record, typename Read>
+std::vector<Record> loadFolders (const juce::File& parent, const char* fileName, Read&& read, juce::Array<juce::File>* skipped)
+{
+    juce::StringArray everyFolder, readFrom, readIds;
+    std::vector<Record> records;
+    for (const auto& sub : subFolders (parent))
+    {
+        everyFolder.add (sub.getFileName());
+        const auto file = sub.getChildFile (fileName);
+        if (! file.existsAsFile())
+            continue;
+        Record record;
+        if (! read (readFile (file), record))
+        {
+            if (skipped != nullptr)
+                skipped->add (sub);
+            continue;
+        }
+        readFrom.add (sub.getFileName());
+        readIds.add (record.id);
+        records.push_back (std::move (record));
+    }
+    const auto ids = settleIds (readIds, readFrom, everyFolder);
+    for (size_t i = 0; i < records.size(); ++i)
+        records[i].id = ids[(int) i];
+    return records;
+}
+
+// Gives a record without an id a new one (kept even when the rest fails), then writes
+// the value in `parent`/<id>/`fileName`. An id that could name a path elsewhere fails
+// with `refusal`, and nothing is written.
+juce::Result saveInFolder (juce::String& id, const juce::File& parent, const char* fileName, const char* refusal,
+                           const std::function<juce::var()>& value);
 
 // The members of the scene file that describe the stage, the ambient effects and the
 // spectrum (written into / read from the top-level object).

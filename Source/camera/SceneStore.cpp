@@ -299,40 +299,16 @@ juce::Result write (const juce::File& file, const Scene& scene)
 
 std::vector<Scene> loadAll (const juce::File& folder, juce::Array<juce::File>* skipped)
 {
-    const auto folders = subFolders (folder.getChildFile ("Scenes"));
-    juce::StringArray everyFolder, readFrom, readIds;
-    std::vector<Scene> scenes;
-    for (const auto& sub : folders)
-    {
-        everyFolder.add (sub.getFileName());
-        const auto file = sub.getChildFile ("scene.json");
-        if (! file.existsAsFile())
-            continue;
-        Scene scene;
-        if (fromVar (readFile (file), scene).failed())
-        {
-            if (skipped != nullptr)
-                skipped->add (sub);
-            continue;
-        }
-        readFrom.add (sub.getFileName());
-        readIds.add (scene.id);
-        scenes.push_back (std::move (scene));
-    }
-
-    const auto ids = settleIds (readIds, readFrom, everyFolder);
-    for (size_t i = 0; i < scenes.size(); ++i)
-        scenes[i].id = ids[(int) i];
+    auto scenes = loadFolders<Scene> (folder.getChildFile ("Scenes"), "scene.json",
+                                      [] (const juce::var& object, Scene& scene) { return fromVar (object, scene).wasOk(); },
+                                      skipped);
     std::sort (scenes.begin(), scenes.end(), lessForList);
     return scenes;
 }
 
 juce::Result save (Scene& scene, const juce::File& folder)
 {
-    if (scene.id.isEmpty())
-        scene.id = newId();
-    if (! isSafeId (scene.id))
-        return juce::Result::fail ("scene id has path characters");
-    return write (folder.getChildFile ("Scenes").getChildFile (scene.id).getChildFile ("scene.json"), scene);
+    return saveInFolder (scene.id, folder.getChildFile ("Scenes"), "scene.json", "scene id has path characters",
+                         [&scene] { return toVar (scene); });
 }
 }

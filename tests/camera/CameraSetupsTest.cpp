@@ -101,12 +101,12 @@ TEST (CameraSetups, ReadsThroughTheSceneReaderAndKeepsTopLevelMembers)
     EXPECT_FALSE (text.replace ("\r\n", "").contains ("\n"));
     const auto written = jsontext::parseUntrusted (text);
     EXPECT_EQ (written["note"].toString(), "kept");
-    EXPECT_EQ (cameratest::memberNames (written["camera"]).joinIntoString (","), "mask,chroma");
-    EXPECT_EQ (cameratest::memberNames (written).joinIntoString (","), "version,id,name,deviceUid,reference,note,camera");
+    EXPECT_EQ (cameratest::keysOf (written["camera"]).joinIntoString (","), "mask,chroma");
+    EXPECT_EQ (cameratest::keysOf (written).joinIntoString (","), "version,id,name,deviceUid,reference,note,camera");
 
     setups::CameraSetup inMemory;
     inMemory.name = "New";
-    EXPECT_EQ (cameratest::memberNames (setups::toVar (inMemory)).joinIntoString (","), "version,id,name,deviceUid,reference,camera");
+    EXPECT_EQ (cameratest::keysOf (setups::toVar (inMemory)).joinIntoString (","), "version,id,name,deviceUid,reference,camera");
     EXPECT_EQ (jsontext::write (setups::toVar (inMemory)["camera"]["mask"], jsontext::Layout::compact),
                jsontext::write (scenestore::toVar (Scene())["camera"]["mask"], jsontext::Layout::compact));
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "camera/SceneStore.h"
 #include "core/compat/JsonText.h"
+#include "support/JsonKeys.h"
 
 namespace cameratest
 {
@@ -27,15 +28,7 @@ inline juce::var writtenBack (const juce::String& json)
     return jsontext::parseUntrusted (fileText (sceneFrom (json)));
 }
 
-// Member names of an object, in order.
-inline juce::StringArray memberNames (const juce::var& object)
-{
-    juce::StringArray names;
-    if (auto* o = object.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            names.add (p.name.toString());
-    return names;
-}
+using zorvatest::keysOf;
 
 inline bool writeBytes (const juce::File& file, const juce::String& text)
 {

@@ -263,12 +263,12 @@ TEST (SceneFiles, UnknownMembersSurviveInTheirPlaces)
     EXPECT_FALSE (back["foreground"][0].getDynamicObject()->hasProperty ("q"));
 
     // Members keep the order of the file read; new ones follow in the writer's order.
-    const auto top = cameratest::memberNames (back);
+    const auto top = cameratest::keysOf (back);
     EXPECT_EQ (top.joinIntoString (","), "zz,output,background,camera,audio,foreground,name,version,mode,id,hotkey");
-    EXPECT_EQ (cameratest::memberNames (back["output"]).joinIntoString (","), "q,fps,width,height");
+    EXPECT_EQ (cameratest::keysOf (back["output"]).joinIntoString (","), "q,fps,width,height");
 
     // A plain scene's file has neither stage, ambient nor spectrum, and this order.
-    EXPECT_EQ (cameratest::memberNames (jsontext::parseUntrusted (fileText (Scene()))).joinIntoString (","),
+    EXPECT_EQ (cameratest::keysOf (jsontext::parseUntrusted (fileText (Scene()))).joinIntoString (","),
                "version,mode,id,name,output,background,camera,foreground,audio,hotkey");
 }
 

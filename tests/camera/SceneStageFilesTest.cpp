@@ -53,7 +53,7 @@ TEST (SceneStageFiles, StageIsWrittenOnlyWhenItSaysSomething)
     EXPECT_EQ ((int) stage["version"], 2);
     Scene inMemory;
     inMemory.mode = SceneMode::stage;
-    const auto names = cameratest::memberNames (jsontext::parseUntrusted (cameratest::fileText (inMemory)));
+    const auto names = cameratest::keysOf (jsontext::parseUntrusted (cameratest::fileText (inMemory)));
     EXPECT_EQ (names.joinIntoString (",").upToFirstOccurrenceOf (",name", false, false), "version,mode,stage,id");
 }
 
@@ -222,6 +222,6 @@ TEST (SceneStageFiles, SpectrumMembers)
     on.spectrum.autoColour = false;
     on.spectrum.gradient = true;
     const auto onWritten = jsontext::parseUntrusted (cameratest::fileText (on))["spectrum"];
-    EXPECT_EQ (cameratest::memberNames (onWritten).joinIntoString (","), "enabled,style,mirror,depth,colour,opacity,glow,bands");
+    EXPECT_EQ (cameratest::keysOf (onWritten).joinIntoString (","), "enabled,style,mirror,depth,colour,opacity,glow,bands");
     EXPECT_EQ (jsontext::write (onWritten["colour"], jsontext::Layout::compact), R"({"from":[255,255,255],"to":[56,189,248]})");
 }
