@@ -109,7 +109,7 @@ juce::StringArray settleIds (const juce::StringArray& readIds, const juce::Strin
 // The direct sub-folders of a folder (hidden ones included, links followed), by name.
 juce::Array<juce::File> subFolders (const juce::File& folder);
 
-// The records kept one a folder below `parent`, each in the file `fileName`: `read`
+// The records kept one to a folder below `parent`, each in the file `fileName`: `read`
 // (object, record) makes a record of the file's JSON or answers false; folders without
 // the file are passed over, those whose file could not be used go to `skipped`. The
 // records' ids are settled by settleIds.
