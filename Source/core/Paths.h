@@ -38,6 +38,17 @@ juce::PropertiesFile::Options earlierSettingsOptions();
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, juce::String* error = nullptr);
 bool replaceFileAtomically (const juce::File& target, const juce::String& text, juce::String* error = nullptr);
 
+// Which step of an atomic replacement failed, the file or folder it concerned
+// (the target's folder, the temporary file, the target) and the system's reason.
+struct ReplaceFailure
+{
+    enum class Step { none, createFolder, writeTemporary, replaceTarget };
+    Step step = Step::none;
+    juce::File file;
+    juce::String reason;
+};
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, ReplaceFailure& failure);
+
 // Moves a store file that exists but cannot be read aside as "name.bad-<time>",
 // so that it is never overwritten by an empty one. Returns the new location.
 juce::File keepAsideBadFile (const juce::File& file);

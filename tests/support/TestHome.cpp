@@ -1,6 +1,7 @@
 #include "support/TestHome.h"
 #include <juce_events/juce_events.h>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zorvatest
 {
@@ -34,9 +35,11 @@ void ensurePrivateHome()
 
 ScratchFolder::ScratchFolder()
 {
+    // The test programs of one run share the home: the process id in the name keeps two
+    // of them that look for a free name at the same moment from taking the same folder.
     folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                  .getChildFile ("scratch")
-                 .getNonexistentChildFile ("t", {}, false);
+                 .getNonexistentChildFile ("t" + juce::String (getpid()) + "-", {}, false);
     folder.createDirectory();
 }
 
