@@ -85,7 +85,10 @@ juce::String resolveLocation (const juce::String& current, const juce::String& l
     const auto l = location.trim();
     if (l.isEmpty())
         return {};
-    if (l.startsWithIgnoreCase ("https://") || l.startsWithIgnoreCase ("http://"))
+    // An address of its own ("scheme:..."), whatever the scheme: the rule judges it.
+    const int colon = l.indexOfChar (':');
+    if (colon > 0 && l.substring (0, colon).containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789+.-")
+        && juce::CharacterFunctions::isLetter (l[0]))
         return schemeInLowerCase (l);
     const int schemeEnd = current.indexOf ("://");
     if (schemeEnd < 0)
