@@ -56,6 +56,11 @@ fuzz: setup
 	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/catalogue-seeds build/fuzz/catalogue_fuzz
 	@cd build/fuzz && LC_ALL=C.UTF-8 ./catalogue_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
 	  -dict=../../tests/fuzz/catalogue.dict -artifact_prefix=./catalogue- catalogue-corpus catalogue-seeds
+	@# The assistant's answer reading and tool-call checks; seeds: tests/fuzz/assistant-corpus.
+	@cmake --build build/fuzz -j $(JOBS) --target assistant_fuzz
+	@mkdir -p build/fuzz/assistant-corpus
+	@cd build/fuzz && LC_ALL=C.UTF-8 ./assistant_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
+	  -dict=../../tests/fuzz/assistant.dict -artifact_prefix=./assistant- assistant-corpus ../../tests/fuzz/assistant-corpus
 
 clean:
 	@rm -rf build/release build/debug
