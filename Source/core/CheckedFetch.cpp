@@ -462,12 +462,20 @@ Result fetch (const Request& request, Cancel* cancelSwitch)
         else if (! isGet && body.isEmpty())
             web->withCustomRequestCommand ("POST");
 
+        // curl gives up on its own once its time limits strike (JUCE sets them to the
+        // time-out in whole seconds); that is a time-out too, not a broken answer.
+        const auto hopStarted = juce::Time::getMillisecondCounterHiRes();
+        const double curlLimitMs = (double) ((juce::jmax (1, request.timeoutMs) + 999) / 1000) * 1000.0;
         auto ended = [&] (Outcome outcome)
         {
             flight.leave();
             web.reset();
             result.body.reset();
-            result.outcome = flight.expired() ? Outcome::timedOut : flight.cancelled() ? Outcome::cancelled : outcome;
+            const bool curlTimedOut = (outcome == Outcome::noAnswer || outcome == Outcome::transferError)
+                                      && juce::Time::getMillisecondCounterHiRes() - hopStarted >= curlLimitMs - 100.0;
+            result.outcome = flight.expired() ? Outcome::timedOut
+                           : flight.cancelled() ? Outcome::cancelled
+                           : curlTimedOut ? Outcome::timedOut : outcome;
             if (result.outcome == Outcome::timedOut || result.outcome == Outcome::cancelled)
                 result.status = 0;
             return result;

@@ -125,7 +125,8 @@ struct Request
     // send one over plain http to a host other than this computer.
     juce::StringArray secretHeaders;
 
-    int timeoutMs = 10000;                      // connecting, and the longest silence curl allows
+    int timeoutMs = 10000;                      // connecting, and the longest curl allows a transfer to
+                                                // stay below 100 bytes a second (rounded up to seconds)
     int deadlineMs = 0;                         // the whole call, redirects included; 0: none
     juce::int64 maxBytes = 4 * 1024 * 1024;     // longest body taken; longer ends as tooLarge
     Redirects redirects = Redirects::none;
@@ -150,7 +151,8 @@ enum class Outcome
     refused,         // nothing sent: the address, a redirect's target, a header or the method is not allowed
     noAnswer,        // no HTTP answer: no connection, or the server closed before a status
     cancelled,       // ended through the Cancel switch
-    timedOut,        // the deadline passed before the answer was whole
+    timedOut,        // the deadline passed, or curl's time limit struck (timeoutMs in whole
+                     // seconds, connecting or too slow), before the answer was whole
     transferError,   // the body ended early or broken (a short body, a bad chunk)
     tooLarge,        // the body is longer than maxBytes
     writeFailed,     // the file sink could not be written
