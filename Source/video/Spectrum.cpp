@@ -91,12 +91,15 @@ std::pair<double, double> bestSegment (const std::vector<float>& loud, double se
     for (long long i = 0; i < n; ++i)
         prefix[(size_t) i + 1] = prefix[(size_t) i] + std::pow (10.0, (double) loud[(size_t) i] / 10.0);
 
+    // The first window of the greatest energy; a later one replaces it only when it is
+    // louder by more than the rounding of the sums (a flat curve starts at 0).
     long long best = 0;
     double bestEnergy = prefix[(size_t) w] - prefix[0];
+    const double rounding = 1.0e-9 * prefix[(size_t) n];
     for (long long i = 1; i <= n - w; ++i)
     {
         const double energy = prefix[(size_t) (i + w)] - prefix[(size_t) i];
-        if (energy > bestEnergy)
+        if (energy > bestEnergy + rounding)
         {
             bestEnergy = energy;
             best = i;
