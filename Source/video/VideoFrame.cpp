@@ -133,7 +133,10 @@ VideoLayout VideoLayout::compute (const VideoProject& p, juce::Rectangle<float> 
         bottom -= 0.025f * m;
     }
 
-    if (p.spectrum != Style::none && bottom - y > 0.08f * m)
+    // Side by side, the ring has the right half to itself: the room it needs is there,
+    // not under the text block.
+    const float room = l.sideBySide ? bottom - l.safe.getY() : bottom - y;
+    if (p.spectrum != Style::none && room > 0.08f * m)
     {
         if (p.spectrum == Style::ring)
         {
