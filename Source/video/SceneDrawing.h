@@ -68,15 +68,27 @@ void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain);
 void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t);
 
-// Walks from `from` while below `to` in steps of `step`; a loop that cannot advance (a
-// step of 0, or one lost in the rounding of a far-off coordinate) ends after `limit` steps.
-template <typename Body>
-void walk (float from, float to, float step, Body&& body, int limit = 100000)
+// Moves v on by step; false (v unchanged) when that is no move at all: a step of 0, or
+// one lost in the rounding of a far-off coordinate. Every loop across the area stops
+// there, so no loop can run on the spot.
+inline bool stepOn (float& v, float step)
 {
-    if (! (step > 0.0f))
-        return;
-    int n = 0;
-    for (float v = from; v < to && n < limit; v += step, ++n)
+    const float next = v + step;
+    if (! (next > v))
+        return false;
+    v = next;
+    return true;
+}
+
+// Calls body (v) for v = from, from + step, ... while v < to.
+template <typename Body>
+void walk (float from, float to, float step, Body&& body)
+{
+    for (float v = from; v < to;)
+    {
         body (v);
+        if (! stepOn (v, step))
+            break;
+    }
 }
 }

@@ -107,7 +107,7 @@ void buildingRow (juce::Graphics& g, juce::Rectangle<float> area, double t, floa
     const float T = (float) t;
     SceneRng rng (seed);
     float x = x0 - 0.02f * w;
-    for (int guard = 0; x < x0 + w && guard < 10000; ++guard)
+    while (x < x0 + w)
     {
         const float bw = (0.07f + 0.11f * rng()) * w * widthScale;
         const float bh = (lowest + (highest - lowest) * rng()) * h;
@@ -131,7 +131,8 @@ void buildingRow (juce::Graphics& g, juce::Rectangle<float> area, double t, floa
                     g.fillRect (wx, wy, ww, wh);
                 });
             });
-        x += bw;
+        if (! stepOn (x, bw))
+            break;
     }
 }
 }

@@ -150,12 +150,13 @@ void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t)
     {
         SceneRng rng (17);
         float X = x - 0.02f * w;
-        for (int guard = 0; X < x + w + 0.02f * w && guard < 100000; ++guard)
+        while (X < x + w + 0.02f * w)
         {
             const float r = (0.012f + 0.022f * rng()) * m;
             const float e = rng();
             g.fillEllipse (X - r, horizon - (1.0f + e) * r, 2.0f * r, 2.2f * r);
-            X += 1.2f * r;
+            if (! stepOn (X, 1.2f * r))
+                break;
         }
     }
     g.fillRect (x, horizon - 0.004f * m, w, 0.006f * m);
@@ -290,12 +291,13 @@ void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t)
     {
         SceneRng rng (23);
         float X = x - 0.02f * w;
-        for (int guard = 0; X < x + w + 0.02f * w && guard < 100000; ++guard)
+        while (X < x + w + 0.02f * w)
         {
             const float r = (0.03f + 0.05f * rng()) * m;
             const float e = rng();
             g.fillEllipse (X - r, horizon - (1.2f + e) * r, 2.0f * r, 2.6f * r);
-            X += 1.1f * r;
+            if (! stepOn (X, 1.1f * r))
+                break;
         }
     }
     vertical (g, { x, horizon - 2.0f, w, std::max (0.0f, bottom - horizon + 2.0f) }, { { 0.0f, 0xff07120f }, { 1.0f, 0xff020605 } });

@@ -78,7 +78,7 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
         SceneRng rng (43);
         const juce::Colour building (0xff070912), window (0x99ffd27a);
         float x = x0 - 0.02f * w;
-        for (int guard = 0; x < x0 + w && guard < 10000; ++guard)
+        while (x < x0 + w)
         {
             const float bw = (0.05f + 0.08f * rng()) * w;
             const float bh = (0.04f + 0.12f * rng()) * h;
@@ -93,7 +93,8 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
                     }
                 });
             });
-            x += bw;
+            if (! stepOn (x, bw))
+                break;
         }
     }
 
