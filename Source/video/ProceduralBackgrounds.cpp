@@ -73,6 +73,9 @@ void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Col
         return;
     const float a = (float) colour.getAlpha();
     const auto alphaOf = [] (float v) { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround (v)); };
+    // Nothing to see when even the centre is transparent (a faded-out light).
+    if (alphaOf (strength * a) == 0 && alphaOf (strength * 0.45f * a) == 0)
+        return;
     juce::ColourGradient gradient (colour.withAlpha (alphaOf (strength * a)), centre,
                                    colour.withAlpha ((juce::uint8) 0), { centre.x + radius, centre.y }, true);
     gradient.addColour (0.35, colour.withAlpha (alphaOf (strength * 0.45f * a)));
@@ -222,53 +225,108 @@ void blur (juce::Image& image, float radius)
     const int longest = std::max (width, height);
     if (longest <= 0 || channels <= 0)
         return;
+    // Scratch lines of four ints a pixel; each channel is blurred on its own.
     std::vector<int> lineA ((size_t) longest * 4, 0), lineB ((size_t) longest * 4, 0);
 
-    // One box pass over n pixels from `from` into `to`, every channel on its own; the
-    // edge pixels repeat beyond the ends.
-    const auto boxPass = [b, channels] (const int* from, int* to, int n) {
-        const auto at = [&] (long long k, int c) { return (long long) from[std::clamp (k, 0LL, (long long) n - 1) * 4 + c]; };
+    // One box pass over n pixels from `from` into `to`; the edge pixels repeat beyond the
+    // ends. The window of pixel i is i - b .. i + b. Its mean (integer division) comes from
+    // a table while the sums are small enough for one.
+    const long long divisor = 2 * b + 1;
+    std::vector<juce::uint8> quotient;
+    if (divisor * 256 <= (1 << 20))
+    {
+        quotient.resize ((size_t) (divisor * 256));
+        for (size_t v = 0; v < quotient.size(); ++v)
+            quotient[v] = (juce::uint8) std::min<long long> (255, (long long) v / divisor);
+    }
+    const auto boxPass = [b, channels, divisor, &quotient] (const int* from, int* to, int n) {
+        const long long last = n - 1;
+        const auto at = [from, last] (long long k, int c) { return (long long) from[std::clamp (k, 0LL, last) * 4 + c]; };
         for (int c = 0; c < channels; ++c)
         {
-            // The first window A[-b] .. A[b], summed without walking the repeated ends.
-            const long long inside = std::min (b, (long long) n - 1);
+            // The first window, without walking the repeated ends one by one.
+            const long long inside = std::min (b, last);
             long long sum = (b + 1) * at (0, c);
             for (long long k = 1; k <= inside; ++k)
                 sum += at (k, c);
-            sum += (b - inside) * at (n - 1, c);
-            for (int i = 0; i < n; ++i)
+            sum += (b - inside) * at (last, c);
+            const long long first = from[c], end = from[last * 4 + c];
+            const auto mean = [&] (long long v) { return quotient.empty() ? (int) (v / divisor) : (int) quotient[(size_t) v]; };
+            // Entering pixel i + b + 1 and leaving pixel i - b, each held at the edges.
+            long long i = 0;
+            for (; i < n && i - b < 0 && i + b + 1 <= last; ++i)
             {
-                to[i * 4 + c] = (int) (sum / (2 * b + 1));
-                sum += at (i + b + 1, c) - at (i - b, c);
+                to[i * 4 + c] = mean (sum);
+                sum += from[(i + b + 1) * 4 + c] - first;
+            }
+            if (quotient.empty())
+                for (; i < n && i - b >= 0 && i + b + 1 <= last; ++i)
+                {
+                    to[i * 4 + c] = (int) (sum / divisor);
+                    sum += from[(i + b + 1) * 4 + c] - from[(i - b) * 4 + c];
+                }
+            else
+            {
+                const auto* table = quotient.data();
+                int s32 = (int) sum;
+                for (; i < n && i - b >= 0 && i + b + 1 <= last; ++i)
+                {
+                    to[i * 4 + c] = table[s32];
+                    s32 += from[(i + b + 1) * 4 + c] - from[(i - b) * 4 + c];
+                }
+                sum = s32;
+            }
+            for (; i < n; ++i)
+            {
+                to[i * 4 + c] = mean (sum);
+                const long long in = i + b + 1, out = i - b;
+                sum += (in <= last ? (long long) from[in * 4 + c] : end) - (out >= 0 ? (long long) from[out * 4 + c] : first);
             }
         }
     };
-    const auto threePasses = [&] (int n) {
-        boxPass (lineA.data(), lineB.data(), n);
-        boxPass (lineB.data(), lineA.data(), n);
-        boxPass (lineA.data(), lineB.data(), n);
-        std::swap (lineA, lineB);
+    // Three passes over a line held in `line`, the result back in it.
+    const auto threePasses = [&] (int* line, int n) {
+        boxPass (line, lineB.data(), n);
+        boxPass (lineB.data(), line, n);
+        boxPass (line, lineB.data(), n);
+        std::copy (lineB.begin(), lineB.begin() + (std::ptrdiff_t) n * 4, line);
     };
 
     for (int y = 0; y < height; ++y)
     {
+        auto* row = data.getLinePointer (y);
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                lineA[(size_t) (x * 4 + c)] = data.getPixelPointer (x, y)[c];
-        threePasses (width);
+                lineA[(size_t) (x * 4 + c)] = row[(size_t) x * (size_t) data.pixelStride + (size_t) c];
+        threePasses (lineA.data(), width);
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c)
-                data.getPixelPointer (x, y)[c] = (juce::uint8) lineA[(size_t) (x * 4 + c)];
+                row[(size_t) x * (size_t) data.pixelStride + (size_t) c] = (juce::uint8) lineA[(size_t) (x * 4 + c)];
     }
-    for (int x = 0; x < width; ++x)
+
+    // Columns a few at a time, so that the picture is read and written row by row.
+    constexpr int block = 16;
+    std::vector<int> columns ((size_t) block * (size_t) height * 4, 0);
+    for (int x0 = 0; x0 < width; x0 += block)
     {
+        const int count = std::min (block, width - x0);
         for (int y = 0; y < height; ++y)
-            for (int c = 0; c < channels; ++c)
-                lineA[(size_t) (y * 4 + c)] = data.getPixelPointer (x, y)[c];
-        threePasses (height);
+        {
+            const auto* pixel = data.getPixelPointer (x0, y);
+            for (int k = 0; k < count; ++k)
+                for (int c = 0; c < channels; ++c)
+                    columns[((size_t) k * (size_t) height + (size_t) y) * 4 + (size_t) c] = pixel[(size_t) k * (size_t) data.pixelStride + (size_t) c];
+        }
+        for (int k = 0; k < count; ++k)
+            threePasses (columns.data() + (size_t) k * (size_t) height * 4, height);
         for (int y = 0; y < height; ++y)
-            for (int c = 0; c < channels; ++c)
-                data.getPixelPointer (x, y)[c] = (juce::uint8) lineA[(size_t) (y * 4 + c)];
+        {
+            auto* pixel = data.getPixelPointer (x0, y);
+            for (int k = 0; k < count; ++k)
+                for (int c = 0; c < channels; ++c)
+                    pixel[(size_t) k * (size_t) data.pixelStride + (size_t) c]
+                        = (juce::uint8) columns[((size_t) k * (size_t) height + (size_t) y) * 4 + (size_t) c];
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include "VideoTestKit.h"
 #include "ui/DrawingProbe.h"
 
+#include <array>
 #include <cmath>
 #include <set>
 #include <thread>
@@ -144,6 +145,68 @@ TEST (VideoScenes, BlurRadiiAndEdges)
     }
     juce::Image none;
     videobg::blur (none, 5.0f);
+}
+
+TEST (VideoScenes, BlurMatchesThePlainBoxFilter)
+{
+    // The sliding sums against three plain box passes each way, with the edge pixels
+    // repeated, for radii below, near and beyond the picture's size.
+    juce::Random random (11);
+    juce::Image noise (juce::Image::ARGB, 37, 23, true, juce::SoftwareImageType());
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x)
+            noise.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u).withAlpha ((juce::uint8) random.nextInt (256)));
+
+    for (float radius : { 0.5f, 3.0f, 30.0f, 60.0f, 500.0f })
+    {
+        const int b = std::max (1, (int) std::lround (0.58 * radius));
+        std::vector<std::array<int, 4>> px (37 * 23);
+        {
+            const juce::Image::BitmapData d (noise, juce::Image::BitmapData::readOnly);
+            for (int y = 0; y < 23; ++y)
+                for (int x = 0; x < 37; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        px[(size_t) (y * 37 + x)][(size_t) c] = d.getPixelPointer (x, y)[c];
+        }
+        const auto pass = [b] (std::vector<std::array<int, 4>> line) {
+            const int n = (int) line.size();
+            auto out = line;
+            for (int i = 0; i < n; ++i)
+                for (int c = 0; c < 4; ++c)
+                {
+                    int sum = 0;
+                    for (int k = i - b; k <= i + b; ++k)
+                        sum += line[(size_t) std::clamp (k, 0, n - 1)][(size_t) c];
+                    out[(size_t) i][(size_t) c] = sum / (2 * b + 1);
+                }
+            return out;
+        };
+        for (int y = 0; y < 23; ++y)
+        {
+            std::vector<std::array<int, 4>> row (px.begin() + y * 37, px.begin() + y * 37 + 37);
+            row = pass (pass (pass (row)));
+            std::copy (row.begin(), row.end(), px.begin() + y * 37);
+        }
+        for (int x = 0; x < 37; ++x)
+        {
+            std::vector<std::array<int, 4>> column;
+            for (int y = 0; y < 23; ++y)
+                column.push_back (px[(size_t) (y * 37 + x)]);
+            column = pass (pass (pass (column)));
+            for (int y = 0; y < 23; ++y)
+                px[(size_t) (y * 37 + x)] = column[(size_t) y];
+        }
+
+        auto blurred = noise.createCopy();
+        videobg::blur (blurred, radius);
+        const juce::Image::BitmapData d (blurred, juce::Image::BitmapData::readOnly);
+        int wrong = 0;
+        for (int y = 0; y < 23; ++y)
+            for (int x = 0; x < 37; ++x)
+                for (int c = 0; c < 4; ++c)
+                    wrong += d.getPixelPointer (x, y)[c] != px[(size_t) (y * 37 + x)][(size_t) c] ? 1 : 0;
+        EXPECT_EQ (wrong, 0) << "radius " << radius;
+    }
 }
 
 TEST (VideoScenes, VignetteDarkensOnlyTheCorners)
