@@ -13,6 +13,32 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 juce::Rectangle<float> centred (juce::Point<float> c, float w, float h) { return { c.x - w / 2.0f, c.y - h / 2.0f, w, h }; }
 
 double fraction (double v) { return v - std::floor (v); }
+
+// Falling rain: five draws a streak (speed, length, x, phase, alpha); each streak falls
+// (speed0 + 0.6 d1) heights a second and wraps below the area.
+struct Rain
+{
+    int count;
+    double speed0;
+    float length0, lengthRange, slant, thickness;
+    juce::uint32 rgb;
+    float alpha0, alphaRange;
+};
+
+void rainStreaks (juce::Graphics& g, juce::Rectangle<float> area, double t, const Rain& rain)
+{
+    const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
+    SceneRng rng (5);
+    for (int i = 0; i < rain.count; ++i)
+    {
+        const float d1 = rng(), d2 = rng(), d3 = rng(), d4 = rng(), d5 = rng();
+        const float n = (rain.length0 + rain.lengthRange * d2) * h;
+        const float x = x0 + d3 * w;
+        const float y = y0 + (float) std::fmod ((rain.speed0 + 0.6 * d1) * h * t + d4 * h, (double) (h + n));
+        g.setColour (withAlpha (rain.rgb, rain.alpha0 + rain.alphaRange * d5));
+        line (g, { x, y - n }, { x - rain.slant * n, y }, std::max (rain.thickness * s, 0.8f));
+    }
+}
 }
 
 void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t)
@@ -170,18 +196,7 @@ void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain)
     }
 
     if (rain)
-    {
-        SceneRng rng (5);
-        for (int i = 0; i < 260; ++i)
-        {
-            const float d1 = rng(), d2 = rng(), d3 = rng(), d4 = rng(), d5 = rng();
-            const float n = (0.025f + 0.03f * d2) * h;
-            const float x = x0 + d3 * w;
-            const float y = y0 + (float) std::fmod ((0.9 + 0.6 * d1) * h * t + d4 * h, (double) (h + n));
-            g.setColour (withAlpha (0xdbe7ffu, 0.22f + 0.25f * d5));
-            line (g, { x, y - n }, { x - 0.12f * n, y }, std::max (0.0016f * s, 0.8f));
-        }
-    }
+        rainStreaks (g, area, t, { 260, 0.9, 0.025f, 0.03f, 0.12f, 0.0016f, 0xdbe7ffu, 0.22f, 0.25f });
 }
 
 void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t)
@@ -220,16 +235,7 @@ void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t)
             g.fillEllipse (x - 0.45f * r, y - 0.6f * r, 0.5f * r, 0.38f * r);
         }
     }
-    SceneRng rng (5);
-    for (int i = 0; i < 200; ++i)
-    {
-        const float d1 = rng(), d2 = rng(), d3 = rng(), d4 = rng(), d5 = rng();
-        const float n = (0.03f + 0.04f * d2) * h;
-        const float x = x0 + d3 * w;
-        const float y = y0 + (float) std::fmod ((1.2 + 0.6 * d1) * h * t + d4 * h, (double) (h + n));
-        g.setColour (withAlpha (0xe2e8f0u, 0.15f + 0.2f * d5));
-        line (g, { x, y - n }, { x - 0.1f * n, y }, std::max (0.0015f * s, 0.8f));
-    }
+    rainStreaks (g, area, t, { 200, 1.2, 0.03f, 0.04f, 0.1f, 0.0015f, 0xe2e8f0u, 0.15f, 0.2f });
 }
 
 void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t)

@@ -14,6 +14,29 @@ constexpr float pi = juce::MathConstants<float>::pi;
 double fraction (double v) { return v - std::floor (v); }
 
 void fill (juce::Graphics& g, juce::Rectangle<float> r) { g.fillRect (r); }
+
+// A line of tree crowns on the horizon, from 0.02 w left of the area to 0.02 w beyond it:
+// two draws a crown (radius, height), each the next one `step` radii on.
+struct TreeLine
+{
+    int seed;
+    float radius0, radiusRange, lift, tall, step;
+};
+
+void treeLine (juce::Graphics& g, juce::Rectangle<float> area, float horizon, const TreeLine& trees)
+{
+    const float x = area.getX(), w = area.getWidth(), m = std::min (w, area.getHeight());
+    SceneRng rng (trees.seed);
+    float X = x - 0.02f * w;
+    while (X < x + w + 0.02f * w)
+    {
+        const float r = (trees.radius0 + trees.radiusRange * rng()) * m;
+        const float e = rng();
+        g.fillEllipse (X - r, horizon - (trees.lift + e) * r, 2.0f * r, trees.tall * r);
+        if (! stepOn (X, trees.step * r))
+            break;
+    }
+}
 }
 
 void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night)
@@ -147,18 +170,7 @@ void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t)
     cloud (g, { x + (std::fmod (c + 0.85f, 1.4f) - 0.2f) * w, y + 0.27f * h }, 0.35f * w, juce::Colours::white, 0.7f, 9);
 
     g.setColour (juce::Colour (0xff4b6b3a));
-    {
-        SceneRng rng (17);
-        float X = x - 0.02f * w;
-        while (X < x + w + 0.02f * w)
-        {
-            const float r = (0.012f + 0.022f * rng()) * m;
-            const float e = rng();
-            g.fillEllipse (X - r, horizon - (1.0f + e) * r, 2.0f * r, 2.2f * r);
-            if (! stepOn (X, 1.2f * r))
-                break;
-        }
-    }
+    treeLine (g, area, horizon, { 17, 0.012f, 0.022f, 1.0f, 2.2f, 1.2f });
     g.fillRect (x, horizon - 0.004f * m, w, 0.006f * m);
 
     vertical (g, { x, horizon, w, std::max (0.0f, gh) }, { { 0.0f, 0xffb5c96a }, { 0.15f, 0xff8fb33f }, { 1.0f, 0xff3f6b12 } });
@@ -288,18 +300,7 @@ void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t)
     circle (g, moon, 0.03f * m);
 
     g.setColour (juce::Colour (0xff050d0b));
-    {
-        SceneRng rng (23);
-        float X = x - 0.02f * w;
-        while (X < x + w + 0.02f * w)
-        {
-            const float r = (0.03f + 0.05f * rng()) * m;
-            const float e = rng();
-            g.fillEllipse (X - r, horizon - (1.2f + e) * r, 2.0f * r, 2.6f * r);
-            if (! stepOn (X, 1.1f * r))
-                break;
-        }
-    }
+    treeLine (g, area, horizon, { 23, 0.03f, 0.05f, 1.2f, 2.6f, 1.1f });
     vertical (g, { x, horizon - 2.0f, w, std::max (0.0f, bottom - horizon + 2.0f) }, { { 0.0f, 0xff07120f }, { 1.0f, 0xff020605 } });
 
     {

@@ -17,51 +17,39 @@ constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
 
 using Project = VideoProject;
 
-const char* backgroundWord (Project::Background b)
+// The words of each enumeration in "video.json"; reading gives `otherwise` for any other word.
+template <typename E>
+struct Word
 {
-    switch (b)
-    {
-        case Project::Background::image: return "image";
-        case Project::Background::slideshow: return "slideshow";
-        case Project::Background::video: return "video";
-        case Project::Background::scene: break;
-    }
-    return "scene";
+    E value;
+    const char* word;
+};
+
+const Word<Project::Background> backgroundWords[] = { { Project::Background::scene, "scene" }, { Project::Background::image, "image" },
+                                                      { Project::Background::slideshow, "slideshow" }, { Project::Background::video, "video" } };
+const Word<Project::SpectrumStyle> spectrumWords[] = { { Project::SpectrumStyle::bars, "bars" }, { Project::SpectrumStyle::wave, "wave" },
+                                                       { Project::SpectrumStyle::ring, "ring" }, { Project::SpectrumStyle::none, "none" } };
+const Word<Project::Ratio> ratioWords[] = { { Project::Ratio::ratio9x16, "9:16" }, { Project::Ratio::ratio4x5, "4:5" },
+                                            { Project::Ratio::ratio1x1, "1:1" }, { Project::Ratio::ratio16x9, "16:9" } };
+const Word<Project::Range> rangeWords[] = { { Project::Range::best, "best" }, { Project::Range::thirtySeconds, "30s" },
+                                            { Project::Range::full, "full" } };
+
+template <typename E, size_t N>
+const char* wordOf (E value, const Word<E> (&words)[N])
+{
+    for (const auto& w : words)
+        if (w.value == value)
+            return w.word;
+    return words[0].word;
 }
 
-const char* spectrumWord (Project::SpectrumStyle s)
+template <typename E, size_t N>
+E valueOf (const juce::String& word, const Word<E> (&words)[N], E otherwise)
 {
-    switch (s)
-    {
-        case Project::SpectrumStyle::wave: return "wave";
-        case Project::SpectrumStyle::ring: return "ring";
-        case Project::SpectrumStyle::none: return "none";
-        case Project::SpectrumStyle::bars: break;
-    }
-    return "bars";
-}
-
-const char* ratioWord (Project::Ratio r)
-{
-    switch (r)
-    {
-        case Project::Ratio::ratio4x5: return "4:5";
-        case Project::Ratio::ratio1x1: return "1:1";
-        case Project::Ratio::ratio16x9: return "16:9";
-        case Project::Ratio::ratio9x16: break;
-    }
-    return "9:16";
-}
-
-const char* rangeWord (Project::Range r)
-{
-    switch (r)
-    {
-        case Project::Range::best: return "best";
-        case Project::Range::thirtySeconds: return "30s";
-        case Project::Range::full: break;
-    }
-    return "full";
+    for (const auto& w : words)
+        if (word == w.word)
+            return w.value;
+    return otherwise;
 }
 
 // The value under a key, or nothing when the key is absent or holds no value.
@@ -151,7 +139,7 @@ juce::var VideoProject::toVar() const
         fileList.add (f);
 
     o->setProperty ("version", 1);
-    o->setProperty ("background", backgroundWord (background));
+    o->setProperty ("background", wordOf (background, backgroundWords));
     o->setProperty ("scene", scene);
     o->setProperty ("files", fileList);
     o->setProperty ("slowZoom", slowZoom);
@@ -159,7 +147,7 @@ juce::var VideoProject::toVar() const
     o->setProperty ("animate", animate);
     o->setProperty ("dim", (double) dim);
     o->setProperty ("template", templateId);
-    o->setProperty ("spectrum", spectrumWord (spectrum));
+    o->setProperty ("spectrum", wordOf (spectrum, spectrumWords));
     o->setProperty ("spectrumMiddle", spectrumMiddle);
     o->setProperty ("spectrumColour", spectrumColour == 0 ? juce::String()
                                                           : juce::String::toHexString ((juce::int64) spectrumColour).paddedLeft ('0', 8));
@@ -175,9 +163,9 @@ juce::var VideoProject::toVar() const
     o->setProperty ("showProgress", showProgress);
     o->setProperty ("rangeStart", rangeStart);
     o->setProperty ("watermark", watermark);
-    o->setProperty ("ratio", ratioWord (ratio));
+    o->setProperty ("ratio", wordOf (ratio, ratioWords));
     o->setProperty ("quality", quality == Quality::p1080 ? 1080 : 720);
-    o->setProperty ("range", rangeWord (range));
+    o->setProperty ("range", wordOf (range, rangeWords));
     return result;
 }
 
@@ -187,11 +175,7 @@ void VideoProject::fromVar (const juce::var& v)
     if (! jsontext::isObject (v))
         return;
 
-    const auto backgroundText = textAt (v, "background", "scene");
-    background = backgroundText == "image"       ? Background::image
-               : backgroundText == "slideshow"   ? Background::slideshow
-               : backgroundText == "video"       ? Background::video
-                                                 : Background::scene;
+    background = valueOf (textAt (v, "background", "scene"), backgroundWords, Background::scene);
     scene = textAt (v, "scene", scene);
     if (const auto* list = present (v, "files"); list != nullptr && list->isArray())
         for (const auto& f : *list->getArray())
@@ -207,11 +191,7 @@ void VideoProject::fromVar (const juce::var& v)
         dim = juce::jlimit (0.0f, 0.7f, (float) *d);
     templateId = textAt (v, "template", templateId);
 
-    const auto spectrumText = textAt (v, "spectrum", "bars");
-    spectrum = spectrumText == "wave"   ? SpectrumStyle::wave
-             : spectrumText == "ring"   ? SpectrumStyle::ring
-             : spectrumText == "none"   ? SpectrumStyle::none
-                                        : SpectrumStyle::bars;
+    spectrum = valueOf (textAt (v, "spectrum", "bars"), spectrumWords, SpectrumStyle::bars);
     // Hexadecimal digits in order, everything else skipped: "#fbbf24" is 0x00fbbf24.
     spectrumColour = (juce::uint32) textAt (v, "spectrumColour", {}).getHexValue32();
 
@@ -222,18 +202,12 @@ void VideoProject::fromVar (const juce::var& v)
     introSeconds = std::max (0.0, numberAt (v, "introSeconds").value_or (0.0));
     rangeStart = numberAt (v, "rangeStart").value_or (-1.0);
 
-    const auto ratioText = textAt (v, "ratio", "9:16");
-    ratio = ratioText == "4:5"    ? Ratio::ratio4x5
-          : ratioText == "1:1"    ? Ratio::ratio1x1
-          : ratioText == "16:9"   ? Ratio::ratio16x9
-                                  : Ratio::ratio9x16;
+    ratio = valueOf (textAt (v, "ratio", "9:16"), ratioWords, Ratio::ratio9x16);
     const auto qualityNumber = numberAt (v, "quality").value_or (0.0);
     quality = (std::abs (qualityNumber) < 1.0e9 && (int) qualityNumber == 1080) ? Quality::p1080 : Quality::p720;
 
-    const auto rangeText = textAt (v, "range", "full");
-    range = rangeText == "30s"    ? Range::thirtySeconds
-          : rangeText == "full"   ? Range::full
-                                  : Range::best;
+    // A missing range is the whole take; a word of no range is the best minute.
+    range = valueOf (textAt (v, "range", "full"), rangeWords, Range::best);
 }
 
 bool VideoProject::save (const juce::File& takeFolder) const

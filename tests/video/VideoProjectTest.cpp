@@ -301,6 +301,27 @@ TEST (VideoProject, TemplatesSetTheirLook)
     }
 }
 
+TEST (VideoProject, SaveReplacesTheFileWholeNeverInPlace)
+{
+    // A second name for the earlier file keeps the earlier text: the new one was written
+    // beside it and renamed into place, so a crash mid-write leaves a whole file.
+    zorvatest::ScratchFolder take;
+    VideoProject first;
+    first.title = "First";
+    ASSERT_TRUE (first.save (take.folder));
+    const auto file = take.folder.getChildFile ("video.json");
+    const auto link = take.folder.getChildFile ("earlier.json");
+    ASSERT_EQ (::link (file.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    const auto before = fileText (file);
+
+    VideoProject second;
+    second.title = "Second";
+    ASSERT_TRUE (second.save (take.folder));
+    EXPECT_EQ (fileText (link), before);
+    EXPECT_EQ (VideoProject().load (take.folder).title, "Second");
+    EXPECT_EQ (take.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2) << "no temporary file is left";
+}
+
 TEST (VideoProject, SaveFailsWithoutTouchingWhatIsThere)
 {
     zorvatest::ScratchFolder root;
