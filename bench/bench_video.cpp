@@ -74,6 +74,8 @@ bench::Result wholeFrame (int w, int h)
     p.intro = juce::String::fromUTF8 ("Bản thu đêm thứ bảy, phối khí mộc với guitar.");
     video::VideoFrame frame;
     frame.badgeAddress = "example.org";
+    // The first prepare also makes the typefaces and loads their glyphs: the second is timed.
+    frame.prepare (p, w, h, juce::String::fromUTF8 ("92 điểm · SS"), 187.0);
     const double prepareMs = bench::timeSeconds ([&] { frame.prepare (p, w, h, juce::String::fromUTF8 ("92 điểm · SS"), 187.0); }) * 1000.0;
     std::array<float, 48> bands {};
     juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
@@ -84,7 +86,7 @@ bench::Result wholeFrame (int w, int h)
         frame.drawFrame (g, 5.0 + i / fps, bands.data());
     });
     char note[160];
-    std::snprintf (note, sizeof note, "night-drive with bars and every text: %.2f ms a frame; prepare %.1f ms", ms, prepareMs);
+    std::snprintf (note, sizeof note, "night-drive with bars and every text: %.2f ms a frame; prepare %.2f ms", ms, prepareMs);
     return framesResult (ms, note);
 }
 
