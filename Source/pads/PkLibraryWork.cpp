@@ -3,6 +3,7 @@
 #include "pads/PkLibraryWork.h"
 #include "pads/PkCatalog.h"
 #include "core/Paths.h"
+#include "core/MakerSettings.h"
 #include "core/SharedSettings.h"
 
 namespace
@@ -16,7 +17,7 @@ juce::String interrupted() { return TRANS ("The download was interrupted - try a
 // the settings, else the settings file); empty means no requests.
 juce::String apiBase()
 {
-    return sharedsettings::getValue ("apiBase");
+    return makersettings::apiBase();
 }
 
 }
