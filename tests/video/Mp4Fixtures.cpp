@@ -47,14 +47,7 @@ bool writeVideo (const juce::File& file, const mp4::Settings& settings, int fram
 
 mp4::Settings settingsFor (int width, int height, int videoBitRate, double sampleRate)
 {
-    mp4::Settings s;
-    s.width = width;
-    s.height = height;
-    s.fps = 30;
-    s.videoBitRate = videoBitRate;
-    s.sampleRate = sampleRate;
-    s.audioBitRate = 192000;
-    return s;
+    return { width, height, 30, videoBitRate, sampleRate, 192000 };
 }
 
 std::optional<juce::String> run (const juce::StringArray& arguments)
