@@ -15,8 +15,11 @@ extern char** environ;
 namespace mp4test
 {
 bool writeVideo (const juce::File& file, const mp4::Settings& settings, int frames, const Painter& paint,
-                 const std::vector<float>& left, const std::vector<float>& right, juce::String& error)
+                 const std::vector<float>& left, const std::vector<float>& right, juce::String& error,
+                 int* accepted)
 {
+    if (accepted != nullptr)
+        *accepted = 0;
     auto* encoder = mp4::open (file.getFullPathName().toRawUTF8(), settings, error);
     if (encoder == nullptr)
         return false;
@@ -41,6 +44,8 @@ bool writeVideo (const juce::File& file, const mp4::Settings& settings, int fram
         paint (picture, i);
         const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
         ok = mp4::writeFrame (encoder, pixels.data, pixels.lineStride);
+        if (ok && accepted != nullptr)
+            *accepted = i + 1;
     }
     return mp4::close (encoder, error) && ok;
 }

@@ -15,9 +15,11 @@ using Painter = std::function<void (juce::Image& picture, int index)>;
 
 // Writes `frames` pictures and the two channels to `file` the way the render job feeds
 // the writer: audio two seconds ahead of the picture, at most 4096 sample frames per
-// call, endAudio after the last sample, then close. False with the writer's text.
+// call, endAudio after the last sample, then close. False with the writer's text;
+// `accepted`, when given, gets the number of pictures writeFrame took.
 bool writeVideo (const juce::File& file, const mp4::Settings& settings, int frames, const Painter& paint,
-                 const std::vector<float>& left, const std::vector<float>& right, juce::String& error);
+                 const std::vector<float>& left, const std::vector<float>& right, juce::String& error,
+                 int* accepted = nullptr);
 
 // Settings of the render job's pictures: 30 frames/s, AAC at 192000 bit/s.
 mp4::Settings settingsFor (int width, int height, int videoBitRate = 5000000, double sampleRate = 48000.0);

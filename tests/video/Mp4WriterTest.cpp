@@ -402,14 +402,15 @@ TEST_F (Mp4Writer, AnEarlierFileStaysUntilTheNewOneIsComplete)
 namespace
 {
 // Writes a 320 × 240 video of `seconds` to the target; "result" beside it gets "ok" or
-// close's text.
+// close's text, and on a second line how many of the pictures writeFrame took.
 void writeForHelper (const juce::File& target, double seconds)
 {
     const int frames = (int) std::lround (seconds * 30);
     juce::String error;
+    int accepted = 0;
     const bool ok = mp4test::writeVideo (target, settingsFor (320, 240, 5000000), frames, movingScene(),
-                                         noise (seconds, 48000, 1), noise (seconds, 48000, 2), error);
-    target.getSiblingFile ("result").replaceWithText (ok ? juce::String ("ok") : error);
+                                         noise (seconds, 48000, 1), noise (seconds, 48000, 2), error, &accepted);
+    target.getSiblingFile ("result").replaceWithText ((ok ? juce::String ("ok") : error) + "\n" + juce::String (accepted));
 }
 }
 
@@ -478,7 +479,13 @@ TEST_F (Mp4Writer, AFullDiskOrAKillLeavesTheEarlierFileWhole)
             else
             {
                 EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << log.loadFileAsString();
-                EXPECT_EQ (place.getChildFile ("result").loadFileAsString(), "MP4 writer (File too large)");
+                const auto result = juce::StringArray::fromLines (place.getChildFile ("result").loadFileAsString());
+                EXPECT_EQ (result[0], "MP4 writer (File too large)");
+                // One byte short: every picture was taken, and close found the disk full.
+                if (juce::String (mode) == "full at the end")
+                    EXPECT_EQ (result[1].getIntValue(), 90);
+                else
+                    EXPECT_LT (result[1].getIntValue(), 90);
                 EXPECT_FALSE (partOf (target).exists());
             }
             EXPECT_EQ (target.exists(), hadFile);
