@@ -51,6 +51,8 @@ public:
         auto& r = record();
         if (r.samplesAtEnd >= 0)
             error = "audio after endAudio";
+        else if (left == nullptr || right == nullptr)
+            error = "no audio samples";
         if (! error.isEmpty())
             return false;
         r.audioCalls.push_back (frames);
