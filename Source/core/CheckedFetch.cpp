@@ -2,6 +2,7 @@
 #include "core/compat/JsonText.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <thread>
 
@@ -329,7 +330,8 @@ public:
     {
         if (! toFile)
             return true;
-        part = request.saveTo.getSiblingFile (request.saveTo.getFileName() + ".part");
+        part = request.partFile != juce::File() ? request.partFile
+                                                : request.saveTo.getSiblingFile (request.saveTo.getFileName() + ".part");
         part.deleteFile();
         file = std::make_unique<juce::FileOutputStream> (part, 65536);
         return file->openedOk();
@@ -363,7 +365,8 @@ public:
             result.outcome = Outcome::mismatch;
             return false;
         }
-        if (! part.moveFileTo (request.saveTo))
+        // One rename over the target: until it happens the earlier file stays whole.
+        if (std::rename (part.getFullPathName().toRawUTF8(), request.saveTo.getFullPathName().toRawUTF8()) != 0)
         {
             result.outcome = Outcome::writeFailed;
             return false;

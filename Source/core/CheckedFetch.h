@@ -133,10 +133,11 @@ struct Request
     int maxRedirects = 3;
     PlainHttp plainHttp = PlainHttp::loopbackOnly;
 
-    // File sink: a 2xx body is written to "<saveTo>.part" and renamed over saveTo only
+    // File sink: a 2xx body is written to the part file and renamed over saveTo only
     // when it arrived whole (and matches what is expected); otherwise the part file is
     // removed and saveTo is left as it was. Without one the body is kept in memory.
     juce::File saveTo;
+    juce::File partFile;                        // where the body is written first; empty: "<saveTo>.part"
     juce::int64 expectedBytes = -1;             // -1: any length
     juce::String expectedSha256;                // hexadecimal; empty: not checked
 
