@@ -267,13 +267,7 @@ void CameraLibrary::CatalogFetch::beginStop()
 
 void CameraLibrary::CatalogFetch::run()
 {
-    checkedfetch::Request request;
-    request.url = url;
-    request.timeoutMs = 8000;
-    request.maxBytes = maxCatalogBytes;
-    request.redirects = checkedfetch::Redirects::anyHost;
-    request.maxRedirects = 5;
-    const auto answer = checkedfetch::fetch (request, &cancel);
+    const auto answer = checkedfetch::fetch (checkedfetch::publishedGet (url, 8000, maxCatalogBytes), &cancel);
 
     using checkedfetch::Outcome;
     // A refused address or redirect, or no answer at all, counts as no server; an answer

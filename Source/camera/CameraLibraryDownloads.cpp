@@ -78,21 +78,12 @@ juce::String CameraLibrary::Download::runJob (const Job& job)
     if (address.isEmpty())
         return error;
 
-    checkedfetch::Request request;
-    request.url = address;
-    request.timeoutMs = 15000;
-    request.maxBytes = job.media.bytes;   // a longer answer is cut off at the first byte too many
-    request.redirects = checkedfetch::Redirects::anyHost;
-    request.maxRedirects = 5;
-    request.saveTo = job.file;
-    request.partFile = partFor (job);
-    request.expectedBytes = job.media.bytes;
-    request.expectedSha256 = job.media.sha256;
+    auto request = checkedfetch::verifiedFileGet (address, job.file, partFor (job), job.media.bytes, job.media.sha256, 15000);
     const auto before = doneBytes;
     request.progress = [this, before] (juce::int64 received, juce::int64)
     {
         doneBytes = before + received;
-        progress.store (totalBytes > 0 ? juce::jlimit (0.0f, 0.99f, (float) ((double) doneBytes / (double) totalBytes)) : 0.5f);
+        progress.store (checkedfetch::runningFraction (doneBytes, totalBytes));
     };
     const auto answer = checkedfetch::fetch (request, &cancel);
 

@@ -550,4 +550,31 @@ Result fetch (const Request& request, Cancel* cancelSwitch)
         return result;
     }
 }
+
+Request publishedGet (const juce::String& url, int timeoutMs, juce::int64 maxBytes)
+{
+    Request request;
+    request.url = url;
+    request.timeoutMs = timeoutMs;
+    request.maxBytes = maxBytes;
+    request.redirects = Redirects::anyHost;
+    request.maxRedirects = 5;
+    return request;
+}
+
+Request verifiedFileGet (const juce::String& url, const juce::File& saveTo, const juce::File& partFile,
+                         juce::int64 bytes, const juce::String& sha256, int timeoutMs)
+{
+    auto request = publishedGet (url, timeoutMs, bytes);
+    request.saveTo = saveTo;
+    request.partFile = partFile;
+    request.expectedBytes = bytes;
+    request.expectedSha256 = sha256;
+    return request;
+}
+
+float runningFraction (juce::int64 done, juce::int64 total)
+{
+    return total > 0 ? juce::jlimit (0.0f, 0.99f, (float) ((double) done / (double) total)) : 0.5f;
+}
 }

@@ -178,4 +178,17 @@ struct Result
 
 // Makes the call on the calling thread and returns when it has ended. Never throws.
 Result fetch (const Request& request, Cancel* cancel = nullptr);
+
+// A GET of something the maker's server publishes (a catalogue, a file), which may sit
+// behind a content network: redirects to any allowed host, at most five; a longer body
+// than maxBytes ends as tooLarge.
+Request publishedGet (const juce::String& url, int timeoutMs, juce::int64 maxBytes);
+// The same for a file of known length and SHA-256, written to saveTo through the part
+// file (the default one when empty): cut off at the first byte beyond the length, kept
+// only when it matches both.
+Request verifiedFileGet (const juce::String& url, const juce::File& saveTo, const juce::File& partFile,
+                         juce::int64 bytes, const juce::String& sha256, int timeoutMs);
+// Progress of a download of known length, for a bar: 0 to 0.99 while it runs (1 is for
+// a finished one), 0.5 when the length is not positive.
+float runningFraction (juce::int64 done, juce::int64 total);
 }
