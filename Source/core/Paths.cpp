@@ -158,6 +158,19 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text, 
     return replaceFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1, error);
 }
 
+bool isInside (const juce::File& folder, const juce::File& file)
+{
+    if (folder == juce::File() || ! file.isAChildOf (folder))
+        return false;
+    const auto steps = juce::StringArray::fromTokens (file.getRelativePathFrom (folder), "/", "");
+    if (steps.contains (".") || steps.contains (".."))
+        return false;
+    for (auto f = file.getParentDirectory(); f != folder; f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return false;
+    return true;
+}
+
 juce::File keepAsideBadFile (const juce::File& file)
 {
     auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");

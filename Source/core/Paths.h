@@ -49,6 +49,11 @@ struct ReplaceFailure
 };
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, ReplaceFailure& failure);
 
+// True when the file lies below the folder and nothing between them can lead elsewhere:
+// no "." or ".." step in the path and no folder on the way that is a symbolic link. A
+// library checks every path it creates, moves or deletes with this.
+bool isInside (const juce::File& folder, const juce::File& file);
+
 // Moves a store file that exists but cannot be read aside as "name.bad-<time>",
 // so that it is never overwritten by an empty one. Returns the new location.
 juce::File keepAsideBadFile (const juce::File& file);
