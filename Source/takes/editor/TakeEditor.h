@@ -36,6 +36,7 @@ class ModernLookAndFeel;
 class OverlayDialog;
 namespace pitchanalysis { struct Result; }
 namespace timestretch { struct Beats; }
+namespace takecomp { struct Alignment; }
 
 // The time as "mm:ss" (or "h:mm:ss" from an hour on), with ".t" tenths on request;
 // negative times count as 0.
@@ -190,6 +191,8 @@ public:
     void startAnalysis (bool keepPosition);
     // Reads the pitch of the dry voice (comps applied) for the Pitch tab, once.
     void startPitchAnalysis();
+    // A beat grid the pitch view can use: four beats or more and a tempo.
+    static bool usableGrid (const timestretch::Beats& beats);
     // Starts, cancels and takes in the render of the edited voice; shows on the Pitch and
     // Voice tabs what is heard. Every timer tick, and at once when a play waits for it.
     void updateProRender();
@@ -229,6 +232,9 @@ public:
     void chooseCompAction (int id, const juce::Array<juce::File>& candidates);
     // Takes the selected phrase from another take of the song (a job on the job pool).
     void compFrom (const juce::File& otherTake);
+    // The phrase the comp job cut, put into the edit as one undo step, and how well the
+    // music matched.
+    void takeInComp (const TakeEdit::Comp& comp, const takecomp::Alignment& alignment, const juce::String& otherName);
     // Asks, then saves the edit, arms the punch-in of the selection and closes the editor.
     void armPunchIn();
     // The confirmed punch-in: false (an error toast, nothing armed, the editor open) when

@@ -134,7 +134,7 @@ void TakeEditor::startPitchAnalysis()
             editor->pitchBusy = false;
             editor->analysedComps = comps;
             // Fewer than four beats, or no tempo, is no grid (an earlier one goes too).
-            editor->beats = beatGrid->times.size() >= 4 && beatGrid->period > 0.0 ? beatGrid : nullptr;
+            editor->beats = usableGrid (*beatGrid) ? beatGrid : nullptr;
 
             if (! (result->sampleRate > 0.0))
             {
@@ -160,6 +160,11 @@ void TakeEditor::startPitchAnalysis()
     });
 }
 
+bool TakeEditor::usableGrid (const timestretch::Beats& grid)
+{
+    return grid.times.size() >= 4 && grid.period > 0.0;
+}
+
 //==============================================================================
 // The voice render
 
@@ -180,7 +185,11 @@ void TakeEditor::updateProRender()
                        || (nowMs() - lastChangeMs > renderPauseMs && dragMode == None
                            && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());
 
-    if (key != renderedKey && key != renderingKey && key != renderFailedKey && ready && analysis != nullptr)
+    // An edit that needs no rendered voice is due when a render is in use or running (the
+    // empty key would otherwise pass for the empty "nothing running" and "nothing failed").
+    const bool due = key.isEmpty() ? renderedKey.isNotEmpty() || renderingKey.isNotEmpty()
+                                   : key != renderedKey && key != renderingKey && key != renderFailedKey;
+    if (due && ready && analysis != nullptr)
     {
         // A render still running stops, and whatever it answers is not used.
         renderCancel->store (true);

@@ -245,20 +245,25 @@ void TakeEditor::compFrom (const juce::File& other)
                 editor->repaint();
                 return;
             }
-            editor->pushUndo();
-            editor->edit.addComp (comp);
-            editor->editChanged();
-            const auto matched = TRANS ("Music matched %pct%%").replace ("%pct%", juce::String (juce::roundToInt (alignment.score * 100.0f)));
-            // The music repeats in the song: the phrase may come from another chorus.
-            if (alignment.ambiguity > 0.7f)
-                editor->toast ((int) StudioToast::Type::warning, TRANS ("Phrase put in: check it"),
-                               matched + ". " + TRANS ("The music repeats in this song, so the phrase may come from another chorus: listen, and undo if it's the wrong one."),
-                               7000);
-            else
-                editor->toast ((int) StudioToast::Type::success, TRANS ("Phrase put in"),
-                               TRANS ("From \"%1\". ").replace ("%1", other.getFileName()) + matched, 4000);
+            editor->takeInComp (comp, alignment, other.getFileName());
         });
     });
+}
+
+void TakeEditor::takeInComp (const TakeEdit::Comp& comp, const takecomp::Alignment& alignment, const juce::String& otherName)
+{
+    pushUndo();
+    edit.addComp (comp);
+    editChanged();
+    const auto matched = TRANS ("Music matched %pct%%").replace ("%pct%", juce::String (juce::roundToInt (alignment.score * 100.0f)));
+    // The music repeats in the song: the phrase may come from another chorus.
+    if (alignment.ambiguity > 0.7f)
+        toast ((int) StudioToast::Type::warning, TRANS ("Phrase put in: check it"),
+               matched + ". " + TRANS ("The music repeats in this song, so the phrase may come from another chorus: listen, and undo if it's the wrong one."),
+               7000);
+    else
+        toast ((int) StudioToast::Type::success, TRANS ("Phrase put in"), TRANS ("From \"%1\". ").replace ("%1", otherName) + matched,
+               4000);
 }
 
 //==============================================================================
