@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "core/linux/LameLibrary.h"
+#include "support/FfProbe.h"
 #include "support/TestHome.h"
 #include "ui/I18n.h"
 #include "video/AudioExporter.h"
@@ -15,40 +16,6 @@
 namespace
 {
 constexpr double twoPi = 6.283185307179586;
-
-// What ffprobe says of a file: its format and first stream as JSON; void when it can't read it.
-juce::var probe (const juce::File& file)
-{
-    juce::ChildProcess ffprobe;
-    const juce::StringArray args { "ffprobe", "-v", "error", "-show_entries",
-                                   "format=format_name,duration:format_tags:stream=codec_name,sample_rate,channels,bit_rate",
-                                   "-of", "json", file.getFullPathName() };
-    if (! ffprobe.start (args, juce::ChildProcess::wantStdOut))
-        return {};
-    const auto text = ffprobe.readAllProcessOutput();
-    ffprobe.waitForProcessToFinish (20000);
-    if (ffprobe.getExitCode() != 0)
-        return {};
-    return juce::JSON::parse (text);
-}
-
-juce::var firstStream (const juce::var& info)
-{
-    const auto* streams = info["streams"].getArray();
-    return streams != nullptr && ! streams->isEmpty() ? streams->getFirst() : juce::var();
-}
-
-// A tag of the file, whatever the case of its key (RIFF and ID3 keys arrive in capitals).
-juce::String tag (const juce::var& info, const juce::String& key)
-{
-    if (auto* tags = info["format"]["tags"].getDynamicObject())
-        for (const auto& p : tags->getProperties())
-            if (p.name.toString().equalsIgnoreCase (key))
-                return p.value.toString();
-    return {};
-}
-
-bool hasFfprobe() { return juce::File ("/usr/bin/ffprobe").existsAsFile(); }
 
 // Writes `seconds` of a stereo tone (440 Hz left, 660 Hz right, at half scale) in blocks.
 bool writeTone (AudioExporter::Writer& writer, double rate, double seconds, int block = 8192)
@@ -71,7 +38,8 @@ bool writeTone (AudioExporter::Writer& writer, double rate, double seconds, int 
     return true;
 }
 
-const AudioExporter::Metadata takeMetadata { "Bài hát số 1", "Hà My", "Recorded with Zorva Studio" };
+const AudioExporter::Metadata takeMetadata { juce::String::fromUTF8 ("Bài hát số 1"), juce::String::fromUTF8 ("Hà My"),
+                                             "Recorded with Zorva Studio" };
 
 struct AudioExporterTest : ::testing::Test
 {
@@ -119,7 +87,7 @@ TEST (AudioExporterTexts, Utf16ForTheTags)
 
 TEST_F (AudioExporterTest, EveryFileTypeProbesWithItsFormatLengthAndTags)
 {
-    if (! hasFfprobe())
+    if (! zorvatest::hasFfprobe())
         GTEST_SKIP() << "ffprobe is not installed";
     struct Case
     {
@@ -163,10 +131,10 @@ TEST_F (AudioExporterTest, EveryFileTypeProbesWithItsFormatLengthAndTags)
         writer.reset();
         EXPECT_FALSE (AudioExporter::partFileFor (target).exists());
 
-        const auto info = probe (target);
+        const auto info = zorvatest::ffprobe (target);
         ASSERT_TRUE (info.isObject()) << "ffprobe can't read " << target.getFullPathName();
         EXPECT_TRUE (info["format"]["format_name"].toString().contains (c.container)) << info["format"]["format_name"].toString();
-        const auto stream = firstStream (info);
+        const auto stream = zorvatest::ffprobeStream (info);
         EXPECT_EQ (stream["codec_name"].toString(), c.codec);
         EXPECT_EQ ((int) stream["channels"], 2);
         EXPECT_DOUBLE_EQ (stream["sample_rate"].toString().getDoubleValue(), c.outRate);
@@ -177,15 +145,15 @@ TEST_F (AudioExporterTest, EveryFileTypeProbesWithItsFormatLengthAndTags)
         // An MP3 holds whole frames of 1152 samples after the encoder's delay.
         const double slack = AudioExporter::isMp3 (c.format) ? 2.0 * 1152.0 / c.outRate : 0.03;
         EXPECT_NEAR (info["format"]["duration"].toString().getDoubleValue(), 3.0, slack);
-        EXPECT_EQ (tag (info, "title"), takeMetadata.title);
-        EXPECT_EQ (tag (info, "artist"), takeMetadata.artist);
-        EXPECT_EQ (tag (info, "comment"), takeMetadata.comment);
+        EXPECT_EQ (zorvatest::ffprobeTag (info, "title"), takeMetadata.title);
+        EXPECT_EQ (zorvatest::ffprobeTag (info, "artist"), takeMetadata.artist);
+        EXPECT_EQ (zorvatest::ffprobeTag (info, "comment"), takeMetadata.comment);
     }
 }
 
 TEST_F (AudioExporterTest, EmptyTagsAreLeftOut)
 {
-    if (! hasFfprobe())
+    if (! zorvatest::hasFfprobe())
         GTEST_SKIP() << "ffprobe is not installed";
     const bool haveLame = lamelib::get() != nullptr;
     for (int format : { (int) AudioExporter::mp3High, (int) AudioExporter::m4a, (int) AudioExporter::wav24 })
@@ -199,11 +167,11 @@ TEST_F (AudioExporterTest, EmptyTagsAreLeftOut)
         ASSERT_NE (writer, nullptr) << error;
         ASSERT_TRUE (writeTone (*writer, 48000.0, 0.5));
         ASSERT_TRUE (writer->finish());
-        const auto info = probe (target);
-        EXPECT_EQ (tag (info, "title"), "Only a title");
-        EXPECT_TRUE (tag (info, "artist").isEmpty());
-        EXPECT_TRUE (tag (info, "comment").isEmpty());
-        EXPECT_TRUE (tag (info, "CMNT").isEmpty());
+        const auto info = zorvatest::ffprobe (target);
+        EXPECT_EQ (zorvatest::ffprobeTag (info, "title"), "Only a title");
+        EXPECT_TRUE (zorvatest::ffprobeTag (info, "artist").isEmpty());
+        EXPECT_TRUE (zorvatest::ffprobeTag (info, "comment").isEmpty());
+        EXPECT_TRUE (zorvatest::ffprobeTag (info, "CMNT").isEmpty());
     }
 }
 

@@ -132,9 +132,8 @@ void TakeEditor::runExport (const juce::File& target)
                     return ! cancel->load();
                 },
                 error);
-            if (! ok && error.isEmpty())
-                error = writer->failure();
-            error = TRANS (error);
+            // A writer that failed knows best why; else the render's reason.
+            error = ! ok && writer->failure().isNotEmpty() ? writer->failure() : TRANS (error);
             // Only a whole render is put in the target's place; otherwise freeing the writer
             // deletes its part file and whatever the target held stays.
             if (ok && ! writer->finish())
