@@ -85,6 +85,7 @@ void renderHubSheets (const juce::File& outputFolder);
 void renderKaraokeScreenShots (const juce::File& outputFolder);
 void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cpp
+void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
