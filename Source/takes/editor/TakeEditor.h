@@ -115,6 +115,11 @@ public:
     juce::String statusText (bool& aboutSelection) const;
     // A silenced stretch holds the whole selection (to a microsecond at either end).
     bool selectionInSilence() const;
+    // The loudness the exported file will have, as the loudness row shows it: measured
+    // when the edit or the analysis changes, so that a repaint (every pixel of mouse
+    // movement over the waveform) does not measure it again.
+    void updateFileLoudness();
+    double fileLoudnessLufs = -200.0;
 
     //==========================================================================
     // Transport and view (TakeEditorTransport.cpp)

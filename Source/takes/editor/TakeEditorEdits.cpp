@@ -31,6 +31,7 @@ void TakeEditor::editChanged()
         const juce::SpinLock::ScopedLockType lock (player.mixLock);
         player.mixSettings = std::move (settings);
     }
+    updateFileLoudness();
     lastChangeMs = nowMs();
     repaint();
 }

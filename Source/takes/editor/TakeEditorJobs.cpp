@@ -63,6 +63,7 @@ void TakeEditor::startAnalysis (bool keepPosition)
             const bool wasPlaying = keepPosition && player.isPlaying();
 
             editor->analysis = measured;
+            editor->updateFileLoudness();
             if (! player.loadTake (editor->stems))
             {
                 editor->loadError = TRANS ("Can't play this file");

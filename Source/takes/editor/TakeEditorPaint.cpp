@@ -314,12 +314,17 @@ void TakeEditor::paintLoudnessRow (juce::Graphics& g) const
     // The loudness the file will have.
     if (analysis != nullptr)
     {
-        const auto* measured = analysis.get();
-        const double v = fileLoudness (edit, [measured] (const TakeEdit& e) { return measured->lufsFor (e); });
         g.setColour (p.textSecondary);
         g.setFont (font (12.0f, false));
-        g.drawFittedText (fileLoudnessText (v), fileLoudnessArea, juce::Justification::centredRight, 1);
+        g.drawFittedText (fileLoudnessText (fileLoudnessLufs), fileLoudnessArea, juce::Justification::centredRight, 1);
     }
+}
+
+void TakeEditor::updateFileLoudness()
+{
+    const auto* measured = analysis.get();
+    fileLoudnessLufs = measured != nullptr ? fileLoudness (edit, [measured] (const TakeEdit& e) { return measured->lufsFor (e); })
+                                           : -200.0;
 }
 
 //==============================================================================

@@ -130,35 +130,65 @@ void TakeEditor::paintWaveView (juce::Graphics& g)
         }
     }
 
-    // Silenced stretches, in the band of the first lane.
+    // Silenced stretches, in the band of the first lane: the shade of each, then the
+    // hatching of all of them as one path (each line cut to its own stretch, and the
+    // whole kept inside the stretches), then their edges and words.
     {
         const float st = (float) area.getY() + 2.0f, sh = (float) lh - 4.0f;
+        struct Shown
+        {
+            float x1, x2, w;
+        };
+        std::vector<Shown> shownSpans;
+        shownSpans.reserve (edit.silences.size());
         for (const auto& silence : edit.silences)
         {
             const float x1 = X (silence.start), x2 = X (silence.end);
             if (x2 < (float) area.getX() || x1 > (float) area.getRight())
                 continue;
-            const float w = std::max (x2 - x1, 1.5f);
-            g.setColour (withAlphaByte (p.windowBgBottom, 0xB2));
-            g.fillRect (x1, st, w, sh);
+            shownSpans.push_back ({ x1, x2, std::max (x2 - x1, 1.5f) });
+        }
 
-            juce::Graphics::ScopedSaveState hatch (g);
-            g.reduceClipRegion (juce::Rectangle<float> (x1, st, w, sh).toNearestIntEdges());
-            g.setColour (withAlphaByte (p.accentRed, 0x73));
-            for (const float x : hatchStarts (x1, w, sh))
-                g.drawLine (x, st + sh, x + sh, st, 1.0f);
+        // Shades and edges go as one list each, the hatching as one path: a hundred narrow
+        // stretches cost a fill each. Each line of the hatching is cut to its own stretch
+        // (the stretch rounded to whole pixels) so that no part of its 1 px width leaves it.
+        constexpr float halfWidth = 0.3536f;   // half of the line's width across, at 45 degrees
+        juce::Path hatch;
+        juce::RectangleList<int> edges;
+        juce::RectangleList<float> shades;
+        for (const auto& span : shownSpans)
+        {
+            const juce::Rectangle<float> box (span.x1, st, span.w, sh);
+            shades.addWithoutMerging (box);
+            const auto clip = box.toNearestIntEdges().toFloat();
+            // A 45-degree line from (x, st + sh) up to (x + sh, st), cut to the stretch.
+            for (const float x : hatchStarts (span.x1, span.w, sh))
+            {
+                const float from = std::max ({ halfWidth, clip.getX() - x + halfWidth, st + sh - clip.getBottom() + halfWidth });
+                const float to = std::min ({ sh - halfWidth, clip.getRight() - x - halfWidth, st + sh - clip.getY() - halfWidth });
+                if (from < to)
+                    hatch.addLineSegment ({ x + from, st + sh - from, x + to, st + sh - to }, 1.0f);
+            }
             if (sh > 0.0f)
             {
-                g.setColour (withAlphaByte (p.accentRed, 0xCC));
-                g.fillRect (std::trunc (x1), st, 1.0f, sh);
-                g.fillRect (std::trunc (x2), st, 1.0f, sh);
+                edges.addWithoutMerging (juce::Rectangle<int> ((int) std::trunc (span.x1), (int) st, 1, (int) sh));
+                edges.addWithoutMerging (juce::Rectangle<int> ((int) std::trunc (span.x2), (int) st, 1, (int) sh));
             }
-            if (silenceWordShown (w))
+        }
+        g.setColour (withAlphaByte (p.windowBgBottom, 0xB2));
+        g.fillRectList (shades);
+        g.setColour (withAlphaByte (p.accentRed, 0x73));
+        g.fillPath (hatch);
+        g.setColour (withAlphaByte (p.accentRed, 0xCC));
+        g.fillRectList (edges);
+        for (const auto& span : shownSpans)
+        {
+            if (silenceWordShown (span.w))
             {
                 const float h = std::min (sh, 18.0f);
                 g.setColour (withAlphaByte (p.textPrimary, 0xD9));
                 g.setFont (font (10.5f, true));
-                g.drawText (TRANS ("silence"), juce::Rectangle<float> (x1 + 4.0f, st + sh - h, std::max (w - 8.0f, 0.0f), h),
+                g.drawText (TRANS ("silence"), juce::Rectangle<float> (span.x1 + 4.0f, st + sh - h, std::max (span.w - 8.0f, 0.0f), h),
                             juce::Justification::centred, true);
             }
         }
@@ -339,9 +369,11 @@ void TakeEditor::paintOverview (juce::Graphics& g) const
         thumbnails.getFirst()->drawChannels (g, { o.getX() + 2, o.getY() + 2, std::max (o.getWidth() - 4, 0), std::max (o.getHeight() - 4, 0) },
                                              0.0, len, 1.0f);
     }
-    g.setColour (withAlphaByte (p.accentRed, 0x99));
+    juce::RectangleList<float> silenced;
     for (const auto& silence : edit.silences)
-        g.fillRect (ox (silence.start), oy, std::max (ox (silence.end) - ox (silence.start), 1.5f), oh);
+        silenced.addWithoutMerging ({ ox (silence.start), oy, std::max (ox (silence.end) - ox (silence.start), 1.5f), oh });
+    g.setColour (withAlphaByte (p.accentRed, 0x99));
+    g.fillRectList (silenced);
 
     g.setColour (withAlphaByte (p.windowBgBottom, 0x8C));
     g.fillRect ((float) o.getX(), oy, ox (keptIn()) - (float) o.getX(), oh);
