@@ -120,14 +120,7 @@ std::vector<std::pair<juce::String, juce::Image>> waveShots (ModernLookAndFeel& 
     e.setWantsKeyboardFocus (true);
     e.addToDesktop (0);
     e.setVisible (true);
-    // Menus close at once unless a window of the program has the input focus.
-    for (int i = 0; i < 40 && ! e.hasKeyboardFocus (true); ++i)
-    {
-        e.toFront (true);
-        if (auto* peer = e.getPeer())
-            peer->grabFocus();
-        zorvatest::pumpMessages (50);
-    }
+    gallery::takeInputFocus (e);
     if (auto shot = gallery::photographMenu ([&] { e.showTargetMenu(); }))
         shots.emplace_back ("the loudness menu", shot->image);
     if (auto shot = gallery::photographMenu ([&] { e.showFormatMenu(); }))
@@ -156,15 +149,8 @@ std::vector<std::pair<juce::String, juce::Image>> waveShots (ModernLookAndFeel& 
 void gallery::renderTakeEditorWaveSheets (const juce::File& outputFolder)
 {
     ScratchSettings settings;
-    const auto recordings = settings.root.getChildFile ("Recordings");
-    recordings.createDirectory();
-    SessionRecorder::setRecordingsFolderOverride (recordings);
-
     maketake::Request request;
-    const auto missing = maketake::festivalMissing();
-    request.song = missing.isEmpty() ? maketake::Song::festival : maketake::Song::sungLine;
-    if (missing.isNotEmpty())
-        std::cerr << "zorva_gallery: " << missing << "; the waveform sheets use the sung line\n";
+    const auto recordings = takeSheetRecordings (settings, request);
     juce::String error;
     const auto take = maketake::makeTake (recordings, request, error);
     auto second = request;

@@ -5,6 +5,7 @@
 #include "takes/editor/TakeEditor.h"
 #include "core/linux/LameLibrary.h"
 #include "pads/GlobalHotkeys.h"
+#include "pads/PadsUi.h"
 #include "takes/TakeComp.h"
 #include "takes/editor/TakeEditorPaintRules.h"
 #include "ui/ConfirmDialog.h"
@@ -17,6 +18,12 @@ namespace
 {
 // The icon numbers of the menus' title bars and options.
 constexpr int folderIcon = 2, listIcon = 4, micIcon = 12, layersIcon = 16, speakerIcon = 17, barsIcon = 59, undoIcon = 107;
+
+// An option of the menus (the pads' own maker of them): id, text, detail, icon, enabled.
+StudioModal::Option option (int id, const juce::String& text, const juce::String& detail, int icon, bool enabled = true)
+{
+    return padsui::option (id, text, detail, false, enabled, icon);
+}
 
 bool overlaps (const TakeEdit::Comp& comp, double start, double end)
 {
@@ -39,14 +46,10 @@ StudioModal::Choices TakeEditor::targetChoices() const
     for (int i = 0; i < 3; ++i)
     {
         const float level = TakeEdit::loudnessTargets[i];
-        StudioModal::Option option;
-        option.id = i + 1;
         // Only the level's word is translated; the figure in brackets is the same everywhere.
-        option.text = targetName (level) + "  (" + juce::String ((int) level) + " LUFS)";
-        option.detail = TRANS (details[i]);
-        option.ticked = edit.normalize && std::abs (edit.targetLufs - level) <= 0.01f;
-        option.icon = speakerIcon;
-        section.options.push_back (option);
+        auto o = option (i + 1, targetName (level) + "  (" + juce::String ((int) level) + " LUFS)", TRANS (details[i]), speakerIcon);
+        o.ticked = edit.normalize && std::abs (edit.targetLufs - level) <= 0.01f;
+        section.options.push_back (o);
     }
     choices.sections.push_back (section);
     return choices;
@@ -64,21 +67,14 @@ StudioModal::Choices TakeEditor::formatChoices() const
     StudioModal::Section section;
     for (int format = 0; format < AudioExporter::formatCount; ++format)
     {
-        StudioModal::Option option;
-        option.id = format + 1;
-        option.text = AudioExporter::labelFor (format);
-        option.ticked = format == exportFormat;
-        option.icon = barsIcon;
-        if (AudioExporter::isMp3 (format) && ! haveMp3)
-        {
-            option.detail = TRANS ("MP3 encoder (LAME) not found");
-            option.enabled = false;
-        }
-        else
-        {
-            option.detail = TRANS ("about %size%").replace ("%size%", formatBytes (estimatedBytes (format, seconds, rate)));
-        }
-        section.options.push_back (option);
+        // Without the encoder the MP3 types are shown, but can't be chosen.
+        const bool off = AudioExporter::isMp3 (format) && ! haveMp3;
+        auto o = option (format + 1, AudioExporter::labelFor (format),
+                         off ? TRANS ("MP3 encoder (LAME) not found")
+                             : TRANS ("about %size%").replace ("%size%", formatBytes (estimatedBytes (format, seconds, rate))),
+                         barsIcon, ! off);
+        o.ticked = format == exportFormat;
+        section.options.push_back (o);
     }
     choices.sections.push_back (section);
     return choices;
@@ -135,43 +131,21 @@ StudioModal::Choices TakeEditor::compChoices (const juce::Array<juce::File>& can
     StudioModal::Section from;
     from.title = TRANS ("Take this phrase from");
     for (int i = 0; i < std::min (candidates.size(), 40); ++i)
-    {
-        StudioModal::Option option;
-        option.id = 100 + i;
-        option.text = candidates[i].getFileName();
-        option.detail = candidates[i].getLastModificationTime().formatted ("%d/%m/%Y %H:%M");
-        option.icon = layersIcon;
-        from.options.push_back (option);
-    }
+        from.options.push_back (option (100 + i, candidates[i].getFileName(),
+                                        candidates[i].getLastModificationTime().formatted ("%d/%m/%Y %H:%M"), layersIcon));
     if (candidates.isEmpty())
-    {
-        StudioModal::Option none;
-        none.id = 0;
-        none.text = TRANS ("No other take of this song with a dry voice and its music");
-        none.detail = TRANS ("Takes recorded with Audio Rec [4] in the same folder show here");
-        none.enabled = false;
-        from.options.push_back (none);
-    }
+        from.options.push_back (option (0, TRANS ("No other take of this song with a dry voice and its music"),
+                                        TRANS ("Takes recorded with Audio Rec [4] in the same folder show here"), -1, false));
     choices.sections.push_back (from);
 
     StudioModal::Section again;
     again.title = TRANS ("Sing it again");
-    StudioModal::Option punch;
-    punch.id = 1;
-    punch.text = TRANS ("Punch in this phrase...");
-    punch.detail = TRANS ("Record the phrase once more: it goes in by itself when you stop");
-    punch.icon = micIcon;
-    punch.enabled = ! processor.recorder().isRecording();
-    again.options.push_back (punch);
+    again.options.push_back (option (1, TRANS ("Punch in this phrase..."),
+                                     TRANS ("Record the phrase once more: it goes in by itself when you stop"), micIcon,
+                                     ! processor.recorder().isRecording()));
     if (std::any_of (edit.comps.begin(), edit.comps.end(), [this] (const auto& c) { return overlaps (c, selStart, selEnd); }))
-    {
-        StudioModal::Option back;
-        back.id = 2;
-        back.text = TRANS ("Back to this take's own voice here");
-        back.detail = TRANS ("Removes the phrases put in from other takes in the selection");
-        back.icon = undoIcon;
-        again.options.push_back (back);
-    }
+        again.options.push_back (option (2, TRANS ("Back to this take's own voice here"),
+                                         TRANS ("Removes the phrases put in from other takes in the selection"), undoIcon));
     choices.sections.push_back (again);
     return choices;
 }

@@ -3,7 +3,6 @@
 // button looks they share. The waveform view and the overview strip are in
 // TakeEditorPaintWave.cpp. Everything here only reads the editor's state.
 #include "takes/editor/TakeEditor.h"
-#include "core/compat/FontOptions.h"
 #include "takes/editor/TakeEditorPaintRules.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -13,14 +12,15 @@ using namespace takeeditorpaint;
 
 namespace
 {
-juce::Font font (float height, bool bold)
-{
-    return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
-}
 
-void icon (juce::Graphics& g, int id, juce::Rectangle<float> box, juce::Colour colour, float stroke = 1.9f)
+// A chooser's face (the loudness target, the file type): filled, outlined in the accent
+// when hovered.
+void chooserFrame (juce::Graphics& g, const StudioThemePalette& p, juce::Rectangle<int> r, bool hovered)
 {
-    StudioIcons::draw (g, (StudioIcons::Id) id, box, colour, stroke);
+    g.setColour (hovered ? p.controlHover : p.comboBg);
+    g.fillRoundedRectangle (r.toFloat(), 7.0f);
+    g.setColour (hovered ? withAlphaByte (p.accentBlue, 0xB2) : p.comboBorder);
+    g.drawRoundedRectangle (r.toFloat().reduced (0.5f), 7.0f, 1.0f);
 }
 
 // The label and icon of each tab, in tab order.
@@ -298,11 +298,7 @@ void TakeEditor::paintLoudnessRow (juce::Graphics& g) const
 
     // The target chooser.
     const auto t = targetButton;
-    const bool hovered = hoverTarget == Target;
-    g.setColour (hovered ? p.controlHover : p.comboBg);
-    g.fillRoundedRectangle (t.toFloat(), 7.0f);
-    g.setColour (hovered ? withAlphaByte (p.accentBlue, 0xB2) : p.comboBorder);
-    g.drawRoundedRectangle (t.toFloat().reduced (0.5f), 7.0f, 1.0f);
+    chooserFrame (g, p, t, hoverTarget == Target);
     const int tiw = std::max (t.getWidth() - 20, 0), c = std::min (tiw, 12);
     icon (g, StudioIcons::chevronDown, { (float) (t.getX() + 10 + tiw - c + (c - 12) / 2), (float) (t.getY() + (t.getHeight() - 12) / 2), 12.0f, 12.0f },
           p.textSecondary);
@@ -355,11 +351,7 @@ void TakeEditor::paintExportRow (juce::Graphics& g) const
     }
 
     // The file type chooser.
-    const bool hovered = hoverTarget == Format;
-    g.setColour (hovered ? p.controlHover : p.comboBg);
-    g.fillRoundedRectangle (f.toFloat(), 7.0f);
-    g.setColour (hovered ? withAlphaByte (p.accentBlue, 0xB2) : p.comboBorder);
-    g.drawRoundedRectangle (f.toFloat().reduced (0.5f), 7.0f, 1.0f);
+    chooserFrame (g, p, f, hoverTarget == Format);
     const int iw = std::max (f.getWidth() - 24, 0), c = std::min (iw, 14);
     icon (g, StudioIcons::chevronDown, { (float) (f.getX() + 12 + iw - c + (c - 12) / 2), (float) (f.getY() + (f.getHeight() - 12) / 2), 12.0f, 12.0f },
           p.textSecondary);

@@ -2,12 +2,24 @@
 #include "takes/MasterColor.h"
 #include "takes/TakeEdit.h"
 #include "takes/editor/TakeEditor.h"
+#include "core/compat/FontOptions.h"
+#include "ui/StudioIcons.h"
 #include "video/AudioExporter.h"
 
 #include <cmath>
 
 namespace takeeditorpaint
 {
+juce::Font font (float height, bool bold)
+{
+    return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
+}
+
+void icon (juce::Graphics& g, int id, juce::Rectangle<float> box, juce::Colour colour, float stroke)
+{
+    StudioIcons::draw (g, (StudioIcons::Id) id, box, colour, stroke);
+}
+
 juce::String formatDb (double db)
 {
     return juce::String (db >= 0.05 ? "+" : "") + juce::String (db, 1) + " dB";

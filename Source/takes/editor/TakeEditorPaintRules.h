@@ -4,7 +4,7 @@
 // the loudness the file will have, how tall a line's trace is drawn. Painting, the menus
 // and the tests call the same functions, so what the tests judge is what the user sees.
 // Pure and cheap; any thread (the texts are translated, so the translation table must
-// not change meanwhile).
+// not change meanwhile). With them, the two drawing helpers the painting shares.
 #include <juce_graphics/juce_graphics.h>
 #include <functional>
 #include <vector>
@@ -20,6 +20,11 @@ juce::String formatBytes (juce::int64 bytes);
 
 // The byte nearest to fraction x 255, halves to the even byte (0.9 gives 230); 0..255.
 int alphaByte (double fraction) noexcept;
+// The editor's text in the application's typeface, bold or plain.
+juce::Font font (float height, bool bold);
+// A shared-set icon (StudioIcons::Id) in a box, stroked.
+void icon (juce::Graphics& g, int id, juce::Rectangle<float> box, juce::Colour colour, float stroke = 1.9f);
+
 // A palette colour with its alpha byte replaced.
 inline juce::Colour withAlphaByte (juce::Colour colour, int byte) noexcept
 {

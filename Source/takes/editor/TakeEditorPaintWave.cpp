@@ -4,7 +4,6 @@
 // the buttons over the selection; and, on every tab, the overview strip with the zoom
 // buttons. Everything here only reads the editor's state.
 #include "takes/editor/TakeEditor.h"
-#include "core/compat/FontOptions.h"
 #include "pads/GlobalHotkeys.h"
 #include "takes/editor/TakeEditorPaintRules.h"
 #include "ui/ModernLookAndFeel.h"
@@ -16,15 +15,6 @@ using namespace takeeditorpaint;
 
 namespace
 {
-juce::Font font (float height, bool bold)
-{
-    return juce::Font (juce::FontOptions (height, bold ? juce::Font::bold : juce::Font::plain));
-}
-
-void icon (juce::Graphics& g, int id, juce::Rectangle<float> box, juce::Colour colour, float stroke = 1.9f)
-{
-    StudioIcons::draw (g, (StudioIcons::Id) id, box, colour, stroke);
-}
 
 bool shown (juce::Rectangle<int> r) { return r.getWidth() > 0 && r.getHeight() != 0; }
 } // namespace
