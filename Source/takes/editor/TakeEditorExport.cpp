@@ -86,7 +86,7 @@ void TakeEditor::exportChosen (juce::Component::SafePointer<TakeEditor> self, co
                                const juce::File& chosen)
 {
     auto* editor = self.getComponent();
-    if (editor == nullptr || chosen == juce::File() || editor->exporting)
+    if (editor == nullptr || chosen == juce::File() || editor->exporting || editor->analysis == nullptr)
         return;
 
     auto target = chosen;
