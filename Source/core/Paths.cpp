@@ -84,6 +84,8 @@ juce::File dataFolder() { return dataHome().getChildFile (appName); }
 
 juce::File documentsFolder() { return userFolder ("XDG_DOCUMENTS_DIR", "Documents"); }
 
+juce::File downloadsFolder() { return userFolder ("XDG_DOWNLOAD_DIR", "Downloads"); }
+
 juce::File picturesFolder() { return userFolder ("XDG_PICTURES_DIR", "Pictures"); }
 
 juce::File scratchFolder()

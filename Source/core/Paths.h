@@ -21,6 +21,9 @@ juce::File earlierSettingsFile();
 juce::File dataFolder();
 // The user's documents folder (XDG_DOCUMENTS_DIR, the user-dirs file, else ~/Documents).
 juce::File documentsFolder();
+// The user's downloads folder (XDG_DOWNLOAD_DIR, the user-dirs file, else ~/Downloads),
+// whether or not it exists.
+juce::File downloadsFolder();
 // The user's pictures folder (XDG_PICTURES_DIR, the user-dirs file, else ~/Pictures).
 juce::File picturesFolder();
 // A private per-user scratch folder ($XDG_RUNTIME_DIR/zorva-studio, else in the data folder), created on demand.

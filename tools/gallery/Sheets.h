@@ -12,6 +12,8 @@
 
 class ModernLookAndFeel;
 
+namespace maketake { struct Request; }
+
 namespace gallery
 {
 void renderControlSheets (const juce::File& outputFolder);
@@ -87,6 +89,13 @@ void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cpp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
+void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
+// The take editor's sheets (takeeditor.cpp): the recordings folder they record into, in
+// the scratch settings (the recorder's folder while they run), and their song in the
+// request: festival's when it is installed, else the tests' sung line (said on stderr).
+juce::File takeSheetRecordings (const ScratchSettings& settings, maketake::Request& request);
+// Gives the window the input focus (menus close at once unless a window of the program has it).
+void takeInputFocus (juce::Component& window);
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
