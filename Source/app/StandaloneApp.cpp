@@ -368,22 +368,6 @@ public:
             appProperties.saveIfNeeded();
         }
         storefiles::tellUserAboutKeptFiles();
-
-        // A factory reset that could not reach the desktop keyring left a mark: try again
-        // (the keyring may take a few seconds), and say so once when it still fails.
-        if (paths::dataFolder().getChildFile (assistant::secrets::pendingRemovalMarkName).existsAsFile())
-            std::thread ([]
-            {
-                if (assistant::secrets::retryPendingRemoval (paths::dataFolder()))
-                    juce::MessageManager::callAsync ([]
-                    {
-                        juce::AlertWindow::showMessageBoxAsync (
-                            juce::MessageBoxIconType::WarningIcon, TRANS ("Saved API keys not removed"),
-                            TRANS ("The factory reset could not reach the desktop keyring, so the AI assistant's API keys may still "
-                                   "be stored there. Zorva Studio tries again at each start; you can also delete them in your "
-                                   "keyring app (such as Passwords and Keys)."));
-                    });
-            }).detach();
     }
 
     void systemRequestedQuit() override

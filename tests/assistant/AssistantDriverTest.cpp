@@ -3,6 +3,7 @@
 // the patch gliding in, Listen A/B and Undo.
 #include <gtest/gtest.h>
 #include "AssistantFixtures.h"
+#include "ServerProgram.h"
 #include "ProgramRun.h"
 #include "ScriptedTransport.h"
 #include "core/compat/JsonText.h"
@@ -11,44 +12,6 @@
 
 namespace
 {
-struct ServerProgram
-{
-    explicit ServerProgram (const juce::var& script)
-    {
-        const auto scriptFile = scratch.folder.getChildFile ("script.json");
-        scriptFile.replaceWithText (juce::JSON::toString (script));
-        pid = zorvatest::spawnTiedToTest ({ ZORVA_TEST_HTTP_SERVER_EXE, scriptFile.getFullPathName().toStdString(),
-                                            log.getFullPathName().toStdString(), addressFile.getFullPathName().toStdString() },
-                                          nullptr, environ);
-        zorvatest::waitUntil ([this] { return addressFile.existsAsFile(); }, 15000);
-    }
-
-    ~ServerProgram()
-    {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-        }
-    }
-
-    juce::String base() const { return addressFile.loadFileAsString().trim(); }
-
-    std::vector<juce::var> requests() const
-    {
-        std::vector<juce::var> lines;
-        for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-            if (line.isNotEmpty())
-                lines.push_back (juce::JSON::parse (line));
-        return lines;
-    }
-
-    zorvatest::ScratchFolder scratch;
-    juce::File log = scratch.folder.getChildFile ("requests.jsonl");
-    juce::File addressFile = scratch.folder.getChildFile ("address");
-    int pid = -1;
-};
 
 juce::var answer (const assistant::HttpResponse& r)
 {
@@ -78,7 +41,7 @@ TEST (AssistantDriver, ASingersWordsBecomeAPatchThatGlidesInAndBack)
     auto script = assisttest::json ("{}");
     script.getDynamicObject()->setProperty ("routes", routes);
     script.getDynamicObject()->setProperty ("otherwise", answer ({ 404, "{}" }));
-    ServerProgram server (script);
+    assisttest::ServerProgram server (script);
     ASSERT_TRUE (server.base().startsWith ("http://127.0.0.1:")) << "the test server program did not start";
 
     const auto ran = assisttest::run ({ ZORVA_ASSISTANT_DRIVER_EXE, "turn", server.base().toStdString(), words.toStdString(), "auto" },

@@ -112,18 +112,12 @@ public:
         posix_spawn_file_actions_adddup2 (&actions, in[0], 0);
         posix_spawn_file_actions_addopen (&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen (&actions, 2, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> entries;
-        for (const auto& [k, v] : environment (false))
-            entries.push_back (k + "=" + v);
-        std::vector<char*> envp;
-        for (auto& e : entries)
-            envp.push_back (e.data());
-        envp.push_back (nullptr);
+        const assisttest::EnvironmentBlock envp (environment (false));
         // The session lasts while its shell reads the pipe the test holds.
         busPid = zorvatest::spawnTiedToTest ({ "dbus-run-session", "--", "sh", "-c",
                                                "printf %s \"$DBUS_SESSION_BUS_ADDRESS\" > \"$0.part\" && mv \"$0.part\" \"$0\" && exec cat",
                                                addressFile.getFullPathName().toStdString() },
-                                             &actions, envp.data());
+                                             &actions, envp.get());
         posix_spawn_file_actions_destroy (&actions);
         ::close (in[0]);
         holdOpen = in[1];
@@ -269,7 +263,8 @@ TEST (Keyring, ALockedKeyringRefusesInTime)
     // The same keyring, not unlocked this time: where a display is set the daemon asks for
     // the password in a window nobody answers.
     ASSERT_TRUE (keyring.start (false));
-    for (const auto& args : { std::vector<std::string> { "key-set", "gemini", "k-new" }, std::vector<std::string> { "key-get", "gemini" } })
+    const std::vector<std::vector<std::string>> calls { { "key-set", "gemini", "k-new" }, { "key-get", "gemini" } };
+    for (const auto& args : calls)
     {
         SCOPED_TRACE (args[0]);
         const auto ran = keyring.driver (args, true, 60000);

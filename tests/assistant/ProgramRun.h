@@ -39,6 +39,23 @@ inline Environment environmentWith (const Environment& changes)
     return env;
 }
 
+// The environment as posix_spawn takes it; alive as long as the object.
+struct EnvironmentBlock
+{
+    explicit EnvironmentBlock (const Environment& env)
+    {
+        for (const auto& [name, value] : env)
+            entries.push_back (name + "=" + value);
+        for (auto& e : entries)
+            pointers.push_back (e.data());
+        pointers.push_back (nullptr);
+    }
+    char* const* get() const { return pointers.data(); }
+
+    std::vector<std::string> entries;
+    std::vector<char*> pointers;
+};
+
 struct Ran
 {
     int status = -1;          // the exit status; -1 when it did not start or end in time
@@ -58,16 +75,9 @@ inline Ran run (const std::vector<std::string>& arguments, const Environment& en
     if (withErrors)
         posix_spawn_file_actions_adddup2 (&actions, out[1], 2);
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-    std::vector<std::string> entries;
-    for (const auto& [name, value] : env)
-        entries.push_back (name + "=" + value);
-    std::vector<char*> envp;
-    for (auto& e : entries)
-        envp.push_back (e.data());
-    envp.push_back (nullptr);
-
+    const EnvironmentBlock envp (env);
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    const int pid = zorvatest::spawnTiedToTest (arguments, &actions, envp.data());
+    const int pid = zorvatest::spawnTiedToTest (arguments, &actions, envp.get());
     posix_spawn_file_actions_destroy (&actions);
     ::close (out[1]);
     if (pid <= 0)

@@ -2,13 +2,17 @@
 // (DBUS_SESSION_BUS_ADDRESS, else the socket $XDG_RUNTIME_DIR/bus), but checked first:
 // with neither there is no Secret Service, and GLib is never asked, since it would then
 // start a bus of its own through dbus-launch when a display is set. Every call gets a
-// cancellable that a watchdog cancels after a few seconds: libsecret would wait on an
-// unlock prompt nobody answers for ever.
+// cancellable that is cancelled after a few seconds (libsecret would wait on an unlock
+// prompt nobody answers for ever), and runs on a thread of its own that the caller waits
+// for only a second longer: libsecret can miss the cancel of a prompt and never return.
 #include "assistant/SecretStore.h"
 #include "core/compat/JsonText.h"
 #include <libsecret/secret.h>
 #include <sys/stat.h>
+#include <atomic>
 #include <condition_variable>
+#include <memory>
+#include <utility>
 #include <thread>
 
 namespace assistant::secrets
@@ -28,6 +32,25 @@ const SecretSchema& schema()
                                     0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr };
     return s;
 }
+
+// A keyring call's state, shared by its caller and the thread that makes it (which may
+// outlive the caller's wait).
+struct Pending
+{
+    ~Pending()
+    {
+        g_clear_error (&error);
+        g_object_unref (cancellable);
+    }
+
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false, abandoned = false;
+    Backend::Result result = Backend::Result::refused;
+    GError* error = nullptr;
+    juce::String text;
+    GCancellable* const cancellable = g_cancellable_new();
+};
 
 // A cancellable that is cancelled when the call it guards takes too long.
 class Deadline
@@ -108,41 +131,33 @@ public:
 
     Result read (const juce::String& account, juce::String& key) override
     {
-        auto* s = connect();
-        if (s == nullptr)
-            return Result::unavailable;
-        Deadline deadline (callTimeoutMs);
-        GError* error = nullptr;
-        const Attributes attributes (account);
-        SecretValue* value = secret_service_lookup_sync (s, &schema(), attributes.table, deadline.cancellable, &error);
-        if (error != nullptr)
-            return failure (error);
-        if (value == nullptr)
-            return Result::missing;
-        gsize length = 0;
-        const gchar* bytes = secret_value_get (value, &length);
-        key = jsontext::fromUtf8Bytes (bytes, (size_t) length);
-        secret_value_unref (value);
-        return Result::ok;
+        return call ([account] (SecretService* s, GCancellable* cancellable, GError** error, juce::String& text)
+        {
+            const Attributes attributes (account);
+            SecretValue* value = secret_service_lookup_sync (s, &schema(), attributes.table, cancellable, error);
+            if (value == nullptr)
+                return Result::missing;
+            gsize length = 0;
+            const gchar* bytes = secret_value_get (value, &length);
+            text = jsontext::fromUtf8Bytes (bytes, (size_t) length);
+            secret_value_unref (value);
+            return Result::ok;
+        }, &key);
     }
 
     Result write (const juce::String& account, const juce::String& key) override
     {
-        auto* s = connect();
-        if (s == nullptr)
-            return Result::unavailable;
-        Deadline deadline (callTimeoutMs);
-        GError* error = nullptr;
-        const Attributes attributes (account);
-        const std::string text = key.toStdString();
-        SecretValue* value = secret_value_new (text.c_str(), (gssize) text.size(), "text/plain");
-        const auto label = ("Zorva Studio API key (" + account + ")").toStdString();
-        const gboolean stored = secret_service_store_sync (s, &schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                          value, deadline.cancellable, &error);
-        secret_value_unref (value);
-        if (error != nullptr)
-            return failure (error);
-        return stored ? Result::ok : Result::refused;
+        return call ([account, key] (SecretService* s, GCancellable* cancellable, GError** error, juce::String&)
+        {
+            const Attributes attributes (account);
+            const std::string text = key.toStdString();
+            SecretValue* value = secret_value_new (text.c_str(), (gssize) text.size(), "text/plain");
+            const auto label = ("Zorva Studio API key (" + account + ")").toStdString();
+            const gboolean stored = secret_service_store_sync (s, &schema(), attributes.table, SECRET_COLLECTION_DEFAULT, label.c_str(),
+                                                              value, cancellable, error);
+            secret_value_unref (value);
+            return stored ? Result::ok : Result::refused;
+        });
     }
 
     Result remove (const juce::String& account) override { return clear (account); }
@@ -217,17 +232,70 @@ private:
         return activatable;
     }
 
+    // An item, or (no account) every item of the service. Nothing matched is fine: that is
+    // what was asked.
     Result clear (const juce::String& account)
     {
+        return call ([account] (SecretService* s, GCancellable* cancellable, GError** error, juce::String&)
+        {
+            const Attributes attributes (account);
+            secret_service_clear_sync (s, &schema(), attributes.table, cancellable, error);
+            return Result::ok;
+        });
+    }
+
+    // One keyring call on the service, on a thread of its own: cancelled after the time
+    // limit, and left to itself a second later (refused; until it ends, every other call
+    // is refused at once). The call takes copies only: it may outlive this object.
+    template <typename Call>
+    Result call (Call keyringCall, juce::String* text = nullptr)
+    {
+        if (stuckCalls->load() > 0)
+            return Result::refused;
         auto* s = connect();
         if (s == nullptr)
             return Result::unavailable;
-        Deadline deadline (callTimeoutMs);
-        GError* error = nullptr;
-        const Attributes attributes (account);
-        // FALSE without an error: nothing matched, which is what was asked.
-        secret_service_clear_sync (s, &schema(), attributes.table, deadline.cancellable, &error);
-        return error != nullptr ? failure (error) : Result::ok;
+
+        auto pending = std::make_shared<Pending>();
+        g_object_ref (s);
+        std::thread ([pending, s, keyringCall, stuck = stuckCalls]() mutable
+        {
+            GError* error = nullptr;
+            juce::String out;
+            const auto result = keyringCall (s, pending->cancellable, &error, out);
+            g_object_unref (s);
+            bool abandoned = false;
+            {
+                const std::lock_guard<std::mutex> l (pending->mutex);
+                pending->result = result;
+                pending->error = error;
+                pending->text = out;
+                pending->done = true;
+                abandoned = pending->abandoned;
+            }
+            pending->ended.notify_all();
+            if (abandoned)
+                --*stuck;
+        }).detach();
+
+        std::unique_lock<std::mutex> l (pending->mutex);
+        const auto done = [&pending] { return pending->done; };
+        if (! pending->ended.wait_for (l, std::chrono::milliseconds (callTimeoutMs), done))
+        {
+            g_cancellable_cancel (pending->cancellable);
+            if (! pending->ended.wait_for (l, std::chrono::milliseconds (1000), done))
+            {
+                pending->abandoned = true;
+                ++*stuckCalls;
+                return Result::refused;
+            }
+        }
+        if (text != nullptr)
+            *text = pending->text;
+        GError* error = std::exchange (pending->error, nullptr);
+        const auto result = pending->result;
+        l.unlock();
+        return error != nullptr ? failure (error) : result;
     }
 
     Result failure (GError* error)
@@ -255,6 +323,8 @@ private:
     }
 
     SecretService* service = nullptr;
+    // Calls left to themselves that have not ended yet.
+    std::shared_ptr<std::atomic<int>> stuckCalls = std::make_shared<std::atomic<int>> (0);
 };
 }
 
