@@ -2,6 +2,18 @@
 
 namespace assistant
 {
+ParamSpec ParamSpec::choice (const juce::String& id, const juce::StringArray& choices, const juce::String& name)
+{
+    ParamSpec spec;
+    spec.id = id;
+    spec.kind = Choice;
+    spec.min = 0.0;
+    spec.max = choices.size() < 2 ? 0.0 : (double) (choices.size() - 1);
+    spec.choices = choices;
+    spec.name = name;
+    return spec;
+}
+
 std::map<juce::String, ParamSpec> specsFromApvts (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)
 {
     std::map<juce::String, ParamSpec> specs;
@@ -10,26 +22,40 @@ std::map<juce::String, ParamSpec> specsFromApvts (juce::AudioProcessorValueTreeS
         auto* parameter = tree.getParameter (id);
         if (parameter == nullptr)
             continue;
+        const auto name = parameter->getName (64);
         ParamSpec spec;
-        spec.id = id;
-        spec.range = parameter->getNormalisableRange();
         if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
+            spec = ParamSpec::choice (id, choice->choices, name);
+        else
         {
-            spec.kind = ParamSpec::Kind::choice;
-            spec.choices = choice->choices;
+            spec.id = id;
+            spec.name = name;
+            const auto& range = parameter->getNormalisableRange();
+            const bool isSwitch = dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr;
+            spec.kind = isSwitch ? ParamSpec::Switch : ParamSpec::Continuous;
+            spec.min = isSwitch ? 0.0 : (double) range.start;
+            spec.max = isSwitch ? 1.0 : (double) range.end;
         }
-        else if (dynamic_cast<juce::AudioParameterBool*> (parameter) != nullptr)
-            spec.kind = ParamSpec::Kind::toggle;
         specs[id] = spec;
     }
     return specs;
+}
+
+juce::NamedValueSet valuesFromApvts (juce::AudioProcessorValueTreeState& tree, const juce::StringArray& ids)
+{
+    juce::NamedValueSet values;
+    for (const auto& id : ids)
+        if (auto* parameter = tree.getParameter (id))
+            values.set (id, (double) parameter->convertFrom0to1 (parameter->getValue()));
+    return values;
 }
 
 juce::String trimNum (double value, int decimals)
 {
     const double scale = std::pow (10.0, decimals);
     const double rounded = (value < 0 ? -std::floor (-value * scale + 0.5) : std::floor (value * scale + 0.5)) / scale;
-    auto text = juce::String (rounded, decimals);
+    // JUCE writes a number without decimals in the short general form ("1.23457e+06").
+    auto text = decimals > 0 || std::abs (rounded) >= 9.0e18 ? juce::String (rounded, decimals) : juce::String ((juce::int64) rounded);
     if (text.containsChar ('.'))
         text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
     return text == "-0" ? juce::String ("0") : text;
@@ -78,9 +104,9 @@ juce::String parameterName (const juce::String& id)
 
 juce::String formatValue (const ParamSpec& spec, double value)
 {
-    if (spec.kind == ParamSpec::Kind::toggle)
+    if (spec.kind == ParamSpec::Switch)
         return value >= 0.5 ? TRANS ("On") : TRANS ("Off");
-    if (spec.kind == ParamSpec::Kind::choice)
+    if (spec.kind == ParamSpec::Choice)
     {
         if (spec.choices.isEmpty())
             return trimNum (value, 0);

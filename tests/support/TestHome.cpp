@@ -67,4 +67,16 @@ bool pumpUntil (const std::function<bool()>& condition, int milliseconds, int st
         pumpMessages (stepMs);
     }
 }
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep (20);
+    }
+    return true;
+}
 }
