@@ -6,11 +6,6 @@ namespace zvcam::ambient
 {
 namespace
 {
-Float4 rgb (Colour32 c, float w = 0.0f)
-{
-    return { (float) ((c >> 16) & 255) / 255.0f, (float) ((c >> 8) & 255) / 255.0f, (float) (c & 255) / 255.0f, w };
-}
-
 // A channel moved toward a target and rounded to the nearest 8-bit value.
 float rounded8 (float v)
 {
@@ -132,11 +127,11 @@ AmbientDraw AmbientRuntime::frame (double t, float musicLevel, float voiceLevel,
         if (e.autoColour)
         {
             for (size_t c = 0; c < 3; ++c)
-                colours[c] = rgb (row.palette[c]);
+                colours[c] = colourFloats (row.palette[c]);
         }
         else
         {
-            colours[0] = rgb (e.colour);
+            colours[0] = colourFloats (e.colour);
             const auto& c0 = colours[0];
             colours[1] = { rounded8 (c0.x + (1.0f - c0.x) * 0.25f), rounded8 (c0.y + (1.0f - c0.y) * 0.25f), rounded8 (c0.z + (1.0f - c0.z) * 0.25f), 0.0f };
             colours[2] = { rounded8 (c0.x * 0.8f), rounded8 (c0.y * 0.8f), rounded8 (c0.z * 0.8f), 0.0f };
@@ -199,8 +194,8 @@ AmbientDraw AmbientRuntime::frame (double t, float musicLevel, float voiceLevel,
         const Colour32 fromColour = spectrum.autoColour ? 0xffffffffu : spectrum.from;
         const Colour32 toColour = spectrum.autoColour ? 0xff7dd3fcu : spectrum.gradient ? spectrum.to : spectrum.from;
         const int bars = spectrum.bands < 25 ? 24 : 48;
-        draw.spec[2] = rgb (fromColour, std::clamp (spectrum.glow, 0.0f, 1.0f));
-        draw.spec[3] = rgb (toColour, (float) bars);
+        draw.spec[2] = colourFloats (fromColour, std::clamp (spectrum.glow, 0.0f, 1.0f));
+        draw.spec[3] = colourFloats (toColour, (float) bars);
         for (int j = 0; j < 48; ++j)
             draw.bands[j] = bars == 48 ? std::clamp (bands[j], 0.0f, 1.0f)
                           : j < 24 ? 0.5f * (std::clamp (bands[2 * j], 0.0f, 1.0f) + std::clamp (bands[2 * j + 1], 0.0f, 1.0f)) : 0.0f;

@@ -12,11 +12,6 @@ constexpr uint32_t hairs[] = { 0x1b1410, 0x2a1d16, 0x3b2a20, 0x111111, 0x5b3a24,
 constexpr uint32_t sticks[] = { 0x38bdf8, 0xf472b6, 0xa3e635, 0xfacc15, 0xc084fc };
 constexpr uint32_t gold = 0xfacc15;
 
-Float4 colour (uint32_t c, float w)
-{
-    return { (float) ((c >> 16) & 255) / 255.0f, (float) ((c >> 8) & 255) / 255.0f, (float) (c & 255) / 255.0f, w };
-}
-
 double fract (double v) { return v - std::floor (v); }
 
 // Output uv of a stage point, through the inverse of a layer's map.
@@ -209,8 +204,8 @@ StageFrame StageRuntime::frame (double t, float musicLevel, float voiceLevel)
         const float x = p.x + (seat.x - p.x) * walked;
         const float y = seat.y - (lift + drop + hop + bob) * k;
         s.a = { x, y, k, 1.0f };
-        s.b = colour (shirts[(3 * p.seed) % 8], p.vip ? 1.0f : 0.0f);
-        s.c = colour (hairs[p.seed % 6], 0.0f);
+        s.b = colourFloats (shirts[(3 * p.seed) % 8], p.vip ? 1.0f : 0.0f);
+        s.c = colourFloats (hairs[p.seed % 6], 0.0f);
 
         if (arrival >= 1.0f && quality != 2)
         {
@@ -249,7 +244,7 @@ StageFrame StageRuntime::frame (double t, float musicLevel, float voiceLevel)
                     glow = 0.2f;
                 }
                 const uint32_t c = p.vip ? gold : p.guest ? sticks[p.seed % 5] : sticks[i % 5];
-                s.d = colour (c, opacity);
+                s.d = colourFloats (c, opacity);
                 s.f = { handle.x, handle.y, handle.x + length * std::sin (angle), handle.y - length * std::cos (angle) };
                 s.g.z = glow;
             }
