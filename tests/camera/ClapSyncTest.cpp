@@ -5,6 +5,7 @@
 
 #include "app/CameraAudioLink.h"
 #include "camera/ClapSync.h"
+#include "support/FakeAudioLatencySource.h"
 
 #include <algorithm>
 #include <cmath>
@@ -224,8 +225,11 @@ TEST (ClapSync, FramesAndMicrophoneBlocksGiveTheOffset)
     }
     ASSERT_EQ (seen.claps.size(), clapFrames.size());
 
-    // The microphone: the scan is given the time at each block's end.
-    zvcam::ClapOnsets record;
+    // The microphone, through the audio side's clap record: the scan is given the time at
+    // each block's end.
+    zorvatest::FakeAudioLatencySource audio;
+    ASSERT_NE (audio.clapOnsets(), nullptr);
+    auto& record = *audio.clapOnsets();
     zvcam::armClapOnsets (record);
     juce::Random noise (7);
     const int block = 480;

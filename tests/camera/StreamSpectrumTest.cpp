@@ -112,7 +112,9 @@ TEST (StreamSpectrumLook, TheFirstAnalysisWaitsForAWindow)
     EXPECT_EQ (s.analyser->edges[48], 557);
 
     // Without a tap nothing is analysed and the values sink.
-    s.update (nullptr, 0.0, 1.0 / 30.0);
+    Fake audio;
+    audio.hasTap = false;
+    s.update (audio.streamSpectrumTap(), 0.0, 1.0 / 30.0);
     EXPECT_EQ (s.lastOutcome, StreamSpectrum::Outcome::noTap);
 }
 
