@@ -113,12 +113,16 @@ TEST_F (SegControl, FindsTheStartingTier)
         { "auto starts at accurate", { 1, 2, 3 }, PersonQuality::automatic, {}, SegState::measuring, 3, { 3 }, "" },
         { "an unsupported start goes down", { 1, 2 }, PersonQuality::accurate, {}, SegState::measuring, 2, { 2 }, "" },
         { "an unsupported tier below is skipped", { 1, 3 }, PersonQuality::accurate, { { false, "x" } }, SegState::measuring, 1, { 3, 1 }, "" },
+        // A model that throws when asked what it offers offers nothing (and the worker
+        // does not take the program down with it).
+        { "asking throws", { 1, 2, 3 }, PersonQuality::accurate, {}, SegState::failed, 0, {}, "no usable quality" },
     };
     for (const auto& k : cases)
     {
         SCOPED_TRACE (k.what);
         script = std::make_shared<SegmenterScript>();
         script->tiers = k.tiers;
+        script->supportsThrows = juce::String (k.what) == "asking throws";
         script->prepares.assign (k.prepares.begin(), k.prepares.end());
         start (k.quality);
         ASSERT_TRUE (reaches (k.state, k.tier));

@@ -50,6 +50,7 @@ struct SegmenterScript
 
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::set<int> tiers { 1, 2, 3 };
+    bool supportsThrows = false;           // asking for a tier throws
     std::deque<Prepare> prepares;          // then every prepare succeeds
     std::deque<Segment> segments;          // then every call is `usual`
     Segment usual;
@@ -104,6 +105,8 @@ public:
     bool supports (zvcam::SegTier tier) override
     {
         const std::lock_guard<std::mutex> lock (script->mutex);
+        if (script->supportsThrows)
+            throw std::runtime_error ("no device");
         return script->tiers.count ((int) tier) > 0;
     }
 
