@@ -88,6 +88,7 @@ void renderKaraokeScreenShots (const juce::File& outputFolder);
 void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cpp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
+void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffectSheets.cpp, from renderCameraSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
 // The take editor's sheets (takeeditor.cpp): the recordings folder they record into, in
