@@ -6,6 +6,7 @@
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "core/Version.h"
+#include "pages/SupportSend.h"
 #include "presets/StoreFiles.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
@@ -385,6 +386,9 @@ public:
         serverWatch = nullptr;
         hostDevices = nullptr;
         mainWindow = nullptr;
+        // Support reports and sample uploads still on their way end now; their threads
+        // (and a sample's conversion) get a moment to finish before the program goes.
+        support::cancelRequests (3000);
         appProperties.saveIfNeeded();
         sharedsettings::appCopy() = nullptr;
 
