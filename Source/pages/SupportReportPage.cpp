@@ -39,7 +39,9 @@ SupportReportPage::SupportReportPage (ModernLookAndFeel& laf, std::unique_ptr<Re
     previewEditor.setMultiLine (true, false);
     previewEditor.setReadOnly (true);
     previewEditor.setScrollbarsShown (true);
-    previewEditor.setFont (juce::Font (juce::Font::getDefaultMonospacedFontName(), 11.5f, juce::Font::plain));
+    // The program's own typeface: the monospaced faces of a plain Debian desktop have no
+    // Vietnamese letters, and a description would show as boxes.
+    previewEditor.setFont (juce::Font (juce::FontOptions (11.5f)));
     styleEditor (previewEditor);
     addChildComponent (previewEditor);
 
