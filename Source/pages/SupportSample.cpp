@@ -336,7 +336,8 @@ juce::var SupportSample::toVar() const
         item->setProperty ("bytes", f.bytes);
         item->setProperty ("sampleRate", f.sampleRate);
         item->setProperty ("channels", f.channels);
-        item->setProperty ("peakDb", (double) (std::round (f.peakDb * 10.0f) / 10.0f));
+        // Rounded to one decimal as a double, so the text reads -2.4, not -2.4000000953674316.
+        item->setProperty ("peakDb", std::round ((double) f.peakDb * 10.0) / 10.0);
         item->setProperty ("clippedSamples", f.clippedSamples);
         list.add (juce::var (item));
     }

@@ -3,6 +3,7 @@
 #include "SupportFixtures.h"
 #include "app/PluginProcessor.h"
 #include "core/Paths.h"
+#include "core/compat/JsonText.h"
 #include "pages/SupportSample.h"
 #include <cmath>
 #include <sys/stat.h>
@@ -300,7 +301,9 @@ TEST (SupportSampleConversion, TheDescriptionRoundsAsSupportReadsIt)
         EXPECT_EQ ((double) sample.toVar()["seconds"], shown) << seconds;
     }
     const auto file = sample.toVar()["files"][0];
-    EXPECT_EQ ((double) file["peakDb"], (double) -3.0f);
+    EXPECT_EQ ((double) file["peakDb"], -3.0);
+    sample.files[0].peakDb = -2.4f;
+    EXPECT_EQ (jsontext::write (sample.toVar()["files"][0]["peakDb"], jsontext::Layout::singleLine), "-2.4");
     EXPECT_EQ ((juce::int64) file["bytes"], 1234);
     EXPECT_FALSE (sample.toVar().hasProperty ("recording"));
     sample.state = State::idle;

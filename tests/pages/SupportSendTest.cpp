@@ -237,8 +237,13 @@ TEST (SupportSend, SampleFilesUpToTwentyMebibytesAreSent)
     server.handle ([] (const juce::String&) { return LocalHttpServer::text (200, R"({"ok": true})"); });
     zorvatest::ScratchFolder folder;
 
-    EXPECT_TRUE (uploadAndWait (fileOfSize (folder.folder, 20971520)).first);
-    EXPECT_EQ (server.recorded().back().body.getSize(), (size_t) 20971520);
+    const auto whole = fileOfSize (folder.folder, 20971520);
+    juce::MemoryBlock bytes;
+    whole.loadFileAsData (bytes);
+    static_cast<char*> (bytes.getData())[12345] = 7;   // not all zeros
+    whole.replaceWithData (bytes.getData(), bytes.getSize());
+    EXPECT_TRUE (uploadAndWait (whole).first);
+    EXPECT_EQ (server.recorded().back().body, bytes);
 
     const auto tooLarge = uploadAndWait (fileOfSize (folder.folder, 20971521));
     EXPECT_FALSE (tooLarge.first);
