@@ -192,6 +192,17 @@ void SupportSample::fail (const juce::String& text)
     changed();
 }
 
+bool SupportSample::endedByAnotherTake()
+{
+    // A take started elsewhere finished the sample's take and records into a folder of
+    // its own: the sample ends, and the user's take is not touched.
+    auto& recorder = engine->recorder();
+    if (! recorder.isRecording() || recorder.getCurrentTakeFolder() == takeFolder)
+        return false;
+    fail (TRANS ("A recording was started, so the sample was stopped"));
+    return true;
+}
+
 void SupportSample::timerCallback()
 {
     if (state != State::recording)
@@ -199,20 +210,17 @@ void SupportSample::timerCallback()
         stopTimer();
         return;
     }
+    if (endedByAnotherTake())
+        return;
     auto& recorder = engine->recorder();
-    // A take started elsewhere finished the sample's take and records into a folder of
-    // its own: the sample ends, and the user's take is not touched.
-    if (recorder.isRecording() && recorder.getCurrentTakeFolder() != takeFolder)
-    {
-        fail (TRANS ("A recording was started, so the sample was stopped"));
-        return;
-    }
     if (recorder.isRecording())
-        seconds = (double) recorder.samplesWritten.load() / recorder.getSampleRate();
-    if (seconds < (double) limitSeconds() && recorder.isRecording())
     {
-        changed();
-        return;
+        seconds = (double) recorder.samplesWritten.load() / recorder.getSampleRate();
+        if (seconds < (double) limitSeconds())
+        {
+            changed();
+            return;
+        }
     }
     stop();
 }
@@ -222,25 +230,18 @@ void SupportSample::stop()
     if (state != State::recording)
         return;
     stopTimer();
-    auto& recorder = engine->recorder();
-    if (recorder.isRecording() && recorder.getCurrentTakeFolder() != takeFolder)
-    {
-        fail (TRANS ("A recording was started, so the sample was stopped"));
+    if (endedByAnotherTake())
         return;
-    }
+    auto& recorder = engine->recorder();
+    droppedSamples = recorder.droppedSamples.load();
     if (recorder.isRecording())
     {
         seconds = (double) recorder.samplesWritten.load() / recorder.getSampleRate();
-        droppedSamples = recorder.droppedSamples.load();
         recorder.stop();
     }
-    else
+    else if (const auto last = recorder.getLastTake(); last.folder == takeFolder)
     {
-        // Stopped by some other path: the take as the recorder closed it.
-        const auto last = recorder.getLastTake();
-        if (last.folder == takeFolder)
-            seconds = last.seconds;
-        droppedSamples = recorder.droppedSamples.load();
+        seconds = last.seconds;   // stopped by some other path: the take as the recorder closed it
     }
     state = State::converting;
     changed();

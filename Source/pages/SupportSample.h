@@ -94,6 +94,8 @@ private:
     void fail (const juce::String& text);
     void changed();
     bool recorderOnOurTake() const;
+    // Fails the sample when the recorder now records another take; true when it did.
+    bool endedByAnotherTake();
 
     std::unique_ptr<RecordingEngine> engine;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

@@ -62,6 +62,17 @@ juce::var reportOf (CalvaneAudioProcessorEditor& editor, const support::UserInpu
     return juce::JSON::parse (editor.buildSupportJson (input, lastTake, {}));
 }
 
+// The window on the real processor, with settings and data of the test's own and the
+// machine's facts injected.
+struct ReportRig
+{
+    FreshSettings settings;
+    ScopedDataHome data;
+    InjectedFacts injected;
+    CalvaneAudioProcessor processor;
+    std::unique_ptr<CalvaneAudioProcessorEditor> editor = makeEditor (processor);
+};
+
 SupportReportPage* shownSupportPage (CalvaneAudioProcessorEditor& editor)
 {
     auto* panel = editor.getSettingsPanel();
@@ -71,12 +82,8 @@ SupportReportPage* shownSupportPage (CalvaneAudioProcessorEditor& editor)
 
 TEST (SupportReportDocument, MetaNamesTheProgramAndTheMachineAsMeasured)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    InjectedFacts injected;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    const auto report = reportOf (*editor);
+    ReportRig rig;
+    const auto report = reportOf (*rig.editor);
     const auto meta = report["meta"];
     EXPECT_EQ (keysOf (meta), juce::StringArray ({ "schema", "appVersion", "format", "os", "cpu", "cores", "ramGb", "arch", "language",
                                                    "theme", "textSize", "createdAt", "tzOffsetMin", "uptimeMin" }));
@@ -125,14 +132,10 @@ TEST (SupportReportDocument, TheMachinesOwnFactsAreReadNotAssumed)
 
 TEST (SupportReportDocument, SectionsWithoutASoundCard)
 {
-    FreshSettings settings;
-    ScopedDataHome data;
-    InjectedFacts injected;
-    CalvaneAudioProcessor processor;
-    auto editor = makeEditor (processor);
-    const auto report = reportOf (*editor);
-    const auto info = processor.makeTakeInfo();
-    const auto diagnostics = processor.getSupportDiagnostics();
+    ReportRig rig;
+    const auto report = reportOf (*rig.editor);
+    const auto info = rig.processor.makeTakeInfo();
+    const auto diagnostics = rig.processor.getSupportDiagnostics();
 
     // No standalone device manager: only the take information's device keys.
     EXPECT_EQ (keysOf (report["audioDevice"]), keysOf (info["devices"]));

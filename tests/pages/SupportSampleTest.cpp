@@ -55,6 +55,17 @@ void setModified (const juce::File& f, juce::int64 msAgo)
 }
 }
 
+// A sample on the processor at 48 kHz, with settings and recordings of the test's own.
+class SampleAt48k : public testing::Test
+{
+protected:
+    supporttest::FreshConfig config;
+    zorvatest::ScratchFolder recordings;
+    supporttest::Rig rig { 48000.0 };
+    support::SupportSample sample { rig.processor };
+    juce::String error;
+};
+
 TEST (SupportSample, TheLimitKeepsBothStemsUnderTheUploadLimit)
 {
     const std::pair<double, int> cases[] = { { 0.0, 30 }, { -1.0, 30 }, { 44100.0, 30 }, { 48000.0, 30 }, { 96000.0, 30 },
@@ -111,15 +122,9 @@ TEST_P (SampleOnTheProcessor, StopsByItselfAtTheLimitAndBecomesTwoFlacFiles)
 
 INSTANTIATE_TEST_SUITE_P (Rates, SampleOnTheProcessor, testing::Values (std::make_pair (48000.0, 30), std::make_pair (192000.0, 18)));
 
-TEST (SupportSample, ATakeStartedMidSampleKeepsItsFilesByteForByte)
+TEST_F (SampleAt48k, ATakeStartedMidSampleKeepsItsFilesByteForByte)
 {
-    supporttest::FreshConfig config;
-    zorvatest::ScratchFolder recordings;
-    supporttest::Rig rig (48000.0);
-    support::SupportSample sample (rig.processor);
-
     // Started while the sample records, and still recording at the sample's next tick.
-    juce::String error;
     ASSERT_TRUE (sample.start (error)) << error;
     rig.play (2.0);
     ASSERT_TRUE (rig.processor.startRecording (error, recordings.folder, 5)) << error;
@@ -153,13 +158,8 @@ TEST (SupportSample, ATakeStartedMidSampleKeepsItsFilesByteForByte)
     EXPECT_FALSE (second.getChildFile ("Mix.flac").exists());
 }
 
-TEST (SupportSample, StartIsRefusedWhileATakeRecordsAndTheReadySampleStays)
+TEST_F (SampleAt48k, StartIsRefusedWhileATakeRecordsAndTheReadySampleStays)
 {
-    supporttest::FreshConfig config;
-    zorvatest::ScratchFolder recordings;
-    supporttest::Rig rig (48000.0);
-    support::SupportSample sample (rig.processor);
-    juce::String error;
     ASSERT_TRUE (sample.start (error));
     rig.play (1.0);
     sample.stop();
@@ -172,12 +172,8 @@ TEST (SupportSample, StartIsRefusedWhileATakeRecordsAndTheReadySampleStays)
     EXPECT_TRUE (sample.files[0].file.existsAsFile());
 }
 
-TEST (SupportSample, ADiscardDuringTheConversionDropsItsResult)
+TEST_F (SampleAt48k, ADiscardDuringTheConversionDropsItsResult)
 {
-    supporttest::FreshConfig config;
-    supporttest::Rig rig (48000.0);
-    support::SupportSample sample (rig.processor);
-    juce::String error;
     ASSERT_TRUE (sample.start (error));
     rig.play (2.0);
     sample.stop();
@@ -190,12 +186,8 @@ TEST (SupportSample, ADiscardDuringTheConversionDropsItsResult)
     EXPECT_TRUE (sample.files.empty());
 }
 
-TEST (SupportSample, StoppedElsewhereTheSampleIsConverted)
+TEST_F (SampleAt48k, StoppedElsewhereTheSampleIsConverted)
 {
-    supporttest::FreshConfig config;
-    supporttest::Rig rig (48000.0);
-    support::SupportSample sample (rig.processor);
-    juce::String error;
     ASSERT_TRUE (sample.start (error));
     rig.play (1.5);
     rig.processor.sessionRecorder.stop();
