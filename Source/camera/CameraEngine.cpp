@@ -258,9 +258,9 @@ void CameraEngine::Impl::storeCamera (const FrameRef& frame, double t)
         return;
     if (ringCount == ringSize)
     {
-        if (t >= ring[(size_t) ringHead].arrivalMs + hold)
+        if (t >= ring[(size_t) ((ringHead + 1) % ringSize)].arrivalMs + hold)
         {
-            // The oldest is due: the render loop would take a newer one anyway.
+            // The two oldest are due: the render loop would compose the newer one anyway.
             ring[(size_t) ringHead] = {};
             ringHead = (ringHead + 1) % ringSize;
             --ringCount;
@@ -268,15 +268,19 @@ void CameraEngine::Impl::storeCamera (const FrameRef& frame, double t)
         else
         {
             // A camera faster than twelve frames per hold: dropping the oldest each time
-            // would leave nothing ever due. Keep every second frame, the oldest among them.
-            std::array<Pending, ringSize / 2> kept;
-            for (int k = 0; k < ringSize / 2; ++k)
-                kept[(size_t) k] = std::move (ring[(size_t) ((ringHead + 2 * k) % ringSize)]);
-            for (auto& slot : ring)
-                slot = {};
-            for (int k = 0; k < ringSize / 2; ++k)
-                ring[(size_t) ((ringHead + k) % ringSize)] = std::move (kept[(size_t) k]);
-            ringCount = ringSize / 2;
+            // would drop every frame before (or just as) it is due, and nothing would ever
+            // be composed. Thin the waiting frames instead: drop the one whose neighbours
+            // are closest in time, keeping the oldest and the newest, so what waits stays
+            // spread evenly over the hold.
+            auto at = [this] (int k) { return ring[(size_t) ((ringHead + k) % ringSize)].arrivalMs; };
+            int drop = 1;
+            for (int k = 2; k < ringSize - 1; ++k)
+                if (at (k + 1) - at (k - 1) < at (drop + 1) - at (drop - 1))
+                    drop = k;
+            for (int k = drop; k < ringSize - 1; ++k)
+                ring[(size_t) ((ringHead + k) % ringSize)] = std::move (ring[(size_t) ((ringHead + k + 1) % ringSize)]);
+            ring[(size_t) ((ringHead + ringSize - 1) % ringSize)] = {};
+            --ringCount;
         }
     }
     ring[(size_t) ((ringHead + ringCount) % ringSize)] = { frame, t };

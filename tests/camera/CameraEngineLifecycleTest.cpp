@@ -192,15 +192,29 @@ TEST (CameraEngineLifecycle, AFullRingOfFramesNotYetDueIsThinned)
     rig.engine->setCamera ("cam-1");
     rig.engine->begin();
     impl.pictureHoldMs = 300.0;
-    for (int i = 1; i <= 13; ++i)
+    auto waiting = [&] {
+        std::vector<int> numbers;
+        for (int k = 0; k < impl.ringCount; ++k)
+            numbers.push_back (zorvatest::camera::numberOf (impl.ring[(size_t) ((impl.ringHead + k) % 12)].frame));
+        return numbers;
+    };
+    // Arrivals 5 ms apart, then one after a pause: each new frame drops the waiting frame
+    // whose neighbours are closest, never the oldest or the newest.
+    for (int i = 1; i <= 12; ++i)
     {
         rig.clock->advance (5.0);
         rig.push (i);
     }
-    std::vector<int> waiting;
-    for (int k = 0; k < impl.ringCount; ++k)
-        waiting.push_back (zorvatest::camera::numberOf (impl.ring[(size_t) ((impl.ringHead + k) % 12)].frame));
-    EXPECT_EQ (waiting, (std::vector<int> { 1, 3, 5, 7, 9, 11, 13 }));
+    rig.clock->advance (5.0);
+    rig.push (13);
+    EXPECT_EQ (waiting(), (std::vector<int> { 1, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13 }));
+    rig.clock->advance (5.0);
+    rig.push (14);
+    EXPECT_EQ (waiting(), (std::vector<int> { 1, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14 }));
+    rig.clock->advance (100.0);
+    rig.push (15);
+    EXPECT_EQ (waiting(), (std::vector<int> { 1, 3, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15 }));
+    EXPECT_EQ (impl.ringCount, 12);
 }
 
 TEST (CameraEngineLifecycle, ClapCheckRefusals)

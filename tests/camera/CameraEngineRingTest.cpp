@@ -50,7 +50,7 @@ TEST (CameraEngineRing, FastCamerasKeepThePictureMoving)
             for (const auto& [frame, at] : composed)
                 EXPECT_GE (at + 1e-6, arrival[frame] + hold) << "frame " << frame << " composed before it was due";
 
-            // After the first hold the picture changes at least every 200 ms.
+            // After the first hold the picture changes at least every 70 ms.
             int lastFrame = -1;
             double lastChange = start + hold + 200.0;
             double longestStill = 0.0;
@@ -68,10 +68,9 @@ TEST (CameraEngineRing, FastCamerasKeepThePictureMoving)
                 }
             }
             longestStill = std::max (longestStill, rig.now() - lastChange);
-            // Thinning halves the waiting frames each time the ring fills: at 120 fps and a
-            // 300 ms hold about 6.5 pictures a second get through, none still for more
-            // than 160 ms; dropping the oldest instead would compose none at all.
-            EXPECT_LE (longestStill, 200.0);
-            EXPECT_GE ((double) distinct.size(), 5.0 * (4000.0 - hold - 200.0) / 1000.0);
+            // Twelve frames spread over the hold get through: at least 30 different pictures
+            // a second; dropping the oldest frame instead would compose none at all.
+            EXPECT_LE (longestStill, 70.0);
+            EXPECT_GE ((double) distinct.size(), 30.0 * (4000.0 - hold - 200.0) / 1000.0);
         }
 }

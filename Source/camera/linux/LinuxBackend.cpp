@@ -74,14 +74,14 @@ public:
     }
     juce::String startCapture (const juce::String& deviceId, FrameCallback) override
     {
-        return deviceId.isEmpty() ? "no camera" : "camera not found";
+        return deviceId.isEmpty() ? TRANS ("no camera") : TRANS ("camera not found");
     }
     void stopCapture() override {}
     juce::String setCameraLocked (bool) override { return "camera not open"; }
     juce::String cameraDescription() override { return {}; }
     CaptureStats takeCaptureStats() override { return {}; }
     double cameraFormatFps() override { return 0.0; }
-    juce::String captureProblem() override { return "camera capture is not available on this computer yet"; }
+    juce::String captureProblem() override { return TRANS ("camera capture is not available on this computer yet"); }
     std::unique_ptr<BackgroundPlayer> makePlayer() override { return std::make_unique<NoPlayer>(); }
     Compositor* compositor() override { return &noCompositor; }
     VirtualCameraSink* sink() override { return &noSink; }
@@ -89,7 +89,7 @@ public:
     void installVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
     {
         juce::MessageManager::callAsync ([report = std::move (report)] {
-            report (VirtualCameraState::notInstalled, "the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)");
+            report (VirtualCameraState::notInstalled, TRANS ("the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)").toStdString());
         });
     }
     void uninstallVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
