@@ -37,6 +37,18 @@ inline int numberOf (const zvcam::FrameRef& frame)
     return fake != nullptr ? fake->number : -1;
 }
 
+// The next of a script of per-second statistics; the last one repeats, none gives zeros.
+template <typename Stats>
+Stats nextScripted (std::deque<Stats>& script)
+{
+    if (script.empty())
+        return {};
+    auto s = script.front();
+    if (script.size() > 1)
+        script.pop_front();
+    return s;
+}
+
 struct Call
 {
     std::string name;
@@ -213,12 +225,7 @@ public:
     {
         log.add ("compositor.takeStats");
         const std::lock_guard<std::mutex> lock (mutex);
-        if (scriptedStats.empty())
-            return {};
-        auto s = scriptedStats.front();
-        if (scriptedStats.size() > 1)
-            scriptedStats.pop_front();
-        return s;
+        return nextScripted (scriptedStats);
     }
 
     std::vector<Render> rendersSoFar() const
@@ -466,12 +473,7 @@ public:
     {
         log.add ("backend.takeCaptureStats");
         const std::lock_guard<std::mutex> lock (mutex);
-        if (captureStats.empty())
-            return {};
-        auto s = captureStats.front();
-        if (captureStats.size() > 1)
-            captureStats.pop_front();
-        return s;
+        return nextScripted (captureStats);
     }
     double cameraFormatFps() override { return formatFps; }
     juce::String captureProblem() override { return platformProblem; }
