@@ -350,3 +350,24 @@ TEST (CameraEngineLifecycle, BeginAfterAStuckShutdownWaitsForTheOldThread)
     EXPECT_TRUE (zorvatest::waitUntil ([&] { return rig.renders() > before + 2; }));
     rig.engine->shutdown();
 }
+
+TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
+{
+    // The engine on this computer's own back end: it runs, composes nothing and says why.
+    cameratest::LogCapture logs;
+    zvcam::CameraEngine engine (nullptr);
+    engine.setCamera ("none");
+    engine.setOutputs (false, true);
+    engine.begin();
+    zvcam::Scene scene;
+    scene.background.assetId = "file:/dev/null";
+    engine.setScene (scene);
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.stats().running; }, 5000));
+    const auto s = engine.stats();
+    EXPECT_EQ (s.captureProblem, "camera capture is not available on this computer yet");
+    EXPECT_EQ (s.outputFps, 0.0f);
+    EXPECT_TRUE (engine.latestPreview (100).isNull());
+    engine.setCamera ("video0");
+    EXPECT_EQ (engine.internals().captureError, "camera not found");
+    engine.shutdown();
+}
