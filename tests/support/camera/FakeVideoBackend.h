@@ -115,12 +115,12 @@ public:
         const std::lock_guard<std::mutex> lock (mutex);
         open = false;
     }
+    // Notifies under the lock: the render it lets go may end the engine, and the latch
+    // with it, as soon as the lock is free.
     void release()
     {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            open = true;
-        }
+        const std::lock_guard<std::mutex> lock (mutex);
+        open = true;
         changed.notify_all();
     }
     void pass()
