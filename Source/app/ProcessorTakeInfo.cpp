@@ -1,6 +1,7 @@
 // Recording entry points of the processor and the take info stored with every take.
 #include "app/PluginProcessor.h"
 #include "core/Version.h"
+#include "core/linux/OsDescription.h"
 #include "routing/MixOutSink.h"
 #include "app/SystemAudioLoopbackCapture.h"
 
@@ -71,14 +72,7 @@ juce::String CalvaneAudioProcessor::platformDescription()
 
 juce::String CalvaneAudioProcessor::platformDescription (const juce::File& osRelease)
 {
-    juce::String name;
-    juce::StringArray lines;
-    osRelease.readLines (lines);
-    for (const auto& line : lines)
-        if (line.startsWith ("PRETTY_NAME="))
-            name = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted().trim();
-
-    return name.isEmpty() ? juce::String ("Linux") : "Linux " + name;
+    return platform::osDescription (osRelease);
 }
 
 juce::var CalvaneAudioProcessor::makeTakeInfo() const

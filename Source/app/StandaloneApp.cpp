@@ -5,6 +5,7 @@
 #include "app/AppLifecycle.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/SecretStore.h"
+#include "camera/CameraDevSelfTest.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "core/Version.h"
@@ -350,6 +351,9 @@ public:
         }).detach();
 
         startTimer (30000);
+
+        // A developer's run of the camera engine on its own (ZORVA_CAMERA_SELFTEST).
+        zvcam::devhooks::runAfterLaunch();
     }
 
     // A later launch of the program: the running main window comes to the front.
@@ -400,6 +404,7 @@ public:
     void shutdown() override
     {
         stopTimer();
+        zvcam::devhooks::endOnQuit();
         testReport = nullptr;
         serverWatch = nullptr;
         hostDevices = nullptr;

@@ -1,6 +1,8 @@
 // The camera log: one line at a time to the system log, or to the sink a test installed.
 #include "camera/CameraPlatform.h"
+#include <cstdio>
 #include <mutex>
+#include <syslog.h>
 
 namespace zvcam
 {
@@ -25,7 +27,12 @@ void logLine (const juce::String& line)
     if (auto& sink = logSink())
         sink (line);
     else
-        juce::Logger::writeToLog (line);
+    {
+        // The system log keeps it for later; the terminal of a developer run shows it now.
+        const auto utf8 = line.toStdString();
+        ::syslog (LOG_INFO, "%s", utf8.c_str());
+        std::fprintf (stderr, "%s\n", utf8.c_str());
+    }
 }
 
 std::function<void (const juce::String&)> setLogSink (std::function<void (const juce::String&)> sink)

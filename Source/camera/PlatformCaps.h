@@ -20,9 +20,7 @@ private:
     [[maybe_unused]] bool filler6 = false;
 public:
     juce::String gpuName;              // the compositor's device as the system names it; empty: none
-private:
-    [[maybe_unused]] juce::String fillerText8, fillerText9;
-public:
+    juce::String osLabel, osLabelAgain;   // "Linux " and the system's name, twice
     bool isWindows = false;
     int32_t osBuild = 0;               // the Windows build number
     bool windowsOnArm = false;

@@ -353,7 +353,8 @@ TEST (CameraEngineLifecycle, BeginAfterAStuckShutdownWaitsForTheOldThread)
 
 TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
 {
-    // The engine on this computer's own back end: it runs, composes nothing and says why.
+    // The engine on this computer's own back end: it runs without a camera, composes on
+    // the processor and says what is missing.
     cameratest::LogCapture logs;
     zvcam::CameraEngine engine (nullptr);
     engine.setCamera ("none");
@@ -365,8 +366,8 @@ TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.stats().running; }, 5000));
     const auto s = engine.stats();
     EXPECT_EQ (s.captureProblem, "camera capture is not available on this computer yet");
-    EXPECT_EQ (s.outputFps, 0.0f);
-    EXPECT_TRUE (engine.latestPreview (100).isNull());
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.latestPreview (100).isValid(); }, 5000));
+    EXPECT_TRUE (engine.caps().gpuName.startsWith ("CPU compositor, "));
     engine.setCamera ("video0");
     EXPECT_EQ (engine.internals().captureError, "camera not found");
     engine.shutdown();

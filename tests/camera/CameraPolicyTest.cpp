@@ -12,7 +12,7 @@ namespace
 {
 PlatformCaps linuxCaps (bool compositor = true, bool loopback = true)
 {
-    return linuxcaps::make ({ compositor, "CPU compositor (4 threads)", loopback });
+    return linuxcaps::make ({ compositor, "CPU compositor, 4 threads", loopback, "Linux Test" });
 }
 
 // English texts for the test, whatever the language set before.
@@ -192,7 +192,7 @@ TEST (LinuxCaps, LoopbackModuleAndTheRecord)
     const auto caps = linuxCaps();
     EXPECT_TRUE (caps.gpuUsable && caps.virtualCameraUsable && caps.newCameraKind);
     EXPECT_FALSE (caps.personSegmentation || caps.isWindows || caps.windowsOnArm);
-    EXPECT_EQ (caps.gpuName, "CPU compositor (4 threads)");
+    EXPECT_EQ (caps.gpuName, "CPU compositor, 4 threads");
     EXPECT_EQ (caps.osBuild, 0);
     EXPECT_EQ (caps.gpuTier, -1);
     EXPECT_TRUE (linuxCaps (false).gpuName.isEmpty());

@@ -154,7 +154,7 @@ TEST_F (SegControl, StartsOnceAndNeverWithoutAModel)
         EXPECT_EQ (none.stats().state, SegState::unavailable);
         EXPECT_EQ (none.latestMask(), nullptr);
     }
-    EXPECT_FALSE (linuxcaps::make ({ true, "CPU compositor", true }).personSegmentation);
+    EXPECT_FALSE (linuxcaps::make ({ true, "CPU compositor, 4 threads", true, "Linux Test" }).personSegmentation);
 }
 
 TEST_F (SegControl, ThreeSlowMasksInARowLowerTheTierBeforeAnyMedian)

@@ -52,6 +52,7 @@ PlatformCaps make (const Facts& facts)
     caps.virtualCameraUsable = facts.loopbackModule;
     caps.newCameraKind = true;          // every V4L2 reader sees the loopback device alike
     caps.personSegmentation = false;    // no segmentation model is packaged
+    caps.osLabel = caps.osLabelAgain = facts.osLabel;
     return caps;
 }
 }

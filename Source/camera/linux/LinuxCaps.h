@@ -11,8 +11,9 @@ namespace zvcam::linuxcaps
 struct Facts
 {
     bool compositorStarted = false;
-    juce::String compositorName;   // what the compositor calls itself, e.g. "CPU compositor (8 threads)"
+    juce::String compositorName;   // what the compositor calls itself, e.g. "CPU compositor, 8 threads"
     bool loopbackModule = false;   // loopbackModuleAvailable()
+    juce::String osLabel;          // platform::osDescription()
 };
 
 // Whether the v4l2loopback module is loaded, built in or installed for the running

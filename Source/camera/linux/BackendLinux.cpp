@@ -1,0 +1,190 @@
+#include "camera/linux/BackendLinux.h"
+#include "camera/linux/CompositorCpu.h"
+#include "camera/linux/LinuxCaps.h"
+#include "camera/linux/PixelBuffer.h"
+#include "camera/linux/TestVideoBackend.h"
+#include "core/linux/OsDescription.h"
+
+namespace zvcam
+{
+namespace
+{
+class NoCamera final : public CameraSource
+{
+public:
+    juce::StringArray devices() override { return {}; }
+    juce::String start (const juce::String& deviceId, Deliver) override
+    {
+        return deviceId.isEmpty() || deviceId == "none" ? TRANS ("no camera") : TRANS ("camera not found");
+    }
+    void stop() override {}
+    juce::String setLocked (bool) override { return "camera not open"; }
+    juce::String description() override { return {}; }
+    CaptureStats takeStats() override { return {}; }
+    double formatFps() override { return 0.0; }
+    juce::String problem() override { return TRANS ("camera capture is not available on this computer yet"); }
+};
+
+class NoSink final : public VirtualCameraSink
+{
+public:
+    bool send (const FrameRef&) override { return false; }
+    bool isConnected() const override { return false; }
+    void disconnect() override {}
+    SinkStats takeStats() override { return {}; }
+};
+
+class NoWindow final : public CaptureWindow
+{
+public:
+    void show (Orientation) override {}
+    void hide() override {}
+    bool isVisible() const override { return false; }
+    void present (const FrameRef&) override {}
+};
+
+class NoPlayer final : public BackgroundPlayer
+{
+public:
+    juce::String load (const juce::File& f) override
+    {
+        file = f;
+        return "cannot play backgrounds on this computer yet";
+    }
+    void setSpeed (float) override {}
+    void clear() override { file = juce::File(); }
+    bool isLoaded() const override { return false; }
+    juce::File currentFile() const override { return file; }
+    FrameRef copyFrame() override { return {}; }
+
+private:
+    juce::File file;
+};
+
+class BackendLinux final : public VideoBackend
+{
+public:
+    explicit BackendLinux (BackendParts p) : parts (std::move (p))
+    {
+        if (parts.camera == nullptr) parts.camera = standins::noCamera();
+        if (parts.sink == nullptr) parts.sink = standins::noSink();
+        if (parts.window == nullptr) parts.window = standins::noWindow();
+    }
+
+    ~BackendLinux() override
+    {
+        stopCapture();
+    }
+
+    juce::StringArray cameras() override { return parts.camera->devices(); }
+    int cameraPermission() override { return 0; }   // device access is the system's file permissions
+    void requestCameraPermission (std::function<void (bool)> answer) override
+    {
+        juce::MessageManager::callAsync ([answer = std::move (answer)] { answer (true); });
+    }
+
+    juce::String startCapture (const juce::String& deviceId, FrameCallback onFrame) override
+    {
+        // The old capture ends (its thread joined) before the callback changes, so no frame
+        // of it reaches the new callback, and no frame is delivered while it changes.
+        parts.camera->stop();
+        {
+            const std::lock_guard<std::mutex> lock (callbackMutex);
+            callback = onFrame ? std::make_shared<FrameCallback> (std::move (onFrame)) : nullptr;
+        }
+        return parts.camera->start (deviceId, [this] (FrameRef& frame, double seconds)
+        {
+            std::shared_ptr<FrameCallback> call;
+            {
+                const std::lock_guard<std::mutex> lock (callbackMutex);
+                call = callback;
+            }
+            if (call != nullptr)
+                (*call) (frame, seconds);
+        });
+    }
+
+    void stopCapture() override
+    {
+        parts.camera->stop();
+        const std::lock_guard<std::mutex> lock (callbackMutex);
+        callback = nullptr;
+    }
+
+    juce::String setCameraLocked (bool locked) override { return parts.camera->setLocked (locked); }
+    juce::String cameraDescription() override { return parts.camera->description(); }
+    CaptureStats takeCaptureStats() override { return parts.camera->takeStats(); }
+    double cameraFormatFps() override { return parts.camera->formatFps(); }
+    juce::String captureProblem() override { return parts.camera->problem(); }
+    std::unique_ptr<BackgroundPlayer> makePlayer() override
+    {
+        return parts.makePlayer ? parts.makePlayer() : standins::noPlayer();
+    }
+    Compositor* compositor() override { return parts.compositor.get(); }
+    VirtualCameraSink* sink() override { return parts.sink.get(); }
+    CaptureWindow* window() override { return parts.window.get(); }
+    void installVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
+    {
+        // Loading the kernel module needs privileges this program never takes.
+        juce::MessageManager::callAsync ([report = std::move (report)] {
+            report (VirtualCameraState::notInstalled, TRANS ("the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)").toStdString());
+        });
+    }
+    void uninstallVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
+    {
+        juce::MessageManager::callAsync ([report = std::move (report)] { report (VirtualCameraState::notInstalled, {}); });
+    }
+    std::unique_ptr<LatencyProbe> makeLatencyProbe() override { return parts.makeProbe ? parts.makeProbe() : nullptr; }
+    juce::Image toImage (const FrameRef& frame, int maxWidth, int maxHeight) override
+    {
+        return pixelframes::toImage (frame, maxWidth, maxHeight);
+    }
+    bool readBgra (const FrameRef& frame, const PixelReader& read) override { return pixelframes::readBgra (frame, read); }
+    SegFrame toSegFrame (const FrameRef& frame, double captureMs) override { return { frame, captureMs }; }
+    PlatformCaps caps() override
+    {
+        linuxcaps::Facts facts;
+        facts.compositorStarted = parts.compositor != nullptr && parts.compositor->isValid() && parts.compositorName.isNotEmpty();
+        facts.compositorName = parts.compositorName;
+        facts.loopbackModule = linuxcaps::loopbackModuleAvailable();
+        facts.osLabel = parts.osLabel.isNotEmpty() ? parts.osLabel : platform::osDescription();
+        return linuxcaps::make (facts);
+    }
+
+private:
+    BackendParts parts;
+    std::mutex callbackMutex;
+    std::shared_ptr<FrameCallback> callback;
+};
+}
+
+namespace standins
+{
+std::unique_ptr<CameraSource> noCamera() { return std::make_unique<NoCamera>(); }
+std::unique_ptr<VirtualCameraSink> noSink() { return std::make_unique<NoSink>(); }
+std::unique_ptr<CaptureWindow> noWindow() { return std::make_unique<NoWindow>(); }
+std::unique_ptr<BackgroundPlayer> noPlayer() { return std::make_unique<NoPlayer>(); }
+}
+
+BackendParts linuxParts (int compositorHelpers)
+{
+    BackendParts parts;
+    auto compositor = std::make_unique<CompositorCpu> (compositorHelpers);
+    parts.compositorName = compositor->name();
+    parts.compositor = std::move (compositor);
+    return parts;
+}
+
+std::unique_ptr<VideoBackend> makeBackendLinux (BackendParts parts)
+{
+    return std::make_unique<BackendLinux> (std::move (parts));
+}
+
+std::unique_ptr<VideoBackend> makePlatformBackend()
+{
+    // The studio's tests run the real program on the synthetic camera.
+    if (const auto test = juce::SystemStats::getEnvironmentVariable (TestVideoBackend::environmentVariable, {}); test.isNotEmpty())
+        return makeTestVideoBackend (TestVideoBackend::optionsFrom (test));
+    return makeBackendLinux (linuxParts());
+}
+}

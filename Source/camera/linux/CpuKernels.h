@@ -1,0 +1,114 @@
+#pragma once
+// The per-pixel drawing of the CPU compositor: the records one frame is drawn from, made
+// from the scene, and the kernels that draw a band of rows from them. The records are
+// plain values, so a test can draw the same frame with its own slow arithmetic.
+#include "camera/GpuTypes.h"
+#include "camera/Scene.h"
+#include <cstddef>
+#include <cstdint>
+
+namespace zvcam::cpukernels
+{
+// A read-only picture: 4 channels B, G, R, A (premultiplied where it has alpha) or one
+// channel, rows `stride` bytes apart. Sampled like a GPU texture: texel centres at
+// (i + 0.5) / size, bilinear, clamped to the edge.
+struct Plane
+{
+    const uint8_t* data = nullptr;
+    int width = 0, height = 0;
+    size_t stride = 0;
+    int channels = 4;
+
+    bool valid() const noexcept { return data != nullptr && width > 0 && height > 0; }
+};
+
+// A picture with its smaller levels, each a 2 x 2 box average of the one before; level 0
+// is the picture itself. Sampled trilinearly between levels.
+struct MipPlanes
+{
+    static constexpr int maxLevels = 14;
+    Plane level[maxLevels];
+    int count = 0;
+};
+
+// The parameters of one composed frame.
+struct Params
+{
+    Float4 out;      // W, H, pictures, seconds
+    Float4 cam;      // offset x, y, scale (>= 0.05), mirror
+    Float4 camRot;   // cos, sin of minus the camera rotation
+    Float4 cover;    // output to camera: scale xy, offset zw
+    Float4 bg;       // output to background: scale xy, offset zw
+    Float4 bg2;      // offset xy, zoom (>= 1), blur level
+    Float4 flags;    // background bound, drawn mask used, key on, darkening
+    Float4 key;      // key chroma (blue and red difference), similarity, smoothness
+    Float4 key2;     // spill, key's dominant channel, camera present
+    Float4 gains;    // automatic colour gains
+    Float4 adjust;   // exposure, temperature, saturation, contrast
+    Float4 person;   // x: 0 no person mask, 1 person mask alone, 2 with the drawn mask
+};
+
+// A picture layer: a = centre x, y and half width, height in pixels; b = cos, sin of its
+// angle, opacity, 1 when drawn under the camera.
+struct Sticker
+{
+    Float4 a, b;
+};
+
+constexpr int maxPictures = 15;
+
+// Everything one frame is drawn from.
+struct Inputs
+{
+    Plane camera;                      // empty: no camera
+    MipPlanes background;              // count 0: none
+    Plane mask;                        // the drawn mask, one channel; empty counts as 255
+    Plane person;                      // the refined person mask, one channel
+    const Sticker* stickers = nullptr;
+    const Plane* pictures = nullptr;   // one per sticker
+    int pictureCount = 0;
+};
+
+// Chroma of a colour: blue and red difference.
+Float4 chromaOf (float r, float g, float b) noexcept;
+
+// The camera's cover crop for an output of aspect a and a picture of aspect c.
+Float4 coverFor (double pictureAspect, double outputAspect) noexcept;
+
+// The frame's parameters from the scene. Camera and background sizes 0: none.
+struct FrameFacts
+{
+    int width = 0, height = 0;    // render size
+    double seconds = 0.0;
+    int cameraWidth = 0, cameraHeight = 0;
+    int backgroundWidth = 0, backgroundHeight = 0;
+    float backgroundLevel = 0.0f;
+    float gains[3] { 1.0f, 1.0f, 1.0f };
+    bool personUsed = false;
+    int pictures = 0;
+};
+Params makeParams (const Scene& scene, const FrameFacts& facts) noexcept;
+
+// A picture layer's record: the layer's index in the list, its picture size and the
+// render size.
+Sticker makeSticker (const ForegroundItem& item, int index, int pictureWidth, int pictureHeight,
+                     int width, int height, double seconds) noexcept;
+
+// Draws rows y0 .. y1 - 1 of the composed picture into BGRA rows. `scratch` holds at
+// least 4 x width floats of the caller's.
+void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept;
+
+// Stretches the source over rows y0 .. y1 - 1 of a BGRA destination of width x height.
+void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept;
+
+// The low-resolution person mask brought to the destination size, following the camera's
+// edges (joint bilateral, 5 x 5 taps of the mask's own texel size), rows y0 .. y1 - 1.
+void refinePersonRows (const Plane& lowMask, const Plane& camera, uint8_t* out, size_t outStride,
+                       int width, int height, int y0, int y1) noexcept;
+
+// The next mip level: a 2 x 2 box average (the last row or column alone where odd).
+void halveInto (const Plane& source, uint8_t* out, size_t outStride, int width, int height) noexcept;
+
+// The plain mean of the 8-bit channels, as red, green and blue 0 .. 1; false for none.
+bool average (const Plane& picture, float rgb[3]) noexcept;
+}

@@ -1,0 +1,444 @@
+// The CPU compositor's kernels against a slow reference: the same records, the formulas
+// worked in double precision pixel by pixel, with samplers of its own.
+#include <gtest/gtest.h>
+#include "camera/linux/CpuKernels.h"
+#include <cmath>
+#include <random>
+#include <vector>
+
+using namespace zvcam;
+using namespace zvcam::cpukernels;
+
+namespace
+{
+// A picture the test owns.
+struct Pic
+{
+    int width = 0, height = 0, channels = 4;
+    std::vector<uint8_t> bytes;
+    size_t stride() const { return (size_t) width * (size_t) channels + 12; }   // rows with slack
+    Plane plane() const { return { bytes.data(), width, height, stride(), channels }; }
+};
+
+Pic noise (int w, int h, int channels, uint32_t seed, bool premultiply = true)
+{
+    Pic p { w, h, channels, {} };
+    p.bytes.assign (p.stride() * (size_t) h, 0);
+    std::mt19937 rng (seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* px = p.bytes.data() + (size_t) y * p.stride() + (size_t) x * (size_t) channels;
+            // Smooth fields with some noise: edges of every kind without aliasing the test.
+            const double fx = (double) x / w, fy = (double) y / h;
+            for (int c = 0; c < channels; ++c)
+                px[c] = (uint8_t) std::clamp (127.0 + 110.0 * std::sin (6.0 * fx * (c + 1) + 4.0 * fy + seed) + (double) (rng() % 20) - 10.0, 0.0, 255.0);
+            if (channels == 4)
+            {
+                px[3] = (uint8_t) std::clamp (std::abs (std::sin (3.0 * fx + 2.0 * fy + seed)) * 300.0, 0.0, 255.0);
+                if (premultiply)
+                    for (int c = 0; c < 3; ++c)
+                        px[c] = (uint8_t) std::min<int> (px[c], px[3]);
+            }
+        }
+    return p;
+}
+
+// A camera with a green-screen corner and full alpha.
+Pic cameraPicture (int w, int h)
+{
+    auto p = noise (w, h, 4, 7, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* px = p.bytes.data() + (size_t) y * p.stride() + (size_t) x * 4;
+            px[3] = 255;
+            if (x < w / 3)
+            {
+                px[0] = 60;
+                px[1] = (uint8_t) (170 + (x % 7));
+                px[2] = 20;
+            }
+        }
+    return p;
+}
+
+struct D4
+{
+    double r = 0, g = 0, b = 0, a = 0;
+};
+
+double cl (double v) { return std::clamp (v, 0.0, 1.0); }
+double ss (double e0, double e1, double x)
+{
+    const double t = cl ((x - e0) / (e1 - e0));
+    return t * t * (3 - 2 * t);
+}
+
+// Bilinear, clamped to the edge, texel centres at (i + 0.5) / size.
+D4 ref4 (const Plane& p, double u, double v)
+{
+    const double x = std::clamp (u * p.width - 0.5, 0.0, p.width - 1.0), y = std::clamp (v * p.height - 0.5, 0.0, p.height - 1.0);
+    const int x0 = (int) std::floor (x), y0 = (int) std::floor (y);
+    const int x1 = std::min (x0 + 1, p.width - 1), y1 = std::min (y0 + 1, p.height - 1);
+    const double fx = x - x0, fy = y - y0;
+    auto at = [&] (int xx, int yy, int c) { return p.data[(size_t) yy * p.stride + (size_t) xx * (size_t) p.channels + (size_t) c] / 255.0; };
+    auto mix = [&] (int c) { return (at (x0, y0, c) * (1 - fx) + at (x1, y0, c) * fx) * (1 - fy) + (at (x0, y1, c) * (1 - fx) + at (x1, y1, c) * fx) * fy; };
+    if (p.channels == 1)
+        return { mix (0), mix (0), mix (0), mix (0) };
+    return { mix (2), mix (1), mix (0), mix (3) };
+}
+
+D4 refLevels (const MipPlanes& m, double u, double v, double level)
+{
+    const double l = std::clamp (level, 0.0, m.count - 1.0);
+    const int l0 = (int) l;
+    const double f = l - l0;
+    auto c = ref4 (m.level[l0], u, v);
+    if (f > 0 && l0 + 1 < m.count)
+    {
+        const auto d = ref4 (m.level[l0 + 1], u, v);
+        c = { c.r + (d.r - c.r) * f, c.g + (d.g - c.g) * f, c.b + (d.b - c.b) * f, c.a + (d.a - c.a) * f };
+    }
+    return c;
+}
+
+void refStickers (const Inputs& in, double px, double py, bool behind, D4& c)
+{
+    for (int i = 0; i < in.pictureCount; ++i)
+    {
+        const auto& s = in.stickers[i];
+        if ((s.b.w > 0.5f) != behind)
+            continue;
+        const double dx = px - s.a.x, dy = py - s.a.y;
+        const double rx = dx * s.b.x - dy * s.b.y, ry = dx * s.b.y + dy * s.b.x;
+        const double tx = rx / (2.0 * s.a.z) + 0.5, ty = ry / (2.0 * s.a.w) + 0.5;
+        if (tx < 0 || tx > 1 || ty < 0 || ty > 1)
+            continue;
+        const auto t = ref4 (in.pictures[i], tx, ty);
+        c.r = c.r * (1 - t.a * s.b.z) + t.r * s.b.z;
+        c.g = c.g * (1 - t.a * s.b.z) + t.g * s.b.z;
+        c.b = c.b * (1 - t.a * s.b.z) + t.b * s.b.z;
+    }
+}
+
+D4 refComposite (const Params& p, const Inputs& in, int x, int y)
+{
+    const double W = p.out.x, H = p.out.y, px = x + 0.5, py = y + 0.5, u = px / W, v = py / H;
+    D4 base { 0.04, 0.055, 0.086, 1 };
+    if (p.flags.x > 0.5f && in.background.count > 0)
+    {
+        const double bu = ((u - 0.5 - p.bg2.x) / p.bg2.z + 0.5) * p.bg.x + p.bg.z;
+        const double bv = ((v - 0.5 - p.bg2.y) / p.bg2.z + 0.5) * p.bg.y + p.bg.w;
+        base = refLevels (in.background, bu, bv, p.bg2.w);
+    }
+    base.r *= 1 - p.flags.w;
+    base.g *= 1 - p.flags.w;
+    base.b *= 1 - p.flags.w;
+    refStickers (in, px, py, true, base);
+    D4 out = base;
+    double q0 = (u - 0.5 - p.cam.x) * W, q1 = (v - 0.5 - p.cam.y) * H;
+    const double r0 = q0 * p.camRot.x - q1 * p.camRot.y, r1 = q0 * p.camRot.y + q1 * p.camRot.x;
+    double cu = (r0 / W / p.cam.z + 0.5) * p.cover.x + p.cover.z;
+    const double cv = (r1 / H / p.cam.z + 0.5) * p.cover.y + p.cover.w;
+    if (p.cam.w > 0.5f)
+        cu = 1 - cu;
+    if (p.key2.z > 0.5f && in.camera.valid() && cu >= 0 && cu <= 1 && cv >= 0 && cv <= 1)
+    {
+        auto raw = ref4 (in.camera, cu, cv);
+        double a = (p.flags.y > 0.5f && in.mask.valid()) ? ref4 (in.mask, cu, cv).r : 1.0;
+        if (p.person.x > 0.5f && in.person.valid())
+        {
+            const double pm = ref4 (in.person, cu, cv).r;
+            a = p.person.x > 1.5f ? std::max (a, pm) : pm;
+        }
+        if (p.flags.z > 0.5f)
+        {
+            const double Y = 0.2126 * raw.r + 0.7152 * raw.g + 0.0722 * raw.b;
+            const double cb = (raw.b - Y) / 1.8556, cr = (raw.r - Y) / 1.5748;
+            const double d = std::hypot (cb - p.key.x, cr - p.key.y);
+            a *= ss (p.key.z, p.key.z + std::max ((double) p.key.w, 0.001), d);
+            double* ch[3] = { &raw.r, &raw.g, &raw.b };
+            const int k = (int) p.key2.y;
+            const double other = std::max (*ch[(k + 1) % 3], *ch[(k + 2) % 3]);
+            *ch[k] = *ch[k] + (std::min (*ch[k], other) - *ch[k]) * p.key2.x;
+        }
+        double r = raw.r * p.gains.x * (1 + p.adjust.x * 0.45), g = raw.g * p.gains.y * (1 + p.adjust.x * 0.45),
+               b = raw.b * p.gains.z * (1 + p.adjust.x * 0.45);
+        r *= 1 + 0.12 * p.adjust.y;
+        b *= 1 - 0.12 * p.adjust.y;
+        const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
+        r = l + (r - l) * (1 + p.adjust.z);
+        g = l + (g - l) * (1 + p.adjust.z);
+        b = l + (b - l) * (1 + p.adjust.z);
+        const double k = 1 + 0.5 * p.adjust.w;
+        r = cl ((r - 0.5) * k + 0.5);
+        g = cl ((g - 0.5) * k + 0.5);
+        b = cl ((b - 0.5) * k + 0.5);
+        out = { base.r + (r - base.r) * a, base.g + (g - base.g) * a, base.b + (b - base.b) * a, 1 };
+    }
+    refStickers (in, px, py, false, out);
+    return out;
+}
+
+// Every pixel of the kernel's picture within 2/255 of the reference; the worst one named.
+void expectNearReference (const Params& p, const Inputs& in, const char* what)
+{
+    const int w = (int) p.out.x, h = (int) p.out.y;
+    std::vector<uint8_t> out ((size_t) w * 4 * (size_t) h);
+    std::vector<float> scratch ((size_t) w * 4);
+    compositeRows (p, in, out.data(), (size_t) w * 4, 0, h, scratch.data());
+    double worst = 0;
+    int wx = 0, wy = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto r = refComposite (p, in, x, y);
+            const uint8_t* o = out.data() + (size_t) y * (size_t) w * 4 + (size_t) x * 4;
+            const double e = std::max ({ std::abs (o[2] / 255.0 - cl (r.r)), std::abs (o[1] / 255.0 - cl (r.g)), std::abs (o[0] / 255.0 - cl (r.b)) });
+            if (e > worst)
+                worst = e, wx = x, wy = y;
+            ASSERT_EQ (o[3], 255);
+        }
+    EXPECT_LE (worst, 2.0 / 255.0) << what << " " << w << "x" << h << " worst at " << wx << "," << wy;
+}
+
+struct Fixture
+{
+    Pic camera = cameraPicture (64, 36);
+    Pic background = noise (40, 30, 4, 11, false);
+    Pic mask = noise (48, 27, 1, 3);
+    Pic person = noise (48, 27, 1, 5);
+    Pic pictures[3] = { noise (20, 20, 4, 21), noise (30, 12, 4, 22), noise (8, 16, 4, 23) };
+    std::vector<Pic> levels;
+
+    Fixture()
+    {
+        // Smaller levels of the background, each a 2 x 2 box average.
+        levels.reserve (16);
+        const Pic* prev = &background;
+        for (int w = background.width / 2, h = background.height / 2; w >= 1 && h >= 1; w /= 2, h /= 2)
+        {
+            Pic next { w, h, 4, {} };
+            next.bytes.assign (next.stride() * (size_t) h, 0);
+            halveInto (prev->plane(), next.bytes.data(), next.stride(), w, h);
+            levels.push_back (std::move (next));
+            prev = &levels.back();
+        }
+    }
+};
+}
+
+TEST (CpuKernels, CompositeMatchesTheReferenceInBothOrientations)
+{
+    Fixture f;
+    struct Case
+    {
+        const char* name;
+        std::function<void (Scene&)> scene;
+        bool background = false, mask = false, person = false, pictures = false;
+        float blurLevel = 0.0f;
+        float gains[3] { 1, 1, 1 };
+    };
+    const std::vector<Case> cases {
+        { "cover", [] (Scene&) {} },
+        { "rotated, scaled, moved", [] (Scene& s) { s.camera.rotate = 33; s.camera.scale = 0.7f; s.camera.x = 0.1f; s.camera.y = -0.15f; }, true },
+        { "mirror", [] (Scene& s) { s.camera.mirror = true; s.camera.rotate = -12; }, true },
+        { "drawn mask", [] (Scene&) {}, true, true },
+        { "person alone", [] (Scene& s) { s.camera.mask.personMode = PersonMode::ai; }, true, true, true },
+        { "person with drawn", [] (Scene& s) { s.camera.mask.personMode = PersonMode::aiDrawn; s.camera.mask.shapes.push_back ({ false, { { 0, 0 }, { 1, 0 }, { 1, 1 } } }); }, true, true, true },
+        { "key with spill", [] (Scene& s) { s.camera.chroma.enabled = true; s.camera.chroma.similarity = 0.2f; s.camera.chroma.smoothness = 0.1f; s.camera.chroma.spill = 0.8f; }, true, true },
+        { "key of zero smoothness", [] (Scene& s) { s.camera.chroma.enabled = true; s.camera.chroma.keyColour = { 200, 40, 30 }; s.camera.chroma.smoothness = 0; }, true },
+        { "colour", [] (Scene& s) { s.camera.color = { false, 0.4f, -0.6f, 0.5f, 0.7f }; }, true, false, false, false, 0.0f, { 0.875f, 1.05f, 1.125f } },
+        { "blurred, dimmed, zoomed background", [] (Scene& s) { s.background.dim = 0.5f; s.background.zoom = 1.6f; s.background.offset = { 0.1f, -0.05f }; s.camera.scale = 0.5f; }, true, false, false, false, 2.6f },
+        { "pictures behind and over", [] (Scene& s) { s.camera.scale = 0.8f; }, true, true, false, true },
+    };
+    for (const auto& c : cases)
+        for (const auto& [w, h] : { std::pair { 96, 54 }, std::pair { 54, 96 } })
+        {
+            Scene scene;
+            c.scene (scene);
+            FrameFacts facts;
+            facts.width = w;
+            facts.height = h;
+            facts.seconds = 1.25;
+            facts.cameraWidth = f.camera.width;
+            facts.cameraHeight = f.camera.height;
+            if (c.background)
+                facts.backgroundWidth = f.background.width, facts.backgroundHeight = f.background.height;
+            facts.backgroundLevel = c.blurLevel;
+            std::copy (c.gains, c.gains + 3, facts.gains);
+            facts.personUsed = c.person;
+            Inputs in;
+            in.camera = f.camera.plane();
+            if (c.background)
+            {
+                in.background.level[0] = f.background.plane();
+                in.background.count = 1;
+                for (const auto& l : f.levels)
+                    in.background.level[in.background.count++] = l.plane();
+            }
+            if (c.mask)
+                in.mask = f.mask.plane();
+            if (c.person)
+                in.person = f.person.plane();
+            Sticker stickers[3];
+            Plane planes[3];
+            if (c.pictures)
+            {
+                ForegroundItem behind { "a", 0.3f, 0.8f, 0.4f, 0, 0.5f, true, true };
+                ForegroundItem turned { "b", 0.6f, 0.5f, 0.5f, 90, 0, true, false };
+                ForegroundItem over { "c", 0.8f, 1.0f, 0.2f, -20, 0.3f, true, false };
+                const ForegroundItem items[3] { behind, turned, over };
+                for (int i = 0; i < 3; ++i)
+                {
+                    stickers[i] = makeSticker (items[i], i, f.pictures[i].width, f.pictures[i].height, w, h, facts.seconds);
+                    planes[i] = f.pictures[i].plane();
+                }
+                in.stickers = stickers;
+                in.pictures = planes;
+                in.pictureCount = 3;
+                facts.pictures = 3;
+            }
+            const auto p = makeParams (scene, facts);
+            expectNearReference (p, in, c.name);
+        }
+}
+
+TEST (CpuKernels, CropsAndPicturePlacesFollowTheScene)
+{
+    // A 16:9 camera on a portrait frame: the middle 31.6 % of its width fills it.
+    Scene scene;
+    FrameFacts facts;
+    facts.width = 1080;
+    facts.height = 1920;
+    facts.cameraWidth = 1280;
+    facts.cameraHeight = 720;
+    const auto p = makeParams (scene, facts);
+    EXPECT_FLOAT_EQ (p.cover.x, 0.31640625f);
+    EXPECT_FLOAT_EQ (p.cover.y, 1.0f);
+    EXPECT_FLOAT_EQ (p.cover.z, 0.341796875f);
+    EXPECT_FLOAT_EQ (p.cover.w, 0.0f);
+    EXPECT_EQ (p.key2.z, 1.0f);
+    EXPECT_EQ (p.key2.y, 1.0f);   // the default key is green
+
+    // A square picture of half the width standing on the bottom edge.
+    ForegroundItem item { "x", 0.5f, 1.0f, 0.5f, 0, 0, true, false };
+    const auto s = makeSticker (item, 0, 200, 200, 1080, 1920, 0.0);
+    EXPECT_FLOAT_EQ (s.a.x, 540.0f);
+    EXPECT_FLOAT_EQ (s.a.y, 1650.0f);
+    EXPECT_FLOAT_EQ (s.a.z, 270.0f);
+    EXPECT_FLOAT_EQ (s.a.w, 270.0f);
+
+    // The key's dominant channel, and the person mode only with the person mask in use.
+    struct KeyCase { Rgb8 key; float dominant; };
+    for (const auto& k : { KeyCase { { 200, 40, 30 }, 0 }, KeyCase { { 10, 200, 200 }, 1 }, KeyCase { { 10, 20, 200 }, 2 }, KeyCase { { 90, 90, 90 }, 0 } })
+    {
+        scene.camera.chroma.keyColour = k.key;
+        EXPECT_EQ (makeParams (scene, facts).key2.y, k.dominant);
+    }
+    scene.camera.mask.personMode = PersonMode::aiDrawn;
+    EXPECT_EQ (makeParams (scene, facts).person.x, 0.0f);
+    facts.personUsed = true;
+    EXPECT_EQ (makeParams (scene, facts).person.x, 1.0f);   // no drawn shapes
+    scene.camera.mask.shapes.push_back ({ false, { { 0, 0 }, { 1, 0 }, { 1, 1 } } });
+    EXPECT_EQ (makeParams (scene, facts).person.x, 2.0f);
+}
+
+TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
+{
+    Fixture f;
+    const auto low = noise (12, 7, 1, 9);
+    const int w = 96, h = 54;
+    std::vector<uint8_t> refined ((size_t) w * (size_t) h);
+    refinePersonRows (low.plane(), f.camera.plane(), refined.data(), (size_t) w, w, h, 0, h);
+    double worst = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+            const auto c0 = ref4 (f.camera.plane(), u, v);
+            double sum = 0, wsum = 0;
+            for (int j = -2; j <= 2; ++j)
+                for (int i = -2; i <= 2; ++i)
+                {
+                    const double su = u + i / 12.0, sv = v + j / 7.0;
+                    const auto c = ref4 (f.camera.plane(), su, sv);
+                    const double d2 = (c.r - c0.r) * (c.r - c0.r) + (c.g - c0.g) * (c.g - c0.g) + (c.b - c0.b) * (c.b - c0.b);
+                    const double wt = std::exp (-(i * i + j * j) / 4.5) * std::exp (-d2 * 50);
+                    sum += ref4 (low.plane(), su, sv).r * wt;
+                    wsum += wt;
+                }
+            worst = std::max (worst, std::abs (refined[(size_t) (y * w + x)] / 255.0 - sum / std::max (wsum, 0.00001)));
+        }
+    EXPECT_LE (worst, 2.0 / 255.0);
+
+    // The reduced picture stretched to the output size.
+    const auto source = noise (48, 27, 4, 4, false);
+    std::vector<uint8_t> big ((size_t) 101 * 4 * 57);
+    upscaleRows (source.plane(), big.data(), 101 * 4, 101, 57, 0, 57);
+    worst = 0;
+    for (int y = 0; y < 57; ++y)
+        for (int x = 0; x < 101; ++x)
+        {
+            const auto r = ref4 (source.plane(), (x + 0.5) / 101, (y + 0.5) / 57);
+            const uint8_t* o = big.data() + (size_t) (y * 101 + x) * 4;
+            worst = std::max ({ worst, std::abs (o[2] / 255.0 - r.r), std::abs (o[0] / 255.0 - r.b), std::abs (o[3] / 255.0 - r.a) });
+        }
+    EXPECT_LE (worst, 1.0 / 255.0);
+
+    // The plain mean of the channels.
+    Pic flat { 7, 5, 4, {} };
+    flat.bytes.assign (flat.stride() * 5, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x)
+        {
+            uint8_t* px = flat.bytes.data() + (size_t) y * flat.stride() + (size_t) x * 4;
+            px[0] = 153, px[1] = 102, px[2] = 51, px[3] = 255;
+        }
+    float rgb[3];
+    ASSERT_TRUE (average (flat.plane(), rgb));
+    EXPECT_NEAR (rgb[0], 0.2f, 1e-6f);
+    EXPECT_NEAR (rgb[1], 0.4f, 1e-6f);
+    EXPECT_NEAR (rgb[2], 0.6f, 1e-6f);
+    EXPECT_FALSE (average (Plane {}, rgb));
+}
+
+TEST (CpuKernels, HostileValuesStayInsideThePictures)
+{
+    // NaN, infinite and huge scene values: every index is clamped, nothing is read outside.
+    Fixture f;
+    const float bad[] = { std::nanf (""), INFINITY, -INFINITY, 1.0e30f, -1.0e30f };
+    for (const float v : bad)
+    {
+        Scene scene;
+        scene.camera.x = scene.camera.y = scene.camera.rotate = scene.camera.scale = v;
+        scene.background.zoom = scene.background.offset.x = scene.background.dim = v;
+        scene.camera.color.exposure = scene.camera.color.contrast = v;
+        scene.camera.chroma = { true, { 0, 255, 0 }, v, v, v };
+        FrameFacts facts;
+        facts.width = 40;
+        facts.height = 30;
+        facts.cameraWidth = f.camera.width;
+        facts.cameraHeight = f.camera.height;
+        facts.backgroundWidth = f.background.width;
+        facts.backgroundHeight = f.background.height;
+        facts.backgroundLevel = v;
+        Inputs in;
+        in.camera = f.camera.plane();
+        in.background.level[0] = f.background.plane();
+        in.background.count = 1;
+        in.mask = f.mask.plane();
+        ForegroundItem item { "x", v, v, v, v, v, true, false };
+        Sticker s = makeSticker (item, 0, 20, 20, 40, 30, v);
+        Plane pic = f.pictures[0].plane();
+        in.stickers = &s;
+        in.pictures = &pic;
+        in.pictureCount = 1;
+        auto p = makeParams (scene, facts);
+        std::vector<uint8_t> out (40 * 4 * 30);
+        std::vector<float> scratch (40 * 4);
+        compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
+        SUCCEED();
+    }
+}
