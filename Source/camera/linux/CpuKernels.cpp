@@ -39,64 +39,70 @@ inline float edgeClamp (float x, int n) noexcept
     return x < last ? x : last;
 }
 
-struct Taps
+// The two rows a bilinear sample at v reads, and the weight between them. Along a row of
+// the output, camera and background coordinates change only in u when nothing is turned,
+// so the rows are found once per output row.
+struct RowPair
 {
-    int x0, x1, y0, y1;
-    float fx, fy;
+    const uint8_t* r0;
+    const uint8_t* r1;
+    float fy;
+    uint32_t wy;   // fy in 1/1024
 };
 
-inline Taps tapsFor (const Plane& p, float u, float v) noexcept
+inline RowPair rowsFor (const Plane& p, float v) noexcept
+{
+    const float y = edgeClamp (v * (float) p.height - 0.5f, p.height);
+    const int y0 = std::clamp ((int) y, 0, p.height - 1);
+    const int y1 = std::min (y0 + 1, p.height - 1);
+    const float fy = y - (float) y0;
+    return { p.data + (size_t) y0 * p.stride, p.data + (size_t) y1 * p.stride, fy, (uint32_t) (fy * 1024.0f + 0.5f) };
+}
+
+struct ColumnPair
+{
+    int x0, x1;
+    float fx;
+    uint32_t wx;   // fx in 1/1024
+};
+
+inline ColumnPair columnsFor (const Plane& p, float u) noexcept
 {
     const float x = edgeClamp (u * (float) p.width - 0.5f, p.width);
-    const float y = edgeClamp (v * (float) p.height - 0.5f, p.height);
-    Taps t;
-    t.x0 = std::clamp ((int) x, 0, p.width - 1);
-    t.y0 = std::clamp ((int) y, 0, p.height - 1);
-    t.fx = x - (float) t.x0;
-    t.fy = y - (float) t.y0;
-    t.x1 = std::min (t.x0 + 1, p.width - 1);
-    t.y1 = std::min (t.y0 + 1, p.height - 1);
-    return t;
+    const int x0 = std::clamp ((int) x, 0, p.width - 1);
+    const float fx = x - (float) x0;
+    return { x0, std::min (x0 + 1, p.width - 1), fx, (uint32_t) (fx * 1024.0f + 0.5f) };
+}
+
+// Bilinear weights in fixed point of 1/1024, as a GPU's filter keeps them: integer sums,
+// one conversion per channel.
+constexpr float fixedScale = 1.0f / (255.0f * 1024.0f * 1024.0f);
+
+inline Rgba sampleAt (const RowPair& rows, const ColumnPair& c) noexcept
+{
+    const uint8_t* a = rows.r0 + c.x0 * 4;
+    const uint8_t* b = rows.r0 + c.x1 * 4;
+    const uint8_t* d = rows.r1 + c.x0 * 4;
+    const uint8_t* e = rows.r1 + c.x1 * 4;
+    const uint32_t kx = c.wx, jx = 1024 - kx, ky = rows.wy, jy = 1024 - ky;
+    auto mix = [&] (int ch) { return (float) ((a[ch] * jx + b[ch] * kx) * jy + (d[ch] * jx + e[ch] * kx) * ky) * fixedScale; };
+    return { mix (2), mix (1), mix (0), mix (3) };
+}
+
+inline float sampleAt1 (const RowPair& rows, const ColumnPair& c) noexcept
+{
+    const uint32_t kx = c.wx, jx = 1024 - kx, ky = rows.wy, jy = 1024 - ky;
+    return (float) ((rows.r0[c.x0] * jx + rows.r0[c.x1] * kx) * jy + (rows.r1[c.x0] * jx + rows.r1[c.x1] * kx) * ky) * fixedScale;
 }
 
 inline Rgba sample4 (const Plane& p, float u, float v) noexcept
 {
-    const auto t = tapsFor (p, u, v);
-    const uint8_t* r0 = p.data + (size_t) t.y0 * p.stride;
-    const uint8_t* r1 = p.data + (size_t) t.y1 * p.stride;
-    const uint8_t* a = r0 + t.x0 * 4;
-    const uint8_t* b = r0 + t.x1 * 4;
-    const uint8_t* c = r1 + t.x0 * 4;
-    const uint8_t* d = r1 + t.x1 * 4;
-    const float w00 = (1.0f - t.fx) * (1.0f - t.fy), w10 = t.fx * (1.0f - t.fy);
-    const float w01 = (1.0f - t.fx) * t.fy, w11 = t.fx * t.fy;
-    auto mix = [&] (int ch) { return (a[ch] * w00 + b[ch] * w10 + c[ch] * w01 + d[ch] * w11) * inv255; };
-    return { mix (2), mix (1), mix (0), mix (3) };
+    return sampleAt (rowsFor (p, v), columnsFor (p, u));
 }
 
 inline float sample1 (const Plane& p, float u, float v) noexcept
 {
-    const auto t = tapsFor (p, u, v);
-    const uint8_t* r0 = p.data + (size_t) t.y0 * p.stride;
-    const uint8_t* r1 = p.data + (size_t) t.y1 * p.stride;
-    const float top = r0[t.x0] + (r0[t.x1] - r0[t.x0]) * t.fx;
-    const float bottom = r1[t.x0] + (r1[t.x1] - r1[t.x0]) * t.fx;
-    return (top + (bottom - top) * t.fy) * inv255;
-}
-
-inline Rgba sampleLevels (const MipPlanes& m, float u, float v, float level) noexcept
-{
-    float l = level > 0.0f ? level : 0.0f;
-    l = std::min (l, (float) (m.count - 1));
-    const int l0 = (int) l;
-    const float f = l - (float) l0;
-    auto c = sample4 (m.level[l0], u, v);
-    if (f > 0.0f && l0 + 1 < m.count)
-    {
-        const auto d = sample4 (m.level[l0 + 1], u, v);
-        c = { c.r + (d.r - c.r) * f, c.g + (d.g - c.g) * f, c.b + (d.b - c.b) * f, c.a + (d.a - c.a) * f };
-    }
-    return c;
+    return sampleAt1 (rowsFor (p, v), columnsFor (p, u));
 }
 
 // The pictures of one kind (under or over the camera) over a row of colours.
@@ -230,9 +236,24 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         {
             const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
             const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
+            // The level (or the two levels) and their rows, once per output row.
+            const auto& m = in.background;
+            float level = p.bg2.w > 0.0f ? p.bg2.w : 0.0f;
+            level = std::min (level, (float) (m.count - 1));
+            const int l0 = (int) level;
+            const float lf = level - (float) l0;
+            const bool two = lf > 0.0f && l0 + 1 < m.count;
+            const auto rows0 = rowsFor (m.level[l0], bv);
+            const auto rows1 = rowsFor (m.level[two ? l0 + 1 : l0], bv);
             for (int x = 0; x < W; ++x)
             {
-                const auto c = sampleLevels (in.background, bu0 + ((float) x + 0.5f) * bgScaleX, bv, p.bg2.w);
+                const float bu = bu0 + ((float) x + 0.5f) * bgScaleX;
+                auto c = sampleAt (rows0, columnsFor (m.level[l0], bu));
+                if (two)
+                {
+                    const auto d = sampleAt (rows1, columnsFor (m.level[l0 + 1], bu));
+                    c = { c.r + (d.r - c.r) * lf, c.g + (d.g - c.g) * lf, c.b + (d.b - c.b) * lf, c.a + (d.a - c.a) * lf };
+                }
                 rr[x] = c.r * dimK;
                 gg[x] = c.g * dimK;
                 bb[x] = c.b * dimK;
@@ -255,19 +276,43 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             const float v0 = (r1 / fh / z + 0.5f) * p.cover.y + p.cover.w;
             if (p.cam.w > 0.5f)
                 u0 = 1.0f - u0;
+            // Without a turn the camera row is one row of the picture: its rows are found once.
+            const bool level = cdy == 0.0f;
+            RowPair camRows {}, maskRows {}, personRows {};
+            if (level)
+            {
+                camRows = rowsFor (in.camera, v0);
+                if (useMask)
+                    maskRows = rowsFor (in.mask, v0);
+                if (personMode > 0.5f)
+                    personRows = rowsFor (in.person, v0);
+            }
             for (int x = 0; x < W; ++x)
             {
                 const float px = (float) x + 0.5f;
                 const float cu = u0 + px * cdx, cv = v0 + px * cdy;
                 if (! (cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f))
                     continue;
-                auto raw = sample4 (in.camera, cu, cv);
-                float a = useMask ? sample1 (in.mask, cu, cv) : 1.0f;
-                if (personMode > 0.5f)
+                Rgba raw;
+                float a = 1.0f, pm = 0.0f;
+                if (level)
                 {
-                    const float pm = sample1 (in.person, cu, cv);
-                    a = personMode > 1.5f ? std::max (a, pm) : pm;
+                    raw = sampleAt (camRows, columnsFor (in.camera, cu));
+                    if (useMask)
+                        a = sampleAt1 (maskRows, columnsFor (in.mask, cu));
+                    if (personMode > 0.5f)
+                        pm = sampleAt1 (personRows, columnsFor (in.person, cu));
                 }
+                else
+                {
+                    raw = sample4 (in.camera, cu, cv);
+                    if (useMask)
+                        a = sample1 (in.mask, cu, cv);
+                    if (personMode > 0.5f)
+                        pm = sample1 (in.person, cu, cv);
+                }
+                if (personMode > 0.5f)
+                    a = personMode > 1.5f ? std::max (a, pm) : pm;
                 if (keyOn)
                 {
                     const auto ch = chromaOf (raw.r, raw.g, raw.b);
@@ -309,17 +354,39 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
 ZORVA_SIMD_CLONES
 void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
 {
+    if (! source.valid())
+        return;
+    // The source columns and weights of every output column, in fixed point of 1/1024:
+    // the same for every row of the band.
+    constexpr int maxWidth = 4096;
+    int col0[maxWidth], col1[maxWidth];
+    uint32_t wx[maxWidth];
+    const int w = std::min (width, maxWidth);
+    for (int x = 0; x < w; ++x)
+    {
+        const auto c = columnsFor (source, ((float) x + 0.5f) / (float) width);
+        col0[x] = c.x0 * 4;
+        col1[x] = c.x1 * 4;
+        wx[x] = (uint32_t) (c.fx * 1024.0f + 0.5f);
+    }
     for (int y = y0; y < y1; ++y)
     {
         uint8_t* o = out + (size_t) y * outStride;
-        const float v = ((float) y + 0.5f) / (float) height;
-        for (int x = 0; x < width; ++x)
+        const auto rows = rowsFor (source, ((float) y + 0.5f) / (float) height);
+        const uint32_t wy = (uint32_t) (rows.fy * 1024.0f + 0.5f);
+        for (int x = 0; x < w; ++x)
         {
-            const auto c = sample4 (source, ((float) x + 0.5f) / (float) width, v);
-            o[4 * x + 0] = toByte (c.b);
-            o[4 * x + 1] = toByte (c.g);
-            o[4 * x + 2] = toByte (c.r);
-            o[4 * x + 3] = toByte (c.a);
+            const uint8_t* a = rows.r0 + col0[x];
+            const uint8_t* b = rows.r0 + col1[x];
+            const uint8_t* c = rows.r1 + col0[x];
+            const uint8_t* d = rows.r1 + col1[x];
+            const uint32_t kx = wx[x], jx = 1024 - kx;
+            for (int ch = 0; ch < 4; ++ch)
+            {
+                const uint32_t top = a[ch] * jx + b[ch] * kx;
+                const uint32_t bottom = c[ch] * jx + d[ch] * kx;
+                o[4 * x + ch] = (uint8_t) ((top * (1024 - wy) + bottom * wy + (1u << 19)) >> 20);
+            }
         }
     }
 }

@@ -1,0 +1,111 @@
+// Milliseconds per output frame of the CPU compositor at 1920 x 1080 and 1080 x 1920, on 1,
+// 2, 4 and all threads (the process pinned to that many cores), at render scales 1, 0.75
+// and 0.5: each layer kind alone and the default scene (a 1280 x 720 camera over a
+// background picture), with the quality tier the engine's benchmark would give it
+// (mean <= 8 ms and slowest <= 25 ms: 0; <= 16 and <= 50: 1; else 2).
+#include "Bench.h"
+#include "camera/Scene.h"
+#include "camera/linux/CompositorCpu.h"
+#include "camera/linux/PixelBuffer.h"
+#include <sched.h>
+#include <thread>
+
+namespace
+{
+using namespace zvcam;
+
+FrameRef picture (int w, int h, int seed)
+{
+    auto b = std::make_shared<PixelBuffer> (w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            uint8_t* p = b->row (y) + x * 4;
+            p[0] = (uint8_t) (x + seed), p[1] = (uint8_t) (y * 2), p[2] = (uint8_t) ((x ^ y) + seed), p[3] = 255;
+        }
+    return adoptPixelBuffer (b);
+}
+
+juce::Image sticker (int i)
+{
+    juce::Image image (juce::Image::ARGB, 256, 256, true);
+    juce::Graphics g (image);
+    g.setColour (juce::Colour::fromHSV (i / 15.0f, 0.7f, 0.9f, 0.85f));
+    g.fillEllipse (8, 8, 240, 240);
+    return image;
+}
+
+struct Kind
+{
+    const char* name;
+    bool camera, background;
+    std::function<void (Scene&)> scene;
+};
+
+// Pins this process (and the threads it starts later) to the first n cores.
+void pinTo (int n)
+{
+    cpu_set_t set;
+    CPU_ZERO (&set);
+    for (int i = 0; i < n; ++i)
+        CPU_SET (i, &set);
+    sched_setaffinity (0, sizeof (set), &set);
+}
+
+int tierOf (double mean, double slowest)
+{
+    return mean <= 8 && slowest <= 25 ? 0 : (mean <= 16 && slowest <= 50 ? 1 : 2);
+}
+
+bench::Result run (double)
+{
+    const int all = (int) std::max (1u, std::thread::hardware_concurrency());
+    const auto camera = picture (1280, 720, 3);
+    const auto background = picture (1920, 1080, 7);
+    const std::vector<Kind> kinds {
+        { "camera", true, false, [] (Scene&) {} },
+        { "background", false, true, [] (Scene&) {} },
+        { "blurred background", false, true, [] (Scene& s) { s.background.blur = 0.5f; } },
+        { "camera, drawn mask", true, false, [] (Scene& s) { s.camera.mask.shapes.push_back ({ false, { { 0.2f, 0.1f }, { 0.8f, 0.1f }, { 0.7f, 1.0f }, { 0.3f, 1.0f } } }); } },
+        { "camera, key", true, false, [] (Scene& s) { s.camera.chroma.enabled = true; } },
+        { "15 pictures", false, false, [] (Scene& s) { for (int i = 0; i < 15; ++i) s.foreground.push_back ({ "p", 0.1f + 0.06f * i, 0.3f + 0.04f * i, 0.25f, 10.0f * i, 0.2f, true, i % 2 == 0 }); } },
+        { "default scene", true, true, [] (Scene&) {} },
+    };
+    const int frames = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_FRAMES", "12").getIntValue();
+    std::printf ("  %-20s %-11s %7s %5s %9s %9s %4s\n", "layers", "size", "threads", "scale", "mean ms", "max ms", "tier");
+    bench::Result total;
+    for (const auto& kind : kinds)
+        for (const bool landscape : { true, false })
+            for (const int threads : { 1, 2, 4, all })
+            {
+                if (threads > all)
+                    continue;
+                pinTo (threads);
+                CompositorCpu c (threads - 1);
+                Scene scene;
+                scene.output.orientation = landscape ? Orientation::landscape : Orientation::portrait;
+                kind.scene (scene);
+                c.setScene (scene);
+                for (size_t i = 0; i < scene.foreground.size(); ++i)
+                    c.setForeground ((int) i, sticker ((int) i));
+                for (const float scale : { 1.0f, 0.75f, 0.5f })
+                {
+                    c.setRenderScale (scale);
+                    c.render (kind.camera ? camera : FrameRef(), kind.background ? background : FrameRef(), 0.0);   // first frame: allocations
+                    c.takeStats();
+                    for (int i = 0; i < frames; ++i)
+                        c.render (kind.camera ? camera : FrameRef(), kind.background ? background : FrameRef(), i / 30.0);
+                    const auto s = c.takeStats();
+                    std::printf ("  %-20s %-11s %7d %5.2f %9.2f %9.2f %4d\n", kind.name, landscape ? "1920x1080" : "1080x1920",
+                                 threads, scale, s.slowestFrameMs > 0 ? s.gpuMs : 0.0, s.slowestFrameMs, tierOf (s.gpuMs, s.slowestFrameMs));
+                    std::fflush (stdout);
+                    total.wallSeconds += s.gpuMs * frames / 1000.0;
+                }
+            }
+    pinTo (all);
+    total.audioSeconds = total.wallSeconds;
+    return total;
+}
+}
+
+ZORVA_BENCH ("Camera/CompositorCpu", { 0.0 }, run);
