@@ -355,6 +355,7 @@ TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
 {
     // The engine on this computer's own back end: it runs, composes nothing and says why.
     cameratest::LogCapture logs;
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
     zvcam::CameraEngine engine (nullptr);
     engine.setCamera ("none");
     engine.setOutputs (false, true);
