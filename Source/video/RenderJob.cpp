@@ -146,7 +146,7 @@ int paintersFor (int asked)
 {
     if (asked > 0)
         return std::min (asked, 64);
-    return (int) juce::jlimit (1u, 16u, std::thread::hardware_concurrency());
+    return (int) juce::jlimit (1u, 8u, std::thread::hardware_concurrency());
 }
 }
 

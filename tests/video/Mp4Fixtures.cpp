@@ -6,8 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
@@ -160,10 +162,12 @@ Sound decodeAudio (const juce::File& file)
     return sound;
 }
 
-std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height)
+std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height, int every)
 {
-    const auto bytes = decodeRaw (file, { "-map", "0:v", "-fps_mode", "passthrough", "-vf",
-                                          "scale=in_color_matrix=bt709:in_range=tv", "-pix_fmt", "rgb24", "-f", "rawvideo" });
+    juce::String filter = "scale=in_color_matrix=bt709:in_range=tv";
+    if (every > 1)
+        filter = "select='not(mod(n\\," + juce::String (every) + "))'," + filter;
+    const auto bytes = decodeRaw (file, { "-map", "0:v", "-fps_mode", "passthrough", "-vf", filter, "-pix_fmt", "rgb24", "-f", "rawvideo" });
     const auto size = (size_t) width * (size_t) height * 3;
     std::vector<std::vector<uint8_t>> pictures;
     const auto* data = static_cast<const uint8_t*> (bytes.getData());
@@ -218,5 +222,23 @@ int startHelper (const char* test, const juce::String& request, const juce::File
                                                 envp.data());
     posix_spawn_file_actions_destroy (&actions);
     return pid;
+}
+
+HelperEnd runHelper (const char* test, const juce::String& request, const juce::File& log, const juce::File& target,
+                     juce::int64 killAfterBytes)
+{
+    HelperEnd end;
+    const int pid = startHelper (test, request, log);
+    if (pid <= 0)
+        return end;
+    if (killAfterBytes > 0)
+    {
+        const auto part = target.getSiblingFile (target.getFileName() + ".part");
+        end.grown = zorvatest::pumpUntil ([&] { return part.getSize() > killAfterBytes; }, 120000, 10);
+        ::kill (pid, SIGKILL);
+    }
+    if (::waitpid (pid, &end.status, 0) != pid)
+        end.status = -1;
+    return end;
 }
 }

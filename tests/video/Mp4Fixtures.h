@@ -47,8 +47,8 @@ struct Sound
 Sound decodeAudio (const juce::File& file);
 
 // Every picture decoded by ffmpeg as RGB bytes (3 per pixel), converted from BT.709
-// studio range.
-std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height);
+// studio range; with `every` above 1 only pictures 0, every, 2 × every, ….
+std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height, int every = 1);
 
 // The picture's pixels as RGB bytes in the same layout, for comparing with a decode.
 std::vector<uint8_t> rgbOf (const juce::Image& picture);
@@ -60,4 +60,16 @@ double meanDifference (const std::vector<uint8_t>& a, const std::vector<uint8_t>
 // it. The process id, or -1.
 int startHelper (const char* test, const juce::String& request, const juce::File& log);
 constexpr const char* helperVariable = "ZORVA_MP4_HELPER";
+
+// How a helper ended: its wait status (-1 when it did not start), and, when it was to be
+// killed, whether its part file had grown first.
+struct HelperEnd
+{
+    int status = -1;
+    bool grown = false;
+};
+// Starts the helper and waits for it. With `killAfterBytes` above 0 it is killed (SIGKILL)
+// once "<target>.part" holds more than that many bytes, or after two minutes.
+HelperEnd runHelper (const char* test, const juce::String& request, const juce::File& log, const juce::File& target,
+                     juce::int64 killAfterBytes = 0);
 }

@@ -460,19 +460,14 @@ TEST_F (Mp4Writer, AFullDiskOrAKillLeavesTheEarlierFileWhole)
             }
 
             const auto log = folder.getChildFile (place.getFileName() + ".log");
-            const int pid = mp4test::startHelper ("Mp4Helper.Writes", juce::String (mode) + "|" + target.getFullPathName(), log);
-            ASSERT_GT (pid, 0);
             const bool kill = juce::String (mode) == "kill";
+            const auto end = mp4test::runHelper ("Mp4Helper.Writes", juce::String (mode) + "|" + target.getFullPathName(), log,
+                                                 target, kill ? 200 * 1024 : 0);
+            ASSERT_NE (end.status, -1);
+            const int status = end.status;
             if (kill)
             {
-                const bool grown = zorvatest::pumpUntil ([&] { return partOf (target).getSize() > 200 * 1024; }, 120000, 10);
-                ::kill (pid, SIGKILL);
-                EXPECT_TRUE (grown);
-            }
-            int status = 0;
-            ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-            if (kill)
-            {
+                EXPECT_TRUE (end.grown);
                 EXPECT_TRUE (WIFSIGNALED (status));
                 EXPECT_TRUE (partOf (target).existsAsFile());
             }

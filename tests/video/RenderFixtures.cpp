@@ -53,26 +53,6 @@ juce::StringArray probeFaults (const juce::File& file, int width, int height, in
     return faults;
 }
 
-std::vector<std::vector<uint8_t>> decodeEvery (const juce::File& file, int width, int height, int every)
-{
-    const auto raw = file.getSiblingFile (file.getFileNameWithoutExtension() + "-every.raw");
-    const auto filter = "select='not(mod(n\\," + juce::String (every) + "))',scale=in_color_matrix=bt709:in_range=tv";
-    const bool decoded = mp4test::run ({ "ffmpeg", "-v", "error", "-nostdin", "-y", "-i", file.getFullPathName(), "-map", "0:v",
-                                         "-vf", filter, "-fps_mode", "passthrough", "-pix_fmt", "rgb24", "-f", "rawvideo",
-                                         raw.getFullPathName() })
-                             .has_value();
-    juce::MemoryBlock bytes;
-    if (decoded)
-        raw.loadFileAsData (bytes);
-    raw.deleteFile();
-    const auto size = (size_t) width * (size_t) height * 3;
-    std::vector<std::vector<uint8_t>> pictures;
-    const auto* data = static_cast<const uint8_t*> (bytes.getData());
-    for (size_t at = 0; at + size <= bytes.getSize(); at += size)
-        pictures.emplace_back (data + at, data + at + size);
-    return pictures;
-}
-
 juce::Image paintedFrame (const video::RenderJob& job, const video::VideoSound& sound, int index)
 {
     const auto settings = video::exportSettings (job.project, sound.rate);

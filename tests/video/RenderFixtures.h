@@ -15,10 +15,6 @@ namespace rendertest
 // movie header before the media. Empty when it all holds; one line per difference.
 juce::StringArray probeFaults (const juce::File& file, int width, int height, int frames, int sampleRate);
 
-// The pictures at frames 0, every, 2 × every, … decoded by ffmpeg (BT.709 studio range
-// to RGB), as the painter's pictures come out of rgbOf.
-std::vector<std::vector<uint8_t>> decodeEvery (const juce::File& file, int width, int height, int every);
-
 // The painter's own picture `index` of an export: the job's project and texts at the
 // export's size, with the sound's spectrum row of that picture.
 juce::Image paintedFrame (const video::RenderJob& job, const video::VideoSound& sound, int index);

@@ -503,7 +503,7 @@ TEST_F (RenderJobTest, AFixtureTakeExportedAsFfprobeAndTheDecoderSeeIt)
 
         // Once a second, the decoded picture is the painter's of that moment, not its
         // neighbour's.
-        const auto decoded = rendertest::decodeEvery (job.output, c.width, c.height, 30);
+        const auto decoded = mp4test::decodePictures (job.output, c.width, c.height, 30);
         ASSERT_EQ ((int) decoded.size(), (pictures + 29) / 30);
         for (int k : { 30, 60 })
         {
@@ -564,21 +564,15 @@ TEST_F (RenderJobTest, AFullDiskOrAKillLeavesTheEarlierVideoWhole)
         }
         const auto take = kill ? longTake : shortTake;
         const auto log = folder.getChildFile (place.getFileName() + ".log");
-        const int pid = mp4test::startHelper ("RenderHelper.Renders",
-                                              "render|" + juce::String (c.mode) + "|" + take.getFullPathName() + "|"
-                                                  + output.getFullPathName(),
-                                              log);
-        ASSERT_GT (pid, 0);
+        const auto end = mp4test::runHelper ("RenderHelper.Renders",
+                                             "render|" + juce::String (c.mode) + "|" + take.getFullPathName() + "|"
+                                                 + output.getFullPathName(),
+                                             log, output, kill ? 200 * 1024 : 0);
+        ASSERT_NE (end.status, -1);
+        const int status = end.status;
         if (kill)
         {
-            const bool grown = zorvatest::pumpUntil ([&] { return partOf (output).getSize() > 200 * 1024; }, 120000, 10);
-            ::kill (pid, SIGKILL);
-            EXPECT_TRUE (grown);
-        }
-        int status = 0;
-        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
-        if (kill)
-        {
+            EXPECT_TRUE (end.grown);
             EXPECT_TRUE (WIFSIGNALED (status));
             EXPECT_TRUE (partOf (output).existsAsFile());
         }

@@ -87,6 +87,7 @@ void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cpp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
+void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
