@@ -24,6 +24,13 @@ bool writeVideo (const juce::File& file, const mp4::Settings& settings, int fram
 // Settings of the render job's pictures: 30 frames/s, AAC at 192000 bit/s.
 mp4::Settings settingsFor (int width, int height, int videoBitRate = 5000000, double sampleRate = 48000.0);
 
+// Sound for the writers: white noise at ±0.5 (the encoders spend their whole bit rate on
+// it), and a song-like line at about −20 dBFS (random notes every 250 ms, a little hiss).
+std::vector<float> noise (double seconds, double rate, unsigned seed);
+std::vector<float> song (double seconds, double rate, unsigned seed);
+// The integrated loudness of the two channels, LUFS.
+double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate);
+
 // Runs a program from an argument vector and gives back its standard output, or
 // nothing when it did not start or failed.
 std::optional<juce::String> run (const juce::StringArray& arguments);

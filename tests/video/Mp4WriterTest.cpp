@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include "support/TestHome.h"
 #include "support/VideoPictures.h"
-#include "takes/LoudnessMeter.h"
 #include "video/Mp4Fixtures.h"
 #include "video/Mp4Writer.h"
 #include "video/RecordingMp4.h"
@@ -18,45 +17,13 @@
 #include <thread>
 #include <unistd.h>
 
+using mp4test::integratedLoudness;
+using mp4test::noise;
 using mp4test::settingsFor;
+using mp4test::song;
 
 namespace
 {
-std::vector<float> noise (double seconds, double rate, unsigned seed)
-{
-    std::minstd_rand random (seed);
-    std::uniform_real_distribution<float> value (-0.5f, 0.5f);
-    std::vector<float> x ((size_t) std::llround (seconds * rate));
-    for (auto& v : x)
-        v = value (random);
-    return x;
-}
-
-// A song-like line at about -20 dBFS: random notes every 250 ms with a little noise.
-std::vector<float> song (double seconds, double rate, unsigned seed)
-{
-    std::minstd_rand random (seed);
-    std::vector<float> x ((size_t) std::llround (seconds * rate));
-    double hz = 220.0, phase = 0.0;
-    const auto note = (size_t) (0.25 * rate);
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        if (i % note == 0)
-            hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
-        phase += 2.0 * juce::MathConstants<double>::pi * hz / rate;
-        const double hiss = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
-        x[i] = (float) (0.12 * std::sin (phase) + 0.05 * std::sin (2.0 * phase) + 0.01 * hiss);
-    }
-    return x;
-}
-
-double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate)
-{
-    loudness::LoudnessMeter meter (rate);
-    meter.process (left.data(), right.data(), (int) std::min (left.size(), right.size()));
-    return loudness::integratedLufs (meter.blocks, 0, meter.blocks.size());
-}
-
 mp4test::Painter movingScene()
 {
     return [] (juce::Image& picture, int index) { zorvatest::paintMovingScene (picture, index, 30); };
