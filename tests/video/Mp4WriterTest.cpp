@@ -360,6 +360,25 @@ TEST_F (Mp4Writer, AnEarlierFileStaysUntilTheNewOneIsComplete)
     }
 }
 
+// A whole video whose name was taken by a folder while it was written can't be renamed
+// over it: close says where it could not be saved, and the video stays as the part file.
+TEST_F (Mp4Writer, AWholeVideoThatCannotTakeItsNameStaysAsThePartFile)
+{
+    const auto file = folder.getChildFile ("video.mp4");
+    juce::String error;
+    auto* encoder = mp4::open (file.getFullPathName().toRawUTF8(), settingsFor (64, 64), error);
+    ASSERT_NE (encoder, nullptr) << error;
+    auto picture = zorvatest::videoPicture (64, 64);
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE (mp4::writeFrame (encoder, pixels.data, pixels.lineStride));
+    ASSERT_TRUE (file.getChildFile ("inside").createDirectory());
+    EXPECT_FALSE (mp4::close (encoder, error));
+    EXPECT_EQ (error, "The video could not be saved to " + file.getFullPathName());
+    EXPECT_TRUE (file.getChildFile ("inside").isDirectory());
+    EXPECT_EQ (mp4test::videoFrameCount (partOf (file)), 10);
+}
+
 //==============================================================================
 // The disk fills, or the program is killed, while a video is written over an earlier
 // one (or where there was none): nothing under the name but the earlier file, byte for

@@ -73,7 +73,7 @@ public:
         if (fifo != nullptr)
             av_audio_fifo_free (fifo);
         av_packet_free (&packet);
-        if (partCreated && ! inPlace)
+        if (partCreated && ! inPlace && ! keepPart)
             ::unlink (part.c_str());
     }
 
@@ -210,7 +210,12 @@ private:
         if (! synced)
             return check (AVERROR (syncError));
         if (::rename (part.c_str(), target.c_str()) != 0)
-            return check (AVERROR (errno));
+        {
+            // The video is whole but can't take its name (a folder put there meanwhile,
+            // the folder's rights changed): it stays under the part name, not lost.
+            keepPart = true;
+            return note (TRANS ("The video could not be saved to") + " " + juce::String::fromUTF8 (target.c_str()));
+        }
         inPlace = true;
         const auto folder = juce::File (juce::String::fromUTF8 (target.c_str())).getParentDirectory();
         if (const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
@@ -238,7 +243,7 @@ private:
     int64_t framesWritten = 0;    // the next picture is stamped framesWritten / fps
     int64_t audioPts = 0;         // sample frames encoded: the next AAC frame's stamp
     bool audioFinished = false;
-    bool partCreated = false, inPlace = false;
+    bool partCreated = false, inPlace = false, keepPart = false;
     juce::String firstError;
 };
 
