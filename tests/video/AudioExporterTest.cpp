@@ -585,23 +585,9 @@ TEST_F (AudioExporterTest, AFullDiskOrAKillLeavesTheEarlierFileWhole)
                                                  "audio|" + juce::String (mode) + "|" + juce::String (format) + "|"
                                                      + target.getFullPathName(),
                                                  log, target, kill ? 32 * 1024 : 0);
-            ASSERT_NE (end.status, -1);
+            const auto faults = mp4test::helperFaults (end, kill, target, log, "Can't write " + target.getFullPathName(), earlier);
+            EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("; ");
             const auto part = AudioExporter::partFileFor (target);
-            if (kill)
-            {
-                EXPECT_TRUE (end.grown);
-                EXPECT_TRUE (WIFSIGNALED (end.status));
-                EXPECT_TRUE (part.existsAsFile());
-            }
-            else
-            {
-                EXPECT_TRUE (WIFEXITED (end.status) && WEXITSTATUS (end.status) == 0) << log.loadFileAsString();
-                EXPECT_EQ (place.getChildFile ("result").loadFileAsString(), "Can't write " + target.getFullPathName());
-                EXPECT_FALSE (part.exists());
-            }
-            EXPECT_EQ (bytesOf (target), earlier);
-            EXPECT_FALSE (place.getChildFile ("result").existsAsFile() && kill);
-
             if (kill)
             {
                 // The next export of that name writes over the part file the kill left.

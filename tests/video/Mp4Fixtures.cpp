@@ -277,4 +277,42 @@ HelperEnd runHelper (const char* test, const juce::String& request, const juce::
         end.status = -1;
     return end;
 }
+
+juce::StringArray helperFaults (const HelperEnd& end, bool killed, const juce::File& target, const juce::File& log,
+                                const juce::String& result, const juce::MemoryBlock& earlier)
+{
+    juce::StringArray faults;
+    const auto part = target.getSiblingFile (target.getFileName() + ".part");
+    if (end.status == -1)
+        return { "the helper did not run" };
+    if (killed)
+    {
+        if (! end.grown)
+            faults.add ("the part file never grew: " + log.loadFileAsString());
+        if (! WIFSIGNALED (end.status))
+            faults.add ("the helper was not killed");
+        if (! part.existsAsFile())
+            faults.add ("no part file after the kill");
+    }
+    else
+    {
+        if (! WIFEXITED (end.status) || WEXITSTATUS (end.status) != 0)
+            faults.add ("the helper failed: " + log.loadFileAsString());
+        const auto said = juce::StringArray::fromLines (target.getSiblingFile ("result").loadFileAsString())[0];
+        if (said != result)
+            faults.add ("the writer said \"" + said + "\"");
+        if (part.exists())
+            faults.add ("a part file is left");
+    }
+    if (earlier.isEmpty() ? target.exists() : ! target.existsAsFile())
+        faults.add (earlier.isEmpty() ? "something is under the name" : "the earlier file is gone");
+    else if (! earlier.isEmpty())
+    {
+        juce::MemoryBlock now;
+        target.loadFileAsData (now);
+        if (now != earlier)
+            faults.add ("the earlier file changed");
+    }
+    return faults;
+}
 }

@@ -79,4 +79,11 @@ struct HelperEnd
 // once "<target>.part" holds more than that many bytes, or after two minutes.
 HelperEnd runHelper (const char* test, const juce::String& request, const juce::File& log, const juce::File& target,
                      juce::int64 killAfterBytes = 0);
+// What differs from a sound end of a helper that wrote `target` over `earlier` (empty:
+// there was no earlier file). Killed: the kill came while the part file grew, and the
+// part file is the only trace. Otherwise: a clean exit, the first line of "result"
+// beside the target reads `result`, and no part file is left. Either way the earlier file
+// is there byte for byte, or nothing is under the name. Empty when all holds.
+juce::StringArray helperFaults (const HelperEnd& end, bool killed, const juce::File& target, const juce::File& log,
+                                const juce::String& result, const juce::MemoryBlock& earlier);
 }

@@ -449,30 +449,17 @@ TEST_F (Mp4Writer, AFullDiskOrAKillLeavesTheEarlierFileWhole)
             const bool kill = juce::String (mode) == "kill";
             const auto end = mp4test::runHelper ("Mp4Helper.Writes", juce::String (mode) + "|" + target.getFullPathName(), log,
                                                  target, kill ? 200 * 1024 : 0);
-            ASSERT_NE (end.status, -1);
-            const int status = end.status;
-            if (kill)
+            const auto faults = mp4test::helperFaults (end, kill, target, log, "MP4 writer (File too large)",
+                                                       hadFile ? earlier : juce::MemoryBlock());
+            EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("; ");
+            if (! kill)
             {
-                EXPECT_TRUE (end.grown);
-                EXPECT_TRUE (WIFSIGNALED (status));
-                EXPECT_TRUE (partOf (target).existsAsFile());
-            }
-            else
-            {
-                EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << log.loadFileAsString();
-                const auto result = juce::StringArray::fromLines (place.getChildFile ("result").loadFileAsString());
-                EXPECT_EQ (result[0], "MP4 writer (File too large)");
                 // One byte short: every picture was taken, and close found the disk full.
+                const auto taken = juce::StringArray::fromLines (place.getChildFile ("result").loadFileAsString())[1].getIntValue();
                 if (juce::String (mode) == "full at the end")
-                    EXPECT_EQ (result[1].getIntValue(), 90);
+                    EXPECT_EQ (taken, 90);
                 else
-                    EXPECT_LT (result[1].getIntValue(), 90);
-                EXPECT_FALSE (partOf (target).exists());
-            }
-            EXPECT_EQ (target.exists(), hadFile);
-            if (hadFile)
-            {
-                EXPECT_EQ (bytesOf (target), earlier);
+                    EXPECT_LT (taken, 90);
             }
             if (kill)
             {
