@@ -598,3 +598,47 @@ TEST_F (TakeEditorRegions, BandsAreTintedBySendsAndNeverThinnerThanOneAndAHalfPi
     const float thin = e.secondsToX (3.5);
     EXPECT_TRUE (canvas.hasInk ({ std::floor (thin), 40.0f, 2.0f, 1.0f }, background, 8));
 }
+
+TEST (RegionPanelTest, ValueTextsSizesAndOneUndoStepPerDrag)
+{
+    i18n::setLanguage (i18n::en, false);
+    const std::tuple<bool, double, juce::String> texts[] = {
+        { true, -6.0, minus + "6.0 dB" }, { true, 3.5, "+3.5 dB" }, { true, 0.0, "0.0 dB" },
+        { false, 0.4, "Off" }, { false, 0.6, "1 %" }, { false, 35.0, "35 %" },
+    };
+    for (const auto& [isDb, value, text] : texts)
+        EXPECT_EQ (RegionPanel::valueText (isDb, value), text) << value;
+
+    ModernLookAndFeel laf;
+    TakeEdit::Region r;
+    r.start = 83.24;
+    r.end = 95.0;
+    RegionPanel panel (laf, r, {});
+    EXPECT_EQ (panel.getWidth(), 420);
+    EXPECT_EQ (panel.getHeight(), 272);
+    int steps = 0;
+    std::vector<TakeEdit::Region> changes;
+    panel.onBeforeEdit = [&] { ++steps; };
+    panel.onChange = [&] (const TakeEdit::Region& changed) { changes.push_back (changed); };
+
+    auto& music = panel.rows[1]->slider;
+    music.onDragStart();
+    for (double v : { -1.0, -3.5, -6.0 })
+        music.setValue (v, juce::sendNotificationSync);
+    music.onDragEnd();
+    EXPECT_EQ (steps, 1);
+    ASSERT_EQ (changes.size(), 3u);
+    EXPECT_EQ (changes.back().musicDb, -6.0f);
+    EXPECT_EQ (changes.back().start, 83.24);
+
+    // A double-click back to 0 dB (a value change outside a drag) is a step of its own.
+    music.setValue (0.0, juce::sendNotificationSync);
+    EXPECT_EQ (steps, 2);
+    EXPECT_EQ (changes.back().musicDb, 0.0f);
+    EXPECT_TRUE (music.isDoubleClickReturnEnabled());
+    EXPECT_EQ (music.getDoubleClickReturnValue(), 0.0);
+
+    // Moving the panel changes nothing.
+    panel.setTopLeftPosition (40, 50);
+    EXPECT_EQ (changes.size(), 4u);
+}
