@@ -90,6 +90,7 @@ void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
+void renderTakeEditorTabSheets (const juce::File& outputFolder);   // takeeditortabs.cpp
 // The take editor's sheets (takeeditor.cpp): the recordings folder they record into, in
 // the scratch settings (the recorder's folder while they run), and their song in the
 // request: festival's when it is installed, else the tests' sung line (said on stderr).

@@ -197,7 +197,35 @@ void PitchEditorView::paintToolbar (juce::Graphics& g)
     }
     g.setColour (statusIsError ? p.accentRed : p.textSecondary);
     g.setFont (font (12.0f, false));
-    g.drawFittedText (text, area, juce::Justification::centredRight, 2, 1.0f);
+    // Laid out word by word in the area's width: a long status (a Vietnamese sentence in
+    // a narrow toolbar) breaks onto its second line and ends in an ellipsis there instead
+    // of running past the view's edge.
+    auto layout = takepanels::wrapped (text, font (12.0f, false), statusIsError ? p.accentRed : p.textSecondary,
+                                       (float) area.getWidth());
+    if (layout.getNumLines() > 2)
+    {
+        juce::String shown;
+        const auto lines = juce::StringArray::fromTokens (text, " ", "");
+        for (const auto& word : lines)
+        {
+            const auto tryText = (shown.isEmpty() ? word : shown + " " + word) + juce::String ("...");
+            if (takepanels::wrapped (tryText, font (12.0f, false), {}, (float) area.getWidth()).getNumLines() > 2)
+                break;
+            shown = shown.isEmpty() ? word : shown + " " + word;
+        }
+        layout = takepanels::wrapped (shown + juce::String ("..."), font (12.0f, false),
+                                      statusIsError ? p.accentRed : p.textSecondary, (float) area.getWidth());
+    }
+    const float height = layout.getHeight();
+    const auto box = area.toFloat().withSizeKeepingCentre ((float) area.getWidth(), std::min (height, (float) area.getHeight()));
+    // Right-aligned: each line is moved to the right edge of the area.
+    for (int i = 0; i < layout.getNumLines(); ++i)
+    {
+        auto& line = layout.getLine (i);
+        const auto range = line.getLineBoundsX();
+        line.lineOrigin.x += (float) area.getWidth() - range.getEnd();
+    }
+    layout.draw (g, box);
 }
 
 void PitchEditorView::paintRollBack (juce::Graphics& g)
