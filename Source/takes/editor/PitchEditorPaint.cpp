@@ -317,6 +317,36 @@ void PitchEditorView::paintNotes (juce::Graphics& g)
     for (const auto& note : notes)
         loudest = std::max (loudest, note.levelDb);
 
+    // The blocks of one colour are filled as one path, and their outlines of one colour
+    // and thickness stroked as one: a take of hundreds of notes is a handful of fills
+    // instead of two for every note. Notes do not overlap in time, so the blocks look the
+    // same as when each is filled and outlined in turn; the marks on top of the blocks
+    // (the old place, the stretch handle, the cents) are drawn after all of them.
+    struct Batch
+    {
+        juce::Colour colour;
+        float thickness = 0.0f;
+        juce::Path path;
+    };
+    std::vector<Batch> fills, outlines;
+    const auto batchFor = [] (std::vector<Batch>& batches, juce::Colour colour, float thickness) -> juce::Path&
+    {
+        for (auto& b : batches)
+            if (b.colour == colour && b.thickness == thickness)
+                return b.path;
+        batches.push_back ({ colour, thickness, {} });
+        return batches.back().path;
+    };
+    struct Mark
+    {
+        juce::Rectangle<float> block, oldPlace;
+        float corner = 0.0f;
+        bool moved = false, handle = false;
+        int cents = 0;
+        bool label = false;
+    };
+    std::vector<Mark> marks;
+
     const float left = (float) rollArea.getX(), right = (float) rollArea.getRight();
     for (size_t i = 0; i < notes.size(); ++i)
     {
@@ -337,37 +367,66 @@ void PitchEditorView::paintNotes (juce::Graphics& g)
         const float cents = notemodel::offGridCents (note, noteEdit, grid.keyGrid);
         const bool off = std::abs (cents) > 25.0f;
         const auto base = off ? p.accentAmber : p.accentCyan;
-        const auto fill = withAlphaByte (base, chosen ? 191 : noteEdit != nullptr ? 140 : 89);
-        g.setColour (fill);
-        g.fillRoundedRectangle (block, corner);
+        batchFor (fills, withAlphaByte (base, chosen ? 191 : noteEdit != nullptr ? 140 : 89), 0.0f)
+            .addRoundedRectangle (block, corner);
 
         const bool outside = std::find (outsideKey.begin(), outsideKey.end(), note.id) != outsideKey.end();
-        g.setColour (outside ? p.accentRed : chosen ? p.accentBlue : withAlphaByte (base, 230));
-        g.drawRoundedRectangle (block.reduced (0.5f), corner, outside || chosen ? 2.0f : 1.0f);
+        const float thickness = outside || chosen ? 2.0f : 1.0f;
+        batchFor (outlines, outside ? p.accentRed : chosen ? p.accentBlue : withAlphaByte (base, 230), thickness)
+            .addRoundedRectangle (block.reduced (0.5f), corner);
 
-        if (hasTime (note.id))
+        Mark mark;
+        mark.block = block;
+        mark.corner = corner;
+        mark.moved = hasTime (note.id);
+        if (mark.moved)
         {
             const float s0 = xAt (note.start), s1 = xAt (note.end);
+            mark.oldPlace = juce::Rectangle<float> (s0, top, std::max (s1 - s0, 3.0f), bh).reduced (0.5f);
+        }
+        mark.handle = chosen && w >= 14.0f;
+        mark.label = off && w > 46.0f && bh >= 9.0f;
+        mark.cents = juce::roundToInt (cents);
+        if (mark.moved || mark.handle || mark.label)
+            marks.push_back (mark);
+    }
+
+    for (const auto& b : fills)
+    {
+        g.setColour (b.colour);
+        g.fillPath (b.path);
+    }
+    for (const auto& b : outlines)
+    {
+        g.setColour (b.colour);
+        g.strokePath (b.path, juce::PathStrokeType (b.thickness));
+    }
+
+    for (const auto& mark : marks)
+    {
+        if (mark.moved)
+        {
             juce::Path outline;
-            outline.addRoundedRectangle (juce::Rectangle<float> (s0, top, std::max (s1 - s0, 3.0f), bh).reduced (0.5f), corner);
+            outline.addRoundedRectangle (mark.oldPlace, mark.corner);
             juce::Path dashed;
             const float dashes[] = { 3.0f, 3.0f };
             juce::PathStrokeType (1.0f).createDashedStroke (dashed, outline, dashes, 2);
             g.setColour (withAlphaByte (p.textSecondary, 153));
             g.fillPath (dashed);
         }
-        if (chosen && w >= 14.0f)
+        const auto& block = mark.block;
+        if (mark.handle)
         {
             g.setColour (p.accentBlue);
-            g.fillRoundedRectangle (x0 + w - 3.0f, top + 2.0f, 2.5f, std::max (bh - 4.0f, 2.0f), 1.0f);
+            g.fillRoundedRectangle (block.getRight() - 3.0f, block.getY() + 2.0f, 2.5f, std::max (block.getHeight() - 4.0f, 2.0f), 1.0f);
         }
-        if (off && w > 46.0f && bh >= 9.0f)
+        if (mark.label)
         {
             g.setColour (p.textPrimary);
-            g.setFont (font (std::min (bh, 10.5f), true));
-            const int n = juce::roundToInt (cents);
-            g.drawText ((n > 0 ? "+" : "") + juce::String (n).replace ("-", takepanels::minus),
-                        juce::Rectangle<float> (x0 + 4.0f, top, w - 8.0f, bh), juce::Justification::centredLeft, false);
+            g.setFont (font (std::min (block.getHeight(), 10.5f), true));
+            g.drawText ((mark.cents > 0 ? "+" : "") + juce::String (mark.cents).replace ("-", takepanels::minus),
+                        juce::Rectangle<float> (block.getX() + 4.0f, block.getY(), block.getWidth() - 8.0f, block.getHeight()),
+                        juce::Justification::centredLeft, false);
         }
     }
 }
