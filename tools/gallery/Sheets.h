@@ -95,6 +95,11 @@ void renderTakeEditorTabSheets (const juce::File& outputFolder);   // takeeditor
 // the scratch settings (the recorder's folder while they run), and their song in the
 // request: festival's when it is installed, else the tests' sung line (said on stderr).
 juce::File takeSheetRecordings (const ScratchSettings& settings, maketake::Request& request);
+// Writes one captioned sheet of the take editor per theme, the light one then the dark
+// one, in Vietnamese: "<prefix><theme key>.png", with the shots `shots` takes for the look
+// and feel (the theme's palette in force) and that palette.
+void writeTakeEditorSheets (const juce::File& outputFolder, const juce::String& prefix,
+                            const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, const StudioThemePalette&)>& shots);
 // Gives the window the input focus (menus close at once unless a window of the program has it).
 void takeInputFocus (juce::Component& window);
 

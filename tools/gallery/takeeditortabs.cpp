@@ -271,20 +271,7 @@ void gallery::renderTakeEditorTabSheets (const juce::File& outputFolder)
         return;
     }
 
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
-        writeCaptionedSheet (tabShots (laf, preset.palette, take, withoutDry, mixOnly), preset.palette, "Take editor",
-                             outputFolder.getChildFile ("takeeditor_tabs_vi_" + preset.key + ".png"));
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+    writeTakeEditorSheets (outputFolder, "takeeditor_tabs_vi_", [&] (ModernLookAndFeel& laf, const StudioThemePalette& palette)
+                           { return tabShots (laf, palette, take, withoutDry, mixOnly); });
     SessionRecorder::setRecordingsFolderOverride ({});
 }

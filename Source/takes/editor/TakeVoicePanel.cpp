@@ -264,6 +264,11 @@ void TakeVoicePanel::cleanupKnobMoved (Knob& knob)
         settings.denoise = (float) r;
     else
         settings.breathDb = r < 2 ? 0.0f : (float) -r;
+    changeCleanup (settings);
+}
+
+void TakeVoicePanel::changeCleanup (const vocalcleanup::Settings& settings)
+{
     cleanup = settings.toVar();
     if (onCleanupChanged)
         onCleanupChanged (cleanup);
@@ -289,10 +294,7 @@ void TakeVoicePanel::toggleCleanup (int which)
         settings.plosives = ! settings.plosives;
     else
         settings.clicks = ! settings.clicks;
-    cleanup = settings.toVar();
-    if (onCleanupChanged)
-        onCleanupChanged (cleanup);
-    repaint();
+    changeCleanup (settings);
 }
 
 void TakeVoicePanel::backToRecorded()

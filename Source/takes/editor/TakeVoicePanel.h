@@ -17,6 +17,7 @@
 
 class ModernLookAndFeel;
 class TakesHost;
+namespace vocalcleanup { struct Settings; }
 
 class TakeVoicePanel : public juce::Component
 {
@@ -105,6 +106,7 @@ private:
     void extraKnobMoved (Knob&);
     void beforeEdit();
     void changeChain (const juce::var& newChain, bool resync);
+    void changeCleanup (const vocalcleanup::Settings& settings);
     // The pairs and the source of an item; false for an item that is not there (any more).
     bool itemValues (int itemId, std::vector<std::pair<juce::String, float>>& values, juce::String& source) const;
 
