@@ -281,7 +281,7 @@ void TakeEditor::paintRegions (juce::Graphics& g, float top, float bottom)
         {
             g.setColour (colour.withAlpha ((juce::uint8) 0x8C));
             g.fillRect (std::floor (x1), top, 1.0f, bottom - top);
-            g.fillRect (std::floor (x1 + w), top, 1.0f, bottom - top);
+            g.fillRect (std::floor (x2), top, 1.0f, bottom - top);
         }
 
         const auto lines = takepanels::regionTagLines (takepanels::regionPhrases (region), w);
