@@ -215,7 +215,7 @@ protected:
 TEST_F (TakeEditorMusic, TheBackingRendersAfterAPauseWithNoButtonHeldAndShowsEachStep)
 {
     auto& e = openTake();
-    jobs->holdMs = 300;
+    jobs->holdMs = 1500;
     change (e, &TakeEdit::music, levelled (-18.0f));
     const double changedMs = e.lastChangeMs;
     EXPECT_TRUE (e.musicBusy());
@@ -235,7 +235,7 @@ TEST_F (TakeEditorMusic, TheBackingRendersAfterAPauseWithNoButtonHeldAndShowsEac
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return jobs->renders.load() == 1; }, 20000));
     EXPECT_GE (jobs->startedMs[0] - changedMs, 450.0);
     EXPECT_EQ (e.musicKeyRunning, musicrender::keyFor (e.edit.music));
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_EQ (e.masterPanel->musicStatus, "Rendering the backing with these settings...");
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.musicKeyRunning.isEmpty(); }, 20000));
     EXPECT_EQ (e.musicKeyApplied, musicrender::keyFor (e.edit.music));
@@ -273,7 +273,7 @@ TEST_F (TakeEditorMusic, FailedSettingsShowTheErrorAndAreTriedAgainOnceARenderWo
     change (e, &TakeEdit::music, levelled (-18.0f));
     const auto failing = e.edit.music;
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.musicKeyFailed.isNotEmpty(); }, 20000));
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_EQ (e.masterPanel->musicStatus, "Can't render the backing: The disk is full");
     EXPECT_TRUE (e.masterPanel->musicStatusIsError);
     EXPECT_FALSE (e.musicBusy()) << "the earlier backing keeps playing";
@@ -312,7 +312,7 @@ TEST_F (TakeEditorMusic, ARealRenderPlaysTheEditedBackingAndNeutralSettingsGoBac
     ASSERT_TRUE (e.musicKeyFailed.isEmpty()) << e.musicError;
     EXPECT_EQ (e.stems.backing, musicrender::cacheFile (e.stems.folder));
     EXPECT_TRUE (e.stems.backingEdited);
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_TRUE (e.masterPanel->musicStatus.startsWith ("Playing the re-rendered backing (song " + minus))
         << e.masterPanel->musicStatus;
     EXPECT_TRUE (e.masterPanel->musicStatus.contains (", moved ")) << e.masterPanel->musicStatus;
@@ -321,7 +321,7 @@ TEST_F (TakeEditorMusic, ARealRenderPlaysTheEditedBackingAndNeutralSettingsGoBac
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.stems.backing == original; }, 20000));
     EXPECT_FALSE (e.stems.backingEdited);
     EXPECT_TRUE (e.musicKeyApplied.isEmpty());
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_EQ (e.masterPanel->musicStatus, "");
 }
 
@@ -338,7 +338,7 @@ TEST_F (TakeEditorMusic, TheColourIsMeasuredAfterAPauseAndSwitchingItOffDropsThe
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.masterKeyMeasured.isNotEmpty(); }, 20000));
     EXPECT_FLOAT_EQ (e.masterTrimDb, 3.5f);
     EXPECT_FLOAT_EQ (processor.takePlayer.mixSettings.masterTrimGain, juce::Decibels::decibelsToGain (3.5f));
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_EQ (e.masterPanel->masterStatus, "The preview and the export land on " + minus + "14 LUFS");
     EXPECT_FALSE (e.masterPanel->masterStatusIsError);
     // Any change of the edit is a new key: measured again, and the line follows.
@@ -348,12 +348,12 @@ TEST_F (TakeEditorMusic, TheColourIsMeasuredAfterAPauseAndSwitchingItOffDropsThe
     e.updateE7Jobs();
     EXPECT_EQ (e.masterPanel->masterStatus, "Measuring the loudness with this colour...");
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return jobs->measures.load() == 2 && e.masterKeyRunning.isEmpty(); }, 20000));
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_EQ (e.masterPanel->masterStatus,
                "The preview and the export keep the mix's loudness (Even out the loudness is off)");
 
     change (e, &TakeEdit::master, {});
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_EQ (e.masterTrimDb, 0.0f);
     EXPECT_FLOAT_EQ (processor.takePlayer.mixSettings.masterTrimGain, 1.0f);
     EXPECT_EQ (e.masterPanel->masterStatus, "");
@@ -375,7 +375,7 @@ TEST_F (TakeEditorMusic, AFailedMeasurementLeavesNoOldTrimAndSaysSo)
     jobs->measureOk = false;
     change (e, &TakeEdit::master, colour (2));
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return jobs->measures.load() == 2 && e.masterKeyRunning.isEmpty(); }, 20000));
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_EQ (e.masterTrimDb, 0.0f);
     EXPECT_FLOAT_EQ (processor.takePlayer.mixSettings.masterTrimGain, 1.0f);
     EXPECT_EQ (e.masterPanel->masterStatus, "Can't measure the loudness with this colour: The voice file went away");
@@ -386,7 +386,7 @@ TEST_F (TakeEditorMusic, AFailedMeasurementLeavesNoOldTrimAndSaysSo)
     jobs->measureOk = true;
     change (e, &TakeEdit::master, colour (3));
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return jobs->measures.load() == 3 && e.masterKeyRunning.isEmpty(); }, 20000));
-    zorvatest::pumpMessages (60);
+    e.updateE7Jobs();
     EXPECT_FALSE (e.masterPanel->masterStatusIsError);
     EXPECT_FLOAT_EQ (e.masterTrimDb, 3.5f);
 }
