@@ -356,6 +356,7 @@ TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
     // The engine on this computer's own back end: it runs without a camera, composes on
     // the processor and says what is missing.
     cameratest::LogCapture logs;
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
     zvcam::CameraEngine engine (nullptr);
     engine.setCamera ("none");
     engine.setOutputs (false, true);

@@ -7,6 +7,7 @@
 #include "camera/AmbientModel.h"
 #include "camera/ClapSync.h"
 #include "camera/Stage.h"
+#include "EngineRig.h"
 
 namespace
 {
@@ -58,4 +59,12 @@ TEST (CameraTexts, AreTranslated)
     const auto m = matchClaps ({}, { 1.0 }, 250.0, 3, 25.0);
     EXPECT_TRUE (m.note.contains ("0") && m.note.contains ("1") && ! m.note.contains ("%"));
     EXPECT_NE (m.note, "only 0 claps heard and seen together (0 heard, 1 seen)");
+}
+
+TEST (CameraTexts, EngineRefusalsReachTheViewsTranslated)
+{
+    cameratest::EngineRig rig;
+    const Vietnamese vi;
+    rig.engine->startClapCheck (5.0);
+    EXPECT_EQ (rig.engine->clapCheck().message, juce::String::fromUTF8 ("bộ xử lý camera chưa chạy"));
 }

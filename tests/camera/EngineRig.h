@@ -58,6 +58,8 @@ struct EngineRig
 {
     explicit EngineRig (RigOptions options = {})
     {
+        // The engine's texts are checked in English, whatever an earlier test installed.
+        juce::LocalisedStrings::setCurrentMappings (nullptr);
         zvcam::CameraEngine::Seams seams;
         seams.threads = options.threads;
         if (! options.realClock)
