@@ -85,6 +85,7 @@ public:
 
 private:
     class AuditionWatch;
+    friend struct ControllerTestAccess;   // tests hand outcomes in directly
 
     void send (const juce::String& text);
     void showNotConnected();

@@ -245,9 +245,23 @@ juce::String AssistantPanel::statusLine() const
     return connected ? statusText : TRANS ("Not connected");
 }
 
+void AssistantPanel::fitList()
+{
+    // Room for the scroll bar once the list is taller than the view; a width change
+    // lays the list out again (bubbles wrap differently), which may change its height.
+    list->layout();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const int listW = list->getHeight() > view.getHeight() ? view.getWidth() - 8 : view.getWidth();
+        if (list->getWidth() == listW)
+            break;
+        list->setSize (listW, list->getHeight());
+    }
+}
+
 void AssistantPanel::scrollToEnd()
 {
-    list->layout();
+    fitList();
     juce::Component::SafePointer<AssistantPanel> self (this);
     juce::MessageManager::callAsync ([self]
     {
@@ -335,11 +349,7 @@ void AssistantPanel::resized()
     inputBox->applyColourToAllText (p.textPrimary, true);
 
     view.setBounds (0, header.getBottom(), w, juce::jmax (0, bottom.getY() - header.getBottom()));
-    const int listW = list->getHeight() > view.getHeight() ? view.getWidth() - 8 : view.getWidth();
-    if (list->getWidth() != listW)
-        list->setSize (listW, list->getHeight());
-    else
-        list->layout();
+    fitList();
 }
 
 void AssistantPanel::paint (juce::Graphics& g)

@@ -112,6 +112,7 @@ private:
     void textEditorTextChanged (juce::TextEditor&) override;
     void textEditorEscapeKeyPressed (juce::TextEditor&) override;
     bool canSend() const;
+    void fitList();
 
     ModernLookAndFeel& lookAndFeel;
     std::unique_ptr<ChatList> list;
