@@ -8,6 +8,20 @@
 
 namespace assistant::ui
 {
+namespace
+{
+std::atomic<int> threadsRunning { 0 };
+
+// Counts a network thread from its launch to the end of its body.
+struct ThreadCount
+{
+    ThreadCount() { ++threadsRunning; }
+    ~ThreadCount() { --threadsRunning; }
+};
+}
+
+int AssistantSettingsPage::networkThreadsRunning() { return threadsRunning.load(); }
+
 std::shared_ptr<ProviderClient> AssistantSettingsPage::makeClient (const Provider& p) const
 {
     return std::make_shared<ProviderClient> (p, settings.modelFor (p), secrets::get (p.id), std::make_shared<JuceHttpTransport>());
@@ -23,7 +37,8 @@ void AssistantSettingsPage::fetchModels()
     auto client = makeClient (*p);
     running->add (client);
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
-    juce::Thread::launch ([client, page, flag = alive, work = running, name = p->name]
+    auto count = std::make_shared<ThreadCount>();
+    juce::Thread::launch ([client, page, flag = alive, work = running, name = p->name, count]
     {
         ProviderError error;
         const auto models = client->fetchModels (error);
@@ -97,7 +112,8 @@ void AssistantSettingsPage::testConnection()
 
     running->add (client);
     juce::Component::SafePointer<AssistantSettingsPage> page (this);
-    juce::Thread::launch ([client, request, page, flag = alive, work = running, name = p->name]
+    auto count = std::make_shared<ThreadCount>();
+    juce::Thread::launch ([client, request, page, flag = alive, work = running, name = p->name, count]
     {
         auto result = std::make_shared<ChatResult> (client->chat (request));
         work->remove (client.get());

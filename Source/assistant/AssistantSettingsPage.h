@@ -83,6 +83,8 @@ public:
     juce::Rectangle<int> formCard() const noexcept { return formCardArea; }
     juce::String keyStateText() const;
     int runningClients() const;
+    // The model-list and test threads still running in the whole program (any page).
+    static int networkThreadsRunning();
     const Provider* chosen() const;
     void setStatus (int kind, const juce::String& text);
 
@@ -123,6 +125,8 @@ private:
                 c->cancel();
         }
     };
+
+    friend struct SettingsPageTestAccess;   // tests hand results in directly
 
     void textEditorReturnKeyPressed (juce::TextEditor&) override;
     void textEditorFocusLost (juce::TextEditor&) override;
