@@ -74,6 +74,7 @@ public:
     const juce::StringArray& getRecordedIds() const noexcept { return recordedIds; }
     const ToolPolicy& getPolicy() const noexcept { return policy; }
     PatchCard* getNotConnectedCard() const noexcept { return notConnectedCard; }
+    const Host& getHost() const noexcept { return host; }
 
     // "EQ band 2 (level)", "Mic volume"; an id without a name comes back unchanged.
     static juce::String parameterName (const juce::String& id) { return assistant::parameterName (id); }
