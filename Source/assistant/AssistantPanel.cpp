@@ -16,6 +16,40 @@ int widthOf (const juce::Font& font, const juce::String& text)
 }
 
 using Kind = AssistantPanel::ChatList::Kind;
+
+// The pill's text with a line break wherever it must wrap: at blanks where it can, and
+// inside a word (a long model name such as "org/model-2025-06-preview") where a word
+// alone is wider than the line, so nothing ever runs out of the pill.
+juce::String pillLines (const juce::String& text, const juce::Font& font, int width)
+{
+    juce::StringArray lines;
+    juce::String line;
+    auto fits = [&] (const juce::String& t) { return font.getStringWidthFloat (t) <= (float) width; };
+    for (auto word : juce::StringArray::fromTokens (text, " ", {}))
+    {
+        const auto joined = line.isEmpty() ? word : line + " " + word;
+        if (fits (joined))
+        {
+            line = joined;
+            continue;
+        }
+        if (line.isNotEmpty())
+            lines.add (line);
+        line.clear();
+        while (word.isNotEmpty() && ! fits (word))
+        {
+            int n = 1;
+            while (n < word.length() && fits (word.substring (0, n + 1)))
+                ++n;
+            lines.add (word.substring (0, n));
+            word = word.substring (n);
+        }
+        line = word;
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines.joinIntoString ("\n");
+}
 }
 
 //==============================================================================
@@ -298,7 +332,7 @@ void AssistantPanel::resized()
     const int m = settings.getX() - tw - 52 >= 61 ? settings.getX() - tw - 52 : 60;
     const auto pillFont = monoFont (11.5f);
     const int F = juce::jmin (widthOf (pillFont, status) + 18, m);
-    const int th = textHeight (status, pillFont, (float) (F - 18));
+    const int th = textHeight (pillLines (status, pillFont, F - 18), pillFont, (float) (F - 18));
     const int G = th >= 17 ? th : 16;
     pill = { settings.getX() - F - 8, 11, F, G + 6 };
     header = { 0, 0, w, G + 28 };
@@ -375,9 +409,9 @@ void AssistantPanel::paint (juce::Graphics& g)
     g.setColour (connected ? p.comboBorder : p.warnText.withAlpha ((juce::uint8) 0x99));
     g.drawRoundedRectangle (pr.reduced (0.5f), radius, 1.0f);
     {
-        const auto status = statusLine();
         const auto font = monoFont (11.5f);
         const auto inside = pr.withTrimmedLeft (9.0f).withTrimmedRight (9.0f).withTrimmedTop (3.0f).withTrimmedBottom (3.0f);
+        const auto status = pillLines (statusLine(), font, pill.getWidth() - 18);
         const float boxH = juce::jmin ((float) textHeight (status, font, inside.getWidth()) + 1.0f, pr.getHeight() - 6.0f);
         drawWrapped (g, status, font, connected ? p.textSecondary : p.warnText, inside.withSizeKeepingCentre (inside.getWidth(), boxH),
                      juce::Justification::centredTop);

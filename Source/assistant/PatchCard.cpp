@@ -23,37 +23,87 @@ juce::Colour accentOf (const StudioThemePalette& p)
     return p.catViolet.withAlpha ((juce::uint8) 0x73).interpolatedWith (p.cardBorder, 0.35f);
 }
 
-// The family name fontconfig gives for "monospace" with the bullet among its characters.
+// The first family in fontconfig's order for the generic name ("monospace",
+// "sans-serif") that holds every character given (and is monospaced when asked); else
+// the first one of the right spacing. JUCE draws each text with one face and no
+// fallback, so a face without them would show empty boxes or nothing.
+juce::String familyHolding (const char* generic, std::initializer_list<FcChar32> needs, bool mono)
+{
+    juce::String name, first;
+    if (FcInit() == FcFalse)
+        return {};
+    if (auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> (generic)))
+    {
+        FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute (pattern);
+        FcResult result = FcResultNoMatch;
+        if (auto* sorted = FcFontSort (nullptr, pattern, FcFalse, nullptr, &result))
+        {
+            for (int i = 0; i < sorted->nfont && name.isEmpty(); ++i)
+            {
+                auto* font = sorted->fonts[i];
+                int spacing = 0;
+                FcChar8* found = nullptr;
+                if ((mono && (FcPatternGetInteger (font, FC_SPACING, 0, &spacing) != FcResultMatch || spacing != FC_MONO))
+                    || FcPatternGetString (font, FC_FAMILY, 0, &found) != FcResultMatch || found == nullptr)
+                    continue;
+                const auto family = juce::String::fromUTF8 (reinterpret_cast<const char*> (found));
+                if (first.isEmpty())
+                    first = family;
+                FcCharSet* chars = nullptr;
+                bool all = FcPatternGetCharSet (font, FC_CHARSET, 0, &chars) == FcResultMatch && chars != nullptr;
+                for (auto c : needs)
+                    all = all && FcCharSetHasChar (chars, c) != FcFalse;
+                if (all)
+                    name = family;
+            }
+            FcFontSetDestroy (sorted);
+        }
+        FcPatternDestroy (pattern);
+    }
+    return name.isNotEmpty() ? name : first;
+}
+
+// The monospaced texts show the key fields' bullet and the Vietnamese letters of the
+// status pill ("Chưa kết nối") and of typed model names.
 juce::String monoFamily()
 {
     static const juce::String family = []
     {
-        juce::String name;
-        if (FcInit() == FcFalse)
-            return juce::Font::getDefaultMonospacedFontName();
-        if (auto* pattern = FcNameParse (reinterpret_cast<const FcChar8*> ("monospace")))
-        {
-            if (auto* chars = FcCharSetCreate())
-            {
-                FcCharSetAddChar (chars, 0x2022);
-                FcPatternAddCharSet (pattern, FC_CHARSET, chars);
-                FcCharSetDestroy (chars);
-            }
-            FcConfigSubstitute (nullptr, pattern, FcMatchPattern);
-            FcDefaultSubstitute (pattern);
-            FcResult result = FcResultNoMatch;
-            if (auto* match = FcFontMatch (nullptr, pattern, &result))
-            {
-                FcChar8* found = nullptr;
-                if (FcPatternGetString (match, FC_FAMILY, 0, &found) == FcResultMatch && found != nullptr)
-                    name = juce::String::fromUTF8 (reinterpret_cast<const char*> (found));
-                FcPatternDestroy (match);
-            }
-            FcPatternDestroy (pattern);
-        }
-        return name.isNotEmpty() ? name : juce::Font::getDefaultMonospacedFontName();
+        const auto found = familyHolding ("monospace", { 0x2022, 0x0111, 0x01B0, 0x01A1, 0x1EBF, 0x1ED1, 0x1EA1, 0x1EC7 }, true);
+        return found.isNotEmpty() ? found : juce::Font::getDefaultMonospacedFontName();
     }();
     return family;
+}
+
+// The program's typeface has no arrow: the cards' "before → after" draws it from a
+// system face that has one.
+constexpr juce::juce_wchar arrowChar = 0x2192;
+
+juce::String arrowFamily()
+{
+    static const juce::String family = familyHolding ("sans-serif", { arrowChar }, false);
+    return family;
+}
+
+// Appends the text, its arrows in the arrow face of the same size and style.
+void appendWithArrows (juce::AttributedString& s, const juce::String& text, const juce::Font& font, juce::Colour colour)
+{
+    int start = 0;
+    for (;;)
+    {
+        const int at = text.indexOfChar (start, arrowChar);
+        const auto piece = at < 0 ? text.substring (start) : text.substring (start, at);
+        if (piece.isNotEmpty())
+            s.append (piece, font, colour);
+        if (at < 0)
+            return;
+        auto arrow = font;
+        if (arrowFamily().isNotEmpty())
+            arrow = juce::Font (arrowFamily(), font.getHeight(), font.getStyleFlags());
+        s.append (juce::String::charToString (arrowChar), arrow, colour);
+        start = at + 1;
+    }
 }
 }
 
@@ -77,13 +127,20 @@ juce::AttributedString styled (const juce::String& text, juce::Font font, juce::
         const int mark = text.indexOf (start, "**");
         const auto piece = mark < 0 ? text.substring (start) : text.substring (start, mark);
         if (piece.isNotEmpty())
-            s.append (piece, inBold ? boldFont : font, colour);
+            appendWithArrows (s, piece, inBold ? boldFont : font, colour);
         if (mark < 0)
             break;
         inBold = ! inBold;
         start = mark + 2;
     }
     return s;
+}
+
+int textWidth (const juce::String& text, juce::Font font)
+{
+    juce::TextLayout layout;
+    layout.createLayout (styled (text, font, juce::Colours::black, juce::Justification::topLeft), maxLayoutHeight, maxLayoutHeight);
+    return (int) std::ceil (layout.getWidth());
 }
 
 int textHeight (const juce::String& text, juce::Font font, float width)
@@ -169,7 +226,7 @@ int PatchCard::heightForWidth (int W) const
     for (const auto& line : model.lines)
     {
         const auto v = changeText (line.from, line.to);
-        const float vw = juce::jmin ((float) widthOf (bold (12.5f), v) + 2.0f, 0.62f * inner);
+        const float vw = juce::jmin ((float) textWidth (v, bold (12.5f)) + 2.0f, 0.62f * inner);
         const int lh = textHeight (line.label, plain (12.0f), inner - vw - 8.0f);
         const int vh = textHeight (v, bold (12.5f), vw);
         y += juce::jmax (lh, vh) + 6;
@@ -294,7 +351,7 @@ void PatchCard::paint (juce::Graphics& g)
     for (const auto& line : model.lines)
     {
         const auto v = changeText (line.from, line.to);
-        const float vw = juce::jmin ((float) widthOf (bold (12.5f), v) + 2.0f, 0.62f * inner);
+        const float vw = juce::jmin ((float) textWidth (v, bold (12.5f)) + 2.0f, 0.62f * inner);
         const int lh = textHeight (line.label, plain (12.0f), inner - vw - 8.0f);
         const int vh = textHeight (v, bold (12.5f), vw);
         const int h = juce::jmax (lh, vh);

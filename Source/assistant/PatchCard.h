@@ -17,6 +17,8 @@ namespace assistant::ui
 // The text cut at every "**": pieces alternate between the font and its bold form, all
 // in the colour, word-wrapped with line spacing 2, in the justification.
 juce::AttributedString styled (const juce::String& text, juce::Font font, juce::Colour colour, juce::Justification just);
+// The width (rounded up) of the text on one line, as it is drawn.
+int textWidth (const juce::String& text, juce::Font font);
 // The height (rounded up) the text needs at the width (at least 10 px).
 int textHeight (const juce::String& text, juce::Font font, float width);
 void drawWrapped (juce::Graphics& g, const juce::String& text, juce::Font font, juce::Colour colour,

@@ -107,6 +107,12 @@ TEST_F (PanelTest, HeaderGrowsWithALongStatusAndThePillKeepsItsMaximum)
     const auto close = panel->buttonArea (AssistantPanel::closeButton);
     EXPECT_NEAR (close.getCentreY(), panel->headerArea().getCentreY(), 1);
 
+    // A model name without blanks wraps inside the pill too, never over the title.
+    panel->setStatus ("org-name/a-very-long-model-name-2025-06-preview-instruct", true);
+    EXPECT_EQ (panel->pillArea().getWidth(), maxWidth);
+    EXPECT_GT (panel->headerArea().getHeight(), 44);
+    EXPECT_GE (panel->pillArea().getX(), (int) std::ceil (juce::Font (14.0f, juce::Font::bold).getStringWidthFloat ("Zorva Assistant")) + 34);
+
     panel->setStatus ("ignored while not connected", false);
     EXPECT_EQ (panel->statusLine(), "Not connected");
 }
@@ -419,4 +425,32 @@ TEST (PatchCardTest, TextHelpers)
     const juce::Font f (12.0f);
     EXPECT_GT (textHeight ("one two three four five six seven eight nine ten", f, 60.0f), textHeight ("one", f, 60.0f));
     EXPECT_EQ (textHeight ("x", f, 0.0f), textHeight ("x", f, 10.0f)) << "at least 10 px wide";
+}
+
+TEST (PatchCardTest, TheMonospacedFaceHoldsTheBulletAndVietnamese)
+{
+    // JUCE draws a text with one face and no fallback: a missing glyph is an empty box.
+    const auto font = monoFont (12.0f);
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    const auto text = juce::String::fromUTF8 ("\xe2\x80\xa2 Chưa kết nối đơn ạ ệ");
+    font.getGlyphPositions (text, glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), text.length());
+    for (int i = 0; i < glyphs.size(); ++i)
+        if (text[i] != ' ')
+            EXPECT_NE (glyphs[i], 0) << "no glyph for U+" << juce::String::toHexString ((int) text[i]) << " in " << font.getTypefaceName();
+}
+
+TEST (PatchCardTest, TheArrowOfAChangeIsDrawnFromAFaceThatHasIt)
+{
+    const auto s = styled (changeText ("35 %", "20 %"), juce::Font (12.5f, juce::Font::bold), juce::Colours::black, juce::Justification::topLeft);
+    ASSERT_EQ (s.getNumAttributes(), 3);
+    const auto arrow = s.getAttribute (1).font;
+    EXPECT_TRUE (arrow.isBold());
+    juce::Array<int> glyphs;
+    juce::Array<float> offsets;
+    arrow.getGlyphPositions (juce::String::fromUTF8 ("\xe2\x86\x92"), glyphs, offsets);
+    ASSERT_EQ (glyphs.size(), 1);
+    EXPECT_NE (glyphs[0], 0) << arrow.getTypefaceName();
+    EXPECT_GT (textWidth (changeText ("35 %", "20 %"), juce::Font (12.5f)), textWidth ("35 %20 %", juce::Font (12.5f)));
 }
