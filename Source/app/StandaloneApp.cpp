@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "core/Version.h"
+#include "pages/SupportSend.h"
 #include "presets/StoreFiles.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
@@ -406,6 +407,9 @@ public:
         // Assistant turns stopped with the window and still inside the network end on
         // their own; they get a little time before the program goes.
         assistant::AssistantSession::waitForKeptWorkers (2000);
+        // Support reports and sample uploads still on their way end now; their threads
+        // (and a sample's conversion) get a moment to finish before the program goes.
+        support::cancelRequests (3000);
         appProperties.saveIfNeeded();
         sharedsettings::appCopy() = nullptr;
 
