@@ -385,10 +385,15 @@ void AssistantController::applyCard (CardState& cs)
 
     cs.applied = true;
     cs.undone = false;
+    showCardAction (cs);
+}
+
+void AssistantController::showCardAction (CardState& cs)
+{
     if (cs.card != nullptr)
     {
-        cs.card->applied = true;
-        cs.card->undone = false;
+        cs.card->applied = cs.applied;
+        cs.card->undone = cs.undone;
         cs.card->hearingBefore = false;
         cs.card->resized();
         cs.card->repaint();
@@ -402,17 +407,8 @@ void AssistantController::undoCard (CardState& cs)
 {
     for (auto it = cs.undoIds.rbegin(); it != cs.undoIds.rend(); ++it)
         applier->undo (*it);   // a refused undo (gone from the history, undone already) is passed over
-    cs.undone = true;
-    if (cs.card != nullptr)
-    {
-        cs.card->undone = true;
-        cs.card->hearingBefore = false;
-        cs.card->resized();
-        cs.card->repaint();
-    }
-    refreshCards();
-    panel->chatList().layout();
-    highlight (cs);
+    cs.undone = true;   // applied stays set, and undoIds keep the ids
+    showCardAction (cs);
 }
 
 void AssistantController::listenCard (CardState& cs)

@@ -96,6 +96,9 @@ private:
     void applyCard (CardState& state);
     void undoCard (CardState& state);
     void listenCard (CardState& state);
+    // The card follows its state after Apply or Undo; every card's Listen A/B is
+    // worked out again and the changed controls glow.
+    void showCardAction (CardState& state);
     void refreshCards();
     void highlight (const CardState& state);
     void addLine (AssistantPanel::ChatList::Kind kind, const juce::String& text);

@@ -7,13 +7,6 @@ namespace assistant::ui
 {
 namespace
 {
-juce::Font plain (float height) { return juce::Font (height, juce::Font::plain); }
-juce::Font bold (float height) { return juce::Font (height, juce::Font::bold); }
-
-int widthOf (const juce::Font& font, const juce::String& text)
-{
-    return (int) std::ceil (font.getStringWidthFloat (text));
-}
 
 using Kind = AssistantPanel::ChatList::Kind;
 
@@ -118,7 +111,7 @@ void AssistantPanel::ChatList::layout()
             switch (item.kind)
             {
                 case Kind::Notice:
-                    item.bounds = { 24, y, W - 48, textHeight (item.text, plain (12.0f), (float) (W - 48)) + 4 };
+                    item.bounds = { 24, y, W - 48, textHeight (item.text, plainFont (12.0f), (float) (W - 48)) + 4 };
                     break;
                 case Kind::Typing:
                     item.bounds = { 12, y, 58, 32 };
@@ -131,9 +124,9 @@ void AssistantPanel::ChatList::layout()
                 case Kind::Assistant:
                 case Kind::Error:
                 {
-                    const int t = widthOf (plain (13.5f), item.text.replace ("**", {}));
+                    const int t = widthOf (plainFont (13.5f), item.text.replace ("**", {}));
                     const int B = t < 22 ? 48 : juce::jmin ((int) (0.86 * W), t + 26);
-                    const int h = textHeight (item.text, plain (13.5f), (float) (B - 24)) + 16;
+                    const int h = textHeight (item.text, plainFont (13.5f), (float) (B - 24)) + 16;
                     item.bounds = { item.kind == Kind::User ? W - 12 - B : 12, y, B, h };
                     break;
                 }
@@ -174,7 +167,7 @@ void AssistantPanel::ChatList::paint (juce::Graphics& g)
                 break;
             }
             case Kind::Notice:
-                drawWrapped (g, item.text, plain (12.0f), p.textMuted,
+                drawWrapped (g, item.text, plainFont (12.0f), p.textMuted,
                              { r.getX(), r.getY() + 2.0f, r.getWidth(), juce::jmax (0.0f, r.getHeight() - 4.0f) }, juce::Justification::centredTop);
                 break;
             case Kind::User:
@@ -188,7 +181,7 @@ void AssistantPanel::ChatList::paint (juce::Graphics& g)
                 g.fillRoundedRectangle (r, 10.0f);
                 g.setColour (outline);
                 g.drawRoundedRectangle (r.reduced (0.5f), 10.0f, 1.0f);
-                drawWrapped (g, item.text, plain (13.5f), item.kind == Kind::Error ? p.errorText : p.textPrimary, r.reduced (12.0f, 8.0f),
+                drawWrapped (g, item.text, plainFont (13.5f), item.kind == Kind::Error ? p.errorText : p.textPrimary, r.reduced (12.0f, 8.0f),
                              juce::Justification::topLeft);
                 break;
             }
@@ -225,7 +218,7 @@ AssistantPanel::AssistantPanel (ModernLookAndFeel& laf) : lookAndFeel (laf)
     inputBox->setReturnKeyStartsNewLine (false);
     inputBox->setScrollbarsShown (true);
     inputBox->setIndents (10, 7);
-    inputBox->setFont (plain (13.5f));
+    inputBox->setFont (plainFont (13.5f));
     inputBox->setTextToShowWhenEmpty (TRANS ("Describe the voice you want, e.g. my voice sounds harsh"), lookAndFeel.getPalette().textMuted);
     inputBox->addListener (this);
     addAndMakeVisible (*inputBox);
@@ -327,7 +320,7 @@ void AssistantPanel::resized()
     close = { w - 40, 0, 28, 28 };
     settings = { w - 74, 0, 28, 28 };
 
-    const int tw = widthOf (bold (14.0f), TRANS ("Zorva Assistant"));
+    const int tw = widthOf (boldFont (14.0f), TRANS ("Zorva Assistant"));
     const auto status = statusLine();
     const int m = settings.getX() - tw - 52 >= 61 ? settings.getX() - tw - 52 : 60;
     const auto pillFont = monoFont (11.5f);
@@ -348,7 +341,7 @@ void AssistantPanel::resized()
     int x = 12, row = 0;
     for (int i = 0; i < suggestions.size(); ++i)
     {
-        const int cw = widthOf (bold (11.5f), suggestions[i]);
+        const int cw = widthOf (boldFont (11.5f), suggestions[i]);
         if (i > 0 && x + cw + 20 > w - 12)
         {
             ++row;
@@ -359,7 +352,7 @@ void AssistantPanel::resized()
     }
     const int R = placed.empty() ? 0 : row + 1;
 
-    const auto inputFont = plain (13.5f);
+    const auto inputFont = plainFont (13.5f);
     const int lineHeight = (int) std::ceil (inputFont.getHeight());
     const int ih = inputBox->getText().isEmpty() ? lineHeight : textHeight (inputBox->getText(), inputFont, (float) (w - 90));
     const int A = ih < 18 ? 46 : juce::jmin ((int) std::ceil (4.0f * inputFont.getHeight()), ih) + 28;
@@ -398,7 +391,7 @@ void AssistantPanel::paint (juce::Graphics& g)
     StudioIcons::draw (g, StudioIcons::sparkles, { 12.0f, (float) header.getY() + (float) header.getHeight() / 2.0f - 8.0f, 16.0f, 16.0f },
                        p.catViolet, 1.8f);
     g.setColour (p.textPrimary);
-    g.setFont (bold (14.0f));
+    g.setFont (boldFont (14.0f));
     g.drawText (TRANS ("Zorva Assistant"), juce::Rectangle<int> (34, header.getY(), 200, header.getHeight()), juce::Justification::centredLeft, false);
 
     // Status pill.
@@ -441,7 +434,7 @@ void AssistantPanel::paint (juce::Graphics& g)
         g.setColour (p.comboBorder);
         g.drawRoundedRectangle (r.reduced (0.5f), 12.0f, 1.0f);
         g.setColour (over ? p.textPrimary : p.textSecondary);
-        g.setFont (bold (11.5f));
+        g.setFont (boldFont (11.5f));
         g.drawText (suggestions[(int) i], chips[i], juce::Justification::centred, true);
     }
 

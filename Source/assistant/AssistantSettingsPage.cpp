@@ -11,13 +11,6 @@ namespace assistant::ui
 {
 namespace
 {
-juce::Font plain (float height) { return juce::Font (height, juce::Font::plain); }
-juce::Font bold (float height) { return juce::Font (height, juce::Font::bold); }
-
-int widthOf (const juce::Font& font, const juce::String& text)
-{
-    return (int) std::ceil (font.getStringWidthFloat (text));
-}
 
 int wrappedH (const juce::String& text, const juce::Font& font, int width)
 {
@@ -41,7 +34,7 @@ void drawText (juce::Graphics& g, const juce::String& text, const juce::Font& fo
     layout.draw (g, area.toFloat());
 }
 
-int buttonTextWidth (const juce::TextButton& b) { return widthOf (bold (13.0f), b.getButtonText()); }
+int buttonTextWidth (const juce::TextButton& b) { return widthOf (boldFont (13.0f), b.getButtonText()); }
 
 const char* const modeIds[] = { "suggest", "confirm", "auto" };
 
@@ -73,7 +66,7 @@ AssistantSettingsPage::AssistantSettingsPage (ModernLookAndFeel& laf)
     {
         const bool mono = field == &modelEditor || field == &customUrlEditor || field == &customModelEditor;
         field->setTextToShowWhenEmpty (empty, p.textMuted);
-        field->setFont (mono ? monoFont (12.0f) : plain (13.0f));
+        field->setFont (mono ? monoFont (12.0f) : plainFont (13.0f));
         field->setIndents (8, 7);
         field->setColour (juce::TextEditor::backgroundColourId, p.inputBg);
         field->setColour (juce::TextEditor::outlineColourId, p.comboBorder);
@@ -190,8 +183,8 @@ int AssistantSettingsPage::layout (int d)
     };
     auto section = [&] (const juce::String& title, const juce::String& hint, int contentHeight) -> Placed
     {
-        const int tH = wrappedH (title, bold (13.0f), LW);
-        const int hH = hint.isEmpty() ? 0 : wrappedH (hint, plain (12.0f), LW) + 2;
+        const int tH = wrappedH (title, boldFont (13.0f), LW);
+        const int hH = hint.isEmpty() ? 0 : wrappedH (hint, plainFont (12.0f), LW) + 2;
         labels.push_back ({ { 0, y, LW, tH + hH }, title, hint });
         const int cy = narrow ? y + tH + hH + 6 : y;
         const int bottom = narrow ? cy + contentHeight : juce::jmax (y + contentHeight, y + tH + hH);
@@ -204,7 +197,7 @@ int AssistantSettingsPage::layout (int d)
         int x = 0, row = 1;
         auto addChip = [&] (const juce::String& text, int kind, const juce::String& id)
         {
-            const int cw = juce::jmin (widthOf (bold (12.5f), text) + 24, W);
+            const int cw = juce::jmin (widthOf (boldFont (12.5f), text) + 24, W);
             if (x > 0 && x + cw > W)
             {
                 x = 0;
@@ -244,7 +237,7 @@ int AssistantSettingsPage::layout (int d)
         }
         if (formError.isNotEmpty())
         {
-            formErrorArea = { x0, y, W - 12, wrappedH (formError, plain (12.0f), W - 12) };
+            formErrorArea = { x0, y, W - 12, wrappedH (formError, plainFont (12.0f), W - 12) };
             y = formErrorArea.getBottom() + 8;
         }
         button (formSaveButton, x0, y);
@@ -270,7 +263,7 @@ int AssistantSettingsPage::layout (int d)
         // API key.
         {
             const bool hasKey = secrets::get (P->id).isNotEmpty();
-            const int lineH = juce::jmax (20, wrappedH (keyStateText(), bold (12.0f), W - 160));
+            const int lineH = juce::jmax (20, wrappedH (keyStateText(), boldFont (12.0f), W - 160));
             const auto s = section (TRANS ("API key"),
                                     P->needsKey ? TRANS ("Get it from the provider's website. It never goes to Zorva's server.")
                                                 : TRANS ("Optional for this provider."),
@@ -284,7 +277,7 @@ int AssistantSettingsPage::layout (int d)
             if (P->keyUrl.isNotEmpty())
             {
                 const auto link = P->needsKey ? TRANS ("Where do I get a key?") : TRANS ("How do I set it up?");
-                const int lw = widthOf (bold (12.0f), link);
+                const int lw = widthOf (boldFont (12.0f), link);
                 hots.push_back ({ { x0 + W - lw - 4, s.cy + 34, lw + 4, 20 }, P->keyUrl, 3 });
             }
             y = s.bottom + 14;
@@ -298,7 +291,7 @@ int AssistantSettingsPage::layout (int d)
         }
         // Connection.
         {
-            const int sH = statusText.isEmpty() ? 0 : wrappedH (statusText, plain (12.0f), W - 22) + 8;
+            const int sH = statusText.isEmpty() ? 0 : wrappedH (statusText, plainFont (12.0f), W - 22) + 8;
             const auto s = section (TRANS ("Connection"), {}, sH + 30);
             button (testButton, x0, s.cy);
             if (sH > 0)
@@ -316,7 +309,7 @@ int AssistantSettingsPage::layout (int d)
         };
         int h[3];
         for (int i = 0; i < 3; ++i)
-            h[i] = wrappedH (choices[i].first, bold (13.0f), W - 28) + wrappedH (choices[i].second, plain (12.0f), W - 28) + 10;
+            h[i] = wrappedH (choices[i].first, boldFont (13.0f), W - 28) + wrappedH (choices[i].second, plainFont (12.0f), W - 28) + 10;
         const auto s = section (TRANS ("How automatic"),
                                 TRANS ("For sound changes. The look (theme, text size) always changes at once and can be undone."),
                                 h[0] + h[1] + h[2]);
@@ -357,11 +350,11 @@ void AssistantSettingsPage::paint (juce::Graphics& g)
 
     for (const auto& label : labels)
     {
-        const int tH = wrappedH (label.title, bold (13.0f), label.area.getWidth());
+        const int tH = wrappedH (label.title, boldFont (13.0f), label.area.getWidth());
         const int indent = ! formCardArea.isEmpty() && formCardArea.contains (label.area.getTopLeft()) ? 12 : 0;
-        drawText (g, label.title, bold (13.0f), p.textPrimary, { label.area.getX() + indent, label.area.getY(), label.area.getWidth() - 12, tH });
+        drawText (g, label.title, boldFont (13.0f), p.textPrimary, { label.area.getX() + indent, label.area.getY(), label.area.getWidth() - 12, tH });
         if (label.hint.isNotEmpty())
-            drawText (g, label.hint, plain (12.0f), p.textMuted,
+            drawText (g, label.hint, plainFont (12.0f), p.textMuted,
                       { label.area.getX() + indent, label.area.getY() + tH + 2, label.area.getWidth() - 12, label.area.getHeight() - tH });
     }
 
@@ -383,7 +376,7 @@ void AssistantSettingsPage::paint (juce::Graphics& g)
                     if (pr.id == hot.id)
                         text = pr.name;
             g.setColour (selected || over ? p.textPrimary : p.textSecondary);
-            g.setFont (bold (12.5f));
+            g.setFont (boldFont (12.5f));
             g.drawText (text, hot.area, juce::Justification::centred, false);
         }
         else if (hot.kind == 2)
@@ -397,19 +390,19 @@ void AssistantSettingsPage::paint (juce::Graphics& g)
             static const char* texts[] = { "The assistant explains, nothing changes.",
                                            "Recommended. You see the list of changes first and can listen A/B.",
                                            "While live or recording it still asks first. Volume changes always ask." };
-            const auto titleFont = selected ? bold (13.0f) : plain (13.0f);
+            const auto titleFont = selected ? boldFont (13.0f) : plainFont (13.0f);
             const auto title = juce::translate (titles[index]);
             const int th = wrappedH (title, titleFont, hot.area.getWidth() - 28);
             drawText (g, title, titleFont, selected || over ? p.textPrimary : p.textSecondary,
                       { hot.area.getX() + 26, hot.area.getY(), hot.area.getWidth() - 28, th });
-            drawText (g, juce::translate (texts[index]), plain (12.0f), p.textMuted,
+            drawText (g, juce::translate (texts[index]), plainFont (12.0f), p.textMuted,
                       { hot.area.getX() + 26, hot.area.getY() + th, hot.area.getWidth() - 28, hot.area.getHeight() - th });
         }
         else if (hot.kind == 3)
         {
             const auto link = P == nullptr || P->needsKey ? TRANS ("Where do I get a key?") : TRANS ("How do I set it up?");
             g.setColour (over ? p.accentText.brighter (0.2f) : p.accentText);
-            g.setFont (bold (12.0f));
+            g.setFont (boldFont (12.0f));
             g.drawText (link, hot.area, juce::Justification::centredRight, false);
         }
     }
@@ -423,9 +416,9 @@ void AssistantSettingsPage::paint (juce::Graphics& g)
         const auto colour = hasKey ? (secrets::sessionOnly() ? p.warnText : p.okText) : P->needsKey ? p.warnText : p.textMuted;
         const int w = keyState.getWidth() > 160 ? keyState.getWidth() - 160 : 0;
         const auto text = keyStateText();
-        const int th = wrappedH (text, bold (12.0f), w);
+        const int th = wrappedH (text, boldFont (12.0f), w);
         if (w > 0)
-            drawText (g, text, bold (12.0f), colour, { keyState.getX(), keyState.getY() + juce::jmax (0, (keyState.getHeight() - th) / 2), w, th });
+            drawText (g, text, boldFont (12.0f), colour, { keyState.getX(), keyState.getY() + juce::jmax (0, (keyState.getHeight() - th) / 2), w, th });
     }
 
     if (! statusArea.isEmpty())
@@ -435,12 +428,12 @@ void AssistantSettingsPage::paint (juce::Graphics& g)
         const auto icon = statusKind == busy ? StudioIcons::loader : statusKind == success ? StudioIcons::circleCheck
                         : statusKind == error ? StudioIcons::circleX : StudioIcons::triangleAlert;
         StudioIcons::draw (g, icon, { (float) statusArea.getX(), (float) statusArea.getY() + 1.0f, 14.0f, 14.0f }, colour, 1.8f);
-        drawText (g, statusText, plain (12.0f), colour,
+        drawText (g, statusText, plainFont (12.0f), colour,
                   { statusArea.getX() + 22, statusArea.getY(), juce::jmax (statusArea.getWidth() - 22, 0), statusArea.getHeight() });
     }
 
     if (! formErrorArea.isEmpty())
-        drawText (g, formError, plain (12.0f), p.errorText, formErrorArea);
+        drawText (g, formError, plainFont (12.0f), p.errorText, formErrorArea);
 }
 
 //==============================================================================

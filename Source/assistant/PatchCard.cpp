@@ -9,13 +9,6 @@ namespace
 {
 constexpr float maxLayoutHeight = 10000000.0f;
 
-int widthOf (const juce::Font& font, const juce::String& text)
-{
-    return (int) std::ceil (font.getStringWidthFloat (text));
-}
-
-juce::Font plain (float height) { return juce::Font (height, juce::Font::plain); }
-juce::Font bold (float height) { return juce::Font (height, juce::Font::bold); }
 
 // The accent of the card's outline and icon: the violet, softened towards the border.
 juce::Colour accentOf (const StudioThemePalette& p)
@@ -105,6 +98,14 @@ void appendWithArrows (juce::AttributedString& s, const juce::String& text, cons
         start = at + 1;
     }
 }
+}
+
+juce::Font plainFont (float height) { return juce::Font (height, juce::Font::plain); }
+juce::Font boldFont (float height) { return juce::Font (height, juce::Font::bold); }
+
+int widthOf (const juce::Font& font, const juce::String& text)
+{
+    return (int) std::ceil (font.getStringWidthFloat (text));
 }
 
 juce::Font monoFont (float height)
@@ -204,7 +205,7 @@ int PatchCard::buttonRows (int width) const
     {
         if (! buttonShown (i))
             continue;
-        const int bw = widthOf (bold (12.5f), buttonLabel (i));
+        const int bw = widthOf (boldFont (12.5f), buttonLabel (i));
         const bool newRow = rows == 0 || (x > 12 && x + bw + 24 > width - 12);
         if (newRow)
         {
@@ -219,20 +220,20 @@ int PatchCard::buttonRows (int width) const
 int PatchCard::heightForWidth (int W) const
 {
     const float inner = (float) (W - 24);
-    const int d = model.badge.isNotEmpty() ? widthOf (bold (11.0f), model.badge) + 16 : 0;
-    const int th = textHeight (model.title, bold (13.5f), inner - 22.0f - (float) d);
+    const int d = model.badge.isNotEmpty() ? widthOf (boldFont (11.0f), model.badge) + 16 : 0;
+    const int th = textHeight (model.title, boldFont (13.5f), inner - 22.0f - (float) d);
     int y = th < 21 ? 36 : th + 16;
 
     for (const auto& line : model.lines)
     {
         const auto v = changeText (line.from, line.to);
-        const float vw = juce::jmin ((float) textWidth (v, bold (12.5f)) + 2.0f, 0.62f * inner);
-        const int lh = textHeight (line.label, plain (12.0f), inner - vw - 8.0f);
-        const int vh = textHeight (v, bold (12.5f), vw);
+        const float vw = juce::jmin ((float) textWidth (v, boldFont (12.5f)) + 2.0f, 0.62f * inner);
+        const int lh = textHeight (line.label, plainFont (12.0f), inner - vw - 8.0f);
+        const int vh = textHeight (v, boldFont (12.5f), vw);
         y += juce::jmax (lh, vh) + 6;
     }
     for (const auto& note : model.notes)
-        y += textHeight (note, plain (12.0f), inner) + 4;
+        y += textHeight (note, plainFont (12.0f), inner) + 4;
 
     const int r = buttonRows (W);
     const bool status = statusShown();
@@ -259,7 +260,7 @@ void PatchCard::resized()
         buttons[(size_t) i] = {};
         if (! buttonShown (i))
             continue;
-        const int bw = widthOf (bold (12.5f), buttonLabel (i));
+        const int bw = widthOf (boldFont (12.5f), buttonLabel (i));
         if (! first && x > 12 && x + bw + 24 > W - 12)
         {
             x = 12;
@@ -333,31 +334,31 @@ void PatchCard::paint (juce::Graphics& g)
     if (model.badge.isNotEmpty())
     {
         const auto c = model.badgeWarn ? p.warnText : p.textSecondary;
-        const int bwb = widthOf (bold (11.0f), model.badge);
+        const int bwb = widthOf (boldFont (11.0f), model.badge);
         d = bwb + 16;
         const juce::Rectangle<float> pill ((float) (W - bwb - 28), 10.0f, (float) (bwb + 16), 20.0f);
         g.setColour (c.withAlpha ((juce::uint8) 0x1F));
         g.fillRoundedRectangle (pill, 10.0f);
         g.setColour (c);
-        g.setFont (bold (11.0f));
+        g.setFont (boldFont (11.0f));
         g.drawText (model.badge, pill, juce::Justification::centred, false);
     }
 
-    const int th = textHeight (model.title, bold (13.5f), inner - 22.0f - (float) d);
-    drawWrapped (g, model.title, bold (13.5f), p.textPrimary, { 34.0f, 11.0f, inner - 22.0f - (float) d, (float) juce::jmax (th, 20) },
+    const int th = textHeight (model.title, boldFont (13.5f), inner - 22.0f - (float) d);
+    drawWrapped (g, model.title, boldFont (13.5f), p.textPrimary, { 34.0f, 11.0f, inner - 22.0f - (float) d, (float) juce::jmax (th, 20) },
                  juce::Justification::topLeft);
     int y = juce::jmax (th, 20) + 16;
 
     for (const auto& line : model.lines)
     {
         const auto v = changeText (line.from, line.to);
-        const float vw = juce::jmin ((float) textWidth (v, bold (12.5f)) + 2.0f, 0.62f * inner);
-        const int lh = textHeight (line.label, plain (12.0f), inner - vw - 8.0f);
-        const int vh = textHeight (v, bold (12.5f), vw);
+        const float vw = juce::jmin ((float) textWidth (v, boldFont (12.5f)) + 2.0f, 0.62f * inner);
+        const int lh = textHeight (line.label, plainFont (12.0f), inner - vw - 8.0f);
+        const int vh = textHeight (v, boldFont (12.5f), vw);
         const int h = juce::jmax (lh, vh);
-        drawWrapped (g, line.label, plain (12.0f), p.textSecondary, { 12.0f, (float) y, inner - vw - 8.0f, (float) h },
+        drawWrapped (g, line.label, plainFont (12.0f), p.textSecondary, { 12.0f, (float) y, inner - vw - 8.0f, (float) h },
                      juce::Justification::topLeft);
-        drawWrapped (g, v, bold (12.5f), line.clamped ? p.warnText : p.textPrimary, { 12.0f + inner - vw, (float) y, vw, (float) h },
+        drawWrapped (g, v, boldFont (12.5f), line.clamped ? p.warnText : p.textPrimary, { 12.0f + inner - vw, (float) y, vw, (float) h },
                      juce::Justification::topRight);
         if (W > 24)
         {
@@ -369,8 +370,8 @@ void PatchCard::paint (juce::Graphics& g)
 
     for (const auto& note : model.notes)
     {
-        const int nh = textHeight (note, plain (12.0f), inner);
-        drawWrapped (g, note, plain (12.0f), p.textMuted, { 12.0f, (float) y, inner, (float) nh }, juce::Justification::topLeft);
+        const int nh = textHeight (note, plainFont (12.0f), inner);
+        drawWrapped (g, note, plainFont (12.0f), p.textMuted, { 12.0f, (float) y, inner, (float) nh }, juce::Justification::topLeft);
         y += nh + 4;
     }
 
@@ -379,7 +380,7 @@ void PatchCard::paint (juce::Graphics& g)
         const auto colour = undone ? p.textMuted : p.okText;
         StudioIcons::draw (g, undone ? StudioIcons::undo : StudioIcons::circleCheck, { 12.0f, (float) y + 6.0f, 14.0f, 14.0f }, colour, 1.8f);
         g.setColour (colour);
-        g.setFont (bold (12.0f));
+        g.setFont (boldFont (12.0f));
         g.drawText (undone ? TRANS ("Undone") : TRANS ("Changes applied"), juce::Rectangle<float> (32.0f, (float) y + 3.0f, inner - 20.0f, 20.0f),
                     juce::Justification::centredLeft, true);
     }
@@ -409,7 +410,7 @@ void PatchCard::paint (juce::Graphics& g)
                 text = p.warnText;
         }
         g.setColour (text);
-        g.setFont (bold (12.5f));
+        g.setFont (boldFont (12.5f));
         g.drawText (buttonLabel (i), area, juce::Justification::centred, false);
     }
 }

@@ -14,6 +14,12 @@ class ModernLookAndFeel;
 
 namespace assistant::ui
 {
+// The program's typeface at a size, plain or bold, and a text's width on one line in
+// it, rounded up (the panel, the cards and the settings page measure with these).
+juce::Font plainFont (float height);
+juce::Font boldFont (float height);
+int widthOf (const juce::Font& font, const juce::String& text);
+
 // The text cut at every "**": pieces alternate between the font and its bold form, all
 // in the colour, word-wrapped with line spacing 2, in the justification.
 juce::AttributedString styled (const juce::String& text, juce::Font font, juce::Colour colour, juce::Justification just);

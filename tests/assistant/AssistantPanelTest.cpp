@@ -355,16 +355,22 @@ TEST (PatchCardTest, ButtonsWrapOnNarrowCardsAndSitAboveTheBottom)
             if (b.getY() != lastTop)
             {
                 if (lastTop >= 0)
+                {
                     EXPECT_EQ (b.getY() - lastTop, 36) << "rows are 36 px apart";
+                }
                 lastTop = b.getY();
                 ++rows;
             }
         }
         EXPECT_EQ (lowest, card.getHeight() - 10);
         if (width == 140)
+        {
             EXPECT_EQ (rows, 4) << "one button per row";
+        }
         if (width == 336)
+        {
             EXPECT_LT (rows, 4);
+        }
     }
 }
 
@@ -438,7 +444,9 @@ TEST (PatchCardTest, TheMonospacedFaceHoldsTheBulletAndVietnamese)
     ASSERT_EQ (glyphs.size(), text.length());
     for (int i = 0; i < glyphs.size(); ++i)
         if (text[i] != ' ')
+        {
             EXPECT_NE (glyphs[i], 0) << "no glyph for U+" << juce::String::toHexString ((int) text[i]) << " in " << font.getTypefaceName();
+        }
 }
 
 TEST (PatchCardTest, TheArrowOfAChangeIsDrawnFromAFaceThatHasIt)

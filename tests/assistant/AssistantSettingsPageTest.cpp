@@ -114,9 +114,13 @@ TEST_F (PageTest, HeadingsMoveToAColumnFrom620Px)
         EXPECT_EQ (page->keyEditor.getX(), narrow ? 0 : 216);
         EXPECT_EQ (page->testButton.getX(), narrow ? 0 : 216);
         if (narrow)
+        {
             EXPECT_GT (page->keyEditor.getY(), labels[1].area.getBottom()) << "the heading sits above its field";
+        }
         else
+        {
             EXPECT_EQ (page->keyEditor.getY(), page->getLabels()[2].area.getY());
+        }
 
         // The provider chips: the built-in services and the add chip, rows of 34 px.
         int chips = 0, rows = 0, lastY = -1;
