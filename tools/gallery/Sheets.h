@@ -90,6 +90,7 @@ void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cpp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffectSheets.cpp, from renderCameraSheets
+void renderCompositorSheets (const juce::File& outputFolder);     // CompositorSheets.cpp, from renderCameraSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
 void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
