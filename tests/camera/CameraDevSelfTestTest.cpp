@@ -74,11 +74,20 @@ TEST (CameraDevSelfTest, RunsLogsOnceASecondAndEnds)
         EXPECT_EQ (run.engine()->internals().cameraId, juce::String (c.camera));
         EXPECT_EQ (logs.count ("[Zorva Camera selftest] started for 2 s"), 1);
         EXPECT_EQ (view.window->isVisible(), c.window);
+        // The lock comes 1.5 s after the start, while the run still goes (it ends after 2 s);
+        // the back end and what the view points at go with the engine at the end.
+        if (c.lock)
+        {
+            // Timers fire in the order they are due: the lock (1.5 s) before the last tick.
+            zorvatest::pumpUntil ([&] { return run.finished() || view.camera->lockCalls() == 1; }, 8000);
+            EXPECT_TRUE (! run.finished() && view.camera->lockCalls() == 1);
+        }
+        else
+            EXPECT_EQ (view.camera->lockCalls(), 0);
         EXPECT_TRUE (zorvatest::pumpUntil ([&] { return run.finished(); }, 8000)) << *c.device;
+        EXPECT_EQ (run.engine(), nullptr);
         EXPECT_EQ (logs.count ("[Zorva Camera selftest] done"), 1);
         EXPECT_EQ (logs.count (" fps | GPU "), 2);
-        EXPECT_FALSE (view.window->isVisible());   // the engine's shutdown hides it
-        EXPECT_EQ (view.camera->lockCalls(), c.lock ? 1 : 0);
         if (juce::String (c.camera) == TestVideoBackend::cameraName)
         {
             EXPECT_GE (logs.count ("[Zorva Camera selftest] Zorva Test Camera 64x36 at 30 fps | camera "), 1);

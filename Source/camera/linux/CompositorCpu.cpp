@@ -252,20 +252,22 @@ struct CompositorCpu::Impl
         if (mipSource.buffer != background.buffer)
         {
             mipSource = background;
-            int w = plane.width, h = plane.height, n = 0;
+            // The count first: each level reads the one before, so the list must not move
+            // while they are made.
+            int levels = 0;
+            for (int w = plane.width, h = plane.height; (w > 1 || h > 1) && levels + 1 < cpukernels::MipPlanes::maxLevels; ++levels)
+                w = std::max (1, w / 2), h = std::max (1, h / 2);
+            mips.resize ((size_t) levels);
+            int w = plane.width, h = plane.height;
             const Plane* previous = &plane;
-            while ((w > 1 || h > 1) && n + 1 < cpukernels::MipPlanes::maxLevels)
+            for (auto& mip : mips)
             {
                 w = std::max (1, w / 2);
                 h = std::max (1, h / 2);
-                if ((int) mips.size() <= n)
-                    mips.emplace_back();
-                mips[(size_t) n].resize (w, h, 4);
-                cpukernels::halveInto (*previous, mips[(size_t) n].bytes.data(), mips[(size_t) n].plane.stride, w, h);
-                previous = &mips[(size_t) n].plane;
-                ++n;
+                mip.resize (w, h, 4);
+                cpukernels::halveInto (*previous, mip.bytes.data(), mip.plane.stride, w, h);
+                previous = &mip.plane;
             }
-            mips.resize ((size_t) n);
         }
         for (const auto& mip : mips)
             m.level[m.count++] = mip.plane;
