@@ -198,6 +198,34 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
     float gain = r.gain, fade = r.fade;
     bool playing = r.playing, resync = r.resync, reprime = r.reprime;
     std::int64_t lastStop = r.lastStop;
+
+    // The steady case: playing at full fade with nothing to resync or reprime, the
+    // volume glide at rest (its step rounds away) and so much in the ring that the
+    // block cannot come near the low water mark (a margin of a whole frame over the
+    // rounding of n subtractions). Then each sample only reads, with the arithmetic of
+    // the loop below and none of its tests; the rest of the reader's state stays.
+    const double lowest = std::max (lowWater, 4.0);
+    if (playing && ! resync && ! reprime && fade == 1.0f && gain + (musicTarget - gain) * 0.004f == gain
+        && available - (n + 1) * step - 1.0 >= lowest)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const int base = (int) readPos;   // readPos lies in 0 .. ring size: its floor
+            const auto t = (float) (readPos - (double) base);
+            const float outL = fade * interpolate (ringL, base, t);
+            const float outR = fade * interpolate (ringR, base, t);
+            readPos += step;
+            if (readPos >= musicRingSize)
+                readPos -= musicRingSize;
+            outLeft[i] = gain * outL;
+            outRight[i] = gain * outR;
+            outMono[i] = 0.5f * (outL + outR);
+        }
+        r.readPos = readPos;
+        r.sampleCounter += n;
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         gain += (musicTarget - gain) * 0.004f;
@@ -211,9 +239,8 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
 
             if (available >= 4.0)
             {
-                const double floorPos = std::floor (readPos);
-                const int base = (int) floorPos;
-                const auto t = (float) (readPos - floorPos);
+                const int base = (int) readPos;   // readPos lies in 0 .. ring size: its floor
+                const auto t = (float) (readPos - (double) base);
                 outL = fade * interpolate (ringL, base, t);
                 outR = fade * interpolate (ringR, base, t);
                 readPos += step;

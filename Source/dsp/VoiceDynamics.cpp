@@ -1,5 +1,6 @@
 #include "dsp/VoiceDynamics.h"
 #include "dsp/DecibelRuns.h"
+#include "dsp/SimdClones.h"
 
 namespace vocaldsp
 {
@@ -81,6 +82,7 @@ bool VoiceCompressor::setupFrom (float amount, int mode, float thresholdDb, floa
     return true;
 }
 
+ZORVA_SIMD_CLONES
 void VoiceCompressor::processBlock (float* y, int n) noexcept
 {
     if (y == nullptr || n <= 0)
@@ -190,6 +192,7 @@ bool VoiceDeEsser::setupFrom (float amount, bool bypass) noexcept
     return ! bypass;
 }
 
+ZORVA_SIMD_CLONES
 void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
 {
     if (left == nullptr || numSamples <= 0)
