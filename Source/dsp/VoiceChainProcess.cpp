@@ -527,10 +527,20 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
 
     compressor.processBlock (outL, n);
     float micLevel = micGainSmoothed;
-    for (int j = 0; j < n; ++j)
+    if (micLevel + (micGain - micLevel) * 0.005f == micLevel)
     {
-        micLevel += (micGain - micLevel) * 0.005f;
-        outL[j] = micLevel * outL[j];
+        // The glide is at rest (its step rounds away): one gain for the block, with no
+        // recursion for each sample to wait on.
+        for (int j = 0; j < n; ++j)
+            outL[j] = micLevel * outL[j];
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            micLevel += (micGain - micLevel) * 0.005f;
+            outL[j] = micLevel * outL[j];
+        }
     }
     micGainSmoothed = micLevel;
 
