@@ -754,24 +754,46 @@ void VoiceChain::runEcho (float* outL, float* outR, int n, const Params& p, doub
     float* const lineLeft = echoLeft.data();
     float* const lineRight = echoRight.data();
 
-    for (int j = 0; j < n; ++j)
+    // The block runs in segments over which no position wraps; the reads lie at least
+    // 0.32 s behind the writes, so no read of a segment meets one of its writes.
+    for (int j = 0; j < n;)
     {
-        const float eL = lineLeft[readLeft];
-        const float eR = lineRight[readRight];
-        const float l = outL[j];
-        const float r = outR != nullptr ? outR[j] : l;
-        lineLeft[w] = l + 0.36f * eR;
-        lineRight[w] = r + 0.36f * eL;
-        const float gj = j + 1 == n ? g : gStart + gStep * (float) (j + 1);
-        outL[j] = l + gj * eL;
+        const int m = std::min ({ n - j, length - w, length - readLeft, length - readRight });
+        const float* const fromLeft = lineLeft + readLeft;
+        const float* const fromRight = lineRight + readRight;
+        float* const toLeft = lineLeft + w;
+        float* const toRight = lineRight + w;
+        float* const l = outL + j;
         if (outR != nullptr)
-            outR[j] = r + gj * eR;
-        if (++w == length)
-            w = 0;
-        if (++readLeft == length)
-            readLeft = 0;
-        if (++readRight == length)
-            readRight = 0;
+        {
+            float* const r = outR + j;
+            for (int k = 0; k < m; ++k)
+            {
+                const float eL = fromLeft[k], eR = fromRight[k];
+                const float x = l[k], y = r[k];
+                toLeft[k] = x + 0.36f * eR;
+                toRight[k] = y + 0.36f * eL;
+                const float gj = j + k + 1 == n ? g : gStart + gStep * (float) (j + k + 1);
+                l[k] = x + gj * eL;
+                r[k] = y + gj * eR;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const float eL = fromLeft[k], eR = fromRight[k];
+                const float x = l[k];
+                toLeft[k] = x + 0.36f * eR;
+                toRight[k] = x + 0.36f * eL;
+                const float gj = j + k + 1 == n ? g : gStart + gStep * (float) (j + k + 1);
+                l[k] = x + gj * eL;
+            }
+        }
+        j += m;
+        w = w + m == length ? 0 : w + m;
+        readLeft = readLeft + m == length ? 0 : readLeft + m;
+        readRight = readRight + m == length ? 0 : readRight + m;
     }
     echoWrite = w;
 }
