@@ -362,6 +362,44 @@ void PitchDetector::feed (float sample) noexcept
     latest = analyseFrame (frame.data());
 }
 
+void PitchDetector::feed (const float* samples, int n) noexcept
+{
+    // The counters and the sum run in locals between analyses (the ring stores are
+    // floats, which could be the members as far as the compiler knows).
+    int32_t counter = decimationCounter, write = ringWrite, hops = hopCounter;
+    float sum = decimationSum;
+    const int32_t factor = decimation, hopLength = hop;
+    float* const history = ring.data();
+    for (int i = 0; i < n; ++i)
+    {
+        sum += samples[i];
+        if (counter + 1 < factor)
+        {
+            ++counter;
+            continue;
+        }
+
+        history[write] = sum / (float) factor;
+        write = (write + 1) & (frameSize - 1);
+        counter = 0;
+        sum = 0.0f;
+
+        if (++hops < hopLength)
+            continue;
+
+        hops = 0;
+        ringWrite = write;
+        const auto tail = (size_t) (frameSize - write);
+        std::memcpy (frame.data(), history + write, tail * sizeof (float));
+        std::memcpy (frame.data() + tail, history, (size_t) write * sizeof (float));
+        latest = analyseFrame (frame.data());
+    }
+    decimationCounter = counter;
+    ringWrite = write;
+    hopCounter = hops;
+    decimationSum = sum;
+}
+
 double PitchDetector::computeEnergies (const float* x) noexcept
 {
     // Only the first half here (E0 decides the gate); finishAnalysis continues the

@@ -63,6 +63,9 @@ public:
     // One input sample. Replaces `latest` whenever an analysis frame completes.
     void feed (float sample) noexcept;
 
+    // The n samples at `samples`, one after the other, as n calls of `feed` would.
+    void feed (const float* samples, int n) noexcept;
+
     // The analysis of 2048 consecutive decimated samples.
     // The correlation runs as a 2048-point circular correlation on transforms of our own:
     // for lags up to 1023 the first half of the frame never wraps, so it equals the

@@ -278,8 +278,7 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
         eq.bands[b] = p.eqBands[(size_t) b];
 
     // Pitch detection: the newest analysis of the block decides for the whole block.
-    for (int j = 0; j < n; ++j)
-        detector.feed (in[j]);
+    detector.feed (in, n);
     const PitchDetector::Result found = detector.latest;
 
     // Sung pitch with the octave guard: a jump of about an octave is believed only
