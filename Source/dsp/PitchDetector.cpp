@@ -370,6 +370,35 @@ void PitchDetector::feed (const float* samples, int n) noexcept
     float sum = decimationSum;
     const int32_t factor = decimation, hopLength = hop;
     float* const history = ring.data();
+
+    // Undecimated (and so with no sum carried between samples), every sample goes into
+    // the ring as 0 + x (x / 1 is x): the runs up to the next analysis or the ring's end
+    // are plain copies.
+    if (factor == 1 && counter == 0 && sum == 0.0f)
+    {
+        for (int i = 0; i < n;)
+        {
+            const int run = std::min ({ n - i, std::max (1, hopLength - hops), frameSize - write });
+            for (int k = 0; k < run; ++k)
+                history[write + k] = 0.0f + samples[i + k];
+            i += run;
+            write = (write + run) & (frameSize - 1);
+            hops += run;
+            if (hops < hopLength)
+                continue;
+
+            hops = 0;
+            ringWrite = write;
+            const auto tail = (size_t) (frameSize - write);
+            std::memcpy (frame.data(), history + write, tail * sizeof (float));
+            std::memcpy (frame.data() + tail, history, (size_t) write * sizeof (float));
+            latest = analyseFrame (frame.data());
+        }
+        ringWrite = write;
+        hopCounter = hops;
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         sum += samples[i];

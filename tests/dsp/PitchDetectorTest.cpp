@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -449,7 +450,7 @@ TEST (PitchDetector, BlocksFeedAsTheirSamplesOneByOne)
         const auto tone = harmonics (196.0, rate, 12, [] (int k) { return 1.0 / k; });
         std::vector<float> x ((size_t) (0.6 * rate));
         for (size_t i = 0; i < x.size(); ++i)
-            x[i] = (i / 4000) % 3 == 2 ? 0.0f : tone ((int64_t) i);
+            x[i] = (i / 4000) % 3 == 2 ? (i % 2 == 0 ? -0.0f : 0.0f) : tone ((int64_t) i);
         const int sizes[] = { 256, 1, 7, 511, 2048, 4096, 3 };
         for (size_t start = 0, k = 0; start < x.size(); ++k)
         {
@@ -465,8 +466,10 @@ TEST (PitchDetector, BlocksFeedAsTheirSamplesOneByOne)
             ASSERT_EQ (block->hopCounter, one->hopCounter);
             ASSERT_EQ (block->decimationCounter, one->decimationCounter);
             ASSERT_EQ (block->decimationSum, one->decimationSum);
+            // Bit for bit: a silent sample of -0 enters both rings the same way.
+            ASSERT_EQ (0, std::memcmp (block->ring.data(), one->ring.data(), block->ring.size() * sizeof (float)))
+                << rate << " Hz, sample " << start;
         }
-        EXPECT_EQ (block->ring, one->ring);
     }
 }
 
