@@ -1,6 +1,7 @@
 // The live voice chain's processing: pitch tracking and correction, the lead and
 // harmony voices, voice effects, dynamics, EQ, echo and the two reverbs.
 #include "dsp/VoiceChain.h"
+#include "dsp/PsolaShifterRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -504,21 +505,40 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
     // on the next. The stages and glides run on local copies written back after the
     // loops: through the members, every float store could change them, so each sample
     // would wait for the stores of the one before.
+    //
+    // The gate runs inside the lead shifter's loop. With the harmony voice on, the gated
+    // samples of each piece are kept for its shifter, whose output joins the lead's.
     const float micGain = p.micGain;
     VoiceGate gateNow = gate;
     float inputLevel = harmonyInputLevel, harmonyLevel = harmonyGain;
-    for (int j = 0; j < n; ++j)
+    if (! harmonyActive)
     {
-        const float xg = gateNow.processSample (in[j]);
-        float y = voiceShifter.processSample (xg);
-        if (harmonyActive)
+        voiceShifter.run ([&] (int j) noexcept { return gateNow.processSample (in[j]); }, outL, n);
+    }
+    else
+    {
+        constexpr int piece = 256;
+        float gated[piece], harmony[piece];
+        for (int start = 0; start < n; start += piece)
         {
-            inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
-            const float hs = harmonyShifter.processSample (xg * inputLevel);
-            harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
-            y += harmonyLevel * hs;
+            const int m = std::min (piece, n - start);
+            voiceShifter.run ([&] (int j) noexcept
+            {
+                const float xg = gateNow.processSample (in[start + j]);
+                gated[j] = xg;
+                return xg;
+            }, outL + start, m);
+            harmonyShifter.run ([&] (int j) noexcept
+            {
+                inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
+                return gated[j] * inputLevel;
+            }, harmony, m);
+            for (int j = 0; j < m; ++j)
+            {
+                harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
+                outL[start + j] += harmonyLevel * harmony[j];
+            }
         }
-        outL[j] = y;
     }
     gate = gateNow;
     harmonyInputLevel = inputLevel;
