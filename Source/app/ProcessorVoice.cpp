@@ -56,6 +56,19 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
     float trimGain = sel.inputTrimGain;
     float peakL = 0.0f, peakR = 0.0f;
     double sumLL = 0.0, sumRR = 0.0, sumRL = 0.0;
+    // The channels' peaks and their sums of products (the right channel's only where
+    // there is one).
+    const auto measure = [&] (float L, float R) noexcept
+    {
+        peakL = std::max (peakL, std::abs (L));
+        if (inR != nullptr)
+        {
+            peakR = std::max (peakR, std::abs (R));
+            sumLL += (double) L * L;
+            sumRR += (double) R * R;
+            sumRL += (double) R * L;
+        }
+    };
     const bool weightsAtRest = mode != 0
                                || (weightL + (targetL - weightL) * weightStep == weightL
                                    && weightR + (targetR - weightR) * weightStep == weightR);
@@ -70,14 +83,7 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
             const float L = inL[i];
             const float R = inR != nullptr ? inR[i] : 0.0f;
             const float selected = mixed ? weightL * L + weightR * R : rightOnly ? R : L;
-            peakL = std::max (peakL, std::abs (L));
-            if (inR != nullptr)
-            {
-                peakR = std::max (peakR, std::abs (R));
-                sumLL += (double) L * L;
-                sumRR += (double) R * R;
-                sumRL += (double) R * L;
-            }
+            measure (L, R);
             w.rawInput[(size_t) i] = selected;
             w.voice[(size_t) i] = trimGain * selected;
         }
@@ -101,14 +107,7 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
                 selected = R;
             }
 
-            peakL = std::max (peakL, std::abs (L));
-            if (inR != nullptr)
-            {
-                peakR = std::max (peakR, std::abs (R));
-                sumLL += (double) L * L;
-                sumRR += (double) R * R;
-                sumRL += (double) R * L;
-            }
+            measure (L, R);
 
             w.rawInput[(size_t) i] = selected;
             trimGain += (trimTarget - trimGain) * 0.005f;

@@ -353,12 +353,15 @@ void PitchDetector::feed (float sample) noexcept
         return;
 
     hopCounter = 0;
+    analyseRing();
+}
 
+void PitchDetector::analyseRing() noexcept
+{
     // Unroll the ring oldest first: ringWrite is the oldest sample.
     const auto tail = (size_t) (frameSize - ringWrite);
     std::memcpy (frame.data(), ring.data() + ringWrite, tail * sizeof (float));
     std::memcpy (frame.data() + tail, ring.data(), (size_t) ringWrite * sizeof (float));
-
     latest = analyseFrame (frame.data());
 }
 
@@ -389,10 +392,7 @@ void PitchDetector::feed (const float* samples, int n) noexcept
 
             hops = 0;
             ringWrite = write;
-            const auto tail = (size_t) (frameSize - write);
-            std::memcpy (frame.data(), history + write, tail * sizeof (float));
-            std::memcpy (frame.data() + tail, history, (size_t) write * sizeof (float));
-            latest = analyseFrame (frame.data());
+            analyseRing();
         }
         ringWrite = write;
         hopCounter = hops;
@@ -418,10 +418,7 @@ void PitchDetector::feed (const float* samples, int n) noexcept
 
         hops = 0;
         ringWrite = write;
-        const auto tail = (size_t) (frameSize - write);
-        std::memcpy (frame.data(), history + write, tail * sizeof (float));
-        std::memcpy (frame.data() + tail, history, (size_t) write * sizeof (float));
-        latest = analyseFrame (frame.data());
+        analyseRing();
     }
     decimationCounter = counter;
     ringWrite = write;

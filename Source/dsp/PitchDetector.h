@@ -100,6 +100,8 @@ public:
 private:
     static constexpr int corrSize = frameSize;   // size of the circular correlation
 
+    void analyseRing() noexcept;   // unrolls the ring oldest first into `frame`, analyses it
+
     double computeEnergies (const float* x) noexcept;                    // step 1 (first half), E0
     Result finishAnalysis (const float* x, double e0, const float* r) noexcept;  // steps 4 to 9
     void correlate (float* zr, float* zi, float* wr, float* wi, float* r) noexcept;  // step 3, fast path
