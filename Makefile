@@ -39,23 +39,39 @@ gallery: build
 	@mkdir -p build/gallery && $(if $(DISPLAY),,xvfb-run -a -s "-screen 0 1920x1080x24") $(BUILD)/tools/gallery/zorva_gallery build/gallery
 	@echo "Gallery pictures are in build/gallery/"
 
-# The fuzz targets (clang, libFuzzer, ASan, UBSan) in build/fuzz: share codes, then the
-# sound library's catalogue reader. Each writes its seeds, then fuzzes for FUZZ_SECONDS.
-# Not part of make test.
+# The fuzz targets (clang, libFuzzer, ASan, UBSan) in build/fuzz: share codes, the sound
+# library's catalogue reader, the scene and camera-setup files, the assistant's answer
+# reading and tool-call checks. Each writes its seeds (the assistant's are committed in
+# tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
+# that one. Not part of make test.
 FUZZ_SECONDS ?= 600
+FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz
+FUZZ ?= $(FUZZ_TARGETS)
+# Per target, in build/fuzz: its seed folder, its corpus folder, its dictionary (in
+# tests/fuzz) and the prefix of the crash files it leaves. A target whose seeds are
+# committed names their folder with a fifth word instead of writing them.
+fuzz_files_share_code_fuzz := seeds corpus share_code.dict ./
+fuzz_files_catalogue_fuzz  := catalogue-seeds catalogue-corpus catalogue.dict ./catalogue-
+fuzz_files_scene_file_fuzz := scene-seeds scene-corpus scene_file.dict ./scene-
+fuzz_files_assistant_fuzz  := - assistant-corpus assistant.dict ./assistant- ../../tests/fuzz/assistant-corpus
+
+define run_fuzz
+	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))
+	$(if $(word 5,$(fuzz_files_$(1))),,@rm -rf build/fuzz/$(word 1,$(fuzz_files_$(1))))
+	$(if $(word 5,$(fuzz_files_$(1))),,@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/$(word 1,$(fuzz_files_$(1))) build/fuzz/$(1))
+	@cd build/fuzz && LC_ALL=C.UTF-8 ./$(1) -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
+	  -dict=../../tests/fuzz/$(word 3,$(fuzz_files_$(1))) -artifact_prefix=$(word 4,$(fuzz_files_$(1))) \
+	  $(word 2,$(fuzz_files_$(1))) $(or $(word 5,$(fuzz_files_$(1))),$(word 1,$(fuzz_files_$(1))))
+
+endef
+
 fuzz: setup
+	@$(if $(filter-out $(FUZZ_TARGETS),$(FUZZ)),echo "make fuzz: no target $(filter-out $(FUZZ_TARGETS),$(FUZZ)) (targets: $(FUZZ_TARGETS))" >&2; exit 2)
 	@cmake -S tests/fuzz -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
 	  $(if $(LAUNCHER),-DCMAKE_CXX_COMPILER_LAUNCHER=$(LAUNCHER) -DCMAKE_C_COMPILER_LAUNCHER=$(LAUNCHER)) >/dev/null
-	@cmake --build build/fuzz -j $(JOBS) --target share_code_fuzz catalogue_fuzz
-	@rm -rf build/fuzz/seeds && mkdir -p build/fuzz/corpus
-	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/seeds build/fuzz/share_code_fuzz
-	@cd build/fuzz && LC_ALL=C.UTF-8 ./share_code_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
-	  -dict=../../tests/fuzz/share_code.dict -artifact_prefix=./ corpus seeds
-	@rm -rf build/fuzz/catalogue-seeds && mkdir -p build/fuzz/catalogue-corpus
-	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/catalogue-seeds build/fuzz/catalogue_fuzz
-	@cd build/fuzz && LC_ALL=C.UTF-8 ./catalogue_fuzz -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
-	  -dict=../../tests/fuzz/catalogue.dict -artifact_prefix=./catalogue- catalogue-corpus catalogue-seeds
+	@cmake --build build/fuzz -j $(JOBS) --target $(filter $(FUZZ_TARGETS),$(FUZZ))
+	$(foreach t,$(filter $(FUZZ_TARGETS),$(FUZZ)),$(call run_fuzz,$(t)))
 
 clean:
 	@rm -rf build/release build/debug

@@ -49,6 +49,23 @@ struct Registrar
 // Times fn() and returns seconds of wall-clock time.
 double timeSeconds (const std::function<void()>& fn);
 
+// Times `calls` calls of a piece of work that is not audio and prints the milliseconds
+// per call; the result's speed column reads 1x and its worst block is the slowest call.
+inline Result timeCalls (const char* what, int calls, const std::function<void()>& call)
+{
+    double worst = 0.0;
+    Result r;
+    r.wallSeconds = timeSeconds ([&]
+    {
+        for (int i = 0; i < calls; ++i)
+            worst = std::max (worst, timeSeconds (call) * 1000.0);
+    });
+    r.audioSeconds = r.wallSeconds;
+    r.worstBlockMs = worst;
+    std::printf ("  %-40s %9.3f ms per call\n", what, r.wallSeconds * 1000.0 / calls);
+    return r;
+}
+
 // Runs block (start, n, index) over totalFrames frames in blocks of blockSize, timing the
 // whole run and the slowest block, with denormals flushed as the audio callback does.
 // The caller's block function turns the start frame into its own buffer pointers.

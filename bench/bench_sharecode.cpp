@@ -11,21 +11,6 @@
 
 namespace
 {
-bench::Result timeCalls (const char* what, int calls, const std::function<void()>& call)
-{
-    double worst = 0.0;
-    bench::Result r;
-    r.wallSeconds = bench::timeSeconds ([&]
-    {
-        for (int i = 0; i < calls; ++i)
-            worst = std::max (worst, bench::timeSeconds (call) * 1000.0);
-    });
-    r.audioSeconds = r.wallSeconds;   // not audio: the speed column reads 1x
-    r.worstBlockMs = worst;
-    std::printf ("  %-40s %9.3f ms per call\n", what, r.wallSeconds * 1000.0 / calls);
-    return r;
-}
-
 juce::String bombCode()
 {
     juce::MemoryBlock zeros (1 << 22, true);
@@ -50,12 +35,12 @@ bench::Result shareCodes (double)
     sharedpreset::Preset out;
     juce::String error;
 
-    timeCalls ("parse, 65,536-character JSON", 50, [&] { sharedpreset::parse (longText, tree, out, error); });
-    timeCalls ("parse, 65,536-character nesting", 50, [&] { sharedpreset::parse (deepText, tree, out, error); });
-    timeCalls ("parse, zip bomb", 50, [&] { sharedpreset::parse (bomb, tree, out, error); });
+    bench::timeCalls ("parse, 65,536-character JSON", 50, [&] { sharedpreset::parse (longText, tree, out, error); });
+    bench::timeCalls ("parse, 65,536-character nesting", 50, [&] { sharedpreset::parse (deepText, tree, out, error); });
+    bench::timeCalls ("parse, zip bomb", 50, [&] { sharedpreset::parse (bomb, tree, out, error); });
     const auto code = sharedpreset::toCode (preset, tree);
-    timeCalls ("parse, a preset's code", 200, [&] { sharedpreset::parse (code, tree, out, error); });
-    return timeCalls ("toCode", 200, [&] { juce::ignoreUnused (sharedpreset::toCode (preset, tree)); });
+    bench::timeCalls ("parse, a preset's code", 200, [&] { sharedpreset::parse (code, tree, out, error); });
+    return bench::timeCalls ("toCode", 200, [&] { juce::ignoreUnused (sharedpreset::toCode (preset, tree)); });
 }
 }
 

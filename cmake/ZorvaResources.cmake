@@ -1,17 +1,21 @@
 # zorva_resources: the embedded resource table (namespace BinaryData).
 #
 # Our generator tools/resgen (plain C++, built first as the host tool zorva_resgen) turns
-# the 39 resource files, in table order, into BinaryData.h and BinaryData.cpp in the build
+# the 40 resource files, in table order, into BinaryData.h and BinaryData.cpp in the build
 # tree. It runs again whenever a resource file or the generator changes; BinaryData.h
 # holds no sizes and is replaced only when the list of names changes, so new bytes in a
 # resource recompile BinaryData.cpp alone. Code links zorva_resources and writes
 # #include "BinaryData.h".
 #
-# Resource files live in Resources/, except the two Be Vietnam Pro fonts, which are not
-# committed: scripts/setup.sh (run by `make`) fetches them into build/deps/fonts.
+# Resource files live in Resources/, except the fonts, which are not committed:
+# scripts/setup.sh (run by `make`) fetches the two Be Vietnam Pro fonts into
+# build/deps/fonts and installs Debian's fonts-dejavu-extra, whose DejaVu Serif Bold
+# Italic (the music video's serif titles) is read from the system's font folder.
 
 set(ZORVA_FONT_DIR "${CMAKE_SOURCE_DIR}/build/deps/fonts" CACHE PATH
     "Folder with BeVietnamPro-Medium.ttf and BeVietnamPro-SemiBold.ttf (fetched by scripts/setup.sh)")
+set(ZORVA_SERIF_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSerif-BoldItalic.ttf" CACHE FILEPATH
+    "DejaVu Serif Bold Italic (Debian package fonts-dejavu-extra, installed by scripts/setup.sh)")
 
 set(_zr_dir "${CMAKE_SOURCE_DIR}/Resources")
 
@@ -55,7 +59,8 @@ set(ZORVA_RESOURCE_FILES
   ${_zr_dir}/win-pk-1.ogg                # 35
   ${_zr_dir}/win-pk-2.ogg                # 36
   ${_zr_dir}/win-pk-3.ogg                # 37
-  ${_zr_dir}/wow.ogg)                    # 38
+  ${_zr_dir}/wow.ogg                     # 38
+  ${ZORVA_SERIF_FONT})                   # 39
 
 foreach(_font BeVietnamPro-Medium.ttf BeVietnamPro-SemiBold.ttf)
   if(NOT EXISTS "${ZORVA_FONT_DIR}/${_font}")
@@ -66,6 +71,13 @@ foreach(_font BeVietnamPro-Medium.ttf BeVietnamPro-SemiBold.ttf)
       "-DZORVA_FONT_DIR at a folder that holds both fonts.")
   endif()
 endforeach()
+
+if(NOT EXISTS "${ZORVA_SERIF_FONT}")
+  message(FATAL_ERROR
+    "Font file missing: ${ZORVA_SERIF_FONT}\n"
+    "It comes with the Debian package fonts-dejavu-extra: run `make` (or `bash scripts/setup.sh`) "
+    "in ${CMAKE_SOURCE_DIR} first, or point -DZORVA_SERIF_FONT at DejaVuSerif-BoldItalic.ttf.")
+endif()
 
 set(_zr_missing)
 foreach(_file IN LISTS ZORVA_RESOURCE_FILES)

@@ -2,6 +2,7 @@
 # Checks the include layering of Source/, for every area (every folder under it, so a
 # new area is covered without an edit here):
 #  - core includes only core; dsp only dsp and core; ui only ui, dsp and core;
+#    assistant only assistant, presets and those below;
 #  - no area but app/ and editor/ includes app/: an area declares the host it needs in
 #    a header of its own and app/ implements it (Source/app/hosts/);
 #  - nothing but editor/ includes editor/ (the main window), except the processor's
@@ -25,6 +26,7 @@ only() { # area, then the areas it may include
 only core core
 only dsp  dsp core
 only ui   ui dsp core
+only assistant assistant presets ui dsp core
 
 for dir in "$src"/*/; do
   area=$(basename "$dir")

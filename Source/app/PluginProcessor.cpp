@@ -1,6 +1,7 @@
 #include "app/PluginProcessor.h"
 #include "app/CameraAudioLink.h"
 #include "app/Parameters.h"
+#include "core/MakerSettings.h"
 #include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/AppLifecycle.h"
@@ -185,7 +186,7 @@ vocaldsp::VoiceChain::Params CalvaneAudioProcessor::makeVoiceParams() const
 
 juce::String CalvaneAudioProcessor::getApiBase()
 {
-    return sharedsettings::getValue ("apiBase");
+    return makersettings::apiBase();
 }
 
 juce::String CalvaneAudioProcessor::getMusicApp() const

@@ -84,6 +84,8 @@ juce::File dataFolder() { return dataHome().getChildFile (appName); }
 
 juce::File documentsFolder() { return userFolder ("XDG_DOCUMENTS_DIR", "Documents"); }
 
+juce::File downloadsFolder() { return userFolder ("XDG_DOWNLOAD_DIR", "Downloads"); }
+
 juce::File picturesFolder() { return userFolder ("XDG_PICTURES_DIR", "Pictures"); }
 
 juce::File scratchFolder()
@@ -101,47 +103,74 @@ juce::File scratchFolder()
 juce::PropertiesFile::Options settingsOptions() { return optionsFor (appName); }
 juce::PropertiesFile::Options earlierSettingsOptions() { return optionsFor (earlierAppName); }
 
-bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, juce::String* error)
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, ReplaceFailure& failure)
 {
+    using Step = ReplaceFailure::Step;
     // The system's text for the error of the call that just failed, read before anything
     // else (the temporary file's clean-up) can change errno.
-    const auto fail = [error] (int code, const char* fallback)
+    const auto fail = [&failure] (Step step, const juce::File& file, int code, const char* fallback)
     {
-        if (error != nullptr)
-            *error = code != 0 ? juce::String (std::strerror (code)) : juce::String (fallback);
+        failure.step = step;
+        failure.file = file;
+        failure.reason = code != 0 ? juce::String (std::strerror (code)) : juce::String (fallback);
         return false;
     };
 
+    const auto folder = target.getParentDirectory();
     errno = 0;
-    if (const auto made = target.getParentDirectory().createDirectory(); made.failed())
-        return fail (errno, made.getErrorMessage().toRawUTF8());
+    if (const auto made = folder.createDirectory(); made.failed())
+        return fail (Step::createFolder, folder, errno, made.getErrorMessage().toRawUTF8());
     juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+    const auto& tempFile = temp.getFile();
     {
         errno = 0;
-        juce::FileOutputStream out (temp.getFile());
+        juce::FileOutputStream out (tempFile);
         if (! out.openedOk())
-            return fail (errno, out.getStatus().getErrorMessage().toRawUTF8());
+            return fail (Step::writeTemporary, tempFile, errno, out.getStatus().getErrorMessage().toRawUTF8());
         errno = 0;
         if (! out.write (data, size))
-            return fail (errno, "The file could not be written");
+            return fail (Step::writeTemporary, tempFile, errno, "The file could not be written");
         out.flush();
         if (out.getStatus().failed())
-            return fail (errno, out.getStatus().getErrorMessage().toRawUTF8());
+            return fail (Step::writeTemporary, tempFile, errno, out.getStatus().getErrorMessage().toRawUTF8());
     }
     // The stream does not report a short write of its last buffer (a full disk), so the
     // written length is checked before the good file is replaced.
-    if (temp.getFile().getSize() != (juce::int64) size)
-        return fail (ENOSPC, nullptr);
+    if (tempFile.getSize() != (juce::int64) size)
+        return fail (Step::writeTemporary, tempFile, ENOSPC, nullptr);
     errno = 0;
     if (! temp.overwriteTargetFileWithTemporary())
-        return fail (errno, "The file could not be put in place");
+        return fail (Step::replaceTarget, target, errno, "The file could not be put in place");
+    failure = {};
     return true;
+}
+
+bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, juce::String* error)
+{
+    ReplaceFailure failure;
+    const bool ok = replaceFileAtomically (target, data, size, failure);
+    if (! ok && error != nullptr)
+        *error = failure.reason;
+    return ok;
 }
 
 bool replaceFileAtomically (const juce::File& target, const juce::String& text, juce::String* error)
 {
     auto utf8 = text.toUTF8();
     return replaceFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1, error);
+}
+
+bool isInside (const juce::File& folder, const juce::File& file)
+{
+    if (folder == juce::File() || ! file.isAChildOf (folder))
+        return false;
+    const auto steps = juce::StringArray::fromTokens (file.getRelativePathFrom (folder), "/", "");
+    if (steps.contains (".") || steps.contains (".."))
+        return false;
+    for (auto f = file.getParentDirectory(); f != folder; f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return false;
+    return true;
 }
 
 juce::File keepAsideBadFile (const juce::File& file)

@@ -3,8 +3,8 @@
 #include "pads/PkLibraryWork.h"
 #include "pads/PkCatalog.h"
 #include "core/Paths.h"
+#include "core/MakerSettings.h"
 #include "core/SharedSettings.h"
-#include <juce_cryptography/juce_cryptography.h>
 
 namespace
 {
@@ -17,116 +17,18 @@ juce::String interrupted() { return TRANS ("The download was interrupted - try a
 // the settings, else the settings file); empty means no requests.
 juce::String apiBase()
 {
-    return sharedsettings::getValue ("apiBase");
+    return makersettings::apiBase();
 }
 
-// "scheme://host[:port]" and the rest of an address; empty host when it has none.
-struct Address
-{
-    juce::String scheme, host, origin;
-    bool valid = false;
-};
-
-Address parseAddress (const juce::String& url)
-{
-    Address a;
-    const int sep = url.indexOf ("://");
-    if (sep <= 0)
-        return a;
-    a.scheme = url.substring (0, sep).toLowerCase();
-    const auto rest = url.substring (sep + 3);
-    const int end = rest.indexOfAnyOf ("/?#");
-    const auto authority = end < 0 ? rest : rest.substring (0, end);
-    if (authority.isEmpty() || authority.containsChar ('@') || authority.containsAnyOf (" \\\t\r\n"))
-        return a;
-    juce::String host = authority;
-    if (host.startsWithChar ('['))
-        host = host.upToFirstOccurrenceOf ("]", true, false);
-    else
-        host = host.upToFirstOccurrenceOf (":", false, false);
-    a.host = host.toLowerCase();
-    a.origin = a.scheme + "://" + authority;
-    a.valid = a.host.isNotEmpty();
-    return a;
-}
-
-bool loopbackHost (const juce::String& host)
-{
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    juce::StringArray parts = juce::StringArray::fromTokens (host, ".", "");
-    return parts.size() == 4 && parts[0] == "127" && host.containsOnly ("0123456789.");
-}
 }
 
 bool PkLibrary::isAllowedAddress (const juce::String& url)
 {
-    const auto a = parseAddress (url);
-    return a.valid && (a.scheme == "https" || (a.scheme == "http" && loopbackHost (a.host)));
+    return checkedfetch::isAllowedAddress (url);
 }
 
 namespace pklib
 {
-Transfer::~Transfer() { close(); }
-
-juce::InputStream* Transfer::open (const juce::String& address, int timeoutMs)
-{
-    close();
-    auto url = address;
-    for (int hop = 0; hop <= 5; ++hop)
-    {
-        if (! PkLibrary::isAllowedAddress (url))
-            return nullptr;
-        auto web = std::make_unique<juce::WebInputStream> (juce::URL (url), false);
-        web->withConnectionTimeout (timeoutMs);
-        web->withNumRedirectsToFollow (0);
-        auto* request = web.get();
-        {
-            // Held here from before it connects, so that cancel() reaches the wait for
-            // the server's first byte too.
-            const juce::ScopedLock sl (lock);
-            if (cancelled)
-                return nullptr;
-            stream = std::move (web);
-        }
-        const bool connected = request->connect (nullptr) && ! request->isError() && ! isCancelled();
-        const int status = connected ? request->getStatusCode() : 0;
-        if (status == 200)
-            return request;
-        // Redirects are followed here, so that every hop is checked like the first.
-        const auto location = connected ? request->getResponseHeaders().getValue ("Location", {}).trim() : juce::String();
-        close();
-        if (status < 300 || status > 399 || location.isEmpty())
-            return nullptr;
-        url = location.startsWithChar ('/') ? parseAddress (url).origin + location : location;
-    }
-    return nullptr;
-}
-
-void Transfer::close()
-{
-    std::unique_ptr<juce::WebInputStream> ended;
-    {
-        // Taken out under the lock: a cancel() running now finishes before it is deleted.
-        const juce::ScopedLock sl (lock);
-        ended = std::move (stream);
-    }
-}
-
-void Transfer::cancel()
-{
-    const juce::ScopedLock sl (lock);
-    cancelled = true;
-    if (stream != nullptr)
-        stream->cancel();
-}
-
-bool Transfer::isCancelled() const
-{
-    const juce::ScopedLock sl (lock);
-    return cancelled;
-}
-
 //==============================================================================
 DecodeThread::DecodeThread() : juce::Thread ("PK sounds") { startThread(); }
 
@@ -230,25 +132,20 @@ PkLibrary::CatalogFetch::~CatalogFetch()
 void PkLibrary::CatalogFetch::beginStop()
 {
     signalThreadShouldExit();
-    transfer.cancel();
+    cancel.cancel();
 }
 
 void PkLibrary::CatalogFetch::run()
 {
-    if (auto* stream = transfer.open (address, 8000))
+    // A longer answer is not a catalogue of ours: it is dropped unread. An answer cut
+    // off by a stop is dropped too, so the catalogue in use stays.
+    const auto answer = checkedfetch::fetch (checkedfetch::publishedGet (address, 8000, maxCatalogBytes), &cancel);
+    if (answer.isSuccess() && answer.status == 200 && ! threadShouldExit())
     {
-        juce::MemoryBlock bytes;
-        const auto got = stream->readIntoMemoryBlock (bytes, maxCatalogBytes + 1);
-        // A longer answer is not a catalogue of ours: it is dropped unread. An answer cut
-        // off by a stop is dropped too, so the catalogue in use stays.
-        if (got <= maxCatalogBytes && ! threadShouldExit() && ! transfer.isCancelled())
-        {
-            const auto parsed = pkcatalog::parse (bytes.getData(), bytes.getSize());
-            const juce::var inner = parsed["catalog"];   // a copy: it lives inside parsed
-            result = inner.isObject() ? inner : parsed;
-        }
+        const auto parsed = pkcatalog::parse (answer.body.getData(), answer.body.getSize());
+        const juce::var inner = parsed["catalog"];   // a copy: it lives inside parsed
+        result = inner.isObject() ? inner : parsed;
     }
-    transfer.close();
     done.store (true);
     owner.triggerAsyncUpdate();
 }
@@ -272,56 +169,45 @@ PkLibrary::Download::~Download()
 void PkLibrary::Download::beginStop()
 {
     signalThreadShouldExit();
-    transfer.cancel();
+    cancel.cancel();
 }
 
 juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& received)
 {
+    // The zip is written beside its place and kept only when it arrived whole, as long
+    // as announced and with the announced digest; a longer answer is cut off before it
+    // fills the disk.
     const auto zipFile = staging.getChildFile (pack.id + ".zip");
-    auto* in = transfer.open (baseUrl + pack.key, 15000);
-    if (in == nullptr)
-        return threadShouldExit() ? TRANS ("Download cancelled") : unreachable();
-    // The stream ends with this pack, whichever way it leaves.
-    struct Closer
+    auto request = checkedfetch::verifiedFileGet (baseUrl + pack.key, zipFile, {}, pack.bytes, pack.sha256, 15000);
+    const auto before = received;
+    request.progress = [this, before, &received] (juce::int64 got, juce::int64)
     {
-        pklib::Transfer& t;
-        ~Closer() { t.close(); }
-    } closer { transfer };
+        received = before + got;
+        progress.store (checkedfetch::runningFraction (received, totalBytes));
+    };
+    const auto answer = checkedfetch::fetch (request, &cancel);
+    using checkedfetch::Outcome;
+    if (threadShouldExit() || answer.outcome == Outcome::cancelled)
+        return TRANS ("Download cancelled");
+    switch (answer.outcome)
     {
-        juce::FileOutputStream out (zipFile, 16384);
-        if (! out.openedOk())
-            return TRANS ("Could not write to the Zorva folder");
-        juce::HeapBlock<char> buffer (65536);
-        juce::int64 packReceived = 0;
-        for (;;)
-        {
-            if (threadShouldExit())
-                return TRANS ("Download cancelled");
-            const int n = in->read (buffer, 65536);
-            if (n < 0)
-                return interrupted();
-            if (n == 0)
-            {
-                // A cancelled stream ends like a finished one: it is not taken as whole.
-                if (threadShouldExit())
-                    return TRANS ("Download cancelled");
-                break;
-            }
-            packReceived += n;
-            // More than the catalogue announced: stop before it fills the disk.
-            if (packReceived > pack.bytes)
-                return interrupted();
-            if (! out.write (buffer, (size_t) n))
-                return TRANS ("Not enough disk space");
-            received += n;
-            progress.store (totalBytes > 0 ? juce::jlimit (0.0f, 0.99f, (float) ((double) received / (double) totalBytes)) : 0.5f);
-        }
-        out.flush();
-        if (out.getStatus().failed())
-            return TRANS ("Not enough disk space");
+        case Outcome::done:
+            if (answer.status != 200)
+                return unreachable();
+            break;
+        case Outcome::writeFailed:
+            // Nothing taken yet: the file could not even be made.
+            return answer.bytes == 0 ? TRANS ("Could not write to the Zorva folder") : TRANS ("Not enough disk space");
+        case Outcome::transferError:
+        case Outcome::tooLarge:
+        case Outcome::mismatch:
+        case Outcome::timedOut:
+            return interrupted();
+        case Outcome::refused:
+        case Outcome::noAnswer:
+        case Outcome::cancelled:
+            return unreachable();
     }
-    if (zipFile.getSize() != pack.bytes || juce::SHA256 (zipFile).toHexString() != pack.sha256)
-        return interrupted();
     if (! pklib::unpackPack (zipFile, pack, staging.getChildFile (pack.id)))
         return TRANS ("Could not unpack the sounds");
     zipFile.deleteFile();

@@ -2,40 +2,12 @@
 // The sound library's background work: the catalogue fetch, the pack downloads and
 // the decoding thread. Only PkLibrary and its tests use this header.
 #include "pads/PkLibrary.h"
+#include "core/CheckedFetch.h"
 #include <atomic>
 #include <deque>
 
 namespace pklib
 {
-// One GET request of a background thread that another thread may end at any moment:
-// cancel() ends the request being opened or read, and every later open fails at once,
-// so a thread being stopped never waits for a server that has stopped answering.
-class Transfer
-{
-public:
-    Transfer() = default;
-    ~Transfer();
-
-    // Opens a GET request to an address the library may fetch (PkLibrary::isAllowedAddress),
-    // following at most 5 redirects, each checked the same way. Null unless the final
-    // answer has status 200, or when cancelled. The stream belongs to this object and
-    // lives until close() or the next open(); only the opening thread reads it.
-    juce::InputStream* open (const juce::String& url, int timeoutMs);
-    // Ends the open stream; on the thread that opened it.
-    void close();
-
-    // Any thread: ends the open stream's waits (its reads return 0) and refuses later opens.
-    void cancel();
-    bool isCancelled() const;
-
-private:
-    mutable juce::CriticalSection lock;
-    std::unique_ptr<juce::WebInputStream> stream;
-    bool cancelled = false;
-
-    JUCE_DECLARE_NON_COPYABLE (Transfer)
-};
-
 // One thread, "PK sounds", running queued jobs one at a time in order.
 class DecodeThread : public juce::Thread
 {
@@ -76,7 +48,7 @@ public:
 private:
     PkLibrary& owner;
     juce::String address;
-    pklib::Transfer transfer;
+    checkedfetch::Cancel cancel;
 };
 
 class PkLibrary::Download : public juce::Thread
@@ -98,7 +70,7 @@ public:
 private:
     juce::String fetchPack (const Pack& pack, juce::int64& received);
     // Ends the request that waits for the server, so that stopping never hangs on it.
-    pklib::Transfer transfer;
+    checkedfetch::Cancel cancel;
     PkLibrary& owner;
     const juce::String baseUrl;
     juce::int64 totalBytes = 0;

@@ -1,4 +1,5 @@
 #include "presets/StudioPresetCatalog.h"
+#include "core/CheckedFetch.h"
 #include "core/Paths.h"
 #include "core/Version.h"
 #include "core/compat/JsonText.h"
@@ -191,51 +192,7 @@ bool parse (const juce::var& root, const juce::String& appVersion, Catalog& out)
 
 bool allowedAddress (const juce::String& address)
 {
-    for (auto p = address.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p <= 32 || *p == 127 || *p == '\\')
-            return false;
-
-    bool secure;
-    juce::String rest;
-    if (address.startsWith ("https://"))
-    {
-        secure = true;
-        rest = address.substring (8);
-    }
-    else if (address.startsWith ("http://"))
-    {
-        secure = false;
-        rest = address.substring (7);
-    }
-    else
-        return false;
-
-    const int end = rest.indexOfAnyOf ("/?#");
-    const auto authority = end < 0 ? rest : rest.substring (0, end);
-    if (authority.isEmpty() || authority.containsChar ('@'))
-        return false;
-
-    juce::String host, port;
-    if (authority.startsWithChar ('['))
-    {
-        const int close = authority.indexOfChar (']');
-        if (close < 0)
-            return false;
-        host = authority.substring (0, close + 1);
-        port = authority.substring (close + 1);
-    }
-    else
-    {
-        host = authority.upToFirstOccurrenceOf (":", false, false);
-        port = authority.substring (host.length());
-    }
-    if (host.isEmpty())
-        return false;
-    if (port.isNotEmpty() && (! port.startsWithChar (':') || port.length() < 2 || ! port.substring (1).containsOnly ("0123456789")))
-        return false;
-    if (secure)
-        return true;
-    return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
+    return checkedfetch::isAllowedAddress (address);
 }
 }
 
@@ -248,15 +205,8 @@ public:
     ~Fetch() override
     {
         signalThreadShouldExit();
-        cancelStream();
+        cancel.cancel();
         stopThread (10000);
-    }
-
-    void cancelStream()
-    {
-        const juce::ScopedLock sl (streamLock);
-        if (stream != nullptr)
-            stream->cancel();
     }
 
     void run() override
@@ -273,86 +223,23 @@ public:
 private:
     juce::var download()
     {
-        const auto started = juce::Time::getMillisecondCounter();
-        auto address = url;
-        for (int hop = 0; hop <= 3 && ! threadShouldExit(); ++hop)
-        {
-            if (! serverpresets::allowedAddress (address))
-                return {};
-
-            auto web = std::make_unique<juce::WebInputStream> (juce::URL (address), false);
-            web->withConnectionTimeout (8000);
-            web->withNumRedirectsToFollow (0);
-            {
-                const juce::ScopedLock sl (streamLock);
-                stream = web.get();
-            }
-            auto finish = [this, &web]
-            {
-                const juce::ScopedLock sl (streamLock);
-                stream = nullptr;
-                web.reset();
-            };
-            if (threadShouldExit() || ! web->connect (nullptr))
-            {
-                finish();
-                return {};
-            }
-
-            const int status = web->getStatusCode();
-            if (status == 301 || status == 302 || status == 303 || status == 307 || status == 308)
-            {
-                auto location = web->getResponseHeaders()["Location"].trim();
-                finish();
-                if (location.startsWithChar ('/') && ! location.startsWith ("//"))
-                {
-                    const auto afterScheme = address.indexOf ("://") + 3;
-                    const auto pathStart = address.indexOfAnyOf ("/?#", afterScheme);
-                    location = (pathStart < 0 ? address : address.substring (0, pathStart)) + location;
-                }
-                address = location;
-                continue;
-            }
-            if (status != 200 && status != 0)
-            {
-                finish();
-                return {};
-            }
-
-            // A body longer than the limit is refused, by its declared length when
-            // it has one and by what arrives otherwise; a short body is refused too.
-            const auto declared = web->getTotalLength();
-            juce::MemoryOutputStream body;
-            char buffer[8192];
-            bool ok = declared <= (juce::int64) maxBodyBytes;
-            while (ok && ! web->isExhausted())
-            {
-                if (threadShouldExit() || juce::Time::getMillisecondCounter() - started > (juce::uint32) maxFetchMs)
-                {
-                    ok = false;
-                    break;
-                }
-                const int n = web->read (buffer, (int) sizeof (buffer));
-                if (n < 0 || (n == 0 && web->isError()))
-                    ok = false;
-                else if (n > 0)
-                    body.write (buffer, (size_t) n);
-                if (body.getDataSize() > (size_t) maxBodyBytes)
-                    ok = false;
-            }
-            if (declared >= 0 && (juce::int64) body.getDataSize() != declared)
-                ok = false;
-            finish();
-            if (! ok || threadShouldExit())
-                return {};
-            return jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) body.getData(), body.getDataSize()));
-        }
-        return {};
+        // A body longer than the limit is refused, and so is a short or broken one; every
+        // redirect hop is checked like the first address.
+        checkedfetch::Request request;
+        request.url = url;
+        request.timeoutMs = 8000;
+        request.deadlineMs = maxFetchMs;
+        request.maxBytes = maxBodyBytes;
+        request.redirects = checkedfetch::Redirects::anyHost;
+        request.maxRedirects = 3;
+        const auto answer = checkedfetch::fetch (request, &cancel);
+        if (! answer.isSuccess() || answer.status != 200 || threadShouldExit())
+            return {};
+        return jsontext::parseUntrusted (answer.text());
     }
 
     StudioPresetCatalog& owner;
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* stream = nullptr;
+    checkedfetch::Cancel cancel;
 };
 
 //==============================================================================

@@ -61,6 +61,7 @@ const Row table[] = {
     { "winpk2_ogg", "win-pk-2.ogg" },
     { "winpk3_ogg", "win-pk-3.ogg" },
     { "wow_ogg", "wow.ogg" },
+    { "DejaVuSerifBoldItalic_ttf", "DejaVuSerif-BoldItalic.ttf" },
 };
 
 // The table's hash: hash * 31 + each byte as a signed value, modulo 2^32.
@@ -122,11 +123,11 @@ juce::File sourceResources()
 }
 } // namespace
 
-TEST (BinaryDataTable, ListsThe39ResourcesInTableOrder)
+TEST (BinaryDataTable, ListsThe40ResourcesInTableOrder)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, 39);
-    ASSERT_EQ ((int) std::size (table), 39);
-    for (int i = 0; i < 39; ++i)
+    ASSERT_EQ (BinaryData::namedResourceListSize, 40);
+    ASSERT_EQ ((int) std::size (table), 40);
+    for (int i = 0; i < 40; ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_STREQ (BinaryData::namedResourceList[i], table[i].name);

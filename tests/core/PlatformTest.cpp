@@ -51,9 +51,78 @@ TEST (Paths, AtomicReplaceWritesWholeFilesOnly)
     {
         FileSizeLimit limit (1000);
         EXPECT_FALSE (paths::replaceFileAtomically (target, juce::String::repeatedString ("x", 5000)));
+        const juce::String big = juce::String::repeatedString ("y", 5000);
+        paths::ReplaceFailure failure;
+        EXPECT_FALSE (paths::replaceFileAtomically (target, big.toRawUTF8(), 5000, failure));
+        EXPECT_EQ (failure.step, paths::ReplaceFailure::Step::writeTemporary);
+        EXPECT_EQ (failure.file.getParentDirectory(), target.getParentDirectory());
+        EXPECT_NE (failure.file, target);
     }
     EXPECT_EQ (target.loadFileAsString(), "{}");
     EXPECT_EQ (target.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 1);
+}
+
+TEST (Paths, AtomicReplaceSaysWhichStepFailed)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto blocker = scratch.folder.getChildFile ("plain-file");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    // A target that is a folder with something in it cannot be replaced by a file.
+    const auto busy = scratch.folder.getChildFile ("busy");
+    ASSERT_TRUE (busy.getChildFile ("inside").create().wasOk());
+
+    using Step = paths::ReplaceFailure::Step;
+    const struct
+    {
+        juce::File target;
+        Step step;
+        juce::File concerned;   // empty: the temporary file, whose name is not known before
+    } cases[] = {
+        { blocker.getChildFile ("sub/store.json"), Step::createFolder, blocker.getChildFile ("sub") },
+        { busy, Step::replaceTarget, busy },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target.getFullPathName().toStdString());
+        paths::ReplaceFailure failure;
+        EXPECT_FALSE (paths::replaceFileAtomically (c.target, "{}", 2, failure));
+        EXPECT_EQ (failure.step, c.step);
+        EXPECT_EQ (failure.file, c.concerned);
+        EXPECT_TRUE (failure.reason.isNotEmpty());
+    }
+    EXPECT_TRUE (busy.getChildFile ("inside").existsAsFile());
+    EXPECT_EQ (scratch.folder.getNumberOfChildFiles (juce::File::findFiles), 1);   // no temporary file left
+
+    paths::ReplaceFailure failure;
+    failure.step = Step::createFolder;
+    EXPECT_TRUE (paths::replaceFileAtomically (scratch.folder.getChildFile ("ok.json"), "{}", 2, failure));
+    EXPECT_EQ (failure.step, Step::none);
+}
+
+TEST (Paths, InsideAFolderMeansNoWayOut)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto root = scratch.folder.getChildFile ("Library");
+    ASSERT_TRUE (root.getChildFile ("item").createDirectory());
+    zorvatest::ScratchFolder elsewhere;
+    ASSERT_TRUE (elsewhere.folder.createSymbolicLink (root.getChildFile ("link"), true));
+    const struct
+    {
+        juce::File file;
+        bool inside;
+    } cases[] = {
+        { root.getChildFile ("item/a.mp4"), true },
+        { root.getChildFile ("not-yet/a.mp4"), true },
+        { root.getChildFile ("link"), true },             // the link itself: deleting it removes only the link
+        { root.getChildFile ("link/a.mp4"), false },      // through the link: elsewhere
+        { root, false },
+        { scratch.folder.getChildFile ("Library-2/a"), false },
+        { juce::File (root.getFullPathName() + "/../escape"), false },
+        { scratch.folder.getChildFile ("other"), false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (paths::isInside (root, c.file), c.inside) << c.file.getFullPathName();
+    EXPECT_FALSE (paths::isInside (juce::File(), root));
 }
 
 TEST (Launcher, OnlySafeAddressesAreOpened)

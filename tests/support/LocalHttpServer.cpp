@@ -97,48 +97,157 @@ struct LocalHttpServer::Impl : public juce::Thread
         }
     }
 
+    // Waits for the given time unless the server stops first; false when it stopped.
+    bool pause (int ms)
+    {
+        const auto until = juce::Time::getMillisecondCounterHiRes() + ms;
+        while (! stopping && juce::Time::getMillisecondCounterHiRes() < until)
+            juce::Thread::sleep (juce::jlimit (1, 10, (int) (until - juce::Time::getMillisecondCounterHiRes())));
+        return ! stopping;
+    }
+
+    // Reads up to `size` bytes as they come; false when the client left or went silent.
+    bool readSome (juce::StreamingSocket& client, std::string& into, size_t size)
+    {
+        char buffer[4096];
+        while (size > 0)
+        {
+            if (client.waitUntilReady (true, 5000) != 1)
+                return false;
+            const int n = client.read (buffer, (int) std::min (size, sizeof (buffer)), false);
+            if (n <= 0)
+                return false;
+            into.append (buffer, (size_t) n);
+            size -= (size_t) n;
+        }
+        return true;
+    }
+
+    bool readLine (juce::StreamingSocket& client, std::string& line)
+    {
+        line.clear();
+        char c = 0;
+        while (line.size() < 1024)
+        {
+            if (client.waitUntilReady (true, 5000) != 1 || client.read (&c, 1, true) != 1)
+                return false;
+            line += c;
+            if (line.size() >= 2 && line.compare (line.size() - 2, 2, "\r\n") == 0)
+            {
+                line.resize (line.size() - 2);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The request's body, by its Content-Length or its chunks.
+    bool readBody (juce::StreamingSocket& client, const Request& r, std::string& body)
+    {
+        if (r.header ("Transfer-Encoding").containsIgnoreCase ("chunked"))
+        {
+            for (;;)
+            {
+                std::string line;
+                if (! readLine (client, line))
+                    return false;
+                const auto size = (size_t) juce::String (line).upToFirstOccurrenceOf (";", false, false).trim().getHexValue64();
+                if (size == 0)
+                    return readLine (client, line);
+                if (size > maxRequestBody || ! readSome (client, body, size) || ! readLine (client, line))
+                    return false;
+            }
+        }
+        const auto length = r.header ("Content-Length").getLargeIntValue();
+        if (length <= 0)
+            return true;
+        return length <= (juce::int64) maxRequestBody && readSome (client, body, (size_t) length);
+    }
+
+    // The answer for a request: a script of the path, the path's own answer, the handler.
+    Answer answerFor (const juce::String& path)
+    {
+        Handler answerAnyPath;
+        {
+            const juce::ScopedLock sl (lock);
+            auto scripted = scripts.find (path);
+            if (scripted != scripts.end() && ! scripted->second.answers.empty())
+            {
+                auto& turn = scripted->second;
+                const auto a = turn.answers[std::min (turn.next, turn.answers.size() - 1)];
+                ++turn.next;
+                return a;
+            }
+            auto it = answers.find (path);
+            if (it != answers.end())
+                return it->second;
+            answerAnyPath = handler;
+        }
+        // The handler runs outside the lock: it may ask the server what it has seen.
+        if (answerAnyPath != nullptr)
+            return answerAnyPath (path);
+        Answer missing;
+        missing.status = 404;
+        return missing;
+    }
+
+    // Sends the body bytes, one at a time when dripping; false when the client left.
+    bool sendBody (juce::StreamingSocket& client, const char* data, size_t size, int dripMs)
+    {
+        if (dripMs <= 0)
+            return send (client, data, size);
+        for (size_t i = 0; i < size; ++i)
+            if (! send (client, data + i, 1) || ! pause (dripMs))
+                return false;
+        return true;
+    }
+
     void serve (juce::StreamingSocket& client)
     {
-        juce::String head;
+        std::string raw;
         char c = 0;
-        while (! head.endsWith ("\r\n\r\n") && head.length() < 16384)
+        while (raw.size() < 16384 && (raw.size() < 4 || raw.compare (raw.size() - 4, 4, "\r\n\r\n") != 0))
         {
             if (client.waitUntilReady (true, 5000) != 1 || client.read (&c, 1, true) != 1)
                 return;
-            head += c;
+            raw += c;
         }
-        const auto path = head.upToFirstOccurrenceOf ("\r\n", false, false).fromFirstOccurrenceOf (" ", false, false)
-                              .upToLastOccurrenceOf (" ", false, false);
-        Answer a;
-        Handler answerAnyPath;
-        bool own = false;
+        const auto head = juce::String::fromUTF8 (raw.data(), (int) raw.size());
+        Request request;
+        const auto requestLine = head.upToFirstOccurrenceOf ("\r\n", false, false);
+        request.method = requestLine.upToFirstOccurrenceOf (" ", false, false);
+        request.target = requestLine.fromFirstOccurrenceOf (" ", false, false).upToLastOccurrenceOf (" ", false, false);
+        request.head = head.upToFirstOccurrenceOf ("\r\n\r\n", false, false);
+        std::string body;
+        const bool wholeBody = readBody (client, request, body);
+        request.body.append (body.data(), body.size());
+        request.atMs = juce::Time::getMillisecondCounterHiRes();
+        const auto& path = request.target;
+        std::function<void (const Request&)> callback;
         {
             const juce::ScopedLock sl (lock);
             seen.add (path);
-            heads.add (head.upToFirstOccurrenceOf ("\r\n\r\n", false, false));
-            auto it = answers.find (path);
-            own = it != answers.end();
-            if (own)
-                a = it->second;
-            else
-                answerAnyPath = handler;
+            heads.add (request.head);
+            requests.push_back (request);
+            callback = requestCallback;
         }
-        // The handler runs outside the lock: it may ask the server what it has seen.
-        if (! own)
-        {
-            if (answerAnyPath != nullptr)
-                a = answerAnyPath (path);
-            else
-                a.status = 404;
-        }
+        if (callback != nullptr)
+            callback (request);
+        if (! wholeBody)
+            return;
+
+        const auto a = answerFor (path);
         // A stalled server: the request was taken, no byte of an answer ever comes.
         if (a.silent)
         {
             waitUntilTheClientLeaves (client);
             return;
         }
+        if (a.closeBeforeStatus || ! pause (a.delayMs))
+            return;
         // A plain whole answer can be asked in parts, as media players do.
-        const bool ranged = a.status == 200 && ! a.endless && ! a.hang && a.declaredLength < 0;
+        const bool misbehaves = a.chunked || a.dripMs > 0 || a.cutAfter >= 0 || a.badChunk;
+        const bool ranged = a.status == 200 && ! a.endless && ! a.hang && a.declaredLength < 0 && ! misbehaves;
         const auto size = (juce::int64) a.body.getSize();
         juce::int64 from = 0, to = size - 1;
         if (ranged)
@@ -158,11 +267,15 @@ struct LocalHttpServer::Impl : public juce::Thread
             reply << "Content-Range: bytes */" << size << "\r\nContent-Length: 0\r\n";
         else if (partial)
             reply << "Content-Range: bytes " << from << "-" << to << "/" << size << "\r\nContent-Length: " << (to - from + 1) << "\r\n";
+        else if (a.chunked || a.badChunk)
+            reply << "Transfer-Encoding: chunked\r\n";
         else if (! a.endless)
             reply << "Content-Length: " << (a.declaredLength >= 0 ? a.declaredLength : size) << "\r\n";
         reply << "\r\n";
         if (! send (client, reply.toRawUTF8(), reply.getNumBytesAsUTF8()))
             return;
+        const auto* bytes = static_cast<const char*> (a.body.getData());
+        const auto sent = a.cutAfter >= 0 ? std::min (a.cutAfter, size) : size;
         if (a.endless)
         {
             juce::MemoryBlock chunk (65536, true);
@@ -172,8 +285,32 @@ struct LocalHttpServer::Impl : public juce::Thread
             {
             }
         }
+        else if (a.chunked || a.badChunk)
+        {
+            // Chunks of up to 1000 bytes; a bad chunk follows the first one.
+            for (juce::int64 at = 0; at < sent;)
+            {
+                const auto n = std::min<juce::int64> (1000, size - at);
+                const auto line = juce::String::toHexString ((juce::int64) n) + "\r\n";
+                if (! send (client, line.toRawUTF8(), (size_t) line.length()))
+                    return;
+                const auto part = std::min (n, sent - at);
+                if (! sendBody (client, bytes + at, (size_t) part, a.dripMs))
+                    return;
+                at += part;
+                if (part < n || ! send (client, "\r\n", 2))
+                    return;
+                if (a.badChunk)
+                {
+                    send (client, "zz\r\nbroken\r\n", 12);
+                    return;
+                }
+            }
+            if (a.cutAfter < 0)
+                send (client, "0\r\n\r\n", 5);
+        }
         else if (! unsatisfiable && size > 0)
-            send (client, static_cast<const char*> (a.body.getData()) + from, (size_t) (to - from + 1));
+            sendBody (client, bytes + from, (size_t) (partial ? to - from + 1 : sent), a.dripMs);
         if (a.hang)
             waitUntilTheClientLeaves (client);
     }
@@ -195,7 +332,16 @@ struct LocalHttpServer::Impl : public juce::Thread
     juce::StreamingSocket socket;
     juce::CriticalSection lock;
     std::map<juce::String, Answer> answers;
+    struct Turns
+    {
+        std::vector<Answer> answers;
+        size_t next = 0;
+    };
+    std::map<juce::String, Turns> scripts;
     Handler handler;
+    std::function<void (const Request&)> requestCallback;
+    std::vector<Request> requests;
+    static constexpr size_t maxRequestBody = 64 * 1024 * 1024;
     juce::StringArray seen;    // request targets
     juce::StringArray heads;   // whole request heads, beside them
     std::vector<std::shared_ptr<juce::StreamingSocket>> clients;   // every connection, closed at the end
@@ -264,5 +410,80 @@ int LocalHttpServer::requestCount() const
 {
     const juce::ScopedLock sl (impl->lock);
     return impl->seen.size();
+}
+
+std::vector<LocalHttpServer::Request> LocalHttpServer::recorded() const
+{
+    const juce::ScopedLock sl (impl->lock);
+    return impl->requests;
+}
+
+void LocalHttpServer::script (const juce::String& path, std::vector<Answer> list)
+{
+    const juce::ScopedLock sl (impl->lock);
+    impl->scripts[path] = { std::move (list), 0 };
+}
+
+void LocalHttpServer::onRequest (std::function<void (const Request&)> callback)
+{
+    const juce::ScopedLock sl (impl->lock);
+    impl->requestCallback = std::move (callback);
+}
+
+LocalHttpServer::Answer LocalHttpServer::fromJson (const juce::var& json)
+{
+    Answer a;
+    a.status = json.getProperty ("status", 200);
+    const auto body = json.getProperty ("body", {}).toString();
+    a.body.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
+    if (auto* headers = json.getProperty ("headers", {}).getDynamicObject())
+        for (const auto& p : headers->getProperties())
+            a.headers.set (p.name.toString(), p.value.toString());
+    a.location = json.getProperty ("location", {}).toString();
+    a.declaredLength = (juce::int64) json.getProperty ("declaredLength", -1);
+    a.endless = json.getProperty ("endless", false);
+    a.hang = json.getProperty ("hang", false);
+    a.silent = json.getProperty ("silent", false);
+    a.chunked = json.getProperty ("chunked", false);
+    a.delayMs = json.getProperty ("delayMs", 0);
+    a.dripMs = json.getProperty ("dripMs", 0);
+    a.cutAfter = (juce::int64) json.getProperty ("cutAfter", -1);
+    a.badChunk = json.getProperty ("badChunk", false);
+    a.closeBeforeStatus = json.getProperty ("closeBeforeStatus", false);
+    return a;
+}
+
+void LocalHttpServer::play (const juce::var& scriptJson)
+{
+    if (auto* routes = scriptJson.getProperty ("routes", {}).getDynamicObject())
+        for (const auto& route : routes->getProperties())
+        {
+            std::vector<Answer> list;
+            if (auto* many = route.value.getArray())
+                for (const auto& one : *many)
+                    list.push_back (fromJson (one));
+            else
+                list.push_back (fromJson (route.value));
+            script (route.name.toString(), std::move (list));
+        }
+    const auto otherwise = scriptJson.getProperty ("otherwise", {});
+    if (otherwise.isObject())
+    {
+        const auto fallback = fromJson (otherwise);
+        handle ([fallback] (const juce::String&) { return fallback; });
+    }
+}
+
+juce::String LocalHttpServer::Request::bodyText() const
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getSize());
+}
+
+juce::String LocalHttpServer::Request::header (const juce::String& name) const
+{
+    for (const auto& line : juce::StringArray::fromLines (head))
+        if (line.upToFirstOccurrenceOf (":", false, false).trim().equalsIgnoreCase (name) && line.containsChar (':'))
+            return line.fromFirstOccurrenceOf (":", false, false).trim();
+    return {};
 }
 }

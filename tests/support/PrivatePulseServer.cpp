@@ -273,18 +273,6 @@ void ConnectedPulseTest::TearDown()
     PrivatePulseTest::TearDown();
 }
 
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= deadline)
-            return false;
-        juce::Thread::sleep (20);
-    }
-    return true;
-}
-
 SilentSocket::SilentSocket (const juce::File& socketFile) : file (socketFile)
 {
     const auto path = file.getFullPathName().toStdString();

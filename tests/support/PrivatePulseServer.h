@@ -1,4 +1,5 @@
 #pragma once
+#include "support/TestHome.h"   // waitUntil
 // A PulseAudio server of the test's own: started on a private socket in a scratch
 // folder with null sinks only, so tests of the sound-server layer touch no one's sound
 // and see nothing but what they made. While it lives, PULSE_SERVER points at it, so
@@ -13,6 +14,8 @@
 
 namespace pulsetest
 {
+using zorvatest::waitUntil;
+
 // True when a process accepts connections on the unix socket.
 bool socketAccepts (const juce::File& socketFile);
 
@@ -134,7 +137,4 @@ protected:
 private:
     bool share;
 };
-
-// Waits until the condition holds, up to timeoutMs; true when it did.
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 }

@@ -1,6 +1,7 @@
 #include "support/TestHome.h"
 #include <juce_events/juce_events.h>
 #include <cstdlib>
+#include <unistd.h>
 
 namespace zorvatest
 {
@@ -34,9 +35,11 @@ void ensurePrivateHome()
 
 ScratchFolder::ScratchFolder()
 {
+    // The test programs of one run share the home: the process id in the name keeps two
+    // of them that look for a free name at the same moment from taking the same folder.
     folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
                  .getChildFile ("scratch")
-                 .getNonexistentChildFile ("t", {}, false);
+                 .getNonexistentChildFile ("t" + juce::String (getpid()) + "-", {}, false);
     folder.createDirectory();
 }
 
@@ -63,5 +66,17 @@ bool pumpUntil (const std::function<bool()>& condition, int milliseconds, int st
             return false;
         pumpMessages (stepMs);
     }
+}
+
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep (20);
+    }
+    return true;
 }
 }

@@ -23,4 +23,8 @@ void pumpMessages (int milliseconds);
 // answers what the last look found. The condition is asked once per look: one that looks
 // at the screen can be true at one look and false at the next.
 bool pumpUntil (const std::function<bool()>& condition, int milliseconds, int stepMs = 20);
+
+// Waits until the condition holds, up to timeoutMs, without pumping messages (for any
+// thread); true when it did.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 }

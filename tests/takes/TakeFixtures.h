@@ -1,6 +1,7 @@
 #pragma once
 // Take folders written by the tests: synthetic WAV stems and "recording.json".
 #include <gtest/gtest.h>
+#include "support/JsonKeys.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
@@ -101,15 +102,7 @@ inline pid_t startHelper (const char* test, const juce::String& mode, const juce
     return pid;
 }
 
-// The keys of a JSON object, in their order.
-inline juce::StringArray keysOf (const juce::var& v)
-{
-    juce::StringArray keys;
-    if (auto* o = v.getDynamicObject())
-        for (const auto& p : o->getProperties())
-            keys.add (p.name.toString());
-    return keys;
-}
+using zorvatest::keysOf;
 
 // A backing that does not repeat: a melody of random notes every 250 ms over a
 // quiet noise bed, the same for a given seed.

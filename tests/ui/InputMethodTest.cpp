@@ -105,16 +105,42 @@ protected:
     void type (const juce::String& typed) { desktop->type (cased (typed)); }
 
     // Types and waits until everything was sent and the field shows the text.
+    //
+    // A server starved of the processor for longer than the layer waits for an answer is
+    // given up by design (keys are read as typed until it answers again). That says
+    // nothing about what these tests check, so a word typed into an open input method
+    // that the layer let go meanwhile is typed again, over what the field held before it,
+    // once the server is back. A word that goes wrong while the server stayed open fails
+    // at once.
     ::testing::AssertionResult typeInto (juce::TextEditor& field, const juce::String& typed, const juce::String& expected)
     {
-        type (typed);
-        return settled (field, expected);
+        const auto before = field.getText();
+        const bool open = inputmethod::state() == inputmethod::State::active;
+        for (int attempt = 1;; ++attempt)
+        {
+            bool givenUp = false;
+            type (typed);
+            auto result = settled (field, expected, open ? &givenUp : nullptr);
+            if (result || ! givenUp || attempt == 3)
+                return result;
+            x11test::pumpUntil ([&] { return desktop->finished(); }, 20000);
+            field.setText (before, false);
+            if (! x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 40000))
+                return ::testing::AssertionFailure() << inputmethod::describe();
+        }
     }
 
-    ::testing::AssertionResult settled (juce::TextEditor& field, const juce::String& wanted)
+    // givenUp, when given, is set when the layer let the server go while this waited.
+    ::testing::AssertionResult settled (juce::TextEditor& field, const juce::String& wanted, bool* givenUp = nullptr)
     {
         const auto expected = cased (wanted);
-        if (x11test::pumpUntil ([&] { return desktop->finished() && field.getText() == expected; }, 20000))
+        auto done = [&]
+        {
+            if (givenUp != nullptr && inputmethod::state() != inputmethod::State::active)
+                *givenUp = true;
+            return desktop->finished() && field.getText() == expected;
+        };
+        if (x11test::pumpUntil (done, 20000))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << "the field shows \"" << field.getText() << "\", expected \"" << expected
                                              << "\"\n" << desktop->log();

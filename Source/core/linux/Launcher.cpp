@@ -1,4 +1,5 @@
 #include "core/linux/Launcher.h"
+#include "core/CheckedFetch.h"
 #include <spawn.h>
 #include <sys/wait.h>
 #include <cctype>
@@ -56,57 +57,6 @@ bool run (const juce::StringArray& argv)
     if (auto& r = testRunner())
         return r (argv);
     return spawnDetached (argv);
-}
-
-bool isLoopbackHost (const juce::String& host)
-{
-    if (host == "localhost" || host == "[::1]")
-        return true;
-    // A dotted IPv4 address in 127.0.0.0/8, and nothing that merely starts like one.
-    auto parts = juce::StringArray::fromTokens (host, ".", "");
-    if (parts.size() != 4 || parts[0] != "127")
-        return false;
-    for (auto& part : parts)
-        if (part.isEmpty() || part.length() > 3 || ! part.containsOnly ("0123456789") || part.getIntValue() > 255)
-            return false;
-    return true;
-}
-
-// The host of a "scheme://authority/..." address (lower case), or empty when the
-// authority is not a plain "host[:port]": a user part ("user@" or "user:pw@") is
-// refused outright, because a browser takes the host after the "@" while a reader sees
-// the text before it. Percent escapes and backslashes, which browsers also rewrite in
-// the host, are refused too.
-juce::String plainHostOf (const juce::String& afterScheme)
-{
-    if (! afterScheme.startsWith ("//"))
-        return {};
-    const auto rest = afterScheme.substring (2);
-    const int end = rest.indexOfAnyOf ("/?#");
-    const auto authority = (end < 0 ? rest : rest.substring (0, end)).toLowerCase();
-    if (authority.isEmpty() || authority.containsAnyOf ("@%\\"))
-        return {};
-
-    juce::String host, port;
-    if (authority.startsWithChar ('['))
-    {
-        const int close = authority.indexOfChar (']');
-        if (close < 0)
-            return {};
-        host = authority.substring (0, close + 1);
-        const auto after = authority.substring (close + 1);
-        if (after.isNotEmpty() && ! after.startsWithChar (':'))
-            return {};
-        port = after.substring (1);
-    }
-    else
-    {
-        host = authority.upToFirstOccurrenceOf (":", false, false);
-        port = authority.fromFirstOccurrenceOf (":", false, false);
-    }
-    if (host.isEmpty() || host == "[]" || ! port.containsOnly ("0123456789") || port.length() > 5)
-        return {};
-    return host;
 }
 
 // The fields of a mail link the mail program may fill in; anything else ("attach",
@@ -168,9 +118,9 @@ bool isOpenableUrl (const juce::String& url)
     if (lower.startsWith ("mailto:"))
         return lower.length() > 7;
     if (lower.startsWith ("https:"))
-        return plainHostOf (url.substring (6)).isNotEmpty();
+        return checkedfetch::hostOf (url).isNotEmpty();
     if (lower.startsWith ("http:"))
-        return isLoopbackHost (plainHostOf (url.substring (5)));
+        return checkedfetch::isLoopbackHost (checkedfetch::hostOf (url));
     return false;
 }
 

@@ -1,0 +1,365 @@
+#include "video/ProceduralBackgrounds.h"
+#include "video/SceneDrawing.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace videobg
+{
+namespace
+{
+const std::vector<Scene> kScenes {
+    { "night-drive", "Lái xe đêm", "Lái xe", true, juce::Colour (0xfffbbf24) },
+    { "sunset-drive", "Đường chiều", "Lái xe", true, juce::Colour (0xfffed7aa) },
+    { "river-boat", "Sông quê", "Đồng quê", true, juce::Colour (0xfffed7aa) },
+    { "fireflies", "Đom đóm", "Đồng quê", true, juce::Colour (0xffd9f99d) },
+    { "moon-village", "Trăng quê", "Đồng quê", true, juce::Colour (0xfffef9c3) },
+    { "rice-field", "Đồng lúa", "Đồng quê", true, juce::Colour (0xfffde047) },
+    { "sea", "Biển xanh", "Biển", true, juce::Colour (0xffffffff) },
+    { "sunset-hills", "Hoàng hôn", "Hoàng hôn", true, juce::Colour (0xfffdba74) },
+    { "falling-petals", "Hoa đào rơi", "Hoa", true, juce::Colour (0xfff9a8d4) },
+    { "lotus-pond", "Đầm sen", "Hoa", true, juce::Colour (0xfff9a8d4) },
+    { "fireworks", "Pháo hoa", "Lễ hội", true, juce::Colour (0xfffde68a) },
+    { "starry-sky", "Trời sao", "Bầu trời", true, juce::Colour (0xffc7d2fe) },
+    { "rain-window", "Mưa bên hiên", "Mưa", true, juce::Colour (0xffe2e8f0) },
+    { "city-rain", "Phố mưa", "Phố đêm", true, juce::Colour (0xff93c5fd) },
+    { "city-night", "Phố đêm", "Phố đêm", true, juce::Colour (0xfffbbf24) },
+    { "mountain-pass", "Đèo núi", "Núi rừng", true, juce::Colour (0xffffffff) },
+    { "violet-glow", "Ánh tím", "Trừu tượng", true, juce::Colour (0xfff0abfc) },
+};
+
+bool finiteArea (juce::Rectangle<float> a)
+{
+    return std::isfinite (a.getX()) && std::isfinite (a.getY()) && std::isfinite (a.getWidth())
+        && std::isfinite (a.getHeight()) && a.getWidth() > 0.0f && a.getHeight() > 0.0f;
+}
+}
+
+const std::vector<Scene>& scenes() { return kScenes; }
+
+const Scene* findScene (const juce::String& id)
+{
+    const char* wanted = id.toRawUTF8();
+    for (const auto& s : kScenes)
+        if (std::strcmp (s.id, wanted) == 0)
+            return &s;
+    return nullptr;
+}
+
+//==============================================================================
+juce::Colour withAlpha (juce::Colour c, float a)
+{
+    const auto byte = ! (a > 0.0f) ? 0 : a >= 1.0f ? 255 : juce::jlimit (0, 255, (int) std::lround (255.0f * a));
+    return c.withAlpha ((juce::uint8) byte);
+}
+
+void vertical (juce::Graphics& g, juce::Rectangle<float> area, Stops stops)
+{
+    juce::ColourGradient gradient;
+    gradient.point1 = { area.getX(), area.getY() };
+    gradient.point2 = { area.getX(), area.getBottom() };
+    gradient.isRadial = false;
+    for (const auto& [position, colour] : stops)
+        gradient.addColour (position, juce::Colour (colour));
+    g.setGradientFill (gradient);
+    g.fillRect (area);
+}
+
+void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float strength)
+{
+    if (! (radius > 0.0f))
+        return;
+    const float a = (float) colour.getAlpha();
+    const auto alphaOf = [] (float v) { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround (v)); };
+    // Nothing to see when even the centre is transparent (a faded-out light).
+    if (alphaOf (strength * a) == 0 && alphaOf (strength * 0.45f * a) == 0)
+        return;
+    juce::ColourGradient gradient (colour.withAlpha (alphaOf (strength * a)), centre,
+                                   colour.withAlpha ((juce::uint8) 0), { centre.x + radius, centre.y }, true);
+    gradient.addColour (0.35, colour.withAlpha (alphaOf (strength * 0.45f * a)));
+    g.setGradientFill (gradient);
+    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+}
+
+void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength)
+{
+    const auto c = bounds.getCentre();
+    const float w = bounds.getWidth(), h = bounds.getHeight();
+    juce::Graphics::ScopedSaveState state (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f, h / std::max (w, 1.0f), c.x, c.y));
+    glow (g, c, w / 2.0f, colour, strength);
+}
+
+void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount)
+{
+    if (! finiteArea (area) || ! std::isfinite (amount))
+        return;
+    const float radius = std::hypot (area.getWidth(), area.getHeight()) / 2.0f;
+    const auto c = area.getCentre();
+    juce::ColourGradient gradient (juce::Colours::black.withAlpha ((juce::uint8) 0), c,
+                                   withAlpha (juce::Colours::black, amount), { c.x + radius, c.y }, true);
+    gradient.addColour (0.55, juce::Colours::black.withAlpha ((juce::uint8) 0));
+    g.setGradientFill (gradient);
+    g.fillRect (area);
+}
+
+void stars (juce::Graphics& g, juce::Rectangle<float> area, int count, int seed, double time, float scale)
+{
+    SceneRng rng (seed);
+    const float T = (float) time;
+    const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
+    for (int i = 0; i < count; ++i)
+    {
+        const float fx = rng(), fy = rng(), fs = rng(), fb = rng(), fw = rng(), fa = rng();
+        const float size = fb < 0.08f ? scale * (0.4f + 1.6f * fs) : scale * (0.4f + 0.6f * fs);
+        const float k = 0.65f + 0.35f * std::sin ((float) i + (1.0f + 2.0f * fw) * T);
+        const float a = (1.0f - 0.6f * fy) * (0.35f + 0.65f * fa) * k;
+        const juce::Point<float> p { x + fx * w, y + fy * fy * h };
+        g.setColour (withAlpha (0xf8fafcu, a));
+        g.fillEllipse (p.x - size / 2.0f, p.y - size / 2.0f, size, size);
+        if (size > 1.2f * scale)
+            glow (g, p, 3.0f * size, juce::Colour (0xffdbeafe), 0.35f * a);
+    }
+}
+
+void cloud (juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, float strength, int seed)
+{
+    SceneRng rng (seed);
+    for (int i = 0; i < 9; ++i)
+    {
+        const float f1 = rng(), f2 = rng(), f3 = rng();
+        const float dx = (f1 - 0.5f) * size;
+        const float r = (0.18f + 0.16f * f3) * size * (1.0f - std::abs (dx) / size);
+        const juce::Point<float> q { centre.x + dx, centre.y + 0.18f * size * (f2 - 0.6f) };
+        ovalGlow (g, { q.x - r, q.y - 0.55f * r, 2.0f * r, 1.1f * r }, colour, strength);
+    }
+}
+
+juce::Path fractalRidge (juce::Rectangle<float> area, float baseY, float height, int seed, float roughness)
+{
+    SceneRng rng (seed);
+    std::array<float, 257> v {};
+    v[0] = rng();
+    v[256] = rng();
+    for (int level = 1; level <= 8; ++level)
+    {
+        const int step = 256 >> level;
+        const float amplitude = std::pow (roughness, (float) (level - 1));
+        for (int i = step; i < 256; i += 2 * step)
+            v[(size_t) i] = (v[(size_t) (i - step)] + v[(size_t) (i + step)]) / 2.0f + (rng() - 0.5f) * amplitude;
+    }
+    const auto [lo, hi] = std::minmax_element (v.begin(), v.end());
+    const float low = *lo, range = std::max (*hi - *lo, 0.000001f);
+
+    const float x0 = area.getX() - 0.05f * area.getWidth(), span = 1.1f * area.getWidth(), foot = area.getBottom() + 2.0f;
+    juce::Path path;
+    path.startNewSubPath (x0, foot);
+    for (int j = 0; j <= 256; ++j)
+        path.lineTo (x0 + (float) j * span / 256.0f, baseY - (v[(size_t) j] - low) * height / range);
+    path.lineTo (x0 + span, foot);
+    path.closeSubPath();
+    return path;
+}
+
+juce::Path smoothHills (juce::Rectangle<float> area, float baseY, float height, int seed, int count)
+{
+    SceneRng rng (seed);
+    const int n = 2 * count + 3;
+    const float x0 = area.getX() - 0.1f * area.getWidth(), span = 1.2f * area.getWidth(), foot = area.getBottom() + 2.0f;
+    std::vector<juce::Point<float>> p ((size_t) std::max (n, 1));
+    for (int i = 0; i < n; ++i)
+    {
+        const float d = rng();
+        const float px = x0 + span * (float) i / (float) (2 * count + 2);
+        p[(size_t) i] = { px, (i % 2 == 1) ? baseY - height * (0.55f + 0.45f * d) : baseY - height * (0.1f + 0.25f * d) };
+    }
+    juce::Path path;
+    path.startNewSubPath (x0, foot);
+    if (n > 0)
+    {
+        path.lineTo (p[0]);
+        for (int j = 0; j + 1 < n; ++j)
+            path.quadraticTo (p[(size_t) j], (p[(size_t) j] + p[(size_t) j + 1]) / 2.0f);
+        path.lineTo (p[(size_t) n - 1]);
+    }
+    path.lineTo (x0 + span, foot);
+    path.closeSubPath();
+    return path;
+}
+
+void quadOnGround (juce::Graphics& g, const Ground& ground, float x1, float x2, float z1, float z2)
+{
+    juce::Path path;
+    path.startNewSubPath (ground.at (x1, z1));
+    path.lineTo (ground.at (x2, z1));
+    path.lineTo (ground.at (x2, z2));
+    path.lineTo (ground.at (x1, z2));
+    path.closeSubPath();
+    g.fillPath (path);
+}
+
+void circle (juce::Graphics& g, juce::Point<float> centre, float radius)
+{
+    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+}
+
+void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness)
+{
+    juce::Path path;
+    path.startNewSubPath (from);
+    path.lineTo (to);
+    g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+//==============================================================================
+void blur (juce::Image& image, float radius)
+{
+    if (! (radius >= 0.5f) || ! std::isfinite (radius) || ! image.isValid())
+        return;
+    const long long b = std::max (1LL, std::llround (0.58 * (double) radius));
+
+    juce::Image::BitmapData data (image, juce::Image::BitmapData::readWrite);
+    const int width = data.width, height = data.height, channels = std::min (4, data.pixelStride);
+    const int longest = std::max (width, height);
+    if (longest <= 0 || channels <= 0)
+        return;
+    // Scratch lines of four ints a pixel; each channel is blurred on its own.
+    std::vector<int> lineA ((size_t) longest * 4, 0), lineB ((size_t) longest * 4, 0);
+
+    // One box pass over n pixels from `from` into `to`; the edge pixels repeat beyond the
+    // ends. The window of pixel i is i - b .. i + b. Its mean (integer division) comes from
+    // a table while the sums are small enough for one.
+    const long long divisor = 2 * b + 1;
+    std::vector<juce::uint8> quotient;
+    if (divisor * 256 <= (1 << 20))
+    {
+        quotient.resize ((size_t) (divisor * 256));
+        for (size_t v = 0; v < quotient.size(); ++v)
+            quotient[v] = (juce::uint8) std::min<long long> (255, (long long) v / divisor);
+    }
+    const auto boxPass = [b, channels, divisor, &quotient] (const int* from, int* to, int n) {
+        const long long last = n - 1;
+        const auto at = [from, last] (long long k, int c) { return (long long) from[std::clamp (k, 0LL, last) * 4 + c]; };
+        for (int c = 0; c < channels; ++c)
+        {
+            // The first window, without walking the repeated ends one by one.
+            const long long inside = std::min (b, last);
+            long long sum = (b + 1) * at (0, c);
+            for (long long k = 1; k <= inside; ++k)
+                sum += at (k, c);
+            sum += (b - inside) * at (last, c);
+            const long long first = from[c], end = from[last * 4 + c];
+            const auto mean = [&] (long long v) { return quotient.empty() ? (int) (v / divisor) : (int) quotient[(size_t) v]; };
+            // Entering pixel i + b + 1 and leaving pixel i - b, each held at the edges.
+            long long i = 0;
+            for (; i < n && i - b < 0 && i + b + 1 <= last; ++i)
+            {
+                to[i * 4 + c] = mean (sum);
+                sum += from[(i + b + 1) * 4 + c] - first;
+            }
+            if (quotient.empty())
+                for (; i < n && i - b >= 0 && i + b + 1 <= last; ++i)
+                {
+                    to[i * 4 + c] = (int) (sum / divisor);
+                    sum += from[(i + b + 1) * 4 + c] - from[(i - b) * 4 + c];
+                }
+            else
+            {
+                const auto* table = quotient.data();
+                int s32 = (int) sum;
+                for (; i < n && i - b >= 0 && i + b + 1 <= last; ++i)
+                {
+                    to[i * 4 + c] = table[s32];
+                    s32 += from[(i + b + 1) * 4 + c] - from[(i - b) * 4 + c];
+                }
+                sum = s32;
+            }
+            for (; i < n; ++i)
+            {
+                to[i * 4 + c] = mean (sum);
+                const long long in = i + b + 1, out = i - b;
+                sum += (in <= last ? (long long) from[in * 4 + c] : end) - (out >= 0 ? (long long) from[out * 4 + c] : first);
+            }
+        }
+    };
+    // Three passes over a line held in `line`, the result back in it.
+    const auto threePasses = [&] (int* line, int n) {
+        boxPass (line, lineB.data(), n);
+        boxPass (lineB.data(), line, n);
+        boxPass (line, lineB.data(), n);
+        std::copy (lineB.begin(), lineB.begin() + (std::ptrdiff_t) n * 4, line);
+    };
+
+    for (int y = 0; y < height; ++y)
+    {
+        auto* row = data.getLinePointer (y);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                lineA[(size_t) (x * 4 + c)] = row[(size_t) x * (size_t) data.pixelStride + (size_t) c];
+        threePasses (lineA.data(), width);
+        for (int x = 0; x < width; ++x)
+            for (int c = 0; c < channels; ++c)
+                row[(size_t) x * (size_t) data.pixelStride + (size_t) c] = (juce::uint8) lineA[(size_t) (x * 4 + c)];
+    }
+
+    // Columns a few at a time, so that the picture is read and written row by row.
+    constexpr int block = 16;
+    std::vector<int> columns ((size_t) block * (size_t) height * 4, 0);
+    for (int x0 = 0; x0 < width; x0 += block)
+    {
+        const int count = std::min (block, width - x0);
+        for (int y = 0; y < height; ++y)
+        {
+            const auto* pixel = data.getPixelPointer (x0, y);
+            for (int k = 0; k < count; ++k)
+                for (int c = 0; c < channels; ++c)
+                    columns[((size_t) k * (size_t) height + (size_t) y) * 4 + (size_t) c] = pixel[(size_t) k * (size_t) data.pixelStride + (size_t) c];
+        }
+        for (int k = 0; k < count; ++k)
+            threePasses (columns.data() + (size_t) k * (size_t) height * 4, height);
+        for (int y = 0; y < height; ++y)
+        {
+            auto* pixel = data.getPixelPointer (x0, y);
+            for (int k = 0; k < count; ++k)
+                for (int c = 0; c < channels; ++c)
+                    pixel[(size_t) k * (size_t) data.pixelStride + (size_t) c]
+                        = (juce::uint8) columns[((size_t) k * (size_t) height + (size_t) y) * 4 + (size_t) c];
+        }
+    }
+}
+
+//==============================================================================
+void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t)
+{
+    if (! finiteArea (area) || ! std::isfinite (t))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+
+    const char* s = id.toRawUTF8();
+    const auto is = [s] (const char* name) { return std::strcmp (s, name) == 0; };
+    if (is ("night-drive"))          drive (g, area, t, true);
+    else if (is ("sunset-drive"))    drive (g, area, t, false);
+    else if (is ("river-boat"))      riverBoat (g, area, t);
+    else if (is ("fireflies"))       fireflies (g, area, t);
+    else if (is ("moon-village"))    moonVillage (g, area, t);
+    else if (is ("rice-field"))      riceField (g, area, t);
+    else if (is ("sea"))             sea (g, area, t);
+    else if (is ("sunset-hills"))    sunsetHills (g, area, t);
+    else if (is ("falling-petals"))  fallingPetals (g, area, t);
+    else if (is ("lotus-pond"))      lotus (g, area, t);
+    else if (is ("fireworks"))       fireworks (g, area, t);
+    else if (is ("starry-sky"))      starrySky (g, area, t);
+    else if (is ("rain-window"))     rainWindow (g, area, t);
+    else if (is ("city-rain"))       city (g, area, t, true);
+    else if (is ("city-night"))      city (g, area, t, false);
+    else if (is ("mountain-pass"))   mountainPass (g, area, t);
+    else if (is ("violet-glow"))     violetGlow (g, area, t);
+    else                             vertical (g, area, { { 0.0f, 0xff111827u }, { 1.0f, 0xff030712u } });
+
+    vignette (g, area, 0.35f);
+}
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The music video's moving backgrounds, painted from code: a table of 17 scenes and the
+// one painter that draws a scene by its identifier. Every picture is a pure function of
+// (identifier, area, time): all randomness comes from fixed seeds, so any frame can be
+// painted alone, in any order, on any thread, and comes out the same.
+#include <juce_graphics/juce_graphics.h>
+#include <vector>
+
+namespace videobg
+{
+// One row of the scene table.
+struct Scene
+{
+    const char* id;      // stored in "video.json" and passed to draw
+    const char* name;    // shown on the scene's tile (Vietnamese, as stored)
+    const char* group;   // category
+    bool animated;       // may be painted live on every frame
+    juce::Colour accent; // the spectrum's colour when the project's is automatic
+};
+
+// The 17 scenes in the order of the tiles.
+const std::vector<Scene>& scenes();
+// The row with exactly this identifier (byte for byte), or null.
+const Scene* findScene (const juce::String& id);
+
+// Paints the scene so that it covers the area at time t (seconds), then darkens the
+// edges. An identifier that names no scene gets a plain dark gradient. The graphics
+// state is left as it was. An area without a positive, finite size, or a time that is
+// not finite, paints nothing.
+void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t);
+
+// Darkens the edges of the area: nothing inside 55 % of the half-diagonal, black of
+// alpha `amount` at the corners.
+void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount);
+
+// Blurs an image in place (three box passes each way, in integers); nothing for a
+// radius below 0.5 or a null image.
+void blur (juce::Image& image, float radius);
+
+// The seeded random source of every painter: JUCE's Random with the seed (a 48-bit
+// linear congruential sequence), one draw being its next float in [0, 1).
+class SceneRng
+{
+public:
+    explicit SceneRng (juce::int64 seed) : random (seed) {}
+    float operator()() { return random.nextFloat(); }
+    // An integer below `limit`: the next 32-bit value times limit, shifted right by 32.
+    int below (int limit) { return random.nextInt (limit); }
+
+private:
+    juce::Random random;
+};
+}

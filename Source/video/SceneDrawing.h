@@ -1,0 +1,94 @@
+#pragma once
+// What the scene painters share (inside the video area only): the drawing helpers, the
+// ground plane, and the painters themselves, which videobg::draw calls by identifier.
+// Conventions: the area is (x, y, w, h), s or m = min(w, h); colours are ARGB; "c at
+// alpha a" keeps c's red, green and blue. Every painter covers the whole area, keeps no
+// state and saves and restores any graphics state it changes.
+#include "video/ProceduralBackgrounds.h"
+#include <initializer_list>
+#include <utility>
+
+namespace videobg
+{
+using Stops = std::initializer_list<std::pair<float, juce::uint32>>;
+
+// The perspective ground plane: a point at lateral position X and depth z > 0 lies at
+// (centreX + X unitX / z, horizonY + (nearY - horizonY) / z).
+struct Ground
+{
+    float centreX, horizonY, nearY, unitX;
+    juce::Point<float> at (float lateral, float depth) const
+    {
+        return { centreX + lateral * unitX / depth, horizonY + (nearY - horizonY) / depth };
+    }
+};
+
+// c with alpha a: 0 for a <= 0, 255 for a >= 1, round(255 a) between.
+juce::Colour withAlpha (juce::Colour c, float a);
+inline juce::Colour withAlpha (juce::uint32 rgb, float a) { return withAlpha (juce::Colour (rgb | 0xff000000u), a); }
+
+// A top-to-bottom gradient of (position, colour) stops filling the area.
+void vertical (juce::Graphics& g, juce::Rectangle<float> area, Stops stops);
+// A soft radial light: the colour's alpha times strength at the centre, times 0.45 x
+// strength at 0.35 of the radius, none at the radius.
+void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float strength);
+// The glow squashed into the oval of the bounds.
+void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength);
+// Twinkling stars crowded towards the top of the area; the large kind (8 %) glows.
+void stars (juce::Graphics& g, juce::Rectangle<float> area, int count, int seed, double time, float scale);
+// Nine soft puffs around the centre.
+void cloud (juce::Graphics& g, juce::Point<float> centre, float size, juce::Colour colour, float strength, int seed);
+// A mountain ridge by midpoint displacement over 257 points: its lowest point on baseY,
+// its highest `height` above, 5 % of the width beyond each side, closed 2 below the area.
+juce::Path fractalRidge (juce::Rectangle<float> area, float baseY, float height, int seed, float roughness);
+// Rolling hills of `count` crests.
+juce::Path smoothHills (juce::Rectangle<float> area, float baseY, float height, int seed, int count);
+// Fills the ground quadrilateral between lateral positions x1, x2 and depths z1, z2.
+void quadOnGround (juce::Graphics& g, const Ground& ground, float x1, float x2, float z1, float z2);
+
+// A filled circle of radius r at the centre.
+void circle (juce::Graphics& g, juce::Point<float> centre, float radius);
+// A straight stroke with rounded ends.
+void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness);
+
+// The painters.
+void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night);
+void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void sea (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain);
+void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t);
+void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t);
+
+// Moves v on by step; false (v unchanged) when that is no move at all: a step of 0, or
+// one lost in the rounding of a far-off coordinate. Every loop across the area stops
+// there, so no loop can run on the spot.
+inline bool stepOn (float& v, float step)
+{
+    const float next = v + step;
+    if (! (next > v))
+        return false;
+    v = next;
+    return true;
+}
+
+// Calls body (v) for v = from, from + step, ... while v < to.
+template <typename Body>
+void walk (float from, float to, float step, Body&& body)
+{
+    for (float v = from; v < to;)
+    {
+        body (v);
+        if (! stepOn (v, step))
+            break;
+    }
+}
+}

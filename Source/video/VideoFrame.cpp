@@ -1,0 +1,472 @@
+#include "video/VideoFrame.h"
+#include "video/PictureFile.h"
+#include "video/ProceduralBackgrounds.h"
+#include "video/VideoText.h"
+#include "core/SharedSettings.h"
+#include "ui/Guides.h"
+
+#include <cmath>
+
+namespace video
+{
+using Style = VideoProject::SpectrumStyle;
+
+// Every text of one prepared frame as outlines in picture pixels.
+struct VideoFrame::Texts
+{
+    float m = 0;
+    // product badge
+    bool badge = false;
+    juce::Rectangle<float> badgePill, divider;
+    float badgeLine = 1;
+    juce::Path zorva, studio, address;
+    juce::Path title, intro, performer;
+    // score badge
+    bool score = false;
+    juce::Rectangle<float> scorePill;
+    juce::Path scoreLine;
+    // player bar
+    text::ClockGlyphs clock;
+    juce::Path durationLabel;
+};
+
+namespace
+{
+struct Margins
+{
+    float left, right, top, bottom;
+};
+
+Margins marginsFor (VideoProject::Ratio ratio)
+{
+    switch (ratio)
+    {
+        case VideoProject::Ratio::ratio4x5:
+        case VideoProject::Ratio::ratio1x1: return { 0.05f, 0.05f, 0.05f, 0.10f };
+        case VideoProject::Ratio::ratio16x9: return { 0.05f, 0.05f, 0.07f, 0.13f };
+        case VideoProject::Ratio::ratio9x16: break;
+    }
+    return { 0.05f, 0.14f, 0.11f, 0.24f };
+}
+
+juce::Rectangle<float> largestSquareIn (juce::Rectangle<float> r)
+{
+    const float side = std::min (r.getWidth(), r.getHeight());
+    return juce::Rectangle<float> (side, side).withCentre (r.getCentre());
+}
+
+juce::Colour alphaOf (juce::Colour c, float a)
+{
+    return c.withAlpha ((juce::uint8) (a >= 1.0f ? 255 : a <= 0.0f ? 0 : (int) std::lround (255.0f * a)));
+}
+
+// Pictures are at most this wide and high; anything larger is no picture size.
+constexpr int maxSide = 16384;
+}
+
+//==============================================================================
+VideoLayout VideoLayout::compute (const VideoProject& p, juce::Rectangle<float> r, bool showPerformer, bool showScore, Lines lines)
+{
+    VideoLayout l;
+    l.full = r;
+    const auto margins = marginsFor (p.ratio);
+    const float side = std::max (margins.left, margins.right);
+    l.safe = { r.getX() + side * r.getWidth(), r.getY() + margins.top * r.getHeight(), (1.0f - 2.0f * side) * r.getWidth(),
+               (1.0f - margins.top - margins.bottom) * r.getHeight() };
+    l.sideBySide = p.ratio == VideoProject::Ratio::ratio16x9 && p.spectrum == Style::ring;
+
+    const float m = std::min (r.getWidth(), r.getHeight());
+    l.titleSize = juce::jlimit (0.55f, 1.3f, p.titleScale) * (p.serifTitle ? 0.085f : 0.075f) * m;
+    if (! std::isfinite (l.titleSize))
+        l.titleSize = (p.serifTitle ? 0.085f : 0.075f) * m;
+    l.performerSize = 0.034f * m;
+    l.introSize = l.scoreSize = 0.03f * m;
+    l.titleLineHeight = 1.18f * l.titleSize;
+    l.introLineHeight = 1.4f * l.introSize;
+
+    const bool badge = p.watermark, title = p.title.trim().isNotEmpty(), performer = showPerformer && p.showPerformer,
+               intro = p.intro.trim().isNotEmpty(), score = showScore && p.showScore;
+    const float gap = 0.02f * m, badgeRow = 0.048f * m, row = 0.055f * m, introLead = 0.015f * m;
+    const int titleLines = std::max (1, (int) lines.title), introLines = std::max (1, (int) lines.intro);
+
+    float total = (badge ? badgeRow + gap : 0.0f) + (title ? (float) titleLines * l.titleLineHeight : 0.0f) + (performer ? row : 0.0f)
+                + (intro ? introLead + (float) introLines * l.introLineHeight : 0.0f);
+    if (l.sideBySide && score)
+        total += gap + row;
+
+    const float x = l.safe.getX();
+    const float w = l.sideBySide ? l.safe.getWidth() / 2.0f : l.safe.getWidth();
+    float y = l.sideBySide ? l.safe.getY() + l.safe.getHeight() / 2.0f - total / 2.0f : l.safe.getY();
+
+    if (badge)
+    {
+        l.watermark = { x, y, w, badgeRow };
+        y += badgeRow + gap;
+    }
+    if (title)
+    {
+        l.title = { x, y, w, (float) titleLines * l.titleLineHeight };
+        y += l.title.getHeight();
+    }
+    if (performer)
+    {
+        l.performer = { x, y, w, row };
+        y += row;
+    }
+    if (intro)
+    {
+        y += introLead;
+        l.intro = { x, y, w, (float) introLines * l.introLineHeight };
+        y += l.intro.getHeight();
+    }
+    if (score)
+    {
+        l.score = { x, y + gap, w, row };
+        y += gap + row;
+    }
+
+    float bottom = l.safe.getBottom() - 0.02f * r.getHeight();
+    if (p.showProgress)
+    {
+        bottom -= 0.07f * m;
+        l.progress = { l.safe.getX(), bottom, l.safe.getWidth(), 0.07f * m };
+        bottom -= 0.025f * m;
+    }
+
+    // Side by side, the ring has the right half to itself: the room it needs is there,
+    // not under the text block.
+    const float room = l.sideBySide ? bottom - l.safe.getY() : bottom - y;
+    if (p.spectrum != Style::none && room > 0.08f * m)
+    {
+        if (p.spectrum == Style::ring)
+        {
+            const auto area = l.sideBySide ? juce::Rectangle<float> (l.safe.getX() + l.safe.getWidth() / 2.0f, std::min (bottom, l.safe.getY()),
+                                                                     l.safe.getWidth() / 2.0f, std::max (0.0f, bottom - l.safe.getY()))
+                                           : juce::Rectangle<float> (l.safe.getX(), y + gap, l.safe.getWidth(), bottom - y - gap);
+            l.spectrum = largestSquareIn (area);
+        }
+        else
+        {
+            const float h = std::min ((bottom - y) / 2.0f, 0.16f * r.getHeight());
+            const float top = p.spectrumMiddle ? y + ((bottom - y) - h) / 2.0f : bottom - h;
+            l.spectrum = { l.safe.getX(), top, l.safe.getWidth(), h };
+        }
+    }
+    return l;
+}
+
+//==============================================================================
+VideoFrame::VideoFrame() = default;
+VideoFrame::~VideoFrame() = default;
+VideoFrame::VideoFrame (const VideoFrame&) = default;
+VideoFrame& VideoFrame::operator= (const VideoFrame&) = default;
+
+void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::String& scoreLine, double length)
+{
+    project = p;
+    const bool usable = w > 0 && h > 0 && w <= maxSide && h <= maxSide;
+    width = usable ? w : 0;
+    height = usable ? h : 0;
+    scoreText = scoreLine;
+    duration = std::isfinite (length) ? length : 0.0;
+    liveScene = false;
+    still = {};
+    slides.clearQuick();
+    texts.reset();
+    if (! usable)
+    {
+        layout = {};
+        return;
+    }
+
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) w, (float) h);
+    const float m = (float) std::min (w, h);
+    {
+        const std::lock_guard<std::mutex> hold (textLock());
+        const auto first = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), {});
+        const float wrapWidth = first.sideBySide ? first.safe.getWidth() / 2.0f : first.safe.getWidth();
+        const auto countLines = [wrapWidth] (const juce::String& s, const juce::Font& font) {
+            if (s.trim().isEmpty())
+                return 1;
+            return std::max (1, text::wrapped (s, font, wrapWidth, false, font.getHeight()).getNumLines());
+        };
+        const VideoLayout::Lines lines { countLines (p.title, titleFont (p.serifTitle, first.titleSize)),
+                                         countLines (p.intro, videoFont (first.introSize, false)) };
+        layout = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), lines);
+
+        auto made = std::make_shared<Texts>();
+        made->m = m;
+        const bool sbs = layout.sideBySide;
+        if (! layout.watermark.isEmpty())
+        {
+            const auto& wm = layout.watermark;
+            const float hb = wm.getHeight();
+            const auto bold = videoFont (hb / 2.0f, true), regular = videoFont (hb / 2.0f, false);
+            const float w1 = bold.getStringWidthFloat ("Zorva "), w2 = bold.getStringWidthFloat ("Zorva Studio");
+            const bool withAddress = badgeAddress.isNotEmpty();
+            const float w3 = withAddress ? regular.getStringWidthFloat (badgeAddress) : 0.0f;
+            const float pad = 0.95f * hb / 2.0f, gap = 0.75f * hb / 2.0f;
+            const float bw = withAddress ? 2.0f * pad + 2.0f * gap + w2 + w3 : 2.0f * pad + w2;
+            const float bx = sbs ? wm.getX() : wm.getX() + wm.getWidth() / 2.0f - bw / 2.0f, y0 = wm.getY();
+            made->badge = true;
+            made->badgePill = { bx, y0, bw, hb };
+            made->badgeLine = std::max (1.0f, 0.001f * m);
+            const auto left = juce::Justification::centredLeft;
+            made->zorva = text::lineOutline (bold, "Zorva ", { bx + pad, y0, w1 + 2.0f, hb }, left);
+            made->studio = text::lineOutline (bold, "Studio", { bx + pad + w1, y0, w2 - w1 + 2.0f, hb }, left);
+            if (withAddress)
+            {
+                const float th = made->badgeLine;
+                made->divider = { bx + pad + w2 + gap - th / 2.0f, y0 + hb / 2.0f - 0.45f * hb / 2.0f, th, 0.9f * hb / 2.0f };
+                made->address = text::lineOutline (regular, badgeAddress, { bx + pad + w2 + 2.0f * gap, y0, w3 + 2.0f, hb }, left);
+            }
+        }
+        if (! layout.title.isEmpty())
+            made->title = text::outline (text::wrapped (p.title, titleFont (p.serifTitle, layout.titleSize), layout.title.getWidth(), sbs,
+                                                        layout.titleLineHeight),
+                                         layout.title, sbs);
+        if (! layout.intro.isEmpty())
+            made->intro = text::outline (text::wrapped (p.intro, videoFont (layout.introSize, false), layout.intro.getWidth(), sbs,
+                                                        layout.introLineHeight),
+                                         layout.intro, sbs);
+        if (! layout.performer.isEmpty())
+            made->performer = text::fittedOutline (videoFont (layout.performerSize, false),
+                                                   juce::String::fromUTF8 ("Thể hiện: ") + p.performer.trim(),
+                                                   layout.performer.toNearestInt().toFloat(),
+                                                   sbs ? juce::Justification::centredLeft : juce::Justification::centred, 1, 0.7f);
+        if (! layout.score.isEmpty())
+        {
+            const auto font = videoFont (layout.scoreSize, true);
+            const float pw = font.getStringWidthFloat (scoreText) + 0.05f * m;
+            const float px = sbs ? layout.score.getX() : layout.score.getCentreX() - pw / 2.0f;
+            made->score = true;
+            made->scorePill = { px, layout.score.getY(), pw, layout.score.getHeight() };
+            made->scoreLine = text::lineOutline (font, scoreText, made->scorePill, juce::Justification::centred);
+        }
+        if (! layout.progress.isEmpty() && duration > 0.0)
+        {
+            made->clock.prepare (videoFont (0.027f * m, false));
+            const auto& r = layout.progress;
+            const float bh = std::max (3.0f, 0.006f * m), by = r.getY() + 0.012f * m;
+            made->durationLabel = made->clock.compose (clockText (duration), { r.getX(), by + bh + 0.012f * m, r.getWidth(), 0.035f * m }, true);
+        }
+        texts = std::move (made);
+    }
+
+    // The background: a live scene is painted every frame; anything else once, here.
+    const float blurRadius = m / 90.0f;
+    if (p.background == VideoProject::Background::scene)
+    {
+        const auto* row = videobg::findScene (p.scene);
+        liveScene = row != nullptr && row->animated && p.animate && ! p.blur;
+        if (! liveScene)
+        {
+            still = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (still);
+                videobg::draw (p.scene, g, area, 0.0);
+            }
+            if (p.blur)
+                videobg::blur (still, blurRadius);
+        }
+    }
+    else if (p.background == VideoProject::Background::image || p.background == VideoProject::Background::slideshow)
+    {
+        const int count = p.background == VideoProject::Background::image ? std::min (1, p.files.size()) : p.files.size();
+        for (int i = 0; i < count; ++i)
+        {
+            juce::Image slide (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+            const auto& path = p.files[i];
+            const auto picture = juce::File::isAbsolutePath (path) ? loadPicture (juce::File (path)) : juce::Image();
+            if (picture.isValid())
+            {
+                const float iw = (float) picture.getWidth(), ih = (float) picture.getHeight();
+                const float scale = std::max ((float) w / iw, (float) h / ih);
+                juce::Graphics g (slide);
+                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+                g.drawImageTransformed (picture, juce::AffineTransform::scale (scale).translated (((float) w - iw * scale) / 2.0f,
+                                                                                                 ((float) h - ih * scale) / 2.0f));
+            }
+            if (p.blur)
+                videobg::blur (slide, blurRadius);
+            slides.add (slide);
+        }
+    }
+}
+
+void VideoFrame::drawFrame (juce::Graphics& g, double t, const float* bands) const
+{
+    if (width <= 0 || height <= 0 || ! std::isfinite (t))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    // Every picture starts from opaque black, so nothing of an earlier one shows through.
+    g.setColour (juce::Colours::black);
+    g.fillRect (0, 0, width, height);
+    drawBackground (g, t);
+    const float dim = juce::jlimit (0.0f, 0.7f, project.dim);
+    if (dim > 0.0f)
+    {
+        g.setColour (alphaOf (juce::Colours::black, dim));
+        g.fillRect (0, 0, width, height);
+    }
+    drawSpectrum (g, t, bands);
+    drawText (g, t);
+    drawProgress (g, t);
+}
+
+void VideoFrame::drawBackground (juce::Graphics& g, double t) const
+{
+    if (width <= 0 || height <= 0 || ! std::isfinite (t))
+        return;
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
+    if (liveScene)
+    {
+        videobg::draw (project.scene, g, area, t);
+        return;
+    }
+    // One slow breath in and out every 2 pi / 0.08 s, between 1.0 and 1.08.
+    const float zoom = project.slowZoom ? (float) (1.04 + 0.04 * std::sin (0.08 * t)) : 1.0f;
+    const auto transform = juce::AffineTransform::scale (zoom, zoom, (float) width / 2.0f, (float) height / 2.0f);
+    if (slides.isEmpty())
+    {
+        if (still.isValid())
+            g.drawImageTransformed (still, transform);
+        else
+            videobg::draw ({}, g, area, t);
+        return;
+    }
+    const int n = slides.size();
+    const double cycle = std::floor (t / 8.0);
+    const int k = (int) (((juce::int64) cycle % n + n) % n);
+    g.drawImageTransformed (slides.getReference (k), transform);
+    const double phase = t - 8.0 * cycle;
+    if (n >= 2 && phase > 7.4)
+    {
+        g.setOpacity ((float) ((phase - 7.4) / 0.6));
+        g.drawImageTransformed (slides.getReference ((k + 1) % n), transform);
+        g.setOpacity (1.0f);
+    }
+    videobg::vignette (g, area, 0.3f);
+}
+
+void VideoFrame::drawText (juce::Graphics& g, double t) const
+{
+    if (texts == nullptr || width <= 0 || ! std::isfinite (t))
+        return;
+    const auto& x = *texts;
+    const auto shadow = juce::AffineTransform::translation (0.0f, 0.004f * x.m);
+    const auto fill = [&g] (const juce::Path& path, juce::Colour colour, const juce::AffineTransform& at = {}) {
+        g.setColour (colour);
+        g.fillPath (path, at);
+    };
+
+    if (x.badge)
+    {
+        const float radius = x.badgePill.getHeight() / 2.0f;
+        g.setColour (juce::Colour (0x4c000000));
+        g.fillRoundedRectangle (x.badgePill, radius);
+        g.setColour (juce::Colour (0x29ffffff));
+        g.drawRoundedRectangle (x.badgePill.reduced (x.badgeLine / 2.0f), radius, x.badgeLine);
+        fill (x.zorva, juce::Colour (0xf2f8fafc));
+        fill (x.studio, juce::Colour (0xf200d2ff));
+        if (! x.divider.isEmpty())
+        {
+            g.setColour (juce::Colour (0x4cffffff));
+            g.fillRect (x.divider);
+            fill (x.address, juce::Colour (0xb8ffffff));
+        }
+    }
+
+    fill (x.title, juce::Colour (0x73000000), shadow);
+    fill (x.title, juce::Colours::white);
+
+    const float o = project.introSeconds <= 0.0 ? 0.9f : 0.9f * juce::jlimit (0.0f, 1.0f, (float) ((project.introSeconds - t) / 0.6));
+    if (o > 0.0f && ! x.intro.isEmpty())
+    {
+        fill (x.intro, alphaOf (juce::Colours::black, 0.45f * o), shadow);
+        fill (x.intro, alphaOf (juce::Colours::white, o));
+    }
+
+    fill (x.performer, juce::Colour (0x6a000000), shadow);
+    fill (x.performer, juce::Colour (0xebffffff));
+
+    if (x.score)
+    {
+        g.setColour (juce::Colour (0x66000000));
+        g.fillRoundedRectangle (x.scorePill, x.scorePill.getHeight() / 2.0f);
+        fill (x.scoreLine, juce::Colour (0xfffde047));
+    }
+}
+
+void VideoFrame::drawProgress (juce::Graphics& g, double t) const
+{
+    const auto& r = layout.progress;
+    if (texts == nullptr || ! (r.getWidth() > 0.0f && r.getHeight() > 0.0f) || ! (duration > 0.0) || ! std::isfinite (t))
+        return;
+    const float m = texts->m;
+    const float f = (float) juce::jlimit (0.0, 1.0, t / duration);
+    const float bh = std::max (3.0f, 0.006f * m), by = r.getY() + 0.012f * m;
+    const float x = r.getX(), w = r.getWidth();
+
+    g.setColour (juce::Colour (0x40000000));
+    g.fillRoundedRectangle (x, by + 0.002f * m, w, bh, bh / 2.0f);
+    g.setColour (juce::Colour (0x47ffffff));
+    g.fillRoundedRectangle (x, by, w, bh, bh / 2.0f);
+    g.setColour (juce::Colour (0xf2ffffff));
+    g.fillRoundedRectangle (x, by, std::max (f * w, bh), bh, bh / 2.0f);
+    const float knob = 3.2f * bh;
+    g.fillEllipse (x + f * w - knob / 2.0f, by + bh / 2.0f - knob / 2.0f, knob, knob);
+
+    const juce::Rectangle<float> row (x, by + bh + 0.012f * m, w, 0.035f * m);
+    const auto elapsed = texts->clock.compose (clockText (t), row, false);
+    const auto lower = juce::AffineTransform::translation (0.0f, 0.002f * m);
+    g.setColour (juce::Colour (0x59000000));
+    g.fillPath (elapsed, lower);
+    g.fillPath (texts->durationLabel, lower);
+    g.setColour (juce::Colour (0xd9ffffff));
+    g.fillPath (elapsed);
+    g.fillPath (texts->durationLabel);
+}
+
+float VideoFrame::titleScaleForOneLine (const VideoProject& p, int w, int h)
+{
+    auto copy = p;
+    copy.titleScale = 1.0f;
+    const auto l = VideoLayout::compute (copy, { 0.0f, 0.0f, (float) w, (float) h }, false, false, {});
+    float widest = 0.0f;
+    {
+        const std::lock_guard<std::mutex> hold (textLock());
+        const auto font = titleFont (p.serifTitle, l.titleSize);
+        for (const auto& line : juce::StringArray::fromLines (p.title.trim()))
+            widest = std::max (widest, font.getStringWidthFloat (line.trim()));
+    }
+    if (! (widest > 0.0f))
+        return 1.0f;
+    const float available = l.sideBySide ? l.safe.getWidth() / 2.0f : l.safe.getWidth();
+    return juce::jlimit (0.55f, 1.3f, std::floor (available * 0.98f / widest * 100.0f) / 100.0f);
+}
+
+juce::String clockText (double seconds)
+{
+    const auto whole = (juce::int64) (std::isfinite (seconds) && seconds > 0.0 ? std::floor (std::min (seconds, 1.0e15)) : 0.0);
+    return juce::String (whole / 60) + ":" + juce::String (whole % 60).paddedLeft ('0', 2);
+}
+
+juce::String badgeAddressFromSettings()
+{
+    auto base = sharedsettings::getValue (guides::baseSettingKey).trim();
+    const auto lower = base.toLowerCase();
+    if (! (lower.startsWith ("https://") || lower.startsWith ("http://")))
+        return {};
+    auto host = base.fromFirstOccurrenceOf ("://", false, false).upToFirstOccurrenceOf ("/", false, false);
+    host = host.upToFirstOccurrenceOf ("?", false, false).upToFirstOccurrenceOf ("#", false, false);
+    if (host.containsChar ('@'))
+        host = host.fromLastOccurrenceOf ("@", false, false);
+    // A port is no part of the name shown; an address in brackets keeps its colons.
+    const int colon = host.lastIndexOfChar (':');
+    if (colon > host.lastIndexOfChar (']'))
+        host = host.substring (0, colon);
+    return host.containsAnyOf (" \t\r\n\\") ? juce::String() : host;
+}
+}

@@ -1,0 +1,413 @@
+#include "video/linux/FfmpegMp4.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mp4::ffmpeg
+{
+namespace
+{
+// FFmpeg's text for an error code, in the interface language where the table has it
+// (the system's file errors are there).
+juce::String reasonText (int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] {};
+    av_strerror (code, text, sizeof (text));
+    return juce::translate (juce::String::fromUTF8 (text));
+}
+
+// "MP4 writer (<reason>)", or "MP4 writer" when there is no code.
+juce::String describe (int code)
+{
+    if (code == 0)
+        return TRANS ("MP4 writer");
+    return TRANS ("MP4 writer (%reason%)").replace ("%reason%", reasonText (code));
+}
+
+juce::String rejectedSettings() { return TRANS ("MP4 writer rejected the H.264 / AAC settings"); }
+juce::String noPixelBuffer() { return TRANS ("no pixel buffer"); }
+juce::String audioFormat (int code) { return TRANS ("audio format (%code%)").replace ("%code%", juce::String (code)); }
+juce::String audioBuffer (int code) { return TRANS ("audio buffer (%code%)").replace ("%code%", juce::String (code)); }
+
+// The libraries print what x264 and the AAC encoder report while they work (statistics,
+// notes, the frames an abort leaves); the program shows its own texts, so only errors are printed.
+void quietLibraryLog()
+{
+    static std::once_flag once;
+    std::call_once (once, [] { av_log_set_level (AV_LOG_ERROR); });
+}
+
+class FfmpegEncoder final : public Encoder
+{
+public:
+    FfmpegEncoder (const char* path, const Settings& s)
+        : settings (s), target (path), part (target + ".part"),
+          // The "file:" prefix and the protocol list keep FFmpeg from reading the name
+          // as an address of another protocol ("pipe:", "concat:", ...).
+          url ("file:" + part)
+    {
+    }
+
+    ~FfmpegEncoder() override
+    {
+        if (format != nullptr)
+        {
+            if (format->pb != nullptr)
+                avio_closep (&format->pb);
+            avformat_free_context (format);
+        }
+        avcodec_free_context (&video);
+        avcodec_free_context (&audio);
+        sws_freeContext (scaler);
+        av_frame_free (&picture);
+        av_frame_free (&sound);
+        if (fifo != nullptr)
+            av_audio_fifo_free (fifo);
+        av_packet_free (&packet);
+        if (partCreated && ! inPlace)
+            ::unlink (part.c_str());
+    }
+
+    bool start (const Tuning& tuning, juce::String& error);
+
+    bool writeFrame (const uint8_t* pixels, int32_t strideBytes) override
+    {
+        if (failed())
+            return false;
+        if (std::abs ((int64_t) strideBytes) < (int64_t) settings.width * 4 || av_frame_make_writable (picture) < 0)
+            return note (noPixelBuffer());
+        const uint8_t* const rows[4] { pixels, nullptr, nullptr, nullptr };
+        const int strides[4] { strideBytes, 0, 0, 0 };
+        if (sws_scale (scaler, rows, strides, 0, settings.height, picture->data, picture->linesize) != settings.height)
+            return note (noPixelBuffer());
+        picture->pts = framesWritten;
+        if (! encode (video, videoStream, picture))
+            return false;
+        ++framesWritten;
+        return true;
+    }
+
+    bool writeAudio (const float* left, const float* right, int32_t frames) override
+    {
+        if (frames <= 0)
+            return true;
+        if (failed())
+            return false;
+        // Audio after the end of the track, or no samples to read.
+        if (audioFinished || left == nullptr || right == nullptr)
+            return note (audioBuffer (AVERROR (EINVAL)));
+        void* planes[2] { const_cast<float*> (left), const_cast<float*> (right) };
+        const int queued = av_audio_fifo_write (fifo, planes, frames);
+        if (queued != frames)
+            return note (audioBuffer (queued < 0 ? queued : AVERROR (ENOMEM)));
+        while (av_audio_fifo_size (fifo) >= sound->nb_samples)
+            if (! encodeQueuedAudio (sound->nb_samples))
+                return false;
+        return true;
+    }
+
+    bool endAudio() override
+    {
+        if (audioFinished)
+            return true;
+        if (failed())
+            return false;
+        // What is left makes one last, shorter AAC frame; then the encoder gives out
+        // the frames it holds back.
+        if (const int rest = av_audio_fifo_size (fifo); rest > 0 && ! encodeQueuedAudio (rest))
+            return false;
+        if (! encode (audio, audioStream, nullptr))
+            return false;
+        audioFinished = true;
+        return true;
+    }
+
+    bool finish (juce::String& error) override
+    {
+        bool ok = ! failed() && endAudio() && encode (video, videoStream, nullptr);
+        if (ok)
+            ok = check (av_write_trailer (format));
+        if (format->pb != nullptr)
+        {
+            // Closing does not report a failed write of the last buffer; the flush does.
+            avio_flush (format->pb);
+            if (ok)
+                ok = check (format->pb->error);
+            avio_closep (&format->pb);
+        }
+        if (ok)
+            ok = putInPlace();
+        if (! ok)
+            error = firstError.isNotEmpty() ? firstError : describe (0);
+        return ok;
+    }
+
+    void cancel() override
+    {
+        // The part file goes with the encoder; nothing more is written to it.
+        if (format->pb != nullptr)
+            avio_closep (&format->pb);
+    }
+
+private:
+    bool failed() const { return firstError.isNotEmpty(); }
+
+    // Keeps the first failure of this writer: close reports it.
+    bool note (const juce::String& text)
+    {
+        if (firstError.isEmpty())
+            firstError = text;
+        return false;
+    }
+
+    bool check (int code) { return code >= 0 || note (describe (code)); }
+
+    // Sends a frame (null: the end) to an encoder and writes every packet it gives back.
+    bool encode (AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+    {
+        if (! check (avcodec_send_frame (codec, frame)))
+            return false;
+        for (;;)
+        {
+            const int code = avcodec_receive_packet (codec, packet);
+            if (code == AVERROR (EAGAIN) || code == AVERROR_EOF)
+                return true;
+            if (! check (code))
+                return false;
+            packet->stream_index = stream->index;
+            av_packet_rescale_ts (packet, codec->time_base, stream->time_base);
+            if (! check (av_interleaved_write_frame (format, packet)))
+                return false;
+        }
+    }
+
+    // Takes `count` queued samples into one AAC frame, stamped where the last one ended.
+    bool encodeQueuedAudio (int count)
+    {
+        if (const int code = av_frame_make_writable (sound); code < 0)
+            return note (audioBuffer (code));
+        const int frameLength = sound->nb_samples;
+        sound->nb_samples = count;
+        const int taken = av_audio_fifo_read (fifo, reinterpret_cast<void**> (sound->data), count);
+        if (taken != count)
+        {
+            sound->nb_samples = frameLength;
+            return note (audioBuffer (taken < 0 ? taken : AVERROR (EIO)));
+        }
+        sound->pts = audioPts;
+        audioPts += count;
+        const bool sent = encode (audio, audioStream, sound);
+        sound->nb_samples = frameLength;
+        return sent;
+    }
+
+    // The complete file goes to disk and then over the name, so the name never holds
+    // less than a whole video, even after a crash of the machine.
+    bool putInPlace()
+    {
+        const int file = ::open (part.c_str(), O_RDONLY | O_CLOEXEC);
+        if (file < 0)
+            return check (AVERROR (errno));
+        const bool synced = ::fsync (file) == 0;
+        const int syncError = errno;
+        ::close (file);
+        if (! synced)
+            return check (AVERROR (syncError));
+        if (::rename (part.c_str(), target.c_str()) != 0)
+            return check (AVERROR (errno));
+        inPlace = true;
+        const auto folder = juce::File (juce::String::fromUTF8 (target.c_str())).getParentDirectory();
+        if (const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
+        {
+            ::fsync (dir);
+            ::close (dir);
+        }
+        return true;
+    }
+
+    const Settings settings;
+    const std::string target, part, url;
+
+    AVFormatContext* format = nullptr;
+    AVCodecContext* video = nullptr;
+    AVCodecContext* audio = nullptr;
+    AVStream* videoStream = nullptr;
+    AVStream* audioStream = nullptr;
+    SwsContext* scaler = nullptr;
+    AVFrame* picture = nullptr;   // the converted picture, reused for every frame
+    AVFrame* sound = nullptr;     // one AAC frame of planar samples, reused
+    AVAudioFifo* fifo = nullptr;  // samples given but not yet encoded
+    AVPacket* packet = nullptr;
+
+    int64_t framesWritten = 0;    // the next picture is stamped framesWritten / fps
+    int64_t audioPts = 0;         // sample frames encoded: the next AAC frame's stamp
+    bool audioFinished = false;
+    bool partCreated = false, inPlace = false;
+    juce::String firstError;
+};
+
+bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
+{
+    const auto fail = [&error] (const juce::String& text)
+    {
+        error = text;
+        return false;
+    };
+
+    const AVCodec* h264 = avcodec_find_encoder_by_name ("libx264");
+    const AVCodec* aac = avcodec_find_encoder_by_name ("aac");
+    const int rate = (int) settings.sampleRate;
+    if (h264 == nullptr || aac == nullptr || rate <= 0)
+        return fail (rejectedSettings());
+
+    // The muxer by name: the part file's extension says nothing of what it holds.
+    int code = avformat_alloc_output_context2 (&format, nullptr, "mp4", url.c_str());
+    if (code < 0 || format == nullptr)
+        return fail (describe (code < 0 ? code : AVERROR (ENOMEM)));
+    format->protocol_whitelist = av_strdup ("file");   // also for the faststart pass, which reads the file back
+    const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
+
+    video = avcodec_alloc_context3 (h264);
+    if (video == nullptr)
+        return fail (rejectedSettings());
+    video->width = settings.width;
+    video->height = settings.height;
+    video->sample_aspect_ratio = { 1, 1 };
+    video->pix_fmt = AV_PIX_FMT_YUV420P;
+    video->time_base = { 1, settings.fps };
+    video->framerate = { settings.fps, 1 };
+    video->bit_rate = settings.videoBitRate;
+    video->gop_size = 2 * settings.fps;   // a key frame at least every two seconds
+    video->color_primaries = AVCOL_PRI_BT709;
+    video->color_trc = AVCOL_TRC_BT709;
+    video->colorspace = AVCOL_SPC_BT709;
+    video->color_range = AVCOL_RANGE_MPEG;
+    video->thread_count = tuning.threads;
+    if (globalHeader)
+        video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    av_opt_set (video->priv_data, "preset", tuning.preset, 0);
+    av_opt_set (video->priv_data, "profile", "high", 0);
+    if (avcodec_open2 (video, h264, nullptr) < 0)
+        return fail (rejectedSettings());
+
+    audio = avcodec_alloc_context3 (aac);
+    if (audio == nullptr)
+        return fail (rejectedSettings());
+    audio->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    audio->sample_rate = rate;
+    av_channel_layout_default (&audio->ch_layout, 2);
+    audio->bit_rate = settings.audioBitRate;
+    audio->time_base = { 1, rate };
+    if (globalHeader)
+        audio->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2 (audio, aac, nullptr) < 0)
+        return fail (rejectedSettings());
+
+    for (auto [codec, stream] : { std::pair { video, &videoStream }, std::pair { audio, &audioStream } })
+    {
+        *stream = avformat_new_stream (format, nullptr);
+        if (*stream == nullptr)
+            return fail (describe (AVERROR (ENOMEM)));
+        if (code = avcodec_parameters_from_context ((*stream)->codecpar, codec); code < 0)
+            return fail (describe (code));
+        (*stream)->time_base = codec->time_base;
+    }
+    videoStream->avg_frame_rate = video->framerate;
+
+    // BGRA to 4:2:0 with the BT.709 coefficients the stream is tagged with (the scaler's
+    // default is BT.601, which shifts colours), full-range input to studio-range output.
+    picture = av_frame_alloc();
+    if (picture == nullptr)
+        return fail (noPixelBuffer());
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = settings.width;
+    picture->height = settings.height;
+    picture->color_primaries = AVCOL_PRI_BT709;
+    picture->color_trc = AVCOL_TRC_BT709;
+    picture->colorspace = AVCOL_SPC_BT709;
+    picture->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer (picture, 0) < 0)
+        return fail (noPixelBuffer());
+    scaler = sws_getContext (settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width, settings.height,
+                             AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    if (scaler == nullptr)
+        return fail (noPixelBuffer());
+    const int* bt709 = sws_getCoefficients (SWS_CS_ITU709);
+    if (sws_setColorspaceDetails (scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
+        return fail (noPixelBuffer());
+
+    sound = av_frame_alloc();
+    if (sound == nullptr)
+        return fail (audioFormat (AVERROR (ENOMEM)));
+    sound->format = AV_SAMPLE_FMT_FLTP;
+    sound->sample_rate = rate;
+    sound->nb_samples = audio->frame_size > 0 ? audio->frame_size : 1024;
+    if (code = av_channel_layout_copy (&sound->ch_layout, &audio->ch_layout); code < 0)
+        return fail (audioFormat (code));
+    if (code = av_frame_get_buffer (sound, 0); code < 0)
+        return fail (audioFormat (code));
+    fifo = av_audio_fifo_alloc (AV_SAMPLE_FMT_FLTP, 2, 4 * sound->nb_samples);
+    if (fifo == nullptr)
+        return fail (audioFormat (AVERROR (ENOMEM)));
+    packet = av_packet_alloc();
+    if (packet == nullptr)
+        return fail (describe (AVERROR (ENOMEM)));
+
+    AVDictionary* io = nullptr;
+    av_dict_set (&io, "protocol_whitelist", "file", 0);
+    code = avio_open2 (&format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
+    av_dict_free (&io);
+    if (code < 0)
+        return fail (describe (code));
+    partCreated = true;
+
+    // The movie header goes to the front once the media is written, so a player can
+    // start before the whole file has arrived.
+    AVDictionary* options = nullptr;
+    av_dict_set (&options, "movflags", "+faststart", 0);
+    code = avformat_write_header (format, &options);
+    av_dict_free (&options);
+    if (code < 0)
+        return fail (describe (code));
+    return true;
+}
+}
+
+Encoder* openEncoder (const char* path, const Settings& settings, const Tuning& tuning, juce::String& error)
+{
+    quietLibraryLog();
+    if (path == nullptr || *path == '\0')
+    {
+        error = describe (AVERROR (ENOENT));
+        return nullptr;
+    }
+    // A folder under the name could never be replaced: refused before any work is done.
+    struct stat existing {};
+    if (::stat (path, &existing) == 0 && S_ISDIR (existing.st_mode))
+    {
+        error = describe (AVERROR (EISDIR));
+        return nullptr;
+    }
+    auto encoder = std::make_unique<FfmpegEncoder> (path, settings);
+    if (! encoder->start (tuning, error))
+        return nullptr;
+    return encoder.release();
+}
+}

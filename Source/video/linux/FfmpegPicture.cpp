@@ -1,0 +1,90 @@
+#include "video/linux/FfmpegPicture.h"
+
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <vector>
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace video::ffmpegpicture
+{
+namespace
+{
+struct ContextDeleter
+{
+    void operator() (AVCodecContext* c) const { avcodec_free_context (&c); }
+};
+struct PacketDeleter
+{
+    void operator() (AVPacket* p) const { av_packet_free (&p); }
+};
+struct FrameDeleter
+{
+    void operator() (AVFrame* f) const { av_frame_free (&f); }
+};
+struct ScalerDeleter
+{
+    void operator() (SwsContext* s) const { sws_freeContext (s); }
+};
+}
+
+bool looksLikeBmp (const void* data, size_t size)
+{
+    return size >= 2 && std::memcmp (data, "BM", 2) == 0;
+}
+
+juce::Image decodeBmp (const void* data, size_t size, juce::int64 maxPixels)
+{
+    if (! looksLikeBmp (data, size) || size > (size_t) std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE)
+        return {};
+    const AVCodec* codec = avcodec_find_decoder (AV_CODEC_ID_BMP);
+    if (codec == nullptr)
+        return {};
+    std::unique_ptr<AVCodecContext, ContextDeleter> context (avcodec_alloc_context3 (codec));
+    if (context == nullptr)
+        return {};
+    context->max_pixels = maxPixels;
+    if (avcodec_open2 (context.get(), codec, nullptr) < 0)
+        return {};
+
+    // The decoder reads past the end of its input in whole words: the padding is zeros.
+    std::vector<uint8_t> bytes (size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+    std::memcpy (bytes.data(), data, size);
+    std::unique_ptr<AVPacket, PacketDeleter> packet (av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> frame (av_frame_alloc());
+    if (packet == nullptr || frame == nullptr)
+        return {};
+    packet->data = bytes.data();
+    packet->size = (int) size;
+    if (avcodec_send_packet (context.get(), packet.get()) < 0 || avcodec_receive_frame (context.get(), frame.get()) < 0)
+        return {};
+
+    const int w = frame->width, h = frame->height;
+    if (w <= 0 || h <= 0 || (juce::int64) w * h > maxPixels)
+        return {};
+    std::unique_ptr<SwsContext, ScalerDeleter> scaler (sws_getContext (w, h, (AVPixelFormat) frame->format, w, h, AV_PIX_FMT_BGRA,
+                                                                      SWS_POINT, nullptr, nullptr, nullptr));
+    if (scaler == nullptr)
+        return {};
+
+    // JUCE's ARGB pixels lie in memory as B, G, R, A on this machine, premultiplied.
+    juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+    {
+        juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+        uint8_t* planes[4] = { out.data, nullptr, nullptr, nullptr };
+        int strides[4] = { out.lineStride, 0, 0, 0 };
+        if (sws_scale (scaler.get(), frame->data, frame->linesize, 0, h, planes, strides) != h)
+            return {};
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<juce::PixelARGB*> (out.getPixelPointer (x, y))->premultiply();
+    }
+    return image;
+}
+}
