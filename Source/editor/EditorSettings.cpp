@@ -55,6 +55,18 @@ Row choiceRow (int id, int icon, const juce::String& title, const juce::String& 
     return row;
 }
 
+// An idle opacity from 20 % to 100 % in steps of 5 %.
+Row opacityRow (int id, const juce::String& title, const juce::String& detail, float value)
+{
+    auto row = makeRow (id, Row::slider, 112, title, detail);
+    row.value = value;
+    row.minimum = 0.2f;
+    row.maximum = 1.0f;
+    row.step = 0.05f;
+    row.valueText = CalvaneAudioProcessorEditor::percentText (value * 100.0f);
+    return row;
+}
+
 // "Label [hint]", translated whole, becomes the title and the detail.
 Row splitRow (int id, int icon, const char* text)
 {
@@ -313,14 +325,9 @@ std::vector<SettingsPanel::Row> CalvaneAudioProcessorEditor::recordingRows()
     rows.push_back (choiceRow (floatSizeRow, 144, TRANS ("Floating button size"),
                                TRANS ("Small for a laptop screen, larger for a big screen or a TV you look at from further away"),
                                translated ({ "Small", "Medium", "Large", "Extra large" }), (int) FloatingRecorder::sizeChoiceOf (p)));
-    auto opacity = makeRow (floatOpacityRow, Row::slider, 112, TRANS ("Floating button opacity"),
-                            TRANS ("How see-through the button is while it waits. It is fully visible under the mouse and while recording"));
-    opacity.value = FloatingRecorder::idleOpacityOf (p);
-    opacity.minimum = 0.2f;
-    opacity.maximum = 1.0f;
-    opacity.step = 0.05f;
-    opacity.valueText = percentText (opacity.value * 100.0f);
-    rows.push_back (opacity);
+    rows.push_back (opacityRow (floatOpacityRow, TRANS ("Floating button opacity"),
+                                TRANS ("How see-through the button is while it waits. It is fully visible under the mouse and while recording"),
+                                FloatingRecorder::idleOpacityOf (p)));
     rows.push_back (choiceRow (floatSnapRow, 89, TRANS ("Snap to the screen edge"),
                                TRANS ("On: the button moves to the nearer side when you let it go. Off: it stays where you drop it"),
                                translated ({ "Off", "On" }), FloatingRecorder::snapsToSide (p) ? 1 : 0));
@@ -356,14 +363,9 @@ std::vector<SettingsPanel::Row> CalvaneAudioProcessorEditor::compactModeRows()
     rows.push_back (choiceRow (wheelRow, 121, TRANS ("Scroll to change levels"),
                                TRANS ("The wheel only works after the mouse rests on a button for a moment, so scrolling past the bar changes nothing"),
                                translated ({ "On", "With Ctrl held", "Off" }), (int) EdgeBar::wheelModeOf (p)));
-    auto opacity = makeRow (barOpacityRow, Row::slider, 112, TRANS ("Bar opacity while idle"),
-                            TRANS ("How see-through the bar is while you don't use it. It is fully visible under the mouse and while recording"));
-    opacity.value = EdgeBar::opacityOf (p);
-    opacity.minimum = 0.2f;
-    opacity.maximum = 1.0f;
-    opacity.step = 0.05f;
-    opacity.valueText = percentText (opacity.value * 100.0f);
-    rows.push_back (opacity);
+    rows.push_back (opacityRow (barOpacityRow, TRANS ("Bar opacity while idle"),
+                                TRANS ("How see-through the bar is while you don't use it. It is fully visible under the mouse and while recording"),
+                                EdgeBar::opacityOf (p)));
 
     const auto shown = EdgeBar::buttonsOf (p);
     for (int n = 0; n < edgebar::numButtons; ++n)

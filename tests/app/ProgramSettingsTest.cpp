@@ -1,4 +1,5 @@
-// The Settings dialog of the real program, used as a new user would (XTest): every tab
+// The Settings dialog of the real program on a private sound server, used as a new user
+// would (XTest): every tab
 // visited, English and back, Large then Normal text, another theme, speaker mode on with
 // its three rows, the routing screen and Auto Mic Setup, compact mode's free position, the
 // support page and a link from About, and "Restore and restart", which starts the program
@@ -7,6 +8,7 @@
 #include "support/TestHome.h"
 #include "core/Paths.h"
 #include "ProgramSession.h"
+#include "support/PrivatePulseServer.h"
 #include <csignal>
 
 using zorvatest::waitFor;
@@ -182,7 +184,12 @@ struct Program : zorvatest::ProgramDisplay, zorvatest::ScratchFolder, zorvatest:
 };
 }
 
-TEST (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
+// On a private sound server, as the program plays at a singer's home.
+class ProgramSettings : public pulsetest::PrivatePulseTest
+{
+};
+
+TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
 {
     Program program;
     if (std::getenv ("DISPLAY") == nullptr)
@@ -192,6 +199,7 @@ TEST (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
     LauncherStub launcher (program.folder);
     const auto problem = program.start ([] (juce::PropertiesFile& settings)
     {
+        zorvatest::ProgramSession::useTestOutputs (settings);
         settings.setValue ("webBase", "https://zorva.example");   // the About tab shows its web site
         settings.setValue ("zorvaTestMark", "before the reset");
     });
