@@ -1,7 +1,7 @@
 // The Settings dialog of the real program on a private sound server, used as a new user
 // would (XTest): every tab
 // visited, English and back, Large then Normal text, another theme, speaker mode on with
-// its three rows, the routing screen and Auto Mic Setup, compact mode's free position, the
+// its three rows, the state saved to a file and loaded back, the routing screen and Auto Mic Setup, compact mode's free position, the
 // support page and a link from About, and "Restore and restart", which starts the program
 // again clean. The program tells where it painted the dialog through its test report.
 #include <gtest/gtest.h>
@@ -202,6 +202,8 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
         zorvatest::ProgramSession::useTestOutputs (settings);
         settings.setValue ("webBase", "https://zorva.example");   // the About tab shows its web site
         settings.setValue ("zorvaTestMark", "before the reset");
+        settings.setValue ("lastStateFile", settings.getFile().getParentDirectory().getParentDirectory().getParentDirectory()
+                                                .getChildFile ("Documents/evening.state").getFullPathName());
     });
     ASSERT_TRUE (problem.isEmpty()) << problem;
 
@@ -235,6 +237,30 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
     EXPECT_GT (program.report().param ("SPEAKER_MODE"), 0.5);
     ASSERT_TRUE (program.openSettings());
     EXPECT_TRUE (waitFor ([&] { const auto s = program.settings(); return s.row (71) != nullptr && s.row (72) != nullptr && s.row (73) != nullptr; }, 5000));
+
+    // Session: the state saved to a file and loaded back. The file dialogs open on the file
+    // named last, so Return in them saves and loads it.
+    const auto stateFile = program.home.getChildFile ("Documents/evening.state");
+    auto pressReturnUntil = [&] (const std::function<bool()>& done)
+    {
+        for (int i = 0; i < 6 && ! done(); ++i)
+        {
+            program.input.key (XK_Return);
+            waitFor (done, 3000);
+        }
+        return done();
+    };
+    ASSERT_TRUE (program.clickTab ("Session"));
+    EXPECT_TRUE (program.clickRow (20, [&] { return ! program.settings().shown; }));
+    EXPECT_TRUE (pressReturnUntil ([&] { return stateFile.existsAsFile(); })) << "no state was saved";
+    ASSERT_TRUE (program.openSettings());
+    ASSERT_TRUE (program.clickTab ("Audio"));
+    EXPECT_TRUE (program.clickOption (70, 0, [&] { return program.report().param ("SPEAKER_MODE") < 0.5; }));
+    ASSERT_TRUE (program.clickTab ("Session"));
+    EXPECT_TRUE (program.clickRow (21, [&] { return ! program.settings().shown; }));
+    EXPECT_TRUE (pressReturnUntil ([&] { return program.report().param ("SPEAKER_MODE") > 0.5; })) << "the saved state was not loaded";
+    ASSERT_TRUE (program.openSettings());
+    ASSERT_TRUE (program.clickTab ("Audio"));
 
     // The routing screen is a page of the Audio tab; Auto Mic Setup takes the dialog's place.
     EXPECT_TRUE (program.clickRow (1, [&] { return program.settings().page == "Audio Routing"; }));
