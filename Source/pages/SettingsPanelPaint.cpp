@@ -55,6 +55,16 @@ void drawChevron (juce::Graphics& g, float cx, float cy, bool down, juce::Colour
     g.strokePath (path, juce::PathStrokeType (1.7f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
+// The width of one segment of a choice: 104 px, wider when a label would not fit in it
+// (bold, with 12 px of room on each side), so that no label is cut.
+int segmentUnit (const SettingsPanel::Row& row)
+{
+    int widest = 0;
+    for (const auto& option : row.options)
+        widest = juce::jmax (widest, widthOf (option, 12.5f, true));
+    return juce::jmax (104, widest + 24);
+}
+
 bool stackable (Kind kind)
 {
     return kind == Kind::select || kind == Kind::choice || kind == Kind::info || kind == Kind::slider;
@@ -120,7 +130,7 @@ int SettingsPanel::rowTextWidth (const Row& row) const
         case Kind::action: minus = 38; break;
         case Kind::select:
         case Kind::slider: minus = 244; break;
-        case Kind::choice: minus = 104 * row.options.size() + 20; break;
+        case Kind::choice: minus = segmentUnit (row) * row.options.size() + 20; break;
         case Kind::info:   minus = widthOf (row.valueText, 12.5f, true) + 22; break;
         default:           minus = 0; break;
     }
@@ -219,7 +229,7 @@ Rect SettingsPanel::controlBounds (const Row& row, Rect bounds) const
         }
         case Kind::choice:
         {
-            const int b = 104 * row.options.size() + 6;
+            const int b = segmentUnit (row) * row.options.size() + 6;
             const int c = juce::jmin (inner, b);
             return { right - c + (c - b) / 2, t.getY() + (t.getHeight() - 34) / 2, b, 34 };
         }

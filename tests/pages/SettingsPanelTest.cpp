@@ -320,6 +320,23 @@ TEST (SettingsPanelRows, TextWidthsAndTheTextColumnAt920)
     EXPECT_EQ (b.panel->controlBounds (choice (1, { "A", "B", "C" }, 0), bounds), (juce::Rectangle<int> (586, 63, 318, 34)));
 }
 
+TEST (SettingsPanelRows, AChoiceWithALongLabelWidensItsSegmentsSoNoLabelIsCut)
+{
+    Bench b (rowTabs (1));
+    const auto bounds = b.panel->rowBounds (0);
+    const juce::Font bold (12.5f, juce::Font::bold);
+    auto longLabels = choice (1, { "Show while recording", "Always show", "Off" }, 0);
+    ASSERT_GT (ModernLookAndFeel::textWidth (bold, "Show while recording"), 104 - 12);
+    const int unit = ModernLookAndFeel::textWidth (bold, "Show while recording") + 24;
+    EXPECT_EQ (b.panel->controlBounds (longLabels, bounds).getWidth(), 3 * unit + 6);
+    EXPECT_EQ (b.panel->rowTextWidth (longLabels), 652 - 3 * unit - 20);
+    for (int j = 0; j < 3; ++j)
+        EXPECT_GE (b.panel->segmentBounds (longLabels, bounds, j).getWidth() - 12,
+                   ModernLookAndFeel::textWidth (bold, longLabels.options[j]));
+    // Short labels keep the 104 px segments.
+    EXPECT_EQ (b.panel->controlBounds (choice (1, { "Off", "On" }, 0), bounds).getWidth(), 214);
+}
+
 TEST (SettingsPanelRows, RowHeightsFollowTheirLines)
 {
     Bench b (rowTabs (1));
