@@ -22,6 +22,7 @@
 #include "pads/SoundEffectsWindow.h"   // the PK Sound Effects window
 #include "takes/FloatingRecorder.h"    // the floating record pill
 #include "takes/RecordingsBrowser.h"   // the recordings browser
+#include "pages/SettingsPanel.h"       // the Settings dialog's frame
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -92,52 +93,6 @@ private:
 //==============================================================================
 // Windows made on first use by later subsystems.
 
-
-// The Settings dialog's frame: its tabs and, over the current tab, one titled sub-page
-// that the main window opens. The rows and the tab strip come with the settings work;
-// the stand-in keeps the tab state and shows the sub-page right of the strip.
-class SettingsPanel : public juce::Component
-{
-public:
-    struct Tab
-    {
-        juce::String title;
-        int icon = 0;   // a StudioIcons::Id
-    };
-    // What the mouse is over: kind 0 none, 1 tab, 2 row, 3 option, 4 crumb, 5 back, 6 slider.
-    struct Hit
-    {
-        int kind = 0, index = -1, option = -1;
-    };
-
-    SettingsPanel (ModernLookAndFeel& lookAndFeel, std::function<std::vector<Tab>()> tabSource, int initialTab);
-    ~SettingsPanel() override;
-
-    // Closes any sub-page and selects the tab, limited to the tabs there are.
-    void selectTab (int index);
-    void syncTabContent() {}
-    // Shows the page under the title over the current tab; the panel owns it.
-    void showPage (const juce::String& title, std::unique_ptr<juce::Component> page);
-    void closePage();
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-    // A sub-page that sets its own height (as the support page does) takes the panel with it.
-    void childBoundsChanged (juce::Component* child) override;
-
-    std::vector<Tab> tabs;
-    int currentTab = 0;
-    Hit hover;
-    std::unique_ptr<juce::Component> page;
-    juce::String pageTitle;
-
-    // The tab the next panel opens on, across panels.
-    static int lastTab;
-
-private:
-    ModernLookAndFeel& lookAndFeel;
-    std::function<std::vector<Tab>()> tabSource;
-};
 
 // The assistant's controller, its chat panel and the change glow (Source/assistant).
 #include "assistant/AssistantController.h"
