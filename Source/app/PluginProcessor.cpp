@@ -18,7 +18,9 @@
 #include "routing/RoutingSettings.h"
 #include "ui/I18n.h"
 #include "updates/NotificationCenter.h"
+#include "updates/SessionExchange.h"
 #include "updates/UpdateManager.h"
+#include "app/compat/StandaloneHolder.h"
 
 namespace
 {
@@ -76,11 +78,18 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
     padsHost = makePadsHost (*this);
     quickActions = std::make_unique<QuickActions> (*padsHost, sfxEngine);
     updateManager = std::make_unique<UpdateManager> (true);
+    updateManager->saveProgramState = []
+    {
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            holder->savePluginState();
+    };
 
     notificationCenter = std::make_unique<NotificationCenter> (NotificationCenter::defaultFile());
     installClientDescription();
     notificationCenter->setApiBase (getApiBase());
     installSessionHooks();
+    sessionExchange = std::make_unique<SessionExchange> (getApiBase(), SessionExchange::Hooks { sessionHooks.request, sessionHooks.reply,
+                                                                                                 sessionHooks.catalogueRevision });
 
     startTimerHz (4);
 
@@ -114,6 +123,7 @@ CalvaneAudioProcessor::~CalvaneAudioProcessor()
         const juce::ScopedLock sl (routingLock);
         mixOutSink.reset();
     }
+    sessionExchange.reset();   // ends a request in flight; its hooks reach the centre
     notificationCenter.reset();
     updateManager.reset();
     quickActions.reset();

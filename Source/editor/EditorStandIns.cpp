@@ -4,8 +4,6 @@
 #include "ui/StudioIcons.h"
 
 
-UpdateModal::UpdateModal (UpdateManager&, ModernLookAndFeel&) {}
-
 int SettingsPanel::lastTab = 0;
 
 SettingsPanel::SettingsPanel (ModernLookAndFeel& laf, std::function<std::vector<Tab>()> source, int initialTab)

@@ -228,8 +228,8 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     if (audioProcessor.updateManager != nullptr)
     {
         updateDialog = std::make_unique<UpdateModal> (*audioProcessor.updateManager, lookAndFeel);
-        updateDialog->mainWindow = this;
-        updateDialog->onSkipped = [this] { resized(); repaint(); };
+        updateDialog->host = this;
+        updateDialog->onStateChanged = [this] { resized(); repaint(); };
         updateDialog->onClosed = [this] { repaint(); };
     }
 
@@ -399,7 +399,6 @@ UpdateManager::ReleaseInfo CalvaneAudioProcessorEditor::releaseInfo() const
     if (audioProcessor.updateManager != nullptr)
         return audioProcessor.updateManager->getReleaseInfo();
     UpdateManager::ReleaseInfo none;
-    none.installedVersion = ZORVA_VERSION;
     return none;
 }
 
