@@ -27,6 +27,11 @@ juce::String reasonFor (const checkedfetch::Result& result)
             return TRANS ("The update server could not be reached.");
         case O::refused:
             return TRANS ("The update server sent the request to an address that is not allowed.");
+        case O::done:
+            // A redirect that was not followed (to another origin) is the answer itself.
+            if (result.status >= 300 && result.status <= 399)
+                return TRANS ("The update server sent the request to an address that is not allowed.");
+            break;
         default:
             break;
     }
@@ -58,8 +63,7 @@ struct UpdateManager::CheckWorker
         const auto result = checkedfetch::fetch (request, &cancel);
         if (! result.isSuccess())
         {
-            reason = result.outcome == checkedfetch::Outcome::done ? TRANS ("The update server's answer could not be read.")
-                                                                   : reasonFor (result);
+            reason = reasonFor (result);
             return {};
         }
         auto reply = jsontext::parseUntrusted (result.text());

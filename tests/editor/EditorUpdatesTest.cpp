@@ -258,7 +258,9 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
             EXPECT_EQ (launcher.launched[0], row.launched);
         }
         if (row.checks)
+        {
             EXPECT_TRUE (zorvatest::pumpUntil ([&] { return processor.updateManager->status.load() != UpdateManager::checking; }, 10000));
+        }
         editor.reset();
     }
     NotificationCenter::setWebDomain ({});
