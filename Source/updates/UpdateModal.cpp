@@ -216,6 +216,13 @@ void UpdateModal::openUpdatePrompt()
     startTimerHz (20);
 }
 
+void UpdateModal::toast (StudioToast::Type type, const juce::String& title, const juce::String& body, int ms)
+{
+    if (onToastForTests)
+        onToastForTests ((int) type, title, body);
+    StudioToast::show (type, title, body, ms, this);
+}
+
 void UpdateModal::repaintWithHost()
 {
     repaint();
@@ -359,15 +366,15 @@ void UpdateModal::triggerCheckNow()
         self->fitToContent();
         self->repaintWithHost();
         if (error.isNotEmpty())
-            StudioToast::show (StudioToast::Type::error, TRANS ("Couldn't check for updates"), error, 4000, self.getComponent());
+            self->toast (StudioToast::Type::error, TRANS ("Couldn't check for updates"), error, 4000);
         else if (available)
-            StudioToast::show (required ? StudioToast::Type::warning : StudioToast::Type::info,
+            self->toast (required ? StudioToast::Type::warning : StudioToast::Type::info,
                                TRANS ("New version available: v") + release.latestVersion,
                                required ? TRANS ("This update is required.") : TRANS ("Press \"Update now\" or \"Later (24h)\"."),
-                               3200, self.getComponent());
+                               3200);
         else
-            StudioToast::show (StudioToast::Type::success, TRANS ("You're up to date"),
-                               "Zorva Studio v" + release.currentVersion, 2500, self.getComponent());
+            self->toast (StudioToast::Type::success, TRANS ("You're up to date"),
+                               "Zorva Studio v" + release.currentVersion, 2500);
         if (self->onStateChanged)
             self->onStateChanged();
     });
@@ -386,7 +393,7 @@ void UpdateModal::triggerStartUpdate()
         {
             fitToContent();
             repaintWithHost();
-            StudioToast::show (StudioToast::Type::error, TRANS ("Couldn't start the installer"), manager.getLastError(), 6000, this);
+            toast (StudioToast::Type::error, TRANS ("Couldn't start the installer"), manager.getLastError(), 6000);
         }
         else
         {
@@ -413,11 +420,11 @@ void UpdateModal::triggerStartUpdate()
             self->fitToContent();
             self->repaintWithHost();
             if (ok)
-                StudioToast::show (StudioToast::Type::success, TRANS ("Download complete"), message, 4000, self.getComponent());
+                self->toast (StudioToast::Type::success, TRANS ("Download complete"), message, 4000);
             else if (self->manager.status.load() == UpdateManager::ready)
-                StudioToast::show (StudioToast::Type::error, TRANS ("Couldn't start the installer"), message, 6000, self.getComponent());
+                self->toast (StudioToast::Type::error, TRANS ("Couldn't start the installer"), message, 6000);
             else
-                StudioToast::show (StudioToast::Type::error, TRANS ("Couldn't download automatically"), message, 4000, self.getComponent());
+                self->toast (StudioToast::Type::error, TRANS ("Couldn't download automatically"), message, 4000);
             if (self->onStateChanged)
                 self->onStateChanged();
         });
@@ -431,8 +438,8 @@ void UpdateModal::triggerSkip24Hours()
         return;
     const auto release = manager.getReleaseInfo();
     manager.skipCurrentUpdateFor24Hours();
-    StudioToast::show (StudioToast::Type::info, TRANS ("Hidden for 24 hours"),
-                       TRANS ("We'll remind you about v") + release.latestVersion + TRANS (" in 24 hours."), 2800, this);
+    toast (StudioToast::Type::info, TRANS ("Hidden for 24 hours"),
+                       TRANS ("We'll remind you about v") + release.latestVersion + TRANS (" in 24 hours."), 2800);
     if (onStateChanged)
         onStateChanged();
     close();
@@ -452,8 +459,8 @@ void UpdateModal::copyInstallCommand()
     if (command.isEmpty())
         return;
     juce::SystemClipboard::copyTextToClipboard (command);
-    StudioToast::show (StudioToast::Type::success, TRANS ("Command copied"),
-                       TRANS ("Paste it into a terminal to install the package."), 2500, this);
+    toast (StudioToast::Type::success, TRANS ("Command copied"),
+                       TRANS ("Paste it into a terminal to install the package."), 2500);
     repaintWithHost();
 }
 
@@ -461,8 +468,8 @@ void UpdateModal::close()
 {
     if (manager.updateAvailable.load() && manager.updateRequired.load())
     {
-        StudioToast::show (StudioToast::Type::warning, TRANS ("Update required"),
-                           TRANS ("Press \"Update now\" to get the latest version."), 3200, this);
+        toast (StudioToast::Type::warning, TRANS ("Update required"),
+                           TRANS ("Press \"Update now\" to get the latest version."), 3200);
         repaintWithHost();
         return;
     }

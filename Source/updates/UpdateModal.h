@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/StudioToast.h"
 #include "ui/Theme.h"
 #include "updates/ReleaseNotes.h"
 #include <functional>
@@ -50,6 +51,8 @@ public:
     juce::Component::SafePointer<juce::Component> host;   // the main window
     std::function<void()> onStateChanged;   // the manager's state changed (the host lays out again)
     std::function<void()> onClosed;
+    // Sees every toast the dialog shows (type as StudioToast::Type), for tests.
+    std::function<void (int type, const juce::String& title, const juce::String& body)> onToastForTests;
 
     // What is shown, for the owner and for tests.
     std::vector<NoteLine> noteLines;
@@ -79,6 +82,7 @@ private:
     void triggerOpenGithubRelease();
     void copyInstallCommand();
     void repaintWithHost();
+    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body, int ms);
     void setFloating (bool shouldFloat);
     const StudioThemePalette& palette();
     juce::TextLayout layoutNote (const NoteLine& line, int width) const;
