@@ -22,6 +22,7 @@ packages=(
   ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11
   festival festvox-kallpc16k sox
   openbox xclip
+  dpkg-dev desktop-file-utils strace
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   fonts-dejavu-extra libcairo2-dev libsecret-1-dev locales
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
