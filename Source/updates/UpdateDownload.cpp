@@ -5,6 +5,7 @@
 #include "updates/UpdateInternals.h"
 #include "updates/linux/PackageInstall.h"
 #include "core/linux/Launcher.h"
+#include <juce_cryptography/juce_cryptography.h>
 #include <thread>
 
 using namespace updates;
