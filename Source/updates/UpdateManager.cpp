@@ -5,6 +5,7 @@
 #include "updates/UpdateManager.h"
 #include "updates/UpdateInternals.h"
 #include "updates/JsonReads.h"
+#include "updates/ReleaseNotes.h"
 #include "updates/linux/PackageInstall.h"
 #include "core/CheckedFetch.h"
 #include "core/MakerSettings.h"
@@ -115,7 +116,7 @@ juce::String cleanNoteLine (juce::String line)
                .trim();
     while (line.isNotEmpty() && juce::String ("-*# ").containsChar (line[0]))
         line = line.substring (1).trimStart();
-    return line.replace ("**", {}).replace ("__", {}).replace ("`", {}).trim();
+    return releasenotes::removeMarks (line);
 }
 
 juce::String dashesToHyphens (const juce::String& text)
