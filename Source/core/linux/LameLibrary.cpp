@@ -40,12 +40,23 @@ bool open (const juce::File& file, Api& api)
                      && bind (handle, api.setBrate, "lame_set_brate")
                      && bind (handle, api.initParams, "lame_init_params")
                      && bind (handle, api.encodeBufferIeeeFloat, "lame_encode_buffer_ieee_float")
-                     && bind (handle, api.encodeFlush, "lame_encode_flush");
+                     && bind (handle, api.encodeFlush, "lame_encode_flush")
+                     && bind (handle, api.setOutSamplerate, "lame_set_out_samplerate")
+                     && bind (handle, api.setQuality, "lame_set_quality")
+                     && bind (handle, api.setMode, "lame_set_mode")
+                     && bind (handle, api.setWriteVbrTag, "lame_set_bWriteVbrTag")
+                     && bind (handle, api.setWriteId3tagAutomatic, "lame_set_write_id3tag_automatic")
+                     && bind (handle, api.id3tagInit, "id3tag_init")
+                     && bind (handle, api.id3tagAddV2, "id3tag_add_v2")
+                     && bind (handle, api.getId3v2Tag, "lame_get_id3v2_tag")
+                     && bind (handle, api.getLametagFrame, "lame_get_lametag_frame");
     if (! all)
     {
         dlclose (handle);
         return false;
     }
+    bind (handle, api.id3tagSetTextinfoUtf16, "id3tag_set_textinfo_utf16");
+    bind (handle, api.id3tagSetCommentUtf16, "id3tag_set_comment_utf16");
     return true;
 }
 }

@@ -22,6 +22,19 @@ struct Api
     int (*initParams) (lame_t) = nullptr;
     int (*encodeBufferIeeeFloat) (lame_t, const float*, const float*, int, unsigned char*, int) = nullptr;
     int (*encodeFlush) (lame_t, unsigned char*, int) = nullptr;
+    // Encoder settings and the tags the audio export writes itself.
+    int (*setOutSamplerate) (lame_t, int) = nullptr;
+    int (*setQuality) (lame_t, int) = nullptr;
+    int (*setMode) (lame_t, MPEG_mode) = nullptr;
+    int (*setWriteVbrTag) (lame_t, int) = nullptr;
+    void (*setWriteId3tagAutomatic) (lame_t, int) = nullptr;
+    void (*id3tagInit) (lame_t) = nullptr;
+    void (*id3tagAddV2) (lame_t) = nullptr;
+    size_t (*getId3v2Tag) (lame_t, unsigned char*, size_t) = nullptr;
+    size_t (*getLametagFrame) (const lame_global_flags*, unsigned char*, size_t) = nullptr;
+    // Optional (older builds lack them): without them the tags carry no text frames.
+    int (*id3tagSetTextinfoUtf16) (lame_t, const char*, const unsigned short*) = nullptr;
+    int (*id3tagSetCommentUtf16) (lame_t, const char*, const unsigned short*, const unsigned short*) = nullptr;
 };
 
 // The library's functions, or null when "libmp3lame.so.0" is not installed in a
