@@ -77,19 +77,24 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
 
     padsHost = makePadsHost (*this);
     quickActions = std::make_unique<QuickActions> (*padsHost, sfxEngine);
-    updateManager = std::make_unique<UpdateManager> (true);
+    // Inside the application the services check, keep their files and talk to the maker's
+    // server; a processor made by a test or a tool (no wrapper) does none of that.
+    const bool inApplication = wrapperType != wrapperType_Undefined;
+    updateManager = std::make_unique<UpdateManager> (inApplication);
     updateManager->saveProgramState = []
     {
         if (auto* holder = juce::StandalonePluginHolder::getInstance())
             holder->savePluginState();
     };
 
-    notificationCenter = std::make_unique<NotificationCenter> (NotificationCenter::defaultFile());
+    notificationCenter = std::make_unique<NotificationCenter> (inApplication ? NotificationCenter::defaultFile() : juce::File());
     installClientDescription();
-    notificationCenter->setApiBase (getApiBase());
+    if (inApplication)
+        notificationCenter->setApiBase (getApiBase());
     installSessionHooks();
-    sessionExchange = std::make_unique<SessionExchange> (getApiBase(), SessionExchange::Hooks { sessionHooks.request, sessionHooks.reply,
-                                                                                                 sessionHooks.catalogueRevision });
+    if (inApplication)
+        sessionExchange = std::make_unique<SessionExchange> (getApiBase(), SessionExchange::Hooks { sessionHooks.request, sessionHooks.reply,
+                                                                                                     sessionHooks.catalogueRevision });
 
     startTimerHz (4);
 
