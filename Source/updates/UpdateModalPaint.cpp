@@ -23,6 +23,15 @@ juce::String sizeText (juce::int64 bytes)
 }
 
 int percent (float progress) { return juce::roundToInt (progress * 100.0f); }
+
+// The rounded panel that holds the notes, or the package while it downloads.
+void paintPanel (juce::Graphics& g, juce::Rectangle<int> area, const StudioThemePalette& p)
+{
+    g.setColour (p.sectionBg);
+    g.fillRoundedRectangle (area.toFloat(), 8.0f);
+    g.setColour (p.sectionBorder);
+    g.drawRoundedRectangle (area.toFloat().reduced (0.5f), 8.0f, 1.0f);
+}
 }
 
 void UpdateModal::paintButton (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text, bool primary,
@@ -159,10 +168,7 @@ void UpdateModal::paintNotes (juce::Graphics& g, juce::Colour accent)
 {
     const auto& p = palette();
     const auto n = notesBounds;
-    g.setColour (p.sectionBg);
-    g.fillRoundedRectangle (n.toFloat(), 8.0f);
-    g.setColour (p.sectionBorder);
-    g.drawRoundedRectangle (n.toFloat().reduced (0.5f), 8.0f, 1.0f);
+    paintPanel (g, n, p);
 
     const auto release = manager.getReleaseInfo();
     g.setColour (p.textSecondary);
@@ -227,10 +233,7 @@ void UpdateModal::paintPackage (juce::Graphics& g)
 {
     const auto& p = palette();
     const auto n = notesBounds;
-    g.setColour (p.sectionBg);
-    g.fillRoundedRectangle (n.toFloat(), 8.0f);
-    g.setColour (p.sectionBorder);
-    g.drawRoundedRectangle (n.toFloat().reduced (0.5f), 8.0f, 1.0f);
+    paintPanel (g, n, p);
 
     const auto release = manager.getReleaseInfo();
     const int status = manager.status.load();

@@ -27,6 +27,18 @@ struct PackageServer
                          { "linux_installer_size_bytes", size }, { "linux_installer_sources", list } });
     }
 
+    // Serves `bytes` as version 1.14.0's package on the mirror.
+    void serveOnMirror (const juce::MemoryBlock& bytes)
+    {
+        server.answer ("/download/v1.14.0/" + packageName ("1.14.0"), bytesAnswer (bytes));
+    }
+
+    // Offers the mirror's package of `bytes` (its SHA-256, no stated size) to the manager.
+    void offerFromMirror (UpdateManager& manager, const juce::MemoryBlock& bytes)
+    {
+        manager.applyServerUpdatePayload (payload (mirror() + packageName ("1.14.0"), sha256Of (bytes), 0), false);
+    }
+
     Server server { true };
     UpdateManager::Hosts hosts;
 };
@@ -93,10 +105,10 @@ TEST (UpdateDownload, WithoutAPackageInstallerTheFileIsShownAndTheCommandStays)
     const ScopedHosts hosts (s.hosts);
     RecordingLauncher launcher ("");   // no program is registered for packages
     const auto bytes = packageBytes (100000);
-    s.server.answer ("/download/v1.14.0/" + packageName ("1.14.0"), bytesAnswer (bytes));
+    s.serveOnMirror (bytes);
 
     UpdateManager manager (false);
-    manager.applyServerUpdatePayload (s.payload (s.mirror() + packageName ("1.14.0"), sha256Of (bytes), 0), false);
+    s.offerFromMirror (manager, bytes);
     DownloadOutcome outcome;
     manager.startDownloadAndInstallAsync (outcome.progress(), outcome.finished());
     ASSERT_TRUE (outcome.waitForIt());
@@ -227,9 +239,9 @@ TEST (UpdateDownload, EarlierPackagesGoAndOtherFilesStay)
     folder.getChildFile (packageName ("1.14.0")).replaceWithText ("the same version, from before");
 
     const auto bytes = packageBytes (80000);
-    s.server.answer ("/download/v1.14.0/" + packageName ("1.14.0"), bytesAnswer (bytes));
+    s.serveOnMirror (bytes);
     UpdateManager manager (false);
-    manager.applyServerUpdatePayload (s.payload (s.mirror() + packageName ("1.14.0"), sha256Of (bytes), 0), false);
+    s.offerFromMirror (manager, bytes);
     DownloadOutcome outcome;
     manager.startDownloadAndInstallAsync (outcome.progress(), outcome.finished());
     // A second start while the package downloads is refused.
@@ -260,7 +272,7 @@ TEST (UpdateDownload, AManagerDestroyedMidBodyLeavesNoPartAndHearsNothing)
     {
         UpdateManager manager (false);
         token = manager.lifetime;
-        manager.applyServerUpdatePayload (s.payload (s.mirror() + packageName ("1.14.0"), sha256Of (bytes), 0), false);
+        s.offerFromMirror (manager, bytes);
         manager.startDownloadAndInstallAsync (outcome.progress(), outcome.finished());
         ASSERT_TRUE (zorvatest::pumpUntil ([&manager] { return manager.downloadProgress.load() > 0.0f; }, 20000));
         EXPECT_TRUE (packageFile().getSiblingFile (packageName ("1.14.0") + ".part").existsAsFile());
@@ -284,7 +296,7 @@ TEST (UpdateDownload, TheInstallStepChecksThePackageAgain)
     const ScopedHosts hosts (s.hosts);
     RecordingLauncher launcher ("");
     const auto bytes = packageBytes (90000);
-    s.server.answer ("/download/v1.14.0/" + packageName ("1.14.0"), bytesAnswer (bytes));
+    s.serveOnMirror (bytes);
 
     UpdateManager manager (false);
     EXPECT_FALSE (manager.launchDownloadedInstallerAndQuit());
@@ -292,7 +304,7 @@ TEST (UpdateDownload, TheInstallStepChecksThePackageAgain)
 
     auto download = [&]
     {
-        manager.applyServerUpdatePayload (s.payload (s.mirror() + packageName ("1.14.0"), sha256Of (bytes), 0), false);
+        s.offerFromMirror (manager, bytes);
         DownloadOutcome outcome;
         manager.startDownloadAndInstallAsync (outcome.progress(), outcome.finished());
         return outcome.waitForIt() && manager.status.load() == UpdateManager::ready;
@@ -321,9 +333,9 @@ TEST (UpdateDownload, TheShownCommandGivesBackThePathInAShell)
     const ScopedHosts hosts (s.hosts);
     RecordingLauncher launcher;
     const auto bytes = packageBytes (70000);
-    s.server.answer ("/download/v1.14.0/" + packageName ("1.14.0"), bytesAnswer (bytes));
+    s.serveOnMirror (bytes);
     UpdateManager manager (false);
-    manager.applyServerUpdatePayload (s.payload (s.mirror() + packageName ("1.14.0"), sha256Of (bytes), 0), false);
+    s.offerFromMirror (manager, bytes);
     DownloadOutcome outcome;
     manager.startDownloadAndInstallAsync (outcome.progress(), outcome.finished());
     ASSERT_TRUE (outcome.waitForIt());
