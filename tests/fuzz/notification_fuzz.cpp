@@ -4,6 +4,7 @@
 // damaged file could hold. What the store keeps stays within the item limits, never
 // carries an action it would refuse, and an allowed link is https on the maker's domain.
 // With ZORVA_FUZZ_SEEDS=<folder> set it writes the seed inputs there and exits.
+#include "FuzzSupport.h"
 #include "core/compat/JsonText.h"
 #include "updates/NotificationCenter.h"
 
@@ -12,16 +13,8 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
-void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)
-{
-    folder.getChildFile (name).replaceWithText (text, false, false, nullptr);
-}
+using fuzzsupport::require;
+using fuzzsupport::writeSeed;
 
 void writeSeeds (const juce::File& folder)
 {

@@ -4,6 +4,7 @@
 // parser's lines are never empty and hold no markup marks; the release keeps plain
 // versions, at most seven trusted sources, a skip interval within its range and cleaned
 // note lines. With ZORVA_FUZZ_SEEDS=<folder> set it writes the seed inputs there and exits.
+#include "FuzzSupport.h"
 #include "core/compat/JsonText.h"
 #include "updates/ReleaseNotes.h"
 #include "updates/UpdateManager.h"
@@ -14,16 +15,8 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
-void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)
-{
-    folder.getChildFile (name).replaceWithText (text, false, false, nullptr);
-}
+using fuzzsupport::require;
+using fuzzsupport::writeSeed;
 
 void writeSeeds (const juce::File& folder)
 {
