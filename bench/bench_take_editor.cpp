@@ -15,6 +15,7 @@
 #include "takes/editor/TakeEditor.h"
 #include "ui/ModernLookAndFeel.h"
 #include "video/AudioExporter.h"
+#include "BenchExport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -151,15 +152,7 @@ bench::Result exportCase (int format)
     }
     const auto target = home.folder.getChildFile ("Take." + AudioExporter::extensionFor (format));
     bool ok = false;
-    result.wallSeconds = bench::timeSeconds ([&]
-    {
-        auto writer = AudioExporter::create (format, target, analysis.sampleRate, { "Take", {}, "Recorded with Zorva Studio" }, error);
-        if (writer == nullptr)
-            return;
-        ok = TakeRenderer::render (stems, edit, analysis, [&writer] (const float* l, const float* r, int n) { return writer->write (l, r, n); },
-                                   [] (double) { return true; }, error)
-             && writer->finish();
-    });
+    result.wallSeconds = bench::timeSeconds ([&] { ok = bench::exportAudio (stems, edit, analysis, format, target, error); });
     result.audioSeconds = ok ? 300.0 : 0.0;
     char line[200];
     std::snprintf (line, sizeof (line), "%s: %.1f MB", AudioExporter::labelFor (format).toRawUTF8(),

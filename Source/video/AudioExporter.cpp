@@ -1,16 +1,10 @@
 #include "video/AudioExporter.h"
+#include "video/AacFile.h"
 #include "core/linux/LameLibrary.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
-#include <mutex>
 
-extern "C"
-{
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/channel_layout.h>
-}
 
 namespace
 {
@@ -187,210 +181,12 @@ std::unique_ptr<AudioExporter::Writer> createWav (std::unique_ptr<PartFile> part
 }
 
 //==============================================================================
-// M4A: AAC in an MPEG-4 audio file, through FFmpeg's own encoder.
-
-namespace aac
-{
-// An open M4A file with its encoder and the frame being filled.
-struct Handle
-{
-    AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVStream* stream = nullptr;
-    AVFrame* frame = nullptr;
-    AVPacket* packet = nullptr;
-    int filled = 0;             // samples in `frame` so far
-    juce::int64 nextPts = 0;
-    bool headerWritten = false;
-
-    ~Handle()
-    {
-        av_packet_free (&packet);
-        av_frame_free (&frame);
-        avcodec_free_context (&codec);
-        if (format != nullptr)
-        {
-            if (format->pb != nullptr)
-                avio_closep (&format->pb);
-            avformat_free_context (format);
-        }
-    }
-
-    // Takes every packet the encoder has ready into the file; false on a write error.
-    bool drain()
-    {
-        for (;;)
-        {
-            const int got = avcodec_receive_packet (codec, packet);
-            if (got == AVERROR (EAGAIN) || got == AVERROR_EOF)
-                return true;
-            if (got < 0)
-                return false;
-            av_packet_rescale_ts (packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
-            if (av_interleaved_write_frame (format, packet) < 0)
-                return false;
-        }
-    }
-
-    // Encodes the frame as filled so far (a shorter last one is allowed).
-    bool sendFrame()
-    {
-        if (filled == 0)
-            return true;
-        frame->nb_samples = filled;
-        frame->pts = nextPts;
-        nextPts += filled;
-        filled = 0;
-        if (avcodec_send_frame (codec, frame) < 0)
-            return false;
-        return drain();
-    }
-
-    bool write (const float* left, const float* right, int count)
-    {
-        int done = 0;
-        while (done < count)
-        {
-            if (av_frame_make_writable (frame) < 0)
-                return false;
-            const int take = std::min (count - done, codec->frame_size - filled);
-            std::memcpy (reinterpret_cast<float*> (frame->data[0]) + filled, left + done, sizeof (float) * (size_t) take);
-            std::memcpy (reinterpret_cast<float*> (frame->data[1]) + filled, right + done, sizeof (float) * (size_t) take);
-            filled += take;
-            done += take;
-            if (filled == codec->frame_size && ! sendFrame())
-                return false;
-        }
-        return format->pb->error == 0;
-    }
-
-    bool finish()
-    {
-        if (! sendFrame() || avcodec_send_frame (codec, nullptr) < 0 || ! drain())
-            return false;
-        if (av_write_trailer (format) < 0)
-            return false;
-        avio_flush (format->pb);
-        const bool written = format->pb->error == 0;
-        return avio_closep (&format->pb) >= 0 && written;
-    }
-};
-
-// FFmpeg's notes at its default level (the encoder's figures, hints about file names)
-// are for its own command line, not for a program's output: only errors are printed.
-void quietLibraries()
-{
-    static std::once_flag once;
-    std::call_once (once, []
-    {
-        if (av_log_get_level() == AV_LOG_INFO)
-            av_log_set_level (AV_LOG_ERROR);
-    });
-}
-
-std::string status (const char* what, int code)
-{
-    return std::string (what) + " (" + std::to_string (code) + ")";
-}
-
-// Opens the M4A file at `path` for stereo float input at the rate, AAC at the bit rate.
-std::unique_ptr<Handle> open (const std::string& path, const std::string& finalName, double sampleRate, int bitRate,
-                              const AudioExporter::Metadata& metadata, std::string& error)
-{
-    quietLibraries();
-    auto h = std::make_unique<Handle>();
-    const int rate = juce::roundToInt (sampleRate);
-    if (path.empty())
-    {
-        error = "bad path";
-        return nullptr;
-    }
-    // The muxer by name, and the file's final name for the muxer's own checks: the part
-    // file's name does not say what it holds.
-    if (const int r = avformat_alloc_output_context2 (&h->format, nullptr, "ipod", finalName.c_str()); r < 0 || h->format == nullptr)
-    {
-        error = status ("AAC encoder", r);
-        return nullptr;
-    }
-    const AVCodec* encoder = avcodec_find_encoder_by_name ("aac");
-    if (encoder == nullptr || (h->codec = avcodec_alloc_context3 (encoder)) == nullptr)
-    {
-        error = status ("AAC encoder", AVERROR_ENCODER_NOT_FOUND);
-        return nullptr;
-    }
-    h->codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
-    h->codec->sample_rate = rate;
-    av_channel_layout_default (&h->codec->ch_layout, 2);
-    h->codec->bit_rate = bitRate;
-    h->codec->time_base = AVRational { 1, rate };
-    if ((h->format->oformat->flags & AVFMT_GLOBALHEADER) != 0)
-        h->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (const int r = avcodec_open2 (h->codec, encoder, nullptr); r < 0)
-    {
-        error = status ("AAC encoder", r);
-        return nullptr;
-    }
-
-    h->stream = avformat_new_stream (h->format, nullptr);
-    if (h->stream == nullptr)
-    {
-        error = status ("AAC encoder", AVERROR (ENOMEM));
-        return nullptr;
-    }
-    h->stream->time_base = AVRational { 1, rate };
-    if (const int r = avcodec_parameters_from_context (h->stream->codecpar, h->codec); r < 0)
-    {
-        error = status ("AAC input format", r);
-        return nullptr;
-    }
-    const std::pair<const char*, const juce::String*> tags[] = { { "title", &metadata.title },
-                                                                 { "artist", &metadata.artist },
-                                                                 { "comment", &metadata.comment } };
-    for (const auto& [key, value] : tags)
-        if (value->isNotEmpty())
-            av_dict_set (&h->format->metadata, key, value->toRawUTF8(), 0);
-
-    h->frame = av_frame_alloc();
-    h->packet = av_packet_alloc();
-    if (h->frame == nullptr || h->packet == nullptr)
-    {
-        error = status ("AAC input format", AVERROR (ENOMEM));
-        return nullptr;
-    }
-    h->frame->format = AV_SAMPLE_FMT_FLTP;
-    h->frame->sample_rate = rate;
-    h->frame->nb_samples = h->codec->frame_size;
-    if (const int r = av_channel_layout_copy (&h->frame->ch_layout, &h->codec->ch_layout); r < 0)
-    {
-        error = status ("AAC input format", r);
-        return nullptr;
-    }
-    if (const int r = av_frame_get_buffer (h->frame, 0); r < 0)
-    {
-        error = status ("AAC input format", r);
-        return nullptr;
-    }
-
-    if (const int r = avio_open (&h->format->pb, path.c_str(), AVIO_FLAG_WRITE); r < 0)
-    {
-        error = status ("AAC encoder", r);
-        return nullptr;
-    }
-    if (const int r = avformat_write_header (h->format, nullptr); r < 0)
-    {
-        error = status ("AAC encoder", r);
-        return nullptr;
-    }
-    h->headerWritten = true;
-    return h;
-}
-} // namespace aac
+// M4A: AAC in an MPEG-4 audio file.
 
 class M4aWriter final : public AudioExporter::Writer
 {
 public:
-    M4aWriter (std::unique_ptr<PartFile> p, std::unique_ptr<aac::Handle> h) : part (std::move (p)), handle (std::move (h)) {}
+    M4aWriter (std::unique_ptr<PartFile> p, std::unique_ptr<aac::File> h) : part (std::move (p)), handle (std::move (h)) {}
 
     bool write (const float* left, const float* right, int count) override
     {
@@ -422,7 +218,7 @@ public:
 
 private:
     std::unique_ptr<PartFile> part;
-    std::unique_ptr<aac::Handle> handle;
+    std::unique_ptr<aac::File> handle;
 };
 
 //==============================================================================
@@ -651,8 +447,8 @@ std::unique_ptr<AudioExporter::Writer> AudioExporter::create (int format, const 
         return createMp3 (std::move (part), format, sampleRate, metadata, error);
 
     std::string reason;
-    auto handle = aac::open (part->part.getFullPathName().toStdString(), target.getFullPathName().toStdString(), sampleRate,
-                             m4aBitRate, metadata, reason);
+    auto handle = aac::open (part->part.getFullPathName().toStdString(), sampleRate, m4aBitRate,
+                             { metadata.title.toStdString(), metadata.artist.toStdString(), metadata.comment.toStdString() }, reason);
     if (handle == nullptr)
     {
         error = cantCreate (target) + " - " + juce::String (reason);

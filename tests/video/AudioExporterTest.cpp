@@ -1,6 +1,8 @@
 // The audio exporter: every file type read back by ffprobe (container, codec, rate,
-// length, tags), the dither of 16-bit WAV, the part file that keeps an older file of the
-// same name until the new one is complete, and MP3 without the LAME library.
+// length, tags, bit rate) and decoded by ffmpeg (length, loudness), the layout of an MP3,
+// the dither of 16-bit WAV, the part file that keeps an older file of the same name until
+// the new one is complete (a full disk or a kill in a child process), and MP3 without the
+// LAME library or with a build that lacks some of its entry points.
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include "core/linux/LameLibrary.h"
@@ -8,10 +10,13 @@
 #include "support/TestHome.h"
 #include "ui/I18n.h"
 #include "video/AudioExporter.h"
+#include "video/Mp4Fixtures.h"
 
 #include <cmath>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 
 namespace
 {
@@ -40,6 +45,26 @@ bool writeTone (AudioExporter::Writer& writer, double rate, double seconds, int 
 
 const AudioExporter::Metadata takeMetadata { juce::String::fromUTF8 ("Bài hát số 1"), juce::String::fromUTF8 ("Hà My"),
                                              "Recorded with Zorva Studio" };
+
+// Writes the two channels in blocks of 8192 and finishes; false at the first refusal.
+bool writeAll (AudioExporter::Writer& writer, const std::vector<float>& left, const std::vector<float>& right)
+{
+    for (size_t done = 0; done < left.size();)
+    {
+        const int n = (int) std::min<size_t> (8192, left.size() - done);
+        if (! writer.write (left.data() + done, right.data() + done, n))
+            return false;
+        done += (size_t) n;
+    }
+    return writer.finish();
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
 
 struct AudioExporterTest : ::testing::Test
 {
@@ -342,4 +367,236 @@ TEST_F (AudioExporterTest, WritersThatCannotStartSayWhy)
         EXPECT_TRUE (writer->finish());
         EXPECT_TRUE (target.existsAsFile());
     }
+}
+
+// What ffmpeg decodes out of every file type is the sound that went in: its length
+// (within one frame of the lossy codecs, whose encoder delay the files record) and its
+// loudness.
+TEST_F (AudioExporterTest, EveryFileTypeDecodesToTheLengthAndLoudnessItWasGiven)
+{
+    if (! zorvatest::hasFfprobe())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    struct Case
+    {
+        int format;
+        double rate;
+        int frameSlack;   // samples the decode may be longer or shorter
+    };
+    const Case cases[] = {
+        { AudioExporter::mp3High, 48000.0, 1152 },  { AudioExporter::mp3Small, 44100.0, 1152 },
+        { AudioExporter::m4a, 48000.0, 1024 },      { AudioExporter::m4a, 44100.0, 1024 },
+        { AudioExporter::wav24, 48000.0, 0 },       { AudioExporter::wav16, 44100.0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.format) + " at " + juce::String (c.rate));
+        if (AudioExporter::isMp3 (c.format) && lamelib::get() == nullptr)
+        {
+            ADD_FAILURE() << "libmp3lame0 is not installed: MP3 is not checked";
+            continue;
+        }
+        const auto left = mp4test::song (4.0, c.rate, 11), right = mp4test::song (4.0, c.rate, 12);
+        const auto target = scratch.folder.getChildFile ("decoded " + juce::String (c.format) + " " + juce::String ((int) c.rate) + "."
+                                                         + AudioExporter::extensionFor (c.format));
+        juce::String error;
+        auto writer = AudioExporter::create (c.format, target, c.rate, takeMetadata, error);
+        ASSERT_NE (writer, nullptr) << error;
+        ASSERT_TRUE (writeAll (*writer, left, right)) << writer->failure();
+        const auto back = mp4test::decodeAudio (target);
+        ASSERT_FALSE (back.left.empty());
+        EXPECT_NEAR ((double) back.left.size(), (double) left.size(), (double) c.frameSlack);
+        EXPECT_NEAR (mp4test::integratedLoudness (back.left, back.right, c.rate), mp4test::integratedLoudness (left, right, c.rate), 0.5);
+    }
+}
+
+// On noise the encoders spend their whole bit rate: AAC near 256 kbit/s, MP3 at exactly
+// 320 or 192. An MP3 is its ID3v2 tag, then LAME's information frame (rewritten at the
+// end with the number of frames), then the audio.
+TEST_F (AudioExporterTest, OnNoiseTheBitRatesHoldAndAnMp3StartsWithItsTagAndInformationFrame)
+{
+    if (! zorvatest::hasFfprobe())
+        GTEST_SKIP() << "ffprobe is not installed";
+    struct Case
+    {
+        int format;
+        int bitRate;
+        double tolerance;
+    };
+    const Case cases[] = {
+        { AudioExporter::m4a, 256000, 0.1 },
+        { AudioExporter::mp3High, 320000, 0.0 },
+        { AudioExporter::mp3Small, 192000, 0.0 },
+    };
+    constexpr double rate = 48000.0, seconds = 5.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        if (AudioExporter::isMp3 (c.format) && lamelib::get() == nullptr)
+        {
+            ADD_FAILURE() << "libmp3lame0 is not installed: MP3 is not checked";
+            continue;
+        }
+        const auto target = scratch.folder.getChildFile ("noise " + juce::String (c.format) + "." + AudioExporter::extensionFor (c.format));
+        juce::String error;
+        auto writer = AudioExporter::create (c.format, target, rate, takeMetadata, error);
+        ASSERT_NE (writer, nullptr) << error;
+        ASSERT_TRUE (writeAll (*writer, mp4test::noise (seconds, rate, 1), mp4test::noise (seconds, rate, 2)));
+        const auto stream = zorvatest::ffprobeStream (zorvatest::ffprobe (target));
+        EXPECT_NEAR (stream["bit_rate"].toString().getDoubleValue(), c.bitRate, c.bitRate * c.tolerance);
+        if (! AudioExporter::isMp3 (c.format))
+            continue;
+
+        const auto bytes = bytesOf (target);
+        const auto* b = static_cast<const uint8_t*> (bytes.getData());
+        ASSERT_GT (bytes.getSize(), 200u);
+        ASSERT_EQ (juce::String (reinterpret_cast<const char*> (b), 3), "ID3");
+        // The tag's size is four 7-bit bytes after its 10-byte header.
+        const size_t frame = 10 + (size_t) ((b[6] << 21) | (b[7] << 14) | (b[8] << 7) | b[9]);
+        ASSERT_LT (frame + 48, bytes.getSize());
+        EXPECT_EQ (b[frame], 0xff);
+        EXPECT_EQ (b[frame + 1] & 0xe0, 0xe0) << "a frame starts right after the tag";
+        // MPEG-1 stereo: the information follows 4 bytes of header and 32 of side data.
+        const juce::String kind (reinterpret_cast<const char*> (b + frame + 36), 4);
+        EXPECT_TRUE (kind == "Info" || kind == "Xing") << kind;
+        const auto flags = juce::ByteOrder::bigEndianInt (b + frame + 40);
+        ASSERT_TRUE ((flags & 1) != 0) << "the frame count is there";
+        const auto frames = juce::ByteOrder::bigEndianInt (b + frame + 44);
+        EXPECT_NEAR ((double) frames, seconds * rate / 1152.0, 3.0);
+    }
+}
+
+#ifdef ZORVA_LAME_SHIMS
+// The library is looked for once: one installed later is found after a restart. A build
+// without the UTF-16 tag calls still writes MP3, with no text in its tag; one that lacks
+// an encoder entry point offers no MP3 export (and still decodes, for the pads).
+TEST_F (AudioExporterTest, TheLibraryIsLookedForOnceAndBuildsLackingEntryPointsAreUsedForWhatTheyHave)
+{
+    const juce::File shims (ZORVA_LAME_SHIMS);
+    const auto later = scratch.folder.getChildFile ("installed later");
+    ASSERT_TRUE (later.createDirectory());
+    lamelib::setSearchFoldersForTests ({ later.getFullPathName() });
+    EXPECT_EQ (lamelib::get(), nullptr);
+    EXPECT_EQ (lamelib::decoder(), nullptr);
+    ASSERT_TRUE (shims.getChildFile ("no-utf16-tags/libmp3lame.so.0").copyFileTo (later.getChildFile ("libmp3lame.so.0")));
+    EXPECT_EQ (lamelib::get(), nullptr) << "searched again";
+    juce::String error;
+    EXPECT_EQ (AudioExporter::create (AudioExporter::mp3High, scratch.folder.getChildFile ("a.mp3"), 48000.0, {}, error), nullptr);
+    EXPECT_EQ (error, AudioExporter::mp3MissingText());
+
+    // The next run of the program.
+    lamelib::setSearchFoldersForTests ({ later.getFullPathName() });
+    const auto* api = lamelib::get();
+    ASSERT_NE (api, nullptr);
+    EXPECT_EQ (api->id3tagSetTextinfoUtf16, nullptr);
+    EXPECT_EQ (api->id3tagSetCommentUtf16, nullptr);
+    EXPECT_EQ (lamelib::decoder(), api);
+    const auto target = scratch.folder.getChildFile ("no text.mp3");
+    auto writer = AudioExporter::create (AudioExporter::mp3Small, target, 44100.0, takeMetadata, error);
+    ASSERT_NE (writer, nullptr) << error;
+    ASSERT_TRUE (writeTone (*writer, 44100.0, 2.0));
+    ASSERT_TRUE (writer->finish());
+    if (zorvatest::hasFfprobe())
+    {
+        const auto info = zorvatest::ffprobe (target);
+        const auto stream = zorvatest::ffprobeStream (info);
+        EXPECT_EQ (stream["codec_name"].toString(), "mp3");
+        EXPECT_EQ (stream["bit_rate"].toString().getIntValue(), 192000);
+        EXPECT_NEAR (info["format"]["duration"].toString().getDoubleValue(), 2.0, 2.0 * 1152.0 / 44100.0);
+        EXPECT_TRUE (zorvatest::ffprobeTag (info, "title").isEmpty());
+        EXPECT_TRUE (zorvatest::ffprobeTag (info, "artist").isEmpty());
+    }
+    EXPECT_EQ (juce::String (static_cast<const char*> (bytesOf (target).getData()), 3), "ID3") << "the tag is there, empty";
+
+    lamelib::setSearchFoldersForTests ({ shims.getChildFile ("no-encoder").getFullPathName() });
+    EXPECT_EQ (lamelib::get(), nullptr);
+    const auto* decoder = lamelib::decoder();
+    ASSERT_NE (decoder, nullptr);
+    EXPECT_EQ (decoder->init, nullptr) << "a group with one entry point missing is left out whole";
+    EXPECT_EQ (decoder->encodeFlush, nullptr);
+    auto* hip = decoder->hipDecodeInit();
+    ASSERT_NE (hip, nullptr);
+    decoder->hipDecodeExit (hip);
+    EXPECT_EQ (AudioExporter::create (AudioExporter::mp3High, scratch.folder.getChildFile ("b.mp3"), 48000.0, {}, error), nullptr);
+    EXPECT_EQ (error, "MP3 encoder (LAME) not found. Install the libmp3lame0 package or export M4A / WAV.");
+    auto wav = AudioExporter::create (AudioExporter::wav24, scratch.folder.getChildFile ("b.wav"), 48000.0, {}, error);
+    ASSERT_NE (wav, nullptr) << error;
+    EXPECT_TRUE (writeTone (*wav, 48000.0, 0.2) && wav->finish());
+}
+#endif
+
+//==============================================================================
+// The disk fills, or the program is killed, while a file is exported over an earlier
+// one: nothing under its name but the earlier file, byte for byte; after a failure no
+// part file either; after a kill the part file is the only trace, and the next export
+// writes over it.
+
+TEST (AudioHelper, Exports)
+{
+    const char* request = std::getenv (mp4test::helperVariable);
+    if (request == nullptr || ! juce::String (request).startsWith ("audio"))
+        GTEST_SKIP() << "runs only as the helper process of another test";
+    i18n::setLanguage (i18n::en, false);
+    const auto parts = juce::StringArray::fromTokens (juce::String::fromUTF8 (request), "|", "");
+    const bool kill = parts[1] == "kill";
+    const int format = parts[2].getIntValue();
+    const juce::File target (parts[3]);
+    juce::String error;
+    auto writer = AudioExporter::create (format, target, 48000.0, takeMetadata, error);
+    ASSERT_NE (writer, nullptr) << error;
+    if (! kill)
+    {
+        // The file size limit ends the writing; its signal must not end the program.
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit fsize { 150 * 1024, 150 * 1024 };
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &fsize), 0);
+    }
+    const bool ok = writeTone (*writer, 48000.0, 20.0);
+    if (kill)
+    {
+        // Killed here by the test, with the export under way.
+        std::this_thread::sleep_for (std::chrono::minutes (2));
+    }
+    const bool finished = ok && writer->finish();
+    target.getSiblingFile ("result").replaceWithText (finished ? juce::String ("ok") : writer->failure());
+}
+
+TEST_F (AudioExporterTest, AFullDiskOrAKillLeavesTheEarlierFileWhole)
+{
+    juce::MemoryBlock earlier (64 * 1024);
+    for (size_t i = 0; i < earlier.getSize(); ++i)
+        static_cast<uint8_t*> (earlier.getData())[i] = (uint8_t) (i * 7 + 3);
+    for (const int format : { (int) AudioExporter::wav24, (int) AudioExporter::wav16, (int) AudioExporter::m4a,
+                              (int) AudioExporter::mp3High })
+        for (const char* mode : { "full", "kill" })
+        {
+            SCOPED_TRACE (juce::String (format) + ", " + mode);
+            if (AudioExporter::isMp3 (format) && lamelib::get() == nullptr)
+            {
+                ADD_FAILURE() << "libmp3lame0 is not installed: MP3 is not checked";
+                continue;
+            }
+            const bool kill = juce::String (mode) == "kill";
+            const auto place = scratch.folder.getChildFile (juce::String (format) + " " + mode);
+            ASSERT_TRUE (place.createDirectory());
+            const auto target = place.getChildFile ("Song." + AudioExporter::extensionFor (format));
+            ASSERT_TRUE (target.replaceWithData (earlier.getData(), earlier.getSize()));
+            const auto log = scratch.folder.getChildFile (place.getFileName() + ".log");
+            const auto end = mp4test::runHelper ("AudioHelper.Exports",
+                                                 "audio|" + juce::String (mode) + "|" + juce::String (format) + "|"
+                                                     + target.getFullPathName(),
+                                                 log, target, kill ? 32 * 1024 : 0);
+            const auto faults = mp4test::helperFaults (end, kill, target, log, "Can't write " + target.getFullPathName(), earlier);
+            EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("; ");
+            const auto part = AudioExporter::partFileFor (target);
+            if (kill)
+            {
+                // The next export of that name writes over the part file the kill left.
+                juce::String error;
+                auto writer = AudioExporter::create (format, target, 48000.0, {}, error);
+                ASSERT_NE (writer, nullptr) << error;
+                ASSERT_TRUE (writeTone (*writer, 48000.0, 0.5) && writer->finish());
+                EXPECT_FALSE (part.exists());
+                EXPECT_NE (bytesOf (target), earlier);
+            }
+        }
 }

@@ -2,12 +2,16 @@
 #include "support/TestHome.h"
 #include "support/TiedSpawn.h"
 #include "support/VideoPictures.h"
+#include "takes/LoudnessMeter.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <random>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
 
 extern char** environ;
@@ -53,6 +57,40 @@ bool writeVideo (const juce::File& file, const mp4::Settings& settings, int fram
 mp4::Settings settingsFor (int width, int height, int videoBitRate, double sampleRate)
 {
     return { width, height, 30, videoBitRate, sampleRate, 192000 };
+}
+
+std::vector<float> noise (double seconds, double rate, unsigned seed)
+{
+    std::minstd_rand random (seed);
+    std::uniform_real_distribution<float> value (-0.5f, 0.5f);
+    std::vector<float> x ((size_t) std::llround (seconds * rate));
+    for (auto& v : x)
+        v = value (random);
+    return x;
+}
+
+std::vector<float> song (double seconds, double rate, unsigned seed)
+{
+    std::minstd_rand random (seed);
+    std::vector<float> x ((size_t) std::llround (seconds * rate));
+    double hz = 220.0, phase = 0.0;
+    const auto note = (size_t) (0.25 * rate);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (i % note == 0)
+            hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
+        phase += 2.0 * juce::MathConstants<double>::pi * hz / rate;
+        const double hiss = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
+        x[i] = (float) (0.12 * std::sin (phase) + 0.05 * std::sin (2.0 * phase) + 0.01 * hiss);
+    }
+    return x;
+}
+
+double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate)
+{
+    loudness::LoudnessMeter meter (rate);
+    meter.process (left.data(), right.data(), (int) std::min (left.size(), right.size()));
+    return loudness::integratedLufs (meter.blocks, 0, meter.blocks.size());
 }
 
 std::optional<juce::String> run (const juce::StringArray& arguments)
@@ -160,10 +198,12 @@ Sound decodeAudio (const juce::File& file)
     return sound;
 }
 
-std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height)
+std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height, int every)
 {
-    const auto bytes = decodeRaw (file, { "-map", "0:v", "-fps_mode", "passthrough", "-vf",
-                                          "scale=in_color_matrix=bt709:in_range=tv", "-pix_fmt", "rgb24", "-f", "rawvideo" });
+    juce::String filter = "scale=in_color_matrix=bt709:in_range=tv";
+    if (every > 1)
+        filter = "select='not(mod(n\\," + juce::String (every) + "))'," + filter;
+    const auto bytes = decodeRaw (file, { "-map", "0:v", "-fps_mode", "passthrough", "-vf", filter, "-pix_fmt", "rgb24", "-f", "rawvideo" });
     const auto size = (size_t) width * (size_t) height * 3;
     std::vector<std::vector<uint8_t>> pictures;
     const auto* data = static_cast<const uint8_t*> (bytes.getData());
@@ -218,5 +258,61 @@ int startHelper (const char* test, const juce::String& request, const juce::File
                                                 envp.data());
     posix_spawn_file_actions_destroy (&actions);
     return pid;
+}
+
+HelperEnd runHelper (const char* test, const juce::String& request, const juce::File& log, const juce::File& target,
+                     juce::int64 killAfterBytes)
+{
+    HelperEnd end;
+    const int pid = startHelper (test, request, log);
+    if (pid <= 0)
+        return end;
+    if (killAfterBytes > 0)
+    {
+        const auto part = target.getSiblingFile (target.getFileName() + ".part");
+        end.grown = zorvatest::pumpUntil ([&] { return part.getSize() > killAfterBytes; }, 120000, 10);
+        ::kill (pid, SIGKILL);
+    }
+    if (::waitpid (pid, &end.status, 0) != pid)
+        end.status = -1;
+    return end;
+}
+
+juce::StringArray helperFaults (const HelperEnd& end, bool killed, const juce::File& target, const juce::File& log,
+                                const juce::String& result, const juce::MemoryBlock& earlier)
+{
+    juce::StringArray faults;
+    const auto part = target.getSiblingFile (target.getFileName() + ".part");
+    if (end.status == -1)
+        return { "the helper did not run" };
+    if (killed)
+    {
+        if (! end.grown)
+            faults.add ("the part file never grew: " + log.loadFileAsString());
+        if (! WIFSIGNALED (end.status))
+            faults.add ("the helper was not killed");
+        if (! part.existsAsFile())
+            faults.add ("no part file after the kill");
+    }
+    else
+    {
+        if (! WIFEXITED (end.status) || WEXITSTATUS (end.status) != 0)
+            faults.add ("the helper failed: " + log.loadFileAsString());
+        const auto said = juce::StringArray::fromLines (target.getSiblingFile ("result").loadFileAsString())[0];
+        if (said != result)
+            faults.add ("the writer said \"" + said + "\"");
+        if (part.exists())
+            faults.add ("a part file is left");
+    }
+    if (earlier.isEmpty() ? target.exists() : ! target.existsAsFile())
+        faults.add (earlier.isEmpty() ? "something is under the name" : "the earlier file is gone");
+    else if (! earlier.isEmpty())
+    {
+        juce::MemoryBlock now;
+        target.loadFileAsData (now);
+        if (now != earlier)
+            faults.add ("the earlier file changed");
+    }
+    return faults;
 }
 }

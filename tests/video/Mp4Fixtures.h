@@ -24,6 +24,13 @@ bool writeVideo (const juce::File& file, const mp4::Settings& settings, int fram
 // Settings of the render job's pictures: 30 frames/s, AAC at 192000 bit/s.
 mp4::Settings settingsFor (int width, int height, int videoBitRate = 5000000, double sampleRate = 48000.0);
 
+// Sound for the writers: white noise at ±0.5 (the encoders spend their whole bit rate on
+// it), and a song-like line at about −20 dBFS (random notes every 250 ms, a little hiss).
+std::vector<float> noise (double seconds, double rate, unsigned seed);
+std::vector<float> song (double seconds, double rate, unsigned seed);
+// The integrated loudness of the two channels, LUFS.
+double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate);
+
 // Runs a program from an argument vector and gives back its standard output, or
 // nothing when it did not start or failed.
 std::optional<juce::String> run (const juce::StringArray& arguments);
@@ -47,8 +54,8 @@ struct Sound
 Sound decodeAudio (const juce::File& file);
 
 // Every picture decoded by ffmpeg as RGB bytes (3 per pixel), converted from BT.709
-// studio range.
-std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height);
+// studio range; with `every` above 1 only pictures 0, every, 2 × every, ….
+std::vector<std::vector<uint8_t>> decodePictures (const juce::File& file, int width, int height, int every = 1);
 
 // The picture's pixels as RGB bytes in the same layout, for comparing with a decode.
 std::vector<uint8_t> rgbOf (const juce::Image& picture);
@@ -60,4 +67,23 @@ double meanDifference (const std::vector<uint8_t>& a, const std::vector<uint8_t>
 // it. The process id, or -1.
 int startHelper (const char* test, const juce::String& request, const juce::File& log);
 constexpr const char* helperVariable = "ZORVA_MP4_HELPER";
+
+// How a helper ended: its wait status (-1 when it did not start), and, when it was to be
+// killed, whether its part file had grown first.
+struct HelperEnd
+{
+    int status = -1;
+    bool grown = false;
+};
+// Starts the helper and waits for it. With `killAfterBytes` above 0 it is killed (SIGKILL)
+// once "<target>.part" holds more than that many bytes, or after two minutes.
+HelperEnd runHelper (const char* test, const juce::String& request, const juce::File& log, const juce::File& target,
+                     juce::int64 killAfterBytes = 0);
+// What differs from a sound end of a helper that wrote `target` over `earlier` (empty:
+// there was no earlier file). Killed: the kill came while the part file grew, and the
+// part file is the only trace. Otherwise: a clean exit, the first line of "result"
+// beside the target reads `result`, and no part file is left. Either way the earlier file
+// is there byte for byte, or nothing is under the name. Empty when all holds.
+juce::StringArray helperFaults (const HelperEnd& end, bool killed, const juce::File& target, const juce::File& log,
+                                const juce::String& result, const juce::MemoryBlock& earlier);
 }
