@@ -406,9 +406,8 @@ std::unique_ptr<juce::Component> CalvaneAudioProcessorEditor::makeAboutSettingsP
         if (self == nullptr || self->audioProcessor.updateManager == nullptr)
             return {};
         auto& manager = *self->audioProcessor.updateManager;
-        // Until the manager keeps a status of its own, its flags say as much as it knows.
         const bool available = manager.updateAvailable.load();
-        return updateStatusLine (available, manager.isChecking() ? 1 : 0, available ? manager.getReleaseInfo().latestVersion : juce::String());
+        return updateStatusLine (available, manager.status.load(), available ? manager.getReleaseInfo().latestVersion : juce::String());
     };
 
     auto page = std::make_unique<AboutPage> (lookAndFeel, std::move (info));

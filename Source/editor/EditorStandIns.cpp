@@ -4,5 +4,3 @@
 #include "ui/StudioIcons.h"
 
 
-UpdateModal::UpdateModal (UpdateManager&, ModernLookAndFeel&) {}
-

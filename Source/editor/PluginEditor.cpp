@@ -229,8 +229,8 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     if (audioProcessor.updateManager != nullptr)
     {
         updateDialog = std::make_unique<UpdateModal> (*audioProcessor.updateManager, lookAndFeel);
-        updateDialog->mainWindow = this;
-        updateDialog->onSkipped = [this] { resized(); repaint(); };
+        updateDialog->host = this;
+        updateDialog->onStateChanged = [this] { resized(); repaint(); };
         updateDialog->onClosed = [this] { repaint(); };
     }
 
@@ -400,7 +400,6 @@ UpdateManager::ReleaseInfo CalvaneAudioProcessorEditor::releaseInfo() const
     if (audioProcessor.updateManager != nullptr)
         return audioProcessor.updateManager->getReleaseInfo();
     UpdateManager::ReleaseInfo none;
-    none.installedVersion = ZORVA_VERSION;
     return none;
 }
 

@@ -603,18 +603,25 @@ TEST (SettingsAbout, ThePageReadsTheUpdateManagerAndChecksForUpdatesInItsDialog)
     EXPECT_FALSE (page->subtitle().contains ("New version"));
     EXPECT_TRUE (page->subtitle().contains ("Linux"));
 
-    UpdateManager::ReleaseInfo release;
-    release.latestVersion = "9.1.0";
-    w.processor().updateManager->setLatestRelease (release, true, false);
+    auto& manager = *w.processor().updateManager;
+    manager.status = UpdateManager::upToDate;
+    EXPECT_TRUE (page->subtitle().endsWith ("Latest version installed")) << page->subtitle();
+    {
+        const juce::ScopedLock sl (manager.lock);
+        manager.release.latestVersion = "9.1.0";
+    }
+    manager.updateAvailable = true;
     EXPECT_TRUE (page->subtitle().endsWith ("New version v9.1.0")) << page->subtitle();
+    manager.updateAvailable = false;
+    manager.status = UpdateManager::idle;
 
+    // "Check for updates" closes the Settings dialog and opens the update dialog, which checks.
     auto* updates = w.editor().getUpdateDialog();
     ASSERT_NE (updates, nullptr);
-    const int checks = updates->checksStarted;
     page->onCheckForUpdates();
     EXPECT_FALSE (w.editor().getAppDialog()->isVisible());
-    EXPECT_EQ (updates->checksStarted, checks + 1);
-    w.processor().updateManager->setLatestRelease ({}, false, false);
+    EXPECT_TRUE (updates->isVisible());
+    updates->close();
 }
 
 TEST (SettingsAbout, LinksGoToTheLauncherAndTheSupportLinkOpensTheSupportPage)
