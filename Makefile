@@ -6,7 +6,7 @@ BUILD ?= build/release
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 LAUNCHER := $(shell command -v ccache 2>/dev/null)
 
-.PHONY: all setup configure build run test bench gallery fuzz clean
+.PHONY: all setup configure build run test bench gallery fuzz install package clean
 
 all: build
 
@@ -26,6 +26,16 @@ run: build
 test: build
 	@bash scripts/test.sh $(BUILD) $(JOBS)
 
+# Installs the program, its desktop entry and its icons under PREFIX (staged under
+# DESTDIR when it is given); a package for /usr comes from `make package`.
+PREFIX ?= /usr/local
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# The Debian package (CPack, dpkg-shlibdeps for its dependencies) in $(BUILD)/package.
+package: build
+	@cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 "$(CURDIR)/$(BUILD)/package/"*.deb
+
 # With BASE=<revision>, the first-start case is also measured against that revision
 # in the same run (scripts/bench-against.sh).
 bench: build
@@ -41,11 +51,11 @@ gallery: build
 
 # The fuzz targets (clang, libFuzzer, ASan, UBSan) in build/fuzz: share codes, the sound
 # library's catalogue reader, the scene and camera-setup files, the assistant's answer
-# reading and tool-call checks. Each writes its seeds (the assistant's are committed in
+# reading and tool-call checks, release notes and update payloads, the notification JSON. Each writes its seeds (the assistant's are committed in
 # tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
 # that one. Not part of make test.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz
+FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz
 FUZZ ?= $(FUZZ_TARGETS)
 # Per target, in build/fuzz: its seed folder, its corpus folder, its dictionary (in
 # tests/fuzz) and the prefix of the crash files it leaves. A target whose seeds are
@@ -54,6 +64,8 @@ fuzz_files_share_code_fuzz := seeds corpus share_code.dict ./
 fuzz_files_catalogue_fuzz  := catalogue-seeds catalogue-corpus catalogue.dict ./catalogue-
 fuzz_files_scene_file_fuzz := scene-seeds scene-corpus scene_file.dict ./scene-
 fuzz_files_assistant_fuzz  := - assistant-corpus assistant.dict ./assistant- ../../tests/fuzz/assistant-corpus
+fuzz_files_release_notes_fuzz := release-notes-seeds release-notes-corpus release_notes.dict ./release-notes-
+fuzz_files_notification_fuzz  := notification-seeds notification-corpus notification.dict ./notification-
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))

@@ -22,6 +22,7 @@ packages=(
   ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11
   festival festvox-kallpc16k sox
   openbox xclip
+  dpkg-dev desktop-file-utils strace
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   fonts-dejavu-extra fonts-noto-mono libcairo2-dev libsecret-1-dev locales
   gnome-keyring libsecret-tools dbus-daemon dbus-bin

@@ -18,7 +18,9 @@
 #include "routing/RoutingSettings.h"
 #include "ui/I18n.h"
 #include "updates/NotificationCenter.h"
+#include "updates/SessionExchange.h"
 #include "updates/UpdateManager.h"
+#include "app/compat/StandaloneHolder.h"
 
 namespace
 {
@@ -75,12 +77,24 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
 
     padsHost = makePadsHost (*this);
     quickActions = std::make_unique<QuickActions> (*padsHost, sfxEngine);
-    updateManager = std::make_unique<UpdateManager> (true);
+    // Inside the application the services check, keep their files and talk to the maker's
+    // server; a processor made by a test or a tool (no wrapper) does none of that.
+    const bool inApplication = wrapperType != wrapperType_Undefined;
+    updateManager = std::make_unique<UpdateManager> (inApplication);
+    updateManager->saveProgramState = []
+    {
+        if (auto* holder = juce::StandalonePluginHolder::getInstance())
+            holder->savePluginState();
+    };
 
-    notificationCenter = std::make_unique<NotificationCenter> (NotificationCenter::defaultFile());
+    notificationCenter = std::make_unique<NotificationCenter> (inApplication ? NotificationCenter::defaultFile() : juce::File());
     installClientDescription();
-    notificationCenter->setApiBase (getApiBase());
+    if (inApplication)
+        notificationCenter->setApiBase (getApiBase());
     installSessionHooks();
+    if (inApplication)
+        sessionExchange = std::make_unique<SessionExchange> (getApiBase(), SessionExchange::Hooks { sessionHooks.request, sessionHooks.reply,
+                                                                                                     sessionHooks.catalogueRevision });
 
     startTimerHz (4);
 
@@ -114,6 +128,7 @@ CalvaneAudioProcessor::~CalvaneAudioProcessor()
         const juce::ScopedLock sl (routingLock);
         mixOutSink.reset();
     }
+    sessionExchange.reset();   // ends a request in flight; its hooks reach the centre
     notificationCenter.reset();
     updateManager.reset();
     quickActions.reset();

@@ -31,6 +31,7 @@ class QuickActions;
 class PadsHost;
 class UpdateManager;
 class NotificationCenter;
+class SessionExchange;
 class MixOutSink;
 class MacAppLevelMeters;
 struct DriftRing;
@@ -187,6 +188,7 @@ public:
     std::unique_ptr<QuickActions> quickActions;
     std::unique_ptr<UpdateManager> updateManager;
     std::unique_ptr<NotificationCenter> notificationCenter;
+    std::unique_ptr<SessionExchange> sessionExchange;   // the periodic exchange over sessionHooks
     std::unique_ptr<support::SupportMonitor> supportMonitor;
     juce::SharedResourcePointer<StudioPresetCatalog> presetCatalog;
 

@@ -29,7 +29,7 @@ void CalvaneAudioProcessor::installTakeInfoProvider()
 void CalvaneAudioProcessor::installClientDescription()
 {
     // Notification audiences are matched against the platform name alone.
-    notificationCenter->clientProvider = [] { return NotificationCenter::Client { "Linux", appversion::text }; };
+    notificationCenter->clientProvider = [] { return NotificationCenter::Client { makersettings::clientTier, "Linux", appversion::text, 0 }; };
 }
 
 juce::String CalvaneAudioProcessor::deviceSummary() const
@@ -71,5 +71,6 @@ void CalvaneAudioProcessor::installSessionHooks()
     auto* catalogue = &presetCatalog.get();
     sessionHooks.request = [centre] { return centre->makeSessionRequest(); };
     sessionHooks.reply = [centre] (const juce::var& reply, bool succeeded) { centre->handleSessionResponse (reply, succeeded); };
-    sessionHooks.catalogueRevision = [catalogue] (int revision) { catalogue->requestRev (revision, getApiBase()); };
+    // The base is read here, on the message thread; the hooks run on the exchange's thread.
+    sessionHooks.catalogueRevision = [catalogue, base = getApiBase()] (int revision) { catalogue->requestRev (revision, base); };
 }

@@ -21,6 +21,7 @@
 #include "ui/TextSize.h"
 #include "ui/linux/InputMethod.h"
 #include "ui/linux/JuceEventQueue.h"
+#include "updates/UpdateManager.h"
 #include "BinaryData.h"
 #include <thread>
 
@@ -249,6 +250,10 @@ public:
         });
 
         auto setAside = appstart::setAsideUnreadableSettings (paths::settingsFile());
+        // Before anything reads them: settings files that went missing, empty or broken
+        // come back from the copy made before the last update ("backups/latest_valid").
+        const auto restored = UpdateManager::restoreCorruptedSettingsIfNeeded();
+        const bool settingsRestored = restored.contains (paths::settingsFile());
 
         auto* settings = appProperties.getUserSettings();
         appstart::prepareSettings (*settings, paths::earlierSettingsFile());
@@ -318,7 +323,8 @@ public:
         if (setAside != juce::File())
             juce::AlertWindow::showMessageBoxAsync (
                 juce::MessageBoxIconType::WarningIcon, TRANS ("Settings could not be read"),
-                TRANS ("The settings file could not be read. It was kept as %file% and Zorva Studio starts with fresh settings.")
+                (settingsRestored ? TRANS ("The settings file could not be read. It was kept as %file% and the copy saved before the last update was put back.")
+                                  : TRANS ("The settings file could not be read. It was kept as %file% and Zorva Studio starts with fresh settings."))
                     .replace ("%file%", setAside.getFullPathName()));
         // Store files (voice profiles, presets) that could not be read were kept aside
         // while the processor started; say so once. Later ones are told at the next save tick.

@@ -38,3 +38,25 @@ inline juce::String userGroup() { return sharedsettings::getValue (userGroupKey)
 inline juce::String chatGroup() { return sharedsettings::getValue (chatGroupKey); }
 // End of the About page's block.
 }
+
+// Updates: where releases of the program are published (a release host with a web site
+// and a REST API, the maker's download mirror). Each base is a scheme and host without a
+// trailing "/" ("https://host"; tests use plain http to 127.0.0.1). While they are empty
+// no release is looked up and no package is downloaded.
+namespace makersettings
+{
+inline constexpr const char* releaseWebBaseKey = "releaseWebBase";       // the release pages
+inline constexpr const char* releaseApiBaseKey = "releaseApiBase";       // the host's REST API
+inline constexpr const char* releaseOwnerKey = "releaseOwner";           // account that publishes
+inline constexpr const char* releaseRepositoryKey = "releaseRepository"; // repository of the releases
+inline constexpr const char* releaseMirrorBaseKey = "releaseMirrorBase"; // the maker's download mirror
+
+// The tier this program reports when notifications are matched to their audience.
+inline constexpr const char* clientTier = "FREE";
+
+inline juce::String releaseWebBase() { return sharedsettings::getValue (releaseWebBaseKey); }
+inline juce::String releaseApiBase() { return sharedsettings::getValue (releaseApiBaseKey); }
+inline juce::String releaseOwner() { return sharedsettings::getValue (releaseOwnerKey); }
+inline juce::String releaseRepository() { return sharedsettings::getValue (releaseRepositoryKey); }
+inline juce::String releaseMirrorBase() { return sharedsettings::getValue (releaseMirrorBaseKey); }
+}

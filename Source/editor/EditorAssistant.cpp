@@ -5,7 +5,6 @@
 // assistant change touched glow.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
-#include "assistant/AssistantSettingsPage.h"
 #include "assistant/PanelPlacement.h"
 #include "core/Version.h"
 #include "presets/MusicEqProfiles.h"
@@ -177,15 +176,18 @@ void CalvaneAudioProcessorEditor::ensureAssistant()
 
 void CalvaneAudioProcessorEditor::openAssistantSettings()
 {
-    // The Settings dialog's AI Assistant tab hosts the page; it shows as that tab's page.
-    auto page = std::make_unique<assistant::ui::AssistantSettingsPage> (lookAndFeel);
-    juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
-    page->onSettingsChanged = [self]
+    // The assistant's settings page is the Settings dialog's AI Assistant tab, the fourth
+    // of the application's tabs (a plug-in has none).
+    if (! isStandalone())
+        return;
+    constexpr int assistantTab = 3;
+    if (settingsPanel != nullptr && settingsPanel->isShowing())
+        settingsPanel->selectTab (assistantTab);
+    else
     {
-        if (self != nullptr && self->assistant != nullptr)
-            self->assistant->reloadSettings();
-    };
-    showSettingsPage (3, TRANS ("Zorva Assistant"), std::move (page));
+        SettingsPanel::lastTab = assistantTab;
+        showSettingsMenu();
+    }
 }
 
 void CalvaneAudioProcessorEditor::openAssistantPage (const juce::String& id)

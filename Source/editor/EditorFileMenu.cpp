@@ -40,7 +40,7 @@ juce::PopupMenu CalvaneAudioProcessorEditor::fileMenu (bool sessionItems)
 
 void CalvaneAudioProcessorEditor::showFileMenu()
 {
-    showFileMenu (juce::StandalonePluginHolder::getInstance() != nullptr);
+    showFileMenu (standaloneHolder() != nullptr);
 }
 
 void CalvaneAudioProcessorEditor::showFileMenu (bool sessionItems)
@@ -60,7 +60,7 @@ void CalvaneAudioProcessorEditor::showFileMenu (bool sessionItems)
 
 void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
 {
-    auto* holder = juce::StandalonePluginHolder::getInstance();
+    auto* holder = standaloneHolder();
     switch (itemId)
     {
         case openRecordingsFolder:
@@ -140,7 +140,7 @@ juce::String CalvaneAudioProcessorEditor::loadStateFile (const juce::File& file)
         return error;
     }
 
-    if (auto* holder = juce::StandalonePluginHolder::getInstance(); holder != nullptr && holder->settings != nullptr)
+    if (auto* holder = standaloneHolder(); holder != nullptr && holder->settings != nullptr)
         holder->settings->setValue (lastStateFileKey, file.getFullPathName());
     return {};
 }

@@ -199,7 +199,7 @@ void CalvaneAudioProcessorEditor::layoutHeader (int W, bool standalone, bool liv
     updateAvailable = audioProcessor.updateManager != nullptr && audioProcessor.updateManager->updateAvailable.load();
     updateRequired = updateAvailable && audioProcessor.updateManager->updateRequired.load();
     const int titleEnd = 51 + textW ("Zorva", 15.0f) + textW (" ", 15.0f) + textW ("Studio", 15.0f);
-    versionChipArea = { titleEnd, 9, textW ("v" + update.installedVersion, 11.0f) + 10 + (updateAvailable ? 16 : 0), 20 };
+    versionChipArea = { titleEnd, 9, textW ("v" + update.currentVersion, 11.0f) + 10 + (updateAvailable ? 16 : 0), 20 };
 
     const int fileW = juce::jmax (textW (TRANS ("File"), 11.5f), 27) + 41;
     const int audioW = textW (TRANS ("Audio"), 11.5f) + 41;

@@ -91,7 +91,7 @@ void CalvaneAudioProcessorEditor::paintBackgroundAndHeader (juce::Graphics& g)
         const auto boxes = versionChipBoxes (versionChipArea, updateAvailable);
         if (updateAvailable)
             icon (g, StudioIcons::circleArrowUp, boxes.icon.toFloat(), adjusted, 2.4f);
-        text (g, "v" + releaseInfo().installedVersion, boxes.text,
+        text (g, "v" + releaseInfo().currentVersion, boxes.text,
               juce::Justification::centredLeft, updateAvailable ? adjusted : hovered ? p.textPrimary : p.textMuted, 11.0f, false);
         if (headerArea.getBottom() - 11 > 11)
         {

@@ -193,17 +193,6 @@ juce::String currentSystemOutput()
     return sink != nullptr ? routing::displayNameOf (sink->facts) : juce::String();
 }
 
-// Shows a page in the app dialog: stands in for the Settings dialog's named sub-page
-// until the main window offers one.
-void showRoutingPage (CalvaneAudioProcessorEditor& editor, const juce::String& title, std::unique_ptr<juce::Component> page)
-{
-    auto* dialog = editor.getAppDialog();
-    if (dialog == nullptr)
-        return;
-    dialog->begin (title, juce::translate ("Microphone, music, headphones and livestream"), StudioModal::tapeIcon,
-                   page->getWidth());
-    dialog->attachContent (std::move (page));
-}
 }
 
 std::unique_ptr<RoutingPanelHost> makeRoutingPanelHost (CalvaneAudioProcessor& processor)
@@ -997,7 +986,8 @@ void CalvaneAudioProcessorEditor::openAudioDeviceSettingsModal()
                                                           juce::jmax (2, audioProcessor.getTotalNumOutputChannels()));
     selector->setSize (600, 400);
     auto panel = std::make_unique<AudioRoutingPanel> (audioProcessor, *manager, lookAndFeel, std::move (actions), std::move (selector));
-    showRoutingPage (*this, TRANS ("Audio Routing"), std::move (panel));
+    // The routing screen is a page of the Settings dialog's Audio tab.
+    showSettingsPage (0, TRANS ("Audio Routing"), std::move (panel));
 }
 
 void CalvaneAudioProcessorEditor::askSpeakerMode()

@@ -142,7 +142,7 @@ void CalvaneAudioProcessorEditor::timerCallback()
         aiKeyPulsePhase = std::fmod (aiKeyPulsePhase + 0.024f, 1.0f);
 
     // 12: a server answer asked for the update dialog; the request is taken once.
-    if (audioProcessor.updateManager != nullptr && audioProcessor.updateManager->dialogRequested.exchange (false))
+    if (audioProcessor.updateManager != nullptr && audioProcessor.updateManager->promptPending.exchange (false))
     {
         if (appDialog != nullptr && appDialog->isVisible())
             appDialog->close();
@@ -257,7 +257,7 @@ void CalvaneAudioProcessorEditor::runNotificationDuties()
 {
     auto* centre = audioProcessor.getNotificationCenter();
     if (centre != nullptr)
-        centre->liveTabShown = hasLiveTab();
+        centre->libraryAvailable = hasLiveTab();
 
     auto* updates = audioProcessor.updateManager.get();
     const bool available = updates != nullptr && updates->updateAvailable.load();

@@ -17,7 +17,7 @@ bool shownWithParent (const juce::Component* c)
 juce::StringArray updateChanges (const UpdateManager::ReleaseInfo& release)
 {
     juce::StringArray lines;
-    for (const auto& line : release.changes)
+    for (const auto& line : release.notesLines)
     {
         if (lines.size() >= 3)
             break;
@@ -92,7 +92,10 @@ void CalvaneAudioProcessorEditor::toggleUpdatePopover()
     }
 
     const auto release = releaseInfo();   // a copy taken under the manager's lock
-    updatePopover->info = { release.latestVersion, release.installedVersion, release.downloadBytes, updateChanges (release) };
+    updatePopover->latestVersion = release.latestVersion;
+    updatePopover->currentVersion = release.currentVersion;
+    updatePopover->installerSize = release.installerSize;
+    updatePopover->changes = updateChanges (release);
     updatePopover->relayout();
     updatePopover->repaint();
     updatePopover->showUnder (*this, versionChipArea, false);
@@ -125,13 +128,13 @@ void CalvaneAudioProcessorEditor::toggleNotificationPanel()
             if (self != nullptr)
                 self->repaintAround (self->notificationsButtonArea, 8);
         };
-        notificationPanel->onItemAction = [self] (const NotificationCenter::Item& item, const juce::String& action)
+        notificationPanel->onAction = [self] (const NotificationCenter::Item& item, const juce::String& action)
         {
             if (self != nullptr)
                 self->runNotificationAction (item, action);
         };
     }
-    centre->liveTabShown = hasLiveTab();
+    centre->libraryAvailable = hasLiveTab();
     notificationPanel->showUnder (*this, notificationsButtonArea, true);
     repaintAround (notificationsButtonArea, 8);
 }

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "editor/FactoryResetConfirm.h"
 #include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
 #include "core/NoteNames.h"
@@ -228,8 +229,8 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     if (audioProcessor.updateManager != nullptr)
     {
         updateDialog = std::make_unique<UpdateModal> (*audioProcessor.updateManager, lookAndFeel);
-        updateDialog->mainWindow = this;
-        updateDialog->onSkipped = [this] { resized(); repaint(); };
+        updateDialog->host = this;
+        updateDialog->onStateChanged = [this] { resized(); repaint(); };
         updateDialog->onClosed = [this] { repaint(); };
     }
 
@@ -399,7 +400,6 @@ UpdateManager::ReleaseInfo CalvaneAudioProcessorEditor::releaseInfo() const
     if (audioProcessor.updateManager != nullptr)
         return audioProcessor.updateManager->getReleaseInfo();
     UpdateManager::ReleaseInfo none;
-    none.installedVersion = ZORVA_VERSION;
     return none;
 }
 
@@ -484,12 +484,36 @@ void CalvaneAudioProcessorEditor::showLiveTabForTests (bool showing)
 //==============================================================================
 void CalvaneAudioProcessorEditor::confirmFactoryReset()
 {
-    juce::MessageManager::callAsync ([]
+    if (standaloneHolder() == nullptr || appDialog == nullptr)
+        return;
+    auto content = std::make_unique<FactoryResetConfirm> (lookAndFeel);
+    content->backToDefault = { TRANS ("Sound card, microphone and headphones"), TRANS ("Mix Out and the music source"),
+                               TRANS ("The vocal sound (tune, EQ, effects)"), TRANS ("Colour theme and window position") };
+    content->kept = { TRANS ("Recordings and My presets"), TRANS ("Singers and karaoke songs"),
+                      TRANS ("Sound pads and livestream scenes"), TRANS ("Interface language") };
+    // The quit request never runs inside the dialog's own mouse handling. The dialog stays
+    // open: the program quits without asking once the request is set.
+    content->onConfirm = []
     {
-        factoryreset::pendingFlag().store (true);
-        if (auto* app = juce::JUCEApplicationBase::getInstance())
-            app->systemRequestedQuit();
-    });
+        juce::MessageManager::callAsync ([]
+        {
+            factoryreset::pendingFlag().store (true);
+            if (auto* app = juce::JUCEApplicationBase::getInstance())
+                app->systemRequestedQuit();
+        });
+    };
+    juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+    content->onCancel = [self]
+    {
+        if (self != nullptr && self->appDialog != nullptr)
+            self->appDialog->close();
+    };
+    content->setSize (520, 1);
+    appDialog->begin (TRANS ("Restore factory settings?"), TRANS ("Use this when a setting seems stuck and nothing else helps"),
+                      StudioModal::settingsIcon, 600);
+    appDialog->dimBehind = true;
+    appDialog->onDismiss = nullptr;
+    appDialog->attachContent (std::move (content));
 }
 
 //==============================================================================

@@ -26,6 +26,7 @@
 #include "ui/Theme.h"
 
 class CalvaneAudioProcessor;
+namespace juce { class StandalonePluginHolder; }
 
 // A transposition in tones: "0", else the sign, the whole tones and ".5" for an odd
 // number of semitones (+0.5, +1, -2.5).
@@ -323,7 +324,28 @@ public:
     assistant::ui::ChangeGlow* getChangeGlow() const noexcept { return assistantGlowOverlay.get(); }
     bool isAssistantWidened() const noexcept { return assistantDocked; }
     int getAssistantShift() const noexcept { return assistantShift; }
+    // -- The Settings dialog (EditorSettings.cpp): the tab builder and its row callbacks.
     void showSettingsMenu();
+    // Every tab with its rows, read afresh; changes nothing but the two tab indexes.
+    std::vector<SettingsPanel::Tab> settingsTabs();
+    void settingsRowClicked (int rowId, juce::Rectangle<int> screenArea);
+    void settingsChoice (int rowId, int index);
+    void settingsSlider (int rowId, float value);
+    // "38%": the value rounded to a whole number, halves to the even neighbour.
+    static juce::String percentText (float value);
+    // The Blocked frequencies row's hint for the active notches, those of them the
+    // feedback test set, and the feedback caught this session.
+    static juce::String blockedFrequenciesHint (int active, int fixed, int caught);
+    // The About page's update status: the new version when one is available, else by
+    // the check's status (1 checking, 2 up to date, anything else nothing).
+    static juce::String updateStatusLine (bool available, int status, const juce::String& latestVersion);
+    // The application's standalone holder, null in a plug-in host. Tests replace the
+    // source (an empty one asks JUCE).
+    static juce::StandalonePluginHolder* standaloneHolder();
+    static std::function<juce::StandalonePluginHolder*()>& standaloneHolderSource();
+    int getCompactModeTabIndex() const noexcept { return compactModeTabIndex; }
+    int getAboutTabIndex() const noexcept { return aboutTabIndex; }
+    // -- End of the Settings dialog.
     // Opens the support page as a sub-page of the Settings dialog's About tab; with a
     // support code, the page asks for a sample for that code (EditorSupportReport.cpp).
     void openSupportReport (const juce::String& supportCode);
@@ -508,6 +530,13 @@ private:
     juce::String cameraPillLabel() const;
     bool knobsShown() const;
     bool isStandalone() const;
+    // The Settings dialog's tabs and pages (EditorSettings.cpp).
+    std::vector<SettingsPanel::Row> audioSettingsRows();
+    std::vector<SettingsPanel::Row> appearanceRows (bool application);
+    std::vector<SettingsPanel::Row> recordingRows();
+    std::vector<SettingsPanel::Row> compactModeRows();
+    std::unique_ptr<juce::Component> makeAssistantSettingsPage();
+    std::unique_ptr<juce::Component> makeAboutSettingsPage();
     bool processorRecording() const;
     juce::String recordLabel() const;
     std::unique_ptr<juce::PropertiesFile> openAppSettings() const;

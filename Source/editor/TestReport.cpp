@@ -3,6 +3,8 @@
 #include "editor/TestReport.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
+#include "editor/FactoryResetConfirm.h"
+#include "pages/AboutPage.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"
 #include "karaoke/ScoreWindows.h"
@@ -156,6 +158,50 @@ private:
 };
 }
 
+// The Settings dialog: its tabs, the rows of the current tab with their segments or
+// swatches, the open sub-page, the About tab's links, and the factory reset question's
+// button, each on the screen.
+juce::String describeSettings (CalvaneAudioProcessorEditor& main)
+{
+    juce::String text;
+    auto onScreen = [] (const juce::Component& c, juce::Rectangle<int> local) { return c.localAreaToGlobal (local); };
+    if (auto* panel = main.getSettingsPanel(); panel != nullptr && panel->isShowing())
+    {
+        text << "settings " << rectText (panel->getScreenBounds()) << "\n";
+        text << "settingscurrent " << panel->currentTab << "\n";
+        for (int i = 0; i < (int) panel->tabs.size(); ++i)
+            text << "settingstab " << i << " " << rectText (onScreen (*panel, { 0, panel->tabTop (i), 172, 40 })) << " "
+                 << panel->tabs[(size_t) i].title << "\n";
+        if (panel->page != nullptr)
+            text << "settingspage " << panel->pageTitle << "\n";
+        else if (juce::isPositiveAndBelow (panel->currentTab, (int) panel->tabs.size()))
+        {
+            const auto& rows = panel->tabs[(size_t) panel->currentTab].rows;
+            for (int i = 0; i < (int) rows.size(); ++i)
+            {
+                const auto& row = rows[(size_t) i];
+                const auto bounds = panel->rowBounds (i);
+                text << "settingsrow " << row.id << " " << (row.enabled ? 1 : 0) << " " << row.selected << " "
+                     << rectText (onScreen (*panel, bounds)) << "\n";
+                const int options = row.kind == SettingsPanel::Row::swatchGrid ? (int) row.swatches.size()
+                                  : row.kind == SettingsPanel::Row::choice ? row.options.size() : 0;
+                for (int j = 0; j < options; ++j)
+                    text << "settingsoption " << row.id << " " << j << " "
+                         << rectText (onScreen (*panel, row.kind == SettingsPanel::Row::choice ? panel->segmentBounds (row, bounds, j)
+                                                                                               : panel->swatchCell (row, bounds, j)))
+                         << "\n";
+            }
+        }
+        if (auto* about = dynamic_cast<AboutPage*> (panel->content.get()); about != nullptr && about->isShowing())
+            for (const auto& link : about->links)
+                text << "aboutlink " << rectText (onScreen (*about, link.bounds)) << " " << link.target << "\n";
+    }
+    if (auto* dialog = main.getAppDialog(); dialog != nullptr && dialog->isShowing())
+        if (auto* reset = dynamic_cast<FactoryResetConfirm*> (dialog->getContent()); reset != nullptr && reset->isShowing())
+            text << "resetbutton " << rectText (onScreen (*reset, reset->layout.restore)) << "\n";
+    return text;
+}
+
 juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEditor* editor)
 {
     juce::String text;
@@ -189,6 +235,7 @@ juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEdit
             text << describeTakeEditor (*takeEditor);
         if (const auto* browser = findShowing<RecordingsBrowser>())
             text << describeBrowser (*browser);
+        text << describeSettings (*main);
     }
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))

@@ -15,6 +15,14 @@
 //   overlay PORT            the score overlay server's port, 0 while it does not listen
 //   scorewindow X Y W H URL the score window, on the screen, and the address it shows
 //   menuitem X Y W H TEXT   each item of an open pop-up menu, on the screen
+//   settings X Y W H        the Settings dialog's panel, on the screen, while it shows; then
+//   settingscurrent I       the selected tab
+//   settingstab I X Y W H TITLE         each tab, on the screen
+//   settingsrow ID ENABLED SELECTED X Y W H   each row of the selected tab, on the screen
+//   settingsoption ID J X Y W H         segment or swatch J of a row, on the screen
+//   settingspage TITLE      the sub-page shown over the tab
+//   aboutlink X Y W H TARGET            each link of the About tab, on the screen
+//   resetbutton X Y W H     "Restore and restart" of the factory reset question, on the screen
 // Without the variable nothing runs and nothing is written.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

@@ -1,4 +1,6 @@
 #include "updates/NotificationCenter.h"
+#include "updates/JsonReads.h"
+#include "core/CheckedFetch.h"
 #include "core/Paths.h"
 #include "core/MakerSettings.h"
 #include "core/compat/JsonText.h"
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <thread>
 
 namespace
 {
@@ -22,63 +25,11 @@ const char* const stateNames[] = { "new", "seen", "read", "clicked", "dismissed"
 
 juce::int64 nowSeconds() { return juce::Time::currentTimeMillis() / 1000; }
 
-// The leading integer of a text the way C's atoi reads it (white space, a sign, digits),
-// but held at the ends of the 64-bit range instead of overflowing.
-juce::int64 leadingInteger (const juce::String& text)
-{
-    auto p = text.getCharPointer();
-    while (juce::CharacterFunctions::isWhitespace (*p))
-        ++p;
-    bool negative = false;
-    if (*p == '-' || *p == '+')
-        negative = (p.getAndAdvance() == '-');
-
-    constexpr auto limit = std::numeric_limits<juce::int64>::max();
-    juce::int64 value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-    {
-        const int digit = (int) (*p - '0');
-        value = value > (limit - digit) / 10 ? limit : value * 10 + digit;
-    }
-    return negative ? -value : value;
-}
-
-int clampToInt (juce::int64 v)
-{
-    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), v);
-}
-
-bool isPrimitive (const juce::var& v)
-{
-    return v.isString() || v.isInt() || v.isInt64() || v.isDouble() || v.isBool();
-}
+using jsonread::clampToInt;
+using jsonread::toInt64;
 
 // A property as text ("" when missing, void or not a plain value).
-juce::String str (const juce::var& object, const char* key)
-{
-    const auto& v = object[key];
-    return isPrimitive (v) ? v.toString() : juce::String();
-}
-
-// A value as a 64-bit integer: 0 when missing or not a number; numbers outside the range
-// are held at its ends (a double cast outside it would be undefined).
-juce::int64 toInt64 (const juce::var& v)
-{
-    if (v.isInt() || v.isInt64() || v.isBool())
-        return (juce::int64) v;
-    if (v.isDouble())
-    {
-        const double d = v;
-        if (! std::isfinite (d))
-            return 0;
-        if (d >= 9.2e18) return std::numeric_limits<juce::int64>::max();
-        if (d <= -9.2e18) return std::numeric_limits<juce::int64>::min();
-        return (juce::int64) d;
-    }
-    if (v.isString())
-        return leadingInteger (v.toString());
-    return 0;
-}
+juce::String str (const juce::var& object, const char* key) { return jsonread::toText (object[key]); }
 
 juce::int64 num (const juce::var& object, const char* key) { return toInt64 (object[key]); }
 
@@ -87,7 +38,7 @@ juce::StringArray strings (const juce::var& value)
     juce::StringArray result;
     if (auto* array = value.getArray())
         for (const auto& element : *array)
-            if (isPrimitive (element))
+            if (jsonread::isPlain (element))
                 result.addIfNotAlreadyThere (element.toString());
     return result;
 }
@@ -206,6 +157,49 @@ juce::int64 shownTime (const NotificationCenter::Item& item)
 {
     return item.created_at > 0 ? item.created_at : item.received_at;
 }
+
+// The stored list with every item of the source replaced by the elements of a feed or
+// the account list (in their order, after the other items). An item listed again keeps
+// what the user did with it and when it came; everything else comes from the list. An
+// account item read elsewhere ("read": true) arrives read and is never toasted.
+std::vector<NotificationCenter::Item> replacingSource (const std::vector<NotificationCenter::Item>& stored,
+                                                       NotificationCenter::Source source, const juce::var& elements,
+                                                       juce::int64 now)
+{
+    std::vector<NotificationCenter::Item> list;
+    for (const auto& item : stored)
+        if (item.source != source)
+            list.push_back (item);
+    auto* array = elements.getArray();
+    if (array == nullptr)
+        return list;
+    for (const auto& element : *array)
+    {
+        auto item = NotificationCenter::parseItem (element, source);
+        if (item.id.isEmpty() || item.title.isEmpty())
+            continue;
+        for (const auto& old : stored)
+            if (old.source == source && old.id == item.id)
+            {
+                item.state = old.state;
+                item.sent = old.sent;
+                item.toasted = old.toasted;
+                item.received_at = old.received_at;
+                break;
+            }
+        if (item.received_at == 0)
+            item.received_at = now;
+        if (source == NotificationCenter::Source::account && jsonread::toBool (element["read"])
+            && (item.state == stateNew || item.state == stateSeen))
+        {
+            item.state = stateRead;
+            item.sent |= seenBit | readBit;
+            item.toasted = true;
+        }
+        list.push_back (std::move (item));
+    }
+    return list;
+}
 }
 
 //==============================================================================
@@ -216,7 +210,10 @@ NotificationCenter::NotificationCenter (const juce::File& storeFile) : file (sto
     load();
 }
 
-NotificationCenter::~NotificationCenter() = default;
+NotificationCenter::~NotificationCenter()
+{
+    aliveToken->retire();
+}
 
 void NotificationCenter::setApiBase (const juce::String& base)
 {
@@ -238,23 +235,137 @@ int NotificationCenter::getSystemRevision() const
     return sysRev;
 }
 
-juce::var NotificationCenter::makeSessionRequest() const
+int NotificationCenter::getAccountRevision() const
 {
     const juce::ScopedLock sl (lock);
+    return acctRev;
+}
+
+bool NotificationCenter::isFetchRunning() const
+{
+    const juce::ScopedLock sl (lock);
+    return fetchRunning;
+}
+
+juce::var NotificationCenter::makeSessionRequest()
+{
+    const juce::ScopedLock sl (lock);
+    for (const auto& [id, bits] : pendingEvents)
+        inFlightEvents[id] |= bits;
+    pendingEvents.clear();
+
     juce::DynamicObject::Ptr request (new juce::DynamicObject());
-    request->setProperty ("systemRev", sysRev);
-    request->setProperty ("full", ! accountSynced);
+    request->setProperty ("sys_rev", sysRev);
+    request->setProperty ("acct_rev", acctRev);
+    if (! accountSynced)
+        request->setProperty ("full", true);
+
+    carriedIds.clear();
+    if (! inFlightEvents.empty())
+    {
+        static const std::pair<int, const char*> names[] = { { seenBit, "seen" }, { readBit, "read" },
+                                                             { clickBit, "click" }, { dismissBit, "dismiss" } };
+        juce::Array<juce::var> events;
+        for (const auto& [id, bits] : inFlightEvents)
+        {
+            if (events.size() >= 50)
+                break;
+            juce::DynamicObject::Ptr event (new juce::DynamicObject());
+            event->setProperty ("id", id);
+            for (const auto& [bit, name] : names)
+                if ((bits & bit) != 0)
+                    event->setProperty (name, 1);
+            events.add (juce::var (event.get()));
+            carriedIds.insert (id);
+        }
+        request->setProperty ("events", events);
+    }
     return juce::var (request.get());
 }
 
 void NotificationCenter::handleSessionResponse (const juce::var& reply, bool succeeded)
 {
-    if (! succeeded || ! jsontext::isObject (reply))
-        return;
-    const juce::ScopedLock sl (lock);
-    accountSynced = true;   // the full list was had once in this run
-    if (reply.hasProperty ("systemRev"))
-        sysRev = clampToInt (toInt64 (reply["systemRev"]));
+    int announced = 0, heldSysRev = 0;
+    {
+        const juce::ScopedLock sl (lock);
+        // The events of a failed exchange, and those that did not fit into the request, go
+        // with the next one.
+        for (const auto& [id, bits] : inFlightEvents)
+            if (! succeeded || carriedIds.count (id) == 0)
+                pendingEvents[id] |= bits;
+        inFlightEvents.clear();
+        carriedIds.clear();
+        if (! succeeded || ! jsontext::isObject (reply))
+            return;
+
+        accountSynced = true;
+        heldSysRev = sysRev;
+        announced = reply.hasProperty ("sys_rev") ? clampToInt (toInt64 (reply["sys_rev"])) : sysRev;
+        announcedSysRev = announced;
+        const int newAcctRev = reply.hasProperty ("acct_rev") ? clampToInt (toInt64 (reply["acct_rev"])) : acctRev;
+
+        if (reply.hasProperty ("account"))
+        {
+            acctRev = newAcctRev;
+            const auto now = nowSeconds();
+            items = replacingSource (items, Source::account, reply["account"], now);
+            prune (now);
+        }
+    }
+    save();
+    if (reply.hasProperty ("account"))
+        sendChangeMessage();
+
+    if (announced != heldSysRev)
+        fetchSystemAsync (announced);
+}
+
+void NotificationCenter::fetchSystemAsync (int revision)
+{
+    juce::String base;
+    {
+        const juce::ScopedLock sl (lock);
+        if (fetchRunning || apiBase.isEmpty() || revision < 0)
+            return;
+        fetchRunning = true;
+        base = apiBase;
+    }
+    std::thread ([this, token = aliveToken, base, revision]
+    {
+        juce::var reply;
+        {
+            workertoken::RequestScope scope (token);
+            checkedfetch::Request request;
+            request.url = base + "/api/v1/notifications?rev=" + juce::String (revision);
+            request.timeoutMs = 6000;
+            request.deadlineMs = 20000;
+            request.redirects = checkedfetch::Redirects::sameOrigin;
+            request.maxRedirects = 5;
+            request.maxBytes = 1024 * 1024;
+            const auto result = checkedfetch::fetch (request, &scope.cancel());
+            if (result.isSuccess())
+                reply = jsontext::parseUntrusted (result.text());
+        }
+        // The centre is touched only on the message thread, while it is alive.
+        workertoken::post (token, [this, reply, revision] { applySystemFeed (reply, revision); });
+    }).detach();
+}
+
+void NotificationCenter::applySystemFeed (const juce::var& reply, int revision)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        fetchRunning = false;
+        if (! jsontext::isObject (reply) || ! jsonread::toBool (reply["ok"]))
+            return;
+
+        const auto now = nowSeconds();
+        items = replacingSource (items, Source::system, reply["items"], now);
+        sysRev = revision;
+        prune (now);
+    }
+    save();
+    sendChangeMessage();
 }
 
 //==============================================================================
@@ -348,7 +459,7 @@ int NotificationCenter::compareVersions (const juce::String& a, const juce::Stri
         const auto parts = juce::StringArray::fromTokens (t, ".", "");
         std::array<int, 3> v { 0, 0, 0 };
         for (int i = 0; i < 3 && i < parts.size(); ++i)
-            v[(size_t) i] = clampToInt (leadingInteger (parts[i]));
+            v[(size_t) i] = clampToInt (jsonread::leadingInteger (parts[i]));
         return v;
     };
     const auto x = triple (a), y = triple (b);
@@ -361,9 +472,9 @@ bool NotificationCenter::matchesAudience (const Audience& audience, const Client
         return false;
     if (! audience.platforms.isEmpty() && ! audience.platforms.contains (client.platform, false))
         return false;
-    if (audience.min_ver.isNotEmpty() && compareVersions (client.appVersion, audience.min_ver) < 0)
+    if (audience.min_ver.isNotEmpty() && compareVersions (client.version, audience.min_ver) < 0)
         return false;
-    if (audience.max_ver.isNotEmpty() && compareVersions (client.appVersion, audience.max_ver) > 0)
+    if (audience.max_ver.isNotEmpty() && compareVersions (client.version, audience.max_ver) > 0)
         return false;
     return true;
 }

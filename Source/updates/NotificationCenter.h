@@ -1,8 +1,12 @@
 #pragma once
 #include <juce_events/juce_events.h>
+#include "core/MakerSettings.h"
+#include "updates/WorkerToken.h"
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <vector>
 
 // The notification store of the maker's messages, kept in "notifications.json": items
@@ -28,15 +32,15 @@ public:
     };
 
     // The tier of a client whose provider does not say otherwise.
-    static constexpr const char* defaultTier = "FREE";
+    static constexpr const char* defaultTier = makersettings::clientTier;
 
     // What audiences are matched against. The version is the program's own version text;
     // a `now` of 0 means the clock is read.
     struct Client
     {
-        juce::String platform;
-        juce::String appVersion;
         juce::String tier = defaultTier;
+        juce::String platform;
+        juce::String version;
         juce::int64 now = 0;
     };
 
@@ -64,6 +68,7 @@ public:
     // but cannot be read is moved aside as "notifications.json.bad-<time>" and never
     // overwritten; the store then starts empty.
     explicit NotificationCenter (const juce::File& storeFile);
+    // Ends a system-feed fetch in flight; its reply is then dropped.
     ~NotificationCenter() override;
 
     void setApiBase (const juce::String& base);
@@ -72,16 +77,22 @@ public:
     // Empty until the owner assigns it; called before the lock is taken.
     std::function<Client()> clientProvider;
 
-    // The notification part of a session request: the revision known so far and whether
-    // the full list is wanted (until the first reply of this run).
-    juce::var makeSessionRequest() const;
-    // Takes the notification part of a session reply; a failed exchange changes nothing.
+    // The notification part of a session request: the revisions held, whether the full
+    // account list is wanted (until the first reply of this run) and the queued events
+    // (at most 50 items), which are then in flight.
+    juce::var makeSessionRequest();
+    // Takes the notification part of the reply to the last request: the account items
+    // and the announced revision of the system feed, which is fetched when it differs
+    // from the one held. A failed exchange (succeeded false) puts the events back.
     void handleSessionResponse (const juce::var& reply, bool succeeded);
     int getSystemRevision() const;
+    int getAccountRevision() const;
+    // A system-feed fetch is under way.
+    bool isFetchRunning() const;
 
     // Whether the main window has its Livestream tab (set by its timer); while it is
     // clear the list hides the action button of "open_library" items.
-    bool liveTabShown = false;
+    bool libraryAvailable = false;
 
     //==============================================================================
     // Version texts compared by their (major, minor, patch): below 0, 0 or above 0.
@@ -131,6 +142,9 @@ public:
 
 private:
     void load();
+    // Starts the fetch of the system feed at the revision (from handleSessionResponse).
+    void fetchSystemAsync (int revision);
+    void applySystemFeed (const juce::var& reply, int revision);
     // Moves every item with one of the ids up to the state (never back) and records the
     // event bits; returns how many items changed.
     int mark (const juce::StringArray& ids, int bits, int state);
@@ -140,9 +154,13 @@ private:
     juce::File file;
     std::vector<Item> items;
     int sysRev = 0, acctRev = 0;
+    int announcedSysRev = -1;
     bool accountSynced = false;   // a session reply came in this run
+    bool fetchRunning = false;
     juce::String apiBase;
     std::map<juce::String, int> pendingEvents, inFlightEvents;
+    std::set<juce::String> carriedIds;   // the ids the last request carried
+    std::shared_ptr<WorkerToken> aliveToken = std::make_shared<WorkerToken>();
 
     // Saves from several threads write one at a time, and a snapshot older than the one
     // already written is dropped, so the file never goes back to an earlier state.

@@ -22,7 +22,18 @@ juce::String stripInlineMarkdown (juce::String text)
         else
             text = text.substring (0, open) + text.substring (open + 1, middle) + text.substring (close + 1);
     }
-    return text.replace ("**", {}).replace ("__", {}).replace ("`", {}).trim();
+    return removeMarks (text);
+}
+
+juce::String removeMarks (juce::String text)
+{
+    for (;;)
+    {
+        const auto shorter = text.replace ("**", {}).replace ("__", {}).replace ("`", {});
+        if (shorter == text)
+            return text.trim();
+        text = shorter;
+    }
 }
 
 namespace

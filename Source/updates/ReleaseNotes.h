@@ -21,4 +21,8 @@ std::vector<NoteLine> parse (const juce::String& notes);
 
 // Removes links (keeping their text), images, bold, underline-bold and code marks.
 juce::String stripInlineMarkdown (juce::String text);
+
+// Removes every "**", "__" and "`", also those that removing others brings together
+// ("_`_" holds none until its "`" goes), and trims.
+juce::String removeMarks (juce::String text);
 }

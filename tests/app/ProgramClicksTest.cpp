@@ -59,7 +59,7 @@ TEST (ProgramClicks, ControlsOpenTheirWindows)
         { "soundEffects", "PK Sound Effects", 1 },
         // status line
         { "community", "Settings", 1 },      { "statusSegment3", "menu", 1 },   { "statusSegment1", "menu", 1 },
-        { "health", "menu", 1 },             { "audio", "Audio Routing", 1 },
+        { "health", "menu", 1 },             { "audio", "Settings", 1 },   // the routing screen is a page of Settings
         { "karaoke", "Zorva Studio - Sing Karaoke", 1 },
     };
     // Judged by the windows that the press brings: one the program showed before by itself (a

@@ -291,19 +291,19 @@ TEST (ServiceHooks, SessionExchangeAndClientDescriptionReachTheirServices)
 
     const auto client = p.getNotificationCenter()->clientProvider();
     EXPECT_EQ (client.platform, "Linux");
-    EXPECT_EQ (client.appVersion, "1.13.0");
+    EXPECT_EQ (client.version, "1.13.0");
 
     ASSERT_TRUE (p.sessionHooks.request && p.sessionHooks.reply && p.sessionHooks.catalogueRevision);
     EXPECT_TRUE ((bool) p.sessionHooks.request()["full"]);
 
     // A failed exchange changes nothing; a successful one is taken.
-    juce::DynamicObject::Ptr reply (new juce::DynamicObject());
-    reply->setProperty ("systemRev", 12);
-    p.sessionHooks.reply (juce::var (reply.get()), false);
-    EXPECT_EQ (p.getNotificationCenter()->getSystemRevision(), 0);
-    p.sessionHooks.reply (juce::var (reply.get()), true);
-    EXPECT_EQ (p.getNotificationCenter()->getSystemRevision(), 12);
-    EXPECT_EQ ((int) p.sessionHooks.request()["systemRev"], 12);
+    const auto reply = juce::JSON::parse (R"({"acct_rev": 12, "account": []})");
+    p.sessionHooks.reply (reply, false);
+    EXPECT_EQ (p.getNotificationCenter()->getAccountRevision(), 0);
+    p.sessionHooks.request();
+    p.sessionHooks.reply (reply, true);
+    EXPECT_EQ (p.getNotificationCenter()->getAccountRevision(), 12);
+    EXPECT_EQ ((int) p.sessionHooks.request()["acct_rev"], 12);
 
     p.sessionHooks.catalogueRevision (42);
     EXPECT_EQ (p.presetCatalog->getRequestedRevision(), 42);

@@ -225,14 +225,14 @@ TEST (EditorPages, ASettingsPageOpensOnALimitedTabAndReplacesTheLastWhileTheDial
     ASSERT_NE (panel->page, nullptr);
     EXPECT_TRUE (panel->page->isShowing());
 
-    panel->hover = { 1, 2, -1 };
+    panel->hover = { SettingsPanel::Hit::Kind::tab, 2, -1 };
     w.editor->showSettingsPage (-4, "Second", std::make_unique<windowtestkit::Watched> (secondGone));
     EXPECT_EQ (w.editor->getSettingsPanel(), panel);   // the same dialog, still open
     EXPECT_TRUE (firstGone);
     EXPECT_FALSE (secondGone);
     EXPECT_EQ (panel->currentTab, 0);
     EXPECT_EQ (SettingsPanel::lastTab, 0);
-    EXPECT_EQ (panel->hover.kind, 0);
+    EXPECT_EQ (panel->hover.kind, SettingsPanel::Hit::Kind::none);
     EXPECT_EQ (panel->pageTitle, "Second");
 
     // Closing the dialog frees the panel with its page.

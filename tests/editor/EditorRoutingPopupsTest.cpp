@@ -348,6 +348,17 @@ TEST (EditorRoutingSettings, InAPluginHostTheSettingsShowTheHostText)
     dialog->close();
 }
 
+// The routing screen opens as a page of the Settings dialog's Audio tab.
+static AudioRoutingPanel* routingScreenOf (CalvaneAudioProcessorEditor& editor)
+{
+    auto* settings = editor.getSettingsPanel();
+    if (settings == nullptr || editor.getAppDialog()->getContent() != settings)
+        return nullptr;
+    EXPECT_EQ (settings->currentTab, 0);
+    EXPECT_EQ (settings->pageTitle, "Audio Routing");
+    return dynamic_cast<AudioRoutingPanel*> (settings->page.get());
+}
+
 TEST (EditorRoutingSettings, TheRoutingPageOpensAndTheFirstRunNoticeGoes)
 {
     FreshSettings settings (true);
@@ -356,7 +367,7 @@ TEST (EditorRoutingSettings, TheRoutingPageOpensAndTheFirstRunNoticeGoes)
     EXPECT_TRUE (editor.isFirstRunAudioSetup());
     editor.openAudioDeviceSettingsModal();
     EXPECT_FALSE (editor.isFirstRunAudioSetup());
-    auto* panel = dynamic_cast<AudioRoutingPanel*> (editor.getAppDialog()->getContent());
+    auto* panel = routingScreenOf (editor);
     ASSERT_NE (panel, nullptr);
     ASSERT_NE (panel->getDeviceSelector(), nullptr);
     bool hasSelector = false;   // JUCE's selector inside its wrapper
@@ -377,7 +388,7 @@ TEST (EditorRoutingSettings, TheRoutingScreensActionsReachTheDevicesAndTheCaptur
     auto& processor = *bench.processor;
     ASSERT_TRUE (pulsetest::waitUntil ([&] { return processor.getSystemPlaybackDeviceNames().contains ("Monitor of DAW Cable"); }, 10000));
     editor.openAudioDeviceSettingsModal();
-    auto* panel = dynamic_cast<AudioRoutingPanel*> (editor.getAppDialog()->getContent());
+    auto* panel = routingScreenOf (editor);
     ASSERT_NE (panel, nullptr);
 
     auto pick = [] (juce::ComboBox& box, const juce::String& text)

@@ -111,13 +111,11 @@ TEST (EditorServices, TheTimerTakesTheUpdateDialogRequestOnceAndFollowsTheUpdate
     auto& updates = *processor.updateManager;
     const auto plainChip = edtest::regionNamed (*editor, "version");
 
-    UpdateManager::ReleaseInfo latest;
-    latest.latestVersion = "1.14.0";
-    updates.setLatestRelease (latest, true, false);
-    updates.dialogRequested = true;
+    updates.applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "1.14.0"})"), false);
+    updates.promptPending = true;
     for (int tick = 0; tick < 8; ++tick)
         editor->timerCallback();
-    EXPECT_FALSE (updates.dialogRequested.load());
+    EXPECT_FALSE (updates.promptPending.load());
     // The timer noticed the new update and laid the header out again.
     EXPECT_GT (edtest::regionNamed (*editor, "version").getWidth(), plainChip.getWidth());
 }

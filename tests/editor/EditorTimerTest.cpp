@@ -330,7 +330,7 @@ TEST_F (TimerWindow, TheFourFileNoticeAndTheUpdateRequestAreTakenOnce)
     ASSERT_NE (processor.updateManager, nullptr);
 
     processor.stemsNoticePending.store (true);
-    processor.updateManager->dialogRequested.store (true);
+    processor.updateManager->promptPending.store (true);
     tick();
     EXPECT_TRUE (dialog->isVisible());
     EXPECT_TRUE (dialog->isTimerRunning());
@@ -338,7 +338,7 @@ TEST_F (TimerWindow, TheFourFileNoticeAndTheUpdateRequestAreTakenOnce)
     dialog->stopTimer();
     tick (40);
     EXPECT_FALSE (dialog->isVisible()) << "the request is taken once";
-    EXPECT_FALSE (processor.updateManager->dialogRequested.load());
+    EXPECT_FALSE (processor.updateManager->promptPending.load());
     EXPECT_EQ (toastsTitled ("Takes now keep 4 files"), 1);
     EXPECT_FALSE (processor.stemsNoticePending.load());
 

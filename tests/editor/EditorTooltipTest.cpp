@@ -138,22 +138,20 @@ TEST (EditorTooltips, TheVersionChipHasATipOnlyWithAnUpdate)
     EXPECT_EQ (tipAt (*shown.editor, "version"), "");
 
     auto& updates = *shown.processor.updateManager;
-    UpdateManager::ReleaseInfo latest;
-    latest.latestVersion = "1.14.0";
     const auto plainChip = regionNamed (*shown.editor, "version");
 
-    // An answer without a version is no update.
-    updates.setLatestRelease ({}, true, true);
+    // An answer without a newer version is no update, even when it says "mandatory".
+    updates.applyServerUpdatePayload (juce::JSON::parse (R"({"is_mandatory": true})"), false);
     shown.editor->resized();
     EXPECT_EQ (tipAt (*shown.editor, "version"), "");
 
-    updates.setLatestRelease (latest, true, false);
+    updates.applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "1.14.0"})"), false);
     shown.editor->resized();
     EXPECT_EQ (tipAt (*shown.editor, "version"), "A new version is available");
     EXPECT_GT (regionNamed (*shown.editor, "version").getWidth(), plainChip.getWidth());   // room for the dot
-    EXPECT_EQ (updates.getReleaseInfo().installedVersion, ZORVA_VERSION);
+    EXPECT_EQ (updates.getReleaseInfo().currentVersion, ZORVA_VERSION);
 
-    updates.setLatestRelease (latest, true, true);
+    updates.applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "1.14.0", "is_mandatory": true})"), false);
     shown.editor->resized();
     EXPECT_EQ (tipAt (*shown.editor, "version"), "Update required");
 }

@@ -5,6 +5,7 @@
 #include "updates/NotificationCenter.h"
 #include "updates/UpdateManager.h"
 #include "support/TestHome.h"
+#include "support/LocalHttpServer.h"
 
 using namespace edtest;
 
@@ -13,12 +14,29 @@ namespace
 UpdateManager::ReleaseInfo releaseWith (juce::StringArray changes, juce::String notes)
 {
     UpdateManager::ReleaseInfo release;
-    release.installedVersion = "1.0.0";
-    release.latestVersion = "1.2.0";
-    release.changes = std::move (changes);
+    release.latestVersion = "1.14.0";
+    release.notesLines = std::move (changes);
     release.notes = std::move (notes);
     return release;
 }
+
+// An update payload with a newer version and these release notes.
+juce::var newerRelease (const juce::String& notes, juce::int64 size = 0)
+{
+    juce::DynamicObject::Ptr o (new juce::DynamicObject());
+    o->setProperty ("latest_version", "1.14.0");
+    o->setProperty ("release_notes", notes);
+    if (size > 0)
+        o->setProperty ("linux_installer_size_bytes", size);
+    return juce::var (o.get());
+}
+
+// The release host in force while it lives.
+struct ScopedHosts
+{
+    explicit ScopedHosts (const UpdateManager::Hosts& h) { UpdateManager::setHosts (h); }
+    ~ScopedHosts() { UpdateManager::forgetHosts(); }
+};
 
 bool shownInEditor (const juce::Component* c)
 {
@@ -115,11 +133,9 @@ TEST (EditorUpdates, OpeningTheCardFillsItFromTheLatestReleaseAndMarksItsNoticeR
     auto* centre = plain.processor.getNotificationCenter();
     ASSERT_NE (centre, nullptr);
 
-    auto release = releaseWith ({ "Faster start", "" }, {});
-    release.downloadBytes = 123456;
-    plain.processor.updateManager->setLatestRelease (release, true, false);
-    centre->syncUpdateItem (true, false, "1.2.0", "Faster start");
-    centre->syncUpdateItem (true, false, "1.2.0", "Faster start");
+    plain.processor.updateManager->applyServerUpdatePayload (newerRelease ("Faster start\n", 123456), false);
+    centre->syncUpdateItem (true, false, "1.14.0", "Faster start");
+    centre->syncUpdateItem (true, false, "1.14.0", "Faster start");
 
     auto stateOf = [centre] (const juce::String& id)
     {
@@ -128,21 +144,21 @@ TEST (EditorUpdates, OpeningTheCardFillsItFromTheLatestReleaseAndMarksItsNoticeR
                 return item.state;
         return -1;
     };
-    ASSERT_EQ (stateOf ("local:update:1.2.0"), 0);
+    ASSERT_EQ (stateOf ("local:update:1.14.0"), 0);
 
     editor->toggleUpdatePopover();
-    const auto& info = editor->getUpdatePopover()->info;
-    EXPECT_EQ (info.latestVersion, "1.2.0");
-    EXPECT_EQ (info.installedVersion, "1.0.0");
-    EXPECT_EQ (info.downloadBytes, 123456);
-    EXPECT_EQ (info.changes, juce::StringArray ("Faster start"));
-    EXPECT_EQ (stateOf ("local:update:1.2.0"), 2);
+    const auto* card = editor->getUpdatePopover();
+    EXPECT_EQ (card->latestVersion, "1.14.0");
+    EXPECT_EQ (card->currentVersion, ZORVA_VERSION);
+    EXPECT_EQ (card->installerSize, 123456);
+    EXPECT_EQ (card->changes, juce::StringArray ("Faster start"));
+    EXPECT_EQ (stateOf ("local:update:1.14.0"), 2);
 
     // A release found while the card was closed shows the next time it opens.
     editor->toggleUpdatePopover();
-    plain.processor.updateManager->setLatestRelease (releaseWith ({ "Newer" }, {}), true, false);
+    plain.processor.updateManager->applyServerUpdatePayload (newerRelease ("- Newer"), false);
     editor->toggleUpdatePopover();
-    EXPECT_EQ (editor->getUpdatePopover()->info.changes, juce::StringArray ("Newer"));
+    EXPECT_EQ (editor->getUpdatePopover()->changes, juce::StringArray ("Newer"));
 }
 
 TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
@@ -152,6 +168,14 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
     ScopedLiveFactory liveTab;   // replaced below by a page that records its screens
     NotificationCenter::setWebDomain ("zorva.example");
     RecordingLauncher launcher;
+    zorvatest::LocalHttpServer server;
+    server.handle ([] (const juce::String&) { return zorvatest::LocalHttpServer::text (200, R"({"ok": true, "update": {}})"); });
+    UpdateManager::Hosts hosts;
+    hosts.apiBase = server.base();
+    hosts.releaseWebBase = "https://releases.zorva.example";
+    hosts.owner = "zorva";
+    hosts.repository = "studio";
+    const juce::String releasePage = "https://releases.zorva.example/zorva/studio/releases";
 
     auto item = [] (NotificationCenter::Source source, const juce::String& argument)
     {
@@ -161,32 +185,34 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
         i.cta_url = argument;
         return i;
     };
-    const auto server = NotificationCenter::Source::system, local = NotificationCenter::Source::local;
+    const auto maker = NotificationCenter::Source::system, local = NotificationCenter::Source::local;
 
+    // "start_update" on a release without a package opens its page; a check shows as
+    // the manager's status from the moment it starts.
     struct Row
     {
         const char* action;
         NotificationCenter::Source source;
         const char* argument;
         bool liveTab;
-        int installs, checks;
+        bool checks;
         bool dialogShown;
         std::vector<int> screens;
         juce::StringArray launched;   // empty: nothing started
     };
     const Row rows[] = {
-        { "start_update", local, "", true, 1, 0, true, {}, {} },
-        { "open_update", server, "", true, 0, 1, true, {}, {} },
-        { "open_update", local, "", true, 0, 0, true, {}, {} },
-        { "open_library", server, "", true, 0, 0, false, { 0 }, {} },
-        { "open_library", server, "", false, 0, 0, false, {}, {} },
-        { "open_support", server, "BL-ABC234", true, 0, 0, false, {}, {} },
-        { "open_support", server, "rm -rf", true, 0, 0, false, {}, {} },
-        { "open_url", server, "https://news.zorva.example/a?b=1", true, 0, 0, false, {}, { "xdg-open", "https://news.zorva.example/a?b=1" } },
-        { "open_url", server, "https://zorva.example.evil.example/", true, 0, 0, false, {}, {} },
-        { "open_url", server, "http://zorva.example/", true, 0, 0, false, {}, {} },
-        { "open_url", server, "https://zorva.example/$(touch pwned)", true, 0, 0, false, {}, {} },
-        { "open_everything", server, "https://zorva.example/", true, 0, 0, false, {}, {} },
+        { "start_update", local, "", true, false, true, {}, { "xdg-open", releasePage } },
+        { "open_update", maker, "", true, true, true, {}, {} },
+        { "open_update", local, "", true, false, true, {}, {} },
+        { "open_library", maker, "", true, false, false, { 0 }, {} },
+        { "open_library", maker, "", false, false, false, {}, {} },
+        { "open_support", maker, "BL-ABC234", true, false, false, {}, {} },
+        { "open_support", maker, "rm -rf", true, false, false, {}, {} },
+        { "open_url", maker, "https://news.zorva.example/a?b=1", true, false, false, {}, { "xdg-open", "https://news.zorva.example/a?b=1" } },
+        { "open_url", maker, "https://zorva.example.evil.example/", true, false, false, {}, {} },
+        { "open_url", maker, "http://zorva.example/", true, false, false, {}, {} },
+        { "open_url", maker, "https://zorva.example/$(touch pwned)", true, false, false, {}, {} },
+        { "open_everything", maker, "https://zorva.example/", true, false, false, {}, {} },
     };
 
     for (const auto& row : rows)
@@ -208,31 +234,47 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
         auto editor = makeEditor (processor);
         auto* dialog = editor->getUpdateDialog();
         ASSERT_NE (dialog, nullptr);
+        const ScopedHosts scopedHosts (hosts);   // after the start, whose own check asks nobody
 
         editor->runNotificationAction (item (row.source, row.argument), row.action);
 
-        EXPECT_EQ (dialog->installsStarted, row.installs);
-        EXPECT_EQ (dialog->checksStarted, row.checks);
+        EXPECT_EQ (processor.updateManager->status.load() == UpdateManager::checking, row.checks);
         EXPECT_EQ (dialog->isVisible(), row.dialogShown);
         if (auto* page = dynamic_cast<ScreenRecordingPage*> (editor->livePageForTests()))
+        {
             EXPECT_EQ (page->screens, row.screens);
+        }
         else
+        {
             EXPECT_TRUE (row.screens.empty());
+        }
         if (row.launched.isEmpty())
+        {
             EXPECT_TRUE (launcher.launched.empty());
+        }
         else
         {
             ASSERT_EQ (launcher.launched.size(), 1u);
             EXPECT_EQ (launcher.launched[0], row.launched);
+        }
+        if (row.checks)
+        {
+            EXPECT_TRUE (zorvatest::pumpUntil ([&] { return processor.updateManager->status.load() != UpdateManager::checking; }, 10000));
         }
         editor.reset();
     }
     NotificationCenter::setWebDomain ({});
 }
 
-TEST (EditorUpdates, UpdateNowOnTheCardStartsTheInstallAndSeeWhatsNewShowsTheDialog)
+TEST (EditorUpdates, UpdateNowOnTheCardStartsTheUpdateAndSeeWhatsNewShowsTheDialog)
 {
     PlainEditor plain;
+    RecordingLauncher launcher;
+    UpdateManager::Hosts hosts;
+    hosts.releaseWebBase = "https://releases.zorva.example";
+    hosts.owner = "zorva";
+    hosts.repository = "studio";
+    const ScopedHosts scopedHosts (hosts);
     auto& editor = plain.editor;
     editor->toggleUpdatePopover();
     auto* card = editor->getUpdatePopover();
@@ -240,8 +282,10 @@ TEST (EditorUpdates, UpdateNowOnTheCardStartsTheInstallAndSeeWhatsNewShowsTheDia
 
     card->onSeeWhatsNew();
     EXPECT_TRUE (dialog->isVisible());
-    EXPECT_EQ (dialog->installsStarted, 0);
+    EXPECT_TRUE (launcher.launched.empty());
+    // Without a package to download, the update opens the release page.
     card->onUpdateNow();
-    EXPECT_EQ (dialog->installsStarted, 1);
-    EXPECT_EQ (dialog->checksStarted, 0);
+    ASSERT_EQ (launcher.launched.size(), 1u);
+    EXPECT_EQ (launcher.launched[0][1], "https://releases.zorva.example/zorva/studio/releases");
+    EXPECT_TRUE (plain.processor.updateManager->getLastError().contains ("no automatic Linux package"));
 }

@@ -105,7 +105,7 @@ struct Store
 
     zorvatest::ScratchFolder scratch;
     juce::File file = scratch.folder.getChildFile ("notifications.json");
-    NotificationCenter::Client client { "Linux", "1.13.0", "PRO", 0 };
+    NotificationCenter::Client client { "PRO", "Linux", "1.13.0", 0 };
     Counter counter;
     std::unique_ptr<NotificationCenter> centre;
     std::vector<Item> shown;
@@ -362,16 +362,16 @@ TEST (NotificationStore, VersionsAndAudiences)
     using Audience = NotificationCenter::Audience;
     using Client = NotificationCenter::Client;
     const struct { Audience audience; Client client; bool matches; } audiences[] = {
-        { {}, { "Linux", "1.0.0", "FREE", 0 }, true },
-        { { { "PRO" }, {}, {}, {} }, { "Linux", "1.0.0", "pro", 0 }, true },
-        { { { "pro" }, {}, {}, {} }, { "Linux", "1.0.0", "pro", 0 }, false },   // lists are written in upper case
-        { { { "PRO", "FREE" }, {}, {}, {} }, { "Linux", "1.0.0", Client().tier, 0 }, true },
-        { { {}, { "Linux" }, {}, {} }, { "Linux", "1.0.0", "FREE", 0 }, true },
-        { { {}, { "linux" }, {}, {} }, { "Linux", "1.0.0", "FREE", 0 }, false },
-        { { {}, {}, "1.2", {} }, { "Linux", "1.2.0", "FREE", 0 }, true },
-        { { {}, {}, "1.2", {} }, { "Linux", "1.1.9", "FREE", 0 }, false },
-        { { {}, {}, {}, "1.2.0" }, { "Linux", "1.2.1", "FREE", 0 }, false },
-        { { {}, {}, {}, "1.2.0" }, { "Linux", "1.2.0", "FREE", 0 }, true },
+        { {}, { "FREE", "Linux", "1.0.0", 0 }, true },
+        { { { "PRO" }, {}, {}, {} }, { "pro", "Linux", "1.0.0", 0 }, true },
+        { { { "pro" }, {}, {}, {} }, { "pro", "Linux", "1.0.0", 0 }, false },   // lists are written in upper case
+        { { { "PRO", "FREE" }, {}, {}, {} }, { Client().tier, "Linux", "1.0.0", 0 }, true },
+        { { {}, { "Linux" }, {}, {} }, { "FREE", "Linux", "1.0.0", 0 }, true },
+        { { {}, { "linux" }, {}, {} }, { "FREE", "Linux", "1.0.0", 0 }, false },
+        { { {}, {}, "1.2", {} }, { "FREE", "Linux", "1.2.0", 0 }, true },
+        { { {}, {}, "1.2", {} }, { "FREE", "Linux", "1.1.9", 0 }, false },
+        { { {}, {}, {}, "1.2.0" }, { "FREE", "Linux", "1.2.1", 0 }, false },
+        { { {}, {}, {}, "1.2.0" }, { "FREE", "Linux", "1.2.0", 0 }, true },
     };
     for (size_t i = 0; i < std::size (audiences); ++i)
         EXPECT_EQ (NotificationCenter::matchesAudience (audiences[i].audience, audiences[i].client), audiences[i].matches) << "case " << i;
@@ -684,28 +684,6 @@ TEST (NotificationStore, TheUpdateCardFollowsTheUpdateState)
     i18n::setLanguage (i18n::en, false);
     EXPECT_EQ (translated.title, juce::String::fromUTF8 ("C\xe1\xba\xa7n c\xe1\xba\xadp nh\xe1\xba\xadt: 3.0.0"));
     EXPECT_EQ (translated.link_label, juce::String::fromUTF8 ("Xem c\xc3\xb3 g\xc3\xac m\xe1\xbb\x9bi"));
-}
-
-TEST (NotificationStore, SessionExchangeAndApiBase)
-{
-    Store store;
-    store.centre->setApiBase ("https://api.zorva.example//");
-    EXPECT_EQ (store.centre->getApiBase(), "https://api.zorva.example");
-
-    EXPECT_TRUE ((bool) store.centre->makeSessionRequest()["full"]);
-    juce::DynamicObject::Ptr reply (new juce::DynamicObject());
-    reply->setProperty ("systemRev", 4);
-    store.centre->handleSessionResponse (juce::var (reply.get()), false);
-    EXPECT_EQ (store.centre->getSystemRevision(), 0);
-    store.centre->handleSessionResponse (juce::var (reply.get()), true);
-    EXPECT_EQ (store.centre->getSystemRevision(), 4);
-    EXPECT_FALSE ((bool) store.centre->makeSessionRequest()["full"]);
-
-    // A new run asks for the full list again, whatever revision the file kept.
-    store.centre->markRead ("nothing");   // saves
-    store.reopen();
-    EXPECT_EQ (store.centre->getSystemRevision(), 4);
-    EXPECT_TRUE ((bool) store.centre->makeSessionRequest()["full"]);
 }
 
 // Marks, toasts and the program's items may come from several threads at once.

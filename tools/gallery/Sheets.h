@@ -107,6 +107,7 @@ void writeTakeEditorSheets (const juce::File& outputFolder, const juce::String& 
 // Gives the window the input focus (menus close at once unless a window of the program has it).
 void takeInputFocus (juce::Component& window);
 void renderSupportSheets (const juce::File& outputFolder);   // support.cpp
+void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

@@ -221,10 +221,8 @@ Shots stateShots (int width)
         e.setPaintStateForTests (19, -1, 1);
     });
     take ("update available (required), 12 unread", [] (CalvaneAudioProcessor& p, CalvaneAudioProcessorEditor& e) {
-        UpdateManager::ReleaseInfo latest;
-        latest.latestVersion = "9.9.9";
         if (p.updateManager != nullptr)
-            p.updateManager->setLatestRelease (latest, true, true);
+            p.updateManager->applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "9.9.9", "is_mandatory": true})"), false);
         e.setPaintStateForTests (-1, 12, 0);
         e.resized();
     });

@@ -28,7 +28,11 @@ WebViewRunner::~WebViewRunner()
 
 juce::File WebViewRunner::defaultHelper()
 {
-    return juce::File::getSpecialLocation (juce::File::currentExecutableFile).getSiblingFile ("zorva-webview");
+    // Beside the program in the build tree; in an installed copy, in its libexec folder.
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto beside = exe.getSiblingFile ("zorva-webview");
+    const auto installed = exe.getParentDirectory().getSiblingFile ("libexec").getChildFile ("zorva-studio/zorva-webview");
+    return ! beside.existsAsFile() && installed.existsAsFile() ? installed : beside;
 }
 
 void WebViewRunner::setArguments (const juce::StringArray& arguments)

@@ -1,0 +1,81 @@
+// Before an update, the user's settings files are copied into a snapshot folder that is
+// never removed and into "latest_valid", which always holds the last good copy of each.
+// At start the application puts back from "latest_valid" what went missing or broke.
+#include "updates/UpdateManager.h"
+#include "core/Paths.h"
+#include "core/Version.h"
+#include "core/compat/JsonText.h"
+
+namespace
+{
+juce::File backupsFolder() { return paths::dataFolder().getChildFile ("backups"); }
+juce::File latestFolder() { return backupsFolder().getChildFile ("latest_valid"); }
+
+struct SettingsFile
+{
+    juce::File file;
+    enum class Damage { emptyOrMissing, notAnObject } check;
+};
+
+// In the order of backing up.
+std::vector<SettingsFile> backedUpFiles()
+{
+    const auto data = paths::dataFolder();
+    return { { paths::settingsFile(), SettingsFile::Damage::emptyOrMissing },
+             { data.getChildFile ("settings"), SettingsFile::Damage::emptyOrMissing },
+             { data.getChildFile ("community_state.json"), SettingsFile::Damage::notAnObject },
+             { data.getChildFile ("QuickControls.xml"), SettingsFile::Damage::emptyOrMissing } };
+}
+
+bool isDamaged (const SettingsFile& f)
+{
+    if (! f.file.existsAsFile() || f.file.getSize() == 0)
+        return true;
+    return f.check == SettingsFile::Damage::notAnObject && ! jsontext::isObject (jsontext::parseUntrusted (f.file.loadFileAsString()));
+}
+}
+
+void UpdateManager::createPreUpdateDataBackup()
+{
+    if (! paths::dataFolder().isDirectory())
+        return;
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d_%H%M%S");
+    const auto snapshot = backupsFolder().getChildFile (juce::String ("v") + appversion::text + "_" + stamp);
+    if (! snapshot.createDirectory())
+        return;
+
+    const auto files = backedUpFiles();
+    for (const auto& f : files)
+        if (f.file.existsAsFile() && f.file.getSize() > 0)
+            f.file.copyFileTo (snapshot.getChildFile (f.file.getFileName()));
+
+    // A file of a few bytes reaches the snapshot but never replaces the last good copy.
+    latestFolder().createDirectory();
+    for (const auto& f : files)
+        if (f.file.existsAsFile() && f.file.getSize() > 4)
+            f.file.copyFileTo (latestFolder().getChildFile (f.file.getFileName()));
+}
+
+juce::Array<juce::File> UpdateManager::restoreCorruptedSettingsIfNeeded()
+{
+    juce::Array<juce::File> restored;
+    if (! latestFolder().isDirectory())
+        return restored;
+
+    // "settings" is backed up but never put back.
+    auto files = backedUpFiles();
+    const std::vector<SettingsFile> order { files[2], files[0], files[3] };
+    for (const auto& f : order)
+    {
+        const auto copy = latestFolder().getChildFile (f.file.getFileName());
+        if (! copy.existsAsFile() || ! isDamaged (f))
+            continue;
+        // What the user had is never lost: a damaged file with content is kept aside.
+        if (f.file.existsAsFile() && f.file.getSize() > 0)
+            paths::keepAsideBadFile (f.file);
+        f.file.getParentDirectory().createDirectory();
+        if (copy.copyFileTo (f.file))
+            restored.add (f.file);
+    }
+    return restored;
+}

@@ -1,0 +1,207 @@
+// The update dialog as the main window shows it: its size for each state of the update
+// manager, the buttons of each state, a required update that cannot be put off or
+// closed, a failed check that says so, and the command shown for a downloaded package.
+#include "EditorFixture.h"
+#include "SyntheticMouse.h"
+#include "support/LocalHttpServer.h"
+#include "updates/UpdateManager.h"
+#include "updates/UpdateModal.h"
+#include "ui/ModernLookAndFeel.h"
+
+using namespace edtest;
+
+namespace
+{
+struct Toast
+{
+    int type;
+    juce::String title, body;
+};
+
+struct Dialog
+{
+    Dialog()
+    {
+        UpdateManager::setHosts ({});
+        ModernLookAndFeel::install (lookAndFeel);
+        host.setSize (900, 600);
+        dialog.host = &host;
+        dialog.onToastForTests = [this] (int type, const juce::String& title, const juce::String& body) { toasts.push_back ({ type, title, body }); };
+    }
+    ~Dialog()
+    {
+        ModernLookAndFeel::uninstall (lookAndFeel);
+        UpdateManager::forgetHosts();
+    }
+
+    void offer (const char* json) { manager.applyServerUpdatePayload (juce::JSON::parse (json), false); }
+    bool toasted (const juce::String& title) const
+    {
+        return std::any_of (toasts.begin(), toasts.end(), [&] (const Toast& t) { return t.title == title; });
+    }
+
+    FreshSettings settings;
+    ScopedDataHome data;
+    ModernLookAndFeel lookAndFeel;
+    juce::Component host;
+    UpdateManager manager { false };
+    UpdateModal dialog { manager, lookAndFeel };
+    std::vector<Toast> toasts;
+};
+}
+
+TEST (UpdateDialog, ItsHeightFollowsTheNotesAndThePackage)
+{
+    Dialog d;
+    d.offer (R"({"release_notes": "x"})");
+    d.dialog.showWindow();
+    EXPECT_EQ (d.dialog.getWidth(), 500);
+    EXPECT_EQ (d.dialog.getHeight(), d.dialog.notesContentHeight (440) < 52 ? 282 : d.dialog.notesContentHeight (440) + 230);
+
+    // Many notes: at most 472, scrolled within the notes.
+    juce::String notes;
+    for (int i = 0; i < 60; ++i)
+        notes << "- Change number " << i << "\\n";
+    d.offer (("{\"latest_version\": \"1.14.0\", \"release_notes\": \"" + notes + "\"}").toRawUTF8());
+    d.dialog.showWindow();
+    EXPECT_EQ (d.dialog.getHeight(), 472);
+    EXPECT_EQ (d.dialog.noteLines.size(), 60u);
+    d.dialog.mouseWheelMove (mouseAt (d.dialog, d.dialog.notesBounds.getCentre()), { 0.0f, -100.0f, false, false, false });
+    const int maxScroll = d.dialog.notesContentHeight (d.dialog.notesBounds.getWidth() - 24) + 58 - d.dialog.notesBounds.getHeight();
+    EXPECT_EQ (d.dialog.notesScroll, maxScroll) << "stops at the end";
+    d.dialog.mouseWheelMove (mouseAt (d.dialog, d.dialog.notesBounds.getCentre()), { 0.0f, 100.0f, false, false, false });
+    EXPECT_EQ (d.dialog.notesScroll, 0);
+
+    // While the package downloads: 500 x 276, whatever the notes.
+    d.manager.status = UpdateManager::downloading;
+    d.dialog.timerCallback();
+    EXPECT_EQ (d.dialog.getBounds().getWidth(), 500);
+    EXPECT_EQ (d.dialog.getHeight(), 276);
+    d.manager.status = UpdateManager::available;
+    d.dialog.close();
+}
+
+TEST (UpdateDialog, NotesWithOnlyParagraphsAreShownAsBullets)
+{
+    Dialog d;
+    d.offer (R"({"release_notes": "Line one\\nLine two"})");
+    d.dialog.showWindow();
+    ASSERT_EQ (d.dialog.noteLines.size(), 2u);
+    for (const auto& line : d.dialog.noteLines)
+        EXPECT_EQ (line.kind, UpdateModal::NoteLine::bullet);
+    d.offer (R"({"release_notes": "# New\\nLine one"})");
+    d.dialog.showWindow();
+    ASSERT_EQ (d.dialog.noteLines.size(), 2u);
+    EXPECT_EQ (d.dialog.noteLines[1].kind, UpdateModal::NoteLine::paragraph) << "a heading keeps paragraphs as they are";
+    d.dialog.close();
+}
+
+TEST (UpdateDialog, ARequiredUpdateCannotBePutOffOrClosed)
+{
+    Dialog d;
+    UpdateManager::Hosts hosts;
+    hosts.releaseWebBase = "https://releases.zorva.example";
+    hosts.owner = "zorva";
+    hosts.repository = "studio";
+    UpdateManager::setHosts (hosts);
+    d.offer (R"({"latest_version": "1.14.0", "is_mandatory": true})");
+    d.dialog.openUpdatePrompt();
+    EXPECT_TRUE (d.dialog.closeBounds.isEmpty());
+    EXPECT_TRUE (d.dialog.laterBounds.isEmpty());
+    EXPECT_EQ (d.dialog.primaryBounds.getWidth(), 500 - 180);
+    EXPECT_EQ (d.dialog.releasePageBounds, juce::Rectangle<int> (500 - 154, d.dialog.getHeight() - 52, 136, 36));
+
+    // Without a release page there is nothing to view: the primary button takes the room.
+    UpdateManager::setHosts ({});
+    d.offer (R"({"latest_version": "1.14.0", "is_mandatory": true})");
+    d.dialog.resized();
+    EXPECT_TRUE (d.dialog.releasePageBounds.isEmpty());
+    EXPECT_EQ (d.dialog.primaryBounds.getRight(), 500 - 18);
+
+    EXPECT_TRUE (d.dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_TRUE (d.dialog.isVisible());
+    d.dialog.close();
+    EXPECT_TRUE (d.dialog.isVisible());
+    EXPECT_TRUE (d.toasted ("Update required"));
+    d.dialog.mouseDown (mouseAt (d.dialog, { 200, 10 }));
+    EXPECT_TRUE (d.dialog.dragging) << "the header still drags the window";
+
+    // Once it is no longer required, Escape closes it.
+    d.offer (R"({"latest_version": "1.14.0"})");
+    d.dialog.timerCallback();
+    EXPECT_FALSE (d.dialog.laterBounds.isEmpty());
+    EXPECT_TRUE (d.dialog.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (d.dialog.isVisible());
+    EXPECT_FALSE (d.dialog.isTimerRunning());
+}
+
+TEST (UpdateDialog, LaterHidesTheOfferForItsTimeAndCloses)
+{
+    Dialog d;
+    d.offer (R"({"latest_version": "1.14.0"})");
+    bool changed = false, closed = false;
+    d.dialog.onStateChanged = [&changed] { changed = true; };
+    d.dialog.onClosed = [&closed] { closed = true; };
+    d.dialog.openUpdatePrompt();
+    d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.laterBounds.getCentre()));
+    EXPECT_EQ (d.manager.skippedVersion, "1.14.0");
+    EXPECT_TRUE (d.toasted ("Hidden for 24 hours"));
+    EXPECT_TRUE (changed);
+    EXPECT_TRUE (closed);
+    EXPECT_FALSE (d.dialog.isVisible());
+}
+
+TEST (UpdateDialog, AFailedCheckSaysSoAndNeverThatTheVersionIsTheLatest)
+{
+    Dialog d;
+    int closedPort = 0;
+    {
+        zorvatest::LocalHttpServer gone;
+        closedPort = gone.getPort();
+    }
+    UpdateManager::Hosts hosts;
+    hosts.apiBase = "http://127.0.0.1:" + juce::String (closedPort);
+    UpdateManager::setHosts (hosts);
+
+    d.dialog.openAndCheckLatest (true);
+    EXPECT_EQ (d.manager.status.load(), UpdateManager::checking);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
+    EXPECT_EQ (d.toasts[0].title, "Couldn't check for updates");
+    EXPECT_EQ (d.toasts[0].type, (int) StudioToast::Type::error);
+    EXPECT_EQ (d.toasts[0].body, "The update server could not be reached.");
+    EXPECT_FALSE (d.toasted ("You're up to date"));
+    EXPECT_EQ (d.manager.status.load(), UpdateManager::idle);
+
+    // "Check again" while a check is shown starts another one.
+    d.toasts.clear();
+    d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.primaryBounds.getCentre()));
+    EXPECT_EQ (d.manager.status.load(), UpdateManager::checking);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
+    d.dialog.close();
+}
+
+TEST (UpdateDialog, ADownloadedPackageShowsItsCommandAndCopiesIt)
+{
+    Dialog d;
+    d.offer (R"({"latest_version": "1.14.0"})");
+    const auto package = UpdateManager::downloadFolder().getChildFile ("Zorva-Studio-1.14.0-linux-" + UpdateManager::packageArchitecture() + ".deb");
+    package.create();
+    {
+        const juce::ScopedLock sl (d.manager.lock);
+        d.manager.downloadedInstallerPath = package.getFullPathName();
+    }
+    d.manager.status = UpdateManager::ready;
+    d.dialog.showWindow();
+    EXPECT_EQ (d.dialog.getHeight(), d.dialog.wantedHeight());
+    EXPECT_GE (d.dialog.wantedHeight(), 356);
+    ASSERT_FALSE (d.dialog.copyCommandBounds.isEmpty());
+    EXPECT_TRUE (d.dialog.notesBounds.contains (d.dialog.copyCommandBounds));
+
+    juce::SystemClipboard::copyTextToClipboard ("before");
+    d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.copyCommandBounds.getCentre()));
+    EXPECT_TRUE (d.toasted ("Command copied"));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return juce::SystemClipboard::getTextFromClipboard() == d.manager.installCommand(); }, 5000));
+    EXPECT_EQ (d.manager.installCommand(), "sudo apt install '" + package.getFullPathName() + "'");
+    d.manager.status = UpdateManager::available;
+    d.dialog.close();
+}
