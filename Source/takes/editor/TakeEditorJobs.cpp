@@ -2,6 +2,7 @@
 #include "takes/MusicRenderKey.h"
 #include "takes/TakeMixer.h"
 #include "takes/TakeServices.h"
+#include "video/VideoMakerWindow.h"
 
 //==============================================================================
 // The take analysis
@@ -128,6 +129,5 @@ void TakeEditor::openVideoMaker()
         return;
     // The video maker reads the edit from the take folder too: it is written first.
     saveNow();
-    if (auto* app = host->processor())
-        VideoMakerWindow::open (*app, lookAndFeel, stems.folder, edit, this);
+    VideoMakerWindow::open (*host, lookAndFeel, stems.folder, edit, this);
 }
