@@ -5,10 +5,13 @@
 // with one thread, the process pinned to one processor as taskset does) and on all
 // cores (a painter per core, x264's own thread count). Then a 3-minute take recorded
 // through the processor, exported whole at 720p and 1080p: the time, and the file's
-// size against the video maker's estimate (bit rates × length). The speed column is
+// size against the video maker's estimate (bit rates × length); and its audio exported
+// in every file type. The speed column is
 // the frame rate over the video's 30 frames a second.
 #include "Bench.h"
+#include "BenchExport.h"
 #include "BenchHome.h"
+#include "core/linux/LameLibrary.h"
 #include "support/MakeTake.h"
 #include "support/VideoPictures.h"
 #include "video/RenderJob.h"
@@ -206,6 +209,22 @@ bench::Result threeMinuteSong (double)
             result.wallSeconds = f.seconds;
         }
     }
+    // The same take's sound in every file type, as the take editor exports it.
+    const auto edit = TakeEdit::load (take);
+    const auto stems = TakeStems::find (take, edit);
+    TakeAnalysis analysis;
+    if (analysis.analyse (stems, error))
+        for (int format = 0; format < AudioExporter::formatCount; ++format)
+        {
+            if (AudioExporter::isMp3 (format) && lamelib::get() == nullptr)
+                continue;
+            const auto target = folder.getChildFile ("Take." + AudioExporter::extensionFor (format));
+            bool ok = false;
+            const double seconds = bench::timeSeconds ([&] { ok = bench::exportAudio (stems, edit, analysis, format, target, error); });
+            note << "; " << AudioExporter::labelFor (format).upToFirstOccurrenceOf (" - ", false, false) << ": "
+                 << (ok ? juce::String (seconds, 1) + " s, " + juce::String (target.getSize() / 1048576.0, 1) + " MB" : "failed " + error);
+            target.deleteFile();
+        }
     folder.deleteRecursively();
     result.note = (juce::String (request.song == maketake::Song::festival ? "festival song" : "sung line") + ": " + note).toStdString();
     return result;

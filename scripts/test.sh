@@ -32,6 +32,9 @@ export XDG_RUNTIME_DIR="$scratch/runtime" XDG_DOCUMENTS_DIR="$HOME/Documents"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 unset PULSE_SERVER
+# No test reaches the desktop's session bus (its keyring holds the user's real API keys):
+# the tests that need a bus start one of their own.
+unset DBUS_SESSION_BUS_ADDRESS
 
 # A display of our own for the tests that need one.
 for n in $(seq 90 140); do

@@ -1,4 +1,5 @@
 #include "app/AppLifecycle.h"
+#include "assistant/SecretStore.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -57,7 +58,9 @@ namespace factoryreset
 {
 void clearStoredSettings (const juce::File& settingsFile, const juce::File& dataFolder)
 {
-    dataFolder.getChildFile ("assistant.key").deleteFile();
+    // The assistant's API keys (the keyring's items and the legacy key file); when the
+    // keyring cannot be reached a mark makes the next start try again.
+    assistant::secrets::removeAllOrMark (dataFolder);
 
     if (settingsFile == juce::File() || ! settingsFile.existsAsFile())
         return;

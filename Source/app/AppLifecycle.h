@@ -52,7 +52,8 @@ std::unique_ptr<juce::Timer> startTestReportIfAsked (juce::AudioProcessor& proce
 namespace factoryreset
 {
 // Clears the settings file except "language" (when not empty) and the import mark
-// (when true), and deletes the assistant's key file in the data folder.
+// (when true), and removes the assistant's API keys (a mark in the data folder when the
+// keyring could not be reached, so that the next start tries again).
 void clearStoredSettings (const juce::File& settingsFile, const juce::File& dataFolder);
 
 // The whole reset after shut-down: clear, then start the program again with

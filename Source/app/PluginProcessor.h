@@ -388,6 +388,8 @@ public:
     static juce::String musicStateName (int status);
     // "Linux" followed by the distribution's name from /etc/os-release when known.
     static juce::String platformDescription();
+    // The same from an os-release file of that form.
+    static juce::String platformDescription (const juce::File& osRelease);
 
     // Music capture figures read by the take info.
     std::atomic<bool> tapMutesOriginal { false };

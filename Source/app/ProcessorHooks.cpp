@@ -53,15 +53,15 @@ int CalvaneAudioProcessor::xrunCount() const
 void CalvaneAudioProcessor::installSupportProbe()
 {
     support::SupportMonitor::Probe probe;
-    probe.deviceSummary = [this] { return deviceSummary(); };
-    probe.xrunCount = [this] { return (double) xrunCount(); };
-    probe.musicState = [this]
+    probe.deviceDescription = [this] { return deviceSummary(); };
+    probe.xrunCount = [this] { return xrunCount(); };
+    probe.musicCaptureState = [this]
     {
         return musicStateName (loopbackCapture != nullptr ? loopbackCapture->status.load() : 5);
     };
     probe.mixOutRunning = [this] { return mixOutActive.load() && mixOutSink != nullptr && mixOutSink->isRunning(); };
-    probe.musicDropouts = [this] { return (double) dropouts.load(); };
-    probe.mixOutUnderruns = [this] { return mixOutRing != nullptr ? (double) mixOutRing->underruns.load() : 0.0; };
+    probe.musicDropouts = [this] { return dropouts.load(); };
+    probe.mixOutUnderruns = [this] { return mixOutRing != nullptr ? (int) mixOutRing->underruns.load() : 0; };
     supportMonitor = std::make_unique<support::SupportMonitor> (std::move (probe));
 }
 

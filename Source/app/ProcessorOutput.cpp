@@ -250,7 +250,7 @@ void CalvaneAudioProcessor::processOutputs (audiopath::Chunk& c)
         int index = tap.writeIndex.load (relaxed);
         for (int i = 0; i < n; ++i)
         {
-            tap.samples[index] = 0.5f * (w.streamLeft[(size_t) i] + w.streamRight[(size_t) i]);
+            std::atomic_ref<float> (tap.samples[index]).store (0.5f * (w.streamLeft[(size_t) i] + w.streamRight[(size_t) i]), relaxed);
             index = (index + 1) & (zvcam::StreamSpectrumTap::size - 1);
         }
         tap.writeIndex.store (index, std::memory_order_release);

@@ -66,9 +66,14 @@ juce::String CalvaneAudioProcessor::musicStateName (int status)
 
 juce::String CalvaneAudioProcessor::platformDescription()
 {
+    return platformDescription (juce::File ("/etc/os-release"));
+}
+
+juce::String CalvaneAudioProcessor::platformDescription (const juce::File& osRelease)
+{
     juce::String name;
     juce::StringArray lines;
-    juce::File ("/etc/os-release").readLines (lines);
+    osRelease.readLines (lines);
     for (const auto& line : lines)
         if (line.startsWith ("PRETTY_NAME="))
             name = line.fromFirstOccurrenceOf ("=", false, false).trim().unquoted().trim();

@@ -3,9 +3,12 @@
 // device, the frameless main window, the periodic save, the two ways of quitting and
 // the ordered shut-down.
 #include "app/AppLifecycle.h"
+#include "assistant/AssistantSession.h"
+#include "assistant/SecretStore.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "core/Version.h"
+#include "pages/SupportSend.h"
 #include "presets/StoreFiles.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
@@ -320,6 +323,22 @@ public:
         // while the processor started; say so once. Later ones are told at the next save tick.
         storefiles::tellUserAboutKeptFiles();
 
+        // A factory reset that could not reach the desktop keyring left a mark: try again
+        // (the keyring may take a few seconds), and say so once when it still fails.
+        if (paths::dataFolder().getChildFile (assistant::secrets::pendingRemovalMarkName).existsAsFile())
+            std::thread ([]
+            {
+                if (assistant::secrets::retryPendingRemoval (paths::dataFolder()))
+                    juce::MessageManager::callAsync ([]
+                    {
+                        juce::AlertWindow::showMessageBoxAsync (
+                            juce::MessageBoxIconType::WarningIcon, TRANS ("Saved API keys not removed"),
+                            TRANS ("The factory reset could not reach the desktop keyring, so the AI assistant's API keys may still "
+                                   "be stored there. Zorva Studio tries again at each start; you can also delete them in your "
+                                   "keyring app (such as Passwords and Keys)."));
+                    });
+            }).detach();
+
         std::thread ([]
         {
             auto folder = SessionRecorder::getDefaultRecordingsFolder();
@@ -385,6 +404,12 @@ public:
         serverWatch = nullptr;
         hostDevices = nullptr;
         mainWindow = nullptr;
+        // Assistant turns stopped with the window and still inside the network end on
+        // their own; they get a little time before the program goes.
+        assistant::AssistantSession::waitForKeptWorkers (2000);
+        // Support reports and sample uploads still on their way end now; their threads
+        // (and a sample's conversion) get a moment to finish before the program goes.
+        support::cancelRequests (3000);
         appProperties.saveIfNeeded();
         sharedsettings::appCopy() = nullptr;
 

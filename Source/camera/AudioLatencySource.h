@@ -6,10 +6,15 @@ namespace zvcam
 {
 // Mono stream audio for the camera's visuals: written by the audio thread,
 // read by the camera render loop without locks. The write index is stored after
-// the samples, and the total after the index.
+// the samples, and the total after the index. Both sides access the samples as relaxed
+// atomics (std::atomic_ref<float>), so a reader that looks far back may copy samples
+// being overwritten without a data race; it tells by the total whether they were.
 struct StreamSpectrumTap
 {
     static constexpr int size = 65536;
+    // The most the writer adds at a time (the processor's longest chunk): a reader must
+    // expect that many samples past the write index to be changing.
+    static constexpr int maxChunk = 4096;
     float samples[size] {};
     std::atomic<int32_t> writeIndex { 0 };
     std::atomic<int64_t> totalWritten { 0 };

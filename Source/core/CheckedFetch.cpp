@@ -2,6 +2,7 @@
 #include "core/compat/JsonText.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <thread>
 
@@ -329,7 +330,8 @@ public:
     {
         if (! toFile)
             return true;
-        part = request.saveTo.getSiblingFile (request.saveTo.getFileName() + ".part");
+        part = request.partFile != juce::File() ? request.partFile
+                                                : request.saveTo.getSiblingFile (request.saveTo.getFileName() + ".part");
         part.deleteFile();
         file = std::make_unique<juce::FileOutputStream> (part, 65536);
         return file->openedOk();
@@ -363,7 +365,8 @@ public:
             result.outcome = Outcome::mismatch;
             return false;
         }
-        if (! part.moveFileTo (request.saveTo))
+        // One rename over the target: until it happens the earlier file stays whole.
+        if (std::rename (part.getFullPathName().toRawUTF8(), request.saveTo.getFullPathName().toRawUTF8()) != 0)
         {
             result.outcome = Outcome::writeFailed;
             return false;
@@ -546,5 +549,32 @@ Result fetch (const Request& request, Cancel* cancelSwitch)
         result.outcome = Outcome::done;
         return result;
     }
+}
+
+Request publishedGet (const juce::String& url, int timeoutMs, juce::int64 maxBytes)
+{
+    Request request;
+    request.url = url;
+    request.timeoutMs = timeoutMs;
+    request.maxBytes = maxBytes;
+    request.redirects = Redirects::anyHost;
+    request.maxRedirects = 5;
+    return request;
+}
+
+Request verifiedFileGet (const juce::String& url, const juce::File& saveTo, const juce::File& partFile,
+                         juce::int64 bytes, const juce::String& sha256, int timeoutMs)
+{
+    auto request = publishedGet (url, timeoutMs, bytes);
+    request.saveTo = saveTo;
+    request.partFile = partFile;
+    request.expectedBytes = bytes;
+    request.expectedSha256 = sha256;
+    return request;
+}
+
+float runningFraction (juce::int64 done, juce::int64 total)
+{
+    return total > 0 ? juce::jlimit (0.0f, 0.99f, (float) ((double) done / (double) total)) : 0.5f;
 }
 }

@@ -133,10 +133,11 @@ struct Request
     int maxRedirects = 3;
     PlainHttp plainHttp = PlainHttp::loopbackOnly;
 
-    // File sink: a 2xx body is written to "<saveTo>.part" and renamed over saveTo only
+    // File sink: a 2xx body is written to the part file and renamed over saveTo only
     // when it arrived whole (and matches what is expected); otherwise the part file is
     // removed and saveTo is left as it was. Without one the body is kept in memory.
     juce::File saveTo;
+    juce::File partFile;                        // where the body is written first; empty: "<saveTo>.part"
     juce::int64 expectedBytes = -1;             // -1: any length
     juce::String expectedSha256;                // hexadecimal; empty: not checked
 
@@ -177,4 +178,17 @@ struct Result
 
 // Makes the call on the calling thread and returns when it has ended. Never throws.
 Result fetch (const Request& request, Cancel* cancel = nullptr);
+
+// A GET of something the maker's server publishes (a catalogue, a file), which may sit
+// behind a content network: redirects to any allowed host, at most five; a longer body
+// than maxBytes ends as tooLarge.
+Request publishedGet (const juce::String& url, int timeoutMs, juce::int64 maxBytes);
+// The same for a file of known length and SHA-256, written to saveTo through the part
+// file (the default one when empty): cut off at the first byte beyond the length, kept
+// only when it matches both.
+Request verifiedFileGet (const juce::String& url, const juce::File& saveTo, const juce::File& partFile,
+                         juce::int64 bytes, const juce::String& sha256, int timeoutMs);
+// Progress of a download of known length, for a bar: 0 to 0.99 while it runs (1 is for
+// a finished one), 0.5 when the length is not positive.
+float runningFraction (juce::int64 done, juce::int64 total);
 }

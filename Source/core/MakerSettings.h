@@ -18,4 +18,23 @@ inline constexpr const char* webDomainKey = "webDomain";
 inline juce::String apiBase() { return sharedsettings::getValue (apiBaseKey); }
 inline juce::String webBase() { return sharedsettings::getValue (webBaseKey); }
 inline juce::String webDomain() { return sharedsettings::getValue (webDomainKey); }
+
+//==============================================================================
+// About page: the publisher's name and the addresses its links open. A link whose
+// address is empty (or not an https address, for the pages) is not shown.
+
+// The publisher's business name, as the About page shows it.
+inline constexpr const char* kAboutOwner = "Zorva Studio";
+// The support e-mail address (the page opens it as "mailto:").
+inline constexpr const char* supportEmailKey = "supportEmail";
+// The maker's fan page, user group and chat group on the social and chat services.
+inline constexpr const char* fanPageKey = "fanPageUrl";
+inline constexpr const char* userGroupKey = "userGroupUrl";
+inline constexpr const char* chatGroupKey = "zaloGroupUrl";
+
+inline juce::String supportEmail() { return sharedsettings::getValue (supportEmailKey); }
+inline juce::String fanPage() { return sharedsettings::getValue (fanPageKey); }
+inline juce::String userGroup() { return sharedsettings::getValue (userGroupKey); }
+inline juce::String chatGroup() { return sharedsettings::getValue (chatGroupKey); }
+// End of the About page's block.
 }

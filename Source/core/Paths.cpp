@@ -84,6 +84,8 @@ juce::File dataFolder() { return dataHome().getChildFile (appName); }
 
 juce::File documentsFolder() { return userFolder ("XDG_DOCUMENTS_DIR", "Documents"); }
 
+juce::File downloadsFolder() { return userFolder ("XDG_DOWNLOAD_DIR", "Downloads"); }
+
 juce::File picturesFolder() { return userFolder ("XDG_PICTURES_DIR", "Pictures"); }
 
 juce::File scratchFolder()
@@ -156,6 +158,19 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text, 
 {
     auto utf8 = text.toUTF8();
     return replaceFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1, error);
+}
+
+bool isInside (const juce::File& folder, const juce::File& file)
+{
+    if (folder == juce::File() || ! file.isAChildOf (folder))
+        return false;
+    const auto steps = juce::StringArray::fromTokens (file.getRelativePathFrom (folder), "/", "");
+    if (steps.contains (".") || steps.contains (".."))
+        return false;
+    for (auto f = file.getParentDirectory(); f != folder; f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return false;
+    return true;
 }
 
 juce::File keepAsideBadFile (const juce::File& file)

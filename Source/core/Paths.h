@@ -21,6 +21,9 @@ juce::File earlierSettingsFile();
 juce::File dataFolder();
 // The user's documents folder (XDG_DOCUMENTS_DIR, the user-dirs file, else ~/Documents).
 juce::File documentsFolder();
+// The user's downloads folder (XDG_DOWNLOAD_DIR, the user-dirs file, else ~/Downloads),
+// whether or not it exists.
+juce::File downloadsFolder();
 // The user's pictures folder (XDG_PICTURES_DIR, the user-dirs file, else ~/Pictures).
 juce::File picturesFolder();
 // A private per-user scratch folder ($XDG_RUNTIME_DIR/zorva-studio, else in the data folder), created on demand.
@@ -48,6 +51,11 @@ struct ReplaceFailure
     juce::String reason;
 };
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, ReplaceFailure& failure);
+
+// True when the file lies below the folder and nothing between them can lead elsewhere:
+// no "." or ".." step in the path and no folder on the way that is a symbolic link. A
+// library checks every path it creates, moves or deletes with this.
+bool isInside (const juce::File& folder, const juce::File& file);
 
 // Moves a store file that exists but cannot be read aside as "name.bad-<time>",
 // so that it is never overwritten by an empty one. Returns the new location.

@@ -37,5 +37,3 @@ void CalvaneAudioProcessorEditor::showSettingsMenu()
     appDialog->begin (TRANS ("Settings"), TRANS ("Audio, appearance, language and session"), StudioModal::settingsIcon, 960);
     appDialog->attachContent (std::move (panel));
 }
-
-void CalvaneAudioProcessorEditor::openSupportReport (const juce::String&) {}

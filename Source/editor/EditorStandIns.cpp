@@ -56,6 +56,12 @@ void SettingsPanel::closePage()
     repaint();
 }
 
+void SettingsPanel::childBoundsChanged (juce::Component* child)
+{
+    if (child != nullptr && child == page.get() && getHeight() < 46 + page->getHeight())
+        setSize (getWidth(), 46 + page->getHeight());
+}
+
 void SettingsPanel::resized()
 {
     if (page != nullptr)

@@ -122,6 +122,8 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    // A sub-page that sets its own height (as the support page does) takes the panel with it.
+    void childBoundsChanged (juce::Component* child) override;
 
     std::vector<Tab> tabs;
     int currentTab = 0;

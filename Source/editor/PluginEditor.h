@@ -11,6 +11,7 @@
 #include "ui/ConfirmDialog.h"
 #include "editor/EditorStandIns.h"
 #include "editor/LivePage.h"
+#include "pages/SupportReport.h"
 #include "presets/CommunityStore.h"
 #include "presets/StudioPresetCatalog.h"
 #include "presets/UserPresets.h"
@@ -46,6 +47,7 @@ juce::String formatToneSteps (int semitones);
 //   EditorTooltips.cpp     tooltips and the idle camera pill
 //   EditorRouting.cpp, EditorPresets.cpp, EditorRecording.cpp, EditorAssistant.cpp,
 //   EditorSettings.cpp     the window's operations that other subsystems own
+//   EditorSupportReport.cpp  the support report's text and the support page's wiring
 class CalvaneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                     public juce::TooltipClient,
                                     public juce::Timer,
@@ -304,7 +306,14 @@ public:
     // Operations owned by the assistant and settings subsystems
     void setAssistantOpen (bool open);
     void showSettingsMenu();
+    // Opens the support page as a sub-page of the Settings dialog's About tab; with a
+    // support code, the page asks for a sample for that code (EditorSupportReport.cpp).
     void openSupportReport (const juce::String& supportCode);
+    // The support report's text for the page's input: the program's state now, private
+    // data taken out, at most 64 KiB.
+    juce::String buildSupportJson (const support::UserInput& input, bool includeLastTake, const juce::var& sample);
+    // The "recording.json" of the newest take changed in the last 24 hours, or none.
+    static juce::File latestTakeInfo();
 
     // Pages and windows (filled by the pages issue)
     void toggleKaraokeWindow();

@@ -78,7 +78,7 @@ juce::AudioFormatReader* Mp3Format::createReaderFor (juce::InputStream* source, 
             delete source;
         return nullptr;
     };
-    const auto* lame = lamelib::get();
+    const auto* lame = lamelib::decoder();
     if (source == nullptr || lame == nullptr)
         return fail();
 

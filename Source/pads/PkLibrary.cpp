@@ -93,7 +93,7 @@ juce::File PkLibrary::folder() { return paths::dataFolder().getChildFile ("PkLib
 
 bool PkLibrary::isSafeId (const juce::String& id) { return pkcatalog::isSafeId (id); }
 
-bool PkLibrary::insideLibrary (const juce::File& f) { return f.isAChildOf (folder()); }
+bool PkLibrary::insideLibrary (const juce::File& f) { return paths::isInside (folder(), f); }
 
 void PkLibrary::deleteInside (const juce::File& f)
 {

@@ -139,13 +139,7 @@ void PkLibrary::CatalogFetch::run()
 {
     // A longer answer is not a catalogue of ours: it is dropped unread. An answer cut
     // off by a stop is dropped too, so the catalogue in use stays.
-    checkedfetch::Request request;
-    request.url = address;
-    request.timeoutMs = 8000;
-    request.maxBytes = maxCatalogBytes;
-    request.redirects = checkedfetch::Redirects::anyHost;
-    request.maxRedirects = 5;
-    const auto answer = checkedfetch::fetch (request, &cancel);
+    const auto answer = checkedfetch::fetch (checkedfetch::publishedGet (address, 8000, maxCatalogBytes), &cancel);
     if (answer.isSuccess() && answer.status == 200 && ! threadShouldExit())
     {
         const auto parsed = pkcatalog::parse (answer.body.getData(), answer.body.getSize());
@@ -184,20 +178,12 @@ juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& rece
     // as announced and with the announced digest; a longer answer is cut off before it
     // fills the disk.
     const auto zipFile = staging.getChildFile (pack.id + ".zip");
-    checkedfetch::Request request;
-    request.url = baseUrl + pack.key;
-    request.timeoutMs = 15000;
-    request.maxBytes = pack.bytes;
-    request.redirects = checkedfetch::Redirects::anyHost;
-    request.maxRedirects = 5;
-    request.saveTo = zipFile;
-    request.expectedBytes = pack.bytes;
-    request.expectedSha256 = pack.sha256;
+    auto request = checkedfetch::verifiedFileGet (baseUrl + pack.key, zipFile, {}, pack.bytes, pack.sha256, 15000);
     const auto before = received;
     request.progress = [this, before, &received] (juce::int64 got, juce::int64)
     {
         received = before + got;
-        progress.store (totalBytes > 0 ? juce::jlimit (0.0f, 0.99f, (float) ((double) received / (double) totalBytes)) : 0.5f);
+        progress.store (checkedfetch::runningFraction (received, totalBytes));
     };
     const auto answer = checkedfetch::fetch (request, &cancel);
     using checkedfetch::Outcome;

@@ -1,4 +1,5 @@
 #include "presets/ParamDisplay.h"
+#include <cmath>
 
 namespace assistant
 {
@@ -52,50 +53,59 @@ juce::NamedValueSet valuesFromApvts (juce::AudioProcessorValueTreeState& tree, c
 
 juce::String trimNum (double value, int decimals)
 {
+    if (! std::isfinite (value))
+        return {};
     const double scale = std::pow (10.0, decimals);
-    const double rounded = (value < 0 ? -std::floor (-value * scale + 0.5) : std::floor (value * scale + 0.5)) / scale;
-    // JUCE writes a number without decimals in the short general form ("1.23457e+06").
-    auto text = decimals > 0 || std::abs (rounded) >= 9.0e18 ? juce::String (rounded, decimals) : juce::String ((juce::int64) rounded);
-    if (text.containsChar ('.'))
-        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-    return text == "-0" ? juce::String ("0") : text;
+    // Half away from zero: the largest double below one half, with the value's sign, then
+    // the fraction cut off (adding exactly 0.5 would carry 0.49999999999999994 up).
+    const double rounded = std::trunc (value * scale + std::copysign (0.49999999999999994, value)) / scale;
+    if (rounded == std::trunc (rounded))
+    {
+        if (rounded == 0.0)
+            return "0";
+        // JUCE writes a number without decimals in the short general form ("1.23457e+06").
+        return std::abs (rounded) < 9.0e18 ? juce::String ((juce::int64) rounded) : juce::String (rounded, 0);
+    }
+    return juce::String (rounded, decimals).trimCharactersAtEnd ("0");
 }
 
 juce::String parameterName (const juce::String& id)
 {
-    // Voice and music EQ bands: "EQ3_GAIN", "MEQ8_FREQ".
-    for (const auto* prefix : { "MEQ", "EQ" })
+    // Voice and music EQ bands: "EQ3_GAIN", "MEQ8_FREQ". The band is the one digit after
+    // the prefix; the field is what follows the first "_", and any field but these four
+    // is the band's switch.
+    const bool music = id.startsWith ("MEQ") && id.length() >= 5 && juce::CharacterFunctions::isDigit (id[3]);
+    const bool voice = ! music && id.startsWith ("EQ") && id.length() >= 4 && juce::CharacterFunctions::isDigit (id[2]);
+    if (music || voice)
     {
-        const juce::String p (prefix);
-        if (! id.startsWith (p) || ! id.containsChar ('_') || id.startsWith ("EQ_"))
-            continue;
-        const auto band = id.substring (p.length()).upToFirstOccurrenceOf ("_", false, false);
-        if (band.isEmpty() || ! band.containsOnly ("0123456789"))
-            continue;
+        const auto band = juce::String::charToString (id[music ? 3 : 2]);
         const auto field = id.fromFirstOccurrenceOf ("_", false, false);
-        const bool music = p == "MEQ";
-        const char* text = field == "FREQ" ? (music ? "Music EQ band %n% (frequency)" : "EQ band %n% (frequency)")
-                         : field == "GAIN" ? (music ? "Music EQ band %n% (level)" : "EQ band %n% (level)")
+        const char* text = field == "GAIN" ? (music ? "Music EQ band %n% (level)" : "EQ band %n% (level)")
+                         : field == "FREQ" ? (music ? "Music EQ band %n% (frequency)" : "EQ band %n% (frequency)")
                          : field == "Q"    ? (music ? "Music EQ band %n% (width)" : "EQ band %n% (width)")
                          : field == "TYPE" ? (music ? "Music EQ band %n% (type)" : "EQ band %n% (type)")
-                         : field == "ON"   ? (music ? "Music EQ band %n% on / off" : "EQ band %n% on / off")
-                                           : nullptr;
-        if (text != nullptr)
-            return juce::translate (text).replace ("%n%", band);
+                                           : (music ? "Music EQ band %n% on / off" : "EQ band %n% on / off");
+        return juce::translate (text).replace ("%n%", band);
     }
 
     static const std::map<juce::String, const char*> names {
         { "AUTOTUNE_AMOUNT", "Tune amount" }, { "AUTOTUNE_MODE", "Tune mode" }, { "RETUNE_SPEED", "Retune speed" },
-        { "HUMANIZE", "Humanize" }, { "FLEX_TUNE", "Flex tune" }, { "VIBRATO", "Vibrato" }, { "EQ_PRESET", "EQ preset" },
-        { "DEESS_AMOUNT", "De-Esser" }, { "COMP_AMOUNT", "Compressor" }, { "COMP_MODE", "Compressor mode" },
+        { "HUMANIZE", "Humanize" }, { "FLEX_TUNE", "Flex-Tune" }, { "VIBRATO", "Vibrato" }, { "EQ_PRESET", "EQ preset" },
+        { "DEESS_AMOUNT", "De-Esser" }, { "COMP_AMOUNT", "Compressor amount" }, { "COMP_MODE", "Compressor mode" },
         { "REVERB_MIX", "Long reverb" }, { "REVERB_MODE", "Reverb type" }, { "REVERB_SHORT_MIX", "Short reverb" },
-        { "ECHO_MIX", "Echo" }, { "TUNE_ON", "Tune on / off" }, { "REVERB_ON", "Reverb on / off" },
-        { "ECHO_ON", "Echo on / off" }, { "HARMONY_ON", "Harmony on / off" }, { "HARMONY_VOICE", "Harmony voice" },
-        { "HARMONY_MIX", "Harmony level" }, { "VOICE_FX_MODE", "Voice effect" }, { "INPUT_TRIM_DB", "Input Trim" },
-        { "MIC_VOLUME", "Mic" }, { "MUSIC_VOLUME", "Music volume" }, { "MONITOR_LEVEL", "Headphone level" },
+        { "ECHO_MIX", "Echo level" }, { "ECHO_ON", "Echo switch" }, { "TUNE_ON", "Tune switch" },
+        { "REVERB_ON", "Reverb switch" }, { "HARMONY_ON", "Harmony switch" }, { "HARMONY_VOICE", "Harmony voice" },
+        { "HARMONY_MIX", "Harmony level" }, { "VOICE_FX_MODE", "Voice FX" }, { "MIC_VOLUME", "Mic volume" },
+        { "INPUT_TRIM_DB", "Input gain" }, { "MUSIC_VOLUME", "Music volume" }, { "MONITOR_LEVEL", "Headphone level" },
         { "SFX_VOLUME", "Sound pad volume" }, { "GATE_THRESH_DB", "Noise gate threshold" },
-        { "GATE_RANGE_DB", "Noise gate depth" }, { "COMP_THRESH_DB", "Compressor threshold" },
-        { "COMP_RATIO", "Compressor ratio" }, { "COMP_MAKEUP_DB", "Compressor make-up" },
+        { "GATE_RANGE_DB", "Noise gate range" }, { "COMP_THRESH_DB", "Compressor threshold" },
+        { "COMP_RATIO", "Compressor ratio" }, { "COMP_MAKEUP_DB", "Compressor makeup" },
+        { "MUSIC_EQ_ON", "Music EQ" }, { "MUSIC_SPACE_ON", "Auto music balance" },
+        { "MUSIC_SPACE_DB", "Auto music balance (amount)" }, { "MUSIC_LEVEL_ON", "Song leveller" },
+        { "MUSIC_LEVEL_TARGET", "Target loudness" }, { "MUSIC_VOX_ON", "Reduce the original vocal" },
+        { "MUSIC_VOX_AMOUNT", "Reduce the original vocal (amount)" }, { "MUSIC_SPK_ON", "Small speakers & width" },
+        { "MUSIC_SPK_BASS", "Virtual bass" }, { "MUSIC_SPK_WIDTH", "Stereo width" },
+        // The two device levels a share code carries beside the voice (its preview lists them).
         { "SPEAKER_MODE", "Speaker mode" }, { "AFS_SENS", "Feedback guard sensitivity" },
     };
     const auto found = names.find (id);
@@ -108,16 +118,17 @@ juce::String formatValue (const ParamSpec& spec, double value)
         return value >= 0.5 ? TRANS ("On") : TRANS ("Off");
     if (spec.kind == ParamSpec::Choice)
     {
-        if (spec.choices.isEmpty())
-            return trimNum (value, 0);
-        const int index = juce::jlimit (0, spec.choices.size() - 1, (int) std::floor (value + 0.5));
+        if (spec.choices.isEmpty() || std::isnan (value))
+            return {};
+        const double rounded = std::trunc (value + std::copysign (0.5, value));
+        const int index = rounded <= 0.0 ? 0 : rounded >= (double) (spec.choices.size() - 1) ? spec.choices.size() - 1 : (int) rounded;
         return juce::translate (spec.choices[index]);
     }
     const auto& id = spec.id;
     if (id.endsWith ("_FREQ"))
-        return std::abs (value) >= 1000.0 ? trimNum (value / 1000.0, 2) + " kHz" : trimNum (value, 0) + " Hz";
+        return value >= 1000.0 ? trimNum (value / 1000.0, 2) + " kHz" : trimNum (value, 0) + " Hz";
     if (id.endsWith ("_GAIN") || id.endsWith ("_DB"))
-        return (value > 0.0 && trimNum (value, 1) != "0" ? "+" : "") + trimNum (value, 1) + " dB";
+        return (value > 0.0 ? "+" : "") + trimNum (value, 1) + " dB";
     if (id == "RETUNE_SPEED")
         return trimNum (value, 0) + " ms";
     if (id == "COMP_RATIO")

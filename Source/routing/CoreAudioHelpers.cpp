@@ -9,10 +9,11 @@ juce::String juceAggregateDeviceName()
     return "_JucePrivateAggregateDevice_" + juce::String ((int) ::getpid());
 }
 
-DeviceLatency latency (const juce::String& deviceName, bool isInput)
+namespace
+{
+DeviceLatency latencyIn (const std::vector<soundserver::Device>& devices, const juce::String& deviceName, bool isInput)
 {
     DeviceLatency result;
-    const auto devices = soundserver::shared()->getDevices();
     const auto* device = soundserver::findDevice (devices, deviceName, ! isInput);
     if (device == nullptr)
         return result;
@@ -29,5 +30,19 @@ DeviceLatency latency (const juce::String& deviceName, bool isInput)
     result.deviceLatency = frames (device->latencyMs);
     result.bufferFrames = frames (device->configuredLatencyMs);
     return result;
+}
+}
+
+DeviceLatency latency (const juce::String& deviceName, bool isInput)
+{
+    return latencyIn (soundserver::shared()->getDevices(), deviceName, isInput);
+}
+
+DeviceLatencies latencies (const juce::String& inputName, const juce::String& outputName)
+{
+    if (inputName.trim().isEmpty() && outputName.trim().isEmpty())
+        return {};
+    const auto devices = soundserver::shared()->getDevices();
+    return { latencyIn (devices, inputName, true), latencyIn (devices, outputName, false) };
 }
 }

@@ -27,4 +27,12 @@ juce::String juceAggregateDeviceName();
 // compared after trimming, letter case counting. Asks the sound server, so it belongs
 // on the message thread or a worker, never in an audio callback.
 DeviceLatency latency (const juce::String& deviceName, bool isInput);
+
+// Both sides at once, from one look at the server's devices: a server that stopped
+// answering costs one wait of the sound-server layer, not two.
+struct DeviceLatencies
+{
+    DeviceLatency input, output;
+};
+DeviceLatencies latencies (const juce::String& inputName, const juce::String& outputName);
 }

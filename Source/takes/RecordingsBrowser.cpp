@@ -1,4 +1,5 @@
 #include "takes/RecordingsBrowser.h"
+#include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "presets/SharedPreset.h"
 #include "takes/RecordingsBrowserServices.h"
@@ -424,9 +425,9 @@ void RecordingsBrowser::finishDelete (bool remove, const juce::File& folder)
 
 juce::File RecordingsBrowser::downloadStartFile (const juce::String& suggested)
 {
-    auto start = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Downloads");
+    auto start = paths::downloadsFolder();
     if (! start.isDirectory())
-        start = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        start = paths::documentsFolder();
     return start.getChildFile (juce::File::createLegalFileName (suggested + ".wav"));
 }
 

@@ -1,5 +1,5 @@
 #include "ui/Guides.h"
-#include "core/SharedSettings.h"
+#include "core/MakerSettings.h"
 #include "core/linux/Launcher.h"
 
 namespace guides
@@ -8,7 +8,7 @@ namespace
 {
 juce::String configuredBase()
 {
-    return sharedsettings::getValue (baseSettingKey);
+    return makersettings::webBase();
 }
 
 }

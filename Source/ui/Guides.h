@@ -1,12 +1,13 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include "core/MakerSettings.h"
 
 // Links to the illustrated help guides on the maker's web site: one page per topic at
 // "<base>/guides/<slug>/". The base address is the settings key "webBase" (scheme and
 // host, e.g. "https://example.com"); while it is empty no guide link opens.
 namespace guides
 {
-inline constexpr const char* baseSettingKey = "webBase";
+inline constexpr const char* baseSettingKey = makersettings::webBaseKey;
 
 // The guide address for a base and a slug; empty when the base is empty or not an
 // https address (http only to this computer), or the slug is null, empty, "." or "..".

@@ -1,6 +1,6 @@
 #include "updates/NotificationCenter.h"
 #include "core/Paths.h"
-#include "core/SharedSettings.h"
+#include "core/MakerSettings.h"
 #include "core/compat/JsonText.h"
 #include "core/linux/Launcher.h"
 #include "presets/StoreFiles.h"
@@ -384,7 +384,7 @@ juce::String NotificationCenter::getWebDomain()
     {
         // A file opened for the moment: this may run on any thread.
         if (auto settings = sharedsettings::open())
-            d.domain = cleanDomain (settings->getValue ("webDomain"));
+            d.domain = cleanDomain (settings->getValue (makersettings::webDomainKey));
         d.known = true;
     }
     return d.domain;

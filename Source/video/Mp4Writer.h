@@ -69,7 +69,8 @@ bool endAudio (Encoder* encoder);
 // Finishes the file, puts it in place under its name and frees the encoder. True when
 // the file is complete (and for a null encoder); otherwise `error` holds the first
 // failure of this writer ("MP4 writer (No space left on device)") and the part file is
-// gone.
+// gone. A whole video that can't be renamed over its name stays as the part file, with
+// "The video could not be saved to <name>".
 bool close (Encoder* encoder, juce::String& error);
 
 // Drops the file and frees the encoder; nothing for a null encoder.

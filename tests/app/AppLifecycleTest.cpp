@@ -4,6 +4,9 @@
 #include "core/linux/Launcher.h"
 #include "support/TestHome.h"
 #include "support/BareProcessor.h"
+#include "support/MemorySecretBackend.h"
+#include "support/ScopedVariable.h"
+#include "assistant/SecretStore.h"
 #include <atomic>
 #include <future>
 #include <thread>
@@ -103,11 +106,16 @@ TEST (SettingsFileCheck, UnreadableFileIsKeptAsideNotOverwritten)
 TEST (FactoryReset, KeepsOnlyLanguageAndImportMarkThenRelaunches)
 {
     zorvatest::ScratchFolder scratch;
+    zorvatest::ScopedVariable dataHome ("XDG_DATA_HOME", scratch.folder.getFullPathName());
+    zorvatest::MemoryKeyring keyring;
+    keyring.state->items["gemini"] = "k-1";
+    keyring.state->items["openai"] = "k-2";
     auto settings = writeSettings (scratch.folder.getChildFile ("s.settings"),
                                    { { "language", "en" }, { "importedFromKestroStudio", "1" },
                                      { "filterState", "abc" }, { "audioSetup", "x" }, { "windowX", "10" } });
-    auto data = scratch.folder.getChildFile ("data");
-    data.getChildFile ("assistant.key").create();
+    auto data = paths::dataFolder();
+    data.createDirectory();
+    assistant::secrets::defaultFile().replaceWithText ("ZVAK1:e30=");
 
     RecordingLauncher launcher;
     factoryreset::performAndRelaunch (settings, data);
@@ -116,7 +124,9 @@ TEST (FactoryReset, KeepsOnlyLanguageAndImportMarkThenRelaunches)
     EXPECT_EQ (after.getAllProperties().size(), 2);
     EXPECT_EQ (after.getValue ("language"), "en");
     EXPECT_TRUE (after.getBoolValue ("importedFromKestroStudio"));
-    EXPECT_FALSE (data.getChildFile ("assistant.key").exists());
+    EXPECT_FALSE (assistant::secrets::defaultFile().exists());
+    EXPECT_TRUE (keyring.state->items.empty()) << "the keyring's keys go too";
+    EXPECT_FALSE (data.getChildFile (assistant::secrets::pendingRemovalMarkName).exists());
 
     ASSERT_EQ (launcher.calls.size(), 1);
     auto argv = juce::StringArray::fromTokens (launcher.calls[0], "|", "");
@@ -128,15 +138,39 @@ TEST (FactoryReset, KeepsOnlyLanguageAndImportMarkThenRelaunches)
 TEST (FactoryReset, EmptyLanguageAndFalseMarkAreNotWritten)
 {
     zorvatest::ScratchFolder scratch;
+    zorvatest::ScopedVariable dataHome ("XDG_DATA_HOME", scratch.folder.getFullPathName());
+    zorvatest::MemoryKeyring keyring;
     auto settings = writeSettings (scratch.folder.getChildFile ("s.settings"), { { "language", "" }, { "theme", "2" } });
     factoryreset::clearStoredSettings (settings, scratch.folder);
     juce::PropertiesFile after (settings, paths::settingsOptions());
     EXPECT_EQ (after.getAllProperties().size(), 0);
 
-    // No settings file at all: only the key file goes, nothing fails.
+    // No settings file at all: only the keys go, nothing fails.
     auto missing = scratch.folder.getChildFile ("none.settings");
     factoryreset::clearStoredSettings (missing, scratch.folder);
     EXPECT_FALSE (missing.exists());
+}
+
+TEST (FactoryReset, AKeyringOutOfReachLeavesAMarkForTheNextStart)
+{
+    zorvatest::ScratchFolder scratch;
+    zorvatest::ScopedVariable dataHome ("XDG_DATA_HOME", scratch.folder.getFullPathName());
+    zorvatest::MemoryKeyring keyring;
+    keyring.state->items["gemini"] = "k-1";
+    keyring.state->present = false;
+    auto settings = writeSettings (scratch.folder.getChildFile ("s.settings"), { { "assistant", "{}" } });
+
+    factoryreset::clearStoredSettings (settings, paths::dataFolder());
+    const auto mark = paths::dataFolder().getChildFile (assistant::secrets::pendingRemovalMarkName);
+    EXPECT_TRUE (mark.existsAsFile());
+    juce::PropertiesFile after (settings, paths::settingsOptions());
+    EXPECT_EQ (after.getAllProperties().size(), 0) << "the settings are cleared all the same";
+
+    keyring.state->present = true;
+    assistant::secrets::useBackend (std::make_unique<zorvatest::MemorySecretBackend> (keyring.state));
+    EXPECT_FALSE (assistant::secrets::retryPendingRemoval (paths::dataFolder()));
+    EXPECT_FALSE (mark.exists());
+    EXPECT_TRUE (keyring.state->items.empty());
 }
 
 namespace

@@ -2,13 +2,8 @@
 // recovery appear in its request log exactly as built.
 #include <gtest/gtest.h>
 #include "AssistantFixtures.h"
+#include "ServerProgram.h"
 #include "assistant/ProviderClient.h"
-#include "support/TestHome.h"
-#include "support/TiedSpawn.h"
-#include <csignal>
-#include <sys/wait.h>
-
-extern char** environ;
 
 using namespace assistant;
 
@@ -27,44 +22,6 @@ juce::var errorAnswer (int status, const juce::String& message)
     return answer (status, "{\"error\": {\"message\": " + juce::JSON::toString (message) + "}}");
 }
 
-struct ServerProgram
-{
-    explicit ServerProgram (const juce::var& script)
-    {
-        const auto scriptFile = scratch.folder.getChildFile ("script.json");
-        scriptFile.replaceWithText (juce::JSON::toString (script));
-        pid = zorvatest::spawnTiedToTest ({ ZORVA_TEST_HTTP_SERVER_EXE, scriptFile.getFullPathName().toStdString(),
-                                            log.getFullPathName().toStdString(), addressFile.getFullPathName().toStdString() },
-                                          nullptr, environ);
-        zorvatest::waitUntil ([this] { return addressFile.existsAsFile(); }, 15000);
-    }
-
-    ~ServerProgram()
-    {
-        if (pid > 0)
-        {
-            ::kill (pid, SIGTERM);
-            int status = 0;
-            ::waitpid (pid, &status, 0);
-        }
-    }
-
-    juce::String base() const { return addressFile.loadFileAsString().trim(); }
-
-    std::vector<juce::var> requests() const
-    {
-        std::vector<juce::var> lines;
-        for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
-            if (line.isNotEmpty())
-                lines.push_back (juce::JSON::parse (line));
-        return lines;
-    }
-
-    zorvatest::ScratchFolder scratch;
-    juce::File log = scratch.folder.getChildFile ("requests.jsonl");
-    juce::File addressFile = scratch.folder.getChildFile ("address");
-    int pid = -1;
-};
 
 // The header's value in a request head, or empty.
 juce::String header (const juce::var& request, const juce::String& name)
@@ -91,7 +48,7 @@ TEST (TestServerProgram, ChatsModelListAndRecoveriesAreLoggedAsBuilt)
     script.getDynamicObject()->setProperty ("routes", routes);
     script.getDynamicObject()->setProperty ("otherwise", answer (404, "{}"));
 
-    ServerProgram program (script);
+    assisttest::ServerProgram program (script);
     ASSERT_TRUE (program.base().startsWith ("http://127.0.0.1:")) << "the test server program did not start";
     const auto base = program.base();
     const juce::String key = "k-program-1";

@@ -99,6 +99,32 @@ TEST (Paths, AtomicReplaceSaysWhichStepFailed)
     EXPECT_EQ (failure.step, Step::none);
 }
 
+TEST (Paths, InsideAFolderMeansNoWayOut)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto root = scratch.folder.getChildFile ("Library");
+    ASSERT_TRUE (root.getChildFile ("item").createDirectory());
+    zorvatest::ScratchFolder elsewhere;
+    ASSERT_TRUE (elsewhere.folder.createSymbolicLink (root.getChildFile ("link"), true));
+    const struct
+    {
+        juce::File file;
+        bool inside;
+    } cases[] = {
+        { root.getChildFile ("item/a.mp4"), true },
+        { root.getChildFile ("not-yet/a.mp4"), true },
+        { root.getChildFile ("link"), true },             // the link itself: deleting it removes only the link
+        { root.getChildFile ("link/a.mp4"), false },      // through the link: elsewhere
+        { root, false },
+        { scratch.folder.getChildFile ("Library-2/a"), false },
+        { juce::File (root.getFullPathName() + "/../escape"), false },
+        { scratch.folder.getChildFile ("other"), false },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (paths::isInside (root, c.file), c.inside) << c.file.getFullPathName();
+    EXPECT_FALSE (paths::isInside (juce::File(), root));
+}
+
 TEST (Launcher, OnlySafeAddressesAreOpened)
 {
     // `opened` is what reaches xdg-open when it differs from the address given.

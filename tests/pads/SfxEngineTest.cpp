@@ -375,4 +375,15 @@ TEST (SfxEngineDecoding, Mp3ThroughTheSystemLibraryAndWithoutIt)
     EXPECT_EQ (error, "This file is not a supported audio file (WAV, MP3, FLAC, OGG, AIFF)");
     lamelib::setSearchFoldersForTests ({});
     EXPECT_NE (SfxEngine::loadStream (streamOf (mp3), error, 60.0), nullptr);
+
+#ifdef ZORVA_LAME_SHIMS
+    // A build of the library that lacks an encoder entry point can't export MP3, but it
+    // still decodes the pads' MP3 files.
+    lamelib::setSearchFoldersForTests ({ ZORVA_LAME_SHIMS "/no-encoder" });
+    EXPECT_EQ (lamelib::get(), nullptr);
+    auto decoded = SfxEngine::loadStream (streamOf (mp3), error, 60.0);
+    lamelib::setSearchFoldersForTests ({});
+    ASSERT_NE (decoded, nullptr) << error;
+    EXPECT_EQ (decoded->buffer.getNumSamples(), s->buffer.getNumSamples());
+#endif
 }

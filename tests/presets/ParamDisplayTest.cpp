@@ -1,38 +1,71 @@
-// How parameters and values are shown in the share-code preview.
+// How parameters and values are named for the user (the share-code preview and the
+// assistant's cards).
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
 #include "presets/ParamDisplay.h"
+#include <limits>
 
-TEST (ParamDisplay, NumbersNamesAndValues)
+TEST (ParamDisplay, Numbers)
 {
-    CalvaneAudioProcessor processor;
-    juce::LocalisedStrings::setCurrentMappings (nullptr);   // the English texts
-
     const struct { double value; int decimals; const char* text; } numbers[] = {
-        { 2.5, 0, "3" }, { -2.5, 0, "-3" }, { 1.25, 1, "1.3" }, { 4.0, 2, "4" }, { 0.10, 2, "0.1" }, { -0.004, 2, "0" },
-        { 1234567.4, 0, "1234567" }, { -0.4, 0, "0" },
+        { 2.5, 0, "3" }, { -2.5, 0, "-3" }, { 1.25, 1, "1.3" }, { -2.25, 1, "-2.3" }, { 4.0, 2, "4" }, { 0.10, 2, "0.1" },
+        { 0.707, 2, "0.71" }, { 1234567.4, 0, "1234567" },
+        // Never "-0", whatever rounds to zero.
+        { -0.004, 2, "0" }, { -0.4, 0, "0" }, { -0.04, 1, "0" }, { -0.0, 0, "0" }, { -1e-300, 3, "0" },
+        // The largest double below one half stays below: it is not carried up.
+        { 0.49999999999999994, 0, "0" }, { -0.49999999999999994, 0, "0" },
+        { std::numeric_limits<double>::quiet_NaN(), 1, "" }, { std::numeric_limits<double>::infinity(), 0, "" },
     };
     for (const auto& n : numbers)
-        EXPECT_EQ (assistant::trimNum (n.value, n.decimals), n.text) << n.value;
+        EXPECT_EQ (assistant::trimNum (n.value, n.decimals), n.text) << n.value << " " << n.decimals;
+}
 
+TEST (ParamDisplay, Names)
+{
+    juce::LocalisedStrings::setCurrentMappings (nullptr);   // the English texts
     const struct { const char* id; const char* name; } names[] = {
-        { "AUTOTUNE_AMOUNT", "Tune amount" }, { "EQ3_GAIN", "EQ band 3 (level)" }, { "MEQ8_FREQ", "Music EQ band 8 (frequency)" },
-        { "EQ1_ON", "EQ band 1 on / off" }, { "EQ_PRESET", "EQ preset" }, { "NOT_A_PARAM", "NOT_A_PARAM" },
+        { "MEQ3_GAIN", "Music EQ band 3 (level)" }, { "MEQ8_FREQ", "Music EQ band 8 (frequency)" }, { "MEQ1_Q", "Music EQ band 1 (width)" },
+        { "MEQ2_TYPE", "Music EQ band 2 (type)" }, { "MEQ4_ON", "Music EQ band 4 on / off" }, { "EQ6_ON", "EQ band 6 on / off" },
+        { "EQ3_GAIN", "EQ band 3 (level)" }, { "EQ2_FREQ", "EQ band 2 (frequency)" }, { "EQ5_Q", "EQ band 5 (width)" },
+        { "EQ1_TYPE", "EQ band 1 (type)" },
+        // One character is the band; not band ids, and not in the table: as they are.
+        { "EQ12_GAIN", "EQ band 1 (level)" }, { "MEQ", "MEQ" }, { "EQ1", "EQ1" }, { "KEY", "KEY" }, { "NOT_A_PARAM", "NOT_A_PARAM" },
+        { "EQ_PRESET", "EQ preset" },
+        { "AUTOTUNE_AMOUNT", "Tune amount" }, { "FLEX_TUNE", "Flex-Tune" }, { "COMP_AMOUNT", "Compressor amount" },
+        { "ECHO_MIX", "Echo level" }, { "ECHO_ON", "Echo switch" }, { "TUNE_ON", "Tune switch" }, { "VOICE_FX_MODE", "Voice FX" },
+        { "MIC_VOLUME", "Mic volume" }, { "INPUT_TRIM_DB", "Input gain" }, { "GATE_RANGE_DB", "Noise gate range" },
+        { "COMP_MAKEUP_DB", "Compressor makeup" }, { "MUSIC_EQ_ON", "Music EQ" }, { "MUSIC_SPACE_DB", "Auto music balance (amount)" },
+        { "MUSIC_LEVEL_TARGET", "Target loudness" }, { "MUSIC_VOX_AMOUNT", "Reduce the original vocal (amount)" },
+        { "MUSIC_SPK_ON", "Small speakers & width" }, { "MUSIC_SPK_WIDTH", "Stereo width" },
+        { "SPEAKER_MODE", "Speaker mode" },
     };
     for (const auto& n : names)
         EXPECT_EQ (assistant::parameterName (n.id), n.name) << n.id;
+}
+
+TEST (ParamDisplay, ValuesOfTheParameterTree)
+{
+    CalvaneAudioProcessor processor;
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
 
     const auto specs = assistant::specsFromApvts (processor.parameters, { "EQ2_FREQ", "EQ2_GAIN", "RETUNE_SPEED", "COMP_RATIO",
-                                                                          "EQ2_Q", "REVERB_MIX", "EQ2_ON", "COMP_MODE", "NOPE" });
+                                                                          "EQ2_Q", "REVERB_MIX", "EQ2_ON", "COMP_MODE", "INPUT_TRIM_DB", "NOPE" });
     EXPECT_EQ (specs.count ("NOPE"), 0u);
     EXPECT_EQ (specs.at ("EQ2_ON").kind, assistant::ParamSpec::Switch);
     EXPECT_EQ (specs.at ("COMP_MODE").kind, assistant::ParamSpec::Choice);
     const struct { const char* id; double value; const char* text; } values[] = {
-        { "EQ2_FREQ", 2800.0, "2.8 kHz" }, { "EQ2_FREQ", 85.4, "85 Hz" }, { "EQ2_GAIN", 3.0, "+3 dB" }, { "EQ2_GAIN", -1.25, "-1.3 dB" },
-        { "EQ2_GAIN", 0.0, "0 dB" }, { "RETUNE_SPEED", 40.4, "40 ms" }, { "COMP_RATIO", 4.0, "4:1" }, { "EQ2_Q", 0.707, "0.71" },
-        { "REVERB_MIX", 35.0, "35 %" }, { "EQ2_ON", 1.0, "On" }, { "EQ2_ON", 0.0, "Off" }, { "COMP_MODE", 2.0, "Punchy" },
-        { "COMP_MODE", 9.0, "Broadcast" },
+        { "EQ2_FREQ", 2500.0, "2.5 kHz" }, { "EQ2_FREQ", 120.4, "120 Hz" }, { "EQ2_FREQ", 999.6, "1000 Hz" }, { "EQ2_FREQ", 1000.0, "1 kHz" },
+        { "EQ2_GAIN", 3.0, "+3 dB" }, { "EQ2_GAIN", -2.25, "-2.3 dB" }, { "EQ2_GAIN", 0.0, "0 dB" },
+        // The sign follows the value before rounding.
+        { "EQ2_GAIN", 0.04, "+0 dB" }, { "EQ2_GAIN", -0.04, "0 dB" }, { "INPUT_TRIM_DB", 6.0, "+6 dB" },
+        { "RETUNE_SPEED", 20.0, "20 ms" }, { "COMP_RATIO", 2.5, "2.5:1" }, { "COMP_RATIO", 4.0, "4:1" }, { "EQ2_Q", 0.707, "0.71" },
+        { "REVERB_MIX", 35.0, "35 %" }, { "EQ2_ON", 0.4, "Off" }, { "EQ2_ON", 0.5, "On" },
+        { "COMP_MODE", 2.0, "Punchy" }, { "COMP_MODE", 1.5, "Punchy" }, { "COMP_MODE", -3.0, "Vocal" }, { "COMP_MODE", 9.0, "Broadcast" },
+        { "COMP_MODE", std::numeric_limits<double>::quiet_NaN(), "" },
     };
     for (const auto& v : values)
         EXPECT_EQ (assistant::formatValue (specs.at (v.id), v.value), v.text) << v.id << " " << v.value;
+
+    // A choice without names has no text.
+    EXPECT_EQ (assistant::formatValue (assistant::ParamSpec::choice ("X", {}, "X"), 0.0), "");
 }

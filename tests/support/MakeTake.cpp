@@ -1,5 +1,6 @@
 #include "support/MakeTake.h"
 #include "support/SungLine.h"
+#include "support/PatientFeed.h"
 #include "app/PluginProcessor.h"
 #include "../../bench/BenchSongs.h"
 
@@ -98,35 +99,6 @@ bool writeMonoWav (const juce::File& file, const std::vector<float>& x, double r
     return writer->writeFromFloatArrays (channels, 1, (int) x.size());
 }
 
-// Hands every block to the session recorder and, when the recorder's disk writer has
-// fallen behind and the block would be lost, waits for room and hands it again: this
-// loop runs much faster than a sound card, and a fixture take must not miss a block.
-struct PatientFeed final : audiopath::RecorderFeed
-{
-    explicit PatientFeed (SessionRecorder& r) : recorder (r) {}
-    bool isRecording() const noexcept override { return recorder.isRecording(); }
-    void write (const float* mixL, const float* mixR, const float* voiceL, const float* voiceR, const float* dry,
-                const float* backingL, const float* backingR, int count) noexcept override
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (60);
-        for (;;)
-        {
-            const auto written = recorder.samplesWritten.load(), dropped = recorder.droppedSamples.load();
-            recorder.write (mixL, mixR, voiceL, voiceR, dry, backingL, backingR, count);
-            if (recorder.samplesWritten.load() != written)
-                return;
-            if (recorder.droppedSamples.load() == dropped || std::chrono::steady_clock::now() > deadline)
-            {
-                failed = true;   // the recorder refused the block for another reason
-                return;
-            }
-            recorder.droppedSamples.fetch_sub (count);   // not lost: it is handed again
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    }
-    SessionRecorder& recorder;
-    bool failed = false;
-};
 } // namespace
 
 juce::String maketake::festivalMissing()
@@ -208,7 +180,7 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         return {};
     }
     processor.prepareToPlay (deviceRate, blockSize);
-    PatientFeed feed (processor.sessionRecorder);
+    zorvatest::PatientFeed feed (processor.sessionRecorder);
     processor.recorderFeed = &feed;
 
     if (! processor.startRecording (error, recordings, request.mask))

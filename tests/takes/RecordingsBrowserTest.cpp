@@ -1,5 +1,6 @@
 // The recordings browser: the scan of the recordings folder, selection and playing,
 // renaming, deleting, saving a copy, the preset code and the on-air strip.
+#include "core/Paths.h"
 #include "BrowserFixtures.h"
 #include "presets/SharedPreset.h"
 #include "takes/RecordingsBrowserServices.h"
@@ -368,8 +369,7 @@ TEST_F (BrowserTest, SaveACopy)
 
     // The chooser starts in Downloads when there is one, else in the documents folder.
     home.getChildFile ("Downloads").deleteRecursively();
-    EXPECT_EQ (RecordingsBrowser::downloadStartFile ("Take 1").getParentDirectory(),
-               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory));
+    EXPECT_EQ (RecordingsBrowser::downloadStartFile ("Take 1").getParentDirectory(), paths::documentsFolder());
     home.getChildFile ("Downloads").createDirectory();
     EXPECT_EQ (RecordingsBrowser::downloadStartFile ("Take 1"), home.getChildFile ("Downloads/Take 1.wav"));
     EXPECT_EQ (RecordingsBrowser::suggestedName (b.entries[0], take.getChildFile ("Mix.wav")), "Take 2024-05-01 21-07-33");

@@ -2,12 +2,14 @@
 #include "support/TestHome.h"
 #include "support/TiedSpawn.h"
 #include "support/VideoPictures.h"
+#include "takes/LoudnessMeter.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <csignal>
 #include <fcntl.h>
+#include <random>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -55,6 +57,40 @@ bool writeVideo (const juce::File& file, const mp4::Settings& settings, int fram
 mp4::Settings settingsFor (int width, int height, int videoBitRate, double sampleRate)
 {
     return { width, height, 30, videoBitRate, sampleRate, 192000 };
+}
+
+std::vector<float> noise (double seconds, double rate, unsigned seed)
+{
+    std::minstd_rand random (seed);
+    std::uniform_real_distribution<float> value (-0.5f, 0.5f);
+    std::vector<float> x ((size_t) std::llround (seconds * rate));
+    for (auto& v : x)
+        v = value (random);
+    return x;
+}
+
+std::vector<float> song (double seconds, double rate, unsigned seed)
+{
+    std::minstd_rand random (seed);
+    std::vector<float> x ((size_t) std::llround (seconds * rate));
+    double hz = 220.0, phase = 0.0;
+    const auto note = (size_t) (0.25 * rate);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        if (i % note == 0)
+            hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
+        phase += 2.0 * juce::MathConstants<double>::pi * hz / rate;
+        const double hiss = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
+        x[i] = (float) (0.12 * std::sin (phase) + 0.05 * std::sin (2.0 * phase) + 0.01 * hiss);
+    }
+    return x;
+}
+
+double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate)
+{
+    loudness::LoudnessMeter meter (rate);
+    meter.process (left.data(), right.data(), (int) std::min (left.size(), right.size()));
+    return loudness::integratedLufs (meter.blocks, 0, meter.blocks.size());
 }
 
 std::optional<juce::String> run (const juce::StringArray& arguments)
@@ -240,5 +276,43 @@ HelperEnd runHelper (const char* test, const juce::String& request, const juce::
     if (::waitpid (pid, &end.status, 0) != pid)
         end.status = -1;
     return end;
+}
+
+juce::StringArray helperFaults (const HelperEnd& end, bool killed, const juce::File& target, const juce::File& log,
+                                const juce::String& result, const juce::MemoryBlock& earlier)
+{
+    juce::StringArray faults;
+    const auto part = target.getSiblingFile (target.getFileName() + ".part");
+    if (end.status == -1)
+        return { "the helper did not run" };
+    if (killed)
+    {
+        if (! end.grown)
+            faults.add ("the part file never grew: " + log.loadFileAsString());
+        if (! WIFSIGNALED (end.status))
+            faults.add ("the helper was not killed");
+        if (! part.existsAsFile())
+            faults.add ("no part file after the kill");
+    }
+    else
+    {
+        if (! WIFEXITED (end.status) || WEXITSTATUS (end.status) != 0)
+            faults.add ("the helper failed: " + log.loadFileAsString());
+        const auto said = juce::StringArray::fromLines (target.getSiblingFile ("result").loadFileAsString())[0];
+        if (said != result)
+            faults.add ("the writer said \"" + said + "\"");
+        if (part.exists())
+            faults.add ("a part file is left");
+    }
+    if (earlier.isEmpty() ? target.exists() : ! target.existsAsFile())
+        faults.add (earlier.isEmpty() ? "something is under the name" : "the earlier file is gone");
+    else if (! earlier.isEmpty())
+    {
+        juce::MemoryBlock now;
+        target.loadFileAsData (now);
+        if (now != earlier)
+            faults.add ("the earlier file changed");
+    }
+    return faults;
 }
 }

@@ -24,6 +24,13 @@ bool writeVideo (const juce::File& file, const mp4::Settings& settings, int fram
 // Settings of the render job's pictures: 30 frames/s, AAC at 192000 bit/s.
 mp4::Settings settingsFor (int width, int height, int videoBitRate = 5000000, double sampleRate = 48000.0);
 
+// Sound for the writers: white noise at ±0.5 (the encoders spend their whole bit rate on
+// it), and a song-like line at about −20 dBFS (random notes every 250 ms, a little hiss).
+std::vector<float> noise (double seconds, double rate, unsigned seed);
+std::vector<float> song (double seconds, double rate, unsigned seed);
+// The integrated loudness of the two channels, LUFS.
+double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate);
+
 // Runs a program from an argument vector and gives back its standard output, or
 // nothing when it did not start or failed.
 std::optional<juce::String> run (const juce::StringArray& arguments);
@@ -72,4 +79,11 @@ struct HelperEnd
 // once "<target>.part" holds more than that many bytes, or after two minutes.
 HelperEnd runHelper (const char* test, const juce::String& request, const juce::File& log, const juce::File& target,
                      juce::int64 killAfterBytes = 0);
+// What differs from a sound end of a helper that wrote `target` over `earlier` (empty:
+// there was no earlier file). Killed: the kill came while the part file grew, and the
+// part file is the only trace. Otherwise: a clean exit, the first line of "result"
+// beside the target reads `result`, and no part file is left. Either way the earlier file
+// is there byte for byte, or nothing is under the name. Empty when all holds.
+juce::StringArray helperFaults (const HelperEnd& end, bool killed, const juce::File& target, const juce::File& log,
+                                const juce::String& result, const juce::MemoryBlock& earlier);
 }

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include "support/TestHome.h"
 #include "support/VideoPictures.h"
-#include "takes/LoudnessMeter.h"
 #include "video/Mp4Fixtures.h"
 #include "video/Mp4Writer.h"
 #include "video/RecordingMp4.h"
@@ -18,45 +17,13 @@
 #include <thread>
 #include <unistd.h>
 
+using mp4test::integratedLoudness;
+using mp4test::noise;
 using mp4test::settingsFor;
+using mp4test::song;
 
 namespace
 {
-std::vector<float> noise (double seconds, double rate, unsigned seed)
-{
-    std::minstd_rand random (seed);
-    std::uniform_real_distribution<float> value (-0.5f, 0.5f);
-    std::vector<float> x ((size_t) std::llround (seconds * rate));
-    for (auto& v : x)
-        v = value (random);
-    return x;
-}
-
-// A song-like line at about -20 dBFS: random notes every 250 ms with a little noise.
-std::vector<float> song (double seconds, double rate, unsigned seed)
-{
-    std::minstd_rand random (seed);
-    std::vector<float> x ((size_t) std::llround (seconds * rate));
-    double hz = 220.0, phase = 0.0;
-    const auto note = (size_t) (0.25 * rate);
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        if (i % note == 0)
-            hz = 110.0 * std::pow (2.0, (double) (random() % 36) / 12.0);
-        phase += 2.0 * juce::MathConstants<double>::pi * hz / rate;
-        const double hiss = 2.0 * (double) random() / (double) std::minstd_rand::max() - 1.0;
-        x[i] = (float) (0.12 * std::sin (phase) + 0.05 * std::sin (2.0 * phase) + 0.01 * hiss);
-    }
-    return x;
-}
-
-double integratedLoudness (const std::vector<float>& left, const std::vector<float>& right, double rate)
-{
-    loudness::LoudnessMeter meter (rate);
-    meter.process (left.data(), right.data(), (int) std::min (left.size(), right.size()));
-    return loudness::integratedLufs (meter.blocks, 0, meter.blocks.size());
-}
-
 mp4test::Painter movingScene()
 {
     return [] (juce::Image& picture, int index) { zorvatest::paintMovingScene (picture, index, 30); };
@@ -393,6 +360,25 @@ TEST_F (Mp4Writer, AnEarlierFileStaysUntilTheNewOneIsComplete)
     }
 }
 
+// A whole video whose name was taken by a folder while it was written can't be renamed
+// over it: close says where it could not be saved, and the video stays as the part file.
+TEST_F (Mp4Writer, AWholeVideoThatCannotTakeItsNameStaysAsThePartFile)
+{
+    const auto file = folder.getChildFile ("video.mp4");
+    juce::String error;
+    auto* encoder = mp4::open (file.getFullPathName().toRawUTF8(), settingsFor (64, 64), error);
+    ASSERT_NE (encoder, nullptr) << error;
+    auto picture = zorvatest::videoPicture (64, 64);
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE (mp4::writeFrame (encoder, pixels.data, pixels.lineStride));
+    ASSERT_TRUE (file.getChildFile ("inside").createDirectory());
+    EXPECT_FALSE (mp4::close (encoder, error));
+    EXPECT_EQ (error, "The video could not be saved to " + file.getFullPathName());
+    EXPECT_TRUE (file.getChildFile ("inside").isDirectory());
+    EXPECT_EQ (mp4test::videoFrameCount (partOf (file)), 10);
+}
+
 //==============================================================================
 // The disk fills, or the program is killed, while a video is written over an earlier
 // one (or where there was none): nothing under the name but the earlier file, byte for
@@ -463,30 +449,17 @@ TEST_F (Mp4Writer, AFullDiskOrAKillLeavesTheEarlierFileWhole)
             const bool kill = juce::String (mode) == "kill";
             const auto end = mp4test::runHelper ("Mp4Helper.Writes", juce::String (mode) + "|" + target.getFullPathName(), log,
                                                  target, kill ? 200 * 1024 : 0);
-            ASSERT_NE (end.status, -1);
-            const int status = end.status;
-            if (kill)
+            const auto faults = mp4test::helperFaults (end, kill, target, log, "MP4 writer (File too large)",
+                                                       hadFile ? earlier : juce::MemoryBlock());
+            EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("; ");
+            if (! kill)
             {
-                EXPECT_TRUE (end.grown);
-                EXPECT_TRUE (WIFSIGNALED (status));
-                EXPECT_TRUE (partOf (target).existsAsFile());
-            }
-            else
-            {
-                EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << log.loadFileAsString();
-                const auto result = juce::StringArray::fromLines (place.getChildFile ("result").loadFileAsString());
-                EXPECT_EQ (result[0], "MP4 writer (File too large)");
                 // One byte short: every picture was taken, and close found the disk full.
+                const auto taken = juce::StringArray::fromLines (place.getChildFile ("result").loadFileAsString())[1].getIntValue();
                 if (juce::String (mode) == "full at the end")
-                    EXPECT_EQ (result[1].getIntValue(), 90);
+                    EXPECT_EQ (taken, 90);
                 else
-                    EXPECT_LT (result[1].getIntValue(), 90);
-                EXPECT_FALSE (partOf (target).exists());
-            }
-            EXPECT_EQ (target.exists(), hadFile);
-            if (hadFile)
-            {
-                EXPECT_EQ (bytesOf (target), earlier);
+                    EXPECT_LT (taken, 90);
             }
             if (kill)
             {

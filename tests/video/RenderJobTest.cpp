@@ -568,25 +568,9 @@ TEST_F (RenderJobTest, AFullDiskOrAKillLeavesTheEarlierVideoWhole)
                                              "render|" + juce::String (c.mode) + "|" + take.getFullPathName() + "|"
                                                  + output.getFullPathName(),
                                              log, output, kill ? 200 * 1024 : 0);
-        ASSERT_NE (end.status, -1);
-        const int status = end.status;
-        if (kill)
-        {
-            EXPECT_TRUE (end.grown);
-            EXPECT_TRUE (WIFSIGNALED (status));
-            EXPECT_TRUE (partOf (output).existsAsFile());
-        }
-        else
-        {
-            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << log.loadFileAsString();
-            EXPECT_EQ (place.getChildFile ("result").loadFileAsString(), "MP4 writer (File too large)");
-            EXPECT_FALSE (partOf (output).exists());
-        }
-        EXPECT_EQ (output.exists(), c.hadFile);
-        if (c.hadFile)
-        {
-            EXPECT_EQ (bytesOf (output), earlier);
-        }
+        const auto faults = mp4test::helperFaults (end, kill, output, log, "MP4 writer (File too large)",
+                                                   c.hadFile ? earlier : juce::MemoryBlock());
+        EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("; ");
     }
 }
 

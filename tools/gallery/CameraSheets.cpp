@@ -85,4 +85,5 @@ void gallery::renderCameraSheets (const juce::File& outputFolder)
         }
         writeCaptionedSheet (shots, preset.palette, "Drawn mask", outputFolder.getChildFile (juce::String ("camera_mask_") + preset.key + ".png"));
     }
+    renderCameraEffectSheets (outputFolder);
 }

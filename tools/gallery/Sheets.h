@@ -12,6 +12,8 @@
 
 class ModernLookAndFeel;
 
+namespace maketake { struct Request; }
+
 namespace gallery
 {
 void renderControlSheets (const juce::File& outputFolder);
@@ -86,8 +88,17 @@ void renderKaraokeScreenShots (const juce::File& outputFolder);
 void renderRecordingSheets (const juce::File& outputFolder);   // rec.cpp
 void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cpp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
+void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffectSheets.cpp, from renderCameraSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
+void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
+// The take editor's sheets (takeeditor.cpp): the recordings folder they record into, in
+// the scratch settings (the recorder's folder while they run), and their song in the
+// request: festival's when it is installed, else the tests' sung line (said on stderr).
+juce::File takeSheetRecordings (const ScratchSettings& settings, maketake::Request& request);
+// Gives the window the input focus (menus close at once unless a window of the program has it).
+void takeInputFocus (juce::Component& window);
+void renderSupportSheets (const juce::File& outputFolder);   // support.cpp
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
@@ -101,8 +112,11 @@ void renderThemedSheets (const juce::File& outputFolder, const juce::String& pre
 // Writes the image as a PNG file; false when it cannot.
 bool writePng (const juce::Image& image, const juce::File& file);
 
-// Writes the pictures one under another, each under "<heading>, <caption>", on the sheet
-// background of the palette's light or dark side, and names the file written.
+// The pictures one under another, each under "<heading>, <caption>", on the sheet
+// background of the palette's light or dark side; and the same written to a file, whose
+// name is printed.
+juce::Image captionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
+                            const juce::String& heading);
 void writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
                           const juce::String& heading, const juce::File& file);
 

@@ -175,8 +175,8 @@ std::optional<gallery::MenuShot> gallery::photographMenu (const std::function<vo
     return std::nullopt;
 }
 
-void gallery::writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
-                                   const juce::String& heading, const juce::File& file)
+juce::Image gallery::captionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
+                                    const juce::String& heading)
 {
     int sheetW = 0, sheetH = 16;
     for (const auto& shot : shots)
@@ -196,6 +196,13 @@ void gallery::writeCaptionedSheet (const std::vector<std::pair<juce::String, juc
         g.drawImageAt (shot.second, 16, y + 28);
         y += shot.second.getHeight() + 44;
     }
+    return sheet;
+}
+
+void gallery::writeCaptionedSheet (const std::vector<std::pair<juce::String, juce::Image>>& shots, const StudioThemePalette& palette,
+                                   const juce::String& heading, const juce::File& file)
+{
+    const auto sheet = captionedSheet (shots, palette, heading);
     if (! writePng (sheet, file))
         std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
     else
@@ -262,7 +269,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "camera", "video", "export", "program" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "camera", "video", "export", "support", "program" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -324,6 +331,8 @@ int main (int argc, char** argv)
     if (wants ("camera")) gallery::renderCameraSheets (out);   // CameraSheets.cpp: the drawn mask at the preview's and the output's width
     if (wants ("video")) gallery::renderVideoSheets (out);   // VideoSheets.cpp: the music video's scenes, shapes, spectra, texts and pictures
     if (wants ("export")) gallery::renderExportSheets (out);   // ExportSheets.cpp: a take exported, ffmpeg's pictures beside the painter's
+    if (wants ("takeeditorwave")) gallery::renderTakeEditorWaveSheets (out);   // takeeditorwave.cpp: the Waveform tab in its states, its menus
+    if (wants ("support")) gallery::renderSupportSheets (out);   // support.cpp: the About page, the support page in its states
     if (wants ("program"))
         gallery::renderProgramSheets (out);      // program.cpp: the running program on a display of its own, a value typed, EQ hovered
     const bool onlyGroups = ! wanted.isEmpty()

@@ -214,18 +214,34 @@ std::vector<std::pair<juce::String, juce::Image>> stripShots (CalvaneAudioProces
 }
 } // namespace
 
-void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
+juce::File gallery::takeSheetRecordings (const ScratchSettings& settings, maketake::Request& request)
 {
-    ScratchSettings settings;
     const auto recordings = settings.root.getChildFile ("Recordings");
     recordings.createDirectory();
     SessionRecorder::setRecordingsFolderOverride (recordings);
-
-    maketake::Request request;
     const auto missing = maketake::festivalMissing();
     request.song = missing.isEmpty() ? maketake::Song::festival : maketake::Song::sungLine;
     if (missing.isNotEmpty())
-        std::cerr << "zorva_gallery: " << missing << "; the take editor sheet uses the sung line\n";
+        std::cerr << "zorva_gallery: " << missing << "; the take editor sheets use the sung line\n";
+    return recordings;
+}
+
+void gallery::takeInputFocus (juce::Component& window)
+{
+    for (int i = 0; i < 40 && ! window.hasKeyboardFocus (true); ++i)
+    {
+        window.toFront (true);
+        if (auto* peer = window.getPeer())
+            peer->grabFocus();
+        pump (50);
+    }
+}
+
+void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
+{
+    ScratchSettings settings;
+    maketake::Request request;
+    const auto recordings = takeSheetRecordings (settings, request);
     juce::String error;
     const auto take = maketake::makeTake (recordings, request, error);
     if (take == juce::File())

@@ -119,6 +119,9 @@ TakeEditor::~TakeEditor()
     // Every running job stops at its next look at its flag; the pools then wait for it.
     for (auto* flag : { jobCancel.get(), renderCancel.get(), musicCancel.get(), masterCancel.get(), pitchCancel.get() })
         flag->store (true);
+    for (auto& cell : jobCells)
+        if (auto flag = cell.lock())
+            flag->store (true);
     jobPool.removeAllJobs (10000);
     renderPool.removeAllJobs (20000);
     musicPool.removeAllJobs (20000);

@@ -9,10 +9,13 @@
 // The pieces live in their own files:
 //   TakeEditor.cpp           opening, construction, destruction, back to the list, timer
 //   TakeEditorEdits.cpp      edit actions, undo and redo, silences, autosave
-//   TakeEditorLayout.cpp     geometry, natural and minimum sizes, painting
+//   TakeEditorLayout.cpp     geometry, natural and minimum sizes
+//   TakeEditorPaint*.cpp     painting (the decisions in TakeEditorPaintRules)
 //   TakeEditorTransport.cpp  length, play and pause, the view, time texts
 //   TakeEditorInput.cpp      hit testing, presses, drags, wheel, pinch and keys
-//   TakeEditorJobs.cpp       the background jobs and the tab views' hooks
+//   TakeEditorJobs.cpp       the take and pitch analyses, the voice render, the tab views' hooks
+//   TakeEditorMenus.cpp      the three menus, Auto tidy, Clean noise, comping and punch-in
+//   TakeEditorExport.cpp     the save dialog and the export job
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "core/compat/SerialPool.h"
@@ -22,6 +25,7 @@
 #include "takes/TakeStems.h"
 #include "takes/editor/TabViews.h"
 #include "ui/StudioModal.h"
+#include "video/AudioExporter.h"
 
 #include <array>
 #include <atomic>
@@ -32,6 +36,7 @@ class ModernLookAndFeel;
 class OverlayDialog;
 namespace pitchanalysis { struct Result; }
 namespace timestretch { struct Beats; }
+namespace takecomp { struct Alignment; }
 
 // The time as "mm:ss" (or "h:mm:ss" from an hour on), with ".t" tenths on request;
 // negative times count as 0.
@@ -82,9 +87,39 @@ public:
     // Layout (TakeEditorLayout.cpp)
     void resized() override;
     void layoutSize();
-    void paint (juce::Graphics&) override;
     // The mixing lines on disk now: 2 with voice and music files, 1 with a mix, else 0.
     int lineCount() const;
+
+    //==========================================================================
+    // Painting (TakeEditorPaint.cpp, TakeEditorPaintWave.cpp). It only reads the state;
+    // whatever changes it repaints. The decisions are in TakeEditorPaintRules.h.
+    void paint (juce::Graphics&) override;
+    // A labelled button with an icon: filled in the accent when primary, else outlined.
+    void drawActionButton (juce::Graphics&, juce::Rectangle<int> area, int icon, const juce::String& label, bool hovered,
+                           juce::Colour accent, bool primary, bool enabled) const;
+    // A square button with an icon only (undo, redo, zoom).
+    void drawIconButton (juce::Graphics&, juce::Rectangle<int> area, int icon, bool hovered, bool enabled) const;
+    void paintHeader (juce::Graphics&) const;
+    void paintTabs (juce::Graphics&) const;
+    void paintWaveView (juce::Graphics&);
+    void paintOverview (juce::Graphics&) const;
+    void paintTransport (juce::Graphics&) const;
+    void paintLineRows (juce::Graphics&) const;
+    void paintLoudnessRow (juce::Graphics&) const;
+    void paintExportRow (juce::Graphics&) const;
+    // A mixing line's name (without the muted note), colour and row icon.
+    juce::String lineName (int line) const;
+    juce::Colour lineColour (int line) const;
+    int lineIcon (int line) const;
+    // The transport's status line, and whether it speaks of the selection.
+    juce::String statusText (bool& aboutSelection) const;
+    // A silenced stretch holds the whole selection (to a microsecond at either end).
+    bool selectionInSilence() const;
+    // The loudness the exported file will have, as the loudness row shows it: measured
+    // when the edit or the analysis changes, so that a repaint (every pixel of mouse
+    // movement over the waveform) does not measure it again.
+    void updateFileLoudness();
+    double fileLoudnessLufs = -200.0;
 
     //==========================================================================
     // Transport and view (TakeEditorTransport.cpp)
@@ -128,8 +163,9 @@ public:
     // A tab view's callback that stores its new value in a field of the edit.
     std::function<void (const juce::var&)> storeInEdit (juce::var TakeEdit::*field);
     // Writes the edit when it differs from the saved one. A failure is shown once as a
-    // toast (over the main window when the editor is going); true when nothing is unsaved.
-    bool saveNow (bool closing = false);
+    // toast (over the main window when the editor is going, and every time when `tell`);
+    // true when nothing is unsaved.
+    bool saveNow (bool closing = false, bool tell = false);
     // The autosave rule of the timer: a changed edit, 600 ms since the last change, no
     // drag held, and (after a failure) a new change or a second since the last try.
     void autosaveTick();
@@ -155,9 +191,15 @@ public:
     //==========================================================================
     // Background jobs and the tab views' hooks (TakeEditorJobs.cpp)
     // Measures the take on the job pool, then loads the player at the in point (or,
-    // with keepPosition, where it was).
+    // with keepPosition, where it was, playing on, or starting a play that waited for
+    // the voice render).
     void startAnalysis (bool keepPosition);
+    // Reads the pitch of the dry voice (comps applied) for the Pitch tab, once.
     void startPitchAnalysis();
+    // A beat grid the pitch view can use: four beats or more and a tempo.
+    static bool usableGrid (const timestretch::Beats& beats);
+    // Starts, cancels and takes in the render of the edited voice; shows on the Pitch and
+    // Voice tabs what is heard. Every timer tick, and at once when a play waits for it.
     void updateProRender();
     void setupE7();
     void syncMasterPanel();
@@ -168,13 +210,66 @@ public:
     void paintRegionAction (juce::Graphics&);
     juce::Rectangle<int> regionActionRect() const;
     void openRegionEditor();
+    void openVideoMaker();
+    // A new cancel flag for a job on the job pool: each job stops only for its own.
+    std::shared_ptr<std::atomic<bool>> newJobCell();
+
+    // The voice render (prorender::renderPatchToCache unless a test puts another in):
+    // the take folder, the edit whose render the cache holds, the edit to render.
+    using RenderVoice = std::function<bool (const juce::File& folder, const TakeEdit& rendered, const TakeEdit& edit,
+                                            juce::String& error, std::function<bool()> cancel,
+                                            std::function<void (double)> progress)>;
+    RenderVoice renderVoice;
+
+    //==========================================================================
+    // Menus, tidy tools, comping and punch-in (TakeEditorMenus.cpp)
     void autoTidy();
     void cleanNoise();
     void showTargetMenu();
     void showFormatMenu();
     void showCompMenu();
+    // The menus' contents, and what a choice does.
+    StudioModal::Choices targetChoices() const;
+    StudioModal::Choices formatChoices() const;
+    StudioModal::Choices compChoices (const juce::Array<juce::File>& candidates) const;
+    void chooseTarget (int id);
+    void chooseFormat (int id);
+    void chooseCompAction (int id, const juce::Array<juce::File>& candidates);
+    // Takes the selected phrase from another take of the song (a job on the job pool).
+    void compFrom (const juce::File& otherTake);
+    // The phrase the comp job cut, put into the edit as one undo step, and how well the
+    // music matched.
+    void takeInComp (const TakeEdit::Comp& comp, const takecomp::Alignment& alignment, const juce::String& otherName);
+    // Asks, then saves the edit, arms the punch-in of the selection and closes the editor.
+    void armPunchIn();
+    // The confirmed punch-in: false (an error toast, nothing armed, the editor open) when
+    // the edit can't be saved first.
+    bool confirmPunchIn (double start, double end);
+
+    //==========================================================================
+    // Export (TakeEditorExport.cpp)
+    // Asks where to save the take (the file chooser), then exports it.
     void exportTake();
-    void openVideoMaker();
+    // What the file chooser's answer does: the extension added when missing, the take's
+    // own folder refused, the edit saved, the export started. Nothing when it was cancelled
+    // or the editor is gone.
+    static void exportChosen (juce::Component::SafePointer<TakeEditor> editor, const juce::String& extension,
+                              const juce::File& chosen);
+    // The folder the chooser starts in: Downloads when there is one, else the documents.
+    static juce::File exportStartFolder();
+    // The file the chooser proposes for a take in the file type.
+    static juce::File proposedExportFile (const juce::String& takeName, int format);
+    // True when the file lies inside the take's folder, symbolic links followed.
+    bool insideTake (const juce::File& file) const;
+    // Renders the edited take into the file on the job pool.
+    void runExport (const juce::File& target);
+    // How the export makes its writer (AudioExporter::create unless a test puts another in).
+    using CreateWriter = std::function<std::unique_ptr<AudioExporter::Writer> (int format, const juce::File& target,
+                                                                               double sampleRate,
+                                                                               const AudioExporter::Metadata&,
+                                                                               juce::String& error)>;
+    CreateWriter createWriter;
+
     // Toasts go through this when set (tests), else to StudioToast over the editor.
     std::function<void (int type, const juce::String& title, const juce::String& body, int ms)> showToast;
     void toast (int type, const juce::String& title, const juce::String& body, int ms);
@@ -251,6 +346,8 @@ public:
     bool saveFailed = false;
     double lastSaveTryMs = 0.0;
     TakeEdit failedEdit;
+    // The cancel flags of the jobs queued on the job pool; the destructor raises them all.
+    std::vector<std::weak_ptr<std::atomic<bool>>> jobCells;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeEditor)

@@ -31,6 +31,7 @@ void TakeEditor::editChanged()
         const juce::SpinLock::ScopedLockType lock (player.mixLock);
         player.mixSettings = std::move (settings);
     }
+    updateFileLoudness();
     lastChangeMs = nowMs();
     repaint();
 }
@@ -253,7 +254,7 @@ void TakeEditor::useStems (const TakeStems& newStems)
 //==============================================================================
 // Saving
 
-bool TakeEditor::saveNow (bool closing)
+bool TakeEditor::saveNow (bool closing, bool tell)
 {
     if (edit == savedEdit)
     {
@@ -272,7 +273,7 @@ bool TakeEditor::saveNow (bool closing)
     failedEdit = edit;
     // One toast per run of failures; the last try, as the editor closes, always tells,
     // over the main window since the editor's own window goes with it.
-    if (! saveFailed || closing)
+    if (! saveFailed || closing || tell)
     {
         const auto title = TRANS ("Can't save take.json");
         const auto body = reason.isNotEmpty() ? TRANS (reason) : TRANS ("The file could not be written");

@@ -1,4 +1,5 @@
 #include "video/linux/FfmpegMp4.h"
+#include "video/linux/FfmpegShared.h"
 
 extern "C"
 {
@@ -46,21 +47,12 @@ juce::String noPixelBuffer() { return TRANS ("no pixel buffer"); }
 juce::String audioFormat (int code) { return TRANS ("audio format (%code%)").replace ("%code%", juce::String (code)); }
 juce::String audioBuffer (int code) { return TRANS ("audio buffer (%code%)").replace ("%code%", juce::String (code)); }
 
-// The libraries print what x264 and the AAC encoder report while they work (statistics,
-// notes, the frames an abort leaves); the program shows its own texts, so only errors are printed.
-void quietLibraryLog()
-{
-    static std::once_flag once;
-    std::call_once (once, [] { av_log_set_level (AV_LOG_ERROR); });
-}
-
 class FfmpegEncoder final : public Encoder
 {
 public:
     FfmpegEncoder (const char* path, const Settings& s)
         : settings (s), target (path), part (target + ".part"),
-          // The "file:" prefix and the protocol list keep FFmpeg from reading the name
-          // as an address of another protocol ("pipe:", "concat:", ...).
+          // The name the muxer is told; the part file is opened through openFile.
           url ("file:" + part)
     {
     }
@@ -81,7 +73,7 @@ public:
         if (fifo != nullptr)
             av_audio_fifo_free (fifo);
         av_packet_free (&packet);
-        if (partCreated && ! inPlace)
+        if (partCreated && ! inPlace && ! keepPart)
             ::unlink (part.c_str());
     }
 
@@ -182,20 +174,7 @@ private:
     // Sends a frame (null: the end) to an encoder and writes every packet it gives back.
     bool encode (AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
     {
-        if (! check (avcodec_send_frame (codec, frame)))
-            return false;
-        for (;;)
-        {
-            const int code = avcodec_receive_packet (codec, packet);
-            if (code == AVERROR (EAGAIN) || code == AVERROR_EOF)
-                return true;
-            if (! check (code))
-                return false;
-            packet->stream_index = stream->index;
-            av_packet_rescale_ts (packet, codec->time_base, stream->time_base);
-            if (! check (av_interleaved_write_frame (format, packet)))
-                return false;
-        }
+        return check (video::ffmpegshared::encodeInto (format, codec, stream, packet, frame));
     }
 
     // Takes `count` queued samples into one AAC frame, stamped where the last one ended.
@@ -231,7 +210,12 @@ private:
         if (! synced)
             return check (AVERROR (syncError));
         if (::rename (part.c_str(), target.c_str()) != 0)
-            return check (AVERROR (errno));
+        {
+            // The video is whole but can't take its name (a folder put there meanwhile,
+            // the folder's rights changed): it stays under the part name, not lost.
+            keepPart = true;
+            return note (TRANS ("The video could not be saved to") + " " + juce::String::fromUTF8 (target.c_str()));
+        }
         inPlace = true;
         const auto folder = juce::File (juce::String::fromUTF8 (target.c_str())).getParentDirectory();
         if (const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
@@ -259,7 +243,7 @@ private:
     int64_t framesWritten = 0;    // the next picture is stamped framesWritten / fps
     int64_t audioPts = 0;         // sample frames encoded: the next AAC frame's stamp
     bool audioFinished = false;
-    bool partCreated = false, inPlace = false;
+    bool partCreated = false, inPlace = false, keepPart = false;
     juce::String firstError;
 };
 
@@ -281,7 +265,6 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     int code = avformat_alloc_output_context2 (&format, nullptr, "mp4", url.c_str());
     if (code < 0 || format == nullptr)
         return fail (describe (code < 0 ? code : AVERROR (ENOMEM)));
-    format->protocol_whitelist = av_strdup ("file");   // also for the faststart pass, which reads the file back
     const bool globalHeader = (format->oformat->flags & AVFMT_GLOBALHEADER) != 0;
 
     video = avcodec_alloc_context3 (h264);
@@ -370,10 +353,7 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     if (packet == nullptr)
         return fail (describe (AVERROR (ENOMEM)));
 
-    AVDictionary* io = nullptr;
-    av_dict_set (&io, "protocol_whitelist", "file", 0);
-    code = avio_open2 (&format->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &io);
-    av_dict_free (&io);
+    code = video::ffmpegshared::openFile (format, part.c_str());
     if (code < 0)
         return fail (describe (code));
     partCreated = true;
@@ -392,7 +372,7 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
 
 Encoder* openEncoder (const char* path, const Settings& settings, const Tuning& tuning, juce::String& error)
 {
-    quietLibraryLog();
+    video::ffmpegshared::quietLog();
     if (path == nullptr || *path == '\0')
     {
         error = describe (AVERROR (ENOENT));

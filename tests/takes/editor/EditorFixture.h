@@ -11,6 +11,8 @@
 #include "ui/ModernLookAndFeel.h"
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
 #include <thread>
 
 namespace editortest
@@ -70,6 +72,27 @@ inline juce::File makeTake (const juce::File& recordings, const juce::String& na
     }
     return folder;
 }
+
+// Files may grow no larger than `bytes` (and the signal for that is ignored) while it lives.
+struct NoFileGrowth
+{
+    explicit NoFileGrowth (rlim_t bytes = 0)
+    {
+        getrlimit (RLIMIT_FSIZE, &saved);
+        previous = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit tight { bytes, saved.rlim_max };
+        setrlimit (RLIMIT_FSIZE, &tight);
+    }
+    ~NoFileGrowth()
+    {
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, previous);
+    }
+    NoFileGrowth (const NoFileGrowth&) = delete;
+    NoFileGrowth& operator= (const NoFileGrowth&) = delete;
+    rlimit saved {};
+    void (*previous) (int) = nullptr;
+};
 
 inline const juce::StringArray twoLines { "Mix.wav", "Vocal (processed).wav", "Backing.wav" };
 inline const juce::StringArray mixOnly { "Mix.wav" };

@@ -126,25 +126,6 @@ struct Obstacle
     std::function<void (const juce::File& folder)> put, remove;
 };
 
-// Files may grow no larger than 0 bytes (and the signal for that is ignored) while it lives.
-struct NoFileGrowth
-{
-    NoFileGrowth()
-    {
-        getrlimit (RLIMIT_FSIZE, &saved);
-        previous = std::signal (SIGXFSZ, SIG_IGN);
-        rlimit none { 0, saved.rlim_max };
-        setrlimit (RLIMIT_FSIZE, &none);
-    }
-    ~NoFileGrowth()
-    {
-        setrlimit (RLIMIT_FSIZE, &saved);
-        std::signal (SIGXFSZ, previous);
-    }
-    rlimit saved {};
-    void (*previous) (int) = nullptr;
-};
-
 const std::vector<Obstacle>& obstacles()
 {
     static std::unique_ptr<NoFileGrowth> limit;

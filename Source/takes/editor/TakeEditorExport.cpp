@@ -1,0 +1,169 @@
+// The take editor's export: the save dialog with its checks, and the job that renders
+// the edited take, exactly as the player plays it, into an audio file. The file is written
+// beside its target under a part name and put in place only when it is complete, so a
+// failed or cancelled export never harms a file the user already had.
+#include "takes/editor/TakeEditor.h"
+#include "core/Paths.h"
+#include "core/linux/Launcher.h"
+#include "core/linux/LameLibrary.h"
+#include "takes/TakeRenderer.h"
+#include "ui/StudioToast.h"
+
+#include <climits>
+#include <cstdlib>
+
+namespace
+{
+// The file with its symbolic links followed as far as they lead; for a file that does not
+// exist yet, its folder's resolved path and its name.
+juce::File resolved (const juce::File& file)
+{
+    char buffer[PATH_MAX];
+    if (realpath (file.getFullPathName().toRawUTF8(), buffer) != nullptr)
+        return juce::File (juce::CharPointer_UTF8 (buffer));
+    const auto parent = file.getParentDirectory();
+    if (parent == file)
+        return file;
+    return resolved (parent).getChildFile (file.getFileName());
+}
+
+// The extensions the export writes: a typed name that ends in one of them gets the
+// chosen type's instead; any other ending is part of the name and stays.
+bool isExportExtension (const juce::String& extension)
+{
+    return extension.equalsIgnoreCase (".mp3") || extension.equalsIgnoreCase (".m4a") || extension.equalsIgnoreCase (".wav");
+}
+} // namespace
+
+juce::File TakeEditor::exportStartFolder()
+{
+    const auto downloads = paths::downloadsFolder();
+    return downloads.isDirectory() ? downloads : paths::documentsFolder();
+}
+
+juce::File TakeEditor::proposedExportFile (const juce::String& takeName, int format)
+{
+    return exportStartFolder().getChildFile (juce::File::createLegalFileName (takeName) + "."
+                                             + AudioExporter::extensionFor (format));
+}
+
+bool TakeEditor::insideTake (const juce::File& file) const
+{
+    const auto take = resolved (stems.folder);
+    const auto target = resolved (file);
+    if (target == take || target.isAChildOf (take))
+        return true;
+    // The take's own lines named with other capitals (on a file system that ignores case).
+    for (const auto& line : { stems.mix, stems.vocal, stems.backing })
+        if (line != juce::File() && file.getFullPathName().equalsIgnoreCase (line.getFullPathName()))
+            return true;
+    return false;
+}
+
+void TakeEditor::exportTake()
+{
+    if (analysis == nullptr || exporting)
+        return;
+    if (AudioExporter::isMp3 (exportFormat) && lamelib::get() == nullptr)
+    {
+        toast ((int) StudioToast::Type::warning, TRANS ("Export"), AudioExporter::mp3MissingText(), 4000);
+        return;
+    }
+    processor.player().pause();
+
+    const auto extension = AudioExporter::extensionFor (exportFormat);
+    // The desktop's own save dialog where zenity or kdialog is installed, else JUCE's.
+    exportChooser = std::make_unique<juce::FileChooser> (TRANS ("Export"), proposedExportFile (takeName, exportFormat),
+                                                         "*." + extension, true, false, nullptr);
+    juce::Component::SafePointer<TakeEditor> self (this);
+    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                    | juce::FileBrowserComponent::warnAboutOverwriting,
+                                [self, extension] (const juce::FileChooser& chooser)
+                                { exportChosen (self, extension, chooser.getResult()); });
+}
+
+void TakeEditor::exportChosen (juce::Component::SafePointer<TakeEditor> self, const juce::String& extension,
+                               const juce::File& chosen)
+{
+    auto* editor = self.getComponent();
+    if (editor == nullptr || chosen == juce::File() || editor->exporting || editor->analysis == nullptr)
+        return;
+
+    auto target = chosen;
+    if (! target.hasFileExtension (extension))
+        target = isExportExtension (target.getFileExtension()) ? target.withFileExtension (extension)
+                                                                : target.getSiblingFile (target.getFileName() + "." + extension);
+
+    // Nothing of the take is written over: not its lines, its dry voice, its edit or the
+    // caches the render reads while it writes.
+    if (editor->insideTake (target))
+    {
+        editor->toast ((int) StudioToast::Type::error, TRANS ("Export"), TRANS ("Pick another name: that file is part of the take"),
+                       4000);
+        return;
+    }
+
+    editor->saveNow();
+    editor->exporting = true;
+    // A cancel flag of its own, which the Cancel button raises.
+    editor->jobCancel = editor->newJobCell();
+    editor->jobProgress->store (0.0f);
+    editor->repaint();
+    editor->runExport (target);
+}
+
+void TakeEditor::runExport (const juce::File& target)
+{
+    juce::Component::SafePointer<TakeEditor> self (this);
+    auto create = createWriter ? createWriter : CreateWriter (&AudioExporter::create);
+    const AudioExporter::Metadata metadata { takeName, {}, "Recorded with Zorva Studio" };
+    jobPool.addJob ([self, create, files = stems, copy = edit, measured = analysis, format = exportFormat, target, metadata,
+                     cancel = jobCancel, progress = jobProgress]
+    {
+        juce::String error;
+        bool ok = false;
+        if (auto writer = create (format, target, measured->sampleRate, metadata, error))
+        {
+            ok = TakeRenderer::render (
+                files, copy, *measured, [&writer] (const float* l, const float* r, int n) { return writer->write (l, r, n); },
+                [cancel, progress] (double done)
+                {
+                    progress->store ((float) done);
+                    return ! cancel->load();
+                },
+                error);
+            // A writer that failed knows best why; else the render's reason.
+            error = ! ok && writer->failure().isNotEmpty() ? writer->failure() : TRANS (error);
+            // Only a whole render is put in the target's place; otherwise freeing the writer
+            // deletes its part file and whatever the target held stays.
+            if (ok && ! writer->finish())
+            {
+                ok = false;
+                error = writer->failure();
+            }
+        }
+        const bool cancelled = cancel->load();
+
+        juce::MessageManager::callAsync ([self, ok, cancelled, error, target]
+        {
+            auto* editor = self.getComponent();
+            if (editor == nullptr)
+                return;
+            editor->exporting = false;
+            editor->repaint();
+            if (ok)
+            {
+                editor->toast ((int) StudioToast::Type::success,
+                               TRANS ("Exported %name%").replace ("%name%", target.getFileName()),
+                               target.getParentDirectory().getFullPathName(), 5000);
+                platform::revealFile (target);
+            }
+            else if (! cancelled)
+            {
+                editor->toast ((int) StudioToast::Type::error, TRANS ("Export"),
+                               error.isNotEmpty() ? error : TRANS ("Can't write %path%").replace ("%path%", target.getFullPathName()),
+                               5000);
+            }
+        });
+    });
+}

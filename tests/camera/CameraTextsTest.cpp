@@ -1,0 +1,56 @@
+// Every text of the camera engine that reaches the user has its Vietnamese entry: the
+// effect names and hints, the venues, the shots and camera moves, and the segmentation
+// and clap notes (with their placeholders kept).
+#include <gtest/gtest.h>
+
+#include "BinaryData.h"
+#include "camera/AmbientModel.h"
+#include "camera/ClapSync.h"
+#include "camera/Stage.h"
+
+namespace
+{
+struct Vietnamese
+{
+    Vietnamese() { juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (BinaryData::vi_txt, BinaryData::vi_txtSize), false)); }
+    ~Vietnamese() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+
+void expectTranslated (const juce::String& english)
+{
+    const auto vi = TRANS (english);
+    EXPECT_NE (vi, english) << english;
+    for (const auto* placeholder : { "%pairs%", "%heard%", "%seen%", "%ms%", "%error%", "%message%", "%name%" })
+        EXPECT_EQ (vi.contains (placeholder), english.contains (placeholder)) << english;
+}
+}
+
+TEST (CameraTexts, AreTranslated)
+{
+    const Vietnamese vi;
+    using namespace zvcam;
+    for (const auto t : ambient::allTypes())
+    {
+        expectTranslated (ambient::preset (t).name);
+        expectTranslated (ambient::preset (t).hint);
+    }
+    for (const auto& venue : stage::presets())
+    {
+        expectTranslated (venue.name);
+        expectTranslated (venue.description);
+    }
+    for (const auto& shot : stage::defaultShots (Orientation::portrait))
+        expectTranslated (stage::Director::shotName (shot.id));
+    for (const auto* move : { "Pan", "Push in", "Pull out", "Cut", stage::Director::followLabel })
+        expectTranslated (move);
+    for (const auto* note : { "only %pairs% claps heard and seen together (%heard% heard, %seen% seen)", "claps disagree by %ms% ms",
+                              "no usable quality", "model failed to load: %error%", "the model returned no mask",
+                              "exception: %message%", "unknown exception", "too slow at accurate", "too slow at balanced",
+                              "too slow on this computer even at the fastest quality", "%name% stopped answering (%ms% ms)" })
+        expectTranslated (note);
+
+    // The notes are built from the translated texts.
+    const auto m = matchClaps ({}, { 1.0 }, 250.0, 3, 25.0);
+    EXPECT_TRUE (m.note.contains ("0") && m.note.contains ("1") && ! m.note.contains ("%"));
+    EXPECT_NE (m.note, "only 0 claps heard and seen together (0 heard, 1 seen)");
+}

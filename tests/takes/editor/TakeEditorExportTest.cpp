@@ -1,0 +1,272 @@
+// The take editor's export: where the dialog starts and what it proposes, what a chosen
+// name becomes, the targets inside the take that are refused, the edit saved first,
+// cancelling, a writer that fails, and the exported files read back by ffprobe.
+#include "EditorFixture.h"
+#include "core/Paths.h"
+#include "core/linux/LameLibrary.h"
+#include "core/linux/Launcher.h"
+#include "support/FfProbe.h"
+#include "support/ScopedVariable.h"
+#include "ui/DialogFixtures.h"
+#include "video/AudioExporter.h"
+
+using namespace editortest;
+
+namespace
+{
+const juce::StringArray withDry { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" };
+
+// A writer that passes a few blocks on to a real one and then fails, as a disk that fills.
+struct FailingWriter : AudioExporter::Writer
+{
+    explicit FailingWriter (std::unique_ptr<AudioExporter::Writer> w) : inner (std::move (w)) {}
+    bool write (const float* l, const float* r, int n) override
+    {
+        if (++blocks > 3)
+        {
+            failureText = "Can't write the file (test)";
+            return false;
+        }
+        return inner->write (l, r, n);
+    }
+    bool finish() override { return inner->finish(); }
+    std::unique_ptr<AudioExporter::Writer> inner;
+    int blocks = 0;
+};
+} // namespace
+
+class TakeEditorExport : public EditorTest
+{
+protected:
+    std::vector<juce::StringArray> launched;
+    juce::File out = scratch.folder.getChildFile ("Exports");
+
+    TakeEditorExport()
+    {
+        platform::setRunnerForTests ([this] (const juce::StringArray& argv) { launched.push_back (argv); return true; });
+        out.createDirectory();
+    }
+    ~TakeEditorExport() override
+    {
+        editor.reset();
+        platform::setRunnerForTests ({});
+    }
+
+    // Starts the export to the chosen file as the dialog's answer does, and waits for it.
+    void exportTo (TakeEditor& e, const juce::File& chosen)
+    {
+        TakeEditor::exportChosen (&e, AudioExporter::extensionFor (e.exportFormat), chosen);
+        EXPECT_TRUE (zorvatest::pumpUntil ([&] { return ! e.exporting; }, 60000));
+    }
+};
+
+TEST_F (TakeEditorExport, TheDialogStartsInDownloadsAndProposesALegalName)
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    zorvatest::ScopedVariable downloadVariable ("XDG_DOWNLOAD_DIR");
+    downloadVariable.set ({});
+    home.getChildFile ("Downloads").deleteRecursively();
+    EXPECT_EQ (TakeEditor::exportStartFolder(), paths::documentsFolder()) << "no Downloads: the documents";
+    home.getChildFile ("Downloads").createDirectory();
+    EXPECT_EQ (TakeEditor::exportStartFolder(), home.getChildFile ("Downloads"));
+    const auto elsewhere = scratch.folder.getChildFile (juce::String::fromUTF8 ("Tải về"));
+    elsewhere.createDirectory();
+    downloadVariable.set (elsewhere.getFullPathName());
+    EXPECT_EQ (paths::downloadsFolder(), elsewhere);
+    EXPECT_EQ (TakeEditor::exportStartFolder(), elsewhere);
+
+    struct Case
+    {
+        const char* takeName;
+        int format;
+        const char* fileName;
+    };
+    const Case cases[] = {
+        { "Take 2024-05-01 21-07-33", AudioExporter::mp3High, "Take 2024-05-01 21-07-33.mp3" },
+        { "Bài: \"Một/hai\"?", AudioExporter::m4a, "Bài Mộthai.m4a" },
+        { "Take", AudioExporter::wav16, "Take.wav" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto proposed = TakeEditor::proposedExportFile (juce::String::fromUTF8 (c.takeName), c.format);
+        EXPECT_EQ (proposed.getParentDirectory(), elsewhere);
+        EXPECT_EQ (proposed.getFileName(), juce::String::fromUTF8 (c.fileName));
+    }
+}
+
+TEST_F (TakeEditorExport, WhatAChosenNameBecomesAndWhatIsRefused)
+{
+    const auto take = makeTake (recordings, "Take", withDry, 1.0);
+    auto& e = open (take);
+    e.exportFormat = AudioExporter::wav16;
+    ASSERT_TRUE (take.getChildFile ("analysis").createDirectory());
+    ASSERT_TRUE (take.getChildFile ("analysis").getChildFile ("Vocal (edited).wav").replaceWithText ("cache"));
+    ASSERT_TRUE (take.getChildFile ("Mix.wav").createSymbolicLink (out.getChildFile ("link.wav"), true));
+    ASSERT_TRUE (take.createSymbolicLink (out.getChildFile ("into the take"), true));
+
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        juce::String written;   // the file the export writes; empty when refused
+    };
+    const Case cases[] = {
+        { "no extension", out.getChildFile ("Song"), "Song.wav" },
+        { "another type's extension", out.getChildFile ("Song.mp3"), "Song.wav" },
+        { "a dot in the name", out.getChildFile ("Song v1.2"), "Song v1.2.wav" },
+        { "the take's mix", take.getChildFile ("Mix.wav"), {} },
+        { "the mix with other capitals", take.getChildFile ("mix.WAV"), {} },
+        { "the dry voice", take.getChildFile ("Vocal (dry).wav"), {} },
+        { "a cache file", take.getChildFile ("analysis").getChildFile ("Vocal (edited).wav"), {} },
+        { "a new file in the take", take.getChildFile ("Copy.wav"), {} },
+        { "a link to the mix", out.getChildFile ("link.wav"), {} },
+        { "through a linked folder", out.getChildFile ("into the take").getChildFile ("New.wav"), {} },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        toasts.clear();
+        const auto mixBefore = take.getChildFile ("Mix.wav").getSize();
+        exportTo (e, c.chosen);
+        if (c.written.isEmpty())
+        {
+            ASSERT_EQ (toasts.size(), 1u);
+            EXPECT_EQ (toasts[0].type, 3);
+            EXPECT_EQ (toasts[0].body, "Pick another name: that file is part of the take");
+            EXPECT_EQ (take.getChildFile ("Mix.wav").getSize(), mixBefore);
+            EXPECT_EQ (take.getChildFile ("analysis").getChildFile ("Vocal (edited).wav").loadFileAsString(), "cache");
+            EXPECT_FALSE (take.getChildFile ("Copy.wav").exists());
+        }
+        else
+        {
+            ASSERT_EQ (toasts.size(), 1u);
+            EXPECT_EQ (toasts[0].type, 1) << toasts[0].body;
+            EXPECT_EQ (toasts[0].title, "Exported " + c.written);
+            EXPECT_TRUE (out.getChildFile (c.written).existsAsFile());
+        }
+    }
+    // The dialog's cancel gives no file: nothing happens.
+    toasts.clear();
+    TakeEditor::exportChosen (&e, "wav", juce::File());
+    EXPECT_FALSE (e.exporting);
+    EXPECT_TRUE (toasts.empty());
+}
+
+TEST_F (TakeEditorExport, TheEditIsSavedFirstAndTheFileRevealed)
+{
+    const auto take = makeTake (recordings, "Take", twoLines, 1.0);
+    auto& e = open (take);
+    e.exportFormat = AudioExporter::wav24;
+    e.pushUndo();
+    e.edit.fadeOut = 0.3;
+    e.editChanged();
+    const auto target = out.getChildFile ("Take.wav");
+    TakeEditor::exportChosen (&e, "wav", target);
+    EXPECT_TRUE (e.exporting);
+    EXPECT_DOUBLE_EQ (TakeEdit::load (take).fadeOut, 0.3) << "written before the render starts";
+    EXPECT_EQ (e.hitAt (e.exportButton.getCentre()), TakeEditor::CancelExport);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! e.exporting; }, 60000));
+    ASSERT_EQ (toasts.size(), 1u);
+    EXPECT_EQ (toasts[0].body, out.getFullPathName());
+    ASSERT_FALSE (launched.empty());
+    EXPECT_TRUE (launched.back().joinIntoString (" ").contains (target.getFileName())
+                 || launched.back().joinIntoString (" ").contains (out.getFullPathName()))
+        << launched.back().joinIntoString (" ");
+}
+
+TEST_F (TakeEditorExport, CancelledOrFailedExportsLeaveTheOldFileAsItWas)
+{
+    auto& e = open (makeTake (recordings, "Take", twoLines, 6.0));
+    e.exportFormat = AudioExporter::wav24;
+    const auto target = out.getChildFile ("Take.wav");
+    ASSERT_TRUE (target.replaceWithText ("the export of yesterday"));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (target.loadFileAsData (before));
+    auto unchanged = [&]
+    {
+        juce::MemoryBlock now;
+        return target.loadFileAsData (now) && now == before;
+    };
+
+    // Cancelled as soon as the render has begun: no new file, no part file, no message.
+    e.createWriter = [] (int format, const juce::File& t, double rate, const AudioExporter::Metadata& m, juce::String& error)
+    {
+        auto writer = AudioExporter::create (format, t, rate, m, error);
+        juce::Thread::sleep (300);   // time for the cancel to arrive
+        return writer;
+    };
+    TakeEditor::exportChosen (&e, "wav", target);
+    e.mouseDown (dialogtest::mouseAt (e, e.cancelExportButton.getCentre(), e.cancelExportButton.getCentre()));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! e.exporting; }, 60000));
+    EXPECT_TRUE (toasts.empty());
+    EXPECT_TRUE (unchanged());
+    EXPECT_FALSE (AudioExporter::partFileFor (target).exists());
+
+    // A writer that fails partway: the old file byte for byte, and the reason told.
+    e.createWriter = [] (int format, const juce::File& t, double rate, const AudioExporter::Metadata& m, juce::String& error)
+    {
+        auto real = AudioExporter::create (format, t, rate, m, error);
+        return real != nullptr ? std::unique_ptr<AudioExporter::Writer> (new FailingWriter (std::move (real))) : nullptr;
+    };
+    exportTo (e, target);
+    ASSERT_EQ (toasts.size(), 1u);
+    EXPECT_EQ (toasts[0].type, 3);
+    EXPECT_EQ (toasts[0].title, "Export");
+    EXPECT_EQ (toasts[0].body, "Can't write the file (test)");
+    EXPECT_TRUE (unchanged());
+    EXPECT_FALSE (AudioExporter::partFileFor (target).exists());
+
+    // A disk that fills while the real writer writes.
+    e.createWriter = nullptr;
+    toasts.clear();
+    {
+        NoFileGrowth full (100000);
+        exportTo (e, target);
+    }
+    ASSERT_EQ (toasts.size(), 1u);
+    EXPECT_EQ (toasts[0].type, 3);
+    EXPECT_EQ (toasts[0].body, "Can't write " + target.getFullPathName());
+    EXPECT_TRUE (unchanged());
+    EXPECT_FALSE (AudioExporter::partFileFor (target).exists());
+    EXPECT_TRUE (launched.empty()) << "nothing is revealed";
+}
+
+TEST_F (TakeEditorExport, EachFileTypeHoldsTheKeptStretchAndTheTags)
+{
+    if (! zorvatest::hasFfprobe())
+        GTEST_SKIP() << "ffprobe is not installed";
+    auto& e = open (makeTake (recordings, juce::String::fromUTF8 ("Bài hát"), twoLines, 4.0));
+    e.edit.in = 0.5;
+    e.edit.out = 3.0;
+    e.editChanged();
+    struct Case
+    {
+        int format;
+        const char* codec;
+        double slack;
+    };
+    const Case cases[] = { { AudioExporter::mp3High, "mp3", 0.06 }, { AudioExporter::mp3Small, "mp3", 0.06 },
+                           { AudioExporter::m4a, "aac", 0.03 }, { AudioExporter::wav24, "pcm_s24le", 0.001 },
+                           { AudioExporter::wav16, "pcm_s16le", 0.001 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.format);
+        if (AudioExporter::isMp3 (c.format) && lamelib::get() == nullptr)
+        {
+            ADD_FAILURE() << "libmp3lame0 is not installed: MP3 is not checked";
+            continue;
+        }
+        toasts.clear();
+        e.exportFormat = c.format;
+        const auto target = out.getChildFile (juce::String::fromUTF8 ("Bài hát ") + juce::String (c.format) + "." + AudioExporter::extensionFor (c.format));
+        exportTo (e, target);
+        ASSERT_EQ (toasts.size(), 1u);
+        EXPECT_EQ (toasts[0].type, 1) << toasts[0].body;
+        const auto info = zorvatest::ffprobe (target);
+        ASSERT_TRUE (info.isObject());
+        EXPECT_EQ (zorvatest::ffprobeStream (info)["codec_name"].toString(), c.codec);
+        EXPECT_NEAR (info["format"]["duration"].toString().getDoubleValue(), 2.5, c.slack);
+        EXPECT_EQ (zorvatest::ffprobeTag (info, "title"), juce::String::fromUTF8 ("Bài hát"));
+        EXPECT_EQ (zorvatest::ffprobeTag (info, "comment"), "Recorded with Zorva Studio");
+    }
+}
