@@ -16,7 +16,6 @@ namespace
 {
 using P = video::VideoProject;
 
-constexpr juce::uint32 swatchColours[] = { 0x00000000, 0xffffffff, 0xfffbbf24, 0xfff472b6, 0xff38bdf8, 0xff34d399 };
 
 juce::Font plain (float h) { return juce::Font (juce::FontOptions (h)); }
 juce::Font bold (float h) { return juce::Font (juce::FontOptions (h, juce::Font::bold)); }
@@ -390,7 +389,6 @@ void VideoMakerWindow::paintPanel (juce::Graphics& g, const StudioThemePalette& 
             g.drawText (TRANS ("Type the singer's name before exporting."), singerHintArea, juce::Justification::centredLeft, true);
         }
 
-        static const char* const lookIds[] = { "minimal", "bolero", "neon", "vinyl" };
         const bool barsOrWave = project.spectrum == P::SpectrumStyle::bars || project.spectrum == P::SpectrumStyle::wave;
         const bool sceneBackground = project.background == P::Background::scene;
         for (const auto& a : areas)
@@ -400,8 +398,8 @@ void VideoMakerWindow::paintPanel (juce::Graphics& g, const StudioThemePalette& 
             switch (a.hit)
             {
                 case Hit::look:
-                    paintChip (g, p, a.bounds, lookLabel (lookIds[juce::jlimit (0, 3, i)]),
-                               project.templateId == lookIds[juce::jlimit (0, 3, i)], hot);
+                    paintChip (g, p, a.bounds, lookLabel (lookNames[juce::jlimit (0, 3, i)]),
+                               project.templateId == lookNames[juce::jlimit (0, 3, i)], hot);
                     break;
                 case Hit::spectrumStyle:
                 {
@@ -425,9 +423,9 @@ void VideoMakerWindow::paintPanel (juce::Graphics& g, const StudioThemePalette& 
                         g.setGradientFill (gradient);
                     }
                     else
-                        g.setColour (juce::Colour (swatchColours[juce::jlimit (0, 5, i)]));
+                        g.setColour (juce::Colour (spectrumColours[juce::jlimit (0, 5, i)]));
                     g.fillEllipse (disc);
-                    if (project.spectrumColour == swatchColours[juce::jlimit (0, 5, i)])
+                    if (project.spectrumColour == spectrumColours[juce::jlimit (0, 5, i)])
                     {
                         g.setColour (p.accentCyan);
                         g.drawEllipse (inset (q, 0.5f), 2.0f);

@@ -26,8 +26,6 @@ juce::Component::SafePointer<VideoMakerWindow>& currentWindow()
     return window;
 }
 
-constexpr juce::uint32 swatchColours[] = { 0x00000000, 0xffffffff, 0xfffbbf24, 0xfff472b6, 0xff38bdf8, 0xff34d399 };
-const char* const lookNames[] = { "minimal", "bolero", "neon", "vinyl" };
 
 bool takeJsonMissing (const juce::File& folder) { return ! folder.getChildFile ("take.json").existsAsFile(); }
 
@@ -115,11 +113,8 @@ VideoMakerWindow* VideoMakerWindow::create (TakesHost& host, ModernLookAndFeel& 
     window->addToDesktop (juce::ComponentPeer::windowHasDropShadow);
     window->setVisible (true);
     if (auto* peer = window->getPeer())
-    {
         NativeWindowStyle::setRoundedCorners (peer->getNativeHandle(), 12.0f);
-        NativeWindowStyle::keepAbove (peer->getNativeHandle(), juce::Process::isForegroundProcess());
-    }
-    window->setAlwaysOnTop (juce::Process::isForegroundProcess());
+    window->followForeground();
     window->toFront (true);
     window->grabKeyboardFocus();
     return window;
@@ -469,6 +464,21 @@ void VideoMakerWindow::timelineReleased (juce::Point<int> p)
     }
 }
 
+// On top of other windows exactly while the program is in front. JUCE's own always-on-top
+// makes an X11 window anew (a new id, the rounded corners and a press under way lost), so
+// the window manager is asked directly.
+void VideoMakerWindow::followForeground()
+{
+    const bool front = juce::Process::isForegroundProcess();
+    if (keptAbove == front)
+        return;
+    if (auto* peer = getPeer())
+    {
+        NativeWindowStyle::keepAbove (peer->getNativeHandle(), front);
+        keptAbove = front;
+    }
+}
+
 //==============================================================================
 // Playback
 
@@ -521,13 +531,7 @@ void VideoMakerWindow::timerCallback()
     }
     if (saveCountdown > 0 && --saveCountdown == 0)
         project.save (takeFolder);
-    const bool front = juce::Process::isForegroundProcess();
-    if (isAlwaysOnTop() != front)
-    {
-        if (auto* peer = getPeer())
-            NativeWindowStyle::keepAbove (peer->getNativeHandle(), front);
-        setAlwaysOnTop (front);
-    }
+    followForeground();
     if (exporting())
         repaint (bottomArea);
     if (previewDirty)
@@ -594,7 +598,7 @@ void VideoMakerWindow::click (Hit hit, int index)
                 return;
             project.spectrumMiddle = index == 1;
             break;
-        case Hit::spectrumColour: project.spectrumColour = swatchColours[juce::jlimit (0, 5, index)]; break;
+        case Hit::spectrumColour: project.spectrumColour = spectrumColours[juce::jlimit (0, 5, index)]; break;
         case Hit::fitTitle:
         {
             if (project.title.trim().isEmpty())

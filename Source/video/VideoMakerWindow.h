@@ -24,6 +24,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class ModernLookAndFeel;
@@ -63,6 +64,11 @@ public:
     };
 
     enum class ExportState { idle = 0, exporting = 1, done = 2, failed = 3 };
+
+    // The six spectrum swatches (ARGB; 0 is automatic: the scene's accent colour) and the
+    // one-tap looks, in the order of their controls.
+    static constexpr juce::uint32 spectrumColours[6] = { 0x00000000, 0xffffffff, 0xfffbbf24, 0xfff472b6, 0xff38bdf8, 0xff34d399 };
+    static constexpr const char* lookNames[4] = { "minimal", "bolero", "neon", "vinyl" };
 
     // Opened by the take editor with the edit in hand (saved first): the caller's window
     // hides while the video maker is open.
@@ -213,6 +219,7 @@ public:
     bool rangeDragging = false, rangeMoved = false;
     juce::Point<int> pressPoint;
     bool windowDragging = false;
+    std::optional<bool> keptAbove;   // what the window manager was last told
     // Overrides the display scale when above 0 (tests).
     float scaleForTests = 0.0f;
 
@@ -244,6 +251,7 @@ private:
     void stopPreview();
     bool exporting() const { return exportState == ExportState::exporting; }
     void placeOnScreen (juce::Rectangle<int> callerBounds);
+    void followForeground();
     void setupTextField (juce::TextEditor&, bool multiLine, const juce::String& text, const juce::String& placeholder);
     void addArea (juce::Rectangle<int> r, Hit hit, int index);
     void placeChild (juce::Component& c, juce::Rectangle<int> r);

@@ -91,6 +91,7 @@ void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffectSheets.cpp, from renderCameraSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
+void renderVideoMakerSheets (const juce::File& outputFolder);   // VideoMakerSheets.cpp
 void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
 // The take editor's sheets (takeeditor.cpp): the recordings folder they record into, in
 // the scratch settings (the recorder's folder while they run), and their song in the
