@@ -221,8 +221,10 @@ void VideoMakerWindow::resized()
         tidiedNoteArea = {};
         if (tidied)
         {
-            const auto text = TRANS ("Tidied for you: silence trimmed, loudness evened out") + " · " + TRANS ("Edit the sound");
-            tidiedNoteArea = { timelineArea.getX() + 90, timelineArea.getY(), plainWidth (text, 12.5f) + 24, 20 };
+            // The link at its end is drawn bold: it is measured bold, so that it is never cut.
+            const auto note = TRANS ("Tidied for you: silence trimmed, loudness evened out") + " · ";
+            const int t = plainWidth (note, 12.5f) + boldWidth (TRANS ("Edit the sound"), 12.5f);
+            tidiedNoteArea = { timelineArea.getX() + 90, timelineArea.getY(), t + 24, 20 };
             areas.push_back ({ tidiedNoteArea, Hit::tidiedNote, 0 });
         }
 

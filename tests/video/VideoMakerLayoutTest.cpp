@@ -1,5 +1,6 @@
 // The video maker's layout at its sizes and states, and where it opens on a display.
 #include "MakerFixture.h"
+#include "core/compat/FontOptions.h"
 #include "video/ProceduralBackgrounds.h"
 
 using namespace makertest;
@@ -126,6 +127,14 @@ TEST_F (VideoMakerLayout, TimelineAreasAndTooLowBand)
     w->resized();
     ASSERT_EQ (count (Hit::tidiedNote), 1);
     EXPECT_EQ (w->tidiedNoteArea.getPosition(), juce::Point<int> (14 + 90, 530));
+    // Room for what the note draws: the icon's slot, a gap, the text and the bold link.
+    const auto width = [] (const juce::String& text, int style)
+    {
+        return juce::Font (juce::FontOptions (12.5f, style)).getStringWidthFloat (text);
+    };
+    EXPECT_GE ((float) w->tidiedNoteArea.getWidth(),
+               16 + 6 + width (juce::String::fromUTF8 ("Tidied for you: silence trimmed, loudness evened out · "), juce::Font::plain)
+                   + width ("Edit the sound", juce::Font::bold));
 
     // A band of 22 px: B.h - 20 < 23, so only the lanes are the time line.
     layout (1000, 60);

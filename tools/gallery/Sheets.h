@@ -97,6 +97,13 @@ void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeedito
 // the scratch settings (the recorder's folder while they run), and their song in the
 // request: festival's when it is installed, else the tests' sung line (said on stderr).
 juce::File takeSheetRecordings (const ScratchSettings& settings, maketake::Request& request);
+// Records a take as `request` asks (festival's song when it is installed), then calls
+// `paint` once per language and theme ("en" and "vi", light and dark) with that language
+// and the theme's palette in force, and `name` "<language>_<theme key>". `what` names the
+// sheet in the message printed when the take cannot be recorded.
+using TakeSheetPainter = std::function<void (const juce::File& take, const juce::File& recordings, ModernLookAndFeel& laf,
+                                             const theme::Preset& preset, const juce::String& name)>;
+void forEachTakeSheet (maketake::Request request, const char* what, const TakeSheetPainter& paint);
 // Gives the window the input focus (menus close at once unless a window of the program has it).
 void takeInputFocus (juce::Component& window);
 void renderSupportSheets (const juce::File& outputFolder);   // support.cpp

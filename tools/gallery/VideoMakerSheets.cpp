@@ -114,45 +114,19 @@ std::vector<std::pair<juce::String, juce::Image>> windowShots (TakesHost& host, 
 
 void gallery::renderVideoMakerSheets (const juce::File& outputFolder)
 {
-    ScratchSettings settings;
     maketake::Request request;
     request.seconds = 40.0;
     request.offset = 2.0;
-    const auto recordings = takeSheetRecordings (settings, request);
-    juce::String error;
-    const auto take = maketake::makeTake (recordings, request, error);
-    if (take == juce::File())
-    {
-        std::cerr << "zorva_gallery: no take for the video maker sheet: " << error << "\n";
-        SessionRecorder::setRecordingsFolderOverride ({});
-        return;
-    }
-
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    for (const bool vietnamese : { false, true })
-    {
-        juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-        const juce::String language = vietnamese ? "vi" : "en";
-        for (auto id : { theme::studioLight, theme::obsidian })
-        {
-            const auto& preset = theme::presetFor (id);
-            theme::setTheme (id, false);
-            laf.setPalette (preset.palette);
-            CalvaneAudioProcessor processor;
-            processor.takePlayer.prepare (48000.0, 256);
-            ProcessorTakesHost<CalvaneAudioProcessor> host (processor);
-            for (const auto size : { juce::Point<int> (1000, 720), juce::Point<int> (1240, 880) })
-            {
-                const auto name = juce::String (size.x) + "x" + juce::String (size.y) + "_" + language + "_" + preset.key;
-                writeCaptionedSheet (windowShots (host, laf, take, size, size.x == 1240), preset.palette, "Make a video",
-                                     outputFolder.getChildFile ("videomaker_" + name + ".png"));
-            }
-        }
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
-    SessionRecorder::setRecordingsFolderOverride ({});
+    forEachTakeSheet (request, "video maker",
+                      [&] (const juce::File& take, const juce::File&, ModernLookAndFeel& laf, const theme::Preset& preset,
+                           const juce::String& name)
+                      {
+                          CalvaneAudioProcessor processor;
+                          processor.takePlayer.prepare (48000.0, 256);
+                          ProcessorTakesHost<CalvaneAudioProcessor> host (processor);
+                          for (const auto size : { juce::Point<int> (1000, 720), juce::Point<int> (1240, 880) })
+                              writeCaptionedSheet (windowShots (host, laf, take, size, size.x == 1240), preset.palette, "Make a video",
+                                                   outputFolder.getChildFile ("videomaker_" + juce::String (size.x) + "x"
+                                                                              + juce::String (size.y) + "_" + name + ".png"));
+                      });
 }
