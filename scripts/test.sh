@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# Runs every test through CTest in a private home, with an Xvfb display of its own
+# Runs every test through CTest in a private home, with Xvfb displays of its own
 # for the tests that open windows. Nothing here touches the network or a sound card.
 set -u
 build="$1"; jobs="${2:-2}"
 
 scratch=$(mktemp -d)
-xvfb_pid=""
 # Every process of this run's tests carries this variable (the private servers they start
 # pass their environment on). A server left by a test program that died is found by it
 # and ended; processes of anyone else never carry this run's value.
@@ -20,7 +19,7 @@ end_leftovers() {
 }
 cleanup() {
   end_leftovers
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ ${#xvfb_pids[@]} -gt 0 ] && kill "${xvfb_pids[@]}" 2>/dev/null
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -36,16 +35,24 @@ unset PULSE_SERVER
 # the tests that need a bus start one of their own.
 unset DBUS_SESSION_BUS_ADDRESS
 
-# A display of our own for the tests that need one.
-for n in $(seq 90 140); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$scratch/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-  if kill -0 "$xvfb_pid" 2>/dev/null; then export DISPLAY=":$n"; break; fi
-  xvfb_pid=""
-done
+# Displays of our own: one for the tests that open windows, and one for the tests that wait
+# for the keyboard focus (they take turns on it; see tests/DisplayTests.cmake).
+xvfb_pids=()
+start_display() {
+  local n
+  for n in $(seq 90 160); do
+    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >"$scratch/xvfb-$n.log" 2>&1 &
+    local pid=$!
+    for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then xvfb_pids+=("$pid"); started_display=":$n"; return 0; fi
+  done
+  return 1
+}
+started_display=""
+if start_display; then export DISPLAY="$started_display"; fi
 [ -n "${DISPLAY:-}" ] || echo "warning: no Xvfb display could be started; window tests will fail" >&2
+if start_display; then export ZORVA_FOCUS_DISPLAY="$started_display"; fi
 
 # Tests that start a private sound server take a slot of the "pulse" resource, so only
 # a few of them run at once however many jobs run.

@@ -79,12 +79,7 @@ juce::String CameraLibrary::Download::runJob (const Job& job)
         return error;
 
     auto request = checkedfetch::verifiedFileGet (address, job.file, partFor (job), job.media.bytes, job.media.sha256, 15000);
-    const auto before = doneBytes;
-    request.progress = [this, before] (juce::int64 received, juce::int64)
-    {
-        doneBytes = before + received;
-        progress.store (checkedfetch::runningFraction (doneBytes, totalBytes));
-    };
+    checkedfetch::countProgress (request, doneBytes, totalBytes, progress);
     const auto answer = checkedfetch::fetch (request, &cancel);
 
     using checkedfetch::Outcome;

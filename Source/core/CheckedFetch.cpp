@@ -577,4 +577,14 @@ float runningFraction (juce::int64 done, juce::int64 total)
 {
     return total > 0 ? juce::jlimit (0.0f, 0.99f, (float) ((double) done / (double) total)) : 0.5f;
 }
+
+void countProgress (Request& request, juce::int64& done, juce::int64 total, std::atomic<float>& fraction)
+{
+    const auto before = done;
+    request.progress = [&done, &fraction, before, total] (juce::int64 received, juce::int64)
+    {
+        done = before + received;
+        fraction.store (runningFraction (done, total));
+    };
+}
 }

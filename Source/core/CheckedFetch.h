@@ -10,6 +10,7 @@
 // server that drips holds a call for ever), waits a second on "Expect: 100-continue"
 // before sending a body, and reads a body of any length.
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -191,4 +192,8 @@ Request verifiedFileGet (const juce::String& url, const juce::File& saveTo, cons
 // Progress of a download of known length, for a bar: 0 to 0.99 while it runs (1 is for
 // a finished one), 0.5 when the length is not positive.
 float runningFraction (juce::int64 done, juce::int64 total);
+// Has a download of several files report into one bar: `done` grows from its value now by
+// what this request receives, and `fraction` gets the running fraction of `total`. The
+// counters must outlive the fetch.
+void countProgress (Request& request, juce::int64& done, juce::int64 total, std::atomic<float>& fraction);
 }

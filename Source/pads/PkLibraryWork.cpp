@@ -179,12 +179,7 @@ juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& rece
     // fills the disk.
     const auto zipFile = staging.getChildFile (pack.id + ".zip");
     auto request = checkedfetch::verifiedFileGet (baseUrl + pack.key, zipFile, {}, pack.bytes, pack.sha256, 15000);
-    const auto before = received;
-    request.progress = [this, before, &received] (juce::int64 got, juce::int64)
-    {
-        received = before + got;
-        progress.store (checkedfetch::runningFraction (received, totalBytes));
-    };
+    checkedfetch::countProgress (request, received, totalBytes, progress);
     const auto answer = checkedfetch::fetch (request, &cancel);
     using checkedfetch::Outcome;
     if (threadShouldExit() || answer.outcome == Outcome::cancelled)

@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <clocale>
+#include <cstdlib>
 #include "support/TestHome.h"
 #include "routing/linux/PulseAudioDeviceType.h"
 
 int main (int argc, char** argv)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
+    // Tests that wait for the keyboard focus run on a display that only such tests use, one
+    // at a time: a window another test opens meanwhile would take the focus from them.
+    // Programs a test starts inherit the display chosen here (or the one the test gives them).
+    if (std::getenv ("ZORVA_FOCUS_TEST") != nullptr)
+    {
+        if (const char* focusDisplay = std::getenv ("ZORVA_FOCUS_DISPLAY"); focusDisplay != nullptr && *focusDisplay != 0)
+            setenv ("DISPLAY", focusDisplay, 1);
+        unsetenv ("ZORVA_FOCUS_TEST");
+    }
     testing::InitGoogleTest (&argc, argv);
     zorvatest::ensurePrivateHome();
     // Device managers made by tests offer JUCE's JACK type, which asks libjack for a

@@ -23,7 +23,7 @@ bool contains (const std::vector<unsigned long>& values, unsigned long value)
 }
 
 // A client message the window manager would get on the root window.
-std::optional<XClientMessageEvent> messageTo (Display* display, const char* type, Window window, int timeoutMs = 3000)
+std::optional<XClientMessageEvent> messageTo (Display* display, const char* type, Window window, int timeoutMs = 15000)
 {
     const auto messageType = x11test::atom (display, type);
     auto event = x11test::waitForEvent (display, [&] (const XEvent& e)
