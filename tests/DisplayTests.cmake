@@ -59,6 +59,6 @@ endforeach()
 # The video maker is a desktop window of its own that takes the keyboard focus.
 foreach(_test IN LISTS test_video_TESTS)
   if(_test MATCHES "^VideoMaker(Layout|Controls|Jobs|Life|Paint|Road)\\.")
-    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
+    zorva_needs_focus("${_test}")
   endif()
 endforeach()
