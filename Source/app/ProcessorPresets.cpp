@@ -41,11 +41,7 @@ void CalvaneAudioProcessor::applyStudioPreset (int number)
 
 StudioPreset CalvaneAudioProcessor::effectiveStudioPreset (int number) const
 {
-    number = juce::jlimit (0, numStudioPresets - 1, number);
-    const auto catalogue = presetCatalog->get();
-    if (catalogue != nullptr && (int) catalogue->builtins.size() > number)
-        return catalogue->builtins[(size_t) number].preset;
-    return kStudioPresets[(size_t) number];
+    return serverpresets::effectivePreset (presetCatalog->get().get(), number);
 }
 
 void CalvaneAudioProcessor::applyStudioPresetValues (const StudioPreset& preset)

@@ -190,6 +190,14 @@ bool parse (const juce::var& root, const juce::String& appVersion, Catalog& out)
     return true;
 }
 
+StudioPreset effectivePreset (const Catalog* catalogue, int number)
+{
+    number = juce::jlimit (0, numStudioPresets - 1, number);
+    if (catalogue != nullptr && (int) catalogue->builtins.size() > number)
+        return catalogue->builtins[(size_t) number].preset;
+    return kStudioPresets[(size_t) number];
+}
+
 bool allowedAddress (const juce::String& address)
 {
     return checkedfetch::isAllowedAddress (address);

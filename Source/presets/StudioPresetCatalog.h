@@ -44,6 +44,11 @@ void applyValues (StudioPreset& preset, const juce::var& values);
 // Builds a catalogue from the server's JSON; false when the document's shape is wrong.
 bool parse (const juce::var& root, const juce::String& appVersion, Catalog& out);
 
+// The studio preset of that number (limited to the built-in 17): the catalogue's
+// replacement when the catalogue holds that many, else the built-in record. Everything
+// that applies a studio preset (the processor, a take's voice) takes it from here.
+StudioPreset effectivePreset (const Catalog* catalogue, int number);
+
 // Whether an API base may be asked: "https://" with a host, or "http://" to
 // 127.0.0.1, localhost or [::1]; never with a user part.
 bool allowedAddress (const juce::String& address);

@@ -93,6 +93,7 @@ void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
 void renderVideoMakerSheets (const juce::File& outputFolder);   // VideoMakerSheets.cpp
 void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
+void renderTakeEditorTabSheets (const juce::File& outputFolder);   // takeeditortabs.cpp
 // The take editor's sheets (takeeditor.cpp): the recordings folder they record into, in
 // the scratch settings (the recorder's folder while they run), and their song in the
 // request: festival's when it is installed, else the tests' sung line (said on stderr).
@@ -104,6 +105,11 @@ juce::File takeSheetRecordings (const ScratchSettings& settings, maketake::Reque
 using TakeSheetPainter = std::function<void (const juce::File& take, const juce::File& recordings, ModernLookAndFeel& laf,
                                              const theme::Preset& preset, const juce::String& name)>;
 void forEachTakeSheet (maketake::Request request, const char* what, const TakeSheetPainter& paint);
+// Writes one captioned sheet of the take editor per theme, the light one then the dark
+// one, in Vietnamese: "<prefix><theme key>.png", with the shots `shots` takes for the look
+// and feel (the theme's palette in force) and that palette.
+void writeTakeEditorSheets (const juce::File& outputFolder, const juce::String& prefix,
+                            const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, const StudioThemePalette&)>& shots);
 // Gives the window the input focus (menus close at once unless a window of the program has it).
 void takeInputFocus (juce::Component& window);
 void renderSupportSheets (const juce::File& outputFolder);   // support.cpp

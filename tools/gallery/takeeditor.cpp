@@ -226,6 +226,26 @@ juce::File gallery::takeSheetRecordings (const ScratchSettings& settings, maketa
     return recordings;
 }
 
+void gallery::writeTakeEditorSheets (const juce::File& outputFolder, const juce::String& prefix,
+                                     const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, const StudioThemePalette&)>& shots)
+{
+    ModernLookAndFeel laf;
+    ModernLookAndFeel::install (laf);
+    const auto themeBefore = theme::current();
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
+    for (auto id : { theme::studioLight, theme::obsidian })
+    {
+        const auto& preset = theme::presetFor (id);
+        theme::setTheme (id, false);
+        laf.setPalette (preset.palette);
+        writeCaptionedSheet (shots (laf, preset.palette), preset.palette, "Take editor",
+                             outputFolder.getChildFile (prefix + preset.key + ".png"));
+    }
+    theme::setTheme (themeBefore, false);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    ModernLookAndFeel::uninstall (laf);
+}
+
 void gallery::takeInputFocus (juce::Component& window)
 {
     for (int i = 0; i < 40 && ! window.hasKeyboardFocus (true); ++i)

@@ -166,20 +166,7 @@ void gallery::renderTakeEditorWaveSheets (const juce::File& outputFolder)
         return;
     }
 
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
-        writeCaptionedSheet (waveShots (laf, preset.palette, take, other, mixOnly), preset.palette, "Take editor",
-                             outputFolder.getChildFile ("takeeditor_wave_vi_" + preset.key + ".png"));
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+    writeTakeEditorSheets (outputFolder, "takeeditor_wave_vi_", [&] (ModernLookAndFeel& laf, const StudioThemePalette& palette)
+                           { return waveShots (laf, palette, take, other, mixOnly); });
     SessionRecorder::setRecordingsFolderOverride ({});
 }

@@ -116,6 +116,13 @@ TakeEditor::~TakeEditor()
 {
     stopTimer();
 
+    // The region call-out lives on the desktop: it goes with the editor, and its panel
+    // calls nothing on the way.
+    if (regionPanel != nullptr)
+        regionPanel->onBeforeEdit = nullptr, regionPanel->onChange = nullptr, regionPanel->onClear = nullptr;
+    if (regionCallOut != nullptr)
+        regionCallOut->exitModalState (0);
+
     // Every running job stops at its next look at its flag; the pools then wait for it.
     for (auto* flag : { jobCancel.get(), renderCancel.get(), musicCancel.get(), masterCancel.get(), pitchCancel.get() })
         flag->store (true);

@@ -23,7 +23,10 @@
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeEdit.h"
 #include "takes/TakeStems.h"
-#include "takes/editor/TabViews.h"
+#include "takes/editor/MasterPanel.h"
+#include "takes/editor/PitchEditorView.h"
+#include "takes/editor/RegionPanel.h"
+#include "takes/editor/TakeVoicePanel.h"
 #include "ui/StudioModal.h"
 #include "video/AudioExporter.h"
 
@@ -201,15 +204,48 @@ public:
     // Starts, cancels and takes in the render of the edited voice; shows on the Pitch and
     // Voice tabs what is heard. Every timer tick, and at once when a play waits for it.
     void updateProRender();
+    //==========================================================================
+    // The backing-music and song-colour jobs and the regions (TakeEditorE7.cpp)
+    // Builds the Song colour tab's panel and wires it to the edit.
     void setupE7();
     void syncMasterPanel();
+    // Separate voice and backing files: only then can the backing be rendered again.
+    bool stemsMode() const;
+    // The key of the backing the music settings ask for (empty: the unedited Backing.wav).
+    juce::String musicKey() const;
+    // A backing render is due or running.
     bool musicBusy() const;
+    // No edit for 450 ms, no drag and no mouse button held: the jobs may start.
+    bool jobsIdle() const;
+    // Every timer tick: starts, supersedes or cancels the backing render and the loudness
+    // measurement of the song colour, and refreshes the tab's two status lines.
     void updateE7Jobs();
+    void updateMusicJob();
+    void updateMasterJob();
+    void updateE7Status();
+    // The measurement's key: the edit, the analysis' generation and every stem line's file
+    // and modification time.
     juce::String masterTrimKey() const;
+    // The preview mix with the current trim handed to the take player.
+    void pushPreviewSettings();
     void paintRegions (juce::Graphics&, float top, float bottom);
     void paintRegionAction (juce::Graphics&);
     juce::Rectangle<int> regionActionRect() const;
+    // The panel of the selected stretch in a call-out; it changes the take only when a
+    // slider moves or "Clear region" is pressed.
     void openRegionEditor();
+    // The panel for the selection (prefilled from the region holding its midpoint), wired
+    // to the edit; `close` is what "Clear region" runs after the edit.
+    std::unique_ptr<RegionPanel> makeRegionPanel (std::function<void()> close);
+
+    // The backing render and the loudness measurement (musicrender::renderToCache and
+    // TakeRenderer::measureMasterTrim unless a test puts others in).
+    using RenderMusic = std::function<bool (const juce::File& folder, const juce::var& music, juce::String& error,
+                                            std::function<bool()> cancel)>;
+    using MeasureTrim = std::function<bool (const TakeStems&, const TakeEdit&, const TakeAnalysis&, float& trimDb,
+                                            juce::String& error, std::function<bool()> cancel)>;
+    RenderMusic renderMusic;
+    MeasureTrim measureTrim;
     void openVideoMaker();
     // A new cancel flag for a job on the job pool: each job stops only for its own.
     std::shared_ptr<std::atomic<bool>> newJobCell();
@@ -304,6 +340,14 @@ public:
     juce::String musicKeyApplied, musicKeyRunning, musicKeyFailed, musicError, musicStatusText, masterKeyMeasured,
         masterKeyRunning;
     float masterTrimDb = 0.0f;
+    // The failure of the last measurement, shown in the master line until the next one.
+    juce::String masterError;
+    // Counts the analyses the editor loaded: a new one (even at a reused address) asks for
+    // a new measurement.
+    juce::uint64 analysisGeneration = 0;
+    // The region call-out while it is open; the destructor closes it.
+    juce::Component::SafePointer<juce::CallOutBox> regionCallOut;
+    juce::Component::SafePointer<RegionPanel> regionPanel;
     std::shared_ptr<std::atomic<bool>> musicCancel = std::make_shared<std::atomic<bool>> (false);
     std::shared_ptr<std::atomic<bool>> masterCancel = std::make_shared<std::atomic<bool>> (false);
     compat::SerialPool musicPool { "Take Editor music" };

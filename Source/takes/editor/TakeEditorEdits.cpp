@@ -1,5 +1,6 @@
 #include "takes/editor/TakeEditor.h"
 #include "takes/TakeMixer.h"
+#include "takes/editor/PanelRules.h"
 #include "takes/render/VocalCleanup.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
@@ -229,7 +230,8 @@ void TakeEditor::syncVoicePanel()
             parts.add (stats.rt60 > 0.0f ? TRANS ("room reverb about %1 s").replace ("%1", juce::String (stats.rt60, 1))
                                          : TRANS ("no room reverb found"));
         if (stats.noiseDb > -199.0f)
-            parts.add (TRANS ("background noise %1 dBFS").replace ("%1", juce::String (juce::roundToInt (stats.noiseDb))));
+            parts.add (TRANS ("background noise %1 dBFS")
+                           .replace ("%1", juce::String (juce::roundToInt (stats.noiseDb)).replace ("-", takepanels::minus)));
         if (settings.breathDb < 0.0f)
             parts.add (TRANS ("%1 breaths lowered").replace ("%1", juce::String (stats.breaths)));
         if (settings.plosives)

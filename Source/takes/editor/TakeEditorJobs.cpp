@@ -64,6 +64,7 @@ void TakeEditor::startAnalysis (bool keepPosition)
             const bool wasPlaying = keepPosition && player.isPlaying();
 
             editor->analysis = measured;
+            ++editor->analysisGeneration;
             editor->updateFileLoudness();
             if (! player.loadTake (editor->stems))
             {
@@ -281,43 +282,6 @@ void TakeEditor::updateProRender()
                                   -1.0f, false);
     }
 }
-
-//==============================================================================
-// The Song colour & music tab
-
-void TakeEditor::setupE7()
-{
-    masterPanel = std::make_unique<MasterPanel> (lookAndFeel, *host);
-    masterPanel->onBeforeEdit = [this] { pushUndo(); };
-    masterPanel->onMaster = storeInEdit (&TakeEdit::master);
-    masterPanel->onMusic = storeInEdit (&TakeEdit::music);
-    addChildComponent (*masterPanel);
-
-    // A backing render found on disk for this edit is the one in use.
-    if (stems.backingEdited)
-        musicKeyApplied = musicrender::keyFor (edit.music);
-    syncMasterPanel();
-}
-
-void TakeEditor::syncMasterPanel()
-{
-    if (masterPanel != nullptr)
-        masterPanel->setState (edit.master, edit.music, lineCount() == 2);
-}
-
-// The backing render and the song-colour trim jobs come with the Song colour tab: until
-// then nothing waits for them.
-bool TakeEditor::musicBusy() const { return false; }
-void TakeEditor::updateE7Jobs() {}
-juce::String TakeEditor::masterTrimKey() const { return {}; }
-
-//==============================================================================
-// Level regions come with the region overlay.
-
-void TakeEditor::paintRegions (juce::Graphics&, float, float) {}
-void TakeEditor::paintRegionAction (juce::Graphics&) {}
-juce::Rectangle<int> TakeEditor::regionActionRect() const { return {}; }
-void TakeEditor::openRegionEditor() {}
 
 //==============================================================================
 // The video maker

@@ -94,6 +94,46 @@ struct NoFileGrowth
     void (*previous) (int) = nullptr;
 };
 
+// A mouse event on `c` at `p`, for a gesture pressed at `down`.
+inline juce::MouseEvent pointerAt (juce::Component& c, juce::Point<int> p, juce::Point<int> down, juce::ModifierKeys mods = {},
+                                 int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down.toFloat(),
+                             now, clicks, p != down);
+}
+inline juce::MouseEvent pointerAt (juce::Component& c, juce::Point<int> p) { return pointerAt (c, p, p); }
+
+// A host for a panel alone: the processor's, with the main window's music EQ profile set
+// by the test.
+struct PanelHost final : TakesHost
+{
+    explicit PanelHost (CalvaneAudioProcessor& p) : inner (p) {}
+    TakePlayer& player() override { return inner.player(); }
+    SessionRecorder& recorder() override { return inner.recorder(); }
+    juce::AudioProcessorValueTreeState& parameters() override { return inner.parameters(); }
+    std::atomic<bool>& micMuted() override { return inner.micMuted(); }
+    std::atomic<bool>& musicMuted() override { return inner.musicMuted(); }
+    CalvaneAudioProcessor* processor() override { return inner.processor(); }
+    void setOn (QuickActions::Toggle t, bool on) override { inner.setOn (t, on); }
+    juce::String musicEqProfileId() override { return profileId; }
+    bool musicEqProfileEdited() override { return profileEdited; }
+    std::unique_ptr<TakesHost> clone() const override { return inner.clone(); }
+
+    ProcessorTakesHost<CalvaneAudioProcessor> inner;
+    juce::String profileId;
+    bool profileEdited = false;
+};
+
+// Sets a parameter of the processor's tree in its own units.
+inline void setParameter (CalvaneAudioProcessor& p, const juce::String& id, float value)
+{
+    auto* parameter = p.parameters.getParameter (id);
+    ASSERT_NE (parameter, nullptr) << id;
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+}
+
 inline const juce::StringArray twoLines { "Mix.wav", "Vocal (processed).wav", "Backing.wav" };
 inline const juce::StringArray mixOnly { "Mix.wav" };
 

@@ -342,7 +342,9 @@ TEST_F (TakeEditorEdits, TheVoicePanelHearsTheEditAndWhatTheCleanupMeasured)
     e.syncVoicePanel();
     juce::StringArray parts;
     if (stats.noiseDb > -199.0f)
-        parts.add (TRANS ("background noise %1 dBFS").replace ("%1", juce::String (juce::roundToInt (stats.noiseDb))));
+        parts.add (TRANS ("background noise %1 dBFS")
+                       .replace ("%1", juce::String (juce::roundToInt (stats.noiseDb))
+                                           .replace ("-", juce::String::charToString ((juce::juce_wchar) 0x2212))));
     parts.add (TRANS ("%1 clicks removed").replace ("%1", juce::String (stats.clicks)));
     EXPECT_EQ (panel.measuredText, TRANS ("Measured: ") + parts.joinIntoString (", "));
 }

@@ -13,15 +13,7 @@ namespace
 {
 using editortest::EditorTest;
 
-// A mouse event on `c` at `p`, for a gesture pressed at `down`.
-juce::MouseEvent mouseAt (juce::Component& c, juce::Point<int> p, juce::Point<int> down, juce::ModifierKeys mods = {},
-                          int clicks = 1)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), p.toFloat(), mods,
-                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, down.toFloat(),
-                             now, clicks, p != down);
-}
+using editortest::pointerAt;
 
 enum class Stems { twoLines, mixOnly, none };
 
@@ -94,15 +86,15 @@ struct InputTest : EditorTest
     void press (juce::Point<int> p, juce::ModifierKeys mods = {})
     {
         pressedAt = p;
-        editor->mouseDown (mouseAt (*editor, p, p, mods));
+        editor->mouseDown (pointerAt (*editor, p, p, mods));
     }
-    void dragTo (juce::Point<int> p) { editor->mouseDrag (mouseAt (*editor, p, pressedAt)); }
-    void release (juce::Point<int> p) { editor->mouseUp (mouseAt (*editor, p, pressedAt)); }
+    void dragTo (juce::Point<int> p) { editor->mouseDrag (pointerAt (*editor, p, pressedAt)); }
+    void release (juce::Point<int> p) { editor->mouseUp (pointerAt (*editor, p, pressedAt)); }
     void doubleClick (juce::Point<int> p)
     {
-        editor->mouseDown (mouseAt (*editor, p, p, {}, 2));
-        editor->mouseUp (mouseAt (*editor, p, p, {}, 2));
-        editor->mouseDoubleClick (mouseAt (*editor, p, p, {}, 2));
+        editor->mouseDown (pointerAt (*editor, p, p, {}, 2));
+        editor->mouseUp (pointerAt (*editor, p, p, {}, 2));
+        editor->mouseDoubleClick (pointerAt (*editor, p, p, {}, 2));
     }
 };
 
@@ -282,13 +274,13 @@ TEST_F (InputTest, HoverKeepsTheTargetTheWaveformXAndTheCursor)
     };
     for (const auto& m : moves)
     {
-        editor->mouseMove (mouseAt (*editor, m.at, m.at));
+        editor->mouseMove (pointerAt (*editor, m.at, m.at));
         EXPECT_EQ (editor->hoverTarget, m.target) << m.at.toString();
         EXPECT_EQ (editor->hoverX, m.x) << m.at.toString();
         EXPECT_TRUE (editor->getMouseCursor() == m.cursor) << m.at.toString();
     }
-    editor->mouseMove (mouseAt (*editor, plainWave (*this), plainWave (*this)));
-    editor->mouseExit (mouseAt (*editor, plainWave (*this), plainWave (*this)));
+    editor->mouseMove (pointerAt (*editor, plainWave (*this), plainWave (*this)));
+    editor->mouseExit (pointerAt (*editor, plainWave (*this), plainWave (*this)));
     EXPECT_EQ (editor->hoverTarget, TakeEditor::None);
     EXPECT_EQ (editor->hoverX, -1);
 }
@@ -687,7 +679,7 @@ TEST_F (InputTest, WheelScrollsOrZoomsOnlyWhereItCan)
         wheel.deltaX = c.dx;
         wheel.deltaY = c.dy;
         wheel.isInertial = c.inertial;
-        editor->mouseWheelMove (mouseAt (*editor, at, at, c.mods), wheel);
+        editor->mouseWheelMove (pointerAt (*editor, at, at, c.mods), wheel);
         if (c.start >= 0.0)
         {
             EXPECT_NEAR (editor->viewStart, c.start, 1.0e-9) << c.what;
@@ -707,18 +699,18 @@ TEST_F (InputTest, PinchZoomsAboutThePointerOrTheViewCentre)
     openTake();
     const auto pointer = onWave (0.8);
     const double underPointer = timeAt (pointer);
-    editor->mouseMagnify (mouseAt (*editor, pointer, pointer), 0.0f);
-    editor->mouseMagnify (mouseAt (*editor, pointer, pointer), std::nanf (""));
+    editor->mouseMagnify (pointerAt (*editor, pointer, pointer), 0.0f);
+    editor->mouseMagnify (pointerAt (*editor, pointer, pointer), std::nanf (""));
     EXPECT_EQ (editor->viewSpan, 0.0);
 
-    editor->mouseMagnify (mouseAt (*editor, pointer, pointer), 2.0f);
+    editor->mouseMagnify (pointerAt (*editor, pointer, pointer), 2.0f);
     EXPECT_DOUBLE_EQ (editor->viewSpan, 2.0);
     EXPECT_NEAR (timeAt (pointer), underPointer, 1.0e-9);
 
     // Away from the waveform the view's centre stays put.
     const double centre = editor->viewStart + 1.0;
     const auto play = centreOf (editor->playButton);
-    editor->mouseMagnify (mouseAt (*editor, play, play), 2.0f);
+    editor->mouseMagnify (pointerAt (*editor, play, play), 2.0f);
     EXPECT_DOUBLE_EQ (editor->viewSpan, 1.0);
     EXPECT_NEAR (editor->viewStart + 0.5, centre, 1.0e-9);
 }
