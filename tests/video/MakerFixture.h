@@ -30,6 +30,36 @@ inline juce::File toneTake (const juce::File& recordings, const juce::String& na
     return folder;
 }
 
+// Runs the processor's blocks on a thread of their own, as the sound card's callback
+// would, and keeps the loudest sample it put out.
+struct Device
+{
+    explicit Device (CalvaneAudioProcessor& p) : processor (p)
+    {
+        worker = std::thread ([this]
+        {
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            while (! quit.load())
+            {
+                buffer.clear();
+                processor.processBlock (buffer, midi);
+                loudest.store (std::max (loudest.load(), buffer.getMagnitude (0, 0, 256)));
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            }
+        });
+    }
+    ~Device()
+    {
+        quit.store (true);
+        worker.join();
+    }
+    CalvaneAudioProcessor& processor;
+    std::atomic<bool> quit { false };
+    std::atomic<float> loudest { 0.0f };
+    std::thread worker;
+};
+
 struct MakerTest : ::testing::Test
 {
     zorvatest::ScratchFolder scratch;
@@ -53,6 +83,16 @@ struct MakerTest : ::testing::Test
         zorvatest::pumpMessages (20);
         audio.reset();
         SessionRecorder::setRecordingsFolderOverride ({});
+    }
+
+    // The processor as the program runs it, stereo in and out at 48 kHz in blocks of 256.
+    void prepareProcessor()
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (juce::AudioChannelSet::stereo());
+        ASSERT_TRUE (processor.setBusesLayout (layout));
+        processor.prepareToPlay (48000.0, 256);
     }
 
     void startAudio()

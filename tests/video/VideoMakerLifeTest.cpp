@@ -126,35 +126,20 @@ TEST_F (VideoMakerLife, OpenedByTheTakeEditorWithItsEdit)
 TEST_F (VideoMakerLife, ThePreviewPlaysTheTakeThroughTheProcessor)
 {
     const auto folder = toneTake (recordings, "Take A");
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (processor.setBusesLayout (layout));
-    processor.prepareToPlay (48000.0, 256);
+    prepareProcessor();
     auto& w = open (folder);
-    // The processor's block runs on a thread of its own, as the device's callback would.
-    std::atomic<bool> quit { false };
-    std::atomic<float> loudest { 0.0f };
-    std::thread device ([&]
+    bool advanced = false;
+    float loudest = 0.0f;
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer m;
-        while (! quit.load())
-        {
-            buffer.clear();
-            processor.processBlock (buffer, m);
-            loudest.store (std::max (loudest.load(), buffer.getMagnitude (0, 0, 256)));
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
-    w.togglePlay();
-    EXPECT_TRUE (w.playing);
-    const bool advanced = zorvatest::pumpUntil ([&] { tick (w); return w.playhead > 0.6; }, 10000);
-    w.togglePlay();
-    EXPECT_FALSE (w.playing);
-    quit.store (true);
-    device.join();
+        Device device (processor);
+        w.togglePlay();
+        EXPECT_TRUE (w.playing);
+        advanced = zorvatest::pumpUntil ([&] { tick (w); return w.playhead > 0.6; }, 10000);
+        w.togglePlay();
+        EXPECT_FALSE (w.playing);
+        loudest = device.loudest.load();
+    }
     EXPECT_TRUE (advanced) << "the playhead follows the player";
-    EXPECT_GT (loudest.load(), 0.01f) << "the take is heard";
+    EXPECT_GT (loudest, 0.01f) << "the take is heard";
     processor.releaseResources();
 }

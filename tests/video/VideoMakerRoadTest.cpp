@@ -18,35 +18,6 @@ namespace
 struct VideoMakerRoad : MakerTest
 {
 };
-
-// Runs the processor's blocks on a thread of their own, as the sound card's callback would.
-struct Device
-{
-    explicit Device (CalvaneAudioProcessor& p) : processor (p)
-    {
-        worker = std::thread ([this]
-        {
-            juce::AudioBuffer<float> buffer (2, 256);
-            juce::MidiBuffer midi;
-            while (! quit.load())
-            {
-                buffer.clear();
-                processor.processBlock (buffer, midi);
-                loudest.store (std::max (loudest.load(), buffer.getMagnitude (0, 0, 256)));
-                std::this_thread::sleep_for (std::chrono::milliseconds (3));
-            }
-        });
-    }
-    ~Device()
-    {
-        quit.store (true);
-        worker.join();
-    }
-    CalvaneAudioProcessor& processor;
-    std::atomic<bool> quit { false };
-    std::atomic<float> loudest { 0.0f };
-    std::thread worker;
-};
 }
 
 TEST_F (VideoMakerRoad, ATakeRecordedThroughTheProcessorBecomesAVideo)
@@ -59,11 +30,7 @@ TEST_F (VideoMakerRoad, ATakeRecordedThroughTheProcessorBecomesAVideo)
     ASSERT_NE (take, juce::File()) << error;
     ASSERT_FALSE (take.getChildFile ("take.json").existsAsFile());
 
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::stereo());
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    ASSERT_TRUE (processor.setBusesLayout (layout));
-    processor.prepareToPlay (48000.0, 256);
+    prepareProcessor();
 
     // From the recordings browser, which hides while the video maker is open.
     RecordingsBrowser browser (processor, laf, take);
