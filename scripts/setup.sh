@@ -23,7 +23,7 @@ packages=(
   festival festvox-kallpc16k sox
   openbox xclip
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-  fonts-dejavu-extra libcairo2-dev libsecret-1-dev locales
+  fonts-dejavu-extra fonts-noto-mono libcairo2-dev libsecret-1-dev locales
   gnome-keyring libsecret-tools dbus-daemon dbus-bin
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
 )

@@ -159,7 +159,7 @@ void CalvaneAudioProcessorEditor::resized()
     // The assistant's panel at the right edge.
     if (assistant != nullptr)
     {
-        auto* panel = assistant->panel();
+        auto* panel = assistant->panel.get();
         if (panel->getParentComponent() != this)
             addChildComponent (panel);
         panel->setBounds (W - 360, top, 360, H - top);

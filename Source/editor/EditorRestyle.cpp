@@ -72,7 +72,7 @@ void CalvaneAudioProcessorEditor::themeChanged()
     if (assistant != nullptr)
     {
         resized();
-        assistant->panel()->repaint();
+        assistant->panel->repaint();
     }
 }
 

@@ -3,6 +3,7 @@
 // Livestream tab is freely resizable and remembers the size the user gave it.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "assistant/PanelPlacement.h"
 
 bool CalvaneAudioProcessorEditor::hasLiveTab() const
 {
@@ -24,9 +25,8 @@ void setLimits (juce::AudioProcessorEditor& editor, int minW, int minH, int maxW
 
 void CalvaneAudioProcessorEditor::applyClassicLimits()
 {
-    const bool docked = assistantOpen && assistantDocked;
-    const int height = juce::jmax (classicWindowHeight, 0);
-    setLimits (*this, docked ? 1120 : 760, height, docked ? 1800 : 1440, height);
+    const auto limits = assistant::ui::placement::limits (false, assistantOpen, assistantDocked, classicWindowHeight);
+    setLimits (*this, limits.minWidth, limits.minHeight, limits.maxWidth, limits.maxHeight);
 }
 
 void CalvaneAudioProcessorEditor::updateWindowHeightForToggles()

@@ -139,15 +139,6 @@ private:
     std::function<std::vector<Tab>()> tabSource;
 };
 
-namespace assistant::ui
-{
-class AssistantController
-{
-public:
-    virtual ~AssistantController() = default;
-    juce::Component* panel() { return &panelComponent; }
-
-private:
-    juce::Component panelComponent;
-};
-}
+// The assistant's controller, its chat panel and the change glow (Source/assistant).
+#include "assistant/AssistantController.h"
+#include "assistant/ChangeGlow.h"

@@ -377,7 +377,7 @@ CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
     presetPicker.reset();
     presetStarButton.reset();
     assistantGlowOverlay.reset();
-    assistantHost.reset();
+    assistantUiHost.reset();
     liveBorder.reset();
     livePage.reset();
 

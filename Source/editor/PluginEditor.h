@@ -303,8 +303,26 @@ public:
     juce::File getLastTakeFolder() const noexcept { return lastTakeFolder; }
     // -- End of the Audio Rec menu and the saved-take popup.
 
-    // Operations owned by the assistant and settings subsystems
+    // Operations owned by the assistant and settings subsystems (EditorAssistant.cpp):
+    // the controller made on the first opening, the side panel, the studio's snapshot
+    // for a turn and the glow of the controls an assistant change touched.
+    void ensureAssistant();
     void setAssistantOpen (bool open);
+    assistant::AppState assistantState() const;
+    juce::Array<juce::Rectangle<int>> assistantGlowAreas (const juce::StringArray& ids) const;
+    void highlightAssistantIds (const juce::StringArray& ids);
+    void openAssistantPage (const juce::String& pageId);
+    // The assistant's settings page, shown on the Settings dialog's AI Assistant tab.
+    void openAssistantSettings();
+    // The 17 studio preset keys in choice order, a key's display name, the music profile ids.
+    static juce::StringArray assistantStudioPresetKeys();
+    static juce::String assistantStudioPresetName (const juce::String& key);
+    static juce::StringArray assistantProfileIds();
+    assistant::ui::AssistantController* getAssistant() const noexcept { return assistant.get(); }
+    assistant::UiHost* getAssistantUiHost() const noexcept { return assistantUiHost.get(); }
+    assistant::ui::ChangeGlow* getChangeGlow() const noexcept { return assistantGlowOverlay.get(); }
+    bool isAssistantWidened() const noexcept { return assistantDocked; }
+    int getAssistantShift() const noexcept { return assistantShift; }
     void showSettingsMenu();
     // Opens the support page as a sub-page of the Settings dialog's About tab; with a
     // support code, the page asks for a sample for that code (EditorSupportReport.cpp).
@@ -568,13 +586,15 @@ private:
     juce::Point<int> liveWindowSize;
     std::unique_ptr<juce::Component> liveBorder;
     std::unique_ptr<assistant::ui::AssistantController> assistant;
-    std::unique_ptr<juce::Component> assistantHost;
+    std::unique_ptr<assistant::UiHost> assistantUiHost;
     Rect aiAssistantButtonArea;
     bool assistantOpen = false;
     bool assistantDocked = false;
     int assistantAnimState = 0;
     juce::int64 assistantAnimStart = 0;
-    std::unique_ptr<juce::Component> assistantGlowOverlay;
+    std::unique_ptr<assistant::ui::ChangeGlow> assistantGlowOverlay;
+    int assistantShift = 0;                 // pixels the window moved left when the panel opened
+    juce::Point<int> assistantShiftedAt;    // where that move left the top-level window
     Rect presetRowArea;
     int topNoticeKind = 0;
     bool topNoticeSuppressed = false;

@@ -78,6 +78,7 @@ struct StandInLivePage : zvlive::LivePageBase
     bool onAir;
 };
 void renderEdgeBarSheets (const juce::File& outputFolder);
+void renderAssistantSheets (const juce::File& outputFolder);   // assistant.cpp
 void renderKaraokeSheets (const juce::File& outputFolder);
 void renderKaraokeScoreSheets (const juce::File& outputFolder);
 void renderPadSheets (const juce::File& outputFolder);

@@ -269,7 +269,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "program" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "program", "assistant" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -328,6 +328,7 @@ int main (int argc, char** argv)
     if (wants ("karaokeshots")) gallery::renderKaraokeScreenShots (out);   // karaokeshots.cpp: the real karaoke window and page, from the X server
     if (wants ("rec")) gallery::renderRecordingSheets (out);   // rec.cpp: the recording panel and the floating record pill
     if (wants ("takeeditor")) gallery::renderTakeEditorSheets (out);   // takeeditor.cpp: the take editor's tabs with their rectangles named, the on-air strip
+    if (wants ("assistant")) gallery::renderAssistantSheets (out);   // assistant.cpp: the chat panel, the patch cards, the settings page and the change glow
     if (wants ("camera")) gallery::renderCameraSheets (out);   // CameraSheets.cpp: the drawn mask at the preview's and the output's width
     if (wants ("video")) gallery::renderVideoSheets (out);   // VideoSheets.cpp: the music video's scenes, shapes, spectra, texts and pictures
     if (wants ("export")) gallery::renderExportSheets (out);   // ExportSheets.cpp: a take exported, ffmpeg's pictures beside the painter's
