@@ -2,6 +2,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <xmmintrin.h>
 
 namespace bench
@@ -29,14 +30,17 @@ double timeSeconds (const std::function<void()>& fn)
 }
 }
 
-// Usage: zorva_bench [filter]  — runs every case whose name contains the filter.
+// Usage: zorva_bench [filter]  — runs every case whose name contains the filter;
+// a filter ending in '$' runs only the case of exactly that name ("Processor$").
 int main (int argc, char** argv)
 {
-    const char* filter = argc > 1 ? argv[1] : "";
+    const std::string given = argc > 1 ? argv[1] : "";
+    const bool exact = ! given.empty() && given.back() == '$';
+    const std::string filter = exact ? given.substr (0, given.size() - 1) : given;
     std::printf ("%-28s %8s %14s %14s\n", "case", "rate", "x real time", "worst block");
     for (auto& c : bench::registry())
     {
-        if (std::strstr (c.name.c_str(), filter) == nullptr)
+        if (exact ? c.name != filter : c.name.find (filter) == std::string::npos)
             continue;
         auto r = c.run (c.sampleRate);
         double speed = r.wallSeconds > 0 ? r.audioSeconds / r.wallSeconds : 0;

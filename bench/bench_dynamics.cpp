@@ -59,6 +59,18 @@ bench::Result runCompressor (double sampleRate)
     });
 }
 
+// The compressor as the live voice chain runs it: a whole block at a time.
+bench::Result runCompressorBlocks (double sampleRate)
+{
+    auto samples = input (sampleRate);
+    vocaldsp::VoiceCompressor comp;
+    comp.prepare (sampleRate);
+    return runBlocks (samples, sampleRate, [&] (float* x, int n) {
+        comp.setup (params);
+        comp.processBlock (x, n);
+    });
+}
+
 bench::Result runDeEsser (double sampleRate)
 {
     auto left = input (sampleRate);
@@ -104,5 +116,6 @@ const std::vector<double> rates { 44100.0, 48000.0, 96000.0 };
 
 ZORVA_BENCH ("VoiceDynamics/Gate", rates, runGate);
 ZORVA_BENCH ("VoiceDynamics/Compressor", rates, runCompressor);
+ZORVA_BENCH ("VoiceDynamics/CompressorBlocks", rates, runCompressorBlocks);
 ZORVA_BENCH ("VoiceDynamics/DeEsser", rates, runDeEsser);
 ZORVA_BENCH ("VoiceDynamics/All", rates, runAll);

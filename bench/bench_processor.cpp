@@ -23,7 +23,14 @@
 
 namespace
 {
-constexpr double seconds = 60.0;
+// 60 s of audio; ZORVA_BENCH_SECONDS=<s> runs a shorter stretch (for a profiler,
+// which runs the program many times slower).
+double caseSeconds()
+{
+    const char* const given = std::getenv ("ZORVA_BENCH_SECONDS");
+    const double s = given != nullptr ? std::atof (given) : 0.0;
+    return s >= 1.0 && s <= 600.0 ? s : 60.0;
+}
 constexpr int blockSize = 256;
 constexpr double musicRate = 44100.0;
 constexpr int musicPacket = 441;
@@ -35,7 +42,7 @@ void backingTrack (std::vector<float>& left, std::vector<float>& right)
     constexpr double twoPi = 6.283185307179586;
     static const int chords[4][3] = { { 57, 61, 64 }, { 62, 66, 69 }, { 64, 68, 71 }, { 61, 64, 69 } };
     static const int bassNotes[4] = { 45, 50, 52, 49 };
-    const auto count = (std::size_t) (musicRate * (seconds + 1.0));
+    const auto count = (std::size_t) (musicRate * (caseSeconds() + 1.0));
     left.assign (count, 0.0f);
     right.assign (count, 0.0f);
     std::uint32_t noise = 987654321u;
@@ -99,7 +106,7 @@ bench::Result runProcessor (double sampleRate, bool speakerMode, bool transpose,
     p.setPlayConfigDetails (2, 2, sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
 
-    const auto voice = bench::sungVoice (sampleRate, seconds);
+    const auto voice = bench::sungVoice (sampleRate, caseSeconds());
     std::vector<float> musicLeft, musicRight;
     backingTrack (musicLeft, musicRight);
 

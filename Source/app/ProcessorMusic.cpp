@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -32,6 +34,37 @@ double wrapRingPosition (double position) noexcept
     const float c1 = 0.5f * (p1 - pm);
     const float c2 = pm - 2.5f * p0 + 2.0f * p1 - 0.5f * p2;
     const float c3 = 0.5f * (p2 - pm) + 1.5f * (p0 - p1);
+    return ((c3 * t + c2) * t + c1) * t + p0;
+}
+
+// The same interpolation for four lanes at once: left and right of two samples.
+typedef float Floats4 __attribute__ ((vector_size (16)));
+
+[[gnu::always_inline]] inline Floats4 load4 (const float* p) noexcept
+{
+    Floats4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// Lanes (left, right) of the sample at a and of the one at b, positions whose four
+// points lie inside the ring without wrapping (1 <= base, base + 2 < ring size).
+[[gnu::always_inline]] inline Floats4 interpolatePair (const float* ringL, const float* ringR,
+                                                       int a, float ta, int b, float tb) noexcept
+{
+    typedef std::int32_t Ints4 __attribute__ ((vector_size (16)));
+    const Floats4 la = load4 (ringL + a - 1), ra = load4 (ringR + a - 1);
+    const Floats4 lb = load4 (ringL + b - 1), rb = load4 (ringR + b - 1);
+    const Floats4 low1 = __builtin_shuffle (la, ra, Ints4 { 0, 4, 1, 5 }), high1 = __builtin_shuffle (la, ra, Ints4 { 2, 6, 3, 7 });
+    const Floats4 low2 = __builtin_shuffle (lb, rb, Ints4 { 0, 4, 1, 5 }), high2 = __builtin_shuffle (lb, rb, Ints4 { 2, 6, 3, 7 });
+    const Floats4 pm = __builtin_shuffle (low1, low2, Ints4 { 0, 1, 4, 5 });
+    const Floats4 p0 = __builtin_shuffle (low1, low2, Ints4 { 2, 3, 6, 7 });
+    const Floats4 p1 = __builtin_shuffle (high1, high2, Ints4 { 0, 1, 4, 5 });
+    const Floats4 p2 = __builtin_shuffle (high1, high2, Ints4 { 2, 3, 6, 7 });
+    const Floats4 t { ta, ta, tb, tb };
+    const Floats4 c1 = 0.5f * (p1 - pm);
+    const Floats4 c2 = pm - 2.5f * p0 + 2.0f * p1 - 0.5f * p2;
+    const Floats4 c3 = 0.5f * (p2 - pm) + 1.5f * (p0 - p1);
     return ((c3 * t + c2) * t + c1) * t + p0;
 }
 }
@@ -198,6 +231,58 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
     float gain = r.gain, fade = r.fade;
     bool playing = r.playing, resync = r.resync, reprime = r.reprime;
     std::int64_t lastStop = r.lastStop;
+
+    // The steady case: playing at full fade with nothing to resync or reprime, the
+    // volume glide at rest (its step rounds away) and so much in the ring that the
+    // block cannot come near the low water mark (a margin of a whole frame over the
+    // rounding of n subtractions). Then each sample only reads, with the arithmetic of
+    // the loop below and none of its tests; the rest of the reader's state stays.
+    const double lowest = std::max (lowWater, 4.0);
+    if (playing && ! resync && ! reprime && fade == 1.0f && gain + (musicTarget - gain) * 0.004f == gain
+        && available - (n + 1) * step - 1.0 >= lowest)
+    {
+        // Two samples at a time where their points do not wrap around the ring.
+        int i = 0;
+        for (; i + 2 <= n; i += 2)
+        {
+            const int a = (int) readPos;   // readPos lies in 0 .. ring size: its floor
+            const auto ta = (float) (readPos - (double) a);
+            double next = readPos + step;
+            if (next >= musicRingSize)
+                next -= musicRingSize;
+            const int b = (int) next;
+            const auto tb = (float) (next - (double) b);
+            if (a < 1 || a + 2 >= musicRingSize || b < 1 || b + 2 >= musicRingSize)
+                break;
+            const Floats4 v = fade * interpolatePair (ringL, ringR, a, ta, b, tb);
+            outLeft[i] = gain * v[0];
+            outRight[i] = gain * v[1];
+            outMono[i] = 0.5f * (v[0] + v[1]);
+            outLeft[i + 1] = gain * v[2];
+            outRight[i + 1] = gain * v[3];
+            outMono[i + 1] = 0.5f * (v[2] + v[3]);
+            readPos = next + step;
+            if (readPos >= musicRingSize)
+                readPos -= musicRingSize;
+        }
+        for (; i < n; ++i)
+        {
+            const int base = (int) readPos;
+            const auto t = (float) (readPos - (double) base);
+            const float outL = fade * interpolate (ringL, base, t);
+            const float outR = fade * interpolate (ringR, base, t);
+            readPos += step;
+            if (readPos >= musicRingSize)
+                readPos -= musicRingSize;
+            outLeft[i] = gain * outL;
+            outRight[i] = gain * outR;
+            outMono[i] = 0.5f * (outL + outR);
+        }
+        r.readPos = readPos;
+        r.sampleCounter += n;
+        return;
+    }
+
     for (int i = 0; i < n; ++i)
     {
         gain += (musicTarget - gain) * 0.004f;
@@ -211,9 +296,8 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
 
             if (available >= 4.0)
             {
-                const double floorPos = std::floor (readPos);
-                const int base = (int) floorPos;
-                const auto t = (float) (readPos - floorPos);
+                const int base = (int) readPos;   // readPos lies in 0 .. ring size: its floor
+                const auto t = (float) (readPos - (double) base);
                 outL = fade * interpolate (ringL, base, t);
                 outR = fade * interpolate (ringR, base, t);
                 readPos += step;

@@ -4,6 +4,7 @@
 // tap, the monitor level, the output meters and the recorder feed.
 #include "app/PluginProcessor.h"
 #include "camera/AudioLatencySource.h"
+#include "dsp/SimdClones.h"
 #include "routing/DriftRing.h"
 
 #include <algorithm>
@@ -64,6 +65,29 @@ struct FourBiquads
         return y;
     }
 };
+
+// The four K-weighting filters over `count` samples, the squares of each pair summed
+// in sample order into the two running sums. Compiled for AVX2 too, where one
+// register holds the four lanes.
+ZORVA_SIMD_CLONES
+void kWeightRun (FourBiquads& shelf, FourBiquads& highPass, const float* voiceL, const float* voiceR,
+                 const float* musicL, const float* musicR, int count, double& voiceSum, double& musicSum) noexcept
+{
+    FourBiquads s = shelf, h = highPass;
+    double sv = voiceSum, sm = musicSum;
+    for (int i = 0; i < count; ++i)
+    {
+        const Doubles4 x { voiceL[i], voiceR[i], musicL[i], musicR[i] };
+        const Doubles4 y = h.run (s.run (x));
+        const double vL = y[0], vR = y[1], mL = y[2], mR = y[3];
+        sv += vL * vL + vR * vR;
+        sm += mL * mL + mR * mR;
+    }
+    shelf = s;
+    highPass = h;
+    voiceSum = sv;
+    musicSum = sm;
+}
 }
 
 void CalvaneAudioProcessor::measureBalance (audiopath::Chunk& c)
@@ -84,14 +108,15 @@ void CalvaneAudioProcessor::measureBalance (audiopath::Chunk& c)
     const std::array<audiopath::Biquad*, 4> highPasses { &bm.voiceFilters[0].highPass, &bm.voiceFilters[1].highPass,
                                                          &bm.musicFilters[0].highPass, &bm.musicFilters[1].highPass };
     FourBiquads shelf (shelves), highPass (highPasses);
-    for (int i = 0; i < c.n; ++i)
+    for (int i = 0; i < c.n;)
     {
-        const Doubles4 x { voiceL[i], voiceR[i], w.musicLeft[(size_t) i], w.musicRight[(size_t) i] };
-        const Doubles4 y = highPass.run (shelf.run (x));
-        const double vL = y[0], vR = y[1], mL = y[2], mR = y[3];
-        bm.voiceSum += vL * vL + vR * vR;
-        bm.musicSum += mL * mL + mR * mR;
-        if (++bm.blockCount < bm.blockLength)
+        // The samples up to the end of the measuring block (or of the chunk) in one run.
+        const int count = std::min (c.n - i, std::max (1, bm.blockLength - bm.blockCount));
+        kWeightRun (shelf, highPass, voiceL + i, voiceR + i, w.musicLeft.data() + i, w.musicRight.data() + i,
+                    count, bm.voiceSum, bm.musicSum);
+        i += count;
+        bm.blockCount += count;
+        if (bm.blockCount < bm.blockLength)
             continue;
 
         bm.voiceBlocks[bm.slot] = bm.voiceSum / bm.blockCount;
@@ -169,50 +194,79 @@ void CalvaneAudioProcessor::processOutputs (audiopath::Chunk& c)
     const bool sameBus = (! musicDirect || streamIsOutput) && delay <= 0;
     const bool playerSounds = takePlayer.render (w.playerLeft.data(), w.playerRight.data(), n, ! c.recording);
 
-    float* lineL = al.capacity > 0 ? al.line.getWritePointer (0) : nullptr;
-    float* lineR = al.capacity > 0 ? al.line.getWritePointer (1) : nullptr;
-    const int mask = al.capacity - 1;
-    const float gain = c.gain;
+    // The music goes into the alignment line; the stream takes it `delay` samples
+    // later. No read of the chunk reaches a place the chunk writes after it (the delay
+    // leaves a chunk's room in the line), so the chunk is written first and read after.
+    const float* const musicL = w.musicLeft.data();
+    const float* const musicR = w.musicRight.data();
+    const float* streamMusicL = musicL;
+    const float* streamMusicR = musicR;
+    if (al.capacity > 0)
+    {
+        float* const lineL = al.line.getWritePointer (0);
+        float* const lineR = al.line.getWritePointer (1);
+        const int mask = al.capacity - 1;
+        const int start = al.writeIndex;
+        for (int i = 0; i < n; ++i)
+        {
+            lineL[(start + i) & mask] = musicL[i];
+            lineR[(start + i) & mask] = musicR[i];
+        }
+        if (delay > 0)
+        {
+            float* const delayedL = w.delayedMusicLeft.data();
+            float* const delayedR = w.delayedMusicRight.data();
+            for (int i = 0; i < n; ++i)
+            {
+                delayedL[i] = lineL[(start + i - delay) & mask];
+                delayedR[i] = lineR[(start + i - delay) & mask];
+            }
+            streamMusicL = delayedL;
+            streamMusicR = delayedR;
+        }
+        al.writeIndex = (start + n) & mask;
+    }
 
+    const float gain = c.gain;
+    const float* const voiceL = out0;
+    const float* const voiceR = out1 != nullptr ? out1 : out0;
+    const float* const playerL = w.playerLeft.data();
+    const float* const playerR = w.playerRight.data();
+    if (c.recording)
+        for (int i = 0; i < n; ++i)
+        {
+            w.backingLeft[(size_t) i] = (voiceL[i] - w.processedVoiceLeft[(size_t) i]) + streamMusicL[i];
+            w.backingRight[(size_t) i] = (voiceR[i] - w.processedVoiceRight[(size_t) i]) + streamMusicR[i];
+        }
+
+    // The stream bus, then (reading the voice before it is overwritten) the device mix.
+    float* const streamL = w.streamLeft.data();
+    float* const streamR = w.streamRight.data();
     for (int i = 0; i < n; ++i)
     {
-        const float vL = out0[i];
-        const float vR = out1 != nullptr ? out1[i] : out0[i];
-        const float mL = w.musicLeft[(size_t) i];
-        const float mR = w.musicRight[(size_t) i];
-
-        float mLd = mL, mRd = mR;
-        if (lineL != nullptr)
-        {
-            lineL[al.writeIndex] = mL;
-            lineR[al.writeIndex] = mR;
-            if (delay > 0)
+        const float pL = playerSounds ? playerL[i] : 0.0f;
+        const float pR = playerSounds ? playerR[i] : 0.0f;
+        streamL[i] = (streamMusicL[i] + voiceL[i]) * gain + pL;
+        streamR[i] = (streamMusicR[i] + voiceR[i]) * gain + pR;
+    }
+    if (! sameBus)
+    {
+        // The singer hears the music without the alignment delay.
+        if (out1 != nullptr)
+            for (int i = 0; i < n; ++i)
             {
-                const int from = (al.writeIndex - delay) & mask;
-                mLd = lineL[from];
-                mRd = lineR[from];
+                const float pL = playerSounds ? playerL[i] : 0.0f;
+                const float pR = playerSounds ? playerR[i] : 0.0f;
+                const float vL = out0[i], vR = out1[i];
+                out0[i] = (musicL[i] * musicToDevice + vL) * gain + pL;
+                out1[i] = (musicR[i] * musicToDevice + vR) * gain + pR;
             }
-            al.writeIndex = (al.writeIndex + 1) & mask;
-        }
-
-        if (c.recording)
-        {
-            w.backingLeft[(size_t) i] = (vL - w.processedVoiceLeft[(size_t) i]) + mLd;
-            w.backingRight[(size_t) i] = (vR - w.processedVoiceRight[(size_t) i]) + mRd;
-        }
-
-        const float pL = playerSounds ? w.playerLeft[(size_t) i] : 0.0f;
-        const float pR = playerSounds ? w.playerRight[(size_t) i] : 0.0f;
-        w.streamLeft[(size_t) i] = (mLd + vL) * gain + pL;
-        w.streamRight[(size_t) i] = (mRd + vR) * gain + pR;
-
-        if (! sameBus)
-        {
-            // The singer hears the music without the alignment delay.
-            out0[i] = (mL * musicToDevice + vL) * gain + pL;
-            if (out1 != nullptr)
-                out1[i] = (mR * musicToDevice + vR) * gain + pR;
-        }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                const float pL = playerSounds ? playerL[i] : 0.0f;
+                out0[i] = (musicL[i] * musicToDevice + out0[i]) * gain + pL;
+            }
     }
 
     // Limiters.

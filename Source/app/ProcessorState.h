@@ -117,6 +117,7 @@ struct ChunkBuffers
     Buffer streamLeft {}, streamRight {};
     Buffer backingLeft {}, backingRight {};
     Buffer playerLeft {}, playerRight {};
+    Buffer delayedMusicLeft {}, delayedMusicRight {};   // the music as the stream bus has it
 };
 
 // What the stages of one chunk share: its length, its channels and the values

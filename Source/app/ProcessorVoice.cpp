@@ -56,23 +56,10 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
     float trimGain = sel.inputTrimGain;
     float peakL = 0.0f, peakR = 0.0f;
     double sumLL = 0.0, sumRR = 0.0, sumRL = 0.0;
-    for (int i = 0; i < n; ++i)
+    // The channels' peaks and their sums of products (the right channel's only where
+    // there is one).
+    const auto measure = [&] (float L, float R) noexcept
     {
-        const float L = inL[i];
-        const float R = inR != nullptr ? inR[i] : 0.0f;
-        float selected = L;
-        if (mode == 0)
-        {
-            weightL += (targetL - weightL) * weightStep;
-            weightR += (targetR - weightR) * weightStep;
-            if (inR != nullptr)
-                selected = weightL * L + weightR * R;
-        }
-        else if (mode == 2 && inR != nullptr)
-        {
-            selected = R;
-        }
-
         peakL = std::max (peakL, std::abs (L));
         if (inR != nullptr)
         {
@@ -81,10 +68,51 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
             sumRR += (double) R * R;
             sumRL += (double) R * L;
         }
+    };
+    const bool weightsAtRest = mode != 0
+                               || (weightL + (targetL - weightL) * weightStep == weightL
+                                   && weightR + (targetR - weightR) * weightStep == weightR);
+    if (weightsAtRest && trimGain + (trimTarget - trimGain) * 0.005f == trimGain)
+    {
+        // Every glide at rest (its step rounds away): the same arithmetic without the
+        // recursions that each sample would wait on.
+        const bool mixed = mode == 0 && inR != nullptr;
+        const bool rightOnly = mode == 2 && inR != nullptr;
+        for (int i = 0; i < n; ++i)
+        {
+            const float L = inL[i];
+            const float R = inR != nullptr ? inR[i] : 0.0f;
+            const float selected = mixed ? weightL * L + weightR * R : rightOnly ? R : L;
+            measure (L, R);
+            w.rawInput[(size_t) i] = selected;
+            w.voice[(size_t) i] = trimGain * selected;
+        }
+    }
+    else
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const float L = inL[i];
+            const float R = inR != nullptr ? inR[i] : 0.0f;
+            float selected = L;
+            if (mode == 0)
+            {
+                weightL += (targetL - weightL) * weightStep;
+                weightR += (targetR - weightR) * weightStep;
+                if (inR != nullptr)
+                    selected = weightL * L + weightR * R;
+            }
+            else if (mode == 2 && inR != nullptr)
+            {
+                selected = R;
+            }
 
-        w.rawInput[(size_t) i] = selected;
-        trimGain += (trimTarget - trimGain) * 0.005f;
-        w.voice[(size_t) i] = trimGain * selected;
+            measure (L, R);
+
+            w.rawInput[(size_t) i] = selected;
+            trimGain += (trimTarget - trimGain) * 0.005f;
+            w.voice[(size_t) i] = trimGain * selected;
+        }
     }
     sel.autoInputWeights[0] = weightL;
     sel.autoInputWeights[1] = weightR;

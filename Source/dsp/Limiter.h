@@ -39,6 +39,7 @@ private:
     std::vector<float> averageRing;            // the follower's recent gains, lookahead values
     int writeIndex = 0;                        // position in the rings of lookahead + 1 entries
     int lowTargets = 0;                        // entries of targetRing below 1
+    int steadySamples = 0;                     // samples in a row the follower kept its value (capped)
     double averageSum = 0.0;                   // running sum of averageRing
     float gain = 1.0f;                         // gain follower
 };

@@ -353,13 +353,77 @@ void PitchDetector::feed (float sample) noexcept
         return;
 
     hopCounter = 0;
+    analyseRing();
+}
 
+void PitchDetector::analyseRing() noexcept
+{
     // Unroll the ring oldest first: ringWrite is the oldest sample.
     const auto tail = (size_t) (frameSize - ringWrite);
     std::memcpy (frame.data(), ring.data() + ringWrite, tail * sizeof (float));
     std::memcpy (frame.data() + tail, ring.data(), (size_t) ringWrite * sizeof (float));
-
     latest = analyseFrame (frame.data());
+}
+
+void PitchDetector::feed (const float* samples, int n) noexcept
+{
+    // The counters and the sum run in locals between analyses (the ring stores are
+    // floats, which could be the members as far as the compiler knows).
+    int32_t counter = decimationCounter, write = ringWrite, hops = hopCounter;
+    float sum = decimationSum;
+    const int32_t factor = decimation, hopLength = hop;
+    float* const history = ring.data();
+
+    // Undecimated (and so with no sum carried between samples), every sample goes into
+    // the ring as 0 + x (x / 1 is x): the runs up to the next analysis or the ring's end
+    // are plain copies.
+    if (factor == 1 && counter == 0 && sum == 0.0f)
+    {
+        for (int i = 0; i < n;)
+        {
+            const int run = std::min ({ n - i, std::max (1, hopLength - hops), frameSize - write });
+            for (int k = 0; k < run; ++k)
+                history[write + k] = 0.0f + samples[i + k];
+            i += run;
+            write = (write + run) & (frameSize - 1);
+            hops += run;
+            if (hops < hopLength)
+                continue;
+
+            hops = 0;
+            ringWrite = write;
+            analyseRing();
+        }
+        ringWrite = write;
+        hopCounter = hops;
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        sum += samples[i];
+        if (counter + 1 < factor)
+        {
+            ++counter;
+            continue;
+        }
+
+        history[write] = sum / (float) factor;
+        write = (write + 1) & (frameSize - 1);
+        counter = 0;
+        sum = 0.0f;
+
+        if (++hops < hopLength)
+            continue;
+
+        hops = 0;
+        ringWrite = write;
+        analyseRing();
+    }
+    decimationCounter = counter;
+    ringWrite = write;
+    hopCounter = hops;
+    decimationSum = sum;
 }
 
 double PitchDetector::computeEnergies (const float* x) noexcept

@@ -63,6 +63,9 @@ public:
     // One input sample. Replaces `latest` whenever an analysis frame completes.
     void feed (float sample) noexcept;
 
+    // The n samples at `samples`, one after the other, as n calls of `feed` would.
+    void feed (const float* samples, int n) noexcept;
+
     // The analysis of 2048 consecutive decimated samples.
     // The correlation runs as a 2048-point circular correlation on transforms of our own:
     // for lags up to 1023 the first half of the frame never wraps, so it equals the
@@ -96,6 +99,8 @@ public:
 
 private:
     static constexpr int corrSize = frameSize;   // size of the circular correlation
+
+    void analyseRing() noexcept;   // unrolls the ring oldest first into `frame`, analyses it
 
     double computeEnergies (const float* x) noexcept;                    // step 1 (first half), E0
     Result finishAnalysis (const float* x, double e0, const float* r) noexcept;  // steps 4 to 9

@@ -1,4 +1,5 @@
 #include "dsp/PsolaShifter.h"
+#include "dsp/PsolaShifterRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,24 +135,6 @@ void grainTaps (const float* __restrict in, float* __restrict out, float* __rest
         }
 }
 
-inline double moveToward (double value, double target, double maxStep) noexcept
-{
-    if (value < target)
-        return std::min (value + maxStep, target);
-    if (value > target)
-        return std::max (value - maxStep, target);
-    return value;
-}
-
-// std::llround (halves away from zero), exactly, without the library call.
-inline int64_t roundToInt (double x) noexcept
-{
-    if (x < 0.0)
-        return -roundToInt (-x);
-    const double f = std::floor (x);
-    return (int64_t) f + (x - f >= 0.5 ? 1 : 0);
-}
-
 // The raised-cosine window for tap k of a half of width len.
 inline float windowValue (int k, int len) noexcept
 {
@@ -261,7 +244,7 @@ int PsolaShifter::trackingPeriod (float p) noexcept
     if (p != cachedTrackPeriod)
     {
         cachedTrackPeriod = p;
-        cachedTrackPi = std::max (16, (int) roundToInt ((double) p));
+        cachedTrackPi = std::max (16, (int) psola::roundToInt ((double) p));
     }
     return cachedTrackPi;
 }
@@ -299,14 +282,14 @@ void PsolaShifter::trackMarks (int64_t w, float p) noexcept
         }
         storeMark ((double) best);
         nextMark = (double) best + markStep;
-        nextMarkRounded = roundToInt (nextMark);
+        nextMarkRounded = psola::roundToInt (nextMark);
     }
 
     // 2. Refinement of every predicted mark that has `lead` samples of input after it.
     while (nextMarkRounded + lead <= w)
     {
         const double last = marks[(size_t) ((markWrite - 1) & (maxMarks - 1))];
-        const int64_t base = roundToInt (last);
+        const int64_t base = psola::roundToInt (last);
         const int64_t pred = nextMarkRounded;
         const int r = std::min (q, 64);
         const int taps = 2 * h + 1;
@@ -366,7 +349,7 @@ void PsolaShifter::trackMarks (int64_t w, float p) noexcept
         const double mark = last + step;
         storeMark (mark);
         nextMark = mark + markStep;
-        nextMarkRounded = roundToInt (nextMark);
+        nextMarkRounded = psola::roundToInt (nextMark);
         measuredSpacing = step;
     }
 }
@@ -380,7 +363,7 @@ PsolaShifter::MarkChoice PsolaShifter::searchMark (int64_t target, int64_t limit
     {
         const int slot = (markWrite - 1 - i) & (maxMarks - 1);
         const double mark = marks[(size_t) slot];
-        const int64_t rounded = roundToInt (mark);
+        const int64_t rounded = psola::roundToInt (mark);
 
         if (rounded > limit)
             continue;
@@ -400,25 +383,6 @@ PsolaShifter::MarkChoice PsolaShifter::searchMark (int64_t target, int64_t limit
     }
 
     return choice;
-}
-
-inline float PsolaShifter::readInput (double position) const noexcept
-{
-    const double fl = std::floor (position);
-    const auto i = (int64_t) fl;
-    const float* in = input.data();
-    const int64_t mask = ringMask;
-    const float y0 = in[i & mask];
-    const auto t = (float) (position - fl);
-
-    if (t == 0.0f)
-        return y0;
-
-    const float ym1 = in[(i - 1) & mask];
-    const float y1 = in[(i + 1) & mask];
-    const float y2 = in[(i + 2) & mask];
-    return y0 + 0.5f * t * ((y1 - ym1) + t * ((2.0f * ym1 - 5.0f * y0 + 4.0f * y1 - y2)
-                                               + t * (3.0f * (y0 - y1) + y2 - ym1)));
 }
 
 float PsolaShifter::formantCents() noexcept
@@ -529,244 +493,8 @@ void PsolaShifter::addGrain (int64_t outCentre, double inCentre, int left, int r
 ZORVA_SIMD_CLONES
 float PsolaShifter::processSample (float x) noexcept
 {
-    const int64_t mask = ringMask;
-
-    // 1. Store.
-    const int64_t w = writePos;
-    input[(size_t) (w & mask)] = x;
-    lowpassState += (x - lowpassState) * lowpassCoeff;
-    lowpassed[(size_t) (w & mask)] = lowpassState;
-    writePos = w + 1;
-    peak = std::max (peak * peakDecay, std::abs (x));
-
-    // 2. Period in force.
-    bool voiced = false;
-    if (periodIn > 0.0f)
-    {
-        heldPeriod = periodIn;
-        havePeriod = true;
-        holdCounter = 0;
-        voiced = true;
-    }
-    else
-    {
-        if (havePeriod)
-        {
-            if (holdCounter++ < holdSamples)
-                voiced = true;
-            else
-                havePeriod = false;
-        }
-
-        if (! voiced && dryCrossfade && wetMix > 0.0f)
-            voiced = true;
-    }
-
-    float P = 0.0f;
-    if (voiced)
-        P = period = heldPeriod;
-    else
-        period = 0.0f;
-
-    // 3. Mark tracking; without it the sample is unvoiced for the synthesis.
-    const bool synthVoiced = voiced && active && P > 0.0f;
-    if (synthVoiced)
-    {
-        // Most samples need neither a fresh search nor a refinement: test that here.
-        const int pi_ = trackingPeriod (P);
-        const bool fresh = markCount == 0
-                           || marks[(size_t) ((markWrite - 1) & (maxMarks - 1))] < (double) (w - 3 * (int64_t) pi_);
-        if (fresh || nextMarkRounded + (pi_ / 4 + pi_ / 2) <= w)
-            trackMarks (w, P);
-    }
-
-    // 4. Synthesis loop.
-    const int64_t readPos = w - grainLength;
-    const double Pd = (double) P;
-    const double formantReach = (double) std::max (formant, 1.0f);
-    const double r = (double) std::clamp (ratio, 0.5f, 2.0f);
-
-    auto hopLimit = [&]() noexcept
-    {
-        int s = prevHop;
-        if (s < 1)
-            s = synthVoiced ? (int) P : halfGrain;
-        return (int64_t) std::min (s, halfGrain);
-    };
-
-    auto unvoicedRight = [&] (double centre) noexcept
-    {
-        const auto reachable = (int64_t) std::floor (((double) w - centre - 2.0) / formantReach);
-        return (int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, reachable));
-    };
-
-    auto placeUnvoiced = [&] (int left) noexcept
-    {
-        const double c = (double) synthPos + dryDelay;
-        const int right = unvoicedRight (c);
-        addGrain (synthPos, c, left, right);
-        synthPos += right;
-        prevHop = right;
-        lastSource = -1.0;
-        drift = 0.0;
-    };
-
-    for (int64_t S = hopLimit(); synthPos - S <= readPos; S = hopLimit())
-    {
-        // 4.1
-        const int left = (int) std::max<int64_t> (8, synthPos - readPos);
-        const bool dryOnly = dryCrossfade && wetMix <= 0.0f;
-
-        // 4.2
-        if (! synthVoiced)
-        {
-            placeUnvoiced (left);
-            continue;
-        }
-
-        // 4.3 Choosing the source mark.
-        double predicted;
-        if (lastSource < 0.0 || dryOnly)
-        {
-            predicted = (double) synthPos + hopFraction + dryDelay;
-            predictedSource = predicted;
-        }
-        else
-        {
-            predicted = predictedSource;
-        }
-
-        const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) halfGrain);
-        const auto reach = (int64_t) std::ceil (formantReach * (double) sp8);
-        const int64_t limit = (w - 3) - ((int64_t) std::ceil (std::max (-drift, 0.0)) + reach);
-
-        MarkChoice chosen = searchMark (roundToInt (predicted), limit);
-
-        if (lastSource >= 0.0 && ! dryOnly)
-        {
-            const MarkChoice m2 = searchMark (roundToInt (lastSource + lastSpacing), limit);
-            if (m2.found && (! chosen.found || m2.mark != chosen.mark) && m2.mark > lastSource
-                && std::abs (m2.mark - predicted) <= 0.7 * Pd)
-                chosen = m2;
-        }
-
-        const auto inside = [Pd] (double s) { return s > 0.7 * Pd && s < 1.4 * Pd; };
-
-        bool acceptable = chosen.found;
-        if (acceptable && smoothMarks && ! inside (chosen.spacing))
-            acceptable = inside (measuredSpacing);
-
-        if (! acceptable || std::abs (chosen.mark - predicted) > 2.0 * Pd)
-        {
-            placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, synthPos - readPos)));
-            continue;
-        }
-
-        // 4.4 Placing the voiced grain.
-        const double m = chosen.mark;
-        double sp = chosen.spacing;
-        if (! inside (sp))
-            sp = inside (measuredSpacing) ? measuredSpacing : Pd;
-
-        double Pm = Pd;
-        if (smoothMarks)
-        {
-            const double fl = (double) flatten;
-            Pm = sp + (Pd - sp) * fl;
-            if (lastSource >= 0.0)
-            {
-                const double e = (m - lastSource) - lastSpacing;
-                if (std::abs (e) < 0.25 * Pd)
-                    drift += (1.0 - fl) * e;
-            }
-        }
-
-        if (lastSource < 0.0 || dryOnly)
-        {
-            drift = m - predicted;
-            predicted = m;
-        }
-
-        const double d = std::abs (drift) > 0.75 * Pd ? 0.0 : drift;
-        lastSource = m;
-        lastSpacing = sp;
-
-        const double c = m - hopFraction - d;
-        dryTarget = c - (double) synthPos;
-
-        const double csLimit = 0.003 * Pm;
-        const double cs = dryOnly ? 0.0 : std::clamp (0.25 * d, -csLimit, csLimit);
-        drift = d - cs;
-
-        const double hop = Pm / r;
-        predictedSource = predicted + std::max (hop, 8.0);
-        const double pos = hopFraction + std::max (hop + cs, 8.0);
-        const double next = std::floor (pos);
-        hopFraction = pos - next;
-
-        const auto reachable = (int64_t) std::floor (((double) w - c - 2.0) / formantReach);
-        const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (halfGrain, (int64_t) next), reachable));
-
-        addGrain (synthPos, c, left, right);
-        synthPos += (int64_t) next;
-        prevHop = right;
-    }
-
-    // 5. Output.
-    const auto readSlot = (size_t) (readPos & mask);
-    const float acc = output[readSlot];
-    const float wsum = windowSum[readSlot];
-    output[readSlot] = 0.0f;
-    windowSum[readSlot] = 0.0f;
-    const float wet = acc / std::max (1.0f, wsum);
-
-    // 6. Dry path delay.
-    if (voiced && ! (dryCrossfade && wetMix <= 0.0f))
-    {
-        const double t = std::clamp (dryTarget, (double) -halfGrain, (double) (grainLength - halfGrain - 3));
-        if (dryCrossfade && wetMix < 1.0f)
-            dryDelay = moveToward (dryDelay, t, 0.02);
-        else
-            dryDelay = t;
-    }
-    else
-    {
-        dryDelay = peak < 0.001f ? 0.0 : moveToward (dryDelay, 0.0, 0.003);
-    }
-
-    // 7. Pure wet voice.
-    if (! dryCrossfade)
-        return wet;
-
-    // 8. Crossfade to the delayed dry input when nothing audible is shifted.
-    const float amount = std::max (formantCents(), shiftCents);
-    if (amount > 6.0f)
-    {
-        shifting = true;
-        quietCounter = 0;
-    }
-    else if (amount >= 3.0f)
-    {
-        quietCounter = 0;
-    }
-    else if (shifting)
-    {
-        if (quietCounter++ >= quietLimit)
-            shifting = false;
-    }
-
-    const float target = (active && shifting && havePeriod) ? 1.0f : 0.0f;
-    if (wetMix < target)
-        wetMix = std::min (wetMix + mixStep, target);
-    else if (wetMix > target)
-        wetMix = std::max (wetMix - mixStep, target);
-
-    // Fully wet: dry·0 adds nothing (only the sign of a zero result could differ), so the
-    // dry read is skipped.
-    if (wetMix == 1.0f)
-        return wet;
-
-    const float dry = readInput ((double) readPos + dryDelay);
-    return wet * wetMix + dry * (1.0f - wetMix);
+    float y = 0.0f;
+    run ([x] (int) noexcept { return x; }, &y, 1);
+    return y;
 }
 } // namespace vocaldsp

@@ -9,8 +9,9 @@
 //
 // The owner writes the control fields (`periodIn`, `ratio`, `formant`, `active`,
 // `smoothMarks`, `flatten`, `shiftCents`) before each block and calls `processSample`
-// for every sample; `holdMs` and `dryCrossfade` are set before `prepare`. One thread
-// only; `prepare` is the only operation that allocates.
+// for every sample, or `run` for the whole block (the controls stay fixed over it);
+// `holdMs` and `dryCrossfade` are set before `prepare`. One thread only; `prepare` is
+// the only operation that allocates.
 //
 // How the stages of `processSample` (numbered in the code) decide:
 // - The dry path delay (stage 6) follows the period state of stage 2: a period in force,
@@ -53,6 +54,11 @@ public:
 
     // One input sample in, one output sample out (N samples later).
     float processSample (float x) noexcept;
+
+    // n samples: out[j] is what processSample (source (j)) gives, source being called
+    // once for each sample, in order. Defined in dsp/PsolaShifterRun.h.
+    template <typename Source>
+    void run (Source&& source, float* out, int n) noexcept;
 
     // Overlap-adds one grain: output centre, input centre, left and right half-widths.
     void addGrain (int64_t outCentre, double inCentre, int left, int right) noexcept;

@@ -1,6 +1,7 @@
 // The live voice chain's processing: pitch tracking and correction, the lead and
 // harmony voices, voice effects, dynamics, EQ, echo and the two reverbs.
 #include "dsp/VoiceChain.h"
+#include "dsp/PsolaShifterRun.h"
 
 #include <algorithm>
 #include <cmath>
@@ -278,8 +279,7 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
         eq.bands[b] = p.eqBands[(size_t) b];
 
     // Pitch detection: the newest analysis of the block decides for the whole block.
-    for (int j = 0; j < n; ++j)
-        detector.feed (in[j]);
+    detector.feed (in, n);
     const PitchDetector::Result found = detector.latest;
 
     // Sung pitch with the octave guard: a jump of about an octave is believed only
@@ -505,21 +505,40 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
     // on the next. The stages and glides run on local copies written back after the
     // loops: through the members, every float store could change them, so each sample
     // would wait for the stores of the one before.
+    //
+    // The gate runs inside the lead shifter's loop. With the harmony voice on, the gated
+    // samples of each piece are kept for its shifter, whose output joins the lead's.
     const float micGain = p.micGain;
     VoiceGate gateNow = gate;
     float inputLevel = harmonyInputLevel, harmonyLevel = harmonyGain;
-    for (int j = 0; j < n; ++j)
+    if (! harmonyActive)
     {
-        const float xg = gateNow.processSample (in[j]);
-        float y = voiceShifter.processSample (xg);
-        if (harmonyActive)
+        voiceShifter.run ([&] (int j) noexcept { return gateNow.processSample (in[j]); }, outL, n);
+    }
+    else
+    {
+        constexpr int piece = 256;
+        float gated[piece], harmony[piece];
+        for (int start = 0; start < n; start += piece)
         {
-            inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
-            const float hs = harmonyShifter.processSample (xg * inputLevel);
-            harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
-            y += harmonyLevel * hs;
+            const int m = std::min (piece, n - start);
+            voiceShifter.run ([&] (int j) noexcept
+            {
+                const float xg = gateNow.processSample (in[start + j]);
+                gated[j] = xg;
+                return xg;
+            }, outL + start, m);
+            harmonyShifter.run ([&] (int j) noexcept
+            {
+                inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
+                return gated[j] * inputLevel;
+            }, harmony, m);
+            for (int j = 0; j < m; ++j)
+            {
+                harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
+                outL[start + j] += harmonyLevel * harmony[j];
+            }
         }
-        outL[j] = y;
     }
     gate = gateNow;
     harmonyInputLevel = inputLevel;
@@ -527,10 +546,20 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
 
     compressor.processBlock (outL, n);
     float micLevel = micGainSmoothed;
-    for (int j = 0; j < n; ++j)
+    if (micLevel + (micGain - micLevel) * 0.005f == micLevel)
     {
-        micLevel += (micGain - micLevel) * 0.005f;
-        outL[j] = micLevel * outL[j];
+        // The glide is at rest (its step rounds away): one gain for the block, with no
+        // recursion for each sample to wait on.
+        for (int j = 0; j < n; ++j)
+            outL[j] = micLevel * outL[j];
+    }
+    else
+    {
+        for (int j = 0; j < n; ++j)
+        {
+            micLevel += (micGain - micLevel) * 0.005f;
+            outL[j] = micLevel * outL[j];
+        }
     }
     micGainSmoothed = micLevel;
 
@@ -744,24 +773,46 @@ void VoiceChain::runEcho (float* outL, float* outR, int n, const Params& p, doub
     float* const lineLeft = echoLeft.data();
     float* const lineRight = echoRight.data();
 
-    for (int j = 0; j < n; ++j)
+    // The block runs in segments over which no position wraps; the reads lie at least
+    // 0.32 s behind the writes, so no read of a segment meets one of its writes.
+    for (int j = 0; j < n;)
     {
-        const float eL = lineLeft[readLeft];
-        const float eR = lineRight[readRight];
-        const float l = outL[j];
-        const float r = outR != nullptr ? outR[j] : l;
-        lineLeft[w] = l + 0.36f * eR;
-        lineRight[w] = r + 0.36f * eL;
-        const float gj = j + 1 == n ? g : gStart + gStep * (float) (j + 1);
-        outL[j] = l + gj * eL;
+        const int m = std::min ({ n - j, length - w, length - readLeft, length - readRight });
+        const float* const fromLeft = lineLeft + readLeft;
+        const float* const fromRight = lineRight + readRight;
+        float* const toLeft = lineLeft + w;
+        float* const toRight = lineRight + w;
+        float* const l = outL + j;
         if (outR != nullptr)
-            outR[j] = r + gj * eR;
-        if (++w == length)
-            w = 0;
-        if (++readLeft == length)
-            readLeft = 0;
-        if (++readRight == length)
-            readRight = 0;
+        {
+            float* const r = outR + j;
+            for (int k = 0; k < m; ++k)
+            {
+                const float eL = fromLeft[k], eR = fromRight[k];
+                const float x = l[k], y = r[k];
+                toLeft[k] = x + 0.36f * eR;
+                toRight[k] = y + 0.36f * eL;
+                const float gj = j + k + 1 == n ? g : gStart + gStep * (float) (j + k + 1);
+                l[k] = x + gj * eL;
+                r[k] = y + gj * eR;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < m; ++k)
+            {
+                const float eL = fromLeft[k], eR = fromRight[k];
+                const float x = l[k];
+                toLeft[k] = x + 0.36f * eR;
+                toRight[k] = x + 0.36f * eL;
+                const float gj = j + k + 1 == n ? g : gStart + gStep * (float) (j + k + 1);
+                l[k] = x + gj * eL;
+            }
+        }
+        j += m;
+        w = w + m == length ? 0 : w + m;
+        readLeft = readLeft + m == length ? 0 : readLeft + m;
+        readRight = readRight + m == length ? 0 : readRight + m;
     }
     echoWrite = w;
 }

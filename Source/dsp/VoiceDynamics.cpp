@@ -1,5 +1,6 @@
 #include "dsp/VoiceDynamics.h"
 #include "dsp/DecibelRuns.h"
+#include "dsp/SimdClones.h"
 
 namespace vocaldsp
 {
@@ -81,6 +82,7 @@ bool VoiceCompressor::setupFrom (float amount, int mode, float thresholdDb, floa
     return true;
 }
 
+ZORVA_SIMD_CLONES
 void VoiceCompressor::processBlock (float* y, int n) noexcept
 {
     if (y == nullptr || n <= 0)
@@ -94,62 +96,102 @@ void VoiceCompressor::processBlock (float* y, int n) noexcept
 
     // Each sample gets the arithmetic of processSample; the fade stays at 1. The states
     // run in locals, written back at the end (the sample stores are floats).
+    //
+    // The level and the reduction glides are recursions, each sample waiting on the one
+    // before. They run a piece apart: the loop that follows the level of a piece also
+    // glides the reduction of the piece before (whose wanted reduction is known by
+    // then), so the two recursions overlap instead of running one after the other.
     constexpr int piece = 64;
-    float levels[piece], levelsDb[piece], wantedDb[piece], reductionDb[piece], gains[piece];
+    float levels[piece], levelsDb[piece], wantedDb[2][piece], reductionDb[piece], gains[piece];
     float env = compEnv, grDb = compGrDb;
     const float levelAttack = compLevelAttack, levelRelease = compLevelRelease;
     const float grAttack = compGrAttack, grRelease = compGrRelease;
     const float kneeFloor = compKneeFloor, threshold = compThresholdEff, slope = compSlope;
     const float makeup = compMakeupGain;
-    for (int start = 0; start < n; start += piece)
+
+    // One step of each recursion; each sets its piece's flag.
+    const auto levelStep = [&] (const float* x, int j, bool& aboveKnee) noexcept
     {
-        const int m = std::min (piece, n - start);
-        float* const x = y + start;
-        bool aboveKnee = false;
+        const float e = x[j] * x[j];
+        env += (e - env) * (e > env ? levelAttack : levelRelease);
+        levels[j] = std::max (env, 1.0e-12f);
+        aboveKnee |= levels[j] > kneeFloor;
+    };
+    const auto glideStep = [&] (const float* wanted, int j, bool& reducing) noexcept
+    {
+        const float w = wanted[j];
+        grDb += (w - grDb) * (w > grDb ? grAttack : grRelease);
+        reductionDb[j] = grDb;
+        reducing |= grDb != 0.0f;
+    };
+    // The wanted reductions of a piece from its levels; the levels in dB are only used
+    // above the knee, so a quiet piece needs none.
+    const auto wantedOf = [&] (int m, bool aboveKnee, float* wanted) noexcept
+    {
+        if (! aboveKnee)
+        {
+            std::fill (wanted, wanted + m, 0.0f);
+            return;
+        }
+        dynamics::powerDbs (levels, levelsDb, m);
         for (int j = 0; j < m; ++j)
         {
-            const float e = x[j] * x[j];
-            env += (e - env) * (e > env ? levelAttack : levelRelease);
-            levels[j] = std::max (env, 1.0e-12f);
-            aboveKnee |= levels[j] > kneeFloor;
-        }
-        // The levels in dB are only used above the knee: a quiet piece needs none.
-        if (aboveKnee)
-        {
-            dynamics::powerDbs (levels, levelsDb, m);
-            for (int j = 0; j < m; ++j)
+            float w = 0.0f;
+            if (levels[j] > kneeFloor)
             {
-                float wanted = 0.0f;
-                if (levels[j] > kneeFloor)
-                {
-                    const float over = levelsDb[j] - threshold;
-                    if (over >= 3.0f)
-                        wanted = slope * over;
-                    else if (over > -3.0f)
-                        wanted = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
-                }
-                wantedDb[j] = wanted;
+                const float over = levelsDb[j] - threshold;
+                if (over >= 3.0f)
+                    w = slope * over;
+                else if (over > -3.0f)
+                    w = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
             }
+            wanted[j] = w;
         }
-        else
-        {
-            std::fill (wantedDb, wantedDb + m, 0.0f);
-        }
-        bool reducing = false;
-        for (int j = 0; j < m; ++j)
-        {
-            const float wanted = wantedDb[j];
-            grDb += (wanted - grDb) * (wanted > grDb ? grAttack : grRelease);
-            reductionDb[j] = grDb;
-            reducing |= grDb != 0.0f;
-        }
-        // No reduction anywhere in the piece: every gain is exactly 1.
+    };
+    // The outputs of a glided piece. No reduction anywhere in it: every gain is exactly 1.
+    const auto outputsOf = [&] (float* x, int m, bool reducing) noexcept
+    {
         if (reducing)
             dynamics::reductionGains (reductionDb, gains, m);
         else
             std::fill (gains, gains + m, 1.0f);
         for (int j = 0; j < m; ++j)
             x[j] = x[j] * gains[j] * makeup;
+    };
+
+    // The first piece's levels alone, then each piece's levels with the glide of the one
+    // before, then the last piece's glide alone.
+    int previousStart = 0, previousLength = std::min (piece, n), slot = 0;
+    {
+        bool aboveKnee = false;
+        for (int j = 0; j < previousLength; ++j)
+            levelStep (y, j, aboveKnee);
+        wantedOf (previousLength, aboveKnee, wantedDb[slot]);
+    }
+    for (int start = previousLength; start < n; start += piece)
+    {
+        const int m = std::min (piece, n - start);   // never longer than the piece before
+        const float* const x = y + start;
+        const float* const wanted = wantedDb[slot];
+        bool aboveKnee = false, reducing = false;
+        for (int j = 0; j < m; ++j)
+        {
+            levelStep (x, j, aboveKnee);
+            glideStep (wanted, j, reducing);
+        }
+        for (int j = m; j < previousLength; ++j)
+            glideStep (wanted, j, reducing);
+        outputsOf (y + previousStart, previousLength, reducing);
+        slot = 1 - slot;
+        wantedOf (m, aboveKnee, wantedDb[slot]);
+        previousStart = start;
+        previousLength = m;
+    }
+    {
+        bool reducing = false;
+        for (int j = 0; j < previousLength; ++j)
+            glideStep (wantedDb[slot], j, reducing);
+        outputsOf (y + previousStart, previousLength, reducing);
     }
     compEnv = env;
     compGrDb = grDb;
@@ -190,6 +232,7 @@ bool VoiceDeEsser::setupFrom (float amount, bool bypass) noexcept
     return ! bypass;
 }
 
+ZORVA_SIMD_CLONES
 void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
 {
     if (left == nullptr || numSamples <= 0)
@@ -235,87 +278,133 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
     // glide, then the gains of all of them at once, then the outputs. The logarithms
     // and gains of one sample depend on nothing of another's, so apart they overlap
     // in the processor; each sample gets the arithmetic it had in one loop.
+    //
+    // The split with the level followers, and the reduction's glide, are recursions.
+    // They run a piece apart: the loop that splits a piece and follows its levels also
+    // glides the reduction of the piece before, so the recursions overlap.
     SplitState leftNow = leftState, rightNow = rightState;
     float envHigh = deEssEnvHigh, envFull = deEssEnvFull;
     float currentDb = deEssCurrentDb, peakDb = deEssPeakDb;
     constexpr int piece = 64;
-    float highPart[piece], middlePart[piece], lowPart[piece], wantedDb[piece], reductionDb[piece], gains[piece];
+    float highPart[2][piece], middlePart[2][piece], lowPart[2][piece], wantedDb[2][piece];
+    float reductionDb[piece], gains[piece];
     float highLevels[piece], fullLevels[piece], highDbs[piece], fullDbs[piece];
-    for (int start = 0; start < numSamples; start += piece)
+    const float envAttack = deEssEnvAttack, envRelease = deEssEnvRelease;
+    const float gainAttack = deEssGainAttack, gainRelease = deEssGainRelease;
+    const float offsetRatio = deEssOffsetRatio, offsetDb = deEssOffsetDb, maxDb = deEssMaxDb;
+
+    // One step of the split and the level followers on sample i of a piece; sets the
+    // piece's flag when the high part is within the offset of the whole.
+    const auto levelStep = [&] (const float* l, int i, int slot, bool& sibilant) noexcept
     {
-        const int m = std::min (piece, numSamples - start);
-        float* const l = left + start;
-        bool sibilant = false;   // some sample's high part is within the offset of the whole
+        const float x = l[i];
+        float hp, bp, lp;
+        split (x, leftNow, hp, bp, lp);
+
+        const float hp2 = hp * hp;
+        const float x2 = x * x;
+        envHigh += (hp2 - envHigh) * (hp2 > envHigh ? envAttack : envRelease);
+        envFull += (x2 - envFull) * (x2 > envFull ? envAttack : envRelease);
+        const float high = envHigh + 1.0e-12f, full = envFull + 1.0e-12f;
+        highLevels[i] = high;
+        fullLevels[i] = full;
+        sibilant |= high > 1.0e-6f && high > full * offsetRatio;
+        highPart[slot][i] = hp;
+        middlePart[slot][i] = damping * bp;
+        lowPart[slot][i] = lp;
+    };
+    // One step of the reduction's glide.
+    const auto glideStep = [&] (const float* wanted, int i, bool& reducing) noexcept
+    {
+        const float w = wanted[i];
+        currentDb += (w - currentDb) * (w > currentDb ? gainAttack : gainRelease);
+        peakDb = std::max (peakDb, currentDb);
+        reductionDb[i] = currentDb;
+        reducing |= currentDb != 0.0f;
+    };
+    // The wanted reduction is 0 when the high part is below -60 dB or not within the
+    // offset of the whole (both tested on the mean squares first); the levels in dB of
+    // the others are worked out for the whole piece at once, and not at all for a
+    // piece without such a sample (most of a sung voice).
+    const auto wantedOf = [&] (int m, bool sibilant, float* wanted) noexcept
+    {
+        if (! sibilant)
+        {
+            std::fill (wanted, wanted + m, 0.0f);
+            return;
+        }
+        dynamics::powerDbs (highLevels, highDbs, m);
+        dynamics::powerDbs (fullLevels, fullDbs, m);
         for (int i = 0; i < m; ++i)
         {
-            const float x = l[i];
-            split (x, leftNow, hp, bp, lp);
-
-            const float hp2 = hp * hp;
-            const float x2 = x * x;
-            envHigh += (hp2 - envHigh) * (hp2 > envHigh ? deEssEnvAttack : deEssEnvRelease);
-            envFull += (x2 - envFull) * (x2 > envFull ? deEssEnvAttack : deEssEnvRelease);
-            const float high = envHigh + 1.0e-12f, full = envFull + 1.0e-12f;
-            highLevels[i] = high;
-            fullLevels[i] = full;
-            sibilant |= high > 1.0e-6f && high > full * deEssOffsetRatio;
-            highPart[i] = hp;
-            middlePart[i] = damping * bp;
-            lowPart[i] = lp;
-        }
-
-        // The wanted reduction is 0 when the high part is below -60 dB or not within
-        // the offset of the whole (both tested on the mean squares first); the levels
-        // in dB of the others are worked out for the whole piece at once, and not at
-        // all for a piece without such a sample (most of a sung voice).
-        if (sibilant)
-        {
-            dynamics::powerDbs (highLevels, highDbs, m);
-            dynamics::powerDbs (fullLevels, fullDbs, m);
-            for (int i = 0; i < m; ++i)
+            float w = 0.0f;
+            const float high = highLevels[i], full = fullLevels[i];
+            if (high > 1.0e-6f && high > full * offsetRatio)
             {
-                float wanted = 0.0f;
-                const float high = highLevels[i], full = fullLevels[i];
-                if (high > 1.0e-6f && high > full * deEssOffsetRatio)
-                {
-                    const float highDb = highDbs[i];
-                    if (highDb > -60.0f)
-                        wanted = std::clamp (2.0f * (highDb - fullDbs[i] - deEssOffsetDb), 0.0f, deEssMaxDb);
-                }
-                wantedDb[i] = wanted;
+                const float highDb = highDbs[i];
+                if (highDb > -60.0f)
+                    w = std::clamp (2.0f * (highDb - fullDbs[i] - offsetDb), 0.0f, maxDb);
             }
+            wanted[i] = w;
         }
-        else
-        {
-            std::fill (wantedDb, wantedDb + m, 0.0f);
-        }
-
-        bool reducing = false;
-        for (int i = 0; i < m; ++i)
-        {
-            const float wanted = wantedDb[i];
-            currentDb += (wanted - currentDb) * (wanted > currentDb ? deEssGainAttack : deEssGainRelease);
-            peakDb = std::max (peakDb, currentDb);
-            reductionDb[i] = currentDb;
-            reducing |= currentDb != 0.0f;
-        }
-        // No reduction anywhere in the piece: every gain is exactly 1.
+    };
+    // The outputs of a glided piece. No reduction anywhere in it: every gain is exactly 1.
+    const auto outputsOf = [&] (int start, int m, int slot, bool reducing) noexcept
+    {
         if (reducing)
             dynamics::reductionGains (reductionDb, gains, m);
         else
             std::fill (gains, gains + m, 1.0f);
 
+        float* const l = left + start;
         float* const r = right != nullptr ? right + start : nullptr;
+        float hp, bp, lp;
         for (int i = 0; i < m; ++i)
         {
             const float g = gains[i];
-            l[i] = highPart[i] * g + middlePart[i] + lowPart[i];
+            l[i] = highPart[slot][i] * g + middlePart[slot][i] + lowPart[slot][i];
             if (r != nullptr)
             {
                 split (r[i], rightNow, hp, bp, lp);
                 r[i] = hp * g + damping * bp + lp;
             }
         }
+    };
+
+    // The first piece's split alone, then each piece's split with the glide of the one
+    // before, then the last piece's glide alone.
+    int previousStart = 0, previousLength = std::min (piece, numSamples), slot = 0;
+    {
+        bool sibilant = false;
+        for (int i = 0; i < previousLength; ++i)
+            levelStep (left, i, slot, sibilant);
+        wantedOf (previousLength, sibilant, wantedDb[slot]);
+    }
+    for (int start = previousLength; start < numSamples; start += piece)
+    {
+        const int m = std::min (piece, numSamples - start);   // never longer than the piece before
+        const float* const l = left + start;
+        const float* const wanted = wantedDb[slot];
+        const int next = 1 - slot;
+        bool sibilant = false, reducing = false;
+        for (int i = 0; i < m; ++i)
+        {
+            levelStep (l, i, next, sibilant);
+            glideStep (wanted, i, reducing);
+        }
+        for (int i = m; i < previousLength; ++i)
+            glideStep (wanted, i, reducing);
+        outputsOf (previousStart, previousLength, slot, reducing);
+        wantedOf (m, sibilant, wantedDb[next]);
+        slot = next;
+        previousStart = start;
+        previousLength = m;
+    }
+    {
+        bool reducing = false;
+        for (int i = 0; i < previousLength; ++i)
+            glideStep (wantedDb[slot], i, reducing);
+        outputsOf (previousStart, previousLength, slot, reducing);
     }
     leftState = leftNow;
     rightState = rightNow;

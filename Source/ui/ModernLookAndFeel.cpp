@@ -93,12 +93,17 @@ juce::Typeface::Ptr ModernLookAndFeel::getTypefaceForFont (const juce::Font& fon
     return juce::LookAndFeel::getTypefaceForFont (font);
 }
 
-int ModernLookAndFeel::textWidth (const juce::String& text, float height, bool bold)
+juce::Font ModernLookAndFeel::studioFont (float height, bool bold)
 {
     auto face = studioTypeface (bold);
     juce::Font font = face != nullptr ? juce::Font (face) : juce::Font (height, bold ? juce::Font::bold : juce::Font::plain);
     font.setHeight (height);
-    return textWidth (font, text);
+    return font;
+}
+
+int ModernLookAndFeel::textWidth (const juce::String& text, float height, bool bold)
+{
+    return textWidth (studioFont (height, bold), text);
 }
 
 void ModernLookAndFeel::paintCheckBox (juce::Graphics& g, juce::Rectangle<float> box, bool on, const StudioThemePalette& p,

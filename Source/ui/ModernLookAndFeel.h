@@ -32,6 +32,9 @@ public:
     // Typefaces: a font without an explicit family is Be Vietnam Pro, Medium for plain
     // and italic text, SemiBold for bold; any other family is left to the system.
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+    // The embedded typeface at a height (SemiBold when bold, else Medium), for pictures
+    // painted without a component, such as the camera's placard and name labels.
+    static juce::Font studioFont (float height, bool bold);
 
     //==============================================================================
     // Installing. The instances currently installed by main windows; the desktop's

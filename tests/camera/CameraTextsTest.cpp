@@ -7,6 +7,7 @@
 #include "camera/AmbientModel.h"
 #include "camera/ClapSync.h"
 #include "camera/Stage.h"
+#include "EngineRig.h"
 
 namespace
 {
@@ -48,9 +49,22 @@ TEST (CameraTexts, AreTranslated)
                               "exception: %message%", "unknown exception", "too slow at accurate", "too slow at balanced",
                               "too slow on this computer even at the fastest quality", "%name% stopped answering (%ms% ms)" })
         expectTranslated (note);
+    for (const auto* engineText : { "camera permission refused", "the engine is not running", "no audio input to listen to",
+                                    "no camera picture", "Zorva Studio closed unexpectedly while the AI was running last time",
+                                    "no camera", "camera not found", "camera capture is not available on this computer yet",
+                                    "the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)" })
+        expectTranslated (engineText);
 
     // The notes are built from the translated texts.
     const auto m = matchClaps ({}, { 1.0 }, 250.0, 3, 25.0);
     EXPECT_TRUE (m.note.contains ("0") && m.note.contains ("1") && ! m.note.contains ("%"));
     EXPECT_NE (m.note, "only 0 claps heard and seen together (0 heard, 1 seen)");
+}
+
+TEST (CameraTexts, EngineRefusalsReachTheViewsTranslated)
+{
+    cameratest::EngineRig rig;
+    const Vietnamese vi;
+    rig.engine->startClapCheck (5.0);
+    EXPECT_EQ (rig.engine->clapCheck().message, juce::String::fromUTF8 ("bộ xử lý camera chưa chạy"));
 }

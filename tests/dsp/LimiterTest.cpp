@@ -236,6 +236,16 @@ std::vector<HotCase> hotCases()
               });
           } },
         { "HotSungVoice", [] (double rate) { return hotVoice (rate, 8.0f); } },
+        // Short bursts over a tone below the ceiling: some 0.7 s after each the release
+        // stops moving the gain (its step rounds away just under 1), and the limiter
+        // rests there, running the delay alone.
+        { "BurstsOverAQuietTone", [] (double rate) {
+              return makeSignal (rate, 2.5, [] (int, double t, float& l, float& r) {
+                  const bool burst = std::fmod (t, 1.0) < 0.015;
+                  l = (float) ((burst ? 4.0 : 0.6) * std::sin (twoPi * 220.0 * t));
+                  r = (float) ((burst ? -3.0 : 0.5) * std::sin (twoPi * 330.0 * t));
+              });
+          } },
     };
 }
 } // namespace

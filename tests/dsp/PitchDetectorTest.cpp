@@ -4,7 +4,9 @@
 #include "dsp/PitchDetector.h"
 #include "support/AllocCounter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <random>
@@ -434,6 +436,40 @@ TEST (PitchDetector, AnalysisRunsEveryHopOfDecimatedSamples)
         ASSERT_GT (changedAt, 0) << rate;
         EXPECT_EQ (changedAt % perHop, 0) << rate;
         EXPECT_GE (changedAt, (int64_t) (2048 - 1024) * d->decimation / 2) << rate;
+    }
+}
+
+// A block fed at once leaves what its samples fed one by one leave: the same running
+// state and, after every block, the same latest analysis (a tone that stops and starts,
+// blocks of sizes that do and do not meet the hop).
+TEST (PitchDetector, BlocksFeedAsTheirSamplesOneByOne)
+{
+    for (double rate : { 48000.0, 96000.0 })
+    {
+        auto one = prepared (rate), block = prepared (rate);
+        const auto tone = harmonics (196.0, rate, 12, [] (int k) { return 1.0 / k; });
+        std::vector<float> x ((size_t) (0.6 * rate));
+        for (size_t i = 0; i < x.size(); ++i)
+            x[i] = (i / 4000) % 3 == 2 ? (i % 2 == 0 ? -0.0f : 0.0f) : tone ((int64_t) i);
+        const int sizes[] = { 256, 1, 7, 511, 2048, 4096, 3 };
+        for (size_t start = 0, k = 0; start < x.size(); ++k)
+        {
+            const int n = (int) std::min<size_t> ((size_t) sizes[k % 7], x.size() - start);
+            for (int i = 0; i < n; ++i)
+                one->feed (x[start + (size_t) i]);
+            block->feed (x.data() + start, n);
+            start += (size_t) n;
+            ASSERT_EQ (block->latest.voiced, one->latest.voiced) << rate << " Hz, sample " << start;
+            ASSERT_EQ (block->latest.hz, one->latest.hz) << rate << " Hz, sample " << start;
+            ASSERT_EQ (block->latest.confidence, one->latest.confidence) << rate << " Hz, sample " << start;
+            ASSERT_EQ (block->ringWrite, one->ringWrite);
+            ASSERT_EQ (block->hopCounter, one->hopCounter);
+            ASSERT_EQ (block->decimationCounter, one->decimationCounter);
+            ASSERT_EQ (block->decimationSum, one->decimationSum);
+            // Bit for bit: a silent sample of -0 enters both rings the same way.
+            ASSERT_EQ (0, std::memcmp (block->ring.data(), one->ring.data(), block->ring.size() * sizeof (float)))
+                << rate << " Hz, sample " << start;
+        }
     }
 }
 

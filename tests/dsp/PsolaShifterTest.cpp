@@ -3,6 +3,7 @@
 
 #include "dsp/PitchDetector.h"
 #include "dsp/PsolaShifter.h"
+#include "dsp/PsolaShifterRun.h"
 #include "support/AllocCounter.h"
 
 #include <algorithm>
@@ -691,6 +692,65 @@ TEST (PsolaShifter, ProcessDoesNotAllocate)
     }
     harmony->reset();
     EXPECT_EQ (allocations.count(), 0);
+}
+
+// A block run at once gives what its samples give one by one, for the lead and the
+// harmony voice, while the controls change between blocks: shifts up and down, a formant
+// factor, mark smoothing, a period that jumps, a shift too small to keep the wet path, pitch gaps shorter and
+// longer than the hold, shifting switched off; blocks of sizes that do and do not
+// divide the grain.
+TEST (PsolaShifter, BlocksRunAsTheirSamplesOneByOne)
+{
+    struct Voice
+    {
+        const char* name;
+        std::unique_ptr<PsolaShifter> (*make) (double);
+    };
+    const Voice voices[] = { { "lead", &leadShifter }, { "harmony", &harmonyShifter } };
+    const auto x = tone (190.0, 48000, 1.6);
+    const int sizes[] = { 256, 1, 7, 511, 2048, 720, 3 };
+
+    for (const auto& voice : voices)
+    {
+        auto one = voice.make (48000), block = voice.make (48000);
+        std::vector<float> y (x.size());
+        size_t calls = 0;
+        for (size_t start = 0, k = 0; start < x.size(); ++k)
+        {
+            const int n = (int) std::min<size_t> ((size_t) sizes[k % 7], x.size() - start);
+            // The controls of this block: a phase of about 0.1 s.
+            const int phase = (int) (start / 4800) % 8;
+            for (PsolaShifter* s : { one.get(), block.get() })
+            {
+                s->active = phase != 7;
+                // Phase 3 stops the pitch for less than the hold at its start only; phase 5
+                // gives a longer period than the tone's.
+                s->periodIn = phase == 2 || (phase == 3 && start % 4800 < 500) ? 0.0f : phase == 5 ? 300.0f : 252.6f;
+                s->ratio = phase == 1 ? 1.12f : phase == 4 ? 1.0006f : phase == 5 ? 0.8f : 1.26f;
+                s->shiftCents = std::abs (1200.0f * std::log2 (s->ratio));
+                s->formant = phase == 5 ? 1.15f : 1.0f;
+                s->smoothMarks = phase == 0 || phase == 6;
+                s->flatten = 0.6f;
+            }
+            for (int i = 0; i < n; ++i)
+                y[start + (size_t) i] = one->processSample (x[start + (size_t) i]);
+            float out[2048];
+            block->run ([&] (int j) noexcept
+            {
+                EXPECT_EQ ((size_t) j, calls - start) << voice.name << ": the source is called in order";
+                ++calls;
+                return x[start + (size_t) j];
+            }, out, n);
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (out[i], y[start + (size_t) i]) << voice.name << ", sample " << start + (size_t) i;
+            start += (size_t) n;
+            ASSERT_EQ (calls, start) << voice.name;
+            ASSERT_EQ (block->synthPos, one->synthPos) << voice.name << ", sample " << start;
+            ASSERT_EQ (block->markCount, one->markCount) << voice.name << ", sample " << start;
+            ASSERT_EQ (block->wetMix, one->wetMix) << voice.name << ", sample " << start;
+            ASSERT_EQ (block->dryDelay, one->dryDelay) << voice.name << ", sample " << start;
+        }
+    }
 }
 
 TEST (PsolaShifter, ResetRestartsLikeAFreshPrepare)
