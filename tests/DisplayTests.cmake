@@ -56,6 +56,12 @@ foreach(_test IN LISTS test_takes_TESTS)
     zorva_needs_focus("${_test}")
   endif()
 endforeach()
+# The video maker is a desktop window of its own that takes the keyboard focus.
+foreach(_test IN LISTS test_video_TESTS)
+  if(_test MATCHES "^VideoMaker(Layout|Controls|Jobs|Life|Paint|Road)\\.")
+    zorva_needs_focus("${_test}")
+  endif()
+endforeach()
 # The region call-out and the voice panel's preset picker are desktop windows of their own.
 foreach(_test IN LISTS test_takes_TESTS)
   if(_test MATCHES "^(TakeEditorRegions\\.TheCallOut|TakeVoicePanel\\.ThePicker)")
