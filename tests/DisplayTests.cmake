@@ -3,9 +3,14 @@
 # belong to the whole display. They run on a display of their own (scripts/test.sh starts it
 # and names it in ZORVA_FOCUS_DISPLAY; the test program moves to it when ZORVA_FOCUS_TEST is
 # set), so windows that the other tests open there at the same time never take the focus.
-macro(zorva_needs_focus _t)
-  set_tests_properties("${_t}" PROPERTIES RESOURCE_LOCK x11display ENVIRONMENT_MODIFICATION "ZORVA_FOCUS_TEST=set:1")
-endmacro()
+# zorva_focus_tests(<list of tests> <regex>) does so for the tests of the list that match.
+function(zorva_focus_tests _list _regex)
+  foreach(_t IN LISTS ${_list})
+    if(_t MATCHES "${_regex}")
+      set_tests_properties("${_t}" PROPERTIES RESOURCE_LOCK x11display ENVIRONMENT_MODIFICATION "ZORVA_FOCUS_TEST=set:1")
+    endif()
+  endforeach()
+endfunction()
 # The program-run tests start the program on a display of their own, so they need no display
 # lock; they run one at a time all the same, since each starts the whole program.
 foreach(_test IN LISTS test_app_TESTS)
@@ -15,50 +20,17 @@ foreach(_test IN LISTS test_app_TESTS)
 endforeach()
 # The pad board, the pad window and the quick controls strip open windows on the shared
 # display and wait for its keyboard focus.
-foreach(_test IN LISTS test_pads_TESTS)
-  if(_test MATCHES "^(Board|PadWindow|Strip)\\.")
-    zorva_needs_focus("${_test}")
-  endif()
-endforeach()
+zorva_focus_tests(test_pads_TESTS "^(Board|PadWindow|Strip)\\.")
 # The recordings browser's preset code goes through the display's clipboard.
-foreach(_test IN LISTS test_takes_TESTS)
-  if(_test MATCHES "^BrowserTest\\.CopyPreset")
-    zorva_needs_focus("${_test}")
-  endif()
-endforeach()
+zorva_focus_tests(test_takes_TESTS "^BrowserTest\\.CopyPreset")
 # The karaoke result view opens a window of its own, and its share screen takes the clipboard.
-foreach(_test IN LISTS test_karaoke_TESTS)
-  if(_test MATCHES "^(ResultWindow|ShareClipboard)\\.")
-    zorva_needs_focus("${_test}")
-  endif()
-endforeach()
+zorva_focus_tests(test_karaoke_TESTS "^(ResultWindow|ShareClipboard)\\.")
 # The karaoke window's tests that open the window, or a menu of it, on the shared display.
-foreach(_test IN LISTS test_karaoke_TESTS)
-  if(_test MATCHES "^(KaraokeSound|KaraokeTry|TimelineFixture\\.AddMarker)")
-    zorva_needs_focus("${_test}")
-  endif()
-endforeach()
-# The take editor's dialog tests show the app dialog, which takes the keyboard focus.
-foreach(_test IN LISTS test_takes_TESTS)
-  if(_test MATCHES "^TakeEditorDialog\\.")
-    zorva_needs_focus("${_test}")
-  endif()
-endforeach()
-# The floating record pill is a desktop window of its own and moves the pointer.
-foreach(_test IN LISTS test_takes_TESTS)
-  if(_test MATCHES "^Pill\\.")
-    zorva_needs_focus("${_test}")
-  endif()
-endforeach()
-# The take editor inside the app dialog, on the shared display.
-foreach(_test IN LISTS test_takes_TESTS)
-  if(_test MATCHES "^TakeEditorLayout\\.TheFrameGoverns")
-    zorva_needs_focus("${_test}")
-  endif()
-endforeach()
-# The region call-out and the voice panel's preset picker are desktop windows of their own.
-foreach(_test IN LISTS test_takes_TESTS)
-  if(_test MATCHES "^(TakeEditorRegions\\.TheCallOut|TakeVoicePanel\\.ThePicker)")
-    set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK x11display)
-  endif()
-endforeach()
+zorva_focus_tests(test_karaoke_TESTS "^(KaraokeSound|KaraokeTry|TimelineFixture\\.AddMarker)")
+# The take editor's dialog tests show the app dialog, which takes the keyboard focus; the
+# floating record pill is a desktop window of its own and moves the pointer; the take editor
+# inside the app dialog; the region call-out and the voice panel's preset picker are desktop
+# windows of their own.
+zorva_focus_tests(test_takes_TESTS "^(TakeEditorDialog\\.|Pill\\.|TakeEditorLayout\\.TheFrameGoverns|TakeEditorRegions\\.TheCallOut|TakeVoicePanelTest\\.(Picker|APick))")
+# The video maker is a desktop window of its own that takes the keyboard focus.
+zorva_focus_tests(test_video_TESTS "^VideoMaker(Layout|Controls|Jobs|Life|Paint|Road)\\.")

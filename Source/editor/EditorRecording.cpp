@@ -12,6 +12,7 @@
 #include "routing/TextPanel.h"
 #include "takes/RecordingPanel.h"
 #include "takes/TakeServices.h"
+#include "video/VideoMakerWindow.h"
 #include "takes/editor/TakeEditor.h"
 #include "ui/StudioToast.h"
 #include <cmath>

@@ -13,6 +13,7 @@
 #include "updates/UpdateManager.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/StudioToast.h"
+#include "video/VideoMakerWindow.h"
 
 namespace
 {
@@ -344,6 +345,8 @@ void CalvaneAudioProcessorEditor::setUpKnob (juce::Slider& k)
 // that use it.
 CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
 {
+    // The video maker plays through the processor: it goes with the main window.
+    VideoMakerWindow::deleteCurrent();
     assistant.reset();
     if (auto* quick = audioProcessor.getQuickActions())
         quick->onRecordToggle = nullptr;

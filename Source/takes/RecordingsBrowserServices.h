@@ -1,7 +1,8 @@
 #pragma once
 // What the recordings browser uses beyond the take model: its file helpers (the birth
-// time of a folder, a copy that never loses the file it replaces). The doors to the take
-// editor and the video maker are in takes/TakeServices.h.
+// time of a folder, a copy that never loses the file it replaces). The take services
+// (recent takes, safe names) are in takes/TakeServices.h, the video maker's door in
+// video/VideoMakerWindow.h.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "takes/TakeServices.h"
 #include <functional>

@@ -103,32 +103,3 @@ bool deleteFolder (const juce::File& folder)
     return false;
 }
 }
-
-//==============================================================================
-void VideoMakerWindow::openForTake (CalvaneAudioProcessor&, ModernLookAndFeel&, const juce::File& takeFolder,
-                                    juce::Component* caller, std::function<void (const juce::File&)> editTake, bool hideCaller)
-{
-    auto& request = lastRequest();
-    request.takeFolder = takeFolder;
-    request.caller = caller;
-    request.editTake = std::move (editTake);
-    request.hideCaller = hideCaller;
-    ++request.count;
-}
-
-void VideoMakerWindow::open (CalvaneAudioProcessor&, ModernLookAndFeel&, const juce::File& takeFolder, const TakeEdit&,
-                             juce::Component* caller)
-{
-    auto& request = lastRequest();
-    request.takeFolder = takeFolder;
-    request.caller = caller;
-    request.editTake = {};
-    request.hideCaller = false;
-    ++request.count;
-}
-
-VideoMakerWindow::Request& VideoMakerWindow::lastRequest()
-{
-    static Request request;
-    return request;
-}

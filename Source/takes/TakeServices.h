@@ -1,13 +1,8 @@
 #pragma once
-// What the recording windows and the take editor ask of the video maker: the recent
-// takes it offers, and the ways a take is handed over. The video maker itself arrives
-// later; until then it notes what it was asked to open. Message thread only.
+// Services of takes that the recording windows and the video maker share: the recent
+// takes, safe take names, renaming and deleting take folders. Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
-
-class CalvaneAudioProcessor;
-class ModernLookAndFeel;
-class TakeEdit;
 
 namespace video
 {
@@ -33,29 +28,3 @@ bool renameFolder (const juce::File& folder, const juce::File& target);
 // put back under its own name with what is left. False when the folder is still there.
 bool deleteFolder (const juce::File& folder);
 }
-
-// The music-video maker's window.
-class VideoMakerWindow
-{
-public:
-    // Opens the video maker for the take near the caller; `editTake` is called with a take
-    // folder when the user asks to edit one. With `hideCaller` the caller's window hides
-    // while the video maker is open.
-    static void openForTake (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
-                             juce::Component* caller, std::function<void (const juce::File&)> editTake, bool hideCaller);
-
-    // Opens the video maker for the edit in hand over the caller's window.
-    static void open (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
-                      const TakeEdit& edit, juce::Component* caller);
-
-    // What the last request asked for.
-    struct Request
-    {
-        juce::File takeFolder;
-        juce::Component::SafePointer<juce::Component> caller;
-        std::function<void (const juce::File&)> editTake;
-        bool hideCaller = false;
-        int count = 0;
-    };
-    static Request& lastRequest();
-};

@@ -27,16 +27,6 @@ constexpr double fadeInSeconds = 0.3, fadeOutSeconds = 1.5;
 
 bool isFile (const juce::File& f) { return f != juce::File() && f.existsAsFile(); }
 
-// The take's English error texts in the interface language. "Can't read <path>" arrives
-// with its path already put in, so the text around the path is translated here.
-juce::String takeErrorText (const juce::String& english)
-{
-    const juce::String cantRead ("Can't read ");
-    if (english.startsWith (cantRead))
-        return TRANS ("Can't read %path%").replace ("%path%", english.substring (cantRead.length()));
-    return juce::translate (english);
-}
-
 bool fail (RenderResult& result, const juce::String& text)
 {
     result.error = text;
@@ -404,6 +394,14 @@ RenderResult renderVideo (const RenderJob& job, const RenderProgress& progress)
 }
 
 //==============================================================================
+juce::String takeErrorText (const juce::String& english)
+{
+    const juce::String cantRead ("Can't read ");
+    if (english.startsWith (cantRead))
+        return TRANS ("Can't read %path%").replace ("%path%", english.substring (cantRead.length()));
+    return juce::translate (english);
+}
+
 juce::File karaokeLibraryFile() { return karaoke::Library::defaultFile(); }
 
 juce::String latestScoreText (const juce::File& takeFolder, const juce::File& libraryFile)

@@ -88,6 +88,11 @@ mp4::Settings exportSettings (const VideoProject& project, double sampleRate);
 // stops, and the channel is then left as it was. False when stopped.
 bool resampleTo (std::vector<float>& channel, double fromRate, double toRate, const std::function<bool()>& keepGoing = {});
 
+// A take's English error text (of TakeAnalysis or TakeRenderer) in the interface language.
+// "Can't read <path>" arrives with its path already put in, so the text around the path
+// is translated.
+juce::String takeErrorText (const juce::String& english);
+
 // "KaraokeLibrary.json" in the application data folder.
 juce::File karaokeLibraryFile();
 

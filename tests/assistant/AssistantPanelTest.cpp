@@ -276,8 +276,11 @@ TEST_F (PanelTest, AScrollPostedBeforeDeletionDoesNothing)
     panel->chatList().add (Kind::User, "last");
     panel->scrollToEnd();
     panel.reset();
-    zorvatest::pumpMessages (50);   // the posted scroll finds no panel
-    SUCCEED();
+    // Calls are delivered in order: once this one has run, so has the posted scroll, which
+    // found no panel.
+    bool delivered = false;
+    juce::MessageManager::callAsync ([&delivered] { delivered = true; });
+    EXPECT_TRUE (zorvatest::pumpUntil ([&delivered] { return delivered; }, 5000));
 }
 
 //==============================================================================

@@ -276,11 +276,16 @@ TEST (EditorAssistant, CallbacksHeldPastTheWindowDoNothing)
     zorvatest::pumpMessages (100);
     const auto state = host.getAppState();
     EXPECT_TRUE (state.version.isEmpty()) << "a default snapshot";
+    // Nothing opens for a window that is gone: no new window, no Settings tab remembered.
+    const int windows = juce::Desktop::getInstance().getNumComponents();
+    const int tab = SettingsPanel::lastTab;
     host.openPage ("eq");
     host.loadStudioPreset (3);
     host.closePanel();
     host.openSettings();
     host.highlightIds ({ "MIC_VOLUME" });
     host.savePreset();
-    SUCCEED();
+    zorvatest::pumpMessages (50);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows);
+    EXPECT_EQ (SettingsPanel::lastTab, tab);
 }

@@ -12,6 +12,7 @@
 #include "takes/TakeComp.h"
 #include "takes/TakeFixtures.h"
 #include "takes/TakeServices.h"
+#include "video/VideoMakerWindow.h"
 #include "takes/editor/TakeEditor.h"
 #include "ui/ConfirmDialog.h"
 #include <cmath>

@@ -25,6 +25,8 @@ void pumpMessages (int milliseconds);
 bool pumpUntil (const std::function<bool()>& condition, int milliseconds, int stepMs = 20);
 
 // Waits until the condition holds, up to timeoutMs, without pumping messages (for any
-// thread); true when it did.
-bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
+// thread); true when it did. The default is generous: it is waited out only when the
+// condition never comes, and a private sound server on a loaded machine can take
+// seconds to answer.
+bool waitUntil (const std::function<bool()>& condition, int timeoutMs = 20000);
 }

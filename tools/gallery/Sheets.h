@@ -93,12 +93,20 @@ void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffec
 void renderCompositorSheets (const juce::File& outputFolder);     // CompositorSheets.cpp, from renderCameraSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
+void renderVideoMakerSheets (const juce::File& outputFolder);   // VideoMakerSheets.cpp
 void renderTakeEditorWaveSheets (const juce::File& outputFolder);   // takeeditorwave.cpp
 void renderTakeEditorTabSheets (const juce::File& outputFolder);   // takeeditortabs.cpp
 // The take editor's sheets (takeeditor.cpp): the recordings folder they record into, in
 // the scratch settings (the recorder's folder while they run), and their song in the
 // request: festival's when it is installed, else the tests' sung line (said on stderr).
 juce::File takeSheetRecordings (const ScratchSettings& settings, maketake::Request& request);
+// Records a take as `request` asks (festival's song when it is installed), then calls
+// `paint` once per language and theme ("en" and "vi", light and dark) with that language
+// and the theme's palette in force, and `name` "<language>_<theme key>". `what` names the
+// sheet in the message printed when the take cannot be recorded.
+using TakeSheetPainter = std::function<void (const juce::File& take, const juce::File& recordings, ModernLookAndFeel& laf,
+                                             const theme::Preset& preset, const juce::String& name)>;
+void forEachTakeSheet (maketake::Request request, const char* what, const TakeSheetPainter& paint);
 // Writes one captioned sheet of the take editor per theme, the light one then the dark
 // one, in Vietnamese: "<prefix><theme key>.png", with the shots `shots` takes for the look
 // and feel (the theme's palette in force) and that palette.

@@ -269,7 +269,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "support", "settings", "program", "assistant" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "program", "assistant" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -332,6 +332,7 @@ int main (int argc, char** argv)
     if (wants ("camera")) gallery::renderCameraSheets (out);   // CameraSheets.cpp: the drawn mask at the preview's and the output's width
     if (wants ("video")) gallery::renderVideoSheets (out);   // VideoSheets.cpp: the music video's scenes, shapes, spectra, texts and pictures
     if (wants ("export")) gallery::renderExportSheets (out);   // ExportSheets.cpp: a take exported, ffmpeg's pictures beside the painter's
+    if (wants ("videomaker")) gallery::renderVideoMakerSheets (out);   // VideoMakerSheets.cpp: the "Make a video" window in its states
     if (wants ("takeeditorwave")) gallery::renderTakeEditorWaveSheets (out);   // takeeditorwave.cpp: the Waveform tab in its states, its menus
     if (wants ("takeeditortabs")) gallery::renderTakeEditorTabSheets (out);   // takeeditortabs.cpp: the Pitch, Voice and Song colour tabs, regions and the region panel
     if (wants ("support")) gallery::renderSupportSheets (out);   // support.cpp: the About page, the support page in its states

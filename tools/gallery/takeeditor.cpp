@@ -257,16 +257,15 @@ void gallery::takeInputFocus (juce::Component& window)
     }
 }
 
-void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
+void gallery::forEachTakeSheet (maketake::Request request, const char* what, const TakeSheetPainter& paint)
 {
     ScratchSettings settings;
-    maketake::Request request;
     const auto recordings = takeSheetRecordings (settings, request);
     juce::String error;
     const auto take = maketake::makeTake (recordings, request, error);
     if (take == juce::File())
     {
-        std::cerr << "zorva_gallery: no take for the take editor sheet: " << error << "\n";
+        std::cerr << "zorva_gallery: no take for the " << what << " sheet: " << error << "\n";
         SessionRecorder::setRecordingsFolderOverride ({});
         return;
     }
@@ -283,16 +282,25 @@ void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
             const auto& preset = theme::presetFor (id);
             theme::setTheme (id, false);
             laf.setPalette (preset.palette);
-            CalvaneAudioProcessor processor;
-            const auto name = language + "_" + preset.key;
-            writeCaptionedSheet (editorShots (processor, laf, preset.palette, take), preset.palette, "Take editor",
-                                 outputFolder.getChildFile ("takeeditor_" + name + ".png"));
-            writeCaptionedSheet (stripShots (processor, laf, preset.palette, take, recordings), preset.palette, "On-air strip",
-                                 outputFolder.getChildFile ("takeeditor_strip_" + name + ".png"));
+            paint (take, recordings, laf, preset, language + "_" + preset.key);
         }
     }
     theme::setTheme (themeBefore, false);
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     ModernLookAndFeel::uninstall (laf);
     SessionRecorder::setRecordingsFolderOverride ({});
+}
+
+void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
+{
+    forEachTakeSheet ({}, "take editor",
+                      [&] (const juce::File& take, const juce::File& recordings, ModernLookAndFeel& laf, const theme::Preset& preset,
+                           const juce::String& name)
+                      {
+                          CalvaneAudioProcessor processor;
+                          writeCaptionedSheet (editorShots (processor, laf, preset.palette, take), preset.palette, "Take editor",
+                                               outputFolder.getChildFile ("takeeditor_" + name + ".png"));
+                          writeCaptionedSheet (stripShots (processor, laf, preset.palette, take, recordings), preset.palette,
+                                               "On-air strip", outputFolder.getChildFile ("takeeditor_strip_" + name + ".png"));
+                      });
 }

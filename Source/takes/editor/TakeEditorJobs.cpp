@@ -9,6 +9,7 @@
 #include "takes/TakeComp.h"
 #include "takes/TakeMixer.h"
 #include "takes/TakeServices.h"
+#include "video/VideoMakerWindow.h"
 #include "takes/render/BeatGrid.h"
 #include "takes/render/NoteModel.h"
 #include "takes/render/PitchCache.h"
@@ -291,6 +292,5 @@ void TakeEditor::openVideoMaker()
         return;
     // The video maker reads the edit from the take folder too: it is written first.
     saveNow();
-    if (auto* app = host->processor())
-        VideoMakerWindow::open (*app, lookAndFeel, stems.folder, edit, this);
+    VideoMakerWindow::open (*host, lookAndFeel, stems.folder, edit, this);
 }

@@ -4,6 +4,7 @@
 #include "core/linux/LameLibrary.h"
 #include "takes/RecordingsBrowser.h"
 #include "takes/TakeServices.h"
+#include "video/VideoMakerWindow.h"
 #include "ui/StudioModal.h"
 
 using namespace editortest;
@@ -220,6 +221,12 @@ TEST_F (TakeEditorLifetime, TheVideoMakerGetsTheSavedEditOnceTheAnalysisIsThere)
     auto folder = makeTake (recordings, "Take", twoLines, 1.0);
     auto& e = open (folder, false);
     auto& request = VideoMakerWindow::lastRequest();
+    // The request is what counts here; the window itself is tested with the video maker.
+    request.recordOnly = true;
+    const struct Restore
+    {
+        ~Restore() { VideoMakerWindow::lastRequest().recordOnly = false; }
+    } restore;
     const int count = request.count;
     e.analysis = nullptr;
     e.openVideoMaker();
