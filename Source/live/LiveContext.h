@@ -31,7 +31,7 @@ class ThumbQueue;
 
 // What the context asks of the system, replaceable for tests. Empty members take the
 // program's own: the engine's back end for the camera list and permission, no query of
-// the virtual camera's state, the picture decoder, platform::videoThumbnail, and
+// the virtual camera's state, the program's picture reader, platform::videoThumbnail, and
 // StudioToast over the toast host.
 struct LiveContextSeams
 {

@@ -7,6 +7,7 @@
 #include "live/ThumbQueue.h"
 #include "ui/UiClock.h"
 #include "updates/NotificationCenter.h"
+#include "video/PictureFile.h"
 
 namespace zvlive
 {
@@ -30,9 +31,21 @@ const zvcam::CameraLibrary::Item* findItem (const zvcam::CameraLibrary& library,
     return nullptr;
 }
 
+// Library pictures are kept in the framework's image cache, so a grid of tiles does not
+// decode them again at each repaint.
 juce::Image cachedPicture (const juce::File& file)
 {
-    return platform::isRegularFile (file) ? juce::ImageCache::getFromFile (file) : juce::Image();
+    if (! platform::isRegularFile (file))
+        return {};
+    const auto hash = file.getFullPathName().hashCode64() ^ file.getLastModificationTime().toMilliseconds();
+    auto picture = juce::ImageCache::getFromHashCode (hash);
+    if (! picture.isValid())
+    {
+        picture = video::loadPicture (file);
+        if (picture.isValid())
+            juce::ImageCache::addImageToCache (picture, hash);
+    }
+    return picture;
 }
 }
 
@@ -149,7 +162,7 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
     auto& self = const_cast<LiveContext&> (*this);
     self.thumbsPending.insert (id);
     const auto path = id.substring (filePrefix.length());
-    auto loadPicture = seams.loadPicture ? seams.loadPicture : [] (const juce::File& f) { return juce::ImageFileFormat::loadFrom (f); };
+    auto loadPicture = seams.loadPicture ? seams.loadPicture : video::loadPicture;
     auto videoThumbnail = seams.videoThumbnail ? seams.videoThumbnail : platform::videoThumbnail;
     std::weak_ptr<bool> token = alive;
     self.thumbPool->addJob ([&self, token, id, path, loadPicture, videoThumbnail] (const std::function<bool()>& shouldStop) {

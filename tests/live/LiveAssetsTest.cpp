@@ -3,7 +3,7 @@
 // thumbnails of the user's files; the download-address request; and the notices of a
 // catalogue check.
 #include "LiveRig.h"
-#include "camera/LibraryFixtures.h"
+#include "LiveLibrary.h"
 #include <sys/stat.h>
 
 using livetest::LiveRig;
@@ -53,7 +53,7 @@ struct DownloadAddress : ::testing::Test
 
 TEST_F (LiveAssets, APendingBackgroundAppliesAfterItsDownloadAndIsSavedOnTheTimer)
 {
-    makeWithCatalogue (site.catalogue (1));
+    makeWithCatalogue (livetest::catalogue (site, 1));
     const auto before = live->activeScene().background.assetId;
     EXPECT_TRUE (live->useBackground ("bg.beach"));
     EXPECT_EQ (live->pendingBackground, "bg.beach");
@@ -73,7 +73,7 @@ TEST_F (LiveAssets, APendingBackgroundAppliesAfterItsDownloadAndIsSavedOnTheTime
 TEST_F (LiveAssets, AFailedDownloadOfThePendingBackgroundIsToldOnce)
 {
     site.server.answer ("/media/" + site.portrait.key, 404, "gone");
-    makeWithCatalogue (site.catalogue (1));
+    makeWithCatalogue (livetest::catalogue (site, 1));
     live->useBackground ("bg.beach");
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->pendingBackground.isEmpty(); }, 20000));
     tick (0, 300);
@@ -83,7 +83,7 @@ TEST_F (LiveAssets, AFailedDownloadOfThePendingBackgroundIsToldOnce)
 
 TEST_F (LiveAssets, PictureLayersStopAtFifteenAndTakeTheirPlaceByKind)
 {
-    makeWithCatalogue (site.catalogue (1));
+    makeWithCatalogue (livetest::catalogue (site, 1));
     const auto picture = writePng (scratch.folder.getChildFile ("me.png"), 8, 8);
     EXPECT_FALSE (live->addImageFile (scratch.folder.getChildFile ("none.png"), false));
     EXPECT_FALSE (live->addImageFile (scratch.folder, false));
@@ -114,7 +114,7 @@ TEST_F (LiveAssets, PictureLayersStopAtFifteenAndTakeTheirPlaceByKind)
 
 TEST_F (LiveAssets, MyVideosKeepOneEntryAndRefuseLibraryFiles)
 {
-    makeWithCatalogue (site.catalogue (1));
+    makeWithCatalogue (livetest::catalogue (site, 1));
     const auto video = scratch.folder.getChildFile (juce::CharPointer_UTF8 ("Bu\xe1\xbb\x95i di\xe1\xbb\x85n.mp4"));
     ASSERT_TRUE (video.replaceWithText ("not really a video"));
     live->addMyMedia (video);
@@ -137,7 +137,7 @@ TEST_F (LiveAssets, MyVideosKeepOneEntryAndRefuseLibraryFiles)
 
 TEST_F (LiveAssets, ThumbnailsOfOwnFilesComeLaterAtMostThumbHigh)
 {
-    makeWithCatalogue (site.catalogue (1));
+    makeWithCatalogue (livetest::catalogue (site, 1));
     const auto big = writePng (scratch.folder.getChildFile ("big.png"), 400, 600);
     const auto small = writePng (scratch.folder.getChildFile ("small.png"), 40, 30);
     const auto video = scratch.folder.getChildFile ("clip.mp4");
@@ -179,7 +179,7 @@ TEST_F (LiveAssets, ThumbnailsOfOwnFilesComeLaterAtMostThumbHigh)
 //==============================================================================
 TEST_F (LiveAssets, ACheckTheUserAsksForIsToldAndNewScenesAreAnnouncedOnce)
 {
-    makeWithCatalogue (site.catalogue (1));
+    makeWithCatalogue (livetest::catalogue (site, 1));
     EXPECT_EQ (toastsTitled ("Could not load the scene library"), 0);
     EXPECT_EQ (toastsTitled ("Scene library updated"), 0) << "a fetch nobody asked for is quiet";
 
@@ -190,7 +190,7 @@ TEST_F (LiveAssets, ACheckTheUserAsksForIsToldAndNewScenesAreAnnouncedOnce)
     EXPECT_TRUE (notes().empty());
 
     // Two new scenes and a new sticker: one notification naming the scenes.
-    auto next = site.catalogue (2);
+    auto next = livetest::catalogue (site, 2);
     auto* items = next["items"].getArray();
     items->add (item ("bg.night", { { "portrait", &site.portrait } }));
     items->add (item ("bg.rain", { { "portrait", &site.portrait } }));
@@ -272,4 +272,33 @@ TEST_F (DownloadAddress, NoServerOrNoBaseGivesTheNoConnectionText)
         EXPECT_EQ (zvlive::downloadAddress (b, "bg.beach", "portrait", error, 2000), "");
         EXPECT_EQ (error, noConnection);
     }
+}
+
+TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)
+{
+    std::atomic<bool> started { false }, onItsThread { false };
+    // A slow reader of pictures, on the thumbnail thread.
+    auto slow = [&] (const juce::File&) {
+        onItsThread = juce::Thread::getCurrentThread() != nullptr
+                   && juce::Thread::getCurrentThread()->getThreadName() == "Zorva Livestream thumbs";
+        started = true;
+        juce::Thread::sleep (400);
+        return juce::Image (juce::Image::ARGB, 4, 4, true);
+    };
+    site.publish (livetest::catalogue (site, 1));
+    zvlive::LiveContextSeams seams;
+    seams.engine.makeBackend = [] { return zvcam::makeTestVideoBackend ({ 16, 16, 30.0, true, 1 }); };
+    seams.engine.threads = false;
+    seams.loadPicture = slow;
+    seams.toast = [] (auto, auto&, auto&) {};
+    seams.cameraFolder = cameraFolder;
+    live = std::make_unique<zvlive::LiveContext> (std::make_unique<livetest::FakeHost> (centre, apiBase), lookAndFeel, seams);
+    const auto picture = writePng (scratch.folder.getChildFile ("p.png"), 8, 8);
+    EXPECT_FALSE (live->thumbnail ("file:" + picture.getFullPathName()).isValid());
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return started.load(); }, 5000));
+    const auto before = juce::Time::getMillisecondCounter();
+    live.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 3500u);
+    EXPECT_TRUE (onItsThread);
+    zorvatest::pumpMessages (600);   // the result, posted after the context went, finds it gone
 }

@@ -66,7 +66,9 @@ TEST_F (SettingsFile, EveryKindOfFileReadsAsDefaultsOrItsValues)
             f.deleteFile();
         file.deleteFile();
         if (c.text != "<none>")
+        {
             ASSERT_TRUE (file.replaceWithText (c.text, false, false, nullptr));
+        }
 
         juce::File kept;
         const auto s = LiveSettings::read (file, &kept);
