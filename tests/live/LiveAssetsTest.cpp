@@ -45,7 +45,7 @@ struct LiveAssets : LiveRig
     }
 };
 
-struct DownloadAddress : ::testing::Test
+struct LiveDownloadAddress : ::testing::Test
 {
     zorvatest::LocalHttpServer server;
 };
@@ -220,7 +220,7 @@ TEST_F (LiveAssets, ACheckTheUserAsksForIsToldAndNewScenesAreAnnouncedOnce)
 }
 
 //==============================================================================
-TEST_F (DownloadAddress, OnlyAnAddressThatTravelsSafelyIsTaken)
+TEST_F (LiveDownloadAddress, OnlyAnAddressThatTravelsSafelyIsTaken)
 {
     const juce::String refused = "The Zorva server refused the download";
     struct Case
@@ -260,7 +260,7 @@ TEST_F (DownloadAddress, OnlyAnAddressThatTravelsSafelyIsTaken)
     EXPECT_EQ (sent["variant"].toString(), "landscape");
 }
 
-TEST_F (DownloadAddress, NoServerOrNoBaseGivesTheNoConnectionText)
+TEST_F (LiveDownloadAddress, NoServerOrNoBaseGivesTheNoConnectionText)
 {
     const juce::String noConnection = "Could not reach the Zorva server - check the internet connection";
     const auto base = server.base();

@@ -10,53 +10,14 @@
 #include "support/PrivateDisplay.h"
 #include "support/ScopedVariable.h"
 #include "ui/linux/X11Session.h"
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <dlfcn.h>
-#undef KeyPress
-
-namespace
-{
-struct XTestKeys
-{
-    explicit XTestKeys (const juce::String& display)
-    {
-        d = XOpenDisplay (display.toRawUTF8());
-        lib = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (lib != nullptr)
-            fake = reinterpret_cast<decltype (fake)> (dlsym (lib, "XTestFakeKeyEvent"));
-    }
-    ~XTestKeys()
-    {
-        if (d != nullptr)
-            XCloseDisplay (d);
-    }
-    bool ok() const { return d != nullptr && fake != nullptr; }
-    void press (std::initializer_list<KeySym> modifiers, KeySym sym)
-    {
-        auto key = [&] (KeySym s, bool down) {
-            fake (d, XKeysymToKeycode (d, s), down ? True : False, 0);
-            XSync (d, False);
-        };
-        for (auto m : modifiers)
-            key (m, true);
-        key (sym, true);
-        key (sym, false);
-        for (auto m : modifiers)
-            key (m, false);
-    }
-    Display* d = nullptr;
-    void* lib = nullptr;
-    int (*fake) (Display*, unsigned int, Bool, unsigned long) = nullptr;
-};
-}
+#include "XTestKeys.h"
 
 TEST (LiveRoad, ANewUsersFirstEvening)
 {
     x11test::PrivateServer server;
     if (server.name().isEmpty())
         GTEST_SKIP() << "Xvfb could not be started";
-    XTestKeys other (server.name());
+    livetest::XTestKeys other (server.name());
     if (! other.ok())
         GTEST_SKIP() << "XTest (libxtst6) is not available";
     x11session::setDisplayNameForTests (server.name());

@@ -7,10 +7,7 @@
 #include "pads/GlobalHotkeys.h"
 #include "support/PrivateDisplay.h"
 #include "ui/linux/X11Session.h"
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <dlfcn.h>
-#undef KeyPress
+#include "XTestKeys.h"
 
 using livetest::LiveRig;
 
@@ -167,46 +164,10 @@ TEST_F (LiveStage, EffectsKeyTogglesTheEffectsWithItsToast)
 //==============================================================================
 namespace
 {
-// Another client of the private display that presses keys through XTest.
-struct KeyPresser
-{
-    explicit KeyPresser (const juce::String& display)
-    {
-        d = XOpenDisplay (display.toRawUTF8());
-        lib = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (lib != nullptr)
-            fake = reinterpret_cast<decltype (fake)> (dlsym (lib, "XTestFakeKeyEvent"));
-    }
-    ~KeyPresser()
-    {
-        if (d != nullptr)
-            XCloseDisplay (d);
-    }
-    bool ok() const { return d != nullptr && fake != nullptr; }
-    void key (KeySym sym, bool down)
-    {
-        fake (d, XKeysymToKeycode (d, sym), down ? True : False, 0);
-        XSync (d, False);
-    }
-    void press (std::initializer_list<KeySym> modifiers, KeySym sym)
-    {
-        for (auto m : modifiers)
-            key (m, true);
-        key (sym, true);
-        key (sym, false);
-        for (auto m : modifiers)
-            key (m, false);
-    }
-
-    Display* d = nullptr;
-    void* lib = nullptr;
-    int (*fake) (Display*, unsigned int, Bool, unsigned long) = nullptr;
-};
-
 struct LiveKeys : LiveStage
 {
     x11test::PrivateServer server;
-    std::unique_ptr<KeyPresser> other;
+    std::unique_ptr<livetest::XTestKeys> other;
 
     void SetUp() override
     {
@@ -215,7 +176,7 @@ struct LiveKeys : LiveStage
             GTEST_SKIP() << "Xvfb could not be started";
         x11session::setDisplayNameForTests (server.name());
         GlobalHotkeys::setGrabbingEnabled (true);
-        other = std::make_unique<KeyPresser> (server.name());
+        other = std::make_unique<livetest::XTestKeys> (server.name());
         if (! other->ok())
             GTEST_SKIP() << "XTest (libxtst6) is not available";
     }

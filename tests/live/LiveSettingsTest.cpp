@@ -10,7 +10,7 @@ using zvlive::LiveSettings;
 
 namespace
 {
-struct SettingsFile : ::testing::Test
+struct LiveSettingsFile : ::testing::Test
 {
     zorvatest::ScratchFolder scratch;
     juce::File file = scratch.folder.getChildFile ("live.json");
@@ -25,7 +25,7 @@ struct SettingsFile : ::testing::Test
 juce::String quoted (const juce::File& f) { return "\"" + f.getFullPathName() + "\""; }
 }
 
-TEST_F (SettingsFile, EveryKindOfFileReadsAsDefaultsOrItsValues)
+TEST_F (LiveSettingsFile, EveryKindOfFileReadsAsDefaultsOrItsValues)
 {
     const auto video = scratch.folder.getChildFile (juce::CharPointer_UTF8 ("Cảnh đêm \xf0\x9f\x8e\xa4.mp4"));
     const auto picture = scratch.folder.getChildFile ("b.png");
@@ -90,7 +90,7 @@ TEST_F (SettingsFile, EveryKindOfFileReadsAsDefaultsOrItsValues)
     }
 }
 
-TEST_F (SettingsFile, WritesEveryKeyInOrderAndReadsBackTheSameValues)
+TEST_F (LiveSettingsFile, WritesEveryKeyInOrderAndReadsBackTheSameValues)
 {
     const auto media = scratch.folder.getChildFile (juce::CharPointer_UTF8 ("Video c\xe1\xbb\xa7" "a t\xc3\xb4i \xf0\x9f\x98\x80.mov"));
     ASSERT_TRUE (media.replaceWithText ("x"));
@@ -122,7 +122,7 @@ TEST_F (SettingsFile, WritesEveryKeyInOrderAndReadsBackTheSameValues)
     EXPECT_FALSE (zorvatest::keysOf (jsontext::parseUntrusted (file.loadFileAsString())).contains ("benchmarks"));
 }
 
-TEST_F (SettingsFile, AFailedWriteKeepsTheOldFile)
+TEST_F (LiveSettingsFile, AFailedWriteKeepsTheOldFile)
 {
     LiveSettings s;
     s.camera = "old";
