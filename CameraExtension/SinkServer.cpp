@@ -162,7 +162,9 @@ bool SinkServer::handle (size_t index, const wire::Received& r)
         const auto& m = r.message;
         if (events.frame)
             events.frame (shared + (size_t) m.slot * wire::slotBytes, m.width, m.height, m.bytesPerRow, m.timeNs);
-        return wire::sendMessage (fd, wire::makeDone (m.slot));
+        // A client that died since sending shows as closed on the next read.
+        wire::sendMessage (fd, wire::makeDone (m.slot));
+        return true;
     }
     if (kind == wire::Kind::stop)
     {
