@@ -112,8 +112,10 @@ TEST (CameraHelperProgram, RunsWithoutTheNodeOncePerUserUntilSigterm)
     juce::Thread::sleep (2100);
     const auto log = out.loadFileAsString();
     const auto lines = juce::StringArray::fromLines (log);
+    const auto nodes = wire::videoNodes (juce::File ("/"));
+    const bool loaded = juce::File ("/sys/module/v4l2loopback").isDirectory();
     EXPECT_TRUE (lines.contains ("[Zorva Camera] no \"Zorva Camera\" node; load the camera module: "
-                                 "pkexec modprobe v4l2loopback devices=1 video_nr=10 card_label=\"Zorva Camera\" exclusive_caps=1")) << log;
+                                 + wire::loadCommand (wire::freeNodeNumber (nodes), loaded))) << log;
     EXPECT_EQ (log.indexOf ("load the camera module"), log.lastIndexOf ("load the camera module")) << log;
 
     // SIGTERM ends it within a second and leaves no socket.
