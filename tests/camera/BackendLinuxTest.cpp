@@ -126,7 +126,9 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_FALSE (backend->sink()->send (numbered (4, 4)));
     EXPECT_EQ (backend->sink()->takeStats().latencyMs, -1.0);
     EXPECT_FALSE (backend->window()->isVisible());
-    EXPECT_EQ (backend->makeLatencyProbe(), nullptr);
+    auto probe = backend->makeLatencyProbe();
+    ASSERT_NE (probe, nullptr);
+    EXPECT_FALSE (probe->start().isEmpty());   // no camera to read here
     auto player = backend->makePlayer();
     EXPECT_FALSE (player->load (juce::File ("/tmp/x.mp4")).isEmpty());
     EXPECT_FALSE (player->isLoaded());
