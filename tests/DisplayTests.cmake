@@ -35,4 +35,4 @@ zorva_focus_tests(test_takes_TESTS "^(TakeEditorDialog\\.|Pill\\.|TakeEditorLayo
 # The video maker is a desktop window of its own that takes the keyboard focus.
 zorva_focus_tests(test_video_TESTS "^VideoMaker(Layout|Controls|Jobs|Life|Paint|Road)\\.")
 # The camera's output window is a desktop window of its own, dragged with the pointer.
-zorva_focus_tests(test_camera_TESTS "^OutputWindow\\.")
+zorva_focus_tests(test_camera_TESTS "^OutputWindow(Engine)?\\.")

@@ -8,7 +8,7 @@
 #include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/PixelBuffer.h"
 #include "core/SharedSettings.h"
-#include "support/PrivateDisplay.h"
+#include "OwnDisplay.h"
 #include "support/TestHome.h"
 
 #include <X11/Xatom.h>
@@ -41,14 +41,6 @@ TEST (OutputWindowSize, FollowsTheOrientationTheScaleAndTheUserArea)
 
 namespace
 {
-// JUCE keeps its connection to the display it first used until it shuts down: the private
-// display comes before any window and lives as long as the process.
-bool onOwnDisplay()
-{
-    static const x11test::OwnDisplay display ("1920x1080x24");
-    return display.server.name().isNotEmpty();
-}
-
 FrameRef solidFrame (int width, int height, juce::Colour colour)
 {
     auto buffer = std::make_shared<PixelBuffer> (width, height);
@@ -66,7 +58,7 @@ class OutputWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (! onOwnDisplay())
+        if (! cameratest::onOwnDisplay())
             GTEST_SKIP() << "no private X server";
         zorvatest::ensurePrivateHome();
         sharedsettings::setValue (CaptureWindowMac::settingsKey, {});
@@ -112,19 +104,9 @@ protected:
         return type == XInternAtom (other, "UTF8_STRING", False) ? text : "(not UTF-8) " + text;
     }
 
-    juce::Colour screenPixel (juce::Point<int> at) const
-    {
-        auto* image = XGetImage (other, DefaultRootWindow (other), at.x, at.y, 1, 1, AllPlanes, ZPixmap);
-        if (image == nullptr)
-            return {};
-        const auto pixel = XGetPixel (image, 0, 0);
-        XDestroyImage (image);
-        return juce::Colour ((uint8_t) (pixel >> 16), (uint8_t) (pixel >> 8), (uint8_t) pixel);
-    }
-
     bool showsColour (juce::Point<int> at, juce::Colour colour, int timeoutMs = 10000)
     {
-        return zorvatest::pumpUntil ([&] { return screenPixel (at) == colour; }, timeoutMs);
+        return zorvatest::pumpUntil ([&] { return cameratest::screenPixel (other, at) == colour; }, timeoutMs);
     }
 
     Display* other = nullptr;
