@@ -1,5 +1,7 @@
 #include "camera/linux/BackendLinux.h"
 #include "camera/linux/CaptureMac.h"
+#include "camera/linux/BackgroundPlayerMac.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/LinuxCaps.h"
 #include "camera/linux/PixelBuffer.h"
@@ -180,6 +182,8 @@ BackendParts linuxParts (int compositorHelpers)
     // reads the camera back.
     parts.sink = std::make_unique<VirtualCameraSinkMac>();
     parts.makeProbe = [] { return std::make_unique<LatencyProbeMac> (LatencyProbeMac::Seams { latencyProbeReader(), {} }); };
+    parts.window = std::make_unique<CaptureWindowMac>();
+    parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     return parts;
 }
 
