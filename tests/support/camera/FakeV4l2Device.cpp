@@ -192,6 +192,17 @@ struct NodeState
         height = s->height;
         interval = s->stepwise ? s->shortest : (s->intervals.empty() ? FakeInterval {} : s->intervals.front());
     }
+    // The node's format as G_FMT reports it.
+    void describe (v4l2_pix_format& pix) const
+    {
+        pix = {};
+        pix.pixelformat = fourcc;
+        pix.width = (uint32_t) width;
+        pix.height = (uint32_t) height;
+        pix.field = V4L2_FIELD_NONE;
+        pix.bytesperline = lineBytes (fourcc, width);
+        pix.sizeimage = imageBytes (fourcc, width, height);
+    }
     void freeBuffers()
     {
         buffers.clear();
@@ -439,13 +450,7 @@ int FakeV4l2Device::Impl::loopbackOutput (NodeState& n, unsigned long request, v
     }
     if (n.width == 0)
         return fail (EINVAL);
-    f->fmt.pix = {};
-    f->fmt.pix.pixelformat = n.fourcc;
-    f->fmt.pix.width = (uint32_t) n.width;
-    f->fmt.pix.height = (uint32_t) n.height;
-    f->fmt.pix.field = V4L2_FIELD_NONE;
-    f->fmt.pix.bytesperline = lineBytes (n.fourcc, n.width);
-    f->fmt.pix.sizeimage = imageBytes (n.fourcc, n.width, n.height);
+    n.describe (f->fmt.pix);
     return 0;
 }
 
@@ -544,13 +549,7 @@ int FakeV4l2Device::Impl::ioctl (int fd, unsigned long request, void* arg)
                     return fail (EBUSY);
                 n.setFormat (f->fmt.pix.pixelformat, (int) f->fmt.pix.width, (int) f->fmt.pix.height);
             }
-            f->fmt.pix = {};
-            f->fmt.pix.pixelformat = n.fourcc;
-            f->fmt.pix.width = (uint32_t) n.width;
-            f->fmt.pix.height = (uint32_t) n.height;
-            f->fmt.pix.field = V4L2_FIELD_NONE;
-            f->fmt.pix.bytesperline = lineBytes (n.fourcc, n.width);
-            f->fmt.pix.sizeimage = imageBytes (n.fourcc, n.width, n.height);
+            n.describe (f->fmt.pix);
             f->fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
             return 0;
         }
