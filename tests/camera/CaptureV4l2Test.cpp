@@ -57,6 +57,22 @@ struct Received
     }
 };
 
+// One camera of one format, opened, its frames received.
+struct OpenCamera
+{
+    explicit OpenCamera (uint32_t fourcc, int width = 64, int height = 16)
+    {
+        fake.add (camera ({ fakeFormat (fourcc, { { width, height } }) }));
+        capture.setFrameCallback (received.callback());
+        problem = capture.start ({}, 1920, 30.0);
+    }
+
+    FakeV4l2Device fake;   // outlives the capture
+    CaptureMac capture { fake.seam() };
+    Received received;
+    juce::String problem;
+};
+
 // The frame index the first bar tells, or -1.
 int indexOf (const FrameRef& frame)
 {
@@ -278,12 +294,9 @@ TEST (CaptureFrames, EveryFormatBecomesThePatternInBgra)
                                    V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_RGB24 })
     {
         const auto name = v4l2::fourccText (fourcc);
-        FakeV4l2Device fake;
-        fake.add (camera ({ fakeFormat (fourcc, { { 128, 32 } }) }));
-        CaptureMac capture (fake.seam());
-        Received received;
-        capture.setFrameCallback (received.callback());
-        ASSERT_EQ (capture.start ({}, 1920, 30.0), juce::String()) << name;
+        OpenCamera open (fourcc, 128, 32);
+        auto& [fake, capture, received, problem] = open;
+        ASSERT_EQ (problem, juce::String()) << name;
         for (uint32_t i = 0; i < 3; ++i)
         {
             ASSERT_EQ (fake.produce (node0), 1) << name;
@@ -399,12 +412,9 @@ TEST (CaptureFrames, StampsThatAreNotMonotonicGiveNoLatency)
 TEST (CaptureFrames, AnUnpluggedCameraEndsTheThreadWithOneLine)
 {
     cameratest::LogCapture logs;
-    FakeV4l2Device fake;
-    fake.add (camera ({ fakeFormat (V4L2_PIX_FMT_YUYV, { { 64, 16 } }) }));
-    CaptureMac capture (fake.seam());
-    Received received;
-    capture.setFrameCallback (received.callback());
-    ASSERT_EQ (capture.start ({}, 1920, 30.0), juce::String());
+    OpenCamera open (V4L2_PIX_FMT_YUYV);
+    auto& [fake, capture, received, problem] = open;
+    ASSERT_EQ (problem, juce::String());
     fake.produce (node0);
     ASSERT_TRUE (received.waitFor (1));
     EXPECT_TRUE (capture.isRunning());
@@ -427,12 +437,9 @@ TEST (CaptureFrames, AnUnpluggedCameraEndsTheThreadWithOneLine)
 TEST (CaptureFrames, CorruptJpegsDropAndAreToldWhileTheyLast)
 {
     cameratest::LogCapture logs;
-    FakeV4l2Device fake;
-    fake.add (camera ({ fakeFormat (V4L2_PIX_FMT_MJPEG, { { 64, 16 } }) }));
-    CaptureMac capture (fake.seam());
-    Received received;
-    capture.setFrameCallback (received.callback());
-    ASSERT_EQ (capture.start ({}, 1920, 30.0), juce::String());
+    OpenCamera open (V4L2_PIX_FMT_MJPEG);
+    auto& [fake, capture, received, problem] = open;
+    ASSERT_EQ (problem, juce::String());
 
     // Frames go one at a time, so that none of them drops for being late.
     auto sendOne = [&]
