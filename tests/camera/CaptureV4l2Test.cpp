@@ -237,15 +237,6 @@ TEST (CaptureList, CaptureNodesInNodeOrderWithStableIds)
     CaptureMac c;
     EXPECT_EQ (c.start ("/dev/v4l/by-id/usb-Gone-video-index0", 1920, 30.0), juce::String ("camera not found"));
     EXPECT_EQ (c.start ("/dev/video2", 1920, 30.0), juce::String ("camera not found"));   // the program's own
-
-    // The reader of the virtual camera opens it on purpose; the first camera stays a webcam.
-    c.allowOwnVirtualCamera (true);
-    EXPECT_EQ (c.start ("/dev/v4l/by-id/platform-v4l2loopback-video-index0", 1920, 30.0), juce::String());
-    EXPECT_TRUE (fake.streaming ("/dev/video2").on);
-    EXPECT_EQ (c.description(), juce::String ("Zorva Camera 640x480 30 fps"));
-    EXPECT_EQ (c.start ({}, 1920, 30.0), juce::String());
-    EXPECT_TRUE (fake.streaming ("/dev/video0").on);
-    EXPECT_FALSE (fake.streaming ("/dev/video2").on);
 }
 
 TEST (CaptureList, PermissionAndEmptyLists)

@@ -39,7 +39,7 @@ bool isPlainCapture (const v4l2_capability& cap)
     return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0 && (caps & V4L2_CAP_STREAMING) != 0;
 }
 
-std::vector<Node> captureNodes (const v4l2::Seam& t, bool withOwnCamera = false)
+std::vector<Node> captureNodes (const v4l2::Seam& t)
 {
     std::vector<Node> nodes;
     for (const auto& path : v4l2::videoNodes (t))
@@ -53,7 +53,7 @@ std::vector<Node> captureNodes (const v4l2::Seam& t, bool withOwnCamera = false)
         if (! ok || ! isPlainCapture (cap))
             continue;
         const auto card = cardOf (cap);
-        if (card == ownVirtualCamera && ! withOwnCamera)
+        if (card == ownVirtualCamera)
             continue;
         Node n;
         n.node = path;
@@ -175,7 +175,6 @@ juce::String openProblem (int error)
 struct CaptureMac::Impl
 {
     std::shared_ptr<const v4l2::Seam> fixedTable, table;
-    bool ownCameraAllowed = false;
 
     std::mutex callbackMutex;
     std::shared_ptr<FrameCallback> callback;
@@ -257,10 +256,10 @@ juce::String CaptureMac::Impl::open (const juce::String& uniqueId, int maxWidth,
 {
     table = fixedTable != nullptr ? fixedTable : v4l2::seam();
     const auto& t = *table;
-    const auto nodes = captureNodes (t, ownCameraAllowed);
+    const auto nodes = captureNodes (t);
     const Node* node = nullptr;
     for (const auto& n : nodes)
-        if ((uniqueId.isEmpty() && n.info.localizedName != ownVirtualCamera) || n.info.uniqueId == uniqueId || juce::String (n.node) == uniqueId || juce::String (n.byPath) == uniqueId)
+        if (uniqueId.isEmpty() || n.info.uniqueId == uniqueId || juce::String (n.node) == uniqueId || juce::String (n.byPath) == uniqueId)
         {
             node = &n;
             break;
@@ -551,8 +550,6 @@ void CaptureMac::setFrameCallback (FrameCallback callback)
     const std::lock_guard<std::mutex> lock (impl->callbackMutex);
     impl->callback = std::move (shared);
 }
-
-void CaptureMac::allowOwnVirtualCamera (bool allow) { impl->ownCameraAllowed = allow; }
 
 juce::String CaptureMac::start (const juce::String& uniqueId, int maxWidth, double fps)
 {

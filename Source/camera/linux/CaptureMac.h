@@ -45,9 +45,6 @@ public:
 
     // Set before start; while it is empty frames are counted but not delivered.
     void setFrameCallback (FrameCallback callback);
-    // Lets start open the program's own "Zorva Camera" too (by its id or node), for the
-    // reader that measures the virtual camera as a live app sees it. Off by default.
-    void allowOwnVirtualCamera (bool allow);
 
     // Opens the camera (empty id: the first) at the widest format up to maxWidth that runs
     // at fps; empty on success, else the problem in English.
