@@ -242,12 +242,14 @@ TEST (CaptureList, CaptureNodesInNodeOrderWithStableIds)
 TEST (CaptureList, PermissionAndEmptyLists)
 {
     zorvatest::ensurePrivateHome();
-    struct Case { const char* what; std::vector<int> openErrnos; std::vector<std::string> cards; int permission; const char* startProblem; };
+    // The camera asked for by its node: /dev/video0.
+    struct Case { const char* what; std::vector<int> openErrnos; std::vector<std::string> cards; int permission; const char* startProblem, *askedProblem; };
     const Case cases[] = {
-        { "no nodes", {}, {}, 0, "no camera" },
-        { "only the program's own camera", { 0 }, { "Zorva Camera" }, 0, "no camera" },
-        { "every node refused", { EACCES, EPERM }, { "A", "B" }, 1, "no camera permission" },
-        { "one node opens", { EACCES, 0 }, { "A", "B" }, 0, "" },
+        { "no nodes", {}, {}, 0, "no camera", "camera not found" },
+        { "only the program's own camera", { 0 }, { "Zorva Camera" }, 0, "no camera", "camera not found" },
+        { "every node refused", { EACCES, EPERM }, { "A", "B" }, 1, "no camera permission", "no camera permission" },
+        { "one node opens", { EACCES, 0 }, { "A", "B" }, 0, "", "no camera permission" },
+        { "a node that fails otherwise", { EIO, 0 }, { "A", "B" }, 0, "", "cannot open the camera: Input/output error" },
     };
     for (const auto& c : cases)
     {
@@ -263,7 +265,9 @@ TEST (CaptureList, PermissionAndEmptyLists)
         EXPECT_EQ (CaptureMac::permission(), c.permission) << c.what;
         CaptureMac capture;
         EXPECT_EQ (capture.start ({}, 1920, 30.0), juce::String (c.startProblem)) << c.what;
+        EXPECT_EQ (capture.start ("/dev/video0", 1920, 30.0), juce::String (c.askedProblem)) << c.what;
         capture.stop();
+        EXPECT_EQ (fake.openDescriptors(), 0) << c.what;
 
         // The answer comes on the message thread.
         std::optional<bool> answer;
