@@ -1,5 +1,7 @@
 #include "camera/linux/BackendLinux.h"
+#include "camera/linux/BackgroundPlayerMac.h"
 #include "camera/linux/CaptureMac.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/LinuxCaps.h"
 #include "camera/linux/PixelBuffer.h"
@@ -176,6 +178,8 @@ BackendParts linuxParts (int compositorHelpers)
     auto compositor = std::make_unique<CompositorCpu> (compositorHelpers);
     parts.compositorName = compositor->name();
     parts.compositor = std::move (compositor);
+    parts.window = std::make_unique<CaptureWindowMac>();
+    parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     // The virtual camera: the studio's end of the zorva-camera helper, and the probe that
     // reads the camera back.
     parts.sink = std::make_unique<VirtualCameraSinkMac>();

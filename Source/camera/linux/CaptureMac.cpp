@@ -33,6 +33,19 @@ juce::String cardOf (const v4l2_capability& cap)
     return juce::String::fromUTF8 (reinterpret_cast<const char*> (cap.card), (int) strnlen (reinterpret_cast<const char*> (cap.card), sizeof (cap.card)));
 }
 
+// The video node an id names: the node itself, or the target of its by-id or by-path link.
+std::string nodeOf (const v4l2::Seam& t, const std::string& id)
+{
+    if (id.rfind ("/dev/video", 0) == 0)
+        return id;
+    for (const char* folder : { "/dev/v4l/by-id", "/dev/v4l/by-path" })
+        if (id.rfind (std::string (folder) + "/", 0) == 0)
+            for (const auto& e : t.list (folder))
+                if (std::string (folder) + "/" + e.name == id)
+                    return e.target;
+    return {};
+}
+
 bool isPlainCapture (const v4l2_capability& cap)
 {
     const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? cap.device_caps : cap.capabilities;
@@ -269,7 +282,15 @@ juce::String CaptureMac::Impl::open (const juce::String& uniqueId, int maxWidth,
         }
     if (node == nullptr)
     {
-        // A node that refused to open leaves no trace in the list; say why it is missing.
+        // A node that refused to open leaves no trace in the list; say why it is missing:
+        // the asked-for camera's own refusal, or with none asked for, all nodes refusing.
+        if (const auto asked = nodeOf (t, uniqueId.toStdString()); ! asked.empty())
+        {
+            const int probe = t.open (asked.c_str(), O_RDWR | O_NONBLOCK);
+            if (probe < 0)
+                return errno == ENOENT ? juce::String ("camera not found") : openProblem (errno);
+            t.close (probe);
+        }
         if (! nodes.empty() || CaptureMac::permission (t) == 0)
             return uniqueId.isEmpty() ? "no camera" : "camera not found";
         return "no camera permission";
