@@ -10,6 +10,7 @@
 #include "camera/Scene.h"
 #include "core/linux/OsDescription.h"
 #include "support/TestHome.h"
+#include "support/camera/FakeV4l2Device.h"
 #include <atomic>
 #include <deque>
 #include <thread>
@@ -103,6 +104,9 @@ TEST (PixelBuffers, ImagesAndBytes)
 
 TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
 {
+    // A computer without webcams, whatever this one has.
+    zorvatest::camera::FakeV4l2Device noWebcams;
+    const zorvatest::camera::ScopedSeam seam (noWebcams.seam());
     auto backend = makeBackendLinux (linuxParts (2));
     const auto caps = backend->caps();
     EXPECT_TRUE (caps.gpuUsable);
@@ -118,6 +122,9 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_TRUE (backend->compositor()->isValid());
     EXPECT_TRUE (backend->cameras().isEmpty());
     EXPECT_EQ (backend->startCapture ("video0", [] (FrameRef&, double) {}), "camera not found");
+    EXPECT_EQ (backend->cameraPermission(), 0);
+    EXPECT_EQ (backend->setCameraLocked (true), "camera not open");
+    EXPECT_EQ (backend->captureProblem(), "");
     EXPECT_FALSE (backend->sink()->send (numbered (4, 4)));
     EXPECT_EQ (backend->sink()->takeStats().latencyMs, -1.0);
     EXPECT_NE (dynamic_cast<CaptureWindowMac*> (backend->window()), nullptr);   // the output window
