@@ -159,8 +159,16 @@ public:
     void mouseUp (const juce::MouseEvent&) override
     {
         if (getPosition() != startPosition)
-            sharedsettings::setValue (CaptureWindowMac::settingsKey,
-                                      juce::String (getX()) + " " + juce::String (getY()));
+            rememberPlace();
+    }
+
+    // The top-left corner for the next time the window opens; also kept when the window
+    // closes, so a move by the window manager (a drag with Alt) counts too.
+    void rememberPlace()
+    {
+        const auto place = juce::String (getX()) + " " + juce::String (getY());
+        if (sharedsettings::getValue (CaptureWindowMac::settingsKey) != place)
+            sharedsettings::setValue (CaptureWindowMac::settingsKey, place);
     }
 
     double physicalScale() const
@@ -305,6 +313,8 @@ void CaptureWindowMac::hide()
 {
     auto& d = *impl;
     d.showing = false;
+    if (d.surface != nullptr && d.surface->isOnDesktop())
+        d.surface->rememberPlace();
     d.surface = nullptr;
     const std::lock_guard<std::mutex> lock (d.pictures);
     d.latest = {};
