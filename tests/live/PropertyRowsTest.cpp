@@ -224,7 +224,8 @@ TEST_F (PropertyRows, DisabledWidgetsDrawAtFortyFivePercent)
     on.setToggleState (true, juce::dontSendNotification);
     Btn raised (laf, "Save", StudioIcons::save, 0);
     ToggleRow row (laf, "Mirror", "");
-    for (auto* c : std::initializer_list<juce::Component*> { &off, &on, &raised, &row })
+    SliderRow slider (laf, "Feather", 0.0, 40.0, 1.0, Fmt::Px, 84);
+    for (auto* c : std::initializer_list<juce::Component*> { &off, &on, &raised, &row, &slider })
     {
         parent.addAndMakeVisible (c);
         c->setBounds (0, 0, 120, 30);
@@ -237,6 +238,7 @@ TEST_F (PropertyRows, DisabledWidgetsDrawAtFortyFivePercent)
         const float a = enabled ? 1.0f : 0.45f;
         EXPECT_FLOAT_EQ (alphaFactor (off), a);
         EXPECT_FLOAT_EQ (alphaFactor (row.toggle), a);
+        EXPECT_NEAR (slider.slider.getAlpha(), a, 0.01f) << "the slider fades with its row";
 
         // Switches are centred at (60, 15): the track spans 43..77, the knob 16 px at 53 or 67.
         const auto offCanvas = kittest::painted (off, background), onCanvas = kittest::painted (on, background);

@@ -131,6 +131,12 @@ SliderRow::SliderRow (ModernLookAndFeel& lookAndFeel, const juce::String& labelT
 
 SliderRow::~SliderRow() = default;
 
+void SliderRow::enablementChanged()
+{
+    // The look and feel draws the slider in full colour whatever its state.
+    slider.setAlpha (alphaFactor (*this));
+}
+
 int SliderRow::labelColumn (int width) const
 {
     return width >= 168 ? juce::jmin (labelW, width / 3) : 56;

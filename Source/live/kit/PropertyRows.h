@@ -62,6 +62,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void enablementChanged() override;   // the slider fades with the row
     int heightFor (int width) const override;
 
     // The value's text. Whole numbers are rounded half to even; the sign test uses the
