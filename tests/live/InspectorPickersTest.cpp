@@ -4,6 +4,7 @@
 #include "KitFixtures.h"
 #include "live/editor/InspectorPickers.h"
 #include "support/TestHome.h"
+#include "ui/DialogFixtures.h"
 #include "ui/WindowTestKit.h"
 
 using namespace zvlive;
@@ -33,19 +34,6 @@ std::vector<juce::CallOutBox*> callOutBoxes()
         if (auto* box = dynamic_cast<juce::CallOutBox*> (desktop.getComponent (i)))
             boxes.push_back (box);
     return boxes;
-}
-
-template <typename Wanted>
-Wanted* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-    {
-        if (auto* found = dynamic_cast<Wanted*> (child))
-            return found;
-        if (auto* deeper = findChild<Wanted> (*child))
-            return deeper;
-    }
-    return nullptr;
 }
 }
 
@@ -136,7 +124,7 @@ TEST_F (InspectorPickers, TheCustomSwatchReportsOpaqueColoursWhileItsRowLives)
     window.click (row->rects (400)[7].getCentre() + row->getPosition());
     ASSERT_TRUE (zorvatest::pumpUntil ([] { return callOutBoxes().size() == 1; }, 10000)) << "no call-out box";
     juce::Component::SafePointer<juce::CallOutBox> box (callOutBoxes().front());
-    juce::Component::SafePointer<ColourPop> pop (findChild<ColourPop> (*box));
+    juce::Component::SafePointer<ColourPop> pop (dialogtest::findChild<ColourPop> (*box));
     ASSERT_NE (pop, nullptr);
     EXPECT_EQ (pop->getWidth(), 260);
     EXPECT_EQ (pop->getHeight(), 300);

@@ -80,27 +80,17 @@ bool EffectGrid::isOn (int type) const
 
 int EffectGrid::cellAt (juce::Point<int> position) const
 {
-    const auto cells = cellRects (getWidth());
-    for (size_t i = 0; i < cells.size(); ++i)
-        if (cells[i].contains (position))
-            return (int) i;
-    return -1;
+    return kit::indexAt (cellRects (getWidth()), position);
 }
 
 void EffectGrid::mouseMove (const juce::MouseEvent& e)
 {
-    const int cell = cellAt (e.getPosition());
-    if (cell == hovered)
-        return;
-    hovered = cell;
-    setMouseCursor (cell >= 0 ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
+    kit::hoverTo (*this, hovered, cellAt (e.getPosition()), true);
 }
 
 void EffectGrid::mouseExit (const juce::MouseEvent&)
 {
-    hovered = -1;
-    repaint();
+    kit::hoverTo (*this, hovered, -1, false);
 }
 
 void EffectGrid::mouseUp (const juce::MouseEvent& e)
@@ -167,11 +157,7 @@ int Swatches::heightFor (int width) const
 
 int Swatches::slotAt (juce::Point<int> position) const
 {
-    const auto slots = rects (getWidth());
-    for (size_t i = 0; i < slots.size(); ++i)
-        if (slots[i].contains (position))
-            return (int) i;
-    return -1;
+    return kit::indexAt (rects (getWidth()), position);
 }
 
 void Swatches::mouseMove (const juce::MouseEvent& e)

@@ -62,6 +62,23 @@ int richHeight (const juce::String& text, float size, float width)
     return (int) std::ceil (layout.getHeight());
 }
 
+int indexAt (const std::vector<juce::Rectangle<int>>& rects, juce::Point<int> point)
+{
+    for (size_t i = 0; i < rects.size(); ++i)
+        if (rects[i].contains (point))
+            return (int) i;
+    return -1;
+}
+
+void hoverTo (juce::Component& row, int& hovered, int index, bool pickable)
+{
+    if (index == hovered)
+        return;
+    hovered = index;
+    row.setMouseCursor (index >= 0 && pickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    row.repaint();
+}
+
 void drawHud (juce::Graphics& g, const StudioThemePalette& palette, juce::Rectangle<float> area,
               const juce::StringArray& lines, bool live)
 {
@@ -327,31 +344,18 @@ int Chips::heightFor (int width) const
 
 int Chips::chipAt (juce::Point<int> position) const
 {
-    const auto r = rects (getWidth());
-    for (size_t i = 0; i < r.size(); ++i)
-        if (r[i].contains (position))
-            return (int) i;
-    return -1;
+    return indexAt (rects (getWidth()), position);
 }
 
 void Chips::mouseMove (const juce::MouseEvent& e)
 {
     const int chip = chipAt (e.getPosition());
-    if (chip == hovered)
-        return;
-    hovered = chip;
-    const bool pickable = chip >= 0 && items[(size_t) chip].enabled;
-    setMouseCursor (pickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
+    hoverTo (*this, hovered, chip, chip >= 0 && items[(size_t) chip].enabled);
 }
 
 void Chips::mouseExit (const juce::MouseEvent&)
 {
-    if (hovered == -1)
-        return;
-    hovered = -1;
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint();
+    hoverTo (*this, hovered, -1, false);
 }
 
 void Chips::mouseUp (const juce::MouseEvent& e)

@@ -39,6 +39,14 @@ juce::AttributedString rich (const juce::String& text, juce::Colour colour, floa
 // The height of `rich (text, any colour, size)` wrapped at the width, up to a whole pixel.
 int richHeight (const juce::String& text, float size, float width);
 
+// The index of the first rectangle that contains the point, or -1.
+int indexAt (const std::vector<juce::Rectangle<int>>& rects, juce::Point<int> point);
+
+// Hover bookkeeping of the rows of items: when `index` differs from `hovered`, it takes
+// it, the cursor becomes the pointing hand over an item that can be picked and the
+// normal one elsewhere, and the row repaints. -1 means no item.
+void hoverTo (juce::Component& row, int& hovered, int index, bool pickable);
+
 // The lines as a row of small dark badges along the top of the area, the first with a
 // red dot when live. Nothing for no lines; nothing wraps or clips them.
 void drawHud (juce::Graphics& g, const StudioThemePalette& palette, juce::Rectangle<float> area,

@@ -306,31 +306,18 @@ std::vector<juce::Rectangle<int>> Seg::itemRects() const
 
 int Seg::itemAt (juce::Point<int> position) const
 {
-    const auto rects = itemRects();
-    for (size_t i = 0; i < rects.size(); ++i)
-        if (rects[i].contains (position))
-            return (int) i;
-    return -1;
+    return indexAt (itemRects(), position);
 }
 
 void Seg::mouseMove (const juce::MouseEvent& e)
 {
     const int item = itemAt (e.getPosition());
-    if (item == hovered)
-        return;
-    hovered = item;
-    const bool pickable = item >= 0 && items[(size_t) item].enabled;
-    setMouseCursor (pickable ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
-    repaint();
+    hoverTo (*this, hovered, item, item >= 0 && items[(size_t) item].enabled);
 }
 
 void Seg::mouseExit (const juce::MouseEvent&)
 {
-    if (hovered == -1)
-        return;
-    hovered = -1;
-    setMouseCursor (juce::MouseCursor::NormalCursor);
-    repaint();
+    hoverTo (*this, hovered, -1, false);
 }
 
 void Seg::mouseUp (const juce::MouseEvent& e)
