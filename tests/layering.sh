@@ -6,7 +6,8 @@
 #  - no area but app/ and editor/ includes app/: an area declares the host it needs in
 #    a header of its own and app/ implements it (Source/app/hosts/);
 #  - nothing but editor/ includes editor/ (the main window), except the processor's
-#    createEditor in app/PluginProcessor.cpp.
+#    createEditor in app/PluginProcessor.cpp and, in live/, the two headers the main
+#    window shares with the Livestream page (editor/LivePage.h, editor/CameraPill.h).
 src="$1"; status=0
 [ -d "$src" ] || { echo "no source folder: $src"; exit 1; }
 
@@ -38,6 +39,8 @@ for dir in "$src"/*/; do
     editor) ;;
     app) report "app includes editor/ outside the processor's createEditor:" \
            "$(includes "$dir" | grep -E '#include "editor/' | grep -vE "^$src/app/PluginProcessor\.cpp:")" ;;
+    live) report "live includes editor/ beyond LivePage.h and CameraPill.h:" \
+            "$(includes "$dir" | grep -E '#include "editor/' | grep -vE '#include "editor/(LivePage|CameraPill)\.h"')" ;;
     *) report "$area includes editor/:" "$(includes "$dir" | grep -E '#include "editor/')" ;;
   esac
 done

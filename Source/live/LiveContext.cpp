@@ -1,0 +1,235 @@
+// The live context's construction and destruction, its settings and the notices of
+// files that could not be read.
+#include "live/LiveContext.h"
+#include "camera/CameraEngineImpl.h"
+#include "camera/SceneStore.h"
+#include "core/Paths.h"
+#include "core/compat/JsonText.h"
+#include "live/LivePlatform.h"
+#include "live/ThumbQueue.h"
+#include "pads/GlobalHotkeys.h"
+#include "presets/StoreFiles.h"
+#include "ui/ModernLookAndFeel.h"
+
+namespace zvlive
+{
+LiveContext::LiveContext (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf)
+    : LiveContext (makeLiveHost (processor), laf)
+{
+}
+
+LiveContext::LiveContext (std::unique_ptr<LiveHost> h, ModernLookAndFeel& laf, Seams s)
+    : host (std::move (h)), lookAndFeel (laf), seams (std::move (s))
+{
+    folder = seams.cameraFolder != juce::File() ? seams.cameraFolder : zvcam::scenestore::cameraFolder();
+    library = std::make_unique<zvcam::CameraLibrary> (folder.getChildFile ("Library"), host->apiBase());
+    engine = std::make_unique<zvcam::CameraEngine> (host->audioLink(), seams.engine);
+    thumbPool = std::make_unique<ThumbQueue> ("Zorva Livestream thumbs");
+    alive = std::make_shared<bool> (true);
+    build();
+}
+
+void LiveContext::build()
+{
+    // The library's download threads ask for personal addresses with a copy of the
+    // base; nothing of the context is touched there.
+    library->resolveSignedUrl = [base = host->apiBase()] (const juce::String& id, const juce::String& variant, juce::String& error) {
+        return downloadAddress (base, id, variant, error);
+    };
+    engine->setAssetResolver ([lib = library.get(), eng = engine.get()] (const juce::String& id) {
+        return lib->fileFor (id, eng->appliedScene().output.orientation);
+    });
+
+    juce::File kept;
+    settings = LiveSettings::read (settingsFile (folder), &kept);
+    if (kept != juce::File())
+        keptFiles.add (kept);
+
+    reloadSetups();
+    juce::Array<juce::File> skipped;
+    scenes = zvcam::scenestore::loadAll (folder, &skipped);
+    noteSkippedFiles (skipped);
+
+    if (scenes.empty())
+    {
+        zvcam::Scene first;
+        first.name = TRANS ("Scene") + " 1";
+        first.background.assetId = "bg.rice-field";
+        // The platform has no person segmentation: the first scene shows the drawn
+        // areas only, so it works on every computer.
+        first.camera.mask.personMode = zvcam::PersonMode::off;
+        first.hotkey = 1;
+        juce::ignoreUnused (zvcam::scenestore::save (first, folder));
+        scenes.push_back (std::move (first));
+    }
+
+    active = 0;
+    for (size_t i = 1; i < scenes.size(); ++i)
+        if (scenes[i].id == settings.activeScene)
+            active = (int) i;
+    settings.activeScene = activeScene().id;
+
+    int tier = -1;
+    if (const auto record = settings.benchmarks[machineKey().toRawUTF8()]; jsontext::isObject (record))
+        if (! jsontext::toInt (record["tier"], tier))
+            tier = -1;
+    engine->setTier (juce::jlimit (-1, 2, tier));
+
+    engine->setCameraLocked (settings.cameraLocked);
+    engine->setAvSync (settings.avAutomatic, settings.avManualMs);
+    engine->setScene (activeScene());
+
+    engine->onVirtualCameraState = [this] {
+        cameraState = (int) engine->virtualCameraState();
+        sendChangeMessage();
+    };
+
+    if (seams.queryVirtualCamera)
+    {
+        std::weak_ptr<bool> token = alive;
+        seams.queryVirtualCamera ([this, token] (zvcam::VirtualCameraState state) {
+            if (token.expired())
+                return;
+            cameraState = (int) state;
+            if (state == zvcam::VirtualCameraState::running && settings.virtualCamera)
+            {
+                if (seams.appIsInApplications && seams.appIsInApplications())
+                    engine->installExtension();
+                else
+                {
+                    cameraState = (int) zvcam::VirtualCameraState::notInApplications;
+                    sendChangeMessage();
+                }
+            }
+            sendChangeMessage();
+        });
+    }
+
+    library->addChangeListener (this);
+    if (library->version < 0)
+    {
+        firstFetch = true;
+        library->refreshCatalog();
+    }
+    else
+        library->downloadThumbnails();
+
+    requestVariants();
+    updateStageKeys();
+    startTimer (250);
+}
+
+LiveContext::~LiveContext()
+{
+    alive.reset();
+    stopTimer();
+    thumbPool->removeAllJobs (3000);
+    stageKeys.reset();
+    ambientKey.reset();
+    engine->onVirtualCameraState = nullptr;
+    if (sceneDirty)
+        saveScene();
+    library->removeChangeListener (this);
+    engine->shutdown();
+}
+
+//==============================================================================
+void LiveContext::saveSettings() const
+{
+    juce::ignoreUnused (settings.write (settingsFile (folder)));
+}
+
+void LiveContext::settingsEdited()
+{
+    engine->setCameraLocked (settings.cameraLocked);
+    engine->setAvSync (settings.avAutomatic, settings.avManualMs);
+    applyCamera();
+    followRunRule();
+    applyOutputs();
+    saveSettings();
+    sendChangeMessage();
+}
+
+zvcam::policy::Conditions LiveContext::conditions() const
+{
+    return zvcam::policy::evaluate (engine->caps(), engine->stats().stageAvailable);
+}
+
+juce::String LiveContext::machineKey() const
+{
+    const auto caps = engine->caps();
+    return caps.gpuName + "|" + caps.osLabel;
+}
+
+zvcam::Orientation LiveContext::orientation() const
+{
+    return activeScene().output.orientation;
+}
+
+int LiveContext::permission() const
+{
+    if (seams.cameraPermission)
+        return seams.cameraPermission();
+    return engine->internals().backend->cameraPermission();
+}
+
+juce::StringArray LiveContext::cameraList() const
+{
+    return seams.cameraDevices ? seams.cameraDevices() : engine->internals().backend->cameras();
+}
+
+void LiveContext::requestPermission (std::function<void (bool)> answer)
+{
+    if (seams.requestCameraPermission)
+        seams.requestCameraPermission (std::move (answer));
+    else
+        engine->internals().backend->requestCameraPermission (std::move (answer));
+}
+
+//==============================================================================
+void LiveContext::toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const
+{
+    if (seams.toast)
+        seams.toast (type, title, body);
+    else
+        StudioToast::show (type, title, body, toastMs, toastHost);
+}
+
+void LiveContext::noteSkippedFiles (const juce::Array<juce::File>& sceneFolders)
+{
+    // A scene or setup file that holds no JSON at all is moved aside, so that the next
+    // save of a scene with the same id cannot overwrite what is left of it. A file the
+    // store refused for another reason (a newer version) stays where it is.
+    const auto keepIfNotJson = [this] (const juce::File& file) {
+        if (! platform::isRegularFile (file))
+            return;
+        if (jsontext::isObject (jsontext::parseUntrusted (file.loadFileAsString())))
+            return;
+        const auto kept = paths::keepAsideBadFile (file);
+        if (kept != juce::File() && kept != file)
+            keptFiles.add (kept);
+    };
+    for (const auto& sceneFolder : sceneFolders)
+        keepIfNotJson (sceneFolder.isDirectory() ? sceneFolder.getChildFile ("scene.json") : sceneFolder);
+
+    for (const auto& setupFolder : folder.getChildFile ("Setups").findChildFiles (juce::File::findDirectories, false))
+    {
+        const auto file = setupFolder.getChildFile ("setup.json");
+        if (file.existsAsFile())
+            keepIfNotJson (file);
+    }
+}
+
+void LiveContext::tellSkippedFiles()
+{
+    // Told once per file, over the page, as soon as the page is there to show it; the
+    // files other stores kept aside meanwhile join the same notice.
+    if (toastHost == nullptr || keptFiles.isEmpty())
+        return;
+    auto files = keptFiles;
+    keptFiles.clear();
+    for (const auto& f : storefiles::takeUnreported())
+        files.addIfNotAlreadyThere (f);
+    toast (StudioToast::Type::warning, TRANS ("Saved data could not be read"), storefiles::keptFilesMessage (files));
+}
+}

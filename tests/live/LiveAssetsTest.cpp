@@ -1,0 +1,304 @@
+// The live context's assets against a scene library served by a local server: a
+// background picked before its download, failed downloads, picture layers, My videos,
+// thumbnails of the user's files; the download-address request; and the notices of a
+// catalogue check.
+#include "LiveRig.h"
+#include "LiveLibrary.h"
+#include <sys/stat.h>
+
+using livetest::LiveRig;
+using namespace librarytest;
+
+namespace
+{
+struct LiveAssets : LiveRig
+{
+    Site site;
+
+    void SetUp() override
+    {
+        LiveRig::SetUp();
+        apiBase = site.server.base();
+    }
+
+    // The context, once its first catalogue fetch has been applied.
+    void makeWithCatalogue (const juce::var& c)
+    {
+        site.publish (c);
+        make();
+        ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->version >= 1 && live->catalogStatusSeen != 1; }, 20000));
+    }
+
+    std::vector<NotificationCenter::Item> notes() const
+    {
+        return centre.visibleItems (NotificationCenter::Filter::all, true);
+    }
+
+    static juce::File writePng (const juce::File& file, int w, int h)
+    {
+        juce::Image picture (juce::Image::ARGB, w, h, true);
+        picture.clear (picture.getBounds(), juce::Colours::orange);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+        return file;
+    }
+};
+
+struct LiveDownloadAddress : ::testing::Test
+{
+    zorvatest::LocalHttpServer server;
+};
+}
+
+TEST_F (LiveAssets, APendingBackgroundAppliesAfterItsDownloadAndIsSavedOnTheTimer)
+{
+    makeWithCatalogue (livetest::catalogue (site, 1));
+    const auto before = live->activeScene().background.assetId;
+    EXPECT_TRUE (live->useBackground ("bg.beach"));
+    EXPECT_EQ (live->pendingBackground, "bg.beach");
+    EXPECT_EQ (live->activeScene().background.assetId, before);
+    EXPECT_TRUE (live->settings.sceneChosen);
+
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->pendingBackground.isEmpty(); }, 20000));
+    EXPECT_EQ (live->activeScene().background.assetId, "bg.beach");
+    EXPECT_TRUE (live->library->isDownloaded ("bg.beach", zvcam::Orientation::portrait));
+    EXPECT_EQ (live->engine->appliedScene().background.assetId, "bg.beach");
+    tick (900);
+    EXPECT_FALSE (live->sceneDirty);
+    EXPECT_EQ (scenesOnDisk()[0].background.assetId, "bg.beach");
+    EXPECT_EQ (toastsTitled ("Could not download the scene"), 0);
+}
+
+TEST_F (LiveAssets, AFailedDownloadOfThePendingBackgroundIsToldOnce)
+{
+    site.server.answer ("/media/" + site.portrait.key, 404, "gone");
+    makeWithCatalogue (livetest::catalogue (site, 1));
+    live->useBackground ("bg.beach");
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->pendingBackground.isEmpty(); }, 20000));
+    tick (0, 300);
+    EXPECT_EQ (toastsTitled ("Could not download the scene"), 1);
+    EXPECT_EQ (live->activeScene().background.assetId, "bg.rice-field");
+}
+
+TEST_F (LiveAssets, PictureLayersStopAtFifteenAndTakeTheirPlaceByKind)
+{
+    makeWithCatalogue (livetest::catalogue (site, 1));
+    const auto picture = writePng (scratch.folder.getChildFile ("me.png"), 8, 8);
+    EXPECT_FALSE (live->addImageFile (scratch.folder.getChildFile ("none.png"), false));
+    EXPECT_FALSE (live->addImageFile (scratch.folder, false));
+    EXPECT_FALSE (live->addImageFile (scratch.folder.getChildFile ("notes.txt"), false));
+    EXPECT_TRUE (live->activeScene().foreground.empty());
+
+    EXPECT_TRUE (live->addImageFile (picture, true));
+    const auto& backdrop = live->activeScene().foreground.back();
+    EXPECT_TRUE (backdrop.behind);
+    EXPECT_FLOAT_EQ (backdrop.y, 0.78f);
+    EXPECT_FLOAT_EQ (backdrop.scale, 0.9f);
+    EXPECT_TRUE (live->addSticker ("fg.heart", -1));
+    const auto& sticker = live->activeScene().foreground.back();
+    EXPECT_FALSE (sticker.behind);
+    EXPECT_FLOAT_EQ (sticker.y, 0.97f);
+    EXPECT_FLOAT_EQ (sticker.scale, 0.3f);
+    EXPECT_TRUE (live->library->isDownloading ("fg.heart", zvcam::Orientation::portrait)
+                 || live->library->isDownloaded ("fg.heart", zvcam::Orientation::portrait));
+
+    while (live->activeScene().foreground.size() < 14)
+        live->addSticker ("fg.heart", 0);
+    EXPECT_TRUE (live->addSticker ("fg.heart", 0)) << "the fifteenth";
+    EXPECT_EQ (toastsTitled ("Up to 15 picture layers"), 0);
+    EXPECT_FALSE (live->addSticker ("fg.heart", 0));
+    EXPECT_EQ (live->activeScene().foreground.size(), 15u);
+    EXPECT_EQ (toastsTitled ("Up to 15 picture layers"), 1);
+}
+
+TEST_F (LiveAssets, MyVideosKeepOneEntryAndRefuseLibraryFiles)
+{
+    makeWithCatalogue (livetest::catalogue (site, 1));
+    const auto video = scratch.folder.getChildFile (juce::CharPointer_UTF8 ("Bu\xe1\xbb\x95i di\xe1\xbb\x85n.mp4"));
+    ASSERT_TRUE (video.replaceWithText ("not really a video"));
+    live->addMyMedia (video);
+    live->addMyMedia (video);
+    EXPECT_EQ (live->settings.myMedia, juce::StringArray (video.getFullPathName()));
+    EXPECT_EQ (toastsTitled ("Added to My videos"), 2);
+    EXPECT_EQ (live->activeScene().background.assetId, "file:" + video.getFullPathName());
+    EXPECT_EQ (live->assetName (live->activeScene().background.assetId), juce::String (juce::CharPointer_UTF8 ("Bu\xe1\xbb\x95i di\xe1\xbb\x85n")));
+    EXPECT_EQ (liveJson()["myMedia"][0].toString(), video.getFullPathName());
+
+    live->library->download ("bg.beach", zvcam::Orientation::portrait);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->isDownloaded ("bg.beach", zvcam::Orientation::portrait); }, 20000));
+    live->addMyMedia (live->library->fileFor ("bg.beach", zvcam::Orientation::portrait));
+    EXPECT_EQ (toastsTitled ("This is a Zorva library scene"), 1);
+    EXPECT_EQ (live->settings.myMedia.size(), 1);
+
+    live->addMyMedia (scratch.folder);   // a folder: nothing
+    EXPECT_EQ (live->settings.myMedia.size(), 1);
+}
+
+TEST_F (LiveAssets, ThumbnailsOfOwnFilesComeLaterAtMostThumbHigh)
+{
+    makeWithCatalogue (livetest::catalogue (site, 1));
+    const auto big = writePng (scratch.folder.getChildFile ("big.png"), 400, 600);
+    const auto small = writePng (scratch.folder.getChildFile ("small.png"), 40, 30);
+    const auto video = scratch.folder.getChildFile ("clip.mp4");
+    ASSERT_TRUE (video.replaceWithText ("x"));
+    const auto fifo = scratch.folder.getChildFile ("pipe.png");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    struct Case
+    {
+        juce::File file;
+        int width, height;   // 0: invalid
+    };
+    const std::vector<Case> cases { { big, 144, 216 }, { small, 40, 30 }, { video, 0, 0 }, { fifo, 0, 0 },
+                                    { scratch.folder.getChildFile ("missing.png"), 0, 0 } };
+    for (const auto& c : cases)
+        EXPECT_FALSE (live->thumbnail ("file:" + c.file.getFullPathName()).isValid()) << "not made yet";
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->thumbsPending.empty(); }, 20000)) << "a FIFO never holds the thread";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto thumb = live->thumbnail ("file:" + c.file.getFullPathName());
+        EXPECT_EQ (thumb.isValid(), c.width > 0);
+        if (thumb.isValid())
+        {
+            EXPECT_EQ (thumb.getWidth(), c.width);
+            EXPECT_EQ (thumb.getHeight(), c.height);
+        }
+    }
+    EXPECT_TRUE (live->thumbsPending.empty()) << "a file that gave no picture is not tried again";
+
+    // Library items: the thumbnail once it is there, else nothing.
+    EXPECT_FALSE (live->thumbnail ("bg.beach").isValid());
+    EXPECT_FALSE (live->thumbnail ("").isValid());
+    EXPECT_EQ (live->assetName (""), "None");
+    EXPECT_EQ (live->assetName ("bg.beach"), "BG.BEACH");
+    EXPECT_EQ (live->assetName ("bg.unknown"), "bg.unknown");
+}
+
+//==============================================================================
+TEST_F (LiveAssets, ACheckTheUserAsksForIsToldAndNewScenesAreAnnouncedOnce)
+{
+    makeWithCatalogue (livetest::catalogue (site, 1));
+    EXPECT_EQ (toastsTitled ("Could not load the scene library"), 0);
+    EXPECT_EQ (toastsTitled ("Scene library updated"), 0) << "a fetch nobody asked for is quiet";
+
+    // Unchanged: "up to date", no notification.
+    live->checkLibraryUpdate();
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return toastsTitled ("Scene library is up to date") == 1; }, 20000));
+    EXPECT_EQ (toasts.back().body, "2 items");
+    EXPECT_TRUE (notes().empty());
+
+    // Two new scenes and a new sticker: one notification naming the scenes.
+    auto next = livetest::catalogue (site, 2);
+    auto* items = next["items"].getArray();
+    items->add (item ("bg.night", { { "portrait", &site.portrait } }));
+    items->add (item ("bg.rain", { { "portrait", &site.portrait } }));
+    items->add (item ("fg.star", { { "image", &site.heart } }, nullptr, true));
+    site.publish (next);
+    live->checkLibraryUpdate();
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return toastsTitled ("Scene library updated") == 1; }, 20000));
+    EXPECT_EQ (toasts.back().body, "5 items");
+    const auto posted = notes();
+    ASSERT_EQ (posted.size(), 1u);
+    EXPECT_EQ (posted[0].id, "local:library:2");
+    EXPECT_EQ (posted[0].icon, "library");
+    EXPECT_EQ (posted[0].title, "The scene library has 2 new scenes");
+    EXPECT_EQ (posted[0].body, "BG.NIGHT, BG.RAIN");
+    EXPECT_EQ (posted[0].cta_label, "Open the library");
+    EXPECT_EQ (posted[0].cta_action, "open_library");
+
+    // A check nobody asked for that fails says nothing.
+    site.server.answer ("/api/v1/public/camera-library", 500, "down");
+    const auto told = toasts.size();
+    live->library->refreshCatalog();
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->catalogState == zvcam::CameraLibrary::failed; }, 20000));
+    tick (0, 200);
+    EXPECT_EQ (toasts.size(), told);
+    live->checkLibraryUpdate();
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return toastsTitled ("Could not load the scene library") == 1; }, 20000));
+}
+
+//==============================================================================
+TEST_F (LiveDownloadAddress, OnlyAnAddressThatTravelsSafelyIsTaken)
+{
+    const juce::String refused = "The Zorva server refused the download";
+    struct Case
+    {
+        const char* what;
+        int status;
+        juce::String body;
+        juce::String result, error;
+    };
+    const std::vector<Case> cases {
+        { "200 and https", 200, "{\"url\": \"https://cdn.example.org/a.mp4?sig=1\"}", "https://cdn.example.org/a.mp4?sig=1", "" },
+        { "200 and http to this computer", 200, "{\"url\": \"http://127.0.0.1:9/a.mp4\"}", "http://127.0.0.1:9/a.mp4", "" },
+        { "200 and plain http elsewhere", 200, "{\"url\": \"http://example.org/a.mp4?sig=1\"}", "", refused + " (200)" },
+        { "a scheme that only begins like one", 200, "{\"url\": \"httpx://example.org/a\"}", "", refused + " (200)" },
+        { "403 with a reason", 403, "{\"error\": \"gone\"}", "", refused + " (gone)" },
+        { "500 without a reason", 500, "oops", "", refused + " (500)" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        server.answer ("/api/v1/camera-library/download", c.status, c.body);
+        juce::String error;
+        EXPECT_EQ (zvlive::downloadAddress (server.base(), "bg.beach", "portrait", error), c.result);
+        EXPECT_EQ (error, c.error);
+    }
+    // What was asked.
+    zorvatest::LocalHttpServer::Request seen;
+    server.onRequest ([&] (const zorvatest::LocalHttpServer::Request& r) { seen = r; });
+    juce::String error;
+    zvlive::downloadAddress (server.base(), "bg.beach", "landscape", error);
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return seen.method.isNotEmpty(); }, 5000));
+    EXPECT_EQ (seen.method, "POST");
+    EXPECT_EQ (seen.target, "/api/v1/camera-library/download");
+    EXPECT_TRUE (seen.header ("Content-Type").startsWith ("application/json"));
+    const auto sent = jsontext::parseUntrusted (seen.bodyText());
+    EXPECT_EQ (sent["id"].toString(), "bg.beach");
+    EXPECT_EQ (sent["variant"].toString(), "landscape");
+}
+
+TEST_F (LiveDownloadAddress, NoServerOrNoBaseGivesTheNoConnectionText)
+{
+    const juce::String noConnection = "Could not reach the Zorva server - check the internet connection";
+    const auto base = server.base();
+    server.stop();
+    for (const auto& b : { base, juce::String() })
+    {
+        SCOPED_TRACE (b);
+        juce::String error;
+        EXPECT_EQ (zvlive::downloadAddress (b, "bg.beach", "portrait", error, 2000), "");
+        EXPECT_EQ (error, noConnection);
+    }
+}
+
+TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)
+{
+    std::atomic<bool> started { false }, onItsThread { false };
+    // A slow reader of pictures, on the thumbnail thread.
+    auto slow = [&] (const juce::File&) {
+        onItsThread = juce::Thread::getCurrentThread() != nullptr
+                   && juce::Thread::getCurrentThread()->getThreadName() == "Zorva Livestream thumbs";
+        started = true;
+        juce::Thread::sleep (400);
+        return juce::Image (juce::Image::ARGB, 4, 4, true);
+    };
+    site.publish (livetest::catalogue (site, 1));
+    zvlive::LiveContextSeams seams;
+    seams.engine.makeBackend = [] { return zvcam::makeTestVideoBackend ({ 16, 16, 30.0, true, 1 }); };
+    seams.engine.threads = false;
+    seams.loadPicture = slow;
+    seams.toast = [] (auto, auto&, auto&) {};
+    seams.cameraFolder = cameraFolder;
+    live = std::make_unique<zvlive::LiveContext> (std::make_unique<livetest::FakeHost> (centre, apiBase), lookAndFeel, seams);
+    const auto picture = writePng (scratch.folder.getChildFile ("p.png"), 8, 8);
+    EXPECT_FALSE (live->thumbnail ("file:" + picture.getFullPathName()).isValid());
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return started.load(); }, 5000));
+    const auto before = juce::Time::getMillisecondCounter();
+    live.reset();
+    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 3500u);
+    EXPECT_TRUE (onItsThread);
+    zorvatest::pumpMessages (600);   // the result, posted after the context went, finds it gone
+}
