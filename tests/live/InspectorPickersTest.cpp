@@ -3,6 +3,7 @@
 // opaque and which goes quiet once its row is gone.
 #include "KitFixtures.h"
 #include "live/editor/InspectorPickers.h"
+#include "LiveRig.h"
 #include "support/TestHome.h"
 #include "ui/DialogFixtures.h"
 #include "ui/WindowTestKit.h"
@@ -234,4 +235,44 @@ TEST_F (InspectorPickers, EffectGridGeometryAndClicks)
     grid.mouseMove (kittest::mouseAt (grid, { wide[0].getRight() + 3, 5 }));
     EXPECT_EQ (grid.hovered, -1);
     EXPECT_TRUE (grid.getMouseCursor() == juce::MouseCursor::NormalCursor);
+}
+
+// The grid made with the live context shows the context's active scene as it is at each
+// paint, and nothing (rather than a scene that is not there) while the context has none.
+class PickersWithContext : public livetest::LiveRig
+{
+};
+
+TEST_F (PickersWithContext, TheGridFollowsTheActiveScene)
+{
+    make();
+    ASSERT_FALSE (live->scenes.empty());
+    live->scenes.push_back (live->scenes.front());
+    live->scenes[0].ambient = { effect (zvcam::AmbientType::snow, true) };
+    live->scenes[1].ambient = { effect (zvcam::AmbientType::hearts, true) };
+    EffectGrid grid (*live);
+    Swatches swatches (*live, true, presetColours);
+    EXPECT_EQ (&grid.laf, &live->lookAndFeel);
+    EXPECT_EQ (&swatches.laf, &live->lookAndFeel);
+
+    const auto lit = [&grid] {
+        std::vector<int> types;
+        for (int type = 0; type < 9; ++type)
+            if (grid.isOn (type))
+                types.push_back (type);
+        return types;
+    };
+    live->active = 0;
+    EXPECT_EQ (lit(), std::vector<int> { (int) zvcam::AmbientType::snow });
+    live->active = 1;
+    EXPECT_EQ (lit(), std::vector<int> { (int) zvcam::AmbientType::hearts });
+    live->scenes[1].ambient.front().enabled = false;   // edited in place, as the inspector does
+    EXPECT_TRUE (lit().empty());
+    live->active = 5;
+    EXPECT_TRUE (lit().empty());
+    const auto kept = live->scenes;
+    live->scenes.clear();
+    live->active = 0;
+    EXPECT_TRUE (lit().empty());
+    live->scenes = kept;   // the context itself always has a scene
 }

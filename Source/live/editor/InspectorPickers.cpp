@@ -1,5 +1,6 @@
 #include "live/editor/InspectorPickers.h"
 #include "camera/AmbientModel.h"
+#include "live/LiveContext.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/TextFit.h"
 #include <cmath>
@@ -31,6 +32,14 @@ constexpr int customSlot = 7;
 }
 
 //==============================================================================
+EffectGrid::EffectGrid (LiveContext& context)
+    : EffectGrid (context.lookAndFeel, [&context]() -> const zvcam::Scene* {
+          const bool valid = context.active >= 0 && context.active < (int) context.scenes.size();
+          return valid ? &context.scenes[(size_t) context.active] : nullptr;
+      })
+{
+}
+
 EffectGrid::EffectGrid (ModernLookAndFeel& lookAndFeel, std::function<const zvcam::Scene*()> activeScene)
     : laf (lookAndFeel), scene (std::move (activeScene))
 {
@@ -124,6 +133,11 @@ void EffectGrid::paint (juce::Graphics& g)
 }
 
 //==============================================================================
+Swatches::Swatches (LiveContext& context, bool chip, const std::array<juce::Colour, 6>& presetColours)
+    : Swatches (context.lookAndFeel, chip, presetColours)
+{
+}
+
 Swatches::Swatches (ModernLookAndFeel& lookAndFeel, bool chip, const std::array<juce::Colour, 6>& presetColours)
     : laf (lookAndFeel), withAuto (chip), presets (presetColours)
 {

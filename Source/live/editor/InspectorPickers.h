@@ -13,9 +13,14 @@
 
 namespace zvlive
 {
+class LiveContext;
+
 class EffectGrid : public kit::Row
 {
 public:
+    // The context's look and feel and its active scene, read anew at every paint (none
+    // while the context has no scenes).
+    explicit EffectGrid (LiveContext& context);
     // `activeScene` gives the scene whose effects the grid shows (null for none); it is
     // asked at every paint, so the grid always shows the scene as it is now.
     EffectGrid (ModernLookAndFeel& lookAndFeel, std::function<const zvcam::Scene*()> activeScene);
@@ -46,6 +51,7 @@ private:
 class Swatches : public kit::Row
 {
 public:
+    Swatches (LiveContext& context, bool withAuto, const std::array<juce::Colour, 6>& presets);
     Swatches (ModernLookAndFeel& lookAndFeel, bool withAuto, const std::array<juce::Colour, 6>& presets);
     ~Swatches() override;
 
