@@ -195,6 +195,18 @@ TEST_F (KitWidgets, NoteHeightFollowsItsTextAndBox)
     EXPECT_FALSE (self);
     EXPECT_FALSE (children);
 
+    // Text colours: muted when plain, primary in a box, the note's own when it has one.
+    const auto white = juce::Colours::white;
+    const auto inkOf = [&white] (Note& note) {
+        note.setSize (300, note.heightFor (300));
+        return kittest::painted (note, white).strongestInk (note.getLocalBounds().toFloat(), white);
+    };
+    const auto tint = over (white, alphaByte (palette().accentBlue, 26));
+    EXPECT_COLOUR_NEAR (inkOf (plain), over (white, palette().textMuted));
+    EXPECT_COLOUR_NEAR (inkOf (boxed), over (tint, palette().textPrimary));
+    plain.textColour = juce::Colour (0xffc02020);
+    EXPECT_COLOUR_NEAR (inkOf (plain), plain.textColour);
+
     // The boxed note's tint: the accent at alpha 26 inside the outline.
     boxed.accent = palette().caution;
     boxed.setSize (300, boxed.heightFor (300));
