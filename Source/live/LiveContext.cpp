@@ -3,6 +3,8 @@
 #include "live/LiveContext.h"
 #include "camera/CameraEngineImpl.h"
 #include "camera/SceneStore.h"
+#include "camera/linux/CaptureMac.h"
+#include "camera/linux/VirtualCameraInstaller.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
 #include "live/LivePlatform.h"
@@ -84,16 +86,21 @@ void LiveContext::build()
         sendChangeMessage();
     };
 
-    if (seams.queryVirtualCamera)
     {
         std::weak_ptr<bool> token = alive;
-        seams.queryVirtualCamera ([this, token] (zvcam::VirtualCameraState state) {
+        auto query = seams.queryVirtualCamera;
+        if (! query)
+            query = [] (std::function<void (zvcam::VirtualCameraState)> report) {
+                zvcam::VirtualCameraInstaller::queryState ([report] (zvcam::VirtualCameraState state, const std::string&) { report (state); });
+            };
+        auto inApplications = seams.appIsInApplications ? seams.appIsInApplications : [] { return zvcam::VirtualCameraInstaller::appIsInApplications(); };
+        query ([this, token, inApplications] (zvcam::VirtualCameraState state) {
             if (token.expired())
                 return;
             cameraState = (int) state;
             if (state == zvcam::VirtualCameraState::running && settings.virtualCamera)
             {
-                if (seams.appIsInApplications && seams.appIsInApplications())
+                if (inApplications())
                     engine->installExtension();
                 else
                 {
@@ -168,14 +175,17 @@ zvcam::Orientation LiveContext::orientation() const
 
 int LiveContext::permission() const
 {
-    if (seams.cameraPermission)
-        return seams.cameraPermission();
-    return engine->internals().backend->cameraPermission();
+    return seams.cameraPermission ? seams.cameraPermission() : zvcam::CaptureMac::permission();
 }
 
 juce::StringArray LiveContext::cameraList() const
 {
-    return seams.cameraDevices ? seams.cameraDevices() : engine->internals().backend->cameras();
+    if (seams.cameraDevices)
+        return seams.cameraDevices();
+    juce::StringArray ids;
+    for (const auto& device : zvcam::CaptureMac::devices())
+        ids.add (device.uniqueId);
+    return ids;
 }
 
 void LiveContext::requestPermission (std::function<void (bool)> answer)
@@ -183,7 +193,7 @@ void LiveContext::requestPermission (std::function<void (bool)> answer)
     if (seams.requestCameraPermission)
         seams.requestCameraPermission (std::move (answer));
     else
-        engine->internals().backend->requestCameraPermission (std::move (answer));
+        zvcam::CaptureMac::requestPermission (std::move (answer));
 }
 
 //==============================================================================

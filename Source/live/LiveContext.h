@@ -30,9 +30,9 @@ namespace zvlive
 class ThumbQueue;
 
 // What the context asks of the system, replaceable for tests. Empty members take the
-// program's own: the engine's back end for the camera list and permission, no query of
-// the virtual camera's state, the program's picture reader, platform::videoThumbnail, and
-// StudioToast over the toast host.
+// program's own: CaptureMac for the camera list and permission, VirtualCameraInstaller
+// for the virtual camera's state, the program's picture reader, platform::videoThumbnail,
+// and StudioToast over the toast host.
 struct LiveContextSeams
 {
     zvcam::CameraEngineSeams engine;

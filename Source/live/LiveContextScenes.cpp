@@ -78,8 +78,8 @@ void LiveContext::saveAsNewScene()
 
     auto body = activeScene().name;
     if (active <= 8)
-        body << " \xc2\xb7 " << TRANS ("key") << " " << juce::String (active + 1);
-    toast (StudioToast::Type::info, TRANS ("Saved as a new scene"), juce::CharPointer_UTF8 (body.toRawUTF8()));
+        body << juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 ")) << TRANS ("key") << " " << juce::String (active + 1);
+    toast (StudioToast::Type::info, TRANS ("Saved as a new scene"), body);
 }
 
 void LiveContext::activate (int n)

@@ -8,6 +8,7 @@
 #include "camera/Scene.h"
 #include "core/linux/OsDescription.h"
 #include "support/TestHome.h"
+#include "support/camera/FakeV4l2Device.h"
 #include <atomic>
 #include <deque>
 #include <thread>
@@ -101,6 +102,9 @@ TEST (PixelBuffers, ImagesAndBytes)
 
 TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
 {
+    // A computer without webcams, whatever this one has.
+    zorvatest::camera::FakeV4l2Device noWebcams;
+    const zorvatest::camera::ScopedSeam seam (noWebcams.seam());
     auto backend = makeBackendLinux (linuxParts (2));
     const auto caps = backend->caps();
     EXPECT_TRUE (caps.gpuUsable);
@@ -116,10 +120,15 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_TRUE (backend->compositor()->isValid());
     EXPECT_TRUE (backend->cameras().isEmpty());
     EXPECT_EQ (backend->startCapture ("video0", [] (FrameRef&, double) {}), "camera not found");
+    EXPECT_EQ (backend->cameraPermission(), 0);
+    EXPECT_EQ (backend->setCameraLocked (true), "camera not open");
+    EXPECT_EQ (backend->captureProblem(), "");
     EXPECT_FALSE (backend->sink()->send (numbered (4, 4)));
     EXPECT_EQ (backend->sink()->takeStats().latencyMs, -1.0);
     EXPECT_FALSE (backend->window()->isVisible());
-    EXPECT_EQ (backend->makeLatencyProbe(), nullptr);
+    auto probe = backend->makeLatencyProbe();
+    ASSERT_NE (probe, nullptr);
+    EXPECT_FALSE (probe->start().isEmpty());   // no camera to read here
     auto player = backend->makePlayer();
     EXPECT_FALSE (player->load (juce::File ("/tmp/x.mp4")).isEmpty());
     EXPECT_FALSE (player->isLoaded());

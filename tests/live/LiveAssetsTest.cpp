@@ -186,7 +186,7 @@ TEST_F (LiveAssets, ACheckTheUserAsksForIsToldAndNewScenesAreAnnouncedOnce)
     // Unchanged: "up to date", no notification.
     live->checkLibraryUpdate();
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return toastsTitled ("Scene library is up to date") == 1; }, 20000));
-    EXPECT_EQ (toasts.back().body, "2 items");
+    EXPECT_EQ (bodyOf ("Scene library is up to date"), "2 items");
     EXPECT_TRUE (notes().empty());
 
     // Two new scenes and a new sticker: one notification naming the scenes.
@@ -198,7 +198,7 @@ TEST_F (LiveAssets, ACheckTheUserAsksForIsToldAndNewScenesAreAnnouncedOnce)
     site.publish (next);
     live->checkLibraryUpdate();
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return toastsTitled ("Scene library updated") == 1; }, 20000));
-    EXPECT_EQ (toasts.back().body, "5 items");
+    EXPECT_EQ (bodyOf ("Scene library updated"), "5 items");
     const auto posted = notes();
     ASSERT_EQ (posted.size(), 1u);
     EXPECT_EQ (posted[0].id, "local:library:2");

@@ -52,6 +52,8 @@ struct LiveRig : ::testing::Test
     int permission = 0;
     int permissionRequests = 0;
     juce::StringArray devices { "cam-a", "cam-b" };
+    zvcam::VirtualCameraState reportedState = zvcam::VirtualCameraState::notInstalled;
+    bool inApplications = true;
     std::vector<Toast> toasts;
     zvcam::TestBackendView view;
     std::unique_ptr<zvlive::LiveContext> live;
@@ -82,6 +84,10 @@ struct LiveRig : ::testing::Test
             juce::MessageManager::callAsync ([answer, this] { answer (permission == 0); });
         };
         seams.cameraDevices = [this] { return devices; };
+        seams.queryVirtualCamera = [this] (std::function<void (zvcam::VirtualCameraState)> report) {
+            juce::MessageManager::callAsync ([this, report] { report (reportedState); });
+        };
+        seams.appIsInApplications = [this] { return inApplications; };
         seams.toast = [this] (StudioToast::Type type, const juce::String& title, const juce::String& body) {
             toasts.push_back ({ type, title, body });
         };
@@ -99,6 +105,15 @@ struct LiveRig : ::testing::Test
     int toastsTitled (const juce::String& title) const
     {
         return (int) std::count_if (toasts.begin(), toasts.end(), [&] (const Toast& t) { return t.title == title; });
+    }
+
+    // The body of the newest toast with the title (empty when none).
+    juce::String bodyOf (const juce::String& title) const
+    {
+        for (auto t = toasts.rbegin(); t != toasts.rend(); ++t)
+            if (t->title == title)
+                return t->body;
+        return {};
     }
 
     juce::var liveJson() const

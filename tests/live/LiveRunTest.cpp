@@ -94,6 +94,48 @@ TEST_F (LiveRun, ThePermissionIsAskedOnceWhenThePageFirstShows)
     EXPECT_EQ (permissionRequests, 1);
 }
 
+TEST_F (LiveRun, TheVirtualCamerasStateAtStartIsKeptAndARunningOneIsUpdated)
+{
+    struct Case
+    {
+        zvcam::VirtualCameraState reported;
+        bool virtualCameraOn, inApplications;
+        int state;          // cameraState once the answer came; -1: what the install reported
+        bool installs;      // the engine was asked to install or update
+    };
+    using S = zvcam::VirtualCameraState;
+    const std::vector<Case> cases {
+        { S::notInstalled, true, true, 1, false },
+        { S::running, false, true, 3, false },
+        { S::running, true, false, 4, false },
+        { S::running, true, true, -1, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ((int) c.reported * 100 + c.virtualCameraOn * 10 + c.inApplications);
+        zvlive::LiveSettings s;
+        s.virtualCamera = c.virtualCameraOn;
+        ASSERT_TRUE (s.write (cameraFolder.getChildFile ("live.json")));
+        reportedState = c.reported;
+        inApplications = c.inApplications;
+        make();
+        EXPECT_EQ (live->cameraState, 0) << "not reported yet";
+        tick (0, 200);
+        if (c.installs)
+        {
+            // The install's answer comes through the engine's state callback.
+            ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->engine->virtualCameraState() != S::notReported; }, 5000));
+            EXPECT_EQ (live->cameraState, (int) live->engine->virtualCameraState());
+        }
+        else
+        {
+            EXPECT_EQ (live->engine->virtualCameraState(), S::notReported);
+            EXPECT_EQ (live->cameraState, c.state);
+        }
+        live.reset();
+    }
+}
+
 TEST_F (LiveRun, OrientationAndStageModeMarkTheSceneEdited)
 {
     make();
@@ -150,15 +192,13 @@ TEST_F (LiveStage, EffectsKeyTogglesTheEffectsWithItsToast)
 {
     make();
     live->toggleAmbientEffects();
-    EXPECT_EQ (toasts.back().title, "Effects hidden");
-    EXPECT_EQ (toasts.back().body, "Press Ctrl+Alt+F to show them again.");
+    EXPECT_EQ (bodyOf ("Effects hidden"), "Press Ctrl+Alt+F to show them again.");
     {
         const std::lock_guard<std::mutex> guard (live->engine->ambient().mutex);
         EXPECT_TRUE (live->engine->ambient().hidden);
     }
     live->toggleAmbientEffects();
-    EXPECT_EQ (toasts.back().title, "Effects shown");
-    EXPECT_EQ (toasts.back().body, "Press Ctrl+Alt+F to hide them.");
+    EXPECT_EQ (bodyOf ("Effects shown"), "Press Ctrl+Alt+F to hide them.");
 }
 
 //==============================================================================

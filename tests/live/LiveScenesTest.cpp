@@ -111,15 +111,14 @@ TEST_F (LiveScenes, DuplicatingNamesNumbersAndKeysTheCopy)
     EXPECT_EQ (live->activeScene().hotkey, 2);
     EXPECT_NE (live->activeScene().id, live->scenes[0].id);
     EXPECT_EQ (live->scenes[0].background.assetId, "file:/x.png") << "the edit was saved before the copy";
-    EXPECT_EQ (toasts.back().title, "Saved as a new scene");
-    EXPECT_EQ (toasts.back().body, juce::String (juce::CharPointer_UTF8 ("Scene 2 \xc2\xb7 key 2")));
+    EXPECT_EQ (bodyOf ("Saved as a new scene"), juce::String (juce::CharPointer_UTF8 ("Scene 2 \xc2\xb7 key 2")));
 
     while (live->scenes.size() < 10)
         live->saveAsNewScene();
     live->saveAsNewScene();
     EXPECT_EQ (live->activeScene().name, "Scene 11");
     EXPECT_EQ (live->activeScene().hotkey, 0);
-    EXPECT_EQ (toasts.back().body, "Scene 11");
+    EXPECT_EQ (bodyOf ("Saved as a new scene"), "Scene 11");
     EXPECT_EQ (scenesOnDisk().size(), 11u);
     EXPECT_EQ (liveJson()["activeScene"].toString(), live->activeScene().id);
 }
@@ -165,8 +164,7 @@ TEST_F (LiveScenes, ActivatingSavesTheOldSceneAndRenamingTrims)
     EXPECT_EQ (scenesOnDisk()[0].background.zoom, 2.0f);
     EXPECT_TRUE (live->pendingBackground.isEmpty());
     EXPECT_EQ (live->engine->appliedScene().name, "B");
-    EXPECT_EQ (toasts.back().title, "Scene 2");
-    EXPECT_EQ (toasts.back().body, "B");
+    EXPECT_EQ (bodyOf ("Scene 2"), "B");
     const auto toastCount = toasts.size();
     live->activate (1);   // already active
     live->activate (7);
@@ -213,6 +211,18 @@ TEST_F (LiveScenes, IdsAndReferencesFromFilesStayInsideTheirFolders)
     live->referenceCaptured (juce::File ("/somewhere/photo 1.jpg"));
     EXPECT_EQ (live->activeScene().camera.reference, "photo 1.jpg");
     EXPECT_EQ (live->referenceFile(), live->sceneFolder().getChildFile ("photo 1.jpg"));
+
+    // A setup whose id names another folder removes nothing there.
+    live->saveAsNewSetup ("Desk");
+    for (const juce::String id : { "../Scenes", "..", "../../victim" })
+    {
+        SCOPED_TRACE (id);
+        live->setups[0].id = id;
+        live->deleteSetup (0);
+        EXPECT_TRUE (victim.getChildFile ("keep.txt").existsAsFile());
+        EXPECT_EQ (scenesOnDisk().size(), 2u);
+        live->saveAsNewSetup ("Desk");
+    }
 }
 
 //==============================================================================
@@ -228,7 +238,7 @@ TEST_F (LiveSetups, NamesSavingAndTheCameraTheyRemember)
     EXPECT_EQ (live->setups[0].name, "Desk");
     EXPECT_EQ (live->setups[0].deviceUid, "");
     EXPECT_EQ (live->activeScene().camera.setup, live->setups[0].id);
-    EXPECT_EQ (toasts.back().title, "Camera setup saved");
+    EXPECT_EQ (bodyOf ("Camera setup saved"), "Desk");
 
     permission = 0;
     live->saveAsNewSetup ("Sofa");
@@ -265,7 +275,7 @@ TEST_F (LiveSetups, ApplyingCopiesTheCameraPartAndSwitchesOnlyToAConnectedCamera
         EXPECT_TRUE (live->activeScene().camera.chroma.enabled);
         EXPECT_TRUE (live->settings.maskDone);
         EXPECT_EQ (scenesOnDisk()[0].camera.setup, setup.id);
-        EXPECT_EQ (toasts.back().title, "Camera setup in use");
+        EXPECT_EQ (bodyOf ("Camera setup in use"), device);
     }
 }
 

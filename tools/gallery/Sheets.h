@@ -91,6 +91,7 @@ void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffectSheets.cpp, from renderCameraSheets
 void renderCompositorSheets (const juce::File& outputFolder);     // CompositorSheets.cpp, from renderCameraSheets
+void renderVirtualCameraCards (const juce::File& outputFolder);   // CameraCardSheets.cpp, from renderCameraSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
 void renderVideoMakerSheets (const juce::File& outputFolder);   // VideoMakerSheets.cpp

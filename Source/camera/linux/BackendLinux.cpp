@@ -1,8 +1,14 @@
 #include "camera/linux/BackendLinux.h"
+#include "camera/linux/CaptureMac.h"
+#include "camera/linux/BackgroundPlayerMac.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/LinuxCaps.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TestVideoBackend.h"
+#include "camera/linux/LatencyProbeMac.h"
+#include "camera/linux/VirtualCameraInstaller.h"
+#include "camera/linux/VirtualCameraSinkMac.h"
 #include "core/linux/OsDescription.h"
 
 namespace zvcam
@@ -77,10 +83,12 @@ public:
     }
 
     juce::StringArray cameras() override { return parts.camera->devices(); }
-    int cameraPermission() override { return 0; }   // device access is the system's file permissions
+    // Device access is the system's file permissions: there is nobody to ask, the answer
+    // is whether the nodes open.
+    int cameraPermission() override { return parts.camera->permission(); }
     void requestCameraPermission (std::function<void (bool)> answer) override
     {
-        juce::MessageManager::callAsync ([answer = std::move (answer)] { answer (true); });
+        juce::MessageManager::callAsync ([answer = std::move (answer), granted = parts.camera->permission() == 0] { answer (granted); });
     }
 
     juce::String startCapture (const juce::String& deviceId, FrameCallback onFrame) override
@@ -125,14 +133,11 @@ public:
     CaptureWindow* window() override { return parts.window.get(); }
     void installVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
     {
-        // Loading the kernel module needs privileges this program never takes.
-        juce::MessageManager::callAsync ([report = std::move (report)] {
-            report (VirtualCameraState::notInstalled, TRANS ("the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)").toStdString());
-        });
+        VirtualCameraInstaller::installOrUpdate (std::move (report));
     }
     void uninstallVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
     {
-        juce::MessageManager::callAsync ([report = std::move (report)] { report (VirtualCameraState::notInstalled, {}); });
+        VirtualCameraInstaller::submit (false, std::move (report));
     }
     std::unique_ptr<LatencyProbe> makeLatencyProbe() override { return parts.makeProbe ? parts.makeProbe() : nullptr; }
     juce::Image toImage (const FrameRef& frame, int maxWidth, int maxHeight) override
@@ -169,9 +174,16 @@ std::unique_ptr<BackgroundPlayer> noPlayer() { return std::make_unique<NoPlayer>
 BackendParts linuxParts (int compositorHelpers)
 {
     BackendParts parts;
+    parts.camera = v4l2Camera();
     auto compositor = std::make_unique<CompositorCpu> (compositorHelpers);
     parts.compositorName = compositor->name();
     parts.compositor = std::move (compositor);
+    // The virtual camera: the studio's end of the zorva-camera helper, and the probe that
+    // reads the camera back.
+    parts.sink = std::make_unique<VirtualCameraSinkMac>();
+    parts.makeProbe = [] { return std::make_unique<LatencyProbeMac> (LatencyProbeMac::Seams { latencyProbeReader(), {} }); };
+    parts.window = std::make_unique<CaptureWindowMac>();
+    parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     return parts;
 }
 
@@ -186,5 +198,10 @@ std::unique_ptr<VideoBackend> makePlatformBackend()
     if (const auto test = juce::SystemStats::getEnvironmentVariable (TestVideoBackend::environmentVariable, {}); test.isNotEmpty())
         return makeTestVideoBackend (TestVideoBackend::optionsFrom (test));
     return makeBackendLinux (linuxParts());
+}
+
+void runPlatformDeveloperSwitches()
+{
+    VirtualCameraInstaller::runDeveloperSwitch();
 }
 }

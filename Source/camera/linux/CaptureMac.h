@@ -35,9 +35,11 @@ public:
 
     // Streaming single-plane capture nodes in node order, without "Zorva Camera".
     static std::vector<CameraDeviceInfo> devices();
+    static std::vector<CameraDeviceInfo> devices (const v4l2::Seam& table);
     // 0 when the nodes open (or there are none), 1 when the system refuses them; never 2:
     // there is nobody to ask.
     static int permission();
+    static int permission (const v4l2::Seam& table);
     // Answers on the message thread (true: granted); an empty function is not called.
     static void requestPermission (std::function<void (bool)> answer);
 
@@ -57,6 +59,9 @@ public:
     juce::String description() const;
     double fps() const;          // of the format in use, 0 while closed
     bool isRunning() const;      // false once the camera went away in mid-stream
+    // What keeps pictures from coming while the camera is open ("the camera was
+    // disconnected", ...), in English; empty when nothing does.
+    juce::String problem() const;
     // frames, dropped, mean and largest latency since the previous call; empties them.
     CaptureStats takeStats();
 
@@ -67,6 +72,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (CaptureMac)
 };
 
-// The back end's camera source over CaptureMac at 1920 and 30 fps.
+// The back end's camera source over CaptureMac at 1920 and 30 fps, through the table
+// (null: the process's seam).
 std::unique_ptr<CameraSource> v4l2Camera (std::shared_ptr<const v4l2::Seam> table = nullptr);
 }

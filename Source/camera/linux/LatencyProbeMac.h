@@ -52,4 +52,8 @@ private:
     std::unique_ptr<Impl> impl;
     JUCE_DECLARE_NON_COPYABLE (LatencyProbeMac)
 };
+
+// The reader of this computer's "Zorva Camera" node (the last one listed); it makes
+// nothing while no node of that name is listed.
+std::function<std::unique_ptr<LatencyProbeMac::FrameReader>()> latencyProbeReader (const juce::File& sysfsRoot = juce::File ("/"));
 }

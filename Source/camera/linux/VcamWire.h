@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace zvcam::vcamwire
 {
@@ -45,7 +46,8 @@ enum class Kind : uint32_t
     frame = 3,       // studio -> helper: a picture waits in `slot`
     done = 4,        // helper -> studio: `slot` is free again
     stop = 5,        // studio -> helper: no more pictures for now
-    quit = 6         // studio -> helper: end the helper program
+    quit = 6,        // studio -> helper: end the helper program
+    status = 7       // studio -> helper: answer with a helloReply (no memory), stay out of the sink
 };
 
 inline constexpr uint32_t magic = 0x4d41435a;   // "ZCAM"
@@ -102,6 +104,18 @@ int makeSharedMemory();
 // True when the descriptor is a memfd of at least sharedBytes that can neither shrink nor
 // grow (so a mapping of it never faults).
 bool isSealedSharedMemory (int fd);
+
+// The video4linux nodes under sysfsRoot's sys/class/video4linux, by number, with the
+// name each reports.
+struct VideoNode { int number = -1; juce::String name; };
+std::vector<VideoNode> videoNodes (const juce::File& sysfsRoot);
+// The number of the first node named "Zorva Camera" (lowest number first), or -1.
+int cameraNode (const std::vector<VideoNode>& nodes);
+// The lowest node number from 10 that no node uses.
+int freeNodeNumber (const std::vector<VideoNode>& nodes);
+// The one command that loads the module with our node at `node`; with `reload` the
+// module, loaded without our node, is taken out first. Constants and that number only.
+juce::String loadCommand (int node, bool reload);
 
 // A connected client socket to the helper at `socketFile`, non-blocking; -1 when none listens.
 int connectTo (const juce::File& socketFile);

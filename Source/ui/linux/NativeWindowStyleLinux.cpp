@@ -197,6 +197,8 @@ void setWindowNames (void* view, const char* titleUtf8, const char* instanceName
         hint.res_class = const_cast<char*> (className);
         XSetClassHint (display, window, &hint);
     }
+    // The window may be shown next through JUCE's connection: the names are in place first.
+    XSync (display, False);
     x11session::flush (display);
 }
 
@@ -211,6 +213,7 @@ void allowOnlyMoving (void* view)
     const long hints[5] = { 1 | 2, 4, 0, 0, 0 };
     const auto motif = x11session::atom (display, "_MOTIF_WM_HINTS");
     XChangeProperty (display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (hints), 5);
+    XSync (display, False);
     x11session::flush (display);
 }
 
