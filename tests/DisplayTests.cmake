@@ -36,3 +36,6 @@ zorva_focus_tests(test_takes_TESTS "^(TakeEditorDialog\\.|Pill\\.|TakeEditorLayo
 zorva_focus_tests(test_video_TESTS "^VideoMaker(Layout|Controls|Jobs|Life|Paint|Road)\\.")
 # The camera's output window is a desktop window of its own, dragged with the pointer.
 zorva_focus_tests(test_camera_TESTS "^OutputWindow(Engine)?\\.")
+# The inspector's colour selector opens in a call-out box, which JUCE closes while no window
+# of the program has the input focus.
+zorva_focus_tests(test_live_TESTS "^InspectorPickers\\.TheCustomSwatch")
