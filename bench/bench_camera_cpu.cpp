@@ -72,13 +72,15 @@ bench::Result run (double)
         { "default scene", true, true, [] (Scene&) {} },
     };
     const int frames = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_FRAMES", "12").getIntValue();
+    // ZORVA_BENCH_LAYERS: only the rows whose name holds it.
+    const auto only = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_LAYERS", {});
     std::printf ("  %-20s %-11s %7s %5s %9s %9s %4s\n", "layers", "size", "threads", "scale", "mean ms", "max ms", "tier");
     bench::Result total;
     for (const auto& kind : kinds)
         for (const bool landscape : { true, false })
             for (const int threads : { 1, 2, 4, all })
             {
-                if (threads > all)
+                if (threads > all || ! juce::String (kind.name).contains (only))
                     continue;
                 pinTo (threads);
                 CompositorCpu c (threads - 1);

@@ -2,6 +2,7 @@
 #include "dsp/SimdClones.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zvcam::cpukernels
 {
@@ -22,6 +23,11 @@ inline float clamp01 (float v) noexcept
 inline uint8_t toByte (float v) noexcept
 {
     return (uint8_t) (clamp01 (v) * 255.0f + 0.5f);
+}
+
+inline uint32_t byteOf (float v) noexcept
+{
+    return (uint32_t) (int32_t) (clamp01 (v) * 255.0f + 0.5f);
 }
 
 inline float smoothstep (float e0, float e1, float x) noexcept
@@ -105,14 +111,143 @@ inline float sample1 (const Plane& p, float u, float v) noexcept
     return sampleAt1 (rowsFor (p, v), columnsFor (p, u));
 }
 
-// The pictures of one kind (under or over the camera) over a row of colours.
+// Rows are drawn in runs of this many pixels: the run's taps and colours stay in the
+// first-level cache, and every loop over a run is plain arithmetic on arrays.
+constexpr int runLength = 256;
+
+// The bilinear taps of one picture for a run of pixels: the byte offset of each
+// pixel's top-left texel, the steps to its right and lower neighbours (0 on the last
+// column or row, as the edge clamps) and the weights in 1/1024.
+struct Taps
+{
+    int32_t at[runLength], right[runLength], down[runLength];
+    uint32_t wx[runLength], wy[runLength];
+};
+
+// Offsets are 32-bit: a picture too large for them is not drawn.
+inline bool tappable (const Plane& p) noexcept
+{
+    return p.valid() && p.stride <= (size_t) INT32_MAX / (size_t) p.height;
+}
+
+// Taps at pixel centres px = x0 + i + 0.5 of texture coordinates u0 + px du, v0 + px dv:
+// along a row of the output, the camera's and the background's coordinates are affine.
+inline void tapsAlong (const Plane& p, float u0, float du, float v0, float dv, int x0, int n, Taps& t) noexcept
+{
+    const float w = (float) p.width, h = (float) p.height;
+    const float lastX = w - 1.0f, lastY = h - 1.0f;
+    const int32_t channels = p.channels, stride = (int32_t) p.stride, maxX = p.width - 1, maxY = p.height - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        const float px = (float) (x0 + i) + 0.5f;
+        float x = (u0 + px * du) * w - 0.5f;
+        float y = (v0 + px * dv) * h - 0.5f;
+        x = x > 0.0f ? (x < lastX ? x : lastX) : 0.0f;   // NaN lands on the first texel
+        y = y > 0.0f ? (y < lastY ? y : lastY) : 0.0f;
+        int32_t ix = (int32_t) x, iy = (int32_t) y;
+        ix = ix < 0 ? 0 : (ix > maxX ? maxX : ix);
+        iy = iy < 0 ? 0 : (iy > maxY ? maxY : iy);
+        t.at[i] = iy * stride + ix * channels;
+        t.right[i] = ix < maxX ? channels : 0;
+        t.down[i] = iy < maxY ? stride : 0;
+        t.wx[i] = (uint32_t) (int32_t) ((x - (float) ix) * 1024.0f + 0.5f);
+        t.wy[i] = (uint32_t) (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
+    }
+}
+
+inline uint32_t load32 (const uint8_t* p) noexcept
+{
+    uint32_t v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// Four-channel bilinear samples of a run: integer sums of the four texels, one
+// conversion per channel; alpha too where asked.
+template <bool withAlpha>
+inline void filter4 (const uint8_t* base, const Taps& t, int n, float* r, float* g, float* b, float* a) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const uint8_t* q = base + t.at[i];
+        const uint32_t p00 = load32 (q), p01 = load32 (q + t.right[i]);
+        const uint32_t p10 = load32 (q + t.down[i]), p11 = load32 (q + t.down[i] + t.right[i]);
+        const uint32_t kx = t.wx[i], jx = 1024 - kx, ky = t.wy[i], jy = 1024 - ky;
+        const uint32_t w00 = jx * jy, w01 = kx * jy, w10 = jx * ky, w11 = kx * ky;
+        const auto mix = [&] (int shift)
+        {
+            const uint32_t sum = ((p00 >> shift) & 255u) * w00 + ((p01 >> shift) & 255u) * w01
+                               + ((p10 >> shift) & 255u) * w10 + ((p11 >> shift) & 255u) * w11;
+            return (float) (int32_t) sum * fixedScale;
+        };
+        b[i] = mix (0);
+        g[i] = mix (8);
+        r[i] = mix (16);
+        if constexpr (withAlpha)
+            a[i] = mix (24);
+    }
+}
+
+inline void filter1 (const uint8_t* base, const Taps& t, int n, float* out) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const uint8_t* q = base + t.at[i];
+        const uint32_t kx = t.wx[i], jx = 1024 - kx, ky = t.wy[i], jy = 1024 - ky;
+        const uint32_t sum = q[0] * (jx * jy) + q[t.right[i]] * (kx * jy) + q[t.down[i]] * (jx * ky) + q[t.down[i] + t.right[i]] * (kx * ky);
+        out[i] = (float) (int32_t) sum * fixedScale;
+    }
+}
+
+// The pixels x of [0, width) whose centre puts f0 + (x + 0.5) df inside [0, 1], widened
+// by two pixels: the per-pixel test decides at the ends.
+inline void insideSpan (float f0, float df, int width, int& xa, int& xb) noexcept
+{
+    if (! std::isfinite (f0) || ! std::isfinite (df))
+        return;   // the per-pixel test handles it
+    if (df == 0.0f)
+    {
+        if (! (f0 >= 0.0f && f0 <= 1.0f))
+            xa = xb = 0;
+        return;
+    }
+    double lo = (0.0 - f0) / df - 0.5, hi = (1.0 - f0) / df - 0.5;
+    if (lo > hi)
+        std::swap (lo, hi);
+    const double a = std::max ((double) xa, std::floor (lo) - 2.0);
+    const double b = std::min ((double) xb, std::ceil (hi) + 3.0);
+    xa = (int) std::clamp (a, 0.0, (double) width);
+    xb = (int) std::clamp (b, (double) xa, (double) width);
+}
+
+// The colours of a camera run, kept apart so that each step is one loop.
+struct CameraRun
+{
+    float r[runLength], g[runLength], b[runLength], a[runLength], extra[runLength];
+};
+// Colour arithmetic of whole runs, on arrays that do not overlap.
+inline void blendRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, const float* __restrict r,
+                      const float* __restrict g, const float* __restrict b, const float* __restrict a, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        rr[i] += (r[i] - rr[i]) * a[i];
+        gg[i] += (g[i] - gg[i]) * a[i];
+        bb[i] += (b[i] - bb[i]) * a[i];
+    }
+}
+
+// The pictures of one kind (under or over the camera) over a row of colours. Within
+// the row a picture's texture coordinates are affine in x, like the camera's.
 void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr, float* gg, float* bb) noexcept
 {
+    Taps taps;
+    CameraRun run;
     for (int i = 0; i < in.pictureCount; ++i)
     {
         const auto& s = in.stickers[i];
         const auto& pic = in.pictures[i];
-        if ((s.b.w > 0.5f) != behind || ! pic.valid())
+        if ((s.b.w > 0.5f) != behind || ! tappable (pic) || pic.channels != 4)
             continue;
         const float cx = s.a.x, cy = s.a.y, hw = s.a.z, hh = s.a.w, cs = s.b.x, sn = s.b.y, op = s.b.z;
         if (! (hw > 0.0f && hh > 0.0f && hw < 1.0e6f && hh < 1.0e6f) || ! std::isfinite (cx) || ! std::isfinite (cy))
@@ -122,22 +257,42 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
         const float dy = py - cy;
         if (! (std::abs (dy) <= ey + 1.0f))
             continue;
-        const int xa = (int) std::max (0.0f, std::floor (cx - ex - 1.0f));
+        int xa = (int) std::max (0.0f, std::floor (cx - ex - 1.0f));
         const float xbF = std::ceil (cx + ex + 1.0f);
-        const int xb = xbF < (float) width ? (int) xbF : width;
-        for (int x = xa; x < xb; ++x)
+        int xb = xbF < (float) width ? (int) xbF : width;
+        // tx = ((px - cx) cs - dy sn) / 2hw + 0.5 and ty = ((px - cx) sn + dy cs) / 2hh + 0.5.
+        const float du = cs / (2.0f * hw), dv = sn / (2.0f * hh);
+        const float u0 = (-cx * cs - dy * sn) / (2.0f * hw) + 0.5f;
+        const float v0 = (-cx * sn + dy * cs) / (2.0f * hh) + 0.5f;
+        insideSpan (u0, du, width, xa, xb);
+        insideSpan (v0, dv, width, xa, xb);
+        for (int x0 = xa; x0 < xb; x0 += runLength)
         {
-            const float dx = (float) x + 0.5f - cx;
-            const float tx = (dx * cs - dy * sn) / (2.0f * hw) + 0.5f;
-            const float ty = (dx * sn + dy * cs) / (2.0f * hh) + 0.5f;
-            if (! (tx >= 0.0f && tx <= 1.0f && ty >= 0.0f && ty <= 1.0f))
-                continue;
-            const auto c = sample4 (pic, tx, ty);
-            const float k = 1.0f - c.a * op;
-            rr[x] = rr[x] * k + c.r * op;
-            gg[x] = gg[x] * k + c.g * op;
-            bb[x] = bb[x] * k + c.b * op;
+            const int n = std::min (runLength, xb - x0);
+            tapsAlong (pic, u0, du, v0, dv, x0, n, taps);
+            filter4<true> (pic.data, taps, n, run.r, run.g, run.b, run.a);
+            for (int j = 0; j < n; ++j)
+            {
+                const float px = (float) (x0 + j) + 0.5f;
+                const float tx = u0 + px * du, ty = v0 + px * dv;
+                const bool inside = tx >= 0.0f && tx <= 1.0f && ty >= 0.0f && ty <= 1.0f;
+                const float o = inside ? op : 0.0f;
+                const float k = 1.0f - run.a[j] * o;
+                rr[x0 + j] = rr[x0 + j] * k + run.r[j] * o;
+                gg[x0 + j] = gg[x0 + j] * k + run.g[j] * o;
+                bb[x0 + j] = bb[x0 + j] * k + run.b[j] * o;
+            }
         }
+    }
+}
+
+// Spill: the key's channel no brighter than the brighter of the other two, by the amount.
+inline void spillRun (float* __restrict k, const float* __restrict o1, const float* __restrict o2, float amount, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float other = std::max (o1[i], o2[i]);
+        k[i] = k[i] + (std::min (k[i], other) - k[i]) * amount;
     }
 }
 }
@@ -209,23 +364,42 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     float* rr = scratch;
     float* gg = scratch + W;
     float* bb = scratch + 2 * W;
-    const bool hasBg = p.flags.x > 0.5f && in.background.count > 0;
     const float dimK = 1.0f - p.flags.w;
-    const bool hasCamera = p.key2.z > 0.5f && in.camera.valid();
-    const bool useMask = p.flags.y > 0.5f && in.mask.valid();
-    const float personMode = in.person.valid() ? p.person.x : 0.0f;
+    const bool hasCamera = p.key2.z > 0.5f && tappable (in.camera) && in.camera.channels == 4;
+    const bool useMask = p.flags.y > 0.5f && tappable (in.mask) && in.mask.channels == 1;
+    const float personMode = tappable (in.person) && in.person.channels == 1 ? p.person.x : 0.0f;
+    const bool usePerson = personMode > 0.5f, personWithDrawn = personMode > 1.5f;
+    // The drawn and the person mask are usually made at one size: their taps are shared.
+    const bool masksAlike = useMask && usePerson && in.mask.width == in.person.width && in.mask.height == in.person.height
+                            && in.mask.stride == in.person.stride;
     const bool keyOn = p.flags.z > 0.5f;
-    const float keySoft = std::max (p.key.w, 0.001f);
+    const float keyLow = p.key.z, keySoft = std::max (p.key.w, 0.001f);
     const int spillCh = std::clamp ((int) p.key2.y, 0, 2);
+    const float spill = p.key2.x;
     const float expo = 1.0f + p.adjust.x * 0.45f;
     const float warm = 1.0f + 0.12f * p.adjust.y, cool = 1.0f - 0.12f * p.adjust.y;
+    const float kr = p.gains.x * expo * warm, kg = p.gains.y * expo, kb = p.gains.z * expo * cool;
     const float sat = 1.0f + p.adjust.z, contrast = 1.0f + 0.5f * p.adjust.w;
+
+    // The background's level (or two levels), the same for every row.
+    const auto& m = in.background;
+    float level = p.bg2.w > 0.0f ? p.bg2.w : 0.0f;
+    level = std::min (level, (float) (m.count - 1));
+    const int l0 = m.count > 0 ? std::clamp ((int) level, 0, m.count - 1) : 0;
+    const float lf = level - (float) l0;
+    const bool twoLevels = m.count > 0 && lf > 0.0f && l0 + 1 < m.count && tappable (m.level[l0 + 1]);
+    const bool hasBg = p.flags.x > 0.5f && m.count > 0 && tappable (m.level[l0]) && m.level[l0].channels == 4
+                       && (! twoLevels || m.level[l0 + 1].channels == 4);
+    const float bgScaleX = p.bg.x / (p.bg2.z * fw);
 
     // Camera coordinates along a row are affine in x: start and step.
     const float cs = p.camRot.x, sn = p.camRot.y, z = p.cam.z;
     const float cdx = cs / (fw * z) * p.cover.x * (p.cam.w > 0.5f ? -1.0f : 1.0f);
     const float cdy = sn / (fh * z) * p.cover.y;
-    const float bgScaleX = p.bg.x / (p.bg2.z * fw);
+
+    Taps taps;
+    CameraRun run;
+    uint32_t packed[runLength];
 
     for (int y = y0; y < y1; ++y)
     {
@@ -236,27 +410,31 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         {
             const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
             const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
-            // The level (or the two levels) and their rows, once per output row.
-            const auto& m = in.background;
-            float level = p.bg2.w > 0.0f ? p.bg2.w : 0.0f;
-            level = std::min (level, (float) (m.count - 1));
-            const int l0 = (int) level;
-            const float lf = level - (float) l0;
-            const bool two = lf > 0.0f && l0 + 1 < m.count;
-            const auto rows0 = rowsFor (m.level[l0], bv);
-            const auto rows1 = rowsFor (m.level[two ? l0 + 1 : l0], bv);
-            for (int x = 0; x < W; ++x)
+            for (int x0 = 0; x0 < W; x0 += runLength)
             {
-                const float bu = bu0 + ((float) x + 0.5f) * bgScaleX;
-                auto c = sampleAt (rows0, columnsFor (m.level[l0], bu));
-                if (two)
+                const int n = std::min (runLength, W - x0);
+                float* r = rr + x0;
+                float* g = gg + x0;
+                float* b = bb + x0;
+                tapsAlong (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
+                filter4<false> (m.level[l0].data, taps, n, r, g, b, nullptr);
+                if (twoLevels)
                 {
-                    const auto d = sampleAt (rows1, columnsFor (m.level[l0 + 1], bu));
-                    c = { c.r + (d.r - c.r) * lf, c.g + (d.g - c.g) * lf, c.b + (d.b - c.b) * lf, c.a + (d.a - c.a) * lf };
+                    tapsAlong (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
+                    filter4<false> (m.level[l0 + 1].data, taps, n, run.r, run.g, run.b, nullptr);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        r[i] += (run.r[i] - r[i]) * lf;
+                        g[i] += (run.g[i] - g[i]) * lf;
+                        b[i] += (run.b[i] - b[i]) * lf;
+                    }
                 }
-                rr[x] = c.r * dimK;
-                gg[x] = c.g * dimK;
-                bb[x] = c.b * dimK;
+                for (int i = 0; i < n; ++i)
+                {
+                    r[i] *= dimK;
+                    g[i] *= dimK;
+                    b[i] *= dimK;
+                }
             }
         }
         else
@@ -276,77 +454,71 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             const float v0 = (r1 / fh / z + 0.5f) * p.cover.y + p.cover.w;
             if (p.cam.w > 0.5f)
                 u0 = 1.0f - u0;
-            // Without a turn the camera row is one row of the picture: its rows are found once.
-            const bool level = cdy == 0.0f;
-            RowPair camRows {}, maskRows {}, personRows {};
-            if (level)
+            int xa = 0, xb = W;
+            insideSpan (u0, cdx, W, xa, xb);
+            insideSpan (v0, cdy, W, xa, xb);
+            for (int x0 = xa; x0 < xb; x0 += runLength)
             {
-                camRows = rowsFor (in.camera, v0);
+                const int n = std::min (runLength, xb - x0);
+                tapsAlong (in.camera, u0, cdx, v0, cdy, x0, n, taps);
+                filter4<false> (in.camera.data, taps, n, run.r, run.g, run.b, nullptr);
                 if (useMask)
-                    maskRows = rowsFor (in.mask, v0);
-                if (personMode > 0.5f)
-                    personRows = rowsFor (in.person, v0);
-            }
-            for (int x = 0; x < W; ++x)
-            {
-                const float px = (float) x + 0.5f;
-                const float cu = u0 + px * cdx, cv = v0 + px * cdy;
-                if (! (cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f))
-                    continue;
-                Rgba raw;
-                float a = 1.0f, pm = 0.0f;
-                if (level)
                 {
-                    raw = sampleAt (camRows, columnsFor (in.camera, cu));
-                    if (useMask)
-                        a = sampleAt1 (maskRows, columnsFor (in.mask, cu));
-                    if (personMode > 0.5f)
-                        pm = sampleAt1 (personRows, columnsFor (in.person, cu));
+                    tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
+                    filter1 (in.mask.data, taps, n, run.a);
                 }
                 else
                 {
-                    raw = sample4 (in.camera, cu, cv);
-                    if (useMask)
-                        a = sample1 (in.mask, cu, cv);
-                    if (personMode > 0.5f)
-                        pm = sample1 (in.person, cu, cv);
+                    std::fill (run.a, run.a + n, 1.0f);
                 }
-                if (personMode > 0.5f)
-                    a = personMode > 1.5f ? std::max (a, pm) : pm;
+                if (usePerson)
+                {
+                    if (! masksAlike)
+                        tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
+                    filter1 (in.person.data, taps, n, run.extra);
+                    for (int i = 0; i < n; ++i)
+                        run.a[i] = personWithDrawn ? std::max (run.a[i], run.extra[i]) : run.extra[i];
+                }
                 if (keyOn)
                 {
-                    const auto ch = chromaOf (raw.r, raw.g, raw.b);
-                    const float d = std::sqrt ((ch.x - p.key.x) * (ch.x - p.key.x) + (ch.y - p.key.y) * (ch.y - p.key.y));
-                    a *= smoothstep (p.key.z, p.key.z + keySoft, d);
-                    float* chan[3] = { &raw.r, &raw.g, &raw.b };
-                    const float other = std::max (*chan[(spillCh + 1) % 3], *chan[(spillCh + 2) % 3]);
-                    float& k = *chan[spillCh];
-                    k = k + (std::min (k, other) - k) * p.key2.x;
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float r = run.r[i], g = run.g[i], b = run.b[i];
+                        const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+                        const float dcb = (b - luma) / 1.8556f - p.key.x, dcr = (r - luma) / 1.5748f - p.key.y;
+                        run.a[i] *= smoothstep (keyLow, keyLow + keySoft, std::sqrt (dcb * dcb + dcr * dcr));
+                    }
+                    float* chan[3] = { run.r, run.g, run.b };
+                    spillRun (chan[spillCh], chan[(spillCh + 1) % 3], chan[(spillCh + 2) % 3], spill, n);
                 }
-                float r = raw.r * p.gains.x * expo * warm;
-                float g = raw.g * p.gains.y * expo;
-                float b = raw.b * p.gains.z * expo * cool;
-                const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-                r = l + (r - l) * sat;
-                g = l + (g - l) * sat;
-                b = l + (b - l) * sat;
-                r = clamp01 ((r - 0.5f) * contrast + 0.5f);
-                g = clamp01 ((g - 0.5f) * contrast + 0.5f);
-                b = clamp01 ((b - 0.5f) * contrast + 0.5f);
-                rr[x] += (r - rr[x]) * a;
-                gg[x] += (g - gg[x]) * a;
-                bb[x] += (b - bb[x]) * a;
+                for (int i = 0; i < n; ++i)
+                {
+                    float r = run.r[i] * kr, g = run.g[i] * kg, b = run.b[i] * kb;
+                    const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+                    r = l + (r - l) * sat;
+                    g = l + (g - l) * sat;
+                    b = l + (b - l) * sat;
+                    run.r[i] = clamp01 ((r - 0.5f) * contrast + 0.5f);
+                    run.g[i] = clamp01 ((g - 0.5f) * contrast + 0.5f);
+                    run.b[i] = clamp01 ((b - 0.5f) * contrast + 0.5f);
+                    // Outside the camera picture nothing is drawn.
+                    const float px = (float) (x0 + i) + 0.5f;
+                    const float cu = u0 + px * cdx, cv = v0 + px * cdy;
+                    const bool inside = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
+                    run.a[i] = inside ? run.a[i] : 0.0f;
+                }
+                blendRun (rr + x0, gg + x0, bb + x0, run.r, run.g, run.b, run.a, n);
             }
         }
         drawStickers (in, W, py, false, rr, gg, bb);
 
         uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < W; ++x)
+        for (int x0 = 0; x0 < W; x0 += runLength)
         {
-            o[4 * x + 0] = toByte (bb[x]);
-            o[4 * x + 1] = toByte (gg[x]);
-            o[4 * x + 2] = toByte (rr[x]);
-            o[4 * x + 3] = 255;
+            const int n = std::min (runLength, W - x0);
+            for (int i = 0; i < n; ++i)
+                packed[i] = byteOf (bb[x0 + i]) | (byteOf (gg[x0 + i]) << 8) | (byteOf (rr[x0 + i]) << 16) | 0xff000000u;
+            std::memcpy (o + (size_t) x0 * 4, packed, (size_t) n * 4);
         }
     }
 }
@@ -354,39 +526,46 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
 ZORVA_SIMD_CLONES
 void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
 {
-    if (! source.valid())
+    if (! tappable (source) || source.channels != 4)
         return;
     // The source columns and weights of every output column, in fixed point of 1/1024:
     // the same for every row of the band.
     constexpr int maxWidth = 4096;
-    int col0[maxWidth], col1[maxWidth];
+    int32_t col[maxWidth], step[maxWidth];
     uint32_t wx[maxWidth];
     const int w = std::min (width, maxWidth);
     for (int x = 0; x < w; ++x)
     {
         const auto c = columnsFor (source, ((float) x + 0.5f) / (float) width);
-        col0[x] = c.x0 * 4;
-        col1[x] = c.x1 * 4;
+        col[x] = c.x0 * 4;
+        step[x] = (c.x1 - c.x0) * 4;
         wx[x] = (uint32_t) (c.fx * 1024.0f + 0.5f);
     }
+    uint32_t packed[runLength];
     for (int y = y0; y < y1; ++y)
     {
         uint8_t* o = out + (size_t) y * outStride;
         const auto rows = rowsFor (source, ((float) y + 0.5f) / (float) height);
-        const uint32_t wy = (uint32_t) (rows.fy * 1024.0f + 0.5f);
-        for (int x = 0; x < w; ++x)
+        const uint32_t ky = (uint32_t) (rows.fy * 1024.0f + 0.5f), jy = 1024 - ky;
+        for (int x0 = 0; x0 < w; x0 += runLength)
         {
-            const uint8_t* a = rows.r0 + col0[x];
-            const uint8_t* b = rows.r0 + col1[x];
-            const uint8_t* c = rows.r1 + col0[x];
-            const uint8_t* d = rows.r1 + col1[x];
-            const uint32_t kx = wx[x], jx = 1024 - kx;
-            for (int ch = 0; ch < 4; ++ch)
+            const int n = std::min (runLength, w - x0);
+            for (int i = 0; i < n; ++i)
             {
-                const uint32_t top = a[ch] * jx + b[ch] * kx;
-                const uint32_t bottom = c[ch] * jx + d[ch] * kx;
-                o[4 * x + ch] = (uint8_t) ((top * (1024 - wy) + bottom * wy + (1u << 19)) >> 20);
+                const int32_t c = col[x0 + i], s = step[x0 + i];
+                const uint32_t p00 = load32 (rows.r0 + c), p01 = load32 (rows.r0 + c + s);
+                const uint32_t p10 = load32 (rows.r1 + c), p11 = load32 (rows.r1 + c + s);
+                const uint32_t kx = wx[x0 + i], jx = 1024 - kx;
+                uint32_t v = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                {
+                    const uint32_t top = ((p00 >> shift) & 255u) * jx + ((p01 >> shift) & 255u) * kx;
+                    const uint32_t bottom = ((p10 >> shift) & 255u) * jx + ((p11 >> shift) & 255u) * kx;
+                    v |= ((top * jy + bottom * ky + (1u << 19)) >> 20) << shift;
+                }
+                packed[i] = v;
             }
+            std::memcpy (o + (size_t) x0 * 4, packed, (size_t) n * 4);
         }
     }
 }
