@@ -104,6 +104,7 @@ struct CompositorCpu::Impl
     uint64_t maskKeyVersion = 0;
     int maskKeyHeight = -1;
     OwnedPlane drawnMask;
+    bool drawnMaskFull = false;   // 255 everywhere: the camera is drawn without it
     OwnedPlane refined;
     uint64_t refinedSeq = 0;
     OwnedPlane lowMask;
@@ -169,12 +170,14 @@ struct CompositorCpu::Impl
         if (image.width < 1 || image.height < 1 || image.pixels.size() < (size_t) image.width * (size_t) image.height)
         {
             drawnMask.clear();
+            drawnMaskFull = false;
             return;
         }
         drawnMask.resize (image.width, image.height, 1);
         for (int y = 0; y < image.height; ++y)
             std::memcpy (drawnMask.bytes.data() + (size_t) y * drawnMask.plane.stride,
                          image.pixels.data() + (size_t) y * (size_t) image.width, (size_t) image.width);
+        drawnMaskFull = std::all_of (image.pixels.begin(), image.pixels.end(), [] (uint8_t v) { return v == 255; });
     }
 
     // Whether the person mask is drawn this frame; refines a new mask once.
@@ -450,7 +453,7 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     cpukernels::Inputs in;
     in.camera = cameraPlane;
     in.background = d.backgroundLevels (background, backgroundPlane, d.renderScene.background.blur, facts.backgroundLevel);
-    in.mask = d.drawnMask.plane;
+    in.mask = d.drawnMaskFull ? Plane {} : d.drawnMask.plane;
     in.person = personUsed ? d.refined.plane : Plane {};
     facts.personUsed = personUsed;
     std::copy (d.renderGains.begin(), d.renderGains.end(), facts.gains);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__)
+ #include <immintrin.h>
+#endif
 
 namespace zvcam::cpukernels
 {
@@ -162,12 +165,144 @@ inline uint32_t load32 (const uint8_t* p) noexcept
     return v;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+ #define ZORVA_CPU_GATHER 1
+// The texel fetches of a run are gathers, which the compiler does not make on its own:
+// written out for AVX2 where the processor has it, with the same integer sums and the
+// same conversions as the plain loops, so both give the same bytes.
+inline bool gathersAvailable() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+}
+
+struct Wide
+{
+    __m256i p00, p01, p10, p11, w00, w01, w10, w11;
+};
+
+__attribute__ ((target ("avx2"))) inline __m256i channelOf (__m256i p, int shift) noexcept
+{
+    return _mm256_and_si256 (_mm256_srli_epi32 (p, shift), _mm256_set1_epi32 (255));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256 wideMix (const Wide& q, int shift) noexcept
+{
+    const __m256i sum = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (q.p00, shift), q.w00),
+                                                            _mm256_mullo_epi32 (channelOf (q.p01, shift), q.w01)),
+                                          _mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (q.p10, shift), q.w10),
+                                                            _mm256_mullo_epi32 (channelOf (q.p11, shift), q.w11)));
+    return _mm256_mul_ps (_mm256_cvtepi32_ps (sum), _mm256_set1_ps (fixedScale));
+}
+
+__attribute__ ((target ("avx2"))) inline void wideWeights (const Taps& t, int i, Wide& q) noexcept
+{
+    const __m256i one = _mm256_set1_epi32 (1024);
+    const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (t.wx + i)), ky = _mm256_loadu_si256 ((const __m256i*) (t.wy + i));
+    const __m256i jx = _mm256_sub_epi32 (one, kx), jy = _mm256_sub_epi32 (one, ky);
+    q.w00 = _mm256_mullo_epi32 (jx, jy);
+    q.w01 = _mm256_mullo_epi32 (kx, jy);
+    q.w10 = _mm256_mullo_epi32 (jx, ky);
+    q.w11 = _mm256_mullo_epi32 (kx, ky);
+}
+
+// Returns how many pixels it drew: whole groups of 8.
+template <bool withAlpha>
+__attribute__ ((target ("avx2"))) int filter4Wide (const uint8_t* base, const Taps& t, int n, float* r, float* g, float* b, float* a) noexcept
+{
+    const int* texels = (const int*) (const void*) base;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i at = _mm256_loadu_si256 ((const __m256i*) (t.at + i));
+        const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
+        const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
+        Wide q;
+        q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
+        q.p01 = _mm256_i32gather_epi32 (texels, right, 1);
+        q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, down), 1);
+        q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (right, down), 1);
+        wideWeights (t, i, q);
+        _mm256_storeu_ps (b + i, wideMix (q, 0));
+        _mm256_storeu_ps (g + i, wideMix (q, 8));
+        _mm256_storeu_ps (r + i, wideMix (q, 16));
+        if constexpr (withAlpha)
+            _mm256_storeu_ps (a + i, wideMix (q, 24));
+    }
+    return i;
+}
+
+// One-channel texels are read as the last byte of 4 (the first where fewer than 3 come
+// before it), so no read leaves the picture; pictures under 6 bytes take the plain loop.
+__attribute__ ((target ("avx2"))) inline __m256i gatherByte (const int* base, __m256i offset) noexcept
+{
+    const __m256i late = _mm256_cmpgt_epi32 (offset, _mm256_set1_epi32 (2));
+    const __m256i back = _mm256_and_si256 (late, _mm256_set1_epi32 (3));
+    const __m256i word = _mm256_i32gather_epi32 (base, _mm256_sub_epi32 (offset, back), 1);
+    return _mm256_and_si256 (_mm256_srlv_epi32 (word, _mm256_and_si256 (late, _mm256_set1_epi32 (24))), _mm256_set1_epi32 (255));
+}
+
+__attribute__ ((target ("avx2"))) int filter1Wide (const uint8_t* base, const Taps& t, int n, float* out) noexcept
+{
+    const int* bytes = (const int*) (const void*) base;
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i at = _mm256_loadu_si256 ((const __m256i*) (t.at + i));
+        const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
+        const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
+        Wide q;
+        q.p00 = gatherByte (bytes, at);
+        q.p01 = gatherByte (bytes, right);
+        q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
+        q.p11 = gatherByte (bytes, _mm256_add_epi32 (right, down));
+        wideWeights (t, i, q);
+        _mm256_storeu_ps (out + i, wideMix (q, 0));
+    }
+    return i;
+}
+
+// A stretched row, 8 pixels at a time; returns how many it drew.
+__attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint8_t* r1, const int32_t* col, const int32_t* step,
+                                                   const uint32_t* wx, uint32_t ky, int n, uint32_t* out) noexcept
+{
+    const int* top = (const int*) (const void*) r0;
+    const int* bottom = (const int*) (const void*) r1;
+    const __m256i one = _mm256_set1_epi32 (1024), half = _mm256_set1_epi32 (1 << 19);
+    const __m256i wy = _mm256_set1_epi32 ((int) ky), jy = _mm256_sub_epi32 (one, wy);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i left = _mm256_loadu_si256 ((const __m256i*) (col + i));
+        const __m256i right = _mm256_add_epi32 (left, _mm256_loadu_si256 ((const __m256i*) (step + i)));
+        const __m256i p00 = _mm256_i32gather_epi32 (top, left, 1), p01 = _mm256_i32gather_epi32 (top, right, 1);
+        const __m256i p10 = _mm256_i32gather_epi32 (bottom, left, 1), p11 = _mm256_i32gather_epi32 (bottom, right, 1);
+        const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (wx + i)), jx = _mm256_sub_epi32 (one, kx);
+        __m256i v = _mm256_setzero_si256();
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            const __m256i t = _mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (p00, shift), jx), _mm256_mullo_epi32 (channelOf (p01, shift), kx));
+            const __m256i b = _mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (p10, shift), jx), _mm256_mullo_epi32 (channelOf (p11, shift), kx));
+            const __m256i sum = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (t, jy), _mm256_mullo_epi32 (b, wy)), half);
+            v = _mm256_or_si256 (v, _mm256_slli_epi32 (_mm256_srli_epi32 (sum, 20), shift));
+        }
+        _mm256_storeu_si256 ((__m256i*) (out + i), v);
+    }
+    return i;
+}
+#endif
+
 // Four-channel bilinear samples of a run: integer sums of the four texels, one
 // conversion per channel; alpha too where asked.
 template <bool withAlpha>
 inline void filter4 (const uint8_t* base, const Taps& t, int n, float* r, float* g, float* b, float* a) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable())
+        i = filter4Wide<withAlpha> (base, t, n, r, g, b, a);
+#endif
+    for (; i < n; ++i)
     {
         const uint8_t* q = base + t.at[i];
         const uint32_t p00 = load32 (q), p01 = load32 (q + t.right[i]);
@@ -188,11 +323,16 @@ inline void filter4 (const uint8_t* base, const Taps& t, int n, float* r, float*
     }
 }
 
-inline void filter1 (const uint8_t* base, const Taps& t, int n, float* out) noexcept
+inline void filter1 (const Plane& p, const Taps& t, int n, float* out) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable() && p.stride * (size_t) (p.height - 1) + (size_t) p.width >= 6)
+        i = filter1Wide (p.data, t, n, out);
+#endif
+    for (; i < n; ++i)
     {
-        const uint8_t* q = base + t.at[i];
+        const uint8_t* q = p.data + t.at[i];
         const uint32_t kx = t.wx[i], jx = 1024 - kx, ky = t.wy[i], jy = 1024 - ky;
         const uint32_t sum = q[0] * (jx * jy) + q[t.right[i]] * (kx * jy) + q[t.down[i]] * (jx * ky) + q[t.down[i] + t.right[i]] * (kx * ky);
         out[i] = (float) (int32_t) sum * fixedScale;
@@ -465,7 +605,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 if (useMask)
                 {
                     tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
-                    filter1 (in.mask.data, taps, n, run.a);
+                    filter1 (in.mask, taps, n, run.a);
                 }
                 else
                 {
@@ -475,7 +615,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 {
                     if (! masksAlike)
                         tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
-                    filter1 (in.person.data, taps, n, run.extra);
+                    filter1 (in.person, taps, n, run.extra);
                     for (int i = 0; i < n; ++i)
                         run.a[i] = personWithDrawn ? std::max (run.a[i], run.extra[i]) : run.extra[i];
                 }
@@ -550,7 +690,12 @@ void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width
         for (int x0 = 0; x0 < w; x0 += runLength)
         {
             const int n = std::min (runLength, w - x0);
-            for (int i = 0; i < n; ++i)
+            int i = 0;
+#if ZORVA_CPU_GATHER
+            if (gathersAvailable())
+                i = stretchWide (rows.r0, rows.r1, col + x0, step + x0, wx + x0, ky, n, packed);
+#endif
+            for (; i < n; ++i)
             {
                 const int32_t c = col[x0 + i], s = step[x0 + i];
                 const uint32_t p00 = load32 (rows.r0 + c), p01 = load32 (rows.r0 + c + s);
