@@ -188,6 +188,14 @@ void expectNearReference (const Params& p, const Inputs& in, const char* what)
     std::vector<uint8_t> out ((size_t) w * 4 * (size_t) h);
     std::vector<float> scratch ((size_t) w * 4);
     compositeRows (p, in, out.data(), (size_t) w * 4, 0, h, scratch.data());
+    // Where the processor has gathers, the plain loops draw the same bytes without them.
+    if (allowGathers (false))
+    {
+        std::vector<uint8_t> plain (out.size());
+        compositeRows (p, in, plain.data(), (size_t) w * 4, 0, h, scratch.data());
+        EXPECT_TRUE (plain == out) << what << " " << w << "x" << h;
+    }
+    allowGathers (true);
     double worst = 0;
     int wx = 0, wy = 0;
     for (int y = 0; y < h; ++y)
@@ -377,6 +385,13 @@ TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
     const auto source = noise (48, 27, 4, 4, false);
     std::vector<uint8_t> big ((size_t) 101 * 4 * 57);
     upscaleRows (source.plane(), big.data(), 101 * 4, 101, 57, 0, 57);
+    if (allowGathers (false))
+    {
+        std::vector<uint8_t> plain (big.size());
+        upscaleRows (source.plane(), plain.data(), 101 * 4, 101, 57, 0, 57);
+        EXPECT_TRUE (plain == big);
+    }
+    allowGathers (true);
     worst = 0;
     for (int y = 0; y < 57; ++y)
         for (int x = 0; x < 101; ++x)

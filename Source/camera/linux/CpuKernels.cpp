@@ -1,6 +1,7 @@
 #include "camera/linux/CpuKernels.h"
 #include "dsp/SimdClones.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #if defined(__x86_64__)
@@ -170,10 +171,12 @@ inline uint32_t load32 (const uint8_t* p) noexcept
 // The texel fetches of a run are gathers, which the compiler does not make on its own:
 // written out for AVX2 where the processor has it, with the same integer sums and the
 // same conversions as the plain loops, so both give the same bytes.
+std::atomic<bool> gathersAllowed { true };
+
 inline bool gathersAvailable() noexcept
 {
     static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
+    return available && gathersAllowed.load (std::memory_order_relaxed);
 }
 
 struct Wide
@@ -787,5 +790,15 @@ bool average (const Plane& p, float rgb[3]) noexcept
     for (int c = 0; c < 3; ++c)
         rgb[c] = (float) (sum[c] / n);
     return true;
+}
+
+bool allowGathers (bool allowed) noexcept
+{
+#if ZORVA_CPU_GATHER
+    gathersAllowed.store (allowed);
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
 }
 }

@@ -109,6 +109,10 @@ void refinePersonRows (const Plane& lowMask, const Plane& camera, uint8_t* out, 
 // The next mip level: a 2 x 2 box average (the last row or column alone where odd).
 void halveInto (const Plane& source, uint8_t* out, size_t outStride, int width, int height) noexcept;
 
+// For tests: whether the texel fetches may use the processor's gathers (they give the
+// same bytes as the plain loops). Returns whether the processor has them.
+bool allowGathers (bool allowed) noexcept;
+
 // The plain mean of the 8-bit channels, as red, green and blue 0 .. 1; false for none.
 bool average (const Plane& picture, float rgb[3]) noexcept;
 }
