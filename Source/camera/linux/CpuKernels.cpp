@@ -126,6 +126,9 @@ struct Taps
 {
     int32_t at[runLength], right[runLength], down[runLength];
     uint32_t wx[runLength], wy[runLength];
+    // Where every tap reads the same two rows (nothing turned): the byte offset just past
+    // the first of them; otherwise -1.
+    int32_t rowEnd = -1;
 };
 
 // Offsets are 32-bit: a picture too large for them is not drawn.
@@ -157,6 +160,8 @@ inline void tapsAlong (const Plane& p, float u0, float du, float v0, float dv, i
         t.wx[i] = (uint32_t) (int32_t) ((x - (float) ix) * 1024.0f + 0.5f);
         t.wy[i] = (uint32_t) (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
     }
+    // With dv 0 every pixel computes the same y.
+    t.rowEnd = dv == 0.0f && n > 0 ? t.at[0] / stride * stride + p.width * channels : -1;
 }
 
 inline uint32_t load32 (const uint8_t* p) noexcept
@@ -218,13 +223,30 @@ __attribute__ ((target ("avx2"))) int filter4Wide (const uint8_t* base, const Ta
     for (; i + 8 <= n; i += 8)
     {
         const __m256i at = _mm256_loadu_si256 ((const __m256i*) (t.at + i));
-        const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
-        const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
         Wide q;
-        q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
-        q.p01 = _mm256_i32gather_epi32 (texels, right, 1);
-        q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, down), 1);
-        q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (right, down), 1);
+        // Taps along one row pair that fall within 8 texels and leave a ninth in the row:
+        // two loads per row and a permutation, in place of gathers. The taps of such a run
+        // only grow or only shrink, so the ends of the group bound it.
+        const int32_t lo = std::min (t.at[i], t.at[i + 7]), hi = std::max (t.at[i], t.at[i + 7]);
+        if (t.rowEnd >= 0 && hi - lo <= 28 && lo + 36 <= t.rowEnd)
+        {
+            const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (at, _mm256_set1_epi32 (lo)), 2);
+            const uint8_t* q0 = base + lo;
+            const uint8_t* q1 = q0 + t.down[i];
+            q.p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q0), index);
+            q.p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q0 + 4)), index);
+            q.p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q1), index);
+            q.p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q1 + 4)), index);
+        }
+        else
+        {
+            const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
+            const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
+            q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
+            q.p01 = _mm256_i32gather_epi32 (texels, right, 1);
+            q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, down), 1);
+            q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (right, down), 1);
+        }
         wideWeights (t, i, q);
         _mm256_storeu_ps (b + i, wideMix (q, 0));
         _mm256_storeu_ps (g + i, wideMix (q, 8));
@@ -266,8 +288,8 @@ __attribute__ ((target ("avx2"))) int filter1Wide (const uint8_t* base, const Ta
 }
 
 // A stretched row, 8 pixels at a time; returns how many it drew.
-__attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint8_t* r1, const int32_t* col, const int32_t* step,
-                                                   const uint32_t* wx, uint32_t ky, int n, uint32_t* out) noexcept
+__attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint8_t* r1, int32_t rowBytes, const int32_t* col,
+                                                   const int32_t* step, const uint32_t* wx, uint32_t ky, int n, uint32_t* out) noexcept
 {
     const int* top = (const int*) (const void*) r0;
     const int* bottom = (const int*) (const void*) r1;
@@ -277,9 +299,23 @@ __attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint
     for (; i + 8 <= n; i += 8)
     {
         const __m256i left = _mm256_loadu_si256 ((const __m256i*) (col + i));
-        const __m256i right = _mm256_add_epi32 (left, _mm256_loadu_si256 ((const __m256i*) (step + i)));
-        const __m256i p00 = _mm256_i32gather_epi32 (top, left, 1), p01 = _mm256_i32gather_epi32 (top, right, 1);
-        const __m256i p10 = _mm256_i32gather_epi32 (bottom, left, 1), p11 = _mm256_i32gather_epi32 (bottom, right, 1);
+        __m256i p00, p01, p10, p11;
+        // The columns only grow; where 8 of them fall within 8 texels and a ninth is in
+        // the row, loads and a permutation in place of gathers.
+        if (col[i + 7] - col[i] <= 28 && col[i] + 36 <= rowBytes)
+        {
+            const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (left, _mm256_set1_epi32 (col[i])), 2);
+            p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r0 + col[i])), index);
+            p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r0 + col[i] + 4)), index);
+            p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r1 + col[i])), index);
+            p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r1 + col[i] + 4)), index);
+        }
+        else
+        {
+            const __m256i right = _mm256_add_epi32 (left, _mm256_loadu_si256 ((const __m256i*) (step + i)));
+            p00 = _mm256_i32gather_epi32 (top, left, 1), p01 = _mm256_i32gather_epi32 (top, right, 1);
+            p10 = _mm256_i32gather_epi32 (bottom, left, 1), p11 = _mm256_i32gather_epi32 (bottom, right, 1);
+        }
         const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (wx + i)), jx = _mm256_sub_epi32 (one, kx);
         __m256i v = _mm256_setzero_si256();
         for (int shift = 0; shift < 32; shift += 8)
@@ -696,7 +732,7 @@ void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width
             int i = 0;
 #if ZORVA_CPU_GATHER
             if (gathersAvailable())
-                i = stretchWide (rows.r0, rows.r1, col + x0, step + x0, wx + x0, ky, n, packed);
+                i = stretchWide (rows.r0, rows.r1, source.width * 4, col + x0, step + x0, wx + x0, ky, n, packed);
 #endif
             for (; i < n; ++i)
             {
