@@ -1,4 +1,5 @@
 #include "camera/linux/CpuKernels.h"
+#include "camera/linux/AmbientKernels.h"
 #include "dsp/SimdClones.h"
 #include <algorithm>
 #include <cmath>
@@ -209,6 +210,8 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     float* rr = scratch;
     float* gg = scratch + W;
     float* bb = scratch + 2 * W;
+    float* cameraAlpha = scratch + 3 * W;   // for the ambient effects over the camera
+    const auto* ambient = in.ambient;
     const bool hasBg = p.flags.x > 0.5f && in.background.count > 0;
     const float dimK = 1.0f - p.flags.w;
     const bool hasCamera = p.key2.z > 0.5f && in.camera.valid();
@@ -266,6 +269,11 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             std::fill (bb, bb + W, 0.086f * dimK);
         }
         drawStickers (in, W, py, true, rr, gg, bb);
+        if (ambient != nullptr)
+        {
+            ambient->passRow (y, rr, gg, bb, nullptr, false);
+            std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
+        }
 
         if (hasCamera)
         {
@@ -336,8 +344,12 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 rr[x] += (r - rr[x]) * a;
                 gg[x] += (g - gg[x]) * a;
                 bb[x] += (b - bb[x]) * a;
+                if (ambient != nullptr)
+                    cameraAlpha[x] = a;
             }
         }
+        if (ambient != nullptr)
+            ambient->passRow (y, rr, gg, bb, cameraAlpha, true);
         drawStickers (in, W, py, false, rr, gg, bb);
 
         uint8_t* o = out + (size_t) y * outStride;
