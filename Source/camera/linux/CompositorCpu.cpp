@@ -1,6 +1,7 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/DrawnMask.h"
 #include "camera/Scene.h"
+#include "camera/linux/AmbientKernels.h"
 #include "camera/linux/BandWorkers.h"
 #include "camera/linux/CpuKernels.h"
 #include "camera/linux/PixelBuffer.h"
@@ -93,6 +94,8 @@ struct CompositorCpu::Impl
     double drawSumMs = 0.0, drawMaxMs = 0.0, renderMaxMs = 0.0;
     std::array<float, 3> gains { 1.0f, 1.0f, 1.0f };
     std::pair<int, int> renderSize { 0, 0 };
+    ambient::AmbientDraw ambientSet;   // the latest ambient draw, taken by the next frame
+    bool ambientNew = false;
 
     // The render thread's own.
     Scene renderScene;
@@ -117,6 +120,8 @@ struct CompositorCpu::Impl
     std::array<float, 3> renderGains { 1.0f, 1.0f, 1.0f };
     cpukernels::Sticker stickers[cpukernels::maxPictures];
     Plane stickerPlanes[cpukernels::maxPictures];
+    ambient::AmbientDraw ambientDraw;
+    ambientkernels::AmbientFrame ambientFrame;
 
     void snapshot (std::shared_ptr<const PersonMask>& mask, float& s, bool& autoAllowed)
     {
@@ -127,6 +132,12 @@ struct CompositorCpu::Impl
             renderVersion = sceneVersion;
         }
         mask = personMask;
+        if (ambientNew)
+        {
+            // Swapped, not copied: both records keep their particle storage.
+            std::swap (ambientDraw, ambientSet);
+            ambientNew = false;
+        }
         s = scale;
         autoAllowed = autoColourAllowed;
         if (pendingPictures.size() < foreground.size())
@@ -371,11 +382,19 @@ int CompositorCpu::stageLabelsHeld() const
     return (int) std::count_if (impl->labels.begin(), impl->labels.end(), [] (const juce::Image& i) { return i.isValid(); });
 }
 
-// The stage and the ambient effects are not drawn by this compositor yet; the engine
-// then shows stage scenes as standard ones and leaves the effects out.
+// The stage is not drawn by this compositor yet; the engine then shows stage scenes as
+// standard ones.
 bool CompositorCpu::stageAvailable() const { return false; }
-void CompositorCpu::setAmbient (const ambient::AmbientDraw&) {}
-bool CompositorCpu::ambientAvailable() const { return false; }
+
+void CompositorCpu::setAmbient (const ambient::AmbientDraw& draw)
+{
+    const std::lock_guard<std::mutex> lock (impl->mutex);
+    static_cast<ambient::AmbientBlock&> (impl->ambientSet) = draw.block();
+    impl->ambientSet.particles.assign (draw.particles.begin(), draw.particles.end());
+    impl->ambientNew = true;
+}
+
+bool CompositorCpu::ambientAvailable() const { return true; }
 
 juce::String CompositorCpu::name() const
 {
@@ -462,6 +481,13 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     in.pictures = d.stickerPlanes;
     in.pictureCount = facts.pictures;
     const auto params = cpukernels::makeParams (d.renderScene, facts);
+    // Ambient effects only when the frame has effects or the spectrum to show.
+    const auto& ambientBlock = d.ambientDraw.block();
+    if (ambientBlock.info.x > 0.5f || ambientBlock.info.y > 0.5f)
+    {
+        d.ambientFrame.prepare (ambientBlock, d.ambientDraw.particles, w, h, bandRows, false);
+        in.ambient = &d.ambientFrame;
+    }
 
     const int bands = (h + bandRows - 1) / bandRows;
     if (d.scratch.size() < (size_t) bands * (size_t) w * 4)
@@ -470,6 +496,8 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     auto compose = [&] (int b)
     {
         const int y0 = b * bandRows, y1 = std::min (h, y0 + bandRows);
+        if (in.ambient != nullptr)
+            d.ambientFrame.drawBand (b);
         cpukernels::compositeRows (params, in, target->bytes, target->bytesPerRow, y0, y1, d.scratch.data() + (size_t) b * (size_t) w * 4);
     };
     d.workers.run (bands, compose);

@@ -1,4 +1,5 @@
 #include "camera/linux/CpuKernels.h"
+#include "camera/linux/AmbientKernels.h"
 #include "dsp/SimdClones.h"
 #include <algorithm>
 #include <atomic>
@@ -543,6 +544,8 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     float* rr = scratch;
     float* gg = scratch + W;
     float* bb = scratch + 2 * W;
+    float* cameraAlpha = scratch + 3 * W;   // for the ambient effects over the camera
+    const auto* ambient = in.ambient;
     const float dimK = 1.0f - p.flags.w;
     const bool hasCamera = p.key2.z > 0.5f && tappable (in.camera) && in.camera.channels == 4;
     const bool useMask = p.flags.y > 0.5f && tappable (in.mask) && in.mask.channels == 1;
@@ -623,6 +626,11 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             std::fill (bb, bb + W, 0.086f * dimK);
         }
         drawStickers (in, W, py, true, rr, gg, bb);
+        if (ambient != nullptr)
+        {
+            ambient->passRow (y, rr, gg, bb, nullptr, false);
+            std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
+        }
 
         if (hasCamera)
         {
@@ -687,8 +695,12 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                     run.a[i] = inside ? run.a[i] : 0.0f;
                 }
                 blendRun (rr + x0, gg + x0, bb + x0, run.r, run.g, run.b, run.a, n);
+                if (ambient != nullptr)
+                    std::copy (run.a, run.a + n, cameraAlpha + x0);
             }
         }
+        if (ambient != nullptr)
+            ambient->passRow (y, rr, gg, bb, cameraAlpha, true);
         drawStickers (in, W, py, false, rr, gg, bb);
 
         uint8_t* o = out + (size_t) y * outStride;

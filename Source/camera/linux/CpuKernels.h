@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zvcam::ambientkernels { class AmbientFrame; }
+
 namespace zvcam::cpukernels
 {
 // A read-only picture: 4 channels B, G, R, A (premultiplied where it has alpha) or one
@@ -67,6 +69,7 @@ struct Inputs
     const Sticker* stickers = nullptr;
     const Plane* pictures = nullptr;   // one per sticker
     int pictureCount = 0;
+    const ambientkernels::AmbientFrame* ambient = nullptr;   // null: no ambient effects
 };
 
 // Chroma of a colour: blue and red difference.
@@ -95,7 +98,8 @@ Sticker makeSticker (const ForegroundItem& item, int index, int pictureWidth, in
                      int width, int height, double seconds) noexcept;
 
 // Draws rows y0 .. y1 - 1 of the composed picture into BGRA rows. `scratch` holds at
-// least 4 x width floats of the caller's.
+// least 4 x width floats of the caller's. With ambient effects, their particle layers
+// must already be drawn for these rows.
 void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept;
 
 // Stretches the source over rows y0 .. y1 - 1 of a BGRA destination of width x height.
