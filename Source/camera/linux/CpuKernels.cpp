@@ -417,9 +417,10 @@ inline void blendRun (float* __restrict rr, float* __restrict gg, float* __restr
     }
 }
 
-// The pictures of one kind (under or over the camera) over a row of colours. Within
+// The pictures of one kind (under or over the camera) over pixels from .. to - 1 of a row
+// of colours. Within
 // the row a picture's texture coordinates are affine in x, like the camera's.
-void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr, float* gg, float* bb) noexcept
+void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr, float* gg, float* bb, int from, int to) noexcept
 {
     Taps taps;
     CameraRun run;
@@ -437,9 +438,11 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
         const float dy = py - cy;
         if (! (std::abs (dy) <= ey + 1.0f))
             continue;
-        int xa = (int) std::max (0.0f, std::floor (cx - ex - 1.0f));
-        const float xbF = std::ceil (cx + ex + 1.0f);
-        int xb = xbF < (float) width ? (int) xbF : width;
+        const float xaF = std::floor (cx - ex - 1.0f), xbF = std::ceil (cx + ex + 1.0f);
+        int xa = xaF > (float) from ? (int) xaF : from;
+        int xb = xbF < (float) to ? (int) xbF : to;
+        if (xa >= xb)
+            continue;
         // tx = ((px - cx) cs - dy sn) / 2hw + 0.5 and ty = ((px - cx) sn + dy cs) / 2hh + 0.5.
         const float du = cs / (2.0f * hw), dv = sn / (2.0f * hh);
         const float u0 = (-cx * cs - dy * sn) / (2.0f * hw) + 0.5f;
@@ -467,6 +470,23 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
 }
 
 // Spill: the key's channel no brighter than the brighter of the other two, by the amount.
+// The camera's colour: gains, exposure and warmth, saturation, contrast.
+inline void colourRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, float kr, float kg, float kb,
+                       float sat, float contrast, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        float r = rr[i] * kr, g = gg[i] * kg, b = bb[i] * kb;
+        const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        r = l + (r - l) * sat;
+        g = l + (g - l) * sat;
+        b = l + (b - l) * sat;
+        rr[i] = clamp01 ((r - 0.5f) * contrast + 0.5f);
+        gg[i] = clamp01 ((g - 0.5f) * contrast + 0.5f);
+        bb[i] = clamp01 ((b - 0.5f) * contrast + 0.5f);
+    }
+}
+
 inline void spillRun (float* __restrict k, const float* __restrict o1, const float* __restrict o2, float amount, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
@@ -583,67 +603,115 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     CameraRun run;
     uint32_t packed[runLength];
 
+    // The base of x0 .. x1 - 1: the background or the plain dark colour, darkened.
+    const auto drawBase = [&] (float v, int from, int to)
+    {
+        if (! hasBg)
+        {
+            std::fill (rr + from, rr + to, 0.04f * dimK);
+            std::fill (gg + from, gg + to, 0.055f * dimK);
+            std::fill (bb + from, bb + to, 0.086f * dimK);
+            return;
+        }
+        const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
+        const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
+        for (int x0 = from; x0 < to; x0 += runLength)
+        {
+            const int n = std::min (runLength, to - x0);
+            float* r = rr + x0;
+            float* g = gg + x0;
+            float* b = bb + x0;
+            tapsAlong (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
+            filter4<false> (m.level[l0].data, taps, n, r, g, b, nullptr);
+            if (twoLevels)
+            {
+                tapsAlong (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
+                filter4<false> (m.level[l0 + 1].data, taps, n, run.r, run.g, run.b, nullptr);
+                for (int i = 0; i < n; ++i)
+                {
+                    r[i] += (run.r[i] - r[i]) * lf;
+                    g[i] += (run.g[i] - g[i]) * lf;
+                    b[i] += (run.b[i] - b[i]) * lf;
+                }
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                r[i] *= dimK;
+                g[i] *= dimK;
+                b[i] *= dimK;
+            }
+        }
+    };
+    // A camera with neither mask nor key covers what lies under it.
+    const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! keyOn;
+
     for (int y = y0; y < y1; ++y)
     {
         const float py = (float) y + 0.5f;
         const float v = py / fh;
-        // Base: the background or the plain dark colour, darkened.
-        if (hasBg)
+
+        // The camera's row: its coordinates at px = 0 and the pixels it may cover.
+        float u0 = 0.0f, v0 = 0.0f;
+        int xa = 0, xb = 0;
+        if (hasCamera)
         {
-            const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
-            const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
-            for (int x0 = 0; x0 < W; x0 += runLength)
-            {
-                const int n = std::min (runLength, W - x0);
-                float* r = rr + x0;
-                float* g = gg + x0;
-                float* b = bb + x0;
-                tapsAlong (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
-                filter4<false> (m.level[l0].data, taps, n, r, g, b, nullptr);
-                if (twoLevels)
-                {
-                    tapsAlong (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
-                    filter4<false> (m.level[l0 + 1].data, taps, n, run.r, run.g, run.b, nullptr);
-                    for (int i = 0; i < n; ++i)
-                    {
-                        r[i] += (run.r[i] - r[i]) * lf;
-                        g[i] += (run.g[i] - g[i]) * lf;
-                        b[i] += (run.b[i] - b[i]) * lf;
-                    }
-                }
-                for (int i = 0; i < n; ++i)
-                {
-                    r[i] *= dimK;
-                    g[i] *= dimK;
-                    b[i] *= dimK;
-                }
-            }
+            const float q1 = (v - 0.5f - p.cam.y) * fh;
+            const float q0 = (0.0f - 0.5f - p.cam.x) * fw;   // at px = 0
+            const float r0 = q0 * cs - q1 * sn, r1 = q0 * sn + q1 * cs;
+            u0 = (r0 / fw / z + 0.5f) * p.cover.x + p.cover.z;
+            v0 = (r1 / fh / z + 0.5f) * p.cover.y + p.cover.w;
+            if (p.cam.w > 0.5f)
+                u0 = 1.0f - u0;
+            xb = W;
+            insideSpan (u0, cdx, W, xa, xb);
+            insideSpan (v0, cdy, W, xa, xb);
         }
-        else
+        const auto inside = [&] (int x)
         {
-            std::fill (rr, rr + W, 0.04f * dimK);
-            std::fill (gg, gg + W, 0.055f * dimK);
-            std::fill (bb, bb + W, 0.086f * dimK);
+            const float px = (float) x + 0.5f;
+            const float cu = u0 + px * cdx, cv = v0 + px * cdy;
+            return cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
+        };
+        // An opaque camera's exact span: both coordinates are monotonic along the row, so
+        // the pixels inside the picture are one run. Nothing under it is drawn.
+        int coverA = 0, coverB = 0;
+        if (opaqueCamera)
+        {
+            coverA = xa;
+            coverB = xb;
+            while (coverA < coverB && ! inside (coverA))
+                ++coverA;
+            while (coverB > coverA && ! inside (coverB - 1))
+                --coverB;
         }
-        drawStickers (in, W, py, true, rr, gg, bb);
+
+        drawBase (v, 0, coverA);
+        drawBase (v, coverB, W);
+        drawStickers (in, W, py, true, rr, gg, bb, 0, coverA);
+        drawStickers (in, W, py, true, rr, gg, bb, coverB, W);
         if (ambient != nullptr)
         {
             ambient->passRow (y, rr, gg, bb, nullptr, false);
             std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
         }
 
-        if (hasCamera)
+        if (opaqueCamera)
         {
-            const float q1 = (v - 0.5f - p.cam.y) * fh;
-            const float q0 = (0.0f - 0.5f - p.cam.x) * fw;   // at px = 0
-            const float r0 = q0 * cs - q1 * sn, r1 = q0 * sn + q1 * cs;
-            float u0 = (r0 / fw / z + 0.5f) * p.cover.x + p.cover.z;
-            const float v0 = (r1 / fh / z + 0.5f) * p.cover.y + p.cover.w;
-            if (p.cam.w > 0.5f)
-                u0 = 1.0f - u0;
-            int xa = 0, xb = W;
-            insideSpan (u0, cdx, W, xa, xb);
-            insideSpan (v0, cdy, W, xa, xb);
+            for (int x0 = coverA; x0 < coverB; x0 += runLength)
+            {
+                const int n = std::min (runLength, coverB - x0);
+                tapsAlong (in.camera, u0, cdx, v0, cdy, x0, n, taps);
+                filter4<false> (in.camera.data, taps, n, run.r, run.g, run.b, nullptr);
+                colourRun (run.r, run.g, run.b, kr, kg, kb, sat, contrast, n);
+                std::copy (run.r, run.r + n, rr + x0);
+                std::copy (run.g, run.g + n, gg + x0);
+                std::copy (run.b, run.b + n, bb + x0);
+            }
+            if (ambient != nullptr)
+                std::fill (cameraAlpha + coverA, cameraAlpha + coverB, 1.0f);
+        }
+        else if (hasCamera)
+        {
             for (int x0 = xa; x0 < xb; x0 += runLength)
             {
                 const int n = std::min (runLength, xb - x0);
@@ -678,21 +746,14 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                     float* chan[3] = { run.r, run.g, run.b };
                     spillRun (chan[spillCh], chan[(spillCh + 1) % 3], chan[(spillCh + 2) % 3], spill, n);
                 }
+                colourRun (run.r, run.g, run.b, kr, kg, kb, sat, contrast, n);
+                // Outside the camera picture nothing is drawn.
                 for (int i = 0; i < n; ++i)
                 {
-                    float r = run.r[i] * kr, g = run.g[i] * kg, b = run.b[i] * kb;
-                    const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-                    r = l + (r - l) * sat;
-                    g = l + (g - l) * sat;
-                    b = l + (b - l) * sat;
-                    run.r[i] = clamp01 ((r - 0.5f) * contrast + 0.5f);
-                    run.g[i] = clamp01 ((g - 0.5f) * contrast + 0.5f);
-                    run.b[i] = clamp01 ((b - 0.5f) * contrast + 0.5f);
-                    // Outside the camera picture nothing is drawn.
                     const float px = (float) (x0 + i) + 0.5f;
                     const float cu = u0 + px * cdx, cv = v0 + px * cdy;
-                    const bool inside = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
-                    run.a[i] = inside ? run.a[i] : 0.0f;
+                    const bool covered = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
+                    run.a[i] = covered ? run.a[i] : 0.0f;
                 }
                 blendRun (rr + x0, gg + x0, bb + x0, run.r, run.g, run.b, run.a, n);
                 if (ambient != nullptr)
@@ -701,7 +762,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         }
         if (ambient != nullptr)
             ambient->passRow (y, rr, gg, bb, cameraAlpha, true);
-        drawStickers (in, W, py, false, rr, gg, bb);
+        drawStickers (in, W, py, false, rr, gg, bb, 0, W);
 
         uint8_t* o = out + (size_t) y * outStride;
         for (int x0 = 0; x0 < W; x0 += runLength)
