@@ -1,7 +1,7 @@
 // Milliseconds per output frame of the CPU compositor at 1920 x 1080 and 1080 x 1920, on 1,
-// 2, 4 and all threads (the process pinned to that many cores), at render scales 1, 0.75
-// and 0.5: each layer kind alone and the default scene (a 1280 x 720 camera over a
-// background picture). Each line ends with the quality tier the engine's benchmark would
+// 2, 4 and all threads (the process pinned to that many of the least busy cores), at
+// render scales 1, 0.75 and 0.5: each layer kind alone and the default scene (a 1280 x 720
+// camera over a background picture). Each line ends with the quality tier the engine's benchmark would
 // give the machine from the full-scale figures (mean <= 8 ms and slowest <= 25 ms: 0,
 // drawn at scale 1; <= 16 and <= 50: 1, at 0.75; else 2, at 0.5). The stage and the
 // ambient effects are driven through the compositor's interface, as the engine does.
@@ -13,6 +13,8 @@
 #include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
+#include <algorithm>
+#include <chrono>
 #include <sched.h>
 #include <thread>
 
@@ -57,14 +59,55 @@ AmbientEffect effect (AmbientType type, AmbientDepth depth)
     return e;
 }
 
-// Pins this process (and the threads it starts later) to the first n cores.
+// Busy time and total time of each core so far, from /proc/stat.
+std::vector<std::pair<uint64_t, uint64_t>> coreTimes()
+{
+    std::vector<std::pair<uint64_t, uint64_t>> times;
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/stat").loadFileAsString());
+    for (const auto& line : lines)
+    {
+        if (! line.startsWith ("cpu") || line.startsWith ("cpu "))
+            continue;
+        auto fields = juce::StringArray::fromTokens (line, " ", {});
+        fields.removeEmptyStrings();
+        uint64_t total = 0, idle = 0;
+        for (int i = 1; i < fields.size(); ++i)
+        {
+            const auto v = (uint64_t) fields[i].getLargeIntValue();
+            total += v;
+            if (i == 4 || i == 5)   // idle, iowait
+                idle += v;
+        }
+        times.push_back ({ total - idle, total });
+    }
+    return times;
+}
+
+// Pins this process (and the threads it starts later) to the n cores that were least busy
+// over the last quarter second: other work on the machine disturbs the figures least there.
 void pinTo (int n)
 {
+    const auto before = coreTimes();
+    std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    const auto after = coreTimes();
+    std::vector<std::pair<double, int>> busy;
+    for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+    {
+        const double total = (double) (after[i].second - before[i].second);
+        busy.push_back ({ total > 0 ? (double) (after[i].first - before[i].first) / total : 0.0, (int) i });
+    }
+    std::sort (busy.begin(), busy.end());
     cpu_set_t set;
     CPU_ZERO (&set);
     for (int i = 0; i < n; ++i)
-        CPU_SET (i, &set);
+        CPU_SET (i < (int) busy.size() ? busy[(size_t) i].second : i, &set);
     sched_setaffinity (0, sizeof (set), &set);
+}
+
+juce::String loadAverage()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
 }
 
 int tierOf (double mean, double slowest)
@@ -96,7 +139,7 @@ bench::Result run (double)
     float bands[48];
     for (int i = 0; i < 48; ++i)
         bands[i] = 0.3f + 0.6f * (float) ((i * 7) % 11) / 10.0f;
-    std::printf ("  mean / slowest ms per frame; tier from the full-scale figures\n");
+    std::printf ("  mean / slowest ms per frame; tier from the full-scale figures; load average %s\n", loadAverage().toRawUTF8());
     std::printf ("  %-20s %-9s %7s %15s %15s %15s %4s\n", "layers", "size", "threads", "scale 1", "scale 0.75", "scale 0.5", "tier");
     bench::Result total;
     for (const auto& kind : kinds)
@@ -149,7 +192,12 @@ bench::Result run (double)
                 std::printf (" %4d\n", tier);
                 std::fflush (stdout);
             }
-    pinTo (all);
+    std::printf ("  load average at the end %s\n", loadAverage().toRawUTF8());
+    cpu_set_t every;
+    CPU_ZERO (&every);
+    for (int i = 0; i < all; ++i)
+        CPU_SET (i, &every);
+    sched_setaffinity (0, sizeof (every), &every);
     total.audioSeconds = total.wallSeconds;
     return total;
 }
