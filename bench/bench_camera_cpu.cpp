@@ -48,6 +48,7 @@ struct Kind
     const char* name;
     bool camera, background;
     std::function<void (Scene&)> scene;
+    bool video = false;   // a new background picture every frame
 };
 
 AmbientEffect effect (AmbientType type, AmbientDepth depth)
@@ -120,10 +121,12 @@ bench::Result run (double)
     const int all = (int) std::max (1u, std::thread::hardware_concurrency());
     const auto camera = picture (1280, 720, 3);
     const auto background = picture (1920, 1080, 7);
+    const auto otherBackground = picture (1920, 1080, 8);
     const std::vector<Kind> kinds {
         { "camera", true, false, [] (Scene&) {} },
         { "background", false, true, [] (Scene&) {} },
         { "blurred background", false, true, [] (Scene& s) { s.background.blur = 0.5f; } },
+        { "blurred video", false, true, [] (Scene& s) { s.background.blur = 0.5f; }, true },
         { "camera, drawn mask", true, false, [] (Scene& s) { s.camera.mask.shapes.push_back ({ false, { { 0.2f, 0.1f }, { 0.8f, 0.1f }, { 0.7f, 1.0f }, { 0.3f, 1.0f } } }); } },
         { "camera, key", true, false, [] (Scene& s) { s.camera.chroma.enabled = true; } },
         { "camera, colour", true, false, [] (Scene& s) { s.camera.color = { false, 0.3f, 0.2f, 0.3f, 0.2f }; } },
@@ -163,6 +166,7 @@ bench::Result run (double)
                 ambientRuntime.configure (scene);
                 const float aspect = landscape ? 16.0f / 9.0f : 9.0f / 16.0f;
                 double t = 1.0;
+                int drawn = 0;
                 const auto frame = [&]
                 {
                     // A second in, the effects have faded in.
@@ -170,7 +174,8 @@ bench::Result run (double)
                     if (scene.mode == SceneMode::stage)
                         c.setStageFrame (stageRuntime.frame (t, 0.6f, 0.5f));
                     c.setAmbient (ambientRuntime.frame (t, 0.6f, 0.5f, scene.spectrum.enabled ? bands : nullptr, aspect));
-                    c.render (kind.camera ? camera : FrameRef(), kind.background ? background : FrameRef(), t);
+                    const auto& bg = kind.video && (++drawn & 1) != 0 ? otherBackground : background;
+                    c.render (kind.camera ? camera : FrameRef(), kind.background ? bg : FrameRef(), t);
                 };
                 for (int i = 0; i < 30; ++i)
                     ambientRuntime.frame (t += 1.0 / 30.0, 0.6f, 0.5f, scene.spectrum.enabled ? bands : nullptr, aspect);

@@ -279,7 +279,15 @@ struct CompositorCpu::Impl
                 w = std::max (1, w / 2);
                 h = std::max (1, h / 2);
                 mip.resize (w, h, 4);
-                cpukernels::halveInto (*previous, mip.bytes.data(), mip.plane.stride, w, h);
+                // The larger levels in bands on all the drawing threads (a video gives a
+                // new picture every frame).
+                const Plane& from = *previous;
+                auto band = [&] (int b)
+                {
+                    const int y0 = b * bandRows, y1 = std::min (h, y0 + bandRows);
+                    cpukernels::halveRows (from, mip.bytes.data(), mip.plane.stride, w, y0, y1);
+                };
+                workers.run ((h + bandRows - 1) / bandRows, band);
                 previous = &mip.plane;
             }
         }

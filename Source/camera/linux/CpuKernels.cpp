@@ -420,6 +420,7 @@ inline void blendRun (float* __restrict rr, float* __restrict gg, float* __restr
 // The pictures of one kind (under or over the camera) over pixels from .. to - 1 of a row
 // of colours. Within
 // the row a picture's texture coordinates are affine in x, like the camera's.
+ZORVA_SIMD_CLONES
 void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr, float* gg, float* bb, int from, int to) noexcept
 {
     Taps taps;
@@ -603,45 +604,6 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     CameraRun run;
     uint32_t packed[runLength];
 
-    // The base of x0 .. x1 - 1: the background or the plain dark colour, darkened.
-    const auto drawBase = [&] (float v, int from, int to)
-    {
-        if (! hasBg)
-        {
-            std::fill (rr + from, rr + to, 0.04f * dimK);
-            std::fill (gg + from, gg + to, 0.055f * dimK);
-            std::fill (bb + from, bb + to, 0.086f * dimK);
-            return;
-        }
-        const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
-        const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
-        for (int x0 = from; x0 < to; x0 += runLength)
-        {
-            const int n = std::min (runLength, to - x0);
-            float* r = rr + x0;
-            float* g = gg + x0;
-            float* b = bb + x0;
-            tapsAlong (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
-            filter4<false> (m.level[l0].data, taps, n, r, g, b, nullptr);
-            if (twoLevels)
-            {
-                tapsAlong (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
-                filter4<false> (m.level[l0 + 1].data, taps, n, run.r, run.g, run.b, nullptr);
-                for (int i = 0; i < n; ++i)
-                {
-                    r[i] += (run.r[i] - r[i]) * lf;
-                    g[i] += (run.g[i] - g[i]) * lf;
-                    b[i] += (run.b[i] - b[i]) * lf;
-                }
-            }
-            for (int i = 0; i < n; ++i)
-            {
-                r[i] *= dimK;
-                g[i] *= dimK;
-                b[i] *= dimK;
-            }
-        }
-    };
     // A camera with neither mask nor key covers what lies under it.
     const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! keyOn;
 
@@ -685,8 +647,46 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 --coverB;
         }
 
-        drawBase (v, 0, coverA);
-        drawBase (v, coverB, W);
+        // The base beside the opaque camera (all of it otherwise): the background or the
+        // plain dark colour, darkened.
+        for (const auto& [from, to] : { std::pair { 0, coverA }, std::pair { coverB, W } })
+        {
+            if (! hasBg)
+            {
+                std::fill (rr + from, rr + to, 0.04f * dimK);
+                std::fill (gg + from, gg + to, 0.055f * dimK);
+                std::fill (bb + from, bb + to, 0.086f * dimK);
+                continue;
+            }
+            const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
+            const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
+            for (int x0 = from; x0 < to; x0 += runLength)
+            {
+                const int n = std::min (runLength, to - x0);
+                float* r = rr + x0;
+                float* g = gg + x0;
+                float* b = bb + x0;
+                tapsAlong (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
+                filter4<false> (m.level[l0].data, taps, n, r, g, b, nullptr);
+                if (twoLevels)
+                {
+                    tapsAlong (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
+                    filter4<false> (m.level[l0 + 1].data, taps, n, run.r, run.g, run.b, nullptr);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        r[i] += (run.r[i] - r[i]) * lf;
+                        g[i] += (run.g[i] - g[i]) * lf;
+                        b[i] += (run.b[i] - b[i]) * lf;
+                    }
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    r[i] *= dimK;
+                    g[i] *= dimK;
+                    b[i] *= dimK;
+                }
+            }
+        }
         drawStickers (in, W, py, true, rr, gg, bb, 0, coverA);
         drawStickers (in, W, py, true, rr, gg, bb, coverB, W);
         if (ambient != nullptr)
@@ -862,12 +862,25 @@ void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size
 
 void halveInto (const Plane& s, uint8_t* out, size_t outStride, int width, int height) noexcept
 {
-    for (int y = 0; y < height; ++y)
+    halveRows (s, out, outStride, width, 0, height);
+}
+
+ZORVA_SIMD_CLONES
+void halveRows (const Plane& s, uint8_t* out, size_t outStride, int width, int y0, int y1) noexcept
+{
+    // Where both source columns exist, four channels are one plain loop.
+    const int whole = s.channels == 4 ? std::clamp (s.width / 2, 0, width) : 0;
+    for (int y = y0; y < y1; ++y)
     {
         const uint8_t* a = s.data + (size_t) std::min (2 * y, s.height - 1) * s.stride;
         const uint8_t* b = s.data + (size_t) std::min (2 * y + 1, s.height - 1) * s.stride;
         uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < width; ++x)
+        for (int i = 0; i < whole * 4; ++i)
+        {
+            const int j = (i >> 2) * 8 + (i & 3);
+            o[i] = (uint8_t) ((a[j] + a[j + 4] + b[j] + b[j + 4] + 2) >> 2);
+        }
+        for (int x = whole; x < width; ++x)
         {
             const int xa = std::min (2 * x, s.width - 1) * s.channels;
             const int xb = std::min (2 * x + 1, s.width - 1) * s.channels;

@@ -112,6 +112,8 @@ void refinePersonRows (const Plane& lowMask, const Plane& camera, uint8_t* out, 
 
 // The next mip level: a 2 x 2 box average (the last row or column alone where odd).
 void halveInto (const Plane& source, uint8_t* out, size_t outStride, int width, int height) noexcept;
+// Rows y0 .. y1 - 1 of it.
+void halveRows (const Plane& source, uint8_t* out, size_t outStride, int width, int y0, int y1) noexcept;
 
 // For tests: whether the texel fetches may use the processor's gathers (they give the
 // same bytes as the plain loops). Returns whether the processor has them.
