@@ -456,4 +456,37 @@ TEST (CpuKernels, HostileValuesStayInsideThePictures)
         compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
         SUCCEED();
     }
+
+    // A picture of sane size whose place is far outside the frame (or not a number) draws
+    // nothing and costs no loop over its columns; a camera whose rows are shorter than its
+    // pixels is not read.
+    FrameFacts facts;
+    facts.width = 40;
+    facts.height = 30;
+    facts.cameraWidth = f.camera.width;
+    facts.cameraHeight = f.camera.height;
+    const auto p = makeParams (Scene {}, facts);
+    auto draw = [&] (const Inputs& in)
+    {
+        std::vector<uint8_t> out (40 * 4 * 30);
+        std::vector<float> scratch (40 * 4);
+        compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
+        return out;
+    };
+    const auto plain = draw (Inputs {});
+    Plane pic = f.pictures[0].plane();
+    for (const float x : { 1.0e30f, -1.0e30f, 3.0e9f, -3.0e9f })
+        for (const float behind : { 0.0f, 1.0f })
+        {
+            const Sticker far { { x, 15.0f, 10.0f, 10.0f }, { 0.96f, 0.28f, 1.0f, behind } };
+            Inputs in;
+            in.stickers = &far;
+            in.pictures = &pic;
+            in.pictureCount = 1;
+            EXPECT_TRUE (draw (in) == plain) << x;
+        }
+    Inputs shortRows;
+    shortRows.camera = f.camera.plane();
+    shortRows.camera.stride = 0;
+    EXPECT_TRUE (draw (shortRows) == plain);
 }

@@ -132,10 +132,12 @@ struct Taps
     int32_t rowEnd = -1;
 };
 
-// Offsets are 32-bit: a picture too large for them is not drawn.
+// Offsets are 32-bit: a picture too large for them is not drawn, nor one whose rows are
+// shorter than its pixels.
 inline bool tappable (const Plane& p) noexcept
 {
-    return p.valid() && p.stride <= (size_t) INT32_MAX / (size_t) p.height;
+    return p.valid() && (p.channels == 1 || p.channels == 4) && p.stride >= (size_t) p.width * (size_t) p.channels
+           && p.stride <= (size_t) INT32_MAX / (size_t) p.height;
 }
 
 // Taps at pixel centres px = x0 + i + 0.5 of texture coordinates u0 + px du, v0 + px dv:
@@ -439,9 +441,11 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
         const float dy = py - cy;
         if (! (std::abs (dy) <= ey + 1.0f))
             continue;
+        // The box's columns, clamped before they become integers: a picture far outside
+        // the frame gives an empty run, not a loop over billions of columns.
         const float xaF = std::floor (cx - ex - 1.0f), xbF = std::ceil (cx + ex + 1.0f);
-        int xa = xaF > (float) from ? (int) xaF : from;
-        int xb = xbF < (float) to ? (int) xbF : to;
+        int xa = xaF > (float) from ? (xaF < (float) to ? (int) xaF : to) : from;
+        int xb = xbF < (float) to ? (xbF > (float) from ? (int) xbF : from) : to;
         if (xa >= xb)
             continue;
         // tx = ((px - cx) cs - dy sn) / 2hw + 0.5 and ty = ((px - cx) sn + dy cs) / 2hh + 0.5.
