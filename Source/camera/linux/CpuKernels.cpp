@@ -201,6 +201,74 @@ Sticker makeSticker (const ForegroundItem& item, int index, int pw, int ph, int 
     return s;
 }
 
+CameraLook::CameraLook (const Params& p) noexcept
+{
+    key = p.flags.z > 0.5f;
+    keyU = p.key.x;
+    keyV = p.key.y;
+    similarity = p.key.z;
+    similarityTop = p.key.z + std::max (p.key.w, 0.001f);
+    spill = p.key2.x;
+    spillChannel = std::clamp ((int) p.key2.y, 0, 2);
+    const float exposure = 1.0f + p.adjust.x * 0.45f;
+    gainR = p.gains.x * exposure * (1.0f + 0.12f * p.adjust.y);
+    gainG = p.gains.y * exposure;
+    gainB = p.gains.z * exposure * (1.0f - 0.12f * p.adjust.y);
+    saturation = 1.0f + p.adjust.z;
+    contrast = 1.0f + 0.5f * p.adjust.w;
+}
+
+float cameraPixel (const Params& p, const CameraLook& look, const Inputs& in, float u, float v, float rgb[3]) noexcept
+{
+    rgb[0] = rgb[1] = rgb[2] = 0.0f;
+    if (! (p.key2.z > 0.5f && in.camera.valid()))
+        return 0.0f;
+    const auto raw = sample4 (in.camera, u, v);
+    float a = p.flags.y > 0.5f && in.mask.valid() ? sample1 (in.mask, u, v) : 1.0f;
+    if (in.person.valid() && p.person.x > 0.5f)
+    {
+        const float pm = sample1 (in.person, u, v);
+        a = p.person.x > 1.5f ? std::max (a, pm) : pm;
+    }
+    rgb[0] = raw.r, rgb[1] = raw.g, rgb[2] = raw.b;
+    look.apply (rgb[0], rgb[1], rgb[2], a);
+    return a;
+}
+
+void pictureRow (const Inputs& in, int width, float py, bool behind, float* r, float* g, float* b) noexcept
+{
+    drawStickers (in, width, py, behind, r, g, b);
+}
+
+Float4 sampleBilinear (const Plane& picture, float u, float v) noexcept
+{
+    if (! picture.valid())
+        return {};
+    if (picture.channels == 1)
+    {
+        const float c = sample1 (picture, u, v);
+        return { c, c, c, c };
+    }
+    const auto c = sample4 (picture, u, v);
+    return { c.r, c.g, c.b, c.a };
+}
+
+Float4 sampleLevels (const MipPlanes& m, float u, float v, float level) noexcept
+{
+    if (m.count < 1)
+        return {};
+    level = level > 0.0f ? std::min (level, (float) (m.count - 1)) : 0.0f;   // NaN: level 0
+    const int l0 = std::clamp ((int) level, 0, m.count - 1);
+    const float f = level - (float) l0;
+    auto c = sampleBilinear (m.level[l0], u, v);
+    if (f > 0.0f && l0 + 1 < m.count)
+    {
+        const auto d = sampleBilinear (m.level[l0 + 1], u, v);
+        c = { c.x + (d.x - c.x) * f, c.y + (d.y - c.y) * f, c.z + (d.z - c.z) * f, c.w + (d.w - c.w) * f };
+    }
+    return c;
+}
+
 ZORVA_SIMD_CLONES
 void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept
 {
@@ -214,12 +282,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     const bool hasCamera = p.key2.z > 0.5f && in.camera.valid();
     const bool useMask = p.flags.y > 0.5f && in.mask.valid();
     const float personMode = in.person.valid() ? p.person.x : 0.0f;
-    const bool keyOn = p.flags.z > 0.5f;
-    const float keySoft = std::max (p.key.w, 0.001f);
-    const int spillCh = std::clamp ((int) p.key2.y, 0, 2);
-    const float expo = 1.0f + p.adjust.x * 0.45f;
-    const float warm = 1.0f + 0.12f * p.adjust.y, cool = 1.0f - 0.12f * p.adjust.y;
-    const float sat = 1.0f + p.adjust.z, contrast = 1.0f + 0.5f * p.adjust.w;
+    const CameraLook look (p);
 
     // Camera coordinates along a row are affine in x: start and step.
     const float cs = p.camRot.x, sn = p.camRot.y, z = p.cam.z;
@@ -313,26 +376,8 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 }
                 if (personMode > 0.5f)
                     a = personMode > 1.5f ? std::max (a, pm) : pm;
-                if (keyOn)
-                {
-                    const auto ch = chromaOf (raw.r, raw.g, raw.b);
-                    const float d = std::sqrt ((ch.x - p.key.x) * (ch.x - p.key.x) + (ch.y - p.key.y) * (ch.y - p.key.y));
-                    a *= smoothstep (p.key.z, p.key.z + keySoft, d);
-                    float* chan[3] = { &raw.r, &raw.g, &raw.b };
-                    const float other = std::max (*chan[(spillCh + 1) % 3], *chan[(spillCh + 2) % 3]);
-                    float& k = *chan[spillCh];
-                    k = k + (std::min (k, other) - k) * p.key2.x;
-                }
-                float r = raw.r * p.gains.x * expo * warm;
-                float g = raw.g * p.gains.y * expo;
-                float b = raw.b * p.gains.z * expo * cool;
-                const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-                r = l + (r - l) * sat;
-                g = l + (g - l) * sat;
-                b = l + (b - l) * sat;
-                r = clamp01 ((r - 0.5f) * contrast + 0.5f);
-                g = clamp01 ((g - 0.5f) * contrast + 0.5f);
-                b = clamp01 ((b - 0.5f) * contrast + 0.5f);
+                float r = raw.r, g = raw.g, b = raw.b;
+                look.apply (r, g, b, a);
                 rr[x] += (r - rr[x]) * a;
                 gg[x] += (g - gg[x]) * a;
                 bb[x] += (b - bb[x]) * a;
