@@ -149,6 +149,7 @@ struct Frame
     bool lasersOn, hazeOn, reflectionOn;
 
     float ledK, ledM, ledBand, cellPixels;
+    float glowReach;   // beyond this distance from the LED its glow adds less than 1/20 of a byte step
 
     Frame (const StageParams& sp, const cpukernels::Params& cp, const StageInputs& inputs) noexcept
         : s (sp), p (cp), in (inputs), look (cp)
@@ -217,6 +218,11 @@ struct Frame
         ledM = 0.5f + 0.3f * (k - 0.5f);
         ledBand = fract (0.15f * t) * 1.4f - 0.2f;
         cellPixels = 8.0f * std::min (W, H) / 1080.0f;
+        // The glow's colour is at most 1: each term is below 0.0002 beyond its reach.
+        const float strength = std::abs (s.look.x * s.look.w) * 0.8f;
+        const float far1 = strength * 0.85f > 0.0002f ? 0.03f * std::log (strength * 0.85f / 0.0002f) : 0.0f;
+        const float far2 = strength * 0.4f > 0.0002f ? 0.01f * std::log (strength * 0.4f / 0.0002f) : 0.0f;
+        glowReach = std::isfinite (far1 + far2) ? std::max (far1, far2) : 1.0e30f;
     }
 
     // The camera coordinate of an LED point.
@@ -260,7 +266,7 @@ struct Frame
         const float dark = (cellY >= 0.75f ? s.look.y * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? s.look.z * 0.35f : 0.0f);
         c = c * (1.0f - dark);
         const float band = (lv - ledBand) / 0.06f;
-        const float scan = s.look.y * 0.09f * std::exp (-band * band);
+        const float scan = std::abs (band) < 4.5f ? s.look.y * 0.09f * std::exp (-band * band) : 0.0f;   // beyond: below 1e-9
         return clamp01 (c + C3 { scan, scan, scan });
     }
 
@@ -347,9 +353,12 @@ void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
             if (lx < w)
                 c = c + h.colour * (f.beamStrength * (1.0f - ly / 0.78f) * smoothstep (w, 0.4f * w, lx));
         }
-        const float d = length (dx, dy);
-        if (d < f.lampRadius)
-            c = c + h.colour * (smoothstep (f.lampRadius, 0.0f, d) * f.lampStrength);
+        if (std::abs (dx) < f.lampRadius && std::abs (dy) < f.lampRadius)
+        {
+            const float d = length (dx, dy);
+            if (d < f.lampRadius)
+                c = c + h.colour * (smoothstep (f.lampRadius, 0.0f, d) * f.lampStrength);
+        }
     }
 }
 
@@ -399,7 +408,7 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
     if (! (s.look.x > 0.0f))
         return;
     const float d = length (ox * s.led.z / f.H, oy * s.led.w / f.H);
-    if (! (d < 0.3f))   // beyond this the glow is far below one step of a byte
+    if (! (d < f.glowReach))
         return;
     C3 glow = f.ledAvg;
     if (f.full && f.levels)
@@ -450,8 +459,64 @@ void haze (const Frame& f, Caches& cache, Point hs, C3& c) noexcept
     c = { 1.0f - (1.0f - c.r) * (1.0f - hz * 0.9f), 1.0f - (1.0f - c.g) * (1.0f - hz * 0.92f), 1.0f - (1.0f - c.b) * (1.0f - hz) };
 }
 
-// The people and seat backs of seats from .. to - 1 at a row's stage point.
-void audience (const Frame& f, Point rs, int from, int to, C3& c) noexcept
+// The columns of an output row where a seat's person or seat back may be drawn: only
+// those seats are tested at a pixel (the tests themselves are unchanged).
+struct SeatSpans
+{
+    int x0[maxSeats], x1[maxSeats];
+
+    // For the row at v of layer `layer`, seats from .. to - 1.
+    void find (const Frame& f, int layer, float v, int from, int to) noexcept
+    {
+        const auto& s = f.s;
+        const auto& mx = s.mat[layer * 3];
+        const auto& my = s.mat[layer * 3 + 1];
+        const float ax = mx.x, bx = mx.y * v + mx.z, ay = my.x, by = my.y * v + my.z;
+        const int W = (int) f.W;
+        for (int i = from; i < to; ++i)
+        {
+            const auto& seat = f.in.seats[i];
+            const float k = std::max (seat.a.z, 0.00001f);
+            // Where a stage coordinate A u + B lies within r of c, as u lo .. hi.
+            auto within = [] (float A, float B, float c, float r, float& lo, float& hi)
+            {
+                if (std::abs (A) < 1.0e-9f)
+                {
+                    const bool in = std::abs (B - c) < r;
+                    lo = in ? -1.0e9f : 1.0f;
+                    hi = in ? 1.0e9f : 0.0f;
+                    return;
+                }
+                lo = (c - r - B) / A;
+                hi = (c + r - B) / A;
+                if (lo > hi)
+                    std::swap (lo, hi);
+            };
+            float plo, phi, qlo, qhi, blo, bhi, clo, chi;
+            within (ax, bx, seat.a.x, 110.0f * k / f.a, plo, phi);
+            within (ay, by, seat.a.y - 50.0f * k, 120.0f * k, qlo, qhi);
+            within (ax, bx, seat.g.x, 45.0f * k / f.a, blo, bhi);
+            within (ay, by, seat.g.y + 38.0f * k, 36.0f * k, clo, chi);
+            const float lo = std::min (std::max (plo, qlo), std::max (blo, clo));
+            const float hi = std::max (std::min (phi, qhi), std::min (bhi, chi));
+            if (! (lo <= hi))
+            {
+                // Nowhere on this row, or NaN: test every pixel when in doubt.
+                const bool nowhere = lo > hi;
+                x0[i] = nowhere ? W : 0;
+                x1[i] = nowhere ? 0 : W;
+                continue;
+            }
+            // Pixel x has u = (x + 0.5) / W; two pixels of margin for rounding.
+            const float first = std::floor (lo * f.W - 0.5f) - 2.0f, last = std::ceil (hi * f.W - 0.5f) + 2.0f;
+            x0[i] = first > 0.0f ? (first < (float) W ? (int) first : W) : 0;
+            x1[i] = last > 0.0f ? (last < (float) W ? (int) last + 1 : W) : 0;
+        }
+    }
+};
+
+// The people and seat backs of seats from .. to - 1 at a row's stage point, at pixel x.
+void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& spans, int x, C3& c) noexcept
 {
     if (from >= to)
         return;
@@ -468,6 +533,8 @@ void audience (const Frame& f, Point rs, int from, int to, C3& c) noexcept
     const float px = rs.x * f.a, py = rs.y;
     for (int i = from; i < to; ++i)
     {
+        if (x < spans.x0[i] || x >= spans.x1[i])
+            continue;
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f);
         const float w = f.aa / k;
@@ -486,26 +553,40 @@ void audience (const Frame& f, Point rs, int from, int to, C3& c) noexcept
             {
                 c = c + rimColour * (cov * (1.0f - coverage (d + width, w)) * rimStrength);
             };
-            if (seat.b.w > 0.5f)
+            // Each shape is worked out only near its box: beyond half a pixel outside it
+            // covers nothing.
+            auto near = [&] (float x0, float y0, float x1, float y1, float r)
+            {
+                const float m = r + w;
+                return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
+            };
+            if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
                 c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
             if (seat.c.w > 0.5f)
                 for (int side = 0; side < 2; ++side)
                 {
+                    const float ax = side == 0 ? -30.0f : 30.0f;
                     const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
-                    paint (capsule (qx, qy, side == 0 ? -30.0f : 30.0f, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
-                    const float d = length (qx - hx, qy - hy) - 6.5f;
-                    const float cov = paint (d, skin, 1.0f);
-                    if (qy <= hy)
-                        rim (d, cov, 1.2f);
+                    if (near (ax, 0.0f, hx, hy, 5.5f))
+                        paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
+                    if (near (hx, hy, hx, hy, 6.5f))
+                    {
+                        const float d = length (qx - hx, qy - hy) - 6.5f;
+                        const float cov = paint (d, skin, 1.0f);
+                        if (qy <= hy)
+                            rim (d, cov, 1.2f);
+                    }
                 }
-            if (qy <= 14.0f)
+            if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
             {
                 const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
                 const float cov = paint (d, shirt, 1.0f);
                 if (qy <= 2.0f)
                     rim (d, cov, 2.0f);
             }
-            paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
+            if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
+                paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
+            if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
             {
                 const float d = length (qx, qy + 36.0f) - 22.0f;
                 const float cov = paint (d, rgbOf (seat.c), 1.0f);
@@ -515,7 +596,8 @@ void audience (const Frame& f, Point rs, int from, int to, C3& c) noexcept
             if (seat.d.w > 0.0f)
             {
                 const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
-                paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
+                if (near (bx, by, tx, ty, 2.0f))
+                    paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
                 const float d = capsule (qx, qy, bx + 0.55f * (tx - bx), by + 0.55f * (ty - by), tx, ty, 3.0f);
                 const C3 stick = rgbOf (seat.d);
                 paint (d, stick, seat.d.w);
@@ -786,6 +868,7 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     float* gg = scratch + W;
     float* bb = scratch + 2 * W;
     Caches cache;
+    SeatSpans backSpans, frontSpans;
     const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
     const bool spill = s.look2.w > 0.5f;
@@ -795,6 +878,9 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     {
         const float py = (float) y + 0.5f;
         const float v = py / f.H;
+        if (! crowdVideo)
+            backSpans.find (f, 3, v, 0, f.frontStart);
+        frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
         for (int x = 0; x < W; ++x)
         {
             const float u = ((float) x + 0.5f) / f.W;
@@ -820,9 +906,9 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             }
             else
             {
-                audience (f, bs, 0, f.frontStart, c);
+                audience (f, bs, 0, f.frontStart, backSpans, x, c);
             }
-            audience (f, layerPoint (s, 4, u, v), f.frontStart, f.seatCount, c);
+            audience (f, layerPoint (s, 4, u, v), f.frontStart, f.seatCount, frontSpans, x, c);
             if (spill && v > 0.72f)
             {
                 const float k = (v - 0.72f) / 0.28f;
