@@ -385,14 +385,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         }
         drawStickers (in, W, py, false, rr, gg, bb);
 
-        uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < W; ++x)
-        {
-            o[4 * x + 0] = toByte (bb[x]);
-            o[4 * x + 1] = toByte (gg[x]);
-            o[4 * x + 2] = toByte (rr[x]);
-            o[4 * x + 3] = 255;
-        }
+        storeRow (rr, gg, bb, W, out + (size_t) y * outStride);
     }
 }
 

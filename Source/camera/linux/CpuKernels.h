@@ -139,6 +139,18 @@ Sticker makeSticker (const ForegroundItem& item, int index, int pictureWidth, in
 // least 4 x width floats of the caller's.
 void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept;
 
+// A row of colours (0 .. 1; clamped here, NaN gives 0) written as opaque BGRA bytes.
+inline void storeRow (const float* r, const float* g, const float* b, int width, uint8_t* out) noexcept
+{
+    for (int x = 0; x < width; ++x)
+    {
+        out[4 * x + 0] = (uint8_t) (CameraLook::clampUnit (b[x]) * 255.0f + 0.5f);
+        out[4 * x + 1] = (uint8_t) (CameraLook::clampUnit (g[x]) * 255.0f + 0.5f);
+        out[4 * x + 2] = (uint8_t) (CameraLook::clampUnit (r[x]) * 255.0f + 0.5f);
+        out[4 * x + 3] = 255;
+    }
+}
+
 // The camera's drawn colour and alpha at camera coordinate (u, v), as the composite draws
 // it: the drawn mask, the person mask, the key and the colour; alpha 0 without a camera.
 float cameraPixel (const Params& p, const CameraLook& look, const Inputs& in, float u, float v, float rgb[3]) noexcept;

@@ -682,10 +682,6 @@ void bursts (const Frame& f, Caches& cache, Point bs, C3& c) noexcept
     }
 }
 
-inline uint8_t toByte (float v) noexcept
-{
-    return (uint8_t) (clamp01 (v) * 255.0f + 0.5f);
-}
 }
 
 float hash2 (float x, float y) noexcept
@@ -930,14 +926,7 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
         }
         cpukernels::pictureRow (in.base, W, py, false, rr, gg, bb);
 
-        uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < W; ++x)
-        {
-            o[4 * x + 0] = toByte (bb[x]);
-            o[4 * x + 1] = toByte (gg[x]);
-            o[4 * x + 2] = toByte (rr[x]);
-            o[4 * x + 3] = 255;
-        }
+        cpukernels::storeRow (rr, gg, bb, W, out + (size_t) y * outStride);
     }
 }
 }
