@@ -272,13 +272,31 @@ __attribute__ ((target ("avx2"))) int filter1Wide (const uint8_t* base, const Ta
     for (; i + 8 <= n; i += 8)
     {
         const __m256i at = _mm256_loadu_si256 ((const __m256i*) (t.at + i));
-        const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
-        const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
         Wide q;
-        q.p00 = gatherByte (bytes, at);
-        q.p01 = gatherByte (bytes, right);
-        q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
-        q.p11 = gatherByte (bytes, _mm256_add_epi32 (right, down));
+        // As for four channels: taps along one row pair within 8 bytes, with a ninth in the
+        // row, are two 8-byte loads per row widened and permuted.
+        const int32_t lo = std::min (t.at[i], t.at[i + 7]), hi = std::max (t.at[i], t.at[i + 7]);
+        if (t.rowEnd >= 0 && hi - lo <= 7 && lo + 9 <= t.rowEnd)
+        {
+            const __m256i index = _mm256_sub_epi32 (at, _mm256_set1_epi32 (lo));
+            const uint8_t* q0 = base + lo;
+            const uint8_t* q1 = q0 + t.down[i];
+            const auto eight = [] (const uint8_t* from) __attribute__ ((target ("avx2")))
+            { return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) from)); };
+            q.p00 = _mm256_permutevar8x32_epi32 (eight (q0), index);
+            q.p01 = _mm256_permutevar8x32_epi32 (eight (q0 + 1), index);
+            q.p10 = _mm256_permutevar8x32_epi32 (eight (q1), index);
+            q.p11 = _mm256_permutevar8x32_epi32 (eight (q1 + 1), index);
+        }
+        else
+        {
+            const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
+            const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
+            q.p00 = gatherByte (bytes, at);
+            q.p01 = gatherByte (bytes, right);
+            q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
+            q.p11 = gatherByte (bytes, _mm256_add_epi32 (right, down));
+        }
         wideWeights (t, i, q);
         _mm256_storeu_ps (out + i, wideMix (q, 0));
     }
