@@ -52,6 +52,14 @@ void expectNearReference (const Params& p, const Inputs& in, const char* what)
     std::vector<uint8_t> out ((size_t) w * 4 * (size_t) h);
     std::vector<float> scratch ((size_t) w * 4);
     compositeRows (p, in, out.data(), (size_t) w * 4, 0, h, scratch.data());
+    // Where the processor has gathers, the plain loops draw the same bytes without them.
+    if (allowGathers (false))
+    {
+        std::vector<uint8_t> plain (out.size());
+        compositeRows (p, in, plain.data(), (size_t) w * 4, 0, h, scratch.data());
+        EXPECT_TRUE (plain == out) << what << " " << w << "x" << h;
+    }
+    allowGathers (true);
     double worst = 0;
     int wx = 0, wy = 0;
     for (int y = 0; y < h; ++y)
@@ -221,6 +229,13 @@ TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
     const auto source = noise (48, 27, 4, 4, false);
     std::vector<uint8_t> big ((size_t) 101 * 4 * 57);
     upscaleRows (source.plane(), big.data(), 101 * 4, 101, 57, 0, 57);
+    if (allowGathers (false))
+    {
+        std::vector<uint8_t> plain (big.size());
+        upscaleRows (source.plane(), plain.data(), 101 * 4, 101, 57, 0, 57);
+        EXPECT_TRUE (plain == big);
+    }
+    allowGathers (true);
     worst = 0;
     for (int y = 0; y < 57; ++y)
         for (int x = 0; x < 101; ++x)
@@ -285,4 +300,37 @@ TEST (CpuKernels, HostileValuesStayInsideThePictures)
         compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
         SUCCEED();
     }
+
+    // A picture of sane size whose place is far outside the frame (or not a number) draws
+    // nothing and costs no loop over its columns; a camera whose rows are shorter than its
+    // pixels is not read.
+    FrameFacts facts;
+    facts.width = 40;
+    facts.height = 30;
+    facts.cameraWidth = f.camera.width;
+    facts.cameraHeight = f.camera.height;
+    const auto p = makeParams (Scene {}, facts);
+    auto draw = [&] (const Inputs& in)
+    {
+        std::vector<uint8_t> out (40 * 4 * 30);
+        std::vector<float> scratch (40 * 4);
+        compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
+        return out;
+    };
+    const auto plain = draw (Inputs {});
+    Plane pic = f.pictures[0].plane();
+    for (const float x : { 1.0e30f, -1.0e30f, 3.0e9f, -3.0e9f })
+        for (const float behind : { 0.0f, 1.0f })
+        {
+            const Sticker far { { x, 15.0f, 10.0f, 10.0f }, { 0.96f, 0.28f, 1.0f, behind } };
+            Inputs in;
+            in.stickers = &far;
+            in.pictures = &pic;
+            in.pictureCount = 1;
+            EXPECT_TRUE (draw (in) == plain) << x;
+        }
+    Inputs shortRows;
+    shortRows.camera = f.camera.plane();
+    shortRows.camera.stride = 0;
+    EXPECT_TRUE (draw (shortRows) == plain);
 }

@@ -1,6 +1,7 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/DrawnMask.h"
 #include "camera/Scene.h"
+#include "camera/linux/AmbientKernels.h"
 #include "camera/linux/BandWorkers.h"
 #include "camera/linux/CpuKernels.h"
 #include "camera/linux/PixelBuffer.h"
@@ -95,6 +96,8 @@ struct CompositorCpu::Impl
     double drawSumMs = 0.0, drawMaxMs = 0.0, renderMaxMs = 0.0;
     std::array<float, 3> gains { 1.0f, 1.0f, 1.0f };
     std::pair<int, int> renderSize { 0, 0 };
+    ambient::AmbientDraw ambientSet;   // the latest ambient draw, taken by the next frame
+    bool ambientNew = false;
 
     // The render thread's own.
     Scene renderScene;
@@ -106,6 +109,7 @@ struct CompositorCpu::Impl
     uint64_t maskKeyVersion = 0;
     int maskKeyHeight = -1;
     OwnedPlane drawnMask;
+    bool drawnMaskFull = false;   // 255 everywhere: the camera is drawn without it
     OwnedPlane refined;
     uint64_t refinedSeq = 0;
     OwnedPlane lowMask;
@@ -122,6 +126,8 @@ struct CompositorCpu::Impl
     std::array<juce::Image, 4> pendingLabels;
     std::array<char, 4> pendingLabelsChanged {};
     OwnedPlane labelPlanes[4];
+    ambient::AmbientDraw ambientDraw;
+    ambientkernels::AmbientFrame ambientFrame;
 
     void snapshot (std::shared_ptr<const PersonMask>& mask, float& s, bool& autoAllowed)
     {
@@ -132,6 +138,12 @@ struct CompositorCpu::Impl
             renderVersion = sceneVersion;
         }
         mask = personMask;
+        if (ambientNew)
+        {
+            // Swapped, not copied: both records keep their particle storage.
+            std::swap (ambientDraw, ambientSet);
+            ambientNew = false;
+        }
         s = scale;
         autoAllowed = autoColourAllowed;
         if (pendingPictures.size() < foreground.size())
@@ -189,12 +201,14 @@ struct CompositorCpu::Impl
         if (image.width < 1 || image.height < 1 || image.pixels.size() < (size_t) image.width * (size_t) image.height)
         {
             drawnMask.clear();
+            drawnMaskFull = false;
             return;
         }
         drawnMask.resize (image.width, image.height, 1);
         for (int y = 0; y < image.height; ++y)
             std::memcpy (drawnMask.bytes.data() + (size_t) y * drawnMask.plane.stride,
                          image.pixels.data() + (size_t) y * (size_t) image.width, (size_t) image.width);
+        drawnMaskFull = std::all_of (image.pixels.begin(), image.pixels.end(), [] (uint8_t v) { return v == 255; });
     }
 
     // Whether the person mask is drawn this frame; refines a new mask once.
@@ -285,7 +299,15 @@ struct CompositorCpu::Impl
                 w = std::max (1, w / 2);
                 h = std::max (1, h / 2);
                 mip.resize (w, h, 4);
-                cpukernels::halveInto (*previous, mip.bytes.data(), mip.plane.stride, w, h);
+                // The larger levels in bands on all the drawing threads (a video gives a
+                // new picture every frame).
+                const Plane& from = *previous;
+                auto band = [&] (int b)
+                {
+                    const int y0 = b * bandRows, y1 = std::min (h, y0 + bandRows);
+                    cpukernels::halveRows (from, mip.bytes.data(), mip.plane.stride, w, y0, y1);
+                };
+                workers.run ((h + bandRows - 1) / bandRows, band);
                 previous = &mip.plane;
             }
         }
@@ -395,10 +417,17 @@ int CompositorCpu::stageLabelsHeld() const
     return (int) std::count_if (impl->labels.begin(), impl->labels.end(), [] (const juce::Image& i) { return i.isValid(); });
 }
 
-// The ambient effects are not drawn by this compositor yet; the engine then leaves them out.
 bool CompositorCpu::stageAvailable() const { return true; }
-void CompositorCpu::setAmbient (const ambient::AmbientDraw&) {}
-bool CompositorCpu::ambientAvailable() const { return false; }
+
+void CompositorCpu::setAmbient (const ambient::AmbientDraw& draw)
+{
+    const std::lock_guard<std::mutex> lock (impl->mutex);
+    static_cast<ambient::AmbientBlock&> (impl->ambientSet) = draw.block();
+    impl->ambientSet.particles.assign (draw.particles.begin(), draw.particles.end());
+    impl->ambientNew = true;
+}
+
+bool CompositorCpu::ambientAvailable() const { return true; }
 
 juce::String CompositorCpu::name() const
 {
@@ -483,7 +512,7 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     cpukernels::Inputs in;
     in.camera = cameraPlane;
     in.background = d.backgroundLevels (background, backgroundPlane, onStage ? 0.0f : d.renderScene.background.blur, facts.backgroundLevel);
-    in.mask = d.drawnMask.plane;
+    in.mask = d.drawnMaskFull ? Plane {} : d.drawnMask.plane;
     in.person = personUsed ? d.refined.plane : Plane {};
     facts.personUsed = personUsed;
     std::copy (d.renderGains.begin(), d.renderGains.end(), facts.gains);
@@ -492,6 +521,14 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     in.pictures = d.stickerPlanes;
     in.pictureCount = facts.pictures;
     const auto params = cpukernels::makeParams (d.renderScene, facts);
+    // Ambient effects only when the frame has effects or the spectrum to show; on a stage
+    // only over everything.
+    const auto& ambientBlock = d.ambientDraw.block();
+    if (ambientBlock.info.x > 0.5f || ambientBlock.info.y > 0.5f)
+    {
+        d.ambientFrame.prepare (ambientBlock, d.ambientDraw.particles, w, h, bandRows, onStage);
+        in.ambient = &d.ambientFrame;
+    }
     stagekernel::StageParams stageParams {};
     stagekernel::StageInputs stageIn;
     if (onStage)
@@ -502,6 +539,10 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
         stageIn.cameraLevels = d.stage.cameraLevels();
         stageIn.crowd = d.stage.crowd();
         stageIn.seats = d.stage.frame().seats.data();
+        if (in.ambient != nullptr)
+            stageIn.front = { [] (const void* frame, int y, float* r, float* g, float* b)
+                              { static_cast<const ambientkernels::AmbientFrame*> (frame)->passRow (y, r, g, b, nullptr, true); },
+                              in.ambient };
     }
 
     const int bands = (h + bandRows - 1) / bandRows;
@@ -512,6 +553,8 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     {
         const int y0 = b * bandRows, y1 = std::min (h, y0 + bandRows);
         float* scratch = d.scratch.data() + (size_t) b * (size_t) w * 4;
+        if (in.ambient != nullptr)
+            d.ambientFrame.drawBand (b);
         if (onStage)
             stagekernel::stageRows (stageParams, params, stageIn, target->bytes, target->bytesPerRow, y0, y1, scratch);
         else
