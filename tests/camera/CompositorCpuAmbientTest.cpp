@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "camera/AmbientModel.h"
 #include "camera/AmbientRuntime.h"
+#include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 #include "support/AllocCounter.h"
@@ -203,4 +204,30 @@ TEST (CompositorCpuAmbient, TheDrawIsTakenWithoutAllocatingOnceWarm)
     EXPECT_EQ (allocations.count(), 0);
     const auto again = c.render (camera, {}, 0.0);
     EXPECT_TRUE (bytesOf (before) == bytesOf (again));
+}
+
+TEST (CompositorCpuAmbient, AStageDrawsTheEffectsOverEverything)
+{
+    // A stage frame has no pass under the camera: particles of the under layer are not
+    // drawn; over particles are drawn over the whole stage, not cleared by the camera.
+    StageSettings settings;
+    stage::StageRuntime runtime;
+    runtime.configure (settings, Orientation::landscape);
+    const auto stageFrame = runtime.frame (2.0, 0.0f, 0.0f);
+    auto scene = landscape();
+    scene.mode = SceneMode::stage;
+    CompositorCpu c (2);
+    c.setScene (scene);
+    c.setStageFrame (stageFrame);
+    const auto camera = flatFrame (64, 36, 200, 40, 40);
+    const auto plain = bytesOf (c.render (camera, {}, 1.0));
+    const auto plainCentre = pixelAt (c.render (camera, {}, 1.0), 960, 540);
+
+    c.setAmbient (drawOf ({ disc (0) }));
+    EXPECT_TRUE (bytesOf (c.render (camera, {}, 1.0)) == plain);
+
+    c.setAmbient (drawOf ({ disc (0), disc (1) }, 1.0f));
+    const auto lit = pixelAt (c.render (camera, {}, 1.0), 960, 540);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR (lit[(size_t) ch], plainCentre[(size_t) ch] * 0.65 + 255 * 0.35, 2) << ch;
 }

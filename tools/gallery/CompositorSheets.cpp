@@ -2,7 +2,8 @@
 // in both orientations at render scales 1, 0.75 and 0.5, over a stand-in camera (a singer's
 // silhouette before a green wall) and a background picture: the default scene, a drawn
 // mask, the green-screen key, the person modes with a stand-in person mask, colour
-// adjustments, a blurred background and 15 pictures. "camera_compositor_<theme key>.png".
+// adjustments, a blurred background, 15 pictures and the virtual stage at its three
+// qualities and in its three venues. "camera_compositor_<theme key>.png".
 // A second sheet shows the ambient effects over the keyed singer: each effect type under
 // and over the camera, the light leak and the three spectrum styles, driven by the
 // engine's own ambient runtime. "camera_compositor_ambient_<theme key>.png".
@@ -10,6 +11,7 @@
 #include "camera/AmbientModel.h"
 #include "camera/AmbientRuntime.h"
 #include "camera/Scene.h"
+#include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 
@@ -196,7 +198,56 @@ struct Look
     const char* caption;
     std::function<void (Scene&)> edit;
     bool background = true, person = false;
+    // A stage scene: the stage frame's quality (-1: no stage), its venue and what it adds.
+    int stageQuality = -1;
+    const char* venue = "led";
+    std::function<void (stage::StageRuntime&)> stageEdit = [] (stage::StageRuntime&) {};
 };
+
+// A full house in front of the stage: clapping, waving light sticks, a VIP and a guest
+// with a name label, at a fixed time.
+stage::StageFrame stageFrame (const Look& look, Orientation orientation)
+{
+    StageSettings settings;
+    settings.asset = look.venue;
+    settings.bpm = 120.0f;
+    settings.bpmFromMusic = false;
+    settings.occupancy = 1.0f;
+    settings.laser = 0.7f;
+    settings.floorReflection = 0.4f;
+    stage::StageRuntime r;
+    r.configure (settings, orientation);
+    r.quality = look.stageQuality;
+    for (size_t i = 0; i < r.audience.people.size(); ++i)
+    {
+        auto& p = r.audience.people[i];
+        p.occupied = true;
+        p.seed = (int) i * 5 + 1;
+        p.hasStick = i % 3 != 0;
+        p.reactThreshold = i % 4 == 0 ? 0.95f : 0.3f;
+        p.phase = (float) i * 1.3f;
+        p.vip = i == 4;
+    }
+    auto& guest = r.audience.people[r.audience.frontStart + 1];
+    guest.guest = true;
+    guest.labelId = 0;
+    guest.seatedAt = 8.0;
+    look.stageEdit (r);
+    r.audience.excitement = 0.8f;
+    return r.frame (10.0, 0.4f, 0.2f);
+}
+
+juce::Image nameLabel()
+{
+    juce::Image image (juce::Image::ARGB, 220, 56, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.setColour (juce::Colours::black.withAlpha (0.7f));
+    g.fillRoundedRectangle (0, 0, 220, 56, 28);
+    g.setColour (juce::Colours::white);
+    g.setFont (juce::Font (34.0f, juce::Font::bold));
+    g.drawText ("Lan Anh", 0, 0, 220, 56, juce::Justification::centred);
+    return image;
+}
 }
 
 void gallery::renderCompositorSheets (const juce::File& outputFolder)
@@ -214,6 +265,12 @@ void gallery::renderCompositorSheets (const juce::File& outputFolder)
         { "colour: warm, saturated, contrast", [] (Scene& s) { s.camera.color = { false, 0.3f, 0.8f, 0.6f, 0.5f }; s.camera.scale = 0.6f; s.camera.rotate = 8; } },
         { "blurred, dimmed background", [] (Scene& s) { s.background.blur = 0.6f; s.background.dim = 0.5f; s.camera.scale = 0.5f; s.camera.mirror = true; } },
         { "15 pictures (16th hidden by the limit)", [] (Scene& s) { for (int i = 0; i < 16; ++i) s.foreground.push_back ({ "p", 0.08f + 0.06f * (float) i, 0.25f + 0.045f * (float) i, 0.12f, 12.0f * (float) i, 0, true, i % 3 == 0 }); } },
+        { "stage, quality 0: LED stage, camera on the LED, reflection, lasers, haze", [] (Scene&) {}, false, false, 0 },
+        { "stage, quality 1: no second beams, reflection, lasers, haze or camera glow", [] (Scene&) {}, false, false, 1 },
+        { "stage, quality 2: at most 2/3 scale, no arms or sticks", [] (Scene&) {}, false, false, 2 },
+        { "stage, quality 0: tea room bulbs, cut-out over the backdrop, a guest's label", [] (Scene& s) { s.stage.content = LedContent::composite; s.camera.mask.personMode = PersonMode::ai; }, false, true, 0, "tea" },
+        { "stage, quality 0: festival night sky, confetti and light orbs", [] (Scene&) {}, false, false, 0, "fest",
+          [] (stage::StageRuntime& r) { r.audience.bursts = { { 1, 8.6, 0.4f }, { 2, 9.2, 1.7f } }; } },
     };
     CompositorCpu compositor;
     for (auto id : { theme::studioLight, theme::obsidian })
@@ -228,6 +285,14 @@ void gallery::renderCompositorSheets (const juce::File& outputFolder)
                 scene.output.orientation = orientation;
                 scene.camera.color.automatic = false;
                 look.edit (scene);
+                if (look.stageQuality >= 0)
+                {
+                    scene.mode = SceneMode::stage;
+                    auto frame = stageFrame (look, orientation);
+                    frame.settings.content = scene.stage.content;
+                    compositor.setStageFrame (frame);
+                    compositor.setStageLabel (0, nameLabel());
+                }
                 compositor.setScene (scene);
                 for (size_t i = 0; i < scene.foreground.size(); ++i)
                     compositor.setForeground ((int) i, pictureLayer ((int) i));
