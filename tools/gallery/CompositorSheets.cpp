@@ -116,6 +116,7 @@ void renderAmbientSheet (const juce::File& outputFolder, const FrameRef& camera,
     {
         juce::String caption;
         std::function<void (Scene&)> edit;
+        bool stage = false;
     };
     std::vector<AmbientLook> looks;
     for (const auto type : ambient::allTypes())
@@ -145,6 +146,16 @@ void renderAmbientSheet (const juce::File& outputFolder, const FrameRef& camera,
     }
     looks.push_back ({ "spectrum bars, mirrored, 24 bands, behind the singer",
                        [] (Scene& s) { s.spectrum.enabled = true; s.spectrum.mirror = true; s.spectrum.bands = 24; } });
+    looks.push_back ({ "snow behind the singer and the spectrum wave on a stage: both drawn over everything",
+                       [] (Scene& s)
+                       {
+                           auto snow = ambient::makeEffect (AmbientType::snow, 5);
+                           snow.depth = AmbientDepth::background;
+                           s.ambient = { snow };
+                           s.spectrum.enabled = true;
+                           ambient::setSpectrumStyle (s, SpectrumStyle::wave);
+                       },
+                       true });
 
     float bands[48];
     for (int i = 0; i < 48; ++i)
@@ -165,6 +176,13 @@ void renderAmbientSheet (const juce::File& outputFolder, const FrameRef& camera,
                 scene.camera.chroma.keyColour = { 18, 177, 74 };
                 scene.camera.chroma.similarity = 0.15f;
                 look.edit (scene);
+                if (look.stage)
+                {
+                    scene.mode = SceneMode::stage;
+                    stage::StageRuntime stageRuntime;
+                    stageRuntime.configure (StageSettings {}, orientation);
+                    compositor.setStageFrame (stageRuntime.frame (10.0, 0.4f, 0.2f));
+                }
                 ambient::AmbientRuntime runtime;
                 runtime.configure (scene);
                 ambient::AmbientDraw draw;
