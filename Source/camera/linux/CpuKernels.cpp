@@ -30,11 +30,6 @@ inline uint8_t toByte (float v) noexcept
     return (uint8_t) (clamp01 (v) * 255.0f + 0.5f);
 }
 
-inline uint32_t byteOf (float v) noexcept
-{
-    return (uint32_t) (int32_t) (clamp01 (v) * 255.0f + 0.5f);
-}
-
 inline float smoothstep (float e0, float e1, float x) noexcept
 {
     const float t = clamp01 ((x - e0) / (e1 - e0));
@@ -475,20 +470,17 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
 }
 
 // Spill: the key's channel no brighter than the brighter of the other two, by the amount.
-// The camera's colour: gains, exposure and warmth, saturation, contrast.
-inline void colourRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, float kr, float kg, float kb,
-                       float sat, float contrast, int n) noexcept
+// The camera's colour of a run: CameraLook's steps after the key, one loop per run.
+inline void colourRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, const CameraLook& look, int n) noexcept
 {
+    const float kr = look.gainR, kg = look.gainG, kb = look.gainB, sat = look.saturation, contrast = look.contrast;
     for (int i = 0; i < n; ++i)
     {
-        float r = rr[i] * kr, g = gg[i] * kg, b = bb[i] * kb;
+        const float r = rr[i] * kr, g = gg[i] * kg, b = bb[i] * kb;
         const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-        r = l + (r - l) * sat;
-        g = l + (g - l) * sat;
-        b = l + (b - l) * sat;
-        rr[i] = clamp01 ((r - 0.5f) * contrast + 0.5f);
-        gg[i] = clamp01 ((g - 0.5f) * contrast + 0.5f);
-        bb[i] = clamp01 ((b - 0.5f) * contrast + 0.5f);
+        rr[i] = clamp01 ((l + (r - l) * sat - 0.5f) * contrast + 0.5f);
+        gg[i] = clamp01 ((l + (g - l) * sat - 0.5f) * contrast + 0.5f);
+        bb[i] = clamp01 ((l + (b - l) * sat - 0.5f) * contrast + 0.5f);
     }
 }
 
@@ -566,8 +558,8 @@ CameraLook::CameraLook (const Params& p) noexcept
     key = p.flags.z > 0.5f;
     keyU = p.key.x;
     keyV = p.key.y;
-    keyLow = p.key.z;
-    keySoft = std::max (p.key.w, 0.001f);
+    similarity = p.key.z;
+    similarityTop = p.key.z + std::max (p.key.w, 0.001f);
     spill = p.key2.x;
     spillChannel = std::clamp ((int) p.key2.y, 0, 2);
     const float exposure = 1.0f + p.adjust.x * 0.45f;
@@ -578,39 +570,14 @@ CameraLook::CameraLook (const Params& p) noexcept
     contrast = 1.0f + 0.5f * p.adjust.w;
 }
 
-void CameraLook::apply (float& r, float& g, float& b, float& alpha) const noexcept
-{
-    if (key)
-    {
-        const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-        const float dcb = (b - luma) / 1.8556f - keyU, dcr = (r - luma) / 1.5748f - keyV;
-        alpha *= smoothstep (keyLow, keyLow + keySoft, std::sqrt (dcb * dcb + dcr * dcr));
-        float* chan[3] = { &r, &g, &b };
-        spillRun (chan[spillChannel], chan[(spillChannel + 1) % 3], chan[(spillChannel + 2) % 3], spill, 1);
-    }
-    colourRun (&r, &g, &b, gainR, gainG, gainB, saturation, contrast, 1);
-}
-
-void storeRow (const float* r, const float* g, const float* b, int width, uint8_t* out) noexcept
-{
-    uint32_t packed[runLength];
-    for (int x0 = 0; x0 < width; x0 += runLength)
-    {
-        const int n = std::min (runLength, width - x0);
-        for (int i = 0; i < n; ++i)
-            packed[i] = byteOf (b[x0 + i]) | (byteOf (g[x0 + i]) << 8) | (byteOf (r[x0 + i]) << 16) | 0xff000000u;
-        std::memcpy (out + (size_t) x0 * 4, packed, (size_t) n * 4);
-    }
-}
-
 float cameraPixel (const Params& p, const CameraLook& look, const Inputs& in, float u, float v, float rgb[3]) noexcept
 {
     rgb[0] = rgb[1] = rgb[2] = 0.0f;
-    if (! (p.key2.z > 0.5f && tappable (in.camera) && in.camera.channels == 4))
+    if (! (p.key2.z > 0.5f && in.camera.valid()))
         return 0.0f;
     const auto raw = sample4 (in.camera, u, v);
-    float a = p.flags.y > 0.5f && tappable (in.mask) && in.mask.channels == 1 ? sample1 (in.mask, u, v) : 1.0f;
-    if (tappable (in.person) && in.person.channels == 1 && p.person.x > 0.5f)
+    float a = p.flags.y > 0.5f && in.mask.valid() ? sample1 (in.mask, u, v) : 1.0f;
+    if (in.person.valid() && p.person.x > 0.5f)
     {
         const float pm = sample1 (in.person, u, v);
         a = p.person.x > 1.5f ? std::max (a, pm) : pm;
@@ -627,7 +594,7 @@ void pictureRow (const Inputs& in, int width, float py, bool behind, float* r, f
 
 Float4 sampleBilinear (const Plane& picture, float u, float v) noexcept
 {
-    if (! tappable (picture))
+    if (! picture.valid())
         return {};
     if (picture.channels == 1)
     {
@@ -672,14 +639,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     // The drawn and the person mask are usually made at one size: their taps are shared.
     const bool masksAlike = useMask && usePerson && in.mask.width == in.person.width && in.mask.height == in.person.height
                             && in.mask.stride == in.person.stride;
-    const bool keyOn = p.flags.z > 0.5f;
-    const float keyLow = p.key.z, keySoft = std::max (p.key.w, 0.001f);
-    const int spillCh = std::clamp ((int) p.key2.y, 0, 2);
-    const float spill = p.key2.x;
-    const float expo = 1.0f + p.adjust.x * 0.45f;
-    const float warm = 1.0f + 0.12f * p.adjust.y, cool = 1.0f - 0.12f * p.adjust.y;
-    const float kr = p.gains.x * expo * warm, kg = p.gains.y * expo, kb = p.gains.z * expo * cool;
-    const float sat = 1.0f + p.adjust.z, contrast = 1.0f + 0.5f * p.adjust.w;
+    const CameraLook look (p);
 
     // The background's level (or two levels), the same for every row.
     const auto& m = in.background;
@@ -701,7 +661,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     CameraRun run;
 
     // A camera with neither mask nor key covers what lies under it.
-    const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! keyOn;
+    const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! look.key;
 
     for (int y = y0; y < y1; ++y)
     {
@@ -798,7 +758,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 const int n = std::min (runLength, coverB - x0);
                 tapsAlong (in.camera, u0, cdx, v0, cdy, x0, n, taps);
                 filter4<false> (in.camera.data, taps, n, run.r, run.g, run.b, nullptr);
-                colourRun (run.r, run.g, run.b, kr, kg, kb, sat, contrast, n);
+                colourRun (run.r, run.g, run.b, look, n);
                 std::copy (run.r, run.r + n, rr + x0);
                 std::copy (run.g, run.g + n, gg + x0);
                 std::copy (run.b, run.b + n, bb + x0);
@@ -830,19 +790,19 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                     for (int i = 0; i < n; ++i)
                         run.a[i] = personWithDrawn ? std::max (run.a[i], run.extra[i]) : run.extra[i];
                 }
-                if (keyOn)
+                if (look.key)
                 {
                     for (int i = 0; i < n; ++i)
                     {
                         const float r = run.r[i], g = run.g[i], b = run.b[i];
                         const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-                        const float dcb = (b - luma) / 1.8556f - p.key.x, dcr = (r - luma) / 1.5748f - p.key.y;
-                        run.a[i] *= smoothstep (keyLow, keyLow + keySoft, std::sqrt (dcb * dcb + dcr * dcr));
+                        const float dcb = (b - luma) / 1.8556f - look.keyU, dcr = (r - luma) / 1.5748f - look.keyV;
+                        run.a[i] *= smoothstep (look.similarity, look.similarityTop, std::sqrt (dcb * dcb + dcr * dcr));
                     }
                     float* chan[3] = { run.r, run.g, run.b };
-                    spillRun (chan[spillCh], chan[(spillCh + 1) % 3], chan[(spillCh + 2) % 3], spill, n);
+                    spillRun (chan[look.spillChannel], chan[(look.spillChannel + 1) % 3], chan[(look.spillChannel + 2) % 3], look.spill, n);
                 }
-                colourRun (run.r, run.g, run.b, kr, kg, kb, sat, contrast, n);
+                colourRun (run.r, run.g, run.b, look, n);
                 // Outside the camera picture nothing is drawn.
                 for (int i = 0; i < n; ++i)
                 {
