@@ -3,6 +3,7 @@
 // pixel from the same block and particle list, over a synthetic picture and camera alpha.
 #include <gtest/gtest.h>
 #include "camera/linux/AmbientKernels.h"
+#include "support/AllocCounter.h"
 #include <cmath>
 #include <functional>
 #include <random>
@@ -642,4 +643,37 @@ TEST (AmbientKernels, HostileRecordsDrawNothingOutside)
     for (int band = 0; band < frame.bands(); ++band)
         frame.drawBand (band);
     EXPECT_TRUE (frame.layerDrawn (0) && frame.layerDrawn (1) && frame.layerDrawn (2));
+}
+
+TEST (AmbientKernels, NothingIsAllocatedAfterTheFirstFrame)
+{
+    // Frames of the same size with as many particles or fewer, effects and spectrum: the
+    // layers, the band lists and the leak tables are reused.
+    auto g = spectrumBlock (0, false, true, 48, { 0.1f, 0.6f, 0.8f, 0.3f });
+    g.info.x = 2;
+    g.fx[0] = lightLeak (0, 0.3f, 0.4f, 0.2f, 0.45f);
+    std::vector<Particle> list;
+    for (int i = 0; i < 200; ++i)
+        list.push_back (particle (i % 9, 0.01f * (float) i, 0.3f + 0.002f * (float) i, 0.1f * (float) i, 0.05f, 0.05f, 0.04f, 0.5f,
+                                  { 1, 1, 1 }, 1, i % 3, i % 2 == 0));
+    const std::vector<Particle> fewer (list.begin(), list.begin() + 50);
+    AmbientFrame frame;
+    std::vector<float> r (96, 0.5f), gg (96, 0.5f), b (96, 0.5f), A (96, 0.5f);
+    auto draw = [&] (const std::vector<Particle>& particles)
+    {
+        frame.prepare (g, particles, 96, 54, 16, false);
+        for (int band = 0; band < frame.bands(); ++band)
+            frame.drawBand (band);
+        for (int y = 0; y < 54; ++y)
+        {
+            frame.passRow (y, r.data(), gg.data(), b.data(), nullptr, false);
+            frame.passRow (y, r.data(), gg.data(), b.data(), A.data(), true);
+        }
+    };
+    draw (list);
+    zorvatest::AllocCounter allocations;
+    draw (list);
+    draw (fewer);
+    draw (list);
+    EXPECT_EQ (allocations.count(), 0);
 }

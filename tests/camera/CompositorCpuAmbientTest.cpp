@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 #include "camera/AmbientModel.h"
 #include "camera/AmbientRuntime.h"
+#include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
+#include "support/AllocCounter.h"
 #include "camera/Scene.h"
+#include "CpuFrames.h"
 #include <cmath>
 #include <random>
 
@@ -15,41 +18,7 @@ using namespace zvcam::ambient;
 
 namespace
 {
-FrameRef flatFrame (int w, int h, uint8_t r, uint8_t g, uint8_t b)
-{
-    auto buffer = std::make_shared<PixelBuffer> (w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            uint8_t* p = buffer->row (y) + x * 4;
-            p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
-        }
-    return adoptPixelBuffer (buffer);
-}
-
-std::array<int, 3> pixelAt (const FrameRef& frame, int x, int y)
-{
-    const auto* b = bgraOf (frame);
-    const uint8_t* p = b->row (y) + x * 4;
-    return { p[2], p[1], p[0] };
-}
-
-std::vector<uint8_t> bytesOf (const FrameRef& frame)
-{
-    const auto* b = bgraOf (frame);
-    std::vector<uint8_t> bytes;
-    for (int y = 0; y < b->height; ++y)
-        bytes.insert (bytes.end(), b->row (y), b->row (y) + b->width * 4);
-    return bytes;
-}
-
-Scene landscape()
-{
-    Scene s;
-    s.output.orientation = Orientation::landscape;
-    s.camera.color.automatic = false;
-    return s;
-}
+using namespace cputest;
 
 // A white soft-light disc of radius 0.2 heights at the middle of a landscape frame.
 Particle disc (int layer, bool additive = false)
@@ -206,4 +175,59 @@ TEST (CompositorCpuAmbient, HostileRecordsAndManyParticles)
             ASSERT_NE (bgraOf (c.render (flatFrame (64, 36, 1, 2, 3), {}, 0.0)), nullptr);
         }
     }
+}
+
+TEST (CompositorCpuAmbient, TheDrawIsTakenWithoutAllocatingOnceWarm)
+{
+    // The engine hands a new draw every frame: after the first two frames the compositor
+    // copies it into storage it already has, and draws its layers without allocating.
+    CompositorCpu c (0);
+    c.setScene (landscape());
+    std::vector<Particle> list;
+    for (int i = 0; i < 300; ++i)
+    {
+        auto p = disc (i % 3, i % 2 == 0);
+        p.a.x = 0.006f * (float) i;
+        p.b = { 0.02f, 0.02f, 0.018f, 0 };
+        list.push_back (p);
+    }
+    const auto draw = drawOf (list);
+    const auto camera = flatFrame (64, 36, 200, 40, 40);
+    for (int i = 0; i < 2; ++i)
+    {
+        c.setAmbient (draw);
+        c.render (camera, {}, 0.0);
+    }
+    const auto before = c.render (camera, {}, 0.0);   // the same draw again: drawn alike
+    zorvatest::AllocCounter allocations;
+    c.setAmbient (draw);
+    EXPECT_EQ (allocations.count(), 0);
+    const auto again = c.render (camera, {}, 0.0);
+    EXPECT_TRUE (bytesOf (before) == bytesOf (again));
+}
+
+TEST (CompositorCpuAmbient, AStageDrawsTheEffectsOverEverything)
+{
+    // A stage frame has no pass under the camera: particles of the under layer are not
+    // drawn; over particles are drawn over the whole stage, not cleared by the camera.
+    StageSettings settings;
+    stage::StageRuntime runtime;
+    runtime.configure (settings, Orientation::landscape);
+    const auto stageFrame = runtime.frame (2.0, 0.0f, 0.0f);
+    auto scene = landscape();
+    scene.mode = SceneMode::stage;
+    CompositorCpu c (2);
+    c.setScene (scene);
+    c.setStageFrame (stageFrame);
+    const auto camera = flatFrame (64, 36, 200, 40, 40);
+    const auto plain = bytesOf (c.render (camera, {}, 1.0));
+    const auto plainCentre = pixelAt (c.render (camera, {}, 1.0), 960, 540);
+
+    c.setAmbient (drawOf ({ disc (0) }));
+    EXPECT_TRUE (bytesOf (c.render (camera, {}, 1.0)) == plain);
+
+    c.setAmbient (drawOf ({ disc (0), disc (1) }, 1.0f));
+    const auto lit = pixelAt (c.render (camera, {}, 1.0), 960, 540);
+    for (int ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR (lit[(size_t) ch], plainCentre[(size_t) ch] * 0.65 + 255 * 0.35, 2) << ch;
 }

@@ -4,7 +4,12 @@
 // mask, the green-screen key, the person modes with a stand-in person mask, colour
 // adjustments, a blurred background, 15 pictures and the virtual stage at its three
 // qualities and in its three venues. "camera_compositor_<theme key>.png".
+// A second sheet shows the ambient effects over the keyed singer: each effect type under
+// and over the camera, the light leak and the three spectrum styles, driven by the
+// engine's own ambient runtime. "camera_compositor_ambient_<theme key>.png".
 #include "Sheets.h"
+#include "camera/AmbientModel.h"
+#include "camera/AmbientRuntime.h"
 #include "camera/Scene.h"
 #include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
@@ -75,6 +80,135 @@ juce::Image pictureLayer (int i)
     g.setFont (juce::Font (90.0f, juce::Font::bold));
     g.drawText (juce::String (i + 1), 0, 0, 200, 200, juce::Justification::centred);
     return image;
+}
+
+// A frame as the sheet shows it: 216 x 384 or 384 x 216.
+juce::Image thumbnail (const FrameRef& frame, Orientation orientation)
+{
+    const bool portrait = orientation == Orientation::portrait;
+    return pixelframes::toImage (frame, portrait ? 216 : 384, portrait ? 384 : 216);
+}
+
+// A row of the sheet: portrait at three scales beside landscape at three scales, each
+// shot made by `shot` for that orientation and scale.
+juce::Image sixShots (const StudioThemePalette& palette, const std::function<juce::Image (Orientation, float)>& shot)
+{
+    juce::Image row (juce::Image::ARGB, 3 * 216 + 3 * 384 + 5 * 12, 384, true, juce::SoftwareImageType());
+    juce::Graphics g (row);
+    int x = 0;
+    for (const auto orientation : { Orientation::portrait, Orientation::landscape })
+        for (const float scale : { 1.0f, 0.75f, 0.5f })
+        {
+            const bool portrait = orientation == Orientation::portrait;
+            const auto image = shot (orientation, scale);
+            g.drawImageAt (image, x, 0);
+            g.setColour (palette.textPrimary);
+            g.setFont (14.0f);
+            g.drawText ("x" + juce::String (scale, 2), x, portrait ? 360 : 220, 80, 20, juce::Justification::left);
+            x += image.getWidth() + 12;
+        }
+    return row;
+}
+
+void renderAmbientSheet (const juce::File& outputFolder, const FrameRef& camera, const FrameRef& background)
+{
+    struct AmbientLook
+    {
+        juce::String caption;
+        std::function<void (Scene&)> edit;
+        bool stage = false;
+    };
+    std::vector<AmbientLook> looks;
+    for (const auto type : ambient::allTypes())
+        for (const auto depth : { AmbientDepth::background, AmbientDepth::over })
+        {
+            auto effect = ambient::makeEffect (type, 21);
+            effect.depth = depth;
+            effect.density = std::max (effect.density, 0.7f);
+            const bool under = depth == AmbientDepth::background;
+            looks.push_back ({ effect.typeName + (under ? " under the camera (behind the singer)" : " over the camera"),
+                               [effect] (Scene& s) { s.ambient = { effect }; } });
+        }
+    for (const auto style : { SpectrumStyle::bars, SpectrumStyle::wave, SpectrumStyle::ring })
+    {
+        const char* names[] = { "bars", "wave", "ring" };
+        looks.push_back ({ juce::String ("spectrum ") + names[(int) style] + ", over the camera, gradient",
+                           [style] (Scene& s)
+                           {
+                               s.spectrum.enabled = true;
+                               ambient::setSpectrumStyle (s, style);
+                               s.spectrum.depth = AmbientDepth::over;
+                               s.spectrum.autoColour = false;
+                               s.spectrum.gradient = true;
+                               s.spectrum.from = 0xfffde047;
+                               s.spectrum.to = 0xffec4899;
+                           } });
+    }
+    looks.push_back ({ "spectrum bars, mirrored, 24 bands, behind the singer",
+                       [] (Scene& s) { s.spectrum.enabled = true; s.spectrum.mirror = true; s.spectrum.bands = 24; } });
+    looks.push_back ({ "snow behind the singer and the spectrum wave on a stage: both drawn over everything",
+                       [] (Scene& s)
+                       {
+                           auto snow = ambient::makeEffect (AmbientType::snow, 5);
+                           snow.depth = AmbientDepth::background;
+                           s.ambient = { snow };
+                           s.spectrum.enabled = true;
+                           ambient::setSpectrumStyle (s, SpectrumStyle::wave);
+                       },
+                       true });
+
+    float bands[48];
+    for (int i = 0; i < 48; ++i)
+        bands[i] = 0.2f + 0.7f * std::abs (std::sin ((float) i * 0.37f)) * (1.0f - (float) i / 70.0f);
+    // The pictures are the same in both themes: drawn once, captioned twice.
+    CompositorCpu compositor;
+    std::vector<std::vector<juce::Image>> shotsOf;
+    for (const auto& look : looks)
+    {
+        std::vector<juce::Image> six;
+        for (const auto orientation : { Orientation::portrait, Orientation::landscape })
+            for (const float scale : { 1.0f, 0.75f, 0.5f })
+            {
+                Scene scene;
+                scene.output.orientation = orientation;
+                scene.camera.color.automatic = false;
+                scene.camera.chroma.enabled = true;   // the singer keyed out of the green wall
+                scene.camera.chroma.keyColour = { 18, 177, 74 };
+                scene.camera.chroma.similarity = 0.15f;
+                look.edit (scene);
+                if (look.stage)
+                {
+                    scene.mode = SceneMode::stage;
+                    stage::StageRuntime stageRuntime;
+                    stageRuntime.configure (StageSettings {}, orientation);
+                    compositor.setStageFrame (stageRuntime.frame (10.0, 0.4f, 0.2f));
+                }
+                ambient::AmbientRuntime runtime;
+                runtime.configure (scene);
+                ambient::AmbientDraw draw;
+                // Long enough for the effects to fade in and move.
+                for (int i = 0; i < 12; ++i)
+                    draw = runtime.frame (0.1 * i, 0.4f, 0.4f, bands, ambient::outputAspect (scene));
+                compositor.setScene (scene);
+                compositor.setRenderScale (scale);
+                compositor.setAmbient (draw);
+                six.push_back (thumbnail (compositor.render (camera, background, 1.1), orientation));
+            }
+        shotsOf.push_back (std::move (six));
+    }
+    for (auto id : { theme::studioLight, theme::obsidian })
+    {
+        const auto& preset = theme::presetFor (id);
+        std::vector<std::pair<juce::String, juce::Image>> shots;
+        for (size_t i = 0; i < looks.size(); ++i)
+        {
+            int n = 0;
+            const auto row = sixShots (preset.palette, [&] (Orientation, float) { return shotsOf[i][(size_t) n++]; });
+            shots.push_back ({ looks[i].caption + ": portrait and landscape at scales 1, 0.75, 0.5", row });
+        }
+        gallery::writeCaptionedSheet (shots, preset.palette, "CPU compositor, ambient effects",
+                             outputFolder.getChildFile (juce::String ("camera_compositor_ambient_") + preset.key + ".png"));
+    }
 }
 
 struct Look
@@ -163,41 +297,30 @@ void gallery::renderCompositorSheets (const juce::File& outputFolder)
         std::vector<std::pair<juce::String, juce::Image>> shots;
         for (const auto& look : looks)
         {
-            // Portrait at three scales beside landscape at three scales.
-            juce::Image row (juce::Image::ARGB, 3 * 216 + 3 * 384 + 5 * 12, 384, true, juce::SoftwareImageType());
-            juce::Graphics g (row);
-            int x = 0;
-            for (const auto orientation : { Orientation::portrait, Orientation::landscape })
-                for (const float scale : { 1.0f, 0.75f, 0.5f })
+            const auto row = sixShots (preset.palette, [&] (Orientation orientation, float scale)
+            {
+                Scene scene;
+                scene.output.orientation = orientation;
+                scene.camera.color.automatic = false;
+                look.edit (scene);
+                if (look.stageQuality >= 0)
                 {
-                    Scene scene;
-                    scene.output.orientation = orientation;
-                    scene.camera.color.automatic = false;
-                    look.edit (scene);
-                    if (look.stageQuality >= 0)
-                    {
-                        scene.mode = SceneMode::stage;
-                        auto frame = stageFrame (look, orientation);
-                        frame.settings.content = scene.stage.content;
-                        compositor.setStageFrame (frame);
-                        compositor.setStageLabel (0, nameLabel());
-                    }
-                    compositor.setScene (scene);
-                    for (size_t i = 0; i < scene.foreground.size(); ++i)
-                        compositor.setForeground ((int) i, pictureLayer ((int) i));
-                    compositor.setPersonMask (look.person ? person : nullptr);
-                    compositor.setRenderScale (scale);
-                    const auto frame = compositor.render (camera, look.background ? background : FrameRef(), 1.0);
-                    const bool portrait = orientation == Orientation::portrait;
-                    const auto image = pixelframes::toImage (frame, portrait ? 216 : 384, portrait ? 384 : 216);
-                    g.drawImageAt (image, x, 0);
-                    g.setColour (preset.palette.textPrimary);
-                    g.setFont (14.0f);
-                    g.drawText ("x" + juce::String (scale, 2), x, portrait ? 360 : 220, 80, 20, juce::Justification::left);
-                    x += image.getWidth() + 12;
+                    scene.mode = SceneMode::stage;
+                    auto frame = stageFrame (look, orientation);
+                    frame.settings.content = scene.stage.content;
+                    compositor.setStageFrame (frame);
+                    compositor.setStageLabel (0, nameLabel());
                 }
+                compositor.setScene (scene);
+                for (size_t i = 0; i < scene.foreground.size(); ++i)
+                    compositor.setForeground ((int) i, pictureLayer ((int) i));
+                compositor.setPersonMask (look.person ? person : nullptr);
+                compositor.setRenderScale (scale);
+                return thumbnail (compositor.render (camera, look.background ? background : FrameRef(), 1.0), orientation);
+            });
             shots.push_back ({ juce::String (look.caption) + ": portrait and landscape at scales 1, 0.75, 0.5", row });
         }
         writeCaptionedSheet (shots, preset.palette, "CPU compositor", outputFolder.getChildFile (juce::String ("camera_compositor_") + preset.key + ".png"));
     }
+    renderAmbientSheet (outputFolder, camera, background);
 }

@@ -521,14 +521,14 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     in.pictures = d.stickerPlanes;
     in.pictureCount = facts.pictures;
     const auto params = cpukernels::makeParams (d.renderScene, facts);
-    // Ambient effects only when the frame has effects or the spectrum to show; the stage's
-    // kernel does not draw them.
+    // Ambient effects only when the frame has effects or the spectrum to show. A stage
+    // has no pass under the camera: its kernel draws them over everything.
     const auto& ambientBlock = d.ambientDraw.block();
-    if (! onStage && (ambientBlock.info.x > 0.5f || ambientBlock.info.y > 0.5f))
-    {
-        d.ambientFrame.prepare (ambientBlock, d.ambientDraw.particles, w, h, bandRows, false);
+    const bool ambientOn = ambientBlock.info.x > 0.5f || ambientBlock.info.y > 0.5f;
+    if (ambientOn)
+        d.ambientFrame.prepare (ambientBlock, d.ambientDraw.particles, w, h, bandRows, onStage);
+    if (ambientOn && ! onStage)
         in.ambient = &d.ambientFrame;
-    }
     stagekernel::StageParams stageParams {};
     stagekernel::StageInputs stageIn;
     if (onStage)
@@ -539,6 +539,10 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
         stageIn.cameraLevels = d.stage.cameraLevels();
         stageIn.crowd = d.stage.crowd();
         stageIn.seats = d.stage.frame().seats.data();
+        if (ambientOn)
+            stageIn.front = { [] (const void* frame, int y, float* r, float* g, float* b)
+                              { static_cast<const ambientkernels::AmbientFrame*> (frame)->passRow (y, r, g, b, nullptr, true); },
+                              &d.ambientFrame };
     }
 
     const int bands = (h + bandRows - 1) / bandRows;
@@ -549,7 +553,7 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     {
         const int y0 = b * bandRows, y1 = std::min (h, y0 + bandRows);
         float* scratch = d.scratch.data() + (size_t) b * (size_t) w * 4;
-        if (in.ambient != nullptr)
+        if (ambientOn)
             d.ambientFrame.drawBand (b);
         if (onStage)
             stagekernel::stageRows (stageParams, params, stageIn, target->bytes, target->bytesPerRow, y0, y1, scratch);
