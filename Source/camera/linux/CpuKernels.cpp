@@ -212,45 +212,61 @@ __attribute__ ((target ("avx2"))) inline void wideWeights (const Taps& t, int i,
     q.w11 = _mm256_mullo_epi32 (kx, ky);
 }
 
+// The four texels of 8 taps of a four-channel picture (byte offsets of the top-left ones,
+// the steps to the right and lower ones). Taps along one row pair (rowEnd: the byte just
+// past the first row; -1 otherwise) that fall within 8 texels and leave a ninth in the row
+// take two loads per row and a permutation, in place of gathers. Such taps only grow or
+// only shrink, so the ends of the group bound them.
+__attribute__ ((target ("avx2"))) inline void fetch4 (const uint8_t* base, __m256i at, __m256i right, __m256i down, int32_t rowEnd,
+                                                     Wide& q) noexcept
+{
+    const int32_t first = _mm256_extract_epi32 (at, 0), last = _mm256_extract_epi32 (at, 7);
+    const int32_t lo = std::min (first, last), hi = std::max (first, last);
+    if (rowEnd >= 0 && hi - lo <= 28 && lo + 36 <= rowEnd)
+    {
+        const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (at, _mm256_set1_epi32 (lo)), 2);
+        const uint8_t* q0 = base + lo;
+        const uint8_t* q1 = q0 + _mm256_extract_epi32 (down, 0);
+        q.p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q0), index);
+        q.p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q0 + 4)), index);
+        q.p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q1), index);
+        q.p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q1 + 4)), index);
+        return;
+    }
+    const int* texels = (const int*) (const void*) base;
+    const __m256i toRight = _mm256_add_epi32 (at, right);
+    q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
+    q.p01 = _mm256_i32gather_epi32 (texels, toRight, 1);
+    q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, down), 1);
+    q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (toRight, down), 1);
+}
+
+template <bool withAlpha>
+__attribute__ ((target ("avx2"))) inline void storeMix (const Wide& q, int i, float* r, float* g, float* b, float* a) noexcept
+{
+    _mm256_storeu_ps (b + i, wideMix (q, 0));
+    _mm256_storeu_ps (g + i, wideMix (q, 8));
+    _mm256_storeu_ps (r + i, wideMix (q, 16));
+    if constexpr (withAlpha)
+        _mm256_storeu_ps (a + i, wideMix (q, 24));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i load8 (const int32_t* from) noexcept
+{
+    return _mm256_loadu_si256 ((const __m256i*) from);
+}
+
 // Returns how many pixels it drew: whole groups of 8.
 template <bool withAlpha>
 __attribute__ ((target ("avx2"))) int filter4Wide (const uint8_t* base, const Taps& t, int n, float* r, float* g, float* b, float* a) noexcept
 {
-    const int* texels = (const int*) (const void*) base;
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        const __m256i at = _mm256_loadu_si256 ((const __m256i*) (t.at + i));
         Wide q;
-        // Taps along one row pair that fall within 8 texels and leave a ninth in the row:
-        // two loads per row and a permutation, in place of gathers. The taps of such a run
-        // only grow or only shrink, so the ends of the group bound it.
-        const int32_t lo = std::min (t.at[i], t.at[i + 7]), hi = std::max (t.at[i], t.at[i + 7]);
-        if (t.rowEnd >= 0 && hi - lo <= 28 && lo + 36 <= t.rowEnd)
-        {
-            const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (at, _mm256_set1_epi32 (lo)), 2);
-            const uint8_t* q0 = base + lo;
-            const uint8_t* q1 = q0 + t.down[i];
-            q.p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q0), index);
-            q.p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q0 + 4)), index);
-            q.p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q1), index);
-            q.p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q1 + 4)), index);
-        }
-        else
-        {
-            const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
-            const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
-            q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
-            q.p01 = _mm256_i32gather_epi32 (texels, right, 1);
-            q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, down), 1);
-            q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (right, down), 1);
-        }
+        fetch4 (base, load8 (t.at + i), load8 (t.right + i), load8 (t.down + i), t.rowEnd, q);
         wideWeights (t, i, q);
-        _mm256_storeu_ps (b + i, wideMix (q, 0));
-        _mm256_storeu_ps (g + i, wideMix (q, 8));
-        _mm256_storeu_ps (r + i, wideMix (q, 16));
-        if constexpr (withAlpha)
-            _mm256_storeu_ps (a + i, wideMix (q, 24));
+        storeMix<withAlpha> (q, i, r, g, b, a);
     }
     return i;
 }
@@ -271,9 +287,9 @@ __attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, f
     int32_t iy = (int32_t) y;
     iy = iy < 0 ? 0 : (iy > maxY ? maxY : iy);
     const int32_t wy = (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
-    const int32_t rowStart = iy * stride, down = iy < maxY ? stride : 0, rowEnd = rowStart + p.width * 4;
+    const int32_t rowStart = iy * stride, rowEnd = rowStart + p.width * 4;
+    const __m256i down = _mm256_set1_epi32 (iy < maxY ? stride : 0);
 
-    const int* texels = (const int*) (const void*) p.data;
     const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32 (1024);
     const __m256 half = _mm256_set1_ps (0.5f), u0v = _mm256_set1_ps (u0), duv = _mm256_set1_ps (du), wv = _mm256_set1_ps (w);
     const __m256 lastX = _mm256_set1_ps (w - 1.0f), fixed = _mm256_set1_ps (1024.0f);
@@ -294,32 +310,9 @@ __attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, f
         q.w01 = _mm256_mullo_epi32 (kx, jy);
         q.w10 = _mm256_mullo_epi32 (jx, ky);
         q.w11 = _mm256_mullo_epi32 (kx, ky);
-        const int32_t first = _mm256_extract_epi32 (at, 0), last = _mm256_extract_epi32 (at, 7);
-        const int32_t lo = std::min (first, last), hi = std::max (first, last);
-        if (hi - lo <= 28 && lo + 36 <= rowEnd)
-        {
-            const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (at, _mm256_set1_epi32 (lo)), 2);
-            const uint8_t* q0 = p.data + lo;
-            const uint8_t* q1 = q0 + down;
-            q.p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q0), index);
-            q.p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q0 + 4)), index);
-            q.p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q1), index);
-            q.p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q1 + 4)), index);
-        }
-        else
-        {
-            const __m256i right = _mm256_add_epi32 (at, _mm256_and_si256 (_mm256_cmpgt_epi32 (maxXv, ix), _mm256_set1_epi32 (4)));
-            const __m256i downV = _mm256_set1_epi32 (down);
-            q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
-            q.p01 = _mm256_i32gather_epi32 (texels, right, 1);
-            q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, downV), 1);
-            q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (right, downV), 1);
-        }
-        _mm256_storeu_ps (b + i, wideMix (q, 0));
-        _mm256_storeu_ps (g + i, wideMix (q, 8));
-        _mm256_storeu_ps (r + i, wideMix (q, 16));
-        if constexpr (withAlpha)
-            _mm256_storeu_ps (a + i, wideMix (q, 24));
+        const __m256i right = _mm256_and_si256 (_mm256_cmpgt_epi32 (maxXv, ix), _mm256_set1_epi32 (4));
+        fetch4 (p.data, at, right, down, rowEnd, q);
+        storeMix<withAlpha> (q, i, r, g, b, a);
     }
     return i;
 }
@@ -334,38 +327,44 @@ __attribute__ ((target ("avx2"))) inline __m256i gatherByte (const int* base, __
     return _mm256_and_si256 (_mm256_srlv_epi32 (word, _mm256_and_si256 (late, _mm256_set1_epi32 (24))), _mm256_set1_epi32 (255));
 }
 
+__attribute__ ((target ("avx2"))) inline __m256i eightBytes (const uint8_t* from) noexcept
+{
+    return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) from));
+}
+
+// As fetch4 for one channel: taps along one row pair within 8 bytes, with a ninth in the
+// row, are two 8-byte loads per row widened and permuted.
+__attribute__ ((target ("avx2"))) inline void fetch1 (const uint8_t* base, __m256i at, __m256i right, __m256i down, int32_t rowEnd,
+                                                     Wide& q) noexcept
+{
+    const int32_t first = _mm256_extract_epi32 (at, 0), last = _mm256_extract_epi32 (at, 7);
+    const int32_t lo = std::min (first, last), hi = std::max (first, last);
+    if (rowEnd >= 0 && hi - lo <= 7 && lo + 9 <= rowEnd)
+    {
+        const __m256i index = _mm256_sub_epi32 (at, _mm256_set1_epi32 (lo));
+        const uint8_t* q0 = base + lo;
+        const uint8_t* q1 = q0 + _mm256_extract_epi32 (down, 0);
+        q.p00 = _mm256_permutevar8x32_epi32 (eightBytes (q0), index);
+        q.p01 = _mm256_permutevar8x32_epi32 (eightBytes (q0 + 1), index);
+        q.p10 = _mm256_permutevar8x32_epi32 (eightBytes (q1), index);
+        q.p11 = _mm256_permutevar8x32_epi32 (eightBytes (q1 + 1), index);
+        return;
+    }
+    const int* bytes = (const int*) (const void*) base;
+    const __m256i toRight = _mm256_add_epi32 (at, right);
+    q.p00 = gatherByte (bytes, at);
+    q.p01 = gatherByte (bytes, toRight);
+    q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
+    q.p11 = gatherByte (bytes, _mm256_add_epi32 (toRight, down));
+}
+
 __attribute__ ((target ("avx2"))) int filter1Wide (const uint8_t* base, const Taps& t, int n, float* out) noexcept
 {
-    const int* bytes = (const int*) (const void*) base;
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        const __m256i at = _mm256_loadu_si256 ((const __m256i*) (t.at + i));
         Wide q;
-        // As for four channels: taps along one row pair within 8 bytes, with a ninth in the
-        // row, are two 8-byte loads per row widened and permuted.
-        const int32_t lo = std::min (t.at[i], t.at[i + 7]), hi = std::max (t.at[i], t.at[i + 7]);
-        if (t.rowEnd >= 0 && hi - lo <= 7 && lo + 9 <= t.rowEnd)
-        {
-            const __m256i index = _mm256_sub_epi32 (at, _mm256_set1_epi32 (lo));
-            const uint8_t* q0 = base + lo;
-            const uint8_t* q1 = q0 + t.down[i];
-            const auto eight = [] (const uint8_t* from) __attribute__ ((target ("avx2")))
-            { return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) from)); };
-            q.p00 = _mm256_permutevar8x32_epi32 (eight (q0), index);
-            q.p01 = _mm256_permutevar8x32_epi32 (eight (q0 + 1), index);
-            q.p10 = _mm256_permutevar8x32_epi32 (eight (q1), index);
-            q.p11 = _mm256_permutevar8x32_epi32 (eight (q1 + 1), index);
-        }
-        else
-        {
-            const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
-            const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
-            q.p00 = gatherByte (bytes, at);
-            q.p01 = gatherByte (bytes, right);
-            q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
-            q.p11 = gatherByte (bytes, _mm256_add_epi32 (right, down));
-        }
+        fetch1 (base, load8 (t.at + i), load8 (t.right + i), load8 (t.down + i), t.rowEnd, q);
         wideWeights (t, i, q);
         _mm256_storeu_ps (out + i, wideMix (q, 0));
     }
