@@ -375,31 +375,16 @@ __attribute__ ((target ("avx2"))) int filter1Wide (const uint8_t* base, const Ta
 __attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint8_t* r1, int32_t rowBytes, const int32_t* col,
                                                    const int32_t* step, const uint32_t* wx, uint32_t ky, int n, uint32_t* out) noexcept
 {
-    const int* top = (const int*) (const void*) r0;
-    const int* bottom = (const int*) (const void*) r1;
     const __m256i one = _mm256_set1_epi32 (1024), half = _mm256_set1_epi32 (1 << 19);
     const __m256i wy = _mm256_set1_epi32 ((int) ky), jy = _mm256_sub_epi32 (one, wy);
+    const __m256i down = _mm256_set1_epi32 ((int32_t) (r1 - r0));   // 0 on the last row
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        const __m256i left = _mm256_loadu_si256 ((const __m256i*) (col + i));
-        __m256i p00, p01, p10, p11;
-        // The columns only grow; where 8 of them fall within 8 texels and a ninth is in
-        // the row, loads and a permutation in place of gathers.
-        if (col[i + 7] - col[i] <= 28 && col[i] + 36 <= rowBytes)
-        {
-            const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (left, _mm256_set1_epi32 (col[i])), 2);
-            p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r0 + col[i])), index);
-            p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r0 + col[i] + 4)), index);
-            p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r1 + col[i])), index);
-            p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (r1 + col[i] + 4)), index);
-        }
-        else
-        {
-            const __m256i right = _mm256_add_epi32 (left, _mm256_loadu_si256 ((const __m256i*) (step + i)));
-            p00 = _mm256_i32gather_epi32 (top, left, 1), p01 = _mm256_i32gather_epi32 (top, right, 1);
-            p10 = _mm256_i32gather_epi32 (bottom, left, 1), p11 = _mm256_i32gather_epi32 (bottom, right, 1);
-        }
+        // The columns only grow and stay in the row pair.
+        Wide q;
+        fetch4 (r0, load8 (col + i), load8 (step + i), down, rowBytes, q);
+        const __m256i p00 = q.p00, p01 = q.p01, p10 = q.p10, p11 = q.p11;
         const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (wx + i)), jx = _mm256_sub_epi32 (one, kx);
         __m256i v = _mm256_setzero_si256();
         for (int shift = 0; shift < 32; shift += 8)
