@@ -9,6 +9,7 @@
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/StageKernel.h"
 #include "CpuFrames.h"
+#include "support/AllocCounter.h"
 #include "KernelReference.h"
 #include <cmath>
 #include <functional>
@@ -958,4 +959,44 @@ TEST (CompositorStage, HostileStageInputDrawsAFrame)
                 EXPECT_FALSE (c.render (camera, camera, v).isEmpty());
         }
     }
+}
+
+TEST (CompositorStage, TheStageAllocatesNothingOnceWarm)
+{
+    // The engine hands a new stage frame and crowd picture every frame: once warm, taking
+    // them allocates nothing, and drawing the stage allocates no more than drawing the
+    // same scene as a standard one (the output buffer's handle is the frame's only one).
+    CompositorCpu c (0);
+    auto scene = stageScene (Orientation::portrait);
+    scene.foreground.push_back ({ "p", 0.5f, 0.9f, 0.2f, 10.0f, 0.2f, true, false });
+    c.setForeground (0, filled (16, 16, juce::Colours::yellow));
+    c.setStageLabel (0, filled (30, 10, juce::Colours::white));
+    c.setRenderScale (0.25f);
+    auto frame = fullHouse (Orientation::portrait);
+    frame.anchors = { { 0, 0.4f, 0.7f, 0.9f } };
+    frame.bursts = { { 1, 2.0, 0.3f }, { 2, 2.5, 0.9f } };
+    const auto camera = pixelframes::fromImage (filled (320, 180, juce::Colours::teal));
+    const auto crowd = pixelframes::fromImage (filled (40, 30, juce::Colours::purple));
+    auto rendering = [&] (SceneMode mode)
+    {
+        scene.mode = mode;
+        c.setScene (scene);
+        std::int64_t taking = 0, drawing = 0;
+        for (int i = 0; i < 4; ++i)
+        {
+            zorvatest::AllocCounter allocations;
+            c.setStageFrame (frame);
+            c.setStageCrowd (crowd);
+            taking = allocations.count();
+            allocations.restart();
+            EXPECT_FALSE (c.render (camera, camera, 3.0).isEmpty());
+            drawing = allocations.count();
+            c.setStageCrowd ({});
+        }
+        return std::pair { taking, drawing };
+    };
+    const auto standard = rendering (SceneMode::standard);
+    const auto staged = rendering (SceneMode::stage);
+    EXPECT_EQ (staged.first, 0);
+    EXPECT_EQ (staged.second, standard.second);
 }
