@@ -23,10 +23,11 @@ packages=(
   festival festvox-kallpc16k sox
   openbox xclip
   dpkg-dev desktop-file-utils strace
-  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+  ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libheif-dev
   fonts-dejavu-extra fonts-noto-mono libcairo2-dev libsecret-1-dev locales
   gnome-keyring libsecret-tools dbus-daemon dbus-bin
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
+  libturbojpeg0-dev libv4l-dev
 )
 
 missing=()

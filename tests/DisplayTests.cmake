@@ -34,3 +34,5 @@ zorva_focus_tests(test_karaoke_TESTS "^(KaraokeSound|KaraokeTry|TimelineFixture\
 zorva_focus_tests(test_takes_TESTS "^(TakeEditorDialog\\.|Pill\\.|TakeEditorLayout\\.TheFrameGoverns|TakeEditorRegions\\.TheCallOut|TakeVoicePanelTest\\.(Picker|APick))")
 # The video maker is a desktop window of its own that takes the keyboard focus.
 zorva_focus_tests(test_video_TESTS "^VideoMaker(Layout|Controls|Jobs|Life|Paint|Road)\\.")
+# The camera's output window is a desktop window of its own, dragged with the pointer.
+zorva_focus_tests(test_camera_TESTS "^OutputWindow(Engine)?\\.")

@@ -3,6 +3,7 @@
 // and the stage's gifts for named guests with their labels.
 #include "camera/CameraEngineImpl.h"
 #include "ui/ModernLookAndFeel.h"
+#include "video/PictureFile.h"
 #include <sys/stat.h>
 
 namespace zvcam
@@ -40,7 +41,7 @@ bool CameraEngine::Impl::isRegularFile (const juce::File& file)
 
 juce::Image CameraEngine::Impl::loadPicture (const juce::File& file)
 {
-    return isRegularFile (file) ? juce::ImageFileFormat::loadFrom (file) : juce::Image();
+    return video::loadPicture (file);
 }
 
 juce::Image CameraEngine::Impl::drawLostCard()

@@ -15,6 +15,15 @@ namespace NativeWindowStyle
 // stay square.
 void setRoundedCorners (void* view, float radius);
 
+// Names the window for task bars, window pickers and window rules: _NET_WM_NAME and
+// _NET_WM_ICON_NAME (the whole UTF-8 title, which JUCE leaves to WM_NAME alone) and WM_CLASS
+// (instance and class). Null or empty texts leave that name as it is.
+void setWindowNames (void* view, const char* titleUtf8, const char* instanceName, const char* className);
+
+// Asks the window manager to offer only moving the (frameless) window: no minimise,
+// maximise, resize or close action (Motif hints, which window managers read).
+void allowOnlyMoving (void* view);
+
 // Keeps the window above normal windows, on every desktop, out of the task bar and pager.
 void makeFloatingPanel (void* view);
 

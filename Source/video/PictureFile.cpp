@@ -1,6 +1,7 @@
 #include "video/PictureFile.h"
 #include "video/RegularFile.h"
 #include "video/linux/FfmpegPicture.h"
+#include "video/linux/HeifPicture.h"
 
 namespace video
 {
@@ -16,8 +17,10 @@ juce::Image loadPicture (const juce::File& file)
     juce::MemoryBlock bytes;
     if (! readRegularFile (file, maxFileBytes, bytes) || bytes.isEmpty())
         return {};
-    if (ffmpegpicture::looksLikeBmp (bytes.getData(), bytes.getSize()))
-        return ffmpegpicture::decodeBmp (bytes.getData(), bytes.getSize(), maxPixels);
+    if (const auto kind = ffmpegpicture::kindOf (bytes.getData(), bytes.getSize()); kind != ffmpegpicture::Kind::none)
+        return ffmpegpicture::decode (bytes.getData(), bytes.getSize(), kind, maxPixels);
+    if (heifpicture::looksLikeHeif (bytes.getData(), bytes.getSize()))
+        return heifpicture::decode (bytes.getData(), bytes.getSize(), maxPixels);
     auto image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
     if (! image.isValid() || (juce::int64) image.getWidth() * image.getHeight() > maxPixels)
         return {};

@@ -2,12 +2,15 @@
 // synthetic camera of the studio's tests and the capture callback under swaps.
 #include <gtest/gtest.h>
 #include "camera/linux/BackendLinux.h"
+#include "camera/linux/BackgroundPlayerMac.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "camera/Scene.h"
 #include "core/linux/OsDescription.h"
 #include "support/TestHome.h"
+#include "support/camera/FakeV4l2Device.h"
 #include <atomic>
 #include <deque>
 #include <thread>
@@ -101,6 +104,9 @@ TEST (PixelBuffers, ImagesAndBytes)
 
 TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
 {
+    // A computer without webcams, whatever this one has.
+    zorvatest::camera::FakeV4l2Device noWebcams;
+    const zorvatest::camera::ScopedSeam seam (noWebcams.seam());
     auto backend = makeBackendLinux (linuxParts (2));
     const auto caps = backend->caps();
     EXPECT_TRUE (caps.gpuUsable);
@@ -116,11 +122,16 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_TRUE (backend->compositor()->isValid());
     EXPECT_TRUE (backend->cameras().isEmpty());
     EXPECT_EQ (backend->startCapture ("video0", [] (FrameRef&, double) {}), "camera not found");
+    EXPECT_EQ (backend->cameraPermission(), 0);
+    EXPECT_EQ (backend->setCameraLocked (true), "camera not open");
+    EXPECT_EQ (backend->captureProblem(), "");
     EXPECT_FALSE (backend->sink()->send (numbered (4, 4)));
     EXPECT_EQ (backend->sink()->takeStats().latencyMs, -1.0);
+    EXPECT_NE (dynamic_cast<CaptureWindowMac*> (backend->window()), nullptr);   // the output window
     EXPECT_FALSE (backend->window()->isVisible());
     EXPECT_EQ (backend->makeLatencyProbe(), nullptr);
     auto player = backend->makePlayer();
+    EXPECT_NE (dynamic_cast<BackgroundPlayerMac*> (player.get()), nullptr);     // FFmpeg's player
     EXPECT_FALSE (player->load (juce::File ("/tmp/x.mp4")).isEmpty());
     EXPECT_FALSE (player->isLoaded());
     EXPECT_EQ (backend->takeCaptureStats().meanLatencyMs, 0.0);

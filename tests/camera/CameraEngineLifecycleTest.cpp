@@ -4,6 +4,7 @@
 #include "EngineRig.h"
 #include "support/ScopedVariable.h"
 #include "support/TestHome.h"
+#include "support/camera/FakeV4l2Device.h"
 
 using cameratest::EngineRig;
 using cameratest::RigOptions;
@@ -357,6 +358,8 @@ TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
     // the processor and says what is missing.
     cameratest::LogCapture logs;
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+    zorvatest::camera::FakeV4l2Device noWebcams;
+    const zorvatest::camera::ScopedSeam seam (noWebcams.seam());
     zvcam::CameraEngine engine (nullptr);
     engine.setCamera ("none");
     engine.setOutputs (false, true);
@@ -366,7 +369,7 @@ TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
     engine.setScene (scene);
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.stats().running; }, 5000));
     const auto s = engine.stats();
-    EXPECT_EQ (s.captureProblem, "camera capture is not available on this computer yet");
+    EXPECT_EQ (s.captureProblem, "");   // no camera was asked for
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.latestPreview (100).isValid(); }, 5000));
     EXPECT_TRUE (engine.caps().gpuName.startsWith ("CPU compositor, "));
     engine.setCamera ("video0");

@@ -3,6 +3,7 @@
 // the camera log captured. Without threads the test drives the render passes and the
 // supervision ticks itself; each pass's wait moves the clock.
 #include <gtest/gtest.h>
+#include "BinaryData.h"
 #include "camera/CameraEngineImpl.h"
 #include "support/FakeAudioLatencySource.h"
 #include "support/FakePersonSegmenter.h"
@@ -10,6 +11,13 @@
 
 namespace cameratest
 {
+// The studio's Vietnamese texts in force while it lives.
+struct Vietnamese
+{
+    Vietnamese() { juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (juce::String::fromUTF8 (BinaryData::vi_txt, BinaryData::vi_txtSize), false)); }
+    ~Vietnamese() { juce::LocalisedStrings::setCurrentMappings (nullptr); }
+};
+
 // The camera log lines written while it lives.
 class LogCapture
 {

@@ -188,6 +188,61 @@ TEST_F (PrivateDesktop, FloatingPanelAsksTheWindowManagerForAShownWindowAndSetsA
     EXPECT_FALSE (messageTo (display, "_NET_WM_STATE", hidden, 300)) << "a hidden window's hints go in its properties";
 }
 
+// A window picker reads the whole UTF-8 title from _NET_WM_NAME and groups by WM_CLASS;
+// a window manager reads what it may offer from the Motif hints.
+TEST_F (PrivateDesktop, WindowNamesAndMoveOnlyHintsReadBack)
+{
+    auto window = x11test::makeWindow (display, 100, 80, false);
+    const char* title = "Zorva Livestream - \xc4\x90\xe1\xba\xa7u ra";
+    NativeWindowStyle::setWindowNames (handleOf (window), title, "instance", "Class Name");
+    XSync (display, False);
+
+    const auto utf8 = x11test::atom (display, "UTF8_STRING");
+    for (const char* property : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+    {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        ASSERT_EQ (XGetWindowProperty (display, window, x11test::atom (display, property), 0, 256, False, AnyPropertyType,
+                                       &type, &format, &count, &after, &data), Success) << property;
+        ASSERT_NE (data, nullptr) << property;
+        EXPECT_EQ (type, utf8) << property;
+        EXPECT_EQ (format, 8) << property;
+        EXPECT_EQ (std::string (reinterpret_cast<const char*> (data), count), std::string (title)) << property;
+        XFree (data);
+    }
+    XClassHint hint {};
+    ASSERT_NE (XGetClassHint (display, window, &hint), 0);
+    EXPECT_STREQ (hint.res_name, "instance");
+    EXPECT_STREQ (hint.res_class, "Class Name");
+    XFree (hint.res_name);
+    XFree (hint.res_class);
+
+    // Null and empty texts leave the names as they were.
+    NativeWindowStyle::setWindowNames (handleOf (window), "", nullptr, "Other");
+    XSync (display, False);
+    ASSERT_NE (XGetClassHint (display, window, &hint), 0);
+    EXPECT_STREQ (hint.res_class, "Class Name");
+    XFree (hint.res_name);
+    XFree (hint.res_class);
+
+    NativeWindowStyle::allowOnlyMoving (handleOf (window));
+    XSync (display, False);
+    const auto motif = x11test::readLongs (display, window, "_MOTIF_WM_HINTS");
+    ASSERT_EQ (motif.size(), 5u);
+    EXPECT_EQ (motif[0], 3u);   // functions and decorations are given
+    EXPECT_EQ (motif[1], 4u);   // move only: no minimise, maximise, resize or close
+    EXPECT_EQ (motif[2], 0u);   // no decorations
+
+    // A window that is gone is quietly left alone.
+    XDestroyWindow (display, window);
+    XSync (display, False);
+    NativeWindowStyle::setWindowNames (handleOf (window), title, "instance", "Class Name");
+    NativeWindowStyle::allowOnlyMoving (handleOf (window));
+    NativeWindowStyle::setWindowNames (nullptr, title, "instance", "Class Name");
+}
+
 // Keeping a window above changes only that state: through the window manager for a
 // shown window, in the property for a hidden one (its other states stay).
 TEST_F (PrivateDesktop, KeepAboveAddsAndRemovesOnlyTheAboveState)

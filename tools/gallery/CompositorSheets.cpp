@@ -323,4 +323,5 @@ void gallery::renderCompositorSheets (const juce::File& outputFolder)
         writeCaptionedSheet (shots, preset.palette, "CPU compositor", outputFolder.getChildFile (juce::String ("camera_compositor_") + preset.key + ".png"));
     }
     renderAmbientSheet (outputFolder, camera, background);
+    renderOutputWindowSheets (outputFolder, camera, background);
 }

@@ -1,4 +1,7 @@
 #include "camera/linux/BackendLinux.h"
+#include "camera/linux/BackgroundPlayerMac.h"
+#include "camera/linux/CaptureMac.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/LinuxCaps.h"
 #include "camera/linux/PixelBuffer.h"
@@ -77,10 +80,12 @@ public:
     }
 
     juce::StringArray cameras() override { return parts.camera->devices(); }
-    int cameraPermission() override { return 0; }   // device access is the system's file permissions
+    // Device access is the system's file permissions: there is nobody to ask, the answer
+    // is whether the nodes open.
+    int cameraPermission() override { return parts.camera->permission(); }
     void requestCameraPermission (std::function<void (bool)> answer) override
     {
-        juce::MessageManager::callAsync ([answer = std::move (answer)] { answer (true); });
+        juce::MessageManager::callAsync ([answer = std::move (answer), granted = parts.camera->permission() == 0] { answer (granted); });
     }
 
     juce::String startCapture (const juce::String& deviceId, FrameCallback onFrame) override
@@ -169,9 +174,12 @@ std::unique_ptr<BackgroundPlayer> noPlayer() { return std::make_unique<NoPlayer>
 BackendParts linuxParts (int compositorHelpers)
 {
     BackendParts parts;
+    parts.camera = v4l2Camera();
     auto compositor = std::make_unique<CompositorCpu> (compositorHelpers);
     parts.compositorName = compositor->name();
     parts.compositor = std::move (compositor);
+    parts.window = std::make_unique<CaptureWindowMac>();
+    parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     return parts;
 }
 

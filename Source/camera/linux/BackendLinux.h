@@ -27,6 +27,7 @@ public:
     virtual CaptureStats takeStats() = 0;
     virtual double formatFps() = 0;
     virtual juce::String problem() = 0;
+    virtual int permission() { return 0; }   // as VideoBackend::cameraPermission
 };
 
 struct BackendParts
@@ -41,8 +42,8 @@ struct BackendParts
     juce::String osLabel;   // empty: this computer's
 };
 
-// The parts of this computer: no camera capture yet, the CPU compositor, no sink, window,
-// player or probe yet.
+// The parts of this computer: V4L2 cameras, the CPU compositor, no sink, the output
+// window, FFmpeg's background players, no probe yet.
 BackendParts linuxParts (int compositorHelpers = -1);
 
 std::unique_ptr<VideoBackend> makeBackendLinux (BackendParts parts);

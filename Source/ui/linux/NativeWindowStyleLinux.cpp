@@ -9,6 +9,7 @@
 #include <X11/extensions/shape.h>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <unistd.h>
 
 namespace NativeWindowStyle
@@ -172,6 +173,48 @@ StateChange changeStates (Display* display, Window window, const std::vector<Ato
                      reinterpret_cast<const unsigned char*> (items.data()), (int) items.size());
     return StateChange::propertyWritten;
 }
+}
+
+void setWindowNames (void* view, const char* titleUtf8, const char* instanceName, const char* className)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr)
+        return;
+
+    if (titleUtf8 != nullptr && *titleUtf8 != 0)
+    {
+        const auto utf8 = x11session::atom (display, "UTF8_STRING");
+        const auto length = (int) std::strlen (titleUtf8);
+        for (const char* property : { "_NET_WM_NAME", "_NET_WM_ICON_NAME" })
+            XChangeProperty (display, window, x11session::atom (display, property), utf8, 8, PropModeReplace,
+                             reinterpret_cast<const unsigned char*> (titleUtf8), length);
+    }
+    if (instanceName != nullptr && *instanceName != 0 && className != nullptr && *className != 0)
+    {
+        XClassHint hint;
+        hint.res_name = const_cast<char*> (instanceName);
+        hint.res_class = const_cast<char*> (className);
+        XSetClassHint (display, window, &hint);
+    }
+    // The window may be shown next through JUCE's connection: the names are in place first.
+    XSync (display, False);
+    x11session::flush (display);
+}
+
+void allowOnlyMoving (void* view)
+{
+    const auto window = windowOf (view);
+    auto* display = displayFor (window);
+    if (display == nullptr)
+        return;
+
+    // flags: functions and decorations given; functions: move only; decorations: none.
+    const long hints[5] = { 1 | 2, 4, 0, 0, 0 };
+    const auto motif = x11session::atom (display, "_MOTIF_WM_HINTS");
+    XChangeProperty (display, window, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*> (hints), 5);
+    XSync (display, False);
+    x11session::flush (display);
 }
 
 void makeFloatingPanel (void* view)

@@ -34,16 +34,25 @@ struct ScalerDeleter
 };
 }
 
-bool looksLikeBmp (const void* data, size_t size)
+Kind kindOf (const void* data, size_t size)
 {
-    return size >= 2 && std::memcmp (data, "BM", 2) == 0;
+    const auto* b = static_cast<const char*> (data);
+    if (size >= 2 && std::memcmp (b, "BM", 2) == 0)
+        return Kind::bmp;
+    if (size >= 12 && std::memcmp (b, "RIFF", 4) == 0 && std::memcmp (b + 8, "WEBP", 4) == 0)
+        return Kind::webp;
+    if (size >= 4 && (std::memcmp (b, "II*\0", 4) == 0 || std::memcmp (b, "MM\0*", 4) == 0))
+        return Kind::tiff;
+    return Kind::none;
 }
 
-juce::Image decodeBmp (const void* data, size_t size, juce::int64 maxPixels)
+juce::Image decode (const void* data, size_t size, Kind kind, juce::int64 maxPixels)
 {
-    if (! looksLikeBmp (data, size) || size > (size_t) std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE)
+    if (kind == Kind::none || kindOf (data, size) != kind
+        || size > (size_t) std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE)
         return {};
-    const AVCodec* codec = avcodec_find_decoder (AV_CODEC_ID_BMP);
+    const auto id = kind == Kind::bmp ? AV_CODEC_ID_BMP : kind == Kind::webp ? AV_CODEC_ID_WEBP : AV_CODEC_ID_TIFF;
+    const AVCodec* codec = avcodec_find_decoder (id);
     if (codec == nullptr)
         return {};
     std::unique_ptr<AVCodecContext, ContextDeleter> context (avcodec_alloc_context3 (codec));
@@ -62,7 +71,16 @@ juce::Image decodeBmp (const void* data, size_t size, juce::int64 maxPixels)
         return {};
     packet->data = bytes.data();
     packet->size = (int) size;
-    if (avcodec_send_packet (context.get(), packet.get()) < 0 || avcodec_receive_frame (context.get(), frame.get()) < 0)
+    if (avcodec_send_packet (context.get(), packet.get()) < 0)
+        return {};
+    int got = avcodec_receive_frame (context.get(), frame.get());
+    if (got == AVERROR (EAGAIN))
+    {
+        // A decoder that holds its picture back gives it at the end of the stream.
+        avcodec_send_packet (context.get(), nullptr);
+        got = avcodec_receive_frame (context.get(), frame.get());
+    }
+    if (got < 0)
         return {};
 
     const int w = frame->width, h = frame->height;

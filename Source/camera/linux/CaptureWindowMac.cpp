@@ -1,0 +1,331 @@
+#include "camera/linux/CaptureWindowMac.h"
+#include "camera/Scene.h"
+#include "camera/linux/PixelBuffer.h"
+#include "core/SharedSettings.h"
+#include "ui/NativeWindowStyle.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+namespace zvcam
+{
+namespace
+{
+const juce::Colour background (0xff0a0e16);
+
+// The part of a w x h area that a picture of pw x ph fills when fitted inside it, centred.
+juce::Rectangle<int> fitted (int w, int h, int pw, int ph)
+{
+    const double scale = std::min ((double) w / pw, (double) h / ph);
+    const int fw = std::clamp ((int) std::lround (pw * scale), 1, w);
+    const int fh = std::clamp ((int) std::lround (ph * scale), 1, h);
+    return { (w - fw) / 2, (h - fh) / 2, fw, fh };
+}
+
+void fillRows (juce::Image::BitmapData& data, int y0, int y1, int x0, int x1)
+{
+    const auto argb = background.getPixelARGB();
+    for (int y = y0; y < y1; ++y)
+    {
+        auto* p = reinterpret_cast<juce::PixelARGB*> (data.getLinePointer (y)) + x0;
+        std::fill (p, p + (x1 - x0), argb);
+    }
+}
+}
+
+// Two BGRA pixels mixed, w of 256 parts of the second: two channels at a time in one word.
+inline uint32_t mix (uint32_t p, uint32_t q, uint32_t w) noexcept
+{
+    const uint32_t rb = (((p & 0xff00ffu) * (256 - w) + (q & 0xff00ffu) * w) >> 8) & 0xff00ffu;
+    const uint32_t ag = (((p >> 8) & 0xff00ffu) * (256 - w) + ((q >> 8) & 0xff00ffu) * w) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// The BGRA source scaled bilinearly into a w x h area of BGRA rows (texel centres at
+// (i + 0.5) / size, clamped at the edges). Each output row mixes two source rows into
+// `line` first, then mixes neighbours of that line.
+void scaleInto (const PixelBuffer& source, uint8_t* out, size_t outStride, int w, int h,
+                std::vector<int>& column, std::vector<uint32_t>& weight, std::vector<uint32_t>& line)
+{
+    const int sw = source.width, sh = source.height;
+    column.resize ((size_t) w);
+    weight.resize ((size_t) w);
+    line.resize ((size_t) sw + 1);
+    for (int x = 0; x < w; ++x)
+    {
+        const double at = std::clamp ((x + 0.5) * sw / w - 0.5, 0.0, (double) (sw - 1));
+        column[(size_t) x] = (int) at;
+        weight[(size_t) x] = (uint32_t) std::lround ((at - (int) at) * 256.0);
+    }
+    for (int y = 0; y < h; ++y)
+    {
+        const double at = std::clamp ((y + 0.5) * sh / h - 0.5, 0.0, (double) (sh - 1));
+        const int y0 = (int) at, y1 = std::min (y0 + 1, sh - 1);
+        const auto wy = (uint32_t) std::lround ((at - y0) * 256.0);
+        const auto* r0 = reinterpret_cast<const uint32_t*> (source.row (y0));
+        const auto* r1 = reinterpret_cast<const uint32_t*> (source.row (y1));
+        for (int x = 0; x < sw; ++x)
+            line[(size_t) x] = mix (r0[x], r1[x], wy);
+        line[(size_t) sw] = line[(size_t) sw - 1];
+        auto* o = reinterpret_cast<uint32_t*> (out + (size_t) y * outStride);
+        for (int x = 0; x < w; ++x)
+        {
+            const auto c = (size_t) column[(size_t) x];
+            o[x] = mix (line[c], line[c + 1], weight[(size_t) x]);
+        }
+    }
+}
+struct CaptureWindowMac::Impl
+{
+    class Surface;
+
+    // Message thread.
+    std::unique_ptr<Surface> surface;
+    Orientation orientation = Orientation::portrait;
+
+    // Shared with the render thread.
+    std::atomic<bool> showing { false };
+    std::atomic<int> targetWidth { 0 }, targetHeight { 0 };   // physical pixels
+    std::atomic<bool> repaintPending { false };
+    std::atomic<int> presented { 0 }, repaintsPosted { 0 }, painted { 0 };
+
+    // Three pictures: the render thread draws into `back` and swaps it with `latest`; a
+    // paint swaps `latest` with `front` when it is new and shows `front`. Each is touched
+    // by one thread at a time, and the swaps are the only shared steps.
+    std::mutex pictures;
+    juce::Image latest;
+    bool latestIsNew = false;
+    juce::Image back;    // render thread
+    std::vector<int> columns;          // render thread: the scaler's tables and line
+    std::vector<uint32_t> weights, line;
+    juce::Image front;   // message thread
+
+    void present (const FrameRef& frame, const std::weak_ptr<Impl>& self);
+    void noteSize();
+};
+
+class CaptureWindowMac::Impl::Surface final : public juce::Component
+{
+public:
+    explicit Surface (Impl& o) : owner (o)
+    {
+        setName (juce::String::fromUTF8 (CaptureWindowMac::title));
+        setOpaque (true);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        {
+            const std::lock_guard<std::mutex> lock (owner.pictures);
+            if (owner.latestIsNew)
+            {
+                std::swap (owner.latest, owner.front);
+                owner.latestIsNew = false;
+                ++owner.painted;
+            }
+        }
+        if (! owner.front.isValid())
+        {
+            g.fillAll (background);
+            return;
+        }
+        const auto scale = physicalScale();
+        if (owner.front.getWidth() == (int) std::lround (getWidth() * scale)
+            && owner.front.getHeight() == (int) std::lround (getHeight() * scale))
+        {
+            // Pixel for pixel: the picture was made at the window's physical size.
+            g.drawImageTransformed (owner.front, juce::AffineTransform::scale ((float) (1.0 / scale)));
+        }
+        else
+        {
+            // A picture of the size before a turn, until the next frame comes.
+            g.fillAll (background);
+            g.drawImage (owner.front, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
+        }
+    }
+
+    void resized() override { owner.noteSize(); }
+
+    void mouseDown (const juce::MouseEvent& e) override
+    {
+        startPosition = getPosition();
+        dragger.startDraggingComponent (this, e);
+    }
+    void mouseDrag (const juce::MouseEvent& e) override { dragger.dragComponent (this, e, nullptr); }
+    void mouseUp (const juce::MouseEvent&) override
+    {
+        if (getPosition() != startPosition)
+            sharedsettings::setValue (CaptureWindowMac::settingsKey,
+                                      juce::String (getX()) + " " + juce::String (getY()));
+    }
+
+    double physicalScale() const
+    {
+        if (auto* peer = getPeer())
+            return peer->getPlatformScaleFactor() * juce::Desktop::getInstance().getGlobalScaleFactor();
+        return 1.0;
+    }
+
+private:
+    Impl& owner;
+    juce::ComponentDragger dragger;
+    juce::Point<int> startPosition;
+};
+
+void CaptureWindowMac::Impl::noteSize()
+{
+    if (surface == nullptr)
+        return;
+    const auto scale = surface->physicalScale();
+    targetWidth = std::max (1, (int) std::lround (surface->getWidth() * scale));
+    targetHeight = std::max (1, (int) std::lround (surface->getHeight() * scale));
+}
+
+void CaptureWindowMac::Impl::present (const FrameRef& frame, const std::weak_ptr<Impl>& self)
+{
+    const auto* source = bgraOf (frame);
+    if (! showing.load() || source == nullptr)
+        return;
+    const int w = targetWidth.load(), h = targetHeight.load();
+    if (w < 1 || h < 1)
+        return;
+
+    if (! back.isValid() || back.getWidth() != w || back.getHeight() != h)
+        back = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
+    const auto area = fitted (w, h, source->width, source->height);
+    {
+        juce::Image::BitmapData out (back, juce::Image::BitmapData::writeOnly);
+        fillRows (out, 0, area.getY(), 0, w);
+        fillRows (out, area.getBottom(), h, 0, w);
+        fillRows (out, area.getY(), area.getBottom(), 0, area.getX());
+        fillRows (out, area.getY(), area.getBottom(), area.getRight(), w);
+        scaleInto (*source, out.getPixelPointer (area.getX(), area.getY()), (size_t) out.lineStride, area.getWidth(),
+                   area.getHeight(), columns, weights, line);
+    }
+    {
+        const std::lock_guard<std::mutex> lock (pictures);
+        std::swap (back, latest);
+        latestIsNew = true;
+    }
+    ++presented;
+
+    // One repaint waits at a time: while the message thread is busy, newer frames only
+    // replace the latest picture.
+    if (repaintPending.exchange (true))
+        return;
+    ++repaintsPosted;
+    juce::MessageManager::callAsync ([self]
+    {
+        if (auto impl = self.lock())
+        {
+            impl->repaintPending = false;
+            if (impl->surface != nullptr)
+                impl->surface->repaint();
+        }
+    });
+}
+
+CaptureWindowMac::CaptureWindowMac() : impl (std::make_shared<Impl>()) {}
+
+CaptureWindowMac::~CaptureWindowMac()
+{
+    hide();
+}
+
+juce::Point<int> CaptureWindowMac::sizeFor (Orientation orientation, double displayScale, juce::Rectangle<int> userArea)
+{
+    const double scale = displayScale > 0.0 ? displayScale : 1.0;
+    const bool portrait = orientation == Orientation::portrait;
+    double w = (portrait ? 1080.0 : 1920.0) / scale, h = (portrait ? 1920.0 : 1080.0) / scale;
+    if (userArea.getWidth() > 0 && userArea.getHeight() > 0
+        && (w > 0.95 * userArea.getWidth() || h > 0.95 * userArea.getHeight()))
+    {
+        const double factor = std::min (0.9 * userArea.getWidth() / w, 0.9 * userArea.getHeight() / h);
+        w *= factor;
+        h *= factor;
+    }
+    return { (int) std::lround (w), (int) std::lround (h) };
+}
+
+void CaptureWindowMac::show (Orientation orientation)
+{
+    auto& d = *impl;
+    const auto previous = d.orientation;
+    d.orientation = orientation;
+    const auto* primary = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    auto sizeNow = [&]
+    {
+        return primary != nullptr ? sizeFor (orientation, primary->scale, primary->userArea) : juce::Point<int>();
+    };
+
+    if (d.surface == nullptr)
+    {
+        d.surface = std::make_unique<Impl::Surface> (d);
+        auto size = sizeNow();
+        if (size.x <= 0 || size.y <= 0)
+            size = sizeFor (orientation, 1.0, {});
+        juce::Rectangle<int> bounds (size.x, size.y);
+        if (primary != nullptr)
+            bounds.setCentre (primary->userArea.getCentre());
+
+        // Where the user left it, while that spot is on a display.
+        const auto saved = juce::StringArray::fromTokens (sharedsettings::getValue (settingsKey), " ", "");
+        if (saved.size() == 2 && saved[0].containsOnly ("-0123456789") && saved[1].containsOnly ("-0123456789"))
+        {
+            const juce::Point<int> topLeft (saved[0].getIntValue(), saved[1].getIntValue());
+            for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
+                if (display.totalArea.contains (topLeft))
+                    bounds.setPosition (topLeft);
+        }
+        d.surface->setBounds (bounds);
+        d.surface->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        if (auto* peer = d.surface->getPeer())
+        {
+            peer->setTitle (juce::String::fromUTF8 (title));
+            NativeWindowStyle::setWindowNames (peer->getNativeHandle(), title, settingsKey, "Zorva Studio");
+            NativeWindowStyle::allowOnlyMoving (peer->getNativeHandle());
+        }
+        d.noteSize();
+    }
+    else if (orientation != previous)
+    {
+        const auto size = sizeNow();
+        if (size.x > 0 && size.y > 0)
+            d.surface->setSize (size.x, size.y);   // the top-left stays
+    }
+    d.surface->setVisible (true);
+    d.showing = true;
+}
+
+void CaptureWindowMac::hide()
+{
+    auto& d = *impl;
+    d.showing = false;
+    d.surface = nullptr;
+    const std::lock_guard<std::mutex> lock (d.pictures);
+    d.latest = {};
+    d.front = {};
+    d.latestIsNew = false;
+}
+
+bool CaptureWindowMac::isVisible() const
+{
+    return impl->surface != nullptr && impl->surface->isVisible();
+}
+
+void CaptureWindowMac::present (const FrameRef& frame)
+{
+    impl->present (frame, impl);
+}
+
+CaptureWindowMac::Counts CaptureWindowMac::counts() const
+{
+    return { impl->presented.load(), impl->repaintsPosted.load(), impl->painted.load() };
+}
+
+juce::Component* CaptureWindowMac::component() const { return impl->surface.get(); }
+}
