@@ -62,8 +62,9 @@ private:
     void prepareLeaks();
     void prepareSpectrum();
     void drawParticle (const Prepared& p, int y0, int y1, Span& span) noexcept;
-    void leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept;
-    void spectrumRow (int y, float* r, float* g, float* b) const noexcept;
+    // Each says which columns it changed: the light leaks all or none, the spectrum its box.
+    bool leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept;
+    Span spectrumRow (int y, float* r, float* g, float* b) const noexcept;
 
     ambient::AmbientBlock gpu {};
     int width = 0, height = 0, rowsPerBand = 16, bandCount = 0;
