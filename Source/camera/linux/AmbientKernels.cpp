@@ -202,15 +202,17 @@ void AmbientFrame::prepare (const ambient::AmbientBlock& block, const std::vecto
     h = std::clamp (h, 1, 16384);
     rowsPerBand = std::max (1, bandRows);
     const int newBands = (h + rowsPerBand - 1) / rowsPerBand;
+    const int newTileWords = ((w + tileWidth - 1) / tileWidth + 63) / 64;
     if (w != width || h != height || newBands != bandCount)
     {
         // A new size: the layers are made again when next drawn (their memory is kept).
         for (int l = 0; l < layerCount; ++l)
         {
             layers[l].clear();
-            spans[l].assign ((size_t) newBands, Span {});
+            tiles[l].assign ((size_t) newBands * (size_t) newTileWords, 0);
         }
     }
+    tileWords = newTileWords;
     width = w;
     height = h;
     bandCount = newBands;
@@ -264,7 +266,7 @@ void AmbientFrame::prepare (const ambient::AmbientBlock& block, const std::vecto
         if (drawn[l] && layers[l].empty())
         {
             layers[l].assign ((size_t) w * (size_t) h * 4, 0.0f);
-            spans[l].assign ((size_t) bandCount, Span {});
+            tiles[l].assign ((size_t) bandCount * (size_t) tileWords, 0);
         }
 
     // The particles of each band, in list order: counted, summed, then placed.
@@ -378,21 +380,41 @@ void AmbientFrame::drawBand (int band) noexcept
     {
         if (! drawn[l])
             continue;
-        auto& span = spans[l][(size_t) band];
-        if (span.x1 > span.x0)
+        uint64_t* bandTiles = tiles[l].data() + (size_t) band * (size_t) tileWords;
+        forTileRuns (bandTiles, [&] (int x0, int x1)
+        {
             for (int y = y0; y < y1; ++y)
-                std::memset (layers[l].data() + ((size_t) y * (size_t) width + (size_t) span.x0) * 4, 0,
-                             (size_t) (span.x1 - span.x0) * 4 * sizeof (float));
-        span = {};
+                std::memset (layers[l].data() + ((size_t) y * (size_t) width + (size_t) x0) * 4, 0,
+                             (size_t) (x1 - x0) * 4 * sizeof (float));
+        });
+        std::fill (bandTiles, bandTiles + tileWords, 0);
     }
     for (int32_t i = bandStart[(size_t) band]; i < bandStart[(size_t) band + 1]; ++i)
     {
         const auto& p = prepared[(size_t) bandItems[(size_t) i]];
-        drawParticle (p, y0, y1, spans[p.layer][(size_t) band]);
+        drawParticle (p, y0, y1, tiles[p.layer].data() + (size_t) band * (size_t) tileWords);
     }
 }
 
-void AmbientFrame::drawParticle (const Prepared& p, int y0, int y1, Span& span) noexcept
+template <typename Run>
+void AmbientFrame::forTileRuns (const uint64_t* bandTiles, Run&& run) const noexcept
+{
+    const int count = (width + tileWidth - 1) / tileWidth;
+    for (int t = 0; t < count;)
+    {
+        if ((bandTiles[t / 64] >> (t % 64) & 1) == 0)
+        {
+            ++t;
+            continue;
+        }
+        const int first = t;
+        while (t < count && (bandTiles[t / 64] >> (t % 64) & 1) != 0)
+            ++t;
+        run (first * tileWidth, std::min (width, t * tileWidth));
+    }
+}
+
+void AmbientFrame::drawParticle (const Prepared& p, int y0, int y1, uint64_t* bandTiles) noexcept
 {
     const int ya = std::max (p.y0, y0), yb = std::min (p.y1, y1);
     if (ya >= yb)
@@ -429,10 +451,8 @@ void AmbientFrame::drawParticle (const Prepared& p, int y0, int y1, Span& span) 
             }
         }
     }
-    if (span.x1 <= span.x0)
-        span = { p.x0, p.x1 };
-    else
-        span = { std::min (span.x0, p.x0), std::max (span.x1, p.x1) };
+    for (int t = p.x0 / tileWidth, last = (p.x1 - 1) / tileWidth; t <= last; ++t)
+        bandTiles[t / 64] |= uint64_t { 1 } << (t % 64);
 }
 
 void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept
@@ -452,9 +472,12 @@ void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* ca
     {
         if (! drawn[l] || layers[l].empty())
             return;
-        const auto span = spans[l][band];
-        touch (span.x0, span.x1);
-        overLayer (r, g, b, layers[l].data() + (size_t) y * (size_t) width * 4, cameraAlpha, clearAmount, span.x0, span.x1);
+        const float* row = layers[l].data() + (size_t) y * (size_t) width * 4;
+        forTileRuns (tiles[l].data() + band * (size_t) tileWords, [&] (int x0, int x1)
+        {
+            touch (x0, x1);
+            overLayer (r, g, b, row, cameraAlpha, clearAmount, x0, x1);
+        });
     };
     if (! front)
         blendLayer (0, 0.0f);
