@@ -3,6 +3,7 @@
 // precision pixel by pixel. Hash-based details (stars, haze, confetti, orbs) call the same
 // single-precision hash, since their values follow the rounding of sin.
 #include <gtest/gtest.h>
+#include "camera/AmbientRuntime.h"
 #include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
@@ -784,6 +785,22 @@ std::vector<uint8_t> bytesOf (const FrameRef& frame)
     return bytes;
 }
 
+// Ambient effects of one white soft light of radius 0.2 heights at (x, y) output heights
+// in a landscape frame, on a layer.
+ambient::AmbientDraw softLight (float x, float y, int layer)
+{
+    ambient::AmbientDraw d;
+    static_cast<ambient::AmbientBlock&> (d) = ambient::AmbientBlock {};
+    d.info = { 1, 0, 1920.0f / 1080.0f, 0 };
+    ambient::Particle p;
+    p.a = { x, y, 0, 5 };
+    p.b = { 0.21f, 0.21f, 0.2f, 0 };
+    p.c = { 1, 1, 1, 1 };
+    p.d = { (float) layer, 0, 0, 0 };
+    d.particles = { p };
+    return d;
+}
+
 Scene stageScene (Orientation o)
 {
     Scene s;
@@ -852,12 +869,43 @@ TEST (CompositorStage, OneOrEightThreadsDrawTheSameStage)
         crowd.clear ({ 0, 0, 40, 15 }, juce::Colours::purple);
         crowd.clear ({ 0, 15, 40, 15 }, juce::Colours::lime);
         c.setStageCrowd (pixelframes::fromImage (crowd));
+        c.setAmbient (softLight (0.3f, 0.4f, 1));
         c.setRenderScale (0.25f);
         const auto camera = pixelframes::fromImage (filled (320, 180, juce::Colours::teal));
         const auto venue = pixelframes::fromImage (filled (200, 150, juce::Colours::darkblue));
         return std::pair { bytesOf (c.render (camera, {}, 2.0)), bytesOf (c.render (camera, venue, 2.0)) };
     };
     EXPECT_EQ (draw (0), draw (7));
+}
+
+TEST (CompositorStage, AmbientEffectsOverTheStageUnderItsPictures)
+{
+    CompositorCpu c (1);
+    auto scene = stageScene (Orientation::landscape);
+    // An opaque picture over the left third's middle.
+    scene.foreground.push_back ({ "p", 0.25f, 0.75f, 0.2f, 0, 0, true, false });
+    c.setScene (scene);
+    c.setForeground (0, filled (16, 16, juce::Colours::red));
+    c.setStageFrame (fullHouse (Orientation::landscape));
+    c.setRenderScale (0.5f);
+    auto pixel = [] (const FrameRef& f, int x, int y)
+    {
+        const uint8_t* p = bgraOf (f)->row (y) + x * 4;
+        return std::array<int, 3> { p[2], p[1], p[0] };
+    };
+    const auto plain = c.render ({}, {}, 1.0);
+    const float aspect = 1920.0f / 1080.0f;
+    // A light over the stage at its centre: 0.35 of white over what the stage drew there.
+    c.setAmbient (softLight (0.5f * aspect, 0.5f, 1));
+    const auto lit = c.render ({}, {}, 1.0);
+    const auto before = pixel (plain, 960, 540), after = pixel (lit, 960, 540);
+    for (size_t ch = 0; ch < 3; ++ch)
+        EXPECT_NEAR (after[ch], before[ch] * 0.65 + 255 * 0.35, 2) << ch;
+    // Under the picture nothing of it shows; far from it the stage is untouched.
+    c.setAmbient (softLight (0.25f * aspect, 0.6f, 1));
+    const auto covered = c.render ({}, {}, 1.0);
+    EXPECT_EQ (pixel (covered, 480, 648), (std::array<int, 3> { 255, 0, 0 }));
+    EXPECT_EQ (pixel (covered, 1800, 100), pixel (plain, 1800, 100));
 }
 
 TEST (CompositorStage, LabelsAreCopiesInFourSlots)

@@ -255,6 +255,75 @@ __attribute__ ((target ("avx2"))) int filter4Wide (const uint8_t* base, const Ta
     return i;
 }
 
+// Taps and fetches of a four-channel run along one row of the picture (dv 0) in one loop:
+// the arithmetic of tapsAlong and filter4Wide step for step, without the taps' arrays.
+// Returns how many pixels it drew: whole groups of 8.
+template <bool withAlpha>
+__attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, float du, float v0, int x0, int n, float* r, float* g,
+                                                     float* b, float* a) noexcept
+{
+    const float w = (float) p.width, h = (float) p.height;
+    const int32_t stride = (int32_t) p.stride, maxX = p.width - 1, maxY = p.height - 1;
+    // The row pair and its weight, as tapsAlong finds them for every pixel of the run.
+    float y = v0 * h - 0.5f;
+    const float yc = y < h - 1.0f ? y : h - 1.0f;
+    y = y > 0.0f ? yc : 0.0f;
+    int32_t iy = (int32_t) y;
+    iy = iy < 0 ? 0 : (iy > maxY ? maxY : iy);
+    const int32_t wy = (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
+    const int32_t rowStart = iy * stride, down = iy < maxY ? stride : 0, rowEnd = rowStart + p.width * 4;
+
+    const int* texels = (const int*) (const void*) p.data;
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32 (1024);
+    const __m256 half = _mm256_set1_ps (0.5f), u0v = _mm256_set1_ps (u0), duv = _mm256_set1_ps (du), wv = _mm256_set1_ps (w);
+    const __m256 lastX = _mm256_set1_ps (w - 1.0f), fixed = _mm256_set1_ps (1024.0f);
+    const __m256i maxXv = _mm256_set1_epi32 (maxX), ky = _mm256_set1_epi32 (wy), jy = _mm256_sub_epi32 (one, ky);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x0 + i), lanes)), half);
+        __m256 x = _mm256_sub_ps (_mm256_mul_ps (_mm256_add_ps (u0v, _mm256_mul_ps (px, duv)), wv), half);
+        const __m256 xc = _mm256_min_ps (x, lastX);   // NaN: the last texel, as x < last ? x : last
+        x = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GT_OQ), xc);
+        const __m256i ix = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (x), _mm256_setzero_si256()), maxXv);
+        const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (rowStart), _mm256_slli_epi32 (ix, 2));
+        const __m256i kx = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (ix)), fixed), half));
+        const __m256i jx = _mm256_sub_epi32 (one, kx);
+        Wide q;
+        q.w00 = _mm256_mullo_epi32 (jx, jy);
+        q.w01 = _mm256_mullo_epi32 (kx, jy);
+        q.w10 = _mm256_mullo_epi32 (jx, ky);
+        q.w11 = _mm256_mullo_epi32 (kx, ky);
+        const int32_t first = _mm256_extract_epi32 (at, 0), last = _mm256_extract_epi32 (at, 7);
+        const int32_t lo = std::min (first, last), hi = std::max (first, last);
+        if (hi - lo <= 28 && lo + 36 <= rowEnd)
+        {
+            const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (at, _mm256_set1_epi32 (lo)), 2);
+            const uint8_t* q0 = p.data + lo;
+            const uint8_t* q1 = q0 + down;
+            q.p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q0), index);
+            q.p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q0 + 4)), index);
+            q.p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q1), index);
+            q.p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q1 + 4)), index);
+        }
+        else
+        {
+            const __m256i right = _mm256_add_epi32 (at, _mm256_and_si256 (_mm256_cmpgt_epi32 (maxXv, ix), _mm256_set1_epi32 (4)));
+            const __m256i downV = _mm256_set1_epi32 (down);
+            q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
+            q.p01 = _mm256_i32gather_epi32 (texels, right, 1);
+            q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, downV), 1);
+            q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (right, downV), 1);
+        }
+        _mm256_storeu_ps (b + i, wideMix (q, 0));
+        _mm256_storeu_ps (g + i, wideMix (q, 8));
+        _mm256_storeu_ps (r + i, wideMix (q, 16));
+        if constexpr (withAlpha)
+            _mm256_storeu_ps (a + i, wideMix (q, 24));
+    }
+    return i;
+}
+
 // One-channel texels are read as the last byte of 4 (the first where fewer than 3 come
 // before it), so no read leaves the picture; pictures under 6 bytes take the plain loop.
 __attribute__ ((target ("avx2"))) inline __m256i gatherByte (const int* base, __m256i offset) noexcept
@@ -272,13 +341,31 @@ __attribute__ ((target ("avx2"))) int filter1Wide (const uint8_t* base, const Ta
     for (; i + 8 <= n; i += 8)
     {
         const __m256i at = _mm256_loadu_si256 ((const __m256i*) (t.at + i));
-        const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
-        const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
         Wide q;
-        q.p00 = gatherByte (bytes, at);
-        q.p01 = gatherByte (bytes, right);
-        q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
-        q.p11 = gatherByte (bytes, _mm256_add_epi32 (right, down));
+        // As for four channels: taps along one row pair within 8 bytes, with a ninth in the
+        // row, are two 8-byte loads per row widened and permuted.
+        const int32_t lo = std::min (t.at[i], t.at[i + 7]), hi = std::max (t.at[i], t.at[i + 7]);
+        if (t.rowEnd >= 0 && hi - lo <= 7 && lo + 9 <= t.rowEnd)
+        {
+            const __m256i index = _mm256_sub_epi32 (at, _mm256_set1_epi32 (lo));
+            const uint8_t* q0 = base + lo;
+            const uint8_t* q1 = q0 + t.down[i];
+            const auto eight = [] (const uint8_t* from) __attribute__ ((target ("avx2")))
+            { return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) from)); };
+            q.p00 = _mm256_permutevar8x32_epi32 (eight (q0), index);
+            q.p01 = _mm256_permutevar8x32_epi32 (eight (q0 + 1), index);
+            q.p10 = _mm256_permutevar8x32_epi32 (eight (q1), index);
+            q.p11 = _mm256_permutevar8x32_epi32 (eight (q1 + 1), index);
+        }
+        else
+        {
+            const __m256i right = _mm256_add_epi32 (at, _mm256_loadu_si256 ((const __m256i*) (t.right + i)));
+            const __m256i down = _mm256_loadu_si256 ((const __m256i*) (t.down + i));
+            q.p00 = gatherByte (bytes, at);
+            q.p01 = gatherByte (bytes, right);
+            q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
+            q.p11 = gatherByte (bytes, _mm256_add_epi32 (right, down));
+        }
         wideWeights (t, i, q);
         _mm256_storeu_ps (out + i, wideMix (q, 0));
     }
@@ -358,6 +445,23 @@ inline void filter4 (const uint8_t* base, const Taps& t, int n, float* r, float*
         if constexpr (withAlpha)
             a[i] = mix (24);
     }
+}
+
+// Bilinear samples of a four-channel picture along a run: coordinates u0 + px du,
+// v0 + px dv at pixel centres px = x0 + i + 0.5.
+template <bool withAlpha>
+inline void sampleRun4 (const Plane& p, float u0, float du, float v0, float dv, int x0, int n, Taps& t, float* r, float* g,
+                        float* b, float* a) noexcept
+{
+    int done = 0;
+#if ZORVA_CPU_GATHER
+    if (dv == 0.0f && gathersAvailable())
+        done = levelRun4Wide<withAlpha> (p, u0, du, v0, x0, n, r, g, b, a);
+#endif
+    if (done == n)
+        return;
+    tapsAlong (p, u0, du, v0, dv, x0 + done, n - done, t);
+    filter4<withAlpha> (p.data, t, n - done, r + done, g + done, b + done, withAlpha ? a + done : nullptr);
 }
 
 inline void filter1 (const Plane& p, const Taps& t, int n, float* out) noexcept
@@ -452,8 +556,7 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
         for (int x0 = xa; x0 < xb; x0 += runLength)
         {
             const int n = std::min (runLength, xb - x0);
-            tapsAlong (pic, u0, du, v0, dv, x0, n, taps);
-            filter4<true> (pic.data, taps, n, run.r, run.g, run.b, run.a);
+            sampleRun4<true> (pic, u0, du, v0, dv, x0, n, taps, run.r, run.g, run.b, run.a);
             for (int j = 0; j < n; ++j)
             {
                 const float px = (float) (x0 + j) + 0.5f;
@@ -722,12 +825,10 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 float* r = rr + x0;
                 float* g = gg + x0;
                 float* b = bb + x0;
-                tapsAlong (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
-                filter4<false> (m.level[l0].data, taps, n, r, g, b, nullptr);
+                sampleRun4<false> (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps, r, g, b, nullptr);
                 if (twoLevels)
                 {
-                    tapsAlong (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps);
-                    filter4<false> (m.level[l0 + 1].data, taps, n, run.r, run.g, run.b, nullptr);
+                    sampleRun4<false> (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps, run.r, run.g, run.b, nullptr);
                     for (int i = 0; i < n; ++i)
                     {
                         r[i] += (run.r[i] - r[i]) * lf;
@@ -756,8 +857,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             for (int x0 = coverA; x0 < coverB; x0 += runLength)
             {
                 const int n = std::min (runLength, coverB - x0);
-                tapsAlong (in.camera, u0, cdx, v0, cdy, x0, n, taps);
-                filter4<false> (in.camera.data, taps, n, run.r, run.g, run.b, nullptr);
+                sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
                 colourRun (run.r, run.g, run.b, look, n);
                 std::copy (run.r, run.r + n, rr + x0);
                 std::copy (run.g, run.g + n, gg + x0);
@@ -771,8 +871,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             for (int x0 = xa; x0 < xb; x0 += runLength)
             {
                 const int n = std::min (runLength, xb - x0);
-                tapsAlong (in.camera, u0, cdx, v0, cdy, x0, n, taps);
-                filter4<false> (in.camera.data, taps, n, run.r, run.g, run.b, nullptr);
+                sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
                 if (useMask)
                 {
                     tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
