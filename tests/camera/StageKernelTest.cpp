@@ -8,6 +8,7 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/StageKernel.h"
+#include "CpuFrames.h"
 #include "KernelReference.h"
 #include <cmath>
 #include <functional>
@@ -774,16 +775,6 @@ juce::Image filled (int w, int h, juce::Colour c)
     return image;
 }
 
-std::vector<uint8_t> bytesOf (const FrameRef& frame)
-{
-    std::vector<uint8_t> bytes;
-    pixelframes::readBgra (frame, [&] (const uint8_t* p, int w, int h, size_t stride)
-    {
-        for (int y = 0; y < h; ++y)
-            bytes.insert (bytes.end(), p + (size_t) y * stride, p + (size_t) y * stride + (size_t) w * 4);
-    });
-    return bytes;
-}
 
 // Ambient effects of one white soft light of radius 0.2 heights at (x, y) output heights
 // in a landscape frame, on a layer.
@@ -838,17 +829,17 @@ TEST (CompositorStage, DrawsStageScenesAtTheirQualityAndFallsBackWithoutAFrame)
     auto standard = stageScene (Orientation::portrait);
     standard.mode = SceneMode::standard;
     c.setScene (standard);
-    const auto expected = bytesOf (c.render (camera, {}, 1.0));
+    const auto expected = cputest::bytesOf (c.render (camera, {}, 1.0));
     c.setScene (stageScene (Orientation::portrait));
-    EXPECT_NE (bytesOf (c.render (camera, {}, 1.0)), expected);
+    EXPECT_NE (cputest::bytesOf (c.render (camera, {}, 1.0)), expected);
     auto frame = fullHouse (Orientation::portrait);
     frame.preset = nullptr;
     c.setStageFrame (frame);
-    EXPECT_EQ (bytesOf (c.render (camera, {}, 1.0)), expected);
+    EXPECT_EQ (cputest::bytesOf (c.render (camera, {}, 1.0)), expected);
     frame = fullHouse (Orientation::portrait);
     frame.active = false;
     c.setStageFrame (frame);
-    EXPECT_EQ (bytesOf (c.render (camera, {}, 1.0)), expected);
+    EXPECT_EQ (cputest::bytesOf (c.render (camera, {}, 1.0)), expected);
 }
 
 TEST (CompositorStage, OneOrEightThreadsDrawTheSameStage)
@@ -873,7 +864,7 @@ TEST (CompositorStage, OneOrEightThreadsDrawTheSameStage)
         c.setRenderScale (0.25f);
         const auto camera = pixelframes::fromImage (filled (320, 180, juce::Colours::teal));
         const auto venue = pixelframes::fromImage (filled (200, 150, juce::Colours::darkblue));
-        return std::pair { bytesOf (c.render (camera, {}, 2.0)), bytesOf (c.render (camera, venue, 2.0)) };
+        return std::pair { cputest::bytesOf (c.render (camera, {}, 2.0)), cputest::bytesOf (c.render (camera, venue, 2.0)) };
     };
     EXPECT_EQ (draw (0), draw (7));
 }
@@ -888,24 +879,20 @@ TEST (CompositorStage, AmbientEffectsOverTheStageUnderItsPictures)
     c.setForeground (0, filled (16, 16, juce::Colours::red));
     c.setStageFrame (fullHouse (Orientation::landscape));
     c.setRenderScale (0.5f);
-    auto pixel = [] (const FrameRef& f, int x, int y)
-    {
-        const uint8_t* p = bgraOf (f)->row (y) + x * 4;
-        return std::array<int, 3> { p[2], p[1], p[0] };
-    };
+    using cputest::pixelAt;
     const auto plain = c.render ({}, {}, 1.0);
     const float aspect = 1920.0f / 1080.0f;
     // A light over the stage at its centre: 0.35 of white over what the stage drew there.
     c.setAmbient (softLight (0.5f * aspect, 0.5f, 1));
     const auto lit = c.render ({}, {}, 1.0);
-    const auto before = pixel (plain, 960, 540), after = pixel (lit, 960, 540);
+    const auto before = pixelAt (plain, 960, 540), after = pixelAt (lit, 960, 540);
     for (size_t ch = 0; ch < 3; ++ch)
         EXPECT_NEAR (after[ch], before[ch] * 0.65 + 255 * 0.35, 2) << ch;
     // Under the picture nothing of it shows; far from it the stage is untouched.
     c.setAmbient (softLight (0.25f * aspect, 0.6f, 1));
     const auto covered = c.render ({}, {}, 1.0);
-    EXPECT_EQ (pixel (covered, 480, 648), (std::array<int, 3> { 255, 0, 0 }));
-    EXPECT_EQ (pixel (covered, 1800, 100), pixel (plain, 1800, 100));
+    EXPECT_EQ (pixelAt (covered, 480, 648), (std::array<int, 3> { 255, 0, 0 }));
+    EXPECT_EQ (pixelAt (covered, 1800, 100), pixelAt (plain, 1800, 100));
 }
 
 TEST (CompositorStage, LabelsAreCopiesInFourSlots)
@@ -939,7 +926,7 @@ TEST (CompositorStage, LabelsAreCopiesInFourSlots)
     auto without = frame;
     without.anchors.resize (1);
     c.setStageFrame (without);
-    EXPECT_EQ (bytesOf (c.render ({}, {}, 1.0)), bytesOf (out));
+    EXPECT_EQ (cputest::bytesOf (c.render ({}, {}, 1.0)), cputest::bytesOf (out));
 }
 
 TEST (CompositorStage, HostileStageInputDrawsAFrame)

@@ -141,15 +141,16 @@ struct Frame
 
     struct Laser
     {
-        float ex, ey, centre;
+        float ex, ey, centre, ccs, csn;
         float cs[6], sn[6];
     };
     Laser lasers[2];
     float laserStrength[6];
     bool lasersOn, hazeOn, reflectionOn;
+    float cosInside = std::cos (0.299f), cosOutside = std::cos (0.926f);
 
     float ledK, ledM, ledBand, cellPixels;
-    float glowReach;   // beyond this distance from the LED its glow adds less than 1/20 of a byte step
+    float glowReach, glowReachNear;   // beyond these distances from the LED its glow terms add less than 1/20 of a byte step
 
     Frame (const StageParams& sp, const cpukernels::Params& cp, const StageInputs& inputs) noexcept
         : s (sp), p (cp), in (inputs), look (cp)
@@ -201,6 +202,8 @@ struct Frame
             l.ey = 0.06f;
             const float sweep = std::sin (0.55f * t + 2.1f * (float) side) * 0.35f;
             l.centre = side == 0 ? 0.38f * 3.14159f + sweep : 0.62f * 3.14159f - sweep;
+            l.ccs = std::cos (l.centre);
+            l.csn = std::sin (l.centre);
             for (int i = 0; i < 6; ++i)
             {
                 const float angle = l.centre + ((float) i - 2.5f) * 0.07f;
@@ -223,6 +226,7 @@ struct Frame
         const float far1 = strength * 0.85f > 0.0002f ? 0.03f * std::log (strength * 0.85f / 0.0002f) : 0.0f;
         const float far2 = strength * 0.4f > 0.0002f ? 0.01f * std::log (strength * 0.4f / 0.0002f) : 0.0f;
         glowReach = std::isfinite (far1 + far2) ? std::max (far1, far2) : 1.0e30f;
+        glowReachNear = std::isfinite (far2) ? far2 : 1.0e30f;
     }
 
     // The camera coordinate of an LED point.
@@ -421,7 +425,8 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
             glow = mix (glow, f.pal[9], 0.5f);
     }
     const float g = s.look.x;
-    c = c + glow * (s.look.w * (g * 0.85f * std::exp (-d / 0.03f) + g * 0.4f * std::exp (-d / 0.01f)) * 0.8f);
+    const float near = d < f.glowReachNear ? g * 0.4f * std::exp (-d / 0.01f) : 0.0f;
+    c = c + glow * (s.look.w * (g * 0.85f * std::exp (-d / 0.03f) + near) * 0.8f);
 }
 
 void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
@@ -430,10 +435,18 @@ void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
     {
         const float dx = vx - l.ex, dy = vy - l.ey;
         const float dist = length (dx, dy);
-        float off = std::atan2 (dy, dx) - l.centre;
-        off = std::abs (off > 3.14159265f ? off - 6.2831853f : (off < -3.14159265f ? off + 6.2831853f : off));
-        if (! (off <= 0.3f + 6.0f / (960.0f * std::max (dist, 0.01f))))
-            continue;
+        // The fan's window is 0.3 to 0.925 radians either side of its centre: the angle is
+        // worked out only where the cosine does not already settle it.
+        const float cosOff = (dx * l.ccs + dy * l.csn) / dist;
+        if (! (cosOff >= f.cosInside))
+        {
+            if (cosOff < f.cosOutside)
+                continue;
+            float off = std::atan2 (dy, dx) - l.centre;
+            off = std::abs (off > 3.14159265f ? off - 6.2831853f : (off < -3.14159265f ? off + 6.2831853f : off));
+            if (! (off <= 0.3f + 6.0f / (960.0f * std::max (dist, 0.01f))))
+                continue;
+        }
         for (int i = 0; i < 6; ++i)
         {
             if (! (dx * l.cs[i] + dy * l.sn[i] > 0.0f))
