@@ -457,7 +457,14 @@ void AmbientFrame::drawParticle (const Prepared& p, int y0, int y1, uint64_t* ba
 
 void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept
 {
-    if (y < 0 || y >= height)
+    passColumns (y, r, g, b, cameraAlpha, front, 0, width);
+}
+
+void AmbientFrame::passColumns (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept
+{
+    from = std::max (from, 0);
+    to = std::min (to, width);
+    if (y < 0 || y >= height || from >= to)
         return;
     const size_t band = (size_t) (y / rowsPerBand);
     // The columns this pass may change; only those are clamped (the others are the
@@ -465,6 +472,8 @@ void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* ca
     int touched0 = width, touched1 = 0;
     auto touch = [&] (int x0, int x1)
     {
+        x0 = std::max (x0, from);
+        x1 = std::min (x1, to);
         if (x1 > x0)
             touched0 = std::min (touched0, x0), touched1 = std::max (touched1, x1);
     };
@@ -476,7 +485,7 @@ void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* ca
         forTileRuns (tiles[l].data() + band * (size_t) tileWords, [&] (int x0, int x1)
         {
             touch (x0, x1);
-            overLayer (r, g, b, row, cameraAlpha, clearAmount, x0, x1);
+            overLayer (r, g, b, row, cameraAlpha, clearAmount, std::max (x0, from), std::min (x1, to));
         });
     };
     if (! front)
@@ -486,17 +495,17 @@ void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* ca
         blendLayer (1, gpu.clear.x);
         blendLayer (2, gpu.clear.y);
     }
-    if (leakCount > 0 && leakRow (y, r, g, b, front ? cameraAlpha : nullptr, front))
-        touch (0, width);
+    if (leakCount > 0 && leakRow (y, r, g, b, front ? cameraAlpha : nullptr, front, from, to))
+        touch (from, to);
     if (spectrum.on && spectrum.over == front)
     {
-        const auto columns = spectrumRow (y, r, g, b);
+        const auto columns = spectrumRow (y, r, g, b, from, to);
         touch (columns.x0, columns.x1);
     }
     clampColumns (r, g, b, touched0, touched1);
 }
 
-bool AmbientFrame::leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept
+bool AmbientFrame::leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept
 {
     const float py = ((float) y + 0.5f) / (float) height;
     bool any = false;
@@ -517,22 +526,24 @@ bool AmbientFrame::leakRow (int y, float* r, float* g, float* b, const float* ca
         for (int i = 0; i < 3; ++i)
             for (int ch = 0; ch < 3; ++ch)
                 k[i][ch] = leak.colour[i][ch] * rowFactor[i] * scale;
+        c0 += from;
+        const int n = to - from;
         if (front && cameraAlpha != nullptr)
-            screenGlows (r, g, b, c0, c0 + width, c0 + 2 * width, k, cameraAlpha, leak.clear, width);
+            screenGlows (r + from, g + from, b + from, c0, c0 + width, c0 + 2 * width, k, cameraAlpha + from, leak.clear, n);
         else
-            screenGlows (r, g, b, c0, c0 + width, c0 + 2 * width, k, nullptr, 0.0f, width);
+            screenGlows (r + from, g + from, b + from, c0, c0 + width, c0 + 2 * width, k, nullptr, 0.0f, n);
     }
     return any;
 }
 
-AmbientFrame::Span AmbientFrame::spectrumRow (int y, float* r, float* g, float* b) const noexcept
+AmbientFrame::Span AmbientFrame::spectrumRow (int y, float* r, float* g, float* b, int from, int to) const noexcept
 {
     const auto& s = spectrum;
     const float py = (float) y + 0.5f, gd = s.glowDistance;
     if (! (py >= s.y - gd && py <= s.y + s.h + gd))
         return {};
-    const int xa = clampIndex (std::ceil (s.x - gd - 0.5f), 0, width);
-    const int xb = clampIndex (std::floor (s.x + s.w + gd - 0.5f) + 1.0f, 0, width);
+    const int xa = clampIndex (std::ceil (s.x - gd - 0.5f), from, to);
+    const int xb = clampIndex (std::floor (s.x + s.w + gd - 0.5f) + 1.0f, from, to);
     const int nb = s.bars;
     auto band = [&] (int i) { return s.levels[std::clamp (i, 0, 47)]; };
     const float bottom = s.y + s.h, middle = s.y + s.h / 2.0f;

@@ -35,6 +35,8 @@ public:
     // under the camera, true for the part over it, with the camera's alpha per pixel
     // (null: 0 everywhere). Clamps the row's colours to 0 .. 1.
     void passRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept;
+    // The same for columns from .. to - 1 only (the others are left as they are).
+    void passColumns (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept;
 
     // The block as the kernels read it (aspect and drawn layers set).
     const ambient::AmbientBlock& block() const noexcept { return gpu; }
@@ -65,9 +67,10 @@ private:
     // Calls run (x0, x1) for each run of neighbouring tiles of band b that hold colour.
     template <typename Run>
     void forTileRuns (const uint64_t* tiles, Run&& run) const noexcept;
-    // Each says which columns it changed: the light leaks all or none, the spectrum its box.
-    bool leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept;
-    Span spectrumRow (int y, float* r, float* g, float* b) const noexcept;
+    // Columns from .. to - 1; each says which it changed: the light leaks all or none, the
+    // spectrum its box.
+    bool leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept;
+    Span spectrumRow (int y, float* r, float* g, float* b, int from, int to) const noexcept;
 
     ambient::AmbientBlock gpu {};
     int width = 0, height = 0, rowsPerBand = 16, bandCount = 0;
