@@ -294,8 +294,12 @@ std::vector<float> drawn (AmbientFrame& frame, const AmbientBlock& g, const std:
             r[(size_t) x] = (float) c.r, gg[(size_t) x] = (float) c.g, b[(size_t) x] = (float) c.b;
             A[(size_t) x] = (float) alphaAt (x, y, W);
         }
+        // The part under the camera in two pieces, as beside an opaque camera.
         if (on)
-            frame.passRow (y, r.data(), gg.data(), b.data(), nullptr, false);
+        {
+            frame.passColumns (y, r.data(), gg.data(), b.data(), nullptr, false, -3, W / 3 + 1);
+            frame.passColumns (y, r.data(), gg.data(), b.data(), nullptr, false, W / 3 + 1, W + 5);
+        }
         for (int x = 0; x < W; ++x)
         {
             const auto cam = cameraAt (x, y);

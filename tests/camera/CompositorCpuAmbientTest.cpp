@@ -77,6 +77,20 @@ TEST (CompositorCpuAmbient, LayersUnderAndOverTheCamera)
         EXPECT_EQ (pixelAt (out, 100, 100), (k.withCamera ? std::array<int, 3> { 200, 40, 40 } : std::array<int, 3> { 10, 14, 22 })) << k.name;
     }
 
+    // Beside a smaller opaque camera the under layer shows; under the camera it does not.
+    auto small = landscape();
+    small.camera.scale = 0.4f;
+    c.setScene (small);
+    auto left = disc (0), middle = disc (0);
+    left.a.x = 0.25f;
+    left.b = { 0.1f, 0.1f, 0.09f, 0 };
+    middle.b = left.b;
+    c.setAmbient (drawOf ({ left, middle }));
+    const auto beside = c.render (camera, {}, 1.0);
+    EXPECT_NEAR (pixelAt (beside, 270, 540)[0], lit (10), 2);
+    EXPECT_EQ (pixelAt (beside, 960, 540), (std::array<int, 3> { 200, 40, 40 }));
+    c.setScene (landscape());
+
     // Particles, but neither effects nor the spectrum in the block: nothing is drawn.
     auto silent = drawOf ({ disc (1) });
     silent.info.x = 0;

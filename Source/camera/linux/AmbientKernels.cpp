@@ -136,6 +136,55 @@ inline float shapeAlpha (int type, float x, float y, float s0, float s1, float a
     }
 }
 
+// A premultiplied layer row over a row of colours, columns x0 .. x1 - 1, the layer cleared
+// by the camera's alpha by the amount (no alpha: not cleared).
+inline void overLayer (float* __restrict r, float* __restrict g, float* __restrict b, const float* __restrict layer,
+                       const float* __restrict cameraAlpha, float clear, int x0, int x1) noexcept
+{
+    for (int x = x0; x < x1; ++x)
+    {
+        const float* L = layer + (size_t) x * 4;
+        const float k = cameraAlpha != nullptr ? 1.0f - clear * cameraAlpha[x] : 1.0f;
+        const float cover = 1.0f - L[3] * k;
+        r[x] = r[x] * cover + L[0] * k;
+        g[x] = g[x] * cover + L[1] * k;
+        b[x] = b[x] * cover + L[2] * k;
+    }
+}
+
+inline void clampColumns (float* __restrict r, float* __restrict g, float* __restrict b, int x0, int x1) noexcept
+{
+    for (int x = x0; x < x1; ++x)
+    {
+        r[x] = clamp01 (r[x]);
+        g[x] = clamp01 (g[x]);
+        b[x] = clamp01 (b[x]);
+    }
+}
+
+// Three glows screen-blended into a row: glow i's weight at column x is column[i][x]
+// times k[i] (its colour, row factor and strength), cleared by the camera's alpha when
+// there is one.
+inline void screenGlows (float* __restrict r, float* __restrict g, float* __restrict b,
+                         const float* __restrict c0, const float* __restrict c1, const float* __restrict c2,
+                         const float (&k)[3][3], const float* __restrict cameraAlpha, float clear, int width) noexcept
+{
+    const float k00 = k[0][0], k01 = k[0][1], k02 = k[0][2], k10 = k[1][0], k11 = k[1][1], k12 = k[1][2];
+    const float k20 = k[2][0], k21 = k[2][1], k22 = k[2][2];
+    for (int x = 0; x < width; ++x)
+    {
+        const float s = cameraAlpha != nullptr ? 1.0f - clear * cameraAlpha[x] : 1.0f;
+        const float w0 = c0[x], w1 = c1[x], w2 = c2[x];
+        const float kr = clamp01 ((k00 * w0 + k10 * w1 + k20 * w2) * s);
+        const float kg = clamp01 ((k01 * w0 + k11 * w1 + k21 * w2) * s);
+        const float kb = clamp01 ((k02 * w0 + k12 * w1 + k22 * w2) * s);
+        // Screen blending: the glow lightens, never darkens.
+        r[x] = 1.0f - (1.0f - r[x]) * (1.0f - kr);
+        g[x] = 1.0f - (1.0f - g[x]) * (1.0f - kg);
+        b[x] = 1.0f - (1.0f - b[x]) * (1.0f - kb);
+    }
+}
+
 // The distance to a box of half size (hx, hy) with rounded corners of radius rad.
 inline float roundedBox (float dx, float dy, float hx, float hy, float rad) noexcept
 {
@@ -153,15 +202,17 @@ void AmbientFrame::prepare (const ambient::AmbientBlock& block, const std::vecto
     h = std::clamp (h, 1, 16384);
     rowsPerBand = std::max (1, bandRows);
     const int newBands = (h + rowsPerBand - 1) / rowsPerBand;
+    const int newTileWords = ((w + tileWidth - 1) / tileWidth + 63) / 64;
     if (w != width || h != height || newBands != bandCount)
     {
         // A new size: the layers are made again when next drawn (their memory is kept).
         for (int l = 0; l < layerCount; ++l)
         {
             layers[l].clear();
-            spans[l].assign ((size_t) newBands, Span {});
+            tiles[l].assign ((size_t) newBands * (size_t) newTileWords, 0);
         }
     }
+    tileWords = newTileWords;
     width = w;
     height = h;
     bandCount = newBands;
@@ -215,7 +266,7 @@ void AmbientFrame::prepare (const ambient::AmbientBlock& block, const std::vecto
         if (drawn[l] && layers[l].empty())
         {
             layers[l].assign ((size_t) w * (size_t) h * 4, 0.0f);
-            spans[l].assign ((size_t) bandCount, Span {});
+            tiles[l].assign ((size_t) bandCount * (size_t) tileWords, 0);
         }
 
     // The particles of each band, in list order: counted, summed, then placed.
@@ -329,21 +380,41 @@ void AmbientFrame::drawBand (int band) noexcept
     {
         if (! drawn[l])
             continue;
-        auto& span = spans[l][(size_t) band];
-        if (span.x1 > span.x0)
+        uint64_t* bandTiles = tiles[l].data() + (size_t) band * (size_t) tileWords;
+        forTileRuns (bandTiles, [&] (int x0, int x1)
+        {
             for (int y = y0; y < y1; ++y)
-                std::memset (layers[l].data() + ((size_t) y * (size_t) width + (size_t) span.x0) * 4, 0,
-                             (size_t) (span.x1 - span.x0) * 4 * sizeof (float));
-        span = {};
+                std::memset (layers[l].data() + ((size_t) y * (size_t) width + (size_t) x0) * 4, 0,
+                             (size_t) (x1 - x0) * 4 * sizeof (float));
+        });
+        std::fill (bandTiles, bandTiles + tileWords, 0);
     }
     for (int32_t i = bandStart[(size_t) band]; i < bandStart[(size_t) band + 1]; ++i)
     {
         const auto& p = prepared[(size_t) bandItems[(size_t) i]];
-        drawParticle (p, y0, y1, spans[p.layer][(size_t) band]);
+        drawParticle (p, y0, y1, tiles[p.layer].data() + (size_t) band * (size_t) tileWords);
     }
 }
 
-void AmbientFrame::drawParticle (const Prepared& p, int y0, int y1, Span& span) noexcept
+template <typename Run>
+void AmbientFrame::forTileRuns (const uint64_t* bandTiles, Run&& run) const noexcept
+{
+    const int count = (width + tileWidth - 1) / tileWidth;
+    for (int t = 0; t < count;)
+    {
+        if ((bandTiles[t / 64] >> (t % 64) & 1) == 0)
+        {
+            ++t;
+            continue;
+        }
+        const int first = t;
+        while (t < count && (bandTiles[t / 64] >> (t % 64) & 1) != 0)
+            ++t;
+        run (first * tileWidth, std::min (width, t * tileWidth));
+    }
+}
+
+void AmbientFrame::drawParticle (const Prepared& p, int y0, int y1, uint64_t* bandTiles) noexcept
 {
     const int ya = std::max (p.y0, y0), yb = std::min (p.y1, y1);
     if (ya >= yb)
@@ -380,32 +451,42 @@ void AmbientFrame::drawParticle (const Prepared& p, int y0, int y1, Span& span) 
             }
         }
     }
-    if (span.x1 <= span.x0)
-        span = { p.x0, p.x1 };
-    else
-        span = { std::min (span.x0, p.x0), std::max (span.x1, p.x1) };
+    for (int t = p.x0 / tileWidth, last = (p.x1 - 1) / tileWidth; t <= last; ++t)
+        bandTiles[t / 64] |= uint64_t { 1 } << (t % 64);
 }
 
 void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept
 {
-    if (y < 0 || y >= height)
+    passColumns (y, r, g, b, cameraAlpha, front, 0, width);
+}
+
+void AmbientFrame::passColumns (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept
+{
+    from = std::max (from, 0);
+    to = std::min (to, width);
+    if (y < 0 || y >= height || from >= to)
         return;
     const size_t band = (size_t) (y / rowsPerBand);
+    // The columns this pass may change; only those are clamped (the others are the
+    // picture's own colours, already in 0 .. 1).
+    int touched0 = width, touched1 = 0;
+    auto touch = [&] (int x0, int x1)
+    {
+        x0 = std::max (x0, from);
+        x1 = std::min (x1, to);
+        if (x1 > x0)
+            touched0 = std::min (touched0, x0), touched1 = std::max (touched1, x1);
+    };
     auto blendLayer = [&] (int l, float clearAmount)
     {
         if (! drawn[l] || layers[l].empty())
             return;
-        const auto span = spans[l][band];
         const float* row = layers[l].data() + (size_t) y * (size_t) width * 4;
-        for (int x = span.x0; x < span.x1; ++x)
+        forTileRuns (tiles[l].data() + band * (size_t) tileWords, [&] (int x0, int x1)
         {
-            const float* L = row + (size_t) x * 4;
-            const float k = cameraAlpha != nullptr ? 1.0f - clearAmount * cameraAlpha[x] : 1.0f;
-            const float cover = 1.0f - L[3] * k;
-            r[x] = r[x] * cover + L[0] * k;
-            g[x] = g[x] * cover + L[1] * k;
-            b[x] = b[x] * cover + L[2] * k;
-        }
+            touch (x0, x1);
+            overLayer (r, g, b, row, cameraAlpha, clearAmount, std::max (x0, from), std::min (x1, to));
+        });
     };
     if (! front)
         blendLayer (0, 0.0f);
@@ -414,58 +495,55 @@ void AmbientFrame::passRow (int y, float* r, float* g, float* b, const float* ca
         blendLayer (1, gpu.clear.x);
         blendLayer (2, gpu.clear.y);
     }
-    if (leakCount > 0)
-        leakRow (y, r, g, b, front ? cameraAlpha : nullptr, front);
+    if (leakCount > 0 && leakRow (y, r, g, b, front ? cameraAlpha : nullptr, front, from, to))
+        touch (from, to);
     if (spectrum.on && spectrum.over == front)
-        spectrumRow (y, r, g, b);
-    for (int x = 0; x < width; ++x)
     {
-        r[x] = clamp01 (r[x]);
-        g[x] = clamp01 (g[x]);
-        b[x] = clamp01 (b[x]);
+        const auto columns = spectrumRow (y, r, g, b, from, to);
+        touch (columns.x0, columns.x1);
     }
+    clampColumns (r, g, b, touched0, touched1);
 }
 
-void AmbientFrame::leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept
+bool AmbientFrame::leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept
 {
     const float py = ((float) y + 0.5f) / (float) height;
+    bool any = false;
     for (int e = 0; e < leakCount; ++e)
     {
         const auto& leak = leaks[e];
         // Behind the person (depth 2) only under the camera; other depths only over it.
         if ((leak.depth == 2) == front)
             continue;
+        any = true;
         float rowFactor[3];
         for (int i = 0; i < 3; ++i)
             rowFactor[i] = std::exp (-(py - leak.cy[i]) * (py - leak.cy[i]) * leak.invR2[i]);
         const float* c0 = leakColumns.data() + (size_t) e * 3 * (size_t) width;
-        const float* c1 = c0 + width;
-        const float* c2 = c1 + width;
+        // Glow weights of the row's three glows, with the opacity and gain folded in.
+        float k[3][3];
         const float scale = leak.opacity * leak.gain;
-        for (int x = 0; x < width; ++x)
-        {
-            const float w0 = c0[x] * rowFactor[0], w1 = c1[x] * rowFactor[1], w2 = c2[x] * rowFactor[2];
-            const float clearK = front && cameraAlpha != nullptr ? 1.0f - leak.clear * cameraAlpha[x] : 1.0f;
-            const float s = scale * clearK;
-            const float kr = clamp01 ((leak.colour[0][0] * w0 + leak.colour[1][0] * w1 + leak.colour[2][0] * w2) * s);
-            const float kg = clamp01 ((leak.colour[0][1] * w0 + leak.colour[1][1] * w1 + leak.colour[2][1] * w2) * s);
-            const float kb = clamp01 ((leak.colour[0][2] * w0 + leak.colour[1][2] * w1 + leak.colour[2][2] * w2) * s);
-            // Screen blending: the glow lightens, never darkens.
-            r[x] = 1.0f - (1.0f - r[x]) * (1.0f - kr);
-            g[x] = 1.0f - (1.0f - g[x]) * (1.0f - kg);
-            b[x] = 1.0f - (1.0f - b[x]) * (1.0f - kb);
-        }
+        for (int i = 0; i < 3; ++i)
+            for (int ch = 0; ch < 3; ++ch)
+                k[i][ch] = leak.colour[i][ch] * rowFactor[i] * scale;
+        c0 += from;
+        const int n = to - from;
+        if (front && cameraAlpha != nullptr)
+            screenGlows (r + from, g + from, b + from, c0, c0 + width, c0 + 2 * width, k, cameraAlpha + from, leak.clear, n);
+        else
+            screenGlows (r + from, g + from, b + from, c0, c0 + width, c0 + 2 * width, k, nullptr, 0.0f, n);
     }
+    return any;
 }
 
-void AmbientFrame::spectrumRow (int y, float* r, float* g, float* b) const noexcept
+AmbientFrame::Span AmbientFrame::spectrumRow (int y, float* r, float* g, float* b, int from, int to) const noexcept
 {
     const auto& s = spectrum;
     const float py = (float) y + 0.5f, gd = s.glowDistance;
     if (! (py >= s.y - gd && py <= s.y + s.h + gd))
-        return;
-    const int xa = clampIndex (std::ceil (s.x - gd - 0.5f), 0, width);
-    const int xb = clampIndex (std::floor (s.x + s.w + gd - 0.5f) + 1.0f, 0, width);
+        return {};
+    const int xa = clampIndex (std::ceil (s.x - gd - 0.5f), from, to);
+    const int xb = clampIndex (std::floor (s.x + s.w + gd - 0.5f) + 1.0f, from, to);
     const int nb = s.bars;
     auto band = [&] (int i) { return s.levels[std::clamp (i, 0, 47)]; };
     const float bottom = s.y + s.h, middle = s.y + s.h / 2.0f;
@@ -481,16 +559,23 @@ void AmbientFrame::spectrumRow (int y, float* r, float* g, float* b) const noexc
             const float bw = s.w / (float) nb;
             const int under = clampIndex (std::floor ((px - s.x) / bw), -2, nb + 1);
             const float hx = 0.36f * bw, rad = std::min (0.36f * bw, 3.0f);
+            // The fill and the halo fall as the distance grows: the nearest bar gives the
+            // largest fill, the nearest bar outside which the pixel lies the largest halo.
+            float nearest = INFINITY, nearestOutside = INFINITY;
             for (int i = std::max (under - 1, 0); i <= std::min (under + 1, nb - 1); ++i)
             {
                 const float bh = std::max (band (i) * s.h, 2.0f);
                 const float cx = s.x + ((float) i + 0.5f) * bw;
                 const float cy = s.mirror ? middle : bottom - bh / 2.0f;
                 const float d = roundedBox (px - cx, py - cy, hx, bh / 2.0f, rad);
-                fill = std::max (fill, 1.0f - smoothstep (-0.5f, 0.5f, d));
+                nearest = std::min (nearest, d);
                 if (d > 0.0f)
-                    halo = std::max (halo, std::exp (-d / gd));
+                    nearestOutside = std::min (nearestOutside, d);
             }
+            if (nearest < INFINITY)
+                fill = 1.0f - smoothstep (-0.5f, 0.5f, nearest);
+            if (nearestOutside < INFINITY)
+                halo = std::exp (-nearestOutside / gd);
         }
         else if (s.style == 1)
         {
@@ -550,5 +635,6 @@ void AmbientFrame::spectrumRow (int y, float* r, float* g, float* b) const noexc
         g[x] += (cg - g[x]) * cover + cg * light;
         b[x] += (cb - b[x]) * cover + cb * light;
     }
+    return { xa, xb };
 }
 }

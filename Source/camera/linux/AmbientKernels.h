@@ -35,6 +35,8 @@ public:
     // under the camera, true for the part over it, with the camera's alpha per pixel
     // (null: 0 everywhere). Clamps the row's colours to 0 .. 1.
     void passRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept;
+    // The same for columns from .. to - 1 only (the others are left as they are).
+    void passColumns (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept;
 
     // The block as the kernels read it (aspect and drawn layers set).
     const ambient::AmbientBlock& block() const noexcept { return gpu; }
@@ -55,21 +57,30 @@ public:
 
     struct Span
     {
-        int x0 = 0, x1 = 0;       // columns of a band that may hold colour; empty when equal
+        int x0 = 0, x1 = 0;       // columns x0 .. x1 - 1; empty when equal
     };
 
 private:
     void prepareLeaks();
     void prepareSpectrum();
-    void drawParticle (const Prepared& p, int y0, int y1, Span& span) noexcept;
-    void leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front) const noexcept;
-    void spectrumRow (int y, float* r, float* g, float* b) const noexcept;
+    void drawParticle (const Prepared& p, int y0, int y1, uint64_t* tiles) noexcept;
+    // Calls run (x0, x1) for each run of neighbouring tiles of band b that hold colour.
+    template <typename Run>
+    void forTileRuns (const uint64_t* tiles, Run&& run) const noexcept;
+    // Columns from .. to - 1; each says which it changed: the light leaks all or none, the
+    // spectrum its box.
+    bool leakRow (int y, float* r, float* g, float* b, const float* cameraAlpha, bool front, int from, int to) const noexcept;
+    Span spectrumRow (int y, float* r, float* g, float* b, int from, int to) const noexcept;
 
     ambient::AmbientBlock gpu {};
     int width = 0, height = 0, rowsPerBand = 16, bandCount = 0;
     bool drawn[layerCount] {};
     std::vector<float> layers[layerCount];
-    std::vector<Span> spans[layerCount];    // per band: what the layer holds there
+    // Per layer and band, one bit per tile of `tileWidth` columns that may hold colour:
+    // only those are cleared and read.
+    static constexpr int tileWidth = 32;
+    int tileWords = 1;
+    std::vector<uint64_t> tiles[layerCount];
     std::vector<Prepared> prepared;
     std::vector<int32_t> bandStart, bandItems;
 

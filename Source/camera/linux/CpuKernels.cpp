@@ -832,7 +832,10 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         drawStickers (in, W, py, true, rr, gg, bb, coverB, W);
         if (ambient != nullptr)
         {
-            ambient->passRow (y, rr, gg, bb, nullptr, false);
+            // Under an opaque camera nothing under it shows.
+            ambient->passColumns (y, rr, gg, bb, nullptr, false, 0, opaqueCamera ? coverA : W);
+            if (opaqueCamera)
+                ambient->passColumns (y, rr, gg, bb, nullptr, false, coverB, W);
             std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
         }
 
