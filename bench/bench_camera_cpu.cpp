@@ -1,12 +1,20 @@
 // Milliseconds per output frame of the CPU compositor at 1920 x 1080 and 1080 x 1920, on 1,
-// 2, 4 and all threads (the process pinned to that many cores), at render scales 1, 0.75
-// and 0.5: each layer kind alone and the default scene (a 1280 x 720 camera over a
-// background picture), with the quality tier the engine's benchmark would give it
-// (mean <= 8 ms and slowest <= 25 ms: 0; <= 16 and <= 50: 1; else 2).
+// 2, 4 and all threads (the process pinned to that many of the least busy cores), at
+// render scales 1, 0.75 and 0.5: each layer kind alone and the default scene (a 1280 x 720
+// camera over a background picture). Each line ends with the quality tier the engine's benchmark would
+// give the machine from the full-scale figures (mean <= 8 ms and slowest <= 25 ms: 0,
+// drawn at scale 1; <= 16 and <= 50: 1, at 0.75; else 2, at 0.5). The stage and the
+// ambient effects are driven through the compositor's interface, as the engine does.
+// ZORVA_BENCH_FRAMES sets the frames measured per figure (12), ZORVA_BENCH_LAYERS keeps
+// only the rows whose name holds it.
 #include "Bench.h"
+#include "camera/AmbientRuntime.h"
 #include "camera/Scene.h"
+#include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
+#include <algorithm>
+#include <chrono>
 #include <sched.h>
 #include <thread>
 
@@ -40,16 +48,67 @@ struct Kind
     const char* name;
     bool camera, background;
     std::function<void (Scene&)> scene;
+    bool video = false;   // a new background picture every frame
 };
 
-// Pins this process (and the threads it starts later) to the first n cores.
+AmbientEffect effect (AmbientType type, AmbientDepth depth)
+{
+    AmbientEffect e;
+    e.type = type;
+    e.depth = depth;
+    e.density = 0.7f;
+    return e;
+}
+
+// Busy time and total time of each core so far, from /proc/stat.
+std::vector<std::pair<uint64_t, uint64_t>> coreTimes()
+{
+    std::vector<std::pair<uint64_t, uint64_t>> times;
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/stat").loadFileAsString());
+    for (const auto& line : lines)
+    {
+        if (! line.startsWith ("cpu") || line.startsWith ("cpu "))
+            continue;
+        auto fields = juce::StringArray::fromTokens (line, " ", {});
+        fields.removeEmptyStrings();
+        uint64_t total = 0, idle = 0;
+        for (int i = 1; i < fields.size(); ++i)
+        {
+            const auto v = (uint64_t) fields[i].getLargeIntValue();
+            total += v;
+            if (i == 4 || i == 5)   // idle, iowait
+                idle += v;
+        }
+        times.push_back ({ total - idle, total });
+    }
+    return times;
+}
+
+// Pins this process (and the threads it starts later) to the n cores that were least busy
+// over the last quarter second: other work on the machine disturbs the figures least there.
 void pinTo (int n)
 {
+    const auto before = coreTimes();
+    std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    const auto after = coreTimes();
+    std::vector<std::pair<double, int>> busy;
+    for (size_t i = 0; i < after.size() && i < before.size(); ++i)
+    {
+        const double total = (double) (after[i].second - before[i].second);
+        busy.push_back ({ total > 0 ? (double) (after[i].first - before[i].first) / total : 0.0, (int) i });
+    }
+    std::sort (busy.begin(), busy.end());
     cpu_set_t set;
     CPU_ZERO (&set);
     for (int i = 0; i < n; ++i)
-        CPU_SET (i, &set);
+        CPU_SET (i < (int) busy.size() ? busy[(size_t) i].second : i, &set);
     sched_setaffinity (0, sizeof (set), &set);
+}
+
+juce::String loadAverage()
+{
+    return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
 }
 
 int tierOf (double mean, double slowest)
@@ -62,47 +121,88 @@ bench::Result run (double)
     const int all = (int) std::max (1u, std::thread::hardware_concurrency());
     const auto camera = picture (1280, 720, 3);
     const auto background = picture (1920, 1080, 7);
+    const auto otherBackground = picture (1920, 1080, 8);
     const std::vector<Kind> kinds {
         { "camera", true, false, [] (Scene&) {} },
         { "background", false, true, [] (Scene&) {} },
         { "blurred background", false, true, [] (Scene& s) { s.background.blur = 0.5f; } },
+        { "blurred video", false, true, [] (Scene& s) { s.background.blur = 0.5f; }, true },
         { "camera, drawn mask", true, false, [] (Scene& s) { s.camera.mask.shapes.push_back ({ false, { { 0.2f, 0.1f }, { 0.8f, 0.1f }, { 0.7f, 1.0f }, { 0.3f, 1.0f } } }); } },
         { "camera, key", true, false, [] (Scene& s) { s.camera.chroma.enabled = true; } },
+        { "camera, colour", true, false, [] (Scene& s) { s.camera.color = { false, 0.3f, 0.2f, 0.3f, 0.2f }; } },
         { "15 pictures", false, false, [] (Scene& s) { for (int i = 0; i < 15; ++i) s.foreground.push_back ({ "p", 0.1f + 0.06f * i, 0.3f + 0.04f * i, 0.25f, 10.0f * i, 0.2f, true, i % 2 == 0 }); } },
+        { "stage", true, false, [] (Scene& s) { s.mode = SceneMode::stage; } },
+        { "ambient (4 effects)", false, false, [] (Scene& s) { s.ambient = { effect (AmbientType::rain, AmbientDepth::depth3d), effect (AmbientType::bokeh, AmbientDepth::background),
+                                                                             effect (AmbientType::glitter, AmbientDepth::over), effect (AmbientType::lightLeak, AmbientDepth::over) }; } },
+        { "spectrum", false, false, [] (Scene& s) { s.spectrum.enabled = true; } },
         { "default scene", true, true, [] (Scene&) {} },
     };
     const int frames = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_FRAMES", "12").getIntValue();
-    std::printf ("  %-20s %-11s %7s %5s %9s %9s %4s\n", "layers", "size", "threads", "scale", "mean ms", "max ms", "tier");
+    const auto only = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_LAYERS", {});
+    float bands[48];
+    for (int i = 0; i < 48; ++i)
+        bands[i] = 0.3f + 0.6f * (float) ((i * 7) % 11) / 10.0f;
+    std::printf ("  mean / slowest ms per frame; tier from the full-scale figures; load average %s\n", loadAverage().toRawUTF8());
+    std::printf ("  %-20s %-9s %7s %15s %15s %15s %4s\n", "layers", "size", "threads", "scale 1", "scale 0.75", "scale 0.5", "tier");
     bench::Result total;
     for (const auto& kind : kinds)
         for (const bool landscape : { true, false })
             for (const int threads : { 1, 2, 4, all })
             {
-                if (threads > all)
+                if ((threads == all && threads <= 4) || threads > all || ! juce::String (kind.name).contains (only))
                     continue;
                 pinTo (threads);
                 CompositorCpu c (threads - 1);
                 Scene scene;
-                scene.output.orientation = landscape ? Orientation::landscape : Orientation::portrait;
+                const auto orientation = landscape ? Orientation::landscape : Orientation::portrait;
+                scene.output.orientation = orientation;
                 kind.scene (scene);
                 c.setScene (scene);
                 for (size_t i = 0; i < scene.foreground.size(); ++i)
                     c.setForeground ((int) i, sticker ((int) i));
+                stage::StageRuntime stageRuntime;
+                stageRuntime.configure (scene.stage, orientation);
+                ambient::AmbientRuntime ambientRuntime;
+                ambientRuntime.configure (scene);
+                const float aspect = landscape ? 16.0f / 9.0f : 9.0f / 16.0f;
+                double t = 1.0;
+                int drawn = 0;
+                const auto frame = [&]
+                {
+                    // A second in, the effects have faded in.
+                    t += 1.0 / 30.0;
+                    if (scene.mode == SceneMode::stage)
+                        c.setStageFrame (stageRuntime.frame (t, 0.6f, 0.5f));
+                    c.setAmbient (ambientRuntime.frame (t, 0.6f, 0.5f, scene.spectrum.enabled ? bands : nullptr, aspect));
+                    const auto& bg = kind.video && (++drawn & 1) != 0 ? otherBackground : background;
+                    c.render (kind.camera ? camera : FrameRef(), kind.background ? bg : FrameRef(), t);
+                };
+                for (int i = 0; i < 30; ++i)
+                    ambientRuntime.frame (t += 1.0 / 30.0, 0.6f, 0.5f, scene.spectrum.enabled ? bands : nullptr, aspect);
+                std::printf ("  %-20s %-9s %7d", kind.name, landscape ? "1920x1080" : "1080x1920", threads);
+                int tier = 2;
                 for (const float scale : { 1.0f, 0.75f, 0.5f })
                 {
                     c.setRenderScale (scale);
-                    c.render (kind.camera ? camera : FrameRef(), kind.background ? background : FrameRef(), 0.0);   // first frame: allocations
+                    frame();   // the first frame at a size allocates
                     c.takeStats();
                     for (int i = 0; i < frames; ++i)
-                        c.render (kind.camera ? camera : FrameRef(), kind.background ? background : FrameRef(), i / 30.0);
+                        frame();
                     const auto s = c.takeStats();
-                    std::printf ("  %-20s %-11s %7d %5.2f %9.2f %9.2f %4d\n", kind.name, landscape ? "1920x1080" : "1080x1920",
-                                 threads, scale, s.slowestFrameMs > 0 ? s.gpuMs : 0.0, s.slowestFrameMs, tierOf (s.gpuMs, s.slowestFrameMs));
-                    std::fflush (stdout);
+                    if (scale == 1.0f)
+                        tier = tierOf (s.gpuMs, s.slowestFrameMs);
+                    std::printf ("   %6.2f / %5.1f", s.gpuMs, s.slowestFrameMs);
                     total.wallSeconds += s.gpuMs * frames / 1000.0;
                 }
+                std::printf (" %4d\n", tier);
+                std::fflush (stdout);
             }
-    pinTo (all);
+    std::printf ("  load average at the end %s\n", loadAverage().toRawUTF8());
+    cpu_set_t every;
+    CPU_ZERO (&every);
+    for (int i = 0; i < all; ++i)
+        CPU_SET (i, &every);
+    sched_setaffinity (0, sizeof (every), &every);
     total.audioSeconds = total.wallSeconds;
     return total;
 }

@@ -2,6 +2,7 @@
 // worked in double precision pixel by pixel, with samplers of its own.
 #include <gtest/gtest.h>
 #include "camera/linux/CpuKernels.h"
+#include "KernelReference.h"
 #include <cmath>
 #include <random>
 #include <vector>
@@ -11,116 +12,7 @@ using namespace zvcam::cpukernels;
 
 namespace
 {
-// A picture the test owns.
-struct Pic
-{
-    int width = 0, height = 0, channels = 4;
-    std::vector<uint8_t> bytes;
-    size_t stride() const { return (size_t) width * (size_t) channels + 12; }   // rows with slack
-    Plane plane() const { return { bytes.data(), width, height, stride(), channels }; }
-};
-
-Pic noise (int w, int h, int channels, uint32_t seed, bool premultiply = true)
-{
-    Pic p { w, h, channels, {} };
-    p.bytes.assign (p.stride() * (size_t) h, 0);
-    std::mt19937 rng (seed);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            uint8_t* px = p.bytes.data() + (size_t) y * p.stride() + (size_t) x * (size_t) channels;
-            // Smooth fields with some noise: edges of every kind without aliasing the test.
-            const double fx = (double) x / w, fy = (double) y / h;
-            for (int c = 0; c < channels; ++c)
-                px[c] = (uint8_t) std::clamp (127.0 + 110.0 * std::sin (6.0 * fx * (c + 1) + 4.0 * fy + seed) + (double) (rng() % 20) - 10.0, 0.0, 255.0);
-            if (channels == 4)
-            {
-                px[3] = (uint8_t) std::clamp (std::abs (std::sin (3.0 * fx + 2.0 * fy + seed)) * 300.0, 0.0, 255.0);
-                if (premultiply)
-                    for (int c = 0; c < 3; ++c)
-                        px[c] = (uint8_t) std::min<int> (px[c], px[3]);
-            }
-        }
-    return p;
-}
-
-// A camera with a green-screen corner and full alpha.
-Pic cameraPicture (int w, int h)
-{
-    auto p = noise (w, h, 4, 7, false);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            uint8_t* px = p.bytes.data() + (size_t) y * p.stride() + (size_t) x * 4;
-            px[3] = 255;
-            if (x < w / 3)
-            {
-                px[0] = 60;
-                px[1] = (uint8_t) (170 + (x % 7));
-                px[2] = 20;
-            }
-        }
-    return p;
-}
-
-struct D4
-{
-    double r = 0, g = 0, b = 0, a = 0;
-};
-
-double cl (double v) { return std::clamp (v, 0.0, 1.0); }
-double ss (double e0, double e1, double x)
-{
-    const double t = cl ((x - e0) / (e1 - e0));
-    return t * t * (3 - 2 * t);
-}
-
-// Bilinear, clamped to the edge, texel centres at (i + 0.5) / size.
-D4 ref4 (const Plane& p, double u, double v)
-{
-    const double x = std::clamp (u * p.width - 0.5, 0.0, p.width - 1.0), y = std::clamp (v * p.height - 0.5, 0.0, p.height - 1.0);
-    const int x0 = (int) std::floor (x), y0 = (int) std::floor (y);
-    const int x1 = std::min (x0 + 1, p.width - 1), y1 = std::min (y0 + 1, p.height - 1);
-    const double fx = x - x0, fy = y - y0;
-    auto at = [&] (int xx, int yy, int c) { return p.data[(size_t) yy * p.stride + (size_t) xx * (size_t) p.channels + (size_t) c] / 255.0; };
-    auto mix = [&] (int c) { return (at (x0, y0, c) * (1 - fx) + at (x1, y0, c) * fx) * (1 - fy) + (at (x0, y1, c) * (1 - fx) + at (x1, y1, c) * fx) * fy; };
-    if (p.channels == 1)
-        return { mix (0), mix (0), mix (0), mix (0) };
-    return { mix (2), mix (1), mix (0), mix (3) };
-}
-
-D4 refLevels (const MipPlanes& m, double u, double v, double level)
-{
-    const double l = std::clamp (level, 0.0, m.count - 1.0);
-    const int l0 = (int) l;
-    const double f = l - l0;
-    auto c = ref4 (m.level[l0], u, v);
-    if (f > 0 && l0 + 1 < m.count)
-    {
-        const auto d = ref4 (m.level[l0 + 1], u, v);
-        c = { c.r + (d.r - c.r) * f, c.g + (d.g - c.g) * f, c.b + (d.b - c.b) * f, c.a + (d.a - c.a) * f };
-    }
-    return c;
-}
-
-void refStickers (const Inputs& in, double px, double py, bool behind, D4& c)
-{
-    for (int i = 0; i < in.pictureCount; ++i)
-    {
-        const auto& s = in.stickers[i];
-        if ((s.b.w > 0.5f) != behind)
-            continue;
-        const double dx = px - s.a.x, dy = py - s.a.y;
-        const double rx = dx * s.b.x - dy * s.b.y, ry = dx * s.b.y + dy * s.b.x;
-        const double tx = rx / (2.0 * s.a.z) + 0.5, ty = ry / (2.0 * s.a.w) + 0.5;
-        if (tx < 0 || tx > 1 || ty < 0 || ty > 1)
-            continue;
-        const auto t = ref4 (in.pictures[i], tx, ty);
-        c.r = c.r * (1 - t.a * s.b.z) + t.r * s.b.z;
-        c.g = c.g * (1 - t.a * s.b.z) + t.g * s.b.z;
-        c.b = c.b * (1 - t.a * s.b.z) + t.b * s.b.z;
-    }
-}
+using namespace zvcam::kernelref;
 
 D4 refComposite (const Params& p, const Inputs& in, int x, int y)
 {
@@ -145,37 +37,9 @@ D4 refComposite (const Params& p, const Inputs& in, int x, int y)
         cu = 1 - cu;
     if (p.key2.z > 0.5f && in.camera.valid() && cu >= 0 && cu <= 1 && cv >= 0 && cv <= 1)
     {
-        auto raw = ref4 (in.camera, cu, cv);
-        double a = (p.flags.y > 0.5f && in.mask.valid()) ? ref4 (in.mask, cu, cv).r : 1.0;
-        if (p.person.x > 0.5f && in.person.valid())
-        {
-            const double pm = ref4 (in.person, cu, cv).r;
-            a = p.person.x > 1.5f ? std::max (a, pm) : pm;
-        }
-        if (p.flags.z > 0.5f)
-        {
-            const double Y = 0.2126 * raw.r + 0.7152 * raw.g + 0.0722 * raw.b;
-            const double cb = (raw.b - Y) / 1.8556, cr = (raw.r - Y) / 1.5748;
-            const double d = std::hypot (cb - p.key.x, cr - p.key.y);
-            a *= ss (p.key.z, p.key.z + std::max ((double) p.key.w, 0.001), d);
-            double* ch[3] = { &raw.r, &raw.g, &raw.b };
-            const int k = (int) p.key2.y;
-            const double other = std::max (*ch[(k + 1) % 3], *ch[(k + 2) % 3]);
-            *ch[k] = *ch[k] + (std::min (*ch[k], other) - *ch[k]) * p.key2.x;
-        }
-        double r = raw.r * p.gains.x * (1 + p.adjust.x * 0.45), g = raw.g * p.gains.y * (1 + p.adjust.x * 0.45),
-               b = raw.b * p.gains.z * (1 + p.adjust.x * 0.45);
-        r *= 1 + 0.12 * p.adjust.y;
-        b *= 1 - 0.12 * p.adjust.y;
-        const double l = 0.2126 * r + 0.7152 * g + 0.0722 * b;
-        r = l + (r - l) * (1 + p.adjust.z);
-        g = l + (g - l) * (1 + p.adjust.z);
-        b = l + (b - l) * (1 + p.adjust.z);
-        const double k = 1 + 0.5 * p.adjust.w;
-        r = cl ((r - 0.5) * k + 0.5);
-        g = cl ((g - 0.5) * k + 0.5);
-        b = cl ((b - 0.5) * k + 0.5);
-        out = { base.r + (r - base.r) * a, base.g + (g - base.g) * a, base.b + (b - base.b) * a, 1 };
+        D4 c;
+        const double a = refCamera (p, in, cu, cv, c);
+        out = { base.r + (c.r - base.r) * a, base.g + (c.g - base.g) * a, base.b + (c.b - base.b) * a, 1 };
     }
     refStickers (in, px, py, false, out);
     return out;
@@ -188,6 +52,14 @@ void expectNearReference (const Params& p, const Inputs& in, const char* what)
     std::vector<uint8_t> out ((size_t) w * 4 * (size_t) h);
     std::vector<float> scratch ((size_t) w * 4);
     compositeRows (p, in, out.data(), (size_t) w * 4, 0, h, scratch.data());
+    // Where the processor has gathers, the plain loops draw the same bytes without them.
+    if (allowGathers (false))
+    {
+        std::vector<uint8_t> plain (out.size());
+        compositeRows (p, in, plain.data(), (size_t) w * 4, 0, h, scratch.data());
+        EXPECT_TRUE (plain == out) << what << " " << w << "x" << h;
+    }
+    allowGathers (true);
     double worst = 0;
     int wx = 0, wy = 0;
     for (int y = 0; y < h; ++y)
@@ -210,22 +82,7 @@ struct Fixture
     Pic mask = noise (48, 27, 1, 3);
     Pic person = noise (48, 27, 1, 5);
     Pic pictures[3] = { noise (20, 20, 4, 21), noise (30, 12, 4, 22), noise (8, 16, 4, 23) };
-    std::vector<Pic> levels;
-
-    Fixture()
-    {
-        // Smaller levels of the background, each a 2 x 2 box average.
-        levels.reserve (16);
-        const Pic* prev = &background;
-        for (int w = background.width / 2, h = background.height / 2; w >= 1 && h >= 1; w /= 2, h /= 2)
-        {
-            Pic next { w, h, 4, {} };
-            next.bytes.assign (next.stride() * (size_t) h, 0);
-            halveInto (prev->plane(), next.bytes.data(), next.stride(), w, h);
-            levels.push_back (std::move (next));
-            prev = &levels.back();
-        }
-    }
+    std::vector<Pic> levels = smallerLevels (background);
 };
 }
 
@@ -272,12 +129,7 @@ TEST (CpuKernels, CompositeMatchesTheReferenceInBothOrientations)
             Inputs in;
             in.camera = f.camera.plane();
             if (c.background)
-            {
-                in.background.level[0] = f.background.plane();
-                in.background.count = 1;
-                for (const auto& l : f.levels)
-                    in.background.level[in.background.count++] = l.plane();
-            }
+                in.background = levelsOf (f.background, f.levels);
             if (c.mask)
                 in.mask = f.mask.plane();
             if (c.person)
@@ -377,6 +229,13 @@ TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
     const auto source = noise (48, 27, 4, 4, false);
     std::vector<uint8_t> big ((size_t) 101 * 4 * 57);
     upscaleRows (source.plane(), big.data(), 101 * 4, 101, 57, 0, 57);
+    if (allowGathers (false))
+    {
+        std::vector<uint8_t> plain (big.size());
+        upscaleRows (source.plane(), plain.data(), 101 * 4, 101, 57, 0, 57);
+        EXPECT_TRUE (plain == big);
+    }
+    allowGathers (true);
     worst = 0;
     for (int y = 0; y < 57; ++y)
         for (int x = 0; x < 101; ++x)
@@ -441,4 +300,37 @@ TEST (CpuKernels, HostileValuesStayInsideThePictures)
         compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
         SUCCEED();
     }
+
+    // A picture of sane size whose place is far outside the frame (or not a number) draws
+    // nothing and costs no loop over its columns; a camera whose rows are shorter than its
+    // pixels is not read.
+    FrameFacts facts;
+    facts.width = 40;
+    facts.height = 30;
+    facts.cameraWidth = f.camera.width;
+    facts.cameraHeight = f.camera.height;
+    const auto p = makeParams (Scene {}, facts);
+    auto draw = [&] (const Inputs& in)
+    {
+        std::vector<uint8_t> out (40 * 4 * 30);
+        std::vector<float> scratch (40 * 4);
+        compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
+        return out;
+    };
+    const auto plain = draw (Inputs {});
+    Plane pic = f.pictures[0].plane();
+    for (const float x : { 1.0e30f, -1.0e30f, 3.0e9f, -3.0e9f })
+        for (const float behind : { 0.0f, 1.0f })
+        {
+            const Sticker far { { x, 15.0f, 10.0f, 10.0f }, { 0.96f, 0.28f, 1.0f, behind } };
+            Inputs in;
+            in.stickers = &far;
+            in.pictures = &pic;
+            in.pictureCount = 1;
+            EXPECT_TRUE (draw (in) == plain) << x;
+        }
+    Inputs shortRows;
+    shortRows.camera = f.camera.plane();
+    shortRows.camera.stride = 0;
+    EXPECT_TRUE (draw (shortRows) == plain);
 }

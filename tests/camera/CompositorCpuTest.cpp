@@ -4,6 +4,7 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/Scene.h"
+#include "CpuFrames.h"
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -12,50 +13,13 @@ using namespace zvcam;
 
 namespace
 {
-FrameRef flatFrame (int w, int h, uint8_t r, uint8_t g, uint8_t b)
-{
-    auto buffer = std::make_shared<PixelBuffer> (w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            uint8_t* p = buffer->row (y) + x * 4;
-            p[0] = b, p[1] = g, p[2] = r, p[3] = 255;
-        }
-    return adoptPixelBuffer (buffer);
-}
-
-FrameRef patternFrame (int w, int h, int seed)
-{
-    auto buffer = std::make_shared<PixelBuffer> (w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            uint8_t* p = buffer->row (y) + x * 4;
-            p[0] = (uint8_t) (x * 3 + seed), p[1] = (uint8_t) (y * 5), p[2] = (uint8_t) ((x ^ y) + seed), p[3] = 255;
-        }
-    return adoptPixelBuffer (buffer);
-}
+using namespace cputest;
 
 juce::Image square (juce::Colour c, int size = 8)
 {
     juce::Image image (juce::Image::ARGB, size, size, true);
     image.clear (image.getBounds(), c);
     return image;
-}
-
-std::array<int, 3> pixelAt (const FrameRef& frame, int x, int y)
-{
-    const auto* b = bgraOf (frame);
-    const uint8_t* p = b->row (y) + x * 4;
-    return { p[2], p[1], p[0] };
-}
-
-Scene landscape()
-{
-    Scene s;
-    s.output.orientation = Orientation::landscape;
-    s.camera.color.automatic = false;
-    return s;
 }
 }
 
@@ -114,12 +78,7 @@ TEST (CompositorCpu, OneOrEightThreadsDrawTheSameBytes)
         for (int i = 0; i < 3; ++i)
             c.setForeground (i, square (juce::Colour::fromHSV (0.3f * i, 0.8f, 0.9f, 0.7f), 16));
         c.setRenderScale (0.75f);
-        auto out = c.render (patternFrame (320, 180, 1), patternFrame (200, 150, 9), 2.0);
-        const auto* b = bgraOf (out);
-        std::vector<uint8_t> bytes;
-        for (int y = 0; y < b->height; ++y)
-            bytes.insert (bytes.end(), b->row (y), b->row (y) + b->width * 4);
-        return bytes;
+        return bytesOf (c.render (patternFrame (320, 180, 1), patternFrame (200, 150, 9), 2.0));
     };
     const auto one = draw (0);
     const auto eight = draw (7);

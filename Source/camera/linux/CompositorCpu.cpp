@@ -1,9 +1,11 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/DrawnMask.h"
 #include "camera/Scene.h"
+#include "camera/linux/AmbientKernels.h"
 #include "camera/linux/BandWorkers.h"
 #include "camera/linux/CpuKernels.h"
 #include "camera/linux/PixelBuffer.h"
+#include "camera/linux/StageKernel.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -89,10 +91,13 @@ struct CompositorCpu::Impl
     bool autoColourAllowed = true;
     float scale = 1.0f;
     std::array<juce::Image, 4> labels;
+    std::array<char, 4> labelsChanged {};
     int framesDrawn = 0;
     double drawSumMs = 0.0, drawMaxMs = 0.0, renderMaxMs = 0.0;
     std::array<float, 3> gains { 1.0f, 1.0f, 1.0f };
     std::pair<int, int> renderSize { 0, 0 };
+    ambient::AmbientDraw ambientSet;   // the latest ambient draw, taken by the next frame
+    bool ambientNew = false;
 
     // The render thread's own.
     Scene renderScene;
@@ -104,6 +109,7 @@ struct CompositorCpu::Impl
     uint64_t maskKeyVersion = 0;
     int maskKeyHeight = -1;
     OwnedPlane drawnMask;
+    bool drawnMaskFull = false;   // 255 everywhere: the camera is drawn without it
     OwnedPlane refined;
     uint64_t refinedSeq = 0;
     OwnedPlane lowMask;
@@ -116,6 +122,12 @@ struct CompositorCpu::Impl
     std::array<float, 3> renderGains { 1.0f, 1.0f, 1.0f };
     cpukernels::Sticker stickers[cpukernels::maxPictures];
     Plane stickerPlanes[cpukernels::maxPictures];
+    ambient::AmbientDraw ambientDraw;
+    ambientkernels::AmbientFrame ambientFrame;
+    stagekernel::StageState stage;
+    std::array<juce::Image, 4> pendingLabels;
+    std::array<char, 4> pendingLabelsChanged {};
+    OwnedPlane labelPlanes[4];
 
     void snapshot (std::shared_ptr<const PersonMask>& mask, float& s, bool& autoAllowed)
     {
@@ -126,6 +138,12 @@ struct CompositorCpu::Impl
             renderVersion = sceneVersion;
         }
         mask = personMask;
+        if (ambientNew)
+        {
+            // Swapped, not copied: both records keep their particle storage.
+            std::swap (ambientDraw, ambientSet);
+            ambientNew = false;
+        }
         s = scale;
         autoAllowed = autoColourAllowed;
         if (pendingPictures.size() < foreground.size())
@@ -140,6 +158,13 @@ struct CompositorCpu::Impl
                 pendingChanged[i] = 1;
                 foregroundChanged[i] = 0;
             }
+        for (size_t i = 0; i < labels.size(); ++i)
+            if (labelsChanged[i] != 0)
+            {
+                pendingLabels[i] = labels[i];
+                pendingLabelsChanged[i] = 1;
+                labelsChanged[i] = 0;
+            }
     }
 
     void uploadPictures()
@@ -152,6 +177,13 @@ struct CompositorCpu::Impl
                 copyImage (pendingPictures[i], pictures[i]);
                 pendingPictures[i] = {};
                 pendingChanged[i] = 0;
+            }
+        for (size_t i = 0; i < pendingLabels.size(); ++i)
+            if (pendingLabelsChanged[i] != 0)
+            {
+                copyImage (pendingLabels[i], labelPlanes[i]);
+                pendingLabels[i] = {};
+                pendingLabelsChanged[i] = 0;
             }
     }
 
@@ -169,12 +201,14 @@ struct CompositorCpu::Impl
         if (image.width < 1 || image.height < 1 || image.pixels.size() < (size_t) image.width * (size_t) image.height)
         {
             drawnMask.clear();
+            drawnMaskFull = false;
             return;
         }
         drawnMask.resize (image.width, image.height, 1);
         for (int y = 0; y < image.height; ++y)
             std::memcpy (drawnMask.bytes.data() + (size_t) y * drawnMask.plane.stride,
                          image.pixels.data() + (size_t) y * (size_t) image.width, (size_t) image.width);
+        drawnMaskFull = std::all_of (image.pixels.begin(), image.pixels.end(), [] (uint8_t v) { return v == 255; });
     }
 
     // Whether the person mask is drawn this frame; refines a new mask once.
@@ -265,7 +299,15 @@ struct CompositorCpu::Impl
                 w = std::max (1, w / 2);
                 h = std::max (1, h / 2);
                 mip.resize (w, h, 4);
-                cpukernels::halveInto (*previous, mip.bytes.data(), mip.plane.stride, w, h);
+                // The larger levels in bands on all the drawing threads (a video gives a
+                // new picture every frame).
+                const Plane& from = *previous;
+                auto band = [&] (int b)
+                {
+                    const int y0 = b * bandRows, y1 = std::min (h, y0 + bandRows);
+                    cpukernels::halveRows (from, mip.bytes.data(), mip.plane.stride, w, y0, y1);
+                };
+                workers.run ((h + bandRows - 1) / bandRows, band);
                 previous = &mip.plane;
             }
         }
@@ -275,19 +317,25 @@ struct CompositorCpu::Impl
         return m;
     }
 
-    int gatherStickers (int width, int height, double seconds)
+    // The scene's pictures (on a stage only those over the camera), then the stage's labels.
+    int gatherStickers (int width, int height, double seconds, bool onStage)
     {
         int n = 0;
         const auto& layers = renderScene.foreground;
         for (size_t i = 0; i < layers.size() && n < cpukernels::maxPictures; ++i)
         {
             const auto& item = layers[i];
-            if (! item.visible || i >= pictures.size() || ! pictures[i].plane.valid())
+            if (! item.visible || (onStage && item.behind) || i >= pictures.size() || ! pictures[i].plane.valid())
                 continue;
             const auto& pic = pictures[i].plane;
             stickers[n] = cpukernels::makeSticker (item, (int) i, pic.width, pic.height, width, height, seconds);
             stickerPlanes[n] = pic;
             ++n;
+        }
+        if (onStage)
+        {
+            const Plane labels[4] { labelPlanes[0].plane, labelPlanes[1].plane, labelPlanes[2].plane, labelPlanes[3].plane };
+            n = stage.addLabels (labels, stickers, stickerPlanes, n, width, height);
         }
         return n;
     }
@@ -350,8 +398,8 @@ void CompositorCpu::setAutoColourAllowed (bool allowed)
     impl->autoColourAllowed = allowed;
 }
 
-void CompositorCpu::setStageFrame (const stage::StageFrame&) {}
-void CompositorCpu::setStageCrowd (const FrameRef&) {}
+void CompositorCpu::setStageFrame (const stage::StageFrame& frame) { impl->stage.setFrame (frame); }
+void CompositorCpu::setStageCrowd (const FrameRef& crowd) { impl->stage.setCrowd (crowd); }
 
 void CompositorCpu::setStageLabel (int slot, const juce::Image& label)
 {
@@ -360,6 +408,7 @@ void CompositorCpu::setStageLabel (int slot, const juce::Image& label)
     auto copy = ownCopy (label);
     const std::lock_guard<std::mutex> lock (impl->mutex);
     impl->labels[(size_t) slot] = std::move (copy);
+    impl->labelsChanged[(size_t) slot] = 1;
 }
 
 int CompositorCpu::stageLabelsHeld() const
@@ -368,11 +417,17 @@ int CompositorCpu::stageLabelsHeld() const
     return (int) std::count_if (impl->labels.begin(), impl->labels.end(), [] (const juce::Image& i) { return i.isValid(); });
 }
 
-// The stage and the ambient effects are not drawn by this compositor yet; the engine
-// then shows stage scenes as standard ones and leaves the effects out.
-bool CompositorCpu::stageAvailable() const { return false; }
-void CompositorCpu::setAmbient (const ambient::AmbientDraw&) {}
-bool CompositorCpu::ambientAvailable() const { return false; }
+bool CompositorCpu::stageAvailable() const { return true; }
+
+void CompositorCpu::setAmbient (const ambient::AmbientDraw& draw)
+{
+    const std::lock_guard<std::mutex> lock (impl->mutex);
+    static_cast<ambient::AmbientBlock&> (impl->ambientSet) = draw.block();
+    impl->ambientSet.particles.assign (draw.particles.begin(), draw.particles.end());
+    impl->ambientNew = true;
+}
+
+bool CompositorCpu::ambientAvailable() const { return true; }
 
 juce::String CompositorCpu::name() const
 {
@@ -405,6 +460,10 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     bool autoAllowed = true;
     d.snapshot (mask, scale, autoAllowed);
     d.uploadPictures();
+    // A stage of the lowest quality never draws above 2/3 of the output size.
+    const bool onStage = d.stage.drawsStage (d.renderScene);
+    if (onStage && d.stage.frame().quality >= 2)
+        scale = std::min (scale, 2.0f / 3.0f);
 
     const auto cameraPlane = planeOf (bgraOf (camera));
     const auto backgroundPlane = planeOf (bgraOf (background));
@@ -438,7 +497,10 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
         target = d.intermediate.get();
     }
 
+    const bool measureFrame = d.frameCounter % 15 == 0;
     d.updateGains (cameraPlane, backgroundPlane, autoAllowed);
+    if (onStage)
+        d.stage.prepare (cameraPlane, measureFrame);
     cpukernels::FrameFacts facts;
     facts.width = w;
     facts.height = h;
@@ -449,16 +511,39 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     facts.backgroundHeight = backgroundPlane.height;
     cpukernels::Inputs in;
     in.camera = cameraPlane;
-    in.background = d.backgroundLevels (background, backgroundPlane, d.renderScene.background.blur, facts.backgroundLevel);
-    in.mask = d.drawnMask.plane;
+    in.background = d.backgroundLevels (background, backgroundPlane, onStage ? 0.0f : d.renderScene.background.blur, facts.backgroundLevel);
+    in.mask = d.drawnMaskFull ? Plane {} : d.drawnMask.plane;
     in.person = personUsed ? d.refined.plane : Plane {};
     facts.personUsed = personUsed;
     std::copy (d.renderGains.begin(), d.renderGains.end(), facts.gains);
-    facts.pictures = d.gatherStickers (w, h, seconds);
+    facts.pictures = d.gatherStickers (w, h, seconds, onStage);
     in.stickers = d.stickers;
     in.pictures = d.stickerPlanes;
     in.pictureCount = facts.pictures;
     const auto params = cpukernels::makeParams (d.renderScene, facts);
+    // Ambient effects only when the frame has effects or the spectrum to show. A stage
+    // has no pass under the camera: its kernel draws them over everything.
+    const auto& ambientBlock = d.ambientDraw.block();
+    const bool ambientOn = ambientBlock.info.x > 0.5f || ambientBlock.info.y > 0.5f;
+    if (ambientOn)
+        d.ambientFrame.prepare (ambientBlock, d.ambientDraw.particles, w, h, bandRows, onStage);
+    if (ambientOn && ! onStage)
+        in.ambient = &d.ambientFrame;
+    stagekernel::StageParams stageParams {};
+    stagekernel::StageInputs stageIn;
+    if (onStage)
+    {
+        stageParams = d.stage.params (w, h, cameraPlane, d.renderScene.camera.mirror, backgroundPlane.valid());
+        stageIn.base = in;
+        stageIn.venue = backgroundPlane;
+        stageIn.cameraLevels = d.stage.cameraLevels();
+        stageIn.crowd = d.stage.crowd();
+        stageIn.seats = d.stage.frame().seats.data();
+        if (ambientOn)
+            stageIn.front = { [] (const void* frame, int y, float* r, float* g, float* b)
+                              { static_cast<const ambientkernels::AmbientFrame*> (frame)->passRow (y, r, g, b, nullptr, true); },
+                              &d.ambientFrame };
+    }
 
     const int bands = (h + bandRows - 1) / bandRows;
     if (d.scratch.size() < (size_t) bands * (size_t) w * 4)
@@ -467,7 +552,13 @@ FrameRef CompositorCpu::render (const FrameRef& camera, const FrameRef& backgrou
     auto compose = [&] (int b)
     {
         const int y0 = b * bandRows, y1 = std::min (h, y0 + bandRows);
-        cpukernels::compositeRows (params, in, target->bytes, target->bytesPerRow, y0, y1, d.scratch.data() + (size_t) b * (size_t) w * 4);
+        float* scratch = d.scratch.data() + (size_t) b * (size_t) w * 4;
+        if (ambientOn)
+            d.ambientFrame.drawBand (b);
+        if (onStage)
+            stagekernel::stageRows (stageParams, params, stageIn, target->bytes, target->bytesPerRow, y0, y1, scratch);
+        else
+            cpukernels::compositeRows (params, in, target->bytes, target->bytesPerRow, y0, y1, scratch);
     };
     d.workers.run (bands, compose);
     if (target != outBuffer)

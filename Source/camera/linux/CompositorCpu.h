@@ -1,8 +1,10 @@
 #pragma once
 // The Livestream picture drawn on the processor: the camera with its drawn mask, person
 // mask, green-screen key and colour, the background (blurred through its smaller levels),
-// up to 15 pictures under and over the camera; drawn in bands of rows on a fixed set of
-// threads, at a reduced size when asked and then stretched to the output size.
+// up to 15 pictures under and over the camera, the ambient effects (particles, light leaks
+// and the audio spectrum) under and over it, or the virtual concert stage with its LED
+// wall showing the camera; drawn in bands of rows on a fixed set of threads, at a reduced
+// size when asked and then stretched to the output size.
 #include "camera/CameraPlatform.h"
 #include <array>
 #include <memory>

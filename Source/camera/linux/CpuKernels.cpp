@@ -1,7 +1,13 @@
 #include "camera/linux/CpuKernels.h"
+#include "camera/linux/AmbientKernels.h"
 #include "dsp/SimdClones.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#if defined(__x86_64__)
+ #include <immintrin.h>
+#endif
 
 namespace zvcam::cpukernels
 {
@@ -105,14 +111,410 @@ inline float sample1 (const Plane& p, float u, float v) noexcept
     return sampleAt1 (rowsFor (p, v), columnsFor (p, u));
 }
 
-// The pictures of one kind (under or over the camera) over a row of colours.
-void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr, float* gg, float* bb) noexcept
+// Rows are drawn in runs of this many pixels: the run's taps and colours stay in the
+// first-level cache, and every loop over a run is plain arithmetic on arrays.
+constexpr int runLength = 256;
+
+// The bilinear taps of one picture for a run of pixels: the byte offset of each
+// pixel's top-left texel, the steps to its right and lower neighbours (0 on the last
+// column or row, as the edge clamps) and the weights in 1/1024.
+struct Taps
 {
+    int32_t at[runLength], right[runLength], down[runLength];
+    uint32_t wx[runLength], wy[runLength];
+    // Where every tap reads the same two rows (nothing turned): the byte offset just past
+    // the first of them; otherwise -1.
+    int32_t rowEnd = -1;
+};
+
+// Offsets are 32-bit: a picture too large for them is not drawn, nor one whose rows are
+// shorter than its pixels.
+inline bool tappable (const Plane& p) noexcept
+{
+    return p.valid() && (p.channels == 1 || p.channels == 4) && p.stride >= (size_t) p.width * (size_t) p.channels
+           && p.stride <= (size_t) INT32_MAX / (size_t) p.height;
+}
+
+// Taps at pixel centres px = x0 + i + 0.5 of texture coordinates u0 + px du, v0 + px dv:
+// along a row of the output, the camera's and the background's coordinates are affine.
+inline void tapsAlong (const Plane& p, float u0, float du, float v0, float dv, int x0, int n, Taps& t) noexcept
+{
+    const float w = (float) p.width, h = (float) p.height;
+    const float lastX = w - 1.0f, lastY = h - 1.0f;
+    const int32_t channels = p.channels, stride = (int32_t) p.stride, maxX = p.width - 1, maxY = p.height - 1;
+    for (int i = 0; i < n; ++i)
+    {
+        const float px = (float) (x0 + i) + 0.5f;
+        float x = (u0 + px * du) * w - 0.5f;
+        float y = (v0 + px * dv) * h - 0.5f;
+        x = x > 0.0f ? (x < lastX ? x : lastX) : 0.0f;   // NaN lands on the first texel
+        y = y > 0.0f ? (y < lastY ? y : lastY) : 0.0f;
+        int32_t ix = (int32_t) x, iy = (int32_t) y;
+        ix = ix < 0 ? 0 : (ix > maxX ? maxX : ix);
+        iy = iy < 0 ? 0 : (iy > maxY ? maxY : iy);
+        t.at[i] = iy * stride + ix * channels;
+        t.right[i] = ix < maxX ? channels : 0;
+        t.down[i] = iy < maxY ? stride : 0;
+        t.wx[i] = (uint32_t) (int32_t) ((x - (float) ix) * 1024.0f + 0.5f);
+        t.wy[i] = (uint32_t) (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
+    }
+    // With dv 0 every pixel computes the same y.
+    t.rowEnd = dv == 0.0f && n > 0 ? t.at[0] / stride * stride + p.width * channels : -1;
+}
+
+inline uint32_t load32 (const uint8_t* p) noexcept
+{
+    uint32_t v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+ #define ZORVA_CPU_GATHER 1
+// The texel fetches of a run are gathers, which the compiler does not make on its own:
+// written out for AVX2 where the processor has it, with the same integer sums and the
+// same conversions as the plain loops, so both give the same bytes.
+std::atomic<bool> gathersAllowed { true };
+
+inline bool gathersAvailable() noexcept
+{
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available && gathersAllowed.load (std::memory_order_relaxed);
+}
+
+struct Wide
+{
+    __m256i p00, p01, p10, p11, w00, w01, w10, w11;
+};
+
+__attribute__ ((target ("avx2"))) inline __m256i channelOf (__m256i p, int shift) noexcept
+{
+    return _mm256_and_si256 (_mm256_srli_epi32 (p, shift), _mm256_set1_epi32 (255));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256 wideMix (const Wide& q, int shift) noexcept
+{
+    const __m256i sum = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (q.p00, shift), q.w00),
+                                                            _mm256_mullo_epi32 (channelOf (q.p01, shift), q.w01)),
+                                          _mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (q.p10, shift), q.w10),
+                                                            _mm256_mullo_epi32 (channelOf (q.p11, shift), q.w11)));
+    return _mm256_mul_ps (_mm256_cvtepi32_ps (sum), _mm256_set1_ps (fixedScale));
+}
+
+__attribute__ ((target ("avx2"))) inline void wideWeights (const Taps& t, int i, Wide& q) noexcept
+{
+    const __m256i one = _mm256_set1_epi32 (1024);
+    const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (t.wx + i)), ky = _mm256_loadu_si256 ((const __m256i*) (t.wy + i));
+    const __m256i jx = _mm256_sub_epi32 (one, kx), jy = _mm256_sub_epi32 (one, ky);
+    q.w00 = _mm256_mullo_epi32 (jx, jy);
+    q.w01 = _mm256_mullo_epi32 (kx, jy);
+    q.w10 = _mm256_mullo_epi32 (jx, ky);
+    q.w11 = _mm256_mullo_epi32 (kx, ky);
+}
+
+// The four texels of 8 taps of a four-channel picture (byte offsets of the top-left ones,
+// the steps to the right and lower ones). Taps along one row pair (rowEnd: the byte just
+// past the first row; -1 otherwise) that fall within 8 texels and leave a ninth in the row
+// take two loads per row and a permutation, in place of gathers. Such taps only grow or
+// only shrink, so the ends of the group bound them.
+__attribute__ ((target ("avx2"))) inline void fetch4 (const uint8_t* base, __m256i at, __m256i right, __m256i down, int32_t rowEnd,
+                                                     Wide& q) noexcept
+{
+    const int32_t first = _mm256_extract_epi32 (at, 0), last = _mm256_extract_epi32 (at, 7);
+    const int32_t lo = std::min (first, last), hi = std::max (first, last);
+    if (rowEnd >= 0 && hi - lo <= 28 && lo + 36 <= rowEnd)
+    {
+        const __m256i index = _mm256_srli_epi32 (_mm256_sub_epi32 (at, _mm256_set1_epi32 (lo)), 2);
+        const uint8_t* q0 = base + lo;
+        const uint8_t* q1 = q0 + _mm256_extract_epi32 (down, 0);
+        q.p00 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q0), index);
+        q.p01 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q0 + 4)), index);
+        q.p10 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) q1), index);
+        q.p11 = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (q1 + 4)), index);
+        return;
+    }
+    const int* texels = (const int*) (const void*) base;
+    const __m256i toRight = _mm256_add_epi32 (at, right);
+    q.p00 = _mm256_i32gather_epi32 (texels, at, 1);
+    q.p01 = _mm256_i32gather_epi32 (texels, toRight, 1);
+    q.p10 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (at, down), 1);
+    q.p11 = _mm256_i32gather_epi32 (texels, _mm256_add_epi32 (toRight, down), 1);
+}
+
+template <bool withAlpha>
+__attribute__ ((target ("avx2"))) inline void storeMix (const Wide& q, int i, float* r, float* g, float* b, float* a) noexcept
+{
+    _mm256_storeu_ps (b + i, wideMix (q, 0));
+    _mm256_storeu_ps (g + i, wideMix (q, 8));
+    _mm256_storeu_ps (r + i, wideMix (q, 16));
+    if constexpr (withAlpha)
+        _mm256_storeu_ps (a + i, wideMix (q, 24));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i load8 (const int32_t* from) noexcept
+{
+    return _mm256_loadu_si256 ((const __m256i*) from);
+}
+
+// Returns how many pixels it drew: whole groups of 8.
+template <bool withAlpha>
+__attribute__ ((target ("avx2"))) int filter4Wide (const uint8_t* base, const Taps& t, int n, float* r, float* g, float* b, float* a) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Wide q;
+        fetch4 (base, load8 (t.at + i), load8 (t.right + i), load8 (t.down + i), t.rowEnd, q);
+        wideWeights (t, i, q);
+        storeMix<withAlpha> (q, i, r, g, b, a);
+    }
+    return i;
+}
+
+// Taps and fetches of a four-channel run along one row of the picture (dv 0) in one loop:
+// the arithmetic of tapsAlong and filter4Wide step for step, without the taps' arrays.
+// Returns how many pixels it drew: whole groups of 8.
+template <bool withAlpha>
+__attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, float du, float v0, int x0, int n, float* r, float* g,
+                                                     float* b, float* a) noexcept
+{
+    const float w = (float) p.width, h = (float) p.height;
+    const int32_t stride = (int32_t) p.stride, maxX = p.width - 1, maxY = p.height - 1;
+    // The row pair and its weight, as tapsAlong finds them for every pixel of the run.
+    float y = v0 * h - 0.5f;
+    const float yc = y < h - 1.0f ? y : h - 1.0f;
+    y = y > 0.0f ? yc : 0.0f;
+    int32_t iy = (int32_t) y;
+    iy = iy < 0 ? 0 : (iy > maxY ? maxY : iy);
+    const int32_t wy = (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
+    const int32_t rowStart = iy * stride, rowEnd = rowStart + p.width * 4;
+    const __m256i down = _mm256_set1_epi32 (iy < maxY ? stride : 0);
+
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), one = _mm256_set1_epi32 (1024);
+    const __m256 half = _mm256_set1_ps (0.5f), u0v = _mm256_set1_ps (u0), duv = _mm256_set1_ps (du), wv = _mm256_set1_ps (w);
+    const __m256 lastX = _mm256_set1_ps (w - 1.0f), fixed = _mm256_set1_ps (1024.0f);
+    const __m256i maxXv = _mm256_set1_epi32 (maxX), ky = _mm256_set1_epi32 (wy), jy = _mm256_sub_epi32 (one, ky);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x0 + i), lanes)), half);
+        __m256 x = _mm256_sub_ps (_mm256_mul_ps (_mm256_add_ps (u0v, _mm256_mul_ps (px, duv)), wv), half);
+        const __m256 xc = _mm256_min_ps (x, lastX);   // NaN: the last texel, as x < last ? x : last
+        x = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GT_OQ), xc);
+        const __m256i ix = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (x), _mm256_setzero_si256()), maxXv);
+        const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (rowStart), _mm256_slli_epi32 (ix, 2));
+        const __m256i kx = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (ix)), fixed), half));
+        const __m256i jx = _mm256_sub_epi32 (one, kx);
+        Wide q;
+        q.w00 = _mm256_mullo_epi32 (jx, jy);
+        q.w01 = _mm256_mullo_epi32 (kx, jy);
+        q.w10 = _mm256_mullo_epi32 (jx, ky);
+        q.w11 = _mm256_mullo_epi32 (kx, ky);
+        const __m256i right = _mm256_and_si256 (_mm256_cmpgt_epi32 (maxXv, ix), _mm256_set1_epi32 (4));
+        fetch4 (p.data, at, right, down, rowEnd, q);
+        storeMix<withAlpha> (q, i, r, g, b, a);
+    }
+    return i;
+}
+
+// One-channel texels are read as the last byte of 4 (the first where fewer than 3 come
+// before it), so no read leaves the picture; pictures under 6 bytes take the plain loop.
+__attribute__ ((target ("avx2"))) inline __m256i gatherByte (const int* base, __m256i offset) noexcept
+{
+    const __m256i late = _mm256_cmpgt_epi32 (offset, _mm256_set1_epi32 (2));
+    const __m256i back = _mm256_and_si256 (late, _mm256_set1_epi32 (3));
+    const __m256i word = _mm256_i32gather_epi32 (base, _mm256_sub_epi32 (offset, back), 1);
+    return _mm256_and_si256 (_mm256_srlv_epi32 (word, _mm256_and_si256 (late, _mm256_set1_epi32 (24))), _mm256_set1_epi32 (255));
+}
+
+__attribute__ ((target ("avx2"))) inline __m256i eightBytes (const uint8_t* from) noexcept
+{
+    return _mm256_cvtepu8_epi32 (_mm_loadl_epi64 ((const __m128i*) from));
+}
+
+// As fetch4 for one channel: taps along one row pair within 8 bytes, with a ninth in the
+// row, are two 8-byte loads per row widened and permuted.
+__attribute__ ((target ("avx2"))) inline void fetch1 (const uint8_t* base, __m256i at, __m256i right, __m256i down, int32_t rowEnd,
+                                                     Wide& q) noexcept
+{
+    const int32_t first = _mm256_extract_epi32 (at, 0), last = _mm256_extract_epi32 (at, 7);
+    const int32_t lo = std::min (first, last), hi = std::max (first, last);
+    if (rowEnd >= 0 && hi - lo <= 7 && lo + 9 <= rowEnd)
+    {
+        const __m256i index = _mm256_sub_epi32 (at, _mm256_set1_epi32 (lo));
+        const uint8_t* q0 = base + lo;
+        const uint8_t* q1 = q0 + _mm256_extract_epi32 (down, 0);
+        q.p00 = _mm256_permutevar8x32_epi32 (eightBytes (q0), index);
+        q.p01 = _mm256_permutevar8x32_epi32 (eightBytes (q0 + 1), index);
+        q.p10 = _mm256_permutevar8x32_epi32 (eightBytes (q1), index);
+        q.p11 = _mm256_permutevar8x32_epi32 (eightBytes (q1 + 1), index);
+        return;
+    }
+    const int* bytes = (const int*) (const void*) base;
+    const __m256i toRight = _mm256_add_epi32 (at, right);
+    q.p00 = gatherByte (bytes, at);
+    q.p01 = gatherByte (bytes, toRight);
+    q.p10 = gatherByte (bytes, _mm256_add_epi32 (at, down));
+    q.p11 = gatherByte (bytes, _mm256_add_epi32 (toRight, down));
+}
+
+__attribute__ ((target ("avx2"))) int filter1Wide (const uint8_t* base, const Taps& t, int n, float* out) noexcept
+{
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        Wide q;
+        fetch1 (base, load8 (t.at + i), load8 (t.right + i), load8 (t.down + i), t.rowEnd, q);
+        wideWeights (t, i, q);
+        _mm256_storeu_ps (out + i, wideMix (q, 0));
+    }
+    return i;
+}
+
+// A stretched row, 8 pixels at a time; returns how many it drew.
+__attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint8_t* r1, int32_t rowBytes, const int32_t* col,
+                                                   const int32_t* step, const uint32_t* wx, uint32_t ky, int n, uint32_t* out) noexcept
+{
+    const __m256i one = _mm256_set1_epi32 (1024), half = _mm256_set1_epi32 (1 << 19);
+    const __m256i wy = _mm256_set1_epi32 ((int) ky), jy = _mm256_sub_epi32 (one, wy);
+    const __m256i down = _mm256_set1_epi32 ((int32_t) (r1 - r0));   // 0 on the last row
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        // The columns only grow and stay in the row pair.
+        Wide q;
+        fetch4 (r0, load8 (col + i), load8 (step + i), down, rowBytes, q);
+        const __m256i p00 = q.p00, p01 = q.p01, p10 = q.p10, p11 = q.p11;
+        const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (wx + i)), jx = _mm256_sub_epi32 (one, kx);
+        __m256i v = _mm256_setzero_si256();
+        for (int shift = 0; shift < 32; shift += 8)
+        {
+            const __m256i t = _mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (p00, shift), jx), _mm256_mullo_epi32 (channelOf (p01, shift), kx));
+            const __m256i b = _mm256_add_epi32 (_mm256_mullo_epi32 (channelOf (p10, shift), jx), _mm256_mullo_epi32 (channelOf (p11, shift), kx));
+            const __m256i sum = _mm256_add_epi32 (_mm256_add_epi32 (_mm256_mullo_epi32 (t, jy), _mm256_mullo_epi32 (b, wy)), half);
+            v = _mm256_or_si256 (v, _mm256_slli_epi32 (_mm256_srli_epi32 (sum, 20), shift));
+        }
+        _mm256_storeu_si256 ((__m256i*) (out + i), v);
+    }
+    return i;
+}
+#endif
+
+// Four-channel bilinear samples of a run: integer sums of the four texels, one
+// conversion per channel; alpha too where asked.
+template <bool withAlpha>
+inline void filter4 (const uint8_t* base, const Taps& t, int n, float* r, float* g, float* b, float* a) noexcept
+{
+    int i = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable())
+        i = filter4Wide<withAlpha> (base, t, n, r, g, b, a);
+#endif
+    for (; i < n; ++i)
+    {
+        const uint8_t* q = base + t.at[i];
+        const uint32_t p00 = load32 (q), p01 = load32 (q + t.right[i]);
+        const uint32_t p10 = load32 (q + t.down[i]), p11 = load32 (q + t.down[i] + t.right[i]);
+        const uint32_t kx = t.wx[i], jx = 1024 - kx, ky = t.wy[i], jy = 1024 - ky;
+        const uint32_t w00 = jx * jy, w01 = kx * jy, w10 = jx * ky, w11 = kx * ky;
+        const auto mix = [&] (int shift)
+        {
+            const uint32_t sum = ((p00 >> shift) & 255u) * w00 + ((p01 >> shift) & 255u) * w01
+                               + ((p10 >> shift) & 255u) * w10 + ((p11 >> shift) & 255u) * w11;
+            return (float) (int32_t) sum * fixedScale;
+        };
+        b[i] = mix (0);
+        g[i] = mix (8);
+        r[i] = mix (16);
+        if constexpr (withAlpha)
+            a[i] = mix (24);
+    }
+}
+
+// Bilinear samples of a four-channel picture along a run: coordinates u0 + px du,
+// v0 + px dv at pixel centres px = x0 + i + 0.5.
+template <bool withAlpha>
+inline void sampleRun4 (const Plane& p, float u0, float du, float v0, float dv, int x0, int n, Taps& t, float* r, float* g,
+                        float* b, float* a) noexcept
+{
+    int done = 0;
+#if ZORVA_CPU_GATHER
+    if (dv == 0.0f && gathersAvailable())
+        done = levelRun4Wide<withAlpha> (p, u0, du, v0, x0, n, r, g, b, a);
+#endif
+    if (done == n)
+        return;
+    tapsAlong (p, u0, du, v0, dv, x0 + done, n - done, t);
+    filter4<withAlpha> (p.data, t, n - done, r + done, g + done, b + done, withAlpha ? a + done : nullptr);
+}
+
+inline void filter1 (const Plane& p, const Taps& t, int n, float* out) noexcept
+{
+    int i = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable() && p.stride * (size_t) (p.height - 1) + (size_t) p.width >= 6)
+        i = filter1Wide (p.data, t, n, out);
+#endif
+    for (; i < n; ++i)
+    {
+        const uint8_t* q = p.data + t.at[i];
+        const uint32_t kx = t.wx[i], jx = 1024 - kx, ky = t.wy[i], jy = 1024 - ky;
+        const uint32_t sum = q[0] * (jx * jy) + q[t.right[i]] * (kx * jy) + q[t.down[i]] * (jx * ky) + q[t.down[i] + t.right[i]] * (kx * ky);
+        out[i] = (float) (int32_t) sum * fixedScale;
+    }
+}
+
+// The pixels x of [0, width) whose centre puts f0 + (x + 0.5) df inside [0, 1], widened
+// by two pixels: the per-pixel test decides at the ends.
+inline void insideSpan (float f0, float df, int width, int& xa, int& xb) noexcept
+{
+    if (! std::isfinite (f0) || ! std::isfinite (df))
+        return;   // the per-pixel test handles it
+    if (df == 0.0f)
+    {
+        if (! (f0 >= 0.0f && f0 <= 1.0f))
+            xa = xb = 0;
+        return;
+    }
+    double lo = (0.0 - f0) / df - 0.5, hi = (1.0 - f0) / df - 0.5;
+    if (lo > hi)
+        std::swap (lo, hi);
+    const double a = std::max ((double) xa, std::floor (lo) - 2.0);
+    const double b = std::min ((double) xb, std::ceil (hi) + 3.0);
+    xa = (int) std::clamp (a, 0.0, (double) width);
+    xb = (int) std::clamp (b, (double) xa, (double) width);
+}
+
+// The colours of a camera run, kept apart so that each step is one loop.
+struct CameraRun
+{
+    float r[runLength], g[runLength], b[runLength], a[runLength], extra[runLength];
+};
+// Colour arithmetic of whole runs, on arrays that do not overlap.
+inline void blendRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, const float* __restrict r,
+                      const float* __restrict g, const float* __restrict b, const float* __restrict a, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        rr[i] += (r[i] - rr[i]) * a[i];
+        gg[i] += (g[i] - gg[i]) * a[i];
+        bb[i] += (b[i] - bb[i]) * a[i];
+    }
+}
+
+// The pictures of one kind (under or over the camera) over pixels from .. to - 1 of a row
+// of colours. Within
+// the row a picture's texture coordinates are affine in x, like the camera's.
+ZORVA_SIMD_CLONES
+void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr, float* gg, float* bb, int from, int to) noexcept
+{
+    Taps taps;
+    CameraRun run;
     for (int i = 0; i < in.pictureCount; ++i)
     {
         const auto& s = in.stickers[i];
         const auto& pic = in.pictures[i];
-        if ((s.b.w > 0.5f) != behind || ! pic.valid())
+        if ((s.b.w > 0.5f) != behind || ! tappable (pic) || pic.channels != 4)
             continue;
         const float cx = s.a.x, cy = s.a.y, hw = s.a.z, hh = s.a.w, cs = s.b.x, sn = s.b.y, op = s.b.z;
         if (! (hw > 0.0f && hh > 0.0f && hw < 1.0e6f && hh < 1.0e6f) || ! std::isfinite (cx) || ! std::isfinite (cy))
@@ -122,22 +524,59 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
         const float dy = py - cy;
         if (! (std::abs (dy) <= ey + 1.0f))
             continue;
-        const int xa = (int) std::max (0.0f, std::floor (cx - ex - 1.0f));
-        const float xbF = std::ceil (cx + ex + 1.0f);
-        const int xb = xbF < (float) width ? (int) xbF : width;
-        for (int x = xa; x < xb; ++x)
+        // The box's columns, clamped before they become integers: a picture far outside
+        // the frame gives an empty run, not a loop over billions of columns.
+        const float xaF = std::floor (cx - ex - 1.0f), xbF = std::ceil (cx + ex + 1.0f);
+        int xa = xaF > (float) from ? (xaF < (float) to ? (int) xaF : to) : from;
+        int xb = xbF < (float) to ? (xbF > (float) from ? (int) xbF : from) : to;
+        if (xa >= xb)
+            continue;
+        // tx = ((px - cx) cs - dy sn) / 2hw + 0.5 and ty = ((px - cx) sn + dy cs) / 2hh + 0.5.
+        const float du = cs / (2.0f * hw), dv = sn / (2.0f * hh);
+        const float u0 = (-cx * cs - dy * sn) / (2.0f * hw) + 0.5f;
+        const float v0 = (-cx * sn + dy * cs) / (2.0f * hh) + 0.5f;
+        insideSpan (u0, du, width, xa, xb);
+        insideSpan (v0, dv, width, xa, xb);
+        for (int x0 = xa; x0 < xb; x0 += runLength)
         {
-            const float dx = (float) x + 0.5f - cx;
-            const float tx = (dx * cs - dy * sn) / (2.0f * hw) + 0.5f;
-            const float ty = (dx * sn + dy * cs) / (2.0f * hh) + 0.5f;
-            if (! (tx >= 0.0f && tx <= 1.0f && ty >= 0.0f && ty <= 1.0f))
-                continue;
-            const auto c = sample4 (pic, tx, ty);
-            const float k = 1.0f - c.a * op;
-            rr[x] = rr[x] * k + c.r * op;
-            gg[x] = gg[x] * k + c.g * op;
-            bb[x] = bb[x] * k + c.b * op;
+            const int n = std::min (runLength, xb - x0);
+            sampleRun4<true> (pic, u0, du, v0, dv, x0, n, taps, run.r, run.g, run.b, run.a);
+            for (int j = 0; j < n; ++j)
+            {
+                const float px = (float) (x0 + j) + 0.5f;
+                const float tx = u0 + px * du, ty = v0 + px * dv;
+                const bool inside = tx >= 0.0f && tx <= 1.0f && ty >= 0.0f && ty <= 1.0f;
+                const float o = inside ? op : 0.0f;
+                const float k = 1.0f - run.a[j] * o;
+                rr[x0 + j] = rr[x0 + j] * k + run.r[j] * o;
+                gg[x0 + j] = gg[x0 + j] * k + run.g[j] * o;
+                bb[x0 + j] = bb[x0 + j] * k + run.b[j] * o;
+            }
         }
+    }
+}
+
+// Spill: the key's channel no brighter than the brighter of the other two, by the amount.
+// The camera's colour of a run: CameraLook's steps after the key, one loop per run.
+inline void colourRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, const CameraLook& look, int n) noexcept
+{
+    const float kr = look.gainR, kg = look.gainG, kb = look.gainB, sat = look.saturation, contrast = look.contrast;
+    for (int i = 0; i < n; ++i)
+    {
+        const float r = rr[i] * kr, g = gg[i] * kg, b = bb[i] * kb;
+        const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        rr[i] = clamp01 ((l + (r - l) * sat - 0.5f) * contrast + 0.5f);
+        gg[i] = clamp01 ((l + (g - l) * sat - 0.5f) * contrast + 0.5f);
+        bb[i] = clamp01 ((l + (b - l) * sat - 0.5f) * contrast + 0.5f);
+    }
+}
+
+inline void spillRun (float* __restrict k, const float* __restrict o1, const float* __restrict o2, float amount, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float other = std::max (o1[i], o2[i]);
+        k[i] = k[i] + (std::min (k[i], other) - k[i]) * amount;
     }
 }
 }
@@ -201,6 +640,74 @@ Sticker makeSticker (const ForegroundItem& item, int index, int pw, int ph, int 
     return s;
 }
 
+CameraLook::CameraLook (const Params& p) noexcept
+{
+    key = p.flags.z > 0.5f;
+    keyU = p.key.x;
+    keyV = p.key.y;
+    similarity = p.key.z;
+    similarityTop = p.key.z + std::max (p.key.w, 0.001f);
+    spill = p.key2.x;
+    spillChannel = std::clamp ((int) p.key2.y, 0, 2);
+    const float exposure = 1.0f + p.adjust.x * 0.45f;
+    gainR = p.gains.x * exposure * (1.0f + 0.12f * p.adjust.y);
+    gainG = p.gains.y * exposure;
+    gainB = p.gains.z * exposure * (1.0f - 0.12f * p.adjust.y);
+    saturation = 1.0f + p.adjust.z;
+    contrast = 1.0f + 0.5f * p.adjust.w;
+}
+
+float cameraPixel (const Params& p, const CameraLook& look, const Inputs& in, float u, float v, float rgb[3]) noexcept
+{
+    rgb[0] = rgb[1] = rgb[2] = 0.0f;
+    if (! (p.key2.z > 0.5f && in.camera.valid()))
+        return 0.0f;
+    const auto raw = sample4 (in.camera, u, v);
+    float a = p.flags.y > 0.5f && in.mask.valid() ? sample1 (in.mask, u, v) : 1.0f;
+    if (in.person.valid() && p.person.x > 0.5f)
+    {
+        const float pm = sample1 (in.person, u, v);
+        a = p.person.x > 1.5f ? std::max (a, pm) : pm;
+    }
+    rgb[0] = raw.r, rgb[1] = raw.g, rgb[2] = raw.b;
+    look.apply (rgb[0], rgb[1], rgb[2], a);
+    return a;
+}
+
+void pictureRow (const Inputs& in, int width, float py, bool behind, float* r, float* g, float* b) noexcept
+{
+    drawStickers (in, width, py, behind, r, g, b, 0, width);
+}
+
+Float4 sampleBilinear (const Plane& picture, float u, float v) noexcept
+{
+    if (! picture.valid())
+        return {};
+    if (picture.channels == 1)
+    {
+        const float c = sample1 (picture, u, v);
+        return { c, c, c, c };
+    }
+    const auto c = sample4 (picture, u, v);
+    return { c.r, c.g, c.b, c.a };
+}
+
+Float4 sampleLevels (const MipPlanes& m, float u, float v, float level) noexcept
+{
+    if (m.count < 1)
+        return {};
+    level = level > 0.0f ? std::min (level, (float) (m.count - 1)) : 0.0f;   // NaN: level 0
+    const int l0 = std::clamp ((int) level, 0, m.count - 1);
+    const float f = level - (float) l0;
+    auto c = sampleBilinear (m.level[l0], u, v);
+    if (f > 0.0f && l0 + 1 < m.count)
+    {
+        const auto d = sampleBilinear (m.level[l0 + 1], u, v);
+        c = { c.x + (d.x - c.x) * f, c.y + (d.y - c.y) * f, c.z + (d.z - c.z) * f, c.w + (d.w - c.w) * f };
+    }
+    return c;
+}
+
 ZORVA_SIMD_CLONES
 void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept
 {
@@ -209,184 +716,248 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     float* rr = scratch;
     float* gg = scratch + W;
     float* bb = scratch + 2 * W;
-    const bool hasBg = p.flags.x > 0.5f && in.background.count > 0;
+    float* cameraAlpha = scratch + 3 * W;   // for the ambient effects over the camera
+    const auto* ambient = in.ambient;
     const float dimK = 1.0f - p.flags.w;
-    const bool hasCamera = p.key2.z > 0.5f && in.camera.valid();
-    const bool useMask = p.flags.y > 0.5f && in.mask.valid();
-    const float personMode = in.person.valid() ? p.person.x : 0.0f;
-    const bool keyOn = p.flags.z > 0.5f;
-    const float keySoft = std::max (p.key.w, 0.001f);
-    const int spillCh = std::clamp ((int) p.key2.y, 0, 2);
-    const float expo = 1.0f + p.adjust.x * 0.45f;
-    const float warm = 1.0f + 0.12f * p.adjust.y, cool = 1.0f - 0.12f * p.adjust.y;
-    const float sat = 1.0f + p.adjust.z, contrast = 1.0f + 0.5f * p.adjust.w;
+    const bool hasCamera = p.key2.z > 0.5f && tappable (in.camera) && in.camera.channels == 4;
+    const bool useMask = p.flags.y > 0.5f && tappable (in.mask) && in.mask.channels == 1;
+    const float personMode = tappable (in.person) && in.person.channels == 1 ? p.person.x : 0.0f;
+    const bool usePerson = personMode > 0.5f, personWithDrawn = personMode > 1.5f;
+    // The drawn and the person mask are usually made at one size: their taps are shared.
+    const bool masksAlike = useMask && usePerson && in.mask.width == in.person.width && in.mask.height == in.person.height
+                            && in.mask.stride == in.person.stride;
+    const CameraLook look (p);
+
+    // The background's level (or two levels), the same for every row.
+    const auto& m = in.background;
+    float level = p.bg2.w > 0.0f ? p.bg2.w : 0.0f;
+    level = std::min (level, (float) (m.count - 1));
+    const int l0 = m.count > 0 ? std::clamp ((int) level, 0, m.count - 1) : 0;
+    const float lf = level - (float) l0;
+    const bool twoLevels = m.count > 0 && lf > 0.0f && l0 + 1 < m.count && tappable (m.level[l0 + 1]);
+    const bool hasBg = p.flags.x > 0.5f && m.count > 0 && tappable (m.level[l0]) && m.level[l0].channels == 4
+                       && (! twoLevels || m.level[l0 + 1].channels == 4);
+    const float bgScaleX = p.bg.x / (p.bg2.z * fw);
 
     // Camera coordinates along a row are affine in x: start and step.
     const float cs = p.camRot.x, sn = p.camRot.y, z = p.cam.z;
     const float cdx = cs / (fw * z) * p.cover.x * (p.cam.w > 0.5f ? -1.0f : 1.0f);
     const float cdy = sn / (fh * z) * p.cover.y;
-    const float bgScaleX = p.bg.x / (p.bg2.z * fw);
+
+    Taps taps;
+    CameraRun run;
+
+    // A camera with neither mask nor key covers what lies under it.
+    const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! look.key;
 
     for (int y = y0; y < y1; ++y)
     {
         const float py = (float) y + 0.5f;
         const float v = py / fh;
-        // Base: the background or the plain dark colour, darkened.
-        if (hasBg)
-        {
-            const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
-            const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
-            // The level (or the two levels) and their rows, once per output row.
-            const auto& m = in.background;
-            float level = p.bg2.w > 0.0f ? p.bg2.w : 0.0f;
-            level = std::min (level, (float) (m.count - 1));
-            const int l0 = (int) level;
-            const float lf = level - (float) l0;
-            const bool two = lf > 0.0f && l0 + 1 < m.count;
-            const auto rows0 = rowsFor (m.level[l0], bv);
-            const auto rows1 = rowsFor (m.level[two ? l0 + 1 : l0], bv);
-            for (int x = 0; x < W; ++x)
-            {
-                const float bu = bu0 + ((float) x + 0.5f) * bgScaleX;
-                auto c = sampleAt (rows0, columnsFor (m.level[l0], bu));
-                if (two)
-                {
-                    const auto d = sampleAt (rows1, columnsFor (m.level[l0 + 1], bu));
-                    c = { c.r + (d.r - c.r) * lf, c.g + (d.g - c.g) * lf, c.b + (d.b - c.b) * lf, c.a + (d.a - c.a) * lf };
-                }
-                rr[x] = c.r * dimK;
-                gg[x] = c.g * dimK;
-                bb[x] = c.b * dimK;
-            }
-        }
-        else
-        {
-            std::fill (rr, rr + W, 0.04f * dimK);
-            std::fill (gg, gg + W, 0.055f * dimK);
-            std::fill (bb, bb + W, 0.086f * dimK);
-        }
-        drawStickers (in, W, py, true, rr, gg, bb);
 
+        // The camera's row: its coordinates at px = 0 and the pixels it may cover.
+        float u0 = 0.0f, v0 = 0.0f;
+        int xa = 0, xb = 0;
         if (hasCamera)
         {
             const float q1 = (v - 0.5f - p.cam.y) * fh;
             const float q0 = (0.0f - 0.5f - p.cam.x) * fw;   // at px = 0
             const float r0 = q0 * cs - q1 * sn, r1 = q0 * sn + q1 * cs;
-            float u0 = (r0 / fw / z + 0.5f) * p.cover.x + p.cover.z;
-            const float v0 = (r1 / fh / z + 0.5f) * p.cover.y + p.cover.w;
+            u0 = (r0 / fw / z + 0.5f) * p.cover.x + p.cover.z;
+            v0 = (r1 / fh / z + 0.5f) * p.cover.y + p.cover.w;
             if (p.cam.w > 0.5f)
                 u0 = 1.0f - u0;
-            // Without a turn the camera row is one row of the picture: its rows are found once.
-            const bool level = cdy == 0.0f;
-            RowPair camRows {}, maskRows {}, personRows {};
-            if (level)
+            xb = W;
+            insideSpan (u0, cdx, W, xa, xb);
+            insideSpan (v0, cdy, W, xa, xb);
+        }
+        const auto inside = [&] (int x)
+        {
+            const float px = (float) x + 0.5f;
+            const float cu = u0 + px * cdx, cv = v0 + px * cdy;
+            return cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
+        };
+        // An opaque camera's exact span: both coordinates are monotonic along the row, so
+        // the pixels inside the picture are one run. Nothing under it is drawn.
+        int coverA = 0, coverB = 0;
+        if (opaqueCamera)
+        {
+            coverA = xa;
+            coverB = xb;
+            while (coverA < coverB && ! inside (coverA))
+                ++coverA;
+            while (coverB > coverA && ! inside (coverB - 1))
+                --coverB;
+        }
+
+        // The base beside the opaque camera (all of it otherwise): the background or the
+        // plain dark colour, darkened.
+        for (const auto& [from, to] : { std::pair { 0, coverA }, std::pair { coverB, W } })
+        {
+            if (! hasBg)
             {
-                camRows = rowsFor (in.camera, v0);
-                if (useMask)
-                    maskRows = rowsFor (in.mask, v0);
-                if (personMode > 0.5f)
-                    personRows = rowsFor (in.person, v0);
+                std::fill (rr + from, rr + to, 0.04f * dimK);
+                std::fill (gg + from, gg + to, 0.055f * dimK);
+                std::fill (bb + from, bb + to, 0.086f * dimK);
+                continue;
             }
-            for (int x = 0; x < W; ++x)
+            const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
+            const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
+            for (int x0 = from; x0 < to; x0 += runLength)
             {
-                const float px = (float) x + 0.5f;
-                const float cu = u0 + px * cdx, cv = v0 + px * cdy;
-                if (! (cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f))
-                    continue;
-                Rgba raw;
-                float a = 1.0f, pm = 0.0f;
-                if (level)
+                const int n = std::min (runLength, to - x0);
+                float* r = rr + x0;
+                float* g = gg + x0;
+                float* b = bb + x0;
+                sampleRun4<false> (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps, r, g, b, nullptr);
+                if (twoLevels)
                 {
-                    raw = sampleAt (camRows, columnsFor (in.camera, cu));
-                    if (useMask)
-                        a = sampleAt1 (maskRows, columnsFor (in.mask, cu));
-                    if (personMode > 0.5f)
-                        pm = sampleAt1 (personRows, columnsFor (in.person, cu));
+                    sampleRun4<false> (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps, run.r, run.g, run.b, nullptr);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        r[i] += (run.r[i] - r[i]) * lf;
+                        g[i] += (run.g[i] - g[i]) * lf;
+                        b[i] += (run.b[i] - b[i]) * lf;
+                    }
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    r[i] *= dimK;
+                    g[i] *= dimK;
+                    b[i] *= dimK;
+                }
+            }
+        }
+        drawStickers (in, W, py, true, rr, gg, bb, 0, coverA);
+        drawStickers (in, W, py, true, rr, gg, bb, coverB, W);
+        if (ambient != nullptr)
+        {
+            // Under an opaque camera nothing under it shows.
+            ambient->passColumns (y, rr, gg, bb, nullptr, false, 0, opaqueCamera ? coverA : W);
+            if (opaqueCamera)
+                ambient->passColumns (y, rr, gg, bb, nullptr, false, coverB, W);
+            std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
+        }
+
+        if (opaqueCamera)
+        {
+            for (int x0 = coverA; x0 < coverB; x0 += runLength)
+            {
+                const int n = std::min (runLength, coverB - x0);
+                sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+                colourRun (run.r, run.g, run.b, look, n);
+                std::copy (run.r, run.r + n, rr + x0);
+                std::copy (run.g, run.g + n, gg + x0);
+                std::copy (run.b, run.b + n, bb + x0);
+            }
+            if (ambient != nullptr)
+                std::fill (cameraAlpha + coverA, cameraAlpha + coverB, 1.0f);
+        }
+        else if (hasCamera)
+        {
+            for (int x0 = xa; x0 < xb; x0 += runLength)
+            {
+                const int n = std::min (runLength, xb - x0);
+                sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+                if (useMask)
+                {
+                    tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
+                    filter1 (in.mask, taps, n, run.a);
                 }
                 else
                 {
-                    raw = sample4 (in.camera, cu, cv);
-                    if (useMask)
-                        a = sample1 (in.mask, cu, cv);
-                    if (personMode > 0.5f)
-                        pm = sample1 (in.person, cu, cv);
+                    std::fill (run.a, run.a + n, 1.0f);
                 }
-                if (personMode > 0.5f)
-                    a = personMode > 1.5f ? std::max (a, pm) : pm;
-                if (keyOn)
+                if (usePerson)
                 {
-                    const auto ch = chromaOf (raw.r, raw.g, raw.b);
-                    const float d = std::sqrt ((ch.x - p.key.x) * (ch.x - p.key.x) + (ch.y - p.key.y) * (ch.y - p.key.y));
-                    a *= smoothstep (p.key.z, p.key.z + keySoft, d);
-                    float* chan[3] = { &raw.r, &raw.g, &raw.b };
-                    const float other = std::max (*chan[(spillCh + 1) % 3], *chan[(spillCh + 2) % 3]);
-                    float& k = *chan[spillCh];
-                    k = k + (std::min (k, other) - k) * p.key2.x;
+                    if (! masksAlike)
+                        tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
+                    filter1 (in.person, taps, n, run.extra);
+                    for (int i = 0; i < n; ++i)
+                        run.a[i] = personWithDrawn ? std::max (run.a[i], run.extra[i]) : run.extra[i];
                 }
-                float r = raw.r * p.gains.x * expo * warm;
-                float g = raw.g * p.gains.y * expo;
-                float b = raw.b * p.gains.z * expo * cool;
-                const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-                r = l + (r - l) * sat;
-                g = l + (g - l) * sat;
-                b = l + (b - l) * sat;
-                r = clamp01 ((r - 0.5f) * contrast + 0.5f);
-                g = clamp01 ((g - 0.5f) * contrast + 0.5f);
-                b = clamp01 ((b - 0.5f) * contrast + 0.5f);
-                rr[x] += (r - rr[x]) * a;
-                gg[x] += (g - gg[x]) * a;
-                bb[x] += (b - bb[x]) * a;
+                if (look.key)
+                {
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const float r = run.r[i], g = run.g[i], b = run.b[i];
+                        const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+                        const float dcb = (b - luma) / 1.8556f - look.keyU, dcr = (r - luma) / 1.5748f - look.keyV;
+                        run.a[i] *= smoothstep (look.similarity, look.similarityTop, std::sqrt (dcb * dcb + dcr * dcr));
+                    }
+                    float* chan[3] = { run.r, run.g, run.b };
+                    spillRun (chan[look.spillChannel], chan[(look.spillChannel + 1) % 3], chan[(look.spillChannel + 2) % 3], look.spill, n);
+                }
+                colourRun (run.r, run.g, run.b, look, n);
+                // Outside the camera picture nothing is drawn.
+                for (int i = 0; i < n; ++i)
+                {
+                    const float px = (float) (x0 + i) + 0.5f;
+                    const float cu = u0 + px * cdx, cv = v0 + px * cdy;
+                    const bool covered = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
+                    run.a[i] = covered ? run.a[i] : 0.0f;
+                }
+                blendRun (rr + x0, gg + x0, bb + x0, run.r, run.g, run.b, run.a, n);
+                if (ambient != nullptr)
+                    std::copy (run.a, run.a + n, cameraAlpha + x0);
             }
         }
-        drawStickers (in, W, py, false, rr, gg, bb);
+        if (ambient != nullptr)
+            ambient->passRow (y, rr, gg, bb, cameraAlpha, true);
+        drawStickers (in, W, py, false, rr, gg, bb, 0, W);
 
-        uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < W; ++x)
-        {
-            o[4 * x + 0] = toByte (bb[x]);
-            o[4 * x + 1] = toByte (gg[x]);
-            o[4 * x + 2] = toByte (rr[x]);
-            o[4 * x + 3] = 255;
-        }
+        storeRow (rr, gg, bb, W, out + (size_t) y * outStride);
     }
 }
 
 ZORVA_SIMD_CLONES
 void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
 {
-    if (! source.valid())
+    if (! tappable (source) || source.channels != 4)
         return;
     // The source columns and weights of every output column, in fixed point of 1/1024:
     // the same for every row of the band.
     constexpr int maxWidth = 4096;
-    int col0[maxWidth], col1[maxWidth];
+    int32_t col[maxWidth], step[maxWidth];
     uint32_t wx[maxWidth];
     const int w = std::min (width, maxWidth);
     for (int x = 0; x < w; ++x)
     {
         const auto c = columnsFor (source, ((float) x + 0.5f) / (float) width);
-        col0[x] = c.x0 * 4;
-        col1[x] = c.x1 * 4;
+        col[x] = c.x0 * 4;
+        step[x] = (c.x1 - c.x0) * 4;
         wx[x] = (uint32_t) (c.fx * 1024.0f + 0.5f);
     }
+    uint32_t packed[runLength];
     for (int y = y0; y < y1; ++y)
     {
         uint8_t* o = out + (size_t) y * outStride;
         const auto rows = rowsFor (source, ((float) y + 0.5f) / (float) height);
-        const uint32_t wy = (uint32_t) (rows.fy * 1024.0f + 0.5f);
-        for (int x = 0; x < w; ++x)
+        const uint32_t ky = (uint32_t) (rows.fy * 1024.0f + 0.5f), jy = 1024 - ky;
+        for (int x0 = 0; x0 < w; x0 += runLength)
         {
-            const uint8_t* a = rows.r0 + col0[x];
-            const uint8_t* b = rows.r0 + col1[x];
-            const uint8_t* c = rows.r1 + col0[x];
-            const uint8_t* d = rows.r1 + col1[x];
-            const uint32_t kx = wx[x], jx = 1024 - kx;
-            for (int ch = 0; ch < 4; ++ch)
+            const int n = std::min (runLength, w - x0);
+            int i = 0;
+#if ZORVA_CPU_GATHER
+            if (gathersAvailable())
+                i = stretchWide (rows.r0, rows.r1, source.width * 4, col + x0, step + x0, wx + x0, ky, n, packed);
+#endif
+            for (; i < n; ++i)
             {
-                const uint32_t top = a[ch] * jx + b[ch] * kx;
-                const uint32_t bottom = c[ch] * jx + d[ch] * kx;
-                o[4 * x + ch] = (uint8_t) ((top * (1024 - wy) + bottom * wy + (1u << 19)) >> 20);
+                const int32_t c = col[x0 + i], s = step[x0 + i];
+                const uint32_t p00 = load32 (rows.r0 + c), p01 = load32 (rows.r0 + c + s);
+                const uint32_t p10 = load32 (rows.r1 + c), p11 = load32 (rows.r1 + c + s);
+                const uint32_t kx = wx[x0 + i], jx = 1024 - kx;
+                uint32_t v = 0;
+                for (int shift = 0; shift < 32; shift += 8)
+                {
+                    const uint32_t top = ((p00 >> shift) & 255u) * jx + ((p01 >> shift) & 255u) * kx;
+                    const uint32_t bottom = ((p10 >> shift) & 255u) * jx + ((p11 >> shift) & 255u) * kx;
+                    v |= ((top * jy + bottom * ky + (1u << 19)) >> 20) << shift;
+                }
+                packed[i] = v;
             }
+            std::memcpy (o + (size_t) x0 * 4, packed, (size_t) n * 4);
         }
     }
 }
@@ -426,12 +997,25 @@ void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size
 
 void halveInto (const Plane& s, uint8_t* out, size_t outStride, int width, int height) noexcept
 {
-    for (int y = 0; y < height; ++y)
+    halveRows (s, out, outStride, width, 0, height);
+}
+
+ZORVA_SIMD_CLONES
+void halveRows (const Plane& s, uint8_t* out, size_t outStride, int width, int y0, int y1) noexcept
+{
+    // Where both source columns exist, four channels are one plain loop.
+    const int whole = s.channels == 4 ? std::clamp (s.width / 2, 0, width) : 0;
+    for (int y = y0; y < y1; ++y)
     {
         const uint8_t* a = s.data + (size_t) std::min (2 * y, s.height - 1) * s.stride;
         const uint8_t* b = s.data + (size_t) std::min (2 * y + 1, s.height - 1) * s.stride;
         uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < width; ++x)
+        for (int i = 0; i < whole * 4; ++i)
+        {
+            const int j = (i >> 2) * 8 + (i & 3);
+            o[i] = (uint8_t) ((a[j] + a[j + 4] + b[j] + b[j + 4] + 2) >> 2);
+        }
+        for (int x = whole; x < width; ++x)
         {
             const int xa = std::min (2 * x, s.width - 1) * s.channels;
             const int xb = std::min (2 * x + 1, s.width - 1) * s.channels;
@@ -463,5 +1047,15 @@ bool average (const Plane& p, float rgb[3]) noexcept
     for (int c = 0; c < 3; ++c)
         rgb[c] = (float) (sum[c] / n);
     return true;
+}
+
+bool allowGathers (bool allowed) noexcept
+{
+#if ZORVA_CPU_GATHER
+    gathersAllowed.store (allowed);
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
 }
 }

@@ -4,8 +4,13 @@
 // plain values, so a test can draw the same frame with its own slow arithmetic.
 #include "camera/GpuTypes.h"
 #include "camera/Scene.h"
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+namespace zvcam::ambientkernels { class AmbientFrame; }
 
 namespace zvcam::cpukernels
 {
@@ -48,6 +53,45 @@ struct Params
     Float4 person;   // x: 0 no person mask, 1 person mask alone, 2 with the drawn mask
 };
 
+// The camera colour of a frame worked out once from its parameters: the green-screen key
+// with its spill, the gains, exposure, temperature, saturation and contrast.
+struct CameraLook
+{
+    explicit CameraLook (const Params& p) noexcept;
+
+    // A raw camera colour (0 .. 1) becomes the drawn one, clamped; the camera's alpha is
+    // multiplied by the key's.
+    void apply (float& r, float& g, float& b, float& alpha) const noexcept
+    {
+        if (key)
+        {
+            const float y = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+            const float du = (b - y) / 1.8556f - keyU, dv = (r - y) / 1.5748f - keyV;
+            const float t = clampUnit ((std::sqrt (du * du + dv * dv) - similarity) / (similarityTop - similarity));
+            alpha *= t * t * (3.0f - 2.0f * t);
+            float* chan[3] = { &r, &g, &b };
+            const float other = std::max (*chan[(spillChannel + 1) % 3], *chan[(spillChannel + 2) % 3]);
+            float& k = *chan[spillChannel];
+            k = k + (std::min (k, other) - k) * spill;
+        }
+        r *= gainR;
+        g *= gainG;
+        b *= gainB;
+        const float l = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+        r = clampUnit ((l + (r - l) * saturation - 0.5f) * contrast + 0.5f);
+        g = clampUnit ((l + (g - l) * saturation - 0.5f) * contrast + 0.5f);
+        b = clampUnit ((l + (b - l) * saturation - 0.5f) * contrast + 0.5f);
+    }
+
+    static float clampUnit (float v) noexcept { return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f; }   // NaN gives 0
+
+    bool key = false;
+    float keyU = 0.0f, keyV = 0.0f, similarity = 0.0f, similarityTop = 0.001f, spill = 0.0f;
+    int spillChannel = 1;
+    float gainR = 1.0f, gainG = 1.0f, gainB = 1.0f;   // gains x exposure x temperature
+    float saturation = 1.0f, contrast = 1.0f;
+};
+
 // A picture layer: a = centre x, y and half width, height in pixels; b = cos, sin of its
 // angle, opacity, 1 when drawn under the camera.
 struct Sticker
@@ -67,6 +111,7 @@ struct Inputs
     const Sticker* stickers = nullptr;
     const Plane* pictures = nullptr;   // one per sticker
     int pictureCount = 0;
+    const ambientkernels::AmbientFrame* ambient = nullptr;   // null: no ambient effects
 };
 
 // Chroma of a colour: blue and red difference.
@@ -95,8 +140,37 @@ Sticker makeSticker (const ForegroundItem& item, int index, int pictureWidth, in
                      int width, int height, double seconds) noexcept;
 
 // Draws rows y0 .. y1 - 1 of the composed picture into BGRA rows. `scratch` holds at
-// least 4 x width floats of the caller's.
+// least 4 x width floats of the caller's. With ambient effects, their particle layers
+// must already be drawn for these rows.
 void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept;
+
+// A row of colours (0 .. 1; clamped here, NaN gives 0) written as opaque BGRA bytes:
+// whole pixels built in a small buffer, a plain loop the compiler vectorises.
+inline void storeRow (const float* r, const float* g, const float* b, int width, uint8_t* out) noexcept
+{
+    constexpr int run = 256;
+    uint32_t packed[run];
+    const auto byteOf = [] (float v) { return (uint32_t) (int32_t) (CameraLook::clampUnit (v) * 255.0f + 0.5f); };
+    for (int x0 = 0; x0 < width; x0 += run)
+    {
+        const int n = std::min (run, width - x0);
+        for (int i = 0; i < n; ++i)
+            packed[i] = byteOf (b[x0 + i]) | (byteOf (g[x0 + i]) << 8) | (byteOf (r[x0 + i]) << 16) | 0xff000000u;
+        std::memcpy (out + (size_t) x0 * 4, packed, (size_t) n * 4);
+    }
+}
+
+// The camera's drawn colour and alpha at camera coordinate (u, v), as the composite draws
+// it: the drawn mask, the person mask, the key and the colour; alpha 0 without a camera.
+float cameraPixel (const Params& p, const CameraLook& look, const Inputs& in, float u, float v, float rgb[3]) noexcept;
+
+// The pictures under (behind) or over the camera drawn over row py of colours.
+void pictureRow (const Inputs& in, int width, float py, bool behind, float* r, float* g, float* b) noexcept;
+
+// A sample of a picture (B, G, R, A or one channel) as red, green, blue, alpha; of a
+// picture with its smaller levels at a level, trilinear.
+Float4 sampleBilinear (const Plane& picture, float u, float v) noexcept;
+Float4 sampleLevels (const MipPlanes& picture, float u, float v, float level) noexcept;
 
 // Stretches the source over rows y0 .. y1 - 1 of a BGRA destination of width x height.
 void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept;
@@ -108,6 +182,12 @@ void refinePersonRows (const Plane& lowMask, const Plane& camera, uint8_t* out, 
 
 // The next mip level: a 2 x 2 box average (the last row or column alone where odd).
 void halveInto (const Plane& source, uint8_t* out, size_t outStride, int width, int height) noexcept;
+// Rows y0 .. y1 - 1 of it.
+void halveRows (const Plane& source, uint8_t* out, size_t outStride, int width, int y0, int y1) noexcept;
+
+// For tests: whether the texel fetches may use the processor's gathers (they give the
+// same bytes as the plain loops). Returns whether the processor has them.
+bool allowGathers (bool allowed) noexcept;
 
 // The plain mean of the 8-bit channels, as red, green and blue 0 .. 1; false for none.
 bool average (const Plane& picture, float rgb[3]) noexcept;

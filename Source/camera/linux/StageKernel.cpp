@@ -1,0 +1,945 @@
+#include "camera/linux/StageKernel.h"
+#include "camera/linux/PixelBuffer.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace zvcam::stagekernel
+{
+namespace
+{
+using cpukernels::Plane;
+
+struct C3
+{
+    float r = 0.0f, g = 0.0f, b = 0.0f;
+};
+
+inline C3 operator+ (C3 a, C3 b) noexcept { return { a.r + b.r, a.g + b.g, a.b + b.b }; }
+inline C3 operator* (C3 a, float k) noexcept { return { a.r * k, a.g * k, a.b * k }; }
+inline C3 mix (C3 a, C3 b, float t) noexcept { return { a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t }; }
+inline C3 rgbOf (const Float4& f) noexcept { return { f.x, f.y, f.z }; }
+
+inline float clamp01 (float v) noexcept
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;   // NaN gives 0
+}
+
+inline C3 clamp01 (C3 c) noexcept { return { clamp01 (c.r), clamp01 (c.g), clamp01 (c.b) }; }
+
+inline float smoothstep (float e0, float e1, float x) noexcept
+{
+    const float t = clamp01 ((x - e0) / (e1 - e0));
+    return t * t * (3.0f - 2.0f * t);
+}
+
+inline float fract (float v) noexcept { return v - std::floor (v); }
+
+// How much of a pixel of width w a shape covers at signed distance d.
+inline float coverage (float d, float w) noexcept { return clamp01 (0.5f - d / w); }
+
+inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * y); }
+
+inline float capsule (float px, float py, float ax, float ay, float bx, float by, float r) noexcept
+{
+    const float pax = px - ax, pay = py - ay, bax = bx - ax, bay = by - ay;
+    const float bb = bax * bax + bay * bay;
+    const float h = bb > 0.0f ? clamp01 ((pax * bax + pay * bay) / bb) : 0.0f;
+    return length (pax - bax * h, pay - bay * h) - r;
+}
+
+inline float box (float px, float py, float hx, float hy) noexcept
+{
+    const float dx = std::abs (px) - hx, dy = std::abs (py) - hy;
+    return length (std::max (dx, 0.0f), std::max (dy, 0.0f)) + std::min (std::max (dx, dy), 0.0f);
+}
+
+// An ellipse's distance, scaled from the unit circle's by the smaller radius.
+inline float ellipse (float px, float py, float rx, float ry) noexcept
+{
+    return (length (px / rx, py / ry) - 1.0f) * std::min (rx, ry);
+}
+
+// One of the three beam colours for a value 0 .. 1 (int (3 v) mod 3); clamped after the
+// conversion so NaN and stray values pick a colour of the palette.
+inline int beamIndex (float v) noexcept
+{
+    const float t = 3.0f * v;
+    return t > 0.0f ? (t < 3.0f ? (int) t : 2) : 0;
+}
+
+// A layer's point in stage space.
+struct Point
+{
+    float x, y;
+};
+
+inline Point layerPoint (const StageParams& s, int layer, float u, float v) noexcept
+{
+    const auto& a = s.mat[layer * 3];
+    const auto& b = s.mat[layer * 3 + 1];
+    return { a.x * u + a.y * v + a.z, b.x * u + b.y * v + b.z };
+}
+
+// Value noise with the hashes of the last lattice cell kept: along a row the cell changes
+// rarely. The result is the same as working the four hashes out every time.
+struct NoiseCell
+{
+    float cx = std::numeric_limits<float>::quiet_NaN(), cy = 0.0f;
+    float h00 = 0, h10 = 0, h01 = 0, h11 = 0;
+
+    float at (float x, float y) noexcept
+    {
+        const float fx = std::floor (x), fy = std::floor (y);
+        if (! (fx == cx && fy == cy))
+        {
+            cx = fx, cy = fy;
+            h00 = hash2 (fx, fy);
+            h10 = hash2 (fx + 1.0f, fy);
+            h01 = hash2 (fx, fy + 1.0f);
+            h11 = hash2 (fx + 1.0f, fy + 1.0f);
+        }
+        const float tx = x - fx, ty = y - fy;
+        const float ux = tx * tx * (3.0f - 2.0f * tx), uy = ty * ty * (3.0f - 2.0f * ty);
+        const float top = h00 + (h10 - h00) * ux, bottom = h01 + (h11 - h01) * ux;
+        return top + (bottom - top) * uy;
+    }
+};
+
+// The pieces of one burst in the last column visited.
+struct BurstColumn
+{
+    float col = std::numeric_limits<float>::quiet_NaN();
+    int pieces = 0;
+    float x[3], y[3], cs[3], sn[3];
+    C3 colour[3];
+};
+
+// What every pixel of the frame shares, worked out once per band.
+struct Frame
+{
+    const StageParams& s;
+    const cpukernels::Params& p;
+    const StageInputs& in;
+    cpukernels::CameraLook look;
+    float W, H, a, t, aa;
+    bool full;                 // quality 0
+    float pulse, energy;
+    bool hasCamera, composite, levels;
+    int seatCount, frontStart;
+    C3 pal[11];
+    C3 ledAvg;
+
+    struct Head
+    {
+        C3 colour;
+        float ox, oy, cs, sn;
+    };
+    Head heads[6];
+    int headCount = 0;
+    float beamStrength, lampRadius, lampStrength;
+
+    struct Laser
+    {
+        float ex, ey, centre, ccs, csn;
+        float cs[6], sn[6];
+    };
+    Laser lasers[2];
+    float laserStrength[6];
+    bool lasersOn, hazeOn, reflectionOn;
+    float cosInside = std::cos (0.299f), cosOutside = std::cos (0.926f);
+
+    float ledK, ledM, ledBand, cellPixels;
+    float glowReach, glowReachNear;   // beyond these distances from the LED its glow terms add less than 1/20 of a byte step
+
+    Frame (const StageParams& sp, const cpukernels::Params& cp, const StageInputs& inputs) noexcept
+        : s (sp), p (cp), in (inputs), look (cp)
+    {
+        W = s.out.x;
+        H = s.out.y;
+        a = s.out.z;
+        t = s.out.w;
+        aa = 1.3f / H;
+        full = ! (s.fx.y >= 0.5f);
+        const bool beatLights = s.beat.w > 0.5f;
+        pulse = beatLights ? s.beat.x : 0.0f;
+        energy = s.beat.y;
+        hasCamera = s.camf.x > 0.5f && in.base.camera.valid();
+        composite = s.camf.z > 0.5f;
+        levels = s.camf.w > 0.5f && in.cameraLevels.count > 0;
+        const float seats = s.fx.z > 0.0f ? std::min (s.fx.z, (float) maxSeats) : 0.0f;
+        seatCount = in.seats != nullptr ? (int) seats : 0;
+        const float front = s.fx.w > 0.0f ? std::min (s.fx.w, (float) seatCount) : 0.0f;
+        frontStart = (int) front;
+        for (int i = 0; i < 11; ++i)
+            pal[i] = rgbOf (s.pal[i]);
+        ledAvg = rgbOf (s.ledAvg);
+
+        // Moving heads: three, with a second beam each at full quality.
+        const float bar = s.beat.z;
+        const int barMod = std::isfinite (bar) && std::abs (bar) < 1.0e6f ? (((int) bar % 3) + 3) % 3 : 0;
+        for (int i = 0; i < 3; ++i)
+            for (int k = 0; k < (full ? 2 : 1); ++k)
+            {
+                auto& h = heads[headCount++];
+                h.colour = pal[4 + (i + k + barMod) % 3];
+                h.ox = (0.15f + 0.35f * (float) i + 0.12f * (float) k) * a;
+                h.oy = 0.06f;
+                const float angle = std::sin (t * (0.5f + 0.17f * (float) i) + 2.0f * (float) k + (float) i) * 0.45f
+                                    + (k == 1 ? 0.2f : -0.2f);
+                h.cs = std::cos (angle);
+                h.sn = std::sin (angle);
+            }
+        beamStrength = 0.5f * std::clamp (0.28f + 0.35f * pulse + 0.25f * energy, 0.0f, 0.85f);
+        lampRadius = (5.0f + 2.0f * pulse) / 960.0f;
+        lampStrength = 0.7f + 0.3f * pulse;
+
+        lasersOn = full && s.look2.y > 0.0f;
+        for (int side = 0; side < 2; ++side)
+        {
+            auto& l = lasers[side];
+            l.ex = (side == 0 ? -0.02f : 1.02f) * a;
+            l.ey = 0.06f;
+            const float sweep = std::sin (0.55f * t + 2.1f * (float) side) * 0.35f;
+            l.centre = side == 0 ? 0.38f * 3.14159f + sweep : 0.62f * 3.14159f - sweep;
+            l.ccs = std::cos (l.centre);
+            l.csn = std::sin (l.centre);
+            for (int i = 0; i < 6; ++i)
+            {
+                const float angle = l.centre + ((float) i - 2.5f) * 0.07f;
+                l.cs[i] = std::cos (angle);
+                l.sn[i] = std::sin (angle);
+            }
+        }
+        for (int i = 0; i < 6; ++i)
+            laserStrength[i] = (0.18f + 0.12f * std::sin (3.0f * t + (float) i)) * std::min (1.0f, 2.5f * s.look2.y);
+        hazeOn = full && s.look2.z > 0.0f;
+        reflectionOn = full && s.look2.x > 0.0f;
+
+        const float k = (std::sin (0.4f * t) + 1.0f) / 2.0f;
+        ledK = k;
+        ledM = 0.5f + 0.3f * (k - 0.5f);
+        ledBand = fract (0.15f * t) * 1.4f - 0.2f;
+        cellPixels = 8.0f * std::min (W, H) / 1080.0f;
+        // The glow's colour is at most 1: each term is below 0.0002 beyond its reach.
+        const float strength = std::abs (s.look.x * s.look.w) * 0.8f;
+        const float far1 = strength * 0.85f > 0.0002f ? 0.03f * std::log (strength * 0.85f / 0.0002f) : 0.0f;
+        const float far2 = strength * 0.4f > 0.0002f ? 0.01f * std::log (strength * 0.4f / 0.0002f) : 0.0f;
+        glowReach = std::isfinite (far1 + far2) ? std::max (far1, far2) : 1.0e30f;
+        glowReachNear = std::isfinite (far2) ? far2 : 1.0e30f;
+    }
+
+    // The camera coordinate of an LED point.
+    void cameraAt (float lu, float lv, float& cu, float& cv) const noexcept
+    {
+        cu = s.crop.x + clamp01 (lu) * s.crop.z;
+        cv = s.crop.y + clamp01 (lv) * s.crop.w;
+        if (s.camf.y > 0.5f)
+            cu = 1.0f - cu;
+    }
+
+    // What the LED shows at LED coordinate (lu, lv); `blurred` for its reflection.
+    C3 ledContent (float lu, float lv, bool blurred) const noexcept
+    {
+        const float g = (lu + lv) / 2.0f;
+        C3 back = g < ledM ? mix (pal[8], pal[9], g / ledM) : mix (pal[9], pal[10], (g - ledM) / (1.0f - ledM));
+        if (fract (9.0f * lu - 0.45f * t) <= 0.05f)
+            back = back + C3 { 0.25f, 0.25f, 0.25f };
+        if (! hasCamera)
+            return back;
+        float cu, cv;
+        cameraAt (lu, lv, cu, cv);
+        if (blurred && levels)
+        {
+            const auto c = cpukernels::sampleLevels (in.cameraLevels, cu, cv, 2.5f);
+            return { c.x, c.y, c.z };
+        }
+        float rgb[3];
+        const float alpha = cpukernels::cameraPixel (p, look, in.base, cu, cv, rgb);
+        const C3 cam { rgb[0], rgb[1], rgb[2] };
+        return composite ? mix (back, cam, alpha) : cam;
+    }
+
+    C3 finishedLed (float lu, float lv) const noexcept
+    {
+        C3 c = ledContent (lu, lv, false) * s.look.w;
+        const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+        c = { l + (c.r - l) * 1.12f, l + (c.g - l) * 1.12f, l + (c.b - l) * 1.12f };
+        c = { (c.r - 0.5f) * 1.05f + 0.5f, (c.g - 0.5f) * 1.05f + 0.5f, (c.b - 0.5f) * 1.05f + 0.5f };
+        const float cellX = fract (lu * s.led.z / cellPixels), cellY = fract (lv * s.led.w / cellPixels);
+        const float dark = (cellY >= 0.75f ? s.look.y * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? s.look.z * 0.35f : 0.0f);
+        c = c * (1.0f - dark);
+        const float band = (lv - ledBand) / 0.06f;
+        const float scan = std::abs (band) < 4.5f ? s.look.y * 0.09f * std::exp (-band * band) : 0.0f;   // beyond: below 1e-9
+        return clamp01 (c + C3 { scan, scan, scan });
+    }
+
+    // The LED's projective coordinate of a stage point; false behind the viewer.
+    bool toLed (float x, float y, float& lu, float& lv) const noexcept
+    {
+        const float hz = s.hinv[2].x * x + s.hinv[2].y * y + s.hinv[2].z;
+        if (! (hz > 0.0f))
+            return false;
+        lu = (s.hinv[0].x * x + s.hinv[0].y * y + s.hinv[0].z) / hz;
+        lv = (s.hinv[1].x * x + s.hinv[1].y * y + s.hinv[1].z) / hz;
+        return true;
+    }
+};
+
+// The mutable part of a band's drawing: caches of hashes.
+struct Caches
+{
+    NoiseCell noise[3];
+    float starCell[2] { std::numeric_limits<float>::quiet_NaN(), 0.0f };
+    float starHash = 0.0f, starX = 0.0f, starY = 0.0f;
+    BurstColumn bursts[4][2];   // confetti pieces or orbs, per burst
+};
+
+void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
+{
+    const auto& s = f.s;
+    if (s.floorv.w > 0.5f && f.in.venue.valid())
+    {
+        const auto v = cpukernels::sampleBilinear (f.in.venue, sv.x * f.p.bg.x + f.p.bg.z, sv.y * f.p.bg.y + f.p.bg.w);
+        c = C3 { v.x, v.y, v.z } * 0.85f;
+    }
+    else
+    {
+        c = sv.y < 0.45f ? mix (f.pal[0], f.pal[1], smoothstep (0.0f, 0.45f, sv.y))
+                         : mix (f.pal[1], f.pal[0], smoothstep (0.45f, 1.0f, sv.y));
+        const float kind = s.floorv.z;
+        if (kind > 1.5f && kind < 2.5f && sv.y < 0.16f)
+        {
+            const float cx = std::floor (sv.x / 0.025f), cy = std::floor (sv.y / 0.025f);
+            if (! (cx == cache.starCell[0] && cy == cache.starCell[1]))
+            {
+                cache.starCell[0] = cx, cache.starCell[1] = cy;
+                cache.starHash = hash2 (cx, cy);
+                cache.starX = (cx + 0.25f + 0.5f * hash2 (cx + 3.1f, cy + 3.1f)) * 0.025f;
+                cache.starY = (cy + 0.25f + 0.5f * hash2 (cx + 7.7f, cy + 7.7f)) * 0.025f;
+            }
+            if (cache.starHash > 0.82f)
+            {
+                const float d = length (sv.x - cache.starX, sv.y - cache.starY);
+                if (d < 0.0022f)
+                {
+                    const float twinkle = 0.25f + 0.5f * (0.5f + 0.5f * std::sin (2.0f * f.t + 40.0f * cache.starHash));
+                    const float k = twinkle * smoothstep (0.0022f, 0.0f, d) * 0.7f;
+                    c = c + C3 { k, k, k };
+                }
+            }
+        }
+        else if (kind > 0.5f && kind < 1.5f)
+        {
+            const float i = std::round ((sv.x - 0.06f) / 0.11f);
+            const float d = length (sv.x * f.a - (0.06f + 0.11f * i) * f.a, sv.y - (0.04f + 0.012f * std::sin (i))) / 0.027f;
+            if (d < 1.0f)
+            {
+                const float k = 0.95f * (1.0f - d) * (1.0f - d);
+                c = c + C3 { 0.99f, 0.9f, 0.54f } * k;
+            }
+        }
+        if (sv.y > 0.055f && sv.y < 0.055f + 10.0f / 960.0f)
+            c = { 0.043f, 0.051f, 0.078f };
+    }
+
+    // Moving heads.
+    const float vx = sv.x * f.a, vy = sv.y;
+    for (int i = 0; i < f.headCount; ++i)
+    {
+        const auto& h = f.heads[i];
+        const float dx = vx - h.ox, dy = vy - h.oy;
+        const float ly = -dx * h.sn + dy * h.cs;
+        if (ly > 0.0f && ly < 0.78f)
+        {
+            const float lx = std::abs (dx * h.cs + dy * h.sn);
+            const float w = (4.0f + 68.0f * ly / 0.78f) / 960.0f;
+            if (lx < w)
+                c = c + h.colour * (f.beamStrength * (1.0f - ly / 0.78f) * smoothstep (w, 0.4f * w, lx));
+        }
+        if (std::abs (dx) < f.lampRadius && std::abs (dy) < f.lampRadius)
+        {
+            const float d = length (dx, dy);
+            if (d < f.lampRadius)
+                c = c + h.colour * (smoothstep (f.lampRadius, 0.0f, d) * f.lampStrength);
+        }
+    }
+}
+
+void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
+{
+    const auto& s = f.s;
+    const float y0 = s.floorv.x, y1 = s.floorv.y;
+    if (ss.y >= y0 && ss.y <= y1)
+    {
+        const float fl = (ss.y - y0) / (y1 - y0);
+        c = mix (f.pal[2], C3 { 0.02f, 0.024f, 0.04f }, fl);
+        if (f.reflectionOn)
+        {
+            float lu, lv;
+            if (f.toLed (ss.x, 2.0f * y0 + 0.035f - ss.y, lu, lv) && lu >= 0.0f && lu <= 1.0f && lv >= 0.0f && lv <= 1.0f)
+                c = mix (c, f.ledContent (lu, lv, true) * s.look.w, s.look2.x * (1.0f - fl) * 0.9f);
+        }
+        if (ss.y > y1 - 3.0f / 960.0f)
+        {
+            const float fi = std::floor (18.0f * ss.x);
+            if (fi >= 0.0f && fi < 18.0f && std::abs (ss.x - (fi + 0.5f) / 18.0f) <= 6.0f / 540.0f)
+            {
+                const float on = 0.5f + 0.5f * std::sin (4.0f * f.t + 0.7f * fi);
+                const float beat = s.beat.w > 0.5f ? s.beat.x : 0.4f;
+                c = mix (c, f.ledAvg * 0.6f + C3 { 100.0f / 255.0f, 100.0f / 255.0f, 100.0f / 255.0f }, 0.25f + 0.4f * on * (0.5f + beat));
+            }
+        }
+    }
+
+    float lu, lv;
+    if (! f.toLed (ss.x, ss.y, lu, lv))
+        return;
+    if (lu >= 0.0f && lu <= 1.0f && lv >= 0.0f && lv <= 1.0f)
+    {
+        c = f.finishedLed (lu, lv);
+        return;
+    }
+    const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
+    const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
+    if (ox <= s.led.x && oy <= s.led.y)
+    {
+        c = { 0.024f, 0.031f, 0.051f };
+        if (std::max (ox / s.led.x, oy / s.led.y) >= 0.85f)
+            c = mix (c, C3 { 1.0f, 1.0f, 1.0f }, 0.14f);
+        return;
+    }
+    if (! (s.look.x > 0.0f))
+        return;
+    const float d = length (ox * s.led.z / f.H, oy * s.led.w / f.H);
+    if (! (d < f.glowReach))
+        return;
+    C3 glow = f.ledAvg;
+    if (f.full && f.levels)
+    {
+        float cu, cv;
+        f.cameraAt (lu, lv, cu, cv);
+        const auto m = cpukernels::sampleLevels (f.in.cameraLevels, cu, cv, 5.0f);
+        glow = { m.x, m.y, m.z };
+        if (f.composite)
+            glow = mix (glow, f.pal[9], 0.5f);
+    }
+    const float g = s.look.x;
+    const float near = d < f.glowReachNear ? g * 0.4f * std::exp (-d / 0.01f) : 0.0f;
+    c = c + glow * (s.look.w * (g * 0.85f * std::exp (-d / 0.03f) + near) * 0.8f);
+}
+
+void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
+{
+    for (const auto& l : f.lasers)
+    {
+        const float dx = vx - l.ex, dy = vy - l.ey;
+        const float dist = length (dx, dy);
+        // The fan's window is 0.3 to 0.925 radians either side of its centre: the angle is
+        // worked out only where the cosine does not already settle it.
+        const float cosOff = (dx * l.ccs + dy * l.csn) / dist;
+        if (! (cosOff >= f.cosInside))
+        {
+            if (cosOff < f.cosOutside)
+                continue;
+            float off = std::atan2 (dy, dx) - l.centre;
+            off = std::abs (off > 3.14159265f ? off - 6.2831853f : (off < -3.14159265f ? off + 6.2831853f : off));
+            if (! (off <= 0.3f + 6.0f / (960.0f * std::max (dist, 0.01f))))
+                continue;
+        }
+        for (int i = 0; i < 6; ++i)
+        {
+            if (! (dx * l.cs[i] + dy * l.sn[i] > 0.0f))
+                continue;
+            const float perp = std::abs (dx * l.sn[i] - dy * l.cs[i]) * 960.0f;
+            if (perp > 80.0f)   // both terms far below one step of a byte
+                continue;
+            const float k = f.laserStrength[i] * (std::exp (-perp * perp / 1.4f) + 0.3f * std::exp (-perp / 5.0f));
+            c = c + f.pal[7] * k;
+        }
+    }
+}
+
+void haze (const Frame& f, Caches& cache, Point hs, C3& c) noexcept
+{
+    const float hx = hs.x * f.a, hy = hs.y, t = f.t;
+    const float n = 0.6f * cache.noise[0].at (hx * 4.0f + 0.04f * t, hy * 5.0f)
+                    + 0.4f * cache.noise[1].at (9.0f * hx - 0.07f * t, 9.0f * hy + 0.02f * t);
+    float low = 0.0f;
+    if (hy > 0.58f && hy < 0.80f)
+        low = smoothstep (0.58f, 0.66f, hy) * smoothstep (0.80f, 0.70f, hy) * cache.noise[2].at (hx * 3.0f + 0.09f * t, hy * 8.0f);
+    const float hz = f.s.look2.z * ((0.35f + 0.15f * f.energy) * n * 0.4f + low * 0.35f);
+    c = { 1.0f - (1.0f - c.r) * (1.0f - hz * 0.9f), 1.0f - (1.0f - c.g) * (1.0f - hz * 0.92f), 1.0f - (1.0f - c.b) * (1.0f - hz) };
+}
+
+// The columns of an output row where a seat's person or seat back may be drawn: only
+// those seats are tested at a pixel (the tests themselves are unchanged).
+struct SeatSpans
+{
+    int x0[maxSeats], x1[maxSeats];
+
+    // For the row at v of layer `layer`, seats from .. to - 1.
+    void find (const Frame& f, int layer, float v, int from, int to) noexcept
+    {
+        const auto& s = f.s;
+        const auto& mx = s.mat[layer * 3];
+        const auto& my = s.mat[layer * 3 + 1];
+        const float ax = mx.x, bx = mx.y * v + mx.z, ay = my.x, by = my.y * v + my.z;
+        const int W = (int) f.W;
+        for (int i = from; i < to; ++i)
+        {
+            const auto& seat = f.in.seats[i];
+            const float k = std::max (seat.a.z, 0.00001f);
+            // Where a stage coordinate A u + B lies within r of c, as u lo .. hi.
+            auto within = [] (float A, float B, float c, float r, float& lo, float& hi)
+            {
+                if (std::abs (A) < 1.0e-9f)
+                {
+                    const bool in = std::abs (B - c) < r;
+                    lo = in ? -1.0e9f : 1.0f;
+                    hi = in ? 1.0e9f : 0.0f;
+                    return;
+                }
+                lo = (c - r - B) / A;
+                hi = (c + r - B) / A;
+                if (lo > hi)
+                    std::swap (lo, hi);
+            };
+            float plo, phi, qlo, qhi, blo, bhi, clo, chi;
+            within (ax, bx, seat.a.x, 110.0f * k / f.a, plo, phi);
+            within (ay, by, seat.a.y - 50.0f * k, 120.0f * k, qlo, qhi);
+            within (ax, bx, seat.g.x, 45.0f * k / f.a, blo, bhi);
+            within (ay, by, seat.g.y + 38.0f * k, 36.0f * k, clo, chi);
+            const float lo = std::min (std::max (plo, qlo), std::max (blo, clo));
+            const float hi = std::max (std::min (phi, qhi), std::min (bhi, chi));
+            if (! (lo <= hi))
+            {
+                // Nowhere on this row, or NaN: test every pixel when in doubt.
+                const bool nowhere = lo > hi;
+                x0[i] = nowhere ? W : 0;
+                x1[i] = nowhere ? 0 : W;
+                continue;
+            }
+            // Pixel x has u = (x + 0.5) / W; two pixels of margin for rounding.
+            const float first = std::floor (lo * f.W - 0.5f) - 2.0f, last = std::ceil (hi * f.W - 0.5f) + 2.0f;
+            x0[i] = first > 0.0f ? (first < (float) W ? (int) first : W) : 0;
+            x1[i] = last > 0.0f ? (last < (float) W ? (int) last + 1 : W) : 0;
+        }
+    }
+};
+
+// The people and seat backs of seats from .. to - 1 at a row's stage point, at pixel x.
+void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& spans, int x, C3& c) noexcept
+{
+    if (from >= to)
+        return;
+    const auto* seats = f.in.seats;
+    if (rs.y < seats[from].g.y - 190.0f * seats[from].a.z)
+        return;
+    const auto& s = f.s;
+    const bool spill = s.look2.w > 0.5f;
+    const C3 rimColour { std::min (f.ledAvg.r * 1.3f + 40.0f / 255.0f, 1.0f), std::min (f.ledAvg.g * 1.3f + 40.0f / 255.0f, 1.0f),
+                         std::min (f.ledAvg.b * 1.3f + 40.0f / 255.0f, 1.0f) };
+    const float rimStrength = spill ? 0.85f : 0.25f;
+    const C3 skin = C3 { 0.753f, 0.541f, 0.416f } * 0.32f;
+    const C3 neck = C3 { 0.227f, 0.165f, 0.133f } * 0.32f;
+    const float px = rs.x * f.a, py = rs.y;
+    for (int i = from; i < to; ++i)
+    {
+        if (x < spans.x0[i] || x >= spans.x1[i])
+            continue;
+        const auto& seat = seats[i];
+        const float k = std::max (seat.a.z, 0.00001f);
+        const float w = f.aa / k;
+        const float qx = (px - seat.a.x * f.a) / k, qy = (py - seat.a.y) / k;
+        const float al = seat.a.w;
+        if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
+        {
+            const C3 shirt = rgbOf (seat.b) * 0.32f;
+            auto paint = [&] (float d, C3 colour, float strength)
+            {
+                const float cov = coverage (d, w) * al;
+                c = mix (c, colour, cov * strength);
+                return cov;
+            };
+            auto rim = [&] (float d, float cov, float width)
+            {
+                c = c + rimColour * (cov * (1.0f - coverage (d + width, w)) * rimStrength);
+            };
+            // Each shape is worked out only near its box: beyond half a pixel outside it
+            // covers nothing.
+            auto near = [&] (float x0, float y0, float x1, float y1, float r)
+            {
+                const float m = r + w;
+                return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
+            };
+            if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
+                c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
+            if (seat.c.w > 0.5f)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float ax = side == 0 ? -30.0f : 30.0f;
+                    const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
+                    if (near (ax, 0.0f, hx, hy, 5.5f))
+                        paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
+                    if (near (hx, hy, hx, hy, 6.5f))
+                    {
+                        const float d = length (qx - hx, qy - hy) - 6.5f;
+                        const float cov = paint (d, skin, 1.0f);
+                        if (qy <= hy)
+                            rim (d, cov, 1.2f);
+                    }
+                }
+            if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
+            {
+                const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
+                const float cov = paint (d, shirt, 1.0f);
+                if (qy <= 2.0f)
+                    rim (d, cov, 2.0f);
+            }
+            if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
+                paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
+            if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
+            {
+                const float d = length (qx, qy + 36.0f) - 22.0f;
+                const float cov = paint (d, rgbOf (seat.c), 1.0f);
+                if (qy <= -44.0f)
+                    rim (d, cov, 2.0f);
+            }
+            if (seat.d.w > 0.0f)
+            {
+                const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+                if (near (bx, by, tx, ty, 2.0f))
+                    paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
+                const float d = capsule (qx, qy, bx + 0.55f * (tx - bx), by + 0.55f * (ty - by), tx, ty, 3.0f);
+                const C3 stick = rgbOf (seat.d);
+                paint (d, stick, seat.d.w);
+                c = c + stick * (std::exp (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
+            }
+        }
+        const float sx = (px - seat.g.x * f.a) / k, sy = (py - seat.g.y) / k - 38.0f;
+        if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
+        {
+            c = mix (c, f.pal[3], coverage (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, w));
+            if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
+                c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
+        }
+    }
+}
+
+void bursts (const Frame& f, Caches& cache, Point bs, C3& c) noexcept
+{
+    const float bx = bs.x * f.a, by = bs.y;
+    for (int b = 0; b < 4; ++b)
+    {
+        const auto& burst = f.s.burst[b];
+        const float age = burst.y, seed = burst.z;
+        if (burst.x > 0.5f && burst.x < 1.5f && age < 5.0f)
+        {
+            auto& col = cache.bursts[b][0];
+            const float column = std::floor (bx / 0.03f);
+            if (! (column == col.col))
+            {
+                col.col = column;
+                col.pieces = 3;
+                for (int j = 0; j < 3; ++j)
+                {
+                    const float h = hash2 (column, (float) j + seed), h2 = hash2 (column + 17.0f, 3.0f * (float) j + seed);
+                    col.x[j] = (column + 0.5f) * 0.03f + 0.008f * std::sin (2.0f * age + 6.0f * h);
+                    col.y[j] = -0.05f - 0.3f * h + age * (0.22f + 0.18f * h2);
+                    const float angle = 3.0f * age + 6.0f * h;
+                    col.cs[j] = std::cos (angle);
+                    col.sn[j] = std::sin (angle);
+                    col.colour[j] = f.pal[4 + beamIndex (h2)] * (h >= 0.5f ? 0.6f : 1.0f);
+                    if (h >= 0.5f)
+                        col.colour[j] = col.colour[j] + C3 { 0.85f, 0.25f, 0.35f } * 0.4f;
+                }
+            }
+            const float fade = clamp01 (4.5f - age);
+            for (int j = 0; j < col.pieces; ++j)
+            {
+                const float dx = bx - col.x[j], dy = by - col.y[j];
+                if (! (std::abs (dy) < 0.0075f + f.aa && std::abs (dx) < 0.0075f + f.aa))
+                    continue;
+                const float lx = dx * col.cs[j] + dy * col.sn[j], ly = -dx * col.sn[j] + dy * col.cs[j];
+                c = mix (c, col.colour[j], coverage (box (lx, ly, 0.006f, 0.0035f), f.aa) * fade);
+            }
+        }
+        else if (burst.x > 1.5f && burst.x < 2.5f && age < 2.6f)
+        {
+            auto& col = cache.bursts[b][1];
+            const float column = std::floor (bx / 0.04f);
+            if (! (column == col.col))
+            {
+                col.col = column;
+                col.pieces = 0;
+                for (int j = 0; j < 2; ++j)
+                {
+                    if (hash2 (column, seed + 13.0f * (float) j) > 0.65f)
+                        continue;
+                    const float h = hash2 (column, (float) j + seed), h2 = hash2 (column + 5.0f, 7.0f * (float) j + seed);
+                    const int n = col.pieces++;
+                    col.x[n] = (column + 0.5f) * 0.04f + (h - 0.5f) * 0.02f;
+                    col.y[n] = 0.86f + 0.05f * h2 - age * (0.06f + 0.08f * h);
+                    col.colour[n] = f.pal[4 + beamIndex (h)];
+                }
+            }
+            const float fade = clamp01 (1.6f - 0.7f * age);
+            for (int j = 0; j < col.pieces; ++j)
+            {
+                const float r = length (bx - col.x[j], by - col.y[j]);
+                if (r < 0.1f)   // the glow beyond is far below one step of a byte
+                    c = c + col.colour[j] * ((smoothstep (0.004f, 0.0f, r) + 0.5f * std::exp (-r / 0.008f)) * fade);
+            }
+        }
+    }
+}
+
+}
+
+float hash2 (float x, float y) noexcept
+{
+    const float s = std::sin (x * 127.1f + y * 311.7f) * 43758.5453f;
+    return s - std::floor (s);
+}
+
+Float4 ledRect (const std::array<Point2, 4>& q, int width, int height) noexcept
+{
+    const double W = width, H = height;
+    auto edge = [&] (const Point2& a, const Point2& b) { return std::hypot ((b.x - a.x) * W, (b.y - a.y) * H); };
+    double w = (edge (q[0], q[1]) + edge (q[3], q[2])) / 2.0;
+    double h = (edge (q[0], q[3]) + edge (q[1], q[2])) / 2.0;
+    w = w > 8.0 ? std::min (w, 1.0e6) : 8.0;   // NaN: the smallest
+    h = h > 8.0 ? std::min (h, 1.0e6) : 8.0;
+    const double border = std::min (W, H) / 1080.0 * 7.0;
+    return { (float) (border / w), (float) (border / h), (float) w, (float) h };
+}
+
+Float4 cropFor (double c, double e) noexcept
+{
+    if (! (c > 0.0 && c < 1.0e6))
+        c = 16.0 / 9.0;
+    if (! (e > 0.0 && e < 1.0e6))
+        e = c;
+    if (c > e)
+        return { (float) ((1.0 - e / c) / 2.0), 0.0f, (float) (e / c), 1.0f };
+    return { 0.0f, (float) ((1.0 - c / e) / 2.0), 1.0f, (float) (c / e) };
+}
+
+bool wantsCameraLevels (const stage::StageFrame& frame, bool hasCamera) noexcept
+{
+    return frame.quality <= 0 && hasCamera && (frame.settings.glow > 0.0f || frame.settings.floorReflection > 0.0f);
+}
+
+StageParams makeStageParams (const stage::StageFrame& f, const StageFacts& x) noexcept
+{
+    StageParams s {};
+    const int W = std::max (1, x.width), H = std::max (1, x.height);
+    s.out = { (float) W, (float) H, (float) W / (float) H, f.time };
+    for (size_t l = 0; l < 5; ++l)
+        for (size_t r = 0; r < 3; ++r)
+        {
+            const auto& m = f.layers[l][r];
+            s.mat[l * 3 + r] = { m[0], m[1], m[2], m[3] };
+        }
+    for (size_t r = 0; r < 3; ++r)
+        s.hinv[r] = { f.hinv[r][0], f.hinv[r][1], f.hinv[r][2], f.hinv[r][3] };
+    s.led = ledRect (f.ledCorners, W, H);
+    const bool hasCamera = x.cameraWidth > 0 && x.cameraHeight > 0;
+    s.crop = cropFor (hasCamera ? (double) x.cameraWidth / x.cameraHeight : 16.0 / 9.0, (double) s.led.z / s.led.w);
+    const bool composite = f.settings.content == LedContent::composite;
+    s.camf = { hasCamera ? 1.0f : 0.0f, x.mirror ? 1.0f : 0.0f, composite ? 1.0f : 0.0f, x.cameraLevels ? 1.0f : 0.0f };
+    const auto& st = f.settings;
+    s.look = { st.glow, st.scanline, st.pixelGrid, st.brightness };
+    s.look2 = { st.floorReflection, st.laser, st.smoke, st.spill ? 1.0f : 0.0f };
+    s.beat = { f.pulse, f.energy, (float) f.bar, st.beatLights ? 1.0f : 0.0f };
+    const int seats = (int) std::min (f.seats.size(), (size_t) maxSeats);
+    s.fx = { f.strobe, (float) std::max (f.quality, 0), (float) seats, (float) std::clamp (f.frontStart, 0, seats) };
+    const bool hasPreset = f.preset != nullptr;
+    s.floorv = { f.floorTop, f.floorBottom, hasPreset ? (float) f.preset->venueKind : 0.0f, x.venueVideo ? 1.0f : 0.0f };
+    s.crowd = { f.crowdRect[0], f.crowdRect[1], f.crowdRect[2], f.crowdRect[3] };
+    s.crowdOn = { x.crowdVideo ? 1.0f : 0.0f, 0.0f, 0.0f, 0.0f };
+    if (hasPreset)
+        for (size_t i = 0; i < 11; ++i)
+            s.pal[i] = colourFloats (f.preset->palette[i]);
+    const Float4 stored { x.ledAverage[0], x.ledAverage[1], x.ledAverage[2], 0.0f };
+    const Float4& backdrop = s.pal[9];
+    if (! hasCamera)
+        s.ledAvg = backdrop;
+    else if (composite)
+        s.ledAvg = { (stored.x + backdrop.x) / 2.0f, (stored.y + backdrop.y) / 2.0f, (stored.z + backdrop.z) / 2.0f, 0.0f };
+    else
+        s.ledAvg = stored;
+    for (size_t i = 0; i < std::min (f.bursts.size(), (size_t) 4); ++i)
+    {
+        const auto& b = f.bursts[i];
+        s.burst[i] = { (float) b.kind, (float) ((double) f.time - b.t), b.seed, 0.0f };
+    }
+    return s;
+}
+
+cpukernels::Sticker labelSticker (const stage::SeatAnchor& anchor, int pw, int ph, int width, int height) noexcept
+{
+    const float h = 0.034f * (float) height;
+    const float w = ph > 0 ? h * (float) pw / (float) ph : 0.0f;
+    cpukernels::Sticker s;
+    s.a = { anchor.x * (float) width, anchor.y * (float) height - 0.017f * (float) height, w / 2.0f, h / 2.0f };
+    s.b = { 1.0f, 0.0f, anchor.alpha, 0.0f };
+    return s;
+}
+
+bool StageState::drawsStage (const Scene& scene) const noexcept
+{
+    return scene.mode == SceneMode::stage && held.active && held.preset != nullptr;
+}
+
+void StageState::prepare (const Plane& camera, bool measure)
+{
+    float measured[3];
+    if (measure && camera.valid() && cpukernels::average (camera, measured))
+        for (int c = 0; c < 3; ++c)
+            average[c] = 0.6f * average[c] + 0.4f * measured[c];
+
+    if (! wantsCameraLevels (held, camera.valid()))
+    {
+        levelBytes.clear();
+        levelBytes.shrink_to_fit();
+        levels = {};
+        return;
+    }
+    // The camera and its halvings down to 1 x 1, made again each frame from the new
+    // picture; the storage stays while the camera's size does.
+    int count = 1;
+    for (int w = camera.width, h = camera.height; (w > 1 || h > 1) && count < cpukernels::MipPlanes::maxLevels; ++count)
+        w = std::max (1, w / 2), h = std::max (1, h / 2);
+    levelBytes.resize ((size_t) count - 1);
+    levels.level[0] = camera;
+    levels.count = count;
+    int w = camera.width, h = camera.height;
+    for (int l = 1; l < count; ++l)
+    {
+        w = std::max (1, w / 2);
+        h = std::max (1, h / 2);
+        const size_t stride = ((size_t) w * 4 + 63) & ~(size_t) 63;
+        auto& bytes = levelBytes[(size_t) l - 1];
+        if (bytes.size() != stride * (size_t) h)
+            bytes.assign (stride * (size_t) h, 0);
+        cpukernels::halveInto (levels.level[l - 1], bytes.data(), stride, w, h);
+        levels.level[l] = { bytes.data(), w, h, stride, 4 };
+    }
+}
+
+int StageState::addLabels (const Plane (&labels)[4], cpukernels::Sticker* stickers, Plane* planes, int n, int width, int height) const noexcept
+{
+    for (const auto& anchor : held.anchors)
+    {
+        if (n >= cpukernels::maxPictures)
+            break;
+        if (anchor.labelId < 0 || anchor.labelId > 3 || ! labels[anchor.labelId].valid() || ! (anchor.alpha > 0.0f))
+            continue;
+        const auto& label = labels[anchor.labelId];
+        stickers[n] = labelSticker (anchor, label.width, label.height, width, height);
+        planes[n] = label;
+        ++n;
+    }
+    return n;
+}
+
+StageParams StageState::params (int width, int height, const Plane& camera, bool mirror, bool venueVideo) const noexcept
+{
+    StageFacts facts;
+    facts.width = width;
+    facts.height = height;
+    facts.cameraWidth = camera.valid() ? camera.width : 0;
+    facts.cameraHeight = camera.valid() ? camera.height : 0;
+    facts.mirror = mirror;
+    facts.cameraLevels = levels.count > 0;
+    facts.venueVideo = venueVideo;
+    facts.crowdVideo = crowd().valid();
+    std::copy (average, average + 3, facts.ledAverage);
+    return makeStageParams (held, facts);
+}
+
+Plane StageState::crowd() const noexcept
+{
+    const auto* b = bgraOf (crowdFrame);
+    return b != nullptr ? Plane { b->bytes, b->width, b->height, b->bytesPerRow, 4 } : Plane {};
+}
+
+void stageRows (const StageParams& s, const cpukernels::Params& p, const StageInputs& in,
+                uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept
+{
+    if (! (s.out.x >= 1.0f && s.out.x <= 16384.0f && s.out.y >= 1.0f && s.out.y <= 16384.0f))
+        return;
+    const Frame f (s, p, in);
+    const int W = (int) s.out.x;
+    float* rr = scratch;
+    float* gg = scratch + W;
+    float* bb = scratch + 2 * W;
+    Caches cache;
+    SeatSpans backSpans, frontSpans;
+    const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
+    const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
+    const bool spill = s.look2.w > 0.5f;
+    const float strobe = s.fx.x * 0.6f;
+
+    for (int y = y0; y < y1; ++y)
+    {
+        const float py = (float) y + 0.5f;
+        const float v = py / f.H;
+        if (! crowdVideo)
+            backSpans.find (f, 3, v, 0, f.frontStart);
+        frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
+        for (int x = 0; x < W; ++x)
+        {
+            const float u = ((float) x + 0.5f) / f.W;
+            C3 c;
+            const Point sv = layerPoint (s, 0, u, v);
+            venue (f, cache, sv, c);
+            floorAndLed (f, layerPoint (s, 1, u, v), c);
+            if (f.lasersOn)
+                lasers (f, sv.x * f.a, sv.y, c);
+            if (f.hazeOn)
+                haze (f, cache, layerPoint (s, 2, u, v), c);
+
+            const Point bs = layerPoint (s, 3, u, v);
+            if (crowdVideo)
+            {
+                const float cu = (bs.x - s.crowd.x) / crowdW, cv = (bs.y - s.crowd.y) / crowdH;
+                if (cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f)
+                {
+                    const auto colour = cpukernels::sampleBilinear (in.crowd, cu, cv / 2.0f);
+                    const auto alpha = cpukernels::sampleBilinear (in.crowd, cu, 0.5f + cv / 2.0f);
+                    c = mix (c, C3 { colour.x, colour.y, colour.z }, alpha.y);
+                }
+            }
+            else
+            {
+                audience (f, bs, 0, f.frontStart, backSpans, x, c);
+            }
+            audience (f, layerPoint (s, 4, u, v), f.frontStart, f.seatCount, frontSpans, x, c);
+            if (spill && v > 0.72f)
+            {
+                const float k = (v - 0.72f) / 0.28f;
+                c = mix (c, f.ledAvg * (1.0f - k), 0.08f + (0.35f - 0.08f) * k);
+            }
+            bursts (f, cache, bs, c);
+            c = clamp01 (c);
+            rr[x] = c.r;
+            gg[x] = c.g;
+            bb[x] = c.b;
+        }
+        if (in.front.run != nullptr)
+            in.front.run (in.front.context, y, rr, gg, bb);
+        for (int x = 0; x < W; ++x)
+        {
+            rr[x] = clamp01 (rr[x] + (1.0f - rr[x]) * strobe);
+            gg[x] = clamp01 (gg[x] + (1.0f - gg[x]) * strobe);
+            bb[x] = clamp01 (bb[x] + (1.0f - bb[x]) * strobe);
+        }
+        cpukernels::pictureRow (in.base, W, py, false, rr, gg, bb);
+
+        cpukernels::storeRow (rr, gg, bb, W, out + (size_t) y * outStride);
+    }
+}
+}
