@@ -120,7 +120,8 @@ bool CameraLibrary::isValidMedia (const Media& m)
 juce::String CameraLibrary::jobKey (const juce::String& id, const juce::String& variant) { return id + "/" + variant; }
 
 //==============================================================================
-CameraLibrary::CameraLibrary (const juce::File& f, const juce::String& apiBase) : folder (f), catalogUrl (catalogAddress (apiBase))
+CameraLibrary::CameraLibrary (const juce::File& f, const juce::String& apiBase)
+    : folder (f), catalogUrl (catalogAddress (apiBase)), claims (std::make_unique<Claims>())
 {
     const auto cached = folder.getChildFile ("catalog.json");
     juce::MemoryBlock bytes;

@@ -62,6 +62,7 @@ public:
 
     class CatalogFetch;
     class Download;
+    class Claims;
 
     // The library in the folder, reading "catalog.json" there when it is usable; part
     // files that an interrupted run left in the item folders are deleted. Nothing is
@@ -140,6 +141,9 @@ private:
     std::map<juce::String, std::unique_ptr<Download>> downloads;
     std::map<juce::String, juce::String> downloadErrors;
     std::unique_ptr<CatalogFetch> fetch;
+    // The target files the download threads are fetching; the destructor ends every
+    // thread before the members go.
+    std::unique_ptr<Claims> claims;
 
     JUCE_DECLARE_NON_COPYABLE (CameraLibrary)
 };

@@ -23,6 +23,31 @@ bool isSuccessStatus (int status) { return status >= 200 && status <= 299; }
 }
 
 //==============================================================================
+bool CameraLibrary::Claims::take (const juce::File& file, const std::function<bool()>& stop)
+{
+    const auto path = file.getFullPathName();
+    std::unique_lock<std::mutex> l (lock);
+    while (held.count (path) > 0)
+    {
+        if (stop())
+            return false;
+        // A short wait, so a run asked to end while it waits ends at once.
+        freed.wait_for (l, std::chrono::milliseconds (20));
+    }
+    held.insert (path);
+    return true;
+}
+
+void CameraLibrary::Claims::release (const juce::File& file)
+{
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        held.erase (file.getFullPathName());
+    }
+    freed.notify_all();
+}
+
+//==============================================================================
 CameraLibrary::Download::Download (CameraLibrary& o, std::vector<Job> j, juce::String base)
     : juce::Thread ("Camera download"), jobs (std::move (j)), token (randomToken()), owner (o), baseUrl (std::move (base))
 {
@@ -70,7 +95,9 @@ juce::String CameraLibrary::Download::runJob (const Job& job)
 {
     const auto itemFolder = job.file.getParentDirectory();
     if (! validId (job.id) || ! validId (job.variant) || job.file == juce::File() || ! paths::isInside (owner.folder, job.file)
-        || ! itemFolder.createDirectory())
+        || ! (itemFolder.createDirectory() || itemFolder.isDirectory()))
+        // Another run may make the folder between the check and the mkdir: a folder that
+        // is there now is as good as one made here.
         return library::writeFailure (itemFolder);
 
     juce::String error;
@@ -114,10 +141,26 @@ void CameraLibrary::Download::run()
     juce::String failure;
     for (auto& job : jobs)
     {
-        failure = runJob (job);
-        // The fetch removes its part file; this one only ever holds a broken one.
-        if (const auto part = partFor (job); paths::isInside (owner.folder, part))
-            part.deleteFile();
+        // Another run fetching the same file is waited for, and the file it leaves is
+        // taken as this run's: one fetch, one rename, and no error for the second asker.
+        if (! owner.claims->take (job.file, [this] { return threadShouldExit(); }))
+        {
+            failure = TRANS ("Download cancelled");
+            break;
+        }
+        if (job.file != juce::File() && job.file.existsAsFile())
+        {
+            doneBytes += job.media.bytes;
+            progress.store (checkedfetch::runningFraction (doneBytes, totalBytes));
+        }
+        else
+        {
+            failure = runJob (job);
+            // The fetch removes its part file; this one only ever holds a broken one.
+            if (const auto part = partFor (job); paths::isInside (owner.folder, part))
+                part.deleteFile();
+        }
+        owner.claims->release (job.file);
         if (failure.isNotEmpty())
             break;
     }

@@ -4,6 +4,10 @@
 #include "camera/CameraLibrary.h"
 #include "core/CheckedFetch.h"
 #include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <set>
 
 namespace zvcam
 {
@@ -17,6 +21,23 @@ juce::String writeFailure (const juce::File& folder);
 // files of a variant, so a variant whose name begins like another's is never taken for it.
 bool isVariantFile (const juce::String& fileName, const juce::String& variant);
 }
+
+// The target files being fetched, one run at a time each: two runs that want the same
+// file (the basic pack and a single download of one of its items) would otherwise write
+// and rename into the same item folder at once.
+class CameraLibrary::Claims
+{
+public:
+    // Takes the file for the caller, first waiting while another run holds it; false
+    // (and nothing taken) once `stop` says the caller is ending.
+    bool take (const juce::File& file, const std::function<bool()>& stop);
+    void release (const juce::File& file);
+
+private:
+    std::mutex lock;
+    std::condition_variable freed;
+    std::set<juce::String> held;
+};
 
 class CameraLibrary::CatalogFetch : public juce::Thread
 {

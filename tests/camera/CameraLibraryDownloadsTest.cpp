@@ -523,3 +523,59 @@ TEST_F (LibraryDownloads, ANewUserWithTheMakersServer)
     EXPECT_EQ (site.server.requestCount(), asked);
     libraryFolder.deleteRecursively();
 }
+
+TEST_F (LibraryDownloads, AnItemAskedForWhileTheBasicPackFetchesItArrivesOnce)
+{
+    // The first request of the beach's portrait file is held until a second request of
+    // the same file comes (or a while passes), so both runs reach the one item folder
+    // at the same moment, whichever of them started first.
+    const struct
+    {
+        const char* name;
+        bool basicFirst;
+    } orders[] = { { "the pack, then the item", true }, { "the item, then the pack", false } };
+
+    for (auto& order : orders)
+    {
+        SCOPED_TRACE (order.name);
+        folder.deleteRecursively();
+        open (site.catalogue (1));
+        const auto path = "/media/" + site.portrait.key;
+        std::atomic<int> asked { 0 };
+        juce::WaitableEvent release;
+        site.server.onRequest ([&] (const zorvatest::LocalHttpServer::Request& r)
+        {
+            if (r.target != path)
+                return;
+            if (++asked == 1)
+                release.wait (10000);
+            else
+                release.signal();
+        });
+        const int before = site.mediaRequests().size();
+
+        std::function<void()> startPack = [&] { lib->downloadBasic (Orientation::portrait); };
+        std::function<void()> startItem = [&] { lib->download ("bg.beach", Orientation::portrait); };
+        (order.basicFirst ? startPack : startItem)();
+        ASSERT_TRUE (zorvatest::waitUntil ([&] { return asked.load() == 1; }, 10000));
+        (order.basicFirst ? startItem : startPack)();
+        zorvatest::waitUntil ([&] { return asked.load() >= 2; }, 1500);
+        release.signal();
+
+        ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! lib->isDownloading ("bg.beach", Orientation::portrait)
+                                                          && lib->getBasicProgress() < 0.0f; }, 20000));
+        site.server.onRequest (nullptr);
+        EXPECT_EQ (lib->getDownloadError ("bg.beach", Orientation::portrait), "");
+        EXPECT_EQ (lib->getBasicError(), "");
+        EXPECT_TRUE (lib->isDownloaded ("bg.beach", Orientation::portrait));
+        EXPECT_TRUE (lib->isBasicDownloaded (Orientation::portrait));
+        EXPECT_EQ (read (fileOf ("bg.beach", "portrait")), site.portrait.bytes);
+        // The file was fetched once, by whichever run asked first.
+        const auto requests = site.mediaRequests();
+        int fetched = 0;
+        for (int i = before; i < requests.size(); ++i)
+            fetched += requests[i] == site.portrait.key ? 1 : 0;
+        EXPECT_EQ (fetched, 1);
+        EXPECT_EQ (filesBelow (folder.getChildFile ("bg.beach")), juce::StringArray ("portrait-" + site.portrait.sha().substring (0, 16) + ".mp4"));
+    }
+}
