@@ -151,6 +151,7 @@ SelfTest* startSelfTest (SelfTestSettings settings, CameraEngine::Seams seams)
 
 void runAfterLaunch()
 {
+    runPlatformDeveloperSwitches();
     if (auto settings = settingsFromEnvironment (fromEnvironment))
         startSelfTest (std::move (*settings));
 }

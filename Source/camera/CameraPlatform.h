@@ -235,4 +235,8 @@ public:
 
 // The platform's video back end.
 std::unique_ptr<VideoBackend> makePlatformBackend();
+
+// The platform's developer switches that act once after launch (ZORVA_CAMERA_ACTIVATE:
+// turns the virtual camera on, or off with "remove", and logs each state); message thread.
+void runPlatformDeveloperSwitches();
 }

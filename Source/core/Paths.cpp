@@ -100,6 +100,14 @@ juce::File scratchFolder()
     return folder;
 }
 
+juce::File helperProgram (const juce::String& name)
+{
+    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    const auto beside = exe.getSiblingFile (name);
+    const auto installed = exe.getParentDirectory().getSiblingFile ("libexec").getChildFile ("zorva-studio").getChildFile (name);
+    return ! beside.existsAsFile() && installed.existsAsFile() ? installed : beside;
+}
+
 juce::PropertiesFile::Options settingsOptions() { return optionsFor (appName); }
 juce::PropertiesFile::Options earlierSettingsOptions() { return optionsFor (earlierAppName); }
 

@@ -29,6 +29,10 @@ juce::File picturesFolder();
 // A private per-user scratch folder ($XDG_RUNTIME_DIR/zorva-studio, else in the data folder), created on demand.
 juce::File scratchFolder();
 
+// One of the program's helper programs ("zorva-webview", "zorva-camera"): beside the
+// program in the build tree; in an installed copy, in its libexec folder.
+juce::File helperProgram (const juce::String& name);
+
 // The options under which every module opens the application settings file:
 // XML, saved 3000 ms after a change, user settings only, no process lock.
 juce::PropertiesFile::Options settingsOptions();

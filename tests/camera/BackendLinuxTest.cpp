@@ -129,7 +129,9 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_EQ (backend->sink()->takeStats().latencyMs, -1.0);
     EXPECT_NE (dynamic_cast<CaptureWindowMac*> (backend->window()), nullptr);   // the output window
     EXPECT_FALSE (backend->window()->isVisible());
-    EXPECT_EQ (backend->makeLatencyProbe(), nullptr);
+    auto probe = backend->makeLatencyProbe();
+    ASSERT_NE (probe, nullptr);
+    EXPECT_FALSE (probe->start().isEmpty());   // no camera to read here
     auto player = backend->makePlayer();
     EXPECT_NE (dynamic_cast<BackgroundPlayerMac*> (player.get()), nullptr);     // FFmpeg's player
     EXPECT_FALSE (player->load (juce::File ("/tmp/x.mp4")).isEmpty());

@@ -51,7 +51,9 @@ TEST (CameraTexts, AreTranslated)
                                     "the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)",
                                     "no camera permission", "the camera is in use or not usable", "cannot open the camera: ",
                                     "the camera sends pictures in a format this program cannot read", "the camera was disconnected",
-                                    "the camera sends pictures that cannot be read" })
+                                    "the camera sends pictures that cannot be read",
+                                    "Install the package v4l2loopback-dkms, then load the camera module:",
+                                    "Load the camera module:" })
         expectTranslated (engineText);
 
     // The notes are built from the translated texts.

@@ -87,4 +87,5 @@ void gallery::renderCameraSheets (const juce::File& outputFolder)
     }
     renderCameraEffectSheets (outputFolder);
     renderCompositorSheets (outputFolder);
+    renderVirtualCameraCards (outputFolder);
 }

@@ -92,6 +92,7 @@ void renderTakeEditorSheets (const juce::File& outputFolder);   // takeeditor.cp
 void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffectSheets.cpp, from renderCameraSheets
 void renderCompositorSheets (const juce::File& outputFolder);     // CompositorSheets.cpp, from renderCameraSheets
+void renderVirtualCameraCards (const juce::File& outputFolder);   // CameraCardSheets.cpp, from renderCameraSheets
 void renderOutputWindowSheets (const juce::File& outputFolder, const zvcam::FrameRef& camera,
                                const zvcam::FrameRef& background);   // OutputWindowSheets.cpp, from renderCompositorSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp

@@ -6,6 +6,9 @@
 #include "camera/linux/LinuxCaps.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TestVideoBackend.h"
+#include "camera/linux/LatencyProbeMac.h"
+#include "camera/linux/VirtualCameraInstaller.h"
+#include "camera/linux/VirtualCameraSinkMac.h"
 #include "core/linux/OsDescription.h"
 
 namespace zvcam
@@ -130,14 +133,11 @@ public:
     CaptureWindow* window() override { return parts.window.get(); }
     void installVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
     {
-        // Loading the kernel module needs privileges this program never takes.
-        juce::MessageManager::callAsync ([report = std::move (report)] {
-            report (VirtualCameraState::notInstalled, TRANS ("the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)").toStdString());
-        });
+        VirtualCameraInstaller::installOrUpdate (std::move (report));
     }
     void uninstallVirtualCamera (std::function<void (VirtualCameraState, const std::string&)> report) override
     {
-        juce::MessageManager::callAsync ([report = std::move (report)] { report (VirtualCameraState::notInstalled, {}); });
+        VirtualCameraInstaller::submit (false, std::move (report));
     }
     std::unique_ptr<LatencyProbe> makeLatencyProbe() override { return parts.makeProbe ? parts.makeProbe() : nullptr; }
     juce::Image toImage (const FrameRef& frame, int maxWidth, int maxHeight) override
@@ -180,6 +180,10 @@ BackendParts linuxParts (int compositorHelpers)
     parts.compositor = std::move (compositor);
     parts.window = std::make_unique<CaptureWindowMac>();
     parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
+    // The virtual camera: the studio's end of the zorva-camera helper, and the probe that
+    // reads the camera back.
+    parts.sink = std::make_unique<VirtualCameraSinkMac>();
+    parts.makeProbe = [] { return std::make_unique<LatencyProbeMac> (LatencyProbeMac::Seams { latencyProbeReader(), {} }); };
     return parts;
 }
 
@@ -194,5 +198,10 @@ std::unique_ptr<VideoBackend> makePlatformBackend()
     if (const auto test = juce::SystemStats::getEnvironmentVariable (TestVideoBackend::environmentVariable, {}); test.isNotEmpty())
         return makeTestVideoBackend (TestVideoBackend::optionsFrom (test));
     return makeBackendLinux (linuxParts());
+}
+
+void runPlatformDeveloperSwitches()
+{
+    VirtualCameraInstaller::runDeveloperSwitch();
 }
 }

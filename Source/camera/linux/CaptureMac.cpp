@@ -52,7 +52,7 @@ bool isPlainCapture (const v4l2_capability& cap)
     return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0 && (caps & V4L2_CAP_STREAMING) != 0;
 }
 
-std::vector<Node> captureNodes (const v4l2::Seam& t)
+std::vector<Node> captureNodes (const v4l2::Seam& t, bool own = false)
 {
     std::vector<Node> nodes;
     for (const auto& path : v4l2::videoNodes (t))
@@ -66,7 +66,7 @@ std::vector<Node> captureNodes (const v4l2::Seam& t)
         if (! ok || ! isPlainCapture (cap))
             continue;
         const auto card = cardOf (cap);
-        if (card == ownVirtualCamera)
+        if ((card == ownVirtualCamera) != own)
             continue;
         Node n;
         n.node = path;
@@ -188,6 +188,7 @@ juce::String openProblem (int error)
 struct CaptureMac::Impl
 {
     std::shared_ptr<const v4l2::Seam> fixedTable, table;
+    bool ownCamera = false;
 
     std::mutex callbackMutex;
     std::shared_ptr<FrameCallback> callback;
@@ -269,7 +270,9 @@ juce::String CaptureMac::Impl::open (const juce::String& uniqueId, int maxWidth,
 {
     table = fixedTable != nullptr ? fixedTable : v4l2::seam();
     const auto& t = *table;
-    const auto nodes = captureNodes (t);
+    auto nodes = captureNodes (t, ownCamera);
+    if (ownCamera && nodes.size() > 1)
+        nodes.erase (nodes.begin(), nodes.end() - 1);
     const Node* node = nullptr;
     for (const auto& n : nodes)
         if (uniqueId.isEmpty() || n.info.uniqueId == uniqueId || juce::String (n.node) == uniqueId || juce::String (n.byPath) == uniqueId)
@@ -522,6 +525,7 @@ void CaptureMac::Impl::deliver (const v4l2_buffer& b)
 
 //==============================================================================
 CaptureMac::CaptureMac() : impl (std::make_unique<Impl>()) {}
+void CaptureMac::readOwnCamera() { impl->ownCamera = true; }
 
 CaptureMac::CaptureMac (std::shared_ptr<const v4l2::Seam> table) : impl (std::make_unique<Impl>())
 {

@@ -1,4 +1,5 @@
 #include "karaoke/linux/WebViewRunner.h"
+#include "core/Paths.h"
 #include "core/compat/JsonText.h"
 
 #include <cerrno>
@@ -28,11 +29,7 @@ WebViewRunner::~WebViewRunner()
 
 juce::File WebViewRunner::defaultHelper()
 {
-    // Beside the program in the build tree; in an installed copy, in its libexec folder.
-    const auto exe = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
-    const auto beside = exe.getSiblingFile ("zorva-webview");
-    const auto installed = exe.getParentDirectory().getSiblingFile ("libexec").getChildFile ("zorva-studio/zorva-webview");
-    return ! beside.existsAsFile() && installed.existsAsFile() ? installed : beside;
+    return paths::helperProgram ("zorva-webview");
 }
 
 void WebViewRunner::setArguments (const juce::StringArray& arguments)
