@@ -10,14 +10,14 @@
 #include "support/PrivateDisplay.h"
 #include "support/ScopedVariable.h"
 #include "ui/linux/X11Session.h"
-#include "XTestKeys.h"
+#include "support/XTestKeys.h"
 
 TEST (LiveRoad, ANewUsersFirstEvening)
 {
     x11test::PrivateServer server;
     if (server.name().isEmpty())
         GTEST_SKIP() << "Xvfb could not be started";
-    livetest::XTestKeys other (server.name());
+    zorvatest::XTestKeys other (server.name());
     if (! other.ok())
         GTEST_SKIP() << "XTest (libxtst6) is not available";
     x11session::setDisplayNameForTests (server.name());

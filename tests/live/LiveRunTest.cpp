@@ -7,7 +7,7 @@
 #include "pads/GlobalHotkeys.h"
 #include "support/PrivateDisplay.h"
 #include "ui/linux/X11Session.h"
-#include "XTestKeys.h"
+#include "support/XTestKeys.h"
 
 using livetest::LiveRig;
 
@@ -207,7 +207,7 @@ namespace
 struct LiveKeys : LiveStage
 {
     x11test::PrivateServer server;
-    std::unique_ptr<livetest::XTestKeys> other;
+    std::unique_ptr<zorvatest::XTestKeys> other;
 
     void SetUp() override
     {
@@ -216,7 +216,7 @@ struct LiveKeys : LiveStage
             GTEST_SKIP() << "Xvfb could not be started";
         x11session::setDisplayNameForTests (server.name());
         GlobalHotkeys::setGrabbingEnabled (true);
-        other = std::make_unique<livetest::XTestKeys> (server.name());
+        other = std::make_unique<zorvatest::XTestKeys> (server.name());
         if (! other->ok())
             GTEST_SKIP() << "XTest (libxtst6) is not available";
     }

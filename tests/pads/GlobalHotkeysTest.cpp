@@ -4,6 +4,7 @@
 #include "pads/GlobalHotkeys.h"
 #include "../ui/X11TestServer.h"
 #include "support/TestHome.h"
+#include "support/XTestKeys.h"
 #include "ui/linux/X11Session.h"
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -86,53 +87,17 @@ TEST (HotkeyTexts, ToKeyGivesTheSystemWideForm)
 namespace
 {
 // Another X client on the private display: grabs keys of its own and presses keys
-// through XTest (libXtst, loaded at run time).
-class OtherClient
+// through XTest.
+class OtherClient : public zorvatest::XTestKeys
 {
 public:
-    explicit OtherClient (const juce::String& display)
-    {
-        d = XOpenDisplay (display.toRawUTF8());
-        lib = dlopen ("libXtst.so.6", RTLD_NOW | RTLD_LOCAL);
-        if (lib != nullptr)
-            fake = reinterpret_cast<decltype (fake)> (dlsym (lib, "XTestFakeKeyEvent"));
-    }
-    ~OtherClient()
-    {
-        if (d != nullptr)
-            XCloseDisplay (d);
-    }
-    bool ok() const { return d != nullptr && fake != nullptr; }
-
-    int code (KeySym sym) { return XKeysymToKeycode (d, sym); }
-    void key (KeySym sym, bool down)
-    {
-        fake (d, (unsigned int) code (sym), down ? True : False, 0);
-        XSync (d, False);
-    }
-    // Presses the combination: modifiers down, the key down and up, modifiers up.
-    void press (std::initializer_list<KeySym> modifiers, KeySym sym, int repeats = 1)
-    {
-        for (auto m : modifiers)
-            key (m, true);
-        for (int i = 0; i < repeats; ++i)
-            key (sym, true);   // a held key sends more presses before its release
-        key (sym, false);
-        for (auto m : modifiers)
-            key (m, false);
-    }
+    using XTestKeys::XTestKeys;
     bool grab (KeySym sym, unsigned int mask)
     {
         XGrabKey (d, code (sym), mask, DefaultRootWindow (d), False, GrabModeAsync, GrabModeAsync);
         XSync (d, False);
         return true;
     }
-
-    Display* d = nullptr;
-
-private:
-    void* lib = nullptr;
-    int (*fake) (Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
 
 struct Hotkeys : ::testing::Test

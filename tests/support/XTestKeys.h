@@ -8,7 +8,7 @@
 #include <initializer_list>
 #undef KeyPress   // an X11 event type; the tests mean juce::KeyPress
 
-namespace livetest
+namespace zorvatest
 {
 class XTestKeys
 {
@@ -30,25 +30,28 @@ public:
 
     bool ok() const { return d != nullptr && fake != nullptr; }
 
-    // Modifiers down, the key down and up, modifiers up.
-    void press (std::initializer_list<KeySym> modifiers, KeySym sym)
+    int code (KeySym sym) { return XKeysymToKeycode (d, sym); }
+    void key (KeySym sym, bool down)
+    {
+        fake (d, (unsigned int) code (sym), down ? True : False, 0);
+        XSync (d, False);
+    }
+    // Modifiers down, the key down and up, modifiers up; a held key sends more presses
+    // before its release.
+    void press (std::initializer_list<KeySym> modifiers, KeySym sym, int repeats = 1)
     {
         for (auto m : modifiers)
             key (m, true);
-        key (sym, true);
+        for (int i = 0; i < repeats; ++i)
+            key (sym, true);
         key (sym, false);
         for (auto m : modifiers)
             key (m, false);
     }
 
-private:
-    void key (KeySym sym, bool down)
-    {
-        fake (d, XKeysymToKeycode (d, sym), down ? True : False, 0);
-        XSync (d, False);
-    }
-
     Display* d = nullptr;
+
+private:
     void* lib = nullptr;
     int (*fake) (Display*, unsigned int, Bool, unsigned long) = nullptr;
 };
