@@ -38,4 +38,20 @@ using LivePageFactory = std::function<std::unique_ptr<LivePageBase> (CalvaneAudi
 
 // The process-wide factory; empty until the Livestream studio sets it.
 LivePageFactory& livePageFactory();
+
+// Whether the Livestream tab may be shown at all; when not, the settings show the reason.
+struct LiveAvailability
+{
+    bool available = true;
+    juce::String reason;
+};
+
+using LiveAvailabilityCheck = LiveAvailability (*)();
+
+// The process-wide availability check; null until the Livestream studio sets it.
+LiveAvailabilityCheck& liveAvailabilityCheck();
+
+// The check's answer, asked once on the first call (any thread); without a check the
+// tab is available. Later calls give the same answer.
+const LiveAvailability& liveAvailability();
 }
