@@ -27,10 +27,10 @@ protected:
 };
 
 // A mouse event at a point of the component, as JUCE hands it to the component's handlers.
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> at)
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> at, juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), juce::ModifierKeys(),
+    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods,
              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
              juce::MouseInputSource::defaultTiltY, &component, &component, now, at.toFloat(), now, 1, false };

@@ -1,6 +1,7 @@
 #pragma once
 // A Livestream page over the live rig's context: the page takes the context, records its
 // notices, and is shown in a window of its own when a test needs a peer or focus.
+#include "KitFixtures.h"
 #include "LiveRig.h"
 #include "live/LivePage.h"
 #include "live/LiveViews.h"
@@ -61,13 +62,5 @@ struct PageRig : LiveRig
     }
 };
 
-// A mouse event at a point of the component, with the modifiers.
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> at, juce::ModifierKeys mods = {})
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &component, &component, now, at.toFloat(), now, 1, false };
-}
+using kittest::mouseAt;
 }

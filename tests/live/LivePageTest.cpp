@@ -183,13 +183,13 @@ TEST_F (PageHeader, AChipClickOpensTheChecklistAtItsStepEvenWhenOnboarded)
 TEST_F (PageHeader, HoverFollowsTheItemUnderTheMouse)
 {
     auto& p = makePage();
-    p.mouseMove (livetest::mouseAt (p, p.tabRects[2].getCentre()));
+    p.mouseMove (kittest::mouseAt (p, p.tabRects[2].getCentre()));
     EXPECT_EQ (p.hovered, 2);
-    p.mouseMove (livetest::mouseAt (p, { 600, 300 }));
+    p.mouseMove (kittest::mouseAt (p, { 600, 300 }));
     EXPECT_EQ (p.hovered, -1);
-    p.mouseMove (livetest::mouseAt (p, p.windowButton.getCentre()));
+    p.mouseMove (kittest::mouseAt (p, p.windowButton.getCentre()));
     EXPECT_EQ (p.hovered, 20);
-    p.mouseExit (livetest::mouseAt (p, { 0, 0 }));
+    p.mouseExit (kittest::mouseAt (p, { 0, 0 }));
     EXPECT_EQ (p.hovered, -1);
 }
 
