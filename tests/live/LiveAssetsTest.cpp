@@ -64,8 +64,8 @@ TEST_F (LiveAssets, APendingBackgroundAppliesAfterItsDownloadAndIsSavedOnTheTime
     EXPECT_EQ (live->activeScene().background.assetId, "bg.beach");
     EXPECT_TRUE (live->library->isDownloaded ("bg.beach", zvcam::Orientation::portrait));
     EXPECT_EQ (live->engine->appliedScene().background.assetId, "bg.beach");
-    tick (900);
-    EXPECT_FALSE (live->sceneDirty);
+    livetest::clockMs() += 900;
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 5000));
     EXPECT_EQ (scenesOnDisk()[0].background.assetId, "bg.beach");
     EXPECT_EQ (toastsTitled ("Could not download the scene"), 0);
 }

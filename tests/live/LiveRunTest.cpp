@@ -120,7 +120,7 @@ TEST_F (LiveRun, TheVirtualCamerasStateAtStartIsKeptAndARunningOneIsUpdated)
         inApplications = c.inApplications;
         make();
         EXPECT_EQ (live->cameraState, 0) << "not reported yet";
-        tick (0, 200);
+        ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->cameraState != 0; }, 5000));
         if (c.installs)
         {
             // The install's answer comes through the engine's state callback.
@@ -285,8 +285,8 @@ TEST_F (LiveTimer, AnEditIsSavedOnTheFirstTickAfterEightHundredMilliseconds)
     tick (700, 400);
     EXPECT_TRUE (live->sceneDirty);
     EXPECT_EQ (scenesOnDisk()[0].background.blur, 0.0f);
-    tick (101, 400);
-    EXPECT_FALSE (live->sceneDirty);
+    livetest::clockMs() += 101;
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 5000));
     EXPECT_EQ (scenesOnDisk()[0].background.blur, 0.5f);
 }
 
@@ -312,7 +312,7 @@ TEST_F (LiveTimer, TheStoredTierGoesToTheEngineAndAMeasurementReplacesOnlyThisMa
         impl.stats.benchmarkGpuMs = 12.5f;
         impl.stats.benchmarkSlowestMs = 30.0f;
     }
-    tick (0, 400);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return (int) liveJson()["benchmarks"][key.toRawUTF8()]["tier"] == 2; }, 5000));
     const auto stored = liveJson()["benchmarks"];
     EXPECT_EQ ((int) stored[key.toRawUTF8()]["tier"], 2);
     EXPECT_DOUBLE_EQ ((double) stored[key.toRawUTF8()]["gpuMs"], 12.5);

@@ -293,8 +293,8 @@ TEST_F (LiveSetups, AMaskEditOfALinkedSceneReachesTheSetupAndItsOtherScenes)
     live->activeScene().camera.mask.invert = true;
     live->activeScene().camera.mask.expand = 12.0f;
     live->sceneEdited();
-    tick (900);
-    ASSERT_FALSE (live->sceneDirty);
+    livetest::clockMs() += 900;
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 5000));
 
     const auto onDisk = scenesOnDisk();
     ASSERT_EQ (onDisk.size(), 3u);
