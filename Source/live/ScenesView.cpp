@@ -260,9 +260,10 @@ ScenesView::LibraryBar::Look ScenesView::LibraryBar::lookFor (const Library& l)
     return look;
 }
 
-void ScenesView::LibraryBar::update()
+void ScenesView::LibraryBar::update() { apply (lookFor (Library::of (live))); }
+
+void ScenesView::LibraryBar::apply (const Look& look)
 {
-    const auto look = lookFor (Library::of (live));
     const auto oldAction = actionButton.getButtonText();
     const auto oldIcon = actionButton.icon;
     const auto oldCheck = checkButton.getButtonText();

@@ -73,7 +73,10 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     int heightFor (int width) const override;
+    // Shows the library's state now.
     void update();
+    // Shows the look: texts, buttons, and the column's layout when the height changed.
+    void apply (const Look& look);
 
     LiveContext& live;
     kit::Btn actionButton, checkButton;

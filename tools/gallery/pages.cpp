@@ -6,6 +6,7 @@
 // - the Livestream tab with a stand-in page, as the tab switch shows it.
 // Files: "pages_<theme key>_<text size in percent>.png".
 #include "Sheets.h"
+#include "live/LivePage.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "ui/DialogSizing.h"
@@ -69,13 +70,12 @@ Shots pageShots (float scale)
         pump (50);
     }
     {
-        zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
-            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<gallery::StandInLivePage> (false));
-        };
+        // The real Livestream page; its screens come 60 ms after the first showing.
+        zvlive::registerLivePage();
         CalvaneAudioProcessor processor;
         auto editor = editorOnScreen (processor);
         editor->showLiveTab (true, false);
-        pump (100);
+        pump (400);
         shots.emplace_back ("Livestream tab, stand-in page", shootWindows (*editor, nullptr, scale));
         editor.reset();
         zvlive::livePageFactory() = nullptr;
