@@ -9,14 +9,18 @@ namespace zvlive
 {
 namespace
 {
+void paintCard (juce::Graphics& g, const StudioThemePalette& p, juce::Rectangle<float> card, float radius)
+{
+    g.setColour (p.cardBgTop);
+    g.fillRoundedRectangle (card, radius);
+    g.setColour (p.cardBorder);
+    g.drawRoundedRectangle (card.reduced (0.5f), radius, 1.0f);
+}
+
 void paintPlainCard (juce::Graphics& g, const StudioThemePalette& p, juce::Rectangle<int> area, const juce::String& text)
 {
     g.fillAll (p.windowBgTop);
-    const auto card = area.reduced (10).toFloat();
-    g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (card, 9.0f);
-    g.setColour (p.cardBorder);
-    g.drawRoundedRectangle (card.reduced (0.5f), 9.0f, 1.0f);
+    paintCard (g, p, area.reduced (10).toFloat(), 9.0f);
     g.setColour (p.textSecondary);
     g.setFont (kit::font (13.0f, true));
     g.drawFittedText (text, area.reduced (24), juce::Justification::centred, 2);
@@ -83,11 +87,7 @@ void LiveOnboarding::refresh()
 void LiveOnboarding::paint (juce::Graphics& g)
 {
     const auto& p = live.lookAndFeel.getPalette();
-    const auto card = getLocalBounds().toFloat();
-    g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (p.cardBorder);
-    g.drawRoundedRectangle (card.reduced (0.5f), 12.0f, 1.0f);
+    paintCard (g, p, getLocalBounds().toFloat(), 12.0f);
     g.setColour (p.textPrimary);
     g.setFont (kit::font (14.0f, true));
     g.drawText (TRANS ("First time:"), 16, 0, getWidth() - 32, titleHeight(), juce::Justification::centredLeft);

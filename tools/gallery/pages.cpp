@@ -76,7 +76,7 @@ Shots pageShots (float scale)
         auto editor = editorOnScreen (processor);
         editor->showLiveTab (true, false);
         pump (400);
-        shots.emplace_back ("Livestream tab, stand-in page", shootWindows (*editor, nullptr, scale));
+        shots.emplace_back ("Livestream tab, first showing", shootWindows (*editor, nullptr, scale));
         editor.reset();
         zvlive::livePageFactory() = nullptr;
     }
