@@ -32,7 +32,7 @@ juce::String HelperLoop::start()
         return problem;
     ending = false;
     thread = std::thread ([this] {
-        pthread_setname_np (pthread_self(), "zorva.camera.ext");
+        pthread_setname_np (pthread_self(), "zorva.camera.ex");   // "zorva.camera.extension", cut to 15
         run();
     });
     return {};

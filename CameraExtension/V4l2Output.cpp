@@ -2,36 +2,30 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/videodev2.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace zorvacam
 {
 namespace
 {
-int xioctl (int fd, unsigned long request, void* arg)
-{
-    int r;
-    do r = ::ioctl (fd, request, arg);
-    while (r < 0 && errno == EINTR);
-    return r;
-}
-
-std::optional<Size> outputSize (int fd)
+std::optional<Size> outputSize (const zvcam::v4l2::Seam& t, int fd)
 {
     v4l2_format format {};
     format.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
-    if (xioctl (fd, VIDIOC_G_FMT, &format) != 0)
+    if (zvcam::v4l2::xioctl (t, fd, VIDIOC_G_FMT, &format) != 0)
         return std::nullopt;
     return Size { (int32_t) format.fmt.pix.width, (int32_t) format.fmt.pix.height };
 }
+
 }
 
-V4l2Output::V4l2Output (juce::File r) : root (std::move (r)) {}
+V4l2Output::V4l2Output (std::shared_ptr<const zvcam::v4l2::Seam> t, juce::File r)
+    : table (t != nullptr ? std::move (t) : zvcam::v4l2::systemSeam()), root (std::move (r))
+{
+}
+
 V4l2Output::~V4l2Output() { close(); }
 
-std::vector<zvcam::vcamwire::VideoNode> V4l2Output::nodes() { return zvcam::vcamwire::videoNodes (root); }
+std::vector<zvcam::vcamwire::VideoNode> V4l2Output::nodes() { return zvcam::vcamwire::cardNodes (*table); }
 bool V4l2Output::moduleLoaded() { return root.getChildFile ("sys/module/v4l2loopback").isDirectory(); }
 bool V4l2Output::nodePresent() { return zvcam::vcamwire::cameraNode (nodes()) >= 0; }
 
@@ -46,11 +40,11 @@ std::optional<Size> V4l2Output::currentSize()
     const auto name = nodeName();
     if (name.isEmpty())
         return std::nullopt;
-    const int probe = ::open (name.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    const int probe = table->open (name.toRawUTF8(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (probe < 0)
         return std::nullopt;
-    auto size = outputSize (probe);
-    ::close (probe);
+    auto size = outputSize (*table, probe);
+    table->close (probe);
     return size;
 }
 
@@ -60,10 +54,7 @@ std::optional<Size> V4l2Output::open (Size wanted)
     const auto name = nodeName();
     if (name.isEmpty())
         return std::nullopt;
-    struct stat info {};
-    if (::stat (name.toRawUTF8(), &info) != 0 || ! S_ISCHR (info.st_mode))
-        return std::nullopt;
-    fd = ::open (name.toRawUTF8(), O_RDWR | O_CLOEXEC);
+    fd = table->open (name.toRawUTF8(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     v4l2_format format {};
@@ -79,18 +70,15 @@ std::optional<Size> V4l2Output::open (Size wanted)
     pix.quantization = V4L2_QUANTIZATION_LIM_RANGE;
     // While a reader holds the node, v4l2loopback keeps the format it has: the call fails
     // or gives the old size, and G_FMT says which.
-    xioctl (fd, VIDIOC_S_FMT, &format);
+    zvcam::v4l2::xioctl (*table, fd, VIDIOC_S_FMT, &format);
     v4l2_streamparm parm {};
     parm.type = V4L2_BUF_TYPE_VIDEO_OUTPUT;
     parm.parm.output.timeperframe.numerator = 1;
     parm.parm.output.timeperframe.denominator = (uint32_t) zvcam::vcamwire::framesPerSecond;
-    xioctl (fd, VIDIOC_S_PARM, &parm);
-    auto took = outputSize (fd);
+    zvcam::v4l2::xioctl (*table, fd, VIDIOC_S_PARM, &parm);
+    auto took = outputSize (*table, fd);
     if (! took)
-    {
         close();
-        return std::nullopt;
-    }
     return took;
 }
 
@@ -99,7 +87,7 @@ bool V4l2Output::write (const uint8_t* data, size_t bytes)
     if (fd < 0)
         return false;
     ssize_t n;
-    do n = ::write (fd, data, bytes);
+    do n = table->write (fd, data, bytes);
     while (n < 0 && errno == EINTR);
     return n == (ssize_t) bytes;
 }
@@ -107,7 +95,7 @@ bool V4l2Output::write (const uint8_t* data, size_t bytes)
 void V4l2Output::close()
 {
     if (fd >= 0)
-        ::close (fd);
+        table->close (fd);
     fd = -1;
 }
 }

@@ -1,14 +1,16 @@
 #pragma once
-// The real node: the v4l2loopback device whose sysfs name is "Zorva Camera", written with
-// plain system calls (S_FMT on the output side in YU12, S_PARM 1/30 s, write()).
+// The real node: the v4l2loopback device whose card name is "Zorva Camera", written with
+// plain system calls (S_FMT on the output side in YU12, S_PARM 1/30 s, write()) through
+// the V4L2 seam, so that the tests can put an in-memory loopback node behind it.
 #include "HelperCore.h"
+#include "camera/linux/V4l2Seam.h"
 
 namespace zorvacam
 {
 class V4l2Output final : public Output
 {
 public:
-    explicit V4l2Output (juce::File root = juce::File ("/"));
+    explicit V4l2Output (std::shared_ptr<const zvcam::v4l2::Seam> table = nullptr, juce::File root = juce::File ("/"));
     ~V4l2Output() override;
 
     bool nodePresent() override;
@@ -22,6 +24,7 @@ public:
     bool moduleLoaded() override;
 
 private:
+    std::shared_ptr<const zvcam::v4l2::Seam> table;
     juce::File root;
     int fd = -1;
 };

@@ -47,7 +47,7 @@ int main (int argc, char** argv)
             return 0;
         }
         if (arg == "--folder" && i + 1 < argc)
-            folder = juce::File (juce::String::fromUTF8 (argv[++i]));
+            folder = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[++i]));
         else
         {
             std::fprintf (stderr, "usage: zorva-camera [--version] [--folder FOLDER]\n");

@@ -2,6 +2,8 @@
 // synthetic camera of the studio's tests and the capture callback under swaps.
 #include <gtest/gtest.h>
 #include "camera/linux/BackendLinux.h"
+#include "camera/linux/BackgroundPlayerMac.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TestVideoBackend.h"
@@ -125,11 +127,13 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_EQ (backend->captureProblem(), "");
     EXPECT_FALSE (backend->sink()->send (numbered (4, 4)));
     EXPECT_EQ (backend->sink()->takeStats().latencyMs, -1.0);
+    EXPECT_NE (dynamic_cast<CaptureWindowMac*> (backend->window()), nullptr);   // the output window
     EXPECT_FALSE (backend->window()->isVisible());
     auto probe = backend->makeLatencyProbe();
     ASSERT_NE (probe, nullptr);
     EXPECT_FALSE (probe->start().isEmpty());   // no camera to read here
     auto player = backend->makePlayer();
+    EXPECT_NE (dynamic_cast<BackgroundPlayerMac*> (player.get()), nullptr);     // FFmpeg's player
     EXPECT_FALSE (player->load (juce::File ("/tmp/x.mp4")).isEmpty());
     EXPECT_FALSE (player->isLoaded());
     EXPECT_EQ (backend->takeCaptureStats().meanLatencyMs, 0.0);

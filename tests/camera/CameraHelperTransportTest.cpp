@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include "SinkServer.h"
 #include "VcamFixtures.h"
+#include "core/Paths.h"
+#include <sys/stat.h>
 #include <cstring>
 #include <poll.h>
 #include <random>
@@ -115,6 +117,22 @@ TEST (CameraHelperTransport, HandshakePicturesAndAnswers)
     wire::sendMessage (c.fd, wire::makeSimple (wire::Kind::stop));
     s.server.service();
     EXPECT_EQ (s.stopped, 1);
+}
+
+TEST (CameraHelperTransport, BothEndsMeetInTheScratchFolder)
+{
+    // The helper cannot use the studio's paths (it links no area of the program): its own
+    // rule must give the same folder, private to the user.
+    zorvatest::ensurePrivateHome();
+    EXPECT_EQ (wire::defaultFolder(), paths::scratchFolder());
+    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    EXPECT_EQ (wire::defaultFolder(), paths::scratchFolder());
+    struct stat info {};
+    ASSERT_EQ (::stat (wire::defaultFolder().getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0700u);
+    if (runtime.isNotEmpty())
+        ::setenv ("XDG_RUNTIME_DIR", runtime.toRawUTF8(), 1);
 }
 
 TEST (CameraHelperTransport, AnotherUserIsRefused)

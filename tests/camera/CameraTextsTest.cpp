@@ -48,6 +48,7 @@ TEST (CameraTexts, AreTranslated)
     for (const auto* engineText : { "camera permission refused", "the engine is not running", "no audio input to listen to",
                                     "no camera picture", "Zorva Studio closed unexpectedly while the AI was running last time",
                                     "no camera", "camera not found", "camera capture is not available on this computer yet",
+                                    "the v4l2loopback module is not loaded (sudo modprobe v4l2loopback)",
                                     "no camera permission", "the camera is in use or not usable", "cannot open the camera: ",
                                     "the camera sends pictures in a format this program cannot read", "the camera was disconnected",
                                     "the camera sends pictures that cannot be read",

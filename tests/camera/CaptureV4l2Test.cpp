@@ -57,6 +57,22 @@ struct Received
     }
 };
 
+// One camera of one format, opened, its frames received.
+struct OpenCamera
+{
+    explicit OpenCamera (uint32_t fourcc, int width = 64, int height = 16)
+    {
+        fake.add (camera ({ fakeFormat (fourcc, { { width, height } }) }));
+        capture.setFrameCallback (received.callback());
+        problem = capture.start ({}, 1920, 30.0);
+    }
+
+    FakeV4l2Device fake;   // outlives the capture
+    CaptureMac capture { fake.seam() };
+    Received received;
+    juce::String problem;
+};
+
 // The frame index the first bar tells, or -1.
 int indexOf (const FrameRef& frame)
 {
@@ -226,12 +242,14 @@ TEST (CaptureList, CaptureNodesInNodeOrderWithStableIds)
 TEST (CaptureList, PermissionAndEmptyLists)
 {
     zorvatest::ensurePrivateHome();
-    struct Case { const char* what; std::vector<int> openErrnos; std::vector<std::string> cards; int permission; const char* startProblem; };
+    // The camera asked for by its node: /dev/video0.
+    struct Case { const char* what; std::vector<int> openErrnos; std::vector<std::string> cards; int permission; const char* startProblem, *askedProblem; };
     const Case cases[] = {
-        { "no nodes", {}, {}, 0, "no camera" },
-        { "only the program's own camera", { 0 }, { "Zorva Camera" }, 0, "no camera" },
-        { "every node refused", { EACCES, EPERM }, { "A", "B" }, 1, "no camera permission" },
-        { "one node opens", { EACCES, 0 }, { "A", "B" }, 0, "" },
+        { "no nodes", {}, {}, 0, "no camera", "camera not found" },
+        { "only the program's own camera", { 0 }, { "Zorva Camera" }, 0, "no camera", "camera not found" },
+        { "every node refused", { EACCES, EPERM }, { "A", "B" }, 1, "no camera permission", "no camera permission" },
+        { "one node opens", { EACCES, 0 }, { "A", "B" }, 0, "", "no camera permission" },
+        { "a node that fails otherwise", { EIO, 0 }, { "A", "B" }, 0, "", "cannot open the camera: Input/output error" },
     };
     for (const auto& c : cases)
     {
@@ -247,7 +265,9 @@ TEST (CaptureList, PermissionAndEmptyLists)
         EXPECT_EQ (CaptureMac::permission(), c.permission) << c.what;
         CaptureMac capture;
         EXPECT_EQ (capture.start ({}, 1920, 30.0), juce::String (c.startProblem)) << c.what;
+        EXPECT_EQ (capture.start ("/dev/video0", 1920, 30.0), juce::String (c.askedProblem)) << c.what;
         capture.stop();
+        EXPECT_EQ (fake.openDescriptors(), 0) << c.what;
 
         // The answer comes on the message thread.
         std::optional<bool> answer;
@@ -269,12 +289,9 @@ TEST (CaptureFrames, EveryFormatBecomesThePatternInBgra)
                                    V4L2_PIX_FMT_MJPEG, V4L2_PIX_FMT_RGB24 })
     {
         const auto name = v4l2::fourccText (fourcc);
-        FakeV4l2Device fake;
-        fake.add (camera ({ fakeFormat (fourcc, { { 128, 32 } }) }));
-        CaptureMac capture (fake.seam());
-        Received received;
-        capture.setFrameCallback (received.callback());
-        ASSERT_EQ (capture.start ({}, 1920, 30.0), juce::String()) << name;
+        OpenCamera open (fourcc, 128, 32);
+        auto& [fake, capture, received, problem] = open;
+        ASSERT_EQ (problem, juce::String()) << name;
         for (uint32_t i = 0; i < 3; ++i)
         {
             ASSERT_EQ (fake.produce (node0), 1) << name;
@@ -390,12 +407,9 @@ TEST (CaptureFrames, StampsThatAreNotMonotonicGiveNoLatency)
 TEST (CaptureFrames, AnUnpluggedCameraEndsTheThreadWithOneLine)
 {
     cameratest::LogCapture logs;
-    FakeV4l2Device fake;
-    fake.add (camera ({ fakeFormat (V4L2_PIX_FMT_YUYV, { { 64, 16 } }) }));
-    CaptureMac capture (fake.seam());
-    Received received;
-    capture.setFrameCallback (received.callback());
-    ASSERT_EQ (capture.start ({}, 1920, 30.0), juce::String());
+    OpenCamera open (V4L2_PIX_FMT_YUYV);
+    auto& [fake, capture, received, problem] = open;
+    ASSERT_EQ (problem, juce::String());
     fake.produce (node0);
     ASSERT_TRUE (received.waitFor (1));
     EXPECT_TRUE (capture.isRunning());
@@ -418,12 +432,9 @@ TEST (CaptureFrames, AnUnpluggedCameraEndsTheThreadWithOneLine)
 TEST (CaptureFrames, CorruptJpegsDropAndAreToldWhileTheyLast)
 {
     cameratest::LogCapture logs;
-    FakeV4l2Device fake;
-    fake.add (camera ({ fakeFormat (V4L2_PIX_FMT_MJPEG, { { 64, 16 } }) }));
-    CaptureMac capture (fake.seam());
-    Received received;
-    capture.setFrameCallback (received.callback());
-    ASSERT_EQ (capture.start ({}, 1920, 30.0), juce::String());
+    OpenCamera open (V4L2_PIX_FMT_MJPEG);
+    auto& [fake, capture, received, problem] = open;
+    ASSERT_EQ (problem, juce::String());
 
     // Frames go one at a time, so that none of them drops for being late.
     auto sendOne = [&]
@@ -532,4 +543,70 @@ TEST (CaptureLock, ExposureAndWhiteBalanceKeepTheirValues)
         capture.stop();
         EXPECT_EQ (capture.setLocked (false), juce::String ("camera not open")) << c.what;
     }
+}
+
+TEST (CaptureFrames, TheFormatNamesTheMatrixAndTheRange)
+{
+    // One flat YUYV colour read under each colour space a driver may name: BT.601 limited
+    // for a webcam's usual sRGB, BT.709 for HD, full range for the JPEG colour space, and
+    // what the encoding and quantization fields say over the colour space's defaults.
+    constexpr int y = 145, cb = 54, cr = 34;
+    struct Matrix { double kr, kb; };
+    constexpr Matrix bt601 { 0.299, 0.114 }, bt709 { 0.2126, 0.0722 };
+    auto expected = [&] (Matrix m, bool full)
+    {
+        const double luma = full ? y : (y - 16) * 255.0 / 219.0;
+        const double scale = full ? 1.0 : 255.0 / 224.0;
+        const double u = (cb - 128) * scale, v = (cr - 128) * scale;
+        const double kg = 1.0 - m.kr - m.kb;
+        const double r = luma + 2.0 * (1.0 - m.kr) * v;
+        const double b = luma + 2.0 * (1.0 - m.kb) * u;
+        const double g = (luma - m.kr * r - m.kb * b) / kg;
+        auto byte = [] (double x) { return std::clamp ((int) std::lround (x), 0, 255); };
+        return std::array<int, 3> { byte (b), byte (g), byte (r) };
+    };
+    struct Case { const char* what; uint32_t colorspace, encoding, quantization; Matrix matrix; bool full; };
+    const Case cases[] = {
+        { "sRGB", V4L2_COLORSPACE_SRGB, V4L2_YCBCR_ENC_DEFAULT, V4L2_QUANTIZATION_DEFAULT, bt601, false },
+        { "unnamed", V4L2_COLORSPACE_DEFAULT, V4L2_YCBCR_ENC_DEFAULT, V4L2_QUANTIZATION_DEFAULT, bt601, false },
+        { "Rec. 709", V4L2_COLORSPACE_REC709, V4L2_YCBCR_ENC_DEFAULT, V4L2_QUANTIZATION_DEFAULT, bt709, false },
+        { "JPEG", V4L2_COLORSPACE_JPEG, V4L2_YCBCR_ENC_DEFAULT, V4L2_QUANTIZATION_DEFAULT, bt601, true },
+        { "sRGB with a 709 encoding", V4L2_COLORSPACE_SRGB, V4L2_YCBCR_ENC_709, V4L2_QUANTIZATION_DEFAULT, bt709, false },
+        { "Rec. 709 in full range", V4L2_COLORSPACE_REC709, V4L2_YCBCR_ENC_DEFAULT, V4L2_QUANTIZATION_FULL_RANGE, bt709, true },
+        { "JPEG in limited range", V4L2_COLORSPACE_JPEG, V4L2_YCBCR_ENC_DEFAULT, V4L2_QUANTIZATION_LIM_RANGE, bt601, false },
+    };
+    std::vector<uint8_t> picture;
+    for (int i = 0; i < 32 * 8 / 2; ++i)
+        picture.insert (picture.end(), { (uint8_t) y, (uint8_t) cb, (uint8_t) y, (uint8_t) cr });
+    for (const auto& c : cases)
+    {
+        v4l2::PictureFormat format;
+        format.fourcc = V4L2_PIX_FMT_YUYV;
+        format.width = 32;
+        format.height = 8;
+        format.bytesPerLine = 64;
+        format.colorspace = c.colorspace;
+        format.ycbcrEncoding = c.encoding;
+        format.quantization = c.quantization;
+        v4l2::Converter converter (format);
+        PixelBuffer out (32, 8);
+        std::string error;
+        ASSERT_TRUE (converter.convert (picture.data(), picture.size(), out, error)) << c.what << error;
+        const auto want = expected (c.matrix, c.full);
+        const uint8_t* got = out.row (4) + 16 * 4;
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_NEAR (got[channel], want[(size_t) channel], 2) << c.what << " channel " << channel;
+        EXPECT_EQ (got[3], 255) << c.what;
+    }
+
+    // Too few bytes for the picture: no picture, a reason.
+    v4l2::PictureFormat format;
+    format.fourcc = V4L2_PIX_FMT_NV12;
+    format.width = 32;
+    format.height = 8;
+    v4l2::Converter converter (format);
+    PixelBuffer out (32, 8);
+    std::string error;
+    EXPECT_FALSE (converter.convert (picture.data(), 100, out, error));
+    EXPECT_EQ (error, "short picture: 100 bytes");
 }

@@ -203,6 +203,16 @@ TEST_F (OutputWindow, ADragMovesItAndTheSpotComesBack)
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getWidth() == 547; }, 10000));
     EXPECT_EQ (onScreen().getTopLeft(), moved);
 
+    // Moved by someone else (the window manager, a drag with Alt): the place it closes at
+    // is the one it opens at.
+    XMoveWindow (other, xWindow(), 700, 60);
+    XSync (other, False);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return window->component()->getPosition() == juce::Point<int> (700, 60); }, 10000));
+    window->hide();
+    window->show (Orientation::landscape);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getWidth() == 1728; }, 10000));
+    EXPECT_EQ (onScreen().getTopLeft(), juce::Point<int> (700, 60));
+
     // A spot on no display (a monitor since unplugged) is not used.
     window = std::make_unique<CaptureWindowMac>();
     sharedsettings::setValue (CaptureWindowMac::settingsKey, "2500 40");

@@ -5,6 +5,7 @@
 #include "HelperCore.h"
 #include "VcamFixtures.h"
 #include "camera/linux/LatencyProbeMac.h"
+#include "support/camera/FakeV4l2Device.h"
 #include "support/camera/MemoryLoopback.h"
 
 using zvcam::LatencyProbeMac;
@@ -158,9 +159,12 @@ TEST (LatencyProbe, StartReportsAMissingOrRefusingCamera)
     Rig refusing;
     refusing.refuse = true;
     EXPECT_EQ (refusing.probe.start(), "cannot open Zorva Camera for the probe");
-    // This computer lists no such camera, through sysfs.
-    vcamtest::Folder f;
-    EXPECT_EQ (zvcam::latencyProbeReader (f.root)(), nullptr);
+    // A V4L2 system with a webcam only: the reader of the camera is not made.
+    zorvatest::camera::FakeV4l2Device device;
+    zorvatest::camera::FakeNode webcam;
+    webcam.formats = { zorvatest::camera::fakeFormat (V4L2_PIX_FMT_YUYV, { { 640, 480 } }) };
+    device.add (webcam);
+    EXPECT_EQ (zvcam::latencyProbeReader (device.seam())(), nullptr);
 }
 
 TEST (LatencyProbe, EveryTagIsMatchedThroughTheHelper)

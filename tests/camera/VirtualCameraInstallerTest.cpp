@@ -109,16 +109,16 @@ TEST (VirtualCameraInstaller, EveryStateOfAnInstallInItsOrder)
           "7 build 2.0 waits: Zorva Camera is in use (running 1.9)", false },
         { "no module for this kernel",
           [] (FakeSystem&) {},
-          "2 Install the package v4l2loopback-dkms, then load the camera module: " + command10, true },
+          "2 " + TRANS ("Install the package v4l2loopback-dkms, then load the camera module:") + " " + command10, true },
         { "the module only for another kernel",
           [] (FakeSystem& s) { s.mod.forOtherKernel = true; },
           "5 finishes after a restart", true },
         { "the module not loaded",
           [] (FakeSystem& s) { s.mod.forThisKernel = true; s.nodes.push_back ({ 10, "Dummy video device" }); },
-          "2 Load the camera module: pkexec modprobe v4l2loopback devices=1 video_nr=11 card_label=\"Zorva Camera\" exclusive_caps=1", true },
+          "2 " + TRANS ("Load the camera module:") + " pkexec modprobe v4l2loopback devices=1 video_nr=11 card_label=\"Zorva Camera\" exclusive_caps=1", true },
         { "the module loaded without our node",
           [] (FakeSystem& s) { s.mod.loaded = s.mod.forThisKernel = true; },
-          "2 Load the camera module: pkexec modprobe -r v4l2loopback && " + command10, true },
+          "2 " + TRANS ("Load the camera module:") + " pkexec modprobe -r v4l2loopback && " + command10, true },
         { "the node listed and the helper answering at the third look",
           [] (FakeSystem& s) { s.nodes.push_back ({ 10, "Zorva Camera" }); s.startsAs = "2.0"; s.answersAfterLooks = 3; },   // the first question and two looks
           "3 camera listed 1 s after the install", true },
@@ -201,8 +201,8 @@ TEST (VirtualCameraInstaller, TheCommandTheStateAndTheAutostartEntry)
 
     struct Case { const char* what; bool helper, entry, node; juce::String report; };
     for (const auto& c : { Case { "helper and node", true, false, true, "3 build 2.0 running" },
-                           Case { "helper without node", true, false, false, "2 Load the camera module: " + command10 },
-                           Case { "entry without node", false, true, false, "2 Load the camera module: " + command10 },
+                           Case { "helper without node", true, false, false, "2 " + TRANS ("Load the camera module:") + " " + command10 },
+                           Case { "entry without node", false, true, false, "2 " + TRANS ("Load the camera module:") + " " + command10 },
                            Case { "nothing", false, false, false, "1 zorva-camera is not on" },
                            Case { "a node alone", false, false, true, "1 zorva-camera is not on" } })
     {

@@ -120,7 +120,7 @@ TEST (WebcamEngineRun, UnpluggedAndCorruptCamerasAreToldInTheStudiosLanguage)
     EXPECT_EQ (fake.openDescriptors(), 0);
     EXPECT_EQ (backend->startCapture (webcamId, [] (FrameRef&, double) {}), juce::String::fromUTF8 ("không tìm thấy camera"));
 
-    // The refusals of a start.
+    // The refusals of a start, the camera asked for by the id a scene stored.
     struct Case { int openErrno, streamOnErrno; const char* text; };
     for (const auto& c : { Case { EACCES, 0, "không có quyền dùng camera" }, Case { 0, EBUSY, "camera đang được dùng hoặc không dùng được" },
                            Case { 0, EIO, "không mở được camera: Input/output error" } })
@@ -131,6 +131,6 @@ TEST (WebcamEngineRun, UnpluggedAndCorruptCamerasAreToldInTheStudiosLanguage)
         node.streamOnErrno = c.streamOnErrno;
         other.add (node);
         auto b = linuxBackendOver (other.seam()).makeBackend();
-        EXPECT_EQ (b->startCapture ({}, [] (FrameRef&, double) {}), juce::String::fromUTF8 (c.text));
+        EXPECT_EQ (b->startCapture (webcamId, [] (FrameRef&, double) {}), juce::String::fromUTF8 (c.text));
     }
 }

@@ -135,4 +135,5 @@ void gallery::renderCompositorSheets (const juce::File& outputFolder)
         }
         writeCaptionedSheet (shots, preset.palette, "CPU compositor", outputFolder.getChildFile (juce::String ("camera_compositor_") + preset.key + ".png"));
     }
+    renderOutputWindowSheets (outputFolder, camera, background);
 }

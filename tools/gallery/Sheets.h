@@ -13,6 +13,7 @@
 class ModernLookAndFeel;
 
 namespace maketake { struct Request; }
+namespace zvcam { struct FrameRef; }
 
 namespace gallery
 {
@@ -92,6 +93,8 @@ void renderCameraSheets (const juce::File& outputFolder);   // CameraSheets.cpp
 void renderCameraEffectSheets (const juce::File& outputFolder);   // CameraEffectSheets.cpp, from renderCameraSheets
 void renderCompositorSheets (const juce::File& outputFolder);     // CompositorSheets.cpp, from renderCameraSheets
 void renderVirtualCameraCards (const juce::File& outputFolder);   // CameraCardSheets.cpp, from renderCameraSheets
+void renderOutputWindowSheets (const juce::File& outputFolder, const zvcam::FrameRef& camera,
+                               const zvcam::FrameRef& background);   // OutputWindowSheets.cpp, from renderCompositorSheets
 void renderVideoSheets (const juce::File& outputFolder);   // VideoSheets.cpp
 void renderExportSheets (const juce::File& outputFolder);   // ExportSheets.cpp
 void renderVideoMakerSheets (const juce::File& outputFolder);   // VideoMakerSheets.cpp

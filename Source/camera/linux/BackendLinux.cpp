@@ -1,6 +1,6 @@
 #include "camera/linux/BackendLinux.h"
-#include "camera/linux/CaptureMac.h"
 #include "camera/linux/BackgroundPlayerMac.h"
+#include "camera/linux/CaptureMac.h"
 #include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/LinuxCaps.h"
@@ -178,12 +178,12 @@ BackendParts linuxParts (int compositorHelpers)
     auto compositor = std::make_unique<CompositorCpu> (compositorHelpers);
     parts.compositorName = compositor->name();
     parts.compositor = std::move (compositor);
+    parts.window = std::make_unique<CaptureWindowMac>();
+    parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     // The virtual camera: the studio's end of the zorva-camera helper, and the probe that
     // reads the camera back.
     parts.sink = std::make_unique<VirtualCameraSinkMac>();
     parts.makeProbe = [] { return std::make_unique<LatencyProbeMac> (LatencyProbeMac::Seams { latencyProbeReader(), {} }); };
-    parts.window = std::make_unique<CaptureWindowMac>();
-    parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     return parts;
 }
 

@@ -42,8 +42,8 @@ struct BackendParts
     juce::String osLabel;   // empty: this computer's
 };
 
-// The parts of this computer: V4L2 cameras, the CPU compositor, the virtual camera's sink
-// and latency probe, the output window and FFmpeg's background players.
+// The parts of this computer: V4L2 cameras, the CPU compositor, the virtual camera's
+// sink and latency probe, the output window and FFmpeg's background players.
 BackendParts linuxParts (int compositorHelpers = -1);
 
 std::unique_ptr<VideoBackend> makeBackendLinux (BackendParts parts);

@@ -33,13 +33,26 @@ juce::String cardOf (const v4l2_capability& cap)
     return juce::String::fromUTF8 (reinterpret_cast<const char*> (cap.card), (int) strnlen (reinterpret_cast<const char*> (cap.card), sizeof (cap.card)));
 }
 
+// The video node an id names: the node itself, or the target of its by-id or by-path link.
+std::string nodeOf (const v4l2::Seam& t, const std::string& id)
+{
+    if (id.rfind ("/dev/video", 0) == 0)
+        return id;
+    for (const char* folder : { "/dev/v4l/by-id", "/dev/v4l/by-path" })
+        if (id.rfind (std::string (folder) + "/", 0) == 0)
+            for (const auto& e : t.list (folder))
+                if (std::string (folder) + "/" + e.name == id)
+                    return e.target;
+    return {};
+}
+
 bool isPlainCapture (const v4l2_capability& cap)
 {
     const uint32_t caps = (cap.capabilities & V4L2_CAP_DEVICE_CAPS) != 0 ? cap.device_caps : cap.capabilities;
     return (caps & V4L2_CAP_VIDEO_CAPTURE) != 0 && (caps & V4L2_CAP_STREAMING) != 0;
 }
 
-std::vector<Node> captureNodes (const v4l2::Seam& t)
+std::vector<Node> captureNodes (const v4l2::Seam& t, bool own = false)
 {
     std::vector<Node> nodes;
     for (const auto& path : v4l2::videoNodes (t))
@@ -53,7 +66,7 @@ std::vector<Node> captureNodes (const v4l2::Seam& t)
         if (! ok || ! isPlainCapture (cap))
             continue;
         const auto card = cardOf (cap);
-        if (card == ownVirtualCamera)
+        if ((card == ownVirtualCamera) != own)
             continue;
         Node n;
         n.node = path;
@@ -175,6 +188,7 @@ juce::String openProblem (int error)
 struct CaptureMac::Impl
 {
     std::shared_ptr<const v4l2::Seam> fixedTable, table;
+    bool ownCamera = false;
 
     std::mutex callbackMutex;
     std::shared_ptr<FrameCallback> callback;
@@ -256,7 +270,9 @@ juce::String CaptureMac::Impl::open (const juce::String& uniqueId, int maxWidth,
 {
     table = fixedTable != nullptr ? fixedTable : v4l2::seam();
     const auto& t = *table;
-    const auto nodes = captureNodes (t);
+    auto nodes = captureNodes (t, ownCamera);
+    if (ownCamera && nodes.size() > 1)
+        nodes.erase (nodes.begin(), nodes.end() - 1);
     const Node* node = nullptr;
     for (const auto& n : nodes)
         if (uniqueId.isEmpty() || n.info.uniqueId == uniqueId || juce::String (n.node) == uniqueId || juce::String (n.byPath) == uniqueId)
@@ -266,7 +282,15 @@ juce::String CaptureMac::Impl::open (const juce::String& uniqueId, int maxWidth,
         }
     if (node == nullptr)
     {
-        // A node that refused to open leaves no trace in the list; say why it is missing.
+        // A node that refused to open leaves no trace in the list; say why it is missing:
+        // the asked-for camera's own refusal, or with none asked for, all nodes refusing.
+        if (const auto asked = nodeOf (t, uniqueId.toStdString()); ! asked.empty())
+        {
+            const int probe = t.open (asked.c_str(), O_RDWR | O_NONBLOCK);
+            if (probe < 0)
+                return errno == ENOENT ? juce::String ("camera not found") : openProblem (errno);
+            t.close (probe);
+        }
         if (! nodes.empty() || CaptureMac::permission (t) == 0)
             return uniqueId.isEmpty() ? "no camera" : "camera not found";
         return "no camera permission";
@@ -501,6 +525,7 @@ void CaptureMac::Impl::deliver (const v4l2_buffer& b)
 
 //==============================================================================
 CaptureMac::CaptureMac() : impl (std::make_unique<Impl>()) {}
+void CaptureMac::readOwnCamera() { impl->ownCamera = true; }
 
 CaptureMac::CaptureMac (std::shared_ptr<const v4l2::Seam> table) : impl (std::make_unique<Impl>())
 {

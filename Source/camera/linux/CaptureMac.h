@@ -43,6 +43,10 @@ public:
     // Answers on the message thread (true: granted); an empty function is not called.
     static void requestPermission (std::function<void (bool)> answer);
 
+    // Set before start: start then opens the program's own virtual camera, the last node
+    // named "Zorva Camera", in place of a webcam (the latency probe reads it back).
+    void readOwnCamera();
+
     // Set before start; while it is empty frames are counted but not delivered.
     void setFrameCallback (FrameCallback callback);
 

@@ -9,22 +9,13 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
-
-extern "C"
-{
-#include <libswscale/swscale.h>
-}
+#include <vector>
 
 namespace zvcam
 {
 namespace
 {
 const juce::Colour background (0xff0a0e16);
-
-struct ScalerDeleter
-{
-    void operator() (SwsContext* s) const { sws_freeContext (s); }
-};
 
 // The part of a w x h area that a picture of pw x ph fills when fitted inside it, centred.
 juce::Rectangle<int> fitted (int w, int h, int pw, int ph)
@@ -46,6 +37,48 @@ void fillRows (juce::Image::BitmapData& data, int y0, int y1, int x0, int x1)
 }
 }
 
+// Two BGRA pixels mixed, w of 256 parts of the second: two channels at a time in one word.
+inline uint32_t mix (uint32_t p, uint32_t q, uint32_t w) noexcept
+{
+    const uint32_t rb = (((p & 0xff00ffu) * (256 - w) + (q & 0xff00ffu) * w) >> 8) & 0xff00ffu;
+    const uint32_t ag = (((p >> 8) & 0xff00ffu) * (256 - w) + ((q >> 8) & 0xff00ffu) * w) & 0xff00ff00u;
+    return rb | ag;
+}
+
+// The BGRA source scaled bilinearly into a w x h area of BGRA rows (texel centres at
+// (i + 0.5) / size, clamped at the edges). Each output row mixes two source rows into
+// `line` first, then mixes neighbours of that line.
+void scaleInto (const PixelBuffer& source, uint8_t* out, size_t outStride, int w, int h,
+                std::vector<int>& column, std::vector<uint32_t>& weight, std::vector<uint32_t>& line)
+{
+    const int sw = source.width, sh = source.height;
+    column.resize ((size_t) w);
+    weight.resize ((size_t) w);
+    line.resize ((size_t) sw + 1);
+    for (int x = 0; x < w; ++x)
+    {
+        const double at = std::clamp ((x + 0.5) * sw / w - 0.5, 0.0, (double) (sw - 1));
+        column[(size_t) x] = (int) at;
+        weight[(size_t) x] = (uint32_t) std::lround ((at - (int) at) * 256.0);
+    }
+    for (int y = 0; y < h; ++y)
+    {
+        const double at = std::clamp ((y + 0.5) * sh / h - 0.5, 0.0, (double) (sh - 1));
+        const int y0 = (int) at, y1 = std::min (y0 + 1, sh - 1);
+        const auto wy = (uint32_t) std::lround ((at - y0) * 256.0);
+        const auto* r0 = reinterpret_cast<const uint32_t*> (source.row (y0));
+        const auto* r1 = reinterpret_cast<const uint32_t*> (source.row (y1));
+        for (int x = 0; x < sw; ++x)
+            line[(size_t) x] = mix (r0[x], r1[x], wy);
+        line[(size_t) sw] = line[(size_t) sw - 1];
+        auto* o = reinterpret_cast<uint32_t*> (out + (size_t) y * outStride);
+        for (int x = 0; x < w; ++x)
+        {
+            const auto c = (size_t) column[(size_t) x];
+            o[x] = mix (line[c], line[c + 1], weight[(size_t) x]);
+        }
+    }
+}
 struct CaptureWindowMac::Impl
 {
     class Surface;
@@ -66,9 +99,10 @@ struct CaptureWindowMac::Impl
     std::mutex pictures;
     juce::Image latest;
     bool latestIsNew = false;
-    juce::Image back;                                  // render thread
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler;  // render thread
-    juce::Image front;                                 // message thread
+    juce::Image back;    // render thread
+    std::vector<int> columns;          // render thread: the scaler's tables and line
+    std::vector<uint32_t> weights, line;
+    juce::Image front;   // message thread
 
     void present (const FrameRef& frame, const std::weak_ptr<Impl>& self);
     void noteSize();
@@ -125,8 +159,16 @@ public:
     void mouseUp (const juce::MouseEvent&) override
     {
         if (getPosition() != startPosition)
-            sharedsettings::setValue (CaptureWindowMac::settingsKey,
-                                      juce::String (getX()) + " " + juce::String (getY()));
+            rememberPlace();
+    }
+
+    // The top-left corner for the next time the window opens; also kept when the window
+    // closes, so a move by the window manager (a drag with Alt) counts too.
+    void rememberPlace()
+    {
+        const auto place = juce::String (getX()) + " " + juce::String (getY());
+        if (sharedsettings::getValue (CaptureWindowMac::settingsKey) != place)
+            sharedsettings::setValue (CaptureWindowMac::settingsKey, place);
     }
 
     double physicalScale() const
@@ -163,21 +205,14 @@ void CaptureWindowMac::Impl::present (const FrameRef& frame, const std::weak_ptr
     if (! back.isValid() || back.getWidth() != w || back.getHeight() != h)
         back = juce::Image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
     const auto area = fitted (w, h, source->width, source->height);
-    scaler.reset (sws_getCachedContext (scaler.release(), source->width, source->height, AV_PIX_FMT_BGRA, area.getWidth(),
-                                        area.getHeight(), AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (scaler == nullptr)
-        return;
     {
         juce::Image::BitmapData out (back, juce::Image::BitmapData::writeOnly);
         fillRows (out, 0, area.getY(), 0, w);
         fillRows (out, area.getBottom(), h, 0, w);
         fillRows (out, area.getY(), area.getBottom(), 0, area.getX());
         fillRows (out, area.getY(), area.getBottom(), area.getRight(), w);
-        const uint8_t* in[4] = { source->bytes, nullptr, nullptr, nullptr };
-        const int inStrides[4] = { (int) source->bytesPerRow, 0, 0, 0 };
-        uint8_t* planes[4] = { out.getPixelPointer (area.getX(), area.getY()), nullptr, nullptr, nullptr };
-        const int strides[4] = { out.lineStride, 0, 0, 0 };
-        sws_scale (scaler.get(), in, inStrides, 0, source->height, planes, strides);
+        scaleInto (*source, out.getPixelPointer (area.getX(), area.getY()), (size_t) out.lineStride, area.getWidth(),
+                   area.getHeight(), columns, weights, line);
     }
     {
         const std::lock_guard<std::mutex> lock (pictures);
@@ -278,6 +313,8 @@ void CaptureWindowMac::hide()
 {
     auto& d = *impl;
     d.showing = false;
+    if (d.surface != nullptr && d.surface->isOnDesktop())
+        d.surface->rememberPlace();
     d.surface = nullptr;
     const std::lock_guard<std::mutex> lock (d.pictures);
     d.latest = {};

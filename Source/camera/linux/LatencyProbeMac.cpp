@@ -149,31 +149,46 @@ int64_t LatencyProbeMac::readTag (const uint8_t* bgra, int width, int height, si
 }
 }
 
+#include "camera/linux/CaptureMac.h"
 #include "camera/linux/VcamWire.h"
+#include <pthread.h>
 
 namespace zvcam
 {
 namespace
 {
-// Until the camera capture reads V4L2 nodes, a listed camera cannot be opened.
-class NoCaptureReader final : public LatencyProbeMac::FrameReader
+// The camera read as any program reads it, through the camera capture, as BGRA.
+class CaptureReader final : public LatencyProbeMac::FrameReader
 {
 public:
-    juce::String open (OnFrame) override { return "no V4L2 capture"; }
-    void close() override {}
+    explicit CaptureReader (std::shared_ptr<const v4l2::Seam> table) : capture (std::move (table)) {}
+
+    juce::String open (OnFrame onFrame) override
+    {
+        capture.readOwnCamera();
+        capture.setFrameCallback ([onFrame = std::move (onFrame), named = false] (FrameRef& frame, double) mutable {
+            if (! named)
+                pthread_setname_np (pthread_self(), "zorva.camera.pr");   // the probe's reading thread
+            named = true;
+            if (const auto* p = bgraOf (frame))
+                onFrame (p->bytes, p->width, p->height, p->bytesPerRow);
+        });
+        return capture.start ({}, 1920, 30.0);
+    }
+    void close() override { capture.stop(); }
+
+private:
+    CaptureMac capture;
 };
 }
 
-std::function<std::unique_ptr<LatencyProbeMac::FrameReader>()> latencyProbeReader (const juce::File& sysfsRoot)
+std::function<std::unique_ptr<LatencyProbeMac::FrameReader>()> latencyProbeReader (std::shared_ptr<const v4l2::Seam> table)
 {
-    return [sysfsRoot]() -> std::unique_ptr<LatencyProbeMac::FrameReader> {
-        int last = -1;
-        for (const auto& node : vcamwire::videoNodes (sysfsRoot))
-            if (node.name == vcamwire::cameraName)
-                last = node.number;
-        if (last < 0)
+    return [table]() -> std::unique_ptr<LatencyProbeMac::FrameReader> {
+        const auto t = table != nullptr ? table : v4l2::seam();
+        if (vcamwire::cameraNode (vcamwire::cardNodes (*t)) < 0)
             return nullptr;
-        return std::make_unique<NoCaptureReader>();
+        return std::make_unique<CaptureReader> (t);
     };
 }
 }

@@ -5,6 +5,7 @@
 // time; the probe reads the camera like any reader, on its thread "zorva.camera.probe",
 // decodes the number of each picture and records the time between stamping and reading.
 #include "camera/CameraPlatform.h"
+#include "camera/linux/V4l2Seam.h"
 #include <functional>
 #include <memory>
 
@@ -55,5 +56,6 @@ private:
 
 // The reader of this computer's "Zorva Camera" node (the last one listed); it makes
 // nothing while no node of that name is listed.
-std::function<std::unique_ptr<LatencyProbeMac::FrameReader>()> latencyProbeReader (const juce::File& sysfsRoot = juce::File ("/"));
+// Read through the camera capture, on the V4L2 seam given (null: the process's).
+std::function<std::unique_ptr<LatencyProbeMac::FrameReader>()> latencyProbeReader (std::shared_ptr<const v4l2::Seam> table = nullptr);
 }

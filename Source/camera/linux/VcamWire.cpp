@@ -1,6 +1,9 @@
 #include "camera/linux/VcamWire.h"
+#include "camera/linux/V4l2Seam.h"
+#include <linux/videodev2.h>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -238,6 +241,29 @@ std::vector<VideoNode> videoNodes (const juce::File& sysfsRoot)
     }
     std::sort (nodes.begin(), nodes.end(), [] (const VideoNode& a, const VideoNode& b) { return a.number < b.number; });
     return nodes;
+}
+
+std::vector<VideoNode> cardNodes (const v4l2::Seam& table)
+{
+    std::vector<VideoNode> found;
+    for (const auto& path : v4l2::videoNodes (table))
+    {
+        const auto digits = path.substr (path.find_last_not_of ("0123456789") + 1);
+        if (digits.empty() || digits.size() > 6)
+            continue;
+        VideoNode node;
+        node.number = std::stoi (digits);
+        const int probe = table.open (path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        if (probe >= 0)
+        {
+            v4l2_capability cap {};
+            if (v4l2::xioctl (table, probe, VIDIOC_QUERYCAP, &cap) == 0)
+                node.name = juce::String::fromUTF8 ((const char*) cap.card, (int) strnlen ((const char*) cap.card, sizeof cap.card));
+            table.close (probe);
+        }
+        found.push_back (node);
+    }
+    return found;
 }
 
 int cameraNode (const std::vector<VideoNode>& nodes)

@@ -13,6 +13,8 @@
 #include <optional>
 #include <vector>
 
+namespace zvcam::v4l2 { struct Seam; }
+
 namespace zvcam::vcamwire
 {
 inline constexpr const char* cameraName = "Zorva Camera";   // the loopback node's card label
@@ -109,6 +111,9 @@ bool isSealedSharedMemory (int fd);
 // name each reports.
 struct VideoNode { int number = -1; juce::String name; };
 std::vector<VideoNode> videoNodes (const juce::File& sysfsRoot);
+// The video nodes the V4L2 seam lists, each with the card name its driver reports
+// (v4l2loopback's card_label); a node that does not open has an empty name.
+std::vector<VideoNode> cardNodes (const v4l2::Seam& table);
 // The number of the first node named "Zorva Camera" (lowest number first), or -1.
 int cameraNode (const std::vector<VideoNode>& nodes);
 // The lowest node number from 10 that no node uses.

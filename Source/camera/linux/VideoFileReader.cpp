@@ -40,22 +40,6 @@ struct IoDeleter
         avio_context_free (&io);
     }
 };
-struct CodecDeleter
-{
-    void operator() (AVCodecContext* c) const { avcodec_free_context (&c); }
-};
-struct PacketDeleter
-{
-    void operator() (AVPacket* p) const { av_packet_free (&p); }
-};
-struct FrameDeleter
-{
-    void operator() (AVFrame* f) const { av_frame_free (&f); }
-};
-struct ScalerDeleter
-{
-    void operator() (SwsContext* s) const { sws_freeContext (s); }
-};
 
 // The open file behind FFmpeg's reads.
 struct FileInput
@@ -129,10 +113,10 @@ struct VideoFileReader::Impl
     FileInput input;
     std::unique_ptr<AVIOContext, IoDeleter> io;
     std::unique_ptr<AVFormatContext, FormatDeleter> format;
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec;
-    std::unique_ptr<AVPacket, PacketDeleter> packet;
-    std::unique_ptr<AVFrame, FrameDeleter> frame;
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler;
+    video::ffmpegshared::CodecPtr codec;
+    video::ffmpegshared::PacketPtr packet;
+    video::ffmpegshared::FramePtr frame;
+    video::ffmpegshared::ScalerPtr scaler;
     std::unique_ptr<PixelBufferPool> pool;
     int stream = -1;
     AVRational timeBase { 1, 1 };
@@ -164,15 +148,15 @@ struct VideoFileReader::Impl
             if (draining)
                 return 0;
 
+            // The end of the file, or a damaged stretch the demuxer cannot get past: the
+            // pass ends with what the decoder still holds, and the loop starts again.
             const int read = av_read_frame (format.get(), packet.get());
-            if (read == AVERROR_EOF || (read < 0 && avio_feof (format->pb)))
+            if (read < 0)
             {
                 draining = true;
                 avcodec_send_packet (codec.get(), nullptr);
                 continue;
             }
-            if (read < 0)
-                return read;
             if (packet->stream_index == stream)
             {
                 // A damaged packet is skipped; the decoder goes on with the next one.

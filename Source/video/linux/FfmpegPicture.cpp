@@ -1,4 +1,5 @@
 #include "video/linux/FfmpegPicture.h"
+#include "video/linux/FfmpegShared.h"
 
 #include <cstring>
 #include <limits>
@@ -14,25 +15,7 @@ extern "C"
 
 namespace video::ffmpegpicture
 {
-namespace
-{
-struct ContextDeleter
-{
-    void operator() (AVCodecContext* c) const { avcodec_free_context (&c); }
-};
-struct PacketDeleter
-{
-    void operator() (AVPacket* p) const { av_packet_free (&p); }
-};
-struct FrameDeleter
-{
-    void operator() (AVFrame* f) const { av_frame_free (&f); }
-};
-struct ScalerDeleter
-{
-    void operator() (SwsContext* s) const { sws_freeContext (s); }
-};
-}
+using namespace ffmpegshared;
 
 Kind kindOf (const void* data, size_t size)
 {
@@ -55,7 +38,7 @@ juce::Image decode (const void* data, size_t size, Kind kind, juce::int64 maxPix
     const AVCodec* codec = avcodec_find_decoder (id);
     if (codec == nullptr)
         return {};
-    std::unique_ptr<AVCodecContext, ContextDeleter> context (avcodec_alloc_context3 (codec));
+    CodecPtr context (avcodec_alloc_context3 (codec));
     if (context == nullptr)
         return {};
     context->max_pixels = maxPixels;
@@ -65,8 +48,8 @@ juce::Image decode (const void* data, size_t size, Kind kind, juce::int64 maxPix
     // The decoder reads past the end of its input in whole words: the padding is zeros.
     std::vector<uint8_t> bytes (size + AV_INPUT_BUFFER_PADDING_SIZE, 0);
     std::memcpy (bytes.data(), data, size);
-    std::unique_ptr<AVPacket, PacketDeleter> packet (av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame (av_frame_alloc());
+    PacketPtr packet (av_packet_alloc());
+    FramePtr frame (av_frame_alloc());
     if (packet == nullptr || frame == nullptr)
         return {};
     packet->data = bytes.data();
@@ -86,7 +69,7 @@ juce::Image decode (const void* data, size_t size, Kind kind, juce::int64 maxPix
     const int w = frame->width, h = frame->height;
     if (w <= 0 || h <= 0 || (juce::int64) w * h > maxPixels)
         return {};
-    std::unique_ptr<SwsContext, ScalerDeleter> scaler (sws_getContext (w, h, (AVPixelFormat) frame->format, w, h, AV_PIX_FMT_BGRA,
+    ScalerPtr scaler (sws_getContext (w, h, (AVPixelFormat) frame->format, w, h, AV_PIX_FMT_BGRA,
                                                                       SWS_POINT, nullptr, nullptr, nullptr));
     if (scaler == nullptr)
         return {};

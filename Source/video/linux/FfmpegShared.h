@@ -4,10 +4,34 @@ extern "C"
 {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
 }
+#include <memory>
 
 namespace video::ffmpegshared
 {
+// Owners of FFmpeg's objects, each freed the way FFmpeg asks.
+struct CodecFree
+{
+    void operator() (AVCodecContext* c) const { avcodec_free_context (&c); }
+};
+struct PacketFree
+{
+    void operator() (AVPacket* p) const { av_packet_free (&p); }
+};
+struct FrameFree
+{
+    void operator() (AVFrame* f) const { av_frame_free (&f); }
+};
+struct ScalerFree
+{
+    void operator() (SwsContext* s) const { sws_freeContext (s); }
+};
+using CodecPtr = std::unique_ptr<AVCodecContext, CodecFree>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketFree>;
+using FramePtr = std::unique_ptr<AVFrame, FrameFree>;
+using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
+
 // The libraries print what the encoders report while they work (statistics, notes, the
 // frames an abort leaves); the program shows its own texts, so only errors are printed.
 void quietLog();

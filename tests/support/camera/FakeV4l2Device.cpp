@@ -137,6 +137,8 @@ struct NodeState
     double nextDue = 0.0;
     std::map<uint32_t, double> stamps;
     std::deque<std::vector<uint8_t>> fed;
+    bool written = false;              // a loopback node whose writer set its format
+    std::vector<uint8_t> lastWritten;  // a loopback's last frame
     std::map<std::tuple<uint32_t, int, int, uint32_t>, std::vector<uint8_t>> patterns;
 
     const FakeFormat* format (uint32_t f) const
@@ -189,6 +191,17 @@ struct NodeState
         width = s->width;
         height = s->height;
         interval = s->stepwise ? s->shortest : (s->intervals.empty() ? FakeInterval {} : s->intervals.front());
+    }
+    // The node's format as G_FMT reports it.
+    void describe (v4l2_pix_format& pix) const
+    {
+        pix = {};
+        pix.pixelformat = fourcc;
+        pix.width = (uint32_t) width;
+        pix.height = (uint32_t) height;
+        pix.field = V4L2_FIELD_NONE;
+        pix.bytesperline = lineBytes (fourcc, width);
+        pix.sizeimage = imageBytes (fourcc, width, height);
     }
     void freeBuffers()
     {
@@ -255,6 +268,8 @@ struct FakeV4l2Device::Impl : std::enable_shared_from_this<FakeV4l2Device::Impl>
             bytes = std::move (n.fed.front());
             n.fed.pop_front();
         }
+        else if (n.spec.loopback)
+            bytes = n.lastWritten;
         else
         {
             // The pattern repeats after indexCycle frames: each picture is made once.
@@ -306,6 +321,9 @@ struct FakeV4l2Device::Impl : std::enable_shared_from_this<FakeV4l2Device::Impl>
             wake.wait_for (lock, std::chrono::duration<double> (std::max (0.0, next - clockSeconds (CLOCK_MONOTONIC))));
         }
     }
+
+    int loopbackOutput (NodeState& n, unsigned long request, void* arg);
+    ssize_t writeLoopback (NodeState& n, const void* bytes, size_t count);
 
     int open (const char* path, int)
     {
@@ -411,6 +429,42 @@ struct FakeV4l2Device::Impl : std::enable_shared_from_this<FakeV4l2Device::Impl>
     }
 };
 
+// The writer's side of a loopback node: its format is the readers' format, kept while a
+// reader streams.
+int FakeV4l2Device::Impl::loopbackOutput (NodeState& n, unsigned long request, void* arg)
+{
+    if (request == VIDIOC_G_PARM || request == VIDIOC_S_PARM)
+    {
+        auto* p = static_cast<v4l2_streamparm*> (arg);
+        p->parm.output = {};
+        p->parm.output.timeperframe = { 1, 30 };
+        return 0;
+    }
+    auto* f = static_cast<v4l2_format*> (arg);
+    if (request == VIDIOC_S_FMT && ! n.streaming && n.buffers.empty())
+    {
+        n.spec.formats = { fakeFormat (f->fmt.pix.pixelformat, { { (int) f->fmt.pix.width, (int) f->fmt.pix.height } }) };
+        n.setFormat (f->fmt.pix.pixelformat, (int) f->fmt.pix.width, (int) f->fmt.pix.height);
+        n.written = true;
+        n.lastWritten.assign (imageBytes (n.fourcc, n.width, n.height), 16);
+    }
+    if (n.width == 0)
+        return fail (EINVAL);
+    n.describe (f->fmt.pix);
+    return 0;
+}
+
+// A frame written to a loopback node reaches its readers at once.
+ssize_t FakeV4l2Device::Impl::writeLoopback (NodeState& n, const void* bytes, size_t count)
+{
+    if (! n.written || count != imageBytes (n.fourcc, n.width, n.height))
+        return fail (EINVAL);
+    n.lastWritten.assign (static_cast<const uint8_t*> (bytes), static_cast<const uint8_t*> (bytes) + count);
+    if (n.streaming)
+        makeFrame (n);
+    return (ssize_t) count;
+}
+
 int FakeV4l2Device::Impl::ioctl (int fd, unsigned long request, void* arg)
 {
     const std::lock_guard<std::mutex> lock (mutex);
@@ -420,12 +474,17 @@ int FakeV4l2Device::Impl::ioctl (int fd, unsigned long request, void* arg)
     auto& n = *it->second;
     if (n.unplugged)
         return fail (ENODEV);
-    const bool capture = (n.spec.deviceCaps & V4L2_CAP_VIDEO_CAPTURE) != 0;
+    const bool capture = n.spec.loopback ? n.written : (n.spec.deviceCaps & V4L2_CAP_VIDEO_CAPTURE) != 0;
+    if (n.spec.loopback && (request == VIDIOC_G_FMT || request == VIDIOC_S_FMT || request == VIDIOC_G_PARM || request == VIDIOC_S_PARM)
+        && *static_cast<uint32_t*> (arg) == V4L2_BUF_TYPE_VIDEO_OUTPUT)
+        return loopbackOutput (n, request, arg);
 
     switch (request)
     {
         case VIDIOC_QUERYCAP:
         {
+            if (n.spec.loopback)
+                n.spec.deviceCaps = V4L2_CAP_STREAMING | (n.written ? V4L2_CAP_VIDEO_CAPTURE : V4L2_CAP_VIDEO_OUTPUT);
             auto* cap = static_cast<v4l2_capability*> (arg);
             *cap = {};
             std::strncpy (reinterpret_cast<char*> (cap->driver), "fakecam", sizeof cap->driver - 1);
@@ -490,13 +549,7 @@ int FakeV4l2Device::Impl::ioctl (int fd, unsigned long request, void* arg)
                     return fail (EBUSY);
                 n.setFormat (f->fmt.pix.pixelformat, (int) f->fmt.pix.width, (int) f->fmt.pix.height);
             }
-            f->fmt.pix = {};
-            f->fmt.pix.pixelformat = n.fourcc;
-            f->fmt.pix.width = (uint32_t) n.width;
-            f->fmt.pix.height = (uint32_t) n.height;
-            f->fmt.pix.field = V4L2_FIELD_NONE;
-            f->fmt.pix.bytesperline = lineBytes (n.fourcc, n.width);
-            f->fmt.pix.sizeimage = imageBytes (n.fourcc, n.width, n.height);
+            n.describe (f->fmt.pix);
             f->fmt.pix.colorspace = V4L2_COLORSPACE_SRGB;
             return 0;
         }
@@ -710,6 +763,17 @@ std::vector<FakeControl> webcamControls()
     return { exposureAuto, exposure, whiteAuto, temperature };
 }
 
+FakeNode loopbackNode (const std::string& node, const std::string& label)
+{
+    FakeNode n;
+    n.node = node;
+    n.card = label;
+    n.loopback = true;
+    n.paced = false;   // readers get what the writer writes, when it writes
+    n.deviceCaps = V4L2_CAP_VIDEO_OUTPUT | V4L2_CAP_STREAMING;
+    return n;
+}
+
 FakeV4l2Device::FakeV4l2Device() : impl (std::make_shared<Impl>())
 {
     impl->pacer = std::thread ([i = impl.get()] { i->pace(); });
@@ -800,7 +864,13 @@ std::shared_ptr<const zvcam::v4l2::Seam> FakeV4l2Device::seam()
     {
         {
             const std::lock_guard<std::mutex> lock (i.mutex);
-            if (i.descriptors.count (fd) != 0) { errno = EINVAL; return -1; }
+            if (const auto it = i.descriptors.find (fd); it != i.descriptors.end())
+            {
+                if (it->second->spec.loopback && ! it->second->unplugged)
+                    return i.writeLoopback (*it->second, b, n);
+                errno = EINVAL;
+                return -1;
+            }
         }
         return passWrite (fd, b, n);
     });

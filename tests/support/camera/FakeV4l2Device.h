@@ -56,7 +56,14 @@ struct FakeNode
     bool monotonicStamps = true;
     bool paced = true;        // buffers fill at the set rate; false: only through produce
     bool honoursRate = true;  // false: VIDIOC_S_PARM keeps the first interval of the size
+    // A v4l2loopback node with exclusive_caps=1: an output until a writer sets its format
+    // (S_FMT on the output side), then a capture device in that format; the format stays
+    // while a reader streams; each write() is a frame for the readers, the last one kept.
+    bool loopback = false;
 };
+
+// The loopback node "Zorva Camera" as the camera's load command makes it.
+FakeNode loopbackNode (const std::string& node = "/dev/video10", const std::string& label = "Zorva Camera");
 
 // The same table of formats at each size, each with one discrete interval.
 FakeFormat fakeFormat (uint32_t fourcc, std::vector<std::pair<int, int>> sizes, FakeInterval interval = {});
