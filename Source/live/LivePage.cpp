@@ -428,6 +428,8 @@ void LivePage::visibilityChanged() { context->setPageVisible (isVisible()); }
 //==============================================================================
 void LivePage::showScreen (Screen s)
 {
+    if ((int) s < 0 || (int) s >= (int) screens.size())
+        return;   // not a screen of the page
     screen = (int) s;
     repaintHeader();
     if (screens[0] == nullptr)
