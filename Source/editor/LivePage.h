@@ -28,6 +28,9 @@ public:
     virtual void showScreen (Screen) {}
     virtual bool isDetached() const { return false; }
     virtual void bringWindowToFront() {}
+    // Lines of the program's test report (see TestReport.h) telling where the page's
+    // controls are and what it shows; empty by default.
+    virtual juce::String describeForTests() const { return {}; }
 
     std::function<void()> onLayoutChanged;
     std::function<void (bool)> onDetachedChanged;

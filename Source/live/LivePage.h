@@ -84,6 +84,7 @@ public:
     bool isDetached() const override { return detached; }
     void bringWindowToFront() override;
     juce::String getTooltip() override;
+    juce::String describeForTests() const override;
 
     void detach();
     void dock();

@@ -11,12 +11,6 @@ namespace
 const juce::StringArray acceptedExtensions { "mp4", "mov", "m4v", "png", "jpg", "jpeg", "heic", "webp" };
 const juce::String filePrefix ("file:");
 
-zvcam::Orientation orientationOf (const LiveContext& live)
-{
-    const bool valid = live.active >= 0 && live.active < (int) live.scenes.size();
-    return valid ? live.activeScene().output.orientation : zvcam::Orientation::portrait;
-}
-
 juce::String backgroundOf (const LiveContext& live)
 {
     const bool valid = live.active >= 0 && live.active < (int) live.scenes.size();

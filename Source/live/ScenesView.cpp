@@ -7,13 +7,14 @@
 
 namespace zvlive
 {
-namespace
-{
 zvcam::Orientation orientationOf (const LiveContext& live)
 {
     const bool valid = live.active >= 0 && live.active < (int) live.scenes.size();
     return valid ? live.activeScene().output.orientation : zvcam::Orientation::portrait;
 }
+
+namespace
+{
 
 int layoutHeight (const juce::String& text, const juce::Font& font, float width)
 {

@@ -9,10 +9,16 @@
 #include <memory>
 #include <vector>
 
+namespace zvcam { enum class Orientation : int32_t; }
+
 namespace zvlive
 {
 class LiveContext;
 class LivePreview;
+
+// The active scene's orientation (portrait while there is no active scene): the one the
+// library's downloads and the screen's tiles are for.
+zvcam::Orientation orientationOf (const LiveContext& live);
 
 class ScenesView : public juce::Component, public juce::ChangeListener
 {
