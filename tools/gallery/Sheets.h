@@ -122,6 +122,7 @@ void renderSupportSheets (const juce::File& outputFolder);   // support.cpp
 void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
+void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
