@@ -44,6 +44,15 @@ inline drawingprobe::Canvas painted (juce::Component& component, juce::Colour ba
 }
 
 // A row of a given height: the stand-in for any row in the containers' tests.
+// A see-through child that counts the paints of the area it covers: laid over part of a
+// shown component, it tells which parts a repaint reached.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
 inline std::unique_ptr<zvlive::kit::Fixed> rowOf (int height)
 {
     return std::make_unique<zvlive::kit::Fixed> (height);

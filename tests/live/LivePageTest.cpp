@@ -193,6 +193,42 @@ TEST_F (PageHeader, HoverFollowsTheItemUnderTheMouse)
     EXPECT_EQ (p.hovered, -1);
 }
 
+TEST_F (PageHeader, AHoverRepaintsTheHeaderStripOnly)
+{
+    auto& p = makePage();
+    ASSERT_TRUE (waitForScreens());
+    showInWindow();
+    ASSERT_FALSE (p.chipRects[1].isEmpty()) << "1240 px leave room for the chips";
+    const int strip = zvlive::LivePage::headerHeight;
+    kittest::PaintProbe header, below;
+    p.addAndMakeVisible (header);
+    header.setBounds (0, 0, p.getWidth(), strip);
+    p.addAndMakeVisible (below);
+    below.setBounds (0, strip, p.getWidth(), p.getHeight() - strip);
+    windowtestkit::settle (100);
+
+    struct Move
+    {
+        const char* what;
+        juce::Point<int> at;
+    };
+    const Move moves[] = { { "onto a tab", p.tabRects[2].getCentre() },
+                           { "to the next tab", p.tabRects[3].getCentre() },
+                           { "onto a chip", p.chipRects[1].getCentre() },
+                           { "onto the window button", p.windowButton.getCentre() },
+                           { "off the header", { 600, 400 } } };
+    for (const auto& m : moves)
+    {
+        // What was pending goes first. A repaint of more than the strip would be painted in
+        // the same pass as the strip's.
+        windowtestkit::settle (60);
+        header.paints = below.paints = 0;
+        p.mouseMove (kittest::mouseAt (p, m.at));
+        EXPECT_TRUE (windowtestkit::settleUntil ([&] { return header.paints > 0; })) << m.what << ": the strip shows the new hover";
+        EXPECT_EQ (below.paints, 0) << m.what << ": the screen below was repainted too";
+    }
+}
+
 //==============================================================================
 TEST (PillTable, EngineStateAndCameraStateGiveStateAndTexts)
 {

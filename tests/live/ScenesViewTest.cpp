@@ -6,6 +6,7 @@
 #include "LiveLibrary.h"
 #include "live/LivePreview.h"
 #include "live/ScenesView.h"
+#include "ui/WindowTestKit.h"
 
 using namespace librarytest;
 using zvlive::ScenesView;
@@ -467,4 +468,44 @@ TEST_F (ScenesGrid, ALibrarySceneAlreadyDownloadedIsAppliedAndTold)
     EXPECT_EQ (gridToasts[0].title, "Scene changed");
     EXPECT_EQ (gridToasts[0].body, "BG.BEACH");
     EXPECT_EQ (parts().info->lines().status, "Downloaded, works offline");
+}
+
+TEST_F (ScenesGrid, ItsTimerRepaintsOnlyWhileADownloadRuns)
+{
+    // The background answers after six seconds: its download runs that long, then ends.
+    auto late = body (site.portrait.bytes);
+    late.delayMs = 6000;
+    site.server.answer ("/media/" + site.portrait.key, late);
+    makeScreen (livetest::catalogue (site, 1));
+    windowtestkit::TestWindow window ({ 40, 40, view->getWidth(), view->getHeight() });
+    window.addAndMakeVisible (*view);
+    auto& g = grid();
+    kittest::PaintProbe probe;
+    g.addAndMakeVisible (probe);
+    probe.setBounds (g.getLocalBounds());
+
+    // Calm: a whole second without a paint of the grid (the thumbnails may come first).
+    const auto calm = [&] {
+        for (int attempt = 0; attempt < 20; ++attempt)
+        {
+            const int before = probe.paints;
+            zorvatest::pumpMessages (1000);
+            if (probe.paints == before)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE (calm()) << "the grid repaints with no download running";
+
+    const int beach = tileIndex ("bg.beach");
+    ASSERT_GE (beach, 0);
+    const auto downloading = [&] { return live->library->isDownloading ("bg.beach", zvcam::Orientation::portrait); };
+    g.mouseUp (kittest::mouseAt (g, g.tileRect (beach, g.getWidth()).getCentre()));
+    ASSERT_TRUE (zorvatest::pumpUntil (downloading, 10000));
+    probe.paints = 0;
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return probe.paints >= 3 || ! downloading(); }, 10000));
+    EXPECT_GE (probe.paints, 3) << "the grid is not repainted while the download runs";
+
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->isDownloaded ("bg.beach", zvcam::Orientation::portrait); }, 30000));
+    EXPECT_TRUE (calm()) << "the grid goes on repainting after the download";
 }
