@@ -9,10 +9,8 @@
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "live/LivePage.h"
-#include "ui/DialogSizing.h"
 #include "ui/StudioToast.h"
 #include "ui/Theme.h"
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -41,12 +39,7 @@ std::vector<std::pair<juce::String, juce::Image>> headerShots()
     for (const auto size : { juce::Point<int> (1240, 820), juce::Point<int> (760, 600) })
     {
         CalvaneAudioProcessor processor;
-        std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
-        editor->userAreaProvider = [] { return juce::Rectangle<int> (0, 0, 1440, 900); };
-        editor->setTopLeftPosition (60, 60);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        pump (60);
+        auto editor = gallery::editorOnScreen (processor);
         editor->showLiveTab (true, false);
         editor->setSize (size.x, size.y);
         pump (400);
@@ -84,16 +77,9 @@ namespace gallery
 {
 void renderLiveHeaderSheets (const juce::File& outputFolder)
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-    {
-        std::cerr << "zorva_gallery: the Livestream header sheets need an X display (run under xvfb-run); skipped\n";
+    const ProgramScreen screen ("the Livestream header sheets");
+    if (! screen.ready)
         return;
-    }
-    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
-    if (savedCreateInstance == nullptr)
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
     for (const char* language : { "en", "vi" })
     {
         gallery::ScratchSettings settings (language);
@@ -105,7 +91,5 @@ void renderLiveHeaderSheets (const juce::File& outputFolder)
                                           outputFolder.getChildFile (juce::String ("liveheader_") + language + "_" + preset.key + ".png"));
         }
     }
-    dialogsizing::setDisplaysForTests ({});
-    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
 }

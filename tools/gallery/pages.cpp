@@ -39,7 +39,10 @@ juce::Image shootWindows (juce::Component& mainWindow, juce::Component* dialog, 
         draw (*dialog);
     return image;
 }
+}
 
+namespace gallery
+{
 std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcessor& processor)
 {
     std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
@@ -51,12 +54,40 @@ std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcess
     return editor;
 }
 
+ProgramScreen::ProgramScreen (const char* sheets)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+    {
+        std::cerr << "zorva_gallery: " << sheets << " need an X display (run under xvfb-run); skipped\n";
+        return;
+    }
+    ready = true;
+    savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    if (savedCreateInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    // One fixed screen, so a dialog sits where it would on a 1440 x 900 display.
+    dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
+}
+
+ProgramScreen::~ProgramScreen()
+{
+    if (! ready)
+        return;
+    dialogsizing::setDisplaysForTests ({});
+    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
+}
+}
+
+namespace
+{
+
 Shots pageShots (float scale)
 {
     Shots shots;
     {
         CalvaneAudioProcessor processor;
-        auto editor = editorOnScreen (processor);
+        auto editor = gallery::editorOnScreen (processor);
         editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::remembered);
         pump (200);
         shots.emplace_back ("EQ (remembered tab: voice)", shootWindows (*editor, editor->getAppDialog(), scale));
@@ -73,7 +104,7 @@ Shots pageShots (float scale)
         // The real Livestream page; its screens come 60 ms after the first showing.
         zvlive::registerLivePage();
         CalvaneAudioProcessor processor;
-        auto editor = editorOnScreen (processor);
+        auto editor = gallery::editorOnScreen (processor);
         editor->showLiveTab (true, false);
         pump (400);
         shots.emplace_back ("Livestream tab, first showing", shootWindows (*editor, nullptr, scale));
@@ -88,18 +119,9 @@ namespace gallery
 {
 void renderPageSheets (const juce::File& outputFolder)
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-    {
-        std::cerr << "zorva_gallery: the page sheets need an X display (run under xvfb-run); skipped\n";
+    const ProgramScreen screen ("the page sheets");
+    if (! screen.ready)
         return;
-    }
-    // Painted as the program shows them: running as the application, without starting one.
-    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
-    if (savedCreateInstance == nullptr)
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    // One fixed screen, so the dialog sits where it would on a 1440 x 900 display.
-    dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
 
     {
         gallery::ScratchSettings settings ("vi");
@@ -116,8 +138,5 @@ void renderPageSheets (const juce::File& outputFolder)
             }
         }
     }
-
-    dialogsizing::setDisplaysForTests ({});
-    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
 }
