@@ -1,5 +1,6 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <clocale>
+#include "live/LivePage.h"
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 
@@ -7,6 +8,8 @@ int main (int argc, char* argv[])
 {
     // Case folding of Vietnamese text needs a UTF-8 locale.
     std::setlocale (LC_ALL, "C.UTF-8");
+    // The Livestream tab exists only once its page is registered, before any window.
+    zvlive::registerLivePage();
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, (const char**) argv);
 }

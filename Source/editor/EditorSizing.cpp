@@ -7,7 +7,7 @@
 
 bool CalvaneAudioProcessorEditor::hasLiveTab() const
 {
-    return zvlive::livePageFactory() != nullptr && isStandalone();
+    return zvlive::livePageFactory() != nullptr && isStandalone() && zvlive::liveAvailability().available;
 }
 
 namespace

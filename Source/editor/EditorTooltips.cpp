@@ -12,6 +12,18 @@ LivePageFactory& livePageFactory()
     return factory;
 }
 
+LiveAvailabilityCheck& liveAvailabilityCheck()
+{
+    static LiveAvailabilityCheck check = nullptr;
+    return check;
+}
+
+const LiveAvailability& liveAvailability()
+{
+    static const LiveAvailability a = liveAvailabilityCheck() != nullptr ? liveAvailabilityCheck()() : LiveAvailability {};
+    return a;
+}
+
 juce::String pillLabel (const juce::String& keyText)
 {
     const auto translated = TRANS (keyText);

@@ -28,6 +28,9 @@ public:
     virtual void showScreen (Screen) {}
     virtual bool isDetached() const { return false; }
     virtual void bringWindowToFront() {}
+    // Lines of the program's test report (see TestReport.h) telling where the page's
+    // controls are and what it shows; empty by default.
+    virtual juce::String describeForTests() const { return {}; }
 
     std::function<void()> onLayoutChanged;
     std::function<void (bool)> onDetachedChanged;
@@ -38,4 +41,20 @@ using LivePageFactory = std::function<std::unique_ptr<LivePageBase> (CalvaneAudi
 
 // The process-wide factory; empty until the Livestream studio sets it.
 LivePageFactory& livePageFactory();
+
+// Whether the Livestream tab may be shown at all; when not, the settings show the reason.
+struct LiveAvailability
+{
+    bool available = true;
+    juce::String reason;
+};
+
+using LiveAvailabilityCheck = LiveAvailability (*)();
+
+// The process-wide availability check; null until the Livestream studio sets it.
+LiveAvailabilityCheck& liveAvailabilityCheck();
+
+// The check's answer, asked once on the first call (any thread); without a check the
+// tab is available. Later calls give the same answer.
+const LiveAvailability& liveAvailability();
 }

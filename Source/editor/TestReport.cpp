@@ -236,6 +236,8 @@ juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEdit
         if (const auto* browser = findShowing<RecordingsBrowser>())
             text << describeBrowser (*browser);
         text << describeSettings (*main);
+        if (const auto* page = main->getLivePage())
+            text << page->describeForTests();
     }
     for (auto* p : processor.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))

@@ -23,6 +23,11 @@
 //   settingspage TITLE      the sub-page shown over the tab
 //   aboutlink X Y W H TARGET            each link of the About tab, on the screen
 //   resetbutton X Y W H     "Restore and restart" of the factory reset question, on the screen
+//   live LOADING CHECKLIST DETACHED SCREEN   the Livestream page, once built (flags 1 or 0)
+//   liveregion NAME X Y W H  a control of the Livestream page, on the screen
+//   livebar TEXT            the scene library's state line
+//   livetile ID DOWNLOADED PROGRESS   each library tile (progress -1 while none runs)
+//   livebackground ID       the active scene's background
 // Without the variable nothing runs and nothing is written.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

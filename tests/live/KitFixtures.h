@@ -27,10 +27,10 @@ protected:
 };
 
 // A mouse event at a point of the component, as JUCE hands it to the component's handlers.
-inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> at)
+inline juce::MouseEvent mouseAt (juce::Component& component, juce::Point<int> at, juce::ModifierKeys mods = {})
 {
     const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), juce::ModifierKeys(),
+    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods,
              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
              juce::MouseInputSource::defaultTiltY, &component, &component, now, at.toFloat(), now, 1, false };
@@ -44,6 +44,15 @@ inline drawingprobe::Canvas painted (juce::Component& component, juce::Colour ba
 }
 
 // A row of a given height: the stand-in for any row in the containers' tests.
+// A see-through child that counts the paints of the area it covers: laid over part of a
+// shown component, it tells which parts a repaint reached.
+struct PaintProbe : juce::Component
+{
+    PaintProbe() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics&) override { ++paints; }
+    int paints = 0;
+};
+
 inline std::unique_ptr<zvlive::kit::Fixed> rowOf (int height)
 {
     return std::make_unique<zvlive::kit::Fixed> (height);

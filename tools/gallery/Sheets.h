@@ -5,12 +5,15 @@
 #include "ui/Theme.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <utility>
 #include <vector>
 
 class ModernLookAndFeel;
+class CalvaneAudioProcessor;
+class CalvaneAudioProcessorEditor;
 
 namespace maketake { struct Request; }
 namespace zvcam { struct FrameRef; }
@@ -121,6 +124,21 @@ void takeInputFocus (juce::Component& window);
 void renderSupportSheets (const juce::File& outputFolder);   // support.cpp
 void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
+void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
+void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
+
+// While it lives, the main window is painted as the program shows it: running as the
+// application without starting one, on one fixed 1440 x 900 screen. Without an X display
+// `ready` is false and the reason is printed for the sheets named (pages.cpp).
+struct ProgramScreen
+{
+    explicit ProgramScreen (const char* sheets);
+    ~ProgramScreen();
+    bool ready = false;
+    juce::JUCEApplicationBase* (*savedCreateInstance)() = nullptr;
+};
+// The main window's editor shown on the desktop at (60, 60) (pages.cpp).
+std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcessor& processor);
 
 // The sheets' texts are written in UTF-8 source.
 inline juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }

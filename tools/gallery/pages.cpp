@@ -6,6 +6,7 @@
 // - the Livestream tab with a stand-in page, as the tab switch shows it.
 // Files: "pages_<theme key>_<text size in percent>.png".
 #include "Sheets.h"
+#include "live/LivePage.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "ui/DialogSizing.h"
@@ -38,7 +39,10 @@ juce::Image shootWindows (juce::Component& mainWindow, juce::Component* dialog, 
         draw (*dialog);
     return image;
 }
+}
 
+namespace gallery
+{
 std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcessor& processor)
 {
     std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
@@ -50,12 +54,40 @@ std::unique_ptr<CalvaneAudioProcessorEditor> editorOnScreen (CalvaneAudioProcess
     return editor;
 }
 
+ProgramScreen::ProgramScreen (const char* sheets)
+{
+    const char* display = std::getenv ("DISPLAY");
+    if (display == nullptr || *display == 0)
+    {
+        std::cerr << "zorva_gallery: " << sheets << " need an X display (run under xvfb-run); skipped\n";
+        return;
+    }
+    ready = true;
+    savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    if (savedCreateInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    // One fixed screen, so a dialog sits where it would on a 1440 x 900 display.
+    dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
+}
+
+ProgramScreen::~ProgramScreen()
+{
+    if (! ready)
+        return;
+    dialogsizing::setDisplaysForTests ({});
+    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
+}
+}
+
+namespace
+{
+
 Shots pageShots (float scale)
 {
     Shots shots;
     {
         CalvaneAudioProcessor processor;
-        auto editor = editorOnScreen (processor);
+        auto editor = gallery::editorOnScreen (processor);
         editor->openEqPage (CalvaneAudioProcessorEditor::EqTab::remembered);
         pump (200);
         shots.emplace_back ("EQ (remembered tab: voice)", shootWindows (*editor, editor->getAppDialog(), scale));
@@ -69,14 +101,13 @@ Shots pageShots (float scale)
         pump (50);
     }
     {
-        zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
-            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<gallery::StandInLivePage> (false));
-        };
+        // The real Livestream page; its screens come 60 ms after the first showing.
+        zvlive::registerLivePage();
         CalvaneAudioProcessor processor;
-        auto editor = editorOnScreen (processor);
+        auto editor = gallery::editorOnScreen (processor);
         editor->showLiveTab (true, false);
-        pump (100);
-        shots.emplace_back ("Livestream tab, stand-in page", shootWindows (*editor, nullptr, scale));
+        pump (400);
+        shots.emplace_back ("Livestream tab, first showing", shootWindows (*editor, nullptr, scale));
         editor.reset();
         zvlive::livePageFactory() = nullptr;
     }
@@ -88,18 +119,9 @@ namespace gallery
 {
 void renderPageSheets (const juce::File& outputFolder)
 {
-    const char* display = std::getenv ("DISPLAY");
-    if (display == nullptr || *display == 0)
-    {
-        std::cerr << "zorva_gallery: the page sheets need an X display (run under xvfb-run); skipped\n";
+    const ProgramScreen screen ("the page sheets");
+    if (! screen.ready)
         return;
-    }
-    // Painted as the program shows them: running as the application, without starting one.
-    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
-    if (savedCreateInstance == nullptr)
-        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    // One fixed screen, so the dialog sits where it would on a 1440 x 900 display.
-    dialogsizing::setDisplaysForTests ({ { { 0, 0, 1440, 900 }, { 0, 0, 1440, 900 }, true } });
 
     {
         gallery::ScratchSettings settings ("vi");
@@ -116,8 +138,5 @@ void renderPageSheets (const juce::File& outputFolder)
             }
         }
     }
-
-    dialogsizing::setDisplaysForTests ({});
-    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
 }

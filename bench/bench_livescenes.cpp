@@ -1,0 +1,119 @@
+// The Livestream Scenes screen: one full software paint of the screen at 1240 x 776 with
+// 60 tiles whose thumbnails are cached (the user's own pictures), and one paint of the
+// live preview's frame (the engine's newest picture, scaled into the 220-pixel preview).
+// Prints milliseconds per paint.
+#include "Bench.h"
+#include "BenchHome.h"
+#include "camera/linux/TestVideoBackend.h"
+#include "live/LiveContext.h"
+#include "live/LivePreview.h"
+#include "live/ScenesView.h"
+#include "ui/ModernLookAndFeel.h"
+#include <cstdio>
+
+namespace
+{
+struct BenchHost final : zvlive::LiveHost
+{
+    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
+    NotificationCenter* notifications() override { return nullptr; }
+    juce::String apiBase() const override { return {}; }
+};
+
+void pumpFor (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+double paintMs (juce::Component& c, int frames)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);   // warm-up: glyph caches and scaled pictures
+        c.paintEntireComponent (g, true);
+    }
+    const double seconds = bench::timeSeconds ([&] {
+        for (int f = 0; f < frames; ++f)
+        {
+            juce::Graphics g (image);
+            c.paintEntireComponent (g, true);
+        }
+    });
+    return 1000.0 * seconds / frames;
+}
+
+bench::Result scenesScreenPaint (double)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const bench::ScratchHome home;
+    ModernLookAndFeel laf;
+    ModernLookAndFeel::install (laf);
+    bench::Result result;
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Camera");
+        zvlive::LiveContextSeams seams;
+        seams.engine.makeBackend = [] {
+            zvcam::TestVideoBackend::Options options;
+            options.width = 1280;
+            options.height = 720;
+            return zvcam::makeTestVideoBackend (options);
+        };
+        seams.cameraPermission = [] { return 0; };
+        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
+        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> r) { r (zvcam::VirtualCameraState::notInstalled); };
+        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
+        seams.cameraFolder = folder;
+        zvlive::LiveContext live (std::make_unique<BenchHost>(), laf, std::move (seams));
+        live.settings.camera = zvcam::TestVideoBackend::cameraName;
+
+        const auto media = folder.getSiblingFile ("media");
+        media.createDirectory();
+        for (int i = 0; i < 60; ++i)
+        {
+            juce::Image picture (juce::Image::RGB, 540, 960, false);
+            juce::Graphics g (picture);
+            g.setGradientFill (juce::ColourGradient (juce::Colour::fromHSV ((float) i / 60.0f, 0.7f, 0.9f, 1.0f), 0, 0,
+                                                     juce::Colours::black, 540, 960, false));
+            g.fillAll();
+            const auto file = media.getChildFile ("clip" + juce::String (i) + ".png");
+            juce::FileOutputStream out (file);
+            juce::PNGImageFormat().writeImageToStream (picture, out);
+            live.settings.myMedia.add (file.getFullPathName());
+        }
+        zvlive::ScenesView view (live);
+        view.setSize (1240, 776);
+        view.refresh();
+        for (const auto& path : live.settings.myMedia)
+            live.thumbnail ("file:" + path);
+        const auto until = juce::Time::getMillisecondCounter() + 30000;
+        while (! live.thumbsPending.empty() && juce::Time::getMillisecondCounter() < until)
+            pumpFor (20);
+        live.setPageVisible (true);
+        pumpFor (1500);   // the engine's first pictures
+
+        // The whole grid in view: the screen paints its column's visible part, so the grid
+        // is painted on its own at its full height too.
+        auto& grid = *view.parts->grid;
+        const double screenMs = paintMs (view, 60);
+        const double gridMs = paintMs (grid, 60);
+        zvlive::LivePreview preview (live, 220);
+        preview.setSize (276, preview.heightFor (276));
+        const double previewMs = paintMs (preview, 200);
+        char note[240];
+        std::snprintf (note, sizeof (note),
+                       "Scenes screen 1240 x 776 with %d tiles: %.3f ms per paint; the grid whole (%d x %d): %.3f ms; live preview frame %d x %d: %.3f ms",
+                       (int) grid.tiles.size(), screenMs, grid.getWidth(), grid.getHeight(), gridMs, preview.getWidth(), preview.getHeight(), previewMs);
+        result.audioSeconds = 1.0;
+        result.wallSeconds = (screenMs + previewMs) / 1000.0;
+        result.worstBlockMs = std::max (screenMs, previewMs);
+        result.note = note;
+        live.setPageVisible (false);
+    }
+    ModernLookAndFeel::uninstall (laf);
+    return result;
+}
+
+bench::Registrar scenesScreen ("Livestream Scenes screen paint", { 0 }, scenesScreenPaint);
+}
