@@ -295,10 +295,9 @@ TEST (CpuKernels, HostileValuesStayInsideThePictures)
         in.pictures = &pic;
         in.pictureCount = 1;
         auto p = makeParams (scene, facts);
-        std::vector<uint8_t> out (40 * 4 * 30);
         std::vector<float> scratch (40 * 4);
-        compositeRows (p, in, out.data(), 160, 0, 30, scratch.data());
-        SUCCEED();
+        EXPECT_TRUE (writesStayInside (40 * 4 * 30, [&] (uint8_t* out) { compositeRows (p, in, out, 160, 0, 30, scratch.data()); }))
+            << "value " << v;
     }
 
     // A picture of sane size whose place is far outside the frame (or not a number) draws

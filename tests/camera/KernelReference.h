@@ -186,4 +186,15 @@ inline double refCamera (const Params& p, const Inputs& in, double cu, double cv
     out = { cl ((r - 0.5) * k + 0.5), cl ((g - 0.5) * k + 0.5), cl ((b - 0.5) * k + 0.5), 1 };
     return a;
 }
+
+// Runs a row drawer into a buffer of the given size followed by guard bytes, and says
+// whether the guard is still whole: hostile scene values must never write past a frame.
+template <typename Draw>
+bool writesStayInside (size_t bytes, Draw&& draw)
+{
+    constexpr uint8_t guard = 0x5a;
+    std::vector<uint8_t> buffer (bytes + 256, guard);
+    draw (buffer.data());
+    return std::all_of (buffer.begin() + (std::ptrdiff_t) bytes, buffer.end(), [] (uint8_t b) { return b == guard; });
+}
 }

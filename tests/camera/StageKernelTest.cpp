@@ -718,10 +718,12 @@ TEST (StageKernel, HostileFramesStayInsideThePictures)
             Drawn d;
             prepare (f, setup, w, h, d);
             d.stickers[0] = stagekernel::labelSticker ({ 0, v, v, v }, f.label.width, f.label.height, w, h);
-            drawStage (d.s, d.p, d.in);
+            std::vector<float> scratch ((size_t) w * 3);
+            EXPECT_TRUE (kernelref::writesStayInside ((size_t) w * 4 * (size_t) h, [&] (uint8_t* out) {
+                stagekernel::stageRows (d.s, d.p, d.in, out, (size_t) w * 4, 0, h, scratch.data());
+            })) << "value " << v << ", " << w << " x " << h;
         }
     }
-    SUCCEED();
 }
 
 TEST (StageKernel, StateSmoothsTheLedColourAndKeepsTheCameraLevelsItNeeds)

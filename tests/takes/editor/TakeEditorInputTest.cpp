@@ -756,8 +756,8 @@ void view (InputTest& t, double start, double span)
     EXPECT_DOUBLE_EQ (t.editor->viewSpan, span);
 }
 
-// Under X11 a letter typed with Ctrl arrives with its control character as the text: with Ctrl
-// held, the letter i arrives as a tab.
+// Under X11 a letter typed with Ctrl carries its control character: with Ctrl held, the
+// letter i arrives as a tab.
 const KeyCase keyCases[] = {
     { "I", juce::KeyPress ('i', {}, 'i'), [] (InputTest& t) { playerAt (t, 1.25); }, true, inAtPlayhead },
     { "ShiftI", juce::KeyPress ('I', shift, 'I'), [] (InputTest& t) { playerAt (t, 1.25); }, true, inAtPlayhead },
