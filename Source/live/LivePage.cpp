@@ -1,7 +1,7 @@
 #include "live/LivePage.h"
 #include "camera/SceneStore.h"
 #include "camera/linux/VirtualCameraInstaller.h"
-#include "live/EditView.h"
+#include "live/editor/EditView.h"
 #include "live/LiveContext.h"
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The Livestream studio's own platform calls.
 #include <juce_graphics/juce_graphics.h>
+#include "camera/CameraPlatform.h"
 
 namespace zvlive::platform
 {
@@ -11,4 +12,34 @@ juce::Image videoThumbnail (const juce::File& video, int largestSide);
 // True for a regular file (a link to one counts): never a folder, a FIFO, a device or
 // a socket, which a reader could block on or should not open.
 bool isRegularFile (const juce::File& file);
+
+// The status card of the virtual camera on the Go live screen.
+struct VirtualCameraStatus
+{
+    juce::String title, detail, buttonText;
+    // 0 nothing, 1 the virtual camera's set-up help, 2 install again, 3 camera access help.
+    int action = 0;
+    // 0 neutral, 1 a problem, 2 good.
+    int tone = 0;
+};
+
+// One step of the virtual camera's guide in the first-time checklist.
+struct GuideStep
+{
+    juce::String text, status, primary, secondary;
+    // 0 the output window, 1 the virtual camera's set-up help, 2 turn the virtual camera
+    // on, 3 camera access help.
+    int action = 0;
+};
+
+// What to do so that the studio may use the camera, shown over the Livestream page.
+void openCameraPrivacySettings();
+// What to do so that the virtual camera can run, shown over the Livestream page.
+void openVirtualCameraSettings();
+
+// Fills the card for a virtual camera state and returns
+// true; false, leaving the record as it was, when the state needs no card.
+bool virtualCameraStatus (zvcam::VirtualCameraState state, bool cameraOn, VirtualCameraStatus& status);
+// Fills the guide step for a state that blocks the virtual camera; false otherwise.
+bool virtualCameraGuide (zvcam::VirtualCameraState state, GuideStep& step);
 }

@@ -17,4 +17,11 @@ bool isRegularFile (const juce::File& file)
         && ::stat (file.getFullPathName().toRawUTF8(), &info) == 0
         && S_ISREG (info.st_mode);
 }
+
+// Until the set-up help is written these open nothing and no state has a card or a
+// guide step: callers then show their own texts.
+void openCameraPrivacySettings() {}
+void openVirtualCameraSettings() {}
+bool virtualCameraStatus (zvcam::VirtualCameraState, bool, VirtualCameraStatus&) { return false; }
+bool virtualCameraGuide (zvcam::VirtualCameraState, GuideStep&) { return false; }
 }

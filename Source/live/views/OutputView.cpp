@@ -1,0 +1,6 @@
+#include "live/views/OutputView.h"
+
+namespace zvlive
+{
+OutputView::OutputView (LiveContext& context) : PlainScreen (context, "Go live") {}
+}
