@@ -1,0 +1,195 @@
+#pragma once
+// The real program with its Livestream page, for the tests that walk through the page
+// by clicks and keys on the display: the program started in a scratch home, what it
+// reports of the page (Source/editor/TestReport.h), a local server standing in for the
+// maker's, and presses that wait for the page to change.
+#include <gtest/gtest.h>
+#include "camera/LibraryFixtures.h"
+#include "camera/linux/TestVideoBackend.h"
+#include "core/MakerSettings.h"
+#include "support/ScopedVariable.h"
+#include "support/ScreenShot.h"
+#include "support/TestHome.h"
+#include "ProgramSession.h"
+#include <cstdlib>
+
+
+namespace zorvatest::live
+{
+using zorvatest::waitFor;
+
+struct Program : zorvatest::ProgramDisplay, zorvatest::ScratchFolder, zorvatest::ProgramSession
+{
+    Program() : zorvatest::ProgramSession (folder) {}
+    ~Program()
+    {
+        if (! stop())
+            ADD_FAILURE() << "the program did not end";
+    }
+
+    bool studioStarted() const
+    {
+        return ! folder.findChildFiles (juce::File::findFiles, true, "scene.json").isEmpty();
+    }
+};
+
+// What the program reports of its Livestream page (see Source/editor/TestReport.h).
+struct LiveReport
+{
+    double scale = 1.0;
+    bool built = false, loading = false, checklist = false, detached = false;
+    int screen = -1;
+    std::map<juce::String, juce::Rectangle<int>> regions;
+    juce::String bar, background;
+    struct Tile
+    {
+        bool downloaded = false;
+        float progress = -1.0f;
+    };
+    std::map<juce::String, Tile> tiles;
+
+    static LiveReport read (const juce::File& file)
+    {
+        LiveReport r;
+        for (const auto& line : zorvatest::ProgramReport::linesOf (file))
+        {
+            const auto& t = line.t;
+            if (t[0] == "scale" && t.size() == 2)
+                r.scale = t[1].getDoubleValue();
+            else if (t[0] == "live" && t.size() == 5)
+            {
+                r.built = true;
+                r.loading = t[1] == "1";
+                r.checklist = t[2] == "1";
+                r.detached = t[3] == "1";
+                r.screen = t[4].getIntValue();
+            }
+            else if (t[0] == "liveregion" && t.size() == 6)
+                r.regions[t[1]] = line.rect (2);
+            else if (t[0] == "livebar")
+                r.bar = line.rest();
+            else if (t[0] == "livebackground")
+                r.background = line.rest();
+            else if (t[0] == "livetile" && t.size() == 4)
+                r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
+        }
+        return r;
+    }
+
+    // A control's area on the display, in its pixels; empty when the page does not show it.
+    juce::Rectangle<int> onDisplay (const juce::String& name) const
+    {
+        const auto i = regions.find (name);
+        return i == regions.end() ? juce::Rectangle<int>() : (i->second.toDouble() * scale).toNearestInt();
+    }
+    Tile tile (const juce::String& id) const
+    {
+        const auto i = tiles.find (id);
+        return i == tiles.end() ? Tile() : i->second;
+    }
+};
+
+// A picture of a few kilobytes, so that a download dripped byte by byte lasts seconds.
+inline librarytest::Asset picture (const juce::String& key, juce::Colour colour)
+{
+    juce::Image image (juce::Image::RGB, 64, 36, true);
+    juce::Random random (7);
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            image.setPixelAt (x, y, colour.withBrightness (0.5f + 0.5f * random.nextFloat()));
+    librarytest::Asset a { key, {} };
+    juce::MemoryOutputStream out (a.bytes, false);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    return a;
+}
+
+// The maker's server of the walk: the catalogue fails until it is published; the
+// background, not in the basic pack, comes slowly enough for its progress to show.
+struct MakersServer
+{
+    MakersServer()
+    {
+        server.answer ("/api/v1/public/camera-library", 500, "down");
+        for (auto* a : { &sticker, &stickerThumb, &thumb })
+            server.answer ("/media/" + a->key, librarytest::body (a->bytes));
+        for (auto* a : { &portrait, &landscape })
+        {
+            auto slow = librarytest::body (a->bytes);
+            slow.dripMs = juce::jmax (1, 4000 / (int) a->bytes.getSize());
+            server.answer ("/media/" + a->key, slow);
+        }
+    }
+
+    void publish()
+    {
+        using librarytest::item;
+        const auto base = server.base() + "/media/";
+        server.answer ("/api/v1/public/camera-library", 200,
+                       librarytest::json (librarytest::catalogue (3, base,
+                                                                  { item ("bg.sunset", { { "portrait", &portrait }, { "landscape", &landscape } }, &thumb),
+                                                                    item ("fg.heart", { { "image", &sticker } }, &stickerThumb, true, true) })));
+    }
+
+    zorvatest::LocalHttpServer server { true };
+    librarytest::Asset portrait = picture ("bg/sunset-portrait.png", juce::Colours::orange);
+    librarytest::Asset landscape = picture ("bg/sunset-landscape.png", juce::Colours::orangered);
+    librarytest::Asset thumb = picture ("bg/sunset-thumb.png", juce::Colours::orange);
+    librarytest::Asset sticker = librarytest::asset ("fg/heart.png", 5000, 4);
+    librarytest::Asset stickerThumb = librarytest::asset ("fg/heart-thumb.png", 900, 5);
+};
+
+// With ZORVA_SCREENSHOT_DIR set, a picture of the whole display goes there.
+inline void screenshot (const char* name)
+{
+    const char* folder = std::getenv ("ZORVA_SCREENSHOT_DIR");
+    if (folder == nullptr)
+        return;
+    const auto picture = zorvatest::screenShot();
+    if (! picture.isValid())
+        return;
+    const auto file = juce::File (folder).getChildFile (name);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (picture, out);
+}
+
+struct Walk
+{
+    Program& program;
+    juce::String log;
+
+    LiveReport live() const { return LiveReport::read (program.reportFile); }
+
+    bool until (std::function<bool (const LiveReport&)> done, int timeoutMs)
+    {
+        return waitFor ([&] { return done (live()); }, timeoutMs);
+    }
+
+    // Clicks a control of the page at its centre until the condition holds, as
+    // ProgramSession::pressUntil does for the main window's controls: a press that changed
+    // nothing is sent again only after a long wait, the control's place read anew.
+    bool press (const juce::String& name, std::function<bool (const LiveReport&)> done)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt)
+        {
+            if (! until ([&] (const LiveReport& r) { return ! r.onDisplay (name).isEmpty(); }, 30000))
+            {
+                log << "\n" << name << ": the page reports no such control; the bar says \"" << live().bar << "\"";
+                return false;
+            }
+            const auto r = live();
+            if (! r.detached)
+                program.raise();
+            const auto at = r.onDisplay (name).getCentre();
+            program.input.click (at);
+            if (until (done, 20000))
+                return true;
+            const auto now = live();
+            log << "\n" << name << ", press " << (attempt + 1) << " at " << at.toString() << ": nothing changed; the bar says \""
+                << now.bar << "\", the background is \"" << now.background << "\"";
+        }
+        log << "\nthe program's output (end):\n" << program.home.getChildFile ("output.txt").loadFileAsString().getLastCharacters (2000);
+        return false;
+    }
+};
+} // namespace zorvatest::live
