@@ -230,8 +230,8 @@ TEST_F (EditStage, TheCameraAndTheBackgroundFollowTheDragAndSnapBack)
     EXPECT_NEAR (scene().camera.y, 45.0f / fh, 1e-5);
     // A drag starts from the value at the press: 25 px back leaves 5 px, within the snap.
     drag (centre, centre + juce::Point<float> (-25.0f, -40.0f), {}, false);
-    EXPECT_NEAR (scene().camera.x, 0.0f, 1e-6);
-    EXPECT_NEAR (scene().camera.y, 0.0f, 1e-6);
+    EXPECT_EQ (scene().camera.x, 0.0f) << "exactly the centre";
+    EXPECT_EQ (scene().camera.y, 0.0f);
     EXPECT_EQ (stage().guides.size(), 2u);
     mouse (centre, false);
 

@@ -277,6 +277,10 @@ void EditView::Stage::dragTo (juce::Point<float> p, bool keepShape, bool noSnap)
             const auto offset = snapBox (boxOf (cameraBox()), noSnap);
             cam.x = juce::jlimit (-1.5f, 1.5f, cam.x + offset.x);
             cam.y = juce::jlimit (-1.5f, 1.5f, cam.y + offset.y);
+            // The camera's box is centred on it, so a snapped axis is the centre itself:
+            // stored as exactly 0 rather than what rounding leaves of the offset.
+            for (const auto& line : guides)
+                (line.vertical ? cam.x : cam.y) = 0.0f;
         }
         else if (editor.selectedLayer == Layer::background)
         {
