@@ -21,7 +21,9 @@ struct Bound
 };
 }
 
-TEST_F (InspectorRig, EachPanelBuildsItsSectionsAndRowsInOrder)
+struct InspectorPanels : InspectorRig {};
+
+TEST_F (InspectorPanels, EachPanelBuildsItsSectionsAndRowsInOrder)
 {
     makeEditor();
     const juce::String colourHint ("Measures the background around the mask and adjusts the camera colour to fit");
@@ -85,7 +87,7 @@ TEST_F (InspectorRig, EachPanelBuildsItsSectionsAndRowsInOrder)
     EXPECT_TRUE (parts().sliderBindings.empty());
 }
 
-TEST_F (InspectorRig, EveryRowWritesItsOwnFieldAndMarksTheSceneEdited)
+TEST_F (InspectorPanels, EveryRowWritesItsOwnFieldAndMarksTheSceneEdited)
 {
     makeEditor();
     ASSERT_EQ (editsDuring ([&] { live->sceneEdited(); }), 1) << "the edit count needs one clock read per edit";
@@ -139,7 +141,7 @@ TEST_F (InspectorRig, EveryRowWritesItsOwnFieldAndMarksTheSceneEdited)
     }
 }
 
-TEST_F (InspectorRig, AcrossAtItsEndShowsAHundredPercentAndEditsOnce)
+TEST_F (InspectorPanels, AcrossAtItsEndShowsAHundredPercentAndEditsOnce)
 {
     makeEditor();
     auto* across = slider ("Across");
@@ -149,7 +151,7 @@ TEST_F (InspectorRig, AcrossAtItsEndShowsAHundredPercentAndEditsOnce)
     EXPECT_EQ (across->format (across->slider.getValue()), "100 %");
 }
 
-TEST_F (InspectorRig, ValuesOutsideASlidersRangeShowAtItsEndAndAreKept)
+TEST_F (InspectorPanels, ValuesOutsideASlidersRangeShowAtItsEndAndAreKept)
 {
     make();
     scene().background.speed = 3.0f;      // a scene file may hold up to 4
@@ -174,7 +176,7 @@ TEST_F (InspectorRig, ValuesOutsideASlidersRangeShowAtItsEndAndAreKept)
     EXPECT_EQ (scene().background.speed, 0.5f);
 }
 
-TEST_F (InspectorRig, GettersStillEditTheActiveSceneAfterTheListGrows)
+TEST_F (InspectorPanels, GettersStillEditTheActiveSceneAfterTheListGrows)
 {
     make();
     live->scenes.shrink_to_fit();
@@ -206,7 +208,7 @@ TEST_F (InspectorRig, GettersStillEditTheActiveSceneAfterTheListGrows)
     EXPECT_EQ (slider ("Up / down")->slider.getValue(), -0.5);
 }
 
-TEST_F (InspectorRig, ButtonsOpenTheirScreensAndCentreTheBackground)
+TEST_F (InspectorPanels, ButtonsOpenTheirScreensAndCentreTheBackground)
 {
     makeEditor();
     std::vector<zvlive::Screen> opened;
@@ -228,7 +230,7 @@ TEST_F (InspectorRig, ButtonsOpenTheirScreensAndCentreTheBackground)
     }
 }
 
-TEST_F (InspectorRig, RefreshLeavesTheHeldSliderAloneAndNeverCallsOnChange)
+TEST_F (InspectorPanels, RefreshLeavesTheHeldSliderAloneAndNeverCallsOnChange)
 {
     makeEditor();
     showInWindow();
@@ -276,7 +278,7 @@ TEST_F (InspectorRig, RefreshLeavesTheHeldSliderAloneAndNeverCallsOnChange)
     EXPECT_EQ (changes, 0);
 }
 
-TEST_F (InspectorRig, ARowWhoseClickChangesTheSelectionOutlivesItsClick)
+TEST_F (InspectorPanels, ARowWhoseClickChangesTheSelectionOutlivesItsClick)
 {
     // The rows are destroyed by the posted rebuild, after their click has returned (an
     // AddressSanitizer build reports any use of a row after it was freed).
