@@ -8,6 +8,7 @@
 #include "live/ScenesView.h"
 #include "live/editor/EditParts.h"
 #include "ui/OverlayDialog.h"
+#include "ui/StudioToast.h"
 
 namespace zvlive
 {
@@ -96,6 +97,10 @@ juce::String LivePage::describeForTests() const
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
     text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
+    text << "livevalue pill " << pill.state << "\n";
+    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
+    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
+    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)
@@ -110,6 +115,10 @@ juce::String LivePage::describeForTests() const
     }
     if (const auto* grid = scenes->parts->grid)
     {
+        // The part of the grid the Scenes screen shows (the grid scrolls inside it).
+        if (grid->isShowing())
+            text << region ("grid", grid->getLocalArea (scenes, scenes->getLocalBounds()).getIntersection (grid->getLocalBounds())
+                                        + grid->getScreenPosition());
         const auto orientation = orientationOf (*context);
         for (int i = 0; i < (int) grid->tiles.size(); ++i)
         {
