@@ -85,7 +85,7 @@ TEST (ProgramLiveStrip, APictureBecomesABackdropAndTheScenesAreCopiedRenamedAndS
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
 
-    Walk walk { program };
+    Walk walk { program, {} };
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.screen == 1 && lineOf (r, pictureKind) >= 0
                                                                   && ! r.onDisplay ("layer0").isEmpty(); }, 30000))
