@@ -31,6 +31,69 @@ juce::Rectangle<int> onScreen (const juce::Component& c, juce::Rectangle<int> lo
 }
 }
 
+namespace
+{
+// A text as one word of a report line: its spaces become "_".
+juce::String word (const juce::String& text)
+{
+    return text.trim().replaceCharacter (' ', '_');
+}
+
+// The Edit screen's inspector: its title, where each slider, button and library chip is
+// and what each slider shows, and the active scene's picture layers.
+//   liveinspector TITLE
+//   liveregion slider.LABEL | button.TEXT | chip.NAME  X Y W H
+//   liveslider LABEL VALUE
+//   livepicture INDEX BEHIND ASSETID
+// and where each line of the layer list is:
+//   liveregion layer.KIND | layer.pictureINDEX  X Y W H
+juce::String describeInspector (const EditView& editor, const LiveContext& context)
+{
+    juce::String text;
+    const auto& p = *editor.parts;
+    if (const auto* layers = p.layers)
+    {
+        static const char* kinds[] = { "pictures", "picture", "camera", "background", "ambient", "spectrum" };
+        const auto lines = layers->lines();
+        const auto tops = layers->rowTops (lines);
+        for (size_t i = 0; i < lines.size() && i + 1 < tops.size(); ++i)
+        {
+            const auto kind = (int) lines[i].layer;
+            const juce::String name = kind == (int) EditView::Layer::picture ? "picture" + juce::String (lines[i].index)
+                                                                              : juce::String (kinds[juce::jlimit (0, 5, kind)]);
+            text << region ("layer." + name, onScreen (*layers, { 0, tops[i], layers->getWidth(), tops[i + 1] - tops[i] }));
+        }
+    }
+    text << "liveinspector " << p.inspectorColumn.title << "\n";
+    for (const auto& row : p.inspectorColumn.stack.rows)
+        if (const auto* section = dynamic_cast<const kit::Section*> (row.get()))
+            for (const auto& inner : section->stack.rows)
+            {
+                if (const auto* s = dynamic_cast<const kit::SliderRow*> (inner.get()))
+                {
+                    text << region ("slider." + word (s->label), onScreen (s->slider, s->slider.getLocalBounds()));
+                    text << "liveslider " << word (s->label) << " " << s->format (s->slider.getValue()) << "\n";
+                }
+                else if (const auto* f = dynamic_cast<const kit::Fixed*> (inner.get()))
+                {
+                    for (const auto& owned : f->owned)
+                        if (const auto* b = dynamic_cast<const kit::Btn*> (owned.get()))
+                            text << region ("button." + word (b->getButtonText()), onScreen (*b, b->getLocalBounds()));
+                }
+                else if (const auto* c = dynamic_cast<const kit::Chips*> (inner.get()))
+                {
+                    const auto rects = c->rects (c->getWidth());
+                    for (size_t i = 0; i < rects.size() && i < c->items.size(); ++i)
+                        text << region ("chip." + word (c->items[i].label), onScreen (*c, rects[i]));
+                }
+            }
+    const auto& layers = context.activeScene().foreground;
+    for (size_t i = 0; i < layers.size(); ++i)
+        text << "livepicture " << (int) i << " " << (layers[i].behind ? 1 : 0) << " " << layers[i].assetId << "\n";
+    return text;
+}
+}
+
 juce::String LivePage::describeForTests() const
 {
     juce::String text;
@@ -42,6 +105,8 @@ juce::String LivePage::describeForTests() const
     if (checklist != nullptr)
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->isShowing())
+        text << describeInspector (*edit, *context);
 
     // The Edit screen: the output frame on the stage, the toolbar, the selection and the
     // camera's place.

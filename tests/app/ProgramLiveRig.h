@@ -56,6 +56,11 @@ struct LiveReport
         bool safeArea = false, compare = false;
         float cameraX = 0.0f, cameraY = 0.0f, cameraScale = 0.0f;
     } edit;
+    // The Edit screen's inspector: its title, each slider's value text by label (spaces as
+    // "_"), and the active scene's picture layers (behind flag, asset id).
+    juce::String inspector;
+    std::map<juce::String, juce::String> sliders;
+    std::vector<std::pair<bool, juce::String>> pictures;
 
     static LiveReport read (const juce::File& file)
     {
@@ -96,6 +101,12 @@ struct LiveReport
             }
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
+            else if (t[0] == "liveinspector")
+                r.inspector = line.rest();
+            else if (t[0] == "liveslider" && t.size() >= 3)
+                r.sliders[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
+            else if (t[0] == "livepicture" && t.size() >= 4)
+                r.pictures.push_back ({ t[2] == "1", line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) });
         }
         return r;
     }

@@ -1,0 +1,108 @@
+// The scene editor's inspector in the real program, by clicks on the display with the
+// synthetic camera and a local server as the maker's: the Edit screen opens on the
+// camera's panel, its sliders move under the pointer, and the scene file that the studio
+// saves holds what they show; the layer list's "Picture layers" opens the library's
+// stickers, and a click on one adds it as a picture layer, downloaded from the server.
+#include "ProgramLiveRig.h"
+#include "core/compat/JsonText.h"
+
+using namespace zorvatest::live;
+
+namespace
+{
+// The camera layer of the first scene file under the folder, as the studio saved it.
+juce::var savedCamera (const juce::File& cameraData)
+{
+    const auto files = cameraData.findChildFiles (juce::File::findFiles, true, "scene.json");
+    return files.isEmpty() ? juce::var() : jsontext::parseUntrusted (files[0].loadFileAsString())["camera"];
+}
+
+// The number at the start of a slider's value text ("50 %", "2.10x", "+25").
+double valueOf (const juce::String& text) { return text.retainCharacters ("+-0123456789.").getDoubleValue(); }
+}
+
+TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    Program program;
+    if (! program.input.hasXTest())
+        GTEST_SKIP() << "the display has no XTest extension";
+
+    MakersServer maker;
+    maker.publish();
+    const auto cameraData = program.folder.getChildFile ("CameraData");
+    cameraData.createDirectory();
+    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true}");
+    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
+    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
+    if (const auto problem = program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
+        problem.isNotEmpty())
+        FAIL() << problem;
+
+    Walk walk { program };
+    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.screen == 1 && r.inspector == "Camera" && ! r.onDisplay ("slider.Across").isEmpty(); },
+                             30000))
+        << walk.live().inspector;
+    EXPECT_EQ (walk.live().sliders["Across"], "0 %");
+    EXPECT_EQ (walk.live().sliders["Camera_scale"], "1.00x");
+    screenshot ("liveinspector-1-camera.png");
+
+    // A click three quarters along "Across" (-100 % to 100 %) and far along "Camera scale"
+    // (0.30x to 3.00x): each slider jumps under the pointer.
+    struct Move
+    {
+        const char* slider;
+        float along;
+        double above;
+    };
+    for (const auto& m : { Move { "Across", 0.75f, 20.0 }, Move { "Camera_scale", 0.85f, 2.0 } })
+    {
+        const auto name = juce::String ("slider.") + m.slider;
+        ASSERT_TRUE (walk.until ([&] (const LiveReport& r) { return ! r.onDisplay (name).isEmpty(); }, 10000)) << name;
+        const auto area = walk.live().onDisplay (name);
+        program.raise();
+        program.input.click ({ area.getX() + juce::roundToInt ((float) area.getWidth() * m.along), area.getCentreY() });
+        EXPECT_TRUE (walk.until ([&] (const LiveReport& r) { return valueOf (r.sliders.at (m.slider)) > m.above; }, 20000))
+            << m.slider << " shows " << walk.live().sliders[m.slider];
+    }
+    screenshot ("liveinspector-2-moved.png");
+
+    // The studio saves the edited scene by itself, shortly after the last edit.
+    const auto shown = walk.live();
+    EXPECT_TRUE (waitFor ([&] {
+        const auto transform = savedCamera (cameraData)["transform"];
+        return (double) transform["x"] > 0.2 && (double) transform["scale"] > 2.0;
+    }, 20000)) << juce::JSON::toString (savedCamera (cameraData)) << "\nthe panel shows " << shown.sliders.at ("Across") << ", "
+               << shown.sliders.at ("Camera_scale");
+    EXPECT_NEAR ((double) savedCamera (cameraData)["transform"]["x"] * 100.0, valueOf (shown.sliders.at ("Across")), 0.6)
+        << "the file holds what the slider shows";
+
+    // The library's sticker, from the pictures panel. The panel lists the catalogue as it
+    // was when it was built, so the catalogue comes first.
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.tiles.count ("bg.sunset") > 0; }, 60000)) << walk.live().bar;
+    const auto layerLine = [&] (const char* name) {
+        // Clear of the eye at the line's right end.
+        const auto area = walk.live().onDisplay (name);
+        return juce::Point<int> (area.getX() + juce::jmin (40, area.getWidth() / 3), area.getCentreY());
+    };
+    ASSERT_FALSE (walk.live().onDisplay ("layer.pictures").isEmpty());
+    program.raise();
+    program.input.click (layerLine ("layer.pictures"));
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.inspector == "Picture layers" && ! r.onDisplay ("chip.FG.HEART").isEmpty(); },
+                             20000))
+        << walk.live().inspector;
+    screenshot ("liveinspector-3-pictures.png");
+    ASSERT_TRUE (walk.press ("chip.FG.HEART", [] (const LiveReport& r) {
+        return r.pictures.size() == 1 && r.inspector == "FG.HEART";
+    })) << walk.log;
+    const auto added = walk.live().pictures;
+    EXPECT_EQ (added[0].second, "fg.heart");
+    EXPECT_FALSE (added[0].first) << "a sticker outside the backdrop groups is an overlay";
+    EXPECT_TRUE (waitFor ([&] { return maker.server.requests().joinIntoString ("\n").contains (maker.sticker.key); }, 20000))
+        << "the sticker was not downloaded";
+    EXPECT_FALSE (walk.live().onDisplay ("slider.Size").isEmpty()) << "the new layer's panel shows";
+    EXPECT_FALSE (walk.live().onDisplay ("layer.picture0").isEmpty()) << "the layer list shows the new layer";
+    screenshot ("liveinspector-4-sticker.png");
+}
