@@ -2,7 +2,9 @@
 // synthetic camera and a local server as the maker's: the Edit screen opens on the
 // camera's panel, its sliders move under the pointer, and the scene file that the studio
 // saves holds what they show; the layer list's "Picture layers" opens the library's
-// stickers, and a click on one adds it as a picture layer, downloaded from the server.
+// stickers, and a click on one adds it as a picture layer, downloaded from the server;
+// "As an overlay..." adds the user's own PNG (the program under its tests takes the file
+// named by ZORVA_TEST_PICTURE as the chooser's answer, so no desktop dialog opens).
 #include "ProgramLiveRig.h"
 #include "core/compat/JsonText.h"
 
@@ -36,6 +38,14 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true}");
     zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
     zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
+    const auto ownPicture = program.folder.getChildFile ("My shelf.png");
+    {
+        juce::Image image (juce::Image::ARGB, 120, 80, true);
+        juce::Graphics (image).fillAll (juce::Colours::gold.withAlpha (0.8f));
+        juce::FileOutputStream out (ownPicture);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+    zorvatest::ScopedVariable chooserAnswer ("ZORVA_TEST_PICTURE", ownPicture.getFullPathName());
     if (const auto problem = program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
         problem.isNotEmpty())
         FAIL() << problem;
@@ -105,4 +115,17 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     EXPECT_FALSE (walk.live().onDisplay ("slider.Size").isEmpty()) << "the new layer's panel shows";
     EXPECT_FALSE (walk.live().onDisplay ("layer.picture0").isEmpty()) << "the layer list shows the new layer";
     screenshot ("liveinspector-4-sticker.png");
+
+    // The user's own picture, as an overlay over the camera.
+    program.raise();
+    program.input.click (layerLine ("layer.pictures"));
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.inspector == "Picture layers"; }, 20000)) << walk.live().inspector;
+    ASSERT_TRUE (walk.press ("button.As_an_overlay...", [] (const LiveReport& r) { return r.pictures.size() == 2; })) << walk.log;
+    const auto own = walk.live().pictures[1];
+    EXPECT_EQ (own.second, "file:" + ownPicture.getFullPathName());
+    EXPECT_FALSE (own.first);
+    EXPECT_TRUE (walk.until ([] (const LiveReport& r) { return r.inspector == "My shelf" && ! r.onDisplay ("layer.picture1").isEmpty(); },
+                             20000))
+        << walk.live().inspector;
+    screenshot ("liveinspector-5-own-picture.png");
 }
