@@ -47,6 +47,12 @@ struct LiveReport
         float progress = -1.0f;
     };
     std::map<juce::String, Tile> tiles;
+    // The scene editor's effects: the inspector's title, each effect of the scene by type
+    // (on or off), the spectrum (on, placed, its box) and whether a notice shows.
+    juce::String inspector;
+    std::map<juce::String, bool> ambient;
+    bool spectrumOn = false, spectrumPlaced = false, toast = false;
+    juce::Rectangle<float> spectrumBox;
 
     static LiveReport read (const juce::File& file)
     {
@@ -72,6 +78,19 @@ struct LiveReport
                 r.background = line.rest();
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
+            else if (t[0] == "liveinspector")
+                r.inspector = line.rest();
+            else if (t[0] == "liveambient" && t.size() == 3)
+                r.ambient[t[1]] = t[2] == "1";
+            else if (t[0] == "livespectrum" && t.size() == 7)
+            {
+                r.spectrumOn = t[1] == "1";
+                r.spectrumPlaced = t[2] == "1";
+                r.spectrumBox = { (float) t[3].getDoubleValue(), (float) t[4].getDoubleValue(), (float) t[5].getDoubleValue(),
+                                  (float) t[6].getDoubleValue() };
+            }
+            else if (t[0] == "livetoast" && t.size() == 2)
+                r.toast = t[1] == "1";
         }
         return r;
     }
@@ -81,6 +100,11 @@ struct LiveReport
     {
         const auto i = regions.find (name);
         return i == regions.end() ? juce::Rectangle<int>() : (i->second.toDouble() * scale).toNearestInt();
+    }
+    bool effectOn (const juce::String& type) const
+    {
+        const auto i = ambient.find (type);
+        return i != ambient.end() && i->second;
     }
     Tile tile (const juce::String& id) const
     {
