@@ -35,13 +35,7 @@ TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdEffectIsRefusedAndTheSpectrumShow
         GTEST_SKIP() << "the display has no XTest extension";
 
     MakersServer maker;
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true}");
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
-    if (const auto problem = program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
-        problem.isNotEmpty())
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}"); problem.isNotEmpty())
         FAIL() << problem;
 
     Walk walk { program };

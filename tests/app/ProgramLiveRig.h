@@ -162,6 +162,18 @@ struct MakersServer
     librarytest::Asset stickerThumb = librarytest::asset ("fg/heart-thumb.png", 900, 5);
 };
 
+// Starts the program with the studio's data in the scratch home ("live.json" holding the
+// text given), the synthetic camera and the maker's server; the problem, empty on success.
+inline juce::String startWithStudio (Program& program, MakersServer& maker, const juce::String& liveJson)
+{
+    const auto cameraData = program.folder.getChildFile ("CameraData");
+    cameraData.createDirectory();
+    cameraData.getChildFile ("live.json").replaceWithText (liveJson);
+    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
+    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
+    return program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
+}
+
 // With ZORVA_SCREENSHOT_DIR set, a picture of the whole display goes there.
 inline void screenshot (const char* name)
 {

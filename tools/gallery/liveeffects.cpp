@@ -12,6 +12,7 @@
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
+#include "support/TestHome.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
@@ -28,13 +29,6 @@ struct SheetHost final : LiveHost
     NotificationCenter* notifications() override { return nullptr; }
     juce::String apiBase() const override { return {}; }
 };
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
 
 std::unique_ptr<LiveContext> makeContext (ModernLookAndFeel& laf, const juce::File& folder)
 {
@@ -60,7 +54,7 @@ juce::Image panelShot (LiveContext& live, Layer layer, const StudioThemePalette&
     EditView editor (live);
     editor.setSize (1400, 900);
     editor.select (layer, -1);
-    pump (40);
+    zorvatest::pumpMessages (40);
     auto& column = editor.parts->inspectorColumn;
     column.setBounds (0, 0, 300, 754);
     // The column's frame takes a pixel on each side, its padding the rest.
