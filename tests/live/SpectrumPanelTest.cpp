@@ -227,6 +227,7 @@ TEST_F (SpectrumPanel, OpeningAndClosingThePanelWritesNoBox)
     make();
     spectrum().enabled = true;
     open (Layer::spectrum);
+    EXPECT_FALSE (live->sceneDirty) << "showing where the spectrum is drawn is no edit";
     editor->select (Layer::camera, -1);
     settle();
     live->saveScene();
