@@ -45,6 +45,23 @@ juce::String LivePage::describeForTests() const
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
 
+    // The Edit screen: the output frame on the stage, the toolbar, the selection and the
+    // camera's place.
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
+    {
+        const auto& p = *edit->parts;
+        text << region ("edit.frame", onScreen (p.stage, p.stage.frameRect().toNearestInt()));
+        text << region ("edit.safearea", onScreen (p.safeAreaButton, p.safeAreaButton.getLocalBounds()));
+        text << region ("edit.compare", onScreen (p.compareButton, p.compareButton.getLocalBounds()));
+        const auto items = p.orientation.itemRects();
+        for (size_t i = 0; i < items.size(); ++i)
+            text << region ("edit.orientation" + juce::String ((int) i), onScreen (p.orientation, items[i]));
+        text << "liveedit " << (int) edit->selectedLayer << " " << edit->selectedIndex << " " << (p.stage.showSafeArea ? 1 : 0) << " "
+             << (p.stage.compareRaw ? 1 : 0) << " " << (int) p.stage.guides.size() << "\n";
+        const auto& camera = context->activeScene().camera;
+        text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
+    }
+
     // The scene editor's effects: the effect grid's cells and the spectrum's switch where
     // the inspector shows them, the scene's effects and spectrum, and whether a notice shows.
     if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)

@@ -47,6 +47,15 @@ struct LiveReport
         float progress = -1.0f;
     };
     std::map<juce::String, Tile> tiles;
+    // The Edit screen: the selected layer and index, the safe area and compare switches,
+    // the guides showing; the camera's x, y and scale.
+    struct Edit
+    {
+        bool reported = false;
+        int layer = -1, index = -1, guides = 0;
+        bool safeArea = false, compare = false;
+        float cameraX = 0.0f, cameraY = 0.0f, cameraScale = 0.0f;
+    } edit;
     // The scene editor's effects: the inspector's title, each effect of the scene by type
     // (on or off), the spectrum (on, placed, its box) and whether a notice shows.
     juce::String inspector;
@@ -76,6 +85,21 @@ struct LiveReport
                 r.bar = line.rest();
             else if (t[0] == "livebackground")
                 r.background = line.rest();
+            else if (t[0] == "liveedit" && t.size() == 6)
+            {
+                r.edit.reported = true;
+                r.edit.layer = t[1].getIntValue();
+                r.edit.index = t[2].getIntValue();
+                r.edit.safeArea = t[3] == "1";
+                r.edit.compare = t[4] == "1";
+                r.edit.guides = t[5].getIntValue();
+            }
+            else if (t[0] == "livecamera" && t.size() == 4)
+            {
+                r.edit.cameraX = (float) t[1].getDoubleValue();
+                r.edit.cameraY = (float) t[2].getDoubleValue();
+                r.edit.cameraScale = (float) t[3].getDoubleValue();
+            }
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
             else if (t[0] == "liveinspector")
