@@ -113,7 +113,7 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     EXPECT_TRUE (waitFor ([&] { return maker.server.requests().joinIntoString ("\n").contains (maker.sticker.key); }, 20000))
         << "the sticker was not downloaded";
     EXPECT_FALSE (walk.live().onDisplay ("slider.Size").isEmpty()) << "the new layer's panel shows";
-    EXPECT_FALSE (walk.live().onDisplay ("layer.picture0").isEmpty()) << "the layer list shows the new layer";
+    EXPECT_FALSE (walk.live().onDisplay ("layer.picture.0").isEmpty()) << "the layer list shows the new layer";
     screenshot ("liveinspector-4-sticker.png");
 
     // The user's own picture, as an overlay over the camera.
@@ -124,7 +124,7 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     const auto own = walk.live().pictures[1];
     EXPECT_EQ (own.second, "file:" + ownPicture.getFullPathName());
     EXPECT_FALSE (own.first);
-    EXPECT_TRUE (walk.until ([] (const LiveReport& r) { return r.inspector == "My shelf" && ! r.onDisplay ("layer.picture1").isEmpty(); },
+    EXPECT_TRUE (walk.until ([] (const LiveReport& r) { return r.inspector == "My shelf" && ! r.onDisplay ("layer.picture.1").isEmpty(); },
                              20000))
         << walk.live().inspector;
     screenshot ("liveinspector-5-own-picture.png");

@@ -6,6 +6,7 @@
 #include "camera/CameraEngineImpl.h"
 #include "pads/GlobalHotkeys.h"
 #include "BinaryData.h"
+#include "live/editor/Inspector.h"
 
 using namespace edittest;
 
@@ -413,4 +414,36 @@ TEST_F (EditView, TheNotesSpeakVietnamese)
     view->updateAmbientNotes();
     EXPECT_TRUE (parts().hotkeyNotes[0]->text.startsWith ("Ctrl+Alt+F "));
     EXPECT_FALSE (parts().hotkeyNotes[0]->text.contains ("hides")) << parts().hotkeyNotes[0]->text;
+}
+
+TEST_F (EditView, ARefreshLeavesTheHeldSliderAndNeverStoresAValue)
+{
+    makeEditor();
+    showInWindow();
+    zvlive::inspector::Builder builder (*view);
+    auto& section = builder.addSection ("Camera", false);
+    auto& held = builder.addSliderRow (section, "Size", 0.3, 3.0, 0.01, zvlive::kit::SliderRow::Fmt::Times,
+                                       builder.field ([] (zvcam::Scene& s) -> float& { return s.camera.scale; }));
+    auto& other = builder.addSliderRow (section, "Speed", 0.0, 2.0, 0.01, zvlive::kit::SliderRow::Fmt::Times,
+                                        builder.field ([] (zvcam::Scene& s) -> float& { return s.background.speed; }));
+    parts().inspectorColumn.resized();
+    windowtestkit::settle();
+
+    const auto onSlider = window->getLocalPoint (&held.slider, held.slider.getLocalBounds().getCentre());
+    window->press (onSlider);
+    const auto shown = held.slider.getValue();
+    scene().camera.scale = 2.5f;
+    scene().background.speed = 3.0f;   // beyond the slider's end
+    live->sceneDirty = false;
+    view->refreshValues();
+    EXPECT_EQ (held.slider.getValue(), shown) << "the slider the user holds stays under the pointer";
+    EXPECT_EQ (other.slider.getValue(), 2.0) << "a value beyond the range shows at the end";
+    EXPECT_FLOAT_EQ (scene().background.speed, 3.0f) << "and is kept";
+    EXPECT_FALSE (live->sceneDirty) << "a refresh stores nothing";
+    window->release (onSlider);
+
+    scene().camera.scale = 2.5f;
+    view->refreshValues();
+    EXPECT_DOUBLE_EQ (held.slider.getValue(), 2.5);
+    EXPECT_FALSE (live->sceneDirty);
 }

@@ -127,6 +127,9 @@ void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
 void renderLiveInspectorSheets (const juce::File& outputFolder);   // liveinspector.cpp
+void renderLiveEffectsSheets (const juce::File& outputFolder);   // liveeffects.cpp
+void renderLiveStripSheets (const juce::File& outputFolder);    // livestrip.cpp
+void renderLiveEditSheets (const juce::File& outputFolder);     // liveedit.cpp
 
 // While it lives, the main window is painted as the program shows it: running as the
 // application without starting one, on one fixed 1440 x 900 screen. Without an X display
