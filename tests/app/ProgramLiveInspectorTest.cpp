@@ -69,13 +69,19 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     };
     for (const auto& m : { Move { "Across", 0.75f, 20.0 }, Move { "Camera_scale", 0.85f, 2.0 } })
     {
+        // The page may still move under a notice that comes in at the top: a click that
+        // changed nothing is tried again at the slider's place read anew.
         const auto name = juce::String ("slider.") + m.slider;
-        ASSERT_TRUE (walk.until ([&] (const LiveReport& r) { return ! r.onDisplay (name).isEmpty(); }, 10000)) << name;
-        const auto area = walk.live().onDisplay (name);
-        program.raise();
-        program.input.click ({ area.getX() + juce::roundToInt ((float) area.getWidth() * m.along), area.getCentreY() });
-        EXPECT_TRUE (walk.until ([&] (const LiveReport& r) { return valueOf (r.sliders.at (m.slider)) > m.above; }, 20000))
-            << m.slider << " shows " << walk.live().sliders[m.slider];
+        bool moved = false;
+        for (int attempt = 0; attempt < 3 && ! moved; ++attempt)
+        {
+            ASSERT_TRUE (walk.until ([&] (const LiveReport& r) { return ! r.onDisplay (name).isEmpty(); }, 10000)) << name;
+            const auto area = walk.live().onDisplay (name);
+            program.raise();
+            program.input.click ({ area.getX() + juce::roundToInt ((float) area.getWidth() * m.along), area.getCentreY() });
+            moved = walk.until ([&] (const LiveReport& r) { return valueOf (r.sliders.at (m.slider)) > m.above; }, 10000);
+        }
+        EXPECT_TRUE (moved) << m.slider << " shows " << walk.live().sliders[m.slider];
     }
     screenshot ("liveinspector-2-moved.png");
 
@@ -92,17 +98,9 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     // The library's sticker, from the pictures panel. The panel lists the catalogue as it
     // was when it was built, so the catalogue comes first.
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.tiles.count ("bg.sunset") > 0; }, 60000)) << walk.live().bar;
-    const auto layerLine = [&] (const char* name) {
-        // Clear of the eye at the line's right end.
-        const auto area = walk.live().onDisplay (name);
-        return juce::Point<int> (area.getX() + juce::jmin (40, area.getWidth() / 3), area.getCentreY());
-    };
-    ASSERT_FALSE (walk.live().onDisplay ("layer.pictures").isEmpty());
-    program.raise();
-    program.input.click (layerLine ("layer.pictures"));
-    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.inspector == "Picture layers" && ! r.onDisplay ("chip.FG.HEART").isEmpty(); },
-                             20000))
-        << walk.live().inspector;
+    ASSERT_TRUE (walk.press ("layer.pictures", [] (const LiveReport& r) {
+        return r.inspector == "Picture layers" && ! r.onDisplay ("chip.FG.HEART").isEmpty();
+    })) << walk.log;
     screenshot ("liveinspector-3-pictures.png");
     ASSERT_TRUE (walk.press ("chip.FG.HEART", [] (const LiveReport& r) {
         return r.pictures.size() == 1 && r.inspector == "FG.HEART";
@@ -117,9 +115,7 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     screenshot ("liveinspector-4-sticker.png");
 
     // The user's own picture, as an overlay over the camera.
-    program.raise();
-    program.input.click (layerLine ("layer.pictures"));
-    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.inspector == "Picture layers"; }, 20000)) << walk.live().inspector;
+    ASSERT_TRUE (walk.press ("layer.pictures", [] (const LiveReport& r) { return r.inspector == "Picture layers"; })) << walk.log;
     ASSERT_TRUE (walk.press ("button.As_an_overlay...", [] (const LiveReport& r) { return r.pictures.size() == 2; })) << walk.log;
     const auto own = walk.live().pictures[1];
     EXPECT_EQ (own.second, "file:" + ownPicture.getFullPathName());
