@@ -33,11 +33,6 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
 
     MakersServer maker;
     maker.publish();
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true}");
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
     const auto ownPicture = program.folder.getChildFile ("My shelf.png");
     {
         juce::Image image (juce::Image::ARGB, 120, 80, true);
@@ -46,9 +41,9 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
         ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
     }
     zorvatest::ScopedVariable chooserAnswer ("ZORVA_TEST_PICTURE", ownPicture.getFullPathName());
-    if (const auto problem = program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
-        problem.isNotEmpty())
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}"); problem.isNotEmpty())
         FAIL() << problem;
+    const auto cameraData = program.folder.getChildFile ("CameraData");
 
     Walk walk { program };
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
