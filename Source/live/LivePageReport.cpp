@@ -9,6 +9,7 @@
 #include "camera/AmbientModel.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/InspectorPickers.h"
+#include "ui/StudioToast.h"
 
 namespace zvlive
 {
@@ -150,6 +151,10 @@ juce::String LivePage::describeForTests() const
              << " " << sp.rect.getWidth() << " " << sp.rect.getHeight() << "\n";
         text << "livetoast " << (StudioToast::hasActiveToast() ? 1 : 0) << "\n";
     }
+    text << "livevalue pill " << pill.state << "\n";
+    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
+    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
+    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)
@@ -164,6 +169,10 @@ juce::String LivePage::describeForTests() const
     }
     if (const auto* grid = scenes->parts->grid)
     {
+        // The part of the grid the Scenes screen shows (the grid scrolls inside it).
+        if (grid->isShowing())
+            text << region ("grid", grid->getLocalArea (scenes, scenes->getLocalBounds()).getIntersection (grid->getLocalBounds())
+                                        + grid->getScreenPosition());
         const auto orientation = orientationOf (*context);
         for (int i = 0; i < (int) grid->tiles.size(); ++i)
         {
