@@ -144,7 +144,6 @@ juce::String LivePage::describeForTests() const
     if (checklist != nullptr)
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
-    text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
     if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->isShowing())
         text << describeInspector (*edit, *context);
 
@@ -164,10 +163,6 @@ juce::String LivePage::describeForTests() const
         const auto& camera = context->activeScene().camera;
         text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
     }
-    text << "livevalue pill " << pill.state << "\n";
-    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
-    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
-    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     // The scene editor's effects: the effect grid's cells and the spectrum's switch where
     // the inspector shows them, the scene's effects and spectrum, and whether a notice shows.
@@ -209,6 +204,7 @@ juce::String LivePage::describeForTests() const
              << " " << sp.rect.getWidth() << " " << sp.rect.getHeight() << "\n";
         text << "livetoast " << (StudioToast::hasActiveToast() ? 1 : 0) << "\n";
     }
+    text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
     text << "livevalue pill " << pill.state << "\n";
     text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
     text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";

@@ -91,15 +91,6 @@ struct LiveReport
         bool safeArea = false, compare = false;
         float cameraX = 0.0f, cameraY = 0.0f, cameraScale = 0.0f;
     } edit;
-    // The scene editor: the active scene and the names, and the layer list's lines.
-    int activeScene = -1;
-    juce::StringArray sceneNames;
-    struct LayerLine
-    {
-        int kind = -1, index = -1;
-        bool behind = false, selected = false;
-    };
-    std::vector<LayerLine> layers;
     // The Edit screen's inspector: its title, each slider's value text by label (spaces as
     // "_"), and the active scene's picture layers (behind flag, asset id).
     juce::String inspector;
@@ -110,6 +101,15 @@ struct LiveReport
     std::map<juce::String, bool> ambient;
     bool spectrumOn = false, spectrumPlaced = false, toast = false;
     juce::Rectangle<float> spectrumBox;
+    // The scene editor: the active scene and the names, and the layer list's lines.
+    int activeScene = -1;
+    juce::StringArray sceneNames;
+    struct LayerLine
+    {
+        int kind = -1, index = -1;
+        bool behind = false, selected = false;
+    };
+    std::vector<LayerLine> layers;
     // The page's "livevalue <name> <value>" lines: single values the walks wait for.
     std::map<juce::String, juce::String> values;
     juce::String value (const juce::String& name) const
@@ -159,12 +159,6 @@ struct LiveReport
                 r.values[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
-            else if (t[0] == "livescenes" && t.size() == 3)
-                r.activeScene = t[1].getIntValue();
-            else if (t[0] == "livescenename" && t.size() >= 2)
-                r.sceneNames.set (t[1].getIntValue(), line.rest().fromFirstOccurrenceOf (" ", false, false));
-            else if (t[0] == "livelayer" && t.size() == 6)
-                r.layers.push_back ({ t[2].getIntValue(), t[3].getIntValue(), t[4] == "1", t[5] == "1" });
             else if (t[0] == "liveinspector")
                 r.inspector = line.rest();
             else if (t[0] == "liveslider" && t.size() >= 3)
@@ -182,6 +176,12 @@ struct LiveReport
             }
             else if (t[0] == "livetoast" && t.size() == 2)
                 r.toast = t[1] == "1";
+            else if (t[0] == "livescenes" && t.size() == 3)
+                r.activeScene = t[1].getIntValue();
+            else if (t[0] == "livescenename" && t.size() >= 2)
+                r.sceneNames.set (t[1].getIntValue(), line.rest().fromFirstOccurrenceOf (" ", false, false));
+            else if (t[0] == "livelayer" && t.size() == 6)
+                r.layers.push_back ({ t[2].getIntValue(), t[3].getIntValue(), t[4] == "1", t[5] == "1" });
         }
         return r;
     }

@@ -6,17 +6,16 @@
 // The editor runs over a context of its own: the test back end's synthetic camera, a
 // camera folder in a temporary place and a catalogue set in place (no server).
 #include "Sheets.h"
-#include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 
 namespace
 {
 using namespace zvlive;
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
@@ -27,22 +26,6 @@ struct SheetHost final : LiveHost
     NotificationCenter* notifications() override { return nullptr; }
     juce::String apiBase() const override { return {}; }
 };
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
 
 zvcam::CameraLibrary::Item item (const char* id, const char* name, const char* group, bool sticker)
 {
@@ -56,23 +39,7 @@ zvcam::CameraLibrary::Item item (const char* id, const char* name, const char* g
 
 std::unique_ptr<LiveContext> makeContext (ModernLookAndFeel& laf, const juce::File& folder, bool catalogue)
 {
-    LiveContextSeams seams;
-    seams.engine.makeBackend = [] {
-        zvcam::TestVideoBackend::Options options;
-        options.width = 320;
-        options.height = 180;
-        options.flatCompositor = true;
-        return zvcam::makeTestVideoBackend (options);
-    };
-    seams.engine.threads = false;
-    seams.cameraPermission = [] { return 0; };
-    seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-    seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-    seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-    seams.appIsInApplications = [] { return true; };
-    seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-    seams.cameraFolder = folder;
-    auto live = std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+    auto live = std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, gallery::livesheets::seams (folder));
     if (catalogue)
         live->library->items = { item ("bg.pier", "Sunset pier", "calm", false),
                                  item ("fg.brick", "Brick wall", "backdrop-walls", true),
@@ -150,28 +117,13 @@ namespace gallery
 {
 void renderLiveInspectorSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
     const auto folder = juce::File::createTempFile ("zorva-liveinspector");
-    for (const char* language : { "en", "vi" })
-    {
-        vietnamese = juce::String (language) == "vi";
-        juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-        for (auto id : { theme::studioLight, theme::obsidian })
-        {
-            const auto& preset = theme::presetFor (id);
-            theme::setTheme (id, false);
-            laf.setPalette (preset.palette);
-            writeCaptionedSheet (inspectorShots (laf, folder.getChildFile (preset.key + juce::String (language))), preset.palette,
-                                 vietnamese ? juce::String::fromUTF8 ("Thuộc tính") : "Inspector",
-                                 outputFolder.getChildFile ("liveinspector_" + juce::String (language) + "_" + preset.key + ".png"));
-        }
-    }
+    int run = 0;
+    livesheets::renderInLanguagesAndThemes (outputFolder, "liveinspector", "Inspector", "Thuộc tính", [&] (ModernLookAndFeel& laf, bool vi) {
+        vietnamese = vi;
+        return inspectorShots (laf, folder.getChildFile ("run" + juce::String (run++)));
+    });
     folder.deleteRecursively();
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }
