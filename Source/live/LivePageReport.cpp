@@ -41,6 +41,8 @@ juce::String LivePage::describeForTests() const
     if (checklist != nullptr)
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    if (const auto* stage = dynamic_cast<const StageView*> (screens[Screen::stage].get()))
+        text << stage->describeForTests();
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)
