@@ -6,6 +6,7 @@
 #include "LiveRig.h"
 #include "camera/StageRuntime.h"
 #include "live/views/StageParts.h"
+#include "pads/GlobalHotkeys.h"
 #include "ui/WindowTestKit.h"
 #include <cmath>
 
@@ -254,21 +255,25 @@ TEST_F (StageScreen, TheEventSourceNoteNamesTheShortcutsAndSaysWhenOneIsTaken)
     EXPECT_TRUE (note.contains ("or Ctrl+Alt+Shift+Q, Ctrl+Alt+Shift+W, Ctrl+Alt+Shift+E from any app")) << note;
     EXPECT_FALSE (note.contains ("Another app"));
 
+    const juce::String taken = "\nAnother app already uses one of these shortcuts: only the keys on this screen work.";
+    const juce::String none = "\nThis desktop session has no system-wide shortcuts: only the keys on this screen work.";
     struct Case
     {
-        bool registered;
+        bool grabbing, registered;
         std::array<bool, 3> failed;
-        bool warned;
+        juce::String warning;
     };
-    for (const auto& c : { Case { true, { false, true, false }, true }, Case { false, { true, true, true }, false },
-                           Case { true, { false, false, false }, false } })
+    for (const auto& c : { Case { true, true, { false, true, false }, taken }, Case { true, false, { true, true, true }, {} },
+                           Case { true, true, { false, false, false }, {} }, Case { false, true, { true, true, true }, none } })
     {
+        GlobalHotkeys::setGrabbingEnabled (c.grabbing);
         live->stageKeysRegistered = c.registered;
         live->stageKeyFailed = c.failed;
         view->refresh();
-        EXPECT_EQ (note.contains ("\nAnother app already uses one of these shortcuts: only the keys on this screen work."), c.warned)
-            << (int) c.registered << c.failed[0] << c.failed[1] << c.failed[2];
+        const auto warning = note.fromFirstOccurrenceOf ("\n", true, false);
+        EXPECT_EQ (warning, c.warning) << (int) c.grabbing << (int) c.registered << c.failed[0] << c.failed[1] << c.failed[2];
     }
+    GlobalHotkeys::setGrabbingEnabled (false);
 }
 
 TEST_F (StageScreen, TheQualityNoteAndTempoNoteFollowTheEngineWhileTheScreenShows)
@@ -340,6 +345,8 @@ TEST_F (StageScreen, TheColumnsTakeTheirWidthsFromTheInnerWidth)
         EXPECT_EQ (parts().giftsColumn.getRight(), c.inner + 10) << c.inner;
         const int middle = c.inner - c.left - c.right - 20;
         EXPECT_EQ (parts().preview.getWidth(), middle) << c.inner;
+        EXPECT_FALSE (parts().director.getBounds().intersects (parts().corners.getBounds())) << c.inner;
+        EXPECT_GE (parts().corners.getWidth(), juce::jmin (190, parts().corners.preferredWidth(), middle - 36)) << c.inner;
         // Five buttons share the middle, 6 px apart.
         EXPECT_EQ (parts().shots[4]->getRight(), parts().preview.getX() + 5 * ((middle + 6 - 30) / 5) + 24) << c.inner;
     }

@@ -471,8 +471,12 @@ void StageView::refresh()
     auto source = TRANS ("**By hand** at launch: the buttons below, keys Q W E on this screen, or %s from any app (a Stream Deck can send them). Plus Zorva's own events: a PK pad makes the hall cheer. TikTok and Bigo have no official gift API; Zorva uses no unofficial tools.")
                       .replace ("%s", giftShortcuts());
     const bool anyFailed = std::any_of (live.stageKeyFailed.begin(), live.stageKeyFailed.end(), [] (bool f) { return f; });
+    // Where the desktop session has no system-wide keys at all (Wayland), every
+    // registration fails, and no other app is to blame.
     if (live.stageKeysRegistered && anyFailed)
-        source << "\n" << TRANS ("Another app already uses one of these shortcuts: only the keys on this screen work.");
+        source << "\n"
+               << (GlobalHotkeys::available() ? TRANS ("Another app already uses one of these shortcuts: only the keys on this screen work.")
+                                              : TRANS ("This desktop session has no system-wide shortcuts: only the keys on this screen work."));
     setNote (p.sourceNote, source);
 
     layOutColumns();
@@ -613,14 +617,18 @@ void StageView::resized()
     int segW = 6 + 2;
     for (int i = 0; i < (int) p.director.items.size(); ++i)
         segW += p.director.itemWidth (i);
-    p.director.setBounds (middleX, 10, juce::jmax (0, juce::jmin (segW, m - 40)), topH);
     const int resetW = juce::jmin (30, m);
-    p.cornerReset.setBounds (middleX + m - resetW, 10, resetW, topH);
     const int cornersW = juce::jlimit (0, 190, m - resetW - 6);
-    p.corners.setBounds (middleX + m - resetW - 6 - cornersW, 10, cornersW, topH);
+    // A middle too narrow for the modes and the corner buttons side by side (a small
+    // window) puts the corner buttons on a second line instead of under the modes.
+    const bool twoLines = segW + 6 + juce::jmin (cornersW, p.corners.preferredWidth()) + 6 + resetW > m && h >= 2 * topH + 6;
+    p.director.setBounds (middleX, 10, juce::jmax (0, twoLines ? juce::jmin (segW, m) : juce::jmin (segW, m - 40)), topH);
+    const int cornersY = twoLines ? 10 + topH + 6 : 10;
+    p.cornerReset.setBounds (middleX + m - resetW, cornersY, resetW, topH);
+    p.corners.setBounds (middleX + m - resetW - 6 - cornersW, cornersY, cornersW, topH);
 
     // The preview takes what the block under it leaves.
-    int y = 10 + topH + 8;
+    int y = cornersY + topH + 8;
     const int left = juce::jmax (0, 10 + h - y);
     const int below = juce::jmin (left, p.cameraNote.heightFor (m) + 130);
     const int previewH = juce::jmax (0, left - below);
