@@ -41,6 +41,8 @@ struct LiveReport
     int screen = -1;
     std::map<juce::String, juce::Rectangle<int>> regions;
     juce::String bar, background;
+    juce::String stage;            // the Stage screen: mode, corner editing, events, corners
+    juce::StringArray stageLog;    // its events, newest first: size and text
     struct Tile
     {
         bool downloaded = false;
@@ -70,6 +72,10 @@ struct LiveReport
                 r.bar = line.rest();
             else if (t[0] == "livebackground")
                 r.background = line.rest();
+            else if (t[0] == "livestage")
+                r.stage = line.rest();
+            else if (t[0] == "livestagelog")
+                r.stageLog.add (line.rest());
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
         }

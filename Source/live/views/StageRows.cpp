@@ -63,7 +63,9 @@ const StudioThemePalette& paletteOf (const LiveContext* ctx) { return ctx->lookA
 }
 
 //==============================================================================
-StageView::PresetList::PresetList (LiveContext& context) : ctx (&context) {}
+// A click on a painted row leaves the keyboard focus where it was: in the sender field a
+// name is being typed, elsewhere the stage keys keep working.
+StageView::PresetList::PresetList (LiveContext& context) : ctx (&context) { setMouseClickGrabsKeyboardFocus (false); }
 StageView::PresetList::~PresetList() = default;
 
 int StageView::PresetList::rowH (int row, int width) const
@@ -139,7 +141,7 @@ void StageView::PresetList::mouseUp (const juce::MouseEvent& e)
 }
 
 //==============================================================================
-StageView::GiftButtons::GiftButtons (LiveContext& context) : ctx (&context) {}
+StageView::GiftButtons::GiftButtons (LiveContext& context) : ctx (&context) { setMouseClickGrabsKeyboardFocus (false); }
 StageView::GiftButtons::~GiftButtons() = default;
 
 int StageView::GiftButtons::rowH (int row, int width) const

@@ -565,6 +565,9 @@ void StageView::fireGift (int size)
     // setText, not clear: clear leaves the editor's value behind, and its late change
     // message would put the old name back.
     p.sender->setText ({}, false);
+    // The next gift can come from the keys at once (the screen forwards them).
+    if (isShowing() && ! p.sender->hasKeyboardFocus (false))
+        grabKeyboardFocus();
     p.gifts->lit = size;
     p.gifts->repaint();
     juce::Component::SafePointer<StageView> self (this);
