@@ -119,7 +119,7 @@ TEST_F (StageScreen, QFiresTheSmallGiftLikeTheFirstButtonAndMarksItPressedForAMo
 
     // The first button, clicked: the same gift with an empty name.
     ASSERT_GT (p.gifts->getWidth(), 0);
-    const auto centre = p.gifts->buttonRect (0).getCentre();
+    const auto centre = p.gifts->itemRect (0).getCentre();
     p.gifts->mouseUp (kittest::mouseAt (*p.gifts, centre));
     ASSERT_EQ (live->stageLog.size(), 2u);
     EXPECT_EQ (live->stageLog.front().size, 0);
@@ -127,7 +127,7 @@ TEST_F (StageScreen, QFiresTheSmallGiftLikeTheFirstButtonAndMarksItPressedForAMo
     EXPECT_EQ (p.gifts->lit, 0);
 
     // The large one by its button; the gaps between buttons fire nothing.
-    const auto large = p.gifts->buttonRect (2);
+    const auto large = p.gifts->itemRect (2);
     p.gifts->mouseUp (kittest::mouseAt (*p.gifts, large.getCentre()));
     EXPECT_EQ (live->stageLog.front().size, 2);
     EXPECT_EQ (p.gifts->at ({ 10, large.getY() - 3 }), -1);

@@ -45,50 +45,68 @@ public:
     LiveContext* ctx;
 };
 
+// Painted items one under another, 6 px apart, each as high as rowH says; the pointing
+// hand and a hover fill over an item, and a click picks it. The preset list and the gift
+// buttons are made of it.
+class StageView::ItemRows : public kit::Row
+{
+public:
+    ItemRows (LiveContext& context, int count);
+    ~ItemRows() override;
+
+    int heightFor (int width) const override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    virtual int rowH (int row, int width) const = 0;
+    // The item under the point (x inside the width), or -1; the gaps belong to none.
+    int at (juce::Point<int> position) const;
+    // The item's rectangle at the row's width.
+    juce::Rectangle<int> itemRect (int item) const;
+
+    int hover = -1;
+    LiveContext* ctx;
+
+protected:
+    virtual void picked (int item) = 0;
+
+private:
+    int count;
+};
+
 // The stage venues, one row each; a click hands the row to onPick.
-class StageView::PresetList : public kit::Row
+class StageView::PresetList : public ItemRows
 {
 public:
     explicit PresetList (LiveContext& context);
     ~PresetList() override;
 
-    int heightFor (int width) const override;
     void paint (juce::Graphics&) override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
-    int rowH (int row, int width) const;
-    int at (juce::Point<int> position) const;
+    int rowH (int row, int width) const override;
 
     std::function<void (int)> onPick;
     int current = 0;
-    int hover = -1;
-    LiveContext* ctx;
+
+private:
+    void picked (int item) override;
 };
 
 // The three gift buttons with their key caps; a click hands the gift to onGift.
-class StageView::GiftButtons : public kit::Row
+class StageView::GiftButtons : public ItemRows
 {
 public:
     explicit GiftButtons (LiveContext& context);
     ~GiftButtons() override;
 
-    int heightFor (int width) const override;
     void paint (juce::Graphics&) override;
-    void mouseMove (const juce::MouseEvent&) override;
-    void mouseExit (const juce::MouseEvent&) override;
-    void mouseUp (const juce::MouseEvent&) override;
-
-    int rowH (int row, int width) const;
-    int at (juce::Point<int> position) const;
-    // The button's rectangle at the row's width.
-    juce::Rectangle<int> buttonRect (int gift) const;
+    int rowH (int row, int width) const override;
 
     std::function<void (int)> onGift;
-    int hover = -1;
     int lit = -1;
-    LiveContext* ctx;
+
+private:
+    void picked (int item) override;
 };
 
 // The stage events received, newest first, or a line saying there are none.

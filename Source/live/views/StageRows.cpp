@@ -65,8 +65,62 @@ const StudioThemePalette& paletteOf (const LiveContext* ctx) { return ctx->lookA
 //==============================================================================
 // A click on a painted row leaves the keyboard focus where it was: in the sender field a
 // name is being typed, elsewhere the stage keys keep working.
-StageView::PresetList::PresetList (LiveContext& context) : ctx (&context) { setMouseClickGrabsKeyboardFocus (false); }
+StageView::ItemRows::ItemRows (LiveContext& context, int items) : ctx (&context), count (items)
+{
+    setMouseClickGrabsKeyboardFocus (false);
+}
+
+StageView::ItemRows::~ItemRows() = default;
+
+int StageView::ItemRows::heightFor (int width) const
+{
+    int h = 0;
+    for (int i = 0; i < count; ++i)
+        h += rowH (i, width) + 6;
+    return juce::jmax (0, h - 6);
+}
+
+juce::Rectangle<int> StageView::ItemRows::itemRect (int item) const
+{
+    const int width = getWidth();
+    int y = 0;
+    for (int i = 0; i < item; ++i)
+        y += rowH (i, width) + 6;
+    return { 0, y, width, rowH (item, width) };
+}
+
+int StageView::ItemRows::at (juce::Point<int> position) const
+{
+    if (position.x < 0 || position.x >= getWidth())
+        return -1;
+    for (int i = 0; i < count; ++i)
+    {
+        const auto r = itemRect (i);
+        if (position.y >= r.getY() && position.y < r.getBottom())
+            return i;
+    }
+    return -1;
+}
+
+void StageView::ItemRows::mouseMove (const juce::MouseEvent& e) { kit::hoverTo (*this, hover, at (e.getPosition()), true); }
+void StageView::ItemRows::mouseExit (const juce::MouseEvent&) { kit::hoverTo (*this, hover, -1, true); }
+
+void StageView::ItemRows::mouseUp (const juce::MouseEvent& e)
+{
+    const int item = at (e.getPosition());
+    if (item >= 0)
+        picked (item);
+}
+
+//==============================================================================
+StageView::PresetList::PresetList (LiveContext& context) : ItemRows (context, (int) presetInfo().size()) {}
 StageView::PresetList::~PresetList() = default;
+
+void StageView::PresetList::picked (int item)
+{
+    if (onPick)
+        onPick (item);
+}
 
 int StageView::PresetList::rowH (int row, int width) const
 {
@@ -76,73 +130,41 @@ int StageView::PresetList::rowH (int row, int width) const
     return pairHeight (table[(size_t) row].name, table[(size_t) row].description, width - 60, 10);
 }
 
-int StageView::PresetList::heightFor (int width) const
-{
-    const int n = (int) presetInfo().size();
-    int h = 0;
-    for (int i = 0; i < n; ++i)
-        h += rowH (i, width) + 6;
-    return juce::jmax (0, h - 6);
-}
-
-int StageView::PresetList::at (juce::Point<int> position) const
-{
-    const int width = getWidth();
-    if (position.x < 0 || position.x >= width)
-        return -1;
-    const int n = (int) presetInfo().size();
-    int y = 0;
-    for (int i = 0; i < n; ++i)
-    {
-        const int h = rowH (i, width);
-        if (position.y >= y && position.y < y + h)
-            return i;
-        y += h + 6;
-    }
-    return -1;
-}
-
 void StageView::PresetList::paint (juce::Graphics& g)
 {
     const auto& p = paletteOf (ctx);
     const float a = kit::alphaFactor (*this);
     const int width = getWidth();
     const auto table = presetInfo();
-    int y = 0;
     for (int i = 0; i < (int) table.size(); ++i)
     {
         const auto& row = table[(size_t) i];
-        const int h = rowH (i, width);
+        const auto r = itemRect (i);
+        const int y = r.getY(), h = r.getHeight(), c = y + h / 2;
         const bool chosen = i == current;
         g.setColour (kit::faded (chosen ? p.accentBlue.withAlpha ((juce::uint8) 0x24) : i == hover ? p.controlHover : p.insetBg, a));
-        g.fillRoundedRectangle (juce::Rectangle<int> (0, y, width, h).toFloat(), 9.0f);
+        g.fillRoundedRectangle (r.toFloat(), 9.0f);
         g.setColour (kit::faded (chosen ? p.accentBlue.withAlpha ((juce::uint8) 0x99) : p.insetBorder, a));
         g.drawRoundedRectangle (outline (width, y, h), 9.0f, 1.0f);
 
-        const int c = y + h / 2;
         g.setColour (kit::faded (p.raisedTop, a));
         g.fillRoundedRectangle (8.0f, (float) c - 14.0f, 28.0f, 28.0f, 7.0f);
         StudioIcons::draw (g, row.icon, { 15.0f, (float) c - 7.0f, 14.0f, 14.0f }, kit::faded (chosen ? p.accentCyan : p.textSecondary, a),
                            1.9f);
         if (width > 60)
             drawPair (g, row.name, row.description, 46.0f, c, width - 60, kit::faded (p.textPrimary, a), kit::faded (p.textMuted, a));
-        y += h + 6;
     }
 }
 
-void StageView::PresetList::mouseMove (const juce::MouseEvent& e) { kit::hoverTo (*this, hover, at (e.getPosition()), true); }
-void StageView::PresetList::mouseExit (const juce::MouseEvent&) { kit::hoverTo (*this, hover, -1, true); }
-
-void StageView::PresetList::mouseUp (const juce::MouseEvent& e)
-{
-    const int row = at (e.getPosition());
-    if (row >= 0 && onPick)
-        onPick (row);
-}
-
 //==============================================================================
-StageView::GiftButtons::GiftButtons (LiveContext& context) : ctx (&context) { setMouseClickGrabsKeyboardFocus (false); }
+StageView::GiftButtons::GiftButtons (LiveContext& context) : ItemRows (context, 3) {}
 StageView::GiftButtons::~GiftButtons() = default;
+
+void StageView::GiftButtons::picked (int item)
+{
+    if (onGift)
+        onGift (item);
+}
 
 int StageView::GiftButtons::rowH (int row, int width) const
 {
@@ -150,30 +172,6 @@ int StageView::GiftButtons::rowH (int row, int width) const
     if (row < 0 || row >= (int) table.size())
         return 0;
     return pairHeight (table[(size_t) row].name, table[(size_t) row].example, width - 110, 8);
-}
-
-int StageView::GiftButtons::heightFor (int width) const { return rowH (0, width) + rowH (1, width) + rowH (2, width) + 12; }
-
-juce::Rectangle<int> StageView::GiftButtons::buttonRect (int gift) const
-{
-    const int width = getWidth();
-    int y = 0;
-    for (int i = 0; i < gift; ++i)
-        y += rowH (i, width) + 6;
-    return { 0, y, width, rowH (gift, width) };
-}
-
-int StageView::GiftButtons::at (juce::Point<int> position) const
-{
-    if (position.x >= getWidth() || position.x < 0)
-        return -1;
-    for (int i = 0; i < 3; ++i)
-    {
-        const auto r = buttonRect (i);
-        if (position.y >= r.getY() && position.y < r.getBottom())
-            return i;
-    }
-    return -1;
 }
 
 void StageView::GiftButtons::paint (juce::Graphics& g)
@@ -185,7 +183,7 @@ void StageView::GiftButtons::paint (juce::Graphics& g)
     for (int i = 0; i < 3 && i < (int) table.size(); ++i)
     {
         const auto& gift = table[(size_t) i];
-        const auto r = buttonRect (i);
+        const auto r = itemRect (i);
         const int y = r.getY(), h = r.getHeight(), c = y + h / 2;
         g.setColour (kit::faded (i == lit ? p.accentBlue.withAlpha ((juce::uint8) 0x38) : i == hover ? p.controlHover : p.insetBg, a));
         g.fillRoundedRectangle (r.toFloat(), 9.0f);
@@ -204,16 +202,6 @@ void StageView::GiftButtons::paint (juce::Graphics& g)
         g.setFont (kit::font (11.0f, true));
         g.drawText (juce::String::charToString ((juce::juce_wchar) gift.key), cap, juce::Justification::centred, false);
     }
-}
-
-void StageView::GiftButtons::mouseMove (const juce::MouseEvent& e) { kit::hoverTo (*this, hover, at (e.getPosition()), true); }
-void StageView::GiftButtons::mouseExit (const juce::MouseEvent&) { kit::hoverTo (*this, hover, -1, true); }
-
-void StageView::GiftButtons::mouseUp (const juce::MouseEvent& e)
-{
-    const int gift = at (e.getPosition());
-    if (gift >= 0 && onGift)
-        onGift (gift);
 }
 
 //==============================================================================

@@ -669,7 +669,7 @@ juce::String StageView::describeForTests() const
     juce::String text;
     text << region ("stagemode", p.stageMode->toggle, p.stageMode->toggle.getLocalBounds());
     for (int i = 0; i < 3; ++i)
-        text << region ("stagegift" + juce::String (i), *p.gifts, p.gifts->buttonRect (i));
+        text << region ("stagegift" + juce::String (i), *p.gifts, p.gifts->itemRect (i));
     text << region ("stagecorners", p.corners, p.corners.getLocalBounds());
     const auto corners = p.preview.corners();
     for (int i = 0; i < 4; ++i)

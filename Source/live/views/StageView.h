@@ -19,6 +19,7 @@ class StageView : public juce::Component, public juce::ChangeListener, public ju
 {
 public:
     class Preview;
+    class ItemRows;
     class PresetList;
     class GiftButtons;
     class Log;
