@@ -31,6 +31,25 @@ struct StageLine
         return s;
     }
 };
+
+// Waits until the control has kept its place on the display for a second: a notice bar
+// that comes late (the sound devices looked at) moves the whole page down, and a press or
+// drag aimed at the old place would land on something else.
+bool settled (Walk& walk, const juce::String& name)
+{
+    juce::Rectangle<int> last;
+    auto since = juce::Time::getMillisecondCounter();
+    return zorvatest::waitFor ([&] {
+        const auto now = walk.live().onDisplay (name);
+        if (now != last || now.isEmpty())
+        {
+            last = now;
+            since = juce::Time::getMillisecondCounter();
+            return false;
+        }
+        return juce::Time::getMillisecondCounter() - since >= 1000;
+    }, 30000);
+}
 }
 
 TEST (ProgramLive, TheStageTakesGiftsByButtonKeyAndShortcutAndItsCornersAreDragged)
@@ -56,11 +75,14 @@ TEST (ProgramLive, TheStageTakesGiftsByButtonKeyAndShortcutAndItsCornersAreDragg
 
     Walk walk { program };
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (settled (walk, "tab4"));
     ASSERT_TRUE (walk.press ("tab4", [] (const LiveReport& r) { return r.screen == 4 && ! r.loading; })) << walk.log;
+    ASSERT_TRUE (settled (walk, "stagemode"));
     ASSERT_TRUE (walk.press ("stagemode", [] (const LiveReport& r) { return StageLine::of (r).onStage; })) << walk.log;
     screenshot ("live-stage-1-on.png");
 
     // A gift by its button.
+    ASSERT_TRUE (settled (walk, "stagegift0"));
     ASSERT_TRUE (walk.press ("stagegift0", [] (const LiveReport& r) { return StageLine::of (r).events == 1; })) << walk.log;
     EXPECT_TRUE (walk.live().stageLog[0].startsWith ("0 ")) << walk.live().stageLog[0];
 
@@ -83,8 +105,10 @@ TEST (ProgramLive, TheStageTakesGiftsByButtonKeyAndShortcutAndItsCornersAreDragg
     screenshot ("live-stage-2-gifts.png");
 
     // The LED wall's top-right corner dragged down and to the left.
+    ASSERT_TRUE (settled (walk, "stagecorners"));
     ASSERT_TRUE (walk.press ("stagecorners", [] (const LiveReport& r) { return StageLine::of (r).editing; })) << walk.log;
     EXPECT_TRUE (StageLine::of (walk.live()).corners.empty()) << "the stage's own corners until a drag";
+    ASSERT_TRUE (settled (walk, "stagecorner1"));
     const auto from = walk.live().onDisplay ("stagecorner1").getCentre();
     ASSERT_FALSE (from.isOrigin());
     program.raise();
@@ -92,7 +116,19 @@ TEST (ProgramLive, TheStageTakesGiftsByButtonKeyAndShortcutAndItsCornersAreDragg
     program.input.button (true);
     for (int step = 1; step <= 6; ++step)
         program.input.moveTo (from + juce::Point<int> (-6 * step, 5 * step));
+    // Motion events of a busy display may be merged: the pointer is held at the end, nudged
+    // by a pixel and back, until the handle has followed it there.
+    const auto target = from + juce::Point<int> (-36, 30);
+    bool followed = false;
+    for (int nudge = 0; nudge < 20 && ! followed; ++nudge)
+    {
+        program.input.moveTo (target + juce::Point<int> (nudge % 2, 0));
+        program.input.moveTo (target);
+        followed = walk.until ([&] (const LiveReport& r) { return r.onDisplay ("stagecorner1").getCentre().getDistanceFrom (target) <= 3; },
+                               1000);
+    }
     program.input.button (false);
+    EXPECT_TRUE (followed) << walk.live().stage;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return StageLine::of (r).corners.size() == 4; }, 20000)) << walk.live().stage;
     const auto moved = walk.live().onDisplay ("stagecorner1").getCentre();
     EXPECT_NEAR (moved.x, from.x - 36, 4) << walk.live().stage;
