@@ -1,6 +1,7 @@
 // The Livestream page: its registration, the order it builds in, its header (tabs, chips,
 // the window button), the camera pill and its click, the once-a-second notices, its keys,
 // and moving into a window of its own and back.
+#include "live/editor/EditParts.h"
 #include "LivePageRig.h"
 #include "camera/CameraEngineImpl.h"
 
@@ -197,6 +198,10 @@ TEST_F (PageHeader, AHoverRepaintsTheHeaderStripOnly)
 {
     auto& p = makePage();
     ASSERT_TRUE (waitForScreens());
+    // The editor's stage repaints itself 30 times a second while it shows: those paints
+    // are not the hover's.
+    if (auto* edit = dynamic_cast<zvlive::EditView*> (p.screens[(size_t) zvlive::Screen::edit].get()))
+        edit->parts->stage.stopTimer();
     showInWindow();
     ASSERT_FALSE (p.chipRects[1].isEmpty()) << "1240 px leave room for the chips";
     const int strip = zvlive::LivePage::headerHeight;
