@@ -621,11 +621,13 @@ void StageView::resized()
     for (int i = 0; i < (int) p.director.items.size(); ++i)
         segW += p.director.itemWidth (i);
     const int resetW = juce::jmin (30, m);
-    const int cornersW = juce::jlimit (0, 190, m - resetW - 6);
     // A middle too narrow for the modes and the corner buttons side by side (a small
     // window) puts the corner buttons on a second line instead of under the modes.
-    const bool twoLines = segW + 6 + juce::jmin (cornersW, p.corners.preferredWidth()) + 6 + resetW > m && h >= 2 * topH + 6;
-    p.director.setBounds (middleX, 10, juce::jmax (0, twoLines ? juce::jmin (segW, m) : juce::jmin (segW, m - 40)), topH);
+    const int natural = juce::jmin (190, p.corners.preferredWidth());
+    const bool twoLines = segW + 6 + natural + 6 + resetW > m && h >= 2 * topH + 6;
+    const int directorW = juce::jmax (0, twoLines ? juce::jmin (segW, m) : juce::jmin (segW, m - 40));
+    p.director.setBounds (middleX, 10, directorW, topH);
+    const int cornersW = juce::jlimit (0, 190, m - resetW - 6 - (twoLines ? 0 : directorW + 6));
     const int cornersY = twoLines ? 10 + topH + 6 : 10;
     p.cornerReset.setBounds (middleX + m - resetW, cornersY, resetW, topH);
     p.corners.setBounds (middleX + m - resetW - 6 - cornersW, cornersY, cornersW, topH);
