@@ -127,6 +127,15 @@ void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
 void renderLiveStageSheets (const juce::File& outputFolder);   // livestage.cpp
+// The Livestream sheets' helpers (LiveSheetKit.cpp): the message loop run for ms
+// milliseconds; the component painted over the palette's window background; and the
+// shots painted in English and Vietnamese, each in the light and the dark theme with that
+// language and theme in force, written to "<prefix>_<language>_<theme key>.png".
+void pumpFor (int ms);
+juce::Image componentShot (juce::Component& component, const StudioThemePalette& palette);
+void writeLanguageSheets (const juce::File& outputFolder, const juce::String& prefix, const juce::String& englishHeading,
+                          const juce::String& vietnameseHeading,
+                          const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, bool vietnamese)>& shots);
 
 // While it lives, the main window is painted as the program shows it: running as the
 // application without starting one, on one fixed 1440 x 900 screen. Without an X display

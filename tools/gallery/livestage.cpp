@@ -29,21 +29,7 @@ struct SheetHost final : LiveHost
     juce::String apiBase() const override { return {}; }
 };
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
+using gallery::pumpFor;
 
 std::unique_ptr<LiveContext> context (ModernLookAndFeel& laf, const juce::File& folder)
 {
@@ -80,28 +66,28 @@ std::vector<std::pair<juce::String, juce::Image>> stageShots (ModernLookAndFeel&
         auto page = std::make_unique<LivePage> (laf, context (laf, folder));
         page->toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
         page->setSize (size.x, size.y);
-        pump (300);
+        pumpFor (300);
         if (page->checklist != nullptr)
             page->checklist->setVisible (false);
         page->showScreen (Screen::stage);
         auto& live = *page->context;
         live.setPageVisible (true);
-        pump (600);
+        pumpFor (600);
         auto* view = dynamic_cast<StageView*> (page->screens[Screen::stage].get());
         if (view == nullptr)
             return shots;
         auto& parts = *view->parts;
 
         shots.push_back ({ say ("A standard scene: the presets to pick, the camera controls wait", "Cảnh thường: các mẫu để chọn, điều khiển máy quay chờ") + sizeText,
-                           shotOf (*page, p) });
+                           gallery::componentShot (*page, p) });
 
         parts.presets->onPick (0);
-        pump (300);
+        pumpFor (300);
         parts.corners.setToggleState (true, juce::dontSendNotification);
         parts.corners.onClick();
-        pump (700);
+        pumpFor (700);
         shots.push_back ({ say ("Stage on: LED stage, the LED corners being adjusted", "Bật sân khấu: sân khấu LED, đang chỉnh góc màn LED") + sizeText,
-                           shotOf (*page, p) });
+                           gallery::componentShot (*page, p) });
         parts.corners.setToggleState (false, juce::dontSendNotification);
         parts.corners.onClick();
 
@@ -111,7 +97,7 @@ std::vector<std::pair<juce::String, juce::Image>> stageShots (ModernLookAndFeel&
         view->fireGift (1);
         live.stageLog.insert (live.stageLog.begin(), { 1, "Hoa", TRANS ("No free seat: the hall cheers instead"), false });
         live.sendChangeMessage();
-        pump (100);
+        pumpFor (100);
         view->fireGift (0);
         // The quality note as the timer shows it when the engine lowers the stage.
         parts.qualityNote->text = TRANS ("**Lighter stage**: this computer could not keep up, so haze, lasers and the floor reflection are off.");
@@ -121,13 +107,13 @@ std::vector<std::pair<juce::String, juce::Image>> stageShots (ModernLookAndFeel&
         // The columns scrolled to their ends, where the log and the quality note are.
         for (auto* column : { &parts.stageColumn, &parts.giftsColumn })
             column->viewport.setViewPosition (0, column->content.getHeight());
-        pump (60);
+        pumpFor (60);
         shots.push_back ({ say ("Gifts fired: the small gift lit, the log with guests and a warning, the lighter stage note",
                                 "Đã tặng quà: quà nhỏ sáng, nhật ký có khách và một cảnh báo, ghi chú sân khấu nhẹ hơn")
                               + sizeText,
-                          shotOf (*page, p) });
+                          gallery::componentShot (*page, p) });
         page.reset();
-        pump (50);
+        pumpFor (50);
     }
     return shots;
 }
@@ -137,28 +123,13 @@ namespace gallery
 {
 void renderLiveStageSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
     const auto folder = juce::File::createTempFile ("zorva-livestage");
-    for (const char* language : { "en", "vi" })
-    {
-        vietnamese = juce::String (language) == "vi";
-        juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-        for (auto id : { theme::studioLight, theme::obsidian })
-        {
-            const auto& preset = theme::presetFor (id);
-            theme::setTheme (id, false);
-            laf.setPalette (preset.palette);
-            writeCaptionedSheet (stageShots (laf, folder), preset.palette,
-                                 vietnamese ? juce::String::fromUTF8 ("Màn Sân khấu") : "Stage screen",
-                                 outputFolder.getChildFile ("livestage_" + juce::String (language) + "_" + preset.key + ".png"));
-        }
-    }
+    writeLanguageSheets (outputFolder, "livestage", "Stage screen", juce::String::fromUTF8 ("Màn Sân khấu"),
+                         [&] (ModernLookAndFeel& laf, bool inVietnamese) {
+                             vietnamese = inVietnamese;
+                             return stageShots (laf, folder);
+                         });
     folder.deleteRecursively();
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }
