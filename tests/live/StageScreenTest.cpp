@@ -528,3 +528,37 @@ TEST_F (StageScreen, PresetRowsKeepTheirMinimumsAndAClickBetweenThemPicksNothing
     list.mouseExit (kittest::mouseAt (list, { 50, gapY + 10 }));
     EXPECT_EQ (list.hover, -1);
 }
+
+TEST_F (StageScreen, ARefreshLeavesTheSliderUnderTheUsersHandAndSetsEveryOtherControl)
+{
+    makeView();
+    show();
+    auto* peer = window->getPeer();
+    ASSERT_NE (peer, nullptr);
+    auto& p = parts();
+    auto& glow = p.glow->slider;
+    const auto at = window->getLocalPoint (&glow, glow.getLocalBounds().getCentre()).toFloat();
+    // Mouse events through the window's peer, as the display delivers them.
+    auto send = [&] (juce::ModifierKeys mods) {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    send ({});
+    send (juce::ModifierKeys::leftButtonModifier);
+    ASSERT_TRUE (glow.isMouseButtonDown());
+    const double held = glow.getValue();
+
+    stage().glow = 0.05f;
+    stage().occupancy = 0.2f;
+    stage().strobe = true;
+    view->refresh();
+    EXPECT_EQ (glow.getValue(), held) << "the dragged slider stays under the hand";
+    EXPECT_NEAR (p.seats->slider.getValue(), 0.2, 1e-6);
+    EXPECT_TRUE (p.strobe->toggle.getToggleState());
+
+    send ({});
+    ASSERT_FALSE (glow.isMouseButtonDown());
+    stage().glow = 0.05f;
+    view->refresh();
+    EXPECT_NEAR (glow.getValue(), 0.05, 1e-6);
+}
