@@ -18,6 +18,8 @@
 namespace
 {
 using namespace zvlive;
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
@@ -29,24 +31,11 @@ struct SheetHost final : LiveHost
     juce::String apiBase() const override { return {}; }
 };
 
-using gallery::pumpFor;
-
+// A studio past its first-time steps, whose virtual camera runs.
 std::unique_ptr<LiveContext> context (ModernLookAndFeel& laf, const juce::File& folder)
 {
-    LiveContextSeams seams;
-    seams.engine.makeBackend = [] {
-        zvcam::TestVideoBackend::Options options;
-        options.width = 640;
-        options.height = 360;
-        return zvcam::makeTestVideoBackend (options);
-    };
-    seams.cameraPermission = [] { return 0; };
-    seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-    seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
+    auto seams = gallery::livesheets::seams (folder);
     seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::running); };
-    seams.appIsInApplications = [] { return true; };
-    seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-    seams.cameraFolder = folder;
     folder.deleteRecursively();
     folder.createDirectory();
     LiveSettings settings;
@@ -66,28 +55,28 @@ std::vector<std::pair<juce::String, juce::Image>> stageShots (ModernLookAndFeel&
         auto page = std::make_unique<LivePage> (laf, context (laf, folder));
         page->toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
         page->setSize (size.x, size.y);
-        pumpFor (300);
+        pump (300);
         if (page->checklist != nullptr)
             page->checklist->setVisible (false);
         page->showScreen (Screen::stage);
         auto& live = *page->context;
         live.setPageVisible (true);
-        pumpFor (600);
+        pump (600);
         auto* view = dynamic_cast<StageView*> (page->screens[Screen::stage].get());
         if (view == nullptr)
             return shots;
         auto& parts = *view->parts;
 
         shots.push_back ({ say ("A standard scene: the presets to pick, the camera controls wait", "Cảnh thường: các mẫu để chọn, điều khiển máy quay chờ") + sizeText,
-                           gallery::componentShot (*page, p) });
+                           shotOf (*page, p) });
 
         parts.presets->onPick (0);
-        pumpFor (300);
+        pump (300);
         parts.corners.setToggleState (true, juce::dontSendNotification);
         parts.corners.onClick();
-        pumpFor (700);
+        pump (700);
         shots.push_back ({ say ("Stage on: LED stage, the LED corners being adjusted", "Bật sân khấu: sân khấu LED, đang chỉnh góc màn LED") + sizeText,
-                           gallery::componentShot (*page, p) });
+                           shotOf (*page, p) });
         parts.corners.setToggleState (false, juce::dontSendNotification);
         parts.corners.onClick();
 
@@ -97,7 +86,7 @@ std::vector<std::pair<juce::String, juce::Image>> stageShots (ModernLookAndFeel&
         view->fireGift (1);
         live.stageLog.insert (live.stageLog.begin(), { 1, "Hoa", TRANS ("No free seat: the hall cheers instead"), false });
         live.sendChangeMessage();
-        pumpFor (100);
+        pump (100);
         view->fireGift (0);
         // The quality note as the timer shows it when the engine lowers the stage.
         parts.qualityNote->text = TRANS ("**Lighter stage**: this computer could not keep up, so haze, lasers and the floor reflection are off.");
@@ -107,13 +96,13 @@ std::vector<std::pair<juce::String, juce::Image>> stageShots (ModernLookAndFeel&
         // The columns scrolled to their ends, where the log and the quality note are.
         for (auto* column : { &parts.stageColumn, &parts.giftsColumn })
             column->viewport.setViewPosition (0, column->content.getHeight());
-        pumpFor (60);
+        pump (60);
         shots.push_back ({ say ("Gifts fired: the small gift lit, the log with guests and a warning, the lighter stage note",
                                 "Đã tặng quà: quà nhỏ sáng, nhật ký có khách và một cảnh báo, ghi chú sân khấu nhẹ hơn")
                               + sizeText,
-                          gallery::componentShot (*page, p) });
+                          shotOf (*page, p) });
         page.reset();
-        pumpFor (50);
+        pump (50);
     }
     return shots;
 }
@@ -124,11 +113,11 @@ namespace gallery
 void renderLiveStageSheets (const juce::File& outputFolder)
 {
     const auto folder = juce::File::createTempFile ("zorva-livestage");
-    writeLanguageSheets (outputFolder, "livestage", "Stage screen", juce::String::fromUTF8 ("Màn Sân khấu"),
-                         [&] (ModernLookAndFeel& laf, bool inVietnamese) {
-                             vietnamese = inVietnamese;
-                             return stageShots (laf, folder);
-                         });
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livestage", "Stage screen", "Màn Sân khấu",
+                                            [&] (ModernLookAndFeel& laf, bool inVietnamese) {
+                                                vietnamese = inVietnamese;
+                                                return stageShots (laf, folder);
+                                            });
     folder.deleteRecursively();
     vietnamese = false;
 }
