@@ -4,6 +4,7 @@
 // Prints milliseconds per paint.
 #include "Bench.h"
 #include "BenchHome.h"
+#include "BenchPaint.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/LivePreview.h"
@@ -25,23 +26,6 @@ void pumpFor (int ms)
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
     while (juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-double paintMs (juce::Component& c, int frames)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);   // warm-up: glyph caches and scaled pictures
-        c.paintEntireComponent (g, true);
-    }
-    const double seconds = bench::timeSeconds ([&] {
-        for (int f = 0; f < frames; ++f)
-        {
-            juce::Graphics g (image);
-            c.paintEntireComponent (g, true);
-        }
-    });
-    return 1000.0 * seconds / frames;
 }
 
 bench::Result scenesScreenPaint (double)
@@ -96,11 +80,11 @@ bench::Result scenesScreenPaint (double)
         // The whole grid in view: the screen paints its column's visible part, so the grid
         // is painted on its own at its full height too.
         auto& grid = *view.parts->grid;
-        const double screenMs = paintMs (view, 60);
-        const double gridMs = paintMs (grid, 60);
+        const double screenMs = bench::paintMs (view, 60);
+        const double gridMs = bench::paintMs (grid, 60);
         zvlive::LivePreview preview (live, 220);
         preview.setSize (276, preview.heightFor (276));
-        const double previewMs = paintMs (preview, 200);
+        const double previewMs = bench::paintMs (preview, 200);
         char note[240];
         std::snprintf (note, sizeof (note),
                        "Scenes screen 1240 x 776 with %d tiles: %.3f ms per paint; the grid whole (%d x %d): %.3f ms; live preview frame %d x %d: %.3f ms",

@@ -341,3 +341,23 @@ TEST_F (MaskCanvas, ClicksDrawNothingInTheMaskViewOrOnAStageScene)
     click (at (0.5f, 0.5f));
     EXPECT_EQ (shapes().size(), 2u) << "the Composite view of a standard scene draws";
 }
+
+TEST_F (MaskCanvas, TheCameraPictureFillsTheFrameInTheEditAndSplitViews)
+{
+    giveFrame (picture (juce::Colour (200, 40, 40)));
+    const auto c = centre();
+    const auto left = at (0.25f, 0.5f), right = at (0.75f, 0.5f);
+    for (int mode : { 0, 3 })
+    {
+        view->viewMode = mode;
+        juce::Image shot (juce::Image::ARGB, canvas().getWidth(), canvas().getHeight(), true);
+        {
+            juce::Graphics g (shot);
+            canvas().paintEntireComponent (g, true);
+        }
+        EXPECT_EQ (shot.getPixelAt ((int) left.x, (int) left.y), juce::Colour (200, 40, 40)) << mode;
+        if (mode == 3)
+            EXPECT_EQ (shot.getPixelAt ((int) right.x, (int) right.y), juce::Colours::white) << "the mask preview: nothing drawn is kept";
+        juce::ignoreUnused (c);
+    }
+}

@@ -207,6 +207,8 @@ TEST_F (MaskView, TheColumnIs250WideOnNarrowScreensAndAtMost310)
 
 TEST_F (MaskView, CutStatusFollowsThePersonCutOutState)
 {
+    make();
+    live->engine->internals().caps.personSegmentation = true;
     makeScreen();
     scene().camera.mask.personMode = PersonMode::ai;
     const auto& pal = lookAndFeel.getPalette();
@@ -227,7 +229,7 @@ TEST_F (MaskView, CutStatusFollowsThePersonCutOutState)
         { 3, "Cam", "**AI on:** Fast, 0.0 ms per frame, 0 frames per second.", pal.accentGreen, false },
         { 4, "Cam", "**AI turned off:**", pal.accentAmber, true },
         { 5, "Cam", "**AI stopped** after an error", pal.accentAmber, true },
-        { 6, "Cam", "AI background removal is not available on this computer", pal.accentAmber, false },
+        { 6, "Cam", "AI background removal is not available on this computer. The drawn areas are used.", pal.accentAmber, false },
     };
     for (const auto& c : cases)
     {
@@ -255,8 +257,32 @@ TEST_F (MaskView, CutStatusFollowsThePersonCutOutState)
     EXPECT_TRUE (parts().usualArea->isVisible());
 }
 
+TEST_F (MaskView, WithoutPersonCutOutAnAiSceneSaysSoOnceWhateverTheEngineReports)
+{
+    make();
+    scene().camera.mask.personMode = PersonMode::aiDrawn;
+    makeScreen();
+    for (int state : { 0, 1, 3, 6 })
+    {
+        setPerson (state);
+        view->refreshCutStatus();
+        EXPECT_EQ (parts().modeNote->text, live->conditions().aiNote);
+        EXPECT_EQ (parts().cutStatus->text, "**No area is drawn yet, so the whole camera is kept.** Draw the area to keep, or use the green screen.")
+            << "the reason stands once, in the mode note; state " << state;
+        EXPECT_EQ (parts().cutStatus->textColour, lookAndFeel.getPalette().accentAmber);
+        EXPECT_TRUE (parts().usualArea->isVisible());
+        EXPECT_FALSE (parts().tryAgain->isVisible());
+    }
+    parts().usualArea->triggerClick();
+    zorvatest::pumpMessages (30);
+    view->refreshCutStatus();
+    EXPECT_FALSE (parts().cutStatus->isVisible()) << "areas drawn: nothing more to say";
+}
+
 TEST_F (MaskView, TheAiRunningMarksTheMaskDoneOnceWhileShowing)
 {
+    make();
+    live->engine->internals().caps.personSegmentation = true;
     makeScreen();
     scene().camera.mask.personMode = PersonMode::ai;
     setPerson (3);

@@ -35,16 +35,13 @@ bool insidePolygon (const std::vector<zvcam::Point2>& pts, juce::Point<float> p)
     return inside;
 }
 
-juce::Rectangle<float> boundsOf (const juce::AffineTransform& t)
+// The bounding box of the four corners mapped by the transform (a rectangle's union
+// would drop the zero-sized boxes of single points).
+juce::Rectangle<float> mappedBox (juce::Rectangle<float> r, const juce::AffineTransform& t)
 {
-    juce::Point<float> c[4] = { { 0, 0 }, { 1, 0 }, { 1, 1 }, { 0, 1 } };
-    juce::Rectangle<float> r;
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto q = c[i].transformedBy (t);
-        r = i == 0 ? juce::Rectangle<float> (q, q) : r.getUnion (juce::Rectangle<float> (q, q));
-    }
-    return r;
+    const juce::Point<float> c[4] = { r.getTopLeft().transformedBy (t), r.getTopRight().transformedBy (t),
+                                      r.getBottomRight().transformedBy (t), r.getBottomLeft().transformedBy (t) };
+    return juce::Rectangle<float>::findAreaContainingPoints (c, 4);
 }
 }
 
@@ -105,15 +102,7 @@ PictureLayout MaskView::Canvas::layout() const
 {
     const auto base = baseLayout();
     const auto z = zoomTransform();
-    const auto frame = base.frame;
-    juce::Point<float> corners[4] = { frame.getTopLeft(), frame.getTopRight(), frame.getBottomRight(), frame.getBottomLeft() };
-    juce::Rectangle<float> mapped;
-    for (int i = 0; i < 4; ++i)
-    {
-        const auto q = corners[i].transformedBy (z);
-        mapped = i == 0 ? juce::Rectangle<float> (q, q) : mapped.getUnion (juce::Rectangle<float> (q, q));
-    }
-    return { mapped, base.camera.followedBy (z) };
+    return { mappedBox (base.frame, z), base.camera.followedBy (z) };
 }
 
 juce::Rectangle<float> MaskView::Canvas::contentBox (bool zoomed) const
@@ -122,10 +111,10 @@ juce::Rectangle<float> MaskView::Canvas::contentBox (bool zoomed) const
     juce::Rectangle<float> box = base.frame;
     if (compositeOfStandard())
     {
-        const auto cam = boundsOf (base.camera);
+        const auto cam = mappedBox ({ 0.0f, 0.0f, 1.0f, 1.0f }, base.camera);
         box = base.frame.isEmpty() ? cam : base.frame.getUnion (cam);
     }
-    return zoomed ? box.transformedBy (zoomTransform()) : box;
+    return zoomed ? mappedBox (box, zoomTransform()) : box;
 }
 
 juce::Point<float> MaskView::Canvas::toCamera (juce::Point<float> canvasPoint) const

@@ -102,6 +102,11 @@ bool MaskView::isScreenShowing() const
     return showing ? showing() : isShowing();
 }
 
+bool MaskView::nameDialogOpen() const
+{
+    return nameDialog.getComponent() != nullptr;
+}
+
 juce::Image MaskView::latestFrame (int maxSide) const
 {
     return cameraFrame ? cameraFrame (maxSide) : live.engine->latestCameraFrame (maxSide);
@@ -418,7 +423,10 @@ void MaskView::refreshCutStatus()
     bool tryAgain = false, aiFailed = false;
 
     const auto stats = live.engine->stats();
-    const auto s = (int) stats.person.state;
+    const auto conditions = live.conditions();
+    // Without a person cut-out on this computer the AI never starts, whatever the engine
+    // reports while it settles.
+    const auto s = conditions.ai ? (int) stats.person.state : (int) zvcam::SegState::unavailable;
     if (! cam.chroma.enabled && cam.mask.personMode != zvcam::PersonMode::off)
     {
         const auto& pal = live.lookAndFeel.getPalette();
@@ -451,17 +459,16 @@ void MaskView::refreshCutStatus()
                     tryAgain = aiFailed = true;
                     break;
                 case 6:
-                {
-                    const auto aiNote = live.conditions().aiNote;
-                    text = aiNote.isNotEmpty() ? aiNote : TRANS ("AI background removal is not available on this computer. The drawn areas are used.");
+                    // The mode note already gives the reason where the AI chips are disabled.
+                    if (conditions.ai)
+                        text = TRANS ("AI background removal is not available on this computer. The drawn areas are used.");
                     colour = pal.accentAmber;
                     aiFailed = true;
                     break;
-                }
                 default: break;
             }
         if (aiFailed && cam.mask.shapes.empty())
-            text << "\n" << TRANS ("**No area is drawn yet, so the whole camera is kept.** Draw the area to keep, or use the green screen.");
+            text << (text.isEmpty() ? "" : "\n") << TRANS ("**No area is drawn yet, so the whole camera is kept.** Draw the area to keep, or use the green screen.");
 
         if (s == 3 && stats.cameraName.isNotEmpty() && isScreenShowing() && ! live.settings.maskDone)
         {

@@ -77,6 +77,8 @@ public:
     std::function<bool()> showing;
 
     bool isScreenShowing() const;
+    // True while the name dialog that askName showed is open.
+    bool nameDialogOpen() const;
     juce::Image latestFrame (int maxSide) const;
     void notify (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
 
