@@ -636,12 +636,12 @@ void MaskView::Canvas::paint (juce::Graphics& g)
 //==============================================================================
 MaskView::Rail::Rail (LiveContext& context, MaskView& owner, Canvas& c) : live (context), screen (owner), canvas (c)
 {
-    struct Spec
+    struct ButtonLook
     {
         StudioIcons::Id icon;
         juce::String tip;
     };
-    const Spec specs[8] = { { StudioIcons::camera, TRANS ("Edit view: the camera picture and the areas") },
+    const ButtonLook looks[8] = { { StudioIcons::camera, TRANS ("Edit view: the camera picture and the areas") },
                             { StudioIcons::layers, TRANS ("Composite: edit the areas over the output picture") },
                             { StudioIcons::contrast, TRANS ("Mask: what is kept (white) and cut (black)") },
                             { StudioIcons::columns, TRANS ("Split: camera on the left, mask on the right") },
@@ -651,8 +651,8 @@ MaskView::Rail::Rail (LiveContext& context, MaskView& owner, Canvas& c) : live (
                             { StudioIcons::scan, TRANS ("Fit the picture (Ctrl + 0). Space + drag moves a zoomed picture.") } };
     for (int i = 0; i < 8; ++i)
     {
-        auto b = std::make_unique<kit::Btn> (live.lookAndFeel, juce::String(), specs[i].icon, 2);
-        b->setTooltip (specs[i].tip);
+        auto b = std::make_unique<kit::Btn> (live.lookAndFeel, juce::String(), looks[i].icon, 2);
+        b->setTooltip (looks[i].tip);
         b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
         addAndMakeVisible (*b);
         buttons.push_back (std::move (b));
