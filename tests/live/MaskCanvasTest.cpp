@@ -345,7 +345,6 @@ TEST_F (MaskCanvas, ClicksDrawNothingInTheMaskViewOrOnAStageScene)
 TEST_F (MaskCanvas, TheCameraPictureFillsTheFrameInTheEditAndSplitViews)
 {
     giveFrame (picture (juce::Colour (200, 40, 40)));
-    const auto c = centre();
     const auto left = at (0.25f, 0.5f), right = at (0.75f, 0.5f);
     for (int mode : { 0, 3 })
     {
@@ -357,7 +356,8 @@ TEST_F (MaskCanvas, TheCameraPictureFillsTheFrameInTheEditAndSplitViews)
         }
         EXPECT_EQ (shot.getPixelAt ((int) left.x, (int) left.y), juce::Colour (200, 40, 40)) << mode;
         if (mode == 3)
+        {
             EXPECT_EQ (shot.getPixelAt ((int) right.x, (int) right.y), juce::Colours::white) << "the mask preview: nothing drawn is kept";
-        juce::ignoreUnused (c);
+        }
     }
 }

@@ -12,13 +12,13 @@
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/views/MaskParts.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 
 namespace
 {
 using namespace zvlive;
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
@@ -29,22 +29,6 @@ struct SheetHost final : LiveHost
     NotificationCenter* notifications() override { return nullptr; }
     juce::String apiBase() const override { return {}; }
 };
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
 
 // A room as a camera sees it: a wall (or a green screen), a desk, a chair and a person.
 juce::Image room (bool greenScreen, int shiftX = 0)
@@ -85,7 +69,7 @@ struct Sheet
 
     std::unique_ptr<LiveContext> context (int permission = 0)
     {
-        LiveContextSeams seams;
+        auto seams = gallery::livesheets::seams ({});
         seams.engine.makeBackend = [] {
             zvcam::TestVideoBackend::Options options;
             options.width = 640;
@@ -95,11 +79,6 @@ struct Sheet
         };
         seams.engine.threads = false;
         seams.cameraPermission = [permission] { return permission; };
-        seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-        seams.appIsInApplications = [] { return true; };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
         seams.cameraFolder = folder.getChildFile ("Camera" + juce::String (++made));
         seams.cameraFolder.createDirectory();
         LiveSettings settings;
@@ -284,32 +263,19 @@ namespace gallery
 {
 void renderLiveMaskSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    {
-        Sheet sheet (laf);
-        for (const char* language : { "en", "vi" })
-        {
-            vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                Shots shots;
-                for (auto size : { juce::Point<int> (1240, 820), juce::Point<int> (760, 600) })
-                    screenShots (sheet, laf, size, shots);
-                columnShots (sheet, laf, shots);
-                writeCaptionedSheet (shots, preset.palette, vietnamese ? juce::String::fromUTF8 ("Màn Tách nền") : "Mask screen",
-                                     outputFolder.getChildFile ("livemask_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
-        }
-    }
+    std::unique_ptr<Sheet> sheet;
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livemask", "Mask screen", "M\xc3\xa0n T\xc3\xa1""ch n\xe1\xbb\x81n",
+                                            [&] (ModernLookAndFeel& laf, bool inVietnamese) {
+                                                vietnamese = inVietnamese;
+                                                if (sheet == nullptr)
+                                                    sheet = std::make_unique<Sheet> (laf);
+                                                Shots shots;
+                                                for (auto size : { juce::Point<int> (1240, 820), juce::Point<int> (760, 600) })
+                                                    screenShots (*sheet, laf, size, shots);
+                                                columnShots (*sheet, laf, shots);
+                                                return shots;
+                                            });
+    sheet.reset();
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }
