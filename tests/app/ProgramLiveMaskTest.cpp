@@ -93,15 +93,10 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
         GTEST_SKIP() << "the display has no XTest extension";
 
     MakersServer maker;
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true}");
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    // A camera that stands still, so the reference check can find it steady.
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "still");
-    if (const auto problem = program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
-        problem.isNotEmpty())
+    // A camera that stands still, so the reference check can find it steady; no checklist.
+    if (const auto problem = startStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}", "still"); problem.isNotEmpty())
         FAIL() << problem;
+    const auto cameraData = program.folder.getChildFile ("CameraData");
 
     Walk walk { program, {} };
     const auto mask = [&] { return MaskState::read (program.reportFile); };

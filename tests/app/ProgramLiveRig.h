@@ -197,6 +197,19 @@ struct MakersServer
     librarytest::Asset stickerThumb = librarytest::asset ("fg/heart-thumb.png", 900, 5);
 };
 
+// Starts the program with the studio's data in "CameraData" of the scratch home (its
+// "live.json" as given), the synthetic camera of the kind ("cpu", "still", ...) and the
+// server as the maker's. Empty when it started, else the problem.
+inline juce::String startStudio (Program& program, MakersServer& maker, const juce::String& liveJson, const char* camera)
+{
+    const auto cameraData = program.folder.getChildFile ("CameraData");
+    cameraData.createDirectory();
+    cameraData.getChildFile ("live.json").replaceWithText (liveJson);
+    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
+    zorvatest::ScopedVariable kind (zvcam::TestVideoBackend::environmentVariable, camera);
+    return program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
+}
+
 // With ZORVA_SCREENSHOT_DIR set, a picture of the whole display goes there.
 inline void screenshot (const char* name)
 {
