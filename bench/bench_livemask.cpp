@@ -4,7 +4,7 @@
 // Split view with its cached mask preview). Prints milliseconds.
 #include "Bench.h"
 #include "BenchHome.h"
-#include "BenchPaint.h"
+#include "BenchLive.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/views/MaskParts.h"
@@ -13,13 +13,6 @@
 
 namespace
 {
-struct BenchHost final : zvlive::LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 juce::Image room (int shift)
 {
     juce::Image image (juce::Image::RGB, 1280, 720, false);
@@ -69,7 +62,7 @@ bench::Result maskScreen (double)
         seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> r) { r (zvcam::VirtualCameraState::notInstalled); };
         seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
         seams.cameraFolder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Camera");
-        zvlive::LiveContext context (std::make_unique<BenchHost>(), laf, std::move (seams));
+        zvlive::LiveContext context (std::make_unique<bench::LiveBenchHost>(), laf, std::move (seams));
         auto& shapes = context.activeScene().camera.mask.shapes;
         zvcam::MaskShape keep, hole;
         keep.points = { { 0.05f, 1.0f }, { 0.05f, 0.42f }, { 0.35f, 0.30f }, { 0.65f, 0.30f }, { 0.95f, 0.42f }, { 0.95f, 1.0f } };

@@ -4,9 +4,7 @@
 // Prints milliseconds per paint.
 #include "Bench.h"
 #include "BenchHome.h"
-#include "BenchPaint.h"
-#include "camera/linux/TestVideoBackend.h"
-#include "live/LiveContext.h"
+#include "BenchLive.h"
 #include "live/LivePreview.h"
 #include "live/ScenesView.h"
 #include "ui/ModernLookAndFeel.h"
@@ -14,20 +12,6 @@
 
 namespace
 {
-struct BenchHost final : zvlive::LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
-void pumpFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
 bench::Result scenesScreenPaint (double)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
@@ -37,20 +21,8 @@ bench::Result scenesScreenPaint (double)
     bench::Result result;
     {
         const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Camera");
-        zvlive::LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 1280;
-            options.height = 720;
-            return zvcam::makeTestVideoBackend (options);
-        };
-        seams.cameraPermission = [] { return 0; };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> r) { r (zvcam::VirtualCameraState::notInstalled); };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        seams.cameraFolder = folder;
-        zvlive::LiveContext live (std::make_unique<BenchHost>(), laf, std::move (seams));
-        live.settings.camera = zvcam::TestVideoBackend::cameraName;
+        auto context = bench::makeLiveContext (laf);
+        auto& live = *context;
 
         const auto media = folder.getSiblingFile ("media");
         media.createDirectory();
@@ -73,9 +45,9 @@ bench::Result scenesScreenPaint (double)
             live.thumbnail ("file:" + path);
         const auto until = juce::Time::getMillisecondCounter() + 30000;
         while (! live.thumbsPending.empty() && juce::Time::getMillisecondCounter() < until)
-            pumpFor (20);
+            bench::pumpFor (20);
         live.setPageVisible (true);
-        pumpFor (1500);   // the engine's first pictures
+        bench::pumpFor (1500);   // the engine's first pictures
 
         // The whole grid in view: the screen paints its column's visible part, so the grid
         // is painted on its own at its full height too.

@@ -171,6 +171,9 @@ public:
     // The hot-key actions, as a press delivers them.
     void toggleAmbientEffects();
 
+    // A notice of the studio over the toast host (the seams' toast when set).
+    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
+
     static constexpr int maxPictureLayers = 15;
     static constexpr int thumbHeight = 216;
     static constexpr int toastMs = 3600;
@@ -182,7 +185,6 @@ private:
     void startEngine();
     void stopEngine();
     void followRunRule();
-    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
     void noteSkippedFiles (const juce::Array<juce::File>& sceneFolders);
     void tellSkippedFiles();
     void thumbnailDone (const juce::String& id, const juce::Image& image);

@@ -94,7 +94,7 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
 
     MakersServer maker;
     // A camera that stands still, so the reference check can find it steady; no checklist.
-    if (const auto problem = startStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}", "still"); problem.isNotEmpty())
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}", "still"); problem.isNotEmpty())
         FAIL() << problem;
     const auto cameraData = program.folder.getChildFile ("CameraData");
 
