@@ -156,6 +156,8 @@ public:
     void setPageVisible (bool visible);
     void applyCamera();
     void askCameraPermission();
+    // The camera permission: 0 granted, 1 refused or restricted, 2 not asked yet.
+    int cameraPermission() const { return permission(); }
     void setOrientation (zvcam::Orientation orientation);
     void setStageMode (bool on);
     void stageGift (int size, const juce::String& viewer);

@@ -260,14 +260,15 @@ struct MakersServer
 };
 
 // Starts the program with the studio's data in the scratch home ("live.json" holding the
-// text given), the synthetic camera and the maker's server; the problem, empty on success.
-inline juce::String startWithStudio (Program& program, MakersServer& maker, const juce::String& liveJson)
+// text given), the synthetic camera of the kind ("cpu", or "still" for a picture that
+// stays the same) and the maker's server; the problem, empty on success.
+inline juce::String startWithStudio (Program& program, MakersServer& maker, const juce::String& liveJson, const char* camera = "cpu")
 {
     const auto cameraData = program.folder.getChildFile ("CameraData");
     cameraData.createDirectory();
     cameraData.getChildFile ("live.json").replaceWithText (liveJson);
     zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
+    zorvatest::ScopedVariable kind (zvcam::TestVideoBackend::environmentVariable, camera);
     return program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
 }
 

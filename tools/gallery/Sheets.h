@@ -132,6 +132,7 @@ void renderLiveEffectsSheets (const juce::File& outputFolder);   // liveeffects.
 void renderLiveStripSheets (const juce::File& outputFolder);    // livestrip.cpp
 void renderLiveEditSheets (const juce::File& outputFolder);     // liveedit.cpp
 void renderLiveStageSheets (const juce::File& outputFolder);    // livestage.cpp
+void renderLiveMaskSheets (const juce::File& outputFolder);   // livemask.cpp
 
 // What the Livestream sheets share (livesheets.cpp).
 namespace livesheets
