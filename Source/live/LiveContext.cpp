@@ -188,6 +188,25 @@ juce::StringArray LiveContext::cameraList() const
     return ids;
 }
 
+std::vector<std::pair<juce::String, juce::String>> LiveContext::cameraNames() const
+{
+    std::vector<std::pair<juce::String, juce::String>> names;
+    if (seams.cameraDevices)
+    {
+        for (const auto& id : seams.cameraDevices())
+            names.emplace_back (id, id);
+        return names;
+    }
+    for (const auto& device : zvcam::CaptureMac::devices())
+        names.emplace_back (device.uniqueId, device.localizedName);
+    return names;
+}
+
+bool LiveContext::mayInstallVirtualCamera() const
+{
+    return seams.appIsInApplications ? seams.appIsInApplications() : zvcam::VirtualCameraInstaller::appIsInApplications();
+}
+
 void LiveContext::requestPermission (std::function<void (bool)> answer)
 {
     if (seams.requestCameraPermission)

@@ -115,6 +115,16 @@ public:
     zvcam::policy::Conditions conditions() const;
     juce::File cameraFolder() const { return folder; }
 
+    // The camera platform as the screens ask it (the seams' answers in tests): the camera
+    // permission (0 granted, 1 refused, 2 not asked), the connected cameras as (unique id,
+    // name) in the system's order (a camera of the seams is named by its id), and whether
+    // the virtual camera may be installed from where the program runs.
+    int cameraPermission() const { return permission(); }
+    std::vector<std::pair<juce::String, juce::String>> cameraNames() const;
+    bool mayInstallVirtualCamera() const;
+    // A toast of the studio over the Livestream page, for toastMs.
+    void showToast (StudioToast::Type type, const juce::String& title, const juce::String& body) const { toast (type, title, body); }
+
     //==========================================================================
     // Scenes.
     void sceneEdited();
