@@ -2,15 +2,20 @@
 // The Livestream studio's own platform calls.
 #include <juce_graphics/juce_graphics.h>
 #include "camera/CameraPlatform.h"
+#include <functional>
 
 namespace juce { class Component; }
 class ModernLookAndFeel;
 
 namespace zvlive::platform
 {
-// A picture of the video's first frame, turned as the video asks, scaled to at most
-// largestSide; an invalid image when it cannot be made. Safe on a worker thread.
-juce::Image videoThumbnail (const juce::File& video, int largestSide);
+// A picture of the video's frame at 1 s (its first frame when the video is shorter),
+// turned upright as the video's display matrix asks and scaled, keeping its shape, to at
+// most 2 x size wide and size high. An invalid image when the file is not a regular file
+// or no frame can be read, or when shouldStop answers true (asked while it reads). Each
+// call has its own decoder: safe on several worker threads at once.
+juce::Image videoThumbnail (const juce::File& video, int size, const std::function<bool()>& shouldStop);
+juce::Image videoThumbnail (const juce::File& video, int size);
 
 // True for a regular file (a link to one counts): never a folder, a FIFO, a device or
 // a socket, which a reader could block on or should not open.

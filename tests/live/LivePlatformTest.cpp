@@ -1,12 +1,17 @@
 // The studio's platform calls: the virtual camera's card and guide for every state in
 // this system's wording, the set-up help dialogs over the registered host with the exact
-// command the installer would show and the guide link through the launcher's stub.
+// command the installer would show and the guide link through the launcher's stub, and
+// the thumbnails of videos.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <array>
+#include <thread>
 #include "camera/linux/VirtualCameraInstaller.h"
 #include "core/SharedSettings.h"
 #include "core/linux/Launcher.h"
 #include "live/LivePlatform.h"
 #include "live/linux/SetupHelp.h"
+#include "support/MediaFixtures.h"
 #include "support/TestHome.h"
 #include "ui/Guides.h"
 #include "ui/ModernLookAndFeel.h"
@@ -299,4 +304,163 @@ TEST_F (SetupHelpRig, TheOpenersShowNothingWithoutTheirHost)
     auto* help = shownHelp();
     ASSERT_NE (help, nullptr) << "the page's help stays";
     EXPECT_EQ (help->command, juce::String (lp::cameraAccessCommand)) << "no camera help replaced it";
+}
+
+//==============================================================================
+// Thumbnails of videos that FFmpeg makes here: frames whose colours tell their index, a
+// coded-landscape picture turned by its display matrix, a video shorter than 1 s and
+// files that hold no picture at all.
+namespace
+{
+struct Thumbnails : ::testing::Test
+{
+    static inline zorvatest::ScratchFolder* scratch = nullptr;
+    static inline bool made = false;
+
+    static juce::File file (const char* name) { return scratch->folder.getChildFile (name); }
+
+    // A 1920 x 1080 picture, red above and blue below, shown turned by `degrees`.
+    static bool writeTurned (const juce::File& out, int degrees)
+    {
+        const auto plain = file ("plain-halves.mp4");
+        if (! plain.existsAsFile()
+            && ! zorvatest::runFfmpeg ({ "-f", "lavfi", "-i", "color=red:s=1920x1080:r=10:d=1", "-vf",
+                                         "drawbox=x=0:y=540:w=1920:h=540:color=blue:t=fill", "-c:v", "libx264",
+                                         "-preset", "ultrafast", "-pix_fmt", "yuv420p", plain.getFullPathName() }))
+            return false;
+        return zorvatest::runFfmpeg ({ "-i", plain.getFullPathName(), "-c", "copy", "-metadata:s:v:0",
+                                       "rotate=" + juce::String (degrees), out.getFullPathName() });
+    }
+
+    static void SetUpTestSuite()
+    {
+        scratch = new zorvatest::ScratchFolder();
+        if (! zorvatest::hasFfmpeg())
+            return;
+        zorvatest::IndexVideo landscape;
+        landscape.frames = 20;
+        landscape.width = 1920;
+        landscape.height = 1080;
+        // HD video is BT.709, as phones and cameras make and tag it.
+        landscape.encoder.addArray ({ "-vf", "scale=out_color_matrix=bt709", "-colorspace", "bt709" });
+        zorvatest::IndexVideo portrait = landscape;
+        portrait.width = 1080;
+        portrait.height = 1920;
+        zorvatest::IndexVideo shortOne;
+        shortOne.frames = 5;   // half a second
+        made = zorvatest::writeIndexVideo (file ("landscape.mp4"), landscape)
+            && zorvatest::writeIndexVideo (file ("portrait.mov"), portrait)
+            && zorvatest::writeIndexVideo (file ("short.mp4"), shortOne)
+            && writeTurned (file ("turned90.mp4"), 90) && writeTurned (file ("turned180.mp4"), 180)
+            && writeTurned (file ("turned270.mp4"), 270)
+            && zorvatest::runFfmpeg ({ "-f", "lavfi", "-i", "sine=d=1", "-c:a", "aac", file ("sound-only.mp4").getFullPathName() });
+        file ("not-a-video.mp4").replaceWithText ("just some text, no frames");
+    }
+    static void TearDownTestSuite()
+    {
+        delete scratch;
+        scratch = nullptr;
+    }
+    void SetUp() override
+    {
+        if (! made)
+            GTEST_SKIP() << "ffmpeg could not make the test videos";
+    }
+
+    static juce::Colour at (const juce::Image& image, float x, float y)
+    {
+        return image.getPixelAt ((int) (x * (float) image.getWidth()), (int) (y * (float) image.getHeight()));
+    }
+};
+
+bool near (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed() - b.getRed()) < 40 && std::abs (a.getGreen() - b.getGreen()) < 40
+        && std::abs (a.getBlue() - b.getBlue()) < 40 && a.getAlpha() == 255;
+}
+}
+
+TEST_F (Thumbnails, TheFrameAtOneSecondFitsTwiceTheSizeAcrossAndTheSizeDown)
+{
+    struct Case
+    {
+        const char* name;
+        int width, height, frame;
+    };
+    // 10 frames a second: the frame at 1 s is frame 10; the short 64 x 36 video has none
+    // there, and is not made larger.
+    const Case cases[] = { { "landscape.mp4", 384, 216, 10 }, { "portrait.mov", 122, 216, 10 }, { "short.mp4", 64, 36, 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto picture = lp::videoThumbnail (file (c.name), 216);
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), c.width);
+        EXPECT_EQ (picture.getHeight(), c.height);
+        EXPECT_EQ (zorvatest::indexOfColour (at (picture, 0.5f, 0.5f)), c.frame) << at (picture, 0.5f, 0.5f).toDisplayString (true);
+        EXPECT_EQ (at (picture, 0.02f, 0.98f).getAlpha(), 255);
+    }
+    // A small size fits the same box.
+    EXPECT_EQ (lp::videoThumbnail (file ("landscape.mp4"), 50).getBounds(), juce::Rectangle<int> (0, 0, 89, 50));
+}
+
+TEST_F (Thumbnails, ATurnedVideoStandsAsItsDisplayMatrixShowsIt)
+{
+    // FFmpeg's own player shows these with the red half at the left (90), at the bottom
+    // (180) and at the right (270).
+    struct Case
+    {
+        const char* name;
+        int width, height;
+        juce::Point<float> red, blue;
+    };
+    const Case cases[] = {
+        { "turned90.mp4", 122, 216, { 0.2f, 0.5f }, { 0.8f, 0.5f } },
+        { "turned180.mp4", 384, 216, { 0.5f, 0.8f }, { 0.5f, 0.2f } },
+        { "turned270.mp4", 122, 216, { 0.8f, 0.5f }, { 0.2f, 0.5f } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto picture = lp::videoThumbnail (file (c.name), 216);
+        ASSERT_TRUE (picture.isValid());
+        EXPECT_EQ (picture.getWidth(), c.width);
+        EXPECT_EQ (picture.getHeight(), c.height);
+        EXPECT_TRUE (near (at (picture, c.red.x, c.red.y), juce::Colours::red)) << at (picture, c.red.x, c.red.y).toDisplayString (true);
+        EXPECT_TRUE (near (at (picture, c.blue.x, c.blue.y), juce::Colours::blue)) << at (picture, c.blue.x, c.blue.y).toDisplayString (true);
+    }
+}
+
+TEST_F (Thumbnails, NoPictureGivesANullImageAndNothingBlocks)
+{
+    const auto fifo = file ("pipe.mp4");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    for (const auto& f : { file ("sound-only.mp4"), file ("not-a-video.mp4"), file ("missing.mp4"), fifo, scratch->folder, juce::File() })
+        EXPECT_FALSE (lp::videoThumbnail (f, 216).isValid()) << f.getFullPathName();
+    EXPECT_FALSE (lp::videoThumbnail (file ("landscape.mp4"), 0).isValid());
+
+    // A stop asked for before or while it reads ends it without a picture.
+    EXPECT_FALSE (lp::videoThumbnail (file ("landscape.mp4"), 216, [] { return true; }).isValid());
+    int asked = 0;
+    EXPECT_FALSE (lp::videoThumbnail (file ("landscape.mp4"), 216, [&asked] { return ++asked > 3; }).isValid());
+    EXPECT_GT (asked, 3);
+}
+
+TEST_F (Thumbnails, FourThreadsAtOnceEachGetTheirOwnPicture)
+{
+    const char* names[] = { "landscape.mp4", "portrait.mov", "turned90.mp4", "short.mp4" };
+    std::array<juce::Image, 4> pictures;
+    std::vector<std::thread> threads;
+    for (int round = 0; round < 3; ++round)
+    {
+        threads.clear();
+        for (size_t i = 0; i < 4; ++i)
+            threads.emplace_back ([&pictures, &names, i] { pictures[i] = lp::videoThumbnail (file (names[i]), 216); });
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ (pictures[0].getBounds(), juce::Rectangle<int> (0, 0, 384, 216));
+        EXPECT_EQ (pictures[1].getBounds(), juce::Rectangle<int> (0, 0, 122, 216));
+        EXPECT_EQ (pictures[2].getBounds(), juce::Rectangle<int> (0, 0, 122, 216));
+        EXPECT_EQ (zorvatest::indexOfColour (at (pictures[3], 0.5f, 0.5f)), 0);
+    }
 }

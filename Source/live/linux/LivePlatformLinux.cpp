@@ -1,18 +1,116 @@
 #include "live/LivePlatform.h"
+#include "camera/linux/VideoDecode.h"
 #include "camera/linux/VirtualCameraInstaller.h"
 #include "live/linux/SetupHelp.h"
 #include "ui/Guides.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/OverlayDialog.h"
+#include <algorithm>
+#include <cmath>
 #include <sys/stat.h>
 
 namespace zvlive::platform
 {
-// No video decoder is wired to the studio's thumbnails yet: every video answers with
-// an invalid image, which the studio shows as a tile without a picture.
-juce::Image videoThumbnail (const juce::File&, int)
+namespace
 {
-    return {};
+// A file that gives no picture within this many packets is not a video we can show.
+constexpr int packetLimit = 2000;
+constexpr double thumbnailTime = 1.0;
+
+// The decoded frame, turned clockwise by `turn` degrees, as a width x height picture.
+juce::Image uprightPicture (const AVFrame& frame, int turn, int width, int height)
+{
+    const bool sideways = turn == 90 || turn == 270;
+    const int scaledWidth = sideways ? height : width, scaledHeight = sideways ? width : height;
+    video::ffmpegshared::ScalerPtr scaler (sws_getContext (frame.width, frame.height, (AVPixelFormat) frame.format,
+                                                           scaledWidth, scaledHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR,
+                                                           nullptr, nullptr, nullptr));
+    if (scaler == nullptr)
+        return {};
+    sws_setColorspaceDetails (scaler.get(), sws_getCoefficients (zvcam::videodecode::matrixFor (frame.colorspace, frame.height)),
+                              zvcam::videodecode::isFullRange (frame) ? 1 : 0, sws_getCoefficients (SWS_CS_DEFAULT), 1, 0,
+                              1 << 16, 1 << 16);
+
+    // BGRA in memory is the byte order of JUCE's ARGB pixels on this platform.
+    juce::Image scaled (juce::Image::ARGB, scaledWidth, scaledHeight, false);
+    {
+        juce::Image::BitmapData pixels (scaled, juce::Image::BitmapData::writeOnly);
+        uint8_t* planes[4] = { pixels.data, nullptr, nullptr, nullptr };
+        int strides[4] = { pixels.lineStride, 0, 0, 0 };
+        if (sws_scale (scaler.get(), frame.data, frame.linesize, 0, frame.height, planes, strides) != scaledHeight)
+            return {};
+    }
+    if (turn == 0)
+        return scaled;
+
+    juce::Image turned (juce::Image::ARGB, width, height, false);
+    const juce::Image::BitmapData from (scaled, juce::Image::BitmapData::readOnly);
+    juce::Image::BitmapData to (turned, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+    {
+        auto* row = reinterpret_cast<uint32_t*> (to.getLinePointer (y));
+        for (int x = 0; x < width; ++x)
+        {
+            // Where the upright pixel (x, y) lies in the decoded picture.
+            const int sx = turn == 90 ? y : turn == 180 ? scaledWidth - 1 - x : scaledWidth - 1 - y;
+            const int sy = turn == 90 ? scaledHeight - 1 - x : turn == 180 ? scaledHeight - 1 - y : x;
+            row[x] = reinterpret_cast<const uint32_t*> (from.getLinePointer (sy))[sx];
+        }
+    }
+    return turned;
+}
+}
+
+juce::Image videoThumbnail (const juce::File& video, int size, const std::function<bool()>& shouldStop)
+{
+    if (size <= 0 || ! isRegularFile (video))
+        return {};
+    zvcam::videodecode::Input input;
+    if (input.open (video, 1, shouldStop) != nullptr)
+        return {};
+
+    // The frames in order from the start: the first is kept, and the first from 1 s on
+    // replaces it. A video that ends before 1 s shows its first frame.
+    video::ffmpegshared::FramePtr first (av_frame_alloc());
+    if (first == nullptr)
+        return {};
+    int64_t firstPts = AV_NOPTS_VALUE;
+    int frames = 0;
+    bool late = false;
+    while (! late && input.decode (packetLimit) == 1)
+    {
+        const auto& frame = *input.frame;
+        int64_t pts = frame.best_effort_timestamp != AV_NOPTS_VALUE ? frame.best_effort_timestamp : frame.pts;
+        if (frames == 0)
+            firstPts = pts;
+        const double at = pts != AV_NOPTS_VALUE && firstPts != AV_NOPTS_VALUE ? (double) (pts - firstPts) * av_q2d (input.timeBase)
+                                                                             : frames * input.defaultDuration;
+        ++frames;
+        if (frames == 1 || at >= thumbnailTime)
+        {
+            av_frame_unref (first.get());
+            if (av_frame_ref (first.get(), &frame) < 0)
+                return {};
+            late = at >= thumbnailTime;
+        }
+        av_frame_unref (input.frame.get());
+    }
+    if (frames == 0 || input.stopRequested() || first->width <= 0 || first->height <= 0)
+        return {};
+
+    const int turn = input.rotation();
+    const bool sideways = turn == 90 || turn == 270;
+    const double uprightWidth = sideways ? first->height : first->width;
+    const double uprightHeight = sideways ? first->width : first->height;
+    const double fit = std::min ({ 1.0, 2.0 * size / uprightWidth, size / uprightHeight });
+    const int width = std::max (1, (int) std::lround (uprightWidth * fit));
+    const int height = std::max (1, (int) std::lround (uprightHeight * fit));
+    return uprightPicture (*first, turn, width, height);
+}
+
+juce::Image videoThumbnail (const juce::File& video, int size)
+{
+    return videoThumbnail (video, size, {});
 }
 
 bool isRegularFile (const juce::File& file)
