@@ -3,6 +3,7 @@
 #include "camera/linux/VirtualCameraInstaller.h"
 #include "live/editor/EditView.h"
 #include "live/LiveContext.h"
+#include "live/LivePlatform.h"
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"
 #include "live/kit/Kit.h"
@@ -130,6 +131,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
     setWantsKeyboardFocus (true);
 
     context->toastHost = this;
+    platform::setDialogHost (*this, laf);
     const auto folder = context->cameraFolder();
     context->engine->setPersonCrashGuard (folder.getChildFile ("ai-running.marker"));
     context->engine->setGpuCrashGuard (folder.getChildFile ("gpu-running.marker"));
@@ -164,6 +166,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
 LivePage::~LivePage()
 {
     stopTimer();
+    platform::clearDialogHost (*this);
     if (window != nullptr)
     {
         if (getParentComponent() == window.get())
