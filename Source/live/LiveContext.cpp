@@ -197,8 +197,17 @@ std::vector<std::pair<juce::String, juce::String>> LiveContext::cameraNames() co
             names.emplace_back (id, id);
         return names;
     }
-    for (const auto& device : zvcam::CaptureMac::devices())
-        names.emplace_back (device.uniqueId, device.localizedName);
+    // The cameras the engine can open, named as the system names them (a camera the
+    // system does not list, such as the synthetic one of the tests, by its id).
+    const auto listed = zvcam::CaptureMac::devices();
+    for (const auto& id : engine->cameras())
+    {
+        juce::String name = id;
+        for (const auto& device : listed)
+            if (device.uniqueId == id)
+                name = device.localizedName;
+        names.emplace_back (id, name);
+    }
     return names;
 }
 

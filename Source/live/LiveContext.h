@@ -116,8 +116,8 @@ public:
     juce::File cameraFolder() const { return folder; }
 
     // The camera platform as the screens ask it (the seams' answers in tests): the camera
-    // permission (0 granted, 1 refused, 2 not asked), the connected cameras as (unique id,
-    // name) in the system's order (a camera of the seams is named by its id), and whether
+    // permission (0 granted, 1 refused, 2 not asked), the cameras the engine can open as
+    // (unique id, name) in the system's order (a camera of the seams is named by its id), and whether
     // the virtual camera may be installed from where the program runs.
     int cameraPermission() const { return permission(); }
     std::vector<std::pair<juce::String, juce::String>> cameraNames() const;

@@ -47,6 +47,7 @@ struct LiveReport
         float progress = -1.0f;
     };
     std::map<juce::String, Tile> tiles;
+    std::map<juce::String, juce::String> said;   // any other line: its first word, then the rest
 
     static LiveReport read (const juce::File& file)
     {
@@ -72,6 +73,8 @@ struct LiveReport
                 r.background = line.rest();
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
+            else if (t.size() >= 1)
+                r.said[t[0]] = line.rest();
         }
         return r;
     }
@@ -81,6 +84,12 @@ struct LiveReport
     {
         const auto i = regions.find (name);
         return i == regions.end() ? juce::Rectangle<int>() : (i->second.toDouble() * scale).toNearestInt();
+    }
+    // The rest of the line that starts with the word; empty when there is none.
+    juce::String saying (const juce::String& word) const
+    {
+        const auto i = said.find (word);
+        return i == said.end() ? juce::String() : i->second;
     }
     Tile tile (const juce::String& id) const
     {

@@ -6,6 +6,7 @@
 #include "core/SharedSettings.h"
 #include "core/linux/Launcher.h"
 #include "ui/Guides.h"
+#include "live/LivePlatform.h"
 #include "live/views/GoLiveGuides.h"
 #include "live/views/OutputView.h"
 
@@ -100,8 +101,8 @@ TEST_F (GoLiveGuides, ButtonOpensTheMakersPageWithOneArgument)
     ASSERT_EQ (launched.size(), 1u);
     ASSERT_EQ (launched[0].size(), 2) << launched[0].joinIntoString (" ");
     EXPECT_EQ (launched[0][0], "xdg-open");
-    EXPECT_EQ (launched[0][1], "https://example.com/guides/" + juce::String (zvlive::golive::guideSlug) + "/");
-    EXPECT_FALSE (juce::String (zvlive::golive::guideSlug).contains ("macos"));
+    EXPECT_EQ (launched[0][1], "https://example.com/guides/" + juce::String (zvlive::platform::setupGuideSlug) + "/");
+    EXPECT_FALSE (juce::String (zvlive::platform::setupGuideSlug).contains ("macos"));
 }
 
 TEST_F (GoLiveGuides, NothingOpensWithoutTheWebSite)

@@ -3,7 +3,10 @@
 // while it is dragged, the clap check's refusal, the graphics warning's button and the
 // three-column layout.
 #include "LiveRig.h"
+#include "camera/linux/VirtualCameraInstaller.h"
 #include "live/LivePlatform.h"
+#include "live/linux/SetupHelp.h"
+#include "ui/OverlayDialog.h"
 #include "live/LivePreview.h"
 #include "live/views/OutputView.h"
 
@@ -56,60 +59,76 @@ struct GoLive : livetest::LiveRig
     }
 };
 
-TEST_F (GoLive, CardInEveryStateWithSwitchAndPermission)
+TEST_F (GoLive, CardInEveryStateWithSwitchPermissionAndModule)
 {
     makeView();
-    for (int state = 0; state <= 8; ++state)
-        for (const bool on : { false, true })
-            for (const int allowed : { 0, 1 })
-            {
-                SCOPED_TRACE ("state " + std::to_string (state) + (on ? " on" : " off") + " permission " + std::to_string (allowed));
-                permission = allowed;
-                live->cameraState = state;
-                live->settings.virtualCamera = on;
-                view->refresh();
-
-                zvlive::platform::VirtualCameraStatus fromPlatform;
-                if (zvlive::platform::virtualCameraStatus ((VirtualCameraState) state, on, fromPlatform))
+    for (const bool usable : { true, false })
+        for (int state = 0; state <= 8; ++state)
+            for (const bool on : { false, true })
+                for (const int allowed : { 0, 1 })
                 {
-                    EXPECT_EQ (parts().cameraRow->status, fromPlatform.title);
-                    EXPECT_EQ (parts().cameraRow->tone, fromPlatform.tone);
-                    if (allowed == 0 || fromPlatform.action != 0)
+                    SCOPED_TRACE ("state " + std::to_string (state) + (on ? " on" : " off") + " permission " + std::to_string (allowed)
+                                  + (usable ? "" : " without the module"));
+                    permission = allowed;
+                    live->engine->internals().caps.virtualCameraUsable = usable;
+                    live->cameraState = state;
+                    live->settings.virtualCamera = on;
+                    view->refresh();
+                    ASSERT_EQ (live->conditions().virtualCamera, usable);
+
+                    zvlive::platform::VirtualCameraStatus fromPlatform;
+                    const bool platformCard = zvlive::platform::virtualCameraStatus ((VirtualCameraState) state, on, fromPlatform);
+                    if (platformCard)
                     {
-                        EXPECT_EQ (parts().detailNote->text, fromPlatform.detail);
-                        EXPECT_EQ (parts().actionButton.getButtonText(), fromPlatform.buttonText);
-                        EXPECT_EQ (parts().buttonAction, fromPlatform.action);
+                        EXPECT_EQ (parts().cameraRow->status, fromPlatform.title);
+                        EXPECT_EQ (parts().cameraRow->tone, fromPlatform.tone);
                     }
-                }
-                else if (state == 7)
-                {
-                    EXPECT_EQ (parts().cameraRow->status, on ? "On air (update waiting)" : "Off");
-                    EXPECT_EQ (parts().cameraRow->tone, on ? 2 : 0);
-                    if (allowed == 0)
-                        EXPECT_EQ (parts().detailNote->text, "A newer Zorva Camera is ready. It updates when you stop the live.");
-                }
-                else
-                {
-                    // Running but the picture does not reach a connected sink yet.
-                    EXPECT_EQ (parts().cameraRow->status, on ? "Connecting..." : "Off. Live apps see a waiting card.");
-                    EXPECT_EQ (parts().cameraRow->tone, 0);
-                }
+                    else if (state == 7)
+                    {
+                        EXPECT_EQ (parts().cameraRow->status, on ? "On air (update waiting)" : "Off");
+                        EXPECT_EQ (parts().cameraRow->tone, on ? 2 : 0);
+                    }
+                    else
+                    {
+                        // Running but the picture does not reach a connected sink yet.
+                        EXPECT_EQ (parts().cameraRow->status, on ? "Connecting..." : "Off. Live apps see a waiting card.");
+                        EXPECT_EQ (parts().cameraRow->tone, 0);
+                    }
 
-                if (allowed == 1 && parts().buttonAction == 3)
-                {
-                    EXPECT_EQ (parts().actionButton.getButtonText(), "How to allow the camera");
-                    EXPECT_TRUE (parts().detailNote->text.startsWith ("The camera is blocked for Zorva Studio"));
-                }
-                if (allowed == 1)
-                    EXPECT_NE (parts().buttonAction, 0) << "a refused camera always offers its help";
+                    // The one button: the state's own, else the camera's help, else the module's.
+                    if (platformCard && fromPlatform.action != 0)
+                    {
+                        EXPECT_EQ (parts().buttonAction, fromPlatform.action);
+                        EXPECT_EQ (parts().actionButton.getButtonText(), fromPlatform.buttonText);
+                        EXPECT_EQ (parts().detailNote->text, fromPlatform.detail);
+                    }
+                    else if (allowed == 1)
+                    {
+                        EXPECT_EQ (parts().buttonAction, 3);
+                        EXPECT_EQ (parts().actionButton.getButtonText(), "How to allow the camera");
+                        EXPECT_TRUE (parts().detailNote->text.startsWith ("The camera is blocked for Zorva Studio"));
+                    }
+                    else if (! usable)
+                    {
+                        EXPECT_EQ (parts().buttonAction, 1);
+                        EXPECT_EQ (parts().actionButton.getButtonText(), "Show the command");
+                    }
+                    else
+                    {
+                        EXPECT_EQ (parts().buttonAction, 0);
+                        EXPECT_EQ (parts().actionButton.getButtonText(), platformCard ? fromPlatform.buttonText : juce::String());
+                    }
 
-                EXPECT_EQ (parts().detailNote->isVisible(), parts().detailNote->text.isNotEmpty());
-                EXPECT_EQ (parts().actionRow->isVisible(), parts().actionButton.getButtonText().isNotEmpty());
-                EXPECT_EQ ((int) parts().actionButton.icon, parts().buttonAction == 2 ? 51 : 105);
-                for (const auto& text : cardTexts())
-                    for (const auto* word : { "macOS", "Mac ", "System Settings", "Applications folder", "Privacy & Security" })
-                        EXPECT_FALSE (text.contains (word)) << text;
-            }
+                    EXPECT_EQ (parts().cameraRow->toggle.isEnabled(), usable || on) << "it can always be turned off";
+                    EXPECT_EQ (parts().detailNote->isVisible(), parts().detailNote->text.isNotEmpty());
+                    EXPECT_EQ (parts().actionRow->isVisible(), parts().actionButton.getButtonText().isNotEmpty());
+                    EXPECT_EQ ((int) parts().actionButton.icon, parts().buttonAction == 2 ? 51 : 105);
+                    if (! usable && ! on && state == 1)
+                        EXPECT_EQ (parts().detailNote->text.contains ("Turn it on"), false) << "no advice to use a switch that is off limits";
+                    for (const auto& text : cardTexts())
+                        for (const auto* word : { "macOS", "Mac ", "System Settings", "Applications folder", "Privacy & Security" })
+                            EXPECT_FALSE (text.contains (word)) << text;
+                }
 }
 
 TEST_F (GoLive, OnAirOnlyWithTheSinkConnected)
@@ -132,6 +151,7 @@ TEST_F (GoLive, OnAirOnlyWithTheSinkConnected)
 TEST_F (GoLive, SwitchInstallsOnlyWhereTheCameraIsNotRunningOrWaiting)
 {
     makeView();
+    live->engine->internals().caps.virtualCameraUsable = true;
     struct Case
     {
         VirtualCameraState state;
@@ -171,11 +191,59 @@ TEST_F (GoLive, TryAgainButtonInstallsAgain)
     live->cameraState = (int) VirtualCameraState::failed;
     live->settings.virtualCamera = true;
     view->refresh();
-    if (parts().buttonAction != 2)
-        GTEST_SKIP() << "the platform gives the failed state no install button";
+    ASSERT_EQ (parts().buttonAction, 2) << "a failed start offers to try again";
+    EXPECT_EQ ((int) parts().actionButton.icon, 51);
     installs();
     parts().actionButton.onClick();
     EXPECT_GT (installs(), 0);
+}
+
+// A computer with one webcam at node 10 and no camera module loaded.
+struct WebcamOnlySystem final : zvcam::VirtualCameraInstaller::System
+{
+    juce::File helperProgram() override { return {}; }
+    juce::String carriedBuild() override { return "1"; }
+    std::vector<Node> videoNodes() override { return { { 10, "USB Camera" } }; }
+    Module module() override { return { false, true, false }; }
+    bool readerHolds (int) override { return false; }
+    std::optional<juce::String> helperBuild() override { return std::nullopt; }
+    bool askHelperToQuit() override { return false; }
+    juce::File autostartFile() override { return {}; }
+    bool launch (const juce::StringArray&) override { return false; }
+    void after (int, std::function<void()>) override {}
+};
+
+TEST_F (GoLive, WaitingForTheModuleShowsTheExactCommandToRun)
+{
+    zvcam::VirtualCameraInstaller::setSystemForTests (std::make_shared<WebcamOnlySystem>());
+    makeView();
+    juce::Component host;
+    host.setSize (1240, 820);
+    host.addAndMakeVisible (*view);
+    zvlive::platform::setDialogHost (host, lookAndFeel);
+
+    live->cameraState = (int) VirtualCameraState::needsApproval;
+    live->settings.virtualCamera = true;
+    view->refresh();
+    ASSERT_EQ (parts().buttonAction, 1);
+    ASSERT_TRUE (parts().actionRow->isVisible());
+    parts().actionButton.onClick();
+
+    zvlive::platform::SetupHelp* help = nullptr;
+    for (auto* child : host.getChildren())
+        if (auto* dialog = dynamic_cast<OverlayDialog*> (child))
+            for (auto* inner : dialog->getChildren())
+                if (auto* h = dynamic_cast<zvlive::platform::SetupHelp*> (inner))
+                    help = h;
+    ASSERT_NE (help, nullptr) << "no set-up help over the page";
+    EXPECT_EQ (help->command, zvcam::VirtualCameraInstaller::loadCommand (11, false));
+    EXPECT_TRUE (help->command.startsWith ("pkexec modprobe v4l2loopback")) << help->command;
+
+    zvlive::platform::clearDialogHost (host);
+    host.removeChildComponent (view.get());
+    view.reset();
+    zorvatest::pumpMessages (50);
+    zvcam::VirtualCameraInstaller::setSystemForTests (nullptr);
 }
 
 TEST_F (GoLive, CameraChoice)

@@ -23,7 +23,7 @@ namespace
 juce::String ms (double value) { return whole (value) + " ms"; }
 }
 
-CardLook cardFor (zvcam::VirtualCameraState state, bool switchOn, bool onAir, int permission)
+CardLook cardFor (zvcam::VirtualCameraState state, bool switchOn, bool onAir, int permission, bool usable)
 {
     CardLook look;
     platform::VirtualCameraStatus status;
@@ -56,6 +56,14 @@ CardLook cardFor (zvcam::VirtualCameraState state, bool switchOn, bool onAir, in
         look.detail = TRANS ("The camera is blocked for Zorva Studio: only the background is sent. Let Zorva Studio open the camera device to send your picture.");
         look.buttonText = TRANS ("How to allow the camera");
         look.action = 3;
+    }
+    if (! usable && look.action == 0)
+    {
+        // The switch is off limits here, so the help takes its place.
+        if (! switchOn && state == zvcam::VirtualCameraState::notInstalled)
+            look.detail = {};
+        look.buttonText = TRANS ("Show the command");
+        look.action = 1;
     }
     return look;
 }

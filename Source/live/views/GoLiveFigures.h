@@ -25,8 +25,10 @@ struct CardLook
     int tone = 0;     // 0 neutral, 1 a problem, 2 good
 };
 // For the installer's state, the user's switch, whether the picture reaches a connected
-// virtual camera, and the camera permission (0 granted, 1 refused, 2 not asked).
-CardLook cardFor (zvcam::VirtualCameraState state, bool switchOn, bool onAir, int permission);
+// virtual camera, the camera permission (0 granted, 1 refused, 2 not asked) and whether
+// this computer can run the virtual camera now. Where it cannot (its kernel module is
+// missing) and nothing else is offered, the button shows how to set it up.
+CardLook cardFor (zvcam::VirtualCameraState state, bool switchOn, bool onAir, int permission, bool usable);
 
 // The "Input" card's status line.
 juce::String cameraStatus (const zvcam::EngineStats& stats, int permission, bool noCamera);

@@ -4,8 +4,6 @@
 
 namespace zvlive::golive
 {
-const char* const guideSlug = "livestream-zorva-camera-linux-thay-phong-nen-camera-ao";
-
 namespace
 {
 const std::vector<std::vector<const char*>> guides {

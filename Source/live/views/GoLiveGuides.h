@@ -1,15 +1,13 @@
 #pragma once
 // The short set-up guides of the live apps on the Go live screen: the numbered steps of
-// TikTok LIVE Studio, OBS and Streamlabs, and the illustrated guide on the maker's site.
+// TikTok LIVE Studio, OBS and Streamlabs. The illustrated guide on the maker's site is the
+// studio's set-up guide (platform::setupGuideSlug).
 #include <juce_core/juce_core.h>
 
 namespace zvlive::golive
 {
 // The apps of the picker, in its order.
 inline constexpr int guideApps = 3;
-
-// The illustrated guide's page on the maker's web site.
-extern const char* const guideSlug;
 
 // The app's steps, translated, each as "<n>.  <step>" on its own line; empty for an index
 // outside 0..2.

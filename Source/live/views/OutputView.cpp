@@ -185,9 +185,9 @@ OutputView::OutputView (LiveContext& context) : live (context), parts (std::make
     p.guideRow->layout = [this] (juce::Rectangle<int> r) {
         parts->guideButton->setBounds (r.withWidth (juce::jlimit (0, r.getWidth(), parts->guideButton->preferredWidth())));
     };
-    p.guideButton->onClick = [] { guides::open (golive::guideSlug); };
+    p.guideButton->onClick = [] { guides::open (platform::setupGuideSlug); };
     // Without the maker's web site there is no page to open, so no button.
-    p.guideRow->setVisible (! guides::url (golive::guideSlug).isEmpty());
+    p.guideRow->setVisible (! guides::url (platform::setupGuideSlug).isEmpty());
 
     showGuide (0);
     addAndMakeVisible (p.left);
@@ -300,7 +300,9 @@ void OutputView::refresh()
         p.orientation.repaint();
     }
 
-    const auto look = golive::cardFor (state, s.virtualCamera, stats.running && stats.sinkConnected, live.cameraPermission());
+    const auto conditions = live.conditions();
+    const auto look = golive::cardFor (state, s.virtualCamera, stats.running && stats.sinkConnected, live.cameraPermission(),
+                                       conditions.virtualCamera);
     p.buttonAction = look.action;
     p.cameraRow->status = look.title;
     p.cameraRow->tone = look.tone;
@@ -316,7 +318,6 @@ void OutputView::refresh()
     p.actionRow->setVisible (look.buttonText.isNotEmpty());
     p.actionButton.repaint();
 
-    const auto conditions = live.conditions();
     setNote (*p.conditionsNote, conditions.virtualCameraNote);
     p.cameraRow->toggle.setEnabled (conditions.virtualCamera || s.virtualCamera);
     p.offsetRow->setEnabled (true);
