@@ -109,6 +109,8 @@ juce::String LivePage::describeGoLive() const
     text << region ("golive.action", p.actionRow->isVisible() ? place (p.actionButton) : juce::Rectangle<int>());
     text << region ("golive.window", place (p.windowRow->toggle));
     text << region ("golive.camera", place (p.cameraChoice));
+    text << region ("golive.offset", place (p.offsetRow->slider));
+    text << "goliveoffset " << p.offsetRow->slider.getValue() << "\n";
     text << "golivevcam " << context->cameraState << " " << (p.cameraRow->toggle.isEnabled() ? 1 : 0) << " "
          << (p.cameraRow->toggle.getToggleState() ? 1 : 0) << " " << oneLine (p.cameraRow->status) << "\n";
     text << "golivedetail " << oneLine (p.detailNote->text) << "\n";

@@ -60,6 +60,25 @@ TEST (ProgramLiveGoLive, CameraOutputWindowVirtualCameraAndMeters)
     }, 30000)) << walk.live().saying ("golivemeter.0") << " / " << walk.live().saying ("golivemeter.1");
     screenshot ("golive-2-camera.png");
 
+    // The sound offset follows the drag at once and is saved when the drag ends.
+    {
+        const auto slider = walk.live().onDisplay ("golive.offset");
+        ASSERT_FALSE (slider.isEmpty());
+        program.raise();
+        program.input.moveTo (slider.getCentre());
+        program.input.button (true);
+        for (int step = 1; step <= 8; ++step)
+            program.input.moveTo (slider.getCentre().translated (step * juce::jmax (2, slider.getWidth() / 20), 0));
+        const auto dragged = [] (const LiveReport& r) { return r.saying ("goliveoffset").getDoubleValue() > 0.0; };
+        const bool moved = walk.until (dragged, 10000);
+        const auto duringDrag = (double) saved()["avManualMs"];
+        program.input.button (false);
+        ASSERT_TRUE (moved) << walk.live().saying ("goliveoffset");
+        EXPECT_EQ (duringDrag, 0.0) << "saved before the drag ended";
+        EXPECT_TRUE (waitFor ([&] { return (double) saved()["avManualMs"] == walk.live().saying ("goliveoffset").getDoubleValue(); }, 10000))
+            << liveJson.loadFileAsString();
+    }
+
     // The virtual camera. Where this computer has its kernel module the switch turns it on
     // and the card says what is missing; without the module the switch is off limits and
     // the card's button shows the help. Either way the help gives the command to run.
