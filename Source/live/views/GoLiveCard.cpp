@@ -1,4 +1,5 @@
 #include "live/views/GoLiveCard.h"
+#include "live/LiveViews.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/TextFit.h"
 #include <cmath>
@@ -47,11 +48,7 @@ void Card::resized()
 void Card::paint (juce::Graphics& g)
 {
     const auto& p = laf.getPalette();
-    const auto bounds = getLocalBounds().toFloat();
-    g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (bounds, 10.0f);
-    g.setColour (p.cardBorder);
-    g.drawRoundedRectangle (bounds.reduced (0.5f), 10.0f, 1.0f);
+    zvlive::paintCard (g, p, getLocalBounds().toFloat(), 10.0f);
     StudioIcons::draw (g, icon, { 14.0f, 20.0f, 14.0f, 14.0f }, p.accentCyan, 1.9f);
 
     const float tw = (float) titleWidth (getWidth());
