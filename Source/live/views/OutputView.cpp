@@ -114,7 +114,13 @@ OutputView::OutputView (LiveContext& context) : live (context), parts (std::make
         live.settings.captureWindow = on;
         live.settingsEdited();
     };
-    addHolder (vcam.body, p.orientation, [] (juce::Rectangle<int> r) { return r; });
+    addHolder (vcam.body, p.orientation, [this] (juce::Rectangle<int> r) {
+        // A narrow column takes the smaller type, so both sizes stay readable.
+        auto& seg = parts->orientation;
+        seg.compact = false;
+        seg.compact = seg.itemWidth (0) + seg.itemWidth (1) > r.getWidth();
+        return r;
+    });
     p.orientation.onChange = [this] (int item) {
         live.setOrientation (item == 0 ? zvcam::Orientation::portrait : zvcam::Orientation::landscape);
     };
