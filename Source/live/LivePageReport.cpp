@@ -9,6 +9,7 @@
 #include "live/views/OutputView.h"
 #include "live/linux/SetupHelp.h"
 #include "ui/OverlayDialog.h"
+#include "ui/StudioToast.h"
 
 namespace zvlive
 {
@@ -44,6 +45,10 @@ juce::String LivePage::describeForTests() const
     if (checklist != nullptr)
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    text << "livevalue pill " << pill.state << "\n";
+    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
+    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
+    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     text << describeGoLive();
 
@@ -60,6 +65,10 @@ juce::String LivePage::describeForTests() const
     }
     if (const auto* grid = scenes->parts->grid)
     {
+        // The part of the grid the Scenes screen shows (the grid scrolls inside it).
+        if (grid->isShowing())
+            text << region ("grid", grid->getLocalArea (scenes, scenes->getLocalBounds()).getIntersection (grid->getLocalBounds())
+                                        + grid->getScreenPosition());
         const auto orientation = orientationOf (*context);
         for (int i = 0; i < (int) grid->tiles.size(); ++i)
         {
@@ -97,7 +106,7 @@ juce::String LivePage::describeGoLive() const
                     collect (*inner);
             };
             collect (*dialog);
-            text << "golivedialog " << oneLine (texts.joinIntoString (" | ")) << "\n";
+            text << "livevalue golivedialog " << oneLine (texts.joinIntoString (" | ")) << "\n";
         }
 
     const auto* view = dynamic_cast<const OutputView*> (screens[Screen::goLive].get());
@@ -110,13 +119,13 @@ juce::String LivePage::describeGoLive() const
     text << region ("golive.window", place (p.windowRow->toggle));
     text << region ("golive.camera", place (p.cameraChoice));
     text << region ("golive.offset", place (p.offsetRow->slider));
-    text << "goliveoffset " << p.offsetRow->slider.getValue() << "\n";
-    text << "golivevcam " << context->cameraState << " " << (p.cameraRow->toggle.isEnabled() ? 1 : 0) << " "
+    text << "livevalue goliveoffset " << p.offsetRow->slider.getValue() << "\n";
+    text << "livevalue golivevcam " << context->cameraState << " " << (p.cameraRow->toggle.isEnabled() ? 1 : 0) << " "
          << (p.cameraRow->toggle.getToggleState() ? 1 : 0) << " " << oneLine (p.cameraRow->status) << "\n";
-    text << "golivedetail " << oneLine (p.detailNote->text) << "\n";
-    text << "golivecamera " << p.cameraChoice.getSelectedId() << " " << p.cameraChoice.getText() << "\n";
+    text << "livevalue golivedetail " << oneLine (p.detailNote->text) << "\n";
+    text << "livevalue golivecamera " << p.cameraChoice.getSelectedId() << " " << p.cameraChoice.getText() << "\n";
     for (size_t i = 0; i < p.meters.size(); ++i)
-        text << "golivemeter." << (int) i << " " << p.meters[i]->value << "\n";
+        text << "livevalue golivemeter." << (int) i << " " << p.meters[i]->value << "\n";
     return text;
 }
 }
