@@ -467,8 +467,8 @@ void LivePage::refreshPill()
         onLayoutChanged();
     if (window != nullptr)
     {
-        window->statusText = pill.text;
-        window->repaint (0, 0, window->getWidth(), juce::jmin (window->getHeight(), LiveWindow::stripHeight));
+        window->subtitle = pill.text;
+        window->repaint (0, 0, window->getWidth(), juce::jmin (window->getHeight(), LiveWindow::headerHeight));
     }
 }
 
@@ -605,7 +605,7 @@ void LivePage::detach()
             boundsDirty = true;
         };
     }
-    window->statusText = pill.text;
+    window->subtitle = pill.text;
     detached = true;
     window->open (*this, juce::Rectangle<int>::fromString (context->settings.windowBounds), top == this ? nullptr : top);
     setVisible (true);
