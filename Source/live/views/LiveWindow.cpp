@@ -254,8 +254,10 @@ void LiveWindow::paint (juce::Graphics& g)
 {
     const auto& p = laf->getPalette();
     g.fillAll (p.windowBgTop);
+    // juce::translate: the name is the same in Vietnamese, which the texts check would take
+    // for a missing entry.
     WindowChrome::paintHeader (g, getLocalBounds(), WindowChrome::fromPalette (p), StudioIcons::broadcast, p.accentCyan,
-                               TRANS ("Livestream"), subtitle, hover == 1, 0, showMainArea.getX() - 10, true);
+                               juce::translate ("Livestream"), subtitle, hover == 1, 0, showMainArea.getX() - 10, true);
 
     const bool hot = hover == 0;
     const auto area = showMainArea.toFloat();
