@@ -54,21 +54,42 @@ struct WindowRig : ::testing::Test
         return *window;
     }
 
+    // Presses go through the window's peer, as the display's do: each press of a
+    // double-click reaches mouseDown first. A window on the desktop is dragged by where the
+    // pointer is on the screen, so the pointer goes there too.
+    juce::int64 eventTime = juce::Time::currentTimeMillis();
+    void peerMouse (juce::Point<int> at, bool down)
+    {
+        eventTime += 30;
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at.toFloat(),
+                                             juce::ModifierKeys (down ? juce::ModifierKeys::leftButtonModifier : 0),
+                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                             eventTime);
+    }
     void doubleClick (juce::Point<int> at)
     {
-        auto e = kittest::mouseAt (*window, at);
-        window->mouseDoubleClick (e);
+        eventTime += 1000;   // not taken with the clicks before
+        for (int i = 0; i < 2; ++i)
+        {
+            peerMouse (at, true);
+            peerMouse (at, false);
+        }
+        windowtestkit::settle (10);
     }
-    // A window on the desktop is dragged by where the pointer is on the screen: the
-    // pointer goes there first.
     void drag (juce::Point<int> from, juce::Point<int> to)
     {
-        const auto start = window->localPointToGlobal (from), end = window->localPointToGlobal (to);
-        pointerTo (start);
-        window->mouseDown (kittest::mouseAt (*window, from));
+        eventTime += 1000;
+        const auto end = window->localPointToGlobal (to);
+        pointerTo (window->localPointToGlobal (from));
+        peerMouse (from, true);
         pointerTo (end);
-        window->mouseDrag (kittest::mouseAt (*window, to));
-        window->mouseUp (kittest::mouseAt (*window, to));
+        eventTime += 30;
+        window->getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, to.toFloat(),
+                                             juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                             eventTime);
+        peerMouse (window->getLocalPoint (nullptr, end), false);
+        windowtestkit::settle (10);
     }
     static void pointerTo (juce::Point<int> screen)
     {

@@ -199,15 +199,20 @@ void LiveWindow::mouseDown (const juce::MouseEvent& e)
     if (p.y < headerHeight)
     {
         dragging = true;
-        restoreBounds = {};
         dragger.startDraggingComponent (this, e);
     }
 }
 
 void LiveWindow::mouseDrag (const juce::MouseEvent& e)
 {
-    if (dragging)
-        dragger.dragComponent (this, e, &constrainer);
+    if (! dragging)
+        return;
+    // Only a drag that moves forgets the maximised state: each press of a double-click
+    // comes here first, and clearing it on the press would keep the double-click from
+    // ever restoring.
+    if (e.mouseWasDraggedSinceMouseDown())
+        restoreBounds = {};
+    dragger.dragComponent (this, e, &constrainer);
 }
 
 void LiveWindow::mouseUp (const juce::MouseEvent&) { dragging = false; }
