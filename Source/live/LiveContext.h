@@ -166,6 +166,10 @@ public:
     void setPageVisible (bool visible);
     void applyCamera();
     void askCameraPermission();
+    // The camera access (0 granted, 1 refused, 2 not asked) and a notice over the toast
+    // host, through the seams when they are set.
+    int permission() const;
+    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
     void setOrientation (zvcam::Orientation orientation);
     void setStageMode (bool on);
     void stageGift (int size, const juce::String& viewer);
@@ -190,12 +194,10 @@ private:
     void startEngine();
     void stopEngine();
     void followRunRule();
-    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
     void noteSkippedFiles (const juce::Array<juce::File>& sceneFolders);
     void tellSkippedFiles();
     void thumbnailDone (const juce::String& id, const juce::Image& image);
     // The camera platform: the seams' answers, else the engine's back end.
-    int permission() const;
     juce::StringArray cameraList() const;
     void requestPermission (std::function<void (bool)> answer);
     juce::String machineKey() const;

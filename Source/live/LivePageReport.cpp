@@ -43,7 +43,20 @@ juce::String LivePage::describeForTests() const
         text << region ("tab" + juce::String (i), onScreen (*this, tabRects[(size_t) i]));
     text << region ("window", onScreen (*this, windowButton));
     if (checklist != nullptr)
+    {
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
+        text << "livechecklist " << checklist->step << " " << (checklist->done ? 1 : 0) << " " << checklist->status << "\n";
+        for (auto* b : { &checklist->parts->primary, &checklist->parts->secondary })
+            if (b->isVisible())
+                text << region (b == &checklist->parts->primary ? "checklist.primary" : "checklist.secondary", onScreen (*b, b->getLocalBounds()));
+    }
+    if (window != nullptr && window->isShowing())
+    {
+        text << "livewindow " << rectText (window->getScreenBounds()) << "\n";
+        text << region ("livewindow.header", onScreen (*window, { 0, 0, window->getWidth(), LiveWindow::headerHeight }));
+        text << region ("livewindow.main", onScreen (*window, window->showMainArea));
+        text << region ("livewindow.dock", onScreen (*window, window->dockArea));
+    }
     text << "livebackground " << context->activeScene().background.assetId << "\n";
     text << "livevalue pill " << pill.state << "\n";
     text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";

@@ -76,6 +76,10 @@ struct LiveReport
     int screen = -1;
     std::map<juce::String, juce::Rectangle<int>> regions;
     juce::String bar, background;
+    juce::Rectangle<int> window;   // the detached window's screen bounds; empty while it does not show
+    int checklistStep = -1;
+    bool checklistDone = false;
+    juce::String checklistStatus;
     struct Tile
     {
         bool downloaded = false;
@@ -114,6 +118,14 @@ struct LiveReport
                 r.background = line.rest();
             else if (t[0] == "livevalue" && t.size() >= 2)
                 r.values[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
+            else if (t[0] == "livewindow" && t.size() == 5)
+                r.window = line.rect (1);
+            else if (t[0] == "livechecklist" && t.size() >= 3)
+            {
+                r.checklistStep = t[1].getIntValue();
+                r.checklistDone = t[2] == "1";
+                r.checklistStatus = t.size() > 3 ? line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) : juce::String();
+            }
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
         }

@@ -11,6 +11,7 @@
 #include "core/linux/Launcher.h"
 #include "live/LivePlatform.h"
 #include "live/linux/SetupHelp.h"
+#include "PlatformFixtures.h"
 #include "support/MediaFixtures.h"
 #include "support/TestHome.h"
 #include "ui/Guides.h"
@@ -148,35 +149,17 @@ TEST (LivePlatform, TheGuideHasAStepOnlyForTheStatesThatBlockTheCamera)
 //==============================================================================
 namespace
 {
-struct ModuleSystem final : zvcam::VirtualCameraInstaller::System
-{
-    juce::File helperProgram() override { return {}; }
-    juce::String carriedBuild() override { return "1"; }
-    std::vector<Node> videoNodes() override { return nodes; }
-    Module module() override { return mod; }
-    bool readerHolds (int) override { return false; }
-    std::optional<juce::String> helperBuild() override { return std::nullopt; }
-    bool askHelperToQuit() override { return false; }
-    juce::File autostartFile() override { return {}; }
-    bool launch (const juce::StringArray& argv) override { launched.add (argv.joinIntoString ("|")); return true; }
-    void after (int, std::function<void()>) override {}
-
-    std::vector<Node> nodes;
-    Module mod;
-    juce::StringArray launched;
-};
-
 struct SetupHelpRig : ::testing::Test
 {
     ModernLookAndFeel lookAndFeel;
     juce::Component page;
-    std::shared_ptr<ModuleSystem> system = std::make_shared<ModuleSystem>();
+    livetest::ScopedModuleSystem installer;
+    std::shared_ptr<livetest::ModuleSystem> system = installer.system;
     std::vector<juce::StringArray> started;
 
     void SetUp() override
     {
         page.setSize (900, 700);
-        zvcam::VirtualCameraInstaller::setSystemForTests (system);
         platform::setRunnerForTests ([this] (const juce::StringArray& argv) { started.push_back (argv); return true; });
         sharedsettings::setValue (guides::baseSettingKey, "https://zorva.example");
     }
@@ -188,7 +171,6 @@ struct SetupHelpRig : ::testing::Test
             delete page.getChildComponent (i);
         sharedsettings::setValue (guides::baseSettingKey, juce::String());
         platform::setRunnerForTests ({});
-        zvcam::VirtualCameraInstaller::setSystemForTests (nullptr);
     }
 
     // The help showing over the page, or null.
