@@ -86,6 +86,15 @@ struct LiveReport
         float progress = -1.0f;
     };
     std::map<juce::String, Tile> tiles;
+    // The scene editor: the active scene and the names, and the layer list's lines.
+    int activeScene = -1;
+    juce::StringArray sceneNames;
+    struct LayerLine
+    {
+        int kind = -1, index = -1;
+        bool behind = false, selected = false;
+    };
+    std::vector<LayerLine> layers;
     // The page's "livevalue <name> <value>" lines: single values the walks wait for.
     std::map<juce::String, juce::String> values;
     juce::String value (const juce::String& name) const
@@ -128,6 +137,12 @@ struct LiveReport
             }
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
+            else if (t[0] == "livescenes" && t.size() == 3)
+                r.activeScene = t[1].getIntValue();
+            else if (t[0] == "livescenename" && t.size() >= 2)
+                r.sceneNames.set (t[1].getIntValue(), line.rest().fromFirstOccurrenceOf (" ", false, false));
+            else if (t[0] == "livelayer" && t.size() == 6)
+                r.layers.push_back ({ t[2].getIntValue(), t[3].getIntValue(), t[4] == "1", t[5] == "1" });
         }
         return r;
     }

@@ -17,6 +17,7 @@ class CalvaneAudioProcessorEditor;
 
 namespace maketake { struct Request; }
 namespace zvcam { struct FrameRef; }
+namespace zvlive { struct LiveContextSeams; }
 
 namespace gallery
 {
@@ -126,7 +127,29 @@ void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
+void renderLiveStripSheets (const juce::File& outputFolder);    // livestrip.cpp
 void renderLiveGoLiveSheets (const juce::File& outputFolder);   // livegolive.cpp
+
+// What the Livestream sheets share (livesheets.cpp).
+namespace livesheets
+{
+// A live context's seams for a sheet: the test back end's synthetic camera at 640 x 360,
+// the camera granted and listed, no virtual camera, no notices, the camera folder given.
+zvlive::LiveContextSeams seams (const juce::File& cameraFolder);
+// Runs the message loop for about that long.
+void pump (int ms);
+// The component painted (children included) over the palette's window background.
+juce::Image shotOf (juce::Component& component, const StudioThemePalette& palette);
+// A mouse event at `at` of a gesture pressed at `down`, as JUCE hands it to the component.
+juce::MouseEvent mouse (juce::Component& component, juce::Point<int> down, juce::Point<int> at);
+// A stand-in photo: a diagonal gradient with a pale sun.
+juce::Image picture (juce::Colour top, juce::Colour bottom, int width, int height);
+// One captioned sheet per language and theme (English and Vietnamese, light and dark),
+// "<prefix>_<language>_<theme key>.png", with the language's texts and the theme's
+// palette in force while `shots` paints them.
+void renderInLanguagesAndThemes (const juce::File& outputFolder, const juce::String& prefix, const char* headingEn, const char* headingVi,
+                                 const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, bool vietnamese)>& shots);
+}
 
 // While it lives, the main window is painted as the program shows it: running as the
 // application without starting one, on one fixed 1440 x 900 screen. Without an X display

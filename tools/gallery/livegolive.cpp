@@ -19,9 +19,7 @@
 #include "live/LiveViews.h"
 #include "live/views/OutputView.h"
 #include "ui/Guides.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 
 namespace
 {
@@ -39,21 +37,8 @@ struct SheetHost final : LiveHost
     AudioHealthMeter meter;
 };
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, juce::jmax (1, c.getWidth()), juce::jmax (1, c.getHeight()), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 
 struct Sheet
 {
@@ -66,21 +51,9 @@ struct Sheet
 
     std::unique_ptr<LiveContext> context (bool threads, int permission = 0)
     {
-        LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 640;
-            options.height = 360;
-            return zvcam::makeTestVideoBackend (options);
-        };
+        auto seams = gallery::livesheets::seams (folder.getChildFile ("Camera" + juce::String (++made)));
         seams.engine.threads = threads;
         seams.cameraPermission = [permission] { return permission; };
-        seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-        seams.appIsInApplications = [] { return true; };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        seams.cameraFolder = folder.getChildFile ("Camera" + juce::String (++made));
         seams.cameraFolder.createDirectory();
         LiveSettings settings;
         settings.onboarded = true;
@@ -313,32 +286,17 @@ namespace gallery
 {
 void renderLiveGoLiveSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    {
-        ScratchSettings scratch;
-        Sheet sheet (laf);
-        for (const char* language : { "en", "vi" })
-        {
-            vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                const auto suffix = juce::String (language) + "_" + preset.key + ".png";
-                writeCaptionedSheet (pageShots (sheet, laf), preset.palette, say ("Go live", "Phát trực tiếp"),
-                                     outputFolder.getChildFile ("livegolive_" + suffix));
-                writeCaptionedSheet (stateShots (sheet, laf), preset.palette, say ("Go live: states", "Phát trực tiếp: các trạng thái"),
-                                     outputFolder.getChildFile ("livegolive_states_" + suffix));
-            }
-        }
-    }
+    ScratchSettings scratch;   // the guide sheets set the maker's web site
+    const auto shots = [] (auto make) {
+        return [make] (ModernLookAndFeel& laf, bool inVietnamese) {
+            vietnamese = inVietnamese;
+            Sheet sheet (laf);
+            return make (sheet, laf);
+        };
+    };
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livegolive", "Go live", "Phát trực tiếp", shots (pageShots));
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livegolive_states", "Go live: states", "Phát trực tiếp: các trạng thái",
+                                            shots (stateShots));
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }
