@@ -8,7 +8,9 @@
 #include "live/ScenesView.h"
 #include "live/views/OutputView.h"
 #include "live/linux/SetupHelp.h"
+#include "camera/AmbientModel.h"
 #include "live/editor/EditParts.h"
+#include "live/editor/InspectorPickers.h"
 #include "ui/OverlayDialog.h"
 #include "ui/StudioToast.h"
 
@@ -87,6 +89,52 @@ juce::String editorLines (const LiveContext& context, const EditView* edit)
 }
 }
 
+namespace
+{
+// A text as one word of a report line: its spaces become "_".
+juce::String word (const juce::String& text)
+{
+    return text.trim().replaceCharacter (' ', '_');
+}
+
+// The Edit screen's inspector rows: where each slider, button and library chip is and
+// what each slider shows, and the active scene's picture layers.
+//   liveregion slider.LABEL | button.TEXT | chip.NAME  X Y W H
+//   liveslider LABEL VALUE
+//   livepicture INDEX BEHIND ASSETID
+juce::String describeInspector (const EditView& editor, const LiveContext& context)
+{
+    juce::String text;
+    const auto& p = *editor.parts;
+    for (const auto& row : p.inspectorColumn.stack.rows)
+        if (const auto* section = dynamic_cast<const kit::Section*> (row.get()))
+            for (const auto& inner : section->stack.rows)
+            {
+                if (const auto* s = dynamic_cast<const kit::SliderRow*> (inner.get()))
+                {
+                    text << region ("slider." + word (s->label), onScreen (s->slider, s->slider.getLocalBounds()));
+                    text << "liveslider " << word (s->label) << " " << s->format (s->slider.getValue()) << "\n";
+                }
+                else if (const auto* f = dynamic_cast<const kit::Fixed*> (inner.get()))
+                {
+                    for (const auto& owned : f->owned)
+                        if (const auto* b = dynamic_cast<const kit::Btn*> (owned.get()))
+                            text << region ("button." + word (b->getButtonText()), onScreen (*b, b->getLocalBounds()));
+                }
+                else if (const auto* c = dynamic_cast<const kit::Chips*> (inner.get()))
+                {
+                    const auto rects = c->rects (c->getWidth());
+                    for (size_t i = 0; i < rects.size() && i < c->items.size(); ++i)
+                        text << region ("chip." + word (c->items[i].label), onScreen (*c, rects[i]));
+                }
+            }
+    const auto& layers = context.activeScene().foreground;
+    for (size_t i = 0; i < layers.size(); ++i)
+        text << "livepicture " << (int) i << " " << (layers[i].behind ? 1 : 0) << " " << layers[i].assetId << "\n";
+    return text;
+}
+}
+
 juce::String LivePage::describeForTests() const
 {
     juce::String text;
@@ -111,6 +159,66 @@ juce::String LivePage::describeForTests() const
         text << region ("livewindow.dock", onScreen (*window, window->dockArea));
     }
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->isShowing())
+        text << describeInspector (*edit, *context);
+
+    // The Edit screen: the output frame on the stage, the toolbar, the selection and the
+    // camera's place.
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
+    {
+        const auto& p = *edit->parts;
+        text << region ("edit.frame", onScreen (p.stage, p.stage.frameRect().toNearestInt()));
+        text << region ("edit.safearea", onScreen (p.safeAreaButton, p.safeAreaButton.getLocalBounds()));
+        text << region ("edit.compare", onScreen (p.compareButton, p.compareButton.getLocalBounds()));
+        const auto items = p.orientation.itemRects();
+        for (size_t i = 0; i < items.size(); ++i)
+            text << region ("edit.orientation" + juce::String ((int) i), onScreen (p.orientation, items[i]));
+        text << "liveedit " << (int) edit->selectedLayer << " " << edit->selectedIndex << " " << (p.stage.showSafeArea ? 1 : 0) << " "
+             << (p.stage.compareRaw ? 1 : 0) << " " << (int) p.stage.guides.size() << "\n";
+        const auto& camera = context->activeScene().camera;
+        text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
+    }
+
+    // The scene editor's effects: the effect grid's cells and the spectrum's switch where
+    // the inspector shows them, the scene's effects and spectrum, and whether a notice shows.
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
+    {
+        if (const auto* layers = edit->parts->layers)
+        {
+            static constexpr const char* kinds[] = { "pictures", "picture", "camera", "background", "ambient", "spectrum" };
+            const auto lines = layers->lines();
+            const auto tops = layers->rowTops (lines);
+            for (size_t i = 0; i < lines.size() && i + 1 < tops.size(); ++i)
+            {
+                const auto kind = (int) lines[i].layer;
+                auto name = juce::String ("layer.") + (kind >= 0 && kind < 6 ? kinds[kind] : "other");
+                if (lines[i].layer == EditView::Layer::picture)
+                    name << "." << lines[i].index;
+                text << region (name, onScreen (*layers, { 0, tops[i], layers->getWidth(), tops[i + 1] - tops[i] }));
+            }
+        }
+        const auto& inspector = edit->parts->inspectorColumn;
+        text << "liveinspector " << inspector.title << "\n";
+        std::function<void (const juce::Component&)> walk = [&] (const juce::Component& c) {
+            if (const auto* grid = dynamic_cast<const EffectGrid*> (&c))
+            {
+                const auto cells = grid->cellRects (grid->getWidth());
+                for (size_t n = 0; n < cells.size(); ++n)
+                    text << region (juce::String ("effect.") + zvcam::ambient::preset ((zvcam::AmbientType) n).id, onScreen (*grid, cells[n]));
+            }
+            else if (const auto* toggle = dynamic_cast<const kit::ToggleRow*> (&c); toggle != nullptr && toggle->label == TRANS ("Show the spectrum"))
+                text << region ("spectrumToggle", onScreen (toggle->toggle, toggle->toggle.getLocalBounds()));
+            for (const auto* child : c.getChildren())
+                walk (*child);
+        };
+        walk (inspector);
+        for (const auto& e : context->activeScene().ambient)
+            text << "liveambient " << e.typeName << " " << (e.enabled ? 1 : 0) << "\n";
+        const auto& sp = context->activeScene().spectrum;
+        text << "livespectrum " << (sp.enabled ? 1 : 0) << " " << (sp.customRect ? 1 : 0) << " " << sp.rect.getX() << " " << sp.rect.getY()
+             << " " << sp.rect.getWidth() << " " << sp.rect.getHeight() << "\n";
+        text << "livetoast " << (StudioToast::hasActiveToast() ? 1 : 0) << "\n";
+    }
     text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
     text << "livevalue pill " << pill.state << "\n";
     text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
