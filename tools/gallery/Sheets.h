@@ -126,6 +126,7 @@ void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
+void renderLiveWindowSheets (const juce::File& outputFolder);   // livewindow.cpp
 
 // While it lives, the main window is painted as the program shows it: running as the
 // application without starting one, on one fixed 1440 x 900 screen. Without an X display
