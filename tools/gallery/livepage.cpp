@@ -331,33 +331,18 @@ namespace gallery
 {
 void renderLivePageSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    {
-        Sheet sheet (laf);
-        for (const char* language : { "en", "vi" })
-        {
-            vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                auto shots = pageShots (sheet, laf);
-                for (auto& s : barShots (sheet, laf))
-                    shots.push_back (std::move (s));
-                for (auto& s : gridShots (sheet, laf))
-                    shots.push_back (std::move (s));
-                writeCaptionedSheet (shots, preset.palette, vietnamese ? juce::String::fromUTF8 ("Trang Livestream") : "Livestream page",
-                                     outputFolder.getChildFile ("livepage_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
-        }
-    }
+    std::unique_ptr<Sheet> sheet;
+    renderLanguageSheets (outputFolder, "livepage_", "Livestream page", "Trang Livestream", [&sheet] (ModernLookAndFeel& laf, bool vi) {
+        vietnamese = vi;
+        if (sheet == nullptr)
+            sheet = std::make_unique<Sheet> (laf);
+        auto shots = pageShots (*sheet, laf);
+        for (auto& s : barShots (*sheet, laf))
+            shots.push_back (std::move (s));
+        for (auto& s : gridShots (*sheet, laf))
+            shots.push_back (std::move (s));
+        return shots;
+    });
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }

@@ -255,35 +255,45 @@ std::vector<std::pair<juce::String, juce::Image>> helpShots (Sheet& sheet, Moder
 
 namespace gallery
 {
-void renderLiveWindowSheets (const juce::File& outputFolder)
+void renderLanguageSheets (const juce::File& outputFolder, const juce::String& prefix, const char* englishHeading,
+                           const char* vietnameseHeading, const std::function<Shots (ModernLookAndFeel&, bool vietnamese)>& shotsOf)
 {
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
     const auto themeBefore = theme::current();
+    for (const char* language : { "en", "vi" })
     {
-        Sheet sheet (laf);
-        for (const char* language : { "en", "vi" })
+        const bool vi = juce::String (language) == "vi";
+        juce::LocalisedStrings::setCurrentMappings (vi ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
+        for (auto id : { theme::studioLight, theme::obsidian })
         {
-            vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                auto shots = windowShots (sheet, laf);
-                for (auto& s : checklistShots (sheet, laf))
-                    shots.push_back (std::move (s));
-                for (auto& s : helpShots (sheet, laf))
-                    shots.push_back (std::move (s));
-                writeCaptionedSheet (shots, preset.palette, vietnamese ? juce::String::fromUTF8 ("Cửa sổ Livestream và danh sách lần đầu") : "Livestream window and checklist",
-                                     outputFolder.getChildFile ("livewindow_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
+            const auto& preset = theme::presetFor (id);
+            theme::setTheme (id, false);
+            laf.setPalette (preset.palette);
+            writeCaptionedSheet (shotsOf (laf, vi), preset.palette, juce::String::fromUTF8 (vi ? vietnameseHeading : englishHeading),
+                                 outputFolder.getChildFile (prefix + language + "_" + preset.key + ".png"));
         }
     }
-    vietnamese = false;
     theme::setTheme (themeBefore, false);
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     ModernLookAndFeel::uninstall (laf);
+}
+
+void renderLiveWindowSheets (const juce::File& outputFolder)
+{
+    std::unique_ptr<Sheet> sheet;
+    renderLanguageSheets (outputFolder, "livewindow_", "Livestream window and checklist", "Cửa sổ Livestream và danh sách lần đầu",
+                          [&sheet] (ModernLookAndFeel& laf, bool vi) {
+                              vietnamese = vi;
+                              if (sheet == nullptr)
+                                  sheet = std::make_unique<Sheet> (laf);
+                              auto shots = windowShots (*sheet, laf);
+                              for (auto& s : checklistShots (*sheet, laf))
+                                  shots.push_back (std::move (s));
+                              for (auto& s : helpShots (*sheet, laf))
+                                  shots.push_back (std::move (s));
+                              return shots;
+                          });
+    vietnamese = false;
 }
 }
