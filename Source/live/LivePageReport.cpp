@@ -6,6 +6,7 @@
 #include "live/LivePage.h"
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"
+#include "ui/StudioToast.h"
 
 namespace zvlive
 {
@@ -54,6 +55,10 @@ juce::String LivePage::describeForTests() const
         text << region ("livewindow.dock", onScreen (*window, window->dockArea));
     }
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    text << "livevalue pill " << pill.state << "\n";
+    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
+    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
+    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)
@@ -68,6 +73,10 @@ juce::String LivePage::describeForTests() const
     }
     if (const auto* grid = scenes->parts->grid)
     {
+        // The part of the grid the Scenes screen shows (the grid scrolls inside it).
+        if (grid->isShowing())
+            text << region ("grid", grid->getLocalArea (scenes, scenes->getLocalBounds()).getIntersection (grid->getLocalBounds())
+                                        + grid->getScreenPosition());
         const auto orientation = orientationOf (*context);
         for (int i = 0; i < (int) grid->tiles.size(); ++i)
         {

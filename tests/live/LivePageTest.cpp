@@ -1,6 +1,7 @@
 // The Livestream page: its registration, the order it builds in, its header (tabs, chips,
 // the window button), the camera pill and its click, the once-a-second notices, its keys,
 // and moving into a window of its own and back.
+#include "live/editor/EditParts.h"
 #include "LivePageRig.h"
 #include "camera/CameraEngineImpl.h"
 
@@ -80,10 +81,21 @@ TEST_F (PageBuild, AnOnboardedUserSeesNoChecklist)
 
 TEST_F (PageBuild, APageDestroyedAtOnceBuildsNothingLater)
 {
+    // A user who left the page detached: its first deferred step would open the page's
+    // own window on the desktop, and the second would build the screens.
+    zvlive::LiveSettings s;
+    s.detached = true;
+    ASSERT_TRUE (s.write (cameraFolder.getChildFile ("live.json")));
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     makePage();
     page.reset();
-    zorvatest::pumpMessages (200);   // the deferred steps find no page
-    SUCCEED();
+    zorvatest::pumpMessages (300);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "a window opened for a page that is gone";
+
+    // The same steps for a page that lives do open it, so the check above can fail.
+    auto& p = makePage();
+    ASSERT_TRUE (zorvatest::pumpUntil ([&p] { return p.isDetached() && p.screens[0] != nullptr; }, 5000));
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1);
 }
 
 TEST_F (PageBuild, ADetachedSettingMovesThePageIntoItsWindowAfterTheFirstShowing)
@@ -197,6 +209,10 @@ TEST_F (PageHeader, AHoverRepaintsTheHeaderStripOnly)
 {
     auto& p = makePage();
     ASSERT_TRUE (waitForScreens());
+    // The editor's stage repaints itself 30 times a second while it shows: those paints
+    // are not the hover's.
+    if (auto* edit = dynamic_cast<zvlive::EditView*> (p.screens[(size_t) zvlive::Screen::edit].get()))
+        edit->parts->stage.stopTimer();
     showInWindow();
     ASSERT_FALSE (p.chipRects[1].isEmpty()) << "1240 px leave room for the chips";
     const int strip = zvlive::LivePage::headerHeight;

@@ -1,0 +1,7 @@
+#include "live/editor/Inspector.h"
+
+namespace zvlive::inspector
+{
+// Not built yet: the panel shows no rows.
+void buildAmbientPanel (Builder&) {}
+}
