@@ -115,15 +115,12 @@ public:
     zvcam::policy::Conditions conditions() const;
     juce::File cameraFolder() const { return folder; }
 
-    // The camera platform as the screens ask it (the seams' answers in tests): the camera
-    // permission (0 granted, 1 refused, 2 not asked), the cameras the engine can open as
-    // (unique id, name) in the system's order (a camera of the seams is named by its id), and whether
-    // the virtual camera may be installed from where the program runs.
-    int cameraPermission() const { return permission(); }
+    // The camera platform as the screens ask it (the seams' answers in tests): the cameras
+    // the engine can open as (unique id, name) in the system's order (a camera of the
+    // seams is named by its id), and whether the virtual camera may be installed from
+    // where the program runs.
     std::vector<std::pair<juce::String, juce::String>> cameraNames() const;
     bool mayInstallVirtualCamera() const;
-    // A toast of the studio over the Livestream page, for toastMs.
-    void showToast (StudioToast::Type type, const juce::String& title, const juce::String& body) const { toast (type, title, body); }
 
     //==========================================================================
     // Scenes.
@@ -182,9 +179,6 @@ public:
 
     // The hot-key actions, as a press delivers them.
     void toggleAmbientEffects();
-
-    // A notice of the studio over the toast host (the seams' toast when set).
-    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
 
     static constexpr int maxPictureLayers = 15;
     static constexpr int thumbHeight = 216;

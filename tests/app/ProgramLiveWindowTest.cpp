@@ -33,14 +33,23 @@ void dragBy (Program& program, juce::Point<int> from, juce::Point<int> delta)
 
 juce::var liveJson (const juce::File& data) { return juce::JSON::parse (data.getChildFile ("live.json")); }
 
+// The program with the synthetic camera and the studio's data in its scratch home, as
+// "live.json" holds them at the start.
 struct Studio
 {
     Program program;
     juce::File data = program.folder.getChildFile ("CameraData");
     std::unique_ptr<zorvatest::ScopedVariable> dataVariable, camera;
 
-    juce::String start()
+    // Empty when the program runs; else why the test cannot go on ("skip: ..." for a skip).
+    juce::String start (const juce::String& liveJson)
     {
+        if (std::getenv ("DISPLAY") == nullptr)
+            return "skip: needs a display (the test command starts Xvfb)";
+        if (! program.input.hasXTest())
+            return "skip: the display has no XTest extension";
+        data.createDirectory();
+        data.getChildFile ("live.json").replaceWithText (liveJson);
         dataVariable = std::make_unique<zorvatest::ScopedVariable> ("ZORVA_CAMERA_DATA", data.getFullPathName());
         camera = std::make_unique<zorvatest::ScopedVariable> (zvcam::TestVideoBackend::environmentVariable, "cpu");
         return program.start();
@@ -48,20 +57,23 @@ struct Studio
 };
 }
 
+#define START_STUDIO(studio, liveJson)                                      \
+    do                                                                     \
+    {                                                                      \
+        const auto problem = studio.start (liveJson);                      \
+        if (problem.startsWith ("skip: "))                                 \
+            GTEST_SKIP() << problem.substring (6);                         \
+        if (problem.isNotEmpty())                                          \
+            FAIL() << problem;                                             \
+    } while (false)
+
 TEST (ProgramLive, TheChecklistLeadsANewUserToReadyToGoLive)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Studio studio;
     auto& program = studio.program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
-    studio.data.createDirectory();
-    studio.data.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"sceneChosen\": true, \"maskDone\": true}");
-    if (const auto problem = studio.start(); problem.isNotEmpty())
-        FAIL() << problem;
+    START_STUDIO (studio, "{\"basicDeclined\": true, \"sceneChosen\": true, \"maskDone\": true}");
 
-    Walk walk { program };
+    Walk walk { program, {} };
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.checklist && r.checklistStep >= 0; }, 30000));
     // The synthetic camera's picture comes: the camera step is done, and "Next step" goes
@@ -89,18 +101,11 @@ TEST (ProgramLive, TheChecklistLeadsANewUserToReadyToGoLive)
 
 TEST (ProgramLive, TheStudioDetachesMaximisesDocksAndKeepsItsPlace)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Studio studio;
     auto& program = studio.program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
-    studio.data.createDirectory();
-    studio.data.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true}");
-    if (const auto problem = studio.start(); problem.isNotEmpty())
-        FAIL() << problem;
+    START_STUDIO (studio, "{\"basicDeclined\": true, \"onboarded\": true}");
 
-    Walk walk { program };
+    Walk walk { program, {} };
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
     ASSERT_TRUE (walk.press ("window", [] (const LiveReport& r) { return r.detached && ! r.window.isEmpty(); })) << walk.log;
     const auto opened = walk.live().window;
@@ -158,7 +163,9 @@ TEST (ProgramLive, TheStudioDetachesMaximisesDocksAndKeepsItsPlace)
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
     if (! walk.until ([] (const LiveReport& r) { return r.built; }, 15000))
+    {
         ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    }
     ASSERT_TRUE (walk.until ([&] (const LiveReport& r) { return r.detached && r.window == placed; }, 30000))
         << walk.live().window.toString() << " for " << placed.toString();
     screenshot ("livewindow-7-restarted.png");

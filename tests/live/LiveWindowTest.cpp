@@ -147,7 +147,9 @@ TEST_F (WindowRig, ASecondOpenKeepsItsPlaceAndTakesThePageBack)
     w.setTopLeftPosition (260, 180);
     w.removeChildComponent (page.get());
     w.setVisible (false);
+    page->setBounds (0, 0, 1240, 776);   // where the main window had it
     w.open (*page, { 10, 10, 800, 600 }, nullptr);
+    EXPECT_EQ (page->getBounds(), juce::Rectangle<int> (1, 38, 898, 661)) << "laid out again in the window";
     EXPECT_EQ (w.getScreenBounds(), juce::Rectangle<int> (260, 180, 900, 700));
     EXPECT_TRUE (w.isVisible());
     EXPECT_EQ (page->getParentComponent(), &w);

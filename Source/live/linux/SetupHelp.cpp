@@ -9,7 +9,7 @@ namespace
 {
 juce::Font commandFont() { return juce::Font (juce::Font::getDefaultMonospacedFontName(), 12.5f, juce::Font::plain); }
 constexpr float textSize = 12.5f;
-constexpr int gap = 10, buttonHeight = 32, bottom = 18, top = 16;
+constexpr int gap = 10, buttonHeight = 32, bottom = 6, top = 2;
 }
 
 SetupHelp::SetupHelp (ModernLookAndFeel& lookAndFeel, juce::StringArray paragraphsIn, juce::String commandIn)
@@ -32,7 +32,8 @@ SetupHelp::SetupHelp (ModernLookAndFeel& lookAndFeel, juce::StringArray paragrap
     addChildComponent (guideButton);
     guideButton.setVisible (guides::url (setupGuideSlug).toString (false).isNotEmpty());
 
-    setSize (width, heightNeeded());
+    setSize (width - 40, 100);
+    setSize (width - 40, heightNeeded());
 }
 
 juce::TextLayout SetupHelp::commandLayout (juce::Colour colour) const
@@ -60,8 +61,10 @@ int SetupHelp::heightNeeded() const
 
 void SetupHelp::resized()
 {
+    if (const int needed = heightNeeded(); getHeight() != needed)
+        return setSize (getWidth(), needed);   // comes back here at the new height
     const int y = getHeight() - bottom - buttonHeight;
-    copyButton.setBounds (pad, y, copyButton.preferredWidth(), buttonHeight);
+    copyButton.setBounds (0, y, copyButton.preferredWidth(), buttonHeight);
     guideButton.setBounds (copyButton.getRight() + gap, y, guideButton.preferredWidth(), buttonHeight);
 }
 
@@ -74,10 +77,10 @@ void SetupHelp::paint (juce::Graphics& g)
         const auto h = (float) kit::richHeight (text, textSize, (float) textWidth());
         juce::TextLayout layout;
         layout.createLayout (kit::rich (text, p.textSecondary, textSize), (float) textWidth());
-        layout.draw (g, { (float) pad, y, (float) textWidth(), h });
+        layout.draw (g, { 0.0f, y, (float) textWidth(), h });
         y += h + (float) gap;
     }
-    const juce::Rectangle<float> box ((float) pad, y, (float) textWidth(), (float) commandBoxHeight());
+    const juce::Rectangle<float> box (0.0f, y, (float) textWidth(), (float) commandBoxHeight());
     g.setColour (p.insetBg);
     g.fillRoundedRectangle (box, 8.0f);
     g.setColour (p.insetBorder);

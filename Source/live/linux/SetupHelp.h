@@ -18,9 +18,11 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
 
-    // The height the texts, the command box and the buttons need at `width`.
+    // The height the texts, the command box and the buttons need at the current width
+    // (the dialog gives the width; the help then takes the height it needs).
     int heightNeeded() const;
 
+    // The dialog's card width; the content is 20 px narrower on each side.
     static constexpr int width = 460;
 
     ModernLookAndFeel& laf;
@@ -29,8 +31,7 @@ public:
     kit::Btn copyButton, guideButton;
 
 private:
-    static constexpr int pad = 20;
-    int textWidth() const { return width - 2 * pad; }
+    int textWidth() const { return juce::jmax (40, getWidth()); }
     juce::TextLayout commandLayout (juce::Colour colour) const;
     int commandBoxHeight() const;
 };

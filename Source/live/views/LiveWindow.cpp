@@ -123,8 +123,10 @@ void LiveWindow::open (juce::Component& pageToShow, juce::Rectangle<int> saved, 
                 centre = main->userArea.getCentre();
             setBounds (placement (centre, list));
         }
-        resized();
     }
+    // Laid out every time: a page taken back from the main window comes with the bounds it
+    // had there, and a window that keeps its size would not lay it out by itself.
+    resized();
     bringToFront();
 }
 

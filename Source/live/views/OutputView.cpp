@@ -271,13 +271,13 @@ void OutputView::cameraPicked()
 
 void OutputView::clapClicked()
 {
-    if (live.cameraPermission() == 0 && live.engine->stats().cameraName.isNotEmpty())
+    if (live.permission() == 0 && live.engine->stats().cameraName.isNotEmpty())
     {
         live.engine->startClapCheck (8.0);
         refreshStats();
         return;
     }
-    live.showToast (StudioToast::Type::warning, TRANS ("Clap check needs the camera"), TRANS ("Choose a camera first."));
+    live.toast (StudioToast::Type::warning, TRANS ("Clap check needs the camera"), TRANS ("Choose a camera first."));
 }
 
 //==============================================================================
@@ -307,7 +307,7 @@ void OutputView::refresh()
     }
 
     const auto conditions = live.conditions();
-    const auto look = golive::cardFor (state, s.virtualCamera, stats.running && stats.sinkConnected, live.cameraPermission(),
+    const auto look = golive::cardFor (state, s.virtualCamera, stats.running && stats.sinkConnected, live.permission(),
                                        conditions.virtualCamera);
     p.buttonAction = look.action;
     p.cameraRow->status = look.title;
@@ -366,7 +366,7 @@ void OutputView::refreshStats()
     const auto audio = audioLoad (live);
     const auto& palette = live.lookAndFeel.getPalette();
 
-    setNote (*p.cameraNote, golive::cameraStatus (stats, live.cameraPermission(), live.settings.camera == "none"));
+    setNote (*p.cameraNote, golive::cameraStatus (stats, live.permission(), live.settings.camera == "none"));
     setNote (*p.slowNote, golive::slowCameraText (stats));
     if (stats.cameraSlow != p.slowShown)
     {
