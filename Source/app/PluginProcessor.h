@@ -142,6 +142,8 @@ public:
     QuickActions* getQuickActions() noexcept { return quickActions.get(); }
     SystemAudioLoopbackCapture* getLoopbackCapture() noexcept { return loopbackCapture.get(); }
     CameraAudioLink* getCameraAudioLink() noexcept { return cameraAudioLink.get(); }
+    // The audio callback's load meter, read by the Livestream studio's performance card.
+    const AudioHealthMeter& getAudioHealthMeter() const noexcept { return healthMeter; }
     NotificationCenter* getNotificationCenter() noexcept { return notificationCenter.get(); }
     support::SupportMonitor* getSupportMonitor() noexcept { return supportMonitor.get(); }
 

@@ -445,6 +445,7 @@ EngineStats CameraEngine::stats() const
 }
 
 PlatformCaps CameraEngine::caps() const { return impl->caps; }
+juce::StringArray CameraEngine::cameras() const { return impl->backend->cameras(); }
 Scene CameraEngine::appliedScene() const { return impl->appliedScene; }
 double CameraEngine::engineSeconds() const { return impl->engineSeconds(); }
 EngineLock& CameraEngine::stageLock() { return impl->stageLock; }

@@ -105,6 +105,8 @@ public:
     void setScene (const Scene& scene);
     void setAssetResolver (std::function<juce::File (const juce::String&)> resolver);
     void setCamera (juce::String deviceId);   // "none": no camera
+    // The unique ids of the cameras the back end can open now, in the system's order.
+    juce::StringArray cameras() const;
     void setCameraLocked (bool locked);
     void setOutputs (bool virtualCamera, bool window);
     void setAvSync (bool automatic, double manualOffsetMs);

@@ -152,11 +152,8 @@ void CalvaneAudioProcessorEditor::installLivePageCallbacks()
         addChildComponent (*livePage);
         showLiveTab (true, false);
     };
-    livePage->onBringMainWindowToFront = [this]
-    {
-        if (auto* top = getTopLevelComponent())
-            top->toFront (true);
-    };
+    // Also un-minimises the main window, leaves the edge bar and activates the window.
+    livePage->onBringMainWindowToFront = [this] { bringMainWindowToFront(); };
 }
 
 void CalvaneAudioProcessorEditor::showLiveTab (bool show, bool openGoLive)

@@ -188,6 +188,34 @@ juce::StringArray LiveContext::cameraList() const
     return ids;
 }
 
+std::vector<std::pair<juce::String, juce::String>> LiveContext::cameraNames() const
+{
+    std::vector<std::pair<juce::String, juce::String>> names;
+    if (seams.cameraDevices)
+    {
+        for (const auto& id : seams.cameraDevices())
+            names.emplace_back (id, id);
+        return names;
+    }
+    // The cameras the engine can open, named as the system names them (a camera the
+    // system does not list, such as the synthetic one of the tests, by its id).
+    const auto listed = zvcam::CaptureMac::devices();
+    for (const auto& id : engine->cameras())
+    {
+        juce::String name = id;
+        for (const auto& device : listed)
+            if (device.uniqueId == id)
+                name = device.localizedName;
+        names.emplace_back (id, name);
+    }
+    return names;
+}
+
+bool LiveContext::mayInstallVirtualCamera() const
+{
+    return seams.appIsInApplications ? seams.appIsInApplications() : zvcam::VirtualCameraInstaller::appIsInApplications();
+}
+
 void LiveContext::requestPermission (std::function<void (bool)> answer)
 {
     if (seams.requestCameraPermission)

@@ -115,6 +115,13 @@ public:
     zvcam::policy::Conditions conditions() const;
     juce::File cameraFolder() const { return folder; }
 
+    // The camera platform as the screens ask it (the seams' answers in tests): the cameras
+    // the engine can open as (unique id, name) in the system's order (a camera of the
+    // seams is named by its id), and whether the virtual camera may be installed from
+    // where the program runs.
+    std::vector<std::pair<juce::String, juce::String>> cameraNames() const;
+    bool mayInstallVirtualCamera() const;
+
     //==========================================================================
     // Scenes.
     void sceneEdited();
@@ -158,6 +165,10 @@ public:
     void askCameraPermission();
     // The camera permission: 0 granted, 1 refused or restricted, 2 not asked yet.
     int cameraPermission() const { return permission(); }
+    // The camera access (0 granted, 1 refused, 2 not asked) and a notice over the toast
+    // host, through the seams when they are set.
+    int permission() const;
+    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
     void setOrientation (zvcam::Orientation orientation);
     void setStageMode (bool on);
     void stageGift (int size, const juce::String& viewer);
@@ -170,9 +181,6 @@ public:
 
     // The hot-key actions, as a press delivers them.
     void toggleAmbientEffects();
-
-    // A notice of the studio over the toast host (the seams' toast when set).
-    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
 
     static constexpr int maxPictureLayers = 15;
     static constexpr int thumbHeight = 216;
@@ -189,7 +197,6 @@ private:
     void tellSkippedFiles();
     void thumbnailDone (const juce::String& id, const juce::Image& image);
     // The camera platform: the seams' answers, else the engine's back end.
-    int permission() const;
     juce::StringArray cameraList() const;
     void requestPermission (std::function<void (bool)> answer);
     juce::String machineKey() const;

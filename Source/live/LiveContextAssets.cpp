@@ -163,7 +163,7 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
     self.thumbsPending.insert (id);
     const auto path = id.substring (filePrefix.length());
     auto loadPicture = seams.loadPicture ? seams.loadPicture : video::loadPicture;
-    auto videoThumbnail = seams.videoThumbnail ? seams.videoThumbnail : platform::videoThumbnail;
+    auto videoThumbnail = seams.videoThumbnail;
     std::weak_ptr<bool> token = alive;
     self.thumbPool->addJob ([&self, token, id, path, loadPicture, videoThumbnail] (const std::function<bool()>& shouldStop) {
         juce::Image picture;
@@ -171,7 +171,9 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
         if (juce::File::isAbsolutePath (path) && platform::isRegularFile (juce::File (path)) && ! shouldStop())
         {
             const juce::File file (path);
-            picture = hasExtension (file, pictureExtensions) ? loadPicture (file) : videoThumbnail (file, thumbHeight);
+            picture = hasExtension (file, pictureExtensions) ? loadPicture (file)
+                      : videoThumbnail ? videoThumbnail (file, thumbHeight)
+                                       : platform::videoThumbnail (file, thumbHeight, shouldStop);
         }
         if (picture.isValid() && picture.getHeight() > thumbHeight && ! shouldStop())
             picture = picture.rescaled (juce::jmax (1, picture.getWidth() * thumbHeight / picture.getHeight()), thumbHeight,

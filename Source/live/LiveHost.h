@@ -8,6 +8,7 @@
 
 class CalvaneAudioProcessor;
 class NotificationCenter;
+struct AudioHealthMeter;
 namespace zvcam { class AudioLatencySource; }
 
 namespace zvlive
@@ -23,6 +24,8 @@ public:
     virtual NotificationCenter* notifications() = 0;
     // "https://host" without a trailing "/"; empty: nothing is requested.
     virtual juce::String apiBase() const = 0;
+    // The audio engine's load meter, read without a lock; null when there is none.
+    virtual const AudioHealthMeter* audioHealth() const { return nullptr; }
 };
 }
 

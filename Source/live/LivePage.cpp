@@ -3,6 +3,7 @@
 #include "camera/linux/VirtualCameraInstaller.h"
 #include "live/editor/EditView.h"
 #include "live/LiveContext.h"
+#include "live/LivePlatform.h"
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"
 #include "live/kit/Kit.h"
@@ -130,6 +131,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
     setWantsKeyboardFocus (true);
 
     context->toastHost = this;
+    platform::setDialogHost (*this, laf);
     const auto folder = context->cameraFolder();
     context->engine->setPersonCrashGuard (folder.getChildFile ("ai-running.marker"));
     context->engine->setGpuCrashGuard (folder.getChildFile ("gpu-running.marker"));
@@ -139,7 +141,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
     addAndMakeVisible (*loading);
 
     checklist = std::make_unique<LiveOnboarding> (*context);
-    checklist->onLayoutChanged = [this] { resized(); };
+    checklist->onHeightChanged = [this] { resized(); };
     addChildComponent (*checklist);
     checklist->setVisible (! context->settings.onboarded);
 
@@ -164,6 +166,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
 LivePage::~LivePage()
 {
     stopTimer();
+    platform::clearDialogHost (*this);
     if (window != nullptr)
     {
         if (getParentComponent() == window.get())
@@ -236,11 +239,7 @@ void LivePage::resized()
     {
         const int side = juce::jmin (getWidth(), 392);
         const int w = side - 32;
-        auto textHeight = [] (const juce::String& text, float size, float width) {
-            return text.isEmpty() ? 0 : kit::richHeight (text, size, width);
-        };
-        const int h = checklist->titleHeight() + textHeight (checklist->stepText, 12.0f, 332.0f)
-                      + juce::jmax (18, textHeight (checklist->statusText, 11.5f, 312.0f)) + 140;
+        const int h = checklist->neededHeight();
         checklist->setBounds (getWidth() - side + 16, juce::jmax (52, getHeight() - h - 16), w, h);
         checklist->toFront (false);
     }
@@ -464,8 +463,8 @@ void LivePage::refreshPill()
         onLayoutChanged();
     if (window != nullptr)
     {
-        window->statusText = pill.text;
-        window->repaint (0, 0, window->getWidth(), juce::jmin (window->getHeight(), LiveWindow::stripHeight));
+        window->subtitle = pill.text;
+        window->repaint (0, 0, window->getWidth(), juce::jmin (window->getHeight(), LiveWindow::headerHeight));
     }
 }
 
@@ -602,7 +601,7 @@ void LivePage::detach()
             boundsDirty = true;
         };
     }
-    window->statusText = pill.text;
+    window->subtitle = pill.text;
     detached = true;
     window->open (*this, juce::Rectangle<int>::fromString (context->settings.windowBounds), top == this ? nullptr : top);
     setVisible (true);

@@ -85,6 +85,7 @@ public:
     void bringWindowToFront() override;
     juce::String getTooltip() override;
     juce::String describeForTests() const override;
+    juce::String describeGoLive() const;   // the Go live screen's lines of the report
 
     void detach();
     void dock();

@@ -6,6 +6,8 @@
 #include "live/LivePage.h"
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"
+#include "live/views/OutputView.h"
+#include "live/linux/SetupHelp.h"
 #include "camera/AmbientModel.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/InspectorPickers.h"
@@ -191,7 +193,20 @@ juce::String LivePage::describeForTests() const
         text << region ("tab" + juce::String (i), onScreen (*this, tabRects[(size_t) i]));
     text << region ("window", onScreen (*this, windowButton));
     if (checklist != nullptr)
+    {
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
+        text << "livechecklist " << checklist->step << " " << (checklist->done ? 1 : 0) << " " << checklist->status << "\n";
+        for (auto* b : { &checklist->parts->primary, &checklist->parts->secondary })
+            if (b->isVisible())
+                text << region (b == &checklist->parts->primary ? "checklist.primary" : "checklist.secondary", onScreen (*b, b->getLocalBounds()));
+    }
+    if (window != nullptr && window->isShowing())
+    {
+        text << "livewindow " << rectText (window->getScreenBounds()) << "\n";
+        text << region ("livewindow.header", onScreen (*window, { 0, 0, window->getWidth(), LiveWindow::headerHeight }));
+        text << region ("livewindow.main", onScreen (*window, window->showMainArea));
+        text << region ("livewindow.dock", onScreen (*window, window->dockArea));
+    }
     text << "livebackground " << context->activeScene().background.assetId << "\n";
     if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->isShowing())
         text << describeInspector (*edit, *context);
@@ -263,6 +278,8 @@ juce::String LivePage::describeForTests() const
     if (const auto* mask = dynamic_cast<const MaskView*> (screens[Screen::mask].get()))
         text << describeMask (*mask);
 
+    text << describeGoLive();
+
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)
         return text;
@@ -291,6 +308,52 @@ juce::String LivePage::describeForTests() const
                  << context->library->getDownloadProgress (tile.id, orientation) << "\n";
         }
     }
+    return text;
+}
+
+// The Go live screen: where its switches, action button and camera choice are, what the
+// card, the camera choice and the meters say, and the texts of a dialog over the page.
+juce::String LivePage::describeGoLive() const
+{
+    juce::String text;
+    const auto oneLine = [] (const juce::String& s) { return s.replaceCharacters ("\r\n", "  "); };
+    for (auto* child : getChildren())
+        if (auto* dialog = dynamic_cast<OverlayDialog*> (child); dialog != nullptr && dialog->isShowing())
+        {
+            juce::StringArray texts;
+            std::function<void (juce::Component&)> collect = [&] (juce::Component& c) {
+                if (auto* label = dynamic_cast<juce::Label*> (&c))
+                    texts.add (label->getText());
+                else if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+                    texts.add (editor->getText());
+                else if (auto* note = dynamic_cast<kit::Note*> (&c))
+                    texts.add (note->text);
+                else if (auto* help = dynamic_cast<platform::SetupHelp*> (&c))
+                    texts.add (help->paragraphs.joinIntoString (" ") + " " + help->command);
+                for (auto* inner : c.getChildren())
+                    collect (*inner);
+            };
+            collect (*dialog);
+            text << "livevalue golivedialog " << oneLine (texts.joinIntoString (" | ")) << "\n";
+        }
+
+    const auto* view = dynamic_cast<const OutputView*> (screens[Screen::goLive].get());
+    if (view == nullptr || view->parts == nullptr)
+        return text;
+    const auto& p = *view->parts;
+    const auto place = [] (const juce::Component& c) { return onScreen (c, c.getLocalBounds()); };
+    text << region ("golive.vcam", place (p.cameraRow->toggle));
+    text << region ("golive.action", p.actionRow->isVisible() ? place (p.actionButton) : juce::Rectangle<int>());
+    text << region ("golive.window", place (p.windowRow->toggle));
+    text << region ("golive.camera", place (p.cameraChoice));
+    text << region ("golive.offset", place (p.offsetRow->slider));
+    text << "livevalue goliveoffset " << p.offsetRow->slider.getValue() << "\n";
+    text << "livevalue golivevcam " << context->cameraState << " " << (p.cameraRow->toggle.isEnabled() ? 1 : 0) << " "
+         << (p.cameraRow->toggle.getToggleState() ? 1 : 0) << " " << oneLine (p.cameraRow->status) << "\n";
+    text << "livevalue golivedetail " << oneLine (p.detailNote->text) << "\n";
+    text << "livevalue golivecamera " << p.cameraChoice.getSelectedId() << " " << p.cameraChoice.getText() << "\n";
+    for (size_t i = 0; i < p.meters.size(); ++i)
+        text << "livevalue golivemeter." << (int) i << " " << p.meters[i]->value << "\n";
     return text;
 }
 }

@@ -2,12 +2,20 @@
 // The Livestream studio's own platform calls.
 #include <juce_graphics/juce_graphics.h>
 #include "camera/CameraPlatform.h"
+#include <functional>
+
+namespace juce { class Component; }
+class ModernLookAndFeel;
 
 namespace zvlive::platform
 {
-// A picture of the video's first frame, turned as the video asks, scaled to at most
-// largestSide; an invalid image when it cannot be made. Safe on a worker thread.
-juce::Image videoThumbnail (const juce::File& video, int largestSide);
+// A picture of the video's frame at 1 s (its first frame when the video is shorter),
+// turned upright as the video's display matrix asks and scaled, keeping its shape, to at
+// most 2 x size wide and size high. An invalid image when the file is not a regular file
+// or no frame can be read, or when shouldStop answers true (asked while it reads). Each
+// call has its own decoder: safe on several worker threads at once.
+juce::Image videoThumbnail (const juce::File& video, int size, const std::function<bool()>& shouldStop);
+juce::Image videoThumbnail (const juce::File& video, int size);
 
 // True for a regular file (a link to one counts): never a folder, a FIFO, a device or
 // a socket, which a reader could block on or should not open.
@@ -32,10 +40,26 @@ struct GuideStep
     int action = 0;
 };
 
-// What to do so that the studio may use the camera, shown over the Livestream page.
+// The illustrated guide of the studio's first set-up: the checklist's guide button and
+// the set-up help's open it through guides::open.
+inline constexpr const char* setupGuideSlug = "livestream-zorva-camera-linux-thay-phong-nen-camera-ao";
+
+// Where the set-up help shows: the Livestream page registers itself while it exists
+// (a later registration replaces an earlier one). clearDialogHost forgets the host only
+// when it is the registered one. While none is registered the openers show nothing.
+void setDialogHost (juce::Component& host, ModernLookAndFeel& lookAndFeel);
+void clearDialogHost (juce::Component& host);
+
+// What to do so that the studio may use the camera (the video devices' access), shown
+// over the dialog host.
 void openCameraPrivacySettings();
-// What to do so that the virtual camera can run, shown over the Livestream page.
+// What to do so that the virtual camera can run: the command that loads its kernel
+// module, for the user to run in a terminal (it is never run here), shown over the
+// dialog host.
 void openVirtualCameraSettings();
+
+// The command the user runs so that the studio may open the cameras.
+inline constexpr const char* cameraAccessCommand = "sudo usermod -aG video $USER";
 
 // Fills the card for a virtual camera state and returns
 // true; false, leaving the record as it was, when the state needs no card.

@@ -78,6 +78,10 @@ struct LiveReport
     juce::String bar, background;
     juce::String stage;            // the Stage screen: mode, corner editing, events, corners
     juce::StringArray stageLog;    // its events, newest first: size and text
+    juce::Rectangle<int> window;   // the detached window's screen bounds; empty while it does not show
+    int checklistStep = -1;
+    bool checklistDone = false;
+    juce::String checklistStatus;
     struct Tile
     {
         bool downloaded = false;
@@ -163,6 +167,14 @@ struct LiveReport
                 r.stage = line.rest();
             else if (t[0] == "livestagelog")
                 r.stageLog.add (line.rest());
+            else if (t[0] == "livewindow" && t.size() == 5)
+                r.window = line.rect (1);
+            else if (t[0] == "livechecklist" && t.size() >= 3)
+            {
+                r.checklistStep = t[1].getIntValue();
+                r.checklistDone = t[2] == "1";
+                r.checklistStatus = t.size() > 3 ? line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) : juce::String();
+            }
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
             else if (t[0] == "liveinspector")

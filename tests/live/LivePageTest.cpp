@@ -507,9 +507,9 @@ TEST_F (PageWindow, TheWindowShowsThePillsLongText)
     auto& p = makePage (900, 600);
     p.detach();
     ASSERT_NE (p.window, nullptr);
-    EXPECT_EQ (p.window->statusText, "Zorva Camera: off");
+    EXPECT_EQ (p.window->subtitle, "Zorva Camera: off");
     context().cameraState = (int) zvcam::VirtualCameraState::failed;
     p.refreshPill();
-    EXPECT_EQ (p.window->statusText, "Zorva Camera: error");
+    EXPECT_EQ (p.window->subtitle, "Zorva Camera: error");
     p.dock();
 }

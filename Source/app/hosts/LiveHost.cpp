@@ -14,6 +14,7 @@ public:
     zvcam::AudioLatencySource* audioLink() override { return processor.getCameraAudioLink(); }
     NotificationCenter* notifications() override { return processor.getNotificationCenter(); }
     juce::String apiBase() const override { return CalvaneAudioProcessor::getApiBase(); }
+    const AudioHealthMeter* audioHealth() const override { return &processor.getAudioHealthMeter(); }
 
 private:
     CalvaneAudioProcessor& processor;

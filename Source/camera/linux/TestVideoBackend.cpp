@@ -1,7 +1,9 @@
 #include "camera/linux/TestVideoBackend.h"
 #include "camera/Scene.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
+#include "camera/linux/VirtualCameraSinkMac.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -13,8 +15,11 @@ namespace zvcam
 TestVideoBackend::Options TestVideoBackend::optionsFrom (const juce::String& value)
 {
     Options o;
-    o.flatCompositor = value.trim().equalsIgnoreCase ("flat");
-    o.still = value.trim().equalsIgnoreCase ("still");
+    const auto parts = juce::StringArray::fromTokens (value.trim(), "+", {});
+    o.flatCompositor = parts[0].trim().equalsIgnoreCase ("flat");
+    o.still = parts[0].trim().equalsIgnoreCase ("still");
+    for (int i = 1; i < parts.size(); ++i)
+        o.realOutputs = o.realOutputs || parts[i].trim().equalsIgnoreCase ("outputs");
     return o;
 }
 
@@ -256,10 +261,19 @@ std::unique_ptr<VideoBackend> makeTestVideoBackend (const TestVideoBackend::Opti
         parts.compositor = std::move (cpu);
     }
     if (view != nullptr)
-        *view = { camera.get(), sink.get(), window.get(), parts.compositor.get() };
+        *view = { camera.get(), options.realOutputs ? nullptr : sink.get(), options.realOutputs ? nullptr : window.get(),
+                  parts.compositor.get() };
     parts.camera = std::move (camera);
-    parts.sink = std::move (sink);
-    parts.window = std::move (window);
+    if (options.realOutputs)
+    {
+        parts.sink = std::make_unique<VirtualCameraSinkMac>();
+        parts.window = std::make_unique<CaptureWindowMac>();
+    }
+    else
+    {
+        parts.sink = std::move (sink);
+        parts.window = std::move (window);
+    }
     return makeBackendLinux (std::move (parts));
 }
 }

@@ -12,6 +12,9 @@ struct TestVideoBackend
 {
     // "1" or "cpu": the CPU compositor; "flat": the flat compositor; "still": the CPU
     // compositor under a camera whose pattern stands still (its frames still numbered).
+    // Followed by "+outputs" ("flat+outputs"), the real output window and virtual camera
+    // sink take the place of the recording ones, so a walk through the program sees them
+    // appear.
     static constexpr const char* environmentVariable = "ZORVA_CAMERA_TEST_BACKEND";
     static constexpr const char* cameraName = "Zorva Test Camera";
 
@@ -20,6 +23,7 @@ struct TestVideoBackend
         int width = 1280, height = 720;
         double fps = 30.0;
         bool flatCompositor = false;
+        bool realOutputs = false;
         int compositorHelpers = -1;
         bool still = false;
     };
@@ -78,7 +82,8 @@ public:
     std::atomic<bool> visible { false };
 };
 
-// What a test reads of the back end it made; pointers valid while the back end lives.
+// What a test reads of the back end it made; pointers valid while the back end lives
+// (the sink and the window are null with the real outputs).
 struct TestBackendView
 {
     SyntheticCamera* camera = nullptr;

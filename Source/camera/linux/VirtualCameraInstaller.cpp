@@ -293,6 +293,14 @@ void VirtualCameraInstaller::setAppIsInApplicationsForTests (std::function<bool(
 
 juce::String VirtualCameraInstaller::loadCommand (int node, bool reload) { return wire::loadCommand (node, reload); }
 
+VirtualCameraInstaller::ModuleAdvice VirtualCameraInstaller::moduleAdvice()
+{
+    auto system = currentSystem();
+    const auto module = system->module();
+    return { wire::loadCommand (wire::freeNodeNumber (wireNodes (*system)), module.loaded),
+             ! module.loaded && ! module.forThisKernel };
+}
+
 int VirtualCameraInstaller::freeNodeNumber (const std::vector<System::Node>& nodes)
 {
     std::vector<wire::VideoNode> w;

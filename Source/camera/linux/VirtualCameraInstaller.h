@@ -60,6 +60,11 @@ public:
     // The one command that loads the module with our node at `node`; with `reload` the
     // module, loaded without our node, is taken out first.
     static juce::String loadCommand (int node, bool reload);
+    // What the user runs now to give Zorva Camera its node on this computer: the load
+    // command for the free node (the module taken out first when it is loaded without our
+    // node), and whether the module's package must be installed before.
+    struct ModuleAdvice { juce::String command; bool needsPackage = false; };
+    static ModuleAdvice moduleAdvice();
     // The lowest video node number from 10 that no node uses.
     static int freeNodeNumber (const std::vector<System::Node>& nodes);
 

@@ -1,30 +1,66 @@
 #pragma once
 // The Livestream page's first-time checklist.
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "live/kit/Kit.h"
 #include <functional>
+#include <memory>
 
 namespace zvlive
 {
 class LiveContext;
 
-// The first-time checklist card: four steps, the page chooses the current one.
-class LiveOnboarding : public juce::Component
+// The card that leads a new user through the four things a first live needs: a camera,
+// a scene, a background removal the user has looked at, and a way into the live app (the
+// virtual camera or the output window). It shows one step at a time with its explanation,
+// its state and one or two action buttons, a progress bar per step, buttons to move
+// between the steps, the illustrated guide and a button that hides it. Everything is read
+// from the context and the engine, again twice a second while it shows; the step moves
+// only by its buttons. Message thread only.
+class LiveOnboarding : public juce::Component, private juce::Timer
 {
 public:
     explicit LiveOnboarding (LiveContext& context);
+    ~LiveOnboarding() override;
 
     void paint (juce::Graphics&) override;
+    void resized() override;
 
-    // 0 the camera delivers a picture, 1 a scene was chosen, 2 the mask is done, 3 the
-    // virtual camera or the output window is on.
-    bool stepDone (int step) const;
-    // Recomputes the card's texts for `step`.
+    // Whether step n (0 to 3) is complete; false for any other n.
+    bool stepDone (int n) const;
+    // Recomputes the texts and buttons of the shown step.
     void refresh();
-    int titleHeight() const { return 40; }
+    // The main and second buttons' actions on the shown step.
+    void primaryAction();
+    void secondaryAction();
 
-    std::function<void()> onLayoutChanged;
+    // The heading's height (N, ". " and the title) wrapped at the text width, at least 20.
+    int titleHeight() const;
+    // The card's height for its current texts.
+    int neededHeight() const;
+    // The height of a text with bold spans at a size and width, to a whole pixel; 0 when empty.
+    static int textHeight (const juce::String& text, float size, int width);
+
+    // Called when the texts changed and the card's height is no longer the one it needs.
+    std::function<void()> onHeightChanged;
+
+    LiveContext& ctx;
     int step = 0;
-    juce::String stepText, statusText;
-    LiveContext& live;
+    juce::String title, body, status, primaryText, secondaryText;
+    bool done = false;
+
+    // The main and second actions, hide, previous, next and the illustrated guide.
+    struct Parts
+    {
+        explicit Parts (ModernLookAndFeel& laf);
+        kit::Btn primary, secondary, hide, previous, next, guide;
+    };
+    std::unique_ptr<Parts> parts;
+
+    static constexpr int textWidth = 332;
+    static constexpr int textX = 14;
+
+private:
+    void timerCallback() override;
+    void finish();
 };
 }
