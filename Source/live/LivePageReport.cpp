@@ -101,6 +101,12 @@ juce::String LivePage::describeForTests() const
         text << "livespectrum " << (sp.enabled ? 1 : 0) << " " << (sp.customRect ? 1 : 0) << " " << sp.rect.getX() << " " << sp.rect.getY()
              << " " << sp.rect.getWidth() << " " << sp.rect.getHeight() << "\n";
         text << "livetoast " << (StudioToast::hasActiveToast() ? 1 : 0) << "\n";
+        if (sp.enabled && edit->selectedLayer == EditView::Layer::spectrum)
+            for (int i = 0; i < 8; ++i)
+            {
+                const auto at = edit->parts->stage.handlePoint (i).toInt();
+                text << region ("spectrum.handle" + juce::String (i), onScreen (edit->parts->stage, { at.x - 3, at.y - 3, 7, 7 }));
+            }
     }
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
