@@ -27,7 +27,7 @@ bool savedEffectOn (const juce::var& scene, const juce::String& type)
 }
 }
 
-TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdIsRefusedAndTheSpectrumIsPlacedWithItsHandles)
+TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdIsRefusedAndTheSpectrumIsPlacedWithAHandle)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
