@@ -9,6 +9,7 @@
 #include "camera/AmbientModel.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/InspectorPickers.h"
+#include "ui/StudioToast.h"
 
 namespace zvlive
 {
@@ -44,6 +45,10 @@ juce::String LivePage::describeForTests() const
     if (checklist != nullptr)
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    text << "livevalue pill " << pill.state << "\n";
+    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
+    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
+    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     // The Edit screen: the output frame on the stage, the toolbar, the selection and the
     // camera's place.
@@ -122,6 +127,10 @@ juce::String LivePage::describeForTests() const
     }
     if (const auto* grid = scenes->parts->grid)
     {
+        // The part of the grid the Scenes screen shows (the grid scrolls inside it).
+        if (grid->isShowing())
+            text << region ("grid", grid->getLocalArea (scenes, scenes->getLocalBounds()).getIntersection (grid->getLocalBounds())
+                                        + grid->getScreenPosition());
         const auto orientation = orientationOf (*context);
         for (int i = 0; i < (int) grid->tiles.size(); ++i)
         {

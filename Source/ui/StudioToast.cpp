@@ -227,6 +227,13 @@ void StudioToast::setMainWindow (juce::Component* mainWindow)
 
 bool StudioToast::hasActiveToast() { return getInstance().impl->hasActiveToast(); }
 
+juce::String StudioToast::activeTitle()
+{
+    auto& impl = *getInstance().impl;
+    const juce::ScopedLock sl (impl.lock);
+    return impl.stillActive (now()) ? impl.current.title : juce::String();
+}
+
 bool StudioToast::handleMouseDown (juce::Point<int> position, juce::Component* host)
 {
     auto& impl = *getInstance().impl;

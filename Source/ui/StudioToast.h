@@ -45,6 +45,8 @@ public:
 
     // True while a toast is shown and not expired.
     static bool hasActiveToast();
+    // The title of the toast shown now; empty when none shows.
+    static juce::String activeTitle();
 
     ~StudioToast();
 

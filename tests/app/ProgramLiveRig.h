@@ -12,11 +12,44 @@
 #include "support/TestHome.h"
 #include "ProgramSession.h"
 #include <cstdlib>
+#include <signal.h>
 
 
 namespace zorvatest::live
 {
 using zorvatest::waitFor;
+
+// Ends the processes named `name` that run with `home` as their home: programs that the
+// program started in a session of their own, which its end does not take with it.
+inline void stopProgramsOfHome (const juce::String& name, const juce::File& home)
+{
+    const auto wanted = "HOME=" + home.getFullPathName();
+    const auto find = [&] {
+        std::vector<int> found;
+        for (const auto& entry : juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+        {
+            const auto folder = entry.getFile();
+            if (! folder.getFileName().containsOnly ("0123456789") || folder.getChildFile ("comm").loadFileAsString().trim() != name)
+                continue;
+            juce::MemoryBlock environment;
+            folder.getChildFile ("environ").loadFileAsData (environment);
+            // The entries end in NULs, where a string would end.
+            auto* bytes = static_cast<char*> (environment.getData());
+            for (size_t i = 0; i < environment.getSize(); ++i)
+                if (bytes[i] == '\0')
+                    bytes[i] = '\n';
+            const auto text = juce::StringArray::fromTokens (juce::String::fromUTF8 (bytes, (int) environment.getSize()), "\n", {});
+            if (text.contains (wanted))
+                found.push_back (folder.getFileName().getIntValue());
+        }
+        return found;
+    };
+    for (const int pid : find())
+        ::kill (pid, SIGTERM);
+    if (! waitFor ([&] { return find().empty(); }, 5000))
+        for (const int pid : find())
+            ::kill (pid, SIGKILL);
+}
 
 struct Program : zorvatest::ProgramDisplay, zorvatest::ScratchFolder, zorvatest::ProgramSession
 {
@@ -25,6 +58,8 @@ struct Program : zorvatest::ProgramDisplay, zorvatest::ScratchFolder, zorvatest:
     {
         if (! stop())
             ADD_FAILURE() << "the program did not end";
+        // Turning Zorva Camera on starts its helper in a session of its own.
+        stopProgramsOfHome ("zorva-camera", folder);
     }
 
     bool studioStarted() const
@@ -62,6 +97,13 @@ struct LiveReport
     std::map<juce::String, bool> ambient;
     bool spectrumOn = false, spectrumPlaced = false, toast = false;
     juce::Rectangle<float> spectrumBox;
+    // The page's "livevalue <name> <value>" lines: single values the walks wait for.
+    std::map<juce::String, juce::String> values;
+    juce::String value (const juce::String& name) const
+    {
+        const auto i = values.find (name);
+        return i == values.end() ? juce::String() : i->second;
+    }
 
     static LiveReport read (const juce::File& file)
     {
@@ -100,6 +142,8 @@ struct LiveReport
                 r.edit.cameraY = (float) t[2].getDoubleValue();
                 r.edit.cameraScale = (float) t[3].getDoubleValue();
             }
+            else if (t[0] == "livevalue" && t.size() >= 2)
+                r.values[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
             else if (t[0] == "liveinspector")

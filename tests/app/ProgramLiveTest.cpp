@@ -7,6 +7,7 @@
 // basic pack, a scene downloaded on its first pick becoming the background, and the page
 // moved into its own window and back.
 #include "ProgramLiveRig.h"
+#include "support/XdndSource.h"
 
 using namespace zorvatest::live;
 
@@ -107,4 +108,39 @@ TEST (ProgramLive, ANewUserLoadsTheLibraryPicksASceneAndDetachesThePage)
     EXPECT_TRUE (waitFor ([&] { return ! detachedSaved(); }, 10000));
     EXPECT_FALSE (walk.live().onDisplay ("tile.bg.sunset").isEmpty()) << "the docked page shows its Scenes screen again";
     screenshot ("live-9-docked.png");
+
+    // A picture dropped from another program (as a file manager drops it) joins My videos.
+    const auto dropped = program.folder.getChildFile ("Holiday.PNG");
+    {
+        juce::FileOutputStream out (dropped);
+        juce::Image image (juce::Image::RGB, 36, 64, true);
+        juce::Graphics (image).fillAll (juce::Colours::teal);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+    zorvatest::XdndSource fileManager (program.server.name());
+    ASSERT_TRUE (fileManager.ok());
+    const auto gridArea = walk.live().onDisplay ("grid");
+    ASSERT_FALSE (gridArea.isEmpty()) << "the Scenes screen shows no grid";
+    program.raise();
+    juce::String dropLog;
+    EXPECT_TRUE (fileManager.dropFiles ({ dropped.getFullPathName() }, gridArea.getCentre(), 20000, dropLog)) << dropLog;
+    EXPECT_TRUE (walk.until ([] (const LiveReport& r) { return r.value ("myMedia") == "1"; }, 20000)) << dropLog;
+    const auto mediaSaved = [&] {
+        return juce::JSON::parse (cameraData.getChildFile ("live.json"))["myMedia"].toString().contains (dropped.getFileName())
+               || juce::JSON::toString (juce::JSON::parse (cameraData.getChildFile ("live.json"))["myMedia"]).contains (dropped.getFileName());
+    };
+    EXPECT_TRUE (waitFor (mediaSaved, 10000)) << cameraData.getChildFile ("live.json").loadFileAsString();
+    screenshot ("live-10-dropped.png");
+
+    // The camera pill turns Zorva Camera on: the switch is kept and the set-up starts the
+    // zorva-camera helper of this home (the program's end in the test stops it).
+    ASSERT_TRUE (program.pressUntil ("cameraPill", [&] { return walk.live().value ("virtualCamera") == "1"; })) << program.pressLog;
+    // A machine with the module loaded goes on air with the notice; one without it asks.
+    EXPECT_TRUE (walk.until ([] (const LiveReport& r) {
+        return r.value ("pill") == "2" || (r.value ("pill") == "1" && r.value ("toast") == "Zorva Camera on");
+    }, 20000)) << "pill " << walk.live().value ("pill") << ", toast \"" << walk.live().value ("toast") << "\"";
+    if (walk.live().value ("pill") == "2")
+        EXPECT_EQ (walk.live().screen, 3) << "a camera that needs setting up opens Go live";
+    EXPECT_TRUE (waitFor ([&] { return (bool) juce::JSON::parse (cameraData.getChildFile ("live.json"))["virtualCamera"]; }, 10000));
+    screenshot ("live-11-camera-pill.png");
 }

@@ -81,10 +81,21 @@ TEST_F (PageBuild, AnOnboardedUserSeesNoChecklist)
 
 TEST_F (PageBuild, APageDestroyedAtOnceBuildsNothingLater)
 {
+    // A user who left the page detached: its first deferred step would open the page's
+    // own window on the desktop, and the second would build the screens.
+    zvlive::LiveSettings s;
+    s.detached = true;
+    ASSERT_TRUE (s.write (cameraFolder.getChildFile ("live.json")));
+    const int windowsBefore = juce::Desktop::getInstance().getNumComponents();
     makePage();
     page.reset();
-    zorvatest::pumpMessages (200);   // the deferred steps find no page
-    SUCCEED();
+    zorvatest::pumpMessages (300);
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore) << "a window opened for a page that is gone";
+
+    // The same steps for a page that lives do open it, so the check above can fail.
+    auto& p = makePage();
+    ASSERT_TRUE (zorvatest::pumpUntil ([&p] { return p.isDetached() && p.screens[0] != nullptr; }, 5000));
+    EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1);
 }
 
 TEST_F (PageBuild, ADetachedSettingMovesThePageIntoItsWindowAfterTheFirstShowing)
