@@ -10,6 +10,7 @@
 #include "live/editor/EditParts.h"
 #include "live/editor/InspectorPickers.h"
 #include "ui/StudioToast.h"
+#include "ui/OverlayDialog.h"
 
 namespace zvlive
 {
@@ -25,12 +26,64 @@ juce::String region (const juce::String& name, juce::Rectangle<int> screenArea)
     return "liveregion " + name + " " + rectText (screenArea) + "\n";
 }
 
+// The first text field inside the component, depth first.
+const juce::TextEditor* textFieldIn (const juce::Component& c)
+{
+    for (const auto* child : c.getChildren())
+    {
+        if (const auto* field = dynamic_cast<const juce::TextEditor*> (child))
+            return field;
+        if (const auto* deeper = textFieldIn (*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
 // An area of a component on the screen; empty while the component does not show.
 juce::Rectangle<int> onScreen (const juce::Component& c, juce::Rectangle<int> local)
 {
     if (! c.isShowing() || local.isEmpty())
         return {};
     return local + c.getScreenPosition();
+}
+
+// The scene editor's strip and layer list: the scenes with the active one, the shown
+// tiles and the save buttons, each layer line (kind, picture index, backdrop flag,
+// selected) with its row, and the rename box's field while it is open.
+juce::String editorLines (const LiveContext& context, const EditView* edit)
+{
+    juce::String text;
+    text << "livescenes " << context.active << " " << (int) context.scenes.size() << "\n";
+    for (int i = 0; i < (int) context.scenes.size(); ++i)
+        text << "livescenename " << i << " " << context.scenes[(size_t) i].name << "\n";
+    if (edit == nullptr || edit->parts == nullptr)
+        return text;
+    const auto& strip = edit->parts->strip;
+    for (int i = 0, n = strip.shownTiles(); i < n; ++i)
+        text << region ("stripTile" + juce::String (i), onScreen (strip, strip.tileRect (i)));
+    text << region ("saveScene", onScreen (strip.saveButton, strip.saveButton.getLocalBounds()));
+    text << region ("saveAsNew", onScreen (strip.saveAsNewButton, strip.saveAsNewButton.getLocalBounds()));
+    if (const auto* layers = edit->parts->layers)
+    {
+        const auto list = layers->lines();
+        const auto tops = layers->rowTops (list);
+        const auto& items = context.activeScene().foreground;
+        for (int i = 0; i < (int) list.size(); ++i)
+        {
+            const auto& line = list[(size_t) i];
+            const bool behind = line.index >= 0 && line.index < (int) items.size() && items[(size_t) line.index].behind;
+            const bool selected = edit->selectedLayer == line.layer && edit->selectedIndex == line.index;
+            text << "livelayer " << i << " " << (int) line.layer << " " << line.index << " " << (behind ? 1 : 0) << " " << (selected ? 1 : 0) << "\n";
+            text << region ("layer" + juce::String (i),
+                            onScreen (*layers, { 0, tops[(size_t) i], layers->getWidth(), tops[(size_t) i + 1] - tops[(size_t) i] - 4 }));
+        }
+    }
+    if (const auto* top = strip.getTopLevelComponent())
+        for (const auto* child : top->getChildren())
+            if (dynamic_cast<const OverlayDialog*> (child) != nullptr && child->isVisible())
+                if (const auto* field = textFieldIn (*child))
+                    text << region ("renameField", onScreen (*field, field->getLocalBounds()));
+    return text;
 }
 }
 
@@ -49,6 +102,7 @@ juce::String LivePage::describeForTests() const
     text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
     text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
     text << "livevalue toast " << StudioToast::activeTitle() << "\n";
+    text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
 
     // The Edit screen: the output frame on the stage, the toolbar, the selection and the
     // camera's place.
@@ -67,26 +121,14 @@ juce::String LivePage::describeForTests() const
         text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
     }
 
-    // The scene editor's effects: the effect grid's cells and the spectrum's switch where
-    // the inspector shows them, the scene's effects and spectrum, and whether a notice shows.
+    // The scene editor's effects: the inspector's title, the effect grid's cells and the
+    // spectrum's switch where the inspector shows them, the scene's effects and spectrum,
+    // and the spectrum's handles on the stage while it is selected.
     if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
     {
-        if (const auto* layers = edit->parts->layers)
-        {
-            static constexpr const char* kinds[] = { "pictures", "picture", "camera", "background", "ambient", "spectrum" };
-            const auto lines = layers->lines();
-            const auto tops = layers->rowTops (lines);
-            for (size_t i = 0; i < lines.size() && i + 1 < tops.size(); ++i)
-            {
-                const auto kind = (int) lines[i].layer;
-                auto name = juce::String ("layer.") + (kind >= 0 && kind < 6 ? kinds[kind] : "other");
-                if (lines[i].layer == EditView::Layer::picture)
-                    name << "." << lines[i].index;
-                text << region (name, onScreen (*layers, { 0, tops[i], layers->getWidth(), tops[i + 1] - tops[i] }));
-            }
-        }
         const auto& inspector = edit->parts->inspectorColumn;
         text << "liveinspector " << inspector.title << "\n";
+        text << "livevalue inspectorRows " << (int) inspector.stack.rows.size() << "\n";
         std::function<void (const juce::Component&)> walk = [&] (const juce::Component& c) {
             if (const auto* grid = dynamic_cast<const EffectGrid*> (&c))
             {
@@ -105,7 +147,6 @@ juce::String LivePage::describeForTests() const
         const auto& sp = context->activeScene().spectrum;
         text << "livespectrum " << (sp.enabled ? 1 : 0) << " " << (sp.customRect ? 1 : 0) << " " << sp.rect.getX() << " " << sp.rect.getY()
              << " " << sp.rect.getWidth() << " " << sp.rect.getHeight() << "\n";
-        text << "livetoast " << (StudioToast::hasActiveToast() ? 1 : 0) << "\n";
         if (sp.enabled && edit->selectedLayer == EditView::Layer::spectrum)
             for (int i = 0; i < 8; ++i)
             {

@@ -17,6 +17,15 @@ juce::var savedScene (const juce::File& folder)
     return files.isEmpty() ? juce::var() : jsontext::parseUntrusted (files[0].loadFileAsString());
 }
 
+// The name of the layer list's line of the kind (4 the ambient effects, 5 the spectrum).
+juce::String layerLine (const LiveReport& r, int kind)
+{
+    for (size_t i = 0; i < r.layers.size(); ++i)
+        if (r.layers[i].kind == kind && r.layers[i].index < 0)
+            return "layer" + juce::String ((int) i);
+    return "layer-none";
+}
+
 bool savedEffectOn (const juce::var& scene, const juce::String& type)
 {
     if (const auto* list = scene["ambient"].getArray())
@@ -43,21 +52,25 @@ TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdIsRefusedAndTheSpectrumIsPlacedWi
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.screen == 1; }, 30000));
 
-    ASSERT_TRUE (walk.press ("layer.ambient", [] (const LiveReport& r) { return r.inspector == "Ambient effects"; })) << walk.log;
-    ASSERT_TRUE (walk.press ("effect.rain", [] (const LiveReport& r) { return r.effectOn ("rain"); })) << walk.log;
-    ASSERT_TRUE (walk.press ("effect.snow", [] (const LiveReport& r) { return r.effectOn ("snow"); })) << walk.log;
+    ASSERT_TRUE (walk.press (layerLine (walk.live(), 4), [] (const LiveReport& r) { return r.inspector == "Ambient effects"; })) << walk.log;
+    // Each pick rebuilds the panel (a section per effect drawn); the next press waits for it,
+    // or it would land on the grid the rebuild takes away.
+    ASSERT_TRUE (walk.press ("effect.rain", [] (const LiveReport& r) { return r.effectOn ("rain") && r.value ("inspectorRows") == "2"; }))
+        << walk.log;
+    ASSERT_TRUE (walk.press ("effect.snow", [] (const LiveReport& r) { return r.effectOn ("snow") && r.value ("inspectorRows") == "3"; }))
+        << walk.log;
     screenshot ("live-effects-1-rain-and-snow.png");
 
     // A third one: the notice shows and the scene keeps its two effects.
-    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.toast; }, 15000)) << "an earlier notice stays";
-    ASSERT_TRUE (walk.press ("effect.fireflies", [] (const LiveReport& r) { return r.toast; })) << walk.log;
+    const juce::String refusal ("Up to two effects per scene");
+    ASSERT_TRUE (walk.press ("effect.fireflies", [&] (const LiveReport& r) { return r.value ("toast") == refusal; })) << walk.log;
     juce::Thread::sleep (600);   // the notice fades in before the picture is taken
     screenshot ("live-effects-2-third-refused.png");
     const auto refused = walk.live();
     EXPECT_EQ (refused.ambient.count ("fireflies"), 0u);
     EXPECT_TRUE (refused.effectOn ("rain") && refused.effectOn ("snow"));
 
-    ASSERT_TRUE (walk.press ("layer.spectrum", [] (const LiveReport& r) { return r.inspector == "Spectrum"; })) << walk.log;
+    ASSERT_TRUE (walk.press (layerLine (walk.live(), 5), [] (const LiveReport& r) { return r.inspector == "Spectrum"; })) << walk.log;
     ASSERT_TRUE (walk.press ("spectrumToggle", [] (const LiveReport& r) { return r.spectrumOn; })) << walk.log;
     screenshot ("live-effects-3-spectrum.png");
     EXPECT_FALSE (walk.live().spectrumPlaced) << "switching it on does not place it";

@@ -92,10 +92,10 @@ struct LiveReport
         float cameraX = 0.0f, cameraY = 0.0f, cameraScale = 0.0f;
     } edit;
     // The scene editor's effects: the inspector's title, each effect of the scene by type
-    // (on or off), the spectrum (on, placed, its box) and whether a notice shows.
+    // (on or off) and the spectrum (on, placed, its box).
     juce::String inspector;
     std::map<juce::String, bool> ambient;
-    bool spectrumOn = false, spectrumPlaced = false, toast = false;
+    bool spectrumOn = false, spectrumPlaced = false;
     juce::Rectangle<float> spectrumBox;
     // The page's "livevalue <name> <value>" lines: single values the walks wait for.
     std::map<juce::String, juce::String> values;
@@ -104,6 +104,15 @@ struct LiveReport
         const auto i = values.find (name);
         return i == values.end() ? juce::String() : i->second;
     }
+    // The scene editor: the active scene and the names, and the layer list's lines.
+    int activeScene = -1;
+    juce::StringArray sceneNames;
+    struct LayerLine
+    {
+        int kind = -1, index = -1;
+        bool behind = false, selected = false;
+    };
+    std::vector<LayerLine> layers;
 
     static LiveReport read (const juce::File& file)
     {
@@ -157,8 +166,12 @@ struct LiveReport
                 r.spectrumBox = { (float) t[3].getDoubleValue(), (float) t[4].getDoubleValue(), (float) t[5].getDoubleValue(),
                                   (float) t[6].getDoubleValue() };
             }
-            else if (t[0] == "livetoast" && t.size() == 2)
-                r.toast = t[1] == "1";
+            else if (t[0] == "livescenes" && t.size() == 3)
+                r.activeScene = t[1].getIntValue();
+            else if (t[0] == "livescenename" && t.size() >= 2)
+                r.sceneNames.set (t[1].getIntValue(), line.rest().fromFirstOccurrenceOf (" ", false, false));
+            else if (t[0] == "livelayer" && t.size() == 6)
+                r.layers.push_back ({ t[2].getIntValue(), t[3].getIntValue(), t[4] == "1", t[5] == "1" });
         }
         return r;
     }

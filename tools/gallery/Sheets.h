@@ -130,6 +130,24 @@ void renderLiveEffectsSheets (const juce::File& outputFolder);   // liveeffects.
 void renderLiveStripSheets (const juce::File& outputFolder);    // livestrip.cpp
 void renderLiveEditSheets (const juce::File& outputFolder);     // liveedit.cpp
 
+// What the Livestream sheets share (livesheets.cpp).
+namespace livesheets
+{
+// Runs the message loop for about that long.
+void pump (int ms);
+// The component painted (children included) over the palette's window background.
+juce::Image shotOf (juce::Component& component, const StudioThemePalette& palette);
+// A mouse event at `at` of a gesture pressed at `down`, as JUCE hands it to the component.
+juce::MouseEvent mouse (juce::Component& component, juce::Point<int> down, juce::Point<int> at);
+// A stand-in photo: a diagonal gradient with a pale sun.
+juce::Image picture (juce::Colour top, juce::Colour bottom, int width, int height);
+// One captioned sheet per language and theme (English and Vietnamese, light and dark),
+// "<prefix>_<language>_<theme key>.png", with the language's texts and the theme's
+// palette in force while `shots` paints them.
+void renderInLanguagesAndThemes (const juce::File& outputFolder, const juce::String& prefix, const char* headingEn, const char* headingVi,
+                                 const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, bool vietnamese)>& shots);
+}
+
 // While it lives, the main window is painted as the program shows it: running as the
 // application without starting one, on one fixed 1440 x 900 screen. Without an X display
 // `ready` is false and the reason is printed for the sheets named (pages.cpp).

@@ -12,10 +12,7 @@
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
-#include "support/TestHome.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 
 namespace
 {
@@ -54,7 +51,7 @@ juce::Image panelShot (LiveContext& live, Layer layer, const StudioThemePalette&
     EditView editor (live);
     editor.setSize (1400, 900);
     editor.select (layer, -1);
-    zorvatest::pumpMessages (40);
+    gallery::livesheets::pump (40);
     auto& column = editor.parts->inspectorColumn;
     column.setBounds (0, 0, 300, 754);
     // The column's frame takes a pixel on each side, its padding the rest.
@@ -138,30 +135,12 @@ namespace gallery
 {
 void renderLiveEffectsSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
     const auto folder = juce::File::createTempFile ("zorva-liveeffects");
-    {
-        auto live = makeContext (laf, folder);
-        for (const char* language : { "en", "vi" })
-        {
-            const bool vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                writeCaptionedSheet (shots (*live, preset.palette, vietnamese), preset.palette,
-                                     vietnamese ? juce::String::fromUTF8 ("Hiệu ứng không gian và phổ âm thanh") : "Ambient effects and spectrum",
-                                     outputFolder.getChildFile ("liveeffects_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
-        }
-    }
+    livesheets::renderInLanguagesAndThemes (outputFolder, "liveeffects", "Ambient effects and spectrum",
+                                            "Hiệu ứng không gian và phổ âm thanh", [&folder] (ModernLookAndFeel& laf, bool vietnamese) {
+                                                const auto live = makeContext (laf, folder);
+                                                return shots (*live, laf.getPalette(), vietnamese);
+                                            });
     folder.deleteRecursively();
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }

@@ -16,9 +16,7 @@
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"
 #include "support/LocalHttpServer.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 #include <juce_cryptography/juce_cryptography.h>
 
 namespace
@@ -39,41 +37,9 @@ struct SheetHost final : LiveHost
     juce::String address;
 };
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
-
-juce::MouseEvent kitMouse (juce::Component& c, juce::Point<int> at)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), juce::ModifierKeys(),
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, at.toFloat(), now, 1, false };
-}
-
-juce::Image picture (juce::Colour top, juce::Colour bottom, int w, int h)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, (float) w, (float) h, false));
-    g.fillAll();
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.fillEllipse ((float) w * 0.55f, (float) h * 0.15f, (float) w * 0.3f, (float) w * 0.3f);
-    return image;
-}
+using gallery::livesheets::picture;
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 
 void writePicture (const juce::File& file, const juce::Image& image)
 {
@@ -230,7 +196,7 @@ std::vector<std::pair<juce::String, juce::Image>> pageShots (Sheet& sheet, Moder
         sheet.applyCatalogue (*page->context, true);
         page->context->sendChangeMessage();
         pump (200);
-        page->mouseMove (kitMouse (*page, page->tabRects[0].getCentre()));
+        page->mouseMove (gallery::livesheets::mouse (*page, page->tabRects[0].getCentre(), page->tabRects[0].getCentre()));
         shots.push_back ({ say ("Edit screen (stand-in) with the checklist; Scenes tab hovered, ", "Màn Sửa (tạm) với danh sách; di chuột trên tab Cảnh, ") + sizeText
                                + (size.x < 1000 ? say (", no chips", ", không có chip") : juce::String()),
                            shotOf (*page, p) });
@@ -331,33 +297,19 @@ namespace gallery
 {
 void renderLivePageSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    {
-        Sheet sheet (laf);
-        for (const char* language : { "en", "vi" })
-        {
-            vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                auto shots = pageShots (sheet, laf);
-                for (auto& s : barShots (sheet, laf))
-                    shots.push_back (std::move (s));
-                for (auto& s : gridShots (sheet, laf))
-                    shots.push_back (std::move (s));
-                writeCaptionedSheet (shots, preset.palette, vietnamese ? juce::String::fromUTF8 ("Trang Livestream") : "Livestream page",
-                                     outputFolder.getChildFile ("livepage_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
-        }
-    }
+    std::unique_ptr<Sheet> sheet;
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livepage", "Livestream page", "Trang Livestream",
+                                            [&] (ModernLookAndFeel& laf, bool inVietnamese) {
+                                                vietnamese = inVietnamese;
+                                                if (sheet == nullptr)
+                                                    sheet = std::make_unique<Sheet> (laf);
+                                                auto shots = pageShots (*sheet, laf);
+                                                for (auto& s : barShots (*sheet, laf))
+                                                    shots.push_back (std::move (s));
+                                                for (auto& s : gridShots (*sheet, laf))
+                                                    shots.push_back (std::move (s));
+                                                return shots;
+                                            });
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }

@@ -14,9 +14,7 @@
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
 #include "live/editor/Strip.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 
 namespace
 {
@@ -32,41 +30,10 @@ struct SheetHost final : LiveHost
     juce::String apiBase() const override { return {}; }
 };
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
-
-juce::MouseEvent mouse (juce::Component& c, juce::Point<int> down, juce::Point<int> at)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), juce::ModifierKeys(),
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, down.toFloat(), now, 1, false };
-}
-
-juce::Image picture (juce::Colour top, juce::Colour bottom, int w, int h)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, (float) w, (float) h, false));
-    g.fillAll();
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.fillEllipse ((float) w * 0.55f, (float) h * 0.15f, (float) w * 0.3f, (float) w * 0.3f);
-    return image;
-}
+using gallery::livesheets::mouse;
+using gallery::livesheets::picture;
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 
 zvcam::ForegroundItem layer (const juce::String& id, bool behind, bool visible)
 {
@@ -206,29 +173,14 @@ namespace gallery
 {
 void renderLiveStripSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    {
-        Sheet sheet (laf);
-        for (const char* language : { "en", "vi" })
-        {
-            vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                writeCaptionedSheet (stripShots (sheet, laf), preset.palette,
-                                     vietnamese ? juce::String::fromUTF8 ("Dải cảnh và danh sách lớp") : "Scene strip and layer list",
-                                     outputFolder.getChildFile ("livestrip_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
-        }
-    }
+    std::unique_ptr<Sheet> sheet;
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livestrip", "Scene strip and layer list", "Dải cảnh và danh sách lớp",
+                                            [&] (ModernLookAndFeel& laf, bool inVietnamese) {
+                                                vietnamese = inVietnamese;
+                                                if (sheet == nullptr)
+                                                    sheet = std::make_unique<Sheet> (laf);
+                                                return stripShots (*sheet, laf);
+                                            });
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }
