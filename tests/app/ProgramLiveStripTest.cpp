@@ -85,7 +85,7 @@ TEST (ProgramLiveStrip, APictureBecomesABackdropAndTheScenesAreCopiedRenamedAndS
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
 
-    Walk walk { program };
+    Walk walk { program, {} };
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.screen == 1 && lineOf (r, pictureKind) >= 0
                                                                   && ! r.onDisplay ("layer0").isEmpty(); }, 30000))
@@ -120,20 +120,41 @@ TEST (ProgramLiveStrip, APictureBecomesABackdropAndTheScenesAreCopiedRenamedAndS
     ASSERT_TRUE (walk.press ("saveAsNew", [] (const LiveReport& r) { return r.sceneNames.size() == 2 && r.activeScene == 1; })) << walk.log;
     ASSERT_FALSE (walk.live().onDisplay ("stripTile1").isEmpty());
 
-    // The menu of the second tile, then its first item: "Rename".
+    // The menu of the second tile, then its first item: "Rename". The menu is the
+    // program's window named "menu" (a tooltip or a notice may be up beside it).
+    auto menuWindow = [&] {
+        for (const auto& w : program.others())
+            if (w.name == "menu")
+                return w.id;
+        return 0ul;
+    };
     bool renaming = false;
+    juce::StringArray seen;
     for (int attempt = 0; attempt < 4 && ! renaming; ++attempt)
     {
+        // A menu closes at once while no window of the program has the input focus.
         program.raise();
+        XSetInputFocus (program.input.display, (Window) program.mainWindow, RevertToParent, CurrentTime);
+        XSync (program.input.display, False);
         rightClick (program.input, walk.live().onDisplay ("stripTile1").getCentre());
-        if (! waitFor ([&] { return ! program.others().empty(); }, 5000))
+        if (! waitFor ([&] { return menuWindow() != 0; }, 5000))
+        {
+            for (const auto& w : program.others())
+                seen.addIfNotAlreadyThere ("\"" + w.name + "\"");
             continue;
+        }
+        // The menu takes an item only once it has seen the pointer over it (it follows
+        // the pointer on a timer), so the pointer rests on the item before the press.
+        juce::Thread::sleep (300);
         screenshot ("livestrip-4-menu.png");
-        const auto menu = program.input.bounds (program.others().back().id);
-        program.input.click ({ menu.getX() + juce::jmin (40, menu.getWidth() / 2), menu.getY() + menu.getHeight() / 4 });
+        const auto menu = program.input.bounds (menuWindow());
+        program.input.moveTo ({ menu.getX() + juce::jmin (40, menu.getWidth() / 2), menu.getY() + menu.getHeight() / 4 });
+        juce::Thread::sleep (400);
+        program.input.button (true);
+        program.input.button (false);
         renaming = walk.until ([] (const LiveReport& r) { return ! r.onDisplay ("renameField").isEmpty(); }, 5000);
     }
-    ASSERT_TRUE (renaming) << "the rename box did not open";
+    ASSERT_TRUE (renaming) << "the rename box did not open; the program's other windows: " << seen.joinIntoString (", ");
     screenshot ("livestrip-5-rename.png");
     // The box selects the name; what is typed replaces it.
     juce::Thread::sleep (300);

@@ -1,13 +1,14 @@
 #pragma once
 // The scene editor over the live rig's context, for the tests of its scene strip and its
 // layer list: scenes written before the context starts, the editor at a size, mouse
-// events with a press point of their own, and a search for a dialog's parts.
+// events with a press point of their own, and the search for a dialog's parts.
 #include "KitFixtures.h"
 #include "LiveRig.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
 #include "live/editor/Strip.h"
 #include "ui/Theme.h"
+#include "ui/DialogFixtures.h"
 
 namespace livetest
 {
@@ -57,17 +58,5 @@ inline juce::MouseEvent dragEvent (juce::Component& c, juce::Point<int> down, ju
              juce::MouseInputSource::defaultTiltY, &c, &c, now, down.toFloat(), now, 1, false };
 }
 
-// The first descendant of the component of the type, depth first; null for none.
-template <typename Type>
-Type* findIn (juce::Component& c)
-{
-    for (auto* child : c.getChildren())
-    {
-        if (auto* hit = dynamic_cast<Type*> (child))
-            return hit;
-        if (auto* deeper = findIn<Type> (*child))
-            return deeper;
-    }
-    return nullptr;
-}
+using dialogtest::findChild;
 }

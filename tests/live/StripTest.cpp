@@ -186,10 +186,10 @@ TEST_F (SceneStrip, RenameTrimsKeepsTheBoxOpenForSpacesAndTakes40Characters)
     makeStrip (2);
     auto& s = strip();
     s.menuChosen (1, 1);
-    auto* dialog = livetest::findIn<OverlayDialog> (*editor);
+    auto* dialog = livetest::findChild<OverlayDialog> (*editor);
     ASSERT_NE (dialog, nullptr) << "the box shows over the editor, the strip's top-level component";
     juce::Component::SafePointer<OverlayDialog> shown (dialog);
-    auto* field = livetest::findIn<juce::TextEditor> (*dialog);
+    auto* field = livetest::findChild<juce::TextEditor> (*dialog);
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "Scene 2");
 

@@ -17,6 +17,7 @@ class CalvaneAudioProcessorEditor;
 
 namespace maketake { struct Request; }
 namespace zvcam { struct FrameRef; }
+namespace zvlive { struct LiveContextSeams; }
 
 namespace gallery
 {
@@ -133,6 +134,9 @@ void renderLiveEditSheets (const juce::File& outputFolder);     // liveedit.cpp
 // What the Livestream sheets share (livesheets.cpp).
 namespace livesheets
 {
+// A live context's seams for a sheet: the test back end's synthetic camera at 640 x 360,
+// the camera granted and listed, no virtual camera, no notices, the camera folder given.
+zvlive::LiveContextSeams seams (const juce::File& cameraFolder);
 // Runs the message loop for about that long.
 void pump (int ms);
 // The component painted (children included) over the palette's window background.

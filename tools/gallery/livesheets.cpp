@@ -1,12 +1,33 @@
-// What the Livestream sheets share: the message loop run for a while, a component's
+// What the Livestream sheets share: a context's seams, the message loop run for a while, a component's
 // picture, mouse events, a stand-in photo and the loop over languages and themes.
 #include "Sheets.h"
+#include "camera/linux/TestVideoBackend.h"
+#include "live/LiveContext.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
 
 namespace gallery::livesheets
 {
+zvlive::LiveContextSeams seams (const juce::File& cameraFolder)
+{
+    zvlive::LiveContextSeams s;
+    s.engine.makeBackend = [] {
+        zvcam::TestVideoBackend::Options options;
+        options.width = 640;
+        options.height = 360;
+        return zvcam::makeTestVideoBackend (options);
+    };
+    s.cameraPermission = [] { return 0; };
+    s.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
+    s.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
+    s.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
+    s.appIsInApplications = [] { return true; };
+    s.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
+    s.cameraFolder = cameraFolder;
+    return s;
+}
+
 void pump (int ms)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;

@@ -9,7 +9,6 @@
 #include "Sheets.h"
 #include "camera/SceneStore.h"
 #include "camera/AmbientModel.h"
-#include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
@@ -86,21 +85,7 @@ struct Sheet
 
     std::unique_ptr<LiveContext> context()
     {
-        LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 640;
-            options.height = 360;
-            return zvcam::makeTestVideoBackend (options);
-        };
-        seams.cameraPermission = [] { return 0; };
-        seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-        seams.appIsInApplications = [] { return true; };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        seams.cameraFolder = folder.getChildFile ("Camera");
-        auto live = std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+        auto live = std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, gallery::livesheets::seams (folder.getChildFile ("Camera")));
         // The tiles' pictures load on the thumbnail thread.
         for (const auto& scene : live->scenes)
             live->thumbnail (scene.background.assetId);
