@@ -98,10 +98,6 @@ juce::String LivePage::describeForTests() const
     if (checklist != nullptr)
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
-    text << "livevalue pill " << pill.state << "\n";
-    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
-    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
-    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
     text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
 
     // The Edit screen: the output frame on the stage, the toolbar, the selection and the
@@ -120,6 +116,10 @@ juce::String LivePage::describeForTests() const
         const auto& camera = context->activeScene().camera;
         text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
     }
+    text << "livevalue pill " << pill.state << "\n";
+    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
+    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
+    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     // The scene editor's effects: the inspector's title, the effect grid's cells and the
     // spectrum's switch where the inspector shows them, the scene's effects and spectrum,

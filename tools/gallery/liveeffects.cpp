@@ -8,7 +8,6 @@
 // camera folder in a temporary place.
 #include "Sheets.h"
 #include "camera/AmbientModel.h"
-#include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
@@ -29,20 +28,7 @@ struct SheetHost final : LiveHost
 
 std::unique_ptr<LiveContext> makeContext (ModernLookAndFeel& laf, const juce::File& folder)
 {
-    LiveContextSeams seams;
-    seams.engine.makeBackend = [] {
-        zvcam::TestVideoBackend::Options options;
-        options.width = 320;
-        options.height = 180;
-        return zvcam::makeTestVideoBackend (options);
-    };
-    seams.cameraPermission = [] { return 0; };
-    seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-    seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-    seams.appIsInApplications = [] { return true; };
-    seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-    seams.cameraFolder = folder;
-    return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+    return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, gallery::livesheets::seams (folder));
 }
 
 // The inspector column of an editor on the panel, grown to show every row at once.
