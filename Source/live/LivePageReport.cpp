@@ -9,8 +9,8 @@
 #include "camera/AmbientModel.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/InspectorPickers.h"
-#include "ui/StudioToast.h"
 #include "ui/OverlayDialog.h"
+#include "ui/StudioToast.h"
 
 namespace zvlive
 {
@@ -87,6 +87,52 @@ juce::String editorLines (const LiveContext& context, const EditView* edit)
 }
 }
 
+namespace
+{
+// A text as one word of a report line: its spaces become "_".
+juce::String word (const juce::String& text)
+{
+    return text.trim().replaceCharacter (' ', '_');
+}
+
+// The Edit screen's inspector rows: where each slider, button and library chip is and
+// what each slider shows, and the active scene's picture layers.
+//   liveregion slider.LABEL | button.TEXT | chip.NAME  X Y W H
+//   liveslider LABEL VALUE
+//   livepicture INDEX BEHIND ASSETID
+juce::String describeInspector (const EditView& editor, const LiveContext& context)
+{
+    juce::String text;
+    const auto& p = *editor.parts;
+    for (const auto& row : p.inspectorColumn.stack.rows)
+        if (const auto* section = dynamic_cast<const kit::Section*> (row.get()))
+            for (const auto& inner : section->stack.rows)
+            {
+                if (const auto* s = dynamic_cast<const kit::SliderRow*> (inner.get()))
+                {
+                    text << region ("slider." + word (s->label), onScreen (s->slider, s->slider.getLocalBounds()));
+                    text << "liveslider " << word (s->label) << " " << s->format (s->slider.getValue()) << "\n";
+                }
+                else if (const auto* f = dynamic_cast<const kit::Fixed*> (inner.get()))
+                {
+                    for (const auto& owned : f->owned)
+                        if (const auto* b = dynamic_cast<const kit::Btn*> (owned.get()))
+                            text << region ("button." + word (b->getButtonText()), onScreen (*b, b->getLocalBounds()));
+                }
+                else if (const auto* c = dynamic_cast<const kit::Chips*> (inner.get()))
+                {
+                    const auto rects = c->rects (c->getWidth());
+                    for (size_t i = 0; i < rects.size() && i < c->items.size(); ++i)
+                        text << region ("chip." + word (c->items[i].label), onScreen (*c, rects[i]));
+                }
+            }
+    const auto& layers = context.activeScene().foreground;
+    for (size_t i = 0; i < layers.size(); ++i)
+        text << "livepicture " << (int) i << " " << (layers[i].behind ? 1 : 0) << " " << layers[i].assetId << "\n";
+    return text;
+}
+}
+
 juce::String LivePage::describeForTests() const
 {
     juce::String text;
@@ -98,7 +144,8 @@ juce::String LivePage::describeForTests() const
     if (checklist != nullptr)
         text << region ("checklist", onScreen (*checklist, checklist->getLocalBounds()));
     text << "livebackground " << context->activeScene().background.assetId << "\n";
-    text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->isShowing())
+        text << describeInspector (*edit, *context);
 
     // The Edit screen: the output frame on the stage, the toolbar, the selection and the
     // camera's place.
@@ -116,10 +163,6 @@ juce::String LivePage::describeForTests() const
         const auto& camera = context->activeScene().camera;
         text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
     }
-    text << "livevalue pill " << pill.state << "\n";
-    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
-    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
-    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     // The scene editor's effects: the inspector's title, the effect grid's cells and the
     // spectrum's switch where the inspector shows them, the scene's effects and spectrum,
@@ -154,6 +197,11 @@ juce::String LivePage::describeForTests() const
                 text << region ("spectrum.handle" + juce::String (i), onScreen (edit->parts->stage, { at.x - 3, at.y - 3, 7, 7 }));
             }
     }
+    text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
+    text << "livevalue pill " << pill.state << "\n";
+    text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
+    text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
+    text << "livevalue toast " << StudioToast::activeTitle() << "\n";
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)

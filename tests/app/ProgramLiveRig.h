@@ -91,19 +91,16 @@ struct LiveReport
         bool safeArea = false, compare = false;
         float cameraX = 0.0f, cameraY = 0.0f, cameraScale = 0.0f;
     } edit;
-    // The scene editor's effects: the inspector's title, each effect of the scene by type
-    // (on or off) and the spectrum (on, placed, its box).
+    // The Edit screen's inspector: its title, each slider's value text by label (spaces as
+    // "_"), and the active scene's picture layers (behind flag, asset id).
     juce::String inspector;
+    std::map<juce::String, juce::String> sliders;
+    std::vector<std::pair<bool, juce::String>> pictures;
+    // The scene editor's effects: each effect of the scene by type (on or off) and the
+    // spectrum (on, placed, its box).
     std::map<juce::String, bool> ambient;
     bool spectrumOn = false, spectrumPlaced = false;
     juce::Rectangle<float> spectrumBox;
-    // The page's "livevalue <name> <value>" lines: single values the walks wait for.
-    std::map<juce::String, juce::String> values;
-    juce::String value (const juce::String& name) const
-    {
-        const auto i = values.find (name);
-        return i == values.end() ? juce::String() : i->second;
-    }
     // The scene editor: the active scene and the names, and the layer list's lines.
     int activeScene = -1;
     juce::StringArray sceneNames;
@@ -113,6 +110,13 @@ struct LiveReport
         bool behind = false, selected = false;
     };
     std::vector<LayerLine> layers;
+    // The page's "livevalue <name> <value>" lines: single values the walks wait for.
+    std::map<juce::String, juce::String> values;
+    juce::String value (const juce::String& name) const
+    {
+        const auto i = values.find (name);
+        return i == values.end() ? juce::String() : i->second;
+    }
 
     static LiveReport read (const juce::File& file)
     {
@@ -157,6 +161,10 @@ struct LiveReport
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
             else if (t[0] == "liveinspector")
                 r.inspector = line.rest();
+            else if (t[0] == "liveslider" && t.size() >= 3)
+                r.sliders[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
+            else if (t[0] == "livepicture" && t.size() >= 4)
+                r.pictures.push_back ({ t[2] == "1", line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) });
             else if (t[0] == "liveambient" && t.size() == 3)
                 r.ambient[t[1]] = t[2] == "1";
             else if (t[0] == "livespectrum" && t.size() == 7)

@@ -1,8 +1,10 @@
 // The inspector's picture-layer panels: the library's stickers offered by group (and
 // nothing else of the catalogue), a chip adding its sticker as the newest layer and
-// selecting it, the 15-layer limit, one layer's rows bound to that layer alone, and
-// "Remove layer" with a current or a stale index.
+// selecting it, the 15-layer limit, one layer's rows bound to that layer alone, "Up a
+// layer" and "Down a layer" across the camera, the user's own pictures, and "Remove
+// layer" with a current or a stale index.
 #include "InspectorRig.h"
+#include "support/ScopedVariable.h"
 
 using namespace livetest;
 using Layer = zvlive::EditView::Layer;
@@ -265,4 +267,75 @@ TEST_F (PictureLayers, RemoveLayerTakesOnlyItsLayerAndIgnoresAStaleIndex)
     EXPECT_EQ (editsDuring ([&] { clickButton (*remove); }), 0);
     EXPECT_EQ (sceneText (scene()), before);
     EXPECT_EQ (editor->selectedLayer, Layer::picture);
+}
+
+TEST_F (PictureLayers, UpAndDownMoveTheLayerAcrossTheCameraAndFollowIt)
+{
+    make();
+    scene().foreground = { layer ("A", 0.1f, true), layer ("B", 0.2f, true), layer ("C", 0.3f, false) };
+    makeEditor();
+    selectNow (Layer::picture, 1);
+
+    // Each press: the button, then the order of the list (name and backdrop flag) and the
+    // selected index after the rebuild.
+    struct Step
+    {
+        const char* button;
+        juce::String order;
+        int selected;
+    };
+    const Step steps[] {
+        { "Up a layer", "A+ B C", 1 },     // the highest backdrop layer becomes the lowest overlay
+        { "Up a layer", "A+ C B", 2 },
+        { "Up a layer", "A+ C B", 2 },     // already on top: nothing
+        { "Down a layer", "A+ B C", 1 },
+        { "Down a layer", "A+ B+ C", 1 },  // the lowest overlay becomes the highest backdrop layer
+        { "Down a layer", "B+ A+ C", 0 },
+        { "Down a layer", "B+ A+ C", 0 },  // already at the bottom: nothing
+    };
+    for (const auto& step : steps)
+    {
+        auto* b = button (step.button);
+        ASSERT_NE (b, nullptr) << step.button;
+        clickButton (*b);
+        zorvatest::pumpMessages (30);
+        juce::StringArray order;
+        for (auto& l : scene().foreground)
+            order.add (juce::File (l.assetId.substring (5)).getFileNameWithoutExtension() + (l.behind ? "+" : ""));
+        EXPECT_EQ (order.joinIntoString (" "), step.order) << step.button;
+        EXPECT_EQ (editor->selectedLayer, Layer::picture);
+        EXPECT_EQ (editor->selectedIndex, step.selected) << step.button << " to " << step.order;
+        EXPECT_EQ (parts().inspectorColumn.title, "B") << "the panel follows the moved layer";
+        EXPECT_EQ (toggle ("Backdrop layer")->toggle.getToggleState(), scene().foreground[(size_t) editor->selectedIndex].behind);
+    }
+}
+
+TEST_F (PictureLayers, YourPicturesBecomeABackdropLayerOrAnOverlay)
+{
+    make();
+    const auto picture = scratch.folder.getChildFile ("My shelf.png");
+    juce::Image image (juce::Image::ARGB, 8, 8, true);
+    {
+        juce::FileOutputStream out (picture);
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+    }
+    // The answer a program under its tests takes instead of the file dialog's.
+    zorvatest::ScopedVariable report ("ZORVA_TEST_REPORT", scratch.folder.getChildFile ("report.txt").getFullPathName());
+    zorvatest::ScopedVariable answer ("ZORVA_TEST_PICTURE", picture.getFullPathName());
+    makeEditor();
+    for (auto [text, behind] : { std::pair { "As a backdrop layer...", true }, std::pair { "As an overlay...", false } })
+    {
+        selectNow (Layer::pictures);
+        auto* b = button (text);
+        ASSERT_NE (b, nullptr) << text;
+        const auto count = scene().foreground.size();
+        clickButton (*b);
+        ASSERT_EQ (scene().foreground.size(), count + 1) << text;
+        EXPECT_EQ (scene().foreground.back().assetId, "file:" + picture.getFullPathName());
+        EXPECT_EQ (scene().foreground.back().behind, behind) << text;
+        EXPECT_EQ (editor->selectedIndex, (int) count);
+        zorvatest::pumpMessages (30);
+        EXPECT_EQ (parts().inspectorColumn.title, "My shelf");
+    }
+    EXPECT_EQ (editor->chooser, nullptr) << "no file dialog was opened";
 }
