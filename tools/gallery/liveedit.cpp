@@ -62,20 +62,7 @@ struct Sheet
 
     std::unique_ptr<LiveContext> context (ModernLookAndFeel& laf)
     {
-        LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 640;
-            options.height = 360;
-            return zvcam::makeTestVideoBackend (options);
-        };
-        seams.cameraPermission = [] { return 0; };
-        seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-        seams.appIsInApplications = [] { return true; };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        seams.cameraFolder = folder.getChildFile ("Camera");
+        auto seams = gallery::livesheets::seams (folder.getChildFile ("Camera"));
         seams.cameraFolder.deleteRecursively();
         seams.cameraFolder.createDirectory();
         LiveSettings settings;
