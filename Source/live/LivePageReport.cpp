@@ -169,6 +169,22 @@ juce::String LivePage::describeForTests() const
     // and the spectrum's handles on the stage while it is selected.
     if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
     {
+        // The layer list's lines by kind ("layer.ambient", "layer.picture.2"), for walks
+        // that pick a layer by what it is.
+        if (const auto* layers = edit->parts->layers)
+        {
+            static constexpr const char* kinds[] = { "pictures", "picture", "camera", "background", "ambient", "spectrum" };
+            const auto lines = layers->lines();
+            const auto tops = layers->rowTops (lines);
+            for (size_t i = 0; i < lines.size() && i + 1 < tops.size(); ++i)
+            {
+                const auto kind = (int) lines[i].layer;
+                auto name = juce::String ("layer.") + (kind >= 0 && kind < 6 ? kinds[kind] : "other");
+                if (lines[i].layer == EditView::Layer::picture)
+                    name << "." << lines[i].index;
+                text << region (name, onScreen (*layers, { 0, tops[i], layers->getWidth(), tops[i + 1] - tops[i] }));
+            }
+        }
         const auto& inspector = edit->parts->inspectorColumn;
         text << "liveinspector " << inspector.title << "\n";
         text << "livevalue inspectorRows " << (int) inspector.stack.rows.size() << "\n";

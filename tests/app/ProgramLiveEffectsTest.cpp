@@ -17,15 +17,6 @@ juce::var savedScene (const juce::File& folder)
     return files.isEmpty() ? juce::var() : jsontext::parseUntrusted (files[0].loadFileAsString());
 }
 
-// The name of the layer list's line of the kind (4 the ambient effects, 5 the spectrum).
-juce::String layerLine (const LiveReport& r, int kind)
-{
-    for (size_t i = 0; i < r.layers.size(); ++i)
-        if (r.layers[i].kind == kind && r.layers[i].index < 0)
-            return "layer" + juce::String ((int) i);
-    return "layer-none";
-}
-
 bool savedEffectOn (const juce::var& scene, const juce::String& type)
 {
     if (const auto* list = scene["ambient"].getArray())
@@ -52,7 +43,7 @@ TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdIsRefusedAndTheSpectrumIsPlacedWi
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.screen == 1; }, 30000));
 
-    ASSERT_TRUE (walk.press (layerLine (walk.live(), 4), [] (const LiveReport& r) { return r.inspector == "Ambient effects"; })) << walk.log;
+    ASSERT_TRUE (walk.press ("layer.ambient", [] (const LiveReport& r) { return r.inspector == "Ambient effects"; })) << walk.log;
     // Each pick rebuilds the panel (a section per effect drawn); the next press waits for it,
     // or it would land on the grid the rebuild takes away.
     ASSERT_TRUE (walk.press ("effect.rain", [] (const LiveReport& r) { return r.effectOn ("rain") && r.value ("inspectorRows") == "2"; }))
@@ -70,7 +61,7 @@ TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdIsRefusedAndTheSpectrumIsPlacedWi
     EXPECT_EQ (refused.ambient.count ("fireflies"), 0u);
     EXPECT_TRUE (refused.effectOn ("rain") && refused.effectOn ("snow"));
 
-    ASSERT_TRUE (walk.press (layerLine (walk.live(), 5), [] (const LiveReport& r) { return r.inspector == "Spectrum"; })) << walk.log;
+    ASSERT_TRUE (walk.press ("layer.spectrum", [] (const LiveReport& r) { return r.inspector == "Spectrum"; })) << walk.log;
     ASSERT_TRUE (walk.press ("spectrumToggle", [] (const LiveReport& r) { return r.spectrumOn; })) << walk.log;
     screenshot ("live-effects-3-spectrum.png");
     EXPECT_FALSE (walk.live().spectrumPlaced) << "switching it on does not place it";
