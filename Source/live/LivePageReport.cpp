@@ -218,6 +218,8 @@ juce::String LivePage::describeForTests() const
     text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
     text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
     text << "livevalue toast " << StudioToast::activeTitle() << "\n";
+    if (const auto* stage = dynamic_cast<const StageView*> (screens[Screen::stage].get()))
+        text << stage->describeForTests();
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)

@@ -76,6 +76,8 @@ struct LiveReport
     int screen = -1;
     std::map<juce::String, juce::Rectangle<int>> regions;
     juce::String bar, background;
+    juce::String stage;            // the Stage screen: mode, corner editing, events, corners
+    juce::StringArray stageLog;    // its events, newest first: size and text
     struct Tile
     {
         bool downloaded = false;
@@ -157,6 +159,10 @@ struct LiveReport
             }
             else if (t[0] == "livevalue" && t.size() >= 2)
                 r.values[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
+            else if (t[0] == "livestage")
+                r.stage = line.rest();
+            else if (t[0] == "livestagelog")
+                r.stageLog.add (line.rest());
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
             else if (t[0] == "liveinspector")
