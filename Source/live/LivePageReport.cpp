@@ -228,10 +228,13 @@ juce::String LivePage::describeForTests() const
         text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
     }
 
-    // The scene editor's effects: the effect grid's cells and the spectrum's switch where
-    // the inspector shows them, the scene's effects and spectrum, and whether a notice shows.
+    // The scene editor's effects: the inspector's title, the effect grid's cells and the
+    // spectrum's switch where the inspector shows them, the scene's effects and spectrum,
+    // and the spectrum's handles on the stage while it is selected.
     if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
     {
+        // The layer list's lines by kind ("layer.ambient", "layer.picture.2"), for walks
+        // that pick a layer by what it is.
         if (const auto* layers = edit->parts->layers)
         {
             static constexpr const char* kinds[] = { "pictures", "picture", "camera", "background", "ambient", "spectrum" };
@@ -248,6 +251,7 @@ juce::String LivePage::describeForTests() const
         }
         const auto& inspector = edit->parts->inspectorColumn;
         text << "liveinspector " << inspector.title << "\n";
+        text << "livevalue inspectorRows " << (int) inspector.stack.rows.size() << "\n";
         std::function<void (const juce::Component&)> walk = [&] (const juce::Component& c) {
             if (const auto* grid = dynamic_cast<const EffectGrid*> (&c))
             {
@@ -266,7 +270,12 @@ juce::String LivePage::describeForTests() const
         const auto& sp = context->activeScene().spectrum;
         text << "livespectrum " << (sp.enabled ? 1 : 0) << " " << (sp.customRect ? 1 : 0) << " " << sp.rect.getX() << " " << sp.rect.getY()
              << " " << sp.rect.getWidth() << " " << sp.rect.getHeight() << "\n";
-        text << "livetoast " << (StudioToast::hasActiveToast() ? 1 : 0) << "\n";
+        if (sp.enabled && edit->selectedLayer == EditView::Layer::spectrum)
+            for (int i = 0; i < 8; ++i)
+            {
+                const auto at = edit->parts->stage.handlePoint (i).toInt();
+                text << region ("spectrum.handle" + juce::String (i), onScreen (edit->parts->stage, { at.x - 3, at.y - 3, 7, 7 }));
+            }
     }
     text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
     text << "livevalue pill " << pill.state << "\n";

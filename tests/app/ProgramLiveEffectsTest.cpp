@@ -1,7 +1,8 @@
 // The scene editor's effects in the real program, by clicks on the display with the
 // synthetic camera: the ambient effects chosen from the layer list, rain and snow turned
 // on in the effect grid and a third effect refused with a notice, the spectrum switched
-// on in its panel, and the scene saved by itself with all of it.
+// on in its panel and placed with a handle (the safe area and compare on), and the
+// scene saved by itself with all of it.
 #include "ProgramLiveRig.h"
 #include "core/compat/JsonText.h"
 
@@ -26,7 +27,7 @@ bool savedEffectOn (const juce::var& scene, const juce::String& type)
 }
 }
 
-TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdEffectIsRefusedAndTheSpectrumShows)
+TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdIsRefusedAndTheSpectrumIsPlacedWithAHandle)
 {
     if (std::getenv ("DISPLAY") == nullptr)
         GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
@@ -43,13 +44,17 @@ TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdEffectIsRefusedAndTheSpectrumShow
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.screen == 1; }, 30000));
 
     ASSERT_TRUE (walk.press ("layer.ambient", [] (const LiveReport& r) { return r.inspector == "Ambient effects"; })) << walk.log;
-    ASSERT_TRUE (walk.press ("effect.rain", [] (const LiveReport& r) { return r.effectOn ("rain"); })) << walk.log;
-    ASSERT_TRUE (walk.press ("effect.snow", [] (const LiveReport& r) { return r.effectOn ("snow"); })) << walk.log;
+    // Each pick rebuilds the panel (a section per effect drawn); the next press waits for it,
+    // or it would land on the grid the rebuild takes away.
+    ASSERT_TRUE (walk.press ("effect.rain", [] (const LiveReport& r) { return r.effectOn ("rain") && r.value ("inspectorRows") == "2"; }))
+        << walk.log;
+    ASSERT_TRUE (walk.press ("effect.snow", [] (const LiveReport& r) { return r.effectOn ("snow") && r.value ("inspectorRows") == "3"; }))
+        << walk.log;
     screenshot ("live-effects-1-rain-and-snow.png");
 
     // A third one: the notice shows and the scene keeps its two effects.
-    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.toast; }, 15000)) << "an earlier notice stays";
-    ASSERT_TRUE (walk.press ("effect.fireflies", [] (const LiveReport& r) { return r.toast; })) << walk.log;
+    const juce::String refusal ("Up to two effects per scene");
+    ASSERT_TRUE (walk.press ("effect.fireflies", [&] (const LiveReport& r) { return r.value ("toast") == refusal; })) << walk.log;
     juce::Thread::sleep (600);   // the notice fades in before the picture is taken
     screenshot ("live-effects-2-third-refused.png");
     const auto refused = walk.live();
@@ -66,7 +71,45 @@ TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdEffectIsRefusedAndTheSpectrumShow
         const auto s = savedScene (program.folder);
         return savedEffectOn (s, "rain") && savedEffectOn (s, "snow") && (bool) s["spectrum"]["enabled"];
     }, 20000)) << juce::JSON::toString (savedScene (program.folder));
-    const auto saved = savedScene (program.folder);
-    EXPECT_FALSE (saved["spectrum"].hasProperty ("rect"));
-    EXPECT_FALSE (savedEffectOn (saved, "fireflies"));
+    EXPECT_FALSE (savedScene (program.folder)["spectrum"].hasProperty ("rect"));
+    EXPECT_FALSE (savedEffectOn (savedScene (program.folder), "fireflies"));
+
+    // With the safe area and compare on, the top-left handle pulled up and left places
+    // the spectrum larger, its bottom-right corner where it was.
+    ASSERT_TRUE (walk.press ("edit.safearea", [] (const LiveReport& r) { return r.edit.safeArea; })) << walk.log;
+    ASSERT_TRUE (walk.press ("edit.compare", [] (const LiveReport& r) { return r.edit.compare; })) << walk.log;
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.onDisplay ("spectrum.handle0").isEmpty(); }, 10000));
+    const auto before = walk.live();
+    program.raise();
+    auto& input = program.input;
+    const auto from = before.onDisplay ("spectrum.handle0").getCentre();
+    input.moveTo (from);
+    input.button (true);
+    for (int i = 1; i <= 6; ++i)
+        input.moveTo (from + juce::Point<int> (-12 * i / 6, -40 * i / 6));
+    input.button (false);
+    const auto b = before.spectrumBox;
+    ASSERT_TRUE (walk.until ([&] (const LiveReport& r) {
+        return r.spectrumPlaced && r.spectrumBox.getY() < b.getY() - 0.03f && r.spectrumBox.getX() < b.getX() - 0.005f;
+    }, 10000)) << walk.live().spectrumBox.toString() << " from " << b.toString();
+    // The drag's last moves may still arrive: the box is read once it stays put.
+    juce::Rectangle<float> placed;
+    int samePolls = 0;
+    ASSERT_TRUE (zorvatest::waitFor ([&] {
+        const auto now = walk.live().spectrumBox;
+        samePolls = now == placed ? samePolls + 1 : 0;
+        placed = now;
+        return samePolls >= 5;
+    }, 10000));
+    EXPECT_NEAR (placed.getRight(), b.getRight(), 0.005f) << "the bottom-right corner stays";
+    EXPECT_NEAR (placed.getBottom(), b.getBottom(), 0.005f);
+    juce::Thread::sleep (300);   // the stage's next 30 Hz paint shows the new box
+    screenshot ("live-effects-4-spectrum-placed.png");
+
+    // The placed box is saved with the scene.
+    ASSERT_TRUE (zorvatest::waitFor ([&] { return savedScene (program.folder)["spectrum"].hasProperty ("rect"); }, 20000));
+    const auto rect = savedScene (program.folder)["spectrum"]["rect"];
+    ASSERT_EQ (rect.size(), 4);
+    EXPECT_NEAR ((double) rect[2], placed.getWidth(), 0.01);
+    EXPECT_NEAR ((double) rect[3], placed.getHeight(), 0.01);
 }

@@ -102,10 +102,10 @@ struct LiveReport
     juce::String inspector;
     std::map<juce::String, juce::String> sliders;
     std::vector<std::pair<bool, juce::String>> pictures;
-    // The scene editor's effects: the inspector's title, each effect of the scene by type
-    // (on or off), the spectrum (on, placed, its box) and whether a notice shows.
+    // The scene editor's effects: each effect of the scene by type (on or off) and the
+    // spectrum (on, placed, its box).
     std::map<juce::String, bool> ambient;
-    bool spectrumOn = false, spectrumPlaced = false, toast = false;
+    bool spectrumOn = false, spectrumPlaced = false;
     juce::Rectangle<float> spectrumBox;
     // The scene editor: the active scene and the names, and the layer list's lines.
     int activeScene = -1;
@@ -192,8 +192,6 @@ struct LiveReport
                 r.spectrumBox = { (float) t[3].getDoubleValue(), (float) t[4].getDoubleValue(), (float) t[5].getDoubleValue(),
                                   (float) t[6].getDoubleValue() };
             }
-            else if (t[0] == "livetoast" && t.size() == 2)
-                r.toast = t[1] == "1";
             else if (t[0] == "livescenes" && t.size() == 3)
                 r.activeScene = t[1].getIntValue();
             else if (t[0] == "livescenename" && t.size() >= 2)

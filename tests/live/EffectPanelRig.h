@@ -1,37 +1,21 @@
 #pragma once
-// A scene editor over the live rig's context, opened on one inspector panel, and the
-// panel read back as text: one line per row, so a test compares a whole panel with a
-// table. Rows that the editor's notes code fills are named by their slot.
-#include "KitFixtures.h"
-#include "LiveRig.h"
-#include "live/editor/EditParts.h"
-#include "live/editor/EditView.h"
+// The inspector's rig opened on the ambient-effects or spectrum panel, and the panel
+// read back section by section, one line per row, so a test compares a whole section
+// with a table; the rows that the editor's notes code fills are named by their slot, and
+// rows are found within the section of a heading (two effects have rows of one name).
+#include "InspectorRig.h"
 #include "live/editor/InspectorPickers.h"
 #include "camera/SceneStore.h"
 
 namespace livetest
 {
-struct EffectPanelRig : LiveRig
+struct EffectPanelRig : InspectorRig
 {
-    std::unique_ptr<zvlive::EditView> editor;
-
-    void TearDown() override
-    {
-        editor.reset();
-        LiveRig::TearDown();
-    }
-
-    zvcam::Scene& scene() { return live->activeScene(); }
-
     // An editor 1400 x 900 on the panel of the layer; the scene may be set up first.
     void open (zvlive::EditView::Layer layer)
     {
-        if (live == nullptr)
-            make();
-        editor = std::make_unique<zvlive::EditView> (*live);
-        editor->setSize (1400, 900);
-        editor->select (layer, -1);
-        settle();
+        makeEditor();
+        selectNow (layer);
     }
 
     // Lets posted rebuilds run.
@@ -43,8 +27,6 @@ struct EffectPanelRig : LiveRig
         editor->buildInspector();
         editor->refreshValues();
     }
-
-    zvlive::EditView::Parts& parts() { return *editor->parts; }
 
     // The sections of the panel: each a heading line followed by its rows' lines.
     std::vector<std::vector<std::string>> sections()
@@ -180,6 +162,6 @@ struct EffectPanelRig : LiveRig
     }
 
     // The scene as it would be written, to compare before and after.
-    juce::String written() { return juce::JSON::toString (zvcam::scenestore::toVar (scene()), true); }
+    juce::String written() { return sceneText (scene()); }
 };
 }

@@ -8,14 +8,10 @@
 // camera folder in a temporary place.
 #include "Sheets.h"
 #include "camera/AmbientModel.h"
-#include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
-#include "support/TestHome.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 
 namespace
 {
@@ -32,20 +28,7 @@ struct SheetHost final : LiveHost
 
 std::unique_ptr<LiveContext> makeContext (ModernLookAndFeel& laf, const juce::File& folder)
 {
-    LiveContextSeams seams;
-    seams.engine.makeBackend = [] {
-        zvcam::TestVideoBackend::Options options;
-        options.width = 320;
-        options.height = 180;
-        return zvcam::makeTestVideoBackend (options);
-    };
-    seams.cameraPermission = [] { return 0; };
-    seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-    seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-    seams.appIsInApplications = [] { return true; };
-    seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-    seams.cameraFolder = folder;
-    return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+    return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, gallery::livesheets::seams (folder));
 }
 
 // The inspector column of an editor on the panel, grown to show every row at once.
@@ -54,7 +37,7 @@ juce::Image panelShot (LiveContext& live, Layer layer, const StudioThemePalette&
     EditView editor (live);
     editor.setSize (1400, 900);
     editor.select (layer, -1);
-    zorvatest::pumpMessages (40);
+    gallery::livesheets::pump (40);
     auto& column = editor.parts->inspectorColumn;
     column.setBounds (0, 0, 300, 754);
     // The column's frame takes a pixel on each side, its padding the rest.
@@ -138,30 +121,12 @@ namespace gallery
 {
 void renderLiveEffectsSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
     const auto folder = juce::File::createTempFile ("zorva-liveeffects");
-    {
-        auto live = makeContext (laf, folder);
-        for (const char* language : { "en", "vi" })
-        {
-            const bool vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                writeCaptionedSheet (shots (*live, preset.palette, vietnamese), preset.palette,
-                                     vietnamese ? juce::String::fromUTF8 ("Hiệu ứng không gian và phổ âm thanh") : "Ambient effects and spectrum",
-                                     outputFolder.getChildFile ("liveeffects_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
-        }
-    }
+    livesheets::renderInLanguagesAndThemes (outputFolder, "liveeffects", "Ambient effects and spectrum",
+                                            "Hiệu ứng không gian và phổ âm thanh", [&folder] (ModernLookAndFeel& laf, bool vietnamese) {
+                                                const auto live = makeContext (laf, folder);
+                                                return shots (*live, laf.getPalette(), vietnamese);
+                                            });
     folder.deleteRecursively();
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }
