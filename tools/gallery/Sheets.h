@@ -128,6 +128,11 @@ void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
 void renderLiveWindowSheets (const juce::File& outputFolder);   // livewindow.cpp
 
+// Runs the message loop for the time (livewindow.cpp).
+void pumpLoop (int ms);
+// The component painted whole, children included, over the palette's window background.
+juce::Image paintedShot (juce::Component& c, const StudioThemePalette& palette);
+
 // The Livestream sheets' round: in English then Vietnamese (the program's table in force),
 // the light then the dark theme (set as the program sets it), the shots that shotsOf paints
 // (told the language) one under another below the heading, written to

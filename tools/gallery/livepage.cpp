@@ -39,21 +39,8 @@ struct SheetHost final : LiveHost
     juce::String address;
 };
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
+using gallery::pumpLoop;
+using gallery::paintedShot;
 
 juce::MouseEvent kitMouse (juce::Component& c, juce::Point<int> at)
 {
@@ -225,23 +212,23 @@ std::vector<std::pair<juce::String, juce::Image>> pageShots (Sheet& sheet, Moder
         page->toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
         page->setSize (size.x, size.y);
         if (size.x == 1240)
-            shots.push_back ({ say ("Loading panel, first showing, checklist card, ", "Bảng đang tải, lần hiện đầu, thẻ danh sách, ") + sizeText, shotOf (*page, p) });
-        pump (300);
+            shots.push_back ({ say ("Loading panel, first showing, checklist card, ", "Bảng đang tải, lần hiện đầu, thẻ danh sách, ") + sizeText, paintedShot (*page, p) });
+        pumpLoop (300);
         sheet.applyCatalogue (*page->context, true);
         page->context->sendChangeMessage();
-        pump (200);
+        pumpLoop (200);
         page->mouseMove (kitMouse (*page, page->tabRects[0].getCentre()));
         shots.push_back ({ say ("Edit screen (stand-in) with the checklist; Scenes tab hovered, ", "Màn Sửa (tạm) với danh sách; di chuột trên tab Cảnh, ") + sizeText
                                + (size.x < 1000 ? say (", no chips", ", không có chip") : juce::String()),
-                           shotOf (*page, p) });
+                           paintedShot (*page, p) });
         page->checklist->setVisible (false);
         page->showScreen (Screen::scenes);
         page->context->setPageVisible (true);
         page->context->useBackground ("bg.s2");   // the stalled download: pending, cyan ring
-        pump (600);
-        shots.push_back ({ say ("Scenes screen, a picked scene downloading, ", "Màn Cảnh, một cảnh đang tải, ") + sizeText, shotOf (*page, p) });
+        pumpLoop (600);
+        shots.push_back ({ say ("Scenes screen, a picked scene downloading, ", "Màn Cảnh, một cảnh đang tải, ") + sizeText, paintedShot (*page, p) });
         page.reset();
-        pump (50);
+        pumpLoop (50);
     }
     return shots;
 }
@@ -281,7 +268,7 @@ std::vector<std::pair<juce::String, juce::Image>> barShots (Sheet& sheet, Modern
         bar.apply (ScenesView::LibraryBar::lookFor (library));
         bar.setSize (860, bar.heightFor (860));
         bar.resized();
-        shots.push_back ({ say ("Library bar: ", "Thanh thư viện: ") + say (state.en, state.vi), shotOf (bar, p) });
+        shots.push_back ({ say ("Library bar: ", "Thanh thư viện: ") + say (state.en, state.vi), paintedShot (bar, p) });
     }
     return shots;
 }
@@ -302,7 +289,7 @@ std::vector<std::pair<juce::String, juce::Image>> gridShots (Sheet& sheet, Moder
     const auto until = juce::Time::getMillisecondCounter() + 5000;
     while ((! live->thumbsPending.empty() || live->library->getDownloadProgress ("bg.s2", zvcam::Orientation::portrait) <= 0.0f)
            && juce::Time::getMillisecondCounter() < until)
-        pump (50);
+        pumpLoop (50);
 
     std::vector<std::pair<juce::String, juce::Image>> shots;
     for (bool dragging : { false, true })
@@ -321,7 +308,7 @@ std::vector<std::pair<juce::String, juce::Image>> gridShots (Sheet& sheet, Moder
         shots.push_back ({ dragging ? say ("Scene grid, files dragged over", "Lưới cảnh, đang kéo tệp vào")
                                     : say ("Scene grid: add tile, Mine, thumbnails, badges, a download with both rings, hover on Lanterns, a tile without a name",
                                            "Lưới cảnh: ô thêm, Của tôi, ảnh thu nhỏ, huy hiệu, một cảnh đang tải với hai viền, di chuột trên Lanterns, một ô không tên"),
-                           shotOf (grid, p) });
+                           paintedShot (grid, p) });
     }
     return shots;
 }

@@ -27,21 +27,8 @@ bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
+using gallery::pumpLoop;
+using gallery::paintedShot;
 
 struct SheetHost final : LiveHost
 {
@@ -111,7 +98,7 @@ struct WindowWithPage
     {
         page = std::make_unique<LivePage> (sheet.laf, sheet.context (onboarded));
         page->toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        pump (300);
+        pumpLoop (300);
         window.page = page.get();
         window.addAndMakeVisible (*page);
         window.resizer.toFront (false);
@@ -119,7 +106,7 @@ struct WindowWithPage
         window.setSize (size.x, size.y);
         window.resized();
         page->context->setPageVisible (true);
-        pump (200);
+        pumpLoop (200);
     }
     ~WindowWithPage()
     {
@@ -142,7 +129,7 @@ std::vector<std::pair<juce::String, juce::Image>> windowShots (Sheet& sheet, Mod
         shots.push_back ({ (large ? say ("Window with the checklist, show-main button hovered, ", "Cửa sổ với danh sách, di chuột trên nút hiện cửa sổ chính, ")
                                   : say ("Window, dock button hovered, ", "Cửa sổ, di chuột trên nút gắn lại, "))
                                + juce::String (size.x) + " x " + juce::String (size.y),
-                           shotOf (w.window, laf.getPalette()) });
+                           paintedShot (w.window, laf.getPalette()) });
     }
     return shots;
 }
@@ -223,7 +210,7 @@ std::vector<std::pair<juce::String, juce::Image>> checklistShots (Sheet& sheet, 
             card.step = n;
             card.refresh();
             card.setSize (360, card.neededHeight());
-            cards.push_back (shotOf (card, laf.getPalette()));
+            cards.push_back (paintedShot (card, laf.getPalette()));
             names.add (say (state.en, state.vi));
         }
         shots.push_back ({ say ("Checklist step ", "Danh sách, bước ") + juce::String (n + 1) + ": " + names.joinIntoString (", "),
@@ -243,10 +230,10 @@ std::vector<std::pair<juce::String, juce::Image>> helpShots (Sheet& sheet, Moder
             zvlive::platform::openCameraPrivacySettings();
         else
             zvlive::platform::openVirtualCameraSettings();
-        pump (400);   // the dialog's fade
+        pumpLoop (400);   // the dialog's fade
         shots.push_back ({ kind == 0 ? say ("Camera access help over the page", "Hướng dẫn cho phép camera trên trang")
                                      : say ("Zorva Camera set-up help: the package and the module command", "Hướng dẫn cài Zorva Camera: gói và lệnh nạp mô-đun"),
-                           shotOf (w.window, laf.getPalette()) });
+                           paintedShot (w.window, laf.getPalette()) });
     }
     zvcam::VirtualCameraInstaller::setSystemForTests (nullptr);
     return shots;
@@ -255,6 +242,22 @@ std::vector<std::pair<juce::String, juce::Image>> helpShots (Sheet& sheet, Moder
 
 namespace gallery
 {
+void pumpLoop (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+juce::Image paintedShot (juce::Component& c, const StudioThemePalette& p)
+{
+    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    g.fillAll (p.windowBgTop);
+    c.paintEntireComponent (g, true);
+    return image;
+}
+
 void renderLanguageSheets (const juce::File& outputFolder, const juce::String& prefix, const char* englishHeading,
                            const char* vietnameseHeading, const std::function<Shots (ModernLookAndFeel&, bool vietnamese)>& shotsOf)
 {
