@@ -4,8 +4,7 @@
 // Prints milliseconds per paint.
 #include "Bench.h"
 #include "BenchHome.h"
-#include "camera/linux/TestVideoBackend.h"
-#include "live/LiveContext.h"
+#include "BenchLive.h"
 #include "live/LivePreview.h"
 #include "live/ScenesView.h"
 #include "ui/ModernLookAndFeel.h"
@@ -13,37 +12,6 @@
 
 namespace
 {
-struct BenchHost final : zvlive::LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
-void pumpFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-double paintMs (juce::Component& c, int frames)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    {
-        juce::Graphics g (image);   // warm-up: glyph caches and scaled pictures
-        c.paintEntireComponent (g, true);
-    }
-    const double seconds = bench::timeSeconds ([&] {
-        for (int f = 0; f < frames; ++f)
-        {
-            juce::Graphics g (image);
-            c.paintEntireComponent (g, true);
-        }
-    });
-    return 1000.0 * seconds / frames;
-}
-
 bench::Result scenesScreenPaint (double)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
@@ -53,20 +21,8 @@ bench::Result scenesScreenPaint (double)
     bench::Result result;
     {
         const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Camera");
-        zvlive::LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 1280;
-            options.height = 720;
-            return zvcam::makeTestVideoBackend (options);
-        };
-        seams.cameraPermission = [] { return 0; };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> r) { r (zvcam::VirtualCameraState::notInstalled); };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        seams.cameraFolder = folder;
-        zvlive::LiveContext live (std::make_unique<BenchHost>(), laf, std::move (seams));
-        live.settings.camera = zvcam::TestVideoBackend::cameraName;
+        auto context = bench::makeLiveContext (laf);
+        auto& live = *context;
 
         const auto media = folder.getSiblingFile ("media");
         media.createDirectory();
@@ -89,18 +45,18 @@ bench::Result scenesScreenPaint (double)
             live.thumbnail ("file:" + path);
         const auto until = juce::Time::getMillisecondCounter() + 30000;
         while (! live.thumbsPending.empty() && juce::Time::getMillisecondCounter() < until)
-            pumpFor (20);
+            bench::pumpFor (20);
         live.setPageVisible (true);
-        pumpFor (1500);   // the engine's first pictures
+        bench::pumpFor (1500);   // the engine's first pictures
 
         // The whole grid in view: the screen paints its column's visible part, so the grid
         // is painted on its own at its full height too.
         auto& grid = *view.parts->grid;
-        const double screenMs = paintMs (view, 60);
-        const double gridMs = paintMs (grid, 60);
+        const double screenMs = bench::paintMs (view, 60);
+        const double gridMs = bench::paintMs (grid, 60);
         zvlive::LivePreview preview (live, 220);
         preview.setSize (276, preview.heightFor (276));
-        const double previewMs = paintMs (preview, 200);
+        const double previewMs = bench::paintMs (preview, 200);
         char note[240];
         std::snprintf (note, sizeof (note),
                        "Scenes screen 1240 x 776 with %d tiles: %.3f ms per paint; the grid whole (%d x %d): %.3f ms; live preview frame %d x %d: %.3f ms",

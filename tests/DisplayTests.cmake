@@ -14,7 +14,7 @@ endfunction()
 # The program-run tests start the program on a display of their own, so they need no display
 # lock; they run one at a time all the same, since each starts the whole program.
 foreach(_test IN LISTS test_app_TESTS)
-  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramSettings|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong|ProgramRun|ProgramSoundServer|ProgramTakeEditor|ProgramLive)\\.")
+  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramSettings|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong|ProgramRun|ProgramSoundServer|ProgramTakeEditor|ProgramLive[A-Za-z]*)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK program)
   endif()
 endforeach()
@@ -39,3 +39,5 @@ zorva_focus_tests(test_camera_TESTS "^OutputWindow(Engine)?\\.")
 # The inspector's colour selector opens in a call-out box, which JUCE closes while no window
 # of the program has the input focus.
 zorva_focus_tests(test_live_TESTS "^InspectorPickers\\.TheCustomSwatch")
+# The inspector's tests that press the mouse through a window of their own on the shared display.
+zorva_focus_tests(test_live_TESTS "^InspectorPanels\\.(RefreshLeaves|ARowWhose)")

@@ -173,6 +173,9 @@ public:
     // The hot-key actions, as a press delivers them.
     void toggleAmbientEffects();
 
+    // A notice of the studio over the toast host (the seams' toast when set).
+    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
+
     static constexpr int maxPictureLayers = 15;
     static constexpr int thumbHeight = 216;
     static constexpr int toastMs = 3600;

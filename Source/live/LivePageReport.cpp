@@ -6,6 +6,10 @@
 #include "live/LivePage.h"
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"
+#include "camera/AmbientModel.h"
+#include "live/editor/EditParts.h"
+#include "live/editor/InspectorPickers.h"
+#include "ui/OverlayDialog.h"
 #include "ui/StudioToast.h"
 
 namespace zvlive
@@ -22,12 +26,110 @@ juce::String region (const juce::String& name, juce::Rectangle<int> screenArea)
     return "liveregion " + name + " " + rectText (screenArea) + "\n";
 }
 
+// The first text field inside the component, depth first.
+const juce::TextEditor* textFieldIn (const juce::Component& c)
+{
+    for (const auto* child : c.getChildren())
+    {
+        if (const auto* field = dynamic_cast<const juce::TextEditor*> (child))
+            return field;
+        if (const auto* deeper = textFieldIn (*child))
+            return deeper;
+    }
+    return nullptr;
+}
+
 // An area of a component on the screen; empty while the component does not show.
 juce::Rectangle<int> onScreen (const juce::Component& c, juce::Rectangle<int> local)
 {
     if (! c.isShowing() || local.isEmpty())
         return {};
     return local + c.getScreenPosition();
+}
+
+// The scene editor's strip and layer list: the scenes with the active one, the shown
+// tiles and the save buttons, each layer line (kind, picture index, backdrop flag,
+// selected) with its row, and the rename box's field while it is open.
+juce::String editorLines (const LiveContext& context, const EditView* edit)
+{
+    juce::String text;
+    text << "livescenes " << context.active << " " << (int) context.scenes.size() << "\n";
+    for (int i = 0; i < (int) context.scenes.size(); ++i)
+        text << "livescenename " << i << " " << context.scenes[(size_t) i].name << "\n";
+    if (edit == nullptr || edit->parts == nullptr)
+        return text;
+    const auto& strip = edit->parts->strip;
+    for (int i = 0, n = strip.shownTiles(); i < n; ++i)
+        text << region ("stripTile" + juce::String (i), onScreen (strip, strip.tileRect (i)));
+    text << region ("saveScene", onScreen (strip.saveButton, strip.saveButton.getLocalBounds()));
+    text << region ("saveAsNew", onScreen (strip.saveAsNewButton, strip.saveAsNewButton.getLocalBounds()));
+    if (const auto* layers = edit->parts->layers)
+    {
+        const auto list = layers->lines();
+        const auto tops = layers->rowTops (list);
+        const auto& items = context.activeScene().foreground;
+        for (int i = 0; i < (int) list.size(); ++i)
+        {
+            const auto& line = list[(size_t) i];
+            const bool behind = line.index >= 0 && line.index < (int) items.size() && items[(size_t) line.index].behind;
+            const bool selected = edit->selectedLayer == line.layer && edit->selectedIndex == line.index;
+            text << "livelayer " << i << " " << (int) line.layer << " " << line.index << " " << (behind ? 1 : 0) << " " << (selected ? 1 : 0) << "\n";
+            text << region ("layer" + juce::String (i),
+                            onScreen (*layers, { 0, tops[(size_t) i], layers->getWidth(), tops[(size_t) i + 1] - tops[(size_t) i] - 4 }));
+        }
+    }
+    if (const auto* top = strip.getTopLevelComponent())
+        for (const auto* child : top->getChildren())
+            if (dynamic_cast<const OverlayDialog*> (child) != nullptr && child->isVisible())
+                if (const auto* field = textFieldIn (*child))
+                    text << region ("renameField", onScreen (*field, field->getLocalBounds()));
+    return text;
+}
+}
+
+namespace
+{
+// A text as one word of a report line: its spaces become "_".
+juce::String word (const juce::String& text)
+{
+    return text.trim().replaceCharacter (' ', '_');
+}
+
+// The Edit screen's inspector rows: where each slider, button and library chip is and
+// what each slider shows, and the active scene's picture layers.
+//   liveregion slider.LABEL | button.TEXT | chip.NAME  X Y W H
+//   liveslider LABEL VALUE
+//   livepicture INDEX BEHIND ASSETID
+juce::String describeInspector (const EditView& editor, const LiveContext& context)
+{
+    juce::String text;
+    const auto& p = *editor.parts;
+    for (const auto& row : p.inspectorColumn.stack.rows)
+        if (const auto* section = dynamic_cast<const kit::Section*> (row.get()))
+            for (const auto& inner : section->stack.rows)
+            {
+                if (const auto* s = dynamic_cast<const kit::SliderRow*> (inner.get()))
+                {
+                    text << region ("slider." + word (s->label), onScreen (s->slider, s->slider.getLocalBounds()));
+                    text << "liveslider " << word (s->label) << " " << s->format (s->slider.getValue()) << "\n";
+                }
+                else if (const auto* f = dynamic_cast<const kit::Fixed*> (inner.get()))
+                {
+                    for (const auto& owned : f->owned)
+                        if (const auto* b = dynamic_cast<const kit::Btn*> (owned.get()))
+                            text << region ("button." + word (b->getButtonText()), onScreen (*b, b->getLocalBounds()));
+                }
+                else if (const auto* c = dynamic_cast<const kit::Chips*> (inner.get()))
+                {
+                    const auto rects = c->rects (c->getWidth());
+                    for (size_t i = 0; i < rects.size() && i < c->items.size(); ++i)
+                        text << region ("chip." + word (c->items[i].label), onScreen (*c, rects[i]));
+                }
+            }
+    const auto& layers = context.activeScene().foreground;
+    for (size_t i = 0; i < layers.size(); ++i)
+        text << "livepicture " << (int) i << " " << (layers[i].behind ? 1 : 0) << " " << layers[i].assetId << "\n";
+    return text;
 }
 }
 
@@ -55,6 +157,67 @@ juce::String LivePage::describeForTests() const
         text << region ("livewindow.dock", onScreen (*window, window->dockArea));
     }
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->isShowing())
+        text << describeInspector (*edit, *context);
+
+    // The Edit screen: the output frame on the stage, the toolbar, the selection and the
+    // camera's place.
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
+    {
+        const auto& p = *edit->parts;
+        text << region ("edit.frame", onScreen (p.stage, p.stage.frameRect().toNearestInt()));
+        text << region ("edit.safearea", onScreen (p.safeAreaButton, p.safeAreaButton.getLocalBounds()));
+        text << region ("edit.compare", onScreen (p.compareButton, p.compareButton.getLocalBounds()));
+        const auto items = p.orientation.itemRects();
+        for (size_t i = 0; i < items.size(); ++i)
+            text << region ("edit.orientation" + juce::String ((int) i), onScreen (p.orientation, items[i]));
+        text << "liveedit " << (int) edit->selectedLayer << " " << edit->selectedIndex << " " << (p.stage.showSafeArea ? 1 : 0) << " "
+             << (p.stage.compareRaw ? 1 : 0) << " " << (int) p.stage.guides.size() << "\n";
+        const auto& camera = context->activeScene().camera;
+        text << "livecamera " << camera.x << " " << camera.y << " " << camera.scale << "\n";
+    }
+
+    // The scene editor's effects: the effect grid's cells and the spectrum's switch where
+    // the inspector shows them, the scene's effects and spectrum, and whether a notice shows.
+    if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->parts != nullptr)
+    {
+        if (const auto* layers = edit->parts->layers)
+        {
+            static constexpr const char* kinds[] = { "pictures", "picture", "camera", "background", "ambient", "spectrum" };
+            const auto lines = layers->lines();
+            const auto tops = layers->rowTops (lines);
+            for (size_t i = 0; i < lines.size() && i + 1 < tops.size(); ++i)
+            {
+                const auto kind = (int) lines[i].layer;
+                auto name = juce::String ("layer.") + (kind >= 0 && kind < 6 ? kinds[kind] : "other");
+                if (lines[i].layer == EditView::Layer::picture)
+                    name << "." << lines[i].index;
+                text << region (name, onScreen (*layers, { 0, tops[i], layers->getWidth(), tops[i + 1] - tops[i] }));
+            }
+        }
+        const auto& inspector = edit->parts->inspectorColumn;
+        text << "liveinspector " << inspector.title << "\n";
+        std::function<void (const juce::Component&)> walk = [&] (const juce::Component& c) {
+            if (const auto* grid = dynamic_cast<const EffectGrid*> (&c))
+            {
+                const auto cells = grid->cellRects (grid->getWidth());
+                for (size_t n = 0; n < cells.size(); ++n)
+                    text << region (juce::String ("effect.") + zvcam::ambient::preset ((zvcam::AmbientType) n).id, onScreen (*grid, cells[n]));
+            }
+            else if (const auto* toggle = dynamic_cast<const kit::ToggleRow*> (&c); toggle != nullptr && toggle->label == TRANS ("Show the spectrum"))
+                text << region ("spectrumToggle", onScreen (toggle->toggle, toggle->toggle.getLocalBounds()));
+            for (const auto* child : c.getChildren())
+                walk (*child);
+        };
+        walk (inspector);
+        for (const auto& e : context->activeScene().ambient)
+            text << "liveambient " << e.typeName << " " << (e.enabled ? 1 : 0) << "\n";
+        const auto& sp = context->activeScene().spectrum;
+        text << "livespectrum " << (sp.enabled ? 1 : 0) << " " << (sp.customRect ? 1 : 0) << " " << sp.rect.getX() << " " << sp.rect.getY()
+             << " " << sp.rect.getWidth() << " " << sp.rect.getHeight() << "\n";
+        text << "livetoast " << (StudioToast::hasActiveToast() ? 1 : 0) << "\n";
+    }
+    text << editorLines (*context, dynamic_cast<const EditView*> (screens[Screen::edit].get()));
     text << "livevalue pill " << pill.state << "\n";
     text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
     text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";

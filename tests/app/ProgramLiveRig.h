@@ -86,6 +86,34 @@ struct LiveReport
         float progress = -1.0f;
     };
     std::map<juce::String, Tile> tiles;
+    // The Edit screen: the selected layer and index, the safe area and compare switches,
+    // the guides showing; the camera's x, y and scale.
+    struct Edit
+    {
+        bool reported = false;
+        int layer = -1, index = -1, guides = 0;
+        bool safeArea = false, compare = false;
+        float cameraX = 0.0f, cameraY = 0.0f, cameraScale = 0.0f;
+    } edit;
+    // The Edit screen's inspector: its title, each slider's value text by label (spaces as
+    // "_"), and the active scene's picture layers (behind flag, asset id).
+    juce::String inspector;
+    std::map<juce::String, juce::String> sliders;
+    std::vector<std::pair<bool, juce::String>> pictures;
+    // The scene editor's effects: the inspector's title, each effect of the scene by type
+    // (on or off), the spectrum (on, placed, its box) and whether a notice shows.
+    std::map<juce::String, bool> ambient;
+    bool spectrumOn = false, spectrumPlaced = false, toast = false;
+    juce::Rectangle<float> spectrumBox;
+    // The scene editor: the active scene and the names, and the layer list's lines.
+    int activeScene = -1;
+    juce::StringArray sceneNames;
+    struct LayerLine
+    {
+        int kind = -1, index = -1;
+        bool behind = false, selected = false;
+    };
+    std::vector<LayerLine> layers;
     // The page's "livevalue <name> <value>" lines: single values the walks wait for.
     std::map<juce::String, juce::String> values;
     juce::String value (const juce::String& name) const
@@ -123,11 +151,48 @@ struct LiveReport
                 r.checklistStep = t[1].getIntValue();
                 r.checklistDone = t[2] == "1";
                 r.checklistStatus = t.size() > 3 ? line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) : juce::String();
+            else if (t[0] == "liveedit" && t.size() == 6)
+            {
+                r.edit.reported = true;
+                r.edit.layer = t[1].getIntValue();
+                r.edit.index = t[2].getIntValue();
+                r.edit.safeArea = t[3] == "1";
+                r.edit.compare = t[4] == "1";
+                r.edit.guides = t[5].getIntValue();
+            }
+            else if (t[0] == "livecamera" && t.size() == 4)
+            {
+                r.edit.cameraX = (float) t[1].getDoubleValue();
+                r.edit.cameraY = (float) t[2].getDoubleValue();
+                r.edit.cameraScale = (float) t[3].getDoubleValue();
             }
             else if (t[0] == "livevalue" && t.size() >= 2)
                 r.values[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
+            else if (t[0] == "liveinspector")
+                r.inspector = line.rest();
+            else if (t[0] == "liveslider" && t.size() >= 3)
+                r.sliders[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
+            else if (t[0] == "livepicture" && t.size() >= 4)
+                r.pictures.push_back ({ t[2] == "1", line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) });
+            else if (t[0] == "liveambient" && t.size() == 3)
+                r.ambient[t[1]] = t[2] == "1";
+            else if (t[0] == "livespectrum" && t.size() == 7)
+            {
+                r.spectrumOn = t[1] == "1";
+                r.spectrumPlaced = t[2] == "1";
+                r.spectrumBox = { (float) t[3].getDoubleValue(), (float) t[4].getDoubleValue(), (float) t[5].getDoubleValue(),
+                                  (float) t[6].getDoubleValue() };
+            }
+            else if (t[0] == "livetoast" && t.size() == 2)
+                r.toast = t[1] == "1";
+            else if (t[0] == "livescenes" && t.size() == 3)
+                r.activeScene = t[1].getIntValue();
+            else if (t[0] == "livescenename" && t.size() >= 2)
+                r.sceneNames.set (t[1].getIntValue(), line.rest().fromFirstOccurrenceOf (" ", false, false));
+            else if (t[0] == "livelayer" && t.size() == 6)
+                r.layers.push_back ({ t[2].getIntValue(), t[3].getIntValue(), t[4] == "1", t[5] == "1" });
         }
         return r;
     }
@@ -137,6 +202,11 @@ struct LiveReport
     {
         const auto i = regions.find (name);
         return i == regions.end() ? juce::Rectangle<int>() : (i->second.toDouble() * scale).toNearestInt();
+    }
+    bool effectOn (const juce::String& type) const
+    {
+        const auto i = ambient.find (type);
+        return i != ambient.end() && i->second;
     }
     Tile tile (const juce::String& id) const
     {
@@ -193,6 +263,18 @@ struct MakersServer
     librarytest::Asset sticker = librarytest::asset ("fg/heart.png", 5000, 4);
     librarytest::Asset stickerThumb = librarytest::asset ("fg/heart-thumb.png", 900, 5);
 };
+
+// Starts the program with the studio's data in the scratch home ("live.json" holding the
+// text given), the synthetic camera and the maker's server; the problem, empty on success.
+inline juce::String startWithStudio (Program& program, MakersServer& maker, const juce::String& liveJson)
+{
+    const auto cameraData = program.folder.getChildFile ("CameraData");
+    cameraData.createDirectory();
+    cameraData.getChildFile ("live.json").replaceWithText (liveJson);
+    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
+    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
+    return program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
+}
 
 // With ZORVA_SCREENSHOT_DIR set, a picture of the whole display goes there.
 inline void screenshot (const char* name)

@@ -17,6 +17,7 @@ class CalvaneAudioProcessorEditor;
 
 namespace maketake { struct Request; }
 namespace zvcam { struct FrameRef; }
+namespace zvlive { struct LiveContextSeams; }
 
 namespace gallery
 {
@@ -126,20 +127,32 @@ void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
+void renderLiveInspectorSheets (const juce::File& outputFolder);   // liveinspector.cpp
+void renderLiveEffectsSheets (const juce::File& outputFolder);   // liveeffects.cpp
+void renderLiveStripSheets (const juce::File& outputFolder);    // livestrip.cpp
+void renderLiveEditSheets (const juce::File& outputFolder);     // liveedit.cpp
 void renderLiveWindowSheets (const juce::File& outputFolder);   // livewindow.cpp
 
-// Runs the message loop for the time (livewindow.cpp).
-void pumpLoop (int ms);
-// The component painted whole, children included, over the palette's window background.
-juce::Image paintedShot (juce::Component& c, const StudioThemePalette& palette);
-
-// The Livestream sheets' round: in English then Vietnamese (the program's table in force),
-// the light then the dark theme (set as the program sets it), the shots that shotsOf paints
-// (told the language) one under another below the heading, written to
-// "<prefix><language>_<theme key>.png"; the theme and the language are put back after.
-using Shots = std::vector<std::pair<juce::String, juce::Image>>;
-void renderLanguageSheets (const juce::File& outputFolder, const juce::String& prefix, const char* englishHeading,
-                           const char* vietnameseHeading, const std::function<Shots (ModernLookAndFeel&, bool vietnamese)>& shotsOf);
+// What the Livestream sheets share (livesheets.cpp).
+namespace livesheets
+{
+// A live context's seams for a sheet: the test back end's synthetic camera at 640 x 360,
+// the camera granted and listed, no virtual camera, no notices, the camera folder given.
+zvlive::LiveContextSeams seams (const juce::File& cameraFolder);
+// Runs the message loop for about that long.
+void pump (int ms);
+// The component painted (children included) over the palette's window background.
+juce::Image shotOf (juce::Component& component, const StudioThemePalette& palette);
+// A mouse event at `at` of a gesture pressed at `down`, as JUCE hands it to the component.
+juce::MouseEvent mouse (juce::Component& component, juce::Point<int> down, juce::Point<int> at);
+// A stand-in photo: a diagonal gradient with a pale sun.
+juce::Image picture (juce::Colour top, juce::Colour bottom, int width, int height);
+// One captioned sheet per language and theme (English and Vietnamese, light and dark),
+// "<prefix>_<language>_<theme key>.png", with the language's texts and the theme's
+// palette in force while `shots` paints them.
+void renderInLanguagesAndThemes (const juce::File& outputFolder, const juce::String& prefix, const char* headingEn, const char* headingVi,
+                                 const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, bool vietnamese)>& shots);
+}
 
 // While it lives, the main window is painted as the program shows it: running as the
 // application without starting one, on one fixed 1440 x 900 screen. Without an X display

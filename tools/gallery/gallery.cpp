@@ -269,7 +269,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "program", "assistant", "livekit", "livepage", "liveheader", "livewindow" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "program", "assistant", "livekit", "livepage", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livewindow" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -340,6 +340,10 @@ int main (int argc, char** argv)
     if (wants ("livekit")) gallery::renderLiveKitSheets (out);   // livekit.cpp: the Livestream widget kit and the inspector's pickers in their states
     if (wants ("livepage")) gallery::renderLivePageSheets (out);   // livepage.cpp: the Livestream page, the Scenes screen's library bar and grid
     if (wants ("liveheader")) gallery::renderLiveHeaderSheets (out);   // liveheader.cpp: the main window's header in each camera pill state
+    if (wants ("liveinspector")) gallery::renderLiveInspectorSheets (out);   // liveinspector.cpp: the scene editor's inspector panels
+    if (wants ("liveeffects")) gallery::renderLiveEffectsSheets (out);   // liveeffects.cpp: the inspector's ambient-effects and spectrum panels
+    if (wants ("livestrip")) gallery::renderLiveStripSheets (out);   // livestrip.cpp: the scene editor's scene strip, rename box and layer list
+    if (wants ("liveedit")) gallery::renderLiveEditSheets (out);   // liveedit.cpp: the scene editor and its stage canvas
     if (wants ("livewindow")) gallery::renderLiveWindowSheets (out);   // livewindow.cpp: the detached Livestream window, the checklist's steps, the set-up help
     if (wants ("program"))
         gallery::renderProgramSheets (out);      // program.cpp: the running program on a display of its own, a value typed, EQ hovered

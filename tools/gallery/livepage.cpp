@@ -16,9 +16,7 @@
 #include "live/LiveViews.h"
 #include "live/ScenesView.h"
 #include "support/LocalHttpServer.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 #include <juce_cryptography/juce_cryptography.h>
 
 namespace
@@ -39,28 +37,9 @@ struct SheetHost final : LiveHost
     juce::String address;
 };
 
-using gallery::pumpLoop;
-using gallery::paintedShot;
-
-juce::MouseEvent kitMouse (juce::Component& c, juce::Point<int> at)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), juce::ModifierKeys(),
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, at.toFloat(), now, 1, false };
-}
-
-juce::Image picture (juce::Colour top, juce::Colour bottom, int w, int h)
-{
-    juce::Image image (juce::Image::ARGB, w, h, true);
-    juce::Graphics g (image);
-    g.setGradientFill (juce::ColourGradient (top, 0.0f, 0.0f, bottom, (float) w, (float) h, false));
-    g.fillAll();
-    g.setColour (juce::Colours::white.withAlpha (0.35f));
-    g.fillEllipse ((float) w * 0.55f, (float) h * 0.15f, (float) w * 0.3f, (float) w * 0.3f);
-    return image;
-}
+using gallery::livesheets::picture;
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 
 void writePicture (const juce::File& file, const juce::Image& image)
 {
@@ -97,20 +76,7 @@ struct Sheet
 
     std::unique_ptr<LiveContext> context (bool onboarded)
     {
-        LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 640;
-            options.height = 360;
-            return zvcam::makeTestVideoBackend (options);
-        };
-        seams.cameraPermission = [] { return 0; };
-        seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-        seams.appIsInApplications = [] { return true; };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        seams.cameraFolder = folder.getChildFile (onboarded ? "Onboarded" : "New");
+        auto seams = gallery::livesheets::seams (folder.getChildFile (onboarded ? "Onboarded" : "New"));
         if (! onboarded)
             seams.cameraFolder.deleteRecursively();
         LiveSettings settings;
@@ -212,23 +178,23 @@ std::vector<std::pair<juce::String, juce::Image>> pageShots (Sheet& sheet, Moder
         page->toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
         page->setSize (size.x, size.y);
         if (size.x == 1240)
-            shots.push_back ({ say ("Loading panel, first showing, checklist card, ", "Bảng đang tải, lần hiện đầu, thẻ danh sách, ") + sizeText, paintedShot (*page, p) });
-        pumpLoop (300);
+            shots.push_back ({ say ("Loading panel, first showing, checklist card, ", "Bảng đang tải, lần hiện đầu, thẻ danh sách, ") + sizeText, shotOf (*page, p) });
+        pump (300);
         sheet.applyCatalogue (*page->context, true);
         page->context->sendChangeMessage();
-        pumpLoop (200);
-        page->mouseMove (kitMouse (*page, page->tabRects[0].getCentre()));
+        pump (200);
+        page->mouseMove (gallery::livesheets::mouse (*page, page->tabRects[0].getCentre(), page->tabRects[0].getCentre()));
         shots.push_back ({ say ("Edit screen (stand-in) with the checklist; Scenes tab hovered, ", "Màn Sửa (tạm) với danh sách; di chuột trên tab Cảnh, ") + sizeText
                                + (size.x < 1000 ? say (", no chips", ", không có chip") : juce::String()),
-                           paintedShot (*page, p) });
+                           shotOf (*page, p) });
         page->checklist->setVisible (false);
         page->showScreen (Screen::scenes);
         page->context->setPageVisible (true);
         page->context->useBackground ("bg.s2");   // the stalled download: pending, cyan ring
-        pumpLoop (600);
-        shots.push_back ({ say ("Scenes screen, a picked scene downloading, ", "Màn Cảnh, một cảnh đang tải, ") + sizeText, paintedShot (*page, p) });
+        pump (600);
+        shots.push_back ({ say ("Scenes screen, a picked scene downloading, ", "Màn Cảnh, một cảnh đang tải, ") + sizeText, shotOf (*page, p) });
         page.reset();
-        pumpLoop (50);
+        pump (50);
     }
     return shots;
 }
@@ -268,7 +234,7 @@ std::vector<std::pair<juce::String, juce::Image>> barShots (Sheet& sheet, Modern
         bar.apply (ScenesView::LibraryBar::lookFor (library));
         bar.setSize (860, bar.heightFor (860));
         bar.resized();
-        shots.push_back ({ say ("Library bar: ", "Thanh thư viện: ") + say (state.en, state.vi), paintedShot (bar, p) });
+        shots.push_back ({ say ("Library bar: ", "Thanh thư viện: ") + say (state.en, state.vi), shotOf (bar, p) });
     }
     return shots;
 }
@@ -289,7 +255,7 @@ std::vector<std::pair<juce::String, juce::Image>> gridShots (Sheet& sheet, Moder
     const auto until = juce::Time::getMillisecondCounter() + 5000;
     while ((! live->thumbsPending.empty() || live->library->getDownloadProgress ("bg.s2", zvcam::Orientation::portrait) <= 0.0f)
            && juce::Time::getMillisecondCounter() < until)
-        pumpLoop (50);
+        pump (50);
 
     std::vector<std::pair<juce::String, juce::Image>> shots;
     for (bool dragging : { false, true })
@@ -308,7 +274,7 @@ std::vector<std::pair<juce::String, juce::Image>> gridShots (Sheet& sheet, Moder
         shots.push_back ({ dragging ? say ("Scene grid, files dragged over", "Lưới cảnh, đang kéo tệp vào")
                                     : say ("Scene grid: add tile, Mine, thumbnails, badges, a download with both rings, hover on Lanterns, a tile without a name",
                                            "Lưới cảnh: ô thêm, Của tôi, ảnh thu nhỏ, huy hiệu, một cảnh đang tải với hai viền, di chuột trên Lanterns, một ô không tên"),
-                           paintedShot (grid, p) });
+                           shotOf (grid, p) });
     }
     return shots;
 }
@@ -319,17 +285,18 @@ namespace gallery
 void renderLivePageSheets (const juce::File& outputFolder)
 {
     std::unique_ptr<Sheet> sheet;
-    renderLanguageSheets (outputFolder, "livepage_", "Livestream page", "Trang Livestream", [&sheet] (ModernLookAndFeel& laf, bool vi) {
-        vietnamese = vi;
-        if (sheet == nullptr)
-            sheet = std::make_unique<Sheet> (laf);
-        auto shots = pageShots (*sheet, laf);
-        for (auto& s : barShots (*sheet, laf))
-            shots.push_back (std::move (s));
-        for (auto& s : gridShots (*sheet, laf))
-            shots.push_back (std::move (s));
-        return shots;
-    });
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livepage", "Livestream page", "Trang Livestream",
+                                            [&] (ModernLookAndFeel& laf, bool inVietnamese) {
+                                                vietnamese = inVietnamese;
+                                                if (sheet == nullptr)
+                                                    sheet = std::make_unique<Sheet> (laf);
+                                                auto shots = pageShots (*sheet, laf);
+                                                for (auto& s : barShots (*sheet, laf))
+                                                    shots.push_back (std::move (s));
+                                                for (auto& s : gridShots (*sheet, laf))
+                                                    shots.push_back (std::move (s));
+                                                return shots;
+                                            });
     vietnamese = false;
 }
 }

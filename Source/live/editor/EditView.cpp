@@ -2,7 +2,11 @@
 #include "live/editor/EditParts.h"
 #include "live/editor/InspectorPickers.h"
 #include "live/LiveContext.h"
+#include "camera/AmbientModel.h"
+#include "pads/GlobalHotkeys.h"
 #include "ui/ModernLookAndFeel.h"
+#include "ui/TextFit.h"
+#include <cmath>
 
 namespace zvlive
 {
@@ -33,10 +37,14 @@ EditView::EditView (LiveContext& c) : context (c)
     p.layersColumn.headerWidget = &p.addButton;
     p.layersColumn.headerWidgetWidth = 28;
     p.layersColumn.addAndMakeVisible (p.addButton);
+    p.addButton.onClick = [this] { showAddMenu(); };
 
     p.orientation.compact = true;
     p.orientation.items = { { TRANS ("9:16 TikTok"), (StudioIcons::Id) 116, true, true },
                             { "16:9", (StudioIcons::Id) 78, true, true } };
+    p.orientation.onChange = [this] (int item) {
+        context.setOrientation (item == 0 ? zvcam::Orientation::portrait : zvcam::Orientation::landscape);
+    };
 
     for (auto* b : { &p.safeAreaButton, &p.compareButton })
     {
@@ -115,6 +123,12 @@ void EditView::refreshValues()
         row->repaint();
     }
     updateAmbientNotes();
+    const int orientationItem = context.activeScene().output.orientation == zvcam::Orientation::landscape ? 1 : 0;
+    if (p.orientation.selected != orientationItem)
+    {
+        p.orientation.selected = orientationItem;
+        p.orientation.repaint();
+    }
     p.layersColumn.resized();
     if (p.layers != nullptr)
         p.layers->repaint();
@@ -130,25 +144,261 @@ void EditView::changeListenerCallback (juce::ChangeBroadcaster*)
         select (Layer::pictures, -1);
 }
 
-// Not built yet: the layout, the hint, the notes, moving layers and the picture chooser.
-void EditView::paint (juce::Graphics&) {}
+namespace
+{
+const char* const hintText = "Drag to move. Scroll over the selected layer to zoom in or out.";
+
+juce::Font hintFont() { return kit::font (11.5f, false); }
+
+// The ambient effects' system-wide key as the user presses it.
+juce::String ambientKeyText()
+{
+    return GlobalHotkeys::describe (juce::KeyPress ('F', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::altModifier, 0));
+}
+
+// Stores a changed text, repaints the note and lays its parent out again (its height
+// may have changed). A missing note is skipped.
+void setNoteText (kit::Note* note, const juce::String& text)
+{
+    if (note == nullptr || note->text == text)
+        return;
+    note->text = text;
+    note->repaint();
+    if (auto* parent = note->getParentComponent())
+        parent->resized();
+}
+
+void showWhenNonEmpty (kit::Note* note)
+{
+    if (note != nullptr)
+        note->setVisible (note->text.isNotEmpty());
+}
+}
+
+void EditView::paint (juce::Graphics& g)
+{
+    const auto text = TRANS (hintText);
+    if (text.isEmpty() || hintArea.getWidth() <= 0)
+        return;
+    const auto layout = textfit::layoutFor (text, hintFont(), (float) hintArea.getWidth(), juce::Justification::centred,
+                                            context.lookAndFeel.getPalette().textMuted);
+    const float y = (float) hintArea.getY() + ((float) hintArea.getHeight() - layout.getHeight()) * 0.5f;
+    layout.draw (g, { (float) hintArea.getX(), y, (float) hintArea.getWidth(), layout.getHeight() });
+}
 
 void EditView::resized()
 {
     auto& p = *parts;
-    auto area = getLocalBounds().reduced (10);
-    p.strip.setBounds (area.removeFromBottom (juce::jmin (area.getHeight(), 116)));
-    area.removeFromBottom (10);
-    p.layersColumn.setBounds (area.removeFromLeft (230));
-    p.inspectorColumn.setBounds (area.removeFromRight (300));
-    area.reduce (10, 0);
-    auto bar = area.removeFromTop (32);
-    p.orientation.setBounds (bar.removeFromLeft (180));
-    p.stage.setBounds (area.withTrimmedTop (8));
+    const int W = getWidth(), H = getHeight();
+    const int w0 = juce::jmax (W - 20, 0), h0 = juce::jmax (H - 20, 0);
+
+    const int s = juce::jmin (h0, 116);
+    p.strip.setBounds (10, 10 + h0 - s, w0, s);
+    const int h2 = (h0 - s) - juce::jmin (h0 - s, 10);
+
+    const int layersWidth = juce::jmin (W - 20 >= 850 ? juce::jmin (w0 / 5, 230) : 170, w0);
+    p.layersColumn.setBounds (10, 10, layersWidth, h2);
+    int rest = w0 - layersWidth;
+    const int g1 = juce::jmin (rest, 10);
+    rest -= g1;
+    const int x0 = 10 + layersWidth + g1;
+
+    const int inspectorWidth = juce::jmin (W - 20 >= 1000 ? juce::jmin (w0 / 4, 300) : 250, rest);
+    p.inspectorColumn.setBounds (w0 - inspectorWidth + 10, 10, inspectorWidth, h2);
+    rest -= inspectorWidth;
+    rest -= juce::jmin (rest, 10);
+    const int c = rest;
+
+    const int t = juce::jmin (h2, 32);
+    int segWidth = 6;
+    for (int i = 0; i < (int) p.orientation.items.size(); ++i)
+        segWidth += p.orientation.itemWidth (i) + 2;
+    segWidth = juce::jmin (segWidth, c);
+    p.orientation.setBounds (x0, 10, segWidth, t);
+    int left = c - segWidth;
+    int gap = juce::jmin (left, 8);
+    left -= gap;
+    int x = x0 + segWidth + gap;
+
+    // The labels are measured in full every time, so the choice between labelled and
+    // icon-only buttons depends on the room alone, not on the previous choice.
+    const auto safeText = TRANS ("TikTok safe area"), compareText = TRANS ("Compare with the raw camera");
+    p.safeAreaButton.setButtonText (safeText);
+    p.compareButton.setButtonText (compareText);
+    if (left <= p.safeAreaButton.preferredWidth() + p.compareButton.preferredWidth() + 8)
+    {
+        p.safeAreaButton.setButtonText ({});
+        p.compareButton.setButtonText ({});
+    }
+    const int safeWidth = juce::jmin (left, p.safeAreaButton.preferredWidth());
+    p.safeAreaButton.setBounds (x, 10, safeWidth, t);
+    left -= safeWidth;
+    x += safeWidth;
+    gap = juce::jmin (left, 8);
+    left -= gap;
+    x += gap;
+    p.compareButton.setBounds (x, 10, juce::jmin (left, p.compareButton.preferredWidth()), t);
+
+    const auto hint = TRANS (hintText);
+    const int textHeight = hint.isEmpty() ? 6
+                                          : (int) std::ceil (textfit::layoutFor (hint, hintFont(), (float) c,
+                                                                                 juce::Justification::topLeft,
+                                                                                 juce::Colours::white).getHeight()) + 6;
+    const int g5 = juce::jmin (h2 - t, 8);
+    const int hintHeight = juce::jmin (juce::jmax (22, textHeight), h2 - t - g5);
+    const int stageTop = 10 + t + g5;
+    const int stageHeight = h2 - t - g5 - hintHeight;
+    p.stage.setBounds (x0, stageTop, c, stageHeight);
+    hintArea = { x0, stageTop + stageHeight, c, hintHeight };
+    repaint();
 }
 
-void EditView::moveLayer (int) {}
-void EditView::pickImage (bool) {}
-void EditView::imageChosen (const juce::File&, bool) {}
-void EditView::updateAmbientNotes() {}
+void EditView::showAddMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, TRANS ("From the library..."));
+    menu.addItem (2, TRANS ("Your picture as a backdrop layer..."));
+    menu.addItem (3, TRANS ("Your picture as an overlay..."));
+    juce::Component::SafePointer<EditView> self (this);
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&parts->addButton), [self] (int result) {
+        if (self != nullptr)
+            self->addMenuChosen (result);
+    });
+}
+
+void EditView::addMenuChosen (int result)
+{
+    if (result == 1)
+        select (Layer::pictures, -1);
+    else if (result == 2 || result == 3)
+        pickImage (result == 2);
+}
+
+void EditView::moveLayer (int delta)
+{
+    if (delta == 0)
+        return;
+    auto& list = context.activeScene().foreground;
+    const int n = (int) list.size();
+    if (selectedIndex < 0 || selectedIndex >= n)
+        return;
+    const bool behind = list[(size_t) selectedIndex].behind;
+    int moved = -1;
+    for (int t = selectedIndex + delta; t >= 0 && t < n; t += delta)
+        if (list[(size_t) t].behind == behind)
+        {
+            std::swap (list[(size_t) selectedIndex], list[(size_t) t]);
+            moved = t;
+            break;
+        }
+    if (moved < 0)
+    {
+        // At the end of its group: only a backdrop going up or an overlay going down
+        // crosses the camera; it lands just above the leading backdrop layers.
+        if (behind != (delta > 0))
+            return;
+        auto item = list[(size_t) selectedIndex];
+        list.erase (list.begin() + selectedIndex);
+        item.behind = ! behind;
+        int place = 0;
+        while (place < (int) list.size() && list[(size_t) place].behind)
+            ++place;
+        list.insert (list.begin() + place, item);
+        moved = place;
+    }
+    selectedIndex = moved;
+    context.sceneEdited();
+    rebuildSoon();
+}
+
+void EditView::pickImage (bool asBackdrop)
+{
+    chooser = std::make_unique<juce::FileChooser> (
+        asBackdrop ? TRANS ("A picture for a backdrop layer") : TRANS ("A picture for an overlay"), juce::File(),
+        "*.png;*.jpg;*.jpeg;*.webp;*.heic;*.PNG;*.JPG;*.JPEG;*.WEBP;*.HEIC", true, false);
+    juce::Component::SafePointer<EditView> self (this);
+    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                          [self, asBackdrop] (const juce::FileChooser& fc) {
+                              if (self != nullptr)
+                                  self->imageChosen (fc.getResult(), asBackdrop);
+                          });
+}
+
+void EditView::imageChosen (const juce::File& file, bool asBackdrop)
+{
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+    if (context.addImageFile (file, asBackdrop))
+        select (Layer::picture, (int) context.activeScene().foreground.size() - 1);
+}
+
+void EditView::updateAmbientNotes()
+{
+    auto& p = *parts;
+    const auto stats = context.engine->stats();
+    const auto keyText = ambientKeyText();
+
+    if (p.ambientStatusNote != nullptr)
+    {
+        const int ceiling = stats.tierQuality, level = stats.ambientQuality;
+        juce::String text;
+        bool turnOnAgain = false;
+        if (! stats.ambientAvailable)
+            text = TRANS ("This computer cannot draw the ambient effects yet. The picture runs as usual without them.");
+        else if (ceiling >= 2)
+            text = TRANS ("This computer is not fast enough for the ambient effects, so Zorva keeps them off and the live picture smooth.");
+        else if (level >= 2)
+        {
+            text = TRANS ("The effects were turned off because this computer was busy.");
+            turnOnAgain = true;
+        }
+        else if (ceiling == 1 || level == 1)
+            text = TRANS ("This computer runs the effects lighter (fewer particles) to keep the picture smooth.");
+        else if (stats.ambientHidden)
+            text = TRANS ("Hidden for now. Press %k to show them again.").replace ("%k", keyText);
+        setNoteText (p.ambientStatusNote, text);
+        showWhenNonEmpty (p.ambientStatusNote);
+        if (p.turnOnAgainRow != nullptr)
+            p.turnOnAgainRow->setVisible (turnOnAgain);
+    }
+
+    const auto& scene = context.activeScene();
+    if (p.maskNote != nullptr)
+    {
+        bool underCamera = false;
+        for (const auto& effect : zvcam::ambient::drawnEffects (scene))
+            underCamera = underCamera || effect.depth != zvcam::AmbientDepth::over;
+        bool maskAdds = false;
+        for (const auto& shape : scene.camera.mask.shapes)
+            maskAdds = maskAdds || (! shape.subtract && shape.points.size() >= 3);
+        const bool cutOut = scene.mode == zvcam::SceneMode::stage || scene.camera.chroma.enabled
+                            || scene.camera.mask.personMode != zvcam::PersonMode::off || maskAdds;
+        setNoteText (p.maskNote, TRANS ("The part under the camera shows only where the background is removed (Mask)."));
+        p.maskNote->setVisible (underCamera && ! cutOut);
+    }
+
+    if (p.commentsNote != nullptr)
+    {
+        bool covered = false;
+        const auto r = zvcam::ambient::spectrumRect (scene);
+        const float x = r.getX(), y = r.getY(), w = r.getWidth(), h = r.getHeight();
+        if (scene.spectrum.enabled && w > 0.0f && h > 0.0f && x + w > 0.0f)
+        {
+            if (scene.output.orientation == zvcam::Orientation::portrait)
+                covered = (x < 0.72f && 0.66f < y + h && y < 0.92f) || (y + h > 0.92f && x < 1.0f && y < 1.0f);
+            else
+                covered = x < 0.38f && y + h > 0.6f && y < 1.0f;
+        }
+        setNoteText (p.commentsNote, covered ? TRANS ("This part may be covered by the comments on the viewers' phones.") : juce::String());
+        showWhenNonEmpty (p.commentsNote);
+    }
+
+    auto hotkeyText = TRANS ("%k hides / shows the effects and the spectrum while live.").replace ("%k", keyText);
+    if (context.ambientKeyRegistered && context.ambientKeyFailed)
+        hotkeyText << " " << TRANS ("Another app is using this shortcut now.");
+    for (auto* note : p.hotkeyNotes)
+        setNoteText (note, hotkeyText);
+
+    p.inspectorColumn.resized();
+}
 }

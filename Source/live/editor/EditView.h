@@ -64,6 +64,11 @@ public:
     juce::Rectangle<int> hintArea;
     std::unique_ptr<Parts> parts;
 
+    // The "Add a picture layer" menu and what its answer does (1 the library, 2 a picture
+    // of the user's as a backdrop layer, 3 as an overlay, 0 dismissed).
+    void showAddMenu();
+    void addMenuChosen (int result);
+
 private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (EditView)
 };

@@ -15,6 +15,15 @@ constexpr StudioIcons::Id effectIcons[9] = {
     StudioIcons::circleDot, StudioIcons::sparkle,   StudioIcons::sun,      StudioIcons::favourite,
 };
 
+}
+
+StudioIcons::Id effectIcon (int type)
+{
+    return type >= 0 && type < 9 ? effectIcons[type] : StudioIcons::sparkles;
+}
+
+namespace
+{
 juce::String effectName (int type)
 {
     return juce::translate (juce::String::fromUTF8 (zvcam::ambient::preset ((zvcam::AmbientType) type).name));
@@ -125,7 +134,7 @@ void EffectGrid::paint (juce::Graphics& g)
         g.drawRoundedRectangle (cell.reduced (0.5f), 8.0f, 1.0f);
 
         const float cw = cell.getWidth();
-        StudioIcons::draw (g, effectIcons[type], { cell.getX() + cw / 2.0f - 11.0f, cell.getY() + 8.0f, 22.0f, 22.0f },
+        StudioIcons::draw (g, effectIcon (type), { cell.getX() + cw / 2.0f - 11.0f, cell.getY() + 8.0f, 22.0f, 22.0f },
                            on ? p.accentCyan : p.textSecondary, 1.8f);
         const auto layout = nameLayout (type, (int) cw, on ? p.textPrimary : p.textSecondary);
         layout.draw (g, { cell.getX() + 4.0f, cell.getY() + 33.0f, juce::jmax (0.0f, cw - 8.0f), layout.getHeight() });

@@ -15,6 +15,10 @@ namespace zvlive
 {
 class LiveContext;
 
+// The icon of an ambient type in the grid and on its inspector section; the sparkles
+// for a type the table does not know.
+StudioIcons::Id effectIcon (int type);
+
 class EffectGrid : public kit::Row
 {
 public:
