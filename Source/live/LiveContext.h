@@ -156,10 +156,8 @@ public:
     void setPageVisible (bool visible);
     void applyCamera();
     void askCameraPermission();
-    // The camera access (0 granted, 1 refused, 2 not asked) and a notice over the toast
-    // host, through the seams when they are set.
+    // The camera access (0 granted, 1 refused, 2 not asked), through the seams when set.
     int permission() const;
-    void toast (StudioToast::Type type, const juce::String& title, const juce::String& body) const;
     void setOrientation (zvcam::Orientation orientation);
     void setStageMode (bool on);
     void stageGift (int size, const juce::String& viewer);

@@ -151,6 +151,7 @@ struct LiveReport
                 r.checklistStep = t[1].getIntValue();
                 r.checklistDone = t[2] == "1";
                 r.checklistStatus = t.size() > 3 ? line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) : juce::String();
+            }
             else if (t[0] == "liveedit" && t.size() == 6)
             {
                 r.edit.reported = true;
