@@ -156,8 +156,8 @@ public:
     void setPageVisible (bool visible);
     void applyCamera();
     void askCameraPermission();
-    // The camera access (0 granted, 1 refused, 2 not asked), through the seams when set.
-    int permission() const;
+    // The camera permission: 0 granted, 1 refused or restricted, 2 not asked yet.
+    int cameraPermission() const { return permission(); }
     void setOrientation (zvcam::Orientation orientation);
     void setStageMode (bool on);
     void stageGift (int size, const juce::String& viewer);
@@ -189,6 +189,7 @@ private:
     void tellSkippedFiles();
     void thumbnailDone (const juce::String& id, const juce::Image& image);
     // The camera platform: the seams' answers, else the engine's back end.
+    int permission() const;
     juce::StringArray cameraList() const;
     void requestPermission (std::function<void (bool)> answer);
     juce::String machineKey() const;

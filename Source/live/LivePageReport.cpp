@@ -11,6 +11,7 @@
 #include "live/editor/InspectorPickers.h"
 #include "ui/OverlayDialog.h"
 #include "ui/StudioToast.h"
+#include "live/views/MaskParts.h"
 
 namespace zvlive
 {
@@ -85,6 +86,54 @@ juce::String editorLines (const LiveContext& context, const EditView* edit)
                     text << region ("renameField", onScreen (*field, field->getLocalBounds()));
     return text;
 }
+}
+
+// The Mask screen: its mode, key, zoom and lists, the reference note, the drawn points
+// on the screen, and its controls (those in the column only where its view shows them).
+static juce::String describeMask (const MaskView& mask)
+{
+    juce::String text;
+    if (mask.parts == nullptr || ! mask.isShowing())
+        return text;
+    const auto& p = *mask.parts;
+    const auto& scene = mask.live.activeScene();
+    const auto& key = scene.camera.chroma;
+    text << "livemask " << p.modes->selected << " " << (p.modes->items[0].enabled ? 1 : 0) << " " << (p.modes->items[1].enabled ? 1 : 0)
+         << " " << (key.enabled ? 1 : 0) << " " << (int) key.keyColour.red << " " << (int) key.keyColour.green << " "
+         << (int) key.keyColour.blue << " " << juce::roundToInt (p.canvas->zoom * 100.0f) << " " << (int) mask.live.setups.size() << " "
+         << (int) mask.undoStack.size() << " " << mask.viewMode << " " << (mask.pickingColour ? 1 : 0) << " " << (mask.nameDialogOpen() ? 1 : 0)
+         << "\n";
+    const auto& frame = p.canvas->cameraImage;
+    text << "livemaskframe " << frame.getWidth() << " " << frame.getHeight() << " "
+         << (frame.isValid() ? frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2).toDisplayString (true) : juce::String ("-")) << "\n";
+    text << "livemaskreason " << p.modes->items[0].tooltip.replace ("\n", " ") << "\n";
+    text << "livemaskref " << p.referenceNote->text.replace ("\n", " ") << "\n";
+    const auto& shapes = scene.camera.mask.shapes;
+    const auto toScreen = p.canvas->layout().camera.translated (p.canvas->getScreenPosition().toFloat());
+    for (int s = 0; s < (int) shapes.size(); ++s)
+    {
+        text << "livemaskshape " << s << " " << (shapes[(size_t) s].subtract ? 1 : 0) << " " << (int) shapes[(size_t) s].points.size() << "\n";
+        for (int i = 0; i < (int) shapes[(size_t) s].points.size(); ++i)
+        {
+            const auto q = juce::Point<float> (shapes[(size_t) s].points[(size_t) i].x, shapes[(size_t) s].points[(size_t) i].y).transformedBy (toScreen);
+            text << "livemaskpoint " << s << " " << i << " " << juce::roundToInt (q.x) << " " << juce::roundToInt (q.y) << "\n";
+        }
+    }
+    const auto viewport = onScreen (p.column->viewport, p.column->viewport.getLocalBounds());
+    const auto inColumn = [&] (const juce::Component& c) { return onScreen (c, c.getLocalBounds()).getIntersection (viewport); };
+    text << region ("mask.canvas", onScreen (*p.canvas, p.canvas->getLocalBounds()));
+    text << region ("mask.column", viewport);
+    text << region ("mask.undo", onScreen (*p.undoButton, p.undoButton->getLocalBounds()));
+    const auto tools = p.tools->itemRects();
+    for (int i = 0; i < (int) tools.size(); ++i)
+        text << region ("mask.tool" + juce::String (i), onScreen (*p.tools, tools[(size_t) i]));
+    const auto chips = p.modes->rects (p.modes->getWidth());
+    for (int i = 0; i < (int) chips.size(); ++i)
+        text << region ("mask.chip" + juce::String (i), onScreen (*p.modes, chips[(size_t) i]).getIntersection (viewport));
+    text << region ("mask.usual", inColumn (*p.usualArea));
+    text << region ("mask.pick", inColumn (*p.pickColour));
+    text << region ("mask.save", inColumn (*p.saveSetup));
+    return text;
 }
 
 namespace
@@ -222,6 +271,10 @@ juce::String LivePage::describeForTests() const
     text << "livevalue virtualCamera " << (context->settings.virtualCamera ? 1 : 0) << "\n";
     text << "livevalue myMedia " << context->settings.myMedia.size() << "\n";
     text << "livevalue toast " << StudioToast::activeTitle() << "\n";
+    if (const auto* stage = dynamic_cast<const StageView*> (screens[Screen::stage].get()))
+        text << stage->describeForTests();
+    if (const auto* mask = dynamic_cast<const MaskView*> (screens[Screen::mask].get()))
+        text << describeMask (*mask);
 
     const auto* scenes = dynamic_cast<const ScenesView*> (screens[Screen::scenes].get());
     if (scenes == nullptr || scenes->parts == nullptr)

@@ -16,14 +16,9 @@ TEST (ProgramLiveEdit, TheCameraIsPlacedOnTheCentreAndZoomedOnThePreview)
         GTEST_SKIP() << "the display has no XTest extension";
 
     MakersServer maker;
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true}");
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
-    if (const auto problem = program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
-        problem.isNotEmpty())
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true}"); problem.isNotEmpty())
         FAIL() << problem;
+    const auto cameraData = program.folder.getChildFile ("CameraData");
 
     Walk walk { program };
     ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;

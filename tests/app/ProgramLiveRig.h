@@ -80,6 +80,8 @@ struct LiveReport
     int checklistStep = -1;
     bool checklistDone = false;
     juce::String checklistStatus;
+    juce::String stage;            // the Stage screen: mode, corner editing, events, corners
+    juce::StringArray stageLog;    // its events, newest first: size and text
     struct Tile
     {
         bool downloaded = false;
@@ -169,6 +171,10 @@ struct LiveReport
             }
             else if (t[0] == "livevalue" && t.size() >= 2)
                 r.values[t[1]] = line.rest().fromFirstOccurrenceOf (" ", false, false);
+            else if (t[0] == "livestage")
+                r.stage = line.rest();
+            else if (t[0] == "livestagelog")
+                r.stageLog.add (line.rest());
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
             else if (t[0] == "liveinspector")
@@ -266,14 +272,15 @@ struct MakersServer
 };
 
 // Starts the program with the studio's data in the scratch home ("live.json" holding the
-// text given), the synthetic camera and the maker's server; the problem, empty on success.
-inline juce::String startWithStudio (Program& program, MakersServer& maker, const juce::String& liveJson)
+// text given), the synthetic camera of the kind ("cpu", or "still" for a picture that
+// stays the same) and the maker's server; the problem, empty on success.
+inline juce::String startWithStudio (Program& program, MakersServer& maker, const juce::String& liveJson, const char* camera = "cpu")
 {
     const auto cameraData = program.folder.getChildFile ("CameraData");
     cameraData.createDirectory();
     cameraData.getChildFile ("live.json").replaceWithText (liveJson);
     zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
+    zorvatest::ScopedVariable kind (zvcam::TestVideoBackend::environmentVariable, camera);
     return program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
 }
 

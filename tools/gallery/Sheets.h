@@ -131,6 +131,8 @@ void renderLiveInspectorSheets (const juce::File& outputFolder);   // liveinspec
 void renderLiveEffectsSheets (const juce::File& outputFolder);   // liveeffects.cpp
 void renderLiveStripSheets (const juce::File& outputFolder);    // livestrip.cpp
 void renderLiveEditSheets (const juce::File& outputFolder);     // liveedit.cpp
+void renderLiveStageSheets (const juce::File& outputFolder);    // livestage.cpp
+void renderLiveMaskSheets (const juce::File& outputFolder);   // livemask.cpp
 void renderLiveWindowSheets (const juce::File& outputFolder);   // livewindow.cpp
 
 // What the Livestream sheets share (livesheets.cpp).

@@ -269,7 +269,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "program", "assistant", "livekit", "livepage", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livewindow" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "program", "assistant", "livekit", "livepage", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livestage", "livemask", "livewindow" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -344,6 +344,8 @@ int main (int argc, char** argv)
     if (wants ("liveeffects")) gallery::renderLiveEffectsSheets (out);   // liveeffects.cpp: the inspector's ambient-effects and spectrum panels
     if (wants ("livestrip")) gallery::renderLiveStripSheets (out);   // livestrip.cpp: the scene editor's scene strip, rename box and layer list
     if (wants ("liveedit")) gallery::renderLiveEditSheets (out);   // liveedit.cpp: the scene editor and its stage canvas
+    if (wants ("livestage")) gallery::renderLiveStageSheets (out);   // livestage.cpp: the Stage screen with its presets, stage, gifts and log
+    if (wants ("livemask")) gallery::renderLiveMaskSheets (out);   // livemask.cpp: the Mask screen's views, chips, notes, setups and column
     if (wants ("livewindow")) gallery::renderLiveWindowSheets (out);   // livewindow.cpp: the detached Livestream window, the checklist's steps, the set-up help
     if (wants ("program"))
         gallery::renderProgramSheets (out);      // program.cpp: the running program on a display of its own, a value typed, EQ hovered

@@ -12,9 +12,7 @@
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
 #include "live/editor/Stage.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
-#include "ui/Theme.h"
 
 namespace
 {
@@ -30,22 +28,6 @@ struct SheetHost final : LiveHost
     NotificationCenter* notifications() override { return nullptr; }
     juce::String apiBase() const override { return {}; }
 };
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
 
 // A sticker of the sheet's own: a star on a transparent ground, wider than high.
 juce::File writeSticker (const juce::File& folder)
@@ -65,9 +47,12 @@ juce::File writeSticker (const juce::File& folder)
     return file;
 }
 
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
+
 struct Sheet
 {
-    explicit Sheet (ModernLookAndFeel& lookAndFeel) : laf (lookAndFeel)
+    Sheet()
     {
         folder = juce::File::createTempFile ("zorva-liveedit");
         folder.createDirectory();
@@ -75,22 +60,9 @@ struct Sheet
     }
     ~Sheet() { folder.deleteRecursively(); }
 
-    std::unique_ptr<LiveContext> context()
+    std::unique_ptr<LiveContext> context (ModernLookAndFeel& laf)
     {
-        LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 640;
-            options.height = 360;
-            return zvcam::makeTestVideoBackend (options);
-        };
-        seams.cameraPermission = [] { return 0; };
-        seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-        seams.appIsInApplications = [] { return true; };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
-        seams.cameraFolder = folder.getChildFile ("Camera");
+        auto seams = gallery::livesheets::seams (folder.getChildFile ("Camera"));
         seams.cameraFolder.deleteRecursively();
         seams.cameraFolder.createDirectory();
         LiveSettings settings;
@@ -119,7 +91,6 @@ struct Sheet
         return live;
     }
 
-    ModernLookAndFeel& laf;
     juce::File folder, sticker;
 };
 
@@ -134,7 +105,7 @@ std::vector<std::pair<juce::String, juce::Image>> editShots (Sheet& sheet, Moder
 {
     const auto& p = laf.getPalette();
     std::vector<std::pair<juce::String, juce::Image>> shots;
-    auto live = sheet.context();
+    auto live = sheet.context (laf);
 
     for (auto size : { juce::Point<int> (1400, 900), juce::Point<int> (1000, 700) })
     {
@@ -190,29 +161,12 @@ namespace gallery
 {
 void renderLiveEditSheets (const juce::File& outputFolder)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    {
-        Sheet sheet (laf);
-        for (const char* language : { "en", "vi" })
-        {
-            vietnamese = juce::String (language) == "vi";
-            juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-            for (auto id : { theme::studioLight, theme::obsidian })
-            {
-                const auto& preset = theme::presetFor (id);
-                theme::setTheme (id, false);
-                laf.setPalette (preset.palette);
-                writeCaptionedSheet (editShots (sheet, laf), preset.palette,
-                                     vietnamese ? juce::String::fromUTF8 ("Trình sửa cảnh") : "Scene editor",
-                                     outputFolder.getChildFile ("liveedit_" + juce::String (language) + "_" + preset.key + ".png"));
-            }
-        }
-    }
+    Sheet sheet;
+    livesheets::renderInLanguagesAndThemes (outputFolder, "liveedit", "Scene editor", "Trình sửa cảnh",
+                                            [&sheet] (ModernLookAndFeel& laf, bool inVietnamese) {
+                                                vietnamese = inVietnamese;
+                                                return editShots (sheet, laf);
+                                            });
     vietnamese = false;
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
 }
 }

@@ -14,6 +14,7 @@ TestVideoBackend::Options TestVideoBackend::optionsFrom (const juce::String& val
 {
     Options o;
     o.flatCompositor = value.trim().equalsIgnoreCase ("flat");
+    o.still = value.trim().equalsIgnoreCase ("still");
     return o;
 }
 
@@ -30,6 +31,7 @@ struct SyntheticCamera::Impl
 {
     int width, height;
     double fps;
+    bool still;
     PixelBufferPool pool;
     std::thread thread;
     std::mutex mutex;
@@ -38,10 +40,12 @@ struct SyntheticCamera::Impl
     int frames = 0;
     int number = 0;
 
-    Impl (int w, int h, double f) : width (std::max (1, w)), height (std::max (1, h)), fps (f > 0.0 ? f : 30.0), pool (width, height, 6) {}
+    Impl (int w, int h, double f, bool s)
+        : width (std::max (1, w)), height (std::max (1, h)), fps (f > 0.0 ? f : 30.0), still (s), pool (width, height, 6) {}
 
-    void draw (PixelBuffer& b, int n) const
+    void draw (PixelBuffer& b, int number) const
     {
+        const int n = still ? 0 : number;
         const int bar = (n * 8) % b.width;
         for (int y = 0; y < b.height; ++y)
         {
@@ -57,9 +61,9 @@ struct SyntheticCamera::Impl
         }
         // The frame number in the first pixel, marked by an alpha of 254.
         uint8_t* first = b.row (0);
-        first[0] = (uint8_t) (n & 255);
-        first[1] = (uint8_t) ((n >> 8) & 255);
-        first[2] = (uint8_t) ((n >> 16) & 255);
+        first[0] = (uint8_t) (number & 255);
+        first[1] = (uint8_t) ((number >> 8) & 255);
+        first[2] = (uint8_t) ((number >> 16) & 255);
         first[3] = 254;
     }
 
@@ -91,7 +95,8 @@ struct SyntheticCamera::Impl
     }
 };
 
-SyntheticCamera::SyntheticCamera (int width, int height, double fps) : impl (std::make_unique<Impl> (width, height, fps)) {}
+SyntheticCamera::SyntheticCamera (int width, int height, double fps, bool still)
+    : impl (std::make_unique<Impl> (width, height, fps, still)) {}
 SyntheticCamera::~SyntheticCamera() { stop(); }
 
 juce::StringArray SyntheticCamera::devices() { return { TestVideoBackend::cameraName }; }
@@ -236,7 +241,7 @@ private:
 std::unique_ptr<VideoBackend> makeTestVideoBackend (const TestVideoBackend::Options& options, TestBackendView* view)
 {
     BackendParts parts;
-    auto camera = std::make_unique<SyntheticCamera> (options.width, options.height, options.fps);
+    auto camera = std::make_unique<SyntheticCamera> (options.width, options.height, options.fps, options.still);
     auto sink = std::make_unique<RecordingSink>();
     auto window = std::make_unique<RecordingWindow>();
     if (options.flatCompositor)

@@ -10,7 +10,8 @@ namespace zvcam
 {
 struct TestVideoBackend
 {
-    // "1" or "cpu": the CPU compositor; "flat": the flat compositor.
+    // "1" or "cpu": the CPU compositor; "flat": the flat compositor; "still": the CPU
+    // compositor under a camera whose pattern stands still (its frames still numbered).
     static constexpr const char* environmentVariable = "ZORVA_CAMERA_TEST_BACKEND";
     static constexpr const char* cameraName = "Zorva Test Camera";
 
@@ -20,6 +21,7 @@ struct TestVideoBackend
         double fps = 30.0;
         bool flatCompositor = false;
         int compositorHelpers = -1;
+        bool still = false;
     };
     static Options optionsFrom (const juce::String& value);
 };
@@ -30,7 +32,7 @@ int syntheticFrameNumber (const FrameRef& frame);
 class SyntheticCamera final : public CameraSource
 {
 public:
-    SyntheticCamera (int width, int height, double fps);
+    SyntheticCamera (int width, int height, double fps, bool still = false);
     ~SyntheticCamera() override;
 
     juce::StringArray devices() override;

@@ -1,0 +1,199 @@
+// A user's walk through the real program's Mask screen, by clicks, drags and keys on the
+// display, with the synthetic camera: the drawn-areas mode of a new scene with the AI
+// chips disabled and their reason, the usual area, a point dragged, a hole cut, Ctrl+Z,
+// Ctrl + wheel zoom, the key colour picked from the camera, a camera setup saved, and the
+// reference check saying the camera is steady.
+#include "ProgramLiveRig.h"
+#include <X11/keysym.h>
+
+using namespace zorvatest::live;
+
+namespace
+{
+struct MaskState
+{
+    bool shown = false;
+    int chip = -1, zoom = 0, setups = 0, undo = 0;
+    bool ai0 = true, ai1 = true, green = false, picking = false, naming = false;
+    int red = 0, green8 = 0, blue = 0;
+    juce::String reason, reference;
+    std::vector<std::pair<bool, int>> shapes;                  // subtract, points
+    std::map<std::pair<int, int>, juce::Point<int>> points;    // (shape, point) in the display's pixels
+
+    static MaskState read (const juce::File& file)
+    {
+        MaskState m;
+        double scale = 1.0;
+        const auto lines = zorvatest::ProgramReport::linesOf (file);
+        for (const auto& line : lines)
+            if (line.t[0] == "scale" && line.t.size() == 2)
+                scale = line.t[1].getDoubleValue();
+        for (const auto& line : lines)
+        {
+            const auto& t = line.t;
+            if (t[0] == "livemask" && t.size() == 14)
+            {
+                m.shown = true;
+                m.chip = t[1].getIntValue();
+                m.ai0 = t[2] == "1";
+                m.ai1 = t[3] == "1";
+                m.green = t[4] == "1";
+                m.red = t[5].getIntValue();
+                m.green8 = t[6].getIntValue();
+                m.blue = t[7].getIntValue();
+                m.zoom = t[8].getIntValue();
+                m.setups = t[9].getIntValue();
+                m.undo = t[10].getIntValue();
+                m.picking = t[12] == "1";
+                m.naming = t[13] == "1";
+            }
+            else if (t[0] == "livemaskreason")
+                m.reason = line.rest();
+            else if (t[0] == "livemaskref")
+                m.reference = line.rest();
+            else if (t[0] == "livemaskshape" && t.size() == 4)
+                m.shapes.push_back ({ t[2] == "1", t[3].getIntValue() });
+            else if (t[0] == "livemaskpoint" && t.size() == 5)
+                m.points[{ t[1].getIntValue(), t[2].getIntValue() }] =
+                    (juce::Point<double> (t[3].getDoubleValue(), t[4].getDoubleValue()) * scale).toInt();
+        }
+        return m;
+    }
+};
+
+// Keys and the wheel with Control held, through the walk's XTest connection.
+void withControl (zorvatest::ProgramInput& input, const std::function<void()>& action)
+{
+    const auto control = XKeysymToKeycode (input.display, XK_Control_L);
+    XTestFakeKeyEvent (input.display, control, True, CurrentTime);
+    XSync (input.display, False);
+    juce::Thread::sleep (60);
+    action();
+    XTestFakeKeyEvent (input.display, control, False, CurrentTime);
+    XSync (input.display, False);
+    juce::Thread::sleep (60);
+}
+
+void drag (zorvatest::ProgramInput& input, juce::Point<int> from, juce::Point<int> to)
+{
+    input.moveTo (from);
+    input.button (true);
+    for (int step = 1; step <= 6; ++step)
+        input.moveTo (from + (to - from) * step / 6);
+    input.button (false);
+}
+}
+
+TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    Program program;
+    if (! program.input.hasXTest())
+        GTEST_SKIP() << "the display has no XTest extension";
+
+    MakersServer maker;
+    // A camera that stands still, so the reference check can find it steady; no checklist.
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}", "still"); problem.isNotEmpty())
+        FAIL() << problem;
+    const auto cameraData = program.folder.getChildFile ("CameraData");
+
+    Walk walk { program, {} };
+    const auto mask = [&] { return MaskState::read (program.reportFile); };
+    const auto untilMask = [&] (std::function<bool (const MaskState&)> done, int ms = 20000) { return waitFor ([&] { return done (mask()); }, ms); };
+    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
+    ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
+
+    // A new scene: drawn areas only; the AI chips disabled with the reason.
+    auto m = mask();
+    EXPECT_EQ (m.chip, 3);
+    EXPECT_FALSE (m.ai0);
+    EXPECT_FALSE (m.ai1);
+    EXPECT_TRUE (m.reason.contains ("not available on this computer")) << m.reason;
+    EXPECT_TRUE (m.shapes.empty());
+    screenshot ("mask-1-new.png");
+    ASSERT_TRUE (walk.press ("mask.chip0", [] (const LiveReport&) { return true; }));
+    juce::Thread::sleep (300);
+    EXPECT_EQ (mask().chip, 3) << "a disabled chip picks nothing";
+
+    // The usual area, then its top-left point dragged.
+    ASSERT_TRUE (walk.press ("mask.usual", [&] (const LiveReport&) { return mask().shapes.size() == 1; })) << walk.log;
+    m = mask();
+    ASSERT_EQ (m.shapes[0].second, 6);
+    const auto corner = m.points.at ({ 0, 2 });
+    drag (program.input, corner, corner + juce::Point<int> (-30, -20));
+    ASSERT_TRUE (untilMask ([&] (const MaskState& s) { return s.points.count ({ 0, 2 }) && s.points.at ({ 0, 2 }).getDistanceFrom (corner) > 15; }))
+        << "the dragged point did not move";
+    EXPECT_EQ (mask().shapes[0].second, 6) << "a drag moves, it inserts nothing";
+
+    // A hole with the Cut area tool.
+    ASSERT_TRUE (walk.press ("mask.tool2", [] (const LiveReport&) { return true; }));
+    juce::Thread::sleep (200);
+    const auto canvas = walk.live().onDisplay ("mask.canvas");
+    // Just above the middle of the area's bottom edge: on the camera picture whatever its fit.
+    const auto bottomLeft = m.points.at ({ 0, 0 }), bottomRight = m.points.at ({ 0, 5 });
+    const juce::Point<int> onPicture ((bottomLeft.x + bottomRight.x) / 2, bottomLeft.y - 40);
+    program.input.click (onPicture);
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.shapes.size() == 2 && s.shapes[1].first; })) << "no hole was cut";
+    screenshot ("mask-2-areas.png");
+
+    // Ctrl+Z takes the hole away again.
+    program.raise();
+    withControl (program.input, [&] { program.input.key (XK_z); });
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.shapes.size() == 1; })) << "Ctrl+Z did not undo";
+
+    // Ctrl + wheel over the picture zooms in.
+    program.input.moveTo (canvas.getCentre());
+    withControl (program.input, [&] {
+        program.input.wheel (true);
+        program.input.wheel (true);
+    });
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.zoom > 100; })) << "Ctrl + wheel did not zoom";
+    screenshot ("mask-3-zoomed.png");
+    program.raise();
+    withControl (program.input, [&] { program.input.key (XK_0); });
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.zoom == 100; }));
+
+    // The green screen, and its colour picked from the camera picture.
+    ASSERT_TRUE (walk.press ("mask.chip2", [&] (const LiveReport&) { return mask().green; })) << walk.log;
+    const auto column = walk.live().onDisplay ("mask.column");
+    for (int notch = 0; notch < 30 && walk.live().onDisplay ("mask.pick").getHeight() < 20; ++notch)
+    {
+        program.input.moveTo (column.getCentre());
+        program.input.wheel (false);
+    }
+    ASSERT_TRUE (walk.press ("mask.pick", [&] (const LiveReport&) { return mask().picking; })) << walk.log;
+    const auto keyChanged = [] (const MaskState& s) { return s.red != 0 || s.green8 != 177 || s.blue != 64; };
+    for (int attempt = 0; attempt < 3 && ! keyChanged (mask()); ++attempt)
+    {
+        program.input.click (onPicture);
+        untilMask (keyChanged, 5000);
+    }
+    ASSERT_TRUE (keyChanged (mask())) << "the key colour stayed the default";
+    EXPECT_FALSE (mask().picking);
+    EXPECT_TRUE (mask().green);
+    screenshot ("mask-4-key.png");
+
+    // A camera setup saved under the offered name (Return in the name dialog).
+    for (int notch = 0; notch < 40 && walk.live().onDisplay ("mask.save").getHeight() < 20; ++notch)
+    {
+        program.input.moveTo (column.getCentre());
+        program.input.wheel (true);
+    }
+    ASSERT_TRUE (walk.press ("mask.save", [&] (const LiveReport&) { return mask().naming; })) << walk.log;
+    screenshot ("mask-5-name.png");
+    for (int attempt = 0; attempt < 3 && mask().setups == 0; ++attempt)
+    {
+        juce::Thread::sleep (300);   // the dialog's field takes the focus as it fades in
+        program.input.key (XK_Return);
+        untilMask ([] (const MaskState& s) { return s.setups == 1; }, 5000);
+    }
+    ASSERT_EQ (mask().setups, 1) << "no setup was saved";
+    EXPECT_TRUE (untilMask ([] (const MaskState& s) { return ! s.naming; })) << "the dialog closes";
+    EXPECT_FALSE (cameraData.getChildFile ("Setups").findChildFiles (juce::File::findFiles, true, "setup.json").isEmpty());
+
+    // The reference frame was taken with the first edit: the camera has not moved.
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.reference.startsWith ("Camera steady."); }, 30000)) << mask().reference;
+    screenshot ("mask-6-steady.png");
+}
