@@ -146,6 +146,14 @@ struct LiveReport
                 r.bar = line.rest();
             else if (t[0] == "livebackground")
                 r.background = line.rest();
+            else if (t[0] == "livewindow" && t.size() == 5)
+                r.window = line.rect (1);
+            else if (t[0] == "livechecklist" && t.size() >= 3)
+            {
+                r.checklistStep = t[1].getIntValue();
+                r.checklistDone = t[2] == "1";
+                r.checklistStatus = t.size() > 3 ? line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) : juce::String();
+            }
             else if (t[0] == "liveedit" && t.size() == 6)
             {
                 r.edit.reported = true;
@@ -167,14 +175,6 @@ struct LiveReport
                 r.stage = line.rest();
             else if (t[0] == "livestagelog")
                 r.stageLog.add (line.rest());
-            else if (t[0] == "livewindow" && t.size() == 5)
-                r.window = line.rect (1);
-            else if (t[0] == "livechecklist" && t.size() >= 3)
-            {
-                r.checklistStep = t[1].getIntValue();
-                r.checklistDone = t[2] == "1";
-                r.checklistStatus = t.size() > 3 ? line.rest().fromFirstOccurrenceOf (" ", false, false).fromFirstOccurrenceOf (" ", false, false) : juce::String();
-            }
             else if (t[0] == "livetile" && t.size() == 4)
                 r.tiles[t[1]] = { t[2] == "1", (float) t[3].getDoubleValue() };
             else if (t[0] == "liveinspector")

@@ -270,10 +270,14 @@ TEST_F (Checklist, TurningTheCameraOnInstallsOnlyWhereItCan)
         EXPECT_TRUE ((bool) liveJson()["virtualCamera"]) << "saved";
         EXPECT_EQ (installer.system->installs, c.installs);
         if (c.installs == 0)
+        {
             EXPECT_EQ (live->cameraState, (int) c.after);
+        }
         EXPECT_EQ (opened.back(), (int) zvlive::Screen::goLive);
         if (! c.installable)
+        {
             EXPECT_EQ (card->status, "Zorva Studio is not installed.") << "the next refresh shows the guide of state 4";
+        }
         card.reset();
         live.reset();
         opened.clear();

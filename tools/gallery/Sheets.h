@@ -134,6 +134,7 @@ void renderLiveEditSheets (const juce::File& outputFolder);     // liveedit.cpp
 void renderLiveStageSheets (const juce::File& outputFolder);    // livestage.cpp
 void renderLiveMaskSheets (const juce::File& outputFolder);   // livemask.cpp
 void renderLiveGoLiveSheets (const juce::File& outputFolder);   // livegolive.cpp
+void renderLiveWindowSheets (const juce::File& outputFolder);   // livewindow.cpp
 
 // What the Livestream sheets share (livesheets.cpp).
 namespace livesheets
@@ -155,15 +156,6 @@ juce::Image picture (juce::Colour top, juce::Colour bottom, int width, int heigh
 void renderInLanguagesAndThemes (const juce::File& outputFolder, const juce::String& prefix, const char* headingEn, const char* headingVi,
                                  const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, bool vietnamese)>& shots);
 }
-void renderLiveWindowSheets (const juce::File& outputFolder);   // livewindow.cpp
-
-// The Livestream sheets' round: in English then Vietnamese (the program's table in force),
-// the light then the dark theme (set as the program sets it), the shots that shotsOf paints
-// (told the language) one under another below the heading, written to
-// "<prefix><language>_<theme key>.png"; the theme and the language are put back after.
-using Shots = std::vector<std::pair<juce::String, juce::Image>>;
-void renderLanguageSheets (const juce::File& outputFolder, const juce::String& prefix, const char* englishHeading,
-                           const char* vietnameseHeading, const std::function<Shots (ModernLookAndFeel&, bool vietnamese)>& shotsOf);
 
 // While it lives, the main window is painted as the program shows it: running as the
 // application without starting one, on one fixed 1440 x 900 screen. Without an X display

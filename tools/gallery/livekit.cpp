@@ -379,10 +379,25 @@ namespace gallery
 {
 void renderLiveKitSheets (const juce::File& outputFolder)
 {
-    renderLanguageSheets (outputFolder, "livekit_", "Livestream kit", "Bộ widget Livestream", [] (ModernLookAndFeel& laf, bool vi) {
-        vietnamese = vi;
-        return kitShots (laf);
-    });
+    ModernLookAndFeel laf;
+    ModernLookAndFeel::install (laf);
+    const auto themeBefore = theme::current();
+    for (const char* language : { "en", "vi" })
+    {
+        vietnamese = juce::String (language) == "vi";
+        juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
+        for (auto id : { theme::studioLight, theme::obsidian })
+        {
+            const auto& preset = theme::presetFor (id);
+            theme::setTheme (id, false);
+            laf.setPalette (preset.palette);
+            writeCaptionedSheet (kitShots (laf), preset.palette, vietnamese ? juce::String::fromUTF8 ("Bộ widget Livestream") : "Livestream kit",
+                                 outputFolder.getChildFile ("livekit_" + juce::String (language) + "_" + preset.key + ".png"));
+        }
+    }
     vietnamese = false;
+    theme::setTheme (themeBefore, false);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    ModernLookAndFeel::uninstall (laf);
 }
 }

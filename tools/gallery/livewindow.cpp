@@ -27,21 +27,8 @@ bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
 
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-}
-
-juce::Image shotOf (juce::Component& c, const StudioThemePalette& p)
-{
-    juce::Image image (juce::Image::ARGB, c.getWidth(), c.getHeight(), true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    g.fillAll (p.windowBgTop);
-    c.paintEntireComponent (g, true);
-    return image;
-}
+using gallery::livesheets::pump;
+using gallery::livesheets::shotOf;
 
 struct SheetHost final : LiveHost
 {
@@ -76,20 +63,9 @@ struct Sheet
 
     std::unique_ptr<LiveContext> context (bool onboarded)
     {
-        LiveContextSeams seams;
-        seams.engine.makeBackend = [] {
-            zvcam::TestVideoBackend::Options options;
-            options.width = 640;
-            options.height = 360;
-            return zvcam::makeTestVideoBackend (options);
-        };
+        auto seams = gallery::livesheets::seams ({});
         seams.engine.threads = false;
         seams.cameraPermission = [this] { return permission; };
-        seams.requestCameraPermission = [] (std::function<void (bool)> answer) { answer (true); };
-        seams.cameraDevices = [] { return juce::StringArray { zvcam::TestVideoBackend::cameraName }; };
-        seams.queryVirtualCamera = [] (std::function<void (zvcam::VirtualCameraState)> report) { report (zvcam::VirtualCameraState::notInstalled); };
-        seams.appIsInApplications = [] { return true; };
-        seams.toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
         seams.cameraFolder = folder.getChildFile ("Camera" + juce::String (++made));
         seams.cameraFolder.createDirectory();
         LiveSettings settings;
@@ -255,45 +231,21 @@ std::vector<std::pair<juce::String, juce::Image>> helpShots (Sheet& sheet, Moder
 
 namespace gallery
 {
-void renderLanguageSheets (const juce::File& outputFolder, const juce::String& prefix, const char* englishHeading,
-                           const char* vietnameseHeading, const std::function<Shots (ModernLookAndFeel&, bool vietnamese)>& shotsOf)
-{
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    for (const char* language : { "en", "vi" })
-    {
-        const bool vi = juce::String (language) == "vi";
-        juce::LocalisedStrings::setCurrentMappings (vi ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-        for (auto id : { theme::studioLight, theme::obsidian })
-        {
-            const auto& preset = theme::presetFor (id);
-            theme::setTheme (id, false);
-            laf.setPalette (preset.palette);
-            writeCaptionedSheet (shotsOf (laf, vi), preset.palette, juce::String::fromUTF8 (vi ? vietnameseHeading : englishHeading),
-                                 outputFolder.getChildFile (prefix + language + "_" + preset.key + ".png"));
-        }
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
-}
-
 void renderLiveWindowSheets (const juce::File& outputFolder)
 {
     std::unique_ptr<Sheet> sheet;
-    renderLanguageSheets (outputFolder, "livewindow_", "Livestream window and checklist", "Cửa sổ Livestream và danh sách lần đầu",
-                          [&sheet] (ModernLookAndFeel& laf, bool vi) {
-                              vietnamese = vi;
-                              if (sheet == nullptr)
-                                  sheet = std::make_unique<Sheet> (laf);
-                              auto shots = windowShots (*sheet, laf);
-                              for (auto& s : checklistShots (*sheet, laf))
-                                  shots.push_back (std::move (s));
-                              for (auto& s : helpShots (*sheet, laf))
-                                  shots.push_back (std::move (s));
-                              return shots;
-                          });
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livewindow", "Livestream window and checklist", "Cửa sổ Livestream và danh sách lần đầu",
+                                            [&sheet] (ModernLookAndFeel& laf, bool vi) {
+                                                vietnamese = vi;
+                                                if (sheet == nullptr)
+                                                    sheet = std::make_unique<Sheet> (laf);
+                                                auto shots = windowShots (*sheet, laf);
+                                                for (auto& s : checklistShots (*sheet, laf))
+                                                    shots.push_back (std::move (s));
+                                                for (auto& s : helpShots (*sheet, laf))
+                                                    shots.push_back (std::move (s));
+                                                return shots;
+                                            });
     vietnamese = false;
 }
 }

@@ -86,7 +86,7 @@ bool LiveOnboarding::stepDone (int n) const
     const auto stats = ctx.engine->stats();
     switch (n)
     {
-        case 0: return ctx.permission() == 0 && stats.cameraName.isNotEmpty();
+        case 0: return ctx.cameraPermission() == 0 && stats.cameraName.isNotEmpty();
         case 1: return ctx.settings.sceneChosen;
         case 2:
         {
@@ -132,7 +132,7 @@ void LiveOnboarding::refresh()
     {
         t = TRANS ("Choose camera");
         b = TRANS ("Zorva Studio needs the camera. Pick the one you live with in Go live; locking exposure keeps the colours steady.");
-        const int permission = ctx.permission();
+        const int permission = ctx.cameraPermission();
         if (isDone)
         {
             s = TRANS ("Picture from %s").replace ("%s", stats.cameraName);
@@ -278,7 +278,7 @@ void LiveOnboarding::primaryAction()
     }
     if (step == 0)
     {
-        const int permission = ctx.permission();
+        const int permission = ctx.cameraPermission();
         if (permission == 2)
             ctx.askCameraPermission();
         else if (permission != 0)
