@@ -1,7 +1,6 @@
 // The Livestream page: its registration, the order it builds in, its header (tabs, chips,
 // the window button), the camera pill and its click, the once-a-second notices, its keys,
 // and moving into a window of its own and back.
-#include "live/editor/EditParts.h"
 #include "LivePageRig.h"
 #include "camera/CameraEngineImpl.h"
 
@@ -209,10 +208,12 @@ TEST_F (PageHeader, AHoverRepaintsTheHeaderStripOnly)
 {
     auto& p = makePage();
     ASSERT_TRUE (waitForScreens());
-    // The editor's stage repaints itself 30 times a second while it shows: those paints
-    // are not the hover's.
-    if (auto* edit = dynamic_cast<zvlive::EditView*> (p.screens[(size_t) zvlive::Screen::edit].get()))
-        edit->parts->stage.stopTimer();
+    // The screens and the checklist repaint themselves while they show (the editor's
+    // stage 30 times a second, the checklist as the steps are read again): those paints
+    // are not the hover's, so they are hidden here.
+    for (auto& screen : p.screens)
+        screen->setVisible (false);
+    p.checklist->setVisible (false);
     showInWindow();
     ASSERT_FALSE (p.chipRects[1].isEmpty()) << "1240 px leave room for the chips";
     const int strip = zvlive::LivePage::headerHeight;

@@ -17,7 +17,7 @@ class CalvaneAudioProcessorEditor;
 
 namespace maketake { struct Request; }
 namespace zvcam { struct FrameRef; }
-namespace zvlive { struct LiveContextSeams; }
+namespace zvlive { struct LiveContextSeams; class LiveHost; }
 
 namespace gallery
 {
@@ -142,6 +142,8 @@ namespace livesheets
 // A live context's seams for a sheet: the test back end's synthetic camera at 640 x 360,
 // the camera granted and listed, no virtual camera, no notices, the camera folder given.
 zvlive::LiveContextSeams seams (const juce::File& cameraFolder);
+// The studio's host for a sheet: no sound link, no notification centre, no maker's server.
+std::unique_ptr<zvlive::LiveHost> host();
 // Runs the message loop for about that long.
 void pump (int ms);
 // The component painted (children included) over the palette's window background.

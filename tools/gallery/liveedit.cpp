@@ -22,13 +22,6 @@ bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
 
-struct SheetHost final : LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 // A sticker of the sheet's own: a star on a transparent ground, wider than high.
 juce::File writeSticker (const juce::File& folder)
 {
@@ -69,7 +62,7 @@ struct Sheet
         settings.onboarded = true;
         settings.camera = zvcam::TestVideoBackend::cameraName;
         settings.write (settingsFile (seams.cameraFolder));
-        auto live = std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+        auto live = std::make_unique<LiveContext> (gallery::livesheets::host(), laf, std::move (seams));
 
         auto& scene = live->activeScene();
         scene.foreground.clear();

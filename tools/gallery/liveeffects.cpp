@@ -19,16 +19,9 @@ using namespace zvlive;
 using zvcam::AmbientType;
 using Layer = EditView::Layer;
 
-struct SheetHost final : LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 std::unique_ptr<LiveContext> makeContext (ModernLookAndFeel& laf, const juce::File& folder)
 {
-    return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, gallery::livesheets::seams (folder));
+    return std::make_unique<LiveContext> (gallery::livesheets::host(), laf, gallery::livesheets::seams (folder));
 }
 
 // The inspector column of an editor on the panel, grown to show every row at once.

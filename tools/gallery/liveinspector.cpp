@@ -20,13 +20,6 @@ bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
 
-struct SheetHost final : LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 zvcam::CameraLibrary::Item item (const char* id, const char* name, const char* group, bool sticker)
 {
     zvcam::CameraLibrary::Item i;
@@ -39,7 +32,7 @@ zvcam::CameraLibrary::Item item (const char* id, const char* name, const char* g
 
 std::unique_ptr<LiveContext> makeContext (ModernLookAndFeel& laf, const juce::File& folder, bool catalogue)
 {
-    auto live = std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, gallery::livesheets::seams (folder));
+    auto live = std::make_unique<LiveContext> (gallery::livesheets::host(), laf, gallery::livesheets::seams (folder));
     if (catalogue)
         live->library->items = { item ("bg.pier", "Sunset pier", "calm", false),
                                  item ("fg.brick", "Brick wall", "backdrop-walls", true),

@@ -23,13 +23,6 @@ bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
 
-struct SheetHost final : LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 // A room as a camera sees it: a wall (or a green screen), a desk, a chair and a person.
 juce::Image room (bool greenScreen, int shiftX = 0)
 {
@@ -85,7 +78,7 @@ struct Sheet
         settings.onboarded = true;
         settings.camera = zvcam::TestVideoBackend::cameraName;
         settings.write (settingsFile (seams.cameraFolder));
-        return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+        return std::make_unique<LiveContext> (gallery::livesheets::host(), laf, std::move (seams));
     }
 
     ModernLookAndFeel& laf;

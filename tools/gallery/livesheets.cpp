@@ -3,12 +3,25 @@
 #include "Sheets.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
+#include "live/LiveHost.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
 
 namespace gallery::livesheets
 {
+namespace
+{
+struct SheetHost final : zvlive::LiveHost
+{
+    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
+    NotificationCenter* notifications() override { return nullptr; }
+    juce::String apiBase() const override { return {}; }
+};
+}
+
+std::unique_ptr<zvlive::LiveHost> host() { return std::make_unique<SheetHost>(); }
+
 zvlive::LiveContextSeams seams (const juce::File& cameraFolder)
 {
     zvlive::LiveContextSeams s;

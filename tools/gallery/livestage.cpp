@@ -24,13 +24,6 @@ bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
 
-struct SheetHost final : LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 // A studio past its first-time steps, whose virtual camera runs.
 std::unique_ptr<LiveContext> context (ModernLookAndFeel& laf, const juce::File& folder)
 {
@@ -42,7 +35,7 @@ std::unique_ptr<LiveContext> context (ModernLookAndFeel& laf, const juce::File& 
     settings.onboarded = settings.sceneChosen = settings.maskDone = true;
     settings.camera = zvcam::TestVideoBackend::cameraName;
     settings.write (settingsFile (folder));
-    return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+    return std::make_unique<LiveContext> (gallery::livesheets::host(), laf, std::move (seams));
 }
 
 std::vector<std::pair<juce::String, juce::Image>> stageShots (ModernLookAndFeel& laf, const juce::File& folder)

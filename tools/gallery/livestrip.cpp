@@ -22,13 +22,6 @@ bool vietnamese = false;
 
 juce::String say (const char* en, const char* vi) { return juce::String::fromUTF8 (vietnamese ? vi : en); }
 
-struct SheetHost final : LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 using gallery::livesheets::mouse;
 using gallery::livesheets::picture;
 using gallery::livesheets::pump;
@@ -85,7 +78,7 @@ struct Sheet
 
     std::unique_ptr<LiveContext> context()
     {
-        auto live = std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, gallery::livesheets::seams (folder.getChildFile ("Camera")));
+        auto live = std::make_unique<LiveContext> (gallery::livesheets::host(), laf, gallery::livesheets::seams (folder.getChildFile ("Camera")));
         // The tiles' pictures load on the thumbnail thread.
         for (const auto& scene : live->scenes)
             live->thumbnail (scene.background.assetId);

@@ -30,13 +30,6 @@ juce::String say (const char* en, const char* vi) { return juce::String::fromUTF
 using gallery::livesheets::pump;
 using gallery::livesheets::shotOf;
 
-struct SheetHost final : LiveHost
-{
-    zvcam::AudioLatencySource* audioLink() override { return nullptr; }
-    NotificationCenter* notifications() override { return nullptr; }
-    juce::String apiBase() const override { return {}; }
-};
-
 // The installer sees no camera module and no helper: the set-up help names the package.
 struct NoModule final : zvcam::VirtualCameraInstaller::System
 {
@@ -72,7 +65,7 @@ struct Sheet
         settings.onboarded = onboarded;
         settings.basicDeclined = true;
         settings.write (settingsFile (seams.cameraFolder));
-        return std::make_unique<LiveContext> (std::make_unique<SheetHost>(), laf, std::move (seams));
+        return std::make_unique<LiveContext> (gallery::livesheets::host(), laf, std::move (seams));
     }
 
     ModernLookAndFeel& laf;
