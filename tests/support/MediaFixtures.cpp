@@ -1,6 +1,7 @@
 #include "support/MediaFixtures.h"
 #include <libheif/heif.h>
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace zorvatest
@@ -10,13 +11,17 @@ namespace
 // A raw BGRA file of the frames, for ffmpeg's rawvideo input.
 bool writeRaw (const juce::File& raw, int width, int height, int frames, const std::function<juce::Colour (int)>& colourOf)
 {
-    juce::MemoryBlock bytes;
+    // Sized once: growing it four bytes at a time copies the whole block each time under
+    // an allocator that cannot grow in place (AddressSanitizer's), and HD frames then take minutes.
+    const size_t frameBytes = (size_t) juce::jmax (0, width) * (size_t) juce::jmax (0, height) * 4;
+    juce::MemoryBlock bytes (frameBytes * (size_t) juce::jmax (0, frames));
+    auto* out = static_cast<uint8_t*> (bytes.getData());
     for (int i = 0; i < frames; ++i)
     {
         const auto c = colourOf (i);
         const uint8_t pixel[4] = { c.getBlue(), c.getGreen(), c.getRed(), 255 };
-        for (int p = 0; p < width * height; ++p)
-            bytes.append (pixel, 4);
+        for (size_t p = 0; p < frameBytes; p += 4)
+            std::memcpy (out + (size_t) i * frameBytes + p, pixel, 4);
     }
     return raw.replaceWithData (bytes.getData(), bytes.getSize());
 }
