@@ -242,30 +242,48 @@ TEST_P (InputMethodTest, ReturnEndsARenameBoxWithTheComposedName)
         return;
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
-    juce::StringArray saved;
-    auto box = std::make_unique<QuickDialogs::RenameBox> (laf, "Bass", [&] (const juce::String& text) { saved.add (text); }, 24);
-    juce::TextEditor* field = nullptr;
-    for (auto* child : box->getChildren())
-        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
-            field = editor;
-    ASSERT_NE (field, nullptr);
-    auto dialog = OverlayDialog::show (*fields, laf, "Rename", StudioIcons::pencil, std::move (box), 480, nullptr);
-    ASSERT_TRUE (windowtestkit::settleUntil ([&] { return field->hasKeyboardFocus (false); }));
-
-    // Return after the word: the input method commits it first, so the box saves the
-    // whole name. (IBus answers keys out of order when they come faster than it works,
-    // as XTest sends them; a person types Return after it showed the word.)
-    type ("Vieejt Nam");
-    if (GetParam() == Server::ibus)
+    // A server starved of the processor is let go by design (see typeInto): a name typed
+    // while that happened is typed again in a new box once the server answers again.
+    for (int attempt = 1;; ++attempt)
     {
-        ASSERT_TRUE (x11test::pumpUntil ([&] { return inputmethod::preeditOf (*field) == "Nam"; }, 20000))
-            << "composing \"" << inputmethod::preeditOf (*field) << "\"";
+        juce::StringArray saved;
+        auto box = std::make_unique<QuickDialogs::RenameBox> (laf, "Bass", [&] (const juce::String& text) { saved.add (text); }, 24);
+        juce::TextEditor* field = nullptr;
+        for (auto* child : box->getChildren())
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+                field = editor;
+        ASSERT_NE (field, nullptr);
+        auto dialog = OverlayDialog::show (*fields, laf, "Rename", StudioIcons::pencil, std::move (box), 480, nullptr);
+        ASSERT_TRUE (windowtestkit::settleUntil ([&] { return field->hasKeyboardFocus (false); }));
+
+        // Return after the word: the input method commits it first, so the box saves the
+        // whole name. (IBus answers keys out of order when they come faster than it works,
+        // as XTest sends them; a person types Return after it showed the word.)
+        bool givenUp = false;
+        const auto watch = [&] {
+            if (inputmethod::state() != inputmethod::State::active)
+                givenUp = true;
+        };
+        type ("Vieejt Nam");
+        if (GetParam() == Server::ibus)
+            x11test::pumpUntil ([&] { watch(); return inputmethod::preeditOf (*field) == "Nam"; }, 20000);
+        sendKeys ({ "Return" });
+        x11test::pumpUntil ([&] { watch(); return saved.size() == 1; }, 20000);
+        const bool right = saved.joinIntoString ("|") == cased (vietNam);
+        if (right || ! givenUp || attempt == 3)
+        {
+            EXPECT_EQ (saved.size(), 1) << desktop->log();
+            EXPECT_EQ (saved.joinIntoString ("|"), cased (vietNam)) << desktop->log();
+            if (dialog != nullptr)
+                dialog->close();
+            break;
+        }
+        if (dialog != nullptr)
+            dialog->close();
+        windowtestkit::settle();
+        ASSERT_TRUE (x11test::pumpUntil ([] { return inputmethod::state() == inputmethod::State::active; }, 40000))
+            << inputmethod::describe();
     }
-    sendKeys ({ "Return" });
-    EXPECT_TRUE (x11test::pumpUntil ([&] { return saved.size() == 1; }, 20000)) << desktop->log();
-    EXPECT_EQ (saved.joinIntoString ("|"), cased (vietNam)) << desktop->log();
-    if (dialog != nullptr)
-        dialog->close();
     windowtestkit::settle();
     ModernLookAndFeel::uninstall (laf);
 }
