@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "editor/FactoryResetConfirm.h"
 #include "pages/AboutPage.h"
+#include "routing/DeviceGuardian.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"
 #include "karaoke/ScoreWindows.h"
@@ -212,6 +213,15 @@ juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEdit
         text << "scale " << scale << "\n";
         text << "window " << rectText (main->getTopLevelComponent()->getScreenBounds()) << "\n";
         text << "editor " << rectText (main->getScreenBounds()) << "\n";
+        // The notice above the page, and whether the device check has run long enough to
+        // have shown its "no sound" notice: until then the page may still move down.
+        {
+            const auto* guardian = main->getDeviceGuardian();
+            const int kind = main->getTopNoticeKind();
+            const bool settled = guardian == nullptr
+                              || (guardian->noAudioDecided && (guardian->noAudio ? kind == 3 || kind == 4 : kind != 3));
+            text << "notice " << kind << " " << (settled ? 1 : 0) << "\n";
+        }
         for (const auto& r : main->layoutRegions())
             text << "region " << r.name << " " << rectText (r.area) << "\n";
         for (int i = 0; i < 2; ++i)

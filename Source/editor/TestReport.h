@@ -6,6 +6,8 @@
 //   scale S                 display pixels per unit of the coordinates below (the text size)
 //   window X Y W H          the main window, on the screen
 //   editor X Y W H          its content, on the screen
+//   notice KIND SETTLED     the notice above the page (0 for none) and 1 once the device
+//                           check has had the time to show its "no sound" notice
 //   region NAME X Y W H     each painted control, in the content's own coordinates
 //   inline N                the knob whose value is being typed, -1 for none
 //   param ID VALUE          every parameter's plain value

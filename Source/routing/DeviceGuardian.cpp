@@ -340,6 +340,7 @@ void DeviceGuardian::evaluate()
         }
         noAudio = devicesAvailable && t - std::max (setupChangedAt, audioMovedAt) >= noAudioTime
                && state != Lost && state != Restoring && deviceKey != ignoredNoAudioKey;
+        noAudioDecided = t - setupChangedAt >= noAudioTime;
     }
 
     if (restored)

@@ -64,6 +64,7 @@ public:
     juce::String inputFixSignature, outputFixSignature;
     bool publishedWarning = false, publishedFallback = false;
     bool noAudio = false;             // the driver sends no sound
+    bool noAudioDecided = false;      // the current setup has run long enough for noAudio to tell
     bool publishedNoAudio = false;
     juce::String deviceKey;           // type|input|output of the manager now
     juce::String ignoredNoAudioKey;

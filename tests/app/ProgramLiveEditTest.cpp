@@ -21,7 +21,7 @@ TEST (ProgramLiveEdit, TheCameraIsPlacedOnTheCentreAndZoomedOnThePreview)
     const auto cameraData = program.folder.getChildFile ("CameraData");
 
     Walk walk { program };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.screen == 1 && r.edit.reported
                                                                && ! r.onDisplay ("edit.frame").isEmpty(); }, 30000));
     program.raise();

@@ -28,7 +28,7 @@ TEST (ProgramLiveGoLive, CameraOutputWindowVirtualCameraAndMeters)
         FAIL() << problem;
 
     Walk walk { program };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
     ASSERT_TRUE (walk.press ("tab3", [] (const LiveReport& r) { return r.screen == 3 && ! r.onDisplay ("golive.camera").isEmpty(); }))
         << walk.log;
@@ -73,7 +73,8 @@ TEST (ProgramLiveGoLive, CameraOutputWindowVirtualCameraAndMeters)
         const bool moved = walk.until (dragged, 10000);
         const auto duringDrag = (double) saved()["avManualMs"];
         program.input.button (false);
-        ASSERT_TRUE (moved) << walk.live().value ("goliveoffset");
+        ASSERT_TRUE (moved) << walk.live().value ("goliveoffset") << "; the drag began at " << slider.toString()
+                            << ", the slider is now at " << walk.live().onDisplay ("golive.offset").toString();
         EXPECT_EQ (duringDrag, 0.0) << "saved before the drag ended";
         EXPECT_TRUE (waitFor ([&] { return (double) saved()["avManualMs"] == walk.live().value ("goliveoffset").getDoubleValue(); }, 10000))
             << liveJson.loadFileAsString();

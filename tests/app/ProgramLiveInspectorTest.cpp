@@ -46,7 +46,7 @@ TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
     const auto cameraData = program.folder.getChildFile ("CameraData");
 
     Walk walk { program };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.screen == 1 && r.inspector == "Camera" && ! r.onDisplay ("slider.Across").isEmpty(); },
                              30000))
         << walk.live().inspector;

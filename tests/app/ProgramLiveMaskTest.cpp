@@ -13,7 +13,7 @@ namespace
 struct MaskState
 {
     bool shown = false;
-    int chip = -1, zoom = 0, setups = 0, undo = 0;
+    int chip = -1, zoom = 0, setups = 0, undo = 0, tool = -1;
     bool ai0 = true, ai1 = true, green = false, picking = false, naming = false;
     int red = 0, green8 = 0, blue = 0;
     juce::String reason, reference;
@@ -47,6 +47,8 @@ struct MaskState
                 m.picking = t[12] == "1";
                 m.naming = t[13] == "1";
             }
+            else if (t[0] == "livemasktool" && t.size() == 2)
+                m.tool = t[1].getIntValue();
             else if (t[0] == "livemaskreason")
                 m.reason = line.rest();
             else if (t[0] == "livemaskref")
@@ -101,7 +103,7 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     Walk walk { program, {} };
     const auto mask = [&] { return MaskState::read (program.reportFile); };
     const auto untilMask = [&] (std::function<bool (const MaskState&)> done, int ms = 20000) { return waitFor ([&] { return done (mask()); }, ms); };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
     ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
 
@@ -127,15 +129,26 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
         << "the dragged point did not move";
     EXPECT_EQ (mask().shapes[0].second, 6) << "a drag moves, it inserts nothing";
 
-    // A hole with the Cut area tool.
-    ASSERT_TRUE (walk.press ("mask.tool2", [] (const LiveReport&) { return true; }));
-    juce::Thread::sleep (200);
+    // A hole with the Cut area tool: the picture is clicked once the page reports the tool
+    // chosen, and again only while no hole has come of the click.
+    ASSERT_TRUE (walk.press ("mask.tool2", [&] (const LiveReport&) { return mask().tool == 2; })) << walk.log;
     const auto canvas = walk.live().onDisplay ("mask.canvas");
-    // Just above the middle of the area's bottom edge: on the camera picture whatever its fit.
+    // Just above the middle of the area's bottom edge, where the page shows it now: on the
+    // camera picture whatever its fit.
+    m = mask();
     const auto bottomLeft = m.points.at ({ 0, 0 }), bottomRight = m.points.at ({ 0, 5 });
     const juce::Point<int> onPicture ((bottomLeft.x + bottomRight.x) / 2, bottomLeft.y - 40);
-    program.input.click (onPicture);
-    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.shapes.size() == 2 && s.shapes[1].first; })) << "no hole was cut";
+    const auto holeCut = [] (const MaskState& s) { return s.shapes.size() == 2 && s.shapes[1].first; };
+    juce::String clicks;
+    for (int attempt = 0; attempt < 3 && ! holeCut (mask()); ++attempt)
+    {
+        program.raise();
+        program.input.click (onPicture);
+        if (! untilMask (holeCut, 10000))
+            clicks << "\nclick " << (attempt + 1) << " at " << onPicture.toString() << ": " << mask().shapes.size()
+                   << " areas, tool " << mask().tool << ", the canvas at " << walk.live().onDisplay ("mask.canvas").toString();
+    }
+    ASSERT_TRUE (holeCut (mask())) << "no hole was cut" << clicks;
     screenshot ("mask-2-areas.png");
 
     // Ctrl+Z takes the hole away again.

@@ -73,6 +73,7 @@ struct LiveReport
 {
     double scale = 1.0;
     bool built = false, loading = false, checklist = false, detached = false;
+    bool noticeSettled = false;    // the main window's notice will not come by itself any more
     int screen = -1;
     std::map<juce::String, juce::Rectangle<int>> regions;
     juce::String bar, background;
@@ -132,6 +133,8 @@ struct LiveReport
             const auto& t = line.t;
             if (t[0] == "scale" && t.size() == 2)
                 r.scale = t[1].getDoubleValue();
+            else if (t[0] == "notice" && t.size() == 3)
+                r.noticeSettled = t[2] == "1";
             else if (t[0] == "live" && t.size() == 5)
             {
                 r.built = true;
@@ -307,6 +310,23 @@ struct Walk
     bool until (std::function<bool (const LiveReport&)> done, int timeoutMs)
     {
         return waitFor ([&] { return done (live()); }, timeoutMs);
+    }
+
+    // Opens the Livestream tab and waits until the page is built and the main window's
+    // notice has settled: the device check's "no sound" notice comes a few seconds after
+    // the start where the driver sends nothing, and pushes the whole page down, so a drag
+    // or a click aimed before it would land beside its control.
+    bool open()
+    {
+        if (! program.pressUntil ("liveTab", [&] { return live().built; }))
+        {
+            log << program.pressLog;
+            return false;
+        }
+        if (until ([] (const LiveReport& r) { return r.noticeSettled; }, 30000))
+            return true;
+        log << "\nthe main window's notice did not settle";
+        return false;
     }
 
     // Clicks a control of the page at its centre until the condition holds, as

@@ -74,7 +74,7 @@ TEST (ProgramLive, TheStageTakesGiftsByButtonKeyAndShortcutAndItsCornersAreDragg
         FAIL() << problem;
 
     Walk walk { program };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (settled (walk, "tab4"));
     ASSERT_TRUE (walk.press ("tab4", [] (const LiveReport& r) { return r.screen == 4 && ! r.loading; })) << walk.log;
     ASSERT_TRUE (settled (walk, "stagemode"));

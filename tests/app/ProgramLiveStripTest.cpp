@@ -86,7 +86,7 @@ TEST (ProgramLiveStrip, APictureBecomesABackdropAndTheScenesAreCopiedRenamedAndS
         FAIL() << problem;
 
     Walk walk { program, {} };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.screen == 1 && lineOf (r, pictureKind) >= 0
                                                                   && ! r.onDisplay ("layer0").isEmpty(); }, 30000))
         << "the Edit screen with the picture's line";
@@ -177,7 +177,7 @@ TEST (ProgramLiveStrip, APictureBecomesABackdropAndTheScenesAreCopiedRenamedAndS
     ASSERT_TRUE (program.stop());
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.screen == 1 && lineOf (r, pictureKind) >= 0; }, 30000));
     const auto again = walk.live();
     EXPECT_EQ (again.sceneNames.size(), 2);

@@ -47,7 +47,7 @@ TEST (ProgramLive, ANewUserLoadsTheLibraryPicksASceneAndDetachesThePage)
         FAIL() << problem;
 
     Walk walk { program };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     screenshot ("live-1-first.png");
     // The loading panel shows for 60 ms only; the page then comes with the Edit screen and
     // the first-time checklist.

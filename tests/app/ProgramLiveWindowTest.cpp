@@ -74,7 +74,7 @@ TEST (ProgramLive, TheChecklistLeadsANewUserToReadyToGoLive)
     START_STUDIO (studio, "{\"basicDeclined\": true, \"sceneChosen\": true, \"maskDone\": true}");
 
     Walk walk { program, {} };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.checklist && r.checklistStep >= 0; }, 30000));
     // The synthetic camera's picture comes: the camera step is done, and "Next step" goes
     // on through the scene and the mask, taken as done.
@@ -106,7 +106,7 @@ TEST (ProgramLive, TheStudioDetachesMaximisesDocksAndKeepsItsPlace)
     START_STUDIO (studio, "{\"basicDeclined\": true, \"onboarded\": true}");
 
     Walk walk { program, {} };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.press ("window", [] (const LiveReport& r) { return r.detached && ! r.window.isEmpty(); })) << walk.log;
     const auto opened = walk.live().window;
     EXPECT_GE (opened.getWidth(), 760);
@@ -164,7 +164,7 @@ TEST (ProgramLive, TheStudioDetachesMaximisesDocksAndKeepsItsPlace)
         FAIL() << problem;
     if (! walk.until ([] (const LiveReport& r) { return r.built; }, 15000))
     {
-        ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+        ASSERT_TRUE (walk.open()) << walk.log;
     }
     ASSERT_TRUE (walk.until ([&] (const LiveReport& r) { return r.detached && r.window == placed; }, 30000))
         << walk.live().window.toString() << " for " << placed.toString();
