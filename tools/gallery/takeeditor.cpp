@@ -3,6 +3,7 @@
 // and of its on-air strip:
 //   "takeeditor_<language>_<theme key>.png": each tab at its natural size, as painted and
 //     with every layout rectangle outlined and named, and at its minimum size, outlined;
+//     the export row after failed renders of the edit;
 //   "takeeditor_strip_<language>_<theme key>.png": the on-air strip stopped, playing with
 //     its pills (also hovered), with the mic and the music off, while recording, and at
 //     260 and 261 px, where the pills appear.
@@ -157,6 +158,35 @@ std::vector<std::pair<juce::String, juce::Image>> editorShots (CalvaneAudioProce
                                 + juce::String (least.y) + ", as painted and with its rectangles",
                             besideEachOther (shootEditor (editor, p, false), shootEditor (editor, p, true)));
     }
+
+    // The export row after renders of the edit failed: the reason where the file is made,
+    // Export and Make a video still pressable (they ask first). The failed keys are set as
+    // the render jobs set them, so no render is due.
+    editor.selectTab (0);
+    editor.setSize (0, 0);
+    editor.layoutSize();
+    if (editor.getWidth() <= 0 || editor.getHeight() <= 0)
+        editor.setSize (830, 558);
+    auto* chain = new juce::DynamicObject();
+    chain->setProperty ("AUTOTUNE_AMOUNT", 70.0);
+    editor.edit.chain = juce::var (chain);
+    editor.renderFailedKey = editor.edit.proRenderKey();
+    editor.renderError = TRANS ("Can't write the edited vocal");
+    editor.repaint();
+    shots.emplace_back ("Waveform tab after a failed voice render: the failure shown at Export",
+                        shootEditor (editor, p, false));
+    auto* music = new juce::DynamicObject();
+    music->setProperty ("levelLufs", -16.0);
+    editor.edit.music = juce::var (music);
+    editor.musicKeyFailed = editor.musicKey();
+    editor.musicError = TRANS ("There is not enough memory to render the backing");
+    editor.hoverTarget = TakeEditor::Export;
+    const auto row = editor.formatButton.getUnion (editor.exportButton).expanded (8, 10)
+                         .getIntersection (editor.getLocalBounds());
+    const auto whole = shootEditor (editor, p, false);
+    if (! row.isEmpty() && editor.stemsMode() && editor.hasDry())
+        shots.emplace_back ("The export row after failed voice and backing renders, Export hovered", whole.getClippedImage (row));
+    editor.hoverTarget = 0;
     processor.takePlayer.unload();
     return shots;
 }
