@@ -257,7 +257,7 @@ constexpr double editedIn = 0.75;
 // kept by its next save too. With the editor gone, the comp is written into the file.
 TEST_F (TakeFile, APunchInBesideTheOpenEditorKeepsBoth)
 {
-    const auto take = makeTake (recordings, "Take", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" }, 2.0);
+    const auto take = makeTake (recordings, "Take", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" }, 3.0);
     const auto compFile = [&] (const juce::String& name, double start)
     {
         const auto file = "comp/" + name + ".wav";
@@ -268,7 +268,8 @@ TEST_F (TakeFile, APunchInBesideTheOpenEditorKeepsBoth)
     change (e, 0.2);
     ASSERT_TRUE (e.saveNow());
 
-    const auto punch = compFile ("punch", 0.5);
+    // Times as the alignment computes them, with all their digits.
+    const auto punch = compFile ("punch", 0.5 + 1.0 / 3.0);
     bool handed = false;
     std::thread ([&] { handed = takeowner::addComp (take, punch); }).join();
     EXPECT_TRUE (handed);
@@ -281,7 +282,8 @@ TEST_F (TakeFile, APunchInBesideTheOpenEditorKeepsBoth)
     ASSERT_TRUE (e.saveNow());
     auto saved = onDisk (take);
     ASSERT_EQ (saved.comps.size(), 1u);
-    EXPECT_TRUE (saved.comps[0] == punch);
+    EXPECT_EQ (saved.comps[0].file, punch.file);
+    EXPECT_NEAR (saved.comps[0].start, punch.start, 1.0e-12);
     EXPECT_DOUBLE_EQ (saved.fadeIn, 0.3);
     EXPECT_TRUE (take.getChildFile (punch.file).existsAsFile());
     // The comp was one step: undone, the edit before it is back.
@@ -293,7 +295,7 @@ TEST_F (TakeFile, APunchInBesideTheOpenEditorKeepsBoth)
     EXPECT_EQ (e.edit.comps.size(), 1u);
 
     // A comp that reached the file some other way is not written over by the next save.
-    const auto other = compFile ("other", 1.2);
+    const auto other = compFile ("other", 1.4);
     auto behind = onDisk (take);
     behind.addComp (other);
     ASSERT_TRUE (behind.save (take));
@@ -306,15 +308,18 @@ TEST_F (TakeFile, APunchInBesideTheOpenEditorKeepsBoth)
     EXPECT_TRUE (e.edit == e.savedEdit);
     // A comp the editor took out stays out.
     e.pushUndo();
-    e.edit.removeCompAt (1.3);
+    e.edit.removeCompAt (punch.start + 0.1);
     e.editChanged();
     ASSERT_TRUE (e.saveNow());
-    EXPECT_EQ (onDisk (take).comps.size(), 1u);
+    saved = onDisk (take);
+    ASSERT_EQ (saved.comps.size(), 1u);
+    EXPECT_EQ (saved.comps[0].file, other.file);
+    EXPECT_EQ (e.edit.comps.size(), 1u);
 
     // No editor: the comp goes into the file.
     editor.reset();
     EXPECT_FALSE (takeowner::isHeld (take));
-    const auto late = compFile ("late", 1.6);
+    const auto late = compFile ("late", 2.0);
     std::thread ([&] { handed = takeowner::addComp (take, late); }).join();
     EXPECT_TRUE (handed);
     saved = onDisk (take);
