@@ -136,7 +136,7 @@ void addKept (juce::DynamicObject& item, const juce::var& extra)
                 item.setProperty (field.name, field.value);
 }
 
-bool isNeutralTime (const TakeEdit::NoteTime& t) { return t.shiftMs == 0.0f && t.stretch == 1.0f; }
+bool isNeutralTime (const TakeEdit::NoteTime& t) { return t.shiftMs == 0.0f && t.stretch == 1.0f && t.extra.isVoid(); }
 
 // Every top-level field this version reads or writes; the others are kept as they were.
 bool isKnownField (const juce::Identifier& name)
@@ -152,7 +152,8 @@ bool isKnownField (const juce::Identifier& name)
 bool TakeEdit::NoteEdit::isNeutral() const noexcept
 {
     return pitchShiftCents == 0.0f && centerCorrection == 0.0f && driftCorrection == 0.0f && vibratoScale == 1.0f
-           && transitionInMs == -1.0f && transitionOutMs == -1.0f && formantCents == 0.0f && gainDb == 0.0f;
+           && transitionInMs == -1.0f && transitionOutMs == -1.0f && formantCents == 0.0f && gainDb == 0.0f
+           && extra.isVoid();
 }
 
 //==============================================================================
@@ -216,7 +217,8 @@ void TakeEdit::setRegion (Region region)
                             part.end = b;
                             result.push_back (part);
                         });
-    if (region.voiceDb != 0.0f || region.musicDb != 0.0f || region.reverbSend != 0.0f || region.echoSend != 0.0f)
+    if (region.voiceDb != 0.0f || region.musicDb != 0.0f || region.reverbSend != 0.0f || region.echoSend != 0.0f
+        || ! region.extra.isVoid())
     {
         region.voiceDb = juce::jlimit (-24.0f, 12.0f, region.voiceDb);
         region.musicDb = juce::jlimit (-24.0f, 12.0f, region.musicDb);

@@ -11,7 +11,8 @@ class TakeEdit
 public:
     // Each stored item keeps what a newer version wrote into it and this one does not
     // read (`extra`: the unknown keys of an object, or for a silence the elements after
-    // its two times), and writes it back unchanged.
+    // its two times), and writes it back unchanged; an item with such fields is never
+    // dropped as neutral.
     struct Span
     {
         double start = 0.0, end = 0.0;

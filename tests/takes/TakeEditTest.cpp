@@ -373,14 +373,17 @@ TEST (TakeEdit, AVersionNineFileKeepsWhatThisVersionDoesNotRead)
     const auto take = scratch.folder;
     const auto file = take.getChildFile ("take.json");
     const juce::String newer = R"({"version": 9, "in": 0.5, "silences": [[2.0, 3.0, {"curve": "soft"}], [4.0, 4.5]],
-        "noteEdits": [{"id": 3, "pitchShiftCents": 50, "tilt": 0.25, "shape": {"k": [1, 2]}}],
-        "regions": [{"start": 1.0, "end": 2.0, "voiceDb": -3, "widthPct": 40}],
-        "noteTimes": [{"id": 3, "shiftMs": 12, "anchor": "end"}],
+        "noteEdits": [{"id": 3, "pitchShiftCents": 50, "tilt": 0.25, "shape": {"k": [1, 2]}}, {"id": 5, "tilt": 0.5}],
+        "regions": [{"start": 1.0, "end": 2.0, "voiceDb": -3, "widthPct": 40}, {"start": 3.0, "end": 4.0, "widthPct": 20}],
+        "noteTimes": [{"id": 3, "shiftMs": 12, "anchor": "end"}, {"id": 5, "anchor": "start"}],
         "comps": [{"file": "comp/p.wav", "at": 96000, "start": 2.0, "end": 3.0, "fadeMs": 20, "source": "Take B",
                    "punch": true, "gainMatch": -1.5}]})";
     writeText (file, newer);
     auto e = TakeEdit::load (take);
-    ASSERT_EQ (e.noteEdits.size(), 1u);
+    // Items whose own values are all neutral are kept for the fields this version can't read.
+    ASSERT_EQ (e.noteEdits.size(), 2u);
+    EXPECT_EQ (e.regions.size(), 2u);
+    EXPECT_EQ (e.noteTimes.size(), 2u);
     EXPECT_EQ (e.noteEdits[0].pitchShiftCents, 50.0f);
     ASSERT_EQ (e.comps.size(), 1u);
     EXPECT_TRUE (e.comps[0].punch);
@@ -397,6 +400,9 @@ TEST (TakeEdit, AVersionNineFileKeepsWhatThisVersionDoesNotRead)
     EXPECT_TRUE (same (saved["noteEdits"][0]["shape"], juce::JSON::parse (R"({"k": [1, 2]})")));
     EXPECT_EQ ((int) saved["regions"][0]["widthPct"], 40);
     EXPECT_EQ (saved["noteTimes"][0]["anchor"].toString(), "end");
+    EXPECT_EQ ((double) saved["noteEdits"][1]["tilt"], 0.5);
+    EXPECT_EQ ((int) saved["regions"][1]["widthPct"], 20);
+    EXPECT_EQ (saved["noteTimes"][1]["anchor"].toString(), "start");
     EXPECT_EQ ((double) saved["comps"][0]["gainMatch"], -1.5);
 
     // An edit made here: a note of its own and a changed note keep the fields too, and a
