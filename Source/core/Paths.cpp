@@ -2,6 +2,8 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace paths
 {
@@ -111,6 +113,18 @@ juce::File helperProgram (const juce::String& name)
 juce::PropertiesFile::Options settingsOptions() { return optionsFor (appName); }
 juce::PropertiesFile::Options earlierSettingsOptions() { return optionsFor (earlierAppName); }
 
+namespace
+{
+void syncFolder (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync (fd);
+    ::close (fd);
+}
+} // namespace
+
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, ReplaceFailure& failure)
 {
     using Step = ReplaceFailure::Step;
@@ -138,6 +152,8 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t s
         errno = 0;
         if (! out.write (data, size))
             return fail (Step::writeTemporary, tempFile, errno, "The file could not be written");
+        // JUCE's flush empties the buffer and fsyncs the file: its bytes are on the disk
+        // before the rename can make them the target.
         out.flush();
         if (out.getStatus().failed())
             return fail (Step::writeTemporary, tempFile, errno, out.getStatus().getErrorMessage().toRawUTF8());
@@ -149,6 +165,9 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t s
     errno = 0;
     if (! temp.overwriteTargetFileWithTemporary())
         return fail (Step::replaceTarget, target, errno, "The file could not be put in place");
+    // The rename itself lives in the folder: a file system that does not write it out with
+    // the file could show the old name, or none, after a power cut.
+    syncFolder (folder);
     failure = {};
     return true;
 }

@@ -192,9 +192,10 @@ bool render (const juce::File& takeFolder, const juce::var& music, juce::String&
     const auto lock = takecomp::folderLock (takeFolder);
     const std::lock_guard<std::mutex> hold (*lock);
     const auto keyFile = folder.getChildFile (keyFileName);
-    // A key that could not be written leaves a cache that matches nothing: not reported.
+    // Without its key the new file matches nothing and the unedited backing would play:
+    // that is a failed render, not a finished one.
     bool keyWritten = false;
-    if (! takecomp::placeCache (*temp, target, keyFile, keyText, keyWritten))
+    if (! takecomp::placeCache (*temp, target, keyFile, keyText, keyWritten) || ! keyWritten)
     {
         error = TRANS ("Can't write the file");
         return false;

@@ -2,6 +2,7 @@
 // its cache, the takes that can give a phrase, and the armed punch-in.
 #include "takes/TakeComp.h"
 #include "takes/TakeAnalysis.h"
+#include "takes/TakeEditOwner.h"
 #include "takes/TakeJson.h"
 #include "core/Paths.h"
 
@@ -362,17 +363,12 @@ bool applyPunch (const PunchTarget& target, const juce::File& punchTake, TakeEdi
     }
     if (! makeComp (target.take, punchTake, alignment, target.start, target.end, true, comp, error))
         return false;
-    auto edit = TakeEdit::load (target.take);
-    edit.addComp (comp);
-    if (! edit.save (target.take))
+    // An editor open on the take takes the comp into its own edit; otherwise the file is
+    // read again and written with the comp, under the take's lock. When it can't be
+    // written the new file goes, so that no comp file is left that nothing refers to.
+    if (! takeowner::addComp (target.take, comp))
     {
-        // The take does not use the new file: it goes, so that no comp file is left
-        // that nothing refers to.
         error = NEEDS_TRANS ("Can't save take.json");
-        const auto file = target.take.getChildFile (comp.file);
-        file.deleteFile();
-        if (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0)
-            file.getParentDirectory().deleteFile();
         comp = {};
         return false;
     }

@@ -113,7 +113,30 @@ void setById (std::vector<Entry>& list, const Entry& entry, Neutral&& isNeutral)
     }
 }
 
-bool isNeutralTime (const TakeEdit::NoteTime& t) { return t.shiftMs == 0.0f && t.stretch == 1.0f; }
+// The keys of an item object that are not among the known ones, as an object; void when
+// there are none.
+juce::var unknownKeys (const juce::var& item, std::initializer_list<const char*> known)
+{
+    auto* object = item.getDynamicObject();
+    if (object == nullptr)
+        return {};
+    juce::DynamicObject::Ptr rest (new juce::DynamicObject());
+    for (const auto& field : object->getProperties())
+        if (std::none_of (known.begin(), known.end(), [&] (const char* k) { return field.name.toString() == k; }))
+            rest->setProperty (field.name, field.value);
+    return rest->getProperties().size() > 0 ? juce::var (rest.get()) : juce::var();
+}
+
+// The kept keys back into the written item, after its own (which win).
+void addKept (juce::DynamicObject& item, const juce::var& extra)
+{
+    if (auto* kept = extra.getDynamicObject())
+        for (const auto& field : kept->getProperties())
+            if (! item.hasProperty (field.name))
+                item.setProperty (field.name, field.value);
+}
+
+bool isNeutralTime (const TakeEdit::NoteTime& t) { return t.shiftMs == 0.0f && t.stretch == 1.0f && t.extra.isVoid(); }
 
 // Every top-level field this version reads or writes; the others are kept as they were.
 bool isKnownField (const juce::Identifier& name)
@@ -129,7 +152,8 @@ bool isKnownField (const juce::Identifier& name)
 bool TakeEdit::NoteEdit::isNeutral() const noexcept
 {
     return pitchShiftCents == 0.0f && centerCorrection == 0.0f && driftCorrection == 0.0f && vibratoScale == 1.0f
-           && transitionInMs == -1.0f && transitionOutMs == -1.0f && formantCents == 0.0f && gainDb == 0.0f;
+           && transitionInMs == -1.0f && transitionOutMs == -1.0f && formantCents == 0.0f && gainDb == 0.0f
+           && extra.isVoid();
 }
 
 //==============================================================================
@@ -193,7 +217,8 @@ void TakeEdit::setRegion (Region region)
                             part.end = b;
                             result.push_back (part);
                         });
-    if (region.voiceDb != 0.0f || region.musicDb != 0.0f || region.reverbSend != 0.0f || region.echoSend != 0.0f)
+    if (region.voiceDb != 0.0f || region.musicDb != 0.0f || region.reverbSend != 0.0f || region.echoSend != 0.0f
+        || ! region.extra.isVoid())
     {
         region.voiceDb = juce::jlimit (-24.0f, 12.0f, region.voiceDb);
         region.musicDb = juce::jlimit (-24.0f, 12.0f, region.musicDb);
@@ -233,7 +258,7 @@ juce::var TakeEdit::toVar() const
                           || ! noteTimes.empty() || ! comps.empty() || isObject (chain) || isObject (cleanup)
                           || isObject (master) || isObject (music);
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
-    o->setProperty ("version", version3 ? 3 : 2);
+    o->setProperty ("version", std::max (version3 ? 3 : 2, storedVersion));
     o->setProperty ("in", in);
     o->setProperty ("out", out);
     o->setProperty ("fadeIn", fadeIn);
@@ -244,7 +269,12 @@ juce::var TakeEdit::toVar() const
     o->setProperty ("targetLufs", (double) targetLufs);
     juce::Array<juce::var> spans;
     for (const auto& s : silences)
-        spans.add (juce::Array<juce::var> { s.start, s.end });
+    {
+        juce::Array<juce::var> pair { s.start, s.end };
+        if (const auto* more = s.extra.getArray())
+            pair.addArray (*more);
+        spans.add (pair);
+    }
     o->setProperty ("silences", spans);
     // Fields of a newer version go back after ours, whatever this version writes.
     const auto keepUnknown = [&]
@@ -274,6 +304,7 @@ juce::var TakeEdit::toVar() const
         for (const auto& [key, value] : fields)
             if (value.first != value.second)
                 n->setProperty (key, (double) value.first);
+        addKept (*n, e.extra);
         edits.add (n.get());
     }
     o->setProperty ("noteEdits", edits);
@@ -295,6 +326,7 @@ juce::var TakeEdit::toVar() const
                                        { "reverbSend", r.reverbSend }, { "echoSend", r.echoSend } })
                 if (value != 0.0f)
                     n->setProperty (key, (double) value);
+            addKept (*n, r.extra);
             list.add (n.get());
         }
         o->setProperty ("regions", list);
@@ -314,6 +346,7 @@ juce::var TakeEdit::toVar() const
                 n->setProperty ("shiftMs", (double) t.shiftMs);
             if (t.stretch != 1.0f)
                 n->setProperty ("stretch", (double) t.stretch);
+            addKept (*n, t.extra);
             list.add (n.get());
         }
         o->setProperty ("noteTimes", list);
@@ -332,6 +365,7 @@ juce::var TakeEdit::toVar() const
             n->setProperty ("source", c.source);
             if (c.punch)
                 n->setProperty ("punch", true);
+            addKept (*n, c.extra);
             list.add (n.get());
         }
         o->setProperty ("comps", list);
@@ -361,8 +395,22 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
 
     if (const auto* spans = v["silences"].getArray())
         for (const auto& s : *spans)
-            if (const auto* pair = s.getArray(); pair != nullptr && pair->size() == 2)
-                e.addSilence (convertedOr (pair->getReference (0), 0.0), convertedOr (pair->getReference (1), 0.0));
+            if (const auto* pair = s.getArray(); pair != nullptr && pair->size() >= 2)
+            {
+                const double start = std::max (0.0, convertedOr (pair->getReference (0), 0.0));
+                const double end = convertedOr (pair->getReference (1), 0.0);
+                e.addSilence (start, end);
+                if (pair->size() == 2)
+                    continue;
+                // What follows the two times stays with the silence, unless it merged
+                // into another one.
+                juce::Array<juce::var> more;
+                for (int i = 2; i < pair->size(); ++i)
+                    more.add (pair->getReference (i));
+                for (auto& span : e.silences)
+                    if (span.start == start && span.end == end && span.extra.isVoid())
+                        span.extra = more;
+            }
 
     if (const auto* list = v["noteEdits"].getArray())
         for (const auto& n : *list)
@@ -382,6 +430,8 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
             }
             ne.formantCents = clampF (numberOr (n["formantCents"], 0.0), -1200.0, 1200.0);
             ne.gainDb = clampF (numberOr (n["gainDb"], 0.0), -24.0, 12.0);
+            ne.extra = unknownKeys (n, { "id", "pitchShiftCents", "centerCorrection", "driftCorrection", "vibratoScale",
+                                         "transitionInMs", "transitionOutMs", "formantCents", "gainDb" });
             e.setNoteEdit (ne);
         }
     sortedUniqueTimes (v["noteSplits"], e.noteSplits);
@@ -394,7 +444,8 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
             if (isObject (r))
                 e.setRegion ({ convertedOr (r["start"], 0.0), convertedOr (r["end"], 0.0),
                                (float) convertedOr (r["voiceDb"], 0.0), (float) convertedOr (r["musicDb"], 0.0),
-                               (float) convertedOr (r["reverbSend"], 0.0), (float) convertedOr (r["echoSend"], 0.0) });
+                               (float) convertedOr (r["reverbSend"], 0.0), (float) convertedOr (r["echoSend"], 0.0),
+                               unknownKeys (r, { "start", "end", "voiceDb", "musicDb", "reverbSend", "echoSend" }) });
     e.master = objectOrVoid (v["master"]);
     e.music = objectOrVoid (v["music"]);
 
@@ -402,7 +453,8 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
         for (const auto& t : *list)
             if (isObject (t))
                 e.setNoteTime ({ convertedInt (t["id"]), clampF (convertedOr (t["shiftMs"], 0.0), -2000.0, 2000.0),
-                                 clampF (convertedOr (t["stretch"], 1.0), 0.5, 2.0) });
+                                 clampF (convertedOr (t["stretch"], 1.0), 0.5, 2.0),
+                                 unknownKeys (t, { "id", "shiftMs", "stretch" }) });
 
     if (const auto* list = v["comps"].getArray())
         for (const auto& c : *list)
@@ -417,11 +469,17 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
             comp.end = std::max (0.0, convertedOr (c["end"], 0.0));
             comp.fadeMs = clampF (convertedOr (c["fadeMs"], 20.0), 1.0, 200.0);
             comp.punch = c.hasProperty ("punch") && (bool) c["punch"];
+            comp.extra = unknownKeys (c, { "file", "at", "start", "end", "fadeMs", "source", "punch" });
             // Only paths inside the take folder.
             if (comp.file.isNotEmpty() && ! comp.file.contains ("..") && ! comp.file.startsWithChar ('/')
                 && ! comp.file.startsWithChar ('~'))
                 e.addComp (std::move (comp));
         }
+
+    // A newer version's number (a whole number above 3) is kept, to be written back.
+    if (v["version"].isInt() || v["version"].isInt64())
+        if (const auto stored = (juce::int64) v["version"]; stored > 3)
+            e.storedVersion = (int) std::min<juce::int64> (stored, 1000000);
 
     juce::DynamicObject::Ptr unknown (new juce::DynamicObject());
     for (const auto& field : v.getDynamicObject()->getProperties())

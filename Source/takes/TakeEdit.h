@@ -9,9 +9,14 @@
 class TakeEdit
 {
 public:
+    // Each stored item keeps what a newer version wrote into it and this one does not
+    // read (`extra`: the unknown keys of an object, or for a silence the elements after
+    // its two times), and writes it back unchanged; an item with such fields is never
+    // dropped as neutral.
     struct Span
     {
         double start = 0.0, end = 0.0;
+        juce::var extra;
     };
 
     struct NoteEdit
@@ -19,6 +24,7 @@ public:
         juce::int32 id = 0;
         float pitchShiftCents = 0.0f, centerCorrection = 0.0f, driftCorrection = 0.0f, vibratoScale = 1.0f;
         float transitionInMs = -1.0f, transitionOutMs = -1.0f, formantCents = 0.0f, gainDb = 0.0f;
+        juce::var extra;
         bool isNeutral() const noexcept;
     };
 
@@ -26,12 +32,14 @@ public:
     {
         double start = 0.0, end = 0.0;
         float voiceDb = 0.0f, musicDb = 0.0f, reverbSend = 0.0f, echoSend = 0.0f;
+        juce::var extra;
     };
 
     struct NoteTime
     {
         juce::int32 id = 0;
         float shiftMs = 0.0f, stretch = 1.0f;
+        juce::var extra;
     };
 
     struct Comp
@@ -42,6 +50,7 @@ public:
         float fadeMs = 20.0f;
         juce::String source;      // folder name of the take the phrase came from
         bool punch = false;
+        juce::var extra;
 
         // Every member equal.
         bool operator== (const Comp& o) const noexcept
@@ -67,6 +76,9 @@ public:
     // Top-level fields of "take.json" that this version does not know (a newer one
     // wrote them): an object, or void. Written back unchanged after the known ones.
     juce::var unknownFields;
+    // The "version" the file was read with: a newer version's number is written back,
+    // not lowered to this version's own.
+    int storedVersion = 0;
 
     static constexpr float loudnessTargets[3] { -14.0f, -11.0f, -9.0f };
     static constexpr int maxSilences = 128, maxRegions = 64;

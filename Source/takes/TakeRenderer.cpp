@@ -20,12 +20,17 @@ bool TakeRenderer::renderWith (const TakeStems& stems, const TakeMixer::Settings
     if (! readers.open (stems, error))
         return false;
 
+    // An in point at or past the end of the take (a take.json written elsewhere) keeps
+    // nothing: an empty file is no export.
+    const juce::int64 total = settings.outSample - settings.inSample;
+    if (total <= 0)
+    {
+        error = NEEDS_TRANS ("Nothing to export: the start of the edit lies at or past the end of the take");
+        return false;
+    }
     TakeMixer mixer;
     mixer.prepare (analysis.sampleRate);
     juce::int64 skip = mixer.lookahead();
-    const juce::int64 total = settings.outSample - settings.inSample;
-    if (total <= 0)
-        return true;
 
     juce::AudioBuffer<float> lines (4, blockSamples), out (2, blockSamples);
     const float* linePointers[4] = { lines.getReadPointer (0), lines.getReadPointer (1), lines.getReadPointer (2),

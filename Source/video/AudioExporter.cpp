@@ -56,10 +56,12 @@ private:
     bool placed = false;
 };
 
-// A buffered output stream on the part file, empty and at its start.
-std::unique_ptr<juce::FileOutputStream> openStream (const juce::File& file)
+// An output stream on the part file, empty and at its start. A buffered stream drops the
+// answer of a short write when it empties its buffer on a flush or a seek; with no buffer
+// every write says whether all of its bytes reached the file.
+std::unique_ptr<juce::FileOutputStream> openStream (const juce::File& file, size_t bufferSize = 32768)
 {
-    auto stream = std::make_unique<juce::FileOutputStream> (file, 32768);
+    auto stream = std::make_unique<juce::FileOutputStream> (file, bufferSize);
     if (stream->failedToOpen() || ! stream->setPosition (0) || stream->truncate().failed())
         return nullptr;
     return stream;
@@ -280,7 +282,9 @@ public:
         stream->flush();
         const bool ok = stream->getStatus().wasOk();
         stream.reset();
-        if (! ok || ! part->place())
+        // Every byte handed over must be in the file, or the information frame claims a
+        // length that the audio does not have.
+        if (! ok || part->part.getSize() != end || ! part->place())
         {
             failureText = cantWrite (part->target);
             return false;
@@ -295,12 +299,13 @@ private:
         const int rc = api.encodeFlush (lame, bytes.data(), (int) bytes.size());
         if (rc < 0 || (rc > 0 && ! stream->write (bytes.data(), (size_t) rc)))
             return false;
+        end = stream->getPosition();
         // The information frame at the start of the audio is written again now that the
         // length of the file is known.
         std::vector<unsigned char> tag (2880, 0);
         const size_t t = api.getLametagFrame (lame, tag.data(), tag.size());
-        if (t >= 1 && t <= tag.size() && stream->setPosition (audioStart))
-            return stream->write (tag.data(), t);
+        if (t >= 1 && t <= tag.size())
+            return stream->setPosition (audioStart) && stream->write (tag.data(), t);
         return true;
     }
 
@@ -309,7 +314,7 @@ private:
     const lamelib::Api& api;
     lame_t lame;
     std::vector<unsigned char> bytes;
-    juce::int64 audioStart = 0;
+    juce::int64 audioStart = 0, end = -1;
 };
 
 std::unique_ptr<AudioExporter::Writer> createMp3 (std::unique_ptr<PartFile> part, int format, double sampleRate,
@@ -321,7 +326,8 @@ std::unique_ptr<AudioExporter::Writer> createMp3 (std::unique_ptr<PartFile> part
         error = AudioExporter::mp3MissingText();
         return nullptr;
     }
-    auto stream = openStream (part->part);
+    // The encoder hands over a few kilobytes a block: unbuffered, each write is checked.
+    auto stream = openStream (part->part, 0);
     if (stream == nullptr)
     {
         error = cantCreate (part->target);

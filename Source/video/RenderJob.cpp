@@ -216,14 +216,25 @@ bool makeVideoSound (const RenderJob& job, const RenderProgress& progress, Video
     if (! ((isFile (stems.vocal) && isFile (stems.backing)) || isFile (stems.mix)))
         return fail (result, TRANS ("This take has no audio to make a video from."));
 
-    const auto goOn = [&progress] (double done) { return ! progress || progress (done); };
+    // Once the caller says stop, every later question gets the same answer, and a step
+    // that ends early for it is a cancel, whatever text the step gave.
+    bool stopped = false;
+    const auto goOn = [&progress, &stopped] (double done)
+    {
+        stopped = stopped || (progress && ! progress (done));
+        return ! stopped;
+    };
+    const auto cancelledOrFailed = [&result, &stopped] (const juce::String& error)
+    {
+        if (! stopped)
+            return fail (result, takeErrorText (error));
+        result.cancelled = true;
+        return false;
+    };
     juce::String error;
     TakeAnalysis analysis;
     if (! analysis.analyse (stems, error, [&] { return ! goOn (0.0); }))
-    {
-        result.cancelled = error.isEmpty();
-        return fail (result, takeErrorText (error));
-    }
+        return cancelledOrFailed (error);
 
     auto& left = sound.left;
     auto& right = sound.right;
@@ -241,10 +252,7 @@ bool makeVideoSound (const RenderJob& job, const RenderProgress& progress, Video
         };
         if (! TakeRenderer::render (stems, job.edit, analysis, sink, [&] (double x) { return goOn (juce::jlimit (0.0, 1.0, 0.12 * x)); },
                                     error))
-        {
-            result.cancelled = error.isEmpty();
-            return fail (result, takeErrorText (error));
-        }
+            return cancelledOrFailed (error);
 
         double rate = analysis.sampleRate;
         if (rate != 44100.0 && rate != 48000.0)

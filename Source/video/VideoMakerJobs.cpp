@@ -4,6 +4,7 @@
 // progress and the finished Analysis with the window, and report through asynchronous
 // calls that are dropped once the window is gone.
 #include "video/VideoMakerWindow.h"
+#include "takes/TakeEditOwner.h"
 #include "takes/TakeRenderer.h"
 #include "takes/TakeStems.h"
 #include "takes/TakePlayer.h"
@@ -28,7 +29,21 @@ void analyseTake (VideoMakerWindow::Analysis& result, const juce::File& folder, 
         if (analysed && autoTidy)
         {
             analysis->autoTrim (edit);
-            edit.save (folder);
+            // The tidy is for a take never edited: a take.json written since the window
+            // opened is what the video shows, and neither it nor an editor that holds
+            // the take is written over.
+            takeowner::update (folder, [&edit, &folder] (TakeEdit& stored)
+            {
+                if (folder.getChildFile ("take.json").exists())
+                {
+                    edit = stored;
+                    return false;
+                }
+                if (takeowner::isHeld (folder))
+                    return false;
+                stored = edit;
+                return true;
+            });
         }
     }
     result.edit = edit;

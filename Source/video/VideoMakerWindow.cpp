@@ -12,6 +12,7 @@
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/StudioModal.h"
+#include "ui/StudioToast.h"
 #include "ui/Theme.h"
 #include "video/ProceduralBackgrounds.h"
 #include "video/RenderJob.h"
@@ -117,6 +118,13 @@ VideoMakerWindow* VideoMakerWindow::create (TakesHost& host, ModernLookAndFeel& 
     window->followForeground();
     window->toFront (true);
     window->grabKeyboardFocus();
+    // Said once, when the damaged file was moved aside; the next opening reads the new one.
+    if (window->projectKeptAside != juce::File())
+        StudioToast::show (StudioToast::Type::warning, TRANS ("Video settings"),
+                           TRANS ("The video settings of this take could not be read. They were kept aside as %name% "
+                                  "and start again from the defaults.")
+                               .replace ("%name%", window->projectKeptAside.getFileName()),
+                           7000, window);
     return window;
 }
 
@@ -128,7 +136,7 @@ VideoMakerWindow::VideoMakerWindow (TakesHost& h, ModernLookAndFeel& laf, const 
     setLookAndFeel (&lookAndFeel);
     setOpaque (false);
     setWantsKeyboardFocus (true);
-    project.load (takeFolder);
+    project.load (takeFolder, &projectKeptAside);
     scoreText = video::latestScoreText (takeFolder, video::karaokeLibraryFile());
     video::VideoFrame::prepareFaces();
 

@@ -180,6 +180,8 @@ public:
     bool tidied = false;
     std::function<void (const juce::File&)> onEditSound;
     video::VideoProject project;
+    // Where a damaged "video.json" was moved when the window opened; empty when none was.
+    juce::File projectKeptAside;
     juce::String scoreText;
     std::shared_ptr<const Analysis> analysis;
     bool analysing = true;

@@ -4,6 +4,7 @@
 #include "core/compat/JsonText.h"
 
 #include <cmath>
+#include <sys/stat.h>
 #include <optional>
 #include <utility>
 
@@ -219,16 +220,34 @@ bool VideoProject::save (const juce::File& takeFolder) const
     return paths::replaceFileAtomically (takeFolder.getChildFile (fileName), juce::JSON::toString (toVar(), false, 15));
 }
 
-VideoProject& VideoProject::load (const juce::File& takeFolder)
+VideoProject& VideoProject::load (const juce::File& takeFolder, juce::File* keptAside)
 {
+    if (keptAside != nullptr)
+        *keptAside = juce::File();
     const auto file = takeFolder.getChildFile (fileName);
+    const bool fileThere = file.existsAsFile();
     juce::MemoryBlock bytes;
+    juce::var value;
     if (file.exists() && ! file.isDirectory() && readRegularFile (file, maxFileBytes, bytes))
-        fromVar (jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize())));
+        value = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    if (value.getDynamicObject() != nullptr)
+        fromVar (value);
     else
+    {
         *this = VideoProject();
+        // A regular file that holds no project (damaged, cut short, far too large) goes
+        // aside under a name of its own: the next save, which also runs when the window
+        // closes, would otherwise put the defaults over it for good.
+        struct stat info {};
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+        {
+            const auto aside = paths::keepAsideBadFile (file);
+            if (keptAside != nullptr && aside.existsAsFile() && ! file.exists())
+                *keptAside = aside;
+        }
+    }
 
-    if (title.isEmpty() && ! file.existsAsFile())
+    if (title.isEmpty() && ! fileThere)
         title = titleFromFolderName (takeFolder.getFileName());
     return *this;
 }

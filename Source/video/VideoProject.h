@@ -32,8 +32,9 @@ public:
     // false, with nothing changed, when it cannot.
     bool save (const juce::File& takeFolder) const;
     // Reads the take folder's "video.json" (defaults when it is missing or damaged); a
-    // folder without one gets its title from the folder's name.
-    VideoProject& load (const juce::File& takeFolder);
+    // folder without one gets its title from the folder's name. A damaged file is moved
+    // aside ("video.json.bad-<time>"), and where it went is put in `keptAside`.
+    VideoProject& load (const juce::File& takeFolder, juce::File* keptAside = nullptr);
 
     Background background = Background::scene;
     juce::String scene { "night-drive" };

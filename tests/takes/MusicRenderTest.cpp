@@ -9,9 +9,11 @@
 #include "ui/I18n.h"
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <sys/resource.h>
 
 using namespace taketest;
 
@@ -454,6 +456,35 @@ TEST (MusicRender, FailuresSayWhyInTheUsersLanguage)
     EXPECT_FALSE (musicrender::renderToCache (take, music, error, nullptr));
     EXPECT_EQ (error, "Can't write the file");
     EXPECT_EQ (take.getChildFile ("analysis").loadFileAsString(), "in the way");
+
+    // The disk fills between the new backing and its key: the backing is in place but
+    // matches nothing, so the unedited Backing.wav would play. Not a finished render.
+    // A backing of a few frames makes a cache file smaller than its key, so a file size
+    // limit between the two fails the key alone.
+    {
+        ASSERT_TRUE (take.getChildFile ("analysis").deleteFile());
+        ASSERT_TRUE (writeWav (take.getChildFile ("Backing.wav"), rate, 2, 2, silentWave()));
+        const auto longKey = json (R"({"levelLufs": -18, "vocalReduce": 40, "eq": [1,-2,3,-4,5,-6,7,-8],
+                                       "eqName": "A profile with a long name for a long key"})");
+        ASSERT_TRUE (musicrender::renderToCache (take, longKey, error, nullptr)) << error;
+        const auto cacheSize = musicrender::cacheFile (take).getSize(), keySize = keyFile (take).getSize();
+        ASSERT_LT (cacheSize + 8, keySize);
+        ASSERT_TRUE (take.getChildFile ("analysis").deleteRecursively());
+
+        rlimit saved {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        tight.rlim_cur = (rlim_t) (cacheSize + 4);
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tight), 0);
+        const bool rendered = musicrender::renderToCache (take, longKey, error, nullptr);
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, oldHandler);
+        EXPECT_FALSE (rendered);
+        EXPECT_EQ (error, "Can't write the file");
+        EXPECT_FALSE (musicrender::cacheMatches (take, longKey));
+        EXPECT_FALSE (TakeStems::find (take, [&] { TakeEdit e; e.music = longKey; return e; }()).backingEdited);
+    }
 
     // Every message has its Vietnamese entry.
     juce::LocalisedStrings vietnamese (i18n::vietnameseTable(), false);

@@ -365,6 +365,66 @@ TEST (TakeEdit, FieldsOfANewerVersionSurviveLoadAndSave)
     EXPECT_TRUE (storefiles::takeUnreported().isEmpty());
 }
 
+// A newer version's file with fields of its own inside the items this version reads:
+// each item keeps them, the version stays 9, and an edit made here is saved beside them.
+TEST (TakeEdit, AVersionNineFileKeepsWhatThisVersionDoesNotRead)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto take = scratch.folder;
+    const auto file = take.getChildFile ("take.json");
+    const juce::String newer = R"({"version": 9, "in": 0.5, "silences": [[2.0, 3.0, {"curve": "soft"}], [4.0, 4.5]],
+        "noteEdits": [{"id": 3, "pitchShiftCents": 50, "tilt": 0.25, "shape": {"k": [1, 2]}}, {"id": 5, "tilt": 0.5}],
+        "regions": [{"start": 1.0, "end": 2.0, "voiceDb": -3, "widthPct": 40}, {"start": 3.0, "end": 4.0, "widthPct": 20}],
+        "noteTimes": [{"id": 3, "shiftMs": 12, "anchor": "end"}, {"id": 5, "anchor": "start"}],
+        "comps": [{"file": "comp/p.wav", "at": 96000, "start": 2.0, "end": 3.0, "fadeMs": 20, "source": "Take B",
+                   "punch": true, "gainMatch": -1.5}]})";
+    writeText (file, newer);
+    auto e = TakeEdit::load (take);
+    // Items whose own values are all neutral are kept for the fields this version can't read.
+    ASSERT_EQ (e.noteEdits.size(), 2u);
+    EXPECT_EQ (e.regions.size(), 2u);
+    EXPECT_EQ (e.noteTimes.size(), 2u);
+    EXPECT_EQ (e.noteEdits[0].pitchShiftCents, 50.0f);
+    ASSERT_EQ (e.comps.size(), 1u);
+    EXPECT_TRUE (e.comps[0].punch);
+
+    // Saved unchanged: every value that was read is there again, in the same place.
+    const auto same = [] (const juce::var& a, const juce::var& b)
+    { return juce::JSON::toString (a, true, 15) == juce::JSON::toString (b, true, 15); };
+    ASSERT_TRUE (e.save (take));
+    auto saved = juce::JSON::parse (file.loadFileAsString());
+    EXPECT_EQ ((int) saved["version"], 9);
+    EXPECT_TRUE (same (saved["silences"], juce::JSON::parse (R"([[2.0, 3.0, {"curve": "soft"}], [4.0, 4.5]])")))
+        << juce::JSON::toString (saved["silences"], true);
+    EXPECT_EQ ((double) saved["noteEdits"][0]["tilt"], 0.25);
+    EXPECT_TRUE (same (saved["noteEdits"][0]["shape"], juce::JSON::parse (R"({"k": [1, 2]})")));
+    EXPECT_EQ ((int) saved["regions"][0]["widthPct"], 40);
+    EXPECT_EQ (saved["noteTimes"][0]["anchor"].toString(), "end");
+    EXPECT_EQ ((double) saved["noteEdits"][1]["tilt"], 0.5);
+    EXPECT_EQ ((int) saved["regions"][1]["widthPct"], 20);
+    EXPECT_EQ (saved["noteTimes"][1]["anchor"].toString(), "start");
+    EXPECT_EQ ((double) saved["comps"][0]["gainMatch"], -1.5);
+
+    // An edit made here: a note of its own and a changed note keep the fields too, and a
+    // new silence next to the old ones does not take theirs.
+    auto note = e.noteEdits[0];
+    note.gainDb = -2.0f;
+    e.setNoteEdit (note);
+    e.addSilence (6.0, 7.0);
+    ASSERT_TRUE (e.save (take));
+    saved = juce::JSON::parse (file.loadFileAsString());
+    EXPECT_EQ ((int) saved["version"], 9);
+    EXPECT_EQ ((double) saved["noteEdits"][0]["gainDb"], -2.0);
+    EXPECT_EQ ((double) saved["noteEdits"][0]["tilt"], 0.25);
+    EXPECT_TRUE (same (saved["silences"], juce::JSON::parse (R"([[2.0, 3.0, {"curve": "soft"}], [4.0, 4.5], [6.0, 7.0]])")));
+    EXPECT_TRUE (TakeEdit::load (take) == e);
+
+    // A file of this version or older is written with this version's own number.
+    writeText (file, R"({"version": 1, "in": 0.5})");
+    ASSERT_TRUE (TakeEdit::load (take).save (take));
+    EXPECT_EQ ((int) juce::JSON::parse (file.loadFileAsString())["version"], 2);
+}
+
 TEST (TakeEdit, MalformedJsonAlwaysGivesAValidEdit)
 {
     // Mutations of a full take file: values swapped for other types, numbers for

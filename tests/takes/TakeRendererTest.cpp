@@ -129,6 +129,19 @@ TEST (TakeRenderer, Failures)
     EXPECT_EQ (error, "Cancelled");
     EXPECT_EQ (out.calls.size(), (size_t) 1);
 
+    // An in point at or past the end of the take (as a take.json can hold it) keeps
+    // nothing: refused, not an empty file that passes for an export.
+    for (const double in : { 3.0, 3.5, 1000.0 })
+    {
+        SCOPED_TRACE (in);
+        TakeEdit late;
+        late.in = in;
+        Collected nothing;
+        EXPECT_FALSE (TakeRenderer::render (take.stems(), late, analysis, nothing.sink(), {}, error));
+        EXPECT_EQ (error, "Nothing to export: the start of the edit lies at or past the end of the take");
+        EXPECT_TRUE (nothing.calls.empty());
+    }
+
     auto noRate = analysis;
     noRate.sampleRate = 0.0;
     EXPECT_FALSE (TakeRenderer::render (take.stems(), edit, noRate, out.sink(), {}, error));

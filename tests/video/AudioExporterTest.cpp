@@ -329,6 +329,48 @@ TEST_F (AudioExporterTest, AnOlderFileStaysUntilTheNewOneIsComplete)
     EXPECT_EQ (reader->lengthInSamples, 24000);
 }
 
+// The disk fills in the last bytes of an MP3: the end of the encoder's output or the
+// information frame written back at the start. The file must not pass for complete.
+TEST_F (AudioExporterTest, AnMp3CutShortAtItsEndIsAFailure)
+{
+    if (lamelib::get() == nullptr)
+        GTEST_SKIP() << "libmp3lame0 is not installed";
+    const auto whole = scratch.folder.getChildFile ("Whole.mp3");
+    {
+        juce::String error;
+        auto writer = AudioExporter::create (AudioExporter::mp3High, whole, 48000.0, takeMetadata, error);
+        ASSERT_NE (writer, nullptr) << error;
+        ASSERT_TRUE (writeTone (*writer, 48000.0, 3.0) && writer->finish()) << writer->failure();
+    }
+    const auto size = whole.getSize();
+    ASSERT_GT (size, 60000);
+
+    const auto target = scratch.folder.getChildFile ("Song.mp3");
+    for (const juce::int64 missing : { (juce::int64) 1, (juce::int64) 300, (juce::int64) 2000, (juce::int64) 9000 })
+    {
+        SCOPED_TRACE (missing);
+        target.deleteFile();
+        juce::String error;
+        auto writer = AudioExporter::create (AudioExporter::mp3High, target, 48000.0, takeMetadata, error);
+        ASSERT_NE (writer, nullptr) << error;
+        rlimit saved {};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+        const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+        rlimit tight = saved;
+        tight.rlim_cur = (rlim_t) (size - missing);
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tight), 0);
+        const bool wrote = writeTone (*writer, 48000.0, 3.0);
+        const bool finished = wrote && writer->finish();
+        setrlimit (RLIMIT_FSIZE, &saved);
+        std::signal (SIGXFSZ, oldHandler);
+        EXPECT_FALSE (finished);
+        EXPECT_EQ (writer->failure(), "Can't write " + target.getFullPathName());
+        writer.reset();
+        EXPECT_FALSE (target.exists());
+        EXPECT_FALSE (AudioExporter::partFileFor (target).exists());
+    }
+}
+
 TEST_F (AudioExporterTest, WritersThatCannotStartSayWhy)
 {
     // The folder can't be made: a file stands where it would be.

@@ -310,9 +310,9 @@ TEST_F (RenderJobTest, TakesThatCannotMakeAVideoAreRefusedBeforeAnythingIsWritte
     EXPECT_TRUE (standIn.recordings().empty());
 }
 
-// Stopping: during the analysis and the offline mix the take's own "Cancelled" comes
-// back as the error; after them the job is cancelled with no error. The writer is
-// aborted, so no file and no part file is left.
+// Stopping at any stage, before the sound is ready too, is a cancel with no error (not a
+// failure that reads "Cancelled"). The writer is aborted, so no file and no part file is
+// left.
 TEST_F (RenderJobTest, StoppingAtAnyStageLeavesNoFile)
 {
     const auto take = mixTake (folder, "take", 2.0);
@@ -325,7 +325,8 @@ TEST_F (RenderJobTest, StoppingAtAnyStageLeavesNoFile)
         int pictures;   // pictures the writer was given; -1: never opened
     };
     const Case cases[] = {
-        { "while the take is measured", 0.0, false, "Cancelled", -1 },
+        { "while the take is measured", 0.0, true, "", -1 },
+        { "during the offline mix", 0.05, true, "", -1 },
         { "after the mix", 0.15, true, "", -1 },
         { "mid-picture", 0.5, true, "", 25 },
     };

@@ -3,6 +3,7 @@
 #include "MakerFixture.h"
 #include "RecordingMp4.h"
 #include "core/linux/Launcher.h"
+#include "takes/TakeEditOwner.h"
 #include "../ui/WindowTestKit.h"
 
 using namespace makertest;
@@ -83,6 +84,18 @@ TEST_F (VideoMakerJobs, ATakeNeverEditedIsTidiedOnTheWayIn)
         EXPECT_NEAR ((double) w.analysis->spectrum.size(), w.analysis->duration * 30.0, 2.0);
         VideoMakerWindow::deleteCurrent();
     }
+
+    // A take held by an editor (opened on it meanwhile): tidied for the video, but its
+    // take.json is the editor's to write, not the video maker's.
+    {
+        const auto folder = toneTake (recordings, "held", 2.0, 3.0, 4.0, 0.3);
+        const auto editorHolds = takeowner::hold (folder, [] (const TakeEdit::Comp&) {});
+        auto& w = open (folder);
+        ASSERT_NE (w.analysis, nullptr);
+        EXPECT_NEAR (w.edit.in, 1.75, 1e-9);
+        EXPECT_FALSE (folder.getChildFile ("take.json").exists());
+        VideoMakerWindow::deleteCurrent();
+    }
 }
 
 TEST_F (VideoMakerJobs, TakesThatCannotBeReadSaySoInThePreview)
@@ -116,6 +129,9 @@ TEST_F (VideoMakerJobs, TakesThatCannotBeReadSaySoInThePreview)
     EXPECT_TRUE (d.analysis->error.isEmpty()) << d.analysis->error;
     EXPECT_EQ (d.project.ratio, P().ratio);
     EXPECT_EQ (d.edit.in, 0.0);
+    // The damaged video.json is kept aside, not saved over when the window closes.
+    EXPECT_TRUE (d.projectKeptAside.existsAsFile());
+    EXPECT_EQ (d.projectKeptAside.loadFileAsString(), "\x01\x02");
 }
 
 TEST_F (VideoMakerJobs, ExportsTwoFilesAndOpensTheirFolder)

@@ -232,13 +232,32 @@ TEST (VideoProject, DamagedOrOddFilesLoadAsDefaults)
     zorvatest::ScratchFolder take;
     const auto file = take.folder.getChildFile ("video.json");
 
-    for (const char* text : { " ", "{", "[[[[", "{\"dim\": 0.5", "\xff\xfe\x00garbage", "null" })
+    // Each damaged file is kept aside whole, so that the next save (defaults) does not
+    // destroy it; the file's place is free for that save.
+    for (const char* text : { "", " ", "{", "[[[[", "{\"dim\": 0.5", "\xff\xfe\x00garbage", "null", "[1, 2]" })
     {
-        ASSERT_TRUE (file.replaceWithData (text, std::strlen (text)));
-        const auto p = VideoProject().load (take.folder);
-        EXPECT_EQ (p.dim, 0.25f) << text;
+        SCOPED_TRACE (text);
+        // (An empty text makes an empty file, as a cut write can leave it.)
+        ASSERT_TRUE (*text == 0 ? file.create().wasOk() : file.replaceWithData (text, std::strlen (text)));
+        ASSERT_TRUE (file.existsAsFile());
+        juce::File aside;
+        const auto p = VideoProject().load (take.folder, &aside);
+        EXPECT_EQ (p.dim, 0.25f);
         EXPECT_EQ (p.title, "") << "a file exists, so no title comes from the folder";
+        EXPECT_FALSE (file.exists());
+        // "video.json.bad-<time>" (a second one within the same second gets a number).
+        EXPECT_TRUE (aside.getFileName().startsWith ("video.json") && aside.getFileName().contains (".bad-"))
+            << aside.getFullPathName();
+        EXPECT_EQ (aside.getParentDirectory(), take.folder);
+        EXPECT_EQ (fileText (aside), juce::String::fromUTF8 (text));
+        EXPECT_TRUE (p.save (take.folder));
+        juce::File again;
+        VideoProject().load (take.folder, &again);
+        EXPECT_EQ (again, juce::File()) << "a good file is not reported";
+        EXPECT_TRUE (aside.existsAsFile());
+        file.deleteFile();
     }
+    EXPECT_EQ (take.folder.getNumberOfChildFiles (juce::File::findFiles, "video.json*.bad-*"), 8);
 
     // A directory named video.json is no file: defaults and the folder's title.
     file.deleteFile();
@@ -250,9 +269,12 @@ TEST (VideoProject, DamagedOrOddFilesLoadAsDefaults)
     const auto fifoFolder = take.folder.getChildFile ("Fifo song");
     fifoFolder.createDirectory();
     ASSERT_EQ (::mkfifo (fifoFolder.getChildFile ("video.json").getFullPathName().toRawUTF8(), 0600), 0);
-    const auto p = VideoProject().load (fifoFolder);
+    juce::File aside;
+    const auto p = VideoProject().load (fifoFolder, &aside);
     EXPECT_EQ (p.dim, 0.25f);
     EXPECT_EQ (p.title, "");
+    EXPECT_EQ (aside, juce::File()) << "only a regular file is moved aside";
+    EXPECT_EQ (song.getNumberOfChildFiles (juce::File::findFiles, "*"), 0);
 }
 
 TEST (VideoProject, TemplatesSetTheirLook)

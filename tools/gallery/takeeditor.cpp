@@ -3,6 +3,8 @@
 // and of its on-air strip:
 //   "takeeditor_<language>_<theme key>.png": each tab at its natural size, as painted and
 //     with every layout rectangle outlined and named, and at its minimum size, outlined;
+//   "takeeditor_failed_<language>_<theme key>.png": the editor and its export row after
+//     failed renders of the edit;
 //   "takeeditor_strip_<language>_<theme key>.png": the on-air strip stopped, playing with
 //     its pills (also hovered), with the mic and the music off, while recording, and at
 //     260 and 261 px, where the pills appear.
@@ -161,6 +163,44 @@ std::vector<std::pair<juce::String, juce::Image>> editorShots (CalvaneAudioProce
     return shots;
 }
 
+// The editor after renders of the edit failed: the reason at the export row, where the
+// file is made; Export and Make a video still pressable (they ask first). The failed keys
+// are set as the render jobs set them, so no render is due.
+std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf,
+                                                                     const StudioThemePalette& p, const juce::File& take)
+{
+    std::vector<std::pair<juce::String, juce::Image>> shots;
+    TakeEditor editor (processor, laf, take);
+    pumpUntil ([&editor] { return editor.analysis != nullptr; }, 30000);
+    editor.selectTab (0);
+    editor.setSize (0, 0);
+    editor.layoutSize();
+    if (editor.getWidth() <= 0 || editor.getHeight() <= 0)
+        editor.setSize (830, 558);
+    auto* chain = new juce::DynamicObject();
+    chain->setProperty ("AUTOTUNE_AMOUNT", 70.0);
+    editor.edit.chain = juce::var (chain);
+    editor.renderFailedKey = editor.edit.proRenderKey();
+    editor.renderError = TRANS ("Can't write the edited vocal");
+    editor.repaint();
+    shots.emplace_back ("Waveform tab after a failed voice render: the failure shown at Export", shootEditor (editor, p, false));
+    auto* music = new juce::DynamicObject();
+    music->setProperty ("levelLufs", -16.0);
+    editor.edit.music = juce::var (music);
+    editor.musicKeyFailed = editor.musicKey();
+    editor.musicError = TRANS ("There is not enough memory to render the backing");
+    editor.hoverTarget = TakeEditor::Export;
+    const auto row = editor.formatButton.getUnion (editor.exportButton).expanded (8, 10).getIntersection (editor.getLocalBounds());
+    const auto whole = shootEditor (editor, p, false);
+    if (! row.isEmpty())
+        shots.emplace_back ("The export row after failed voice and backing renders, Export hovered", whole.getClippedImage (row));
+    editor.hoverTarget = 0;
+    editor.edit = editor.savedEdit;
+    processor.takePlayer.unload();
+    return shots;
+}
+
+
 // The strip on the transport bar's colours, in each of its states.
 std::vector<std::pair<juce::String, juce::Image>> stripShots (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf,
                                                               const StudioThemePalette& p, const juce::File& take,
@@ -302,5 +342,8 @@ void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
                                                outputFolder.getChildFile ("takeeditor_" + name + ".png"));
                           writeCaptionedSheet (stripShots (processor, laf, preset.palette, take, recordings), preset.palette,
                                                "On-air strip", outputFolder.getChildFile ("takeeditor_strip_" + name + ".png"));
+                          writeCaptionedSheet (failedRenderShots (processor, laf, preset.palette, take), preset.palette,
+                                               "Take editor after a failed render",
+                                               outputFolder.getChildFile ("takeeditor_failed_" + name + ".png"));
                       });
 }

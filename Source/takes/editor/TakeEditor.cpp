@@ -1,6 +1,7 @@
 #include "takes/editor/TakeEditor.h"
 #include "core/linux/LameLibrary.h"
 #include "takes/RecordingsBrowser.h"
+#include "takes/TakeEditOwner.h"
 #include "takes/render/TakeVoice.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
@@ -11,6 +12,10 @@ TakeEditor::TakeEditor (std::unique_ptr<TakesHost> h, ModernLookAndFeel& laf, co
     formatManager.registerBasicFormats();
     takeName = takeFolder.getFileName();
 
+    // The editor owns the take's edit while it is open: a punch-in's comp comes to it
+    // instead of being written beside its autosave. Held before the file is read, so a
+    // comp written in between is in what is read, or handed over.
+    editOwnership = takeowner::hold (takeFolder, [this] (const TakeEdit::Comp& comp) { takeInPunch (comp); });
     savedEdit = TakeEdit::load (takeFolder);
     edit = savedEdit;
     stems = TakeStems::find (takeFolder, edit);

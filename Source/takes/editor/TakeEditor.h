@@ -172,6 +172,8 @@ public:
     // The autosave rule of the timer: a changed edit, 600 ms since the last change, no
     // drag held, and (after a failure) a new change or a second since the last try.
     void autosaveTick();
+    // A punch-in's comp handed to the editor that owns the take: one undo step, saved at once.
+    void takeInPunch (const TakeEdit::Comp& comp);
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
@@ -271,6 +273,18 @@ public:
     void chooseTarget (int id);
     void chooseFormat (int id);
     void chooseCompAction (int id, const juce::Array<juce::File>& candidates);
+    // The render of the current edit failed: the voice's or the backing's (not while a
+    // render is due or running), and why, one line each; empty when none failed.
+    bool voiceRenderFailed() const;
+    bool musicRenderFailed() const;
+    juce::String renderFailureText() const;
+    // Export and Make a video after a failed render: try the render again (1) or go on
+    // without the edits that could not be rendered (2), asked under the button pressed.
+    StudioModal::Choices renderFailedChoices (bool video) const;
+    void showRenderFailedMenu (bool video);
+    void chooseRenderFailed (int id, bool video);
+    // The failed renders are started again.
+    void retryRenders();
     // Takes the selected phrase from another take of the song (a job on the job pool).
     void compFrom (const juce::File& otherTake);
     // The phrase the comp job cut, put into the edit as one undo step, and how well the
@@ -284,8 +298,9 @@ public:
 
     //==========================================================================
     // Export (TakeEditorExport.cpp)
-    // Asks where to save the take (the file chooser), then exports it.
-    void exportTake();
+    // Asks where to save the take (the file chooser), then exports it; with
+    // `withoutFailedEdits`, the lines of a failed render as recorded (the user chose so).
+    void exportTake (bool withoutFailedEdits = false);
     // What the file chooser's answer does: the extension added when missing, the take's
     // own folder refused, the edit saved, the export started. Nothing when it was cancelled
     // or the editor is gone.
@@ -332,6 +347,8 @@ public:
     std::shared_ptr<std::atomic<bool>> jobCancel = std::make_shared<std::atomic<bool>> (false);
     std::shared_ptr<std::atomic<float>> jobProgress = std::make_shared<std::atomic<float>> (0.0f);
     bool exporting = false;
+    // The export asked for goes on without the edits whose render failed.
+    bool exportWithoutFailed = false;
     int exportFormat = 0;
     int tab = 0;
     std::unique_ptr<PitchEditorView> pitchView;
@@ -392,6 +409,8 @@ public:
     TakeEdit failedEdit;
     // The cancel flags of the jobs queued on the job pool; the destructor raises them all.
     std::vector<std::weak_ptr<std::atomic<bool>>> jobCells;
+    // Held while the editor is open: it is the one writer of the take's edit.
+    std::shared_ptr<void> editOwnership;
 
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TakeEditor)

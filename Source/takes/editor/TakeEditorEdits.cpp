@@ -1,5 +1,6 @@
 #include "takes/editor/TakeEditor.h"
 #include "takes/TakeMixer.h"
+#include "takes/TakeEditOwner.h"
 #include "takes/editor/PanelRules.h"
 #include "takes/render/VocalCleanup.h"
 #include "ui/ModernLookAndFeel.h"
@@ -265,10 +266,14 @@ bool TakeEditor::saveNow (bool closing, bool tell)
     }
     juce::String reason;
     lastSaveTryMs = nowMs();
-    if (edit.save (stems.folder, &reason))
+    // Comps another writer put into the file since it was read are kept, not written over.
+    bool merged = false;
+    if (takeowner::saveOwned (stems.folder, savedEdit, edit, merged, &reason))
     {
         savedEdit = edit;
         saveFailed = false;
+        if (merged && ! closing)
+            editChanged();
         return true;
     }
 
@@ -287,6 +292,14 @@ bool TakeEditor::saveNow (bool closing, bool tell)
     }
     saveFailed = true;
     return false;
+}
+
+void TakeEditor::takeInPunch (const TakeEdit::Comp& comp)
+{
+    pushUndo();
+    edit.addComp (comp);
+    editChanged();
+    saveNow (false, true);
 }
 
 void TakeEditor::autosaveTick()

@@ -60,10 +60,11 @@ bool TakeEditor::insideTake (const juce::File& file) const
     return false;
 }
 
-void TakeEditor::exportTake()
+void TakeEditor::exportTake (bool withoutFailedEdits)
 {
     if (analysis == nullptr || exporting)
         return;
+    exportWithoutFailed = withoutFailedEdits;
     if (AudioExporter::isMp3 (exportFormat) && lamelib::get() == nullptr)
     {
         toast ((int) StudioToast::Type::warning, TRANS ("Export"), AudioExporter::mp3MissingText(), 4000);
@@ -117,7 +118,11 @@ void TakeEditor::runExport (const juce::File& target)
     juce::Component::SafePointer<TakeEditor> self (this);
     auto create = createWriter ? createWriter : CreateWriter (&AudioExporter::create);
     const AudioExporter::Metadata metadata { takeName, {}, "Recorded with Zorva Studio" };
-    jobPool.addJob ([self, create, files = stems, copy = edit, measured = analysis, format = exportFormat, target, metadata,
+    // What the user hears; or, as chosen after a failed render, the lines whose render
+    // matches the edit and the recorded ones in place of the rest (not an older render).
+    const auto files = exportWithoutFailed ? TakeStems::find (stems.folder, edit) : stems;
+    exportWithoutFailed = false;
+    jobPool.addJob ([self, create, files, copy = edit, measured = analysis, format = exportFormat, target, metadata,
                      cancel = jobCancel, progress = jobProgress]
     {
         juce::String error;

@@ -241,6 +241,8 @@ void TakeEditor::mouseDown (const juce::MouseEvent& e)
         case Export:
             if (proBusy())
                 toast (0, TRANS ("Edited voice"), TRANS ("The edited voice is still being rendered. Export once it is ready."), 3500);
+            else if (voiceRenderFailed() || musicRenderFailed())
+                showRenderFailedMenu (false);
             else
                 exportTake();
             break;
@@ -248,6 +250,8 @@ void TakeEditor::mouseDown (const juce::MouseEvent& e)
             if (proBusy())
                 toast (0, TRANS ("Edited voice"),
                        TRANS ("The edited voice is still being rendered. Make the video once it is ready."), 3500);
+            else if (voiceRenderFailed() || musicRenderFailed())
+                showRenderFailedMenu (true);
             else
                 openVideoMaker();
             break;

@@ -1,5 +1,5 @@
 // The take editor's menus (the loudness target, the file type, "Other takes" over a
-// selection), its two tidy tools (Auto tidy, Clean noise), and what the "Other takes"
+// selection, the choice after a failed render), its two tidy tools (Auto tidy, Clean noise), and what the "Other takes"
 // choices do: a phrase taken from another take of the song, the take's own voice back
 // in the selection, or the phrase sung again by punch-in.
 #include "takes/editor/TakeEditor.h"
@@ -78,6 +78,111 @@ StudioModal::Choices TakeEditor::formatChoices() const
     }
     choices.sections.push_back (section);
     return choices;
+}
+
+//==============================================================================
+// After a failed render: Export and Make a video ask first
+
+bool TakeEditor::voiceRenderFailed() const
+{
+    if (! hasDry())
+        return false;
+    const auto key = edit.proRenderKey();
+    return key.isNotEmpty() && key == renderFailedKey && key != renderedKey;
+}
+
+bool TakeEditor::musicRenderFailed() const
+{
+    if (! stemsMode())
+        return false;
+    const auto key = musicKey();
+    return key.isNotEmpty() && key == musicKeyFailed && key != musicKeyApplied;
+}
+
+juce::String TakeEditor::renderFailureText() const
+{
+    juce::StringArray lines;
+    if (voiceRenderFailed())
+        lines.add (TRANS ("Can't render the edited voice: %error%").replace ("%error%", renderError));
+    if (musicRenderFailed())
+        lines.add (TRANS ("Can't render the backing: %error%").replace ("%error%", musicError));
+    return lines.joinIntoString ("\n");
+}
+
+StudioModal::Choices TakeEditor::renderFailedChoices (bool video) const
+{
+    const bool voice = voiceRenderFailed(), music = musicRenderFailed();
+    StudioModal::Choices choices;
+    choices.title = TRANS ("The edit couldn't be rendered");
+    choices.subtitle = renderFailureText();
+    choices.icon = (StudioModal::Icon) listIcon;
+    StudioModal::Section section;
+    section.options.push_back (option (1, TRANS ("Try the render again"), {}, (int) StudioIcons::refresh));
+    juce::String without, detail;
+    if (voice && music)
+    {
+        without = video ? TRANS ("Make the video without the voice and backing edits")
+                        : TRANS ("Export without the voice and backing edits");
+        detail = TRANS ("The voice and the backing as recorded, without the edits that could not be rendered");
+    }
+    else if (voice)
+    {
+        without = video ? TRANS ("Make the video without the voice edits") : TRANS ("Export without the voice edits");
+        detail = TRANS ("The voice as recorded, without the Pitch and Voice edits");
+    }
+    else
+    {
+        without = video ? TRANS ("Make the video without the backing edits") : TRANS ("Export without the backing edits");
+        detail = TRANS ("The backing as recorded, without its EQ, vocal reduction and level");
+    }
+    section.options.push_back (option (2, without, detail, (int) (video ? StudioIcons::play : StudioIcons::download)));
+    choices.sections.push_back (section);
+    return choices;
+}
+
+void TakeEditor::showRenderFailedMenu (bool video)
+{
+    juce::Component::SafePointer<TakeEditor> self (this);
+    StudioModal::showChoicesDropdown (renderFailedChoices (video), this, localAreaToGlobal (video ? videoButton : exportButton),
+                                      [self, video] (int id)
+    {
+        if (self != nullptr)
+            self->chooseRenderFailed (id, video);
+    });
+}
+
+void TakeEditor::chooseRenderFailed (int id, bool video)
+{
+    if (id == 1)
+    {
+        retryRenders();
+        return;
+    }
+    // Only a render that still failed: a retry that worked since is not thrown away.
+    if (id != 2 || ! (voiceRenderFailed() || musicRenderFailed()))
+        return;
+    if (video)
+        openVideoMaker();
+    else
+        exportTake (true);
+}
+
+void TakeEditor::retryRenders()
+{
+    if (voiceRenderFailed())
+    {
+        renderFailedKey.clear();
+        renderError.clear();
+        renderNow = true;
+        updateProRender();
+    }
+    if (musicRenderFailed())
+    {
+        musicKeyFailed.clear();
+        musicError.clear();
+        updateE7Jobs();
+    }
+    repaint();
 }
 
 void TakeEditor::showTargetMenu()

@@ -364,7 +364,20 @@ void TakeEditor::paintExportRow (juce::Graphics& g) const
     g.drawFittedText (AudioExporter::labelFor (exportFormat), { f.getX() + 12 + s + gap, f.getY(), std::max (0, rest - s - gap), f.getHeight() },
                       juce::Justification::centredLeft, 1);
 
-    if (analysis != nullptr)
+    // A render of the edit that failed shows here, where the file is made: the buttons
+    // still answer, with the choice of a retry or the file without those edits.
+    const auto failure = proBusy() ? juce::String() : renderFailureText();
+    if (analysis != nullptr && failure.isNotEmpty())
+    {
+        const auto area = sizeArea.reduced (0, 2);
+        const int s = std::min (14, area.getWidth());
+        icon (g, StudioIcons::triangleAlert, { (float) area.getX(), (float) (area.getCentreY() - s / 2), (float) s, (float) s },
+              p.errorText);
+        g.setColour (p.errorText);
+        g.setFont (font (11.5f, false));
+        g.drawFittedText (failure, area.withTrimmedLeft (s + 6), juce::Justification::centredLeft, 3, 0.9f);
+    }
+    else if (analysis != nullptr)
     {
         g.setColour (p.textSecondary);
         g.setFont (font (12.5f, false));

@@ -4,9 +4,11 @@
 // with its refusals, its grid and the note edits it drops; the statuses on the Pitch and
 // Voice tabs; and a take analysis after a cancelled export.
 #include "EditorFixture.h"
+#include "core/linux/Launcher.h"
 #include "takes/TakeComp.h"
 #include "takes/render/BeatGrid.h"
 #include "takes/render/PitchAnalysis.h"
+#include "video/VideoMakerWindow.h"
 
 #include <mutex>
 
@@ -182,6 +184,87 @@ TEST_F (TakeEditorJobs, AFailedRenderIsNotTriedAgainUntilTheEditChanges)
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return renders->calls.load() == 2 && e.renderingKey.isEmpty(); }, 20000));
     EXPECT_EQ (e.renderedKey, e.edit.proRenderKey());
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return e.voicePanel->statusText == "Playing the voice as recorded"; }, 5000));
+}
+
+// A failed render of the edit lets the take play on, but neither Export nor Make a video
+// goes on without the edit unless the singer chooses so: each press asks (try again, or
+// the file without the voice edits), and the export row says what failed.
+TEST_F (TakeEditorJobs, AfterAFailedRenderExportAndVideoAskFirst)
+{
+    auto& e = openWithDry();
+    platform::setRunnerForTests ([] (const juce::StringArray&) { return true; });
+    auto& request = VideoMakerWindow::lastRequest();
+    request.recordOnly = true;
+    const struct Restore
+    {
+        ~Restore()
+        {
+            VideoMakerWindow::lastRequest().recordOnly = false;
+            platform::setRunnerForTests ({});
+        }
+    } restore;
+    const int videosBefore = request.count;
+
+    EXPECT_TRUE (e.renderFailureText().isEmpty());
+    renders->succeed = false;
+    changeChain (e, 70.0);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.renderFailedKey.isNotEmpty(); }, 20000));
+    EXPECT_FALSE (e.proBusy()) << "the take still plays";
+    EXPECT_TRUE (e.voiceRenderFailed());
+    EXPECT_FALSE (e.musicRenderFailed());
+    EXPECT_EQ (e.renderFailureText(), "Can't render the edited voice: The render broke");
+
+    for (const bool video : { false, true })
+    {
+        SCOPED_TRACE (video ? "Make a video" : "Export");
+        const auto button = video ? e.videoButton : e.exportButton;
+        EXPECT_EQ (e.hitAt (button.getCentre()), video ? TakeEditor::Video : TakeEditor::Export);
+        e.mouseDown (pointerAt (e, button.getCentre()));
+        EXPECT_EQ (e.exportChooser, nullptr);
+        EXPECT_FALSE (e.exporting);
+        EXPECT_EQ (request.count, videosBefore);
+        // The choice opens under the button.
+        EXPECT_TRUE (zorvatest::pumpUntil ([] { return juce::PopupMenu::dismissAllActiveMenus(); }, 20000));
+
+        const auto choices = e.renderFailedChoices (video);
+        EXPECT_EQ (choices.title, "The edit couldn't be rendered");
+        EXPECT_EQ (choices.subtitle, "Can't render the edited voice: The render broke");
+        ASSERT_EQ (choices.sections.size(), 1u);
+        const auto& options = choices.sections[0].options;
+        ASSERT_EQ (options.size(), 2u);
+        EXPECT_EQ (options[0].id, 1);
+        EXPECT_EQ (options[0].text, "Try the render again");
+        EXPECT_EQ (options[1].id, 2);
+        EXPECT_EQ (options[1].text, video ? "Make the video without the voice edits" : "Export without the voice edits");
+        EXPECT_EQ (options[1].detail, "The voice as recorded, without the Pitch and Voice edits");
+    }
+    EXPECT_TRUE (toasts.empty());
+
+    // Chosen: the video maker opens on the take as it is on disk.
+    e.chooseRenderFailed (2, true);
+    EXPECT_EQ (request.count, videosBefore + 1);
+
+    // The export the singer chose: the recorded voice, told as exported.
+    e.exportFormat = AudioExporter::wav24;
+    e.exportWithoutFailed = true;
+    const auto target = scratch.folder.getChildFile ("Without the edits.wav");
+    TakeEditor::exportChosen (&e, "wav", target);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! e.exporting; }, 60000));
+    EXPECT_FALSE (e.exportWithoutFailed) << "only for that export";
+    ASSERT_EQ (toasts.size(), 1u);
+    EXPECT_EQ (toasts[0].title, "Exported Without the edits.wav");
+    EXPECT_TRUE (target.existsAsFile());
+
+    // Try again: the same edit renders anew; once it worked nothing is asked any more, and
+    // a late choice of the old menu does nothing.
+    renders->succeed = true;
+    e.chooseRenderFailed (1, false);
+    EXPECT_FALSE (e.voiceRenderFailed());
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return renders->calls.load() == 2 && e.renderingKey.isEmpty(); }, 20000));
+    EXPECT_EQ (e.renderedKey, e.edit.proRenderKey());
+    EXPECT_TRUE (e.renderFailureText().isEmpty());
+    e.chooseRenderFailed (2, true);
+    EXPECT_EQ (request.count, videosBefore + 1);
 }
 
 TEST_F (TakeEditorJobs, PlayWhileChangedRendersAtOnceThenPlays)

@@ -291,6 +291,31 @@ TEST_F (TakeEditorMusic, FailedSettingsShowTheErrorAndAreTriedAgainOnceARenderWo
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.musicKeyApplied == musicrender::keyFor (failing); }, 20000));
 }
 
+// A failed backing render is told at the export row too, and Export asks about it.
+TEST_F (TakeEditorMusic, AFailedBackingRenderIsToldWhereTheFileIsMade)
+{
+    auto& e = openTake();
+    jobs->renderOk = false;
+    change (e, &TakeEdit::music, levelled (-18.0f));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.musicKeyFailed.isNotEmpty(); }, 20000));
+    EXPECT_TRUE (e.musicRenderFailed());
+    EXPECT_EQ (e.renderFailureText(), "Can't render the backing: The disk is full");
+    const auto choices = e.renderFailedChoices (false);
+    ASSERT_EQ (choices.sections.size(), 1u);
+    ASSERT_EQ (choices.sections[0].options.size(), 2u);
+    EXPECT_EQ (choices.sections[0].options[1].text, "Export without the backing edits");
+    EXPECT_EQ (e.renderFailedChoices (true).sections[0].options[1].text, "Make the video without the backing edits");
+
+    // Tried again on request, with the same settings.
+    jobs->renderOk = true;
+    e.chooseRenderFailed (1, false);
+    EXPECT_FALSE (e.musicRenderFailed());
+    EXPECT_TRUE (e.musicBusy());
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.musicKeyApplied == musicrender::keyFor (e.edit.music); }, 20000));
+    EXPECT_EQ (jobs->renders.load(), 2);
+    EXPECT_TRUE (e.renderFailureText().isEmpty());
+}
+
 TEST_F (TakeEditorMusic, AMixOnlyTakeNeverRendersItsBacking)
 {
     auto& e = openTake (mixOnly);

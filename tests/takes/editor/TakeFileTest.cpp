@@ -1,11 +1,14 @@
 // The take editor's "take.json": written only when the edit changed, after a pause of
 // 600 ms with no drag held, at once when the editor goes; a failed write is told once;
-// and a program killed at any moment leaves a file that reads and stems that never moved.
+// and a program killed at any moment leaves a file that reads and stems that never moved;
+// a punch-in's comp that arrives while the editor is open is kept with the editor's edits.
 #include "EditorFixture.h"
+#include "takes/TakeEditOwner.h"
 
 #include <csignal>
 #include <map>
 #include <sys/resource.h>
+#include <thread>
 
 using namespace editortest;
 
@@ -248,6 +251,83 @@ constexpr double editedIn = 0.75;
 // Runs only as the helper of KilledWhileEditing: opens the editor on the take, changes
 // its edit once (or starts a drag and holds it) and lets the timer run, marking when it
 // changed the edit, when the edit was saved and when a held drag had outlasted a second.
+// The editor open on a take while a punch-in is put into it (from the thread that aligns
+// it): the comp comes into the editor's edit, and the editor's next save keeps it and the
+// edits made before and after. A comp written into the file behind the editor's back is
+// kept by its next save too. With the editor gone, the comp is written into the file.
+TEST_F (TakeFile, APunchInBesideTheOpenEditorKeepsBoth)
+{
+    const auto take = makeTake (recordings, "Take", { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" }, 3.0);
+    const auto compFile = [&] (const juce::String& name, double start)
+    {
+        const auto file = "comp/" + name + ".wav";
+        EXPECT_TRUE (taketest::writeWav (take.getChildFile (file), 48000.0, 1, 24000, taketest::sineWave (500.0, 0.2, 48000.0), 32));
+        return TakeEdit::Comp { file, (juce::int64) (start * 48000.0), start, start + 0.4, 20.0f, "Take P", true };
+    };
+    auto& e = open (take);
+    change (e, 0.2);
+    ASSERT_TRUE (e.saveNow());
+
+    // Times as the alignment computes them, with all their digits.
+    const auto punch = compFile ("punch", 0.5 + 1.0 / 3.0);
+    bool handed = false;
+    std::thread ([&] { handed = takeowner::addComp (take, punch); }).join();
+    EXPECT_TRUE (handed);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.edit.comps.size() == 1; }, 20000));
+    EXPECT_TRUE (e.edit.comps[0] == punch);
+    EXPECT_EQ (onDisk (take).comps.size(), 1u) << "saved at once";
+
+    // One more edit in the editor: its save keeps the comp, the comp file stays in use.
+    change (e, 0.3);
+    ASSERT_TRUE (e.saveNow());
+    auto saved = onDisk (take);
+    ASSERT_EQ (saved.comps.size(), 1u);
+    EXPECT_EQ (saved.comps[0].file, punch.file);
+    EXPECT_NEAR (saved.comps[0].start, punch.start, 1.0e-12);
+    EXPECT_DOUBLE_EQ (saved.fadeIn, 0.3);
+    EXPECT_TRUE (take.getChildFile (punch.file).existsAsFile());
+    // The comp was one step: undone, the edit before it is back.
+    e.undo();
+    e.undo();
+    EXPECT_TRUE (e.edit.comps.empty());
+    e.redo();
+    e.redo();
+    EXPECT_EQ (e.edit.comps.size(), 1u);
+
+    // A comp that reached the file some other way is not written over by the next save.
+    const auto other = compFile ("other", 1.4);
+    auto behind = onDisk (take);
+    behind.addComp (other);
+    ASSERT_TRUE (behind.save (take));
+    change (e, 0.4);
+    ASSERT_TRUE (e.saveNow());
+    saved = onDisk (take);
+    EXPECT_EQ (saved.comps.size(), 2u);
+    EXPECT_DOUBLE_EQ (saved.fadeIn, 0.4);
+    EXPECT_EQ (e.edit.comps.size(), 2u) << "the editor has it too";
+    EXPECT_TRUE (e.edit == e.savedEdit);
+    // A comp the editor took out stays out.
+    e.pushUndo();
+    e.edit.removeCompAt (punch.start + 0.1);
+    e.editChanged();
+    ASSERT_TRUE (e.saveNow());
+    saved = onDisk (take);
+    ASSERT_EQ (saved.comps.size(), 1u);
+    EXPECT_EQ (saved.comps[0].file, other.file);
+    EXPECT_EQ (e.edit.comps.size(), 1u);
+
+    // No editor: the comp goes into the file.
+    editor.reset();
+    EXPECT_FALSE (takeowner::isHeld (take));
+    const auto late = compFile ("late", 2.0);
+    std::thread ([&] { handed = takeowner::addComp (take, late); }).join();
+    EXPECT_TRUE (handed);
+    saved = onDisk (take);
+    ASSERT_EQ (saved.comps.size(), 2u);
+    EXPECT_TRUE (saved.comps[1] == late);
+    EXPECT_DOUBLE_EQ (saved.fadeIn, 0.4);
+}
+
 TEST (TakeFileHelper, EditsAndWaits)
 {
     const char* request = std::getenv (taketest::helperVariable);
