@@ -46,6 +46,9 @@ SettingsPanel::~SettingsPanel()
     // The viewports only show the components; the panel deletes them itself.
     pageViewport.setViewedComponent (nullptr, false);
     contentViewport.setViewedComponent (nullptr, false);
+    for (auto* c : { content.get(), page.get() })
+        if (c != nullptr)
+            c->removeComponentListener (this);
     content.reset();
     page.reset();
 }
@@ -164,6 +167,7 @@ void SettingsPanel::syncTabContent()
         if (content != nullptr && contentTab != currentTab)
         {
             contentViewport.setViewedComponent (nullptr, false);
+            content->removeComponentListener (this);
             content.reset();
             contentTab = -1;
         }
@@ -175,10 +179,15 @@ void SettingsPanel::syncTabContent()
         return;
     }
     contentViewport.setViewedComponent (nullptr, false);
+    if (content != nullptr)
+        content->removeComponentListener (this);
     content = tabs[(size_t) currentTab].content();
     contentTab = currentTab;
     if (content != nullptr)
+    {
         contentViewport.setViewedComponent (content.get(), false);
+        content->addComponentListener (this);
+    }
     resized();
     contentViewport.setViewPosition (0, 0);
     contentViewport.setVisible (content != nullptr);
@@ -187,11 +196,14 @@ void SettingsPanel::syncTabContent()
 void SettingsPanel::showPage (const juce::String& title, std::unique_ptr<juce::Component> newPage)
 {
     pageViewport.setViewedComponent (nullptr, false);
+    if (page != nullptr)
+        page->removeComponentListener (this);
     page = std::move (newPage);
     pageTitle = title;
     hover = {};
     if (page != nullptr)
     {
+        page->addComponentListener (this);
         pageViewport.setViewedComponent (page.get(), false);
         pageViewport.setVisible (true);
         resized();
@@ -214,6 +226,7 @@ void SettingsPanel::closePage()
         return;
     pageViewport.setViewedComponent (nullptr, false);
     pageViewport.setVisible (false);
+    page->removeComponentListener (this);
     page.reset();
     pageTitle.clear();
     hover = {};
@@ -235,10 +248,21 @@ void SettingsPanel::rebuild()
     repaint();
 }
 
+void SettingsPanel::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (! wasResized || fitting)
+        return;
+    if (&component == page.get())
+        fitViewed (pageViewport, page.get());
+    else if (&component == content.get())
+        fitViewed (contentViewport, content.get());
+}
+
 void SettingsPanel::fitViewed (juce::Viewport& viewport, juce::Component* component)
 {
     if (component == nullptr)
         return;
+    const juce::ScopedValueSetter<bool> busy (fitting, true);
     // Room for the 8 px scroll bar and 4 px beside it when the component scrolls.
     const int width = viewport.getWidth() - (component->getHeight() > viewport.getHeight() ? 12 : 0);
     component->setSize (juce::jmax (width, 0), component->getHeight());

@@ -23,7 +23,10 @@
 
 class ModernLookAndFeel;
 
-class SettingsPanel : public juce::Component, public juce::Timer, private juce::ScrollBar::Listener
+class SettingsPanel : public juce::Component,
+                      public juce::Timer,
+                      private juce::ScrollBar::Listener,
+                      private juce::ComponentListener
 {
 public:
     // One theme shown in a swatch grid.
@@ -163,6 +166,10 @@ private:
     int wantedHeight() const;
     void updateRowScrollBar();
     void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+    // A page or tab component that grows past its viewport (or shrinks back into it) gets
+    // its width fitted again, so the scroll bar never covers it.
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    bool fitting = false;
     void moveSlider (int row, int x);
     void fitViewed (juce::Viewport& viewport, juce::Component* component);
     // Painting steps (SettingsPanelPaint.cpp).

@@ -348,6 +348,9 @@ TEST (SupportReportPageWiring, WithoutAnAddressItSaysSoAtOnceKeepsSendInViewAndE
     ASSERT_TRUE (page->showData);
     auto* viewport = page->findParentComponentOfClass<juce::Viewport>();
     ASSERT_NE (viewport, nullptr);
+    // Grown past its viewport, the page makes room for the scroll bar.
+    ASSERT_GT (page->getHeight(), viewport->getHeight());
+    EXPECT_LE (page->getWidth(), viewport->getMaximumVisibleWidth());
     const auto shown = viewport->getScreenBounds();
     EXPECT_TRUE (shown.contains (page->sendButton.getScreenBounds())) << shown.toString() << " " << page->sendButton.getScreenBounds().toString();
     EXPECT_TRUE (shown.contains (page->copyDataButton.getScreenBounds()));
