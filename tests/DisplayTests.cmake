@@ -31,7 +31,7 @@ zorva_focus_tests(test_karaoke_TESTS "^(KaraokeSound|KaraokeTry|TimelineFixture\
 # floating record pill is a desktop window of its own and moves the pointer; the take editor
 # inside the app dialog; the region call-out and the voice panel's preset picker are desktop
 # windows of their own.
-zorva_focus_tests(test_takes_TESTS "^(TakeEditorDialog\\.|Pill\\.|TakeEditorLayout\\.TheFrameGoverns|TakeEditorRegions\\.TheCallOut|TakeVoicePanelTest\\.(Picker|APick))")
+zorva_focus_tests(test_takes_TESTS "^(TakeEditorDialog\\.|Pill\\.|TakeEditorLayout\\.TheFrame(Governs|ShowsItsToasts)|TakeEditorRegions\\.TheCallOut|TakeVoicePanelTest\\.(Picker|APick))")
 # The video maker is a desktop window of its own that takes the keyboard focus.
 zorva_focus_tests(test_video_TESTS "^VideoMaker(Layout|Controls|Jobs|Life|Paint|Road)\\.")
 # The camera's output window is a desktop window of its own, dragged with the pointer.

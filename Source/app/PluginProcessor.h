@@ -131,6 +131,8 @@ public:
     float getMusicAppLevel (const juce::String& key) const;
     void setMonitorMusicMode (MonitorMusicMode mode);
     juce::String getDetectedSystemAudioName() const;
+    // The same in the interface language, for the screens (the support report keeps the English).
+    juce::String getDetectedSystemAudioLabel() const;
     juce::StringArray getSystemPlaybackDeviceNames() const;
     juce::String getSystemDefaultOutputDeviceName() const;
     juce::String getMusicCaptureDiagnostics() const;

@@ -181,6 +181,11 @@ juce::String CalvaneAudioProcessor::getDetectedSystemAudioName() const
     return loopbackCapture != nullptr ? loopbackCapture->getDetectedSourceName() : juce::String ("System Audio (Loopback)");
 }
 
+juce::String CalvaneAudioProcessor::getDetectedSystemAudioLabel() const
+{
+    return routing::musicSourceLabel (getDetectedSystemAudioName());
+}
+
 juce::StringArray CalvaneAudioProcessor::getSystemPlaybackDeviceNames() const
 {
     return loopbackCapture != nullptr ? loopbackCapture->getDeviceNames() : juce::StringArray();

@@ -115,11 +115,13 @@ void CalvaneAudioProcessorEditor::resized()
         quickControls->setBounds (quickStripArea);
     knobDrawerHandleArea = { Uc / 2 - 7, quickStripArea.getBottom() - 3, 34, 14 };
 
-    // Status bar.
-    statusBarArea = { 0, H - 32, U, 32 };
-    communityButtonArea = { U - 158, H - 26, 26, 20 };
-    limiterIndicatorArea = { U - 126, H - 26, 48, 20 };
-    aiKeyStatusArea = { U - 314, H - 26, 148, 20 };
+    // Status bar, its right end left of the assistant's panel also where the panel lies
+    // over the window's content (not widened for it).
+    const int B = assistantOpen ? juce::jmin (U, W - 360) : U;
+    statusBarArea = { 0, H - 32, B, 32 };
+    communityButtonArea = { B - 158, H - 26, 26, 20 };
+    limiterIndicatorArea = { B - 126, H - 26, 48, 20 };
+    aiKeyStatusArea = { B - 314, H - 26, 148, 20 };
     healthButtonArea = { 8, H - 26, 22, 20 };
     const int sx = aiToneEnabled ? aiKeyStatusArea.getX() : communityButtonArea.getX();
     statusTextArea = { 0, H - 32, sx - 10, 32 };

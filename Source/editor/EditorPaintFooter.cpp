@@ -254,7 +254,8 @@ void CalvaneAudioProcessorEditor::paintStatusBar (juce::Graphics& g)
               hovered ? p.accentCyan : p.textSecondary, 1.9f);
     }
 
-    // CPU figure.
-    text (g, "CPU: " + juce::String (roundHalfAway (audioProcessor.cpuLoadPct.load())) + "%", { W - 76, bar.getY(), 64, bar.getHeight() },
+    // CPU figure, at the right end of the bar: left of the docked assistant panel, which
+    // covers the window's right side.
+    text (g, "CPU: " + juce::String (roundHalfAway (audioProcessor.cpuLoadPct.load())) + "%", cpuFigureArea(),
           juce::Justification::centredRight, p.textSecondary, 11.5f, true);
 }

@@ -23,6 +23,8 @@ bool CalvaneAudioProcessorEditor::paintsOverlaysOverChildren() const
 void CalvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 {
     const auto& p = palette();
+    // The toast goes beside an open header popover, never over its card.
+    auto toastArea = getLocalBounds();
     {
         juce::Graphics::ScopedSaveState state (g);
         for (auto* child : getChildren())
@@ -30,6 +32,9 @@ void CalvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
             {
                 const auto b = child->getBounds();
                 g.excludeClipRegion ({ b.getX() + 14, b.getY(), b.getWidth() - 28, juce::jmax (b.getHeight() - 14, 0) });
+                const int left = b.getX() + 14 - toastArea.getX(), right = toastArea.getRight() - (b.getRight() - 14);
+                toastArea = left >= right ? toastArea.withRight (toastArea.getX() + juce::jmax (left, 0))
+                                          : toastArea.withLeft (toastArea.getRight() - juce::jmax (right, 0));
             }
 
         if (paintsOverlaysOverChildren())
@@ -43,7 +48,7 @@ void CalvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
 
     g.setColour (p.sectionBorder);
     g.drawRect (getLocalBounds(), 1);
-    StudioToast::paint (g, getLocalBounds(), nullptr);
+    StudioToast::paint (g, toastArea, nullptr);
 }
 
 void CalvaneAudioProcessorEditor::paintKeyChipGlow (juce::Graphics& g)

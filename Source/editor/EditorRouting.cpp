@@ -647,7 +647,7 @@ void CalvaneAudioProcessorEditor::showMusicCardPopup()
     StudioModal::addIconItem (menu, 4, TRANS ("Set Music Volume to 100%"), StudioIcons::slidersHorizontal, true, false, plain);
     menu.addSeparator();
     menu.addSectionHeader (TRANS ("2. Background music source (system audio capture)"));
-    StudioModal::addIconItem (menu, 10, TRANS ("Auto-Detect Default System Audio (%name%)").replace ("%name%", audioProcessor.getDetectedSystemAudioName()),
+    StudioModal::addIconItem (menu, 10, TRANS ("Auto-Detect Default System Audio (%name%)").replace ("%name%", audioProcessor.getDetectedSystemAudioLabel()),
                               StudioIcons::audioLines, true, index == -1, plain);
     for (int i = 0; i < names.size(); ++i)
     {

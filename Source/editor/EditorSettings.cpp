@@ -10,6 +10,7 @@
 #include "core/Version.h"
 #include "core/linux/Launcher.h"
 #include "pages/AboutPage.h"
+#include "ui/DialogSizing.h"
 #include "ui/TextSize.h"
 #include <cmath>
 
@@ -184,6 +185,9 @@ void CalvaneAudioProcessorEditor::showSettingsMenu()
             self->settingsSlider (id, value);
     };
     appDialog->begin (TRANS ("Settings"), TRANS ("Audio, appearance, language and session"), StudioModal::settingsIcon, 960);
+    // As tall as the dialog's body may be: a taller tab scrolls its own rows, so the tab
+    // strip and the breadcrumbs stay in view.
+    panel->setMaximumHeight (dialogsizing::bodyCap (appDialog->getUserArea()));
     appDialog->attachContent (std::move (panel));
 }
 
@@ -244,7 +248,7 @@ std::vector<SettingsPanel::Row> CalvaneAudioProcessorEditor::audioSettingsRows()
     mic.valueText = inputLabel;
     rows.push_back (mic);
     auto music = makeRow (musicRow, Row::select, 11, TRANS ("Music / Background"), TRANS ("Where the background music is captured from"));
-    music.valueText = audioProcessor.getDetectedSystemAudioName();
+    music.valueText = audioProcessor.getDetectedSystemAudioLabel();
     rows.push_back (music);
     rows.push_back (splitRow (autoMicRow, 14, "Auto Mic Setup [Calibrate gain, noise gate and compressor in 30 seconds]"));
     rows.push_back (makeRow (voiceRangeRow, Row::action, 59, TRANS ("Voice range"),
@@ -484,12 +488,15 @@ void CalvaneAudioProcessorEditor::settingsRowClicked (int id, juce::Rectangle<in
             fileMenuChosen (id);
             break;
         case resetStateRow:
-            juce::MessageManager::callAsync ([self]
+        {
+            const int tab = settingsPanel != nullptr ? settingsPanel->currentTab : SettingsPanel::lastTab;
+            juce::MessageManager::callAsync ([self, tab]
             {
                 if (self != nullptr)
-                    self->confirmFactoryReset();
+                    self->confirmFactoryReset (tab);
             });
             break;
+        }
         case compactNowRow:
             closeDialog();
             juce::MessageManager::callAsync ([self]

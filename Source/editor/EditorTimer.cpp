@@ -192,7 +192,7 @@ void CalvaneAudioProcessorEditor::timerCallback()
     if (const int cpu = roundToInt (now.cpuPercent); cpu != shownCpuPercent)
     {
         shownCpuPercent = cpu;
-        const int w = getWidth();
+        const int w = statusBarArea.getRight();
         const int x = juce::jmax (w, 80) - 80;
         repaintRegion ({ x, statusBarArea.getY(), w - x, statusBarArea.getHeight() });
     }

@@ -485,7 +485,7 @@ void CalvaneAudioProcessorEditor::showLiveTabForTests (bool showing)
 }
 
 //==============================================================================
-void CalvaneAudioProcessorEditor::confirmFactoryReset()
+void CalvaneAudioProcessorEditor::confirmFactoryReset (int backToSettingsTab)
 {
     if (standaloneHolder() == nullptr || appDialog == nullptr)
         return;
@@ -506,17 +506,35 @@ void CalvaneAudioProcessorEditor::confirmFactoryReset()
         });
     };
     juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
-    content->onCancel = [self]
+    // No goes back to where the question was asked: the Settings tab it came from, else
+    // nowhere. Reopening replaces the question, which is the caller here, so it is posted.
+    auto cancel = [self, backToSettingsTab]
     {
-        if (self != nullptr && self->appDialog != nullptr)
+        if (self == nullptr || self->appDialog == nullptr)
+            return;
+        if (backToSettingsTab < 0)
+        {
             self->appDialog->close();
+            return;
+        }
+        juce::MessageManager::callAsync ([self, backToSettingsTab]
+        {
+            if (self == nullptr)
+                return;
+            SettingsPanel::lastTab = backToSettingsTab;
+            self->showSettingsMenu();
+        });
     };
+    content->onCancel = cancel;
     content->setSize (520, 1);
     appDialog->begin (TRANS ("Restore factory settings?"), TRANS ("Use this when a setting seems stuck and nothing else helps"),
                       StudioModal::settingsIcon, 600);
     appDialog->dimBehind = true;
     appDialog->onDismiss = nullptr;
     appDialog->attachContent (std::move (content));
+    // begin() clears the dismiss handler; Escape and the close button say no as Cancel does.
+    if (backToSettingsTab >= 0)
+        appDialog->onDismiss = cancel;
 }
 
 //==============================================================================

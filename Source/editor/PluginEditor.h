@@ -157,7 +157,9 @@ public:
 
     //==============================================================================
     // Quitting (Ctrl+Q and the close button ask first)
-    void confirmFactoryReset();
+    // Asks before a factory reset. Reached from the Settings dialog, the tab to go back to
+    // when the user says no (Cancel, Escape, the close button); -1 closes the dialog.
+    void confirmFactoryReset (int backToSettingsTab = -1);
     // -- Quitting and the File menu (EditorQuit.cpp, EditorFileMenu.cpp).
     // What the quit question names as running, read when it is built.
     struct QuitStops
@@ -322,6 +324,11 @@ public:
     assistant::ui::AssistantController* getAssistant() const noexcept { return assistant.get(); }
     assistant::UiHost* getAssistantUiHost() const noexcept { return assistantUiHost.get(); }
     assistant::ui::ChangeGlow* getChangeGlow() const noexcept { return assistantGlowOverlay.get(); }
+    // Where the status bar's CPU figure is drawn: its right end, left of a docked assistant panel.
+    juce::Rectangle<int> cpuFigureArea() const noexcept
+    {
+        return { statusBarArea.getRight() - 76, statusBarArea.getY(), 64, statusBarArea.getHeight() };
+    }
     bool isAssistantWidened() const noexcept { return assistantDocked; }
     int getAssistantShift() const noexcept { return assistantShift; }
     // -- The Settings dialog (EditorSettings.cpp): the tab builder and its row callbacks.

@@ -27,11 +27,14 @@ SettingsPanel::SettingsPanel (ModernLookAndFeel& laf, std::function<std::vector<
     setUpViewport (contentViewport);
     addChildComponent (pageViewport);
     addChildComponent (contentViewport);
+    rowScrollBar.setAutoHide (true);
+    rowScrollBar.addListener (this);
+    addChildComponent (rowScrollBar);
     setWantsKeyboardFocus (true);
 
     tabs = tabSource();   // an empty source throws std::bad_function_call: the owner must give one
     currentTab = limitTab (initialTab, (int) tabs.size());
-    setSize (920, juce::jmax (510, tallestRows() + 48, 66));
+    setSize (920, wantedHeight());
     startTimerHz (2);
     syncTabContent();
 }
@@ -39,9 +42,13 @@ SettingsPanel::SettingsPanel (ModernLookAndFeel& laf, std::function<std::vector<
 SettingsPanel::~SettingsPanel()
 {
     stopTimer();
+    rowScrollBar.removeListener (this);
     // The viewports only show the components; the panel deletes them itself.
     pageViewport.setViewedComponent (nullptr, false);
     contentViewport.setViewedComponent (nullptr, false);
+    for (auto* c : { content.get(), page.get() })
+        if (c != nullptr)
+            c->removeComponentListener (this);
     content.reset();
     page.reset();
 }
@@ -54,11 +61,94 @@ int SettingsPanel::tallestRows() const
     return tallest;
 }
 
+// The height for the tallest tab's rows, within the owner's limit.
+int SettingsPanel::wantedHeight() const
+{
+    const int natural = juce::jmax (510, tallestRows() + 48, 66);
+    return heightLimit > 0 ? juce::jmin (natural, heightLimit) : natural;
+}
+
+void SettingsPanel::setMaximumHeight (int height)
+{
+    heightLimit = juce::jmax (0, height);
+    if (heightLimit > 0 && getHeight() > heightLimit)
+        setSize (getWidth(), heightLimit);
+    else if (getHeight() < wantedHeight())
+        setSize (getWidth(), wantedHeight());
+}
+
+int SettingsPanel::maxRowScroll() const
+{
+    if (page != nullptr || ! validTab() || tabs[(size_t) currentTab].content != nullptr)
+        return 0;
+    // The card starts one pixel above the first row and ends one below the last; a
+    // scrolled tab shows 12 px of room under it.
+    const int overflow = 48 + rowsHeight (tabs[(size_t) currentTab]) - getHeight();
+    return overflow > 0 ? overflow + 12 : 0;
+}
+
+void SettingsPanel::setRowScroll (int pixels)
+{
+    const int limited = juce::jlimit (0, maxRowScroll(), pixels);
+    if (limited != rowScroll)
+    {
+        rowScroll = limited;
+        repaint();
+    }
+    updateRowScrollBar();
+}
+
+void SettingsPanel::updateRowScrollBar()
+{
+    const int most = maxRowScroll();
+    rowScroll = juce::jlimit (0, most, rowScroll);
+    const int visible = juce::jmax (1, getHeight() - 46);
+    rowScrollBar.setBounds (getWidth() - 9, 47, 8, juce::jmax (0, getHeight() - 50));
+    rowScrollBar.setRangeLimits (0.0, (double) (visible + most), juce::dontSendNotification);
+    rowScrollBar.setCurrentRange ((double) rowScroll, (double) visible, juce::dontSendNotification);
+    rowScrollBar.setSingleStepSize (40.0);
+    rowScrollBar.setVisible (most > 0);
+}
+
+void SettingsPanel::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
+{
+    const int limited = juce::jlimit (0, maxRowScroll(), juce::roundToInt (newRangeStart));
+    if (limited != rowScroll)
+    {
+        rowScroll = limited;
+        hover = {};
+        repaint();
+    }
+}
+
+void SettingsPanel::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    // Consumed in every case: the dialog around the panel must not scroll the tab strip
+    // away. The viewports of a sub-page or a tab's component scroll on their own and pass
+    // on only what they cannot use.
+    const int most = maxRowScroll();
+    if (most == 0)
+        return;
+    const float delta = std::abs (wheel.deltaX) > std::abs (wheel.deltaY) ? -wheel.deltaX : wheel.deltaY;
+    const int step = juce::roundToInt (delta * (wheel.isReversed ? -160.0f : 160.0f));
+    if (step == 0)
+        return;
+    setRowScroll (rowScroll - step);
+    const auto now = hitAt (e.getEventRelativeTo (this).getPosition());
+    if (now != hover)
+    {
+        hover = now;
+        repaint();
+    }
+}
+
 void SettingsPanel::selectTab (int index)
 {
     closePage();
     currentTab = lastTab = limitTab (index, (int) tabs.size());
     hover = {};
+    rowScroll = 0;
+    updateRowScrollBar();
     syncTabContent();
     repaint();
 }
@@ -77,6 +167,7 @@ void SettingsPanel::syncTabContent()
         if (content != nullptr && contentTab != currentTab)
         {
             contentViewport.setViewedComponent (nullptr, false);
+            content->removeComponentListener (this);
             content.reset();
             contentTab = -1;
         }
@@ -88,10 +179,15 @@ void SettingsPanel::syncTabContent()
         return;
     }
     contentViewport.setViewedComponent (nullptr, false);
+    if (content != nullptr)
+        content->removeComponentListener (this);
     content = tabs[(size_t) currentTab].content();
     contentTab = currentTab;
     if (content != nullptr)
+    {
         contentViewport.setViewedComponent (content.get(), false);
+        content->addComponentListener (this);
+    }
     resized();
     contentViewport.setViewPosition (0, 0);
     contentViewport.setVisible (content != nullptr);
@@ -100,16 +196,20 @@ void SettingsPanel::syncTabContent()
 void SettingsPanel::showPage (const juce::String& title, std::unique_ptr<juce::Component> newPage)
 {
     pageViewport.setViewedComponent (nullptr, false);
+    if (page != nullptr)
+        page->removeComponentListener (this);
     page = std::move (newPage);
     pageTitle = title;
     hover = {};
     if (page != nullptr)
     {
+        page->addComponentListener (this);
         pageViewport.setViewedComponent (page.get(), false);
         pageViewport.setVisible (true);
         resized();
         pageViewport.setViewPosition (0, 0);
         contentViewport.setVisible (false);
+        rowScrollBar.setVisible (false);
         if (isShowing())
             grabKeyboardFocus();
     }
@@ -126,9 +226,11 @@ void SettingsPanel::closePage()
         return;
     pageViewport.setViewedComponent (nullptr, false);
     pageViewport.setVisible (false);
+    page->removeComponentListener (this);
     page.reset();
     pageTitle.clear();
     hover = {};
+    updateRowScrollBar();
     syncTabContent();
     repaint();
     if (isShowing())
@@ -139,16 +241,28 @@ void SettingsPanel::rebuild()
 {
     tabs = tabSource();
     currentTab = limitTab (currentTab, (int) tabs.size());
-    const int wanted = juce::jmax (510, tallestRows() + 48);
+    const int wanted = wantedHeight();
     if (wanted > getHeight())
         setSize (getWidth(), wanted);
+    updateRowScrollBar();
     repaint();
+}
+
+void SettingsPanel::componentMovedOrResized (juce::Component& component, bool, bool wasResized)
+{
+    if (! wasResized || fitting)
+        return;
+    if (&component == page.get())
+        fitViewed (pageViewport, page.get());
+    else if (&component == content.get())
+        fitViewed (contentViewport, content.get());
 }
 
 void SettingsPanel::fitViewed (juce::Viewport& viewport, juce::Component* component)
 {
     if (component == nullptr)
         return;
+    const juce::ScopedValueSetter<bool> busy (fitting, true);
     // Room for the 8 px scroll bar and 4 px beside it when the component scrolls.
     const int width = viewport.getWidth() - (component->getHeight() > viewport.getHeight() ? 12 : 0);
     component->setSize (juce::jmax (width, 0), component->getHeight());
@@ -161,6 +275,7 @@ void SettingsPanel::resized()
     contentViewport.setBounds (body);
     fitViewed (contentViewport, content.get());
     fitViewed (pageViewport, page.get());
+    updateRowScrollBar();
 }
 
 void SettingsPanel::timerCallback()

@@ -5,6 +5,11 @@
 // page, the community library, the audio routing screen), left through the back button,
 // the breadcrumbs, the tab strip or Escape.
 //
+// The owner may cap the panel's height at the room its dialog has: the tab strip and the
+// header then stay where they are, and a tab whose rows are taller scrolls them under the
+// header (wheel or scroll bar), no further than its last row. The panel never passes the
+// wheel on, so the dialog around it does not scroll.
+//
 // The panel owns no setting. Every tab, row and value comes from the tab source, called
 // when the panel is built, after every option click and slider drag and twice a second
 // while it is on screen; the user's actions go back through three callbacks. Geometry
@@ -18,7 +23,10 @@
 
 class ModernLookAndFeel;
 
-class SettingsPanel : public juce::Component, public juce::Timer
+class SettingsPanel : public juce::Component,
+                      public juce::Timer,
+                      private juce::ScrollBar::Listener,
+                      private juce::ComponentListener
 {
 public:
     // One theme shown in a swatch grid.
@@ -92,8 +100,16 @@ public:
     // Opens a sub-page over the current tab; the panel owns it.
     void showPage (const juce::String& title, std::unique_ptr<juce::Component> page);
     void closePage();
-    // Asks the tab source again; grows the panel for taller rows, never shrinks it.
+    // Asks the tab source again; grows the panel for taller rows (up to the height limit),
+    // never shrinks it.
     void rebuild();
+    // The tallest the panel may be; 0 (the default) for no limit. A smaller limit than the
+    // panel's height shrinks it at once.
+    void setMaximumHeight (int height);
+    // How far the current tab's rows scroll: 0 when they fit under the header.
+    int maxRowScroll() const;
+    // Scrolls the current tab's rows, limited to 0 ... maxRowScroll().
+    void setRowScroll (int pixels);
 
     //==============================================================================
     // Geometry (SettingsPanelPaint.cpp), in panel pixels.
@@ -124,6 +140,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
@@ -138,6 +155,7 @@ public:
     juce::String pageTitle;
     std::unique_ptr<juce::Component> content;
     int contentTab = -1;
+    int rowScroll = 0;   // pixels the current tab's rows are scrolled up
 
     // The tab the next panel opens on, across panels.
     static int lastTab;
@@ -145,6 +163,13 @@ public:
 private:
     bool validTab() const { return currentTab >= 0 && currentTab < (int) tabs.size(); }
     int tallestRows() const;
+    int wantedHeight() const;
+    void updateRowScrollBar();
+    void scrollBarMoved (juce::ScrollBar*, double newRangeStart) override;
+    // A page or tab component that grows past its viewport (or shrinks back into it) gets
+    // its width fitted again, so the scroll bar never covers it.
+    void componentMovedOrResized (juce::Component&, bool wasMoved, bool wasResized) override;
+    bool fitting = false;
     void moveSlider (int row, int x);
     void fitViewed (juce::Viewport& viewport, juce::Component* component);
     // Painting steps (SettingsPanelPaint.cpp).
@@ -158,6 +183,8 @@ private:
     ModernLookAndFeel& lookAndFeel;
     std::function<std::vector<Tab>()> tabSource;
     juce::Viewport pageViewport, contentViewport;
+    juce::ScrollBar rowScrollBar { true };
+    int heightLimit = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsPanel)
 };

@@ -193,7 +193,7 @@ Rect SettingsPanel::rowBounds (int row) const
     if (! validTab())
         return { bodyX, 47, w, 66 };
     const auto& rows = tabs[(size_t) currentTab].rows;
-    int y = 47;
+    int y = 47 - rowScroll;
     for (int i = 0; i < (int) rows.size(); ++i)
     {
         const int h = rowHeight (rows[(size_t) i]);
@@ -307,7 +307,7 @@ SettingsPanel::Hit SettingsPanel::hitAt (juce::Point<int> p) const
     }
 
     const auto& tab = tabs[(size_t) currentTab];
-    if (tab.content != nullptr)
+    if (tab.content != nullptr || p.y < headerHeight)   // rows scrolled under the header are out of reach
         return {};
     for (int i = 0; i < (int) tab.rows.size(); ++i)
     {
@@ -367,13 +367,21 @@ void SettingsPanel::paint (juce::Graphics& g)
 
     const int total = rowsHeight (tab);
     const int w = getWidth();
+    // The rows scroll under the header: nothing of them is drawn above the body.
+    const juce::Graphics::ScopedSaveState bodyOnly (g);
+    g.reduceClipRegion (bodyX, headerHeight, juce::jmax (w - bodyX, 0), juce::jmax (getHeight() - headerHeight, 0));
+    const float top = (float) (headerHeight - rowScroll);
     g.setColour (p.cardBgTop);
-    g.fillRoundedRectangle (RectF ((float) bodyX, (float) headerHeight, (float) (w - bodyX), (float) (total + 2)), 12.0f);
+    g.fillRoundedRectangle (RectF ((float) bodyX, top, (float) (w - bodyX), (float) (total + 2)), 12.0f);
     g.setColour (p.cardBorder);
-    g.drawRoundedRectangle (RectF (188.5f, 46.5f, (float) juce::jmax (w - 189, 0), (float) juce::jmax (total + 1, 0)), 12.0f, 1.0f);
+    g.drawRoundedRectangle (RectF (188.5f, top + 0.5f, (float) juce::jmax (w - 189, 0), (float) juce::jmax (total + 1, 0)), 12.0f, 1.0f);
 
     for (int i = 0; i < (int) tab.rows.size(); ++i)
-        paintRow (g, i, tab.rows[(size_t) i], rowBounds (i));
+    {
+        const auto bounds = rowBounds (i);
+        if (bounds.getBottom() >= headerHeight && bounds.getY() < getHeight())
+            paintRow (g, i, tab.rows[(size_t) i], bounds);
+    }
 }
 
 void SettingsPanel::paintTabs (juce::Graphics& g)

@@ -32,6 +32,8 @@ SupportReportPage::SupportReportPage (ModernLookAndFeel& laf, std::unique_ptr<Re
     descriptionEditor.setInputRestrictions (support::maxDescription);
     descriptionEditor.setTextToShowWhenEmpty (TRANS ("Optional, but it helps a lot"), p.textMuted);
     descriptionEditor.setFont (juce::Font (juce::FontOptions (13.0f)));
+    // Escape goes on to the page's frame, where it leaves the page as it does everywhere else.
+    descriptionEditor.setEscapeAndReturnKeysConsumed (false);
     styleEditor (descriptionEditor);
     addChildComponent (descriptionEditor);
     descriptionEditor.addListener (this);
@@ -39,6 +41,7 @@ SupportReportPage::SupportReportPage (ModernLookAndFeel& laf, std::unique_ptr<Re
     previewEditor.setMultiLine (true, false);
     previewEditor.setReadOnly (true);
     previewEditor.setScrollbarsShown (true);
+    previewEditor.setEscapeAndReturnKeysConsumed (false);
     // The program's own typeface: the monospaced faces of a plain Debian desktop have no
     // Vietnamese letters, and a description would show as boxes.
     previewEditor.setFont (juce::Font (juce::FontOptions (11.5f)));
@@ -79,6 +82,7 @@ SupportReportPage::SupportReportPage (ModernLookAndFeel& laf, std::unique_ptr<Re
     sample->onChange = [this] { sampleChanged(); };
 
     includeLastTake = host.hasLastTake ? host.hasLastTake() : false;
+    unsendable = ! support::hasAddress();
     previewDelay.due = [this] { refreshPreview(); };
 
     setBounds (getX(), getY(), 640, 600);
@@ -103,6 +107,22 @@ juce::String SupportReportPage::introText() const
 {
     return TRANS ("Sends your audio setup, device and capture numbers to Zorva support, so they can find the cause without asking you for each setting. "
                   "Your name, e-mail address, login name and keys are not included. You can see everything before it is sent.");
+}
+
+juce::String SupportReportPage::unsendableNote()
+{
+    return TRANS ("Reports can't be sent from this copy of Zorva Studio: it has no support address. Press Copy data and send the report to Zorva support yourself (Zalo, Messenger, email).");
+}
+
+void SupportReportPage::keepSendRowInView()
+{
+    auto* viewport = findParentComponentOfClass<juce::Viewport>();
+    if (viewport == nullptr || viewport->getViewedComponent() != this)
+        return;
+    const auto view = viewport->getViewArea();
+    const int bottom = juce::jmin (getHeight(), copyDataButton.getBottom() + 10);
+    if (bottom > view.getBottom())
+        viewport->setViewPosition (view.getX(), bottom - view.getHeight());
 }
 
 juce::String SupportReportPage::codeNote() const
@@ -302,6 +322,12 @@ void SupportReportPage::sampleChanged()
 
 void SupportReportPage::timerCallback()
 {
+    // The address may be set while the page is open.
+    if (unsendable != ! support::hasAddress())
+    {
+        unsendable = ! unsendable;
+        relayout();
+    }
     const auto remaining = 60 - (nowMs() - lastSentMs) / 1000;
     auto label = TRANS ("Send to support");
     if (lastSentMs > 0 && remaining > 0)
@@ -336,6 +362,9 @@ void SupportReportPage::mouseUp (const juce::MouseEvent& e)
         resized();
         refreshPreview();
         repaint();
+        // The data view opens above the Send row; the row stays reachable on screen.
+        if (hot.kind == 3 && showData)
+            keepSendRowInView();
         return;
     }
 }

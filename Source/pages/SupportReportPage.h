@@ -82,6 +82,8 @@ public:
     bool sentDuplicate = false;
     int messageKind = 0;   // 0 none, 1 progress, 2 success, 3 error
     juce::String message, sampleStatus;
+    // True while this copy has no support address: the page says so at once, under its intro.
+    bool unsendable = false;
     support::SupportSample& getSample() { return *sample; }
 
     juce::TextEditor descriptionEditor, previewEditor;
@@ -92,7 +94,7 @@ public:
     std::vector<Label> labels;
     std::vector<Hot> hots;
     int hoverIndex = -1;
-    juce::Rectangle<int> introArea, counterArea, stepsArea, sampleLineArea, sampleStatusArea, messageArea, codeBoxArea,
+    juce::Rectangle<int> introArea, unsendableArea, counterArea, stepsArea, sampleLineArea, sampleStatusArea, messageArea, codeBoxArea,
         codeArea, codeNoteArea;
 
     // The last successful send from any page, for the 60 s countdown (ms since 1970).
@@ -103,6 +105,7 @@ public:
     static juce::int64 nowMs();
 
     juce::String introText() const;
+    static juce::String unsendableNote();
     juce::String codeNote() const;
     // The length limit in whole seconds at the device's current rate.
     int limitSeconds() const;
@@ -114,6 +117,8 @@ private:
     void layout (int width);
     void sampleChanged();
     void relayout();
+    // Scrolls the viewport the page is shown in so that the Send row is in view.
+    void keepSendRowInView();
     void setMessage (int kind, const juce::String& text);
     void startSample();
     void copyData();

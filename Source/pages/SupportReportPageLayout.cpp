@@ -49,7 +49,7 @@ void SupportReportPage::layout (int width)
 {
     hots.clear();
     labels.clear();
-    for (auto* r : { &counterArea, &stepsArea, &sampleLineArea, &sampleStatusArea, &messageArea, &codeBoxArea, &codeArea, &codeNoteArea })
+    for (auto* r : { &unsendableArea, &counterArea, &stepsArea, &sampleLineArea, &sampleStatusArea, &messageArea, &codeBoxArea, &codeArea, &codeNoteArea })
         *r = {};
     std::set<juce::Component*> shown;
 
@@ -60,6 +60,11 @@ void SupportReportPage::layout (int width)
 
     introArea = { 0, 4, width, wrappedHeight (introText(), font (12.0f), width) };
     int y = introArea.getBottom() + 18;
+    if (unsendable)
+    {
+        unsendableArea = { 0, y - 8, width, wrappedHeight (unsendableNote(), font (12.5f, true), width) };
+        y = unsendableArea.getBottom() + 18;
+    }
 
     // A label row: the title block, and the top of the field beside or under it.
     auto labelRow = [&] (const juce::String& title, const juce::String& hint, int fieldH)
@@ -236,6 +241,8 @@ void SupportReportPage::paint (juce::Graphics& g)
 {
     const auto& p = lookAndFeel.getPalette();
     pagetext::drawWrapped (g, introText(), font (12.0f), p.textSecondary, introArea);
+    if (! unsendableArea.isEmpty())
+        pagetext::drawWrapped (g, unsendableNote(), font (12.5f, true), p.warnText, unsendableArea);
 
     for (const auto& label : labels)
     {

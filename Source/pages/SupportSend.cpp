@@ -167,6 +167,11 @@ void cancelRequests (int waitMs)
     b.finished.wait_for (g, std::chrono::milliseconds (juce::jmax (0, waitMs)), [&b] { return b.running == 0; });
 }
 
+bool hasAddress()
+{
+    return apiBase().isNotEmpty();
+}
+
 void sendAsync (const juce::String& reportJson, std::function<void (SendResult)> callback)
 {
     const auto base = apiBase();

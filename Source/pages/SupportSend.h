@@ -35,6 +35,8 @@ struct SentCode
 // Posts the report text; the callback runs once on the message thread (unless it is
 // empty or the message loop has stopped).
 void sendAsync (const juce::String& reportJson, std::function<void (SendResult)> callback);
+// Whether this copy has a support address to send to (the settings file's, read now).
+bool hasAddress();
 
 // Uploads one sample file ("mix" or "dry") for a sent report's code with its token;
 // the callback gets success and, on failure, the text to show.

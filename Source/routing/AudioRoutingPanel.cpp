@@ -426,7 +426,7 @@ juce::String AudioRoutingPanel::describeMusicSource (const RoutingPanelHost& hos
             if (cable.isNotEmpty())
                 return juce::translate ("DAW mode: system audio plays through %name% into Zorva (given back when Zorva quits)")
                     .replace ("%name%", cable);
-            auto text = host.detectedSystemAudioName();
+            auto text = routing::musicSourceLabel (host.detectedSystemAudioName());
             if (state.tapMutesOriginal)
                 text << "  -  " << juce::translate ("the original is muted: volume and mute here control what you hear");
             return text;

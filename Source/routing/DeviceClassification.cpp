@@ -371,4 +371,23 @@ bool musicSourceCapturesOutput (const juce::String& source, const juce::String& 
         return false;
     return routesInto (output, source, systemLookup());
 }
+
+juce::String musicSourceLabel (const juce::String& name)
+{
+    static const char* const whole[] = { "System audio (Permission Needed)", "System audio (Starting...)",
+                                         "No automatic source (no sound server)", "System Audio (Loopback)" };
+    for (const auto* text : whole)
+        if (name == text)
+            return juce::translate (text);
+    if (name.endsWith (" (Standby)"))
+        return musicSourceLabel (name.dropLastCharacters (10)) + " (" + TRANS ("Standby") + ")";
+    if (name.startsWith ("System audio via ") && name.endsWith (" (excludes Zorva)"))
+        return TRANS ("System audio via %method% (excludes Zorva)")
+            .replace ("%method%", name.fromFirstOccurrenceOf ("System audio via ", false, false).upToLastOccurrenceOf (" (excludes Zorva)", false, false));
+    if (name.startsWith ("System audio (") && name.endsWithChar (')'))
+        return TRANS ("System audio (%name%)").replace ("%name%", name.substring (14, name.length() - 1));
+    if (name.startsWith ("Waiting for "))
+        return TRANS ("Waiting for %name%").replace ("%name%", name.substring (12));
+    return name;
+}
 }

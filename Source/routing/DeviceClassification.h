@@ -103,6 +103,11 @@ std::vector<DeviceFacts> systemDevices();
 
 // The same rules over the devices the sound server lists now.
 DeviceClass systemClassify (const juce::String& name);
+
+// The capture thread describes the music source in English (the support report keeps that
+// text); the screens show this: the same in the interface language. Device names inside
+// a description stay as the sound server gives them; a form not known here stays as it is.
+juce::String musicSourceLabel (const juce::String& detectedSourceName);
 juce::StringArray systemMembers (const juce::String& name);
 bool isBluetooth (const juce::String& name);
 bool isLoudspeaker (const juce::String& name);

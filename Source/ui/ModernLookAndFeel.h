@@ -120,7 +120,16 @@ public:
     // A rounded card with pill-shaped rows, an icon column, ticks, submenu chevrons and
     // shortcut texts. An item written "Title [Description]" gets a grey second line; an
     // item whose image is a StudioIcons::MenuIcon gets that line icon in its own colour.
+    // Without a compositing manager a menu window cannot show rounded corners (they would
+    // come out white): the card is square then.
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
+    // A menu window of its own has its corners cut to the card's where a compositing
+    // manager smooths them; elsewhere it stays square.
+    void preparePopupMenuWindow (juce::Component& window) override;
+    // A call-out's window: the framework's shadowed bubble with a compositing manager, a
+    // square opaque panel over the whole window without one (the shadow and the arrow's
+    // surroundings would come out black).
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
     void drawPopupMenuItem (juce::Graphics&, const juce::Rectangle<int>& area,
                             bool isSeparator, bool isActive, bool isHighlighted, bool isTicked, bool hasSubMenu,
                             const juce::String& text, const juce::String& shortcutKeyText,

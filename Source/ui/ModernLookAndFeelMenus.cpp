@@ -1,6 +1,7 @@
 // The look and feel's popup menus: a rounded card, pill-shaped rows with an icon column,
 // optional grey descriptions, ticks, submenu chevrons, shortcut texts and section headers.
 #include "ui/ModernLookAndFeel.h"
+#include "ui/NativeWindowStyle.h"
 #include "ui/ModernLookAndFeelDrawing.h"
 #include "core/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
@@ -52,11 +53,40 @@ void ModernLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, i
         return;
     const juce::Graphics::ScopedSaveState clip (g);
     g.reduceClipRegion (0, 0, width, height);
+    if (! NativeWindowStyle::hasCompositingManager())
+    {
+        g.setColour (palette.popupBg);
+        g.fillRect (0, 0, width, height);
+        g.setColour (palette.popupBorder);
+        g.drawRect (0, 0, width, height, 1);
+        return;
+    }
     const Rectangle<float> card (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f);
     g.setColour (palette.popupBg);
     g.fillRoundedRectangle (card, 9.0f);
     g.setColour (palette.popupBorder);
     g.drawRoundedRectangle (card, 9.0f, 1.0f);
+}
+
+void ModernLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    LookAndFeel_V4::preparePopupMenuWindow (window);
+    if (auto* peer = window.getPeer(); peer != nullptr && window.isOnDesktop())
+        NativeWindowStyle::setRoundedCorners (peer->getNativeHandle(), 9.0f);
+}
+
+void ModernLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox& box, juce::Graphics& g, const juce::Path& path,
+                                                  juce::Image& cachedImage)
+{
+    if (NativeWindowStyle::hasCompositingManager() || ! box.isOnDesktop())
+    {
+        LookAndFeel_V4::drawCallOutBoxBackground (box, g, path, cachedImage);
+        return;
+    }
+    g.setColour (palette.popupBg);
+    g.fillRect (box.getLocalBounds());
+    g.setColour (palette.popupBorder);
+    g.drawRect (box.getLocalBounds(), 1);
 }
 
 //==============================================================================

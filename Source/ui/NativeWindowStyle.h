@@ -1,5 +1,6 @@
 #pragma once
 #include <functional>
+#include <optional>
 
 // Window-manager and desktop features that JUCE's windows cannot ask for themselves:
 // rounded corners, floating panels, minimising a frameless window, going back to the
@@ -10,6 +11,13 @@
 // Message thread only.
 namespace NativeWindowStyle
 {
+// Whether a compositing manager runs (on X11: some client owns _NET_WM_CM_S<screen>), asked
+// of the display at every call, since one may start or stop while the program runs. Without
+// one, whatever a window leaves transparent shows black or white: windows of their own then
+// draw square, opaque shapes. Tests may fix the answer; nullopt asks the display again.
+bool hasCompositingManager();
+void setCompositingManagerForTests (std::optional<bool> answer);
+
 // Rounds the window's corners to the radius (logical pixels; callers use 12) and keeps
 // them round when it is resized. Needs a compositing manager; without one the corners
 // stay square.

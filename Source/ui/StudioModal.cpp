@@ -490,8 +490,9 @@ void StudioModal::paintOverChildren (juce::Graphics& g)
             g.fillEllipse (c.x - 1.1f, c.y - 1.1f, 2.2f, 2.2f);
     }
 
-    // Toasts aimed at this dialog, over everything.
-    StudioToast::paint (g, getLocalBounds(), this);
+    // Toasts aimed at this dialog, over everything, unless the content places them itself.
+    if (dynamic_cast<ShowsToasts*> (impl->content) == nullptr)
+        StudioToast::paint (g, getLocalBounds(), this);
 }
 
 bool StudioModal::keyPressed (const juce::KeyPress& key)

@@ -61,6 +61,14 @@ public:
         virtual juce::String maximiseSettingKey() const { return {}; }
     };
 
+    // A content that paints the dialog's toasts itself, over a part of it that holds none
+    // of the controls a toast speaks of, and offers them its presses first. The dialog then
+    // paints none over it.
+    struct ShowsToasts
+    {
+        virtual ~ShowsToasts() = default;
+    };
+
     //==============================================================================
     // Dropdowns
 

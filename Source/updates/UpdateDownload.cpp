@@ -31,11 +31,14 @@ bool isWritableFolder (const juce::File& folder)
     return written;
 }
 
-void openReleasePage (const UpdateManager::ReleaseInfo& release)
+// False when this copy knows no release page to open.
+bool openReleasePage (const UpdateManager::ReleaseInfo& release)
 {
     const auto page = release.releasePageUrl.isNotEmpty() ? release.releasePageUrl : UpdateManager::hosts().defaultReleasePage();
-    if (page.isNotEmpty())
-        platform::openUrl (page);
+    if (page.isEmpty())
+        return false;
+    platform::openUrl (page);
+    return true;
 }
 }
 
@@ -240,10 +243,16 @@ void UpdateManager::startDownloadAndInstallAsync (std::function<void (float)> on
 
     if (! installable)
     {
-        openReleasePage (copy);
-        const auto message = isLinuxPackageUrl (copy.installerUrl)
-            ? TRANS ("This update can't be verified for automatic install, so the GitHub download page has been opened.")
-            : TRANS ("This version has no automatic Linux package yet, so the GitHub download page has been opened.");
+        const bool opened = openReleasePage (copy);
+        const bool package = isLinuxPackageUrl (copy.installerUrl);
+        juce::String message;
+        if (opened)
+            message = package ? TRANS ("This update can't be verified for automatic install, so the GitHub download page has been opened.")
+                              : TRANS ("This version has no automatic Linux package yet, so the GitHub download page has been opened.");
+        else
+            message = (package ? TRANS ("Version %version% can't be verified for automatic install, and this copy of Zorva Studio has no download page to open. Get the new version where you got this one.")
+                               : TRANS ("Version %version% has no automatic Linux package yet, and this copy of Zorva Studio has no download page to open. Get the new version where you got this one."))
+                          .replace ("%version%", copy.latestVersion);
         {
             const juce::ScopedLock sl (lock);
             lastError = message;

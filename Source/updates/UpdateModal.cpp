@@ -81,15 +81,43 @@ int UpdateModal::notesContentHeight (int width) const
     return total;
 }
 
+juce::TextLayout UpdateModal::layoutNotice (int width) const
+{
+    const auto& p = const_cast<UpdateModal*> (this)->palette();
+    juce::AttributedString text;
+    text.setJustification (juce::Justification::left);
+    text.setWordWrap (juce::AttributedString::byWord);
+    text.append (noticeTitle + "\n", juce::Font (13.0f, juce::Font::bold), p.warnText);
+    text.append (noticeText, juce::Font (12.0f), p.textPrimary.interpolatedWith (p.textSecondary, 0.2f));
+    juce::TextLayout layout;
+    layout.createLayout (text, (float) juce::jmax (width, 40));
+    return layout;
+}
+
+int UpdateModal::statusCardHeight (int width) const
+{
+    if (noticeTitle.isEmpty() && noticeText.isEmpty())
+        return 44;
+    // The card's text runs 12 px in from either side, 8 px from the top and the bottom.
+    return juce::jmax (44, (int) std::ceil (layoutNotice (width - 36 - 24).getHeight()) + 16);
+}
+
 int UpdateModal::wantedHeight() const
 {
+    const int extra = statusCardHeight (dialogWidth) - 44;
     const int status = manager.status.load();
     if (status == UpdateManager::downloading)
-        return 276;
+        return 276 + extra;
     if (status == UpdateManager::ready || status == UpdateManager::installing)
-        return runsOutsideInstalledLocation() ? 392 : 356;
+        return (runsOutsideInstalledLocation() ? 392 : 356) + extra;
     const int h = notesContentHeight (440);
-    return h < 52 ? 282 : (h < 242 ? h + 230 : 472);
+    return (h < 52 ? 282 : (h < 242 ? h + 230 : 472)) + extra;
+}
+
+void UpdateModal::setNotice (const juce::String& title, const juce::String& text)
+{
+    noticeTitle = title;
+    noticeText = text;
 }
 
 void UpdateModal::rebuildNotes()
@@ -239,7 +267,9 @@ void UpdateModal::resized()
 
     contentBounds = { 0, 0, w, h };
     closeBounds = required ? juce::Rectangle<int>() : juce::Rectangle<int> (w - 36, 6, 28, 26);
-    notesBounds = { 18, 106, w - 36, juce::jmax (60, h - 172) };
+    const int extra = statusCardHeight (w) - 44;
+    statusCardBounds = { 18, 52, w - 36, 44 + extra };
+    notesBounds = { 18, 106 + extra, w - 36, juce::jmax (60, h - 172 - extra) };
 
     const int y = h - buttonRowFromBottom;
     if (required)
@@ -356,6 +386,8 @@ bool UpdateModal::keyPressed (const juce::KeyPress& key)
 //==============================================================================
 void UpdateModal::triggerCheckNow()
 {
+    setNotice ({}, {});
+    fitToContent();
     repaintWithHost();
     juce::Component::SafePointer<UpdateModal> self (this);
     manager.checkForUpdatesAsync (true, [self] (bool available, bool required, const UpdateManager::ReleaseInfo& release,
@@ -363,6 +395,8 @@ void UpdateModal::triggerCheckNow()
     {
         if (self == nullptr)
             return;
+        // The reason stays in the dialog; the toast only points at it.
+        self->setNotice (error.isNotEmpty() ? TRANS ("Couldn't check for updates") : juce::String(), error);
         self->fitToContent();
         self->repaintWithHost();
         if (error.isNotEmpty())
@@ -391,12 +425,14 @@ void UpdateModal::triggerStartUpdate()
     {
         if (! manager.launchDownloadedInstallerAndQuit())
         {
+            setNotice (TRANS ("Couldn't start the installer"), manager.getLastError());
             fitToContent();
             repaintWithHost();
             toast (StudioToast::Type::error, TRANS ("Couldn't start the installer"), manager.getLastError(), 6000);
         }
         else
         {
+            setNotice ({}, {});
             fitToContent();
             repaintWithHost();
         }
@@ -405,6 +441,7 @@ void UpdateModal::triggerStartUpdate()
         return;
     }
 
+    setNotice ({}, {});
     manager.startDownloadAndInstallAsync (
         [self] (float)
         {
@@ -417,6 +454,11 @@ void UpdateModal::triggerStartUpdate()
         {
             if (self == nullptr)
                 return;
+            const bool installing = self->manager.status.load() == UpdateManager::ready;
+            if (ok)
+                self->setNotice ({}, {});
+            else
+                self->setNotice (installing ? TRANS ("Couldn't start the installer") : TRANS ("Couldn't download automatically"), message);
             self->fitToContent();
             self->repaintWithHost();
             if (ok)
@@ -490,6 +532,9 @@ void UpdateModal::timerCallback()
     if (signature != stateSignature)
     {
         stateSignature = signature;
+        // A check that started or answered elsewhere makes an old reason stale.
+        if (status == UpdateManager::checking || status == UpdateManager::upToDate)
+            setNotice ({}, {});
         fitToContent();
         repaintWithHost();
     }

@@ -63,6 +63,15 @@ public:
     bool dragging = false;
     juce::Rectangle<int> contentBounds, closeBounds, primaryBounds, laterBounds, releasePageBounds, notesBounds;
     juce::Rectangle<int> copyCommandBounds;   // "Copy command", while a package is downloaded
+    juce::Rectangle<int> statusCardBounds;    // the status line, taller while it holds a notice
+    // Why the last check or download did not go through, shown in the status card until
+    // the next check or download starts; both empty when there is nothing to say.
+    juce::String noticeTitle, noticeText;
+    // The status card's height: 44, or what the notice needs at the dialog's width.
+    int statusCardHeight (int width) const;
+    // Says why something did not go through (both empty: nothing to say); the owner fits
+    // the dialog afterwards.
+    void setNotice (const juce::String& title, const juce::String& text);
 
     // The height the dialog wants for the manager's state and the notes.
     int wantedHeight() const;
@@ -83,6 +92,7 @@ private:
     void copyInstallCommand();
     void repaintWithHost();
     void toast (StudioToast::Type type, const juce::String& title, const juce::String& body, int ms);
+    juce::TextLayout layoutNotice (int width) const;
     void setFloating (bool shouldFloat);
     const StudioThemePalette& palette();
     juce::TextLayout layoutNote (const NoteLine& line, int width) const;

@@ -121,8 +121,7 @@ void UpdateModal::paint (juce::Graphics& g)
 void UpdateModal::paintStatusCard (juce::Graphics& g, juce::Colour accent)
 {
     const auto& p = palette();
-    const int w = getWidth();
-    const juce::Rectangle<int> card (18, 52, w - 36, 44);
+    const auto card = statusCardBounds;
     g.setColour (p.sectionBg);
     g.fillRoundedRectangle (card.toFloat(), 8.0f);
     g.setColour (accent.withAlpha ((juce::uint8) 0x52));
@@ -134,7 +133,13 @@ void UpdateModal::paintStatusCard (juce::Graphics& g, juce::Colour accent)
     const bool required = available && manager.updateRequired.load();
     const auto line = card.reduced (12, 0);
     g.setFont (juce::Font (13.0f, juce::Font::bold));
-    if (status == UpdateManager::checking)
+    if (status != UpdateManager::checking && (noticeTitle.isNotEmpty() || noticeText.isNotEmpty()))
+    {
+        // Why the last check or download did not go through, until the next one starts.
+        const auto text = card.reduced (12, 8);
+        layoutNotice (text.getWidth()).draw (g, text.toFloat());
+    }
+    else if (status == UpdateManager::checking)
     {
         g.setColour (p.accentBlue);
         g.drawText (TRANS ("Checking for the latest version..."), line, juce::Justification::centredLeft, true);
@@ -309,5 +314,7 @@ void UpdateModal::paintPackage (juce::Graphics& g)
 
 void UpdateModal::paintOverChildren (juce::Graphics& g)
 {
-    StudioToast::paint (g, getLocalBounds(), this);
+    // Over the notes, below the title bar and the status card: the dialog's buttons and
+    // what the card says stay in view.
+    StudioToast::paint (g, getLocalBounds().withTop (notesBounds.getY() - 14), this);
 }

@@ -126,6 +126,12 @@ TEST (EditorAssistant, NoWindowOfItsOwnOverlaysAndTheGlowStopsAtThePanel)
     editor->setAssistantOpen (true);
     EXPECT_FALSE (editor->isAssistantWidened());
     EXPECT_EQ (editor->getWidth(), width) << "the panel covers the right of the content";
+    // The status bar's CPU figure stays in view, left of the panel.
+    const auto cpu = editor->cpuFigureArea();
+    EXPECT_FALSE (cpu.isEmpty());
+    EXPECT_LE (cpu.getRight(), editor->getAssistant()->panel->getX());
+    EXPECT_GT (cpu.getX(), editor->getWidth() - 360 - 100);
+    EXPECT_LE (edtest::regionNamed (*editor, "community").getRight(), cpu.getX()) << "the status bar's buttons move with it";
 
     editor->highlightAssistantIds ({ "MIC_VOLUME", "MIC_VOLUME", "EQ_PRESET", "STUDIO_PRESET", "GAIN" });
     auto* glow = editor->getChangeGlow();

@@ -310,7 +310,7 @@ TEST (EditorPaint, AnOpenPopoverMasksTheKeyChipGlow)
     EXPECT_TRUE (glowSeen);
 }
 
-TEST (EditorPaint, AToastCoversAnOpenPopover)
+TEST (EditorPaint, AToastGoesBesideAnOpenPopover)
 {
     SteppedClock clock (200000.0);
     Window window (1200);
@@ -323,9 +323,16 @@ TEST (EditorPaint, AToastCoversAnOpenPopover)
     ASSERT_TRUE (popover.getBounds().withTrimmedLeft (14).withTrimmedRight (14).withTrimmedTop (7).contains (spot));
     const auto plain = paintOf (*editor).getPixelAt (spot.x, spot.y);
 
+    // The toast leaves the card (its title, its buttons) in view and shows in the wider
+    // part of the window beside it.
     StudioToast::show (StudioToast::Type::success, "Saved", "The take is in your Takes folder.", 3000);
     steppedNow += 600.0;
-    EXPECT_NE (paintOf (*editor).getPixelAt (spot.x, spot.y), plain);
+    EXPECT_EQ (paintOf (*editor).getPixelAt (spot.x, spot.y), plain);
+    const int cardLeft = popover.getX() + 14, cardRight = popover.getRight() - 14;
+    const bool leftWider = cardLeft >= editor->getWidth() - cardRight;
+    const juce::Point<int> beside (leftWider ? cardLeft / 2 : (cardRight + editor->getWidth()) / 2, 40);
+    EXPECT_FALSE (StudioToast::handleMouseDown (spot, nullptr)) << "the card is not the toast's";
+    EXPECT_TRUE (StudioToast::handleMouseDown (beside, nullptr)) << "the toast is beside the card";
 
     // Gone again once the toast expired.
     steppedNow += 10000.0;

@@ -546,12 +546,92 @@ TEST (SettingsRows, LoadingAFileThatIsNoStateShowsAnErrorAndKeepsTheState)
 }
 
 //==============================================================================
+// Scrolling
+
+namespace
+{
+// Turns the wheel one notch down over a point of the panel, as the desktop delivers it: to
+// the component under the point, which passes on what it does not use.
+void wheelDown (SettingsPanel& panel, juce::Point<int> at)
+{
+    auto* target = panel.getComponentAt (at);
+    ASSERT_NE (target, nullptr);
+    const auto local = target->getLocalPoint (&panel, at);
+    juce::MouseWheelDetails wheel {};
+    wheel.deltaY = -0.5f;
+    target->mouseWheelMove (mouseAt (*target, local), wheel);
+}
+}
+
+TEST (SettingsDialog, TheWheelScrollsOnlyTheRowsOfATallTabAndNoFurtherThanItsLastRow)
+{
+    SettingsWindow w;
+    auto& panel = w.open ("Audio");
+    auto* body = panel.findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (body, nullptr);
+    // The dialog's body holds the whole panel: the dialog itself has nothing to scroll.
+    EXPECT_LE (panel.getHeight(), body->getHeight());
+
+    int shortest = -1, tallest = -1;
+    for (int i = 0; i < (int) panel.tabs.size(); ++i)
+    {
+        if (panel.tabs[(size_t) i].content != nullptr)
+            continue;
+        const int h = panel.rowsHeight (panel.tabs[(size_t) i]);
+        if (shortest < 0 || h < panel.rowsHeight (panel.tabs[(size_t) shortest]))
+            shortest = i;
+        if (tallest < 0 || h > panel.rowsHeight (panel.tabs[(size_t) tallest]))
+            tallest = i;
+    }
+    ASSERT_GE (shortest, 0);
+    ASSERT_NE (shortest, tallest);
+
+    for (const int tab : { shortest, tallest })
+    {
+        panel.selectTab (tab);
+        const auto panelOnScreen = panel.getScreenPosition();
+        const juce::Point<int> overTheRows (400, panel.getHeight() / 2);
+        for (int i = 0; i < 60; ++i)
+            wheelDown (panel, overTheRows);
+        settle();
+
+        const auto& title = panel.tabs[(size_t) tab].title;
+        EXPECT_EQ (body->getViewPositionY(), 0) << title << ": the dialog scrolled the tab strip away";
+        EXPECT_EQ (panel.getScreenPosition(), panelOnScreen) << title;
+        EXPECT_EQ (panel.hitAt ({ 60, 20 }), (SettingsPanel::Hit { SettingsPanel::Hit::Kind::tab, 0, -1 })) << title;
+
+        const int last = (int) panel.tabs[(size_t) tab].rows.size() - 1;
+        if (tab == shortest)
+        {
+            EXPECT_EQ (panel.rowScroll, 0) << title << " fits and must not scroll";
+            EXPECT_EQ (panel.rowBounds (0).getY(), 47) << title;
+        }
+        else
+        {
+            ASSERT_GT (panel.maxRowScroll(), 0) << title << " should be taller than the dialog";
+            EXPECT_EQ (panel.rowScroll, panel.maxRowScroll()) << title;
+            // Scrolled to its end: the last row shows whole, with at most a small margin under it.
+            EXPECT_LE (panel.rowBounds (last).getBottom(), panel.getHeight()) << title;
+            EXPECT_GE (panel.rowBounds (last).getBottom(), panel.getHeight() - 16) << title;
+            // A row scrolled under the header is out of reach.
+            ASSERT_LT (panel.rowBounds (0).getY(), 30) << title;
+            EXPECT_EQ (panel.hitAt ({ panel.rowBounds (0).getCentreX(), 30 }).kind, SettingsPanel::Hit::Kind::none) << title;
+
+            // Another tab starts at its top again.
+            panel.selectTab (shortest);
+            EXPECT_EQ (panel.rowScroll, 0);
+        }
+    }
+}
+
+//==============================================================================
 // Factory reset question
 
 TEST (SettingsRows, TheResetRowAsksFirstAndChangesNothing)
 {
     SettingsWindow w;
     auto& panel = w.open ("Session");
+    const int session = panel.currentTab;   // the question replaces the panel
     ASSERT_TRUE (clickRow (panel, 22));
     FactoryResetConfirm* question = nullptr;
     ASSERT_TRUE (pump ([&] { return (question = dynamic_cast<FactoryResetConfirm*> (w.editor().getAppDialog()->getContent())) != nullptr; }));
@@ -562,12 +642,34 @@ TEST (SettingsRows, TheResetRowAsksFirstAndChangesNothing)
     EXPECT_EQ (question->kept[3], "Interface language");
     EXPECT_TRUE (w.editor().getAppDialog()->dimBehind);
 
-    // Cancel closes the dialog; after the window has gone it does nothing.
+    // Cancel goes back to the Session tab the question was asked from.
+    question->onCancel();
+    settle();
+    auto* back = dynamic_cast<SettingsPanel*> (w.editor().getAppDialog()->getContent());
+    ASSERT_NE (back, nullptr) << "Cancel left the Settings dialog";
+    EXPECT_TRUE (w.editor().getAppDialog()->isVisible());
+    EXPECT_EQ (back->currentTab, session);
+
+    // Escape (the dialog's dismiss) says no the same way.
+    ASSERT_TRUE (clickRow (*back, 22));
+    ASSERT_TRUE (pump ([&] { return dynamic_cast<FactoryResetConfirm*> (w.editor().getAppDialog()->getContent()) != nullptr; }));
+    w.editor().getAppDialog()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    settle();
+    back = dynamic_cast<SettingsPanel*> (w.editor().getAppDialog()->getContent());
+    ASSERT_NE (back, nullptr) << "Escape left the Settings dialog";
+    EXPECT_EQ (back->currentTab, session);
+    EXPECT_TRUE (w.editor().getAppDialog()->isVisible());
+
+    // Asked from the File menu, Cancel closes the dialog; after the window has gone it does nothing.
+    w.editor().confirmFactoryReset();
+    question = dynamic_cast<FactoryResetConfirm*> (w.editor().getAppDialog()->getContent());
+    ASSERT_NE (question, nullptr);
     auto cancel = question->onCancel;
     cancel();
     EXPECT_FALSE (w.editor().getAppDialog()->isVisible());
     w.fixture.window.reset();
     cancel();
+    settle();
     EXPECT_FALSE (factoryreset::pendingFlag().load());
 }
 

@@ -3,6 +3,8 @@
 #include "EditorFixture.h"
 #include "SyntheticMouse.h"
 #include "app/compat/StandaloneHolder.h"
+#include "core/MakerSettings.h"
+#include "core/SharedSettings.h"
 #include "core/Version.h"
 #include "core/compat/JsonText.h"
 #include "editor/SupportReportSections.h"
@@ -305,6 +307,72 @@ TEST (SupportReportPageWiring, CopyDataPutsTheBuiltTextOnTheClipboard)
     EXPECT_LE ((int) copied.getNumBytesAsUTF8(), 65536);
     EXPECT_EQ (juce::JSON::toString (juce::JSON::parse (page->previewEditor.getText())), juce::JSON::toString (parsed));
     EXPECT_TRUE (page->previewEditor.getText().containsChar ('\n'));
+}
+
+namespace
+{
+// A key pressed while the component has the focus, handed up its parents as the window
+// does until one takes it.
+bool pressFrom (juce::Component& focused, const juce::KeyPress& key)
+{
+    for (auto* c = &focused; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+    return false;
+}
+}
+
+TEST (SupportReportPageWiring, WithoutAnAddressItSaysSoAtOnceKeepsSendInViewAndEscapeLeaves)
+{
+    FreshSettings settings;   // a copy without a support address
+    ScopedDataHome data;
+    CalvaneAudioProcessor processor;
+    auto editor = makeEditor (processor);
+    editor->openSupportReport ({});
+    auto* page = shownSupportPage (*editor);
+    ASSERT_NE (page, nullptr);
+
+    // Said before anything is pressed, above the form.
+    EXPECT_TRUE (page->unsendable);
+    EXPECT_FALSE (page->unsendableArea.isEmpty());
+    EXPECT_LT (page->unsendableArea.getBottom(), page->labels[0].area.getY());
+    EXPECT_EQ (page->messageKind, 0);
+
+    // "Show the data" keeps Send and Copy data on the dialog's screen.
+    for (const auto& hot : page->hots)
+        if (hot.kind == 3)
+        {
+            page->mouseUp (mouseAt (*page, hot.area.getCentre()));
+            break;
+        }
+    ASSERT_TRUE (page->showData);
+    auto* viewport = page->findParentComponentOfClass<juce::Viewport>();
+    ASSERT_NE (viewport, nullptr);
+    // Grown past its viewport, the page makes room for the scroll bar.
+    ASSERT_GT (page->getHeight(), viewport->getHeight());
+    EXPECT_LE (page->getWidth(), viewport->getMaximumVisibleWidth());
+    const auto shown = viewport->getScreenBounds();
+    EXPECT_TRUE (shown.contains (page->sendButton.getScreenBounds())) << shown.toString() << " " << page->sendButton.getScreenBounds().toString();
+    EXPECT_TRUE (shown.contains (page->copyDataButton.getScreenBounds()));
+    EXPECT_TRUE (editor->getAppDialog()->getScreenBounds().contains (page->copyDataButton.getScreenBounds()));
+
+    // Escape in the description leaves the page as Escape does elsewhere on it; the next
+    // one closes Settings.
+    auto* panel = editor->getSettingsPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_TRUE (pressFrom (page->descriptionEditor, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (panel->page, nullptr);
+    EXPECT_TRUE (editor->getAppDialog()->isVisible());
+    EXPECT_TRUE (pressFrom (*panel, juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (editor->getAppDialog()->isVisible());
+
+    // With an address the note is gone.
+    sharedsettings::setValue (makersettings::apiBaseKey, "http://127.0.0.1:9");
+    editor->openSupportReport ({});
+    page = shownSupportPage (*editor);
+    ASSERT_NE (page, nullptr);
+    EXPECT_FALSE (page->unsendable);
+    EXPECT_TRUE (page->unsendableArea.isEmpty());
 }
 
 //==============================================================================

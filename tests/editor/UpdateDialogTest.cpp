@@ -2,11 +2,14 @@
 // manager, the buttons of each state, a required update that cannot be put off or
 // closed, a failed check that says so, and the command shown for a downloaded package.
 #include "EditorFixture.h"
+#include "ShownText.h"
 #include "SyntheticMouse.h"
+#include "core/linux/Launcher.h"
 #include "support/LocalHttpServer.h"
 #include "updates/UpdateManager.h"
 #include "updates/UpdateModal.h"
 #include "ui/ModernLookAndFeel.h"
+#include "ui/StudioToast.h"
 
 using namespace edtest;
 
@@ -203,5 +206,48 @@ TEST (UpdateDialog, ADownloadedPackageShowsItsCommandAndCopiesIt)
     EXPECT_TRUE (zorvatest::pumpUntil ([&] { return juce::SystemClipboard::getTextFromClipboard() == d.manager.installCommand(); }, 5000));
     EXPECT_EQ (d.manager.installCommand(), "sudo apt install '" + package.getFullPathName() + "'");
     d.manager.status = UpdateManager::available;
+    d.dialog.close();
+}
+
+TEST (UpdateDialog, TheReasonOfAFailedCheckOrUpdateStaysInTheDialogAndItsToastsKeepOffTheCard)
+{
+    juce::StringArray launches;
+    platform::setRunnerForTests ([&launches] (const juce::StringArray& argv) { launches.add (argv.joinIntoString (" ")); return true; });
+    Dialog d;   // a copy with no update address at all
+
+    d.dialog.openAndCheckLatest (true);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
+    EXPECT_EQ (d.toasts[0].title, "Couldn't check for updates");
+    EXPECT_EQ (d.dialog.noticeTitle, "Couldn't check for updates");
+    EXPECT_EQ (d.dialog.noticeText, d.toasts[0].body);
+    EXPECT_TRUE (d.dialog.noticeText.isNotEmpty());
+    // The card holds the reason; the notes and the dialog make room for it.
+    EXPECT_EQ (d.dialog.notesBounds.getY(), d.dialog.statusCardBounds.getBottom() + 10);
+    EXPECT_EQ (d.dialog.getHeight(), d.dialog.wantedHeight());
+    const auto shown = shownBy (d.dialog);
+    EXPECT_TRUE (shown.has ("Couldn't check for updates")) << shown.text;
+    EXPECT_FALSE (shown.has ("not checked for updates yet")) << shown.text;
+
+    // The toast lies over the notes: neither on the title bar nor on the card.
+    ASSERT_TRUE (StudioToast::hasActiveToast());
+    EXPECT_FALSE (StudioToast::handleMouseDown ({ 250, 19 }, &d.dialog));
+    EXPECT_FALSE (StudioToast::handleMouseDown (d.dialog.statusCardBounds.getCentre(), &d.dialog));
+    EXPECT_TRUE (StudioToast::handleMouseDown ({ 250, d.dialog.notesBounds.getY() + 30 }, &d.dialog));
+
+    // "Update now" for a version without a package, in a copy that knows no release page:
+    // nothing opens, and the dialog says so and what to do.
+    d.toasts.clear();
+    d.offer (R"({"latest_version": "1.14.0"})");
+    d.dialog.timerCallback();   // sees the offer and fits the dialog to it
+    d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.primaryBounds.getCentre()));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
+    EXPECT_EQ (d.toasts[0].title, "Couldn't download automatically");
+    EXPECT_FALSE (d.toasts[0].body.contains ("has been opened")) << d.toasts[0].body;
+    EXPECT_TRUE (d.toasts[0].body.contains ("1.14.0")) << d.toasts[0].body;
+    EXPECT_EQ (d.dialog.noticeTitle, "Couldn't download automatically");
+    EXPECT_EQ (d.dialog.noticeText, d.toasts[0].body);
+    EXPECT_TRUE (launches.isEmpty()) << launches.joinIntoString ("; ");
+
+    platform::setRunnerForTests (nullptr);
     d.dialog.close();
 }

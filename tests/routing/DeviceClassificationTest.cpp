@@ -476,3 +476,22 @@ TEST (DeviceClassification, WithoutServerOnlyNamesCount)
     EXPECT_FALSE (routing::musicSourceCapturesOutput ("Zorva Cable", "Monitor of Zorva Cable"));
     EXPECT_EQ (&routing::systemLookup(), &routing::systemLookup());
 }
+
+#include "ui/I18n.h"
+
+TEST (DeviceClassification, TheDetectedMusicSourceReadsInTheInterfaceLanguage)
+{
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
+    const struct { const char* detected; const char* shown; } cases[] = {
+        { "System audio (Speakers)", "Âm thanh hệ thống (Speakers)" },
+        { "System audio (Permission Needed)", "Âm thanh hệ thống (Cần cấp quyền)" },
+        { "System audio via parec (excludes Zorva)", "Âm thanh hệ thống qua parec (không gồm Zorva)" },
+        { "Waiting for Spotify", "Đang chờ Spotify" },
+        { "Monitor of USB Mic (Standby)", "Monitor of USB Mic (Chờ)" },
+        { "Monitor of USB Mic", "Monitor of USB Mic" },   // a device's own name stays
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (routing::musicSourceLabel (juce::String::fromUTF8 (c.detected)), juce::String::fromUTF8 (c.shown)) << c.detected;
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    EXPECT_EQ (routing::musicSourceLabel ("System audio (Speakers)"), "System audio (Speakers)");
+}

@@ -514,3 +514,25 @@ TEST_F (PrivateDesktop, ActivateAsksAWindowManagerAndIsQuietWithoutOne)
     for (void* view : { static_cast<void*> (nullptr), handleOf (12345) })
         NativeWindowStyle::activate (view);
 }
+
+TEST_F (PrivateDesktop, ACompositingManagerIsFoundByItsSelectionAtEachAsk)
+{
+    NativeWindowStyle::setCompositingManagerForTests (std::nullopt);
+    EXPECT_FALSE (NativeWindowStyle::hasCompositingManager());
+
+    // One starts: its window owns the selection of screen 0.
+    auto manager = x11test::makeWindow (display, 1, 1, false);
+    XSetSelectionOwner (display, x11test::atom (display, "_NET_WM_CM_S0"), manager, CurrentTime);
+    XSync (display, False);
+    EXPECT_TRUE (NativeWindowStyle::hasCompositingManager());
+
+    // Tests may fix the answer.
+    NativeWindowStyle::setCompositingManagerForTests (false);
+    EXPECT_FALSE (NativeWindowStyle::hasCompositingManager());
+    NativeWindowStyle::setCompositingManagerForTests (std::nullopt);
+
+    // It stops: its window goes, and with it the selection.
+    XDestroyWindow (display, manager);
+    XSync (display, False);
+    EXPECT_FALSE (NativeWindowStyle::hasCompositingManager());
+}

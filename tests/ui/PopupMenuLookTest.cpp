@@ -4,6 +4,7 @@
 #include "ui/ModernLookAndFeel.h"
 #include "core/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
+#include "ui/NativeWindowStyle.h"
 #include "DrawingProbe.h"
 #include "ui/ModernLookAndFeelDrawing.h"
 #include <cmath>
@@ -143,10 +144,23 @@ TEST_P (PopupMenuLook, IdealItemSizes)
 TEST_P (PopupMenuLook, BackgroundAndSeparator)
 {
     const auto backdrop = juce::Colour (0xff00ff00);
-    const auto card = drawingprobe::paint (200, 100, backdrop, [&] (juce::Graphics& g) { laf.drawPopupMenuBackground (g, 200, 100); }, zoom);
-    EXPECT_COLOUR_NEAR (card.at (100, 50), p().popupBg);
-    EXPECT_COLOUR_NEAR (card.at (100, 0.5f), p().popupBorder);       // outline along the top edge
-    EXPECT_COLOUR_NEAR (card.at (0.5f, 0.5f), backdrop);             // rounded corner left open
+    for (const bool compositor : { true, false })
+    {
+        NativeWindowStyle::setCompositingManagerForTests (compositor);
+        const auto card = drawingprobe::paint (200, 100, backdrop, [&] (juce::Graphics& g) { laf.drawPopupMenuBackground (g, 200, 100); }, zoom);
+        EXPECT_COLOUR_NEAR (card.at (100, 50), p().popupBg);
+        EXPECT_COLOUR_NEAR (card.at (100, 0.5f), p().popupBorder);   // outline along the top edge
+        if (compositor)
+            EXPECT_COLOUR_NEAR (card.at (0.5f, 0.5f), backdrop);     // rounded corner left open
+        else
+        {
+            // Without a compositor nothing is left open: the window would show white there.
+            EXPECT_COLOUR_NEAR (card.at (0.5f, 0.5f), p().popupBorder);
+            EXPECT_COLOUR_NEAR (card.at (2.5f, 2.5f), p().popupBg);
+            EXPECT_COLOUR_NEAR (card.at (199.5f, 99.5f), p().popupBorder);
+        }
+    }
+    NativeWindowStyle::setCompositingManagerForTests (std::nullopt);
     EXPECT_EQ (laf.getPopupMenuBorderSize(), 6);
     EXPECT_EQ (laf.getMenuWindowFlags(), 0);
 
@@ -364,4 +378,33 @@ TEST_P (PopupMenuLook, TinyAndEmptyRowsDrawWithoutFault)
             EXPECT_FALSE (canvas.hasInk ({ w, 0, all, all }, p().popupBg, 0)) << size.toString() << " mask " << mask;
             EXPECT_FALSE (canvas.hasInk ({ 0, h, all, all }, p().popupBg, 0)) << size.toString() << " mask " << mask;
         }
+}
+
+TEST_P (PopupMenuLook, ACallOutWindowIsSquareAndOpaqueWithoutACompositor)
+{
+    juce::Component content;
+    content.setSize (120, 60);
+    juce::CallOutBox box (content, { 300, 300, 20, 20 }, nullptr);   // a window of its own
+    box.setLookAndFeel (&laf);
+    ASSERT_TRUE (box.isOnDesktop());
+    const auto backdrop = juce::Colour (0xffff00ff);   // what shows through where the window is left transparent
+    juce::Path bubble;
+    bubble.addRoundedRectangle (box.getLocalBounds().reduced (20).toFloat(), 9.0f);
+    for (const bool compositor : { false, true })
+    {
+        NativeWindowStyle::setCompositingManagerForTests (compositor);
+        juce::Image cached;
+        const auto canvas = drawingprobe::paint (box.getWidth(), box.getHeight(), backdrop,
+                                                 [&] (juce::Graphics& g) { laf.drawCallOutBoxBackground (box, g, bubble, cached); });
+        // The window's corner: left transparent (black on a screen without a compositor) only
+        // where a compositor shows what lies behind.
+        const auto corner = canvas.at (2.5f, 2.5f);
+        if (compositor)
+            EXPECT_COLOUR_NEAR (corner, backdrop) << "the bubble's surroundings stay see-through";
+        else
+            EXPECT_COLOUR_NEAR (corner, p().popupBg);
+        EXPECT_COLOUR_NEAR (canvas.at ((float) box.getWidth() / 2, (float) box.getHeight() / 2), compositor ? canvas.at ((float) box.getWidth() / 2, (float) box.getHeight() / 2) : p().popupBg);
+    }
+    NativeWindowStyle::setCompositingManagerForTests (std::nullopt);
+    box.setLookAndFeel (nullptr);
 }

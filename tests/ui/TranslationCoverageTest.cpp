@@ -50,3 +50,23 @@ TEST (Translations, TableIsWellFormedUtf8Nfc)
     for (auto c : table)
         EXPECT_FALSE (c >= 0x300 && c <= 0x36f) << "combining mark U+" << juce::String::toHexString ((int) c);
 }
+
+TEST (Translations, NoEnglishWordsLeftInTheVietnameseTexts)
+{
+    // Words a Vietnamese reader met in English; device and take names (which come from
+    // outside, not from the table) may keep theirs.
+    const char* const english[] = { "Base URL", "De-Esser", "fade", "verse", "exciter", "System audio", "Zorva Assistant" };
+    juce::LocalisedStrings table (i18n::vietnameseTable(), false);
+    const auto& mappings = table.getMappings();
+    ASSERT_GT (mappings.size(), 0);
+    for (int i = 0; i < mappings.size(); ++i)
+        for (const auto* word : english)
+            EXPECT_FALSE (mappings.getAllValues()[i].containsIgnoreCase (word))
+                << "\"" << mappings.getAllKeys()[i] << "\" reads \"" << mappings.getAllValues()[i] << "\"";
+
+    // The AI Assistant tab has one name: where the texts send the user to it they name it as the tab does.
+    const auto tab = table.translate ("AI Assistant");
+    for (const char* text : { "Add your API key in Settings > Zorva Assistant.", "Open Settings > Zorva Assistant",
+                              "Suggestion only: change the mode in Settings > Zorva Assistant to apply it from here." })
+        EXPECT_TRUE (table.translate (text).contains (tab)) << text << " -> " << table.translate (text);
+}

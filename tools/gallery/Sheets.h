@@ -124,6 +124,7 @@ void writeTakeEditorSheets (const juce::File& outputFolder, const juce::String& 
 void takeInputFocus (juce::Component& window);
 void renderSupportSheets (const juce::File& outputFolder);   // support.cpp
 void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
+void renderNoCompositorSheets (const juce::File& outputFolder);   // nocompositor.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp

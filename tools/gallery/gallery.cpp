@@ -12,6 +12,7 @@
 //           and at 16 px (stroke 1.7, as menus draw them), with its number and name
 
 #include "Sheets.h"
+#include "ui/NativeWindowStyle.h"
 #include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
 #include "ui/I18n.h"
@@ -262,6 +263,9 @@ int main (int argc, char** argv)
     };
 
     juce::ScopedJuceInitialiser_GUI juceInit;
+    // The sheets show the windows as a compositing desktop does (the virtual display has no
+    // compositing manager); the "nocompositor" sheet shows both.
+    NativeWindowStyle::setCompositingManagerForTests (true);
     const auto cwd = juce::File::getCurrentWorkingDirectory();
     const auto out = argc > 1 ? cwd.getChildFile (juce::String::fromUTF8 (argv[1])) : cwd;
 
@@ -269,7 +273,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "program", "assistant", "livekit", "livepage", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livestage", "livemask", "livegolive", "livewindow" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "nocompositor", "program", "assistant", "livekit", "livepage", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livestage", "livemask", "livegolive", "livewindow" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -337,6 +341,7 @@ int main (int argc, char** argv)
     if (wants ("takeeditortabs")) gallery::renderTakeEditorTabSheets (out);   // takeeditortabs.cpp: the Pitch, Voice and Song colour tabs, regions and the region panel
     if (wants ("support")) gallery::renderSupportSheets (out);   // support.cpp: the About page, the support page in its states
     if (wants ("settings")) gallery::renderSettingsSheets (out);   // settings.cpp: the Settings dialog's tabs, rows, sub-page and questions
+    if (wants ("nocompositor")) gallery::renderNoCompositorSheets (out);   // nocompositor.cpp: a menu and a call-out with and without a compositing manager
     if (wants ("livekit")) gallery::renderLiveKitSheets (out);   // livekit.cpp: the Livestream widget kit and the inspector's pickers in their states
     if (wants ("livepage")) gallery::renderLivePageSheets (out);   // livepage.cpp: the Livestream page, the Scenes screen's library bar and grid
     if (wants ("livegolive")) gallery::renderLiveGoLiveSheets (out);   // livegolive.cpp: the Go live screen, its card states, warnings, meters and guides

@@ -13,6 +13,7 @@
 #include "app/compat/StandaloneHolder.h"
 #include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"
+#include "pages/SupportReportPage.h"
 #include "ui/I18n.h"
 #include "ui/TextSize.h"
 #include <cstdlib>
@@ -260,6 +261,51 @@ void renderSettingsSheets (const juce::File& outputFolder)
             window.setVisible (true);
             pump (100);
             std::vector<std::pair<juce::String, juce::Image>> questions;
+            // The dialog as it opens: its shortest and its tallest tab of rows, the tallest
+            // scrolled to its end under the header that stays.
+            SettingsPanel::lastTab = 0;
+            editor->showSettingsMenu();
+            pump (100);
+            if (auto* panel = editor->getSettingsPanel())
+            {
+                int shortest = -1, tallest = -1;
+                for (int i = 0; i < (int) panel->tabs.size(); ++i)
+                {
+                    const auto& tab = panel->tabs[(size_t) i];
+                    if (tab.content != nullptr)
+                        continue;
+                    if (shortest < 0 || panel->rowsHeight (tab) < panel->rowsHeight (panel->tabs[(size_t) shortest]))
+                        shortest = i;
+                    if (tallest < 0 || panel->rowsHeight (tab) > panel->rowsHeight (panel->tabs[(size_t) tallest]))
+                        tallest = i;
+                }
+                panel->selectTab (shortest);
+                questions.push_back ({ "the dialog on its shortest tab", dialogShot (*editor) });
+                panel->selectTab (tallest);
+                questions.push_back ({ "the dialog on its tallest tab", dialogShot (*editor) });
+                panel->setRowScroll (panel->maxRowScroll());
+                questions.push_back ({ "the tallest tab scrolled to its end", dialogShot (*editor) });
+            }
+            // The support page of a copy without a support address, its data shown.
+            editor->openSupportReport ({});
+            pump (100);
+            if (auto* panel = editor->getSettingsPanel(); panel != nullptr && panel->page != nullptr)
+                if (auto* support = dynamic_cast<SupportReportPage*> (panel->page.get()))
+                {
+                    questions.push_back ({ "the support page without a support address", dialogShot (*editor) });
+                    for (const auto& hot : support->hots)
+                        if (hot.kind == 3)
+                        {
+                            const auto at = hot.area.getCentre().toFloat();
+                            support->mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f,
+                                                                0.0f, 0.0f, 0.0f, support, support, juce::Time::getCurrentTime(), at,
+                                                                juce::Time::getCurrentTime(), 1, false));
+                            break;
+                        }
+                    questions.push_back ({ "the support page with its data shown: Send and Copy data stay in view", dialogShot (*editor) });
+                }
+            editor->getAppDialog()->close();
+            pump (50);
             editor->openAudioDeviceSettingsModal();   // the routing screen as a page of the Audio tab
             pump (200);
             if (auto* panel = editor->getSettingsPanel())

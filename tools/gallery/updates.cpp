@@ -28,6 +28,15 @@ double frozenClock() { return frozenMs; }
 const char* const newerRelease = R"({"latest_version": "1.14.0", "published_date": "2026-11-02", "linux_installer_size_bytes": 26214400,
     "release_notes": "## 1.14.0\n- Faster start\n- Karaoke scores per singer\n- Fixes for Bluetooth headphones\n**Livestream**\nA new scene library with twelve backgrounds.\n- The camera keeps its colour after a restart"})";
 
+UpdateManager::Hosts releaseHost()
+{
+    UpdateManager::Hosts hosts;
+    hosts.releaseWebBase = "https://releases.zorva.example";
+    hosts.owner = "zorva";
+    hosts.repository = "studio";
+    return hosts;
+}
+
 juce::Image shot (bool list, float scale)
 {
     CalvaneAudioProcessor processor;
@@ -59,6 +68,9 @@ juce::Image dialogShot (ModernLookAndFeel& laf, const std::function<void (Update
     dialog.setSize (500, dialog.wantedHeight());
     if (toastTitle.isNotEmpty())
     {
+        // The dialog keeps the reason of a failure in its status card, as after a real one.
+        dialog.setNotice (toastTitle, toastBody);
+        dialog.setSize (500, dialog.wantedHeight());
         StudioToast::setMainWindow (&dialog);
         uiclock::setForTests (frozenClock);
         StudioToast::show (StudioToast::Type::error, toastTitle, toastBody, 4000, &dialog);
@@ -83,7 +95,19 @@ std::vector<std::pair<juce::String, juce::Image>> dialogStates (ModernLookAndFee
     shots.push_back ({ "the latest version", dialogShot (laf, offer ("{}")) });
     shots.push_back ({ "a failed check", dialogShot (laf, [] (UpdateManager&) {}, TRANS ("Couldn't check for updates"),
                                                      TRANS ("The update server could not be reached.")) });
+    shots.push_back ({ "a failed check in a copy without an update address", dialogShot (laf, [] (UpdateManager&) {},
+        TRANS ("Couldn't check for updates"), TRANS ("No update address is set in this copy of Zorva Studio.")) });
     shots.push_back ({ "a newer version", dialogShot (laf, offer (newerRelease)) });
+    shots.push_back ({ "\"Update now\" for a version without a package, in a copy without a release page", dialogShot (laf,
+        [] (UpdateManager& m)
+        {
+            UpdateManager::setHosts ({});
+            m.applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "1.14.0", "release_notes": "- Faster start"})"), false);
+        },
+        TRANS ("Couldn't download automatically"),
+        TRANS ("Version %version% has no automatic Linux package yet, and this copy of Zorva Studio has no download page to open. Get the new version where you got this one.")
+            .replace ("%version%", "1.14.0")) });
+    UpdateManager::setHosts (releaseHost());
     shots.push_back ({ "a required update", dialogShot (laf, offer (R"({"latest_version": "1.14.0", "is_mandatory": true, "release_notes": "- Security fix for the score overlay"})")) });
     shots.push_back ({ "downloading", dialogShot (laf, [] (UpdateManager& m)
     {
@@ -213,11 +237,7 @@ void renderUpdateSheets (const juce::File& outputFolder)
         juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     gallery::ScratchSettings folders ("vi");
     // A release host, so that the dialog offers its release page.
-    UpdateManager::Hosts hosts;
-    hosts.releaseWebBase = "https://releases.zorva.example";
-    hosts.owner = "zorva";
-    hosts.repository = "studio";
-    UpdateManager::setHosts (hosts);
+    UpdateManager::setHosts (releaseHost());
     for (auto id : { theme::studioLight, theme::obsidian })
     {
         theme::setTheme (id, true);
@@ -240,6 +260,15 @@ void renderUpdateSheets (const juce::File& outputFolder)
         laf.setPalette (preset.palette);
         writeCaptionedSheet (dialogStates (laf), preset.palette, TRANS ("Check for updates"),
                              outputFolder.getChildFile ("update_dialog_" + preset.key + ".png"));
+        {
+            // The same states in English.
+            const auto* vietnamese = juce::LocalisedStrings::getCurrentMappings();
+            const auto kept = vietnamese != nullptr ? new juce::LocalisedStrings (*vietnamese) : nullptr;
+            juce::LocalisedStrings::setCurrentMappings (nullptr);
+            writeCaptionedSheet (dialogStates (laf), preset.palette, TRANS ("Check for updates"),
+                                 outputFolder.getChildFile ("update_dialog_" + preset.key + "_en.png"));
+            juce::LocalisedStrings::setCurrentMappings (kept);
+        }
         writeCaptionedSheet (listStates (laf), preset.palette, TRANS ("Notifications"),
                              outputFolder.getChildFile ("bell_list_" + preset.key + ".png"));
     }

@@ -48,6 +48,7 @@ juce::String formatTime (double seconds, bool tenths);
 class TakeEditor : public juce::Component,
                    public StudioModal::Maximisable,
                    public StudioModal::Resizable,
+                   public StudioModal::ShowsToasts,
                    public juce::Timer,
                    public juce::ChangeListener
 {
@@ -97,6 +98,9 @@ public:
     // Painting (TakeEditorPaint.cpp, TakeEditorPaintWave.cpp). It only reads the state;
     // whatever changes it repaints. The decisions are in TakeEditorPaintRules.h.
     void paint (juce::Graphics&) override;
+    // The toasts of the editor's window, over the tab's main area: the header's buttons stay in view.
+    void paintOverChildren (juce::Graphics&) override;
+    juce::Rectangle<int> toastArea() const;
     // A labelled button with an icon: filled in the accent when primary, else outlined.
     void drawActionButton (juce::Graphics&, juce::Rectangle<int> area, int icon, const juce::String& label, bool hovered,
                            juce::Colour accent, bool primary, bool enabled) const;

@@ -2,6 +2,7 @@
 // the press of each target, the drags that follow a press, the double-click on a
 // silenced stretch, the wheel, the trackpad pinch and the keyboard.
 #include "takes/editor/TakeEditor.h"
+#include "ui/StudioToast.h"
 
 #include <cmath>
 
@@ -196,6 +197,12 @@ void TakeEditor::mouseDown (const juce::MouseEvent& e)
         grabKeyboardFocus();
 
     const auto point = e.getEventRelativeTo (this).getPosition();
+    // A toast shown over the editor takes the press first.
+    if (StudioToast::handleMouseDown (point, this))
+    {
+        repaint();
+        return;
+    }
     const int target = hitAt (point);
     switch (target)
     {

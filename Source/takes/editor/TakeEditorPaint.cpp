@@ -3,6 +3,7 @@
 // button looks they share. The waveform view and the overview strip are in
 // TakeEditorPaintWave.cpp. Everything here only reads the editor's state.
 #include "takes/editor/TakeEditor.h"
+#include "ui/StudioToast.h"
 #include "takes/editor/TakeEditorPaintRules.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -35,6 +36,19 @@ constexpr TabLook tabLooks[4] = { { "Waveform", 59 }, { "Pitch (fix notes)", 155
 
 //==============================================================================
 // The order of the window
+
+juce::Rectangle<int> TakeEditor::toastArea() const
+{
+    for (const auto& area : { waveArea, pitchArea, voiceArea, masterArea })
+        if (! area.isEmpty())
+            return area;
+    return getLocalBounds();
+}
+
+void TakeEditor::paintOverChildren (juce::Graphics& g)
+{
+    StudioToast::paint (g, toastArea(), this);
+}
 
 void TakeEditor::paint (juce::Graphics& g)
 {

@@ -91,6 +91,27 @@ bool belongsToThisProcess (Display* display, Window window)
 }
 }
 
+namespace
+{
+std::optional<bool>& compositingForTests()
+{
+    static std::optional<bool> answer;
+    return answer;
+}
+}
+
+bool hasCompositingManager()
+{
+    if (const auto fixed = compositingForTests())
+        return *fixed;
+    return x11session::compositorRunning (x11session::display());
+}
+
+void setCompositingManagerForTests (std::optional<bool> answer)
+{
+    compositingForTests() = answer;
+}
+
 void setRoundedCorners (void* view, float radius)
 {
     const auto window = windowOf (view);

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "ui/DialogFixtures.h"
 #include "ui/I18n.h"
+#include "ui/StudioToast.h"
 
 using namespace editortest;
 using juce::Rectangle;
@@ -390,4 +391,26 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
     EXPECT_FALSE (dialog.modal.userSize().has_value());
     EXPECT_EQ (e->getBounds(), Rectangle<int> (0, 0, 830, 558));
     EXPECT_EQ (dialog.modal.getWidth(), natural.getWidth());
+}
+
+TEST_F (TakeEditorLayout, TheFrameShowsItsToastsOverTheWaveformNotOnTheHeader)
+{
+    using namespace dialogtest;
+    FixedScreen screen ({ laptop });
+    MainWindow window ({ 100, 50, 1200, 840 });
+    const auto folder = makeTake (recordings, "Toasted", twoLines, 1.0);
+    auto made = std::make_unique<TakeEditor> (processor, laf, folder);
+    auto* e = made.get();
+    Dialog dialog (&window);
+    dialog.open (std::move (made), 870);
+    ASSERT_TRUE (e->isShowing());
+    ASSERT_FALSE (e->waveArea.isEmpty());
+
+    StudioToast::show (StudioToast::Type::success, "Cleaned", "The noise under the voice is gone.", 3000, e);
+    dialog.modal.createComponentSnapshot (dialog.modal.getLocalBounds());   // paints the frame, the editor and the toast
+
+    // Nothing of the header (undo, redo, Clean noise) lies under the toast; it is over the waveform.
+    EXPECT_FALSE (StudioToast::handleMouseDown (e->cleanNoiseButton.getCentre(), e));
+    EXPECT_FALSE (StudioToast::handleMouseDown ({ e->getWidth() / 2, e->waveArea.getY() - 4 }, e));
+    EXPECT_TRUE (StudioToast::handleMouseDown ({ e->waveArea.getCentreX(), e->waveArea.getY() + 30 }, e));
 }
