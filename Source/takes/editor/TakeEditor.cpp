@@ -1,6 +1,7 @@
 #include "takes/editor/TakeEditor.h"
 #include "core/linux/LameLibrary.h"
 #include "takes/RecordingsBrowser.h"
+#include "takes/TakeServices.h"
 #include "takes/render/TakeVoice.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
@@ -11,8 +12,26 @@ TakeEditor::TakeEditor (std::unique_ptr<TakesHost> h, ModernLookAndFeel& laf, co
     formatManager.registerBasicFormats();
     takeName = takeFolder.getFileName();
 
-    savedEdit = TakeEdit::load (takeFolder);
+    // What killed runs left in the take's folders goes before anything is read or written.
+    takefolder::removeLeftovers (takeFolder);
+    juce::StringArray refused;
+    savedEdit = TakeEdit::load (takeFolder, &refused);
     edit = savedEdit;
+    if (! refused.isEmpty())
+    {
+        // Told once the editor shows: what of take.json the limits left out.
+        juce::Component::SafePointer<TakeEditor> self (this);
+        juce::MessageManager::callAsync ([self, refused]
+        {
+            if (self == nullptr)
+                return;
+            juce::StringArray lines;
+            for (const auto& line : refused)
+                lines.add (TRANS (line));
+            self->toast ((int) StudioToast::Type::warning, TRANS ("Part of take.json was left out"),
+                         lines.joinIntoString ("\n"), 8000);
+        });
+    }
     stems = TakeStems::find (takeFolder, edit);
     // A voice render found on disk for this edit is the one in use.
     if (stems.vocalEdited)

@@ -17,6 +17,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -64,6 +65,17 @@ juce::String storedKey (const juce::File& takeFolder)
     const auto& key = root.getDynamicObject()->getProperty ("key");
     return key.isString() ? key.toString() : juce::String();
 }
+
+// What a full render holds besides the voice, in bytes per sample at most: the output
+// (2 channels), the prepared voice and its copy while notes move, and the extra harmony
+// voice (1 channel, then 2 after its chain).
+juce::int64 renderBytesPerSample (const Settings& settings)
+{
+    const bool harmony = settings.extras.harmony > 0 && settings.extras.harmonyMix > 0.0f;
+    return 8 + 4 + 4 + (harmony ? 12 : 0);
+}
+
+std::atomic<juce::int64> availableForTests { -1 };
 
 bool needsAnalysis (const TakeEdit& edit)
 {
@@ -208,6 +220,11 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
     }
 
     const auto settings = settingsFor (takeFolder, edit);
+    if (! detail::memoryFor ((juce::int64) n * renderBytesPerSample (settings)))
+    {
+        error = outOfMemory();
+        return false;
+    }
     juce::AudioBuffer<float> output (2, n);
     output.clear();
     if (! renderVoice (voice.getReadPointer (0), n, rate, analysis, edit, settings, output.getWritePointer (0),
@@ -296,6 +313,12 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
         return full();
     const int len = voiceBuffer.getNumSamples();
     const float* voice = voiceBuffer.getReadPointer (0);
+    // The cached render and the old and new prepared voices.
+    if (! detail::memoryFor ((juce::int64) len * 16))
+    {
+        error = outOfMemory();
+        return false;
+    }
 
     patch.setSize (2, len);
     if (! cacheReader->read (patch.getArrayOfWritePointers(), 2, 0, len))
@@ -457,6 +480,24 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
 //==============================================================================
 namespace detail
 {
+bool memoryFor (juce::int64 bytes)
+{
+    juce::int64 available = availableForTests.load();
+    if (available < 0)
+    {
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/meminfo").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith ("MemAvailable:"))
+                available = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+        if (available <= 0)
+            return true;
+    }
+    return bytes <= available;
+}
+
+void setAvailableMemoryForTests (juce::int64 bytes) { availableForTests = bytes; }
+
 juce::File cacheWav (const juce::File& takeFolder)
 {
     return takeFolder.getChildFile ("analysis").getChildFile (editedWavName);
