@@ -1,7 +1,8 @@
 // Long takes: what a 60-minute take costs. The pro render of its voice (renderToCache of
 // a chain edit, every worker) and a 60-second video of it at 1080p 9:16 (renderVideo with
 // the best minute, one painter per core), each in a child process of its own so that the
-// peak memory printed (the process's high-water mark, VmHWM) is that case's alone; and
+// peak memory printed (the process's high-water mark, VmHWM) is that case's alone (the
+// same video of a 2-minute take shows what the export costs whatever the take); and
 // the share of a core that an idle take editor's 30 Hz timer takes with 5,000 note edits
 // against none (it needs a display for the editor's fonts: xvfb-run -a make bench).
 #include "Bench.h"
@@ -16,6 +17,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace
@@ -72,6 +75,24 @@ struct Peak
     double wall = 0.0, startMb = 0.0, peakMb = 0.0;
 };
 
+// The figures of one case run in a child process.
+bench::Result peakResult (const std::optional<Peak>& got, double seconds, const char* what)
+{
+    bench::Result result;
+    if (! got || ! got->ok)
+    {
+        result.note = std::string (what) + ": failed, or its process ended";
+        return result;
+    }
+    result.audioSeconds = seconds;
+    result.wallSeconds = got->wall;
+    char note[240];
+    std::snprintf (note, sizeof note, "%s: peak memory %.0f MB (%.0f MB before it started), %.1f s", what, got->peakMb,
+                   got->startMb, got->wall);
+    result.note = note;
+    return result;
+}
+
 bench::Result proRender60 (double)
 {
     const auto folder = juce::File::createTempFile ("zorva-bench-long-render");
@@ -96,28 +117,18 @@ bench::Result proRender60 (double)
         return p;
     });
     folder.deleteRecursively();
-    bench::Result result;
-    if (! got || ! got->ok)
-    {
-        result.note = "the render failed or its process ended";
-        return result;
-    }
-    result.audioSeconds = seconds;
-    result.wallSeconds = got->wall;
-    char note[200];
-    std::snprintf (note, sizeof note, "60-minute voice at 48 kHz: peak memory %.0f MB (%.0f MB before the render), %.1f s",
-                   got->peakMb, got->startMb, got->wall);
-    result.note = note;
-    return result;
+    return peakResult (got, seconds, "the pro render of a 60-minute voice at 48 kHz");
 }
 
-bench::Result video60of60 (double)
+// A 60-second video of a take of `minutes`: against a short take, what the take's
+// length adds to the export's own cost (the painters' pictures, the encoder).
+bench::Result video60 (double minutes)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     const bench::ScratchHome home;
     const auto take = home.folder.getChildFile ("Take long");
     take.createDirectory();
-    const double seconds = 3600.0;
+    const double seconds = 60.0 * minutes;
     writeWav (take.getChildFile ("Mix.wav"), seconds, 48000.0, 2, false);
 
     const auto got = bench::inChildProcess<Peak> ([&]
@@ -140,19 +151,8 @@ bench::Result video60of60 (double)
             std::printf ("    render failed: %s\n", r.error.toRawUTF8());
         return p;
     });
-    bench::Result result;
-    if (! got || ! got->ok)
-    {
-        result.note = "the export failed or its process ended";
-        return result;
-    }
-    result.audioSeconds = 60.0;
-    result.wallSeconds = got->wall;
-    char note[200];
-    std::snprintf (note, sizeof note, "60-second 1080p video of a 60-minute take: peak memory %.0f MB (%.0f MB before), %.1f s",
-                   got->peakMb, got->startMb, got->wall);
-    result.note = note;
-    return result;
+    return peakResult (got, 60.0, (juce::String ("a 60-second 1080p video of a ") + juce::String ((int) minutes)
+                                   + "-minute take").toRawUTF8());
 }
 
 // Seconds of this thread's processor time.
@@ -227,5 +227,6 @@ bench::Result idleEditor (double)
 } // namespace
 
 ZORVA_BENCH ("LongTake/pro render 60 min peak memory", { 48000.0 }, proRender60);
-ZORVA_BENCH ("LongTake/60 s video of a 60 min take peak memory", { 48000.0 }, video60of60);
+ZORVA_BENCH ("LongTake/60 s video of a 60 min take peak memory", { 48000.0 }, [] (double) { return video60 (60.0); });
+ZORVA_BENCH ("LongTake/60 s video of a 2 min take peak memory", { 48000.0 }, [] (double) { return video60 (2.0); });
 ZORVA_BENCH ("LongTake/idle editor 5000 note edits", { 30.0 }, idleEditor);
