@@ -121,8 +121,9 @@ bench::Result proRender60 (double)
 }
 
 // A 60-second video of a take of `minutes`: against a short take, what the take's
-// length adds to the export's own cost (the painters' pictures, the encoder).
-bench::Result video60 (double minutes)
+// length adds to the export's own cost (the painters' pictures, the encoder); with
+// `pictures`, over a slide show of that many pictures in place of the scene.
+bench::Result video60 (double minutes, int pictures = 0)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     const bench::ScratchHome home;
@@ -130,6 +131,16 @@ bench::Result video60 (double minutes)
     take.createDirectory();
     const double seconds = 60.0 * minutes;
     writeWav (take.getChildFile ("Mix.wav"), seconds, 48000.0, 2, false);
+    juce::StringArray slides;
+    for (int i = 0; i < pictures; ++i)
+    {
+        juce::Image image (juce::Image::RGB, 400, 300, false, juce::SoftwareImageType());
+        image.clear (image.getBounds(), juce::Colour::fromHSV ((float) i / (float) pictures, 0.8f, 0.9f, 1.0f));
+        const auto file = home.folder.getChildFile ("slide " + juce::String (i) + ".png");
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        slides.add (file.getFullPathName());
+    }
 
     const auto got = bench::inChildProcess<Peak> ([&]
     {
@@ -141,6 +152,11 @@ bench::Result video60 (double minutes)
         job.project.ratio = video::VideoProject::Ratio::ratio9x16;
         job.project.range = video::VideoProject::Range::best;
         job.project.scene = "night-drive";
+        if (! slides.isEmpty())
+        {
+            job.project.background = video::VideoProject::Background::slideshow;
+            job.project.files = slides;
+        }
         job.project.title = "Long take";
         job.output = take.getChildFile ("Exports").getChildFile ("bench.mp4");
         video::RenderResult r;
@@ -151,8 +167,9 @@ bench::Result video60 (double minutes)
             std::printf ("    render failed: %s\n", r.error.toRawUTF8());
         return p;
     });
-    return peakResult (got, 60.0, (juce::String ("a 60-second 1080p video of a ") + juce::String ((int) minutes)
-                                   + "-minute take").toRawUTF8());
+    return peakResult (got, 60.0, (juce::String ("a 60-second 1080p video of a ") + juce::String ((int) minutes) + "-minute take"
+                                   + (pictures > 0 ? " over " + juce::String (pictures) + " pictures" : juce::String()))
+                                      .toRawUTF8());
 }
 
 // Seconds of this thread's processor time.
@@ -229,4 +246,6 @@ bench::Result idleEditor (double)
 ZORVA_BENCH ("LongTake/pro render 60 min peak memory", { 48000.0 }, proRender60);
 ZORVA_BENCH ("LongTake/60 s video of a 60 min take peak memory", { 48000.0 }, [] (double) { return video60 (60.0); });
 ZORVA_BENCH ("LongTake/60 s video of a 2 min take peak memory", { 48000.0 }, [] (double) { return video60 (2.0); });
+ZORVA_BENCH ("LongTake/60 s video of a 2 min take, 100-picture slide show, peak memory", { 48000.0 },
+             [] (double) { return video60 (2.0, 100); });
 ZORVA_BENCH ("LongTake/idle editor 5000 note edits", { 30.0 }, idleEditor);

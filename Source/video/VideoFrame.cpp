@@ -173,7 +173,7 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
     still = {};
     slides.clearQuick();
     slideFiles.clear();
-    madeSlides.clear();
+    madeSlides = std::make_shared<MadeSlides>();
     texts.reset();
     if (! usable)
     {
@@ -308,18 +308,22 @@ juce::Image VideoFrame::makeSlide (const juce::String& path) const
 
 int VideoFrame::slideCount() const { return slides.isEmpty() ? slideFiles.size() : slides.size(); }
 
-const juce::Image& VideoFrame::slideAt (int index) const
+juce::Image VideoFrame::slideAt (int index) const
 {
     if (! slides.isEmpty())
         return slides.getReference (index);
-    for (const auto& made : madeSlides)
-        if (made.first == index)
-            return made.second;
-    // The show needs two at once during a cross-fade; an older one goes.
-    if (madeSlides.size() >= 2)
-        madeSlides.erase (madeSlides.begin());
-    madeSlides.emplace_back (index, makeSlide (slideFiles[index]));
-    return madeSlides.back().second;
+    // Painters a few pictures apart may be on either side of a change, and a cross-fade
+    // shows two: three are kept, the oldest goes. One painter makes a picture while the
+    // others wait for it rather than make it again.
+    const std::lock_guard<std::mutex> hold (madeSlides->lock);
+    auto& made = madeSlides->slides;
+    for (const auto& slide : made)
+        if (slide.first == index)
+            return slide.second;
+    if (made.size() >= 3)
+        made.erase (made.begin());
+    made.emplace_back (index, makeSlide (slideFiles[index]));
+    return made.back().second;
 }
 
 void VideoFrame::drawFrame (juce::Graphics& g, double t, const float* bands) const

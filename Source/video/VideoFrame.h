@@ -73,7 +73,8 @@ public:
     juce::Image still;
     // The slide show's pictures, made by prepare; or, for a show too large to hold at
     // once (more than heldSlideBytes of pictures), none, and the files in `slideFiles`,
-    // whose pictures are made as they are shown, the last two kept by each frame.
+    // whose pictures are made as they are shown, the last three kept for the frame and
+    // every copy of it (the painters' copies share them).
     juce::Array<juce::Image> slides;
     juce::StringArray slideFiles;
     static constexpr juce::int64 heldSlideBytes = 160 * 1024 * 1024;
@@ -86,9 +87,14 @@ private:
 
     int slideCount() const;
     // Slide `index` as prepare would have made it.
-    const juce::Image& slideAt (int index) const;
+    juce::Image slideAt (int index) const;
     juce::Image makeSlide (const juce::String& path) const;
-    mutable std::vector<std::pair<int, juce::Image>> madeSlides;
+    struct MadeSlides
+    {
+        std::mutex lock;
+        std::vector<std::pair<int, juce::Image>> slides;
+    };
+    std::shared_ptr<MadeSlides> madeSlides = std::make_shared<MadeSlides>();
 };
 
 // A font of the video texts: Be Vietnam Pro SemiBold for bold, Medium otherwise, with its
