@@ -289,6 +289,29 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
                   std::function<bool()> cancel, std::function<void (double)> progress, int workers,
                   ChainStats*)
 {
+    struct Arrays : VoiceOutput
+    {
+        float *left, *right;
+        Arrays (float* l, float* r) : left (l), right (r) {}
+        void write (long long at, const float* l, const float* r, int count) override
+        {
+            std::copy_n (l, count, left + at);
+            std::copy_n (r, count, right + at);
+        }
+        void read (long long at, float* l, float* r, int count) override
+        {
+            std::copy_n (left + at, count, l);
+            std::copy_n (right + at, count, r);
+        }
+    } arrays (left, right);
+    return renderVoiceTo (voice, numSamples, sampleRate, analysis, edit, settings, arrays, std::move (cancel),
+                          std::move (progress), workers);
+}
+
+bool renderVoiceTo (const float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
+                    const TakeEdit& edit, const Settings& settings, VoiceOutput& output,
+                    std::function<bool()> cancel, std::function<void (double)> progress, int workers)
+{
     if (numSamples < 1)
         return ! (cancel && cancel());
 
@@ -368,11 +391,7 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
     auto oneRun = [&]
     {
         return chainJob (0, numSamples,
-                         [&] (long long at, const float* l, const float* r, int n)
-                         {
-                             std::copy_n (l, n, left + at);
-                             std::copy_n (r, n, right + at);
-                         },
+                         [&] (long long at, const float* l, const float* r, int n) { output.write (at, l, r, n); },
                          cancel, progress);
     };
 
@@ -406,30 +425,25 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
         s.tail.setSize (2, s.end - s.to);
     }
     // Each block of a stretch goes to its head, the result or its tail, by position.
-    auto deliverTo = [left, right] (Stretch& s)
+    auto deliverTo = [&output] (Stretch& s)
     {
         float* head[] = { s.head.getWritePointer (0), s.head.getWritePointer (1) };
         float* tail[] = { s.tail.getWritePointer (0), s.tail.getWritePointer (1) };
-        return [&s, left, right, head, tail] (long long at, const float* l, const float* r, int n)
+        return [&s, &output, head, tail] (long long at, const float* l, const float* r, int n)
         {
-            for (int k = 0; k < n; ++k)
+            const auto a = (int) std::clamp<long long> (s.from - at, 0, n);
+            const auto b = (int) std::clamp<long long> (s.to - at, a, n);
+            for (int k = 0; k < a; ++k)
             {
-                const auto p = at + k;
-                if (p < s.from)
-                {
-                    head[0][p - s.start] = l[k];
-                    head[1][p - s.start] = r[k];
-                }
-                else if (p < s.to)
-                {
-                    left[p] = l[k];
-                    right[p] = r[k];
-                }
-                else
-                {
-                    tail[0][p - s.to] = l[k];
-                    tail[1][p - s.to] = r[k];
-                }
+                head[0][at + k - s.start] = l[k];
+                head[1][at + k - s.start] = r[k];
+            }
+            if (b > a)
+                output.write (at + a, l + a, r + a, b - a);
+            for (int k = b; k < n; ++k)
+            {
+                tail[0][at + k - s.to] = l[k];
+                tail[1][at + k - s.to] = r[k];
             }
         };
     };
@@ -476,9 +490,13 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
             const auto split = (long long) after.from;
             const auto from = std::max ({ split - seam, (long long) before.start, (long long) after.start });
             const auto to = std::min ({ split + seam, (long long) before.end, (long long) after.end });
+            if (to <= from)
+                continue;
+            std::vector<float> written[2] = { std::vector<float> ((size_t) (to - from)), std::vector<float> ((size_t) (to - from)) };
+            output.read (from, written[0].data(), written[1].data(), (int) (to - from));
             for (int ch = 0; ch < 2; ++ch)
             {
-                const float* out = ch == 0 ? left : right;
+                const float* out = written[ch].data() - from;
                 for (auto p = from; p < to; ++p)
                 {
                     const float a = p < split ? out[p] : before.tail.getSample (ch, (int) (p - before.to));
@@ -499,15 +517,21 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
     {
         const auto& s = stretches[(size_t) j];
         const auto& prev = stretches[(size_t) j - 1];
+        const int count = std::min (s.from + fade, s.to) - s.from;
+        if (count <= 0)
+            continue;
+        std::vector<float> joined[2] = { std::vector<float> ((size_t) count), std::vector<float> ((size_t) count) };
+        output.read (s.from, joined[0].data(), joined[1].data(), count);
         for (int ch = 0; ch < 2; ++ch)
         {
-            float* out = ch == 0 ? left : right;
-            for (int p = s.from; p < std::min (s.from + fade, s.to); ++p)
+            float* out = joined[ch].data() - s.from;
+            for (int p = s.from; p < s.from + count; ++p)
             {
                 const float a = prev.tail.getSample (ch, p - prev.to), b = out[p];
                 out[p] = a + (b - a) * (float) (p - s.from) / (float) fade;
             }
         }
+        output.write (s.from, joined[0].data(), joined[1].data(), count);
     }
     return true;
 }

@@ -58,6 +58,10 @@ bool writeCache (const juce::File& takeFolder, const juce::AudioBuffer<float>& b
 bool memoryFor (juce::int64 bytes);
 void setAvailableMemoryForTests (juce::int64 bytes);
 
+// Puts a complete render written to `temp` in place as the cache of `key` (as writeCache
+// does once its file is written). The caller does not hold the take's folderLock.
+bool placeCache (const juce::File& takeFolder, juce::TemporaryFile& temp, const juce::String& key, juce::String& error);
+
 // "Vocal (edited).wav" and "render.json" in the take's "analysis" folder.
 juce::File cacheWav (const juce::File& takeFolder);
 juce::File keyFile (const juce::File& takeFolder);
