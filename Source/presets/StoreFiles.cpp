@@ -1,5 +1,6 @@
 #include "presets/StoreFiles.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -28,7 +29,8 @@ bool isBlocked (const juce::File& file)
 }
 }
 
-juce::var read (const juce::File& file, const std::function<bool (const juce::var&)>& isForm, juce::File* keptAside)
+juce::var read (const juce::File& file, const std::function<bool (const juce::var&)>& isForm, juce::File* keptAside,
+                juce::int64 maxBytes)
 {
     auto& r = registry();
     if (! file.existsAsFile())
@@ -39,7 +41,7 @@ juce::var read (const juce::File& file, const std::function<bool (const juce::va
     }
 
     juce::MemoryBlock bytes;
-    const bool readOk = file.loadFileAsData (bytes);
+    const bool readOk = regularfile::read (file, maxBytes, bytes);
     const auto text = jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize());
     auto root = readOk ? jsontext::parseUntrusted (text) : juce::var();
     if (readOk && ! root.isVoid() && (! isForm || isForm (root)))

@@ -4,6 +4,7 @@
 // rename, and never overwritten when they exist but cannot be read.
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <limits>
 
 #include "core/compat/JsonText.h"
 
@@ -13,9 +14,11 @@ namespace storefiles
 // A file that exists but does not parse, or fails the form check, is moved aside as
 // "name.bad-<time>" and the kept location goes on the process-wide list below; when
 // the move fails, writes to that file are refused until it can be read or moved.
-// keptAside, when given, receives the kept location (or stays untouched).
+// keptAside, when given, receives the kept location (or stays untouched). Something that
+// is no regular file (a FIFO would block the read forever) or is larger than `maxBytes`
+// counts as a file that cannot be read.
 juce::var read (const juce::File& file, const std::function<bool (const juce::var&)>& isForm,
-                juce::File* keptAside = nullptr);
+                juce::File* keptAside = nullptr, juce::int64 maxBytes = std::numeric_limits<juce::int64>::max());
 
 // Writes the value in the given layout, CR LF line ends, UTF-8 without a byte-order
 // mark, creating the folder first. False when the write failed or is refused.

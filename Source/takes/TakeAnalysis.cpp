@@ -2,6 +2,7 @@
 #include "takes/LoudnessMeter.h"
 #include "takes/TakeLines.h"
 #include "takes/TakeStems.h"
+#include "core/RegularFile.h"
 
 #include <cmath>
 #include <mutex>
@@ -75,7 +76,8 @@ std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
         auto* format = manager.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
-        auto stream = file.createInputStream();
+        // Only a regular file: a FIFO in a take folder would block the open forever.
+        auto stream = regularfile::openInput (file);
         if (stream == nullptr)
             continue;
         if (auto* reader = format->createReaderFor (stream.release(), true))

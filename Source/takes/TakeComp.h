@@ -60,6 +60,12 @@ bool makeComp (const juce::File& take, const juce::File& other, const Alignment&
 // rendered again only when the dry file or a comp changed), or "Vocal (dry).wav"
 // itself without comps; an empty file on failure. Safe to call from several threads.
 juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::String& error);
+// What the comped voice `file` is made of (the dry file and each comp, as its "comp.json"
+// names them) when it is a take's "analysis/Vocal (comp).wav"; empty for any other file
+// or when that key is missing. Two comp arrangements give two texts however close in
+// time their files were written. The caller holds the take's folderLock or accepts a
+// key read while the file is being replaced (it then matches nothing stored).
+juce::String compedVoiceKey (const juce::File& file);
 // The one lock of a take folder for the whole process, shared by everything that
 // checks and replaces cache files in its "analysis" folder (the comped voice, the
 // pitch analysis). A plain mutex: dryFileFor takes it, so never call it while holding it.

@@ -251,6 +251,15 @@ bool makeComp (const juce::File& take, const juce::File& other, const Alignment&
     return true;
 }
 
+juce::String compedVoiceKey (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    if (file.getFileName() != "Vocal (comp).wav" || folder.getFileName() != "analysis")
+        return {};
+    const auto stored = takejson::read (folder.getChildFile ("comp.json"));
+    return stored.getDynamicObject() != nullptr && stored["key"].isString() ? stored["key"].toString() : juce::String();
+}
+
 juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::String& error)
 {
     const auto dry = take.getChildFile ("Vocal (dry).wav");

@@ -374,11 +374,20 @@ juce::var TakeEdit::toVar() const
     return o.get();
 }
 
-TakeEdit TakeEdit::fromVar (const juce::var& v)
+TakeEdit TakeEdit::fromVar (const juce::var& v, juce::StringArray* refused)
 {
     TakeEdit e;
     if (! isObject (v))
         return e;
+    // The first `limit` entries of a list; what lies beyond is told in `refused`.
+    const auto limited = [refused] (const juce::var& list, int limit, const char* what)
+    {
+        const auto* entries = list.getArray();
+        const int count = entries != nullptr ? entries->size() : 0;
+        if (count > limit && refused != nullptr)
+            refused->add (juce::String (what).replace ("%1", juce::String (limit)));
+        return std::min (count, limit);
+    };
 
     e.in = std::max (0.0, numberOr (v["in"], 0.0));
     e.out = std::max (0.0, numberOr (v["out"], 0.0));
@@ -413,8 +422,9 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
             }
 
     if (const auto* list = v["noteEdits"].getArray())
-        for (const auto& n : *list)
+        for (int i = 0, count = limited (v["noteEdits"], maxNoteEdits, NEEDS_TRANS ("More note edits than one take can have: the first %1 were read")); i < count; ++i)
         {
+            const auto& n = list->getReference (i);
             if (! isObject (n))
                 continue;
             NoteEdit ne;
@@ -434,14 +444,23 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
                                          "transitionInMs", "transitionOutMs", "formantCents", "gainDb" });
             e.setNoteEdit (ne);
         }
-    sortedUniqueTimes (v["noteSplits"], e.noteSplits);
-    sortedUniqueTimes (v["noteMerges"], e.noteMerges);
+    for (auto [name, times] : { std::pair { "noteSplits", &e.noteSplits }, { "noteMerges", &e.noteMerges } })
+    {
+        sortedUniqueTimes (v[name], *times);
+        if ((int) times->size() > maxNoteMarks)
+        {
+            times->resize ((size_t) maxNoteMarks);
+            if (refused != nullptr)
+                refused->add (juce::String (NEEDS_TRANS ("More note splits and joins than one take can have: the first %1 were read"))
+                                  .replace ("%1", juce::String (maxNoteMarks)));
+        }
+    }
     e.chain = objectOrVoid (v["chain"]);
     e.cleanup = objectOrVoid (v["cleanup"]);
 
     if (const auto* list = v["regions"].getArray())
-        for (const auto& r : *list)
-            if (isObject (r))
+        for (int i = 0, count = limited (v["regions"], maxRegions, NEEDS_TRANS ("More level regions than one take can have: the first %1 were read")); i < count; ++i)
+            if (const auto& r = list->getReference (i); isObject (r))
                 e.setRegion ({ convertedOr (r["start"], 0.0), convertedOr (r["end"], 0.0),
                                (float) convertedOr (r["voiceDb"], 0.0), (float) convertedOr (r["musicDb"], 0.0),
                                (float) convertedOr (r["reverbSend"], 0.0), (float) convertedOr (r["echoSend"], 0.0),
@@ -450,15 +469,16 @@ TakeEdit TakeEdit::fromVar (const juce::var& v)
     e.music = objectOrVoid (v["music"]);
 
     if (const auto* list = v["noteTimes"].getArray())
-        for (const auto& t : *list)
-            if (isObject (t))
+        for (int i = 0, count = limited (v["noteTimes"], maxNoteTimes, NEEDS_TRANS ("More moved notes than one take can have: the first %1 were read")); i < count; ++i)
+            if (const auto& t = list->getReference (i); isObject (t))
                 e.setNoteTime ({ convertedInt (t["id"]), clampF (convertedOr (t["shiftMs"], 0.0), -2000.0, 2000.0),
                                  clampF (convertedOr (t["stretch"], 1.0), 0.5, 2.0),
                                  unknownKeys (t, { "id", "shiftMs", "stretch" }) });
 
     if (const auto* list = v["comps"].getArray())
-        for (const auto& c : *list)
+        for (int i = 0, count = limited (v["comps"], maxComps, NEEDS_TRANS ("More phrases from other takes than one take can have: the first %1 were read")); i < count; ++i)
         {
+            const auto& c = list->getReference (i);
             if (! isObject (c))
                 continue;
             Comp comp;
@@ -521,12 +541,13 @@ bool TakeEdit::operator== (const TakeEdit& other) const
     return juce::JSON::toString (toVar(), true, 15) == juce::JSON::toString (other.toVar(), true, 15);
 }
 
-TakeEdit TakeEdit::load (const juce::File& takeFolder)
+TakeEdit TakeEdit::load (const juce::File& takeFolder, juce::StringArray* refused)
 {
     // Anything but an object is damaged: kept aside rather than read as an empty edit
     // that the next save would write over.
     return fromVar (storefiles::read (takeFolder.getChildFile ("take.json"),
-                                      [] (const juce::var& v) { return jsontext::isObject (v); }));
+                                      [] (const juce::var& v) { return jsontext::isObject (v); }, nullptr, maxFileBytes),
+                    refused);
 }
 
 bool TakeEdit::save (const juce::File& takeFolder, juce::String* error) const
@@ -543,7 +564,7 @@ bool TakeEdit::save (const juce::File& takeFolder, juce::String* error) const
     // (or something else is in its place) nothing is written over it.
     const auto file = takeFolder.getChildFile ("take.json");
     const auto isEdit = [] (const juce::var& v) { return jsontext::isObject (v); };
-    if (file.exists() && ! isEdit (storefiles::read (file, isEdit)) && file.exists())
+    if (file.exists() && ! isEdit (storefiles::read (file, isEdit, nullptr, maxFileBytes)) && file.exists())
         return fail ("Something that is not an edit is in the place of take.json and can't be moved aside");
     // JUCE's text form, as before: whole numbers kept in the edit's own values (chain,
     // master, ...) stay decimals, so a render key made from a loaded edit does not change.

@@ -82,16 +82,24 @@ public:
 
     static constexpr float loudnessTargets[3] { -14.0f, -11.0f, -9.0f };
     static constexpr int maxSilences = 128, maxRegions = 64;
+    // What one take's edit holds at most, beyond any real take (a 60-minute take has about
+    // 7,000 notes), so that a damaged or hostile take.json cannot stall the editor or the
+    // render; and the largest take.json read.
+    static constexpr int maxNoteEdits = 20000, maxNoteTimes = 20000, maxNoteMarks = 20000, maxComps = 500;
+    static constexpr juce::int64 maxFileBytes = 16 * 1024 * 1024;
 
     // Reads "take.json" as a store file: a file that exists but cannot be read is kept
     // aside as "take.json.bad-<time>" (listed for the user by storefiles) and the
     // edit reads as empty; save() never writes over a file that could not be kept aside.
-    static TakeEdit load (const juce::File& takeFolder);
+    // What the limits above left out of the file is added to `refused` (English, for the
+    // caller to translate) when one is given. A take.json that is no regular file (a FIFO
+    // would block the read) or is larger than maxFileBytes is kept aside as damaged.
+    static TakeEdit load (const juce::File& takeFolder, juce::StringArray* refused = nullptr);
     // False when "take.json" could not be written, with the reason (English, or the
     // system's own text, for the caller to translate) in `error` when one is given.
     bool save (const juce::File& takeFolder, juce::String* error = nullptr) const;
     juce::var toVar() const;
-    static TakeEdit fromVar (const juce::var&);
+    static TakeEdit fromVar (const juce::var&, juce::StringArray* refused = nullptr);
     juce::String proRenderKey() const;
     bool operator== (const TakeEdit& other) const;
     bool operator!= (const TakeEdit& other) const { return ! operator== (other); }

@@ -4,6 +4,7 @@
 // them, so they are read as text from outside.
 #include <juce_core/juce_core.h>
 
+#include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
 
 namespace takejson
@@ -11,12 +12,12 @@ namespace takejson
 // Larger than any file the program writes there.
 inline constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
 
-// The file's JSON; void when it is missing, too large, or not JSON within the limits
-// of jsontext::parseUntrusted.
+// The file's JSON; void when it is missing, no regular file (a FIFO would block the
+// read), too large, or not JSON within the limits of jsontext::parseUntrusted.
 inline juce::var read (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || file.getSize() > maxBytes || ! file.loadFileAsData (bytes))
+    if (! regularfile::read (file, maxBytes, bytes))
         return {};
     return jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 }

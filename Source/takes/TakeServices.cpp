@@ -4,6 +4,7 @@
 #include "takes/TakeStems.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioModal.h"
+#include "core/Leftovers.h"
 #include "core/compat/FontOptions.h"
 
 #include <cerrno>
@@ -86,6 +87,14 @@ bool renameFolder (const juce::File& folder, const juce::File& target)
     if (target.exists() || target.isSymbolicLink())
         return false;
     return std::rename (from.c_str(), to.c_str()) == 0;
+}
+
+int removeLeftovers (const juce::File& take)
+{
+    int removed = leftovers::removeStale (take);
+    for (const char* sub : { "analysis", "comp", "Exports" })
+        removed += leftovers::removeStale (take.getChildFile (sub));
+    return removed;
 }
 
 bool deleteFolder (const juce::File& folder)

@@ -27,4 +27,8 @@ bool renameFolder (const juce::File& folder, const juce::File& target);
 // is first moved aside under a hidden name, so a folder that cannot be deleted whole is
 // put back under its own name with what is left. False when the folder is still there.
 bool deleteFolder (const juce::File& folder);
+
+// Removes the temporary files that killed runs left in the take folder and in its
+// "analysis", "comp" and "Exports" folders (leftovers::removeStale); how many went.
+int removeLeftovers (const juce::File& take);
 }

@@ -14,7 +14,9 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <limits>
 #include <new>
+#include <optional>
 #include <thread>
 
 namespace video
@@ -242,19 +244,55 @@ bool makeVideoSound (const RenderJob& job, const RenderProgress& progress, Video
     {
         left.clear();
         right.clear();
-        left.reserve ((size_t) std::max<juce::int64> (0, analysis.lengthSamples));
+        // A video of a stretch of the take at 44100 or 48000 Hz: the take is rendered once
+        // for its loudness alone, which places the stretch, and again keeping only the
+        // stretch, so that a long take's mix is never held whole for a short video. Other
+        // rates are resampled whole first, as the stretch is placed at 48000 Hz.
+        double rate = analysis.sampleRate;
+        std::optional<std::pair<double, double>> measured;
+        juce::int64 keepFrom = 0, keepTo = std::numeric_limits<juce::int64>::max();
+        double share = 0.0;   // of the progress, the loudness pass's
+        if (job.project.range != VideoProject::Range::full && (rate == 44100.0 || rate == 48000.0))
+        {
+            share = 0.06;
+            LoudnessCurve loudness (rate);
+            juce::int64 total = 0;
+            const TakeRenderer::Sink measure = [&] (const float* l, const float* r, int count)
+            {
+                loudness.add (l, r, count);
+                total += count;
+                return true;
+            };
+            if (! TakeRenderer::render (stems, job.edit, analysis, measure,
+                                        [&] (double x) { return goOn (juce::jlimit (0.0, 1.0, share * x)); }, error))
+                return cancelledOrFailed (error);
+            const double duration = (double) total / rate;
+            if (duration < 1.0)
+                return fail (result, TRANS ("The edited take is shorter than one second."));
+            measured = stretchFor (job.project, loudness.finish(), duration);
+            keepTo = std::clamp ((juce::int64) std::llround (rate * measured->second), (juce::int64) 0, total);
+            keepFrom = std::clamp ((juce::int64) std::llround (rate * measured->first), (juce::int64) 0, keepTo);
+        }
+        const auto expected = measured ? keepTo - keepFrom : std::max<juce::int64> (0, analysis.lengthSamples);
+        left.reserve ((size_t) expected);
         right.reserve (left.capacity());
+        juce::int64 at = 0;
         const TakeRenderer::Sink sink = [&] (const float* l, const float* r, int count)
         {
-            left.insert (left.end(), l, l + count);
-            right.insert (right.end(), r, r + count);
+            const auto a = std::clamp<juce::int64> (keepFrom - at, 0, count);
+            const auto b = std::clamp<juce::int64> (keepTo - at, 0, count);
+            if (a < b)
+            {
+                left.insert (left.end(), l + a, l + b);
+                right.insert (right.end(), r + a, r + b);
+            }
+            at += count;
             return true;
         };
-        if (! TakeRenderer::render (stems, job.edit, analysis, sink, [&] (double x) { return goOn (juce::jlimit (0.0, 1.0, 0.12 * x)); },
-                                    error))
+        if (! TakeRenderer::render (stems, job.edit, analysis, sink,
+                                    [&] (double x) { return goOn (juce::jlimit (0.0, 1.0, share + (0.12 - share) * x)); }, error))
             return cancelledOrFailed (error);
 
-        double rate = analysis.sampleRate;
         if (rate != 44100.0 && rate != 48000.0)
         {
             const auto keepGoing = [&] { return goOn (0.12); };
@@ -268,12 +306,14 @@ bool makeVideoSound (const RenderJob& job, const RenderProgress& progress, Video
 
         const auto samples = (juce::int64) std::min (left.size(), right.size());
         const double duration = (double) samples / rate;
-        if (duration < 1.0)
+        if (! measured && duration < 1.0)
             return fail (result, TRANS ("The edited take is shorter than one second."));
 
-        const auto [start, end] = stretchFor (job.project, loudnessPer100ms (left.data(), right.data(), samples, rate), duration);
-        const auto last = std::clamp ((juce::int64) std::llround (rate * end), (juce::int64) 0, samples);
-        const auto first = std::clamp ((juce::int64) std::llround (rate * start), (juce::int64) 0, last);
+        // With the stretch placed beforehand, what was kept is the stretch.
+        const auto [start, end] = measured ? *measured
+                                           : stretchFor (job.project, loudnessPer100ms (left.data(), right.data(), samples, rate), duration);
+        const auto last = measured ? samples : std::clamp ((juce::int64) std::llround (rate * end), (juce::int64) 0, samples);
+        const auto first = measured ? 0 : std::clamp ((juce::int64) std::llround (rate * start), (juce::int64) 0, last);
         const auto n = last - first;
         if (n < 1)
             return fail (result, TRANS ("The edited take is shorter than one second."));

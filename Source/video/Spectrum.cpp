@@ -3,36 +3,90 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace video
 {
-Spectrum::Frames Spectrum::analyse (const float* left, const float* right, juce::int64 n, double rate, int fps)
+struct Spectrum::Stream::Impl
 {
-    if (fps < 1 || n < 1 || ! (rate > 0.0) || ! std::isfinite (rate) || left == nullptr || right == nullptr)
-        return {};
+    Impl (double r, int f) : rate (r), fps (f), usable (f >= 1 && r > 0.0 && std::isfinite (r)), analyser (usable ? r : 48000.0) {}
 
-    spectrumbands::Analyser analyser (rate);
-    constexpr int size = spectrumbands::Analyser::size;
-    const auto frameCount = (juce::int64) std::ceil ((double) n / rate * fps);
-    if (frameCount < 1)
-        return {};
-
-    // The raw levels of every frame first: the scale comes from all of them.
-    std::vector<float> raw ((size_t) frameCount * numBands);
-    std::vector<float> samples ((size_t) size);
-    for (juce::int64 t = 0; t < frameCount; ++t)
+    // The raw levels of picture t from the mid samples held (those from `base` on);
+    // samples outside [0, total) count as silence.
+    void rowOf (juce::int64 t, juce::int64 total)
     {
+        constexpr int size = spectrumbands::Analyser::size;
         const auto centre = (juce::int64) std::llround ((double) t * rate / fps);
         const auto first = centre - size / 2;
         for (int j = 0; j < size; ++j)
         {
             const auto s = first + j;
-            samples[(size_t) j] = (s >= 0 && s < n) ? (left[s] + right[s]) * 0.5f : 0.0f;
+            samples[(size_t) j] = (s >= 0 && s < total && s >= base) ? mid[(size_t) (s - base)] : 0.0f;
         }
         analyser.transform (samples.data());
         for (int band = 0; band < numBands; ++band)
-            raw[(size_t) (t * numBands + band)] = analyser.bandLevel (band);
+            raw.push_back (analyser.bandLevel (band));
     }
+
+    // The first sample picture t reads.
+    juce::int64 firstOf (juce::int64 t) const
+    {
+        return (juce::int64) std::llround ((double) t * rate / fps) - spectrumbands::Analyser::size / 2;
+    }
+
+    const double rate;
+    const int fps;
+    const bool usable;
+    spectrumbands::Analyser analyser;
+    std::vector<float> samples = std::vector<float> ((size_t) spectrumbands::Analyser::size);
+    std::vector<float> mid;        // the mid samples from `base` on
+    juce::int64 base = 0, received = 0, next = 0;
+    std::vector<float> raw;        // numBands levels per picture made so far
+};
+
+Spectrum::Stream::Stream (double sampleRate, int fps) : impl (std::make_unique<Impl> (sampleRate, fps)) {}
+Spectrum::Stream::~Stream() = default;
+
+void Spectrum::Stream::add (const float* left, const float* right, juce::int64 count)
+{
+    auto& m = *impl;
+    if (! m.usable || left == nullptr || right == nullptr || count < 1)
+        return;
+    constexpr int size = spectrumbands::Analyser::size;
+    constexpr juce::int64 piece = 1 << 16;
+    for (juce::int64 done = 0; done < count;)
+    {
+        const auto n = std::min (piece, count - done);
+        for (juce::int64 i = done; i < done + n; ++i)
+            m.mid.push_back ((left[i] + right[i]) * 0.5f);
+        done += n;
+        m.received += n;
+        // Every picture whose samples are all here; a later sample cannot change it.
+        while (m.firstOf (m.next) + size <= m.received)
+            m.rowOf (m.next++, std::numeric_limits<juce::int64>::max());
+        // The samples no later picture reads go.
+        const auto keepFrom = std::max<juce::int64> (m.base, m.firstOf (m.next));
+        if (keepFrom - m.base >= piece)
+        {
+            m.mid.erase (m.mid.begin(), m.mid.begin() + (std::ptrdiff_t) (keepFrom - m.base));
+            m.base = keepFrom;
+        }
+    }
+}
+
+Spectrum::Frames Spectrum::Stream::finish()
+{
+    auto& m = *impl;
+    const auto n = m.received;
+    if (! m.usable || n < 1)
+        return {};
+    const auto frameCount = (juce::int64) std::ceil ((double) n / m.rate * m.fps);
+    if (frameCount < 1)
+        return {};
+    while (m.next < frameCount)
+        m.rowOf (m.next++, n);
+    auto& raw = m.raw;
+    raw.resize ((size_t) (frameCount * numBands));
 
     // The 98th percentile is the top of a 42 dB range.
     std::vector<float> sorted (raw);
@@ -57,23 +111,55 @@ Spectrum::Frames Spectrum::analyse (const float* left, const float* right, juce:
     return frames;
 }
 
+Spectrum::Frames Spectrum::analyse (const float* left, const float* right, juce::int64 n, double rate, int fps)
+{
+    if (fps < 1 || n < 1 || ! (rate > 0.0) || ! std::isfinite (rate) || left == nullptr || right == nullptr)
+        return {};
+    Stream stream (rate, fps);
+    stream.add (left, right, n);
+    return stream.finish();
+}
+
+LoudnessCurve::LoudnessCurve (double rate)
+    : block (std::max<juce::int64> (1, rate > 0.0 && std::isfinite (rate) ? std::llround (rate * 0.1) : 1)),
+      usable (rate > 0.0 && std::isfinite (rate))
+{
+}
+
+void LoudnessCurve::add (const float* left, const float* right, juce::int64 count)
+{
+    if (! usable || left == nullptr || right == nullptr)
+        return;
+    for (juce::int64 i = 0; i < count; ++i)
+    {
+        sum += ((double) left[i] * left[i] + (double) right[i] * right[i]) * 0.5;
+        if (++filled == block)
+        {
+            curve.push_back ((float) (10.0 * std::log10 (sum / (double) block + 1.0e-12)));
+            sum = 0.0;
+            filled = 0;
+        }
+    }
+}
+
+std::vector<float> LoudnessCurve::finish()
+{
+    if (filled > 0)
+    {
+        curve.push_back ((float) (10.0 * std::log10 (sum / (double) filled + 1.0e-12)));
+        sum = 0.0;
+        filled = 0;
+    }
+    return std::move (curve);
+}
+
 std::vector<float> loudnessPer100ms (const float* left, const float* right, juce::int64 n, double rate)
 {
-    std::vector<float> curve;
     if (n < 1 || ! (rate > 0.0) || ! std::isfinite (rate) || left == nullptr || right == nullptr)
-        return curve;
-    const auto block = std::max<juce::int64> (1, std::llround (rate * 0.1));
-    curve.reserve ((size_t) ((n + block - 1) / block));
-    for (juce::int64 start = 0; start < n; start += block)
-    {
-        const auto end = std::min (n, start + block);
-        double sum = 0.0;
-        for (auto i = start; i < end; ++i)
-            sum += ((double) left[i] * left[i] + (double) right[i] * right[i]) * 0.5;
-        const double mean = sum / (double) (end - start);
-        curve.push_back ((float) (10.0 * std::log10 (mean + 1.0e-12)));
-    }
-    return curve;
+        return {};
+    LoudnessCurve curve (rate);
+    curve.add (left, right, n);
+    return curve.finish();
 }
 
 std::pair<double, double> bestSegment (const std::vector<float>& loud, double seconds)

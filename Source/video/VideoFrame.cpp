@@ -172,6 +172,8 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
     liveScene = false;
     still = {};
     slides.clearQuick();
+    slideFiles.clear();
+    madeSlides = std::make_shared<MadeSlides>();
     texts.reset();
     if (! usable)
     {
@@ -273,25 +275,55 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
     else if (p.background == VideoProject::Background::image || p.background == VideoProject::Background::slideshow)
     {
         const int count = p.background == VideoProject::Background::image ? std::min (1, p.files.size()) : p.files.size();
-        for (int i = 0; i < count; ++i)
+        // Every picture is a whole frame: a show of many is made as it is shown.
+        if ((juce::int64) w * h * 4 * count > heldSlideBytes)
         {
-            juce::Image slide (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-            const auto& path = p.files[i];
-            const auto picture = juce::File::isAbsolutePath (path) ? loadPicture (juce::File (path)) : juce::Image();
-            if (picture.isValid())
-            {
-                const float iw = (float) picture.getWidth(), ih = (float) picture.getHeight();
-                const float scale = std::max ((float) w / iw, (float) h / ih);
-                juce::Graphics g (slide);
-                g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-                g.drawImageTransformed (picture, juce::AffineTransform::scale (scale).translated (((float) w - iw * scale) / 2.0f,
-                                                                                                 ((float) h - ih * scale) / 2.0f));
-            }
-            if (p.blur)
-                videobg::blur (slide, blurRadius);
-            slides.add (slide);
+            for (int i = 0; i < count; ++i)
+                slideFiles.add (p.files[i]);
+            return;
         }
+        for (int i = 0; i < count; ++i)
+            slides.add (makeSlide (p.files[i]));
     }
+}
+
+juce::Image VideoFrame::makeSlide (const juce::String& path) const
+{
+    const int w = width, h = height;
+    juce::Image slide (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    const auto picture = juce::File::isAbsolutePath (path) ? loadPicture (juce::File (path)) : juce::Image();
+    if (picture.isValid())
+    {
+        const float iw = (float) picture.getWidth(), ih = (float) picture.getHeight();
+        const float scale = std::max ((float) w / iw, (float) h / ih);
+        juce::Graphics g (slide);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImageTransformed (picture, juce::AffineTransform::scale (scale).translated (((float) w - iw * scale) / 2.0f,
+                                                                                         ((float) h - ih * scale) / 2.0f));
+    }
+    if (project.blur)
+        videobg::blur (slide, (float) std::min (w, h) / 90.0f);
+    return slide;
+}
+
+int VideoFrame::slideCount() const { return slides.isEmpty() ? slideFiles.size() : slides.size(); }
+
+juce::Image VideoFrame::slideAt (int index) const
+{
+    if (! slides.isEmpty())
+        return slides.getReference (index);
+    // Painters a few pictures apart may be on either side of a change, and a cross-fade
+    // shows two: three are kept, the oldest goes. One painter makes a picture while the
+    // others wait for it rather than make it again.
+    const std::lock_guard<std::mutex> hold (madeSlides->lock);
+    auto& made = madeSlides->slides;
+    for (const auto& slide : made)
+        if (slide.first == index)
+            return slide.second;
+    if (made.size() >= 3)
+        made.erase (made.begin());
+    made.emplace_back (index, makeSlide (slideFiles[index]));
+    return made.back().second;
 }
 
 void VideoFrame::drawFrame (juce::Graphics& g, double t, const float* bands) const
@@ -328,7 +360,7 @@ void VideoFrame::drawBackground (juce::Graphics& g, double t) const
     // One slow breath in and out every 2 pi / 0.08 s, between 1.0 and 1.08.
     const float zoom = project.slowZoom ? (float) (1.04 + 0.04 * std::sin (0.08 * t)) : 1.0f;
     const auto transform = juce::AffineTransform::scale (zoom, zoom, (float) width / 2.0f, (float) height / 2.0f);
-    if (slides.isEmpty())
+    if (slideCount() == 0)
     {
         if (still.isValid())
             g.drawImageTransformed (still, transform);
@@ -336,15 +368,15 @@ void VideoFrame::drawBackground (juce::Graphics& g, double t) const
             videobg::draw ({}, g, area, t);
         return;
     }
-    const int n = slides.size();
+    const int n = slideCount();
     const double cycle = std::floor (t / 8.0);
     const int k = (int) (((juce::int64) cycle % n + n) % n);
-    g.drawImageTransformed (slides.getReference (k), transform);
+    g.drawImageTransformed (slideAt (k), transform);
     const double phase = t - 8.0 * cycle;
     if (n >= 2 && phase > 7.4)
     {
         g.setOpacity ((float) ((phase - 7.4) / 0.6));
-        g.drawImageTransformed (slides.getReference ((k + 1) % n), transform);
+        g.drawImageTransformed (slideAt ((k + 1) % n), transform);
         g.setOpacity (1.0f);
     }
     videobg::vignette (g, area, 0.3f);

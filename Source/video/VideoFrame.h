@@ -12,6 +12,8 @@
 #include <juce_graphics/juce_graphics.h>
 #include <memory>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace video
 {
@@ -69,13 +71,30 @@ public:
     juce::int32 width = 0, height = 0;
     bool liveScene = false;
     juce::Image still;
+    // The slide show's pictures, made by prepare; or, for a show too large to hold at
+    // once (more than heldSlideBytes of pictures), none, and the files in `slideFiles`,
+    // whose pictures are made as they are shown, the last three kept for the frame and
+    // every copy of it (the painters' copies share them).
     juce::Array<juce::Image> slides;
+    juce::StringArray slideFiles;
+    static constexpr juce::int64 heldSlideBytes = 160 * 1024 * 1024;
     // The maker's web address shown in the badge after "Zorva Studio"; empty: none.
     juce::String badgeAddress;
 
 private:
     struct Texts;
     std::shared_ptr<const Texts> texts;
+
+    int slideCount() const;
+    // Slide `index` as prepare would have made it.
+    juce::Image slideAt (int index) const;
+    juce::Image makeSlide (const juce::String& path) const;
+    struct MadeSlides
+    {
+        std::mutex lock;
+        std::vector<std::pair<int, juce::Image>> slides;
+    };
+    std::shared_ptr<MadeSlides> madeSlides = std::make_shared<MadeSlides>();
 };
 
 // A font of the video texts: Be Vietnam Pro SemiBold for bold, Medium otherwise, with its

@@ -59,26 +59,28 @@ void analyseTake (VideoMakerWindow::Analysis& result, const juce::File& folder, 
     bool rendered = false;
     if (analysed)
     {
-        std::vector<float> left, right;
         try
         {
-            left.reserve ((size_t) std::max<juce::int64> (0, analysis->lengthSamples));
-            right.reserve (left.capacity());
-            const TakeRenderer::Sink sink = [&] (const float* l, const float* r, int n)
+            // The loudness and the spectrum are taken as the sound is rendered: a long
+            // take's mix is never held whole.
+            const double rate = analysis->sampleRate;
+            video::LoudnessCurve loudness (rate);
+            video::Spectrum::Stream spectrum (rate, video::videoFps);
+            juce::int64 n = 0;
+            const TakeRenderer::Sink sink = [&] (const float* l, const float* r, int count)
             {
-                left.insert (left.end(), l, l + n);
-                right.insert (right.end(), r, r + n);
+                loudness.add (l, r, count);
+                spectrum.add (l, r, count);
+                n += count;
                 return ! cancel.load();
             };
             rendered = TakeRenderer::render (stems, edit, *analysis, sink, [&cancel] (double) { return ! cancel.load(); }, error);
             if (rendered)
             {
-                const double rate = analysis->sampleRate;
-                const auto n = (juce::int64) std::min (left.size(), right.size());
                 result.duration = rate > 0.0 ? (double) n / rate : 0.0;
                 result.takeAnalysis = analysis;
-                result.loudness = video::loudnessPer100ms (left.data(), right.data(), n, rate);
-                result.spectrum = video::Spectrum::analyse (left.data(), right.data(), n, rate, video::videoFps);
+                result.loudness = n > 0 ? loudness.finish() : std::vector<float>();
+                result.spectrum = spectrum.finish();
             }
         }
         catch (const std::bad_alloc&)

@@ -86,6 +86,7 @@ void VideoMakerWindow::openForTake (TakesHost& host, ModernLookAndFeel& laf, con
     if (noteRequest (folder, caller, editSound, hideCaller).recordOnly)
         return;
     const bool tidy = takeJsonMissing (folder);
+    takefolder::removeLeftovers (folder);
     auto* window = create (host, laf, folder, TakeEdit::load (folder), tidy, screenBoundsOf (caller));
     window->onEditSound = std::move (editSound);
     if (hideCaller)

@@ -155,3 +155,48 @@ TEST (VideoBestSegment, FindsTheLoudStretchAndMovesItsEndsOntoDips)
         EXPECT_NEAR (end, c.end, 1.0e-9) << c.what;
     }
 }
+
+TEST (VideoSpectrum, TheSoundFedInPiecesGivesTheSameRowsAndLoudness)
+{
+    // A take's sound is analysed as it is rendered, in pieces of any size: the rows and
+    // the loudness curve are those of the whole sound, bit for bit.
+    for (const double rate : { 44100.0, 48000.0 })
+    {
+        SCOPED_TRACE (rate);
+        const auto n = (juce::int64) (7.31 * rate);
+        std::vector<float> left ((size_t) n), right ((size_t) n);
+        juce::Random random (11);
+        for (juce::int64 i = 0; i < n; ++i)
+        {
+            const double t = (double) i / rate;
+            const double hz = 110.0 * std::pow (2.0, (double) ((i / 9000) % 24) / 12.0);
+            left[(size_t) i] = (float) (0.4 * std::sin (twoPi * hz * t) * (0.5 + 0.5 * std::sin (twoPi * 0.7 * t)))
+                               + 0.05f * (random.nextFloat() - 0.5f);
+            right[(size_t) i] = 0.8f * left[(size_t) i] + 0.02f * (random.nextFloat() - 0.5f);
+        }
+        const auto whole = video::Spectrum::analyse (left.data(), right.data(), n, rate, 30);
+        const auto wholeLoudness = video::loudnessPer100ms (left.data(), right.data(), n, rate);
+        ASSERT_FALSE (whole.empty());
+
+        for (const juce::int64 piece : { (juce::int64) 1, (juce::int64) 777, (juce::int64) 4096, (juce::int64) 65537, n })
+        {
+            SCOPED_TRACE (piece);
+            video::Spectrum::Stream stream (rate, 30);
+            video::LoudnessCurve loudness (rate);
+            for (juce::int64 at = 0; at < n; at += piece)
+            {
+                const auto count = std::min (piece, n - at);
+                stream.add (left.data() + at, right.data() + at, count);
+                loudness.add (left.data() + at, right.data() + at, count);
+            }
+            const auto rows = stream.finish();
+            ASSERT_EQ (rows.size(), whole.size());
+            for (size_t t = 0; t < rows.size(); ++t)
+                ASSERT_EQ (rows[t], whole[t]) << "picture " << t;
+            EXPECT_EQ (loudness.finish(), wholeLoudness);
+        }
+    }
+    // Nothing fed gives nothing.
+    EXPECT_TRUE (video::Spectrum::Stream (48000.0, 30).finish().empty());
+    EXPECT_TRUE (video::LoudnessCurve (48000.0).finish().empty());
+}

@@ -237,6 +237,42 @@ TEST (VideoFrame, BackgroundSlidesAndTheirCrossFades)
     EXPECT_LT (edge.getRed(), 10);
 }
 
+TEST (VideoFrame, ASlideShowTooLargeToHoldIsMadeAsItIsShown)
+{
+    // Twenty-four whole 1080 x 1920 pictures are more than a frame holds at once: each is made
+    // when it is shown, and the show is the same picture for picture.
+    zorvatest::ScratchFolder pictures;
+    auto p = bare();
+    p.background = VideoProject::Background::slideshow;
+    p.slowZoom = false;
+    std::vector<juce::Colour> colours;
+    for (int i = 0; i < 24; ++i)
+    {
+        const auto colour = juce::Colour::fromHSV ((float) i / 24.0f, 1.0f, 1.0f, 1.0f);
+        const auto file = pictures.folder.getChildFile ("slide " + juce::String (i) + ".png");
+        writePng (file, colour);
+        p.files.add (file.getFullPathName());
+        colours.push_back (colour);
+    }
+    ASSERT_GT (1080LL * 1920 * 4 * 24, VideoFrame::heldSlideBytes);
+    VideoFrame frame;
+    frame.prepare (p, 1080, 1920, {}, 200.0);
+    EXPECT_EQ (frame.slides.size(), 0) << "none held";
+    EXPECT_EQ (frame.slideFiles.size(), 24);
+    const auto centre = [&] (const VideoFrame& f, double t) { return frameAt (f, t).getPixelAt (540, 960); };
+    for (const int k : { 0, 13, 23, 0 + 24 })
+        EXPECT_COLOUR_NEAR (centre (frame, 8.0 * k + 3.0), colours[(size_t) (k % 24)]) << k;
+    // The cross-fade from picture 5 to picture 6, on a copy as a painter thread has.
+    const auto copy = frame;
+    EXPECT_COLOUR_NEAR (centre (copy, 8.0 * 5 + 7.7), colours[5].interpolatedWith (colours[6], 0.5f));
+
+    // Three pictures of that size are held, as before.
+    p.files.removeRange (3, 21);
+    frame.prepare (p, 1080, 1920, {}, 200.0);
+    EXPECT_EQ (frame.slides.size(), 3);
+    EXPECT_TRUE (frame.slideFiles.isEmpty());
+}
+
 TEST (VideoFrame, PicturesThatCannotBeShownLeaveBlack)
 {
     zorvatest::ScratchFolder pictures;

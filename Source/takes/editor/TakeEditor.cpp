@@ -2,6 +2,7 @@
 #include "core/linux/LameLibrary.h"
 #include "takes/RecordingsBrowser.h"
 #include "takes/TakeEditOwner.h"
+#include "takes/TakeServices.h"
 #include "takes/render/TakeVoice.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
@@ -12,12 +13,30 @@ TakeEditor::TakeEditor (std::unique_ptr<TakesHost> h, ModernLookAndFeel& laf, co
     formatManager.registerBasicFormats();
     takeName = takeFolder.getFileName();
 
+    // What killed runs left in the take's folders goes before anything is read or written.
+    takefolder::removeLeftovers (takeFolder);
     // The editor owns the take's edit while it is open: a punch-in's comp comes to it
     // instead of being written beside its autosave. Held before the file is read, so a
     // comp written in between is in what is read, or handed over.
     editOwnership = takeowner::hold (takeFolder, [this] (const TakeEdit::Comp& comp) { takeInPunch (comp); });
-    savedEdit = TakeEdit::load (takeFolder);
+    juce::StringArray refused;
+    savedEdit = TakeEdit::load (takeFolder, &refused);
     edit = savedEdit;
+    if (! refused.isEmpty())
+    {
+        // Told once the editor shows: what of take.json the limits left out.
+        juce::Component::SafePointer<TakeEditor> self (this);
+        juce::MessageManager::callAsync ([self, refused]
+        {
+            if (self == nullptr)
+                return;
+            juce::StringArray lines;
+            for (const auto& line : refused)
+                lines.add (TRANS (line));
+            self->toast ((int) StudioToast::Type::warning, TRANS ("Part of take.json was left out"),
+                         lines.joinIntoString ("\n"), 8000);
+        });
+    }
     stems = TakeStems::find (takeFolder, edit);
     // A voice render found on disk for this edit is the one in use.
     if (stems.vocalEdited)

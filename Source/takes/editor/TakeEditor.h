@@ -338,6 +338,12 @@ public:
     juce::String takeName;
     TakeEdit edit;
     TakeEdit savedEdit;
+    // Changes of the edit, counted by editChanged(): the timer's checks (is the edit saved,
+    // is its render due) compare counts, so an idle editor costs the same with thousands
+    // of note edits as with none. `savedRevision` is the count the file on disk holds.
+    juce::uint64 editRevision = 0, savedRevision = 0, failedRevision = 0;
+    // The edit's TakeEdit::proRenderKey, made again only after a change.
+    const juce::String& renderKey() const;
     std::shared_ptr<TakeAnalysis> analysis;
     juce::String loadError;
     juce::AudioFormatManager formatManager;
@@ -410,7 +416,9 @@ public:
     // The autosave after a failed write: the failure was shown, and when it was tried.
     bool saveFailed = false;
     double lastSaveTryMs = 0.0;
-    TakeEdit failedEdit;
+    // The render key of the edit as it was at keyRevision.
+    mutable juce::uint64 keyRevision = ~(juce::uint64) 0;
+    mutable juce::String keyOfRevision;
     // The cancel flags of the jobs queued on the job pool; the destructor raises them all.
     std::vector<std::weak_ptr<std::atomic<bool>>> jobCells;
     // Held while the editor is open: it is the one writer of the take's edit.

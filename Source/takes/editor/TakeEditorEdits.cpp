@@ -34,8 +34,19 @@ void TakeEditor::editChanged()
         player.mixSettings = std::move (settings);
     }
     updateFileLoudness();
+    ++editRevision;
     lastChangeMs = nowMs();
     repaint();
+}
+
+const juce::String& TakeEditor::renderKey() const
+{
+    if (keyRevision != editRevision)
+    {
+        keyOfRevision = edit.proRenderKey();
+        keyRevision = editRevision;
+    }
+    return keyOfRevision;
 }
 
 //==============================================================================
@@ -259,8 +270,11 @@ void TakeEditor::useStems (const TakeStems& newStems)
 
 bool TakeEditor::saveNow (bool closing, bool tell)
 {
-    if (edit == savedEdit)
+    // No change since the last save is nothing to write; after changes (a change and its
+    // undo may leave the saved edit) and as the editor closes, the edits are compared.
+    if ((editRevision == savedRevision && ! closing) || edit == savedEdit)
     {
+        savedRevision = editRevision;
         saveFailed = false;
         return true;
     }
@@ -271,13 +285,14 @@ bool TakeEditor::saveNow (bool closing, bool tell)
     if (takeowner::saveOwned (stems.folder, savedEdit, edit, merged, &reason))
     {
         savedEdit = edit;
+        savedRevision = editRevision;
         saveFailed = false;
         if (merged && ! closing)
             editChanged();
         return true;
     }
 
-    failedEdit = edit;
+    failedRevision = editRevision;
     // One toast per run of failures; the last try, as the editor closes, always tells,
     // over the main window since the editor's own window goes with it.
     if (! saveFailed || closing || tell)
@@ -304,13 +319,13 @@ void TakeEditor::takeInPunch (const TakeEdit::Comp& comp)
 
 void TakeEditor::autosaveTick()
 {
-    if (dragMode != 0)
+    if (dragMode != 0 || editRevision == savedRevision)
         return;
     const double now = nowMs();
     if (now - lastChangeMs <= autosaveDelayMs)
         return;
     // After a failure the write is tried again once a second, or at once for a new edit.
-    if (saveFailed && now - lastSaveTryMs < 1000.0 && edit == failedEdit)
+    if (saveFailed && now - lastSaveTryMs < 1000.0 && editRevision == failedRevision)
         return;
     saveNow (false);
 }

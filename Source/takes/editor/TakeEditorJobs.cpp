@@ -85,7 +85,7 @@ void TakeEditor::startAnalysis (bool keepPosition)
             {
                 player.setPosition (position);
                 // A play that waited for the voice render starts once that render is in use.
-                if (editor->playWhenRendered && editor->edit.proRenderKey() == editor->renderedKey)
+                if (editor->playWhenRendered && editor->renderKey() == editor->renderedKey)
                 {
                     editor->playWhenRendered = false;
                     player.play();
@@ -183,7 +183,7 @@ void TakeEditor::updateProRender()
         startPitchAnalysis();
     }
 
-    const auto key = edit.proRenderKey();
+    const auto key = renderKey();
     const bool ready = renderNow
                        || (nowMs() - lastChangeMs > renderPauseMs && dragMode == None
                            && ! juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown());

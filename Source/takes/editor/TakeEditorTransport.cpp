@@ -125,7 +125,7 @@ bool TakeEditor::proBusy() const
 {
     if (hasDry())
     {
-        const auto key = edit.proRenderKey();
+        const auto key = renderKey();
         if (key != renderedKey && key != renderFailedKey)
             return true;
     }

@@ -2,6 +2,7 @@
 // tempo tracker half a second at a time, the beats it reports laid out as a grid from
 // 0 s on, and the "beats.json" cache of it in the take's "analysis" folder.
 #include "takes/render/BeatGrid.h"
+#include "core/RegularFile.h"
 #include "takes/TakeComp.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
@@ -50,7 +51,7 @@ bool readCache (const juce::File& file, const juce::String& key, Beats& beats)
     if (! file.existsAsFile() || file.getSize() > largestCache)
         return false;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    if (! regularfile::read (file, largestCache, bytes))
         return false;
     const auto root = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
     if (! jsontext::isObject (root))

@@ -4,6 +4,7 @@
 #include "takes/render/PitchCache.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeComp.h"
+#include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -92,7 +93,7 @@ bool readCache (const juce::File& folder, const juce::String& key, Stats& stats)
     if (! keyFile.existsAsFile() || keyFile.getSize() > largestKeyFile || ! folder.getChildFile (cleanWavName).existsAsFile())
         return false;
     juce::MemoryBlock bytes;
-    if (! keyFile.loadFileAsData (bytes))
+    if (! regularfile::read (keyFile, largestKeyFile, bytes))
         return false;
     const auto root = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
     if (! jsontext::isObject (root))
@@ -167,7 +168,14 @@ juce::String keyFor (const juce::File& dryFile, const Settings& settings)
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
     o->setProperty ("version", 1);
     o->setProperty ("dry", size);
-    o->setProperty ("dryTime", time);
+    // The comped voice is known by what it is made of: its file's time tells two
+    // arrangements apart only when they were written further apart than the file
+    // system's time step (2 s on FAT32), and a key that names the other arrangement
+    // would hand its cleaned voice to this one.
+    if (const auto comps = takecomp::compedVoiceKey (dryFile); comps.isNotEmpty())
+        o->setProperty ("comps", comps);
+    else
+        o->setProperty ("dryTime", time);
     o->setProperty ("settings", settings.toVar());
     return juce::JSON::toString (juce::var (o.get()), true, 15);
 }

@@ -4,6 +4,7 @@
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeComp.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -143,9 +144,10 @@ bool readFrames (const juce::File& file, const DryVoice& dry, std::vector<Frame>
     const juce::int64 size = file.getSize();
     if (size < headerBytes)
         return false;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    const auto stream = regularfile::openInput (file);
+    if (stream == nullptr)
         return false;
+    auto& in = *stream;
     char header[headerBytes];
     if (in.read (header, (int) headerBytes) != (int) headerBytes || std::memcmp (header, magic, 4) != 0
         || (std::int32_t) littleEndian32 (header + 4) != formatVersion)
@@ -285,7 +287,7 @@ bool readCache (const juce::File& folder, const DryVoice& dry, Result& result)
     if (notesFile.getSize() > limit)
         return false;
     juce::MemoryBlock bytes;
-    if (! notesFile.loadFileAsData (bytes))
+    if (! regularfile::read (notesFile, limit, bytes))
         return false;
     const auto root = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
     if (! jsontext::isObject (root))
@@ -333,18 +335,18 @@ Result loadOrAnalyse (const juce::File& takeFolder, const juce::File& dryFile, j
     }
 
     const auto lock = takecomp::folderLock (takeFolder);
-    std::unique_ptr<juce::FileInputStream> bytes;
+    std::unique_ptr<juce::InputStream> bytes;
     std::unique_ptr<juce::AudioFormatReader> reader;
     {
         // Both are opened while nothing replaces the take's files in "analysis" (the
         // comped voice is one of them), so the digest and the samples come from the
         // same file even when it is replaced while this call reads it.
         const std::lock_guard<std::mutex> hold (*lock);
-        bytes = std::make_unique<juce::FileInputStream> (dryFile);
+        bytes = regularfile::openInput (dryFile);
         reader = openReader (dryFile);
     }
     DryVoice dry;
-    if (bytes->openedOk())
+    if (bytes != nullptr)
         dry.hash = digestOf (*bytes);
     bytes.reset();
 

@@ -56,6 +56,23 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
                   std::function<bool()> cancel, std::function<void (double)> progress, int workers,
                   ChainStats* stats = nullptr);
 
+// Where renderVoiceTo puts the edited voice: blocks of it in any order and from several
+// threads at once (the stretches run in parallel, each writing its own part), and the few
+// samples around each seam read back to compare and join them.
+struct VoiceOutput
+{
+    virtual ~VoiceOutput() = default;
+    virtual void write (long long at, const float* left, const float* right, int count) = 0;
+    virtual void read (long long at, float* left, float* right, int count) = 0;
+};
+
+// renderVoice into an output of numSamples stereo samples: the same samples, written
+// wherever the output keeps them (the cache file, so that a long take's edited voice is
+// never held in memory whole).
+bool renderVoiceTo (const float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
+                    const TakeEdit& edit, const Settings& settings, VoiceOutput& output,
+                    std::function<bool()> cancel, std::function<void (double)> progress, int workers);
+
 // What a patch render did.
 struct PatchStats
 {

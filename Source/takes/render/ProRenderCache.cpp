@@ -17,6 +17,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -64,6 +68,17 @@ juce::String storedKey (const juce::File& takeFolder)
     const auto& key = root.getDynamicObject()->getProperty ("key");
     return key.isString() ? key.toString() : juce::String();
 }
+
+// What a full render holds besides the voice, in bytes per sample at most: the prepared
+// voice and its copy while notes move, and the extra harmony voice (1 channel, then 2
+// after its chain). The edited voice itself goes straight to its file.
+juce::int64 renderBytesPerSample (const Settings& settings)
+{
+    const bool harmony = settings.extras.harmony > 0 && settings.extras.harmonyMix > 0.0f;
+    return 4 + 4 + (harmony ? 12 : 0);
+}
+
+std::atomic<juce::int64> availableForTests { -1 };
 
 bool needsAnalysis (const TakeEdit& edit)
 {
@@ -177,6 +192,167 @@ Span carriedThrough (const timestretch::Map& map, Span span, double rate, juce::
     return result;
 }
 
+// What a stream kept of the first bytes written to it, and how far it was written.
+struct WrittenHead
+{
+    static constexpr juce::int64 kept = 4096;
+    juce::MemoryBlock bytes { (size_t) kept, true };
+    juce::int64 end = 0;
+};
+
+// A stream that keeps only the first bytes written to it (the writer deletes it).
+struct HeadStream : juce::OutputStream
+{
+    explicit HeadStream (WrittenHead& h) : head (h) {}
+    void flush() override {}
+    bool setPosition (juce::int64 p) override
+    {
+        position = p;
+        return true;
+    }
+    juce::int64 getPosition() override { return position; }
+    bool write (const void* data, size_t n) override
+    {
+        if (position < WrittenHead::kept)
+            head.bytes.copyFrom (data, (int) position, (size_t) std::min<juce::int64> ((juce::int64) n, WrittenHead::kept - position));
+        position += (juce::int64) n;
+        head.end = std::max (head.end, position);
+        return true;
+    }
+    WrittenHead& head;
+    juce::int64 position = 0;
+};
+
+// The bytes JUCE's WAV writer puts before the samples of a 2-channel 32-bit float file of
+// `frames` frames: the writer is run over a stream that keeps only its first bytes.
+juce::MemoryBlock floatWavHeader (juce::int64 frames, double rate)
+{
+    WrittenHead head;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (new HeadStream (head), rate, 2, 32, {}, 0));
+        if (writer == nullptr)
+            return {};
+        constexpr int slice = 1 << 16;
+        std::vector<float> zeros ((size_t) slice, 0.0f);
+        const float* channels[] = { zeros.data(), zeros.data() };
+        for (juce::int64 done = 0; done < frames; done += slice)
+            if (! writer->writeFromFloatArrays (channels, 2, (int) std::min<juce::int64> (slice, frames - done)))
+                return {};
+    }   // the header is written as the writer closes
+    const auto length = head.end - 8 * frames;
+    if (length <= 0 || length > WrittenHead::kept)
+        return {};
+    juce::MemoryBlock header;
+    header.append (head.bytes.getData(), (size_t) length);
+    return header;
+}
+
+// The cache file of a full render written as the render goes: a unique temporary file
+// beside "Vocal (edited).wav" with the header JUCE's writer gives such a file, each block
+// of samples put where it belongs, so that the edited voice is never held in memory.
+class CacheFile : public VoiceOutput
+{
+public:
+    CacheFile (const juce::File& target, juce::int64 frameCount, double sampleRate)
+        : temp (target, juce::TemporaryFile::useHiddenFile), frames (frameCount), rate (sampleRate)
+    {
+        const auto header = floatWavHeader (frames, rate);
+        if (header.isEmpty() || ! target.getParentDirectory().createDirectory().wasOk())
+            return;
+        dataStart = (juce::int64) header.getSize();
+        fd = ::open (temp.getFile().getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        if (::ftruncate (fd, (off_t) (dataStart + 8 * frames)) != 0 || ! put (header.getData(), header.getSize(), 0))
+            failed = true;
+    }
+
+    ~CacheFile() override
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    bool opened() const { return fd >= 0 && ! failed; }
+
+    void write (long long at, const float* left, const float* right, int count) override
+    {
+        std::vector<float> frame ((size_t) count * 2);
+        for (int k = 0; k < count; ++k)
+        {
+            frame[(size_t) (2 * k)] = left[k];
+            frame[(size_t) (2 * k + 1)] = right[k];
+        }
+        if (! put (frame.data(), frame.size() * sizeof (float), dataStart + 8 * at))
+            failed = true;
+    }
+
+    void read (long long at, float* left, float* right, int count) override
+    {
+        std::vector<float> frame ((size_t) count * 2, 0.0f);
+        auto* bytes = reinterpret_cast<char*> (frame.data());
+        size_t done = 0;
+        while (done < frame.size() * sizeof (float))
+        {
+            const auto got = ::pread (fd, bytes + done, frame.size() * sizeof (float) - done, (off_t) (dataStart + 8 * at) + (off_t) done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+            {
+                failed = true;
+                break;
+            }
+            done += (size_t) got;
+        }
+        for (int k = 0; k < count; ++k)
+        {
+            left[k] = frame[(size_t) (2 * k)];
+            right[k] = frame[(size_t) (2 * k + 1)];
+        }
+    }
+
+    // The written file, read back as a complete float WAV of the voice's shape; null when
+    // any write failed.
+    juce::TemporaryFile* finish()
+    {
+        if (fd < 0)
+            return nullptr;
+        const bool closed = ::close (fd) == 0;
+        fd = -1;
+        if (failed || ! closed)
+            return nullptr;
+        auto check = openReader (temp.getFile());
+        if (check == nullptr || ! isCacheShape (*check, temp.getFile(), frames, rate))
+            return nullptr;
+        return &temp;
+    }
+
+private:
+    bool put (const void* data, size_t size, juce::int64 offset)
+    {
+        const auto* bytes = static_cast<const char*> (data);
+        size_t done = 0;
+        while (done < size)
+        {
+            const auto wrote = ::pwrite (fd, bytes + done, size - done, (off_t) offset + (off_t) done);
+            if (wrote < 0 && errno == EINTR)
+                continue;
+            if (wrote <= 0)
+                return false;
+            done += (size_t) wrote;
+        }
+        return true;
+    }
+
+    juce::TemporaryFile temp;
+    const juce::int64 frames;
+    const double rate;
+    juce::int64 dataStart = 0;
+    int fd = -1;
+    std::atomic<bool> failed { false };
+};
+
 bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::String& error,
                  const std::function<bool()>& cancel, const std::function<void (double)>& progress)
 {
@@ -208,17 +384,32 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
     }
 
     const auto settings = settingsFor (takeFolder, edit);
-    juce::AudioBuffer<float> output (2, n);
-    output.clear();
-    if (! renderVoice (voice.getReadPointer (0), n, rate, analysis, edit, settings, output.getWritePointer (0),
-                       output.getWritePointer (1), cancel, progress, workers)
+    if (! detail::memoryFor ((juce::int64) n * renderBytesPerSample (settings)))
+    {
+        error = outOfMemory();
+        return false;
+    }
+    // The edited voice goes to its file as it is rendered.
+    CacheFile output (detail::cacheWav (takeFolder), n, rate);
+    if (! output.opened())
+    {
+        error = writeFailed();
+        return false;
+    }
+    if (! renderVoiceTo (voice.getReadPointer (0), n, rate, analysis, edit, settings, output, cancel, progress, workers)
         || (cancel && cancel()))
     {
         error = NEEDS_TRANS ("Cancelled");
         return false;
     }
     voice = {};
-    if (! detail::writeCache (takeFolder, output, rate, key, error))
+    auto* written = output.finish();
+    if (written == nullptr)
+    {
+        error = writeFailed();
+        return false;
+    }
+    if (! detail::placeCache (takeFolder, *written, key, error))
         return false;
     if (progress)
         progress (1.0);
@@ -296,6 +487,12 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
         return full();
     const int len = voiceBuffer.getNumSamples();
     const float* voice = voiceBuffer.getReadPointer (0);
+    // The cached render and the old and new prepared voices.
+    if (! detail::memoryFor ((juce::int64) len * 16))
+    {
+        error = outOfMemory();
+        return false;
+    }
 
     patch.setSize (2, len);
     if (! cacheReader->read (patch.getArrayOfWritePointers(), 2, 0, len))
@@ -457,6 +654,24 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
 //==============================================================================
 namespace detail
 {
+bool memoryFor (juce::int64 bytes)
+{
+    juce::int64 available = availableForTests.load();
+    if (available < 0)
+    {
+        juce::StringArray lines;
+        lines.addLines (juce::File ("/proc/meminfo").loadFileAsString());
+        for (const auto& line : lines)
+            if (line.startsWith ("MemAvailable:"))
+                available = line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() * 1024;
+        if (available <= 0)
+            return true;
+    }
+    return bytes <= available;
+}
+
+void setAvailableMemoryForTests (juce::int64 bytes) { availableForTests = bytes; }
+
 juce::File cacheWav (const juce::File& takeFolder)
 {
     return takeFolder.getChildFile ("analysis").getChildFile (editedWavName);
@@ -516,6 +731,12 @@ bool writeCache (const juce::File& takeFolder, const juce::AudioBuffer<float>& b
         error = writeFailed();
         return false;
     }
+    return placeCache (takeFolder, *temp, key, error);
+}
+
+bool placeCache (const juce::File& takeFolder, juce::TemporaryFile& temp, const juce::String& key, juce::String& error)
+{
+    const auto wav = cacheWav (takeFolder);
     juce::DynamicObject::Ptr root (new juce::DynamicObject());
     root->setProperty ("key", key);
     const auto keyText = juce::JSON::toString (juce::var (root.get()), true, 15);
@@ -526,7 +747,7 @@ bool writeCache (const juce::File& takeFolder, const juce::AudioBuffer<float>& b
     const std::lock_guard<std::mutex> hold (*lock);
     const auto keyPath = keyFile (takeFolder);
     bool keyWritten = false;
-    if (! takecomp::placeCache (*temp, wav, keyPath, keyText, keyWritten) || ! keyWritten)
+    if (! takecomp::placeCache (temp, wav, keyPath, keyText, keyWritten) || ! keyWritten)
     {
         error = writeFailed();
         return false;

@@ -187,9 +187,9 @@ void ChainRunner::process (const float* input, float* left, float* right, int co
         impl->block (input + done, left + done, right + done, std::min (block, count - done));
 }
 
-bool runChain (const float* input, int start, int end, double sampleRate, const Settings& settings, float* left,
-               float* right, const std::function<bool()>& cancel, const std::function<void (double)>& progress,
-               int total, const float* sendLeft, const float* sendRight, voiceextras::Post* post)
+bool runChainInto (const float* input, int start, int end, double sampleRate, const Settings& settings,
+                   const std::function<bool()>& cancel, const std::function<void (double)>& progress, int total,
+                   const float* sendLeft, const float* sendRight, voiceextras::Post* post, const Deliver& deliver)
 {
     if (start >= end)
         return true;
@@ -197,6 +197,7 @@ bool runChain (const float* input, int start, int end, double sampleRate, const 
     ChainRunner runner (sampleRate, settings, start);
     const int block = blockOf (settings);
     const bool postActive = post != nullptr && post->isActive();
+    std::vector<float> left ((size_t) block), right ((size_t) block);
 
     for (long long m = start; m < end; m += block)
     {
@@ -210,29 +211,45 @@ bool runChain (const float* input, int start, int end, double sampleRate, const 
         }
 
         const int n = (int) std::min ((long long) end - m, (long long) block);
-        runner.process (input + m, left + i, right + i, n);
+        runner.process (input + m, left.data(), right.data(), n);
 
         if (sendLeft != nullptr)
             for (int k = 0; k < n; ++k)
-                left[i + k] += sendLeft[m + k];
+                left[(size_t) k] += sendLeft[m + k];
         if (sendRight != nullptr)
             for (int k = 0; k < n; ++k)
-                right[i + k] += sendRight[m + k];
+                right[(size_t) k] += sendRight[m + k];
 
         if (postActive)
-            post->process (left + i, right + i, n, m);
+            post->process (left.data(), right.data(), n, m);
+        deliver (m, left.data(), right.data(), n);
     }
     return true;
+}
+
+bool runChain (const float* input, int start, int end, double sampleRate, const Settings& settings, float* left,
+               float* right, const std::function<bool()>& cancel, const std::function<void (double)>& progress,
+               int total, const float* sendLeft, const float* sendRight, voiceextras::Post* post)
+{
+    return runChainInto (input, start, end, sampleRate, settings, cancel, progress, total, sendLeft, sendRight, post,
+                         [&] (long long at, const float* l, const float* r, int n)
+                         {
+                             std::copy_n (l, n, left + (at - start));
+                             std::copy_n (r, n, right + (at - start));
+                         });
 }
 } // namespace detail
 
 namespace
 {
-// One parallel piece of the chain run.
+// One parallel piece of the chain run. It writes the output between its split points
+// straight into the result; what it renders before them (the pre-roll) and after them
+// (the overrun the seams are compared over) it keeps aside.
 struct Stretch
 {
-    int start = 0, end = 0;
-    juce::AudioBuffer<float> buffer;
+    int start = 0, end = 0;       // what the chain runs over
+    int from = 0, to = 0;         // the split points: the part it writes into the result
+    juce::AudioBuffer<float> head, tail;   // [start, from) and [to, end)
     bool ok = false;
 };
 
@@ -272,18 +289,34 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
                   std::function<bool()> cancel, std::function<void (double)> progress, int workers,
                   ChainStats*)
 {
+    struct Arrays : VoiceOutput
+    {
+        float *left, *right;
+        Arrays (float* l, float* r) : left (l), right (r) {}
+        void write (long long at, const float* l, const float* r, int count) override
+        {
+            std::copy_n (l, count, left + at);
+            std::copy_n (r, count, right + at);
+        }
+        void read (long long at, float* l, float* r, int count) override
+        {
+            std::copy_n (left + at, count, l);
+            std::copy_n (right + at, count, r);
+        }
+    } arrays (left, right);
+    return renderVoiceTo (voice, numSamples, sampleRate, analysis, edit, settings, arrays, std::move (cancel),
+                          std::move (progress), workers);
+}
+
+bool renderVoiceTo (const float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
+                    const TakeEdit& edit, const Settings& settings, VoiceOutput& output,
+                    std::function<bool()> cancel, std::function<void (double)> progress, int workers)
+{
     if (numSamples < 1)
         return ! (cancel && cancel());
 
     const bool analysed = analysis.sampleRate > 0.0;
     const auto& extras = settings.extras;
-
-    // The prepared voice: tuned, moved in time, softened.
-    std::vector<float> prepared (voice, voice + numSamples);
-    if (! edit.noteEdits.empty() && analysed
-        && ! offlinetuner::render (voice, prepared.data(), numSamples, sampleRate, analysis, edit, cancel,
-                                   settings.grid, {}))
-        return false;
 
     // Moved notes: the lead voice, and below the harmony voice, are warped along one map.
     timestretch::Map map;
@@ -295,11 +328,26 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
         const std::vector<float> unmoved (samples);
         return timestretch::apply (unmoved.data(), samples.data(), numSamples, sampleRate, map, {}, cancel);
     };
-    if (moves && ! warp (prepared))
-        return false;
 
-    if (settings.harshReduce > 0.0f)
-        harshness::process (prepared.data(), prepared.data(), numSamples, sampleRate, settings.harshReduce / 100.0f, {});
+    // The prepared voice: tuned, moved in time, softened; the voice itself when no stage
+    // changes it (a copy of a long take's voice is a large part of what a render holds).
+    const bool tunes = ! edit.noteEdits.empty() && analysed;
+    std::vector<float> preparedVoice;
+    const float* prepared = voice;
+    if (tunes || moves || settings.harshReduce > 0.0f)
+    {
+        preparedVoice.assign (voice, voice + numSamples);
+        if (tunes
+            && ! offlinetuner::render (voice, preparedVoice.data(), numSamples, sampleRate, analysis, edit, cancel,
+                                       settings.grid, {}))
+            return false;
+        if (moves && ! warp (preparedVoice))
+            return false;
+        if (settings.harshReduce > 0.0f)
+            harshness::process (preparedVoice.data(), preparedVoice.data(), numSamples, sampleRate,
+                                settings.harshReduce / 100.0f, {});
+        prepared = preparedVoice.data();
+    }
 
     // The extra harmony voice, from the dry voice, through the chain without its own
     // tuning and harmony; it joins every chain run after the chain.
@@ -332,15 +380,20 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
     const auto sends = detail::sendsAt (settings, edit, sampleRate);
 
     // One chain job over [start, end): a fresh chain and post stage that start there.
-    auto chainJob = [&] (int start, int end, float* outLeft, float* outRight, const std::function<bool()>& askCancel,
+    auto chainJob = [&] (int start, int end, const detail::Deliver& deliver, const std::function<bool()>& askCancel,
                          const std::function<void (double)>& report)
     {
         voiceextras::Post post;
         post.prepare (sampleRate, extras, sends, start);
-        return detail::runChain (prepared.data(), start, end, sampleRate, settings, outLeft, outRight, askCancel,
-                                 report, end - start, sendLeft, sendRight, &post);
+        return detail::runChainInto (prepared, start, end, sampleRate, settings, askCancel, report, end - start, sendLeft,
+                                     sendRight, &post, deliver);
     };
-    auto oneRun = [&] { return chainJob (0, numSamples, left, right, cancel, progress); };
+    auto oneRun = [&]
+    {
+        return chainJob (0, numSamples,
+                         [&] (long long at, const float* l, const float* r, int n) { output.write (at, l, r, n); },
+                         cancel, progress);
+    };
 
     const int jobs = std::min ((int) (numSamples / (stretchSeconds * sampleRate)), workers);
     // The chain's own harmony and effect 10's growl carry state no pre-roll rebuilds.
@@ -353,7 +406,7 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
     for (int i = 1; i < jobs; ++i)
     {
         const auto nominal = (long long) i * numSamples / jobs;
-        splits[(size_t) i] = splitNear (prepared.data(), numSamples, sampleRate, splits[(size_t) i - 1], nominal);
+        splits[(size_t) i] = splitNear (prepared, numSamples, sampleRate, splits[(size_t) i - 1], nominal);
     }
 
     const int block = blockOf (settings);
@@ -366,8 +419,34 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
         s.start = j == 0 ? 0 : (int) roundedDown (std::max (0LL, (long long) splits[(size_t) j] - preRoll), block);
         s.end = j == jobs - 1 ? numSamples
                               : (int) std::min (roundedUp (splits[(size_t) j + 1] + overrun, block), (long long) numSamples);
-        s.buffer.setSize (2, s.end - s.start);
+        s.from = splits[(size_t) j];
+        s.to = splits[(size_t) j + 1];
+        s.head.setSize (2, s.from - s.start);
+        s.tail.setSize (2, s.end - s.to);
     }
+    // Each block of a stretch goes to its head, the result or its tail, by position.
+    auto deliverTo = [&output] (Stretch& s)
+    {
+        float* head[] = { s.head.getWritePointer (0), s.head.getWritePointer (1) };
+        float* tail[] = { s.tail.getWritePointer (0), s.tail.getWritePointer (1) };
+        return [&s, &output, head, tail] (long long at, const float* l, const float* r, int n)
+        {
+            const auto a = (int) std::clamp<long long> (s.from - at, 0, n);
+            const auto b = (int) std::clamp<long long> (s.to - at, a, n);
+            for (int k = 0; k < a; ++k)
+            {
+                head[0][at + k - s.start] = l[k];
+                head[1][at + k - s.start] = r[k];
+            }
+            if (b > a)
+                output.write (at + a, l + a, r + a, b - a);
+            for (int k = b; k < n; ++k)
+            {
+                tail[0][at + k - s.to] = l[k];
+                tail[1][at + k - s.to] = r[k];
+            }
+        };
+    };
 
     // Stretch indices are handed out one at a time, so every stretch runs even when
     // fewer threads than jobs could be started. Once one stretch stops, the others do.
@@ -386,8 +465,8 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
             for (int j = nextStretch++; j < jobs; j = nextStretch++)
             {
                 auto& s = stretches[(size_t) j];
-                s.ok = chainJob (s.start, s.end, s.buffer.getWritePointer (0), s.buffer.getWritePointer (1),
-                                 stretchCancel, j == 0 ? progress : std::function<void (double)>());
+                s.ok = chainJob (s.start, s.end, deliverTo (s), stretchCancel,
+                                 j == 0 ? progress : std::function<void (double)>());
                 if (! s.ok)
                     stopped = true;
             }
@@ -398,7 +477,9 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
         return false;
 
     // The overlaps must agree: a chain that remembers more than the pre-roll gives seams
-    // that differ, and then the take is rendered in one piece.
+    // that differ, and then the take is rendered in one piece. Before a split point the
+    // stretch before it wrote the result and the one after kept its pre-roll; after it,
+    // the other way round.
     const auto seam = (long long) (overrunSeconds * sampleRate);
     float largest = 0.0f;
     if (seam > 0)
@@ -406,14 +487,22 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
         {
             const auto& before = stretches[(size_t) j - 1];
             const auto& after = stretches[(size_t) j];
-            const auto from = std::max ({ (long long) splits[(size_t) j] - seam, (long long) before.start, (long long) after.start });
-            const auto to = std::min ({ (long long) splits[(size_t) j] + seam, (long long) before.end, (long long) after.end });
+            const auto split = (long long) after.from;
+            const auto from = std::max ({ split - seam, (long long) before.start, (long long) after.start });
+            const auto to = std::min ({ split + seam, (long long) before.end, (long long) after.end });
+            if (to <= from)
+                continue;
+            std::vector<float> written[2] = { std::vector<float> ((size_t) (to - from)), std::vector<float> ((size_t) (to - from)) };
+            output.read (from, written[0].data(), written[1].data(), (int) (to - from));
             for (int ch = 0; ch < 2; ++ch)
             {
-                const float* a = before.buffer.getReadPointer (ch);
-                const float* b = after.buffer.getReadPointer (ch);
+                const float* out = written[ch].data() - from;
                 for (auto p = from; p < to; ++p)
-                    largest = std::max (largest, std::abs (a[p - before.start] - b[p - after.start]));
+                {
+                    const float a = p < split ? out[p] : before.tail.getSample (ch, (int) (p - before.to));
+                    const float b = p < split ? after.head.getSample (ch, (int) (p - after.start)) : out[p];
+                    largest = std::max (largest, std::abs (a - b));
+                }
             }
         }
     if (! (largest <= seamTolerance))
@@ -422,29 +511,27 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
         return oneRun();
     }
 
-    // Join: each stretch between its split points, faded in over 20 ms from the one before.
+    // Join: each stretch faded in over 20 ms after its split point from the one before.
     const auto fade = (int) (joinFadeSeconds * sampleRate);
-    for (int j = 0; j < jobs; ++j)
+    for (int j = 1; j < jobs; ++j)
     {
         const auto& s = stretches[(size_t) j];
-        const int from = splits[(size_t) j], to = splits[(size_t) j + 1];
+        const auto& prev = stretches[(size_t) j - 1];
+        const int count = std::min (s.from + fade, s.to) - s.from;
+        if (count <= 0)
+            continue;
+        std::vector<float> joined[2] = { std::vector<float> ((size_t) count), std::vector<float> ((size_t) count) };
+        output.read (s.from, joined[0].data(), joined[1].data(), count);
         for (int ch = 0; ch < 2; ++ch)
         {
-            const float* current = s.buffer.getReadPointer (ch);
-            float* out = ch == 0 ? left : right;
-            for (int p = from; p < to; ++p)
-                out[p] = current[p - s.start];
-            if (j > 0)
+            float* out = joined[ch].data() - s.from;
+            for (int p = s.from; p < s.from + count; ++p)
             {
-                const auto& prev = stretches[(size_t) j - 1];
-                const float* previous = prev.buffer.getReadPointer (ch);
-                for (int p = from; p < std::min (from + fade, to); ++p)
-                {
-                    const float a = previous[p - prev.start], b = current[p - s.start];
-                    out[p] = a + (b - a) * (float) (p - from) / (float) fade;
-                }
+                const float a = prev.tail.getSample (ch, p - prev.to), b = out[p];
+                out[p] = a + (b - a) * (float) (p - s.from) / (float) fade;
             }
         }
+        output.write (s.from, joined[0].data(), joined[1].data(), count);
     }
     return true;
 }

@@ -38,11 +38,29 @@ bool runChain (const float* input, int start, int end, double sampleRate, const 
                float* right, const std::function<bool()>& cancel, const std::function<void (double)>& progress,
                int total, const float* sendLeft, const float* sendRight, voiceextras::Post* post);
 
+// The same run handing each finished block of output to `deliver` (its first sample's
+// position in the take, the two channels, its length) in place of writing one buffer.
+using Deliver = std::function<void (long long at, const float* left, const float* right, int count)>;
+bool runChainInto (const float* input, int start, int end, double sampleRate, const Settings& settings,
+                   const std::function<bool()>& cancel, const std::function<void (double)>& progress, int total,
+                   const float* sendLeft, const float* sendRight, voiceextras::Post* post, const Deliver& deliver);
+
 // Writes "Vocal (edited).wav" (2-channel 32-bit float) through a unique temporary file,
 // checks it, deletes "render.json", moves the file into place, then writes "render.json"
 // = {"key": key}. False with "Can't write the edited vocal".
 bool writeCache (const juce::File& takeFolder, const juce::AudioBuffer<float>& buffer, double sampleRate,
                  const juce::String& key, juce::String& error);
+
+// Whether `bytes` more can be had now: the system's MemAvailable (what it gives without
+// swapping or ending a program) must hold them. Linux promises more than it has, so a
+// failed allocation is no sign to wait for: the kernel ends the program instead. True
+// when the figure is unknown. A test may put its own figure in place (-1: the system's).
+bool memoryFor (juce::int64 bytes);
+void setAvailableMemoryForTests (juce::int64 bytes);
+
+// Puts a complete render written to `temp` in place as the cache of `key` (as writeCache
+// does once its file is written). The caller does not hold the take's folderLock.
+bool placeCache (const juce::File& takeFolder, juce::TemporaryFile& temp, const juce::String& key, juce::String& error);
 
 // "Vocal (edited).wav" and "render.json" in the take's "analysis" folder.
 juce::File cacheWav (const juce::File& takeFolder);

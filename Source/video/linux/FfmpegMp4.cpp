@@ -12,7 +12,9 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -282,7 +284,10 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     video->color_trc = AVCOL_TRC_BT709;
     video->colorspace = AVCOL_SPC_BT709;
     video->color_range = AVCOL_RANGE_MPEG;
-    video->thread_count = tuning.threads;
+    // Each of x264's frame threads holds pictures of its own: on many cores its own count
+    // (1.5 a core) took 300 MB more at 1080p than eight, and was no faster.
+    const int cores = (int) std::max (1u, std::thread::hardware_concurrency());
+    video->thread_count = tuning.threads > 0 ? tuning.threads : std::min (8, std::max (1, cores * 3 / 2));
     if (globalHeader)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set (video->priv_data, "preset", tuning.preset, 0);

@@ -445,3 +445,36 @@ TEST_F (TakeFileKill, KilledWhileEditingLeavesAReadableEditAndUntouchedStems)
         EXPECT_TRUE (saved || c.drag || c.killAfterMs < 1000) << "not saved a second after the edit";
     }
 }
+
+TEST_F (TakeFile, OpeningATakeClearsLeftoversAndTellsWhatTheLimitsLeftOut)
+{
+    auto folder = makeTake (recordings, "Take", twoLines, 1.0);
+    // A take.json with one level region more than an edit holds, as a hand or another
+    // program may have written it.
+    juce::Array<juce::var> regions;
+    for (int i = 0; i <= TakeEdit::maxRegions; ++i)
+    {
+        juce::DynamicObject::Ptr r (new juce::DynamicObject());
+        r->setProperty ("start", 0.1 * i);
+        r->setProperty ("end", 0.1 * i + 0.05);
+        r->setProperty ("voiceDb", -3.0);
+        regions.add (r.get());
+    }
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty ("version", 3);
+    root->setProperty ("regions", regions);
+    ASSERT_TRUE (folder.getChildFile ("take.json").replaceWithText (juce::JSON::toString (juce::var (root.get()))));
+    // What a killed render left.
+    const auto leftover = folder.getChildFile ("analysis/.Vocal (edited)_temp0badf00d.wav");
+    ASSERT_TRUE (leftover.getParentDirectory().createDirectory());
+    ASSERT_TRUE (leftover.replaceWithText ("half a render"));
+    ASSERT_TRUE (leftover.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::days (1)));
+
+    auto& e = open (folder);
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_EQ (e.edit.regions.size(), (size_t) TakeEdit::maxRegions);
+    ASSERT_TRUE (zorvatest::pumpUntil ([this] { return ! toasts.empty(); }, 20000));
+    EXPECT_EQ (toasts[0].type, 2);
+    EXPECT_EQ (toasts[0].title, "Part of take.json was left out");
+    EXPECT_TRUE (toasts[0].body.contains ("64")) << toasts[0].body;
+}

@@ -334,6 +334,41 @@ TEST_F (CleanupCache, TheCacheBelongsToTheDryFileTheCallerNames)
     EXPECT_EQ (juce::JSON::parse (cleanJson)["key"].toString(), vocalcleanup::keyFor (comped, roomOnly));
 }
 
+TEST_F (CleanupCache, TwoCompArrangementsWrittenWithinOneTimeStepHaveKeysOfTheirOwn)
+{
+    // Two arrangements of comps give two comped voices of one size; on FAT32 or exFAT
+    // both files may carry the same time. The key follows what the voice is made of.
+    const auto comped = analysis.getChildFile ("Vocal (comp).wav");
+    const auto compJson = analysis.getChildFile ("comp.json");
+    const auto x = voiceX(), y = voiceY();
+    writeDry (x);
+    const juce::Time sameStep (1700000000000);
+    struct Arrangement
+    {
+        const std::vector<float>& voice;
+        const char* compKey;
+    };
+    juce::StringArray keys;
+    for (const Arrangement& a : { Arrangement { x, "1:2|comp/a.wav:100:0:1.000000:2.000000:20.000" },
+                                  Arrangement { y, "1:2|comp/b.wav:100:0:1.000000:2.000000:20.000" } })
+    {
+        writeMonoWav (comped, a.voice, rate);
+        writeText (compJson, juce::String ("{\"key\":\"") + a.compKey + "\"}");
+        ASSERT_TRUE (comped.setLastModificationTime (sameStep));
+        keys.add (vocalcleanup::keyFor (comped, roomOnly));
+        const auto c = clean (roomOnly, false, comped);
+        expectCleaned (c, a.voice, roomOnly);
+    }
+    EXPECT_NE (keys[0], keys[1]);
+    EXPECT_TRUE (keys[0].contains ("comp/a.wav")) << keys[0];
+
+    // The same arrangement written again later keeps its key (and its cache).
+    ASSERT_TRUE (comped.setLastModificationTime (sameStep + juce::RelativeTime::seconds (30)));
+    EXPECT_EQ (vocalcleanup::keyFor (comped, roomOnly), keys[1]);
+    Stats stats;
+    EXPECT_TRUE (vocalcleanup::cachedStats (take, roomOnly, stats, comped));
+}
+
 TEST_F (CleanupCache, AKeyThatMatchesWithoutItsVoiceIsNoCache)
 {
     const auto x = voiceX();

@@ -7,6 +7,7 @@
 #include "support/TestHome.h"
 #include "support/VoiceTakes.h"
 #include "takes/TakeAnalysis.h"
+#include "takes/TakeComp.h"
 #include "takes/TakeStems.h"
 #include "takes/render/OfflineTuner.h"
 #include "takes/render/PitchCache.h"
@@ -666,6 +667,35 @@ TEST_P (ProCache, TenRandomNoteEditsPatchedInTurnStayWithinOneFullRender)
     }
     EXPECT_GE (patched, 8);
     expectNear (readWavFile (wav()), oracle (edit), "ten patches against one full render");
+}
+
+TEST_P (ProCache, TheFileWrittenAsTheRenderGoesIsTheRenderedVoiceByteForByte)
+{
+    // The full render writes each stretch's samples straight into the cache file: the
+    // file is the one the rendered voice would give written whole, byte for byte, over
+    // a take long enough for two stretches.
+    makeTake (30.0);
+    auto e = baseEdit();
+    e.setNoteEdit ({ noteNear (8.0).id, 120.0f, 0, 0, 1, -1, -1, 0, 0 });
+    renderFull (e);
+    juce::MemoryBlock written;
+    ASSERT_TRUE (wav().loadFileAsData (written));
+
+    juce::AudioBuffer<float> voice;
+    double voiceRate = 0.0;
+    juce::String error;
+    ASSERT_TRUE (prorender::detail::loadVoice (take, e, voice, voiceRate, error, {})) << error;
+    const int n = voice.getNumSamples();
+    juce::AudioBuffer<float> whole (2, n);
+    ASSERT_TRUE (prorender::renderVoice (voice.getReadPointer (0), n, voiceRate, analysis, e, prorender::settingsFor (take, e),
+                                         whole.getWritePointer (0), whole.getWritePointer (1), {}, {}, renderworkers::count()));
+    const auto temp = takecomp::writeFloatTemporary (scratch.folder.getChildFile ("whole.wav"), whole.getArrayOfReadPointers(),
+                                                     2, n, voiceRate);
+    ASSERT_NE (temp, nullptr);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (temp->getFile().loadFileAsData (expected));
+    ASSERT_EQ (written.getSize(), expected.getSize());
+    EXPECT_TRUE (written == expected);
 }
 
 INSTANTIATE_TEST_SUITE_P (Workers, ProCache, ::testing::Values (1, 8));

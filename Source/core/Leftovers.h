@@ -1,0 +1,20 @@
+#pragma once
+// Temporary files that a killed run leaves behind: the hidden files written beside a
+// target and renamed over it (".<name>_temp<number>.<extension>") and the part files of
+// exports ("<name>.part"). They are removed once they are stale: last written before this
+// process started and not written since, so that no writer of this run (whose files are
+// younger) nor a live writer of another (which keeps writing its file) holds them.
+#include <juce_core/juce_core.h>
+
+namespace leftovers
+{
+// When this process started, as the system counts it.
+juce::Time processStart();
+
+// Whether a file name is one of those temporary files.
+bool isTemporaryName (const juce::String& name);
+
+// Removes the stale temporary files directly in `folder` (not in its sub-folders);
+// returns how many went.
+int removeStale (const juce::File& folder);
+}
