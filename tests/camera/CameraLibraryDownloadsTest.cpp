@@ -347,16 +347,16 @@ TEST_F (LibraryDownloads, SignedMediaAskTheResolverForTheirAddress)
     const struct
     {
         const char* what;
-        std::function<juce::String (const juce::String&, const juce::String&, juce::String&)> resolver;
+        zvcam::CameraLibrary::SignedUrlResolver resolver;
         juce::String error;
     } cases[] = {
         { "no resolver", nullptr, unreachable },
-        { "no address, no reason", [] (auto&, auto&, auto&) { return juce::String(); }, unreachable },
-        { "no address, a reason", [] (auto&, auto&, juce::String& e) { e = "The Zorva server refused the download (expired)"; return juce::String(); },
+        { "no address, no reason", [] (auto&, auto&, auto&, auto&) { return juce::String(); }, unreachable },
+        { "no address, a reason", [] (auto&, auto&, juce::String& e, auto&) { e = "The Zorva server refused the download (expired)"; return juce::String(); },
           "The Zorva server refused the download (expired)" },
-        { "an address the rule refuses", [] (auto&, auto&, auto&) { return juce::String ("http://10.1.2.3/signed"); }, unreachable },
-        { "a file address", [] (auto&, auto&, auto&) { return juce::String ("file:///etc/passwd"); }, unreachable },
-        { "a good address", [this] (const juce::String& id, const juce::String& variant, auto&)
+        { "an address the rule refuses", [] (auto&, auto&, auto&, auto&) { return juce::String ("http://10.1.2.3/signed"); }, unreachable },
+        { "a file address", [] (auto&, auto&, auto&, auto&) { return juce::String ("file:///etc/passwd"); }, unreachable },
+        { "a good address", [this] (const juce::String& id, const juce::String& variant, auto&, auto&)
           { return id == "bg.beach" && variant == "portrait" ? site.server.base() + "/signed/portrait?token=1" : juce::String(); }, "" },
     };
     for (auto& k : cases)
