@@ -558,7 +558,7 @@ void MaskView::askToDeleteSetup (int row)
     ConfirmDialog::Spec spec;
     spec.kind = 1;
     spec.icon = StudioIcons::trash;
-    spec.title = TRANS ("\"%1\" will be deleted permanently").replace ("%1", setup.name);
+    spec.title = TRANS ("%1 will be deleted permanently").replace ("%1", setup.name.quoted());
     spec.message = users > 0 ? TRANS ("Its folder and reference frame are deleted from your disk; the %n% scenes that use it keep their areas and green screen without it. **This can't be undone.**")
                                     .replace ("%n%", juce::String (users))
                               : TRANS ("Its folder and reference frame are deleted from your disk. **This can't be undone.**");
