@@ -1,6 +1,7 @@
 // Ending a thread that is slow to stop: it is waited for until it returns, however long
 // that takes, and never killed (a kill inside a library aborts the whole program).
 #include "core/compat/ThreadStop.h"
+#include "support/KeptLog.h"
 
 #include <gtest/gtest.h>
 
@@ -9,26 +10,6 @@
 
 namespace
 {
-// Keeps the log lines written while it is the current logger.
-struct KeptLog : juce::Logger
-{
-    void logMessage (const juce::String& message) override
-    {
-        const juce::ScopedLock sl (lock);
-        lines.add (message);
-    }
-    bool has (const juce::String& start) const
-    {
-        const juce::ScopedLock sl (lock);
-        for (const auto& l : lines)
-            if (l.startsWith (start))
-                return true;
-        return false;
-    }
-    juce::CriticalSection lock;
-    juce::StringArray lines;
-};
-
 // A thread that, once asked to stop, is held until released: as one blocked in a
 // library call that ends only when its own time limit strikes.
 struct HeldThread : juce::Thread
@@ -48,8 +29,7 @@ struct HeldThread : juce::Thread
 
 TEST (ThreadStop, AThreadThatOutlivesTheNoteTimeIsWaitedForNotKilled)
 {
-    KeptLog log;
-    juce::Logger::setCurrentLogger (&log);
+    zorvatest::KeptLog log;
     HeldThread thread;
     thread.startThread();
 
@@ -61,7 +41,7 @@ TEST (ThreadStop, AThreadThatOutlivesTheNoteTimeIsWaitedForNotKilled)
     });
     compat::stopThreadWithoutKill (thread, 0);
     releaser.join();
-    juce::Logger::setCurrentLogger (nullptr);
+    log.stop();
 
     EXPECT_TRUE (thread.endedCleanly.load());
     EXPECT_FALSE (thread.isThreadRunning());
@@ -70,8 +50,7 @@ TEST (ThreadStop, AThreadThatOutlivesTheNoteTimeIsWaitedForNotKilled)
 
 TEST (ThreadStop, AThreadThatStopsAtOnceLeavesNoNoteAndCanStartAgain)
 {
-    KeptLog log;
-    juce::Logger::setCurrentLogger (&log);
+    zorvatest::KeptLog log;
     HeldThread thread;
     thread.release.signal();
     thread.startThread();
@@ -83,7 +62,7 @@ TEST (ThreadStop, AThreadThatStopsAtOnceLeavesNoNoteAndCanStartAgain)
     thread.release.signal();
     ASSERT_TRUE (thread.startThread());
     compat::stopThreadWithoutKill (thread, 60000);
-    juce::Logger::setCurrentLogger (nullptr);
+    log.stop();
     EXPECT_TRUE (thread.endedCleanly.load());
-    EXPECT_TRUE (log.lines.isEmpty());
+    EXPECT_TRUE (log.all().isEmpty());
 }
