@@ -3,6 +3,7 @@
 // device, the frameless main window, the periodic save, the two ways of quitting and
 // the ordered shut-down.
 #include "app/AppLifecycle.h"
+#include "core/compat/ThreadStop.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/SecretStore.h"
 #include "camera/CameraDevSelfTest.h"
@@ -78,7 +79,7 @@ public:
     }
 
     // A question under way ends by its own time limit (at most a few seconds).
-    ~LateServerWatch() override { stopThread (20000); }
+    ~LateServerWatch() override { compat::stopThreadWithoutKill (*this, 20000); }
 
 private:
     void run() override

@@ -1,4 +1,5 @@
 #include "app/SystemAudioLoopbackCapture.h"
+#include "core/compat/ThreadStop.h"
 #include "app/PluginProcessor.h"
 #include "routing/DeviceClassification.h"
 #include "routing/StartupDevices.h"
@@ -192,7 +193,7 @@ void SystemAudioLoopbackCapture::stopCapture()
     // The thread ends its cycle and puts back what the tap moved, asking the server; a
     // slow server answers within its time limit. Killing the thread instead would end the
     // program mid-way and leave the tap behind.
-    stopThread (12000);
+    compat::stopThreadWithoutKill (*this, 12000);
 }
 
 void SystemAudioLoopbackCapture::run()

@@ -1,6 +1,7 @@
 // The scene library's catalogue: reading, applying and caching it, the catalogue check,
 // and which local file belongs to an item.
 #include "camera/CameraLibraryWork.h"
+#include "core/compat/ThreadStop.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
 #include <juce_cryptography/juce_cryptography.h>
@@ -257,7 +258,7 @@ CameraLibrary::CatalogFetch::CatalogFetch (CameraLibrary& o, juce::String u) : j
 CameraLibrary::CatalogFetch::~CatalogFetch()
 {
     beginStop();
-    stopThread (12000);
+    compat::stopThreadWithoutKill (*this, 12000);
 }
 
 void CameraLibrary::CatalogFetch::beginStop()

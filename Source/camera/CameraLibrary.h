@@ -19,6 +19,11 @@
 #include <memory>
 #include <vector>
 
+namespace checkedfetch
+{
+class Cancel;
+}
+
 namespace zvcam
 {
 class CameraLibrary : public juce::ChangeBroadcaster, public juce::AsyncUpdater
@@ -72,9 +77,13 @@ public:
     ~CameraLibrary() override;
 
     // Gives the address of a media file marked signed: called on a download thread with
-    // the item id, the variant name and an error text to fill; returns empty when there
-    // is none. Installed by the owner before any download starts.
-    std::function<juce::String (const juce::String& id, const juce::String& variant, juce::String& error)> resolveSignedUrl;
+    // the item id, the variant name, an error text to fill and the download's cancel
+    // switch, which a stop of the download throws (a request to a server must end with
+    // it); returns empty when there is none. Installed by the owner before any download
+    // starts.
+    using SignedUrlResolver = std::function<juce::String (const juce::String& id, const juce::String& variant,
+                                                          juce::String& error, checkedfetch::Cancel& cancel)>;
+    SignedUrlResolver resolveSignedUrl;
 
     const juce::File folder;
     const juce::String catalogUrl;   // empty while the maker's API base is not set

@@ -2,6 +2,7 @@
 // its own; every file streams into a part file and takes its final name only when its
 // size and SHA-256 match the catalogue.
 #include "camera/CameraLibraryWork.h"
+#include "core/compat/ThreadStop.h"
 #include "core/Paths.h"
 
 namespace zvcam
@@ -58,7 +59,7 @@ CameraLibrary::Download::Download (CameraLibrary& o, std::vector<Job> j, juce::S
 CameraLibrary::Download::~Download()
 {
     beginStop();
-    stopThread (15000);
+    compat::stopThreadWithoutKill (*this, 15000);
 }
 
 void CameraLibrary::Download::beginStop()
@@ -72,7 +73,7 @@ juce::File CameraLibrary::Download::partFor (const Job& job) const
     return job.file.getSiblingFile (job.file.getFileName() + "." + token + ".part");
 }
 
-juce::String CameraLibrary::Download::addressOf (const Job& job, juce::String& error) const
+juce::String CameraLibrary::Download::addressOf (const Job& job, juce::String& error)
 {
     auto address = baseUrl + job.media.key;
     // A media file may name an address of its own, but only over https on the host the
@@ -84,7 +85,7 @@ juce::String CameraLibrary::Download::addressOf (const Job& job, juce::String& e
     if (job.media.isSigned)
     {
         juce::String reason;
-        address = owner.resolveSignedUrl ? owner.resolveSignedUrl (job.id, job.variant, reason) : juce::String();
+        address = owner.resolveSignedUrl ? owner.resolveSignedUrl (job.id, job.variant, reason, cancel) : juce::String();
         if (address.isEmpty())
             error = reason.isNotEmpty() ? reason : unreachable();
     }

@@ -80,7 +80,7 @@ public:
 
 private:
     juce::String runJob (const Job& job);
-    juce::String addressOf (const Job& job, juce::String& error) const;
+    juce::String addressOf (const Job& job, juce::String& error);
 
     CameraLibrary& owner;
     const juce::String baseUrl;

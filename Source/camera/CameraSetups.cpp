@@ -1,6 +1,7 @@
 #include "camera/CameraSetups.h"
 #include "camera/SceneFileParts.h"
 #include "camera/SceneStore.h"
+#include "core/Paths.h"
 #include "core/compat/JsonText.h"
 
 #include <algorithm>
@@ -38,7 +39,7 @@ juce::Result fromVar (const juce::var& object, CameraSetup& setup)
     // The reference picture is a file of the setup's own folder: a name that could
     // reach elsewhere is not taken.
     s.reference = text (object, "reference");
-    if (! isSafeId (s.reference))
+    if (! paths::isPlainName (s.reference))
         s.reference = {};
     s.mask = std::move (scene.camera.mask);
     s.chroma = scene.camera.chroma;
@@ -87,9 +88,10 @@ juce::Result save (CameraSetup& setup, const juce::File& cameraFolder)
 
 bool remove (const juce::String& id, const juce::File& cameraFolder)
 {
-    if (! isSafeId (id))
+    // Only a folder directly in "Setups" is ever deleted.
+    const auto folder = paths::childNamed (setupsFolder (cameraFolder), id);
+    if (! isSafeId (id) || folder == juce::File())
         return false;
-    const auto folder = setupsFolder (cameraFolder).getChildFile (id);
     if (folder.isSymbolicLink())
         return folder.deleteFile();
     return folder.deleteRecursively (false);

@@ -151,7 +151,8 @@ juce::Result writeFile (const juce::File& target, const juce::var& value)
 
 bool isSafeId (const juce::String& id)
 {
-    return id.isNotEmpty() && ! id.containsAnyOf ("/\\:") && ! id.startsWithChar ('.');
+    // The alphabet of the ids this program makes (newId); a longer UUID form still fits.
+    return id.isNotEmpty() && id.length() <= 64 && id.containsOnly ("abcdefghijklmnopqrstuvwxyz0123456789-");
 }
 
 juce::String newId()
@@ -171,7 +172,9 @@ juce::StringArray settleIds (const juce::StringArray& readIds, const juce::Strin
         const auto& read = readIds[i];
         const auto& own = folderNames[i];
         const bool keep = isSafeId (read) && (read == own || (folders.count (read) == 0 && taken.count (read) == 0));
-        ids.add (keep ? read : own);
+        // A folder name that is no id of ours ("~", a name with spaces) gives the record a
+        // fresh id: it is saved into a new folder of its own.
+        ids.add (keep ? read : isSafeId (own) ? own : newId());
         taken.insert (ids[i]);
     }
     return ids;
@@ -182,9 +185,10 @@ juce::Result saveInFolder (juce::String& id, const juce::File& parent, const cha
 {
     if (id.isEmpty())
         id = newId();
-    if (! isSafeId (id))
+    const auto folder = paths::childNamed (parent, id);
+    if (! isSafeId (id) || folder == juce::File())
         return juce::Result::fail (refusal);
-    return writeFile (parent.getChildFile (id).getChildFile (fileName), value());
+    return writeFile (folder.getChildFile (fileName), value());
 }
 
 juce::Array<juce::File> subFolders (const juce::File& folder)

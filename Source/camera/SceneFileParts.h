@@ -93,7 +93,9 @@ juce::var readFile (const juce::File& file);
 // file or "cannot replace " + the target, each a full path; the old file is then as it was.
 juce::Result writeFile (const juce::File& target, const juce::var& value);
 
-// An id that may name a folder: not empty, no "/", "\" or ":", not beginning with ".".
+// An id that may name a folder: 1 to 64 characters of the alphabet of generated ids
+// (lower-case letters, digits, "-"), so no id of a file can name ".", "..", "~" (the home
+// folder, to JUCE) or a path.
 bool isSafeId (const juce::String& id);
 // A new random id (dashed lower-case UUID).
 juce::String newId();
@@ -102,7 +104,8 @@ juce::String newId();
 // `everyFolder` names all the parent's folders). A read id is kept when it is safe and
 // is its folder's own name, or names no folder there and no record before it; every
 // other record takes its folder's name. So no two records share an id, and none names a
-// folder outside the parent or another record's folder.
+// folder outside the parent or another record's folder. A record whose folder's name is
+// not a safe id either gets a new id.
 juce::StringArray settleIds (const juce::StringArray& readIds, const juce::StringArray& folderNames,
                              const juce::StringArray& everyFolder);
 

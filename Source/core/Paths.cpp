@@ -187,6 +187,20 @@ bool replaceFileAtomically (const juce::File& target, const juce::String& text, 
     return replaceFileAtomically (target, utf8.getAddress(), utf8.sizeInBytes() - 1, error);
 }
 
+bool isPlainName (const juce::String& name)
+{
+    return name.isNotEmpty() && name.getNumBytesAsUTF8() <= 255 && ! name.containsAnyOf ("/\\")
+           && ! name.startsWithChar ('.') && ! name.startsWithChar ('~');
+}
+
+juce::File childNamed (const juce::File& folder, const juce::String& name)
+{
+    if (folder == juce::File() || ! isPlainName (name))
+        return {};
+    const auto child = folder.getChildFile (name);
+    return child.getParentDirectory() == folder ? child : juce::File();
+}
+
 bool isInside (const juce::File& folder, const juce::File& file)
 {
     if (folder == juce::File() || ! file.isAChildOf (folder))

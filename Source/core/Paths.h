@@ -61,6 +61,16 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t s
 // library checks every path it creates, moves or deletes with this.
 bool isInside (const juce::File& folder, const juce::File& file);
 
+// True for a name that can only name an entry of the folder it is looked up in: not
+// empty, at most 255 bytes, no "/" or "\", not beginning with "." (".", ".." and
+// hidden files) or "~" (JUCE reads "~" and "~user" as home folders, whatever folder the
+// name is looked up in).
+bool isPlainName (const juce::String& name);
+// The entry of that name directly in the folder, or juce::File() when the name is not
+// plain or leads anywhere else. Every name read from a file or a server goes through
+// this before a file of it is written, read or deleted.
+juce::File childNamed (const juce::File& folder, const juce::String& name);
+
 // Moves a store file that exists but cannot be read aside as "name.bad-<time>",
 // so that it is never overwritten by an empty one. Returns the new location.
 juce::File keepAsideBadFile (const juce::File& file);

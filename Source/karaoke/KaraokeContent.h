@@ -22,6 +22,7 @@
 #include "ui/TextField.h"
 
 struct StudioThemePalette;
+namespace checkedfetch { class Cancel; }
 namespace karaokescore { class ScoreResultView; }
 
 // Downloads and keeps the videos' preview images for the song list: at most three
@@ -42,13 +43,14 @@ public:
     // Called on the message thread by a finished download.
     void finished (const juce::String& videoId, const juce::Image& image);
 
-    // What the downloads share with the cache: whether it lives, and the streams open
-    // now, which its destruction cancels so that no download outlives it for long.
+    // What the downloads share with the cache: whether it lives, and the cancel switches
+    // of the requests under way, which its destruction throws so that no download
+    // outlives it for long.
     struct Shared
     {
         std::atomic<bool> alive { true };
         std::mutex lock;
-        std::set<juce::WebInputStream*> open;
+        std::set<checkedfetch::Cancel*> open;
     };
     std::shared_ptr<Shared> shared;
     juce::ThreadPool pool;

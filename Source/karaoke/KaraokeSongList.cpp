@@ -1,9 +1,11 @@
 #include "karaoke/KaraokeContent.h"
+#include "core/CheckedFetch.h"
 #include "dsp/Scales.h"
 #include "dsp/SingScore.h"
 #include "presets/PresetMenus.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
+#include "video/PictureFile.h"
 #include "core/compat/FontOptions.h"
 #include <cmath>
 
@@ -26,34 +28,27 @@ public:
         juce::Image image;
         if (url.isNotEmpty())
         {
-            juce::MemoryBlock bytes;
-            juce::WebInputStream stream (juce::URL (url), false);
-            stream.withConnectionTimeout (8000);
+            // Preview images are small; a few megabytes is far more than any needs. A
+            // server that drips is left at the deadline, and the cache's end cancels
+            // the request at once.
+            auto request = checkedfetch::publishedGet (url, 8000, 4 * 1024 * 1024);
+            request.deadlineMs = 20000;
+            checkedfetch::Cancel cancel;
             {
                 const std::lock_guard<std::mutex> guard (shared->lock);
                 if (! shared->alive.load())
                     return jobHasFinished;
-                shared->open.insert (&stream);
+                shared->open.insert (&cancel);
             }
-            if (stream.connect (nullptr))
-            {
-                // Preview images are small; a few megabytes is far more than any needs.
-                constexpr size_t limit = 4 * 1024 * 1024;
-                char buffer[8192];
-                while (! shouldExit() && ! stream.isExhausted() && bytes.getSize() < limit)
-                {
-                    const auto n = stream.read (buffer, (int) sizeof (buffer));
-                    if (n <= 0)
-                        break;
-                    bytes.append (buffer, (size_t) n);
-                }
-            }
+            const auto answer = checkedfetch::fetch (request, &cancel);
             {
                 const std::lock_guard<std::mutex> guard (shared->lock);
-                shared->open.erase (&stream);
+                shared->open.erase (&cancel);
             }
-            if (bytes.getSize() > 0 && ! shouldExit() && shared->alive.load())
-                image = juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+            // The picture is told by its bytes and refused by the size its header
+            // states, before a byte of it is decoded.
+            if (answer.isSuccess() && ! shouldExit() && shared->alive.load())
+                image = video::decodePicture (answer.body.getData(), answer.body.getSize());
         }
         juce::MessageManager::callAsync ([shared = shared, cache = cache, id = videoId, image]
         {
@@ -82,10 +77,12 @@ ThumbCache::~ThumbCache()
     {
         const std::lock_guard<std::mutex> guard (shared->lock);
         shared->alive.store (false);
-        for (auto* stream : shared->open)
-            stream->cancel();
+        for (auto* cancel : shared->open)
+            cancel->cancel();
     }
-    pool.removeAllJobs (true, 3000);
+    // A download ends at once when cancelled and a decode is capped: the jobs are waited
+    // for, never left for the pool to kill.
+    pool.removeAllJobs (true, -1);
 }
 
 juce::Image ThumbCache::get (const juce::String& videoId)

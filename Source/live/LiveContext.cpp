@@ -35,8 +35,9 @@ void LiveContext::build()
 {
     // The library's download threads ask for personal addresses with a copy of the
     // base; nothing of the context is touched there.
-    library->resolveSignedUrl = [base = host->apiBase()] (const juce::String& id, const juce::String& variant, juce::String& error) {
-        return downloadAddress (base, id, variant, error);
+    library->resolveSignedUrl = [base = host->apiBase()] (const juce::String& id, const juce::String& variant, juce::String& error,
+                                                          checkedfetch::Cancel& cancel) {
+        return downloadAddress (base, id, variant, error, 10000, &cancel);
     };
     engine->setAssetResolver ([lib = library.get(), eng = engine.get()] (const juce::String& id) {
         return lib->fileFor (id, eng->appliedScene().output.orientation);

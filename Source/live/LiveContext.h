@@ -214,7 +214,9 @@ private:
 // POST {"id", "variant"} to apiBase + "/api/v1/camera-library/download". Returns the
 // address when the server answers 200 with a "url" that may be fetched (https, or plain
 // http to this computer); otherwise empty, with the reason in error. An empty base
-// sends nothing. Blocks; safe on any thread.
+// sends nothing. Blocks, for timeoutMs at most (connecting and the whole call, so a
+// server that drips its answer cannot hold it), or until `cancel` is thrown from
+// another thread; safe on any thread.
 juce::String downloadAddress (const juce::String& apiBase, const juce::String& id, const juce::String& variant,
-                              juce::String& error, int timeoutMs = 10000);
+                              juce::String& error, int timeoutMs = 10000, checkedfetch::Cancel* cancel = nullptr);
 }

@@ -30,23 +30,6 @@ const zvcam::CameraLibrary::Item* findItem (const zvcam::CameraLibrary& library,
             return &item;
     return nullptr;
 }
-
-// Library pictures are kept in the framework's image cache, so a grid of tiles does not
-// decode them again at each repaint.
-juce::Image cachedPicture (const juce::File& file)
-{
-    if (! platform::isRegularFile (file))
-        return {};
-    const auto hash = file.getFullPathName().hashCode64() ^ file.getLastModificationTime().toMilliseconds();
-    auto picture = juce::ImageCache::getFromHashCode (hash);
-    if (! picture.isValid())
-    {
-        picture = video::loadPicture (file);
-        if (picture.isValid())
-            juce::ImageCache::addImageToCache (picture, hash);
-    }
-    return picture;
-}
 }
 
 bool LiveContext::useBackground (const juce::String& id)
@@ -147,28 +130,39 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
 {
     if (id.isEmpty())
         return {};
+    // A library item shows its thumbnail, else its own picture; each version of the file
+    // is a picture of its own. Like the user's files, they are decoded on the thumbnail
+    // thread, never while a screen paints.
+    auto key = id;
+    juce::Array<juce::File> pictures;
     if (! isFileId (id))
     {
-        if (const auto thumb = cachedPicture (library->thumbnailFor (id)); thumb.isValid())
-            return thumb;
-        const auto file = library->fileFor (id, zvcam::Orientation::portrait);
-        return hasExtension (file, pictureExtensions) ? cachedPicture (file) : juce::Image();
+        if (const auto thumb = library->thumbnailFor (id); platform::isRegularFile (thumb))
+            pictures.add (thumb);
+        if (const auto full = library->fileFor (id, zvcam::Orientation::portrait); hasExtension (full, pictureExtensions) && platform::isRegularFile (full))
+            pictures.add (full);
+        if (pictures.isEmpty())
+            return {};
+        key = "library:" + pictures[0].getFullPathName() + ":" + juce::String (pictures[0].getLastModificationTime().toMilliseconds());
     }
-    if (const auto found = fileThumbs.find (id); found != fileThumbs.end())
+    if (const auto found = fileThumbs.find (key); found != fileThumbs.end())
         return found->second;
-    if (thumbsPending.count (id) > 0)
+    if (thumbsPending.count (key) > 0)
         return {};
 
     auto& self = const_cast<LiveContext&> (*this);
-    self.thumbsPending.insert (id);
-    const auto path = id.substring (filePrefix.length());
+    self.thumbsPending.insert (key);
+    const auto path = isFileId (id) ? id.substring (filePrefix.length()) : juce::String();
     auto loadPicture = seams.loadPicture ? seams.loadPicture : video::loadPicture;
     auto videoThumbnail = seams.videoThumbnail;
     std::weak_ptr<bool> token = alive;
-    self.thumbPool->addJob ([&self, token, id, path, loadPicture, videoThumbnail] (const std::function<bool()>& shouldStop) {
+    self.thumbPool->addJob ([&self, token, key, path, pictures, loadPicture, videoThumbnail] (const std::function<bool()>& shouldStop) {
         juce::Image picture;
+        for (const auto& file : pictures)
+            if (! picture.isValid() && ! shouldStop())
+                picture = loadPicture (file);
         // Only a regular file is opened: a FIFO or a device would hold the thread.
-        if (juce::File::isAbsolutePath (path) && platform::isRegularFile (juce::File (path)) && ! shouldStop())
+        if (pictures.isEmpty() && juce::File::isAbsolutePath (path) && platform::isRegularFile (juce::File (path)) && ! shouldStop())
         {
             const juce::File file (path);
             picture = hasExtension (file, pictureExtensions) ? loadPicture (file)
@@ -180,9 +174,9 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
                                         juce::Graphics::mediumResamplingQuality);
         if (shouldStop())
             return;
-        juce::MessageManager::callAsync ([&self, token, id, picture] {
+        juce::MessageManager::callAsync ([&self, token, key, picture] {
             if (! token.expired())
-                self.thumbnailDone (id, picture);
+                self.thumbnailDone (key, picture);
         });
     });
     return {};
@@ -324,7 +318,7 @@ void LiveContext::changeListenerCallback (juce::ChangeBroadcaster*)
 
 //==============================================================================
 juce::String downloadAddress (const juce::String& apiBase, const juce::String& id, const juce::String& variant,
-                              juce::String& error, int timeoutMs)
+                              juce::String& error, int timeoutMs, checkedfetch::Cancel* cancel)
 {
     const auto noConnection = TRANS ("Could not reach the Zorva server - check the internet connection");
     if (apiBase.isEmpty())
@@ -343,8 +337,9 @@ juce::String downloadAddress (const juce::String& apiBase, const juce::String& i
     request.headers.set ("Content-Type", "application/json");
     request.body.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
     request.timeoutMs = timeoutMs;
+    request.deadlineMs = timeoutMs;
     request.maxBytes = 64 * 1024;
-    const auto result = checkedfetch::fetch (request);
+    const auto result = checkedfetch::fetch (request, cancel);
     if (result.outcome != checkedfetch::Outcome::done)
     {
         error = noConnection;

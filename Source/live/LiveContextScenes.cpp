@@ -27,14 +27,8 @@ void copyCameraPart (const zvcam::Scene& from, zvcam::setups::CameraSetup& to)
 }
 
 // The child of the folder that the name names, or nothing when the name is not a plain
-// file or folder name there (empty, ".", "..", a separator, a leading dot).
-juce::File plainChild (const juce::File& folder, const juce::String& name)
-{
-    if (name.isEmpty() || name.startsWithChar ('.') || name.containsAnyOf ("/\\") || name.containsChar (0))
-        return {};
-    const auto child = folder.getChildFile (name);
-    return child.getParentDirectory() == folder ? child : juce::File();
-}
+// file or folder name there (empty, ".", "..", "~", a separator, a leading dot).
+juce::File plainChild (const juce::File& folder, const juce::String& name) { return paths::childNamed (folder, name); }
 }
 
 void LiveContext::markEdited()

@@ -1,6 +1,7 @@
 // The sound library's background work: catalogue fetch, pack downloads, unpacking,
 // installing on the message thread, and sample decoding.
 #include "pads/PkLibraryWork.h"
+#include "core/compat/ThreadStop.h"
 #include "pads/PkCatalog.h"
 #include "core/Paths.h"
 #include "core/MakerSettings.h"
@@ -36,7 +37,7 @@ DecodeThread::~DecodeThread()
 {
     signalThreadShouldExit();
     wake.signal();
-    stopThread (20000);
+    compat::stopThreadWithoutKill (*this, 20000);
 }
 
 void DecodeThread::add (std::function<void()> job)
@@ -126,7 +127,7 @@ PkLibrary::CatalogFetch::CatalogFetch (PkLibrary& o, juce::String a) : juce::Thr
 PkLibrary::CatalogFetch::~CatalogFetch()
 {
     beginStop();
-    stopThread (12000);
+    compat::stopThreadWithoutKill (*this, 12000);
 }
 
 void PkLibrary::CatalogFetch::beginStop()
@@ -161,7 +162,7 @@ PkLibrary::Download::Download (PkLibrary& o, const juce::String& g, std::vector<
 PkLibrary::Download::~Download()
 {
     beginStop();
-    stopThread (15000);
+    compat::stopThreadWithoutKill (*this, 15000);
     if (! finished.load())
         PkLibrary::deleteInside (staging);
 }

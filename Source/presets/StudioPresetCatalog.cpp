@@ -1,4 +1,5 @@
 #include "presets/StudioPresetCatalog.h"
+#include "core/compat/ThreadStop.h"
 #include "core/CheckedFetch.h"
 #include "core/Paths.h"
 #include "core/Version.h"
@@ -214,7 +215,7 @@ public:
     {
         signalThreadShouldExit();
         cancel.cancel();
-        stopThread (10000);
+        compat::stopThreadWithoutKill (*this, 10000);
     }
 
     void run() override

@@ -1,4 +1,5 @@
 #include "takes/SessionRecorder.h"
+#include "core/compat/ThreadStop.h"
 #include "core/Paths.h"
 #include "takes/TakeJson.h"
 
@@ -379,7 +380,7 @@ SessionRecorder::SessionRecorder() : diskThread (std::make_unique<DiskThread>())
 SessionRecorder::~SessionRecorder()
 {
     stop();
-    diskThread->stopThread (2000);
+    compat::stopThreadWithoutKill (*diskThread, 2000);
 }
 
 void SessionRecorder::setFreeSpaceFunction (FreeSpaceFunction f) { freeSpace = std::move (f); }

@@ -1,4 +1,5 @@
 #include "takes/TakePlayer.h"
+#include "core/compat/ThreadStop.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeStems.h"
 
@@ -185,7 +186,7 @@ TakePlayer::TakePlayer()
 TakePlayer::~TakePlayer()
 {
     unload();
-    readerThread.stopThread (2000);
+    compat::stopThreadWithoutKill (readerThread, 2000);
 }
 
 void TakePlayer::prepare (double rate, int block)

@@ -64,7 +64,8 @@ juce::String safeName (const juce::String& name, int maxLength)
             printable << juce::String::charToString (c);
     }
     auto legal = juce::File::createLegalFileName (printable.trim()).substring (0, juce::jmax (0, maxLength)).trim();
-    while (legal.startsWithChar ('.'))
+    // A leading "." hides the folder; a leading "~" is a home folder to JUCE ("~", "~user").
+    while (legal.startsWithChar ('.') || legal.startsWithChar ('~'))
         legal = legal.substring (1).trimStart();
     while (legal.endsWithChar ('.') || legal.endsWithChar (' '))
         legal = legal.dropLastCharacters (1);

@@ -15,8 +15,9 @@ namespace takefolder
 {
 // A name typed by the user or taken from outside (a video's title) made safe for a take
 // folder: trimmed, the characters file names may not hold removed, control characters
-// removed, at most `maxLength` characters, and no leading dots nor trailing dots or
-// spaces (so it can never be ".", ".." or a hidden folder). Empty when nothing usable is left.
+// removed, at most `maxLength` characters, no leading dots or "~" (a home folder to
+// JUCE) nor trailing dots or spaces (so it can never be ".", "..", "~" or a hidden
+// folder). Empty when nothing usable is left.
 juce::String safeName (const juce::String& name, int maxLength);
 
 // Renames the folder to `target` without ever replacing anything there, even when

@@ -1,4 +1,5 @@
 #include "updates/SessionExchange.h"
+#include "core/compat/ThreadStop.h"
 #include "core/CheckedFetch.h"
 #include "core/compat/JsonText.h"
 #include <atomic>
@@ -17,7 +18,7 @@ struct SessionExchange::Impl : private juce::Thread
         signalThreadShouldExit();
         cancel.cancel();
         notify();
-        stopThread (10000);
+        compat::stopThreadWithoutKill (*this, 10000);
     }
 
     void run() override

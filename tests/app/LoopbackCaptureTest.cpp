@@ -5,7 +5,10 @@
 #include "ui/I18n.h"
 #include "routing/linux/SoundServerJournal.h"
 #include "support/FakeSoundServer.h"
+#include "support/KeptLog.h"
 
+#include <atomic>
+#include <thread>
 #include <unistd.h>
 
 // The capture thread over an in-memory sound server: which source feeds the music
@@ -362,6 +365,40 @@ TEST_F (LoopbackCapture, ShutdownPutsTheServerBackAsItWas)
         EXPECT_EQ (soundserver::Journal::recover (*server, {}, true), 0);
         TearDown();
     }
+}
+
+TEST_F (LoopbackCapture, AServerThatAnswersLateAtShutdownIsWaitedForNotKilled)
+{
+
+    const auto firefox = server->addAppStream (4242, "firefox", "Firefox");
+    std::atomic<bool> held { false };
+    juce::WaitableEvent release;
+    server->beforeSetDefaultSink = [&] (const juce::String& sink) {
+        if (sink == "speakers" && ! held.exchange (true))
+            release.wait (-1);
+    };
+    start();
+    ASSERT_TRUE (waitFor ([&] { return server->sinkOf (firefox) != "speakers"; }));
+    ASSERT_TRUE (capture().setMacAutoRouteToLoopback (true, {}));
+
+    // The capture thread puts the default output back as it ends; the server holds that
+    // call until the stop has waited past its note, longer than a kill would have waited.
+    zorvatest::KeptLog log;
+    std::thread releaser ([&] {
+        while (! log.has ("Waiting for the thread \"SystemAudioLoopback\" to end"))
+            juce::Thread::sleep (20);
+        release.signal();
+    });
+    processor.reset();
+    releaser.join();
+    log.stop();
+
+    // The thread ran to its end: the output is back, the cable gone, nothing to recover.
+    EXPECT_TRUE (held.load());
+    EXPECT_FALSE (log.has ("!! killing thread by force !!"));
+    EXPECT_EQ (server->getState().defaultSink, "speakers");
+    EXPECT_EQ (soundserver::findDevice (server->getDevices(), "zorva_virtual_cable", true), nullptr);
+    EXPECT_EQ (soundserver::Journal::recover (*server, {}, true), 0);
 }
 
 TEST_F (LoopbackCapture, RouteChangesStayJournalledWhileTheServerIsAway)

@@ -6,6 +6,8 @@
 #include "core/MakerSettings.h"
 #include "core/SharedSettings.h"
 #include "camera/SceneStore.h"
+#include <atomic>
+#include <thread>
 
 using namespace librarytest;
 
@@ -347,16 +349,16 @@ TEST_F (LibraryDownloads, SignedMediaAskTheResolverForTheirAddress)
     const struct
     {
         const char* what;
-        std::function<juce::String (const juce::String&, const juce::String&, juce::String&)> resolver;
+        zvcam::CameraLibrary::SignedUrlResolver resolver;
         juce::String error;
     } cases[] = {
         { "no resolver", nullptr, unreachable },
-        { "no address, no reason", [] (auto&, auto&, auto&) { return juce::String(); }, unreachable },
-        { "no address, a reason", [] (auto&, auto&, juce::String& e) { e = "The Zorva server refused the download (expired)"; return juce::String(); },
+        { "no address, no reason", [] (auto&, auto&, auto&, auto&) { return juce::String(); }, unreachable },
+        { "no address, a reason", [] (auto&, auto&, juce::String& e, auto&) { e = "The Zorva server refused the download (expired)"; return juce::String(); },
           "The Zorva server refused the download (expired)" },
-        { "an address the rule refuses", [] (auto&, auto&, auto&) { return juce::String ("http://10.1.2.3/signed"); }, unreachable },
-        { "a file address", [] (auto&, auto&, auto&) { return juce::String ("file:///etc/passwd"); }, unreachable },
-        { "a good address", [this] (const juce::String& id, const juce::String& variant, auto&)
+        { "an address the rule refuses", [] (auto&, auto&, auto&, auto&) { return juce::String ("http://10.1.2.3/signed"); }, unreachable },
+        { "a file address", [] (auto&, auto&, auto&, auto&) { return juce::String ("file:///etc/passwd"); }, unreachable },
+        { "a good address", [this] (const juce::String& id, const juce::String& variant, auto&, auto&)
           { return id == "bg.beach" && variant == "portrait" ? site.server.base() + "/signed/portrait?token=1" : juce::String(); }, "" },
     };
     for (auto& k : cases)
@@ -369,6 +371,34 @@ TEST_F (LibraryDownloads, SignedMediaAskTheResolverForTheirAddress)
     }
     EXPECT_EQ (read (fileOf ("bg.beach", "portrait")), site.portrait.bytes);
     EXPECT_EQ (site.server.requests(), juce::StringArray ("/signed/portrait?token=1"));   // never baseUrl + key
+}
+
+TEST_F (LibraryDownloads, AResolverStillAskingWhenTheLibraryClosesIsEndedByTheDownloadsSwitch)
+{
+    auto c = catalogue (2, site.baseUrl(), {});
+    auto bg = item ("bg.beach", { { "portrait", &site.portrait } });
+    auto media = site.portrait.media();
+    media.getDynamicObject()->setProperty ("signed", true);
+    bg.getProperty ("variants", {}).getDynamicObject()->setProperty ("portrait", media);
+    c.getProperty ("items", {}).getArray()->add (bg);
+    open (c);
+
+    // A resolver that waits on its server for as long as the switch it was given stays up.
+    std::atomic<bool> asking { false }, ended { false };
+    lib->resolveSignedUrl = [&] (const juce::String&, const juce::String&, juce::String& error, checkedfetch::Cancel& cancel) {
+        asking = true;
+        while (! cancel.isCancelled())
+            std::this_thread::yield();
+        error = "cancelled";
+        ended = true;
+        return juce::String();
+    };
+    lib->download ("bg.beach", Orientation::portrait);
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return asking.load(); }));
+    lib->removeChangeListener (&changes);
+    lib.reset();   // returns once the thread has: the switch reached the resolver
+    EXPECT_TRUE (ended.load());
+    EXPECT_TRUE (site.server.requests().isEmpty());
 }
 
 TEST_F (LibraryDownloads, AMediaAddressOfItsOwnIsUsedOnlyOverHttpsOnTheCatalogueHost)

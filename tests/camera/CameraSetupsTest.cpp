@@ -122,7 +122,10 @@ TEST (CameraSetups, SaveAndRemoveStayInsideTheirFolder)
     EXPECT_TRUE (folder.getChildFile ("setup.json").existsAsFile());
     EXPECT_EQ (namesOf (setups::loadAll (scratch.folder)).joinIntoString ("|"), setup.id + ":Desk");
 
-    for (const char* id : { "../x", "a/b", "c:d", ".hidden", "a\\b", "" })
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    ASSERT_TRUE (home.getChildFile ("keep.txt").replaceWithText ("mine"));
+    for (const auto& id : juce::StringArray { "../x", "a/b", "c:d", ".hidden", "a\\b", "", "~", "~root", ".", "..", "/x", "a b",
+                                   juce::String::repeatedString ("a", 65) })
     {
         setups::CameraSetup bad;
         bad.id = id;
@@ -131,7 +134,9 @@ TEST (CameraSetups, SaveAndRemoveStayInsideTheirFolder)
             EXPECT_EQ (setups::save (bad, scratch.folder).getErrorMessage(), "setup id has path characters") << id;
         }
         EXPECT_FALSE (setups::remove (id, scratch.folder)) << id;
+        EXPECT_FALSE (home.getChildFile ("setup.json").exists()) << id;
     }
+    EXPECT_EQ (home.getChildFile ("keep.txt").loadFileAsString(), "mine");
     EXPECT_EQ (scratch.folder.getChildFile ("Setups").getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 
     ASSERT_TRUE (folder.getChildFile ("reference.jpg").replaceWithText ("jpg"));

@@ -146,9 +146,10 @@ TEST (HostileSceneFiles, AreReadLenientlyOrSkipped)
     EXPECT_EQ (caps.stage.shots.size(), (size_t) scenefile::maxShots);
     EXPECT_EQ (scene ("large-but-fine").name, "large-but-fine");
 
-    // Each byte of a broken sequence becomes "?".
+    // Each byte of a broken sequence becomes "?" (the name shows it); an id of such bytes,
+    // "b??", is no id of ours and becomes the folder's name.
     const auto& broken = scene ("broken ?( ?? text ??");
-    EXPECT_EQ (broken.id, "b??");
+    EXPECT_EQ (broken.id, "broken-utf8");
     EXPECT_EQ (scene ("nuls").hotkey, 2);
 
     // An id that would name the scenes' parent becomes the folder's name: deleting or

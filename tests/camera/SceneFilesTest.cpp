@@ -334,7 +334,9 @@ TEST (SceneFiles, SaveGivesIdsAndRefusesPathIds)
     EXPECT_EQ (fresh.id, fresh.id.toLowerCase());
     EXPECT_TRUE (scratch.folder.getChildFile ("Scenes").getChildFile (fresh.id).getChildFile ("scene.json").existsAsFile());
 
-    for (const char* id : { "../x", "a/b", "a\\b", "c:d", ".hidden", ".." })
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    for (const auto& id : juce::StringArray { "../x", "a/b", "a\\b", "c:d", ".hidden", "..", ".", "~", "~root", "/x", "a b", "Scene",
+                                   juce::String::repeatedString ("a", 65) })
     {
         zorvatest::ScratchFolder empty;
         Scene scene;
@@ -343,6 +345,7 @@ TEST (SceneFiles, SaveGivesIdsAndRefusesPathIds)
         EXPECT_EQ (scene.id, id);
         EXPECT_EQ (empty.folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0) << id;
         EXPECT_FALSE (empty.folder.getParentDirectory().getChildFile ("x").exists());
+        EXPECT_FALSE (home.getChildFile ("scene.json").exists()) << id;
     }
 }
 
@@ -417,7 +420,11 @@ TEST (SceneFiles, LoadAllSkipsWhatItCannotReadAndSorts)
         ids.add (s.id);
     }
     EXPECT_EQ (names.joinIntoString ("|"), "C|A|Hidden|B|Scene 9|scene 10");
-    EXPECT_EQ (ids.joinIntoString ("|"), "c|a|.hidden|b|n9|n10");   // no id in the files: the folder's name
+    // No id in the files: the folder's name, unless that is no id of ours.
+    ASSERT_EQ (ids.size(), 6);
+    EXPECT_EQ (ids[2].length(), 36);
+    ids.set (2, "fresh");
+    EXPECT_EQ (ids.joinIntoString ("|"), "c|a|fresh|b|n9|n10");
     juce::StringArray skippedNames;
     for (const auto& f : skipped)
         skippedNames.add (f.getFileName());
@@ -434,7 +441,8 @@ TEST (SceneFiles, IdsReadFromFilesNeverReachAnotherFolder)
     const auto scenes = scratch.folder.getChildFile ("Scenes");
     const auto put = [&scenes] (const char* folder, const char* id)
     {
-        ASSERT_TRUE (cameratest::writeBytes (scenes.getChildFile (folder).getChildFile ("scene.json"),
+        // Built as a path: getChildFile ("~") would be the home folder.
+        ASSERT_TRUE (cameratest::writeBytes (juce::File (scenes.getFullPathName() + "/" + folder).getChildFile ("scene.json"),
                                              juce::String ("{\"name\": \"") + folder + "\", \"id\": \"" + id + "\"}"));
     };
     put ("dots", "..");
@@ -445,14 +453,23 @@ TEST (SceneFiles, IdsReadFromFilesNeverReachAnotherFolder)
     put ("moved", "old-place");    // no folder of that name: kept, saves go there
     put ("twin", "old-place");     // taken by the one before it
     put ("points-at", "other");    // names another folder (one without a scene)
+    put ("tilde", "~");            // the home folder, to JUCE
+    put ("tilde-user", "~root");
+    put ("spaced", "a b");
+    put ("long", juce::String::repeatedString ("a", 65).toRawUTF8());
+    put ("~", "~");                // neither the id nor the folder's name is one of ours
     ASSERT_TRUE (scenes.getChildFile ("other").createDirectory().wasOk());
 
     std::map<juce::String, juce::String> idOf;
     for (const auto& s : scenestore::loadAll (scratch.folder))
         idOf[s.name] = s.id;
+    ASSERT_EQ (idOf["~"].length(), 36);
+    EXPECT_TRUE (scenefile::isSafeId (idOf["~"]));
+    idOf["~"] = "fresh";
     const std::map<juce::String, juce::String> expected {
         { "dots", "dots" }, { "slash", "slash" }, { "colon", "colon" }, { "home", "home" }, { "copy", "copy" },
-        { "moved", "old-place" }, { "twin", "twin" }, { "points-at", "points-at" } };
+        { "moved", "old-place" }, { "twin", "twin" }, { "points-at", "points-at" }, { "tilde", "tilde" },
+        { "tilde-user", "tilde-user" }, { "spaced", "spaced" }, { "long", "long" }, { "~", "fresh" } };
     EXPECT_EQ (idOf, expected);
 
     // Saving each scene again touches only its own folder (or the one it was moved from).
@@ -460,7 +477,9 @@ TEST (SceneFiles, IdsReadFromFilesNeverReachAnotherFolder)
         ASSERT_TRUE (scenestore::save (s, scratch.folder).wasOk());
     EXPECT_TRUE (scratch.folder.getChildFile ("Scenes").isDirectory());
     EXPECT_FALSE (scratch.folder.getParentDirectory().getChildFile ("elsewhere").exists());
-    EXPECT_EQ (scenestore::loadAll (scratch.folder).size(), 9u);   // "old-place" now exists as well
+    EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scene.json").exists());
+    // "old-place" now exists as well, and the scene of the "~" folder was saved under its new id.
+    EXPECT_EQ (scenestore::loadAll (scratch.folder).size(), 15u);
 }
 
 TEST (SceneFiles, CameraFolderFollowsTheVariable)

@@ -9,6 +9,7 @@
 #include "camera/SceneFileParts.h"
 #include "camera/SceneStore.h"
 #include "camera/SceneFixtures.h"
+#include "core/Paths.h"
 #include "core/compat/JsonText.h"
 
 #include <clocale>
@@ -185,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         checkMask (setup.mask);
         checkChroma (setup.chroma);
-        require (setup.reference.isEmpty() || scenefile::isSafeId (setup.reference));
+        require (setup.reference.isEmpty() || paths::isPlainName (setup.reference));
         const auto text = jsontext::write (setups::toVar (setup), jsontext::Layout::multiLine);
         setups::CameraSetup again;
         require (setups::fromVar (scenefile::parseBytes (text.toRawUTF8(), text.getNumBytesAsUTF8()), again).wasOk());

@@ -1,5 +1,6 @@
 #include "KaraokePanelFixture.h"
 #include "support/LocalHttpServer.h"
+#include "support/MediaFixtures.h"
 
 using karaoketest::waitFor;
 
@@ -88,5 +89,34 @@ TEST (KaraokeThumbnails, DestructionDuringADownloadDoesNotWaitForIt)
     cache.reset();
     // The download is cancelled, not waited for to its 8 s time-out.
     EXPECT_LT (juce::Time::getMillisecondCounter() - start, 7000u);
+    zorvatest::pumpMessages (50);
+}
+
+TEST (KaraokeThumbnails, APictureClaimingAHugeSizeIsRefusedAndADrippingServerIsLeftAtTheEnd)
+{
+    zorvatest::LocalHttpServer server (true);
+    // A real PNG whose header says 30000 x 30000: decoded, gigabytes.
+    const auto huge = zorvatest::pngClaiming (30000, 30000);
+    zorvatest::LocalHttpServer::Answer hugeAnswer;
+    hugeAnswer.body = huge;
+    server.answer ("/vi/huge/mqdefault.jpg", hugeAnswer);
+    // A server that drips a picture a few bytes at a time, for minutes.
+    zorvatest::LocalHttpServer::Answer drip;
+    drip.body = pngBytes();
+    drip.body.setSize (drip.body.getSize() + 60000, true);
+    drip.dripMs = 4;
+    server.answer ("/vi/drip/mqdefault.jpg", drip);
+
+    auto cache = std::make_unique<ThumbCache>();
+    cache->addressFor = [&] (const juce::String& id) { return karaoke::page::thumbnailAddress (server.base(), id); };
+    cache->get ("huge");
+    ASSERT_TRUE (waitFor ([&] { return cache->failures["huge"] == 1; }));
+    EXPECT_EQ (cache->images.count ("huge"), 0u);
+
+    cache->get ("drip");
+    ASSERT_TRUE (waitFor ([&] { return requestsOf (server, "/vi/drip/") == 1; }));
+    cache.reset();
+    // The request was cancelled and its job returned: the pool killed nothing.
+    EXPECT_TRUE (zorvatest::waitUntil ([&] { return server.clientsLeftEarly() == 1; }));
     zorvatest::pumpMessages (50);
 }

@@ -4,7 +4,9 @@
 // catalogue check.
 #include "LiveRig.h"
 #include "LiveLibrary.h"
+#include "core/CheckedFetch.h"
 #include <sys/stat.h>
+#include <thread>
 
 using livetest::LiveRig;
 using namespace librarytest;
@@ -272,6 +274,66 @@ TEST_F (LiveDownloadAddress, NoServerOrNoBaseGivesTheNoConnectionText)
         EXPECT_EQ (zvlive::downloadAddress (b, "bg.beach", "portrait", error, 2000), "");
         EXPECT_EQ (error, noConnection);
     }
+}
+
+// A server that drips its answer, a few hundred bytes a second: fast enough for curl's
+// own low-speed limit never to strike, so only a deadline or a cancel ends the call.
+static zorvatest::LocalHttpServer::Answer drippingAnswer()
+{
+    auto a = zorvatest::LocalHttpServer::text (200, "{\"url\": \"https://cdn.example.org/a.mp4\"" + juce::String::repeatedString (" ", 60000) + "}");
+    a.dripMs = 4;
+    return a;
+}
+
+TEST_F (LiveDownloadAddress, ADrippingServerIsLeftAtTheDeadlineOrAtACancel)
+{
+    const juce::String noConnection = "Could not reach the Zorva server - check the internet connection";
+    server.answer ("/api/v1/camera-library/download", drippingAnswer());
+
+    // The deadline: the whole answer would take minutes.
+    juce::String error;
+    EXPECT_EQ (zvlive::downloadAddress (server.base(), "bg.beach", "portrait", error, 1500), "");
+    EXPECT_EQ (error, noConnection);
+    EXPECT_TRUE (zorvatest::waitUntil ([&] { return server.clientsLeftEarly() == 1; }));
+
+    // The cancel, thrown from another thread while the answer drips; the deadline is far.
+    checkedfetch::Cancel cancel;
+    juce::String address = "unset", cancelledError;
+    std::thread call ([&] { address = zvlive::downloadAddress (server.base(), "bg.beach", "portrait", cancelledError, 600000, &cancel); });
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return server.requestCount() == 2; }));
+    cancel.cancel();
+    call.join();
+    EXPECT_EQ (address, "");
+    EXPECT_EQ (cancelledError, noConnection);
+    EXPECT_TRUE (zorvatest::waitUntil ([&] { return server.clientsLeftEarly() == 2; }));
+
+    // A switch already thrown sends nothing.
+    juce::String again;
+    EXPECT_EQ (zvlive::downloadAddress (server.base(), "bg.beach", "portrait", again, 600000, &cancel), "");
+    EXPECT_EQ (server.requestCount(), 2);
+}
+
+TEST_F (LiveAssets, ClosingThePageWhileTheServerDripsTheSignedAddressEndsTheDownload)
+{
+    // The beach background's portrait file is signed: its address is asked of the
+    // maker's server, which drips the answer.
+    auto c = livetest::catalogue (site, 1);
+    for (auto& item : *c.getProperty ("items", {}).getArray())
+        if (item["id"].toString() == "bg.beach")
+            item.getProperty ("variants", {})["portrait"].getDynamicObject()->setProperty ("signed", true);
+    site.server.answer ("/api/v1/camera-library/download", drippingAnswer());
+    makeWithCatalogue (c);
+    live->library->download ("bg.beach", zvcam::Orientation::portrait);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return site.server.requests().contains ("/api/v1/camera-library/download"); }, 20000));
+    ASSERT_TRUE (live->library->isDownloading ("bg.beach", zvcam::Orientation::portrait));
+
+    // The download's thread was asked to stop, its request to the server ended and the
+    // thread returned: nothing was killed, and the program goes on.
+    live.reset();
+    EXPECT_TRUE (zorvatest::waitUntil ([&] { return site.server.clientsLeftEarly() == 1; }));
+    EXPECT_FALSE (site.mediaRequests().contains (site.portrait.key));
+    make();
+    EXPECT_FALSE (live->library->isDownloading ("bg.beach", zvcam::Orientation::portrait));
 }
 
 TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)

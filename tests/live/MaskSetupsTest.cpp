@@ -2,6 +2,7 @@
 // drawn areas (selecting, deleting) and the key colour row.
 #include "KitFixtures.h"
 #include "MaskRig.h"
+#include "ui/ConfirmDialog.h"
 
 using masktest::MaskRig;
 
@@ -151,4 +152,52 @@ TEST_F (MaskSetups, TheKeyColourRowReadsTheValues)
     scene().camera.chroma.keyColour = { 255, 128, 0 };
     const auto shot = kittest::painted (row);
     EXPECT_EQ (shot.image.getPixelAt (14, 15), juce::Colour (255, 128, 0)) << "the swatch shows the key colour";
+}
+
+TEST_F (MaskSetups, DeletingASetupAsksFirstAndNothingGoesUntilConfirmed)
+{
+    addSceneFile ("One", 1);
+    make();
+    addSetup ("Desk", { 3 }, true);
+    makeScreen();
+    const auto id = live->setups[0].id;
+    const auto folder = cameraFolder.getChildFile ("Setups").getChildFile (id);
+    ASSERT_TRUE (folder.isDirectory());
+    scene().camera.setup = id;
+
+    auto question = [this]() -> ConfirmDialog* {
+        std::function<ConfirmDialog* (juce::Component&)> find = [&find] (juce::Component& c) -> ConfirmDialog* {
+            if (auto* d = dynamic_cast<ConfirmDialog*> (&c))
+                return d;
+            for (auto* child : c.getChildren())
+                if (auto* d = find (*child))
+                    return d;
+            return nullptr;
+        };
+        return find (*view->getTopLevelComponent());
+    };
+
+    // The menu's "Delete camera setup" asks; leaving the question keeps everything.
+    setupList().menuChosen (0, 2);
+    auto* asked = question();
+    ASSERT_NE (asked, nullptr);
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_FALSE (asked->keyPressed (juce::KeyPress (juce::KeyPress::returnKey))) << "Return does not delete";
+    EXPECT_TRUE (asked->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    zorvatest::pumpMessages (30);
+    EXPECT_EQ (question(), nullptr);
+    EXPECT_TRUE (folder.isDirectory());
+    ASSERT_EQ (live->setups.size(), 1u);
+    EXPECT_EQ (scene().camera.setup, id);
+
+    // Confirmed, the setup goes and the scene is unlinked.
+    setupList().menuChosen (0, 2);
+    asked = question();
+    ASSERT_NE (asked, nullptr);
+    asked->mouseUp (kittest::mouseAt (*asked, { asked->getWidth() - 10, asked->getHeight() - 10 }));
+    zorvatest::pumpMessages (30);
+    EXPECT_EQ (question(), nullptr);
+    EXPECT_FALSE (folder.exists());
+    EXPECT_TRUE (live->setups.empty());
+    EXPECT_TRUE (scene().camera.setup.isEmpty());
 }

@@ -35,6 +35,11 @@ public:
         state.serverVersion = "1";
     }
 
+    // Runs on the caller's thread at the start of each setDefaultSink (the sink's name),
+    // for a test to hold the call as a server that answers late would. Set it before
+    // the program runs.
+    std::function<void (const juce::String&)> beforeSetDefaultSink;
+
     // --- set-up by tests --------------------------------------------------------
     soundserver::Device& addSink (const juce::String& name, const juce::String& description,
                                   const juce::String& bus = {}, const juce::String& formFactor = {},
@@ -340,6 +345,9 @@ public:
 
     bool setDefaultSink (const juce::String& sinkName) override
     {
+        // A server slow to answer: the call waits here, outside the server's lock.
+        if (auto slow = beforeSetDefaultSink)
+            slow (sinkName);
         std::lock_guard<std::recursive_mutex> g (lock);
         actions.push_back ("default " + sinkName);
         if (! connected || sinkIndexOf (sinkName) == soundserver::invalidIndex)

@@ -59,12 +59,12 @@ struct LocalHttpServer::Impl : public juce::Thread
         {
             const int ready = client.waitUntilReady (false, 100);
             if (ready < 0)
-                return false;
+                return clientLeft();
             if (ready == 0)
                 continue;
             const int n = client.write (p, (int) std::min<size_t> (size, 65536));
             if (n <= 0)
-                return false;
+                return clientLeft();
             p += n;
             size -= (size_t) n;
         }
@@ -323,9 +323,22 @@ struct LocalHttpServer::Impl : public juce::Thread
             const int ready = client.waitUntilReady (true, 100);
             char c = 0;
             if (ready < 0 || (ready == 1 && client.read (&c, 1, false) <= 0))
+            {
+                clientLeft();
                 break;
+            }
         }
     }
+
+    // Counts a connection the client closed while the server still had bytes for it or
+    // kept it open; false, for the sender to give up.
+    bool clientLeft()
+    {
+        if (! stopping)
+            ++leftEarly;
+        return false;
+    }
+    std::atomic<int> leftEarly { 0 };
 
     const bool manyAtOnce;
     std::atomic<bool> stopping { false };
@@ -405,6 +418,8 @@ juce::StringArray LocalHttpServer::requestHeads() const
     const juce::ScopedLock sl (impl->lock);
     return impl->heads;
 }
+
+int LocalHttpServer::clientsLeftEarly() const { return impl->leftEarly.load(); }
 
 int LocalHttpServer::requestCount() const
 {

@@ -95,6 +95,10 @@ public:
     // The whole head of each request so far (request line and header lines), in order.
     juce::StringArray requestHeads() const;
     int requestCount() const;
+    // Connections the client closed before the server was through with them: in the
+    // middle of an answer (a drip, an endless body) or while a stalled or hanging answer
+    // held them open.
+    int clientsLeftEarly() const;
     // Every request so far, in order, byte for byte.
     std::vector<Request> recorded() const;
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace zorvatest
 {
@@ -139,5 +140,89 @@ bool writeIndexVideo (const juce::File& file, const IndexVideo& video)
     const bool ok = runFfmpeg (args);
     raw.deleteFile();
     return ok && file.existsAsFile();
+}
+
+//==============================================================================
+static juce::uint32 crc32Of (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+static void putBigEndian (juce::MemoryBlock& bytes, size_t at, juce::uint32 value, int count)
+{
+    for (int i = 0; i < count; ++i)
+        bytes[at + (size_t) i] = (char) ((value >> (8 * (count - 1 - i))) & 0xff);
+}
+
+static juce::MemoryBlock encoded (juce::ImageFileFormat& format, int w, int h)
+{
+    juce::Image picture (juce::Image::RGB, w, h, true);
+    picture.clear (picture.getBounds(), juce::Colours::teal);
+    juce::MemoryOutputStream out;
+    format.writeImageToStream (picture, out);
+    return out.getMemoryBlock();
+}
+
+// A real PNG whose IHDR (with a correct checksum) states another size.
+juce::MemoryBlock pngClaiming (juce::uint32 w, juce::uint32 h)
+{
+    juce::PNGImageFormat png;
+    auto bytes = encoded (png, 8, 8);
+    putBigEndian (bytes, 16, w, 4);
+    putBigEndian (bytes, 20, h, 4);
+    putBigEndian (bytes, 29, crc32Of (static_cast<const juce::uint8*> (bytes.getData()) + 12, 17), 4);
+    return bytes;
+}
+
+// A real JPEG whose frame header states another size; an application segment (as a
+// camera writes one) comes first.
+juce::MemoryBlock jpegClaiming (juce::uint32 w, juce::uint32 h, juce::uint8 frameMarker)
+{
+    juce::JPEGImageFormat jpeg;
+    auto plain = encoded (jpeg, 8, 8);
+    juce::MemoryBlock bytes (plain.getData(), 2);
+    const juce::uint8 app1[] = { 0xff, 0xe1, 0x00, 0x08, 'E', 'x', 'i', 'f', 0, 0 };
+    bytes.append (app1, sizeof (app1));
+    bytes.append (static_cast<const char*> (plain.getData()) + 2, plain.getSize() - 2);
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    for (size_t i = 2; i + 9 < bytes.getSize(); ++i)
+        if (b[i] == 0xff && b[i + 1] == 0xc0)
+        {
+            bytes[i + 1] = (char) frameMarker;
+            putBigEndian (bytes, i + 5, h, 2);
+            putBigEndian (bytes, i + 7, w, 2);
+            break;
+        }
+    return bytes;
+}
+
+// A whole 1 x 1 GIF (a graphic control extension, then the frame) with the screen and
+// the frame sizes given.
+juce::MemoryBlock gifClaiming (int screenW, int screenH, int frameW, int frameH)
+{
+    auto le = [] (int v) { return std::vector<juce::uint8> { (juce::uint8) (v & 0xff), (juce::uint8) ((v >> 8) & 0xff) }; };
+    std::vector<juce::uint8> b { 'G', 'I', 'F', '8', '9', 'a' };
+    for (auto v : { le (screenW), le (screenH) })
+        b.insert (b.end(), v.begin(), v.end());
+    b.insert (b.end(), { 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff });   // a two-colour table
+    b.insert (b.end(), { 0x21, 0xf9, 0x04, 0, 0, 0, 0, 0 });          // graphic control
+    b.insert (b.end(), { 0x2c, 0, 0, 0, 0 });
+    for (auto v : { le (frameW), le (frameH) })
+        b.insert (b.end(), v.begin(), v.end());
+    b.insert (b.end(), { 0, 0x02, 0x02, 0x44, 0x01, 0, 0x3b });
+    return juce::MemoryBlock (b.data(), b.size());
+}
+juce::MemoryBlock encodedPicture (PictureKind kind, int w, int h)
+{
+    juce::PNGImageFormat png;
+    juce::JPEGImageFormat jpeg;
+    return kind == PictureKind::jpeg ? encoded (jpeg, w, h) : encoded (png, w, h);
 }
 }

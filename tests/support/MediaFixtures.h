@@ -33,4 +33,12 @@ struct IndexVideo
 };
 // Writes the video (the container from the file's extension); false when ffmpeg failed.
 bool writeIndexVideo (const juce::File& file, const IndexVideo& video = {});
+
+// Small real pictures whose header states another size (a PNG's IHDR with its checksum
+// mended, a JPEG's frame header after an Exif segment, a GIF's screen and first frame),
+// for readers that must not believe it; and a picture as JUCE writes it (PNG or JPEG).
+juce::MemoryBlock pngClaiming (juce::uint32 w, juce::uint32 h);
+juce::MemoryBlock jpegClaiming (juce::uint32 w, juce::uint32 h, juce::uint8 frameMarker = 0xc0);
+juce::MemoryBlock gifClaiming (int screenW, int screenH, int frameW, int frameH);
+juce::MemoryBlock encodedPicture (PictureKind kind, int w, int h);
 }

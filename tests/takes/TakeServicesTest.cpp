@@ -72,6 +72,10 @@ TEST (TakeServices, SafeNamesNeverHideOrLeaveTheFolder)
         { juce::String::repeatedString ("ab ", 40), 80, juce::String::repeatedString ("ab ", 40).substring (0, 80).trim() },
         { juce::CharPointer_UTF8 ("B\xc3\xa0i h\xc3\xa1t"), 80, juce::CharPointer_UTF8 ("B\xc3\xa0i h\xc3\xa1t") },
         { "", 80, "" },
+        { "~", 80, "" },
+        { "~root", 80, "root" },
+        { "~ .~ballad", 80, "ballad" },
+        { "Live ~ acoustic", 80, "Live ~ acoustic" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (takefolder::safeName (c.in, c.max), c.out) << c.in;

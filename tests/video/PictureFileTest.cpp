@@ -5,7 +5,11 @@
 #include "support/MediaFixtures.h"
 #include "support/TestHome.h"
 
+#include <cstdio>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -79,4 +83,100 @@ TEST (PictureFile, AHeicCutShortIsNoPicture)
     ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
     EXPECT_TRUE (video::loadPicture (whole).isValid());
     EXPECT_FALSE (video::loadPicture (cut).isValid());
+}
+
+//==============================================================================
+// Pictures whose header claims a size far beyond what their bytes hold: a PNG, JPEG or
+// GIF of a few hundred bytes that says 30000 x 30000 pixels or more.
+namespace
+{
+using zorvatest::encodedPicture;
+using zorvatest::gifClaiming;
+using zorvatest::jpegClaiming;
+using zorvatest::pngClaiming;
+}
+
+TEST (PictureFile, TheHeaderSizeOfPngJpegAndGifIsReadBeforeDecoding)
+{
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool read;
+        juce::int64 w, h;
+    } cases[] = {
+        { "PNG", pngClaiming (30000, 20000), true, 30000, 20000 },
+        { "PNG as written", encodedPicture (PictureKind::png, 64, 36), true, 64, 36 },
+        { "JPEG after an Exif segment", jpegClaiming (65000, 64000), true, 65000, 64000 },
+        { "progressive JPEG", jpegClaiming (1234, 567, 0xc2), true, 1234, 567 },
+        { "JPEG as written", encodedPicture (PictureKind::jpeg, 64, 36), true, 64, 36 },
+        { "GIF", gifClaiming (40000, 30000, 1, 1), true, 40000, 30000 },
+        { "GIF frame beyond its screen", gifClaiming (1, 1, 60000, 50000), true, 60000, 50000 },
+        { "PNG cut in its header", juce::MemoryBlock (pngClaiming (9, 9).getData(), 20), false, 0, 0 },
+        { "JPEG without a frame header", juce::MemoryBlock ("\xff\xd8\xff\xd9", 4), false, 0, 0 },
+        { "GIF cut before its frame", juce::MemoryBlock (gifClaiming (5, 5, 5, 5).getData(), 26), false, 0, 0 },
+        { "no picture", juce::MemoryBlock ("hello, world", 12), false, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::int64 w = -1, h = -1;
+        EXPECT_EQ (video::statedPictureSize (c.bytes.getData(), c.bytes.getSize(), w, h), c.read);
+        if (c.read)
+        {
+            EXPECT_EQ (w, c.w);
+            EXPECT_EQ (h, c.h);
+        }
+    }
+    // The small ones still decode.
+    EXPECT_EQ (video::decodePicture (gifClaiming (1, 1, 1, 1).getData(), gifClaiming (1, 1, 1, 1).getSize()).getWidth(), 1);
+    const auto png = encodedPicture (PictureKind::png, 64, 36);
+    EXPECT_EQ (video::decodePicture (png.getData(), png.getSize()).getHeight(), 36);
+}
+
+TEST (PictureFile, AHugeSizeClaimedBySmallFileIsRefusedUnderAMemoryLimit)
+{
+    // Decoded, each would take gigabytes. The reader runs in a child process whose address
+    // space is held to a few hundred megabytes more than it has: a decoder that believed
+    // the header would fail to get its memory there and crash.
+    zorvatest::ScratchFolder scratch;
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    } cases[] = {
+        { "huge.png", pngClaiming (30000, 30000) },
+        { "huge.jpg", jpegClaiming (65000, 65000) },
+        { "huge.gif", gifClaiming (65000, 65000, 65000, 65000) },
+        { "tall.png", pngClaiming (1, 200000000) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.folder.getChildFile (c.name);
+        ASSERT_TRUE (file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_LT (file.getSize(), 4096);
+        const auto child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+        {
+            rlimit limit {};
+            getrlimit (RLIMIT_AS, &limit);
+            long pages = 0;
+            if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+            {
+                if (std::fscanf (statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose (statm);
+            }
+            limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + (rlim_t) 400 * 1024 * 1024;
+            setrlimit (RLIMIT_AS, &limit);
+            const auto image = video::loadPicture (file);
+            ::_exit (image.isValid() ? 3 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status)) << "the reader died of signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
+        EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0);
+    }
 }

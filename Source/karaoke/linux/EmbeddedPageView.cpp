@@ -1,4 +1,5 @@
 #include "karaoke/linux/EmbeddedPageView.h"
+#include "core/compat/ThreadStop.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "core/compat/JsonText.h"
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -159,7 +160,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
     void shutDown()
     {
         signalThreadShouldExit();
-        stopThread (3000);
+        compat::stopThreadWithoutKill (*this, 3000);
         if (starter.joinable())
         {
             // A start still under way ends now: the window may be closing.

@@ -131,19 +131,8 @@ void MaskView::Setups::mouseUp (const juce::MouseEvent& e)
         menu.addItem (2, TRANS ("Delete camera setup"));
         juce::Component::SafePointer<Setups> safe (this);
         menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), [safe, row] (int item) {
-            if (safe == nullptr || row >= (int) safe->live.setups.size())
-                return;
-            if (item == 1)
-            {
-                auto* self = safe.getComponent();
-                self->screen.askName (TRANS ("Rename camera setup"), self->live.setups[(size_t) row].name,
-                                      [safe, row] (juce::String name) {
-                                          if (safe != nullptr && row < (int) safe->live.setups.size())
-                                              safe->live.renameSetup (row, name);
-                                      });
-            }
-            else if (item == 2)
-                safe->live.deleteSetup (row);
+            if (safe != nullptr)
+                safe->menuChosen (row, item);
         });
         return;
     }
@@ -151,6 +140,22 @@ void MaskView::Setups::mouseUp (const juce::MouseEvent& e)
         return;
     screen.undoStack.clear();
     live.applySetup (row);
+}
+
+void MaskView::Setups::menuChosen (int row, int item)
+{
+    if (row < 0 || row >= (int) live.setups.size())
+        return;
+    if (item == 1)
+    {
+        juce::Component::SafePointer<Setups> safe (this);
+        screen.askName (TRANS ("Rename camera setup"), live.setups[(size_t) row].name, [safe, row] (juce::String name) {
+            if (safe != nullptr && row < (int) safe->live.setups.size())
+                safe->live.renameSetup (row, name);
+        });
+    }
+    else if (item == 2)
+        screen.askToDeleteSetup (row);
 }
 
 void MaskView::Setups::paint (juce::Graphics& g)

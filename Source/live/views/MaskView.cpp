@@ -1,5 +1,6 @@
 #include "live/views/MaskParts.h"
 #include "live/LiveContext.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/OverlayDialog.h"
 #include "ui/QuickDialogs.h"
@@ -94,6 +95,8 @@ MaskView::~MaskView()
     live.removeChangeListener (this);
     if (nameDialog != nullptr)
         nameDialog->close();
+    if (deleteQuestion != nullptr)
+        deleteQuestion->close();
     parts.reset();
 }
 
@@ -541,6 +544,51 @@ void MaskView::askName (const juce::String& title, const juce::String& initialNa
         40);
     nameDialog = OverlayDialog::show (*host, live.lookAndFeel, title, StudioIcons::webcam, std::move (box), 460, nullptr);
     *holder = nameDialog;
+}
+
+void MaskView::askToDeleteSetup (int row)
+{
+    auto* host = getTopLevelComponent();
+    if (host == nullptr || row < 0 || row >= (int) live.setups.size())
+        return;
+    const auto& setup = live.setups[(size_t) row];
+    int users = 0;
+    for (const auto& scene : live.scenes)
+        users += scene.camera.setup == setup.id ? 1 : 0;
+    ConfirmDialog::Spec spec;
+    spec.kind = 1;
+    spec.icon = StudioIcons::trash;
+    spec.title = TRANS ("%1 will be deleted permanently").replace ("%1", setup.name.quoted());
+    spec.message = users > 0 ? TRANS ("Its folder and reference frame are deleted from your disk; the %n% scenes that use it keep their areas and green screen without it. **This can't be undone.**")
+                                    .replace ("%n%", juce::String (users))
+                              : TRANS ("Its folder and reference frame are deleted from your disk. **This can't be undone.**");
+    spec.confirmText = TRANS ("Delete permanently");
+    spec.confirmIcon = StudioIcons::trash;
+    spec.cancelText = TRANS ("Cancel");
+    // The rows may change while the question is open: the setup is found again by its id.
+    juce::Component::SafePointer<MaskView> self (this);
+    auto close = [self] {
+        if (self != nullptr && self->deleteQuestion != nullptr)
+            self->deleteQuestion->close();
+    };
+    auto question = std::make_unique<ConfirmDialog> (
+        live.lookAndFeel, std::move (spec),
+        [self, close, id = setup.id] {
+            close();
+            if (self == nullptr)
+                return;
+            for (int i = 0; i < (int) self->live.setups.size(); ++i)
+                if (self->live.setups[(size_t) i].id == id)
+                {
+                    self->live.deleteSetup (i);
+                    return;
+                }
+        },
+        close);
+    if (deleteQuestion != nullptr)
+        deleteQuestion->close();
+    deleteQuestion = OverlayDialog::show (*host, live.lookAndFeel, TRANS ("Delete camera setup?"), StudioIcons::trash,
+                                          std::move (question), 460, nullptr);
 }
 
 juce::String MaskView::hintFor (bool picking, bool composite, Tool tool)

@@ -44,6 +44,9 @@ public:
     // Appends a copy of the active scene's areas to the undo history (the newest 50 kept).
     void pushUndo();
     void askName (const juce::String& title, const juce::String& initialName, std::function<void (juce::String)> onName);
+    // Asks before the camera setup of the row is deleted with its folder, and the scenes
+    // that use it are unlinked; nothing happens until the user confirms.
+    void askToDeleteSetup (int row);
     static juce::String hintFor (bool picking, bool composite, Tool tool);
 
     void paint (juce::Graphics&) override;
@@ -90,6 +93,7 @@ private:
     void setNote (kit::Note* note, const juce::String& text);
 
     juce::Component::SafePointer<OverlayDialog> nameDialog;
+    juce::Component::SafePointer<OverlayDialog> deleteQuestion;
 
     JUCE_DECLARE_NON_COPYABLE (MaskView)
 };
@@ -202,6 +206,8 @@ public:
     int inUse() const;
     // The row under a y, or -1.
     int rowAt (int y) const;
+    // An item of a row's menu: 1 renames the setup, 2 asks whether to delete it.
+    void menuChosen (int row, int item);
 
     LiveContext& live;
     MaskView& screen;

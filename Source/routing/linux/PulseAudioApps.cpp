@@ -1,5 +1,6 @@
 #include "routing/linux/PulseAudioApps.h"
 #include "routing/linux/SoundServer.h"
+#include "core/Paths.h"
 
 #include <cstdlib>
 #include <map>
@@ -91,7 +92,8 @@ juce::String desktopNameFor (const juce::String& id)
     {
         for (auto candidate : { id, id.toLowerCase() })
         {
-            name = desktopEntryName (folder.getChildFile (candidate + ".desktop"));
+            // The id comes from another program: it names an entry of the folder or nothing.
+            name = desktopEntryName (paths::childNamed (folder, candidate + ".desktop"));
             if (name.isNotEmpty())
                 break;
         }
