@@ -15,9 +15,6 @@ inline constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
 // of jsontext::parseUntrusted.
 inline juce::var read (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || file.getSize() > maxBytes || ! file.loadFileAsData (bytes))
-        return {};
-    return jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    return jsontext::parseFile (file, maxBytes);
 }
 }

@@ -1,5 +1,6 @@
 #include "takes/render/TakeVoice.h"
 #include "core/compat/JsonText.h"
+#include "takes/TakeJson.h"
 
 #include <cfloat>
 #include <cmath>
@@ -24,8 +25,7 @@ juce::DynamicObject::Ptr copyOf (const juce::var& chain)
 
 juce::var recordedParams (const juce::File& takeFolder)
 {
-    const auto file = takeFolder.getChildFile ("recording.json");
-    const juce::var root = file.existsAsFile() ? juce::JSON::parse (file.loadFileAsString()) : juce::var();
+    const juce::var root = takejson::read (takeFolder.getChildFile ("recording.json"));
     if (root.isObject())
     {
         for (const char* block : { "end", "start" })
