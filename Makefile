@@ -69,12 +69,16 @@ fuzz_files_notification_fuzz  := notification-seeds notification-corpus notifica
 # The longest input libFuzzer builds (its own default is 4096 bytes): room for nesting
 # deep enough to overflow a recursive reader (tests/fuzz/FuzzSupport.h: maxInputBytes).
 FUZZ_MAX_LEN := 262144
+# Seconds one input may take: an answer that long read a dozen times under the sanitizers
+# takes a second or two, more while other work shares the cores; a reader that is slower
+# than linear takes far longer on it.
+FUZZ_TIMEOUT := 25
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))
 	@rm -rf build/fuzz/$(word 1,$(fuzz_files_$(1)))
 	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/$(word 1,$(fuzz_files_$(1))) build/fuzz/$(1)
-	@cd build/fuzz && LC_ALL=C.UTF-8 ./$(1) -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -timeout=5 -rss_limit_mb=1024 \
+	@cd build/fuzz && LC_ALL=C.UTF-8 ./$(1) -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=1024 \
 	  -dict=../../tests/fuzz/$(word 3,$(fuzz_files_$(1))) -artifact_prefix=$(word 4,$(fuzz_files_$(1))) \
 	  $(word 2,$(fuzz_files_$(1))) $(word 1,$(fuzz_files_$(1))) $(word 5,$(fuzz_files_$(1)))
 
