@@ -51,29 +51,36 @@ gallery: build
 
 # The fuzz targets (clang, libFuzzer, ASan, UBSan) in build/fuzz: share codes, the sound
 # library's catalogue reader, the scene and camera-setup files, the assistant's answer
-# reading and tool-call checks, release notes and update payloads, the notification JSON. Each writes its seeds (the assistant's are committed in
+# reading and tool-call checks, release notes and update payloads, the notification JSON. Each writes its seeds (the assistant also reads those committed in
 # tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
 # that one. Not part of make test.
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz
 FUZZ ?= $(FUZZ_TARGETS)
-# Per target, in build/fuzz: its seed folder, its corpus folder, its dictionary (in
-# tests/fuzz) and the prefix of the crash files it leaves. A target whose seeds are
-# committed names their folder with a fifth word instead of writing them.
+# Per target, in build/fuzz: the seed folder it writes, its corpus folder, its dictionary
+# (in tests/fuzz) and the prefix of the crash files it leaves; a fifth word names a
+# folder of committed seeds that it reads as well.
 fuzz_files_share_code_fuzz := seeds corpus share_code.dict ./
 fuzz_files_catalogue_fuzz  := catalogue-seeds catalogue-corpus catalogue.dict ./catalogue-
 fuzz_files_scene_file_fuzz := scene-seeds scene-corpus scene_file.dict ./scene-
-fuzz_files_assistant_fuzz  := - assistant-corpus assistant.dict ./assistant- ../../tests/fuzz/assistant-corpus
+fuzz_files_assistant_fuzz  := assistant-seeds assistant-corpus assistant.dict ./assistant- ../../tests/fuzz/assistant-corpus
 fuzz_files_release_notes_fuzz := release-notes-seeds release-notes-corpus release_notes.dict ./release-notes-
 fuzz_files_notification_fuzz  := notification-seeds notification-corpus notification.dict ./notification-
+# The longest input libFuzzer builds (its own default is 4096 bytes): room for nesting
+# deep enough to overflow a recursive reader (tests/fuzz/FuzzSupport.h: maxInputBytes).
+FUZZ_MAX_LEN := 262144
+# Seconds one input may take: an answer that long read a dozen times under the sanitizers
+# takes a second or two, more while other work shares the cores; a reader that is slower
+# than linear takes far longer on it.
+FUZZ_TIMEOUT := 25
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))
-	$(if $(word 5,$(fuzz_files_$(1))),,@rm -rf build/fuzz/$(word 1,$(fuzz_files_$(1))))
-	$(if $(word 5,$(fuzz_files_$(1))),,@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/$(word 1,$(fuzz_files_$(1))) build/fuzz/$(1))
-	@cd build/fuzz && LC_ALL=C.UTF-8 ./$(1) -max_total_time=$(FUZZ_SECONDS) -timeout=5 -rss_limit_mb=1024 \
+	@rm -rf build/fuzz/$(word 1,$(fuzz_files_$(1)))
+	@ZORVA_FUZZ_SEEDS=$(CURDIR)/build/fuzz/$(word 1,$(fuzz_files_$(1))) build/fuzz/$(1)
+	@cd build/fuzz && LC_ALL=C.UTF-8 ./$(1) -max_total_time=$(FUZZ_SECONDS) -max_len=$(FUZZ_MAX_LEN) -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=1024 \
 	  -dict=../../tests/fuzz/$(word 3,$(fuzz_files_$(1))) -artifact_prefix=$(word 4,$(fuzz_files_$(1))) \
-	  $(word 2,$(fuzz_files_$(1))) $(or $(word 5,$(fuzz_files_$(1))),$(word 1,$(fuzz_files_$(1))))
+	  $(word 2,$(fuzz_files_$(1))) $(word 1,$(fuzz_files_$(1))) $(word 5,$(fuzz_files_$(1)))
 
 endef
 

@@ -294,11 +294,14 @@ void AssistantController::addPatchCard (const TurnOutcome& outcome, const AppSta
 
     if (outcome.hasPatch && ! outcome.patch.clamps.empty())
         model.notes.add (TRANS ("Values in amber were kept smaller than asked, so the change stays safe."));
-    if (outcome.hasPatch && ! outcome.patch.rejections.empty())
+    if (outcome.hasPatch && (! outcome.patch.rejections.empty() || outcome.patch.unreadChanges > 0))
     {
         juce::StringArray names;
         for (const auto& r : outcome.patch.rejections)
             names.add (parameterName (r.id));
+        // Beyond the named refusals, the rest and the changes not read are only counted.
+        if (const int more = outcome.patch.moreRejections + outcome.patch.unreadChanges; more > 0)
+            names.add (TRANS ("%n% more").replace ("%n%", juce::String (more)));
         model.notes.add (TRANS ("Not changed (the assistant may not touch these): %names%").replace ("%names%", names.joinIntoString (", ")));
     }
     if (disposition == 2)

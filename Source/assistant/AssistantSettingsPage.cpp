@@ -2,6 +2,7 @@
 #include "assistant/AssistantController.h"
 #include "assistant/Providers.h"
 #include "assistant/SecretStore.h"
+#include "core/CheckedFetch.h"
 #include "core/linux/Launcher.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -651,9 +652,21 @@ void AssistantSettingsPage::saveCustom()
     const auto provider = adding ? providers::makeCustom (customNameEditor.getText(), url, customModelEditor.getText()) : Provider();
     const auto id = adding ? provider.id : editedId;
 
+    // A saved key was given for one server: when the edited address leads to another
+    // origin (scheme, host or port) and no new key was typed, the key is removed rather
+    // than sent there (also when the keyring could not say whether it holds one), and
+    // the user is asked for it again.
+    bool originChanged = false;
+    if (! adding)
+        for (const auto& p : settings.customProviders)
+            if (p.id == editedId && checkedfetch::originOf (p.baseUrl) != checkedfetch::originOf (url))
+                originChanged = true;
+    const bool dropKey = originChanged && key.isEmpty();
+    const bool hadKey = ! adding && secrets::get (id).isNotEmpty();
+
     // A key goes only over https or to this computer: a local-network server over plain
     // http is kept without one.
-    if ((key.isNotEmpty() || (! adding && secrets::get (id).isNotEmpty())) && ! providers::keyMayGoTo (url))
+    if ((key.isNotEmpty() || (hadKey && ! dropKey)) && ! providers::keyMayGoTo (url))
     {
         refuse (keyOverHttpText());
         return;
@@ -662,6 +675,11 @@ void AssistantSettingsPage::saveCustom()
     if (key.isNotEmpty() && ! secrets::set (id, key))
     {
         refuse (keyErrorText());
+        return;
+    }
+    if (dropKey && ! secrets::set (id, {}))
+    {
+        refuse (deleteErrorText());
         return;
     }
 
@@ -696,7 +714,9 @@ void AssistantSettingsPage::saveCustom()
     if (const auto* p = chosen())
         modelEditor.setText (settings.modelFor (*p), false);
 
-    if (key.isNotEmpty() && secrets::sessionOnly())
+    if (dropKey && hadKey)
+        statusKind = warning, statusText = TRANS ("The Base URL now leads to another server, so the saved API key was removed. Enter the key for this server.");
+    else if (key.isNotEmpty() && secrets::sessionOnly())
         statusKind = warning, statusText = sessionOnlyText();
     else if (c == 1)
         statusKind = warning, statusText = TRANS ("Unencrypted connection: fine on this computer or a trusted local network.");

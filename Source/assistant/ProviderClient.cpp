@@ -3,6 +3,8 @@
 #include "assistant/JsonValues.h"
 #include "assistant/Providers.h"
 #include "core/compat/JsonText.h"
+#include <algorithm>
+#include <set>
 
 namespace assistant
 {
@@ -216,14 +218,18 @@ juce::StringArray ProviderClient::fetchModels (ProviderError& error)
         error.type = ProviderError::badAnswer;
         return {};
     }
+    // Only the first entries are read, each id once: a service's list of any length
+    // costs the same.
     juce::StringArray ids;
-    for (const auto& entry : *list)
+    std::set<juce::String> seen;
+    for (int n = 0; n < std::min (list->size(), maxListedModels); ++n)
     {
+        const auto& entry = list->getReference (n);
         auto id = json::text (entry, "id");
         if (id.isEmpty())
             id = json::text (entry, "name");
         id = providers::cleanModelId (id);
-        if (id.isNotEmpty() && ! ids.contains (id))
+        if (id.isNotEmpty() && seen.insert (id).second)
             ids.add (id);
     }
     ids.sortNatural();

@@ -17,6 +17,8 @@ public:
     ProviderClient (Provider provider, const juce::String& model, const juce::String& apiKey, std::shared_ptr<HttpTransport> transport);
 
     static constexpr int modelListTimeoutMs = 15000;
+    // The most entries of a service's model list that fetchModels reads.
+    static constexpr int maxListedModels = 2000;
 
     const Provider& getProvider() const { return provider; }
     juce::String getModel() const;

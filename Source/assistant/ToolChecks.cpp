@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <string>
 
 namespace assistant
@@ -184,6 +185,14 @@ juce::String stepLimit (const juce::String& id, double c, bool live, double& low
     return "volume_step";
 }
 
+void refuse (CallCheck& check, const juce::String& id, const char* why)
+{
+    if ((int) check.rejections.size() < maxListedRejections)
+        check.rejections.push_back ({ id, why });
+    else
+        ++check.moreRejections;
+}
+
 void checkPatch (const ToolPolicy& policy, const ToolCall& call, const juce::NamedValueSet& current, bool live, CallCheck& check)
 {
     check.tool = CallCheck::ProposePatch;
@@ -193,22 +202,27 @@ void checkPatch (const ToolPolicy& policy, const ToolCall& call, const juce::Nam
     // Each id once, at its first place, with the last value asked for it.
     juce::StringArray ids;
     juce::Array<juce::var> values;
+    std::map<juce::String, int> placeOf;
     if (auto* changes = argument (call, "changes").getArray())
-        for (const auto& element : *changes)
+    {
+        check.unreadChanges = std::max (0, changes->size() - maxReadChanges);
+        for (int n = 0; n < std::min (changes->size(), maxReadChanges); ++n)
         {
+            const auto& element = changes->getReference (n);
             const auto id = json::text (element, "id").trim();
             if (id.isEmpty())
                 continue;
             const auto value = element.getProperty ("value", {});
-            const int at = ids.indexOf (id);
-            if (at >= 0)
-                values.set (at, value);
+            const auto [at, added] = placeOf.emplace (id, ids.size());
+            if (! added)
+                values.set (at->second, value);
             else
             {
                 ids.add (id);
                 values.add (value);
             }
         }
+    }
     check.level = 1;
     if (ids.isEmpty())
     {
@@ -224,15 +238,15 @@ void checkPatch (const ToolPolicy& policy, const ToolCall& call, const juce::Nam
         const auto found = policy.specs.find (id);
         double v = 0.0;
         if (ToolPolicy::forbiddenIds().contains (id))
-            check.rejections.push_back ({ id, "forbidden" });
+            refuse (check, id, "forbidden");
         else if (found == policy.specs.end())
-            check.rejections.push_back ({ id, "unknown" });
+            refuse (check, id, "unknown");
         else if (policy.levelOf (id) == 99)
-            check.rejections.push_back ({ id, "not_allowed" });
+            refuse (check, id, "not_allowed");
         else if (! readValue (found->second, requested, v))
-            check.rejections.push_back ({ id, "bad_value" });
+            refuse (check, id, "bad_value");
         else if (accepted >= maxChanges)
-            check.rejections.push_back ({ id, "too_many" });
+            refuse (check, id, "too_many");
         else
         {
             const auto& spec = found->second;
@@ -373,6 +387,10 @@ juce::var CallCheck::resultJson() const
         json::set (result, "clamped", clamped);
         json::set (result, "unchanged", same);
         json::set (result, "rejected", rejected);
+        if (moreRejections > 0)
+            json::set (result, "more_rejected", moreRejections);
+        if (unreadChanges > 0)
+            json::set (result, "not_read", unreadChanges);
         return result;
     }
     if (tool == LoadStudioPreset && ok)

@@ -45,7 +45,9 @@ struct CallCheck
     juce::String title, reason;  // propose_patch's card
     std::vector<Change> changes;
     std::vector<Clamp> clamps;
-    std::vector<Rejection> rejections;
+    std::vector<Rejection> rejections;   // the first maxListedRejections refusals
+    int moreRejections = 0;              // refusals beyond those listed
+    int unreadChanges = 0;               // propose_patch changes after the first maxReadChanges, not looked at
     juce::StringArray unchanged;
     juce::String name;           // the studio preset or music profile, as the policy spells it
     juce::String theme, textSize, language;
@@ -54,6 +56,12 @@ struct CallCheck
     // The tool result for the model, keys in a fixed order.
     juce::var resultJson() const;
 };
+
+// A model may send any number of changes: only the first ones are read, and only the
+// first refusals are named (the rest are counted), so neither the check nor the result
+// sent back grows with the answer.
+inline constexpr int maxReadChanges = 100;
+inline constexpr int maxListedRejections = 20;
 
 // Checks one call of the model with the current parameter values (each in its own unit)
 // and whether the user is live.

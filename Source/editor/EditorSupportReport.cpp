@@ -264,10 +264,7 @@ juce::var lastTakeSection (const juce::File& recordingJson)
 {
     auto section = newObject();
     set (section, "folder", recordingJson.getParentDirectory().getFileName());
-    juce::var parsed;
-    const auto text = recordingJson.loadFileAsString();
-    const bool valid = jsontext::withinLimits (text) && juce::JSON::parse (text, parsed).wasOk();
-    set (section, "recording", valid ? parsed : juce::var());
+    set (section, "recording", jsontext::parseFile (recordingJson));
     return section;
 }
 

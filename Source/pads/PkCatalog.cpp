@@ -6,7 +6,13 @@ namespace pkcatalog
 {
 namespace
 {
-juce::String str (const juce::var& v, const char* key) { return v.getProperty (key, {}).toString(); }
+// A text of the catalogue; a number gives its text form, except one beyond the double
+// range (1e999), which has none that a JSON file can hold: it reads as empty.
+juce::String str (const juce::var& v, const char* key)
+{
+    const auto& value = v.getProperty (key, {});
+    return value.isDouble() && ! std::isfinite ((double) value) ? juce::String() : value.toString();
+}
 
 // A whole number of the catalogue. JUCE's own conversions cast doubles outside the
 // 64-bit range and negate the lowest value of a digit string, both undefined: such

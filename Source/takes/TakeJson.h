@@ -4,7 +4,6 @@
 // them, so they are read as text from outside.
 #include <juce_core/juce_core.h>
 
-#include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
 
 namespace takejson
@@ -16,9 +15,6 @@ inline constexpr juce::int64 maxBytes = 4 * 1024 * 1024;
 // read), too large, or not JSON within the limits of jsontext::parseUntrusted.
 inline juce::var read (const juce::File& file)
 {
-    juce::MemoryBlock bytes;
-    if (! regularfile::read (file, maxBytes, bytes))
-        return {};
-    return jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
+    return jsontext::parseFile (file, maxBytes);
 }
 }

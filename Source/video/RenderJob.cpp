@@ -1,4 +1,5 @@
 #include "video/RenderJob.h"
+#include "core/compat/JsonText.h"
 #include "dsp/SingScore.h"
 #include "karaoke/KaraokeLibrary.h"
 #include "takes/TakeAnalysis.h"
@@ -458,7 +459,7 @@ juce::String latestScoreText (const juce::File& takeFolder, const juce::File& li
         return {};
     // Read without load(): load moves a damaged file aside, and this only looks.
     karaoke::Library library (libraryFile);
-    library.fromVar (juce::JSON::parse (libraryFile.loadFileAsString()));
+    library.fromVar (jsontext::parseFile (libraryFile));
     const auto* song = library.findByTakeName (takeFolder.getFileName());
     if (song == nullptr || song->scores.empty())
         return {};

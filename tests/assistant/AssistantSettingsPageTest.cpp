@@ -336,6 +336,58 @@ TEST_F (PageTest, TheCustomServiceForm)
     EXPECT_EQ (page->modelEditor.getText(), stored.modelFor (providers::builtIn().front()));
 }
 
+TEST_F (PageTest, AKeyStaysWithItsServer)
+{
+    make();
+    page->addProvider();
+    page->customUrlEditor.setText ("https://llm.example.com/v1", false);
+    page->customModelEditor.setText ("m-1", false);
+    page->customKeyEditor.setText ("sk-first", false);
+    page->saveCustom();
+    const auto id = AssistantSettings::load().provider;
+    ASSERT_EQ (keyring->items[id], "sk-first");
+
+    auto edit = [this] (const char* url, const char* key = "")
+    {
+        page->editProvider();
+        page->customUrlEditor.setText (url, false);
+        page->customKeyEditor.setText (key, false);
+        page->saveCustom();
+        EXPECT_EQ (page->getFormMode(), 0) << url;
+    };
+    // The same origin (another path, the default port written out): the key stays.
+    edit ("https://llm.example.com:443/v2");
+    EXPECT_EQ (keyring->items[id], "sk-first");
+    EXPECT_EQ (page->getStatusKind(), AssistantSettingsPage::none);
+
+    // Another host, scheme or port: the key is dropped and asked for again.
+    const auto dropped = "The Base URL now leads to another server, so the saved API key was removed. Enter the key for this server.";
+    for (const char* url : { "https://elsewhere.example.net/v2", "http://127.0.0.1:1234/v1", "http://127.0.0.1:1235/v1" })
+    {
+        SCOPED_TRACE (url);
+        ASSERT_TRUE (secrets::set (id, "sk-first"));
+        edit (url);
+        EXPECT_EQ (keyring->items.count (id), 0u);
+        EXPECT_EQ (AssistantSettings::load().customProviders[0].baseUrl, url);
+        EXPECT_EQ (page->getStatusKind(), AssistantSettingsPage::warning);
+        EXPECT_EQ (page->getStatusText(), dropped);
+    }
+    // A key typed with the new address is the new server's.
+    edit ("https://llm.example.com/v1", "sk-second");
+    EXPECT_EQ (keyring->items[id], "sk-second");
+    EXPECT_NE (page->getStatusText(), dropped);
+
+    // A key that cannot be removed keeps the old address: nothing is saved.
+    keyring->refuse = true;
+    page->editProvider();
+    page->customUrlEditor.setText ("https://elsewhere.example.net/v2", false);
+    page->saveCustom();
+    keyring->refuse = false;
+    EXPECT_EQ (page->getFormMode(), 2);
+    EXPECT_EQ (AssistantSettings::load().customProviders[0].baseUrl, "https://llm.example.com/v1");
+    EXPECT_EQ (keyring->items[id], "sk-second");
+}
+
 TEST_F (PageTest, KeysOverPlainHttpAndARemoveTheKeyringRefuses)
 {
     make();

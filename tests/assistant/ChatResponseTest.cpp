@@ -194,3 +194,23 @@ TEST (ChatResponse, EscapedTextIsReadWhole)
                                + juce::String::fromUTF8 ("đàn") + "\"}}]}");
     EXPECT_EQ (whole.text, juce::String::fromUTF8 ("\xf0\x9f\x98\x80 \xef\xbf\xbd x \xc4\x90\xc3\xa0n đàn"));
 }
+
+TEST (ChatResponse, DeepNestingBehindAQuoteIsRefusedUnread)
+{
+    // 200 KB of nesting after a string in single quotes that holds a double quote.
+    const auto hidden = "'\"', \"x\": " + juce::String::repeatedString ("[", 200000);
+    EXPECT_EQ (openai ("{\"choices\": [{\"message\": {\"content\": \"hi\"}}], \"a\": " + hidden).error.type, Type::badAnswer);
+    EXPECT_EQ (anthropic ("{\"content\": [{\"type\": \"text\", \"text\": \"hi\"}], \"a\": " + hidden).error.type, Type::badAnswer);
+    EXPECT_EQ (wire::errorFrom (assisttest::shipped ("openai"), answer (500, "{\"error\": " + hidden)).type, Type::serverError);
+
+    // The same inside an answer that reads: as a tool call's arguments, and as the reply
+    // object of the mode with the tools in the system text.
+    const auto inside = juce::JSON::toString ("{\"a\": " + hidden + "}");
+    const auto called = openai ("{\"choices\": [{\"message\": {\"tool_calls\": [{\"id\": \"c\", \"function\": {\"name\": \"set_ui\", \"arguments\": "
+                                + inside + "}}]}}]}");
+    ASSERT_EQ (called.toolCalls.size(), 1u);
+    EXPECT_EQ (juce::JSON::toString (called.toolCalls[0].arguments, true), "{}");
+    const auto prose = openai ("{\"choices\": [{\"message\": {\"content\": " + inside + "}}]}", true);
+    EXPECT_EQ (prose.error.type, Type::none);
+    EXPECT_TRUE (prose.toolCalls.empty());
+}

@@ -288,8 +288,22 @@ TEST_F (Served, ModelLists)
         EXPECT_EQ (client->fetchModels (e).joinIntoString (","), c.ids) << c.body;
         EXPECT_EQ (e.type, c.type) << c.body;
     }
-    server.answer ("/v1/models", error (403, "not yours"));
+    // A list of any length: only its first entries are read, each id once.
+    juce::String many;
+    for (int i = 0; i < 4000; ++i)
+        many << (i > 0 ? "," : "") << "{\"id\": \"m-" << (i % 1500) << "\"}";
+    server.answer ("/v1/models", reply (200, "{\"data\": [{\"id\": \"first\"}," + many + "]}"));
     ProviderError e;
+    const auto read = client->fetchModels (e);
+    EXPECT_EQ (read.size(), 1501);
+    EXPECT_TRUE (read.contains ("first") && read.contains ("m-1499"));
+    many = {};
+    for (int i = 0; i < ProviderClient::maxListedModels + 10; ++i)
+        many << (i > 0 ? "," : "") << "{\"id\": \"m-" << i << "\"}";
+    server.answer ("/v1/models", reply (200, "{\"data\": [" + many + "]}"));
+    EXPECT_EQ (client->fetchModels (e).size(), ProviderClient::maxListedModels);
+
+    server.answer ("/v1/models", error (403, "not yours"));
     EXPECT_TRUE (client->fetchModels (e).isEmpty());
     EXPECT_EQ (e.type, ProviderError::forbidden);
 

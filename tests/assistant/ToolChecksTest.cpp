@@ -1,6 +1,7 @@
 // Every tool call is checked before anything changes.
 #include <gtest/gtest.h>
 #include "AssistantFixtures.h"
+#include "assistant/JsonValues.h"
 #include "core/compat/JsonText.h"
 #include <cmath>
 #include <limits>
@@ -179,6 +180,33 @@ TEST (ToolChecks, AtMostTwentyChanges)
     ASSERT_EQ (twice.changes.size(), 2u);
     EXPECT_EQ (twice.changes[0].id, "P1");
     EXPECT_EQ (twice.changes[0].value, 9.0);
+}
+
+TEST (ToolChecks, AnyNumberOfChangesGivesABoundedCheck)
+{
+    // 120 000 changes: an allowed one first and again at place 50 (a repeat), unknown ids
+    // around them, and an allowed one after the first 100, which is not read.
+    juce::Array<juce::var> changes;
+    for (int i = 0; i < 120000; ++i)
+    {
+        const auto id = i == 0 || i == 50 ? juce::String ("P1") : i == 150 ? juce::String ("P2") : "U" + juce::String (i);
+        changes.add (json::object ({ { "id", id }, { "value", i == 50 ? 7 : 1 } }));
+    }
+    const auto c = checkCall (assisttest::policy(), assisttest::call ("propose_patch", json::object ({ { "changes", changes } })), {}, false);
+    ASSERT_EQ (c.changes.size(), 1u);
+    EXPECT_EQ (c.changes[0].id, "P1");
+    EXPECT_EQ (c.changes[0].value, 7.0) << "the repeat within the first 100 still counts";
+    EXPECT_EQ (c.rejections.size(), 20u);
+    EXPECT_EQ (c.rejections.front().id, "U1");
+    EXPECT_EQ (c.rejections.back().id, "U20");
+    EXPECT_EQ (c.moreRejections, 78) << "98 unknown ids read, 20 of them named";
+    EXPECT_EQ (c.unreadChanges, 120000 - 100);
+
+    const auto result = c.resultJson();
+    EXPECT_EQ (result["rejected"].size(), 20);
+    EXPECT_EQ ((int) result["more_rejected"], 78);
+    EXPECT_EQ ((int) result["not_read"], 119900);
+    EXPECT_LT (resultOf (c).length(), 2000);
 }
 
 TEST (ToolChecks, TheOtherTools)

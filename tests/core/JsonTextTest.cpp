@@ -58,3 +58,31 @@ TEST (JsonText, NumbersTheReaderCannotHoldAreRefusedBeforeParsing)
     for (auto& c : cases)
         EXPECT_EQ (jsontext::withinLimits (c.json), c.read) << c.json;
 }
+
+// The gate must see strings where JUCE's reader sees them: a quote of the other kind
+// inside a string, or a single-quoted string (which JUCE's reader also takes), must not
+// hide the nesting that follows from the depth limit.
+TEST (JsonText, NestingBehindEitherQuoteIsCounted)
+{
+    const auto deep = juce::String::repeatedString ("[", 100000);
+    const auto shallow = juce::String::repeatedString ("[", 60) + juce::String::repeatedString ("]", 60);
+    const struct { juce::String json; bool read; } cases[] = {
+        { "{\"a\":'\"',\"b\":" + deep, false },                 // a double quote inside a single-quoted string
+        { "{\"a\":\"'\",\"b\":" + deep, false },                // and the other way round
+        { "{\"a\":'\\'\"',\"b\":" + deep, false },              // an escaped single quote does not end it
+        { "{\"a\":'[[[[',\"b\":" + shallow + "}", true },      // brackets inside it are text
+        { "{\"a\":'12345678901234567890'}", true },           // and so are its digits
+        { "{\"a\":'\"'}", true },
+        // A closer too many neither lets deeper nesting through later...
+        { "[" + juce::String::repeatedString ("]", 100) + juce::String::repeatedString ("[", 100), false },
+        // ...nor refuses nesting that stays within the limit.
+        { "[]]]" + shallow, true },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (jsontext::withinLimits (c.json), c.read) << c.json.substring (0, 40);
+
+    // Through the reader itself: refused, not a crash; what JUCE reads in single quotes stays read.
+    EXPECT_TRUE (jsontext::parseUntrusted ("{\"a\":'\"',\"b\":" + deep).isVoid());
+    const auto quoted = jsontext::parseUntrusted (juce::String::fromUTF8 ("{\"name\":'it\\'s \"\\ud83c\\udfa4\"'}"));
+    EXPECT_EQ (quoted.getProperty ("name", {}).toString(), juce::String::fromUTF8 ("it's \"\xf0\x9f\x8e\xa4\""));
+}

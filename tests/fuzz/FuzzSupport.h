@@ -7,6 +7,10 @@
 
 namespace fuzzsupport
 {
+// The longest input make fuzz lets libFuzzer build (its -max_len): long enough for
+// nesting deep enough to overflow a recursive reader's stack.
+inline constexpr size_t maxInputBytes = 262144;
+
 inline void require (bool condition)
 {
     if (! condition)
@@ -16,5 +20,22 @@ inline void require (bool condition)
 inline void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)
 {
     folder.getChildFile (name).replaceWithText (text, false, false, nullptr);
+}
+
+// Seeds of nesting far deeper than the JSON gate allows: bare, behind a string in either
+// kind of quote that holds the other kind (JUCE's reader takes both), after closers too
+// many, and as deep as the longest input. `opening` is a document start of the target's
+// own that a member may follow, such as {"version":9 (no comma).
+inline void writeDeepSeeds (const juce::File& folder, const juce::String& opening)
+{
+    const auto deep = juce::String::repeatedString ("[", 65000);
+    const auto mixed = juce::String::repeatedString ("[{\"a\":", 20000);
+    writeSeed (folder, "deep.json", opening + ",\"x\":" + deep);
+    writeSeed (folder, "deep-behind-single.json", opening + ",\"q\":'\"',\"x\":" + deep);
+    writeSeed (folder, "deep-behind-double.json", opening + ",\"q\":\"'\",\"x\":" + deep);
+    writeSeed (folder, "deep-behind-escape.json", opening + ",\"q\":'\\'\"',\"x\":" + mixed);
+    writeSeed (folder, "deep-after-closers.json", opening + "}" + juce::String::repeatedString ("]}", 100) + deep);
+    writeSeed (folder, "deep-longest.json", opening + ",\"q\":'\"',\"x\":"
+                                                + juce::String::repeatedString ("[", (int) maxInputBytes - opening.length() - 16));
 }
 }

@@ -5,7 +5,9 @@
 // call's arguments) through checkCall and resultJson under a fixed policy. Whatever the
 // input, a checked change names a parameter the policy allows, stays finite and inside
 // its range, names come only from their lists, and the result is one JSON object.
-// The seed corpus is tests/fuzz/assistant-corpus/.
+// The seed corpus is tests/fuzz/assistant-corpus/, with the hard cases this target
+// writes to ZORVA_FUZZ_SEEDS=<folder> when that is set (and then exits).
+#include "FuzzSupport.h"
 #include "assistant/ChatWire.h"
 #include "assistant/ToolChecks.h"
 #include "assistant/PolicyFixture.h"
@@ -19,11 +21,7 @@ using namespace assistant;
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
+using fuzzsupport::require;
 
 const ToolPolicy& fixedPolicy()
 {
@@ -81,11 +79,32 @@ void checkCalls (const std::vector<ToolCall>& calls, const juce::NamedValueSet& 
     for (const auto& call : calls)
         checkCheck (checkCall (fixedPolicy(), call, now, live));
 }
+
+
+void writeSeeds (const juce::File& folder)
+{
+    folder.createDirectory();
+    fuzzsupport::writeDeepSeeds (folder, "{\"choices\":[{\"message\":{\"content\":\"hi\"}}]");
+    // The same nesting inside a tool call's arguments, a JSON text of its own.
+    const auto arguments = jsontext::write ("{\"a\":'\"',\"x\":" + juce::String::repeatedString ("[", 65000), jsontext::Layout::compact);
+    fuzzsupport::writeSeed (folder, "deep-arguments.json", "{\"choices\":[{\"message\":{\"tool_calls\":[{\"id\":\"c\",\"function\":"
+                                                           "{\"name\":\"propose_patch\",\"arguments\":" + arguments + "}}]}}]}");
+    // A patch of as many changes as the longest input holds, many of them repeated.
+    juce::String changes;
+    for (int i = 0; changes.length() < (int) fuzzsupport::maxInputBytes - 100; ++i)
+        changes << (i == 0 ? "" : ",") << "{\"id\":\"P" << (i % 3000) << "\",\"value\":" << i << "}";
+    fuzzsupport::writeSeed (folder, "many-changes.json", "{\"changes\":[" + changes + "]}");
+}
 }
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
+    if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
+    {
+        writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
+        std::_Exit (0);
+    }
     return 0;
 }
 

@@ -3,6 +3,7 @@
 // only ids that are safe as file names, and survives being written to the cache and
 // read back. With ZORVA_FUZZ_SEEDS=<folder> set it writes the seed inputs (the
 // program's own catalogue, a server answer, hard cases) there and exits.
+#include "FuzzSupport.h"
 #include "core/compat/JsonText.h"
 #include "pads/PkCatalog.h"
 
@@ -11,16 +12,8 @@
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
-
-void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)
-{
-    folder.getChildFile (name).replaceWithText (text, false, false, nullptr);
-}
+using fuzzsupport::require;
+using fuzzsupport::writeSeed;
 
 void writeSeeds (const juce::File& folder, const juce::File& builtIn)
 {
@@ -39,7 +32,7 @@ void writeSeeds (const juce::File& folder, const juce::File& builtIn)
     writeSeed (folder, "strings.json",
                "{\"version\":\"-9223372036854775808\",\"items\":[{\"id\":\"../x\"}],\"groups\":[{\"id\":\"g\",\"embedded\":\"2147483648\"}]}");
     writeSeed (folder, "minus.json", "{\"version\":-\"9223372036854775808\",\"items\":[],\"x\":[- 1,-2e-3]}");
-    writeSeed (folder, "deep.json", "{\"version\":9,\"items\":[],\"x\":" + juce::String::repeatedString ("[", 65000));
+    fuzzsupport::writeDeepSeeds (folder, "{\"version\":9,\"items\":[]");
 }
 }
 
@@ -56,7 +49,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size > 200000)
+    if (size > fuzzsupport::maxInputBytes)
         return 0;
     const auto parsed = pkcatalog::parse (data, size);
     // The server may wrap the catalogue; both forms go through the same reader.

@@ -34,6 +34,7 @@ void writeSeeds (const juce::File& folder)
     writeSeed (folder, "links.txt", "https://zorva.example.evil.example/");
     writeSeed (folder, "userinfo.txt", "https://user@zorva.example/");
     writeSeed (folder, "port.txt", "https://news.zorva.example:8443/x");
+    fuzzsupport::writeDeepSeeds (folder, "{\"sys_rev\":9");
     writeSeed (folder, "numbers.json", R"({"sys_rev": 1e999, "acct_rev": "-99999999999999999999", "account": [{"id": 5, "title": 6,)"
                                        R"( "created_at": -1e300, "expires_at": "12abc", "pinned": "yes"}], "pending_events": [1]})");
 }
@@ -79,7 +80,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size > 100000)
+    if (size > fuzzsupport::maxInputBytes)
         return 0;
     const auto text = jsontext::fromUtf8Bytes (reinterpret_cast<const char*> (data), size);
 

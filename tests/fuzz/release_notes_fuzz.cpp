@@ -35,6 +35,7 @@ void writeSeeds (const juce::File& folder)
                R"( "release_notes_vi": "**New:**\\n\u2022 Faster \u2192 better\r\n# `Fixes`"})");
     writeSeed (folder, "numbers.json", R"({"latest_version": 1.14, "skip_hours": 1e999, "skip_interval_hours": -9223372036854775808,)"
                                        R"( "linux_installer_size_bytes": "99999999999999999999", "force_update": "yes", "min_supported_version": "999.99.99"})");
+    fuzzsupport::writeDeepSeeds (folder, "{\"latest_version\":\"9.9.9\"");
     writeSeed (folder, "nulls.json", R"({"latest_version": null, "skip_hours": null, "release_notes": null, "release_title": {}, "title": []})");
 }
 
@@ -73,7 +74,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size > 100000)
+    if (size > fuzzsupport::maxInputBytes)
         return 0;
     const auto text = jsontext::fromUtf8Bytes (reinterpret_cast<const char*> (data), size);
 

@@ -3,6 +3,7 @@
 // its written text reads back to the same text; its drawn mask rasterises and its
 // layout is finite. With ZORVA_FUZZ_SEEDS=<folder> set it writes the seed inputs (the
 // tests' files, the examples of the file format, hard cases) there and exits.
+#include "FuzzSupport.h"
 #include "camera/CameraSetups.h"
 #include "camera/CompositeLayout.h"
 #include "camera/DrawnMask.h"
@@ -20,11 +21,7 @@ using namespace zvcam;
 
 namespace
 {
-void require (bool condition)
-{
-    if (! condition)
-        std::abort();
-}
+using fuzzsupport::require;
 
 bool within (float v, float low, float high) { return std::isfinite (v) && v >= low && v <= high; }
 bool finite (float v) { return std::isfinite (v); }
@@ -104,10 +101,7 @@ void checkScene (const Scene& s)
                  && within (shot.roll, -10, 10));
 }
 
-void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)
-{
-    folder.getChildFile (name).replaceWithText (text, false, false, nullptr);
-}
+using fuzzsupport::writeSeed;
 
 void writeSeeds (const juce::File& folder)
 {
@@ -133,7 +127,7 @@ void writeSeeds (const juce::File& folder)
                R"({"version": 1e999, "output": {"fps": 1e30}, "hotkey": -1e30, "camera": {"transform": {"scale": 1e300, "x": -1e999},
                    "mask": {"shapes": [{"points": [[0, 0], [1e30, 0], [0, 1e30]]}], "expand": -1e30}}, "ambient": [{"type": "rain", "seed": 1e30}]})");
     writeSeed (folder, "ids.json", R"({"id": "..", "name": "x", "reference": "../../etc/passwd", "camera": {"mask": {}}})");
-    writeSeed (folder, "deep.json", "{\"x\":" + juce::String::repeatedString ("[", 65000));
+    fuzzsupport::writeDeepSeeds (folder, "{\"version\":2");
 }
 }
 

@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "app/Parameters.h"
+#include "FuzzSupport.h"
 #include "core/compat/JsonText.h"
 #include "presets/CommunityStore.h"
 #include "presets/SharedPreset.h"
@@ -13,6 +14,7 @@
 #include "support/BareProcessor.h"
 
 #include <clocale>
+#include <zlib.h>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -41,9 +43,16 @@ void checkGroup (const juce::NamedValueSet& values)
     }
 }
 
-void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)
+using fuzzsupport::writeSeed;
+
+// A share code of any JSON text, as the program writes its own: zlib, then Base64url.
+juce::String codeOfJson (const juce::String& json)
 {
-    folder.getChildFile (name).replaceWithText (text, false, false, nullptr);
+    const auto size = (uLong) json.getNumBytesAsUTF8();
+    uLongf packed = compressBound (size);
+    juce::HeapBlock<Bytef> out (packed);
+    compress2 (out, &packed, (const Bytef*) json.toRawUTF8(), size, 9);
+    return "ZV2:" + juce::Base64::toBase64 (out.get(), packed).replaceCharacter ('+', '-').replaceCharacter ('/', '_').trimCharactersAtEnd ("=");
 }
 
 void writeSeeds (const juce::File& folder)
@@ -69,7 +78,9 @@ void writeSeeds (const juce::File& folder)
         writeSeed (folder, "legacy-" + juce::String (n) + ".code", "ZV1:" + juce::Base64::toBase64 (json.toRawUTF8(), json.getNumBytesAsUTF8()));
         writeSeed (folder, "legacy-" + juce::String (n++) + ".json", json);
     }
-    writeSeed (folder, "deep.json", "{\"a\":" + juce::String::repeatedString ("[", 65000));
+    fuzzsupport::writeDeepSeeds (folder, "{\"zorva\":\"preset\",\"v\":2");
+    // About 150 characters that unpack to 65000 levels behind a single-quoted string.
+    writeSeed (folder, "deep-behind-single.code", codeOfJson ("{\"a\":'\"',\"x\":" + juce::String::repeatedString ("[", 65000)));
     writeSeed (folder, "sentence.txt", "Try my sound: " + sharedpreset::toCode (sharedpreset::capture (tree, "Mine", {}, {}), tree) + ". Thanks!");
     writeSeed (folder, "numbers.json", "{\"zorva\":\"preset\",\"v\":2.9,\"sound\":{\"AUTOTUNE_AMOUNT\":1e999,\"RETUNE_SPEED\":-5,"
                                        "\"EQ1_ON\":0.6,\"KEY\":3,\"COMP_MODE\":true},\"device\":{\"MIC_VOLUME\":123456789012345678}}");
@@ -94,7 +105,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    if (size > 200000)
+    if (size > fuzzsupport::maxInputBytes)
         return 0;
     // Bytes from outside become text through the program's one door for them
     // (JUCE's own constructors trust broken UTF-8 and read past its end).

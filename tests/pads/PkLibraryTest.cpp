@@ -3,6 +3,7 @@
 #include "LibraryFixtures.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
+#include "pads/PkCatalog.h"
 #include "pads/PkLibrary.h"
 #include "pads/PkLibraryWork.h"
 #include "support/LocalHttpServer.h"
@@ -94,6 +95,16 @@ TEST_F (Library, CataloguesApplyOnlyWhenNewerValidAndSafe)
         EXPECT_FALSE (lib.applyCatalog (catalogue (12, "", { PackSpec ("music-1", "music", juce::StringArray (bad), {}) })));
         EXPECT_FALSE (lib.applyCatalog (catalogue (12, "", { PackSpec (bad, "music", juce::StringArray ("ok"), {}) })));
     }
+    // An id written as a number is its text, but 1e999 has none that the cached copy can
+    // hold (it is written as null): refused now, not at the next start from the cache.
+    const auto numbered = juce::JSON::toString (catalogue (12, "", {})).replace ("\"id\": \"sfx\"", "\"id\": 1e999");
+    ASSERT_TRUE (numbered.contains ("1e999"));
+    const auto parsed = pkcatalog::parse (numbered.toRawUTF8(), numbered.getNumBytesAsUTF8());
+    EXPECT_FALSE (lib.applyCatalog (parsed));
+    const auto cached = juce::JSON::toString (parsed);
+    pkcatalog::Contents again;
+    EXPECT_FALSE (pkcatalog::read (pkcatalog::parse (cached.toRawUTF8(), cached.getNumBytesAsUTF8()), again));
+
     EXPECT_EQ (lib.getCatalogVersion(), v0 + 10);
     EXPECT_EQ (idsOf (lib.getItems ("music", false)), juce::StringArray ({ "song-a", "song-b" }));
     ASSERT_EQ (lib.packsFor ("music").size(), 1u);

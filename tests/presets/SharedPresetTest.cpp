@@ -48,6 +48,9 @@ TEST (ShareCodes, FailureMessages)
     CalvaneAudioProcessor p;
     auto& tree = p.parameters;
     const auto deep = "{\"a\":" + juce::String::repeatedString ("[", 65000);
+    // The same nesting behind a string in single quotes that holds a double quote: a code
+    // of about 150 characters.
+    const auto hidden = "{\"a\":'\"',\"b\":" + juce::String::repeatedString ("[", 65000);
     juce::MemoryBlock zeros (1 << 20, true);
     uLongf bombSize = compressBound ((uLong) zeros.getSize());
     juce::HeapBlock<Bytef> bomb (bombSize);
@@ -68,6 +71,8 @@ TEST (ShareCodes, FailureMessages)
         { full.dropLastCharacters (2), "This preset code is damaged. Copy it again in full." },
         { codeOfJson ("not json"), "This preset code is damaged. Copy it again in full." },
         { codeOfJson (deep), "This preset code is damaged. Copy it again in full." },
+        { codeOfJson (hidden), "This preset code is damaged. Copy it again in full." },
+        { hidden, "This preset JSON is not valid." },
         { codeOfJson (R"({"zorva":"song"})"), "This is not a Zorva preset." },
         { codeOfJson (R"({"zorva":"preset","v":3})"), "This preset was made by a newer Zorva Studio. Update the app to use it." },
         { codeOfJson (R"({"zorva":"preset","v":1e300})"), "This preset was made by a newer Zorva Studio. Update the app to use it." },

@@ -80,6 +80,9 @@ TEST (UpdateCheck, TheReleaseHostAnswersWhenTheMakerDoesNot)
         { "not JSON", Server::text (200, "<html>") },
         { "an error status", Server::text (503, R"({"ok": true, "update": {"latest_version": "9.0.0"}})") },
         { "an update that is no object", Server::text (200, R"({"ok": true, "update": "soon"})") },
+        // 200 KB of nesting behind a string in single quotes that holds a double quote.
+        { "deep nesting behind a quote", Server::text (200, "{\"ok\": true, \"note\": '\"', \"update\": "
+                                                                + juce::String::repeatedString ("[", 200000)) },
     };
     for (const auto& row : rows)
     {

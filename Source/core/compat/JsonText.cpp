@@ -1,4 +1,5 @@
 #include "core/compat/JsonText.h"
+#include "core/RegularFile.h"
 
 #include <charconv>
 #include <cstdint>
@@ -132,6 +133,11 @@ void writeValue (juce::MemoryOutputStream& out, const juce::var& v, Layout layou
 }
 }
 
+namespace
+{
+bool isQuote (juce::juce_wchar c) { return c == '"' || c == '\''; }
+}
+
 juce::String write (const juce::var& value, Layout layout)
 {
     juce::MemoryOutputStream out;
@@ -144,19 +150,23 @@ bool withinLimits (const juce::String& text)
     // Integer parts are summed into a 64-bit integer and exponents into an int by
     // JUCE's reader; fraction digits beyond the 18th are skipped by it.
     int depth = 0, digits = 0, limit = maxDigits;
-    bool inString = false, escaped = false;
+    bool escaped = false;
+    // JUCE's reader takes a value in single quotes as a string too, with the same
+    // escapes, so a string ends only at the quote that opened it. Outside a string a
+    // quote of either kind can only start one: anywhere else the reader stops there.
+    juce::juce_wchar quote = 0;
     juce::juce_wchar before = 0, last = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
-        if (inString)
+        if (quote != 0)
         {
             if (escaped)
                 escaped = false;
             else if (c == '\\')
                 escaped = true;
-            else if (c == '"')
-                inString = false;
+            else if (c == quote)
+                quote = 0;
             continue;
         }
         if (c >= '0' && c <= '9')
@@ -184,15 +194,15 @@ bool withinLimits (const juce::String& text)
             if (! juce::CharacterFunctions::isDigit (*next))
                 return false;
         }
-        if (c == '"')
-            inString = true;
+        if (isQuote (c))
+            quote = c;
         else if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)
                 return false;
         }
-        else if (c == ']' || c == '}')
-            --depth;
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;   // a closer too many must not pay for deeper nesting later
     }
     return true;
 }
@@ -226,19 +236,20 @@ juce::String joinSurrogatePairs (const juce::String& text)
     std::u32string out;
     out.reserve ((size_t) text.length());
     auto p = text.getCharPointer();
-    bool inString = false;
+    juce::juce_wchar quote = 0;   // as in withinLimits: the quote that opened the string
     while (! p.isEmpty())
     {
         const auto c = p.getAndAdvance();
-        if (! inString)
+        if (quote == 0)
         {
-            inString = c == '"';
+            if (isQuote (c))
+                quote = c;
             out += (char32_t) c;
             continue;
         }
-        if (c == '"')
+        if (c == quote)
         {
-            inString = false;
+            quote = 0;
             out += (char32_t) c;
             continue;
         }
@@ -297,6 +308,15 @@ juce::var parseUntrusted (const juce::String& text)
     if (juce::JSON::parse (joinSurrogatePairs (text), result).failed())
         return {};
     return result;
+}
+
+juce::var parseFile (const juce::File& file, juce::int64 maxBytes)
+{
+    // Only a regular file is read: a FIFO in its place would block the read for good.
+    juce::MemoryBlock bytes;
+    if (! regularfile::read (file, maxBytes >= 0 ? maxBytes : std::numeric_limits<juce::int64>::max(), bytes))
+        return {};
+    return parseUntrusted (fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
 }
 
 juce::String fromUtf8Bytes (const char* data, size_t size)

@@ -37,6 +37,9 @@ juce::String sanitised (const juce::String& text);
 // Parses text from outside (pasted, downloaded, read from a file): the limits are
 // checked first. Gives a void var for text that fails either step.
 juce::var parseUntrusted (const juce::String& text);
+// The same for a file's bytes (through fromUtf8Bytes): void when the file is missing,
+// unreadable, larger than `maxBytes` (when not negative) or fails parseUntrusted.
+juce::var parseFile (const juce::File& file, juce::int64 maxBytes = -1);
 
 // A JSON number as an int: only finite values inside the int range (truncated
 // toward zero). False for everything else, leaving out unchanged.

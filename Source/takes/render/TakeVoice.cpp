@@ -25,8 +25,7 @@ juce::DynamicObject::Ptr copyOf (const juce::var& chain)
 
 juce::var recordedParams (const juce::File& takeFolder)
 {
-    const auto file = takeFolder.getChildFile ("recording.json");
-    const juce::var root = takejson::read (file);
+    const juce::var root = takejson::read (takeFolder.getChildFile ("recording.json"));
     if (root.isObject())
     {
         for (const char* block : { "end", "start" })
