@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
+#include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "ui/StudioToast.h"
 
@@ -108,11 +109,14 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
                 chooseStateFile (load);
                 break;
             }
+            // It starts beside the state file used last, else in the documents folder.
             const auto last = holder->settings != nullptr ? holder->settings->getValue (lastStateFileKey) : juce::String();
-            stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"),
-                                                                    juce::File::isAbsolutePath (last) ? juce::File (last) : juce::File());
-            stateFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                           [load] (const juce::FileChooser& chooser) { load (chooser.getResult()); });
+            FilePicker::Request request;
+            request.title = TRANS ("Load a saved state");
+            request.folder = juce::File::isAbsolutePath (last) ? juce::File (last).getParentDirectory() : paths::documentsFolder();
+            stateFileChooser = std::make_unique<FilePicker>();
+            stateFileChooser->launch (request, [load] (const juce::Array<juce::File>& chosen)
+                                      { load (chosen.isEmpty() ? juce::File() : chosen.getFirst()); });
             break;
         }
         case resetState:
