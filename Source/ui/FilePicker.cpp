@@ -115,8 +115,7 @@ juce::StringArray FilePicker::arguments (Backend backend, const juce::String& pr
     const auto folder = startFolder (request);
     // A proposed name is a name, never a path of its own.
     const auto name = juce::File::createLegalFileName (request.fileName);
-    const auto start = request.mode == Mode::saveFile && name.isNotEmpty() ? folder.getChildFile (name).getFullPathName()
-                                                                            : folder.getFullPathName() + "/";
+    const auto start = name.isNotEmpty() ? folder.getChildFile (name).getFullPathName() : folder.getFullPathName() + "/";
     juce::StringArray args { program };
     if (backend == Backend::zenity)
     {
@@ -144,7 +143,7 @@ juce::StringArray FilePicker::arguments (Backend backend, const juce::String& pr
     else
         args.add ("--getopenfilename");
     // The start path is an absolute path: it can't be read as an option.
-    args.add (request.mode == Mode::saveFile ? start : folder.getFullPathName());
+    args.add (name.isNotEmpty() ? start : folder.getFullPathName());
     if (! request.patterns.isEmpty())
         args.add (request.patterns.joinIntoString (" "));
     return args;
@@ -211,7 +210,7 @@ void FilePicker::launch (const Request& request, Answer answer)
 
     const auto folder = startFolder (request);
     const auto name = juce::File::createLegalFileName (request.fileName);
-    const auto initial = request.mode == Mode::saveFile && name.isNotEmpty() ? folder.getChildFile (name) : folder;
+    const auto initial = name.isNotEmpty() ? folder.getChildFile (name) : folder;
     int flags = juce::FileBrowserComponent::canSelectFiles;
     if (request.mode == Mode::saveFile)
         flags |= juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::warnAboutOverwriting;

@@ -22,7 +22,7 @@ public:
         Mode mode = Mode::openFile;
         juce::String title;
         juce::File folder;            // where the chooser starts
-        juce::String fileName;        // save: the name it proposes
+        juce::String fileName;        // the name it proposes (save) or picks first (open)
         juce::StringArray patterns;   // "*.mp3", "*.wav"; empty: every file
     };
 

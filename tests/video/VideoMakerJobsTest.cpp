@@ -3,7 +3,6 @@
 #include "MakerFixture.h"
 #include "RecordingMp4.h"
 #include "core/linux/Launcher.h"
-#include "support/ScopedVariable.h"
 #include "ui/ConfirmDialog.h"
 #include "../ui/WindowTestKit.h"
 
@@ -15,29 +14,6 @@ namespace
 {
 struct VideoMakerJobs : MakerTest
 {
-    // The desktop's lists of programs for file types, kept in the scratch folder: with
-    // `fileManager` one program is named for folders and installed.
-    struct Desktop
-    {
-        Desktop (const juce::File& root, bool fileManager)
-        {
-            const auto data = root.getChildFile ("data"), config = root.getChildFile ("config");
-            config.createDirectory();
-            data.getChildFile ("applications").createDirectory();
-            if (fileManager)
-            {
-                data.getChildFile ("applications/mimeapps.list")
-                    .replaceWithText ("[Default Applications]\ninode/directory=files.desktop;\n");
-                data.getChildFile ("applications/files.desktop").replaceWithText ("[Desktop Entry]\nType=Application\nExec=files %U\n");
-            }
-            for (auto* v : { &dataHome, &dataDirs })
-                v->set (data.getFullPathName());
-            for (auto* v : { &configHome, &configDirs })
-                v->set (config.getFullPathName());
-        }
-        zorvatest::ScopedVariable dataHome { "XDG_DATA_HOME" }, dataDirs { "XDG_DATA_DIRS" }, configHome { "XDG_CONFIG_HOME" },
-            configDirs { "XDG_CONFIG_DIRS" };
-    };
 
     juce::Array<juce::File> exportsOf (const juce::File& folder) const
     {
