@@ -49,6 +49,14 @@ std::vector<std::pair<const char*, Rectangle<int>>> allRects (const TakeEditor& 
              { "previewVolumeSlider", e.previewVolumeSlider.getBounds() }, { "onAirStrip", e.onAirStrip.getBounds() } };
 }
 
+// The look and feel installed as the program's while it lives (for the dialog frame).
+struct InstalledLook
+{
+    explicit InstalledLook (ModernLookAndFeel& l) : look (l) { ModernLookAndFeel::install (look); }
+    ~InstalledLook() { ModernLookAndFeel::uninstall (look); }
+    ModernLookAndFeel& look;
+};
+
 // The rows of a natural-size two-line take, top to bottom: each starts where the
 // previous one ends or after its gap.
 struct Row
@@ -300,12 +308,7 @@ TEST_F (TakeEditorLayout, TinySizesGiveNoNegativeRectangles)
 TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
 {
     using namespace dialogtest;
-    ModernLookAndFeel::install (laf);
-    struct Uninstall
-    {
-        ModernLookAndFeel& look;
-        ~Uninstall() { ModernLookAndFeel::uninstall (look); }
-    } uninstall { laf };
+    const InstalledLook installed (laf);
     FixedScreen screen ({ laptop });
     MainWindow window ({ 100, 50, 1200, 840 });
 
@@ -403,12 +406,7 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
 TEST_F (TakeEditorLayout, TheExportRowStaysInSightOnShortAndTallScreens)
 {
     using namespace dialogtest;
-    ModernLookAndFeel::install (laf);
-    struct Uninstall
-    {
-        ModernLookAndFeel& look;
-        ~Uninstall() { ModernLookAndFeel::uninstall (look); }
-    } uninstall { laf };
+    const InstalledLook installed (laf);
 
     struct Screen
     {
