@@ -402,7 +402,7 @@ void AssistantController::showCardAction (CardState& cs)
         cs.card->repaint();
     }
     refreshCards();
-    panel->chatList().layout();
+    panel->scrollToShow (cs.card);
     highlight (cs);
 }
 

@@ -298,6 +298,28 @@ void AssistantPanel::scrollToEnd()
     });
 }
 
+void AssistantPanel::scrollToShow (const juce::Component* item)
+{
+    fitList();
+    if (item == nullptr || item->getParentComponent() != list.get())
+        return;
+    juce::Component::SafePointer<AssistantPanel> self (this);
+    juce::Component::SafePointer<juce::Component> shown (const_cast<juce::Component*> (item));
+    juce::MessageManager::callAsync ([self, shown]
+    {
+        if (self == nullptr || shown == nullptr || self->view.getViewedComponent() != self->list.get())
+            return;
+        const auto bounds = shown->getBounds();
+        const int viewH = self->view.getViewHeight();
+        int top = self->view.getViewPositionY();
+        if (bounds.getBottom() + 8 > top + viewH)
+            top = bounds.getBottom() + 8 - viewH;
+        if (bounds.getY() - 8 < top && bounds.getHeight() + 16 <= viewH)
+            top = bounds.getY() - 8;
+        self->view.setViewPosition (0, juce::jlimit (0, juce::jmax (0, self->list->getHeight() - viewH), top));
+    });
+}
+
 bool AssistantPanel::canSend() const
 {
     return ! busy && inputBox->getText().trim().isNotEmpty();

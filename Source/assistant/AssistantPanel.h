@@ -88,6 +88,9 @@ public:
     InputBox& input() noexcept { return *inputBox; }
     juce::Viewport& viewport() noexcept { return view; }
     void scrollToEnd();
+    // Lays the list out again (a card that grew) and scrolls as little as it takes to
+    // show the whole item, its bottom first when it is taller than the view.
+    void scrollToShow (const juce::Component* item);
     void submit();
 
     // The layout's rectangles (tests and the gallery).

@@ -198,6 +198,14 @@ bool PatchCard::buttonShown (int index) const
     }
 }
 
+int PatchCard::buttonTextWidth (int index) const
+{
+    // The A/B button keeps one width for both of its labels, which change while it plays.
+    if (index == listenButton)
+        return juce::jmax (widthOf (boldFont (12.5f), TRANS ("Listen A/B")), widthOf (boldFont (12.5f), TRANS ("Hearing BEFORE")));
+    return widthOf (boldFont (12.5f), buttonLabel (index));
+}
+
 int PatchCard::buttonRows (int width) const
 {
     int rows = 0, x = 12;
@@ -205,7 +213,7 @@ int PatchCard::buttonRows (int width) const
     {
         if (! buttonShown (i))
             continue;
-        const int bw = widthOf (boldFont (12.5f), buttonLabel (i));
+        const int bw = buttonTextWidth (i);
         const bool newRow = rows == 0 || (x > 12 && x + bw + 24 > width - 12);
         if (newRow)
         {
@@ -260,7 +268,7 @@ void PatchCard::resized()
         buttons[(size_t) i] = {};
         if (! buttonShown (i))
             continue;
-        const int bw = widthOf (boldFont (12.5f), buttonLabel (i));
+        const int bw = buttonTextWidth (i);
         if (! first && x > 12 && x + bw + 24 > W - 12)
         {
             x = 12;

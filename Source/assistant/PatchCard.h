@@ -99,6 +99,7 @@ public:
 private:
     int buttonAt (juce::Point<int> point) const;
     int buttonRows (int width) const;
+    int buttonTextWidth (int index) const;
     bool statusShown() const { return applied || undone; }
 
     ModernLookAndFeel& lookAndFeel;

@@ -90,6 +90,10 @@ juce::File downloadsFolder() { return userFolder ("XDG_DOWNLOAD_DIR", "Downloads
 
 juce::File picturesFolder() { return userFolder ("XDG_PICTURES_DIR", "Pictures"); }
 
+juce::File videosFolder() { return userFolder ("XDG_VIDEOS_DIR", "Videos"); }
+
+juce::File musicFolder() { return userFolder ("XDG_MUSIC_DIR", "Music"); }
+
 juce::File scratchFolder()
 {
     juce::File folder;

@@ -26,6 +26,10 @@ juce::File documentsFolder();
 juce::File downloadsFolder();
 // The user's pictures folder (XDG_PICTURES_DIR, the user-dirs file, else ~/Pictures).
 juce::File picturesFolder();
+// The user's videos folder (XDG_VIDEOS_DIR, the user-dirs file, else ~/Videos).
+juce::File videosFolder();
+// The user's music folder (XDG_MUSIC_DIR, the user-dirs file, else ~/Music).
+juce::File musicFolder();
 // A private per-user scratch folder ($XDG_RUNTIME_DIR/zorva-studio, else in the data folder), created on demand.
 juce::File scratchFolder();
 

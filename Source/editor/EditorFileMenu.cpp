@@ -3,6 +3,7 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
+#include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "ui/StudioToast.h"
 
@@ -90,9 +91,38 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
             showRecordingsBrowser ({}, false);
             break;
         case saveState:
-            if (holder != nullptr)
-                holder->askUserToSaveState ({});
+        {
+            if (holder == nullptr)
+                break;
+            // The same chooser as every other place, on the state file used last, else in
+            // the documents folder; the bytes are the ones the holder itself would write.
+            const auto last = holder->settings != nullptr ? holder->settings->getValue (lastStateFileKey) : juce::String();
+            FilePicker::Request request;
+            request.mode = FilePicker::Mode::saveFile;
+            request.title = TRANS ("Save current state");
+            request.folder = juce::File::isAbsolutePath (last) ? juce::File (last).getParentDirectory() : paths::documentsFolder();
+            if (juce::File::isAbsolutePath (last))
+                request.fileName = juce::File (last).getFileName();
+            juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
+            stateFileChooser = std::make_unique<FilePicker>();
+            stateFileChooser->launch (request, [self] (const juce::Array<juce::File>& chosen)
+            {
+                auto* standalone = self != nullptr ? self->standaloneHolder() : nullptr;
+                if (standalone == nullptr || chosen.isEmpty() || standalone->processor == nullptr)
+                    return;
+                juce::MemoryBlock data;
+                standalone->processor->getStateInformation (data);
+                if (! chosen.getFirst().replaceWithData (data.getData(), data.getSize()))
+                {
+                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
+                                                            TRANS ("Couldn't write to the specified file!"));
+                    return;
+                }
+                if (standalone->settings != nullptr)
+                    standalone->settings->setValue (lastStateFileKey, chosen.getFirst().getFullPathName());
+            });
             break;
+        }
         case loadState:
         {
             if (holder == nullptr)
@@ -108,11 +138,16 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
                 chooseStateFile (load);
                 break;
             }
+            // It starts on the state file used last, else in the documents folder.
             const auto last = holder->settings != nullptr ? holder->settings->getValue (lastStateFileKey) : juce::String();
-            stateFileChooser = std::make_unique<juce::FileChooser> (TRANS ("Load a saved state"),
-                                                                    juce::File::isAbsolutePath (last) ? juce::File (last) : juce::File());
-            stateFileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                           [load] (const juce::FileChooser& chooser) { load (chooser.getResult()); });
+            FilePicker::Request request;
+            request.title = TRANS ("Load a saved state");
+            request.folder = juce::File::isAbsolutePath (last) ? juce::File (last).getParentDirectory() : paths::documentsFolder();
+            if (juce::File::isAbsolutePath (last))
+                request.fileName = juce::File (last).getFileName();
+            stateFileChooser = std::make_unique<FilePicker>();
+            stateFileChooser->launch (request, [load] (const juce::Array<juce::File>& chosen)
+                                      { load (chosen.isEmpty() ? juce::File() : chosen.getFirst()); });
             break;
         }
         case resetState:

@@ -16,6 +16,7 @@
 #include "presets/StudioPresetCatalog.h"
 #include "presets/UserPresets.h"
 #include "updates/UpdateManager.h"
+#include "ui/FilePicker.h"
 #include "ui/I18n.h"
 #include "ui/ModalComboBox.h"
 #include "ui/ScaledTooltipWindow.h"
@@ -668,7 +669,7 @@ private:
     juce::int64 userPresetsFileTime = 0;
     bool presetEdited = false;
     juce::Component::SafePointer<juce::Component> quitConfirmHolder;
-    std::unique_ptr<juce::FileChooser> stateFileChooser;   // the File menu's load dialog while open
+    std::unique_ptr<FilePicker> stateFileChooser;   // the File menu's load dialog while open
     std::unique_ptr<PresetPicker> presetPicker;
     std::unique_ptr<PresetStarButton> presetStarButton;
     juce::StringArray favouritePresetKeys;

@@ -1,4 +1,5 @@
 #include "live/LiveContext.h"
+#include "core/Paths.h"
 #include "live/ScenesView.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/TextFit.h"
@@ -143,14 +144,16 @@ void ScenesView::Grid::menuChosen (const Tile& tile, int result)
 
 void ScenesView::Grid::pickFile()
 {
-    chooser = std::make_unique<juce::FileChooser> (TRANS ("Pick a video or a picture for the background"), juce::File(),
-                                                   chooserPatterns(), true, false);
+    FilePicker::Request request;
+    request.title = TRANS ("Pick a video or a picture for the background");
+    request.folder = paths::videosFolder();
+    request.patterns = juce::StringArray::fromTokens (chooserPatterns(), ";", {});
+    chooser = std::make_unique<FilePicker>();
     juce::Component::SafePointer<Grid> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [self] (const juce::FileChooser& fc) {
-                              if (self != nullptr)
-                                  self->chosen (fc.getResults());
-                          });
+    chooser->launch (request, [self] (const juce::Array<juce::File>& chosen) {
+        if (self != nullptr)
+            self->chosen (chosen);
+    });
 }
 
 void ScenesView::Grid::chosen (const juce::Array<juce::File>& results)

@@ -4,6 +4,7 @@
 // picture, the card that names the active scene's background, a note). Picking a tile
 // changes the background of the active scene and nothing else.
 #include "live/kit/Kit.h"
+#include "ui/FilePicker.h"
 #include "ui/StudioToast.h"
 #include <functional>
 #include <memory>
@@ -164,7 +165,7 @@ public:
     std::function<void (StudioToast::Type, const juce::String& title, const juce::String& body)> toast;
     juce::String filter { "all" };
     std::vector<Tile> tiles;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FilePicker> chooser;
     LiveContext& live;
     int hover = -1;
     bool dragOver = false;

@@ -1,4 +1,5 @@
 #include "pads/SoundEffectsPanel.h"
+#include "core/Paths.h"
 #include "pads/PkLibrary.h"
 #include "pads/PadsUi.h"
 #include "pads/QuickActions.h"
@@ -1046,13 +1047,16 @@ void SoundEffectsPanel::chooseLibraryItem (const juce::String& title, const juce
 
 void SoundEffectsPanel::chooseFileForPad (int p)
 {
-    fileChooser = std::make_unique<juce::FileChooser> (TRANS ("Choose a sound"), juce::File(), "*.wav;*.mp3;*.flac;*.ogg;*.aif;*.aiff", true);
+    FilePicker::Request request;
+    request.title = TRANS ("Choose a sound");
+    request.folder = paths::musicFolder();
+    request.patterns = juce::StringArray::fromTokens ("*.wav *.mp3 *.flac *.ogg *.aif *.aiff *.WAV *.MP3 *.FLAC *.OGG *.AIF *.AIFF", false);
+    fileChooser = std::make_unique<FilePicker>();
     juce::Component::SafePointer<SoundEffectsPanel> self (this);
-    fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                              [self, p] (const juce::FileChooser& chooser)
+    fileChooser->launch (request, [self, p] (const juce::Array<juce::File>& chosen)
     {
         if (self != nullptr)
-            self->fileChosen (p, chooser.getResult());
+            self->fileChosen (p, chosen.isEmpty() ? juce::File() : chosen.getFirst());
     });
 }
 

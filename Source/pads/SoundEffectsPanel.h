@@ -1,6 +1,7 @@
 #pragma once
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/FilePicker.h"
 #include "ui/StudioIcons.h"
 #include "ui/StudioModal.h"
 #include <array>
@@ -102,7 +103,7 @@ public:
     StudioModal& modal;
     juce::Slider volumeSlider;
     std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
-    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<FilePicker> fileChooser;
     Tab tab = Tab::pads;
     std::vector<int> tabPads;
     bool showAddTile = false;

@@ -88,6 +88,15 @@ juce::String parameterName (const juce::String& id)
         return juce::translate (text).replace ("%n%", band);
     }
 
+    // The key's note switches: "NOTE_0" (C) to "NOTE_11" (B).
+    if (id.startsWith ("NOTE_"))
+    {
+        static const char* const pitches[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+        const auto number = id.substring (5);
+        if (number.containsOnly ("0123456789") && number.length() <= 2 && number.getIntValue() < 12)
+            return juce::translate ("Scale note %n%").replace ("%n%", pitches[number.getIntValue()]);
+    }
+
     static const std::map<juce::String, const char*> names {
         { "AUTOTUNE_AMOUNT", "Tune amount" }, { "AUTOTUNE_MODE", "Tune mode" }, { "RETUNE_SPEED", "Retune speed" },
         { "HUMANIZE", "Humanize" }, { "FLEX_TUNE", "Flex-Tune" }, { "VIBRATO", "Vibrato" }, { "EQ_PRESET", "EQ preset" },
@@ -107,6 +116,10 @@ juce::String parameterName (const juce::String& id)
         { "MUSIC_SPK_BASS", "Virtual bass" }, { "MUSIC_SPK_WIDTH", "Stereo width" },
         // The two device levels a share code carries beside the voice (its preview lists them).
         { "SPEAKER_MODE", "Speaker mode" }, { "AFS_SENS", "Feedback guard sensitivity" },
+        // The ones the assistant may not change, named in its "Not changed" note.
+        { "GAIN", "Master gain" }, { "BYPASS", "Bypass the effects" }, { "KEY", "Key" }, { "SCALE", "Scale" },
+        { "TUNING_OFFSET", "Tuning offset" }, { "AI_KEY", "Automatic key" }, { "MUSIC_TRANSPOSE", "Music key shift" },
+        { "THEME", "Colour theme" }, { "STUDIO_PRESET", "Preset" },
     };
     const auto found = names.find (id);
     return found != names.end() ? juce::translate (found->second) : id;

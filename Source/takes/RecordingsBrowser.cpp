@@ -438,12 +438,17 @@ juce::String RecordingsBrowser::suggestedName (const Entry& take, const juce::Fi
 
 void RecordingsBrowser::downloadFile (const juce::File& file, const juce::String& suggested)
 {
-    chooser = std::make_unique<juce::FileChooser> (TRANS ("Save a copy"), downloadStartFile (suggested), "*.wav", true,
-                                                   false, this);
+    const auto start = downloadStartFile (suggested);
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::saveFile;
+    request.title = TRANS ("Save a copy");
+    request.folder = start.getParentDirectory();
+    request.fileName = start.getFileName();
+    request.patterns = { "*.wav" };
+    chooser = std::make_unique<FilePicker>();
     juce::Component::SafePointer<RecordingsBrowser> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::warnAboutOverwriting,
-                          [self, file] (const juce::FileChooser& fc) { saveChosenCopy (self, file, fc.getResult()); });
+    chooser->launch (request, [self, file] (const juce::Array<juce::File>& chosen)
+                     { saveChosenCopy (self, file, chosen.isEmpty() ? juce::File() : chosen.getFirst()); });
 }
 
 void RecordingsBrowser::saveChosenCopy (juce::Component::SafePointer<RecordingsBrowser> browser, const juce::File& source,

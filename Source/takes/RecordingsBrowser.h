@@ -11,6 +11,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "routing/HelpFooter.h"
 #include "takes/OnAirStrip.h"
+#include "ui/FilePicker.h"
 #include "ui/StudioModal.h"
 #include "ui/StudioToast.h"
 #include "ui/TextField.h"
@@ -140,7 +141,7 @@ public:
     TextField renameEditor;
     juce::Slider volumeSlider;
     OnAirStrip onAirStrip;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FilePicker> chooser;
     juce::Component::SafePointer<OverlayDialog> deleteDialog;
     int hoverRow = -1;
     int hoverRowButton = -1;

@@ -64,18 +64,30 @@ bool TakeRenderer::renderWith (const TakeStems& stems, const TakeMixer::Settings
 bool TakeRenderer::render (const TakeStems& stems, const TakeEdit& edit, const TakeAnalysis& analysis, const Sink& sink,
                            const Progress& progress, juce::String& error)
 {
-    float trim = 0.0f;
-    if (! mastercolor::Settings::fromVar (edit.master).isActive())
-        return renderWith (stems, TakeMixer::makeSettings (edit, analysis, trim), analysis, sink, progress, error);
+    const bool coloured = mastercolor::Settings::fromVar (edit.master).isActive();
+    if (! coloured && ! edit.normalize)
+        return renderWith (stems, TakeMixer::makeSettings (edit, analysis, 0.0f), analysis, sink, progress, error);
 
     // The trial renders of the trim search fill the first part of the bar, the final
-    // render the rest, so that the bar moves all through a coloured export.
+    // render the rest, so that the bar moves all through a searched export.
+    float trim = 0.0f;
     const Progress searching = [&progress] (double f) { return ! progress || progress (trimProgressShare * f); };
-    if (! measureMasterTrim (stems, edit, analysis, trim, error, {}, searching))
+    const bool found = coloured ? measureMasterTrim (stems, edit, analysis, trim, error, {}, searching)
+                                : measureLimiterTrim (stems, edit, analysis, trim, error, {}, searching);
+    if (! found)
         return false;
     const Progress finishing = [&progress] (double f)
     { return ! progress || progress (trimProgressShare + (1.0 - trimProgressShare) * f); };
-    return renderWith (stems, TakeMixer::makeSettings (edit, analysis, trim), analysis, sink, finishing, error);
+    return renderWith (stems, trimmedSettings (edit, analysis, trim), analysis, sink, finishing, error);
+}
+
+TakeMixer::Settings TakeRenderer::trimmedSettings (const TakeEdit& edit, const TakeAnalysis& analysis, float trimDb)
+{
+    if (mastercolor::Settings::fromVar (edit.master).isActive())
+        return TakeMixer::makeSettings (edit, analysis, trimDb);
+    auto settings = TakeMixer::makeSettings (edit, analysis, 0.0f);
+    settings.outputGain *= juce::Decibels::decibelsToGain (trimDb, -200.0f);
+    return settings;
 }
 
 double TakeRenderer::renderedLufs (const TakeStems& stems, const TakeMixer::Settings& settings, const TakeAnalysis& analysis,
@@ -102,8 +114,24 @@ bool TakeRenderer::measureMasterTrim (const TakeStems& stems, const TakeEdit& ed
     trimDb = 0.0f;
     if (! mastercolor::Settings::fromVar (edit.master).isActive())
         return true;
-
     const double target = edit.normalize ? (double) edit.targetLufs : analysis.masterInputLufs (edit);
+    return searchTrim (stems, edit, analysis, target, trimDb, error, cancel, progress);
+}
+
+bool TakeRenderer::measureLimiterTrim (const TakeStems& stems, const TakeEdit& edit, const TakeAnalysis& analysis, float& trimDb,
+                                       juce::String& error, const Cancel& cancel, const Progress& progress)
+{
+    trimDb = 0.0f;
+    if (! edit.normalize || mastercolor::Settings::fromVar (edit.master).isActive())
+        return true;
+    // What the evened mix measures before the limiter, the figure the editor shows.
+    return searchTrim (stems, edit, analysis, analysis.masterInputLufs (edit), trimDb, error, cancel, progress);
+}
+
+bool TakeRenderer::searchTrim (const TakeStems& stems, const TakeEdit& edit, const TakeAnalysis& analysis, double target,
+                               float& trimDb, juce::String& error, const Cancel& cancel, const Progress& progress)
+{
+    trimDb = 0.0f;
     enum class Trial { next, cancelled, silent };
     bool stopped = false;
     auto trial = [&] (int k, double x, double& loudness)
@@ -114,7 +142,7 @@ bool TakeRenderer::measureMasterTrim (const TakeStems& stems, const TakeEdit& ed
             stopped = stopped || (progress && ! progress (((double) k + f) / (double) maxTrimTrials));
             return ! stopped;
         };
-        loudness = renderedLufs (stems, TakeMixer::makeSettings (edit, analysis, (float) x), analysis, cancel, step);
+        loudness = renderedLufs (stems, trimmedSettings (edit, analysis, (float) x), analysis, cancel, step);
         if (stopped || (cancel && cancel()))
             return Trial::cancelled;
         return loudness <= -70.0 ? Trial::silent : Trial::next;

@@ -30,6 +30,11 @@ void install (Language language)
 }
 }
 
+juce::String counted (int n, const juce::String& one, const juce::String& other)
+{
+    return (n == 1 ? one : other).replace ("%n%", juce::String (n));
+}
+
 juce::String vietnameseTable()
 {
     return juce::String::fromUTF8 (BinaryData::vi_txt, BinaryData::vi_txtSize);

@@ -29,6 +29,10 @@ struct Listener
 void addListener (Listener* listener);      // a second add of the same listener does nothing
 void removeListener (Listener* listener);
 
+// A sentence with a count in it: `one` (already translated) when n is 1, else `other`,
+// with %n% replaced by n. English needs the two forms; Vietnamese gives both the same.
+juce::String counted (int n, const juce::String& one, const juce::String& other);
+
 // The embedded Vietnamese table as JUCE translation text.
 juce::String vietnameseTable();
 

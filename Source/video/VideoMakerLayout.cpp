@@ -241,12 +241,17 @@ void VideoMakerWindow::resized()
             x += w;
             left -= w;
         };
-        cut (116, Hit::range, 2);
-        cut (160, Hit::range, 0);
-        cut (90, Hit::range, 1);
-        cut (14, Hit::none, 0);
-        cut (70, Hit::quality, 0);
-        cut (100, Hit::quality, 1);
+        // Once a video is saved its name takes the room of the range and quality chips,
+        // which belong to the next export: "Export again" brings them back.
+        if (exportState != ExportState::done)
+        {
+            cut (116, Hit::range, 2);
+            cut (160, Hit::range, 0);
+            cut (90, Hit::range, 1);
+            cut (14, Hit::none, 0);
+            cut (70, Hit::quality, 0);
+            cut (100, Hit::quality, 1);
+        }
         const int bw = std::min (left, 150);
         const juce::Rectangle<int> button (B.getX() + 14 + BW - bw, rowY, bw, rowH);
         left -= bw;

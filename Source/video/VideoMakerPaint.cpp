@@ -701,9 +701,11 @@ void VideoMakerWindow::paintStatus (juce::Graphics& g, const StudioThemePalette&
             icon (g, 63, { (float) St.getX() + 1, (float) (St.getY() + (St.getHeight() - 16) / 2), 16.0f, 16.0f }, p.okText, 1.9f);
             g.setFont (plain (12.5f));
             g.setColour (p.textPrimary);
+            // The buttons are outside the status area: the name has its whole width, on
+            // two lines when one is too short.
             fitted (g, TRANS ("Video saved") + ": " + exportedFile.getFileName(),
-                    { St.getX() + 26, St.getY(), std::max (St.getWidth() - 26, 160) - 160, St.getHeight() },
-                    juce::Justification::centredLeft, 1, 0.8f);
+                    { St.getX() + 26, St.getY(), std::max (0, St.getWidth() - 26), St.getHeight() },
+                    juce::Justification::centredLeft, 2, 0.8f);
             break;
         case ExportState::failed:
             g.setFont (plain (12.5f));

@@ -9,8 +9,10 @@
 #include "takes/TakePlayer.h"
 #include "takes/TakeServices.h"
 #include "takes/TakeStems.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
+#include "ui/OverlayDialog.h"
 #include "ui/StudioModal.h"
 #include "ui/StudioToast.h"
 #include "ui/Theme.h"
@@ -274,6 +276,71 @@ void VideoMakerWindow::close()
     setVisible (false);
 }
 
+void VideoMakerWindow::requestClose (std::function<void()> then)
+{
+    if (! exporting())
+    {
+        close();
+        if (then)
+            then();
+        return;
+    }
+    if (closeQuestion != nullptr)
+        return;
+
+    ConfirmDialog::Spec spec;
+    spec.kind = 1;
+    spec.icon = StudioIcons::circleInfo;
+    spec.title = TRANS ("Stop making the video?");
+    spec.message = TRANS ("The video is not finished. Closing the window stops it, and **nothing is saved**.");
+    spec.confirmText = TRANS ("Stop and close");
+    spec.confirmIcon = StudioIcons::close;
+    spec.cancelText = TRANS ("Keep making it");
+
+    juce::Component::SafePointer<VideoMakerWindow> self (this);
+    const auto dismiss = [self]
+    {
+        if (self == nullptr)
+            return;
+        if (auto* dialog = dynamic_cast<OverlayDialog*> (self->closeQuestion.getComponent()))
+            dialog->close();
+        self->closeQuestion = nullptr;
+    };
+    auto question = std::make_unique<ConfirmDialog> (
+        lookAndFeel, std::move (spec),
+        [self, dismiss, then]
+        {
+            dismiss();
+            if (self == nullptr)
+                return;
+            self->close();
+            if (then)
+                then();
+        },
+        dismiss);
+    closeQuestion = OverlayDialog::show (*this, lookAndFeel, TRANS ("Close the video maker"), StudioIcons::circleInfo,
+                                         std::move (question), 440, [self]
+                                         {
+                                             if (self != nullptr)
+                                                 self->closeQuestion = nullptr;
+                                         }).getComponent();
+}
+
+void VideoMakerWindow::openExportFolder()
+{
+    if (exportedFile == juce::File())
+        return;
+    if (platform::hasFileManager() && platform::revealFile (exportedFile))
+        return;
+    const auto title = TRANS ("No file manager");
+    const auto body = TRANS ("No program is registered on this desktop to show folders. The video is here:") + "\n"
+                      + exportedFile.getFullPathName();
+    if (showNote)
+        showNote (title, body);
+    else
+        StudioToast::show (StudioToast::Type::info, title, body, 12000, this);
+}
+
 VideoMakerWindow::~VideoMakerWindow()
 {
     stopTimer();
@@ -301,9 +368,11 @@ void VideoMakerWindow::editSound()
 {
     const auto folder = takeFolder;
     const auto callback = onEditSound;
-    close();
-    if (callback)
-        callback (folder);
+    requestClose ([folder, callback]
+    {
+        if (callback)
+            callback (folder);
+    });
 }
 
 //==============================================================================
@@ -522,6 +591,13 @@ void VideoMakerWindow::togglePlay()
 
 void VideoMakerWindow::timerCallback()
 {
+    // An export that ended by itself leaves nothing to stop: the question goes.
+    if (! exporting())
+        if (auto* dialog = dynamic_cast<OverlayDialog*> (closeQuestion.getComponent()))
+        {
+            dialog->close();
+            closeQuestion = nullptr;
+        }
     auto& player = host->player();
     if (playing && analysis != nullptr)
     {
@@ -556,7 +632,7 @@ void VideoMakerWindow::click (Hit hit, int index)
     switch (hit)
     {
         case Hit::none: return;
-        case Hit::close: close(); return;
+        case Hit::close: requestClose(); return;
         case Hit::fullScreen: setFullScreen (! isFullScreen()); return;
         case Hit::editSound:
         case Hit::tidiedNote: editSound(); return;
@@ -568,10 +644,7 @@ void VideoMakerWindow::click (Hit hit, int index)
         case Hit::timeline: return;   // pressed, dragged and released by the mouse handlers
         case Hit::exportVideo: startExport(); return;
         case Hit::cancelExport: cancelFlag->store (true); return;
-        case Hit::openFolder:
-            if (exportedFile != juce::File())
-                platform::revealFile (exportedFile);
-            return;
+        case Hit::openFolder: openExportFolder(); return;
         case Hit::exportAgain:
             exportState = ExportState::idle;
             relayoutAndRepaint();
@@ -726,16 +799,18 @@ void VideoMakerWindow::changeTakeTo (const juce::File& folder)
 void VideoMakerWindow::chooseFiles()
 {
     // GTK's filters are case-sensitive, and phone photos are "*.JPG".
-    chooser = std::make_unique<juce::FileChooser> (TRANS ("Pick pictures for the background"), paths::picturesFolder(),
-                                                   "*.jpg;*.jpeg;*.png;*.gif;*.bmp;*.JPG;*.JPEG;*.PNG;*.GIF;*.BMP", true);
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::openFiles;
+    request.title = TRANS ("Pick pictures for the background");
+    request.folder = paths::picturesFolder();
+    request.patterns = juce::StringArray::fromTokens ("*.jpg *.jpeg *.png *.gif *.bmp *.JPG *.JPEG *.PNG *.GIF *.BMP", false);
+    chooser = std::make_unique<FilePicker>();
     juce::Component::SafePointer<VideoMakerWindow> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
-                              | juce::FileBrowserComponent::canSelectMultipleItems,
-                          [self] (const juce::FileChooser& fc)
-                          {
-                              if (self != nullptr)
-                                  self->picturesChosen (fc.getResults());
-                          });
+    chooser->launch (request, [self] (const juce::Array<juce::File>& chosen)
+                     {
+                         if (self != nullptr)
+                             self->picturesChosen (chosen);
+                     });
 }
 
 void VideoMakerWindow::picturesChosen (const juce::Array<juce::File>& files)

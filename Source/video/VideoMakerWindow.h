@@ -17,6 +17,7 @@
 #include "takes/OnAirStrip.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeEdit.h"
+#include "ui/FilePicker.h"
 #include "video/Spectrum.h"
 #include "video/VideoFrame.h"
 #include "video/VideoProject.h"
@@ -115,6 +116,11 @@ public:
     ~VideoMakerWindow() override;
 
     void close();
+    // Closes at once when no export runs; during one, asks first whether to stop it.
+    // `then` runs after the window was closed (not when the user keeps it).
+    void requestClose (std::function<void()> then = {});
+    // Shows the exported video in the file manager, or says why it can't and where it is.
+    void openExportFolder();
     void editSound();
     void pickTake();
     void chooseFiles();
@@ -198,10 +204,14 @@ public:
     ExportState exportState = ExportState::idle;
     juce::File exportedFile;
     juce::String exportError;
+    // The question asked before an export is stopped by closing the window, while it shows.
+    juce::Component::SafePointer<juce::Component> closeQuestion;
+    // Notes go through this when set (tests), else to a toast over the window.
+    std::function<void (const juce::String& title, const juce::String& body)> showNote;
     bool singerHint = false;
     juce::TextEditor titleEditor, performerEditor, introEditor;
     juce::Slider dimSlider, titleSizeSlider;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FilePicker> chooser;
     std::vector<juce::Image> sceneThumbs;
     int sceneScroll = 0, panelScroll = 0;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include "assistant/AssistantPanel.h"
 #include "support/TestHome.h"
+#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 
 using namespace assistant::ui;
@@ -414,6 +415,55 @@ TEST (PatchCardTest, ClicksReachOnlyShownButtons)
     click (undo.getCentre());
     click (formerApply);
     EXPECT_EQ (calls, juce::StringArray ({ "apply" })) << "only the shown Apply button, which now starts the row";
+}
+
+TEST (PatchCardTest, TheABButtonHoldsBothOfItsLabelsInBothLanguages)
+{
+    ModernLookAndFeel laf;
+    for (const bool vietnamese : { false, true })
+    {
+        SCOPED_TRACE (vietnamese ? "Vietnamese" : "English");
+        juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
+        PatchCard card (buttonsModel(), laf);
+        card.applied = true;
+        card.setBounds (0, 0, 336, 10);
+        card.resized();
+        const auto before = card.buttonArea (PatchCard::listenButton);
+        // The owner only repaints when the A/B state flips: the button must already fit it.
+        card.hearingBefore = true;
+        EXPECT_GE (before.getWidth(), widthOf (boldFont (12.5f), card.buttonLabel (PatchCard::listenButton)) + 24);
+        card.resized();
+        EXPECT_EQ (card.buttonArea (PatchCard::listenButton), before) << "the buttons do not jump while it plays";
+    }
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+TEST_F (PanelTest, TheListFollowsACardThatGrowsWhenApplied)
+{
+    // Enough chat to fill the view, then a card at the end; once applied it grows by
+    // its status line and button row, and the view scrolls to show all of it.
+    for (int i = 0; i < 14; ++i)
+        panel->chatList().add (i % 2 == 0 ? Kind::User : Kind::Assistant, "Line " + juce::String (i) + " of the chat, long enough to wrap once or twice.");
+    auto* card = panel->chatList().addCard (buttonsModel());
+    panel->scrollToEnd();
+    zorvatest::pumpMessages (50);
+    auto& view = panel->viewport();
+    ASSERT_GT (panel->chatList().getHeight(), view.getViewHeight());
+    const int heightBefore = card->getHeight();
+
+    card->applied = true;
+    card->resized();
+    panel->scrollToShow (card);
+    zorvatest::pumpMessages (50);
+    EXPECT_GT (card->getHeight(), heightBefore);
+    const auto visible = view.getViewArea();
+    for (int i : { (int) PatchCard::listenButton, (int) PatchCard::undoButton, (int) PatchCard::saveButton })
+    {
+        const auto button = card->buttonArea (i) + card->getPosition();
+        EXPECT_TRUE (visible.contains (button)) << i << ": " << button.toString() << " outside " << visible.toString();
+    }
+    EXPECT_LE (card->getRight(), panel->chatList().getWidth()) << "the card is not under the scroll bar";
+    EXPECT_LE (panel->chatList().getWidth(), view.getWidth() - (view.getVerticalScrollBar().isVisible() ? 8 : 0));
 }
 
 TEST (PatchCardTest, TextHelpers)

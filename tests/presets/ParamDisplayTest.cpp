@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
 #include "presets/ParamDisplay.h"
+#include "ui/I18n.h"
 #include <limits>
 
 TEST (ParamDisplay, Numbers)
@@ -29,7 +30,9 @@ TEST (ParamDisplay, Names)
         { "EQ3_GAIN", "EQ band 3 (level)" }, { "EQ2_FREQ", "EQ band 2 (frequency)" }, { "EQ5_Q", "EQ band 5 (width)" },
         { "EQ1_TYPE", "EQ band 1 (type)" },
         // One character is the band; not band ids, and not in the table: as they are.
-        { "EQ12_GAIN", "EQ band 1 (level)" }, { "MEQ", "MEQ" }, { "EQ1", "EQ1" }, { "KEY", "KEY" }, { "NOT_A_PARAM", "NOT_A_PARAM" },
+        { "EQ12_GAIN", "EQ band 1 (level)" }, { "MEQ", "MEQ" }, { "EQ1", "EQ1" }, { "KEY", "Key" }, { "NOT_A_PARAM", "NOT_A_PARAM" },
+        { "GAIN", "Master gain" }, { "NOTE_1", "Scale note C#" }, { "NOTE_11", "Scale note B" }, { "NOTE_12", "NOTE_12" },
+        { "NOTE_x", "NOTE_x" }, { "DEESS_AMOUNT", "De-Esser" },
         { "EQ_PRESET", "EQ preset" },
         { "AUTOTUNE_AMOUNT", "Tune amount" }, { "FLEX_TUNE", "Flex-Tune" }, { "COMP_AMOUNT", "Compressor amount" },
         { "ECHO_MIX", "Echo level" }, { "ECHO_ON", "Echo switch" }, { "TUNE_ON", "Tune switch" }, { "VOICE_FX_MODE", "Voice FX" },
@@ -41,6 +44,35 @@ TEST (ParamDisplay, Names)
     };
     for (const auto& n : names)
         EXPECT_EQ (assistant::parameterName (n.id), n.name) << n.id;
+}
+
+TEST (ParamDisplay, EveryParameterHasANameInBothLanguages)
+{
+    // No card or note shows a raw id, and none shows an English name in Vietnamese.
+    CalvaneAudioProcessor processor;
+    const juce::LocalisedStrings vietnamese (i18n::vietnameseTable(), false);
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    int checked = 0;
+    for (auto* parameter : processor.getParameters())
+    {
+        const auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter);
+        if (withId == nullptr)
+            continue;
+        const auto id = withId->getParameterID();
+        const auto name = assistant::parameterName (id);
+        EXPECT_NE (name, id) << "no name for " << id;
+        // The English name before its number is filled in has a Vietnamese entry.
+        const auto source = name.containsAnyOf ("0123456789") || id.startsWith ("NOTE_") ? juce::String() : name;
+        if (source.isNotEmpty())
+            EXPECT_NE (vietnamese.translate (source, "\x01"), "\x01") << "no Vietnamese entry for \"" << name << "\" (" << id << ")";
+        ++checked;
+    }
+    EXPECT_GT (checked, 50);
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
+    EXPECT_EQ (assistant::parameterName ("DEESS_AMOUNT"), juce::String::fromUTF8 ("Khử xì"));
+    EXPECT_EQ (assistant::parameterName ("GAIN"), juce::String::fromUTF8 ("Mức tăng tổng"));
+    EXPECT_EQ (assistant::parameterName ("NOTE_0"), juce::String::fromUTF8 ("Nốt C của thang âm"));
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
 
 TEST (ParamDisplay, ValuesOfTheParameterTree)

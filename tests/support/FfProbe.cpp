@@ -1,5 +1,7 @@
 #include "support/FfProbe.h"
 
+#include <cmath>
+
 namespace zorvatest
 {
 bool hasFfprobe() { return juce::File ("/usr/bin/ffprobe").existsAsFile(); }
@@ -36,5 +38,22 @@ juce::var ffprobeStream (const juce::var& info)
 {
     const auto* streams = info["streams"].getArray();
     return streams != nullptr && ! streams->isEmpty() ? streams->getFirst() : juce::var();
+}
+
+double ebur128Lufs (const juce::File& file)
+{
+    juce::ChildProcess child;
+    const juce::StringArray args { "ffmpeg", "-nostdin", "-hide_banner", "-nostats", "-i", file.getFullPathName(),
+                                   "-af", "ebur128", "-f", "null", "-" };
+    if (! child.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return std::nan ("");
+    const auto text = child.readAllProcessOutput();
+    child.waitForProcessToFinish (60000);
+    // The summary at the end: "Integrated loudness:" then "I:  -12.1 LUFS".
+    const auto summary = text.fromLastOccurrenceOf ("Integrated loudness:", false, false);
+    const auto line = summary.fromFirstOccurrenceOf ("I:", false, false).upToFirstOccurrenceOf ("LUFS", false, false).trim();
+    if (child.getExitCode() != 0 || summary.isEmpty() || line.isEmpty())
+        return std::nan ("");
+    return line.getDoubleValue();
 }
 }

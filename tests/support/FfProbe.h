@@ -13,4 +13,7 @@ juce::var ffprobe (const juce::File& file);
 juce::String ffprobeTag (const juce::var& info, const juce::String& key);
 // The first stream's entry.
 juce::var ffprobeStream (const juce::var& info);
+// The file's integrated loudness in LUFS as ffmpeg's ebur128 filter measures it; NaN when
+// ffmpeg can't read the file.
+double ebur128Lufs (const juce::File& file);
 }

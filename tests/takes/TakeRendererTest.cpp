@@ -114,7 +114,9 @@ TEST (TakeRenderer, Failures)
     zorvatest::ScratchFolder home;
     TwoLineTake take (home.folder, 3.0);
     const auto analysis = take.analyse();
-    const TakeEdit edit;
+    // Not evened: the render goes straight to the sink, without trial renders first.
+    TakeEdit edit;
+    edit.normalize = false;
     juce::String error;
 
     int calls = 0;

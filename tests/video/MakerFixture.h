@@ -5,6 +5,7 @@
 // centres of its areas. The window's timer is stopped; tests step it by hand.
 #include "../takes/editor/EditorFixture.h"
 #include "app/PluginProcessor.h"
+#include "support/ScopedVariable.h"
 #include "support/TestHome.h"
 #include "takes/OnAirStrip.h"
 #include "takes/SessionRecorder.h"
@@ -58,6 +59,30 @@ struct Device
     std::atomic<bool> quit { false };
     std::atomic<float> loudest { 0.0f };
     std::thread worker;
+};
+
+// The desktop's lists of programs for file types, kept in the scratch folder: with
+// `fileManager` one program is named for folders and installed.
+struct Desktop
+{
+    Desktop (const juce::File& root, bool fileManager)
+    {
+        const auto data = root.getChildFile ("data"), config = root.getChildFile ("config");
+        config.createDirectory();
+        data.getChildFile ("applications").createDirectory();
+        if (fileManager)
+        {
+            data.getChildFile ("applications/mimeapps.list")
+                .replaceWithText ("[Default Applications]\ninode/directory=files.desktop;\n");
+            data.getChildFile ("applications/files.desktop").replaceWithText ("[Desktop Entry]\nType=Application\nExec=files %U\n");
+        }
+        for (auto* v : { &dataHome, &dataDirs })
+            v->set (data.getFullPathName());
+        for (auto* v : { &configHome, &configDirs })
+            v->set (config.getFullPathName());
+    }
+    zorvatest::ScopedVariable dataHome { "XDG_DATA_HOME" }, dataDirs { "XDG_DATA_DIRS" }, configHome { "XDG_CONFIG_HOME" },
+        configDirs { "XDG_CONFIG_DIRS" };
 };
 
 struct MakerTest : ::testing::Test

@@ -60,9 +60,11 @@ TEST_F (VideoMakerControls, EachControlChangesTheProjectOrDoesNothing)
         { "moving pictures", Hit::movingBackground, 0, [] (auto& v) { v.project.background = P::Background::slideshow; }, nullptr },
         { "slow zoom", Hit::slowZoom, 0, {}, [] (auto& v) { return ! v.project.slowZoom; } },
         { "blur", Hit::blurBackground, 0, {}, [] (auto& v) { return v.project.blur; } },
-        { "range", Hit::range, 1, [] (auto& v) { v.project.rangeStart = 3.0; v.playhead = 1.0; },
+        // The range and quality chips show until a video is saved (then its name has their room).
+        { "range", Hit::range, 1, [] (auto& v) { v.project.rangeStart = 3.0; v.playhead = 1.0; v.exportState = S::failed; },
           [] (auto& v) { return v.project.range == P::Range::thirtySeconds && v.project.rangeStart == -1.0 && v.playhead == 0.0; } },
-        { "quality", Hit::quality, 1, {}, [] (auto& v) { return v.project.quality == P::Quality::p1080; } },
+        { "quality", Hit::quality, 1, [] (auto& v) { v.exportState = S::failed; },
+          [] (auto& v) { return v.project.quality == P::Quality::p1080; } },
         { "scene while exporting", Hit::scene, 3, [] (auto& v) { v.exportState = S::exporting; }, nullptr },
         { "quality while exporting", Hit::quality, 1, [] (auto& v) { v.exportState = S::exporting; }, nullptr },
         { "look while exporting", Hit::look, 2, [] (auto& v) { v.exportState = S::exporting; }, nullptr },

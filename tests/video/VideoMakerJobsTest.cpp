@@ -4,6 +4,7 @@
 #include "RecordingMp4.h"
 #include "core/linux/Launcher.h"
 #include "takes/TakeEditOwner.h"
+#include "ui/ConfirmDialog.h"
 #include "../ui/WindowTestKit.h"
 
 using namespace makertest;
@@ -14,6 +15,7 @@ namespace
 {
 struct VideoMakerJobs : MakerTest
 {
+
     juce::Array<juce::File> exportsOf (const juce::File& folder) const
     {
         return folder.getChildFile ("Exports").findChildFiles (juce::File::findFiles, false, "*");
@@ -153,14 +155,33 @@ TEST_F (VideoMakerJobs, ExportsTwoFilesAndOpensTheirFolder)
     EXPECT_NE (w.findArea (Hit::exportAgain), nullptr);
 
     juce::Array<juce::StringArray> launched;
+    std::vector<std::pair<juce::String, juce::String>> notes;
+    w.showNote = [&] (const juce::String& title, const juce::String& body) { notes.emplace_back (title, body); };
     platform::setRunnerForTests ([&] (const juce::StringArray& argv) { launched.add (argv); return true; });
-    ASSERT_TRUE (click (w, Hit::openFolder));
-    platform::setRunnerForTests ({});
+    {
+        Desktop desktop (scratch.folder.getChildFile ("with a file manager"), true);
+        ASSERT_TRUE (platform::hasFileManager());
+        ASSERT_TRUE (click (w, Hit::openFolder));
+    }
     ASSERT_EQ (launched.size(), 1);
     int carrying = 0;
     for (const auto& arg : launched[0])
         carrying += arg.contains (platform::percentEncode (w.exportedFile.getFileName(), false)) ? 1 : 0;
     EXPECT_EQ (carrying, 1) << launched[0].joinIntoString (" | ");
+    EXPECT_TRUE (notes.empty());
+
+    // A desktop with no program for folders: nothing is started, and the window says so
+    // and where the video is.
+    {
+        Desktop desktop (scratch.folder.getChildFile ("bare"), false);
+        EXPECT_FALSE (platform::hasFileManager());
+        ASSERT_TRUE (click (w, Hit::openFolder));
+    }
+    platform::setRunnerForTests ({});
+    EXPECT_EQ (launched.size(), 1) << launched.getLast().joinIntoString (" | ");
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_EQ (notes[0].first, "No file manager");
+    EXPECT_TRUE (notes[0].second.contains (w.exportedFile.getFullPathName())) << notes[0].second;
 
     const auto first = w.exportedFile;
     ASSERT_TRUE (click (w, Hit::exportAgain));
@@ -259,4 +280,56 @@ TEST_F (VideoMakerJobs, ClosingDuringAJobDropsItsResult)
     EXPECT_TRUE (exportsOf (folder).isEmpty());
     EXPECT_TRUE (folder.getChildFile ("video.json").existsAsFile());
     EXPECT_EQ (P().load (folder).performer, "Lan");
+}
+
+TEST_F (VideoMakerJobs, ClosingTheWindowDuringAnExportAsksFirst)
+{
+    const auto folder = toneTake (recordings, "Long", 20.0, 30.0, 20.0);
+    ASSERT_TRUE (TakeEdit().save (folder));
+    mp4test::RecordingMp4 writer;
+    auto& w = open (folder);
+    type (w.performerEditor, "Lan");
+    w.resized();
+    ASSERT_TRUE (click (w, Hit::exportVideo));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return w.exportProgress->load() > 0.05f; }, 60000));
+    ASSERT_EQ (w.exportState, S::exporting);
+
+    // The close button asks; keeping the export leaves everything running.
+    const std::function<ConfirmDialog* (juce::Component&)> find = [&] (juce::Component& c) -> ConfirmDialog*
+    {
+        for (auto* child : c.getChildren())
+        {
+            if (auto* d = dynamic_cast<ConfirmDialog*> (child))
+                return d;
+            if (auto* inner = find (*child))
+                return inner;
+        }
+        return nullptr;
+    };
+    const auto question = [&] { return find (w); };
+    ASSERT_TRUE (click (w, Hit::close));
+    zorvatest::pumpMessages (50);
+    EXPECT_EQ (VideoMakerWindow::current(), &w);
+    EXPECT_EQ (w.exportState, S::exporting);
+    EXPECT_FALSE (w.cancelFlag->load());
+    auto* dialog = question();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    zorvatest::pumpMessages (50);
+    EXPECT_EQ (question(), nullptr);
+    EXPECT_EQ (w.exportState, S::exporting);
+    EXPECT_FALSE (w.cancelFlag->load());
+
+    // Asked again, "Stop and close" stops the export, leaves no file and closes.
+    ASSERT_TRUE (click (w, Hit::close));
+    zorvatest::pumpMessages (50);
+    dialog = question();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_FALSE (dialog->keyPressed (juce::KeyPress (juce::KeyPress::returnKey))) << "Return does not stop an export";
+    juce::Component::SafePointer<VideoMakerWindow> window (&w);
+    clickAt (w, w.getLocalPoint (dialog, juce::Point<int> (dialog->getWidth() - 12, dialog->getHeight() - 12)));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return window == nullptr; }, 60000));
+    EXPECT_EQ (VideoMakerWindow::current(), nullptr);
+    zorvatest::pumpMessages (100);
+    EXPECT_TRUE (exportsOf (folder).isEmpty());
 }

@@ -91,7 +91,8 @@ TEST_F (VideoMakerLayout, ExportRowFollowsTheExportState)
         { S::idle, { Hit::exportVideo }, 972 - 550 - 150 - 14 },
         { S::failed, { Hit::exportVideo }, 972 - 550 - 150 - 14 },
         { S::exporting, { Hit::cancelExport }, 972 - 550 - 150 - 14 },
-        { S::done, { Hit::openFolder, Hit::exportAgain }, 972 - 550 - 300 - 14 },
+        // Saved: the file's name takes the chips' room.
+        { S::done, { Hit::openFolder, Hit::exportAgain }, 972 - 300 - 14 },
     };
     for (const auto& c : cases)
     {
@@ -108,7 +109,9 @@ TEST_F (VideoMakerLayout, ExportRowFollowsTheExportState)
             EXPECT_EQ (w->findArea (Hit::exportAgain)->bounds, R (rowRight - 300, 674, 140, 36)) << "10 px left of Open folder";
         }
         EXPECT_EQ (w->statusArea.getWidth(), c.statusWidth);
-        EXPECT_EQ (w->statusArea.getX(), 14 + 550 + 14);
+        EXPECT_EQ (w->statusArea.getX(), 14 + (c.state == S::done ? 0 : 550) + 14);
+        EXPECT_EQ (count (Hit::range), c.state == S::done ? 0 : 3);
+        EXPECT_EQ (count (Hit::quality), c.state == S::done ? 0 : 2);
     }
 }
 

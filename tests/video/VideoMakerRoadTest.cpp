@@ -105,7 +105,10 @@ TEST_F (VideoMakerRoad, ATakeRecordedThroughTheProcessorBecomesAVideo)
     EXPECT_TRUE (w.exportedFile.existsAsFile());
     juce::StringArray launched;
     platform::setRunnerForTests ([&] (const juce::StringArray& argv) { launched = argv; return true; });
-    ASSERT_TRUE (click (w, Hit::openFolder));
+    {
+        const Desktop desktop (scratch.folder.getChildFile ("desktop"), true);
+        ASSERT_TRUE (click (w, Hit::openFolder));
+    }
     platform::setRunnerForTests ({});
     EXPECT_FALSE (launched.isEmpty());
 

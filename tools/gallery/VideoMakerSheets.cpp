@@ -11,6 +11,7 @@
 #include "takes/SessionRecorder.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
+#include "ui/OverlayDialog.h"
 #include "video/VideoMakerWindow.h"
 
 #include <iostream>
@@ -77,9 +78,19 @@ std::vector<std::pair<juce::String, juce::Image>> windowShots (TakesHost& host, 
     w->exportState = S::exporting;
     w->exportProgress->store (0.5f);
     shots.emplace_back ("exporting at 50 %", shoot (*w));
+    w->requestClose();
+    pump (250);   // the question fades in
+    shots.emplace_back ("closing while it exports: the question", shoot (*w));
+    if (auto* question = dynamic_cast<OverlayDialog*> (w->closeQuestion.getComponent()))
+        question->close();
+    w->closeQuestion = nullptr;
+    pump (50);
     w->exportState = S::done;
     w->exportedFile = take.getChildFile ("Exports").getChildFile (gallery::utf8 ("Mùa thu cho em - Zorva 2026-12-19.mp4"));
     shots.emplace_back ("done", shoot (*w));
+    w->exportedFile = take.getChildFile ("Exports").getChildFile (
+        gallery::utf8 ("Mùa thu cho em (bản hát mộc tặng mẹ nhân ngày của mẹ) - Lan Anh - Zorva 2026-12-19 21-45-07.mp4"));
+    shots.emplace_back ("done, a long file name", shoot (*w));
     w->exportState = S::failed;
     w->exportError = TRANS ("The video could not be written.") + " " + TRANS ("Input/output error");
     shots.emplace_back ("failed", shoot (*w));

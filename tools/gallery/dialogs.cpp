@@ -6,10 +6,15 @@
 //
 // The dialog is a real desktop window and its menus are real popup menus, so these sheets
 // need an X display (run the gallery under xvfb-run); without one they are skipped.
+// Also the file chooser that opens where the desktop has neither zenity nor kdialog (JUCE's,
+// through FilePicker), saving a take's export in its folder, in English and Vietnamese:
+// "filechooser_<language>_<theme key>.png".
 #include "Sheets.h"
 #include "ui/ModernLookAndFeel.h"
 #include "core/compat/FontOptions.h"
 #include "ui/DialogSizing.h"
+#include "ui/FilePicker.h"
+#include "ui/I18n.h"
 #include "ui/ModalComboBox.h"
 #include "ui/StudioModal.h"
 #include "ui/Theme.h"
@@ -304,6 +309,54 @@ void write (const juce::Image& image, const juce::File& file)
     else
         std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
 }
+
+void fileChooserSheets (const juce::File& outputFolder, ModernLookAndFeel& laf)
+{
+    const auto exports = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("zorva-gallery-exports");
+    exports.deleteRecursively();
+    exports.createDirectory();
+    for (const char* name : { "Mùa thu cho em.mp3", "Hà Nội mùa vắng những cơn mưa.mp3", "Take 2026-12-19 21-45-07.mp3" })
+        exports.getChildFile (utf8 (name)).replaceWithText ("x");
+    // A search path without zenity or kdialog: the chooser that opens is JUCE's.
+    FilePicker::setEnvironmentForTests (juce::StringArray (exports.getFullPathName()));
+    for (const auto language : { i18n::en, i18n::vi })
+    {
+        i18n::setLanguage (language, false);
+        for (auto id : { theme::studioLight, theme::obsidian })
+        {
+            const auto& preset = theme::presetFor (id);
+            laf.setPalette (preset.palette);
+            FilePicker picker;
+            FilePicker::Request request;
+            request.mode = FilePicker::Mode::saveFile;
+            request.title = TRANS ("Export");
+            request.folder = exports;
+            request.fileName = utf8 ("Mùa thu cho em (bản mộc).mp3");
+            request.patterns = { "*.mp3" };
+            picker.launch (request, {});
+            juce::Component* box = nullptr;
+            for (int i = 0; i < 100 && box == nullptr; ++i)
+            {
+                pump (20);
+                for (auto* window : gallery::desktopWindows())
+                    if (dynamic_cast<juce::FileChooserDialogBox*> (window) != nullptr)
+                        box = window;
+            }
+            if (box == nullptr)
+            {
+                std::cerr << "zorva_gallery: the file chooser did not open\n";
+                continue;
+            }
+            pump (200);
+            write (box->createComponentSnapshot (box->getLocalBounds()),
+                   outputFolder.getChildFile (juce::String ("filechooser_") + (language == i18n::vi ? "vi" : "en") + "_" + preset.key
+                                              + ".png"));
+        }
+    }
+    i18n::setLanguage (i18n::vi, false);
+    FilePicker::setEnvironmentForTests (std::nullopt);
+    exports.deleteRecursively();
+}
 } // namespace
 
 void gallery::renderDialogSheets (const juce::File& outputFolder)
@@ -379,6 +432,8 @@ void gallery::renderDialogSheets (const juce::File& outputFolder)
         }
         mainWindow.removeFromDesktop();
     }
+
+    fileChooserSheets (outputFolder, laf);
 
     dialogsizing::setDisplaysForTests ({});
     ModernLookAndFeel::uninstall (laf);

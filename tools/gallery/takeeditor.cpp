@@ -15,6 +15,7 @@
 #include "takes/OnAirStrip.h"
 #include "takes/SessionRecorder.h"
 #include "takes/editor/TakeEditor.h"
+#include "ui/DialogSizing.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 
@@ -147,6 +148,19 @@ std::vector<std::pair<juce::String, juce::Image>> editorShots (CalvaneAudioProce
         const juce::String size = juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight());
         shots.emplace_back (juce::String (tabNames[t]) + " tab, natural size " + size + ", as painted and with its rectangles",
                             besideEachOther (shootEditor (editor, p, false), shootEditor (editor, p, true)));
+
+        if (t > 0)
+        {
+            // A laptop's 768 lines: the editor fits the dialog's body and its tab scrolls inside.
+            dialogsizing::setDisplaysForTests ({ { { 0, 0, 1366, 768 }, { 0, 27, 1366, 741 }, true } });
+            editor.setSize (0, 0);
+            editor.layoutSize();
+            pump (50);
+            shots.emplace_back (juce::String (tabNames[t]) + " tab on a 1366 x 768 screen, " + juce::String (editor.getWidth()) + " x "
+                                    + juce::String (editor.getHeight()) + ": the export row in sight",
+                                besideEachOther (shootEditor (editor, p, false), shootEditor (editor, p, true)));
+            dialogsizing::setDisplaysForTests ({});
+        }
 
         auto least = editor.minimumContentSize();
         if (least.x <= 0 || least.y <= 0)

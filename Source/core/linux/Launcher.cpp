@@ -140,6 +140,69 @@ bool openFolder (const juce::File& folder)
     return run ({ "xdg-open", folder.getFullPathName() });
 }
 
+namespace
+{
+// The folders of an XDG list: the variable's colon-separated paths, else the fallback.
+juce::StringArray xdgDirs (const char* variable, const juce::String& fallback)
+{
+    auto value = juce::SystemStats::getEnvironmentVariable (variable, {});
+    if (value.isEmpty())
+        value = fallback;
+    juce::StringArray dirs;
+    dirs.addTokens (value, ":", {});
+    dirs.removeEmptyStrings();
+    return dirs;
+}
+
+// The desktop files that a list file names for folders.
+juce::StringArray folderHandlersIn (const juce::File& list)
+{
+    juce::StringArray handlers, lines;
+    if (! list.existsAsFile() || list.getSize() > 4 * 1024 * 1024)
+        return handlers;
+    lines.addLines (list.loadFileAsString());
+    for (const auto& line : lines)
+    {
+        const auto trimmed = line.trim();
+        if (! trimmed.startsWith ("inode/directory="))
+            continue;
+        juce::StringArray names;
+        names.addTokens (trimmed.fromFirstOccurrenceOf ("=", false, false), ";", {});
+        for (auto& name : names)
+            if (name.trim().endsWith (".desktop"))
+                handlers.addIfNotAlreadyThere (name.trim());
+    }
+    return handlers;
+}
+} // namespace
+
+bool hasFileManager()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    auto configDirs = xdgDirs ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName());
+    configDirs.addArray (xdgDirs ("XDG_CONFIG_DIRS", "/etc/xdg"));
+    auto dataDirs = xdgDirs ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName());
+    dataDirs.addArray (xdgDirs ("XDG_DATA_DIRS", "/usr/local/share:/usr/share"));
+
+    juce::StringArray handlers;
+    for (const auto& dir : configDirs)
+        handlers.addArray (folderHandlersIn (juce::File (dir).getChildFile ("mimeapps.list")));
+    for (const auto& dir : dataDirs)
+        for (const char* name : { "mimeapps.list", "defaults.list", "mimeinfo.cache" })
+            handlers.addArray (folderHandlersIn (juce::File (dir).getChildFile ("applications").getChildFile (name)));
+
+    for (const auto& handler : handlers)
+        for (const auto& dir : dataDirs)
+        {
+            // "org-kde-dolphin.desktop" may live as applications/org/kde/dolphin.desktop.
+            const auto applications = juce::File (dir).getChildFile ("applications");
+            if (applications.getChildFile (handler).existsAsFile()
+                || applications.getChildFile (handler.replaceCharacter ('-', '/')).existsAsFile())
+                return true;
+        }
+    return false;
+}
+
 bool revealFile (const juce::File& file)
 {
     if (! file.exists())

@@ -22,6 +22,12 @@ bool revealFile (const juce::File& file);
 // Opens a folder in the file manager.
 bool openFolder (const juce::File& folder);
 
+// Whether the desktop names a program for folders ("inode/directory") in its XDG lists
+// (mimeapps.list, defaults.list, mimeinfo.cache) and that program's desktop file exists.
+// Without one, revealFile and openFolder start a program that shows nothing. Reads a few
+// small files; starts nothing.
+bool hasFileManager();
+
 // Starts this program again with the given arguments.
 bool relaunchSelf (const juce::StringArray& arguments);
 

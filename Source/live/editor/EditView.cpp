@@ -1,4 +1,5 @@
 #include "live/editor/EditView.h"
+#include "core/Paths.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/InspectorPickers.h"
 #include "live/LiveContext.h"
@@ -313,15 +314,16 @@ void EditView::moveLayer (int delta)
 
 void EditView::pickImage (bool asBackdrop)
 {
-    chooser = std::make_unique<juce::FileChooser> (
-        asBackdrop ? TRANS ("A picture for a backdrop layer") : TRANS ("A picture for an overlay"), juce::File(),
-        "*.png;*.jpg;*.jpeg;*.webp;*.heic;*.PNG;*.JPG;*.JPEG;*.WEBP;*.HEIC", true, false);
+    FilePicker::Request request;
+    request.title = asBackdrop ? TRANS ("A picture for a backdrop layer") : TRANS ("A picture for an overlay");
+    request.folder = paths::picturesFolder();
+    request.patterns = juce::StringArray::fromTokens ("*.png *.jpg *.jpeg *.webp *.heic *.PNG *.JPG *.JPEG *.WEBP *.HEIC", false);
+    chooser = std::make_unique<FilePicker>();
     juce::Component::SafePointer<EditView> self (this);
-    chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                          [self, asBackdrop] (const juce::FileChooser& fc) {
-                              if (self != nullptr)
-                                  self->imageChosen (fc.getResult(), asBackdrop);
-                          });
+    chooser->launch (request, [self, asBackdrop] (const juce::Array<juce::File>& chosen) {
+        if (self != nullptr)
+            self->imageChosen (chosen.isEmpty() ? juce::File() : chosen.getFirst(), asBackdrop);
+    });
 }
 
 void EditView::imageChosen (const juce::File& file, bool asBackdrop)

@@ -5,6 +5,7 @@
 // selected layer on the right and the scene strip along the bottom. Every edit goes
 // through LiveContext::sceneEdited; the editor never saves files itself.
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "ui/FilePicker.h"
 #include <memory>
 
 namespace zvlive
@@ -58,7 +59,7 @@ public:
     void buildInspector();
 
     LiveContext& context;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FilePicker> chooser;
     Layer selectedLayer = Layer::camera;
     int selectedIndex = -1;
     juce::Rectangle<int> hintArea;

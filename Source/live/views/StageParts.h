@@ -5,6 +5,7 @@
 #include "live/kit/Kit.h"
 #include "live/kit/PropertyRows.h"
 #include "live/views/StageView.h"
+#include "ui/FilePicker.h"
 #include <array>
 #include <functional>
 
@@ -156,6 +157,6 @@ struct StageView::Parts
     std::vector<std::unique_ptr<kit::Btn>> shots, moves;
 
     int loweringsSeen = 0;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<FilePicker> chooser;
 };
 }

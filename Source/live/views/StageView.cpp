@@ -1,4 +1,5 @@
 #include "live/views/StageParts.h"
+#include "core/Paths.h"
 #include "camera/StageRuntime.h"
 #include "live/LiveContext.h"
 #include "pads/GlobalHotkeys.h"
@@ -581,14 +582,16 @@ void StageView::fireGift (int size)
 
 void StageView::chooseCrowd()
 {
-    parts->chooser = std::make_unique<juce::FileChooser> (TRANS ("Crowd video (packed alpha)"), juce::File(),
-                                                          "*.mp4;*.mov;*.m4v;*.png;*.MP4;*.MOV;*.M4V;*.PNG");
+    FilePicker::Request request;
+    request.title = TRANS ("Crowd video (packed alpha)");
+    request.folder = paths::videosFolder();
+    request.patterns = juce::StringArray::fromTokens ("*.mp4 *.mov *.m4v *.png *.MP4 *.MOV *.M4V *.PNG", false);
+    parts->chooser = std::make_unique<FilePicker>();
     juce::Component::SafePointer<StageView> self (this);
-    parts->chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
-                                 [self] (const juce::FileChooser& fc) {
-                                     if (self != nullptr)
-                                         self->crowdChosen (fc.getResults());
-                                 });
+    parts->chooser->launch (request, [self] (const juce::Array<juce::File>& chosen) {
+        if (self != nullptr)
+            self->crowdChosen (chosen);
+    });
 }
 
 void StageView::crowdChosen (const juce::Array<juce::File>& results)

@@ -6,6 +6,7 @@
 #include "takes/render/BeatGrid.h"
 #include "takes/render/CorrectionCurves.h"
 #include "takes/render/PitchAnalysis.h"
+#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
 
@@ -138,38 +139,75 @@ void PitchEditorView::fitPitchRange()
 {
     if (rollArea.getWidth() <= 0 || rollArea.getHeight() <= 0)
         return;
-    float lo = 54.0f, hi = 72.0f;
+    // The range of every note (the pitches the wheel can reach), and the range of the
+    // notes that hold most of the singing: a few short stray notes far above or below
+    // (a breath read as a high note, an octave slip) must not push the sung line into a
+    // corner of the first view.
+    const auto padded = [] (float& lo, float& hi)
+    {
+        lo = std::floor (lo) - 3.0f;
+        hi = std::ceil (hi) + 3.0f;
+        if (hi - lo < 14.0f)
+        {
+            const float middle = (lo + hi) * 0.5f;
+            lo = middle - 7.0f;
+            hi = middle + 7.0f;
+        }
+    };
+    float lo = 54.0f, hi = 72.0f, coreLo = lo, coreHi = hi;
     if (! notes.empty())
     {
-        lo = std::numeric_limits<float>::max();
-        hi = std::numeric_limits<float>::lowest();
+        std::vector<std::pair<float, double>> pitches;   // pitch, seconds held
+        pitches.reserve (notes.size() * 2);
+        double total = 0.0;
         for (const auto& note : notes)
             for (const float p : { note.centerMidi, editedCentre (note) })
             {
-                lo = std::min (lo, p);
-                hi = std::max (hi, p);
+                const double held = std::max (1.0e-3, note.end - note.start);
+                pitches.emplace_back (p, held);
+                total += held;
             }
-        lo = std::floor (lo) - 3.0f;
-        hi = std::ceil (hi) + 3.0f;
+        std::sort (pitches.begin(), pitches.end());
+        lo = pitches.front().first;
+        hi = pitches.back().first;
+        double below = 0.0;
+        coreLo = lo;
+        coreHi = hi;
+        bool lowFound = false;
+        for (const auto& [p, held] : pitches)
+        {
+            below += held;
+            if (! lowFound && below > 0.05 * total)
+            {
+                coreLo = p;
+                lowFound = true;
+            }
+            if (below >= 0.95 * total)
+            {
+                coreHi = p;
+                break;
+            }
+        }
+        padded (lo, hi);
+        padded (coreLo, coreHi);
     }
-    if (hi - lo < 14.0f)
+    else
     {
-        const float middle = (lo + hi) * 0.5f;
-        lo = middle - 7.0f;
-        hi = middle + 7.0f;
+        padded (lo, hi);
+        padded (coreLo, coreHi);
     }
     pitchLo = lo;
     pitchHi = hi;
 
     const float usable = (float) rollArea.getHeight() - 34.0f;
-    const float range = hi - lo;
-    rowHeight = juce::jlimit (9.0f, std::max (22.0f, usable / 22.0f), usable / range);
+    const float range = hi - lo, core = coreHi - coreLo;
+    rowHeight = juce::jlimit (9.0f, std::max (22.0f, usable / 22.0f), usable / core);
     rowHeight = std::max (rowHeight, 9.0f);
     const float v = usable / rowHeight;
     if (range <= v)
         topPitch = hi + (v - range) / 2.0f;
     else
-        topPitch = juce::jlimit (lo + v, hi, (lo + hi) / 2.0f + v / 2.0f);
+        topPitch = juce::jlimit (lo + v, hi, (coreLo + coreHi) / 2.0f + v / 2.0f);
 }
 
 void PitchEditorView::syncControls()
@@ -534,13 +572,14 @@ void PitchEditorView::fixOffPitch()
     repaint();
 
     const int left = (int) outsideKey.size();
-    auto body = TRANS ("%n% notes pulled towards the key (%level%).")
-                    .replace ("%n%", juce::String (chosen - left))
+    auto body = i18n::counted (chosen - left, TRANS ("%n% note pulled towards the key (%level%)."),
+                               TRANS ("%n% notes pulled towards the key (%level%)."))
                     .replace ("%level%", levelName (fixLevel));
     if (left > 0)
         body << " "
-             << TRANS ("%n% notes sung outside the key were left as sung and are outlined in red: listen and move them if they are wrong.")
-                    .replace ("%n%", juce::String (left));
+             << i18n::counted (left,
+                               TRANS ("%n% note sung outside the key was left as sung and is outlined in red: listen and move it if it is wrong."),
+                               TRANS ("%n% notes sung outside the key were left as sung and are outlined in red: listen and move them if they are wrong."));
     toast (TRANS ("Fix off-pitch notes"), body);
 }
 

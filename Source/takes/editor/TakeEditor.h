@@ -27,6 +27,7 @@
 #include "takes/editor/PitchEditorView.h"
 #include "takes/editor/RegionPanel.h"
 #include "takes/editor/TakeVoicePanel.h"
+#include "ui/FilePicker.h"
 #include "ui/StudioModal.h"
 #include "video/AudioExporter.h"
 
@@ -352,7 +353,7 @@ public:
     std::array<juce::Slider, 2> lineGainSliders;
     juce::Slider previewVolumeSlider;
     OnAirStrip onAirStrip;
-    std::unique_ptr<juce::FileChooser> exportChooser;
+    std::unique_ptr<FilePicker> exportChooser;
     compat::SerialPool jobPool { "Take Editor" };
     std::shared_ptr<std::atomic<bool>> jobCancel = std::make_shared<std::atomic<bool>> (false);
     std::shared_ptr<std::atomic<float>> jobProgress = std::make_shared<std::atomic<float>> (0.0f);
@@ -361,6 +362,9 @@ public:
     bool exportWithoutFailed = false;
     int exportFormat = 0;
     int tab = 0;
+    // The Voice and Song colour tabs scroll inside these when the window is lower than
+    // their panels (a short screen): the export row below stays in sight.
+    juce::Viewport voiceScroll, masterScroll;
     std::unique_ptr<PitchEditorView> pitchView;
     std::unique_ptr<TakeVoicePanel> voicePanel;
     std::unique_ptr<MasterPanel> masterPanel;

@@ -73,14 +73,17 @@ void TakeEditor::exportTake (bool withoutFailedEdits)
     processor.player().pause();
 
     const auto extension = AudioExporter::extensionFor (exportFormat);
-    // The desktop's own save dialog where zenity or kdialog is installed, else JUCE's.
-    exportChooser = std::make_unique<juce::FileChooser> (TRANS ("Export"), proposedExportFile (takeName, exportFormat),
-                                                         "*." + extension, true, false, nullptr);
+    const auto proposed = proposedExportFile (takeName, exportFormat);
+    FilePicker::Request request;
+    request.mode = FilePicker::Mode::saveFile;
+    request.title = TRANS ("Export");
+    request.folder = proposed.getParentDirectory();
+    request.fileName = proposed.getFileName();
+    request.patterns = { "*." + extension };
+    exportChooser = std::make_unique<FilePicker>();
     juce::Component::SafePointer<TakeEditor> self (this);
-    exportChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                    | juce::FileBrowserComponent::warnAboutOverwriting,
-                                [self, extension] (const juce::FileChooser& chooser)
-                                { exportChosen (self, extension, chooser.getResult()); });
+    exportChooser->launch (request, [self, extension] (const juce::Array<juce::File>& chosen)
+                           { exportChosen (self, extension, chosen.isEmpty() ? juce::File() : chosen.getFirst()); });
 }
 
 void TakeEditor::exportChosen (juce::Component::SafePointer<TakeEditor> self, const juce::String& extension,

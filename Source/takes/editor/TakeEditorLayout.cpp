@@ -1,12 +1,19 @@
 // The editor's geometry: the rectangles that its painting and hit test use, the bounds
 // of its child components, the size it asks for and the smallest it accepts.
 #include "takes/editor/TakeEditor.h"
+#include "ui/DialogSizing.h"
 #include "ui/ModernLookAndFeel.h"
 
 namespace
 {
 constexpr int naturalWidth = 830, minimumWidth = 638;
 constexpr int lineRowHeight = 44;
+// Everything but the tab's main area: header, tabs, overview, transport and export row.
+constexpr int rowsAroundMain = 228;
+// The heights the Voice and Song colour panels lay out at; lower areas scroll them.
+constexpr int voicePanelHeight = 596, masterPanelHeight = 500;
+// The lowest main area of the Pitch, Voice and Song colour tabs.
+constexpr int lowestMainArea = 260;
 
 // A label's width in the editor's bold 12.5 pt text.
 int labelWidth (const char* text)
@@ -30,6 +37,26 @@ juce::Rectangle<int> centredHeight (juce::Rectangle<int> piece, int height)
 {
     return piece.withSizeKeepingCentre (piece.getWidth(), height);
 }
+
+// Puts a tab's panel into its scroller: the panel at its full height, or the area's when
+// that is taller, a scroll bar beside it only when it does not fit.
+void placeScrolled (juce::Viewport& scroll, juce::Component* panel, juce::Rectangle<int> area, int panelHeight, bool shown)
+{
+    if (panel == nullptr)
+    {
+        scroll.setVisible (false);
+        return;
+    }
+    if (scroll.getViewedComponent() != panel)
+        scroll.setViewedComponent (panel, false);
+    scroll.setScrollBarsShown (true, false);
+    scroll.setBounds (area);
+    const bool scrolls = area.getHeight() < panelHeight;
+    const int width = juce::jmax (0, area.getWidth() - (scrolls ? scroll.getScrollBarThickness() : 0));
+    panel->setBounds (0, 0, width, juce::jmax (panelHeight, area.getHeight()));
+    panel->setVisible (shown);
+    scroll.setVisible (shown);
+}
 } // namespace
 
 int TakeEditor::lineCount() const
@@ -52,13 +79,14 @@ juce::Point<int> TakeEditor::minimumContentSize() const
     if (tab == 2)
         width = juce::jmax (width, TakeVoicePanel::minimumWidth());
 
-    const int height = tab == 1 ? 488 : tab == 2 ? 824 : tab == 3 ? 728 : 380 + lineRowHeight * lineCount();
+    const int height = tab == 1 || tab == 2 || tab == 3 ? rowsAroundMain + lowestMainArea : 380 + lineRowHeight * lineCount();
     return { width, height };
 }
 
 void TakeEditor::layoutSize()
 {
-    if (auto* modal = findParentComponentOfClass<StudioModal>())
+    auto* modal = findParentComponentOfClass<StudioModal>();
+    if (modal != nullptr)
     {
         if (modal->isMaximised() || modal->userSize().has_value())
         {
@@ -74,7 +102,12 @@ void TakeEditor::layoutSize()
     const int lines = lineCount();
     const int height = tab == 1 ? 698 : tab == 2 ? 824 : tab == 3 ? 728
                                                    : 420 + lineRowHeight * lines + (lines == 2 ? 50 : 0);
-    setSize (naturalWidth, height);
+    // No higher than the dialog's body on this screen: a taller editor would scroll as a
+    // whole and hide its export row below the screen's edge.
+    const auto screen = dialogsizing::displays();
+    const auto area = modal != nullptr ? modal->getUserArea() : dialogsizing::mainUserArea (screen);
+    const int room = screen.empty() ? height : juce::jmax (minimumContentSize().y, dialogsizing::bodyCap (area));
+    setSize (naturalWidth, juce::jmin (height, room));
 }
 
 void TakeEditor::resized()
@@ -127,12 +160,13 @@ void TakeEditor::resized()
 
     // 4. The main area of the tab; the other tabs' rectangles are empty.
     waveArea = pitchArea = voiceArea = masterArea = {};
+    const int tabMain = juce::jmax (rowsAroundMain + lowestMainArea, H) - rowsAroundMain;
     if (tab == 1)
-        pitchArea = takeTop (r, juce::jmax (488, H) - 228);
+        pitchArea = takeTop (r, tabMain);
     else if (tab == 2)
-        voiceArea = takeTop (r, juce::jmax (824, H) - 228);
+        voiceArea = takeTop (r, tabMain);
     else if (tab == 3)
-        masterArea = takeTop (r, juce::jmax (728, H) - 228);
+        masterArea = takeTop (r, tabMain);
     else
         waveArea = takeTop (r, juce::jmax (100, H - 280 - lineRowHeight * lines));
 
@@ -141,16 +175,12 @@ void TakeEditor::resized()
         pitchView->setBounds (pitchArea);
         pitchView->setVisible (tab == 1);
     }
-    if (voicePanel != nullptr)
-    {
-        voicePanel->setBounds (voiceArea);
-        voicePanel->setVisible (tab == 2);
-    }
-    if (masterPanel != nullptr)
-    {
-        masterPanel->setBounds (masterArea);
-        masterPanel->setVisible (tab == 3);
-    }
+    if (voiceScroll.getParentComponent() != this)
+        addChildComponent (voiceScroll);
+    if (masterScroll.getParentComponent() != this)
+        addChildComponent (masterScroll);
+    placeScrolled (voiceScroll, voicePanel.get(), voiceArea, voicePanelHeight, tab == 2);
+    placeScrolled (masterScroll, masterPanel.get(), masterArea, masterPanelHeight, tab == 3);
 
     // 5. The overview strip; on the Pitch tab it spans the pitch view's notes.
     takeTop (r, 4);

@@ -9,6 +9,7 @@
 #include "takes/TakeComp.h"
 #include "takes/editor/TakeEditorPaintRules.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/I18n.h"
 #include "ui/OverlayDialog.h"
 #include "ui/StudioToast.h"
 
@@ -458,8 +459,9 @@ void TakeEditor::cleanNoise()
     edit = std::move (cleaned);
     editChanged();
     toast ((int) StudioToast::Type::success, TRANS ("Clean noise"),
-           TRANS ("Silenced %n% noise-only stretches (%s% s). Double-click one to check it, %undo% to undo.")
-               .replace ("%n%", juce::String ((int) gaps.size()))
+           i18n::counted ((int) gaps.size(),
+                          TRANS ("Silenced %n% noise-only stretch (%s% s). Double-click it to check it, %undo% to undo."),
+                          TRANS ("Silenced %n% noise-only stretches (%s% s). Double-click one to check it, %undo% to undo."))
                .replace ("%s%", juce::String (seconds, 1))
                .replace ("%undo%", GlobalHotkeys::describe (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0))),
            5000);

@@ -232,12 +232,16 @@ void TakeEditor::paintWaveView (juce::Graphics& g)
     if (edit.fadeOut > 0.0)
         drawFadeCurve (X (out - edit.fadeOut), X (out), false);
 
+    // The left edge of a mark `width` wide moved inside the wave area.
+    const auto insideWave = [&area] (float x, float width)
+    { return juce::jlimit ((float) area.getX(), juce::jmax ((float) area.getX(), (float) area.getRight() - width), x); };
+
     // The fade knobs, always both.
     for (const auto& [t, target] : { std::pair<double, int> (in + edit.fadeIn, FadeInHandle),
                                      std::pair<double, int> (out - edit.fadeOut, FadeOutHandle) })
     {
         const float r = hoverTarget == target || dragMode == target ? 6.5f : 5.0f;
-        const juce::Rectangle<float> knob (X (t) - r, top + 8.0f - r, 2.0f * r, 2.0f * r);
+        const juce::Rectangle<float> knob (insideWave (X (t) - r, 2.0f * r), top + 8.0f - r, 2.0f * r, 2.0f * r);
         g.setColour (p.accentAmber);
         g.fillEllipse (knob);
         g.setColour (withAlphaByte (p.onAccent, 0xE6));
@@ -252,7 +256,8 @@ void TakeEditor::paintWaveView (juce::Graphics& g)
         const bool active = hoverTarget == target || dragMode == target;
         g.setColour (p.accentBlue);
         g.fillRect (active ? x - 1.5f : x - 1.0f, top, active ? 3.0f : 2.0f, bottom - top);
-        const juce::Rectangle<float> pill (x - 15.0f, bottom - 18.0f, 30.0f, 16.0f);
+        // At the take's ends the pill is moved in so that it shows whole.
+        const juce::Rectangle<float> pill (insideWave (x - 15.0f, 30.0f), bottom - 18.0f, 30.0f, 16.0f);
         g.fillRoundedRectangle (pill, 4.0f);
         g.setColour (p.onAccent);
         g.setFont (font (9.5f, true));

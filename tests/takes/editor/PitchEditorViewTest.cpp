@@ -19,7 +19,8 @@ constexpr std::uint16_t cMajor = 0xAB5;   // C D E F G A B
 
 // A pitch track of notes of 0.3 s at the given MIDI pitches, 0.04 s of silence between them
 // and 0.1 s before the first: frames every 2.5 ms, the notes found in them.
-std::shared_ptr<pitchanalysis::Result> sung (const std::vector<float>& pitches, double noteSeconds = 0.3)
+std::shared_ptr<pitchanalysis::Result> sung (const std::vector<float>& pitches, double noteSeconds = 0.3,
+                                              const std::vector<double>& lengths = {})
 {
     auto result = std::make_shared<pitchanalysis::Result>();
     result->sampleRate = 48000.0;
@@ -29,10 +30,12 @@ std::shared_ptr<pitchanalysis::Result> sung (const std::vector<float>& pitches, 
             result->frames.push_back ({ 0.0f, 0.0f, -90.0f });
     };
     silence (0.1);
-    for (const float midi : pitches)
+    for (size_t n = 0; n < pitches.size(); ++n)
     {
+        const float midi = pitches[n];
+        const double seconds = n < lengths.size() ? lengths[n] : noteSeconds;
         const float hz = 440.0f * std::pow (2.0f, (midi - 69.0f) / 12.0f);
-        for (int i = 0; i < (int) std::lround (noteSeconds / pitchanalysis::frameSeconds); ++i)
+        for (int i = 0; i < (int) std::lround (seconds / pitchanalysis::frameSeconds); ++i)
             result->frames.push_back ({ hz, 0.95f, -20.0f });
         silence (0.04);
     }
@@ -316,8 +319,8 @@ TEST_F (PitchView, FixPullsEveryNoteTowardsTheKeyAndLeavesTheOnesSungOutside)
     view->fixOffPitch();
     ASSERT_EQ (toasts.size(), 1u);
     EXPECT_EQ (toasts[0].first, "Fix off-pitch notes");
-    EXPECT_EQ (toasts[0].second, "5 notes pulled towards the key (Medium). 1 notes sung outside the key were left as sung and "
-                                 "are outlined in red: listen and move them if they are wrong.");
+    EXPECT_EQ (toasts[0].second, "5 notes pulled towards the key (Medium). 1 note sung outside the key was left as sung and "
+                                 "is outlined in red: listen and move it if it is wrong.");
     EXPECT_EQ (view->outsideKey, std::vector<int> { id (5) });
     ASSERT_EQ (edit.noteEdits.size(), 5u);
     for (const auto& e : edit.noteEdits)
@@ -331,7 +334,7 @@ TEST_F (PitchView, FixPullsEveryNoteTowardsTheKeyAndLeavesTheOnesSungOutside)
     view->setLevel (3);
     view->setSelection ({ id (0) });
     view->fixOffPitch();
-    EXPECT_EQ (toasts.back().second, "1 notes pulled towards the key (Studio).");
+    EXPECT_EQ (toasts.back().second, "1 note pulled towards the key (Studio).");
     EXPECT_EQ (edit.noteEdits.front().centerCorrection, 100.0f);
     EXPECT_NEAR (centre (0), 67.0f, 1e-3);
 }
@@ -401,6 +404,44 @@ TEST_F (PitchView, TheWheelScrollsPitchWhenTheNotesNeedItElseTimeAndCtrlZooms)
     EXPECT_NEAR (view->topPitch, std::min (top + 2.0f, view->pitchHi), 1e-4);
     EXPECT_NE (view->topPitch, top);
     EXPECT_EQ (calls.views.size(), views);
+}
+
+TEST_F (PitchView, TheFirstViewFramesTheSungNotesPastAStrayOne)
+{
+    // A phrase between C4 and G4 held for seconds, and one short stray note read two
+    // octaves up: the phrase fills the middle of the roll, the stray note stays in reach
+    // of the wheel.
+    PitchEditorView::Grid grid;
+    grid.keyGrid.noteMask = cMajor;
+    struct Case
+    {
+        const char* what;
+        std::vector<float> pitches;
+        std::vector<double> lengths;
+    };
+    const Case cases[] = { { "a stray note above", { 60, 62, 64, 65, 67, 64, 62, 88 }, { 1, 1, 1, 1, 1, 1, 1, 0.08 } },
+                           { "a stray note below", { 36, 60, 62, 64, 65, 67, 64, 62 }, { 0.08, 1, 1, 1, 1, 1, 1, 1 } } };
+    for (const auto& c : cases)
+    {
+        view->setAnalysis (sung (c.pitches, 0.3, c.lengths), grid);
+        ASSERT_EQ (view->notes.size(), c.pitches.size()) << c.what;
+        const float usableBottom = (float) view->rollArea.getBottom() - 34.0f;
+        float top = 1.0e9f, bottom = -1.0e9f;
+        for (size_t i = 0; i < view->notes.size(); ++i)
+            if (c.lengths[i] > 0.5)
+            {
+                top = std::min (top, view->yAt (centre ((int) i)));
+                bottom = std::max (bottom, view->yAt (centre ((int) i)));
+            }
+        EXPECT_GT (top, (float) view->rollArea.getY()) << c.what;
+        EXPECT_LT (bottom, usableBottom) << c.what;
+        // The phrase's middle is near the roll's middle, not pressed to an edge.
+        const float middle = ((float) view->rollArea.getY() + usableBottom) / 2.0f;
+        EXPECT_NEAR ((top + bottom) / 2.0f, middle, 0.15f * (usableBottom - (float) view->rollArea.getY())) << c.what;
+        EXPECT_GE (view->rowHeight, 14.0f) << c.what << ": the rows are not squeezed for the stray note";
+        EXPECT_LE (view->pitchLo, std::floor (*std::min_element (c.pitches.begin(), c.pitches.end())) - 3.0f) << c.what;
+        EXPECT_GE (view->pitchHi, std::ceil (*std::max_element (c.pitches.begin(), c.pitches.end())) + 3.0f) << c.what;
+    }
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "core/linux/LameLibrary.h"
 #include "core/linux/Launcher.h"
 #include "support/FfProbe.h"
+#include "support/MediaFixtures.h"
 #include "support/ScopedVariable.h"
 #include "ui/DialogFixtures.h"
 #include "video/AudioExporter.h"
@@ -268,5 +269,56 @@ TEST_F (TakeEditorExport, EachFileTypeHoldsTheKeptStretchAndTheTags)
         EXPECT_NEAR (info["format"]["duration"].toString().getDoubleValue(), 2.5, c.slack);
         EXPECT_EQ (zorvatest::ffprobeTag (info, "title"), juce::String::fromUTF8 ("Bài hát"));
         EXPECT_EQ (zorvatest::ffprobeTag (info, "comment"), "Recorded with Zorva Studio");
+    }
+}
+
+TEST_F (TakeEditorExport, TheFileMeasuresTheLoudnessTheEditorShows)
+{
+    // A take whose voice is mostly quiet with short loud peaks, as a sung take is: evening
+    // it to a loud target drives the peaks into the limiter, which must not leave the file
+    // quieter than the figure beside the target.
+    if (! zorvatest::hasFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    constexpr double rate = 48000.0;
+    const auto folder = recordings.getChildFile ("Peaks");
+    const auto frames = (long long) (8.0 * rate);
+    const taketest::Wave voice = [] (int, long long i)
+    {
+        const double t = (double) i / rate;
+        const bool peak = std::fmod (t, 0.25) < 0.02;
+        return (float) ((peak ? 0.9 : 0.05) * std::sin (taketest::twoPi * (peak ? 1000.0 : 330.0) * t));
+    };
+    ASSERT_TRUE (taketest::writeWav (folder.getChildFile ("Vocal (processed).wav"), rate, 1, frames, voice, 16));
+    ASSERT_TRUE (taketest::writeWav (folder.getChildFile ("Backing.wav"), rate, 2, frames, taketest::sineWave (110.0, 0.02, rate), 16));
+    ASSERT_TRUE (taketest::writeWav (folder.getChildFile ("Mix.wav"), rate, 2, frames, voice, 16));
+    auto& e = open (folder);
+
+    struct Case
+    {
+        float target;
+        int format;
+    };
+    const Case cases[] = { { -11.0f, AudioExporter::mp3High }, { -9.0f, AudioExporter::wav24 }, { -14.0f, AudioExporter::m4a } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.target) + " LUFS, format " + juce::String (c.format));
+        if (AudioExporter::isMp3 (c.format) && lamelib::get() == nullptr)
+        {
+            ADD_FAILURE() << "libmp3lame0 is not installed: MP3 is not checked";
+            continue;
+        }
+        e.edit.normalize = true;
+        e.edit.targetLufs = c.target;
+        e.exportFormat = c.format;
+        e.editChanged();
+        ASSERT_GT (e.fileLoudnessLufs, -70.0);
+        toasts.clear();
+        const auto target = out.getChildFile ("Peaks " + juce::String (c.format) + "." + AudioExporter::extensionFor (c.format));
+        exportTo (e, target);
+        ASSERT_EQ (toasts.size(), 1u);
+        EXPECT_EQ (toasts[0].type, 1) << toasts[0].body;
+        const double measured = zorvatest::ebur128Lufs (target);
+        ASSERT_FALSE (std::isnan (measured));
+        EXPECT_NEAR (measured, e.fileLoudnessLufs, 0.5) << "the editor shows " << e.fileLoudnessLufs;
     }
 }

@@ -50,6 +50,14 @@ std::vector<std::pair<const char*, Rectangle<int>>> allRects (const TakeEditor& 
              { "previewVolumeSlider", e.previewVolumeSlider.getBounds() }, { "onAirStrip", e.onAirStrip.getBounds() } };
 }
 
+// The look and feel installed as the program's while it lives (for the dialog frame).
+struct InstalledLook
+{
+    explicit InstalledLook (ModernLookAndFeel& l) : look (l) { ModernLookAndFeel::install (look); }
+    ~InstalledLook() { ModernLookAndFeel::uninstall (look); }
+    ModernLookAndFeel& look;
+};
+
 // The rows of a natural-size two-line take, top to bottom: each starts where the
 // previous one ends or after its gap.
 struct Row
@@ -132,15 +140,18 @@ TEST_F (TakeEditorLayout, NaturalAndMinimumSizesByTabAndLines)
         int tab;
         int naturalHeight, mainAtNatural, minimumHeight, mainAtMinimum, lineRows;
     };
+    // On the laptop's screen the dialog's body holds 741 px: the Voice tab's 824 is cut to
+    // that, and the rows below its panel stay in sight (the panel scrolls inside).
+    const dialogtest::FixedScreen screen ({ dialogtest::laptop });
     const juce::StringArray noAudio;
     const Case cases[] = {
         { "no audio, Waveform", noAudio, 0, 420, 140, 380, 100, 0 },
         { "mix only, Waveform", mixOnly, 0, 464, 140, 424, 100, 1 },
         { "two lines, Waveform", twoLines, 0, 558, 190, 468, 100, 2 },
         { "two lines, Pitch", twoLines, 1, 698, 470, 488, 260, 0 },
-        { "two lines, Voice", twoLines, 2, 824, 596, 824, 596, 0 },
-        { "two lines, Song colour", twoLines, 3, 728, 500, 728, 500, 0 },
-        { "mix only, Voice", mixOnly, 2, 824, 596, 824, 596, 0 },
+        { "two lines, Voice", twoLines, 2, 741, 513, 488, 260, 0 },
+        { "two lines, Song colour", twoLines, 3, 728, 500, 488, 260, 0 },
+        { "mix only, Voice", mixOnly, 2, 741, 513, 488, 260, 0 },
     };
     int n = 0;
     for (const auto& c : cases)
@@ -191,8 +202,10 @@ TEST_F (TakeEditorLayout, OverviewFollowsThePitchNotesAndTabViewsShowOnTheirTab)
         EXPECT_EQ (e.voicePanel->isVisible(), tab == 2) << tab;
         EXPECT_EQ (e.masterPanel->isVisible(), tab == 3) << tab;
         EXPECT_EQ (e.pitchView->getBounds(), e.pitchArea) << tab;
-        EXPECT_EQ (e.voicePanel->getBounds(), e.voiceArea) << tab;
-        EXPECT_EQ (e.masterPanel->getBounds(), e.masterArea) << tab;
+        EXPECT_EQ (e.voiceScroll.getBounds(), e.voiceArea) << tab;
+        EXPECT_EQ (e.masterScroll.getBounds(), e.masterArea) << tab;
+        EXPECT_EQ (e.voiceScroll.isVisible(), tab == 2) << tab;
+        EXPECT_EQ (e.masterScroll.isVisible(), tab == 3) << tab;
         EXPECT_EQ (e.zoomInButton.isEmpty(), tab >= 2) << tab << ": zoom only on Waveform and Pitch";
         EXPECT_EQ (e.normalizeButton.isEmpty(), tab != 0) << tab;
 
@@ -296,12 +309,7 @@ TEST_F (TakeEditorLayout, TinySizesGiveNoNegativeRectangles)
 TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
 {
     using namespace dialogtest;
-    ModernLookAndFeel::install (laf);
-    struct Uninstall
-    {
-        ModernLookAndFeel& look;
-        ~Uninstall() { ModernLookAndFeel::uninstall (look); }
-    } uninstall { laf };
+    const InstalledLook installed (laf);
     FixedScreen screen ({ laptop });
     MainWindow window ({ 100, 50, 1200, 840 });
 
@@ -359,7 +367,7 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
 
     // Another tab without a size of its own goes to its natural size, and back again.
     changeTab (2);
-    EXPECT_EQ (e->getHeight(), 824);
+    EXPECT_EQ (e->getHeight(), dialogsizing::bodyCap (laptop.userArea));
     changeTab (0);
     EXPECT_EQ (sizeOf (dialog.modal), userSized);
     EXPECT_EQ (e->getBounds(), userContent);
@@ -413,4 +421,64 @@ TEST_F (TakeEditorLayout, TheFrameShowsItsToastsOverTheWaveformNotOnTheHeader)
     EXPECT_FALSE (StudioToast::handleMouseDown (e->cleanNoiseButton.getCentre(), e));
     EXPECT_FALSE (StudioToast::handleMouseDown ({ e->getWidth() / 2, e->waveArea.getY() - 4 }, e));
     EXPECT_TRUE (StudioToast::handleMouseDown ({ e->waveArea.getCentreX(), e->waveArea.getY() + 30 }, e));
+}
+
+// On a short and a tall screen, in the application's dialog, every tab keeps the export
+// row inside the dialog's visible body; the Voice and Song colour panels scroll inside
+// their own area instead, at their full height.
+TEST_F (TakeEditorLayout, TheExportRowStaysInSightOnShortAndTallScreens)
+{
+    using namespace dialogtest;
+    const InstalledLook installed (laf);
+
+    struct Screen
+    {
+        const char* what;
+        dialogsizing::Display display;
+    };
+    const Screen screens[] = { { "768 lines", { { 0, 0, 1366, 768 }, { 0, 27, 1366, 741 }, true } },
+                               { "1080 lines", { { 0, 0, 1920, 1080 }, { 0, 27, 1920, 1053 }, true } } };
+    int n = 0;
+    for (const auto& s : screens)
+    {
+        FixedScreen screen ({ s.display });
+        MainWindow window (s.display.userArea.reduced (40));
+        const auto folder = makeTake (recordings, "Screen " + juce::String (++n), twoLines, 1.0);
+        auto made = std::make_unique<TakeEditor> (processor, laf, folder);
+        auto* e = made.get();
+        e->stems = TakeStems::find (folder);
+        e->voicePanel = std::make_unique<TakeVoicePanel> (laf, e->processor);
+        e->masterPanel = std::make_unique<MasterPanel> (laf, e->processor);
+        e->layoutSize();
+        Dialog dialog (&window);
+        dialog.open (std::move (made), 870);
+
+        for (int tab : { 0, 1, 2, 3 })
+        {
+            const auto what = juce::String (s.what) + ", tab " + juce::String (tab);
+            e->tab = tab;
+            e->layoutSize();
+            e->resized();
+            settle();
+            auto* body = e->findParentComponentOfClass<juce::Viewport>();
+            ASSERT_NE (body, nullptr) << what;
+            EXPECT_TRUE (s.display.userArea.contains (dialog.modal.getScreenBounds())) << what;
+            EXPECT_TRUE (body->getViewArea().contains (e->exportButton)) << what << ": " << e->exportButton.toString()
+                                                                       << " outside " << body->getViewArea().toString();
+            EXPECT_TRUE (body->getViewArea().contains (e->videoButton)) << what;
+            EXPECT_TRUE (body->getViewArea().contains (e->formatButton)) << what;
+            EXPECT_EQ (body->getViewPositionY(), 0) << what;
+
+            auto& scroll = tab == 2 ? e->voiceScroll : e->masterScroll;
+            auto* panel = tab == 2 ? (juce::Component*) e->voicePanel.get() : (juce::Component*) e->masterPanel.get();
+            if (tab == 2 || tab == 3)
+            {
+                const int full = tab == 2 ? 596 : 500;
+                EXPECT_EQ (scroll.getViewedComponent(), panel) << what;
+                EXPECT_EQ (panel->getHeight(), juce::jmax (full, scroll.getHeight())) << what;
+                EXPECT_EQ (scroll.getVerticalScrollBar().isVisible(), scroll.getHeight() < full) << what;
+                EXPECT_TRUE (panel->isShowing()) << what;
+            }
+        }
+    }
 }

@@ -223,6 +223,26 @@ TEST_F (TakeEditorMenus, CleanNoiseSilencesTheNoiseBetweenPhrases)
     ASSERT_EQ (toasts.size(), 4u);
     EXPECT_TRUE (toasts[3].body.startsWith ("This take has only the Mix"));
     EXPECT_TRUE (mix.undoStack.empty());
+    editor.reset();
+
+    // One stretch is told of in the singular, in both languages.
+    for (const auto language : { i18n::en, i18n::vi })
+    {
+        i18n::setLanguage (language, false);
+        toasts.clear();
+        auto& one = open (takeWithPhrases (recordings, language == i18n::en ? "One gap" : "One gap vi", 4.0,
+                                           { { 0.0, 1.0 }, { 2.5, 4.0 } }, 0.002f));
+        one.cleanNoise();
+        ASSERT_EQ (toasts.size(), 1u);
+        ASSERT_EQ (one.edit.silences.size(), 1u);
+        const auto seconds = juce::String (one.edit.silences[0].end - one.edit.silences[0].start, 1);
+        EXPECT_EQ (toasts[0].body, language == i18n::en
+                                       ? "Silenced 1 noise-only stretch (" + seconds + " s). Double-click it to check it, Ctrl+Z to undo."
+                                       : juce::String::fromUTF8 ("Đã tắt tiếng 1 đoạn chỉ có tiếng ồn (") + seconds
+                                             + juce::String::fromUTF8 (" giây). Nhấp đúp vào đoạn đó để nghe lại, Ctrl+Z để hoàn tác."));
+        editor.reset();
+    }
+    i18n::setLanguage (i18n::en, false);
 }
 
 TEST_F (TakeEditorMenus, AutoTidyTrimsTheEndsAndTurnsEveningOn)

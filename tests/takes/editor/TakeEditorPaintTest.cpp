@@ -244,6 +244,28 @@ TEST_F (Painted, CompLabelsAndTheSilenceWordNeedTheirWidth)
     }
 }
 
+TEST_F (Painted, TheInAndOutFlagsShowWholeAtTheTakesEnds)
+{
+    // The kept range is the whole take: the markers stand on the waveform's edges, and
+    // their pills move in so that neither is cut in half.
+    auto& e = openQuiet();
+    const auto& p = laf.getPalette();
+    const auto c = paintOf (e);
+    const float bottom = (float) e.waveArea.getBottom() - 2.0f;
+    const float left = (float) e.waveArea.getX(), right = (float) e.waveArea.getRight();
+    // The pills' top rows (above their words), on the far side of each marker line.
+    const juce::Rectangle<float> inFar (left + 19.0f, bottom - 17.0f, 6.0f, 2.0f), outFar (right - 25.0f, bottom - 17.0f, 6.0f, 2.0f);
+    const int pixels = (int) (6.0f * 2.0f * c.scale * c.scale);
+    EXPECT_GE (countNear (c, inFar, p.accentBlue, 30), pixels * 3 / 4) << "the IN pill reaches 30 px into the waveform";
+    EXPECT_GE (countNear (c, outFar, p.accentBlue, 30), pixels * 3 / 4) << "the OUT pill ends at the waveform's right edge";
+
+    // Away from the edges a pill stays centred on its marker.
+    e.edit.in = at (e, 300.0);
+    const auto moved = paintOf (e);
+    EXPECT_GE (countNear (moved, { 286.0f, bottom - 17.0f, 6.0f, 2.0f }, p.accentBlue, 30), pixels * 3 / 4);
+    EXPECT_GE (countNear (moved, { 308.0f, bottom - 17.0f, 6.0f, 2.0f }, p.accentBlue, 30), pixels * 3 / 4);
+}
+
 TEST_F (Painted, HatchingStaysInItsStretch)
 {
     auto& e = openQuiet();
