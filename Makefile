@@ -55,7 +55,7 @@ gallery: build
 # tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
 # that one. Not part of make test.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz
+FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz tflite_model_fuzz
 FUZZ ?= $(FUZZ_TARGETS)
 # Per target, in build/fuzz: its seed folder, its corpus folder, its dictionary (in
 # tests/fuzz) and the prefix of the crash files it leaves. A target whose seeds are
@@ -66,6 +66,8 @@ fuzz_files_scene_file_fuzz := scene-seeds scene-corpus scene_file.dict ./scene-
 fuzz_files_assistant_fuzz  := - assistant-corpus assistant.dict ./assistant- ../../tests/fuzz/assistant-corpus
 fuzz_files_release_notes_fuzz := release-notes-seeds release-notes-corpus release_notes.dict ./release-notes-
 fuzz_files_notification_fuzz  := notification-seeds notification-corpus notification.dict ./notification-
+# The model reader: its inputs are whole models, so it reads up to 256 KiB (-max_len=262144, set by the target).
+fuzz_files_tflite_model_fuzz  := tflite-seeds tflite-corpus tflite_model.dict ./tflite-
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))

@@ -13,7 +13,10 @@
 #include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
+#include "camera/linux/XnnSegmenter.h"
+#include "support/camera/SegmenterPhotos.h"
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <sched.h>
 #include <thread>
@@ -206,6 +209,147 @@ bench::Result run (double)
     total.audioSeconds = total.wallSeconds;
     return total;
 }
+
+// "Camera/PersonSegmenter": the person segmenter on one thread, a whole 1280 x 720 frame to
+// its mask at each tier (goals: 4 ms fast, 6 ms balanced); its masks on the photos of people
+// (the share of mask pixels above one half inside and outside the boxes drawn around each
+// person) and of things without people (the share of person pixels); and the default scene
+// composed with the person cut out at 1920 x 1080 on 4 threads while the segmenter runs on
+// a thread of its own (goal: 8 ms a frame).
+FrameRef photoAt (const char* name, int w, int h)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (zorvatest::segphotos::photo (name, juce::File (ZORVA_REPO_DIR)));
+    if (! image.isValid())
+        return {};
+    return pixelframes::fromImage (image.convertedToFormat (juce::Image::ARGB).rescaled (w, h, juce::Graphics::highResamplingQuality));
+}
+
+bench::Result segmenter (double)
+{
+    bench::Result total;
+    const auto camera = photoAt ("astronaut.png", 1280, 720);
+    if (camera.isEmpty() || makePersonSegmenter() == nullptr)
+    {
+        std::printf ("  no photo or no segmenter (%s): run make first\n", xnnseg::unavailableReason().toRawUTF8());
+        return total;
+    }
+    const int calls = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_FRAMES", "100").getIntValue();
+    std::printf ("  load average %s\n", loadAverage().toRawUTF8());
+    pinTo (1);
+    for (const auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto seg = makePersonSegmenter();
+        juce::String error;
+        if (! seg->prepare (tier, error))
+        {
+            std::printf ("  prepare failed: %s\n", error.toRawUTF8());
+            continue;
+        }
+        PersonMask mask;
+        for (int i = 0; i < 3; ++i)
+            seg->segment ({ camera, 0.0 }, mask, error);
+        double sum = 0.0, slowest = 0.0;
+        for (int i = 0; i < calls; ++i)
+        {
+            PersonMask m;
+            const double ms = bench::timeSeconds ([&] { seg->segment ({ camera, 0.0 }, m, error); }) * 1000.0;
+            sum += ms;
+            slowest = std::max (slowest, ms);
+        }
+        total.wallSeconds += sum / 1000.0;
+        std::printf ("  %-9s 1280x720 frame to mask, 1 thread: %6.2f ms mean, %6.2f slowest (goal %s)\n",
+                     tier == SegTier::fast ? "fast" : "balanced", sum / calls, slowest, tier == SegTier::fast ? "<= 4 ms" : "<= 6 ms");
+    }
+
+    // The boxes around each person, in fractions of the photo.
+    using Box = juce::Rectangle<float>;
+    const struct { const char* file; std::vector<Box> people; } photos[] = {
+        { "astronaut.png", { { 0.03f, 0.02f, 0.70f, 0.98f } } },
+        { "Tom_Cruise_avp_2014_4.jpg", { { 0.05f, 0.0f, 0.93f, 1.0f } } },
+        { "2009_004587.jpg", { { 0.0f, 0.03f, 0.81f, 0.97f }, { 0.61f, 0.49f, 0.39f, 0.51f } } },
+        { "person.jpg", { { 0.29f, 0.21f, 0.15f, 0.68f } } },
+    };
+    const char* nobody[] = { "rocket.jpg", "motorcycle_right.png", "coffee.png" };
+    std::printf ("  %-28s %-9s %8s %8s\n", "photo", "tier", "inside", "outside");
+    for (const auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto seg = makePersonSegmenter();
+        juce::String error;
+        seg->prepare (tier, error);
+        const char* name = tier == SegTier::fast ? "fast" : "balanced";
+        for (const auto& p : photos)
+        {
+            PersonMask mask;
+            if (! seg->segment ({ zorvatest::segphotos::frameOf (zorvatest::segphotos::photo (p.file, juce::File (ZORVA_REPO_DIR))), 0.0 }, mask, error))
+                continue;
+            std::printf ("  %-28s %-9s %7.1f%% %7.1f%%\n", p.file, name, 100.0 * zorvatest::segphotos::personShare (mask, p.people, true),
+                         100.0 * zorvatest::segphotos::personShare (mask, p.people, false));
+        }
+        for (const auto* file : nobody)
+        {
+            PersonMask mask;
+            if (seg->segment ({ zorvatest::segphotos::frameOf (zorvatest::segphotos::photo (file, juce::File (ZORVA_REPO_DIR))), 0.0 }, mask, error))
+                std::printf ("  %-28s %-9s %7.1f%% person (no one in it)\n", file, name,
+                             100.0 * zorvatest::segphotos::personShare (mask, { { 0.0f, 0.0f, 1.0f, 1.0f } }));
+        }
+    }
+
+    // The default scene with the AI cut-out: 4 compositor threads and the segmenter's own.
+    const int all = (int) std::max (1u, std::thread::hardware_concurrency());
+    pinTo (std::min (5, all));
+    CompositorCpu c (3);
+    Scene scene;
+    scene.camera.mask.personMode = PersonMode::ai;
+    c.setScene (scene);
+    const auto background = picture (1920, 1080, 7);
+    std::atomic<bool> stop { false };
+    std::atomic<int> masks { 0 };
+    std::thread worker ([&]
+    {
+        auto seg = makePersonSegmenter();
+        juce::String error;
+        seg->prepare (SegTier::fast, error);
+        uint64_t seq = 0;
+        while (! stop.load())
+        {
+            auto mask = std::make_shared<PersonMask>();
+            if (! seg->segment ({ camera, 0.0 }, *mask, error))
+                break;
+            mask->seq = ++seq;
+            c.setPersonMask (mask);
+            ++masks;
+        }
+    });
+    while (masks.load() == 0)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    double t = 1.0;
+    for (int i = 0; i < 10; ++i)
+        c.render (camera, background, t += 1.0 / 30.0);
+    c.takeStats();
+    const int before = masks.load();
+    const auto wall = bench::timeSeconds ([&]
+    {
+        for (int i = 0; i < calls; ++i)
+        {
+            c.render (camera, background, t += 1.0 / 30.0);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    const auto stats = c.takeStats();
+    const int made = masks.load() - before;
+    stop = true;
+    worker.join();
+    std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest (goal <= 8 ms); "
+                 "%.0f masks a second beside it\n", stats.gpuMs, stats.slowestFrameMs, made / wall);
+    cpu_set_t every;
+    CPU_ZERO (&every);
+    for (int i = 0; i < all; ++i)
+        CPU_SET (i, &every);
+    sched_setaffinity (0, sizeof (every), &every);
+    total.audioSeconds = total.wallSeconds;
+    return total;
+}
 }
 
 ZORVA_BENCH ("Camera/CompositorCpu", { 0.0 }, run);
+ZORVA_BENCH ("Camera/PersonSegmenter", { 0.0 }, segmenter);

@@ -1,8 +1,9 @@
 // A user's walk through the real program's Mask screen, by clicks, drags and keys on the
 // display, with the synthetic camera: the drawn-areas mode of a new scene with the AI
-// chips disabled and their reason, the usual area, a point dragged, a hole cut, Ctrl+Z,
-// Ctrl + wheel zoom, the key colour picked from the camera, a camera setup saved, and the
-// reference check saying the camera is steady.
+// chips offered, the usual area, a point dragged, a hole cut, Ctrl+Z, Ctrl + wheel zoom,
+// the key colour picked from the camera, a camera setup saved, and the reference check
+// saying the camera is steady. And a new user who picks the AI cut-out with a photo of a
+// person in the camera and sees the scene's background behind her.
 #include "ProgramLiveRig.h"
 #include <X11/keysym.h>
 
@@ -16,6 +17,9 @@ struct MaskState
     int chip = -1, zoom = 0, setups = 0, undo = 0;
     bool ai0 = true, ai1 = true, green = false, picking = false, naming = false;
     int red = 0, green8 = 0, blue = 0;
+    int personState = -1, personTier = -1, masksPerSecond = 0;
+    bool aiAvailable = false;
+    std::vector<juce::Colour> preview, camera;   // 16 x 9 cells, row after row
     juce::String reason, reference;
     std::vector<std::pair<bool, int>> shapes;                  // subtract, points
     std::map<std::pair<int, int>, juce::Point<int>> points;    // (shape, point) in the display's pixels
@@ -46,6 +50,20 @@ struct MaskState
                 m.undo = t[10].getIntValue();
                 m.picking = t[12] == "1";
                 m.naming = t[13] == "1";
+            }
+            else if (t[0] == "liveperson" && t.size() == 5)
+            {
+                m.personState = t[1].getIntValue();
+                m.personTier = t[2].getIntValue();
+                m.masksPerSecond = t[3].getIntValue();
+                m.aiAvailable = t[4] == "1";
+            }
+            else if ((t[0] == "livepreviewgrid" || t[0] == "livecameragrid") && t.size() == 1 + 16 * 9)
+            {
+                auto& grid = t[0] == "livepreviewgrid" ? m.preview : m.camera;
+                grid.clear();
+                for (int i = 1; i < (int) t.size(); ++i)
+                    grid.push_back (juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) t[i].getHexValue32())));
             }
             else if (t[0] == "livemaskreason")
                 m.reason = line.rest();
@@ -105,17 +123,14 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
     ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
 
-    // A new scene: drawn areas only; the AI chips disabled with the reason.
+    // A new scene: drawn areas only; the AI chips offered, with no reason against them.
     auto m = mask();
     EXPECT_EQ (m.chip, 3);
-    EXPECT_FALSE (m.ai0);
-    EXPECT_FALSE (m.ai1);
-    EXPECT_TRUE (m.reason.contains ("not available on this computer")) << m.reason;
+    EXPECT_TRUE (m.ai0);
+    EXPECT_TRUE (m.ai1);
+    EXPECT_TRUE (m.reason.isEmpty()) << m.reason;
     EXPECT_TRUE (m.shapes.empty());
     screenshot ("mask-1-new.png");
-    ASSERT_TRUE (walk.press ("mask.chip0", [] (const LiveReport&) { return true; }));
-    juce::Thread::sleep (300);
-    EXPECT_EQ (mask().chip, 3) << "a disabled chip picks nothing";
 
     // The usual area, then its top-left point dragged.
     ASSERT_TRUE (walk.press ("mask.usual", [&] (const LiveReport&) { return mask().shapes.size() == 1; })) << walk.log;
@@ -196,4 +211,67 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     // The reference frame was taken with the first edit: the camera has not moved.
     ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.reference.startsWith ("Camera steady."); }, 30000)) << mask().reference;
     screenshot ("mask-6-steady.png");
+}
+
+namespace
+{
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
+           + std::abs ((int) a.getBlue() - (int) b.getBlue());
+}
+}
+
+TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    const auto photo = juce::File (ZORVA_REPO_DIR).getChildFile ("build/deps/photos/astronaut.png");
+    ASSERT_TRUE (photo.existsAsFile()) << photo.getFullPathName() << " is missing: the set-up step (make) fetches it";
+    Program program;
+    if (! program.input.hasXTest())
+        GTEST_SKIP() << "the display has no XTest extension";
+
+    // The camera shows a photo of a person (fitted into its 1280 x 720 frame, black at the sides).
+    MakersServer maker;
+    zorvatest::ScopedVariable picture (zvcam::TestVideoBackend::photoVariable, photo.getFullPathName());
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}", "still"); problem.isNotEmpty())
+        FAIL() << problem;
+
+    Walk walk { program, {} };
+    const auto mask = [&] { return MaskState::read (program.reportFile); };
+    const auto untilMask = [&] (std::function<bool (const MaskState&)> done, int ms = 30000) { return waitFor ([&] { return done (mask()); }, ms); };
+    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
+    ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
+    auto m = mask();
+    EXPECT_TRUE (m.aiAvailable);
+    EXPECT_EQ (m.chip, 3);
+    ASSERT_TRUE (m.ai0) << "the AI chip is disabled: " << m.reason;
+
+    // The AI chip turns the cut-out on; the segmenter runs and its masks reach the picture.
+    ASSERT_TRUE (walk.press ("mask.chip0", [&] (const LiveReport&) { return mask().chip == 0; })) << walk.log;
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return (s.personState == 2 || s.personState == 3) && s.masksPerSecond > 0; }))
+        << "the AI does not run: state " << mask().personState;
+    EXPECT_TRUE (mask().personTier == 1 || mask().personTier == 2);
+
+    // Cells of the 16 x 9 grid: the astronaut's chest (column 6, row 6), the wall above her
+    // right shoulder (column 10, row 0) and the black side of the camera frame (column 1,
+    // row 4). Where she is, the output shows the camera; where she is not, the scene's
+    // background, the same on the wall as beside the photo.
+    const auto cell = [] (const std::vector<juce::Colour>& grid, int column, int row) { return grid[(size_t) (row * 16 + column)]; };
+    const auto cutOut = [&] (const MaskState& s)
+    {
+        if (s.preview.size() != 144 || s.camera.size() != 144)
+            return false;
+        return distance (cell (s.preview, 6, 6), cell (s.camera, 6, 6)) < 90
+               && distance (cell (s.preview, 10, 0), cell (s.camera, 10, 0)) > 120
+               && distance (cell (s.preview, 10, 0), cell (s.preview, 1, 4)) < 30;
+    };
+    const bool shown = untilMask (cutOut);
+    screenshot ("mask-ai-1-on.png");
+    m = mask();
+    ASSERT_TRUE (shown) << "chest " << cell (m.preview, 6, 6).toDisplayString (false) << " (camera " << cell (m.camera, 6, 6).toDisplayString (false)
+                        << "), wall " << cell (m.preview, 10, 0).toDisplayString (false) << " (camera " << cell (m.camera, 10, 0).toDisplayString (false)
+                        << "), side " << cell (m.preview, 1, 4).toDisplayString (false);
 }
