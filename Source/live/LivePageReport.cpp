@@ -90,18 +90,19 @@ juce::String editorLines (const LiveContext& context, const EditView* edit)
 }
 }
 
-// A picture as a grid of 16 x 9 colours ("RRGGBB", each cell's middle pixel), row after
-// row; "-" without a picture.
+// A picture as its size and a grid of 16 x 9 colours ("RRGGBB", each cell's middle
+// pixel), row after row; "-" without a picture.
 static juce::String colourGrid (const juce::Image& image)
 {
     if (! image.isValid())
         return "-";
     juce::String text;
+    text << image.getWidth() << " " << image.getHeight();
     for (int row = 0; row < 9; ++row)
         for (int column = 0; column < 16; ++column)
         {
             const auto c = image.getPixelAt ((2 * column + 1) * image.getWidth() / 32, (2 * row + 1) * image.getHeight() / 18);
-            text << (text.isEmpty() ? "" : " ") << c.toDisplayString (false);
+            text << " " << c.toDisplayString (false);
         }
     return text;
 }
@@ -133,7 +134,6 @@ static juce::String describeMask (const MaskView& mask)
         text << "liveperson " << (int) person.state << " " << (int) person.tier << " " << juce::roundToInt (person.masksPerSecond) << " "
              << (mask.live.conditions().ai ? 1 : 0) << "\n";
         text << "livepreviewgrid " << colourGrid (mask.live.engine->latestPreview (64)) << "\n";
-        text << "livecameragrid " << colourGrid (mask.live.engine->latestCameraFrame (128)) << "\n";
     }
     const auto& shapes = scene.camera.mask.shapes;
     const auto toScreen = p.canvas->layout().camera.translated (p.canvas->getScreenPosition().toFloat());

@@ -19,7 +19,8 @@ struct MaskState
     int red = 0, green8 = 0, blue = 0;
     int personState = -1, personTier = -1, masksPerSecond = 0;
     bool aiAvailable = false;
-    std::vector<juce::Colour> preview, camera;   // 16 x 9 cells, row after row
+    std::vector<juce::Colour> preview;   // the composed picture in 16 x 9 cells, row after row
+    float previewAspect = 0.0f;
     juce::String reason, reference;
     std::vector<std::pair<bool, int>> shapes;                  // subtract, points
     std::map<std::pair<int, int>, juce::Point<int>> points;    // (shape, point) in the display's pixels
@@ -58,12 +59,12 @@ struct MaskState
                 m.masksPerSecond = t[3].getIntValue();
                 m.aiAvailable = t[4] == "1";
             }
-            else if ((t[0] == "livepreviewgrid" || t[0] == "livecameragrid") && t.size() == 1 + 16 * 9)
+            else if (t[0] == "livepreviewgrid" && t.size() == 3 + 16 * 9)
             {
-                auto& grid = t[0] == "livepreviewgrid" ? m.preview : m.camera;
-                grid.clear();
-                for (int i = 1; i < (int) t.size(); ++i)
-                    grid.push_back (juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) t[i].getHexValue32())));
+                m.previewAspect = t[1].getFloatValue() / juce::jmax (1.0f, t[2].getFloatValue());
+                m.preview.clear();
+                for (int i = 3; i < (int) t.size(); ++i)
+                    m.preview.push_back (juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) t[i].getHexValue32())));
             }
             else if (t[0] == "livemaskreason")
                 m.reason = line.rest();
@@ -249,29 +250,58 @@ TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
     EXPECT_EQ (m.chip, 3);
     ASSERT_TRUE (m.ai0) << "the AI chip is disabled: " << m.reason;
 
-    // The AI chip turns the cut-out on; the segmenter runs and its masks reach the picture.
+    // The cells of the composed picture that show a place of the photo. The photo (square)
+    // is fitted into the 1280 x 720 camera frame, which just covers the output frame of the
+    // scene's orientation, centred.
+    const auto cellOf = [] (const MaskState& s, float x, float y)
+    {
+        const float side = (1.0f - 720.0f / 1280.0f) / 2.0f;
+        const float cx = side + x * (1.0f - 2.0f * side);
+        const float shown = juce::jmin (1.0f, s.previewAspect / (16.0f / 9.0f));
+        const float px = (cx - (1.0f - shown) / 2.0f) / shown;
+        const int column = juce::jlimit (0, 15, (int) (px * 16.0f)), row = juce::jlimit (0, 8, (int) (y * 9.0f));
+        return s.preview[(size_t) (row * 16 + column)];
+    };
+    // Her orange suit at the chest's left, and the wall right of her hair.
+    const auto chest = [&] (const MaskState& s) { return cellOf (s, 0.22f, 0.75f); };
+    const auto wall = [&] (const MaskState& s) { return cellOf (s, 0.64f, 0.06f); };
+    const auto photoShown = [&] (const MaskState& s)
+    {
+        if (s.preview.size() != 144)
+            return false;
+        const auto c = chest (s);
+        return c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 60;
+    };
+
+    // Before: drawn areas only and none drawn, so the whole camera picture is kept.
+    ASSERT_TRUE (untilMask (photoShown)) << "the photo does not reach the picture";
+    const auto before = mask();
+    screenshot ("mask-ai-0-before.png");
+
+    // The AI chip turns the cut-out on; the segmenter runs.
     ASSERT_TRUE (walk.press ("mask.chip0", [&] (const LiveReport&) { return mask().chip == 0; })) << walk.log;
     ASSERT_TRUE (untilMask ([] (const MaskState& s) { return (s.personState == 2 || s.personState == 3) && s.masksPerSecond > 0; }))
         << "the AI does not run: state " << mask().personState;
     EXPECT_TRUE (mask().personTier == 1 || mask().personTier == 2);
 
-    // Cells of the 16 x 9 grid: the astronaut's chest (column 6, row 6), the wall above her
-    // right shoulder (column 10, row 0) and the black side of the camera frame (column 1,
-    // row 4). Where she is, the output shows the camera; where she is not, the scene's
-    // background, the same on the wall as beside the photo.
-    const auto cell = [] (const std::vector<juce::Colour>& grid, int column, int row) { return grid[(size_t) (row * 16 + column)]; };
+    // Its masks reach the compositor: where she is, the picture stays the photo; where she is
+    // not, the scene's background takes the photo's place (a good share of the picture).
+    const auto changed = [&] (const MaskState& s)
+    {
+        int n = 0;
+        for (size_t i = 0; i < 144 && i < s.preview.size(); ++i)
+            n += distance (s.preview[i], before.preview[i]) > 120 ? 1 : 0;
+        return n;
+    };
     const auto cutOut = [&] (const MaskState& s)
     {
-        if (s.preview.size() != 144 || s.camera.size() != 144)
-            return false;
-        return distance (cell (s.preview, 6, 6), cell (s.camera, 6, 6)) < 90
-               && distance (cell (s.preview, 10, 0), cell (s.camera, 10, 0)) > 120
-               && distance (cell (s.preview, 10, 0), cell (s.preview, 1, 4)) < 30;
+        return s.preview.size() == 144 && s.previewAspect == before.previewAspect && distance (chest (s), chest (before)) < 60
+               && distance (wall (s), wall (before)) > 120 && changed (s) >= 20;
     };
     const bool shown = untilMask (cutOut);
     screenshot ("mask-ai-1-on.png");
     m = mask();
-    ASSERT_TRUE (shown) << "chest " << cell (m.preview, 6, 6).toDisplayString (false) << " (camera " << cell (m.camera, 6, 6).toDisplayString (false)
-                        << "), wall " << cell (m.preview, 10, 0).toDisplayString (false) << " (camera " << cell (m.camera, 10, 0).toDisplayString (false)
-                        << "), side " << cell (m.preview, 1, 4).toDisplayString (false);
+    ASSERT_TRUE (shown) << "chest " << chest (m).toDisplayString (false) << " (before " << chest (before).toDisplayString (false) << "), wall "
+                        << wall (m).toDisplayString (false) << " (before " << wall (before).toDisplayString (false) << "), "
+                        << changed (m) << " of 144 cells changed";
 }
