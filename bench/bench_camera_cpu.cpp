@@ -261,11 +261,11 @@ bench::Result segmenter (double)
                      tier == SegTier::fast ? "fast" : "balanced", sum / calls, slowest, tier == SegTier::fast ? "<= 4 ms" : "<= 6 ms");
     }
 
-    // The boxes around each person, in fractions of the photo.
+    // The boxes around each person (with what she holds), in fractions of the photo.
     using Box = juce::Rectangle<float>;
     const struct { const char* file; std::vector<Box> people; } photos[] = {
-        { "astronaut.png", { { 0.03f, 0.02f, 0.70f, 0.98f } } },
-        { "Tom_Cruise_avp_2014_4.jpg", { { 0.05f, 0.0f, 0.93f, 1.0f } } },
+        { "astronaut.png", { { 0.03f, 0.02f, 0.70f, 0.98f }, { 0.54f, 0.66f, 0.46f, 0.34f } } },
+        { "Tom_Cruise_avp_2014_4.jpg", { { 0.0f, 0.0f, 1.0f, 1.0f } } },
         { "2009_004587.jpg", { { 0.0f, 0.03f, 0.81f, 0.97f }, { 0.61f, 0.49f, 0.39f, 0.51f } } },
         { "person.jpg", { { 0.29f, 0.21f, 0.15f, 0.68f } } },
     };
@@ -282,8 +282,11 @@ bench::Result segmenter (double)
             PersonMask mask;
             if (! seg->segment ({ zorvatest::segphotos::frameOf (zorvatest::segphotos::photo (p.file, juce::File (ZORVA_REPO_DIR))), 0.0 }, mask, error))
                 continue;
-            std::printf ("  %-28s %-9s %7.1f%% %7.1f%%\n", p.file, name, 100.0 * zorvatest::segphotos::personShare (mask, p.people, true),
-                         100.0 * zorvatest::segphotos::personShare (mask, p.people, false));
+            // A person filling the photo leaves nothing outside her box.
+            const bool room = ! (p.people.size() == 1 && p.people[0] == Box (0.0f, 0.0f, 1.0f, 1.0f));
+            std::printf ("  %-28s %-9s %7.1f%% %8s\n", p.file, name, 100.0 * zorvatest::segphotos::personShare (mask, p.people, true),
+                         room ? (juce::String (100.0 * zorvatest::segphotos::personShare (mask, p.people, false), 1) + "%").toRawUTF8()
+                              : "(none)");
         }
         for (const auto* file : nobody)
         {
