@@ -201,11 +201,7 @@ bench::Result run (double)
                 std::fflush (stdout);
             }
     std::printf ("  load average at the end %s\n", loadAverage().toRawUTF8());
-    cpu_set_t every;
-    CPU_ZERO (&every);
-    for (int i = 0; i < all; ++i)
-        CPU_SET (i, &every);
-    sched_setaffinity (0, sizeof (every), &every);
+    pinTo (all);
     total.audioSeconds = total.wallSeconds;
     return total;
 }
@@ -344,11 +340,7 @@ bench::Result segmenter (double)
     worker.join();
     std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest (goal <= 8 ms); "
                  "%.0f masks a second beside it\n", stats.gpuMs, stats.slowestFrameMs, made / wall);
-    cpu_set_t every;
-    CPU_ZERO (&every);
-    for (int i = 0; i < all; ++i)
-        CPU_SET (i, &every);
-    sched_setaffinity (0, sizeof (every), &every);
+    pinTo (all);
     total.audioSeconds = total.wallSeconds;
     return total;
 }

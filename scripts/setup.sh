@@ -66,6 +66,18 @@ if [ ! -s "$fonts/BeVietnamPro-Medium.ttf" ] || [ ! -s "$fonts/BeVietnamPro-Semi
   rm -rf "$tmp"
 fi
 
+# The path of an npm package's tarball in build/deps/npm, fetched unless it is there:
+# npm_tarball <package@version> <tarball file name> <what, for the message>.
+npm_tarball() {
+  local tarball="$deps/npm/$2"
+  if [ ! -s "$tarball" ]; then
+    echo "Fetching $3 ($1)" >&2
+    mkdir -p "$deps/npm"
+    tarball="$deps/npm/$(cd "$deps/npm" && npm pack --silent "$1" | tail -n 1)"
+  fi
+  echo "$tarball"
+}
+
 # ---------------------------------------------------------------------------------------
 # Icons: the line drawings of lucide-static (ISC licence), fetched from the npm registry,
 # never committed. Only the icons named in tools/iconpaths/icons.txt are extracted, with
@@ -81,12 +93,7 @@ for n in $iconnames; do
   [ -s "$icons/$n.svg" ] || iconsmissing=1
 done
 if [ "$iconsmissing" -ne 0 ]; then
-  icontarball="$deps/npm/lucide-static-${iconpkg##*@}.tgz"
-  if [ ! -s "$icontarball" ]; then
-    echo "Fetching icons ($iconpkg)"
-    mkdir -p "$deps/npm"
-    icontarball="$deps/npm/$(cd "$deps/npm" && npm pack --silent "$iconpkg" | tail -n 1)"
-  fi
+  icontarball=$(npm_tarball "$iconpkg" "lucide-static-${iconpkg##*@}.tgz" "icons")
   tmp=$(mktemp -d)
   members=(package/LICENSE)
   for n in $iconnames; do members+=("package/icons/$n.svg"); done
@@ -107,12 +114,7 @@ models="$deps/models"
 modelsums="8d13b7fae74af625c641226813616a2117bd6bca19eb3b75574621fc08557f27  selfie_segmentation.tflite
 4aafe6223bb8dac6fac8ca8ed56852870a33051ef3f6238822d282a109962894  selfie_segmentation_landscape.tflite"
 if ! (cd "$models" 2>/dev/null && echo "$modelsums" | sha256sum --check --status 2>/dev/null); then
-  modeltarball="$deps/npm/mediapipe-selfie_segmentation-${modelpkg##*@}.tgz"
-  if [ ! -s "$modeltarball" ]; then
-    echo "Fetching the person segmentation models ($modelpkg)"
-    mkdir -p "$deps/npm"
-    modeltarball="$deps/npm/$(cd "$deps/npm" && npm pack --silent "$modelpkg" | tail -n 1)"
-  fi
+  modeltarball=$(npm_tarball "$modelpkg" "mediapipe-selfie_segmentation-${modelpkg##*@}.tgz" "the person segmentation models")
   tmp=$(mktemp -d)
   tar -xzf "$modeltarball" -C "$tmp" package/selfie_segmentation.tflite package/selfie_segmentation_landscape.tflite
   if ! (cd "$tmp/package" && echo "$modelsums" | sha256sum --check --status); then
