@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <sched.h>
 #include <thread>
 
@@ -244,7 +245,15 @@ bench::Result segmenter (double)
         PersonMask mask;
         for (int i = 0; i < 3; ++i)
             seg->segment ({ camera, 0.0 }, mask, error);
+        // Wall time, and the thread's own processor time (what a quiet machine would take).
+        const auto cpuMs = []
+        {
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+        };
         double sum = 0.0, slowest = 0.0;
+        const double cpuStart = cpuMs();
         for (int i = 0; i < calls; ++i)
         {
             PersonMask m;
@@ -252,9 +261,10 @@ bench::Result segmenter (double)
             sum += ms;
             slowest = std::max (slowest, ms);
         }
+        const double cpu = (cpuMs() - cpuStart) / calls;
         total.wallSeconds += sum / 1000.0;
-        std::printf ("  %-9s 1280x720 frame to mask, 1 thread: %6.2f ms mean, %6.2f slowest (goal %s)\n",
-                     tier == SegTier::fast ? "fast" : "balanced", sum / calls, slowest, tier == SegTier::fast ? "<= 4 ms" : "<= 6 ms");
+        std::printf ("  %-9s 1280x720 frame to mask, 1 thread: %6.2f ms mean, %6.2f slowest, %6.2f ms of processor time (goal %s)\n",
+                     tier == SegTier::fast ? "fast" : "balanced", sum / calls, slowest, cpu, tier == SegTier::fast ? "<= 4 ms" : "<= 6 ms");
     }
 
     // The boxes around each person (with what she holds), in fractions of the photo.
@@ -293,53 +303,67 @@ bench::Result segmenter (double)
         }
     }
 
-    // The default scene with the AI cut-out: 4 compositor threads and the segmenter's own.
+    // The default scene, without and with the AI cut-out: 4 compositor threads and the
+    // segmenter's own, both at the camera's 30 frames a second, as the engine runs them.
     const int all = (int) std::max (1u, std::thread::hardware_concurrency());
     pinTo (std::min (5, all));
-    CompositorCpu c (3);
-    Scene scene;
-    scene.camera.mask.personMode = PersonMode::ai;
-    c.setScene (scene);
     const auto background = picture (1920, 1080, 7);
-    std::atomic<bool> stop { false };
-    std::atomic<int> masks { 0 };
-    std::thread worker ([&]
+    const auto period = std::chrono::microseconds (33333);
+    for (const bool ai : { false, true })
     {
-        auto seg = makePersonSegmenter();
-        juce::String error;
-        seg->prepare (SegTier::fast, error);
-        uint64_t seq = 0;
-        while (! stop.load())
-        {
-            auto mask = std::make_shared<PersonMask>();
-            if (! seg->segment ({ camera, 0.0 }, *mask, error))
-                break;
-            mask->seq = ++seq;
-            c.setPersonMask (mask);
-            ++masks;
-        }
-    });
-    while (masks.load() == 0)
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    double t = 1.0;
-    for (int i = 0; i < 10; ++i)
-        c.render (camera, background, t += 1.0 / 30.0);
-    c.takeStats();
-    const int before = masks.load();
-    const auto wall = bench::timeSeconds ([&]
-    {
-        for (int i = 0; i < calls; ++i)
-        {
-            c.render (camera, background, t += 1.0 / 30.0);
+        CompositorCpu c (3);
+        Scene scene;
+        scene.camera.mask.personMode = ai ? PersonMode::ai : PersonMode::off;
+        c.setScene (scene);
+        std::atomic<bool> stop { false };
+        std::atomic<int> masks { 0 };
+        std::thread worker;
+        if (ai)
+            worker = std::thread ([&]
+            {
+                auto seg = makePersonSegmenter();
+                juce::String error;
+                seg->prepare (SegTier::fast, error);
+                uint64_t seq = 0;
+                for (auto next = std::chrono::steady_clock::now(); ! stop.load(); next += period)
+                {
+                    auto mask = std::make_shared<PersonMask>();
+                    if (! seg->segment ({ camera, 0.0 }, *mask, error))
+                        break;
+                    mask->seq = ++seq;
+                    c.setPersonMask (mask);
+                    ++masks;
+                    std::this_thread::sleep_until (next + period);
+                }
+            });
+        while (ai && masks.load() == 0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
-    const auto stats = c.takeStats();
-    const int made = masks.load() - before;
-    stop = true;
-    worker.join();
-    std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest (goal <= 8 ms); "
-                 "%.0f masks a second beside it\n", stats.gpuMs, stats.slowestFrameMs, made / wall);
+        double t = 1.0;
+        for (int i = 0; i < 10; ++i)
+            c.render (camera, background, t += 1.0 / 30.0);
+        c.takeStats();
+        const int before = masks.load();
+        const auto wall = bench::timeSeconds ([&]
+        {
+            auto next = std::chrono::steady_clock::now();
+            for (int i = 0; i < calls; ++i)
+            {
+                c.render (camera, background, t += 1.0 / 30.0);
+                std::this_thread::sleep_until (next += period);
+            }
+        });
+        const auto stats = c.takeStats();
+        const int made = masks.load() - before;
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        if (ai)
+            std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest (goal <= 8 ms); "
+                         "%.0f masks a second\n", stats.gpuMs, stats.slowestFrameMs, made / wall);
+        else
+            std::printf ("  default scene without it, 1920x1080, 4 threads:                             %6.2f ms mean, %6.2f slowest\n",
+                         stats.gpuMs, stats.slowestFrameMs);
+    }
     pinTo (all);
     total.audioSeconds = total.wallSeconds;
     return total;

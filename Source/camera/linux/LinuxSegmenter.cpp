@@ -289,7 +289,8 @@ public:
             down[1].make (h, mh);
             up[0].make (mw, w);
             up[1].make (mh, h);
-            blended.resize ((size_t) mw);
+            wide[0].resize ((size_t) w);
+            wide[1].resize ((size_t) w);
             frameWidth = w;
             frameHeight = h;
         }
@@ -307,8 +308,9 @@ private:
     ModelSource source;
     std::unique_ptr<Network> net;
     int frameWidth = 0, frameHeight = 0;
-    Taps down[2], up[2];         // x then y
-    std::vector<float> blended;  // one row of the mask, blended between two model rows
+    Taps down[2], up[2];                       // x then y
+    std::array<std::vector<float>, 2> wide;    // model rows widened to the frame (in 0.5..255.5)
+    std::array<int, 2> wideRow { -1, -1 };     // which model row each holds
 
     void toInput (const PixelBuffer& frame)
     {
@@ -337,26 +339,42 @@ private:
         }
     }
 
-    void toMask (uint8_t* alpha)
+    // A model row widened to the frame's width, kept while the next output rows use it.
+    const float* widened (int modelRow, int slot)
     {
-        const auto& xs = up[0];
-        const auto& ys = up[1];
-        const int mw = net->model.width;
-        const float* model = net->output.data();
-        for (size_t y = 0; y < ys.first.size(); ++y)
+        auto& row = wide[(size_t) slot];
+        if (wideRow[(size_t) slot] != modelRow)
         {
-            const float* r0 = model + (size_t) ys.first[y] * (size_t) mw;
-            const float* r1 = model + (size_t) ys.second[y] * (size_t) mw;
-            const float fy = ys.weight[y];
-            for (int x = 0; x < mw; ++x)
-                blended[(size_t) x] = r0[x] + fy * (r1[x] - r0[x]);
-            const float* row = blended.data();
+            const auto& xs = up[0];
+            const float* in = net->output.data() + (size_t) modelRow * (size_t) net->model.width;
             for (size_t x = 0; x < xs.first.size(); ++x)
             {
-                const float a = row[xs.first[x]];
-                const float v = a + xs.weight[x] * (row[xs.second[x]] - a);
-                *alpha++ = (uint8_t) std::clamp (v * 255.0f + 0.5f, 0.0f, 255.0f);
+                const float a = in[xs.first[x]];
+                row[x] = (a + xs.weight[x] * (in[xs.second[x]] - a)) * 255.0f + 0.5f;
             }
+            wideRow[(size_t) slot] = modelRow;
+        }
+        return row.data();
+    }
+
+    // The model's mask scaled up: each model row is widened once, then the output rows
+    // blend two widened rows.
+    void toMask (uint8_t* alpha)
+    {
+        const auto& ys = up[1];
+        const size_t w = up[0].first.size();
+        wideRow = { -1, -1 };
+        for (size_t y = 0; y < ys.first.size(); ++y)
+        {
+            // The two rows alternate between the slots by their parity, so a row stays
+            // where it was widened while it is used.
+            const int a = ys.first[y], b = ys.second[y];
+            const float* r0 = widened (a, a & 1);
+            const float* r1 = widened (b, b & 1);
+            const float fy = ys.weight[y];
+            for (size_t x = 0; x < w; ++x)
+                alpha[x] = (uint8_t) std::clamp (r0[x] + fy * (r1[x] - r0[x]), 0.0f, 255.0f);
+            alpha += w;
         }
     }
 };
