@@ -343,12 +343,15 @@ bench::Result segmenter (double)
             c.render (camera, background, t += 1.0 / 30.0);
         c.takeStats();
         const int before = masks.load();
+        double callMs = 0.0, slowestCall = 0.0;   // the whole call, with the mask's refinement
         const auto wall = bench::timeSeconds ([&]
         {
             auto next = std::chrono::steady_clock::now();
             for (int i = 0; i < calls; ++i)
             {
-                c.render (camera, background, t += 1.0 / 30.0);
+                const double ms = bench::timeSeconds ([&] { c.render (camera, background, t += 1.0 / 30.0); }) * 1000.0;
+                callMs += ms / calls;
+                slowestCall = std::max (slowestCall, ms);
                 std::this_thread::sleep_until (next += period);
             }
         });
@@ -358,11 +361,11 @@ bench::Result segmenter (double)
         if (worker.joinable())
             worker.join();
         if (ai)
-            std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest (goal <= 8 ms); "
-                         "%.0f masks a second\n", stats.gpuMs, stats.slowestFrameMs, made / wall);
+            std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest a call "
+                         "(goal <= 8 ms; drawing alone %.2f); %.0f masks a second\n", callMs, slowestCall, stats.gpuMs, made / wall);
         else
-            std::printf ("  default scene without it, 1920x1080, 4 threads:                             %6.2f ms mean, %6.2f slowest\n",
-                         stats.gpuMs, stats.slowestFrameMs);
+            std::printf ("  default scene without it, 1920x1080, 4 threads:                             %6.2f ms mean, %6.2f slowest a call\n",
+                         callMs, slowestCall);
     }
     pinTo (all);
     total.audioSeconds = total.wallSeconds;
