@@ -1133,12 +1133,16 @@ void resampleMaskRows (const Plane& mask, uint8_t* out, size_t outStride, int wi
 {
     if (! mask.valid() || width < 1)
         return;
+    thread_local std::vector<ColumnPair> columns;
+    columns.resize ((size_t) width);
+    for (int x = 0; x < width; ++x)
+        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
     for (int y = y0; y < y1; ++y)
     {
         const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
         uint8_t* o = out + (size_t) y * outStride;
         for (int x = 0; x < width; ++x)
-            o[x] = toByte (sampleAt1 (rows, columnsFor (mask, ((float) x + 0.5f) / (float) width)));
+            o[x] = toByte (sampleAt1 (rows, columns[(size_t) x]));
     }
 }
 
