@@ -126,6 +126,7 @@ static juce::String describeMask (const MaskView& mask)
     const auto& frame = p.canvas->cameraImage;
     text << "livemaskframe " << frame.getWidth() << " " << frame.getHeight() << " "
          << (frame.isValid() ? frame.getPixelAt (frame.getWidth() / 2, frame.getHeight() / 2).toDisplayString (true) : juce::String ("-")) << "\n";
+    text << "livemasktool " << p.tools->selected << "\n";
     text << "livemaskreason " << p.modes->items[0].tooltip.replace ("\n", " ") << "\n";
     text << "livemaskref " << p.referenceNote->text.replace ("\n", " ") << "\n";
     if (mask.live.engine != nullptr)

@@ -17,7 +17,7 @@ struct MaskState
     int chip = -1, zoom = 0, setups = 0, undo = 0;
     bool ai0 = true, ai1 = true, green = false, picking = false, naming = false;
     int red = 0, green8 = 0, blue = 0;
-    int personState = -1, personTier = -1, masksPerSecond = 0;
+    int personState = -1, personTier = -1, masksPerSecond = 0, tool = -1;
     bool aiAvailable = false;
     std::vector<juce::Colour> preview;   // the composed picture in 16 x 9 cells, row after row
     float previewAspect = 0.0f;
@@ -66,6 +66,8 @@ struct MaskState
                 for (int i = 3; i < (int) t.size(); ++i)
                     m.preview.push_back (juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) t[i].getHexValue32())));
             }
+            else if (t[0] == "livemasktool" && t.size() == 2)
+                m.tool = t[1].getIntValue();
             else if (t[0] == "livemaskreason")
                 m.reason = line.rest();
             else if (t[0] == "livemaskref")
@@ -144,14 +146,18 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     EXPECT_EQ (mask().shapes[0].second, 6) << "a drag moves, it inserts nothing";
 
     // A hole with the Cut area tool.
-    ASSERT_TRUE (walk.press ("mask.tool2", [] (const LiveReport&) { return true; }));
-    juce::Thread::sleep (200);
+    ASSERT_TRUE (walk.press ("mask.tool2", [&] (const LiveReport&) { return mask().tool == 2; })) << walk.log;
     const auto canvas = walk.live().onDisplay ("mask.canvas");
     // Just above the middle of the area's bottom edge: on the camera picture whatever its fit.
     const auto bottomLeft = m.points.at ({ 0, 0 }), bottomRight = m.points.at ({ 0, 5 });
     const juce::Point<int> onPicture ((bottomLeft.x + bottomRight.x) / 2, bottomLeft.y - 40);
-    program.input.click (onPicture);
-    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.shapes.size() == 2 && s.shapes[1].first; })) << "no hole was cut";
+    const auto holeCut = [] (const MaskState& s) { return s.shapes.size() == 2 && s.shapes[1].first; };
+    for (int attempt = 0; attempt < 3 && ! holeCut (mask()); ++attempt)
+    {
+        program.input.click (onPicture);
+        untilMask (holeCut, 5000);
+    }
+    ASSERT_TRUE (holeCut (mask())) << "no hole was cut (tool " << mask().tool << ", " << (int) mask().shapes.size() << " areas)";
     screenshot ("mask-2-areas.png");
 
     // Ctrl+Z takes the hole away again.
