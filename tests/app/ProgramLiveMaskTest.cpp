@@ -134,6 +134,7 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     EXPECT_TRUE (m.reason.isEmpty()) << m.reason;
     EXPECT_TRUE (m.shapes.empty());
     screenshot ("mask-1-new.png");
+    juce::Thread::sleep (300);   // the screen settles after its first showing
 
     // The usual area, then its top-left point dragged.
     ASSERT_TRUE (walk.press ("mask.usual", [&] (const LiveReport&) { return mask().shapes.size() == 1; })) << walk.log;
