@@ -55,7 +55,7 @@ gallery: build
 # tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
 # that one. Not part of make test.
 FUZZ_SECONDS ?= 600
-FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz
+FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz tflite_model_fuzz
 FUZZ ?= $(FUZZ_TARGETS)
 # Per target, in build/fuzz: the seed folder it writes, its corpus folder, its dictionary
 # (in tests/fuzz) and the prefix of the crash files it leaves; a fifth word names a
@@ -73,6 +73,7 @@ FUZZ_MAX_LEN := 262144
 # takes a second or two, more while other work shares the cores; a reader that is slower
 # than linear takes far longer on it.
 FUZZ_TIMEOUT := 25
+fuzz_files_tflite_model_fuzz  := tflite-seeds tflite-corpus tflite_model.dict ./tflite-
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))

@@ -13,8 +13,12 @@
 #include "camera/StageRuntime.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
+#include "camera/linux/XnnSegmenter.h"
+#include "support/camera/SegmenterPhotos.h"
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <sched.h>
 #include <thread>
 
@@ -198,14 +202,176 @@ bench::Result run (double)
                 std::fflush (stdout);
             }
     std::printf ("  load average at the end %s\n", loadAverage().toRawUTF8());
-    cpu_set_t every;
-    CPU_ZERO (&every);
-    for (int i = 0; i < all; ++i)
-        CPU_SET (i, &every);
-    sched_setaffinity (0, sizeof (every), &every);
+    pinTo (all);
+    total.audioSeconds = total.wallSeconds;
+    return total;
+}
+
+// "Camera/PersonSegmenter": the person segmenter on one thread, a whole 1280 x 720 frame to
+// its mask at each tier (goals: 4 ms fast, 6 ms balanced); its masks on the photos of people
+// (the share of mask pixels above one half inside and outside the boxes drawn around each
+// person) and of things without people (the share of person pixels); and the default scene
+// composed with the person cut out at 1920 x 1080 on 4 threads while the segmenter runs on
+// a thread of its own (goal: 8 ms a frame).
+FrameRef photoAt (const char* name, int w, int h)
+{
+    const auto image = juce::ImageFileFormat::loadFrom (zorvatest::segphotos::photo (name, juce::File (ZORVA_REPO_DIR)));
+    if (! image.isValid())
+        return {};
+    return pixelframes::fromImage (image.convertedToFormat (juce::Image::ARGB).rescaled (w, h, juce::Graphics::highResamplingQuality));
+}
+
+bench::Result segmenter (double)
+{
+    bench::Result total;
+    const auto camera = photoAt ("astronaut.png", 1280, 720);
+    if (camera.isEmpty() || makePersonSegmenter() == nullptr)
+    {
+        std::printf ("  no photo or no segmenter (%s): run make first\n", xnnseg::unavailableReason().toRawUTF8());
+        return total;
+    }
+    const int calls = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_FRAMES", "100").getIntValue();
+    std::printf ("  load average %s\n", loadAverage().toRawUTF8());
+    pinTo (1);
+    for (const auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto seg = makePersonSegmenter();
+        juce::String error;
+        if (! seg->prepare (tier, error))
+        {
+            std::printf ("  prepare failed: %s\n", error.toRawUTF8());
+            continue;
+        }
+        PersonMask mask;
+        for (int i = 0; i < 3; ++i)
+            seg->segment ({ camera, 0.0 }, mask, error);
+        // Wall time, and the thread's own processor time (what a quiet machine would take).
+        const auto cpuMs = []
+        {
+            timespec t {};
+            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+            return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+        };
+        double sum = 0.0, slowest = 0.0;
+        const double cpuStart = cpuMs();
+        for (int i = 0; i < calls; ++i)
+        {
+            PersonMask m;
+            const double ms = bench::timeSeconds ([&] { seg->segment ({ camera, 0.0 }, m, error); }) * 1000.0;
+            sum += ms;
+            slowest = std::max (slowest, ms);
+        }
+        const double cpu = (cpuMs() - cpuStart) / calls;
+        total.wallSeconds += sum / 1000.0;
+        std::printf ("  %-9s 1280x720 frame to mask, 1 thread: %6.2f ms mean, %6.2f slowest, %6.2f ms of processor time (goal %s)\n",
+                     tier == SegTier::fast ? "fast" : "balanced", sum / calls, slowest, cpu, tier == SegTier::fast ? "<= 4 ms" : "<= 6 ms");
+    }
+
+    // The boxes around each person (with what she holds), in fractions of the photo.
+    using Box = juce::Rectangle<float>;
+    const struct { const char* file; std::vector<Box> people; } photos[] = {
+        { "astronaut.png", { { 0.03f, 0.02f, 0.70f, 0.98f }, { 0.54f, 0.66f, 0.46f, 0.34f } } },
+        { "Tom_Cruise_avp_2014_4.jpg", { { 0.0f, 0.0f, 1.0f, 1.0f } } },
+        { "2009_004587.jpg", { { 0.0f, 0.03f, 0.81f, 0.97f }, { 0.61f, 0.49f, 0.39f, 0.51f } } },
+        { "person.jpg", { { 0.29f, 0.21f, 0.15f, 0.68f } } },
+    };
+    const char* nobody[] = { "rocket.jpg", "motorcycle_right.png", "coffee.png" };
+    std::printf ("  %-28s %-9s %8s %8s\n", "photo", "tier", "inside", "outside");
+    for (const auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto seg = makePersonSegmenter();
+        juce::String error;
+        seg->prepare (tier, error);
+        const char* name = tier == SegTier::fast ? "fast" : "balanced";
+        for (const auto& p : photos)
+        {
+            PersonMask mask;
+            if (! seg->segment ({ zorvatest::segphotos::frameOf (zorvatest::segphotos::photo (p.file, juce::File (ZORVA_REPO_DIR))), 0.0 }, mask, error))
+                continue;
+            // A person filling the photo leaves nothing outside her box.
+            const bool room = ! (p.people.size() == 1 && p.people[0] == Box (0.0f, 0.0f, 1.0f, 1.0f));
+            std::printf ("  %-28s %-9s %7.1f%% %8s\n", p.file, name, 100.0 * zorvatest::segphotos::personShare (mask, p.people, true),
+                         room ? (juce::String (100.0 * zorvatest::segphotos::personShare (mask, p.people, false), 1) + "%").toRawUTF8()
+                              : "(none)");
+        }
+        for (const auto* file : nobody)
+        {
+            PersonMask mask;
+            if (seg->segment ({ zorvatest::segphotos::frameOf (zorvatest::segphotos::photo (file, juce::File (ZORVA_REPO_DIR))), 0.0 }, mask, error))
+                std::printf ("  %-28s %-9s %7.1f%% person (no one in it)\n", file, name,
+                             100.0 * zorvatest::segphotos::personShare (mask, { { 0.0f, 0.0f, 1.0f, 1.0f } }));
+        }
+    }
+
+    // The default scene, without and with the AI cut-out: 4 compositor threads and the
+    // segmenter's own, both at the camera's 30 frames a second, as the engine runs them.
+    const int all = (int) std::max (1u, std::thread::hardware_concurrency());
+    pinTo (std::min (5, all));
+    const auto background = picture (1920, 1080, 7);
+    const auto period = std::chrono::microseconds (33333);
+    for (const bool ai : { false, true })
+    {
+        CompositorCpu c (3);
+        Scene scene;
+        scene.camera.mask.personMode = ai ? PersonMode::ai : PersonMode::off;
+        c.setScene (scene);
+        std::atomic<bool> stop { false };
+        std::atomic<int> masks { 0 };
+        std::thread worker;
+        if (ai)
+            worker = std::thread ([&]
+            {
+                auto seg = makePersonSegmenter();
+                juce::String error;
+                seg->prepare (SegTier::fast, error);
+                uint64_t seq = 0;
+                for (auto next = std::chrono::steady_clock::now(); ! stop.load(); next += period)
+                {
+                    auto mask = std::make_shared<PersonMask>();
+                    if (! seg->segment ({ camera, 0.0 }, *mask, error))
+                        break;
+                    mask->seq = ++seq;
+                    c.setPersonMask (mask);
+                    ++masks;
+                    std::this_thread::sleep_until (next + period);
+                }
+            });
+        while (ai && masks.load() == 0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        double t = 1.0;
+        for (int i = 0; i < 10; ++i)
+            c.render (camera, background, t += 1.0 / 30.0);
+        c.takeStats();
+        const int before = masks.load();
+        double callMs = 0.0, slowestCall = 0.0;   // the whole call, with the mask's refinement
+        const auto wall = bench::timeSeconds ([&]
+        {
+            auto next = std::chrono::steady_clock::now();
+            for (int i = 0; i < calls; ++i)
+            {
+                const double ms = bench::timeSeconds ([&] { c.render (camera, background, t += 1.0 / 30.0); }) * 1000.0;
+                callMs += ms / calls;
+                slowestCall = std::max (slowestCall, ms);
+                std::this_thread::sleep_until (next += period);
+            }
+        });
+        const auto stats = c.takeStats();
+        const int made = masks.load() - before;
+        stop = true;
+        if (worker.joinable())
+            worker.join();
+        if (ai)
+            std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest a call "
+                         "(goal <= 8 ms; drawing alone %.2f); %.0f masks a second\n", callMs, slowestCall, stats.gpuMs, made / wall);
+        else
+            std::printf ("  default scene without it, 1920x1080, 4 threads:                             %6.2f ms mean, %6.2f slowest a call\n",
+                         callMs, slowestCall);
+    }
+    pinTo (all);
     total.audioSeconds = total.wallSeconds;
     return total;
 }
 }
 
 ZORVA_BENCH ("Camera/CompositorCpu", { 0.0 }, run);
+ZORVA_BENCH ("Camera/PersonSegmenter", { 0.0 }, segmenter);

@@ -3,9 +3,17 @@
 // that takes 5 or 25 ms a frame; picture holds of 0 and 300 ms; 60 s each (or the
 // seconds in ZORVA_BENCH_PACING_SECONDS). The supervision tick runs once a second on the
 // bench's thread and is timed.
+//
+// "Camera/EngineWithAi": the engine as the program runs it, with the AI cut-out on: the
+// synthetic camera showing a photo of a person at 1280 x 720 and 30 fps, the CPU compositor
+// on 4 threads, the real person segmenter on its worker, for 10 s (ZORVA_BENCH_AI_SECONDS);
+// each second's output frame rate, composition time and the AI's figures, as the live
+// preview and the Go live meters get them.
 #include "Bench.h"
 #include "camera/CameraEngineImpl.h"
+#include "camera/linux/TestVideoBackend.h"
 #include "support/camera/FakeVideoBackend.h"
+#include "support/camera/SegmenterPhotos.h"
 #include <algorithm>
 #include <ctime>
 #include <thread>
@@ -164,6 +172,62 @@ bench::Result pacing (double)
     r.audioSeconds = r.wallSeconds;
     return r;
 }
+
+bench::Result engineWithAi (double)
+{
+    bench::Result r;
+    const auto photo = zorvatest::segphotos::photo ("astronaut.png", juce::File (ZORVA_REPO_DIR));
+    if (! photo.existsAsFile() || zvcam::makePersonSegmenter() == nullptr)
+    {
+        std::printf ("  no photo or no segmenter: run make first\n");
+        return r;
+    }
+    const double seconds = juce::SystemStats::getEnvironmentVariable ("ZORVA_BENCH_AI_SECONDS", "10").getDoubleValue();
+    zvcam::CameraEngine::Seams seams;
+    seams.threads = false;   // the bench starts the render thread and ticks the timer itself
+    seams.makeBackend = [photo] {
+        zvcam::TestVideoBackend::Options options;
+        options.photo = photo;
+        options.compositorHelpers = 3;
+        return zvcam::makeTestVideoBackend (options);
+    };
+    auto previousLog = zvcam::setLogSink ([] (const juce::String&) {});
+    zvcam::CameraEngine engine (nullptr, seams);
+    auto& impl = engine.internals();
+    engine.setCamera (zvcam::TestVideoBackend::cameraName);
+    engine.setOutputs (true, false);
+    zvcam::Scene scene;
+    scene.camera.mask.personMode = zvcam::PersonMode::ai;
+    engine.setScene (scene);
+    engine.begin();
+    impl.startThread (juce::Thread::Priority::normal);
+    std::printf ("  %6s %10s %10s %12s %8s %10s %10s\n", "second", "output fps", "camera fps", "compose ms", "AI tier", "AI ms", "masks/s");
+    double fpsSum = 0.0, fpsLow = 1.0e9;
+    int counted = 0;
+    for (int second = 1; second <= (int) seconds; ++second)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (1000));
+        impl.timerCallback();
+        const auto st = engine.stats();
+        std::printf ("  %6d %10.1f %10.1f %12.2f %8d %10.2f %10.1f\n", second, st.outputFps, st.cameraFps, st.gpuMs, (int) st.person.tier,
+                     st.person.avgMs, st.person.masksPerSecond);
+        std::fflush (stdout);
+        if (second > 2)   // the first seconds load the model and settle its tier
+        {
+            fpsSum += st.outputFps;
+            fpsLow = std::min (fpsLow, (double) st.outputFps);
+            ++counted;
+        }
+        r.wallSeconds += 1.0;
+    }
+    engine.shutdown();
+    zvcam::setLogSink (std::move (previousLog));
+    if (counted > 0)
+        std::printf ("  output with the AI cut-out on: %.1f fps mean, %.1f in the slowest second (goal: 30)\n", fpsSum / counted, fpsLow);
+    r.audioSeconds = r.wallSeconds;
+    return r;
+}
 }
 
 ZORVA_BENCH ("Camera/EnginePacing", { 0.0 }, pacing);
+ZORVA_BENCH ("Camera/EngineWithAi", { 0.0 }, engineWithAi);

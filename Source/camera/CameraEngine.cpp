@@ -319,10 +319,16 @@ void CameraEngine::Impl::updatePerson (bool userRetry)
                 model = nullptr;   // counts as no segmenter: the controller reports itself unavailable
             }
         }
+        // The marker stands for a model that may be running: without one the controller
+        // only reports itself unavailable, and a crash then is not the AI's.
+        const bool realModel = model != nullptr;
         next = std::make_shared<SegmentationController> (std::move (model));
         next->start (layer.mask.personQuality);
         segQuality = layer.mask.personQuality;
-        writeMarker (personGuard, "Zorva Camera AI running");
+        if (realModel)
+            writeMarker (personGuard, "Zorva Camera AI running");
+        else
+            deleteMarker (personGuard);
     }
     {
         const std::lock_guard<EngineLock> lock (segLock);

@@ -90,8 +90,26 @@ juce::String editorLines (const LiveContext& context, const EditView* edit)
 }
 }
 
+// A picture as its size and a grid of 16 x 9 colours ("RRGGBB", each cell's middle
+// pixel), row after row; "-" without a picture.
+static juce::String colourGrid (const juce::Image& image)
+{
+    if (! image.isValid())
+        return "-";
+    juce::String text;
+    text << image.getWidth() << " " << image.getHeight();
+    for (int row = 0; row < 9; ++row)
+        for (int column = 0; column < 16; ++column)
+        {
+            const auto c = image.getPixelAt ((2 * column + 1) * image.getWidth() / 32, (2 * row + 1) * image.getHeight() / 18);
+            text << " " << c.toDisplayString (false);
+        }
+    return text;
+}
+
 // The Mask screen: its mode, key, zoom and lists, the reference note, the drawn points
-// on the screen, and its controls (those in the column only where its view shows them).
+// on the screen, and its controls (those in the column only where its view shows them);
+// the person cut-out's state and the composed picture.
 static juce::String describeMask (const MaskView& mask)
 {
     juce::String text;
@@ -111,6 +129,13 @@ static juce::String describeMask (const MaskView& mask)
     text << "livemasktool " << p.tools->selected << "\n";
     text << "livemaskreason " << p.modes->items[0].tooltip.replace ("\n", " ") << "\n";
     text << "livemaskref " << p.referenceNote->text.replace ("\n", " ") << "\n";
+    if (mask.live.engine != nullptr)
+    {
+        const auto person = mask.live.engine->stats().person;
+        text << "liveperson " << (int) person.state << " " << (int) person.tier << " " << juce::roundToInt (person.masksPerSecond) << " "
+             << (mask.live.conditions().ai ? 1 : 0) << "\n";
+        text << "livepreviewgrid " << colourGrid (mask.live.engine->latestPreview (64)) << "\n";
+    }
     const auto& shapes = scene.camera.mask.shapes;
     const auto toScreen = p.canvas->layout().camera.translated (p.canvas->getScreenPosition().toFloat());
     for (int s = 0; s < (int) shapes.size(); ++s)

@@ -131,6 +131,11 @@ juce::String AboutPage::rightsLine() const
         .replace ("%owner%", info.owner);
 }
 
+juce::String AboutPage::creditsLine()
+{
+    return TRANS ("AI background removal: the MediaPipe selfie segmentation models (Apache-2.0), run by XNNPACK (BSD-3-Clause).");
+}
+
 int AboutPage::layoutForWidth (int W)
 {
     // Header: the update button at the right, logo, title and version line at the left.
@@ -186,9 +191,11 @@ int AboutPage::layoutForWidth (int W)
     separator = { 0, y + 22, W, 1 };
     const int c = juce::jmax (1, lines (rightsLine(), 12.5f, W));
     rightsArea = { 0, y + 30, W, 17 * c };
+    const int k = juce::jmax (1, lines (creditsLine(), 12.5f, W));
+    creditsArea = { 0, rightsArea.getBottom() + 4, W, 17 * k };
 
     // Footer links, wrapping to a new line when the next one does not fit.
-    int footerY = y + 17 * c + 40, x = 0;
+    int footerY = creditsArea.getBottom() + 10, x = 0;
     const int gap = pagetext::width (font (12.5f), dotSeparator);
     for (size_t i = (size_t) footerStart; i < links.size(); ++i)
     {
@@ -201,7 +208,7 @@ int AboutPage::layoutForWidth (int W)
         links[i].bounds = { x, footerY, w, 17 };
         x += w + gap;
     }
-    return (size_t) footerStart < links.size() ? footerY + 23 : rightsArea.getBottom() + 10;
+    return (size_t) footerStart < links.size() ? footerY + 23 : creditsArea.getBottom() + 10;
 }
 
 void AboutPage::resized()
@@ -386,6 +393,7 @@ void AboutPage::paint (juce::Graphics& g)
     g.setColour (p.cardBorder);
     g.fillRect (separator);
     pagetext::drawWrapped (g, rightsLine(), font (12.5f), p.textMuted, rightsArea);
+    pagetext::drawWrapped (g, creditsLine(), font (12.5f), p.textMuted, creditsArea);
 
     for (size_t i = (size_t) footerStart; i < links.size(); ++i)
     {

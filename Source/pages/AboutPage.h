@@ -70,7 +70,7 @@ public:
     int websiteLink = -1, emailLink = -1, footerStart = 0, communityCount = 0;
     juce::String versionLine;
     juce::Rectangle<int> logoArea, titleArea, versionArea, updateButton, publisherHeading, communityHeading,
-        noticeArea, separator, rightsArea;
+        noticeArea, separator, rightsArea, creditsArea;
     struct PublisherRow
     {
         juce::String label, value;
@@ -82,6 +82,8 @@ public:
 
     // "© <year> <owner>" in the interface language, the year from the local clock.
     juce::String rightsLine() const;
+    // The third-party parts the program ships, with their licences.
+    static juce::String creditsLine();
 
 private:
     void timerCallback() override;

@@ -62,6 +62,8 @@ const Row table[] = {
     { "winpk3_ogg", "win-pk-3.ogg" },
     { "wow_ogg", "wow.ogg" },
     { "DejaVuSerifBoldItalic_ttf", "DejaVuSerif-BoldItalic.ttf" },
+    { "selfie_segmentation_tflite", "selfie_segmentation.tflite" },
+    { "selfie_segmentation_landscape_tflite", "selfie_segmentation_landscape.tflite" },
 };
 
 // The table's hash: hash * 31 + each byte as a signed value, modulo 2^32.
@@ -123,11 +125,11 @@ juce::File sourceResources()
 }
 } // namespace
 
-TEST (BinaryDataTable, ListsThe40ResourcesInTableOrder)
+TEST (BinaryDataTable, ListsThe42ResourcesInTableOrder)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, 40);
-    ASSERT_EQ ((int) std::size (table), 40);
-    for (int i = 0; i < 40; ++i)
+    ASSERT_EQ (BinaryData::namedResourceListSize, 42);
+    ASSERT_EQ ((int) std::size (table), 42);
+    for (int i = 0; i < 42; ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_STREQ (BinaryData::namedResourceList[i], table[i].name);
@@ -273,7 +275,7 @@ TEST (BinaryDataTable, ResourcesAreTheBytesOfTheResourceFiles)
     {
         const auto file = resources.getChildFile (row.originalFilename);
         if (! file.existsAsFile())
-            continue; // the fonts are fetched into the build, not kept in Resources/
+            continue; // the fonts and the models are fetched into the build, not kept in Resources/
         SCOPED_TRACE (row.originalFilename);
         juce::MemoryBlock onDisk;
         ASSERT_TRUE (file.loadFileAsData (onDisk));

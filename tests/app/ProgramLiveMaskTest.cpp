@@ -1,8 +1,9 @@
 // A user's walk through the real program's Mask screen, by clicks, drags and keys on the
 // display, with the synthetic camera: the drawn-areas mode of a new scene with the AI
-// chips disabled and their reason, the usual area, a point dragged, a hole cut, Ctrl+Z,
-// Ctrl + wheel zoom, the key colour picked from the camera, a camera setup saved, and the
-// reference check saying the camera is steady.
+// chips offered, the usual area, a point dragged, a hole cut, Ctrl+Z, Ctrl + wheel zoom,
+// the key colour picked from the camera, a camera setup saved, and the reference check
+// saying the camera is steady. And a new user who picks the AI cut-out with a photo of a
+// person in the camera and sees the scene's background behind her.
 #include "ProgramLiveRig.h"
 #include <X11/keysym.h>
 
@@ -16,6 +17,10 @@ struct MaskState
     int chip = -1, zoom = 0, setups = 0, undo = 0, tool = -1;
     bool ai0 = true, ai1 = true, green = false, picking = false, naming = false;
     int red = 0, green8 = 0, blue = 0;
+    int personState = -1, personTier = -1, masksPerSecond = 0;
+    bool aiAvailable = false;
+    std::vector<juce::Colour> preview;   // the composed picture in 16 x 9 cells, row after row
+    float previewAspect = 0.0f;
     juce::String reason, reference;
     std::vector<std::pair<bool, int>> shapes;                  // subtract, points
     std::map<std::pair<int, int>, juce::Point<int>> points;    // (shape, point) in the display's pixels
@@ -46,6 +51,20 @@ struct MaskState
                 m.undo = t[10].getIntValue();
                 m.picking = t[12] == "1";
                 m.naming = t[13] == "1";
+            }
+            else if (t[0] == "liveperson" && t.size() == 5)
+            {
+                m.personState = t[1].getIntValue();
+                m.personTier = t[2].getIntValue();
+                m.masksPerSecond = t[3].getIntValue();
+                m.aiAvailable = t[4] == "1";
+            }
+            else if (t[0] == "livepreviewgrid" && t.size() == 3 + 16 * 9)
+            {
+                m.previewAspect = t[1].getFloatValue() / juce::jmax (1.0f, t[2].getFloatValue());
+                m.preview.clear();
+                for (int i = 3; i < (int) t.size(); ++i)
+                    m.preview.push_back (juce::Colour ((juce::uint32) (0xff000000u | (juce::uint32) t[i].getHexValue32())));
             }
             else if (t[0] == "livemasktool" && t.size() == 2)
                 m.tool = t[1].getIntValue();
@@ -107,17 +126,14 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
     ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
 
-    // A new scene: drawn areas only; the AI chips disabled with the reason.
+    // A new scene: drawn areas only; the AI chips offered, with no reason against them.
     auto m = mask();
     EXPECT_EQ (m.chip, 3);
-    EXPECT_FALSE (m.ai0);
-    EXPECT_FALSE (m.ai1);
-    EXPECT_TRUE (m.reason.contains ("not available on this computer")) << m.reason;
+    EXPECT_TRUE (m.ai0);
+    EXPECT_TRUE (m.ai1);
+    EXPECT_TRUE (m.reason.isEmpty()) << m.reason;
     EXPECT_TRUE (m.shapes.empty());
     screenshot ("mask-1-new.png");
-    ASSERT_TRUE (walk.press ("mask.chip0", [] (const LiveReport&) { return true; }));
-    juce::Thread::sleep (300);
-    EXPECT_EQ (mask().chip, 3) << "a disabled chip picks nothing";
 
     // The usual area, then its top-left point dragged.
     ASSERT_TRUE (walk.press ("mask.usual", [&] (const LiveReport&) { return mask().shapes.size() == 1; })) << walk.log;
@@ -209,4 +225,96 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     // The reference frame was taken with the first edit: the camera has not moved.
     ASSERT_TRUE (untilMask ([] (const MaskState& s) { return s.reference.startsWith ("Camera steady."); }, 30000)) << mask().reference;
     screenshot ("mask-6-steady.png");
+}
+
+namespace
+{
+int distance (juce::Colour a, juce::Colour b)
+{
+    return std::abs ((int) a.getRed() - (int) b.getRed()) + std::abs ((int) a.getGreen() - (int) b.getGreen())
+           + std::abs ((int) a.getBlue() - (int) b.getBlue());
+}
+}
+
+TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    const auto photo = juce::File (ZORVA_REPO_DIR).getChildFile ("build/deps/photos/astronaut.png");
+    ASSERT_TRUE (photo.existsAsFile()) << photo.getFullPathName() << " is missing: the set-up step (make) fetches it";
+    Program program;
+    if (! program.input.hasXTest())
+        GTEST_SKIP() << "the display has no XTest extension";
+
+    // The camera shows a photo of a person (fitted into its 1280 x 720 frame, black at the sides).
+    MakersServer maker;
+    zorvatest::ScopedVariable picture (zvcam::TestVideoBackend::photoVariable, photo.getFullPathName());
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}", "still"); problem.isNotEmpty())
+        FAIL() << problem;
+
+    Walk walk { program, {} };
+    const auto mask = [&] { return MaskState::read (program.reportFile); };
+    const auto untilMask = [&] (std::function<bool (const MaskState&)> done, int ms = 30000) { return waitFor ([&] { return done (mask()); }, ms); };
+    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
+    ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
+    auto m = mask();
+    EXPECT_TRUE (m.aiAvailable);
+    EXPECT_EQ (m.chip, 3);
+    ASSERT_TRUE (m.ai0) << "the AI chip is disabled: " << m.reason;
+
+    // The cells of the composed picture that show a place of the photo. The photo (square)
+    // is fitted into the 1280 x 720 camera frame, which just covers the output frame of the
+    // scene's orientation, centred.
+    const auto cellOf = [] (const MaskState& s, float x, float y)
+    {
+        const float side = (1.0f - 720.0f / 1280.0f) / 2.0f;
+        const float cx = side + x * (1.0f - 2.0f * side);
+        const float shown = juce::jmin (1.0f, s.previewAspect / (16.0f / 9.0f));
+        const float px = (cx - (1.0f - shown) / 2.0f) / shown;
+        const int column = juce::jlimit (0, 15, (int) (px * 16.0f)), row = juce::jlimit (0, 8, (int) (y * 9.0f));
+        return s.preview[(size_t) (row * 16 + column)];
+    };
+    // Her orange suit at the chest's left, and the wall right of her hair.
+    const auto chest = [&] (const MaskState& s) { return cellOf (s, 0.22f, 0.75f); };
+    const auto wall = [&] (const MaskState& s) { return cellOf (s, 0.64f, 0.06f); };
+    const auto photoShown = [&] (const MaskState& s)
+    {
+        if (s.preview.size() != 144)
+            return false;
+        const auto c = chest (s);
+        return c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 60;
+    };
+
+    // Before: drawn areas only and none drawn, so the whole camera picture is kept.
+    ASSERT_TRUE (untilMask (photoShown)) << "the photo does not reach the picture";
+    const auto before = mask();
+    screenshot ("mask-ai-0-before.png");
+
+    // The AI chip turns the cut-out on; the segmenter runs.
+    ASSERT_TRUE (walk.press ("mask.chip0", [&] (const LiveReport&) { return mask().chip == 0; })) << walk.log;
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return (s.personState == 2 || s.personState == 3) && s.masksPerSecond > 0; }))
+        << "the AI does not run: state " << mask().personState;
+    EXPECT_TRUE (mask().personTier == 1 || mask().personTier == 2);
+
+    // Its masks reach the compositor: where she is, the picture stays the photo; where she is
+    // not, the scene's background takes the photo's place (a good share of the picture).
+    const auto changed = [&] (const MaskState& s)
+    {
+        int n = 0;
+        for (size_t i = 0; i < 144 && i < s.preview.size(); ++i)
+            n += distance (s.preview[i], before.preview[i]) > 120 ? 1 : 0;
+        return n;
+    };
+    const auto cutOut = [&] (const MaskState& s)
+    {
+        return s.preview.size() == 144 && s.previewAspect == before.previewAspect && distance (chest (s), chest (before)) < 60
+               && distance (wall (s), wall (before)) > 120 && changed (s) >= 20;
+    };
+    const bool shown = untilMask (cutOut);
+    screenshot ("mask-ai-1-on.png");
+    m = mask();
+    ASSERT_TRUE (shown) << "chest " << chest (m).toDisplayString (false) << " (before " << chest (before).toDisplayString (false) << "), wall "
+                        << wall (m).toDisplayString (false) << " (before " << wall (before).toDisplayString (false) << "), "
+                        << changed (m) << " of 144 cells changed";
 }

@@ -113,7 +113,7 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_EQ (caps.gpuName, "CPU compositor, 3 threads");
     EXPECT_FALSE (caps.gpuName.containsIgnoreCase ("intel"));
     EXPECT_TRUE (caps.newCameraKind);
-    EXPECT_FALSE (caps.personSegmentation);
+    EXPECT_TRUE (caps.personSegmentation);   // the embedded models build on this processor
     EXPECT_EQ (caps.osLabel, platform::osDescription());
     EXPECT_EQ (caps.osLabelAgain, caps.osLabel);
     EXPECT_TRUE (caps.osLabel.startsWith ("Linux"));

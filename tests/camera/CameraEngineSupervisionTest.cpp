@@ -478,15 +478,28 @@ TEST (CameraEngineSupervision, PersonCrashGuardAndRetry)
     EXPECT_TRUE (marker.existsAsFile());
 }
 
-TEST (CameraEngineSupervision, SegmenterFactoryThatThrows)
+TEST (CameraEngineSupervision, SegmenterFactoryWithoutAModel)
 {
-    EngineRig rig ({ .makeSegmenter = [] () -> std::unique_ptr<zvcam::PersonSegmenter> { throw std::runtime_error ("no model"); } });
-    zvcam::Scene scene;
-    scene.camera.mask.personMode = zvcam::PersonMode::ai;
-    rig.engine->setScene (scene);
-    rig.engine->begin();
-    ASSERT_NE (rig.impl().seg, nullptr);
-    rig.clock->advance (1000.0);
-    rig.impl().timerCallback();
-    EXPECT_EQ (rig.engine->stats().person.state, zvcam::SegState::unavailable);
+    // A factory that throws or has no model: the cut-out reports itself unavailable, and
+    // the AI marker is never left behind, so a later crash does not hold the AI off.
+    using Factory = std::function<std::unique_ptr<zvcam::PersonSegmenter>()>;
+    const Factory factories[] = { [] () -> std::unique_ptr<zvcam::PersonSegmenter> { throw std::runtime_error ("no model"); },
+                                  [] () -> std::unique_ptr<zvcam::PersonSegmenter> { return nullptr; } };
+    for (const auto& factory : factories)
+    {
+        TempFolder folder;
+        const auto marker = folder.dir.getChildFile ("ai-running.marker");
+        EngineRig rig ({ .makeSegmenter = factory });
+        rig.engine->setPersonCrashGuard (marker);
+        zvcam::Scene scene;
+        scene.camera.mask.personMode = zvcam::PersonMode::ai;
+        rig.engine->setScene (scene);
+        rig.engine->begin();
+        ASSERT_NE (rig.impl().seg, nullptr);
+        EXPECT_FALSE (marker.exists());
+        rig.clock->advance (1000.0);
+        rig.impl().timerCallback();
+        EXPECT_EQ (rig.engine->stats().person.state, zvcam::SegState::unavailable);
+        EXPECT_FALSE (marker.exists());
+    }
 }

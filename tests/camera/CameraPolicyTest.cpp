@@ -10,9 +10,9 @@ using namespace zvcam;
 
 namespace
 {
-PlatformCaps linuxCaps (bool compositor = true, bool loopback = true)
+PlatformCaps linuxCaps (bool compositor = true, bool loopback = true, const char* segmenterUnavailable = "")
 {
-    return linuxcaps::make ({ compositor, "CPU compositor, 4 threads", loopback, "Linux Test" });
+    return linuxcaps::make ({ compositor, "CPU compositor, 4 threads", loopback, "Linux Test", segmenterUnavailable });
 }
 
 // English texts for the test, whatever the language set before.
@@ -27,10 +27,15 @@ TEST (CameraPolicy, NotesOnLinux)
 {
     English english;
     const auto all = policy::evaluate (linuxCaps(), true);
-    EXPECT_TRUE (all.live && all.virtualCamera && all.outputWindow && all.stage);
-    EXPECT_FALSE (all.ai);   // no segmentation model is packaged
-    EXPECT_EQ (all.aiNote, "AI background removal is not available on this computer yet. The drawn areas are used.");
-    EXPECT_TRUE (all.liveNote.isEmpty() && all.virtualCameraNote.isEmpty() && all.stageTitle.isEmpty() && all.stageNote.isEmpty());
+    EXPECT_TRUE (all.live && all.virtualCamera && all.outputWindow && all.stage && all.ai);
+    EXPECT_TRUE (all.liveNote.isEmpty() && all.virtualCameraNote.isEmpty() && all.stageTitle.isEmpty() && all.stageNote.isEmpty()
+                 && all.aiNote.isEmpty());
+
+    // A processor XNNPACK cannot run on, or models that do not build: the drawn areas.
+    const auto noModel = policy::evaluate (linuxCaps (true, true, "XNNPACK did not start"), true);
+    EXPECT_FALSE (noModel.ai);
+    EXPECT_TRUE (noModel.live && noModel.virtualCamera && noModel.outputWindow && noModel.stage);
+    EXPECT_EQ (noModel.aiNote, "AI background removal is not available on this computer yet. The drawn areas are used.");
 
     // No compositor: only the live note, every flag off, whatever the stage says.
     const auto none = policy::evaluate (linuxCaps (false), true);
@@ -105,9 +110,9 @@ TEST (CameraPolicy, NotesAreTranslated)
     const auto table = juce::String::fromUTF8 (BinaryData::vi_txt, BinaryData::vi_txtSize);
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (table, false));
     const auto none = policy::evaluate (linuxCaps (false), false);
-    const auto some = policy::evaluate (linuxCaps (true, false), false);
+    const auto some = policy::evaluate (linuxCaps (true, false, "no model"), false);
     juce::LocalisedStrings::setCurrentMappings (nullptr);
-    const auto english = policy::evaluate (linuxCaps (true, false), false);
+    const auto english = policy::evaluate (linuxCaps (true, false, "no model"), false);
     EXPECT_FALSE (none.liveNote.contains ("%g") || none.liveNote.contains ("could not start") || none.liveNote.contains ("graphics driver"));
     for (const auto& [vi, en] : { std::pair { some.virtualCameraNote, english.virtualCameraNote }, std::pair { some.aiNote, english.aiNote },
                                   std::pair { some.stageTitle, english.stageTitle }, std::pair { some.stageNote, english.stageNote } })
@@ -191,7 +196,8 @@ TEST (LinuxCaps, LoopbackModuleAndTheRecord)
 
     const auto caps = linuxCaps();
     EXPECT_TRUE (caps.gpuUsable && caps.virtualCameraUsable && caps.newCameraKind);
-    EXPECT_FALSE (caps.personSegmentation || caps.isWindows || caps.windowsOnArm);
+    EXPECT_TRUE (caps.personSegmentation);
+    EXPECT_FALSE (caps.isWindows || caps.windowsOnArm);
     EXPECT_EQ (caps.gpuName, "CPU compositor, 4 threads");
     EXPECT_EQ (caps.osBuild, 0);
     EXPECT_EQ (caps.gpuTier, -1);

@@ -200,30 +200,52 @@ TEST (CpuKernels, CropsAndPicturePlacesFollowTheScene)
 TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
 {
     Fixture f;
-    const auto low = noise (12, 7, 1, 9);
-    const int w = 96, h = 54;
-    std::vector<uint8_t> refined ((size_t) w * (size_t) h);
-    refinePersonRows (low.plane(), f.camera.plane(), refined.data(), (size_t) w, w, h, 0, h);
-    double worst = 0;
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-        {
-            const double u = (x + 0.5) / w, v = (y + 0.5) / h;
-            const auto c0 = ref4 (f.camera.plane(), u, v);
-            double sum = 0, wsum = 0;
-            for (int j = -2; j <= 2; ++j)
-                for (int i = -2; i <= 2; ++i)
-                {
-                    const double su = u + i / 12.0, sv = v + j / 7.0;
-                    const auto c = ref4 (f.camera.plane(), su, sv);
-                    const double d2 = (c.r - c0.r) * (c.r - c0.r) + (c.g - c0.g) * (c.g - c0.g) + (c.b - c0.b) * (c.b - c0.b);
-                    const double wt = std::exp (-(i * i + j * j) / 4.5) * std::exp (-d2 * 50);
-                    sum += ref4 (low.plane(), su, sv).r * wt;
-                    wsum += wt;
-                }
-            worst = std::max (worst, std::abs (refined[(size_t) (y * w + x)] / 255.0 - sum / std::max (wsum, 0.00001)));
-        }
-    EXPECT_LE (worst, 2.0 / 255.0);
+    // A mask coarser than the output, and one of the output's own size (whose taps land on
+    // texel centres; there the edges repeat the outermost pixels, so only the inside is
+    // held to the formula), refined in bands of 16 rows as the compositor does.
+    for (const auto size : { juce::Point<int> (12, 7), juce::Point<int> (96, 54) })
+    {
+        SCOPED_TRACE (size.x);
+        const auto low = noise (size.x, size.y, 1, 9);
+        const int w = 96, h = 54;
+        const int margin = size.x == w ? 2 : 0;
+        std::vector<uint8_t> refined ((size_t) w * (size_t) h);
+        for (int y0 = 0; y0 < h; y0 += 16)
+            refinePersonRows (low.plane(), f.camera.plane(), refined.data(), (size_t) w, w, h, y0, std::min (h, y0 + 16));
+        double worst = 0;
+        for (int y = margin; y < h - margin; ++y)
+            for (int x = margin; x < w - margin; ++x)
+            {
+                const double u = (x + 0.5) / w, v = (y + 0.5) / h;
+                const auto c0 = ref4 (f.camera.plane(), u, v);
+                double sum = 0, wsum = 0;
+                for (int j = -2; j <= 2; ++j)
+                    for (int i = -2; i <= 2; ++i)
+                    {
+                        const double su = u + i / (double) size.x, sv = v + j / (double) size.y;
+                        const auto c = ref4 (f.camera.plane(), su, sv);
+                        const double d2 = (c.r - c0.r) * (c.r - c0.r) + (c.g - c0.g) * (c.g - c0.g) + (c.b - c0.b) * (c.b - c0.b);
+                        const double wt = std::exp (-(i * i + j * j) / 4.5) * std::exp (-d2 * 50);
+                        sum += ref4 (low.plane(), su, sv).r * wt;
+                        wsum += wt;
+                    }
+                worst = std::max (worst, std::abs (refined[(size_t) (y * w + x)] / 255.0 - sum / std::max (wsum, 0.00001)));
+            }
+        EXPECT_LE (worst, 2.0 / 255.0);
+    }
+
+    // A mask finer than the refinement's size brought to it: bilinear, texel centres.
+    {
+        const auto fine = noise (192, 108, 1, 13);
+        const int w = 96, h = 54;
+        std::vector<uint8_t> resampled ((size_t) w * (size_t) h);
+        resampleMaskRows (fine.plane(), resampled.data(), (size_t) w, w, h, 0, h);
+        double worst = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                worst = std::max (worst, std::abs (resampled[(size_t) (y * w + x)] / 255.0 - ref4 (fine.plane(), (x + 0.5) / w, (y + 0.5) / h).r));
+        EXPECT_LE (worst, 1.0 / 255.0);
+    }
 
     // The reduced picture stretched to the output size.
     const auto source = noise (48, 27, 4, 4, false);
@@ -236,7 +258,7 @@ TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
         EXPECT_TRUE (plain == big);
     }
     allowGathers (true);
-    worst = 0;
+    double worst = 0;
     for (int y = 0; y < 57; ++y)
         for (int x = 0; x < 101; ++x)
         {

@@ -144,17 +144,19 @@ TEST_F (SegControl, StartsOnceAndNeverWithoutAModel)
     c->start (PersonQuality::fast);
     EXPECT_EQ (prepared(), std::vector<int> { 3 });
 
-    // No model: unavailable from the start, and nothing ever runs. Linux has none.
-    for (auto* segmenter : { (PersonSegmenter*) nullptr, makePersonSegmenter().release() })
+    // No model: unavailable from the start, and nothing ever runs.
     {
-        SegmentationController none ((std::unique_ptr<PersonSegmenter> (segmenter)));
+        SegmentationController none (nullptr);
         none.start (PersonQuality::automatic);
         none.offer ({});
         none.watchdog();
         EXPECT_EQ (none.stats().state, SegState::unavailable);
         EXPECT_EQ (none.latestMask(), nullptr);
     }
-    EXPECT_FALSE (linuxcaps::make ({ true, "CPU compositor, 4 threads", true, "Linux Test" }).personSegmentation);
+    // The capability notes follow whether the segmenter can run here.
+    EXPECT_TRUE (linuxcaps::make ({ true, "CPU compositor, 4 threads", true, "Linux Test" }).personSegmentation);
+    EXPECT_FALSE (linuxcaps::make ({ true, "CPU compositor, 4 threads", true, "Linux Test", "this processor lacks the instructions XNNPACK needs" })
+                      .personSegmentation);
 }
 
 TEST_F (SegControl, ThreeSlowMasksInARowLowerTheTierBeforeAnyMedian)

@@ -137,7 +137,11 @@ TEST_F (Checklist, EachStepAndStateHasItsTexts)
           },
           "In use: Beach walk", "Next step", "", true },
         // No AI on this computer: the drawn-area wording, also for a scene that asks for AI.
-        { "AI asked, none here", 2, [] (Checklist& t) { t.live->activeScene().camera.mask.personMode = zvcam::PersonMode::ai; },
+        { "AI asked, none here", 2,
+          [] (Checklist& t) {
+              t.live->engine->internals().caps.personSegmentation = false;
+              t.live->activeScene().camera.mask.personMode = zvcam::PersonMode::ai;
+          },
           "The AI is off on this computer: draw the area to keep instead.", "Open Mask", "", false },
         { "drawn areas only", 2, [] (Checklist&) {}, "The mask has not been edited yet.", "Open Mask", "", false },
         { "green screen", 2,

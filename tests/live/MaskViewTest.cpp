@@ -24,6 +24,8 @@ struct MaskView : MaskRig
 
 TEST_F (MaskView, WithoutPersonCutOutTheAiChipsAreDisabledWithTheReasonAndPickNothing)
 {
+    make();
+    live->engine->internals().caps.personSegmentation = false;
     makeScreen();
     const auto reason = live->conditions().aiNote;
     ASSERT_FALSE (live->conditions().ai);
@@ -51,6 +53,7 @@ TEST_F (MaskView, ASceneStoredWithTheAiKeepsItsModeShownButDisabled)
         view.reset();
         live.reset();
         make();
+        live->engine->internals().caps.personSegmentation = false;
         scene().camera.mask.personMode = mode;
         makeScreen();
         const int chip = mode == PersonMode::ai ? 0 : 1;
@@ -260,6 +263,7 @@ TEST_F (MaskView, CutStatusFollowsThePersonCutOutState)
 TEST_F (MaskView, WithoutPersonCutOutAnAiSceneSaysSoOnceWhateverTheEngineReports)
 {
     make();
+    live->engine->internals().caps.personSegmentation = false;
     scene().camera.mask.personMode = PersonMode::aiDrawn;
     makeScreen();
     for (int state : { 0, 1, 3, 6 })

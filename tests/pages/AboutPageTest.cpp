@@ -161,6 +161,11 @@ TEST (AboutPage, TheRightsLineHasThisYearAndTheOwner)
     EXPECT_EQ (page.rightsLine(), juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + juce::String (juce::Time::getCurrentTime().getYear())
                                       + " Zorva Studio");
     EXPECT_EQ (page.rightsArea.getY(), page.separator.getY() + 8);
+
+    // Below it, the third-party parts and their licences.
+    EXPECT_TRUE (page.creditsLine().contains ("Apache-2.0") && page.creditsLine().contains ("XNNPACK (BSD-3-Clause)"));
+    EXPECT_EQ (page.creditsArea.getY(), page.rightsArea.getBottom() + 4);
+    EXPECT_EQ (page.getHeight(), page.creditsArea.getBottom() + 10);
 }
 
 TEST (AboutPage, ClicksGoToTheirCallbacks)

@@ -1,6 +1,7 @@
 // Sheets of the Livestream page's Mask screen at the main window's two sizes (1240 x 820
 // and 760 x 600): the four views of the canvas (Edit, Composite, Mask, Split zoomed in),
-// the background-removal chips with the AI ones disabled, the cut-out status notes, the
+// the background-removal chips with the AI ones offered and picked, and disabled on a
+// computer without the AI, the cut-out status notes, the
 // camera setups with a match offered, a picked key colour while picking, the screen
 // without a camera picture, and the right column at its full height. English and
 // Vietnamese, light and dark: "livemask_<language>_<theme key>.png".
@@ -152,8 +153,8 @@ void screenShots (Sheet& sheet, ModernLookAndFeel& laf, juce::Point<int> size, S
         s.view->selectedPoint = 2;
         s.view->captureReference();
         s.refresh();
-        shots.push_back ({ say ("Edit view: drawn areas only, the AI chips disabled, the usual area and a hole, camera steady,",
-                                "Chế độ sửa: chỉ vùng vẽ, chip AI bị tắt, vùng thường dùng và một lỗ, camera đứng yên,") + sizeText,
+        shots.push_back ({ say ("Edit view: drawn areas only, the AI chips offered, the usual area and a hole, camera steady,",
+                                "Chế độ sửa: chỉ vùng vẽ, có chip AI, vùng thường dùng và một lỗ, camera đứng yên,") + sizeText,
                            shotOf (*s.view, p) });
 
         s.parts().rail->buttons[1]->triggerClick();
@@ -185,12 +186,22 @@ void screenShots (Sheet& sheet, ModernLookAndFeel& laf, juce::Point<int> size, S
     }
     {
         auto live = sheet.context();
+        live->engine->internals().caps.personSegmentation = true;
+        live->activeScene().camera.mask.personMode = zvcam::PersonMode::ai;
+        setPerson (*live, 3);
+        Screen s (*live, size, room (false));
+        shots.push_back ({ say ("The AI cut-out picked: its chip on, the AI's figures,", "Đã chọn tách nền AI: chip bật, số liệu của AI,") + sizeText,
+                           shotOf (*s.view, p) });
+    }
+    {
+        auto live = sheet.context();
         auto& scene = live->activeScene();
+        live->engine->internals().caps.personSegmentation = false;
         scene.camera.mask.personMode = zvcam::PersonMode::ai;
         setPerson (*live, 6);
         Screen s (*live, size, room (false));
-        shots.push_back ({ say ("A shared scene asking for the AI: its chip kept but disabled, the cut-out note,",
-                                "Cảnh chia sẻ muốn dùng AI: giữ chip nhưng tắt, ghi chú tách nền,") + sizeText,
+        shots.push_back ({ say ("A shared scene asking for the AI on a computer without it: its chip kept but disabled, the cut-out note,",
+                                "Cảnh chia sẻ muốn dùng AI trên máy không có AI: giữ chip nhưng tắt, ghi chú tách nền,") + sizeText,
                            shotOf (*s.view, p) });
     }
     {

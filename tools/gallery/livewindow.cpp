@@ -158,7 +158,10 @@ std::vector<std::pair<juce::String, juce::Image>> checklistShots (Sheet& sheet, 
                 c.settings.sceneChosen = true;
                 c.activeScene().background.assetId = "file:/videos/Beach walk.mp4";
             } } },
-        { { "AI asked, none here", "muốn dùng AI, máy không có", [] (Sheet&, LiveContext& c) { c.activeScene().camera.mask.personMode = zvcam::PersonMode::ai; } },
+        { { "AI asked, none here", "muốn dùng AI, máy không có", [] (Sheet&, LiveContext& c) {
+                c.engine->internals().caps.personSegmentation = false;
+                c.activeScene().camera.mask.personMode = zvcam::PersonMode::ai;
+            } },
           { "drawn areas", "vùng vẽ", [] (Sheet&, LiveContext&) {} },
           { "done", "xong", [] (Sheet&, LiveContext& c) { c.settings.maskDone = true; } },
           { "AI running", "AI đang chạy", [stats] (Sheet&, LiveContext& c) {

@@ -9,7 +9,9 @@
 #include "camera/linux/LatencyProbeMac.h"
 #include "camera/linux/VirtualCameraInstaller.h"
 #include "camera/linux/VirtualCameraSinkMac.h"
+#include "camera/linux/XnnSegmenter.h"
 #include "core/linux/OsDescription.h"
+#include <atomic>
 
 namespace zvcam
 {
@@ -153,11 +155,15 @@ public:
         facts.compositorName = parts.compositorName;
         facts.loopbackModule = linuxcaps::loopbackModuleAvailable();
         facts.osLabel = parts.osLabel.isNotEmpty() ? parts.osLabel : platform::osDescription();
+        facts.segmenterUnavailable = xnnseg::unavailableReason();
+        if (facts.segmenterUnavailable.isNotEmpty() && ! segmenterNoteLogged.exchange (true))
+            logLine ("[Zorva Camera] AI cut-out unavailable: " + facts.segmenterUnavailable);
         return linuxcaps::make (facts);
     }
 
 private:
     BackendParts parts;
+    std::atomic<bool> segmenterNoteLogged { false };
     std::mutex callbackMutex;
     std::shared_ptr<FrameCallback> callback;
 };

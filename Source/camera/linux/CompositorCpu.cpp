@@ -228,10 +228,23 @@ struct CompositorCpu::Impl
         const bool resized = refined.plane.width != maskWidth || refined.plane.height != height;
         if (resized || mask->seq != refinedSeq)
         {
-            lowMask.resize (mask->width, mask->height, 1);
-            for (int y = 0; y < mask->height; ++y)
-                std::memcpy (lowMask.bytes.data() + (size_t) y * lowMask.plane.stride,
-                             mask->alpha.data() + (size_t) y * (size_t) mask->width, (size_t) mask->width);
+            // A mask finer than the refined one is brought to its size first: the
+            // refinement then reads its taps at texel centres (see refinePersonRows).
+            const bool finer = mask->width > maskWidth;
+            const Plane given { mask->alpha.data(), mask->width, mask->height, (size_t) mask->width, 1 };
+            lowMask.resize (finer ? maskWidth : mask->width, finer ? height : mask->height, 1);
+            const int bands = (height + bandRows - 1) / bandRows;
+            auto resample = [&] (int b)
+            {
+                const int y0 = b * bandRows, y1 = std::min (height, y0 + bandRows);
+                cpukernels::resampleMaskRows (given, lowMask.bytes.data(), lowMask.plane.stride, maskWidth, height, y0, y1);
+            };
+            if (finer)
+                workers.run (bands, resample);
+            else
+                for (int y = 0; y < mask->height; ++y)
+                    std::memcpy (lowMask.bytes.data() + (size_t) y * lowMask.plane.stride,
+                                 mask->alpha.data() + (size_t) y * (size_t) mask->width, (size_t) mask->width);
             refined.resize (maskWidth, height, 1);
             auto band = [&] (int b)
             {
@@ -239,7 +252,7 @@ struct CompositorCpu::Impl
                 cpukernels::refinePersonRows (lowMask.plane, camera, refined.bytes.data(), refined.plane.stride,
                                               maskWidth, height, y0, y1);
             };
-            workers.run ((height + bandRows - 1) / bandRows, band);
+            workers.run (bands, band);
             refinedSeq = mask->seq;
         }
         return true;

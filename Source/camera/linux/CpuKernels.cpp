@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <vector>
 #if defined(__x86_64__)
  #include <immintrin.h>
 #endif
@@ -962,36 +963,186 @@ void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width
     }
 }
 
+namespace
+{
+// e^x for x <= 0 to a relative error below 2e-5 (2^k times a degree-6 polynomial of the
+// rest); below -80 it is e^-80. A bilateral weight needs no more, and std::exp would be
+// most of the refinement's time.
+inline float expNegative (float x) noexcept
+{
+    x = x > -80.0f ? x : -80.0f;                      // e^-80 is as good as 0 here
+    const float t = x * 1.44269504f;                  // x / ln 2
+    // floor (t) by a truncating conversion, which vectorises where floor does not.
+    const int32_t truncated = (int32_t) t;
+    const int32_t k = truncated - ((float) truncated > t ? 1 : 0);
+    const float f = (t - (float) k) * 0.693147181f;  // in [0, ln 2)
+    const float p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
+    int32_t bits;
+    std::memcpy (&bits, &p, 4);
+    bits += k * (1 << 23);
+    float out;
+    std::memcpy (&out, &bits, 4);
+    return out;
+}
+}
+
+// One tap of the bilateral filter along a row: the weight of the neighbour's colour
+// distance and place, and its share of the mask.
+ZORVA_SIMD_CLONES
+void tapAlongRow (const float* __restrict red, const float* __restrict green, const float* __restrict blue, const float* __restrict mask,
+                  const float* __restrict red0, const float* __restrict green0, const float* __restrict blue0, float spatial,
+                  float* __restrict sum, float* __restrict wsum, int width) noexcept
+{
+    for (int x = 0; x < width; ++x)
+    {
+        const float dr = red[x] - red0[x], dg = green[x] - green0[x], db = blue[x] - blue0[x];
+        const float w = expNegative (spatial - (dr * dr + dg * dg + db * db) * 50.0f);
+        sum[x] += mask[x] * w;
+        wsum[x] += w;
+    }
+}
+
+// The refinement of a mask of the output's own size: every tap lands on a texel centre of
+// the mask and of the camera sampled at the output's pixels, so the camera is sampled once
+// per pixel of the rows the band reads (edges repeated two pixels out), and each tap is a
+// pass along the row over those planes.
+void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, size_t outStride, int width, int height, int y0, int y1,
+                        const float* spatial) noexcept
+{
+    constexpr int pad = 2;
+    const int padded = width + 2 * pad;
+    const int rows = (y1 - y0) + 2 * pad;
+    thread_local std::vector<float> planes, sums;
+    planes.resize ((size_t) rows * (size_t) padded * 4);
+    sums.resize ((size_t) width * 2);
+    thread_local std::vector<ColumnPair> columns;
+    columns.resize ((size_t) width);
+    for (int x = 0; x < width; ++x)
+        columns[(size_t) x] = columnsFor (camera, ((float) x + 0.5f) / (float) width);
+    // Planes of the band's rows: red, green, blue of the camera, then the mask, each row
+    // padded by repeating its edge pixels.
+    const auto plane = [&] (int k, int r) { return planes.data() + ((size_t) k * (size_t) rows + (size_t) r) * (size_t) padded; };
+    for (int r = 0; r < rows; ++r)
+    {
+        const int y = std::clamp (y0 - pad + r, 0, height - 1);
+        const auto cameraRows = rowsFor (camera, ((float) y + 0.5f) / (float) height);
+        float* red = plane (0, r) + pad;
+        float* green = plane (1, r) + pad;
+        float* blue = plane (2, r) + pad;
+        float* mask = plane (3, r) + pad;
+        const uint8_t* lowRow = low.data + (size_t) y * low.stride;
+        for (int x = 0; x < width; ++x)
+        {
+            const auto c = sampleAt (cameraRows, columns[(size_t) x]);
+            red[x] = c.r;
+            green[x] = c.g;
+            blue[x] = c.b;
+            mask[x] = (float) lowRow[x] * (1.0f / 255.0f);
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            float* row = plane (k, r);
+            for (int e = 0; e < pad; ++e)
+            {
+                row[e] = row[pad];
+                row[pad + width + e] = row[pad + width - 1];
+            }
+        }
+    }
+    float* sum = sums.data();
+    float* wsum = sums.data() + width;
+    for (int y = y0; y < y1; ++y)
+    {
+        const int r = y - y0 + pad;
+        const float* red0 = plane (0, r) + pad;
+        const float* green0 = plane (1, r) + pad;
+        const float* blue0 = plane (2, r) + pad;
+        std::fill (sums.begin(), sums.end(), 0.0f);
+        for (int j = -2; j <= 2; ++j)
+            for (int i = -2; i <= 2; ++i)
+            {
+                tapAlongRow (plane (0, r + j) + pad + i, plane (1, r + j) + pad + i, plane (2, r + j) + pad + i, plane (3, r + j) + pad + i,
+                             red0, green0, blue0, spatial[(j + 2) * 5 + i + 2], sum, wsum, width);
+            }
+        uint8_t* o = out + (size_t) y * outStride;
+        for (int x = 0; x < width; ++x)
+            o[x] = toByte (sum[x] / std::max (wsum[x], 0.00001f));
+    }
+}
+
 void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
 {
-    if (! low.valid() || ! camera.valid())
+    if (! low.valid() || ! camera.valid() || width < 1)
         return;
     float spatial[25];
     for (int j = -2; j <= 2; ++j)
         for (int i = -2; i <= 2; ++i)
-            spatial[(j + 2) * 5 + i + 2] = std::exp (-(float) (i * i + j * j) / 4.5f);
+            spatial[(j + 2) * 5 + i + 2] = -(float) (i * i + j * j) / 4.5f;
+    if (low.width == width && low.height == height && low.channels == 1)
+        return refineAlignedRows (low, camera, out, outStride, width, height, y0, y1, spatial);
     const float tx = 1.0f / (float) low.width, ty = 1.0f / (float) low.height;
+
+    // The taps' columns depend only on x, their rows only on y: found once per call and
+    // once per row. Kept per thread, so a band allocates only when the width grows.
+    thread_local std::vector<ColumnPair> cameraColumns, lowColumns;
+    cameraColumns.resize ((size_t) width * 6);
+    lowColumns.resize ((size_t) width * 5);
+    for (int x = 0; x < width; ++x)
+    {
+        const float u = ((float) x + 0.5f) / (float) width;
+        for (int i = -2; i <= 2; ++i)
+        {
+            cameraColumns[(size_t) x * 6 + (size_t) (i + 2)] = columnsFor (camera, u + (float) i * tx);
+            lowColumns[(size_t) x * 5 + (size_t) (i + 2)] = columnsFor (low, u + (float) i * tx);
+        }
+        cameraColumns[(size_t) x * 6 + 5] = columnsFor (camera, u);
+    }
+
     for (int y = y0; y < y1; ++y)
     {
         uint8_t* o = out + (size_t) y * outStride;
         const float v = ((float) y + 0.5f) / (float) height;
+        RowPair cameraRows[5], lowRows[5];
+        for (int j = -2; j <= 2; ++j)
+        {
+            cameraRows[j + 2] = rowsFor (camera, v + (float) j * ty);
+            lowRows[j + 2] = rowsFor (low, v + (float) j * ty);
+        }
+        const auto centreRows = rowsFor (camera, v);
         for (int x = 0; x < width; ++x)
         {
-            const float u = ((float) x + 0.5f) / (float) width;
-            const auto c0 = sample4 (camera, u, v);
+            const ColumnPair* cc = &cameraColumns[(size_t) x * 6];
+            const ColumnPair* lc = &lowColumns[(size_t) x * 5];
+            const auto c0 = sampleAt (centreRows, cc[5]);
             float sum = 0.0f, wsum = 0.0f;
-            for (int j = -2; j <= 2; ++j)
-                for (int i = -2; i <= 2; ++i)
+            for (int j = 0; j < 5; ++j)
+                for (int i = 0; i < 5; ++i)
                 {
-                    const float su = u + (float) i * tx, sv = v + (float) j * ty;
-                    const auto c = sample4 (camera, su, sv);
+                    const auto c = sampleAt (cameraRows[j], cc[i]);
                     const float dr = c.r - c0.r, dg = c.g - c0.g, db = c.b - c0.b;
-                    const float w = spatial[(j + 2) * 5 + i + 2] * std::exp (-(dr * dr + dg * dg + db * db) * 50.0f);
-                    sum += sample1 (low, su, sv) * w;
+                    const float w = expNegative (spatial[j * 5 + i] - (dr * dr + dg * dg + db * db) * 50.0f);
+                    sum += sampleAt1 (lowRows[j], lc[i]) * w;
                     wsum += w;
                 }
             o[x] = toByte (sum / std::max (wsum, 0.00001f));
         }
+    }
+}
+
+void resampleMaskRows (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
+{
+    if (! mask.valid() || width < 1)
+        return;
+    thread_local std::vector<ColumnPair> columns;
+    columns.resize ((size_t) width);
+    for (int x = 0; x < width; ++x)
+        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
+        uint8_t* o = out + (size_t) y * outStride;
+        for (int x = 0; x < width; ++x)
+            o[x] = toByte (sampleAt1 (rows, columns[(size_t) x]));
     }
 }
 

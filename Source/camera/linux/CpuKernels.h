@@ -180,6 +180,10 @@ void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width
 void refinePersonRows (const Plane& lowMask, const Plane& camera, uint8_t* out, size_t outStride,
                        int width, int height, int y0, int y1) noexcept;
 
+// A one-channel mask resampled bilinearly to width x height, rows y0 .. y1 - 1 (a mask
+// finer than the refinement's size is brought to it first).
+void resampleMaskRows (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept;
+
 // The next mip level: a 2 x 2 box average (the last row or column alone where odd).
 void halveInto (const Plane& source, uint8_t* out, size_t outStride, int width, int height) noexcept;
 // Rows y0 .. y1 - 1 of it.

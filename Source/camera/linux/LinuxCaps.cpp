@@ -51,7 +51,7 @@ PlatformCaps make (const Facts& facts)
     caps.gpuName = facts.compositorStarted ? facts.compositorName : juce::String();
     caps.virtualCameraUsable = facts.loopbackModule;
     caps.newCameraKind = true;          // every V4L2 reader sees the loopback device alike
-    caps.personSegmentation = false;    // no segmentation model is packaged
+    caps.personSegmentation = facts.segmenterUnavailable.isEmpty();
     caps.osLabel = caps.osLabelAgain = facts.osLabel;
     return caps;
 }

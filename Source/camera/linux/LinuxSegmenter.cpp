@@ -1,12 +1,422 @@
-// Person segmentation on Linux: no segmentation model is packaged for this platform, so
-// there is none to make; the segmentation controller then reports itself unavailable
-// and the capability notes tell the user that the drawn areas are used.
-#include "camera/CameraPlatform.h"
+// Person segmentation on Linux: the selfie segmentation models run on XNNPACK. Each tier's
+// model is read from its embedded file and built into an XNNPACK runtime once, in prepare;
+// a frame is then scaled to the model's input, run on the calling thread and its mask
+// scaled back to the frame's size, with no allocation but the mask the frame is given.
+#include "camera/linux/XnnSegmenter.h"
+#include "camera/linux/PixelBuffer.h"
+#include "camera/linux/TfliteModel.h"
+#include "BinaryData.h"
+#include <xnnpack.h>
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
 
 namespace zvcam
 {
+namespace xnnseg
+{
+namespace
+{
+// Nearest source samples and weight of one output position, bilinear with half-pixel
+// centres: output i takes source position (i + 0.5) * in / out - 0.5.
+struct Taps
+{
+    std::vector<int32_t> first, second;
+    std::vector<float> weight;   // of the second
+
+    void make (int in, int out)
+    {
+        first.resize ((size_t) out);
+        second.resize ((size_t) out);
+        weight.resize ((size_t) out);
+        const double scale = (double) in / (double) out;
+        for (int i = 0; i < out; ++i)
+        {
+            const double at = std::clamp ((i + 0.5) * scale - 0.5, 0.0, (double) (in - 1));
+            const int a = (int) at;
+            first[(size_t) i] = a;
+            second[(size_t) i] = std::min (a + 1, in - 1);
+            weight[(size_t) i] = (float) (at - a);
+        }
+    }
+};
+
+juce::String statusText (xnn_status s)
+{
+    switch (s)
+    {
+        case xnn_status_success: return "success";
+        case xnn_status_uninitialized: return "not initialised";
+        case xnn_status_invalid_parameter: return "invalid parameter";
+        case xnn_status_invalid_state: return "invalid state";
+        case xnn_status_unsupported_parameter: return "unsupported parameter";
+        case xnn_status_unsupported_hardware: return "unsupported processor";
+        case xnn_status_out_of_memory: return "out of memory";
+        default: return "status " + juce::String ((int) s);
+    }
+}
+
+// XNNPACK's start, once per process; empty when it runs on this processor.
+juce::String initialiseOnce()
+{
+    static const juce::String reason = []
+    {
+        const auto s = xnn_initialize (nullptr);
+        if (s == xnn_status_success)
+            return juce::String();
+        if (s == xnn_status_unsupported_hardware)
+            return juce::String ("this processor lacks the instructions XNNPACK needs");
+        return "XNNPACK did not start (" + statusText (s) + ")";
+    }();
+    return reason;
+}
+
+// The runtime of one model: the model (whose constants XNNPACK reads), the input picture
+// and the output mask at the model's size.
+struct Network
+{
+    tflite::Model model;
+    xnn_runtime_t runtime = nullptr;
+    std::vector<std::vector<float>> zeros;   // the bias of a convolution that has none
+    std::vector<float> input, output;
+
+    Network() = default;
+    ~Network()
+    {
+        if (runtime != nullptr)
+            xnn_delete_runtime (runtime);
+    }
+    JUCE_DECLARE_NON_COPYABLE (Network)
+};
+
+// Padding before and after one side of a window under TensorFlow's SAME rule.
+std::pair<uint32_t, uint32_t> samePadding (int in, int out, int kernel, int stride, int dilation)
+{
+    const int reach = (kernel - 1) * dilation + 1;
+    const int total = std::max ((out - 1) * stride + reach - in, 0);
+    return { (uint32_t) (total / 2), (uint32_t) (total - total / 2) };
+}
+
+bool build (Network& net, juce::String& error)
+{
+    using tflite::Op;
+    const auto& m = net.model;
+    xnn_subgraph_t graph = nullptr;
+    if (const auto s = xnn_create_subgraph (2, 0, &graph); s != xnn_status_success)
+        return error = "XNNPACK: no graph (" + statusText (s) + ")", false;
+    const std::unique_ptr<xnn_subgraph, decltype (&xnn_delete_subgraph)> owner (graph, xnn_delete_subgraph);
+
+    std::vector<uint32_t> ids (m.tensors.size(), XNN_INVALID_VALUE_ID);
+    for (size_t i = 0; i < m.tensors.size(); ++i)
+    {
+        const auto& t = m.tensors[i];
+        if (! t.used || t.integer)
+            continue;
+        size_t dims[4] {};
+        for (size_t k = 0; k < t.shape.size(); ++k)
+            dims[k] = (size_t) t.shape[k];
+        const bool in = (int32_t) i == m.input, out = (int32_t) i == m.output;
+        const auto s = xnn_define_tensor_value (graph, xnn_datatype_fp32, t.shape.size(), dims, t.constant ? t.values.data() : nullptr,
+                                                in ? 0u : out ? 1u : XNN_INVALID_VALUE_ID,
+                                                in ? XNN_VALUE_FLAG_EXTERNAL_INPUT : out ? XNN_VALUE_FLAG_EXTERNAL_OUTPUT : 0u, &ids[i]);
+        if (s != xnn_status_success)
+            return error = "XNNPACK refused tensor " + juce::String ((int) i) + " (" + statusText (s) + ")", false;
+    }
+
+    const auto shape = [&] (int32_t t) -> const std::vector<int32_t>& { return m.tensors[(size_t) t].shape; };
+    const auto biasOf = [&] (const tflite::Operator& op, int channels) -> uint32_t
+    {
+        if (op.inputs.size() > 2 && op.inputs[2] >= 0)
+            return ids[(size_t) op.inputs[2]];
+        net.zeros.emplace_back ((size_t) channels, 0.0f);
+        const size_t dims[1] { (size_t) channels };
+        uint32_t id = XNN_INVALID_VALUE_ID;
+        xnn_define_tensor_value (graph, xnn_datatype_fp32, 1, dims, net.zeros.back().data(), XNN_INVALID_VALUE_ID, 0, &id);
+        return id;
+    };
+
+    for (size_t n = 0; n < m.operators.size(); ++n)
+    {
+        const auto& op = m.operators[n];
+        const uint32_t x = ids[(size_t) op.inputs[0]], y = ids[(size_t) op.output];
+        const auto& xs = shape (op.inputs[0]);
+        const auto& ys = shape (op.output);
+        xnn_status s = xnn_status_success;
+        switch (op.op)
+        {
+            case Op::conv:
+            case Op::depthwiseConv:
+            {
+                const auto& ws = shape (op.inputs[1]);
+                const int kh = ws[1], kw = ws[2];
+                const int channels = op.op == Op::conv ? ws[0] : ws[3];
+                std::pair<uint32_t, uint32_t> ph { 0, 0 }, pw { 0, 0 };
+                if (op.padding == tflite::Padding::same)
+                {
+                    ph = samePadding (xs[1], ys[1], kh, op.strideH, op.dilationH);
+                    pw = samePadding (xs[2], ys[2], kw, op.strideW, op.dilationW);
+                }
+                const uint32_t b = biasOf (op, channels);
+                if (op.op == Op::conv)
+                    s = xnn_define_convolution_2d (graph, ph.first, pw.second, ph.second, pw.first, (uint32_t) kh, (uint32_t) kw,
+                                                   (uint32_t) op.strideH, (uint32_t) op.strideW, (uint32_t) op.dilationH, (uint32_t) op.dilationW,
+                                                   1, (size_t) xs[3], (size_t) channels, op.outMin, op.outMax, x, ids[(size_t) op.inputs[1]], b, y, 0);
+                else
+                    s = xnn_define_depthwise_convolution_2d (graph, ph.first, pw.second, ph.second, pw.first, (uint32_t) kh, (uint32_t) kw,
+                                                             (uint32_t) op.strideH, (uint32_t) op.strideW, (uint32_t) op.dilationH,
+                                                             (uint32_t) op.dilationW, (uint32_t) (channels / xs[3]), (size_t) xs[3],
+                                                             op.outMin, op.outMax, x, ids[(size_t) op.inputs[1]], b, y, 0);
+                break;
+            }
+            case Op::averagePool:
+                if (op.filterH == xs[1] && op.filterW == xs[2] && ys[1] == 1 && ys[2] == 1)
+                    s = xnn_define_global_average_pooling_2d (graph, op.outMin, op.outMax, x, y, 0);
+                else
+                    s = xnn_define_average_pooling_2d (graph, 0, 0, 0, 0, (uint32_t) op.filterH, (uint32_t) op.filterW,
+                                                       (uint32_t) op.strideH, (uint32_t) op.strideW, op.outMin, op.outMax, x, y,
+                                                       op.padding == tflite::Padding::same ? XNN_FLAG_TENSORFLOW_SAME_PADDING : 0u);
+                break;
+            case Op::globalMean:
+                s = xnn_define_global_average_pooling_2d (graph, op.outMin, op.outMax, x, y, 0);
+                break;
+            case Op::add:
+                s = xnn_define_add2 (graph, op.outMin, op.outMax, x, ids[(size_t) op.inputs[1]], y, 0);
+                break;
+            case Op::mul:
+                s = xnn_define_multiply2 (graph, op.outMin, op.outMax, x, ids[(size_t) op.inputs[1]], y, 0);
+                break;
+            case Op::relu:
+                s = xnn_define_clamp (graph, 0.0f, std::numeric_limits<float>::infinity(), x, y, 0);
+                break;
+            case Op::logistic:
+                s = xnn_define_sigmoid (graph, x, y, 0);
+                break;
+            case Op::hardSwish:
+                s = xnn_define_hardswish (graph, x, y, 0);
+                break;
+            case Op::resizeBilinear:
+                s = xnn_define_static_resize_bilinear_2d (graph, (size_t) ys[1], (size_t) ys[2], x, y,
+                                                          op.alignCorners ? XNN_FLAG_ALIGN_CORNERS
+                                                          : op.halfPixelCenters ? 0u : XNN_FLAG_TENSORFLOW_LEGACY_MODE);
+                break;
+            case Op::transposeConv:
+            {
+                const auto& ws = shape (op.inputs[1]);
+                const int kh = ws[1], kw = ws[2];
+                // TensorFlow's SAME output is the input times the stride: padding takes what
+                // the kernel adds beyond that, an adjustment what it falls short.
+                const auto side = [&] (int in, int out, int k, int st)
+                {
+                    const int full = (in - 1) * st + k;
+                    const int total = std::max (full - out, 0);
+                    return std::array<uint32_t, 3> { (uint32_t) (total / 2), (uint32_t) (total - total / 2),
+                                                     (uint32_t) std::max (out - (full - total), 0) };
+                };
+                const auto h = side (xs[1], ys[1], kh, op.strideH), w = side (xs[2], ys[2], kw, op.strideW);
+                s = xnn_define_deconvolution_2d (graph, h[0], w[1], h[1], w[0], h[2], w[2], (uint32_t) kh, (uint32_t) kw,
+                                                 (uint32_t) op.strideH, (uint32_t) op.strideW, 1, 1, 1, (size_t) xs[3], (size_t) ws[0],
+                                                 op.outMin, op.outMax, x, ids[(size_t) op.inputs[1]], biasOf (op, ws[0]), y, 0);
+                break;
+            }
+        }
+        if (s != xnn_status_success)
+            return error = "XNNPACK refused operator " + juce::String ((int) n) + " (" + statusText (s) + ")", false;
+    }
+
+    if (const auto s = xnn_create_runtime_v2 (graph, nullptr, 0, &net.runtime); s != xnn_status_success)
+    {
+        net.runtime = nullptr;
+        return error = "XNNPACK could not build the model (" + statusText (s) + ")", false;
+    }
+    net.input.assign ((size_t) m.height * (size_t) m.width * 3, 0.0f);
+    net.output.assign ((size_t) m.height * (size_t) m.width, 0.0f);
+    const xnn_external_value io[2] { { 0, net.input.data() }, { 1, net.output.data() } };
+    if (const auto s = xnn_setup_runtime (net.runtime, 2, io); s != xnn_status_success)
+        return error = "XNNPACK could not set the model up (" + statusText (s) + ")", false;
+    return true;
+}
+
+// Reads and builds a model from its file's bytes.
+std::unique_ptr<Network> load (ModelBytes bytes, juce::String& error)
+{
+    if (const auto reason = initialiseOnce(); reason.isNotEmpty())
+        return error = reason, nullptr;
+    auto net = std::make_unique<Network>();
+    std::string why;
+    if (! tflite::read (bytes.first, bytes.second, net->model, why))
+        return error = "the model file: " + juce::String (why), nullptr;
+    if (! build (*net, error))
+        return nullptr;
+    return net;
+}
+
+class XnnSegmenter final : public PersonSegmenter
+{
+public:
+    explicit XnnSegmenter (ModelSource s) : source (std::move (s)) {}
+
+    const char* backendName() const override { return "XNNPACK"; }
+
+    bool supports (SegTier tier) override
+    {
+        if (tier != SegTier::fast && tier != SegTier::balanced)
+            return false;
+        const auto bytes = source ? source (tier) : ModelBytes {};
+        return bytes.first != nullptr && bytes.second > 0;
+    }
+
+    bool prepare (SegTier tier, juce::String& error) override
+    {
+        net.reset();
+        if (! supports (tier))
+            return error = "no model for this quality", false;
+        net = load (source (tier), error);
+        frameWidth = frameHeight = 0;
+        return net != nullptr;
+    }
+
+    bool segment (const SegFrame& frame, PersonMask& mask, juce::String& error) override
+    {
+        const auto* pixels = bgraOf (frame.frame);
+        if (pixels == nullptr || net == nullptr)
+            return error = "no frame or model", false;
+        const int w = pixels->width, h = pixels->height;
+        const int mw = net->model.width, mh = net->model.height;
+        if (w != frameWidth || h != frameHeight)
+        {
+            down[0].make (w, mw);
+            down[1].make (h, mh);
+            up[0].make (mw, w);
+            up[1].make (mh, h);
+            wide[0].resize ((size_t) w);
+            wide[1].resize ((size_t) w);
+            frameWidth = w;
+            frameHeight = h;
+        }
+        toInput (*pixels);
+        if (const auto s = xnn_invoke_runtime (net->runtime); s != xnn_status_success)
+            return error = "XNNPACK: the model did not run (" + statusText (s) + ")", false;
+        mask.width = w;
+        mask.height = h;
+        mask.alpha.resize ((size_t) w * (size_t) h);
+        toMask (mask.alpha.data());
+        return true;
+    }
+
+private:
+    ModelSource source;
+    std::unique_ptr<Network> net;
+    int frameWidth = 0, frameHeight = 0;
+    Taps down[2], up[2];                       // x then y
+    std::array<std::vector<float>, 2> wide;    // model rows widened to the frame (in 0.5..255.5)
+    std::array<int, 2> wideRow { -1, -1 };     // which model row each holds
+
+    void toInput (const PixelBuffer& frame)
+    {
+        float* out = net->input.data();
+        const auto& xs = down[0];
+        const auto& ys = down[1];
+        constexpr float toUnit = 1.0f / 255.0f;
+        for (size_t y = 0; y < ys.first.size(); ++y)
+        {
+            const uint8_t* r0 = frame.row (ys.first[y]);
+            const uint8_t* r1 = frame.row (ys.second[y]);
+            const float fy = ys.weight[y];
+            for (size_t x = 0; x < xs.first.size(); ++x)
+            {
+                const size_t a = (size_t) xs.first[x] * 4, b = (size_t) xs.second[x] * 4;
+                const float fx = xs.weight[x];
+                for (int c = 0; c < 3; ++c)
+                {
+                    // BGRA in, RGB out.
+                    const size_t k = (size_t) (2 - c);
+                    const float top = (float) r0[a + k] + fx * ((float) r0[b + k] - (float) r0[a + k]);
+                    const float bottom = (float) r1[a + k] + fx * ((float) r1[b + k] - (float) r1[a + k]);
+                    *out++ = (top + fy * (bottom - top)) * toUnit;
+                }
+            }
+        }
+    }
+
+    // A model row widened to the frame's width, kept while the next output rows use it.
+    const float* widened (int modelRow, int slot)
+    {
+        auto& row = wide[(size_t) slot];
+        if (wideRow[(size_t) slot] != modelRow)
+        {
+            const auto& xs = up[0];
+            const float* in = net->output.data() + (size_t) modelRow * (size_t) net->model.width;
+            for (size_t x = 0; x < xs.first.size(); ++x)
+            {
+                const float a = in[xs.first[x]];
+                row[x] = (a + xs.weight[x] * (in[xs.second[x]] - a)) * 255.0f + 0.5f;
+            }
+            wideRow[(size_t) slot] = modelRow;
+        }
+        return row.data();
+    }
+
+    // The model's mask scaled up: each model row is widened once, then the output rows
+    // blend two widened rows.
+    void toMask (uint8_t* alpha)
+    {
+        const auto& ys = up[1];
+        const size_t w = up[0].first.size();
+        wideRow = { -1, -1 };
+        for (size_t y = 0; y < ys.first.size(); ++y)
+        {
+            // The two rows alternate between the slots by their parity, so a row stays
+            // where it was widened while it is used.
+            const int a = ys.first[y], b = ys.second[y];
+            const float* r0 = widened (a, a & 1);
+            const float* r1 = widened (b, b & 1);
+            const float fy = ys.weight[y];
+            for (size_t x = 0; x < w; ++x)
+                alpha[x] = (uint8_t) std::clamp (r0[x] + fy * (r1[x] - r0[x]), 0.0f, 255.0f);
+            alpha += w;
+        }
+    }
+};
+}
+
+ModelBytes embeddedModel (SegTier tier)
+{
+    const char* name = tier == SegTier::fast ? "selfie_segmentation_landscape_tflite"
+                       : tier == SegTier::balanced ? "selfie_segmentation_tflite"
+                                                   : nullptr;
+    if (name == nullptr)
+        return { nullptr, 0 };
+    int size = 0;
+    const char* data = BinaryData::getNamedResource (name, size);
+    return { data, data != nullptr && size > 0 ? (size_t) size : 0 };
+}
+
+std::unique_ptr<PersonSegmenter> make (ModelSource source)
+{
+    return std::make_unique<XnnSegmenter> (std::move (source));
+}
+
+juce::String unavailableReason()
+{
+    static const juce::String reason = []
+    {
+        for (auto tier : { SegTier::fast, SegTier::balanced })
+        {
+            juce::String error;
+            if (load (embeddedModel (tier), error) == nullptr)
+                return error;
+        }
+        return juce::String();
+    }();
+    return reason;
+}
+}
+
 std::unique_ptr<PersonSegmenter> makePersonSegmenter()
 {
-    return nullptr;
+    if (xnnseg::unavailableReason().isNotEmpty())
+        return nullptr;
+    return xnnseg::make();
 }
 }

@@ -4,6 +4,7 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/VirtualCameraSinkMac.h"
+#include "video/PictureFile.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -20,6 +21,8 @@ TestVideoBackend::Options TestVideoBackend::optionsFrom (const juce::String& val
     o.still = parts[0].trim().equalsIgnoreCase ("still");
     for (int i = 1; i < parts.size(); ++i)
         o.realOutputs = o.realOutputs || parts[i].trim().equalsIgnoreCase ("outputs");
+    if (const auto photo = juce::SystemStats::getEnvironmentVariable (photoVariable, {}); juce::File::isAbsolutePath (photo))
+        o.photo = juce::File (photo);
     return o;
 }
 
@@ -45,11 +48,35 @@ struct SyntheticCamera::Impl
     int frames = 0;
     int number = 0;
 
-    Impl (int w, int h, double f, bool s)
-        : width (std::max (1, w)), height (std::max (1, h)), fps (f > 0.0 ? f : 30.0), still (s), pool (width, height, 6) {}
+    FrameRef photo;   // the picture shown in place of the pattern, at the frame's size
+
+    Impl (int w, int h, double f, bool s, const juce::File& picture)
+        : width (std::max (1, w)), height (std::max (1, h)), fps (f > 0.0 ? f : 30.0), still (s), pool (width, height, 6)
+    {
+        if (picture == juce::File())
+            return;
+        const auto image = video::loadPicture (picture);
+        if (! image.isValid())
+            return;
+        juce::Image fitted (juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics g (fitted);
+            g.fillAll (juce::Colours::black);
+            g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+            g.drawImageWithin (image, 0, 0, width, height, juce::RectanglePlacement::centred);
+        }
+        photo = pixelframes::fromImage (fitted);
+    }
 
     void draw (PixelBuffer& b, int number) const
     {
+        if (const auto* picture = bgraOf (photo); picture != nullptr && picture->width == b.width && picture->height == b.height)
+        {
+            for (int y = 0; y < b.height; ++y)
+                std::memcpy (b.row (y), picture->row (y), (size_t) b.width * 4);
+            mark (b, number);
+            return;
+        }
         const int n = still ? 0 : number;
         const int bar = (n * 8) % b.width;
         for (int y = 0; y < b.height; ++y)
@@ -64,7 +91,12 @@ struct SyntheticCamera::Impl
                 row[4 * x + 3] = 255;
             }
         }
-        // The frame number in the first pixel, marked by an alpha of 254.
+        mark (b, number);
+    }
+
+    // The frame number in the first pixel, marked by an alpha of 254.
+    static void mark (PixelBuffer& b, int number)
+    {
         uint8_t* first = b.row (0);
         first[0] = (uint8_t) (number & 255);
         first[1] = (uint8_t) ((number >> 8) & 255);
@@ -100,8 +132,8 @@ struct SyntheticCamera::Impl
     }
 };
 
-SyntheticCamera::SyntheticCamera (int width, int height, double fps, bool still)
-    : impl (std::make_unique<Impl> (width, height, fps, still)) {}
+SyntheticCamera::SyntheticCamera (int width, int height, double fps, bool still, const juce::File& photo)
+    : impl (std::make_unique<Impl> (width, height, fps, still, photo)) {}
 SyntheticCamera::~SyntheticCamera() { stop(); }
 
 juce::StringArray SyntheticCamera::devices() { return { TestVideoBackend::cameraName }; }
@@ -246,7 +278,7 @@ private:
 std::unique_ptr<VideoBackend> makeTestVideoBackend (const TestVideoBackend::Options& options, TestBackendView* view)
 {
     BackendParts parts;
-    auto camera = std::make_unique<SyntheticCamera> (options.width, options.height, options.fps, options.still);
+    auto camera = std::make_unique<SyntheticCamera> (options.width, options.height, options.fps, options.still, options.photo);
     auto sink = std::make_unique<RecordingSink>();
     auto window = std::make_unique<RecordingWindow>();
     if (options.flatCompositor)

@@ -16,6 +16,9 @@ struct TestVideoBackend
     // sink take the place of the recording ones, so a walk through the program sees them
     // appear.
     static constexpr const char* environmentVariable = "ZORVA_CAMERA_TEST_BACKEND";
+    // A picture file the synthetic camera shows, fitted into its frame, in place of the
+    // pattern (for walks that need a person in the picture).
+    static constexpr const char* photoVariable = "ZORVA_CAMERA_TEST_PHOTO";
     static constexpr const char* cameraName = "Zorva Test Camera";
 
     struct Options
@@ -26,6 +29,7 @@ struct TestVideoBackend
         bool realOutputs = false;
         int compositorHelpers = -1;
         bool still = false;
+        juce::File photo;   // from photoVariable; none: the pattern
     };
     static Options optionsFrom (const juce::String& value);
 };
@@ -36,7 +40,7 @@ int syntheticFrameNumber (const FrameRef& frame);
 class SyntheticCamera final : public CameraSource
 {
 public:
-    SyntheticCamera (int width, int height, double fps, bool still = false);
+    SyntheticCamera (int width, int height, double fps, bool still = false, const juce::File& photo = {});
     ~SyntheticCamera() override;
 
     juce::StringArray devices() override;

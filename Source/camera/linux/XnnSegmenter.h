@@ -1,0 +1,27 @@
+#pragma once
+// Person segmentation on Linux: the selfie segmentation models embedded in the program,
+// read from their TensorFlow Lite files and run on XNNPACK on the calling thread. The fast
+// tier runs the landscape model (256 x 144), the balanced tier the square one (256 x 256);
+// there is no accurate tier.
+#include "camera/CameraPlatform.h"
+#include <functional>
+#include <memory>
+#include <utility>
+
+namespace zvcam::xnnseg
+{
+// The model file's bytes for a tier; {nullptr, 0} for a tier without a model.
+using ModelBytes = std::pair<const void*, size_t>;
+using ModelSource = std::function<ModelBytes (SegTier)>;
+
+// The embedded models.
+ModelBytes embeddedModel (SegTier tier);
+
+// A segmenter over the models the source gives (tests hand in damaged ones).
+std::unique_ptr<PersonSegmenter> make (ModelSource source = embeddedModel);
+
+// Why person segmentation cannot run on this computer (XNNPACK refuses the processor,
+// the embedded models do not read or build); empty when it can. Worked out once.
+juce::String unavailableReason();
+
+}

@@ -1,0 +1,287 @@
+// The Linux person segmenter: the model file reader on the embedded models and on damaged
+// copies of them, the segmenter's tiers and failures, and its masks on photos of people
+// and of things without people (fetched by the set-up step into build/deps/photos).
+#include <gtest/gtest.h>
+
+#include "camera/linux/PixelBuffer.h"
+#include "camera/linux/TfliteModel.h"
+#include "camera/linux/XnnSegmenter.h"
+#include "support/camera/SegmenterPhotos.h"
+
+#include <cstring>
+#include <functional>
+#include <map>
+
+namespace
+{
+using namespace zvcam;
+
+std::vector<uint8_t> embedded (SegTier tier)
+{
+    const auto [data, size] = xnnseg::embeddedModel (tier);
+    const auto* p = static_cast<const uint8_t*> (data);
+    return p != nullptr ? std::vector<uint8_t> (p, p + size) : std::vector<uint8_t>();
+}
+
+// Positions inside a sound model file, found the way the file format lays them out
+// (the test's own walk; the files it walks are the shipped ones).
+struct Layout
+{
+    const std::vector<uint8_t>& b;
+
+    uint32_t u32 (size_t at) const { uint32_t v; std::memcpy (&v, b.data() + at, 4); return v; }
+    uint16_t u16 (size_t at) const { uint16_t v; std::memcpy (&v, b.data() + at, 2); return v; }
+    size_t follow (size_t at) const { return at + u32 (at); }
+    // The position of a table's field, 0 when absent.
+    size_t field (size_t table, int slot) const
+    {
+        int32_t back;
+        std::memcpy (&back, b.data() + table, 4);
+        const size_t vtable = (size_t) ((int64_t) table - back);
+        const size_t entry = 4 + 2 * (size_t) slot;
+        if (entry >= u16 (vtable))
+            return 0;
+        const auto offset = u16 (vtable + entry);
+        return offset != 0 ? table + offset : 0;
+    }
+    size_t element (size_t vector, size_t i) const { return follow (vector + 4 + 4 * i); }
+    size_t root() const { return follow (0); }
+    size_t graph() const { return element (follow (field (root(), 2)), 0); }
+    size_t operators() const { return follow (field (graph(), 3)); }
+    size_t tensors() const { return follow (field (graph(), 0)); }
+    size_t codes() const { return follow (field (root(), 1)); }
+    size_t buffers() const { return follow (field (root(), 4)); }
+
+    // The first tensor whose data lies in the file.
+    size_t constantTensor() const
+    {
+        const size_t list = tensors();
+        for (size_t i = 0; i < u32 (list); ++i)
+        {
+            const size_t t = element (list, i);
+            const size_t bufferField = field (t, 2);
+            if (bufferField == 0 || u32 (bufferField) == 0)
+                continue;
+            const size_t buffer = element (buffers(), u32 (bufferField));
+            const size_t data = field (buffer, 0);
+            if (data != 0 && u32 (follow (data)) > 0)
+                return t;
+        }
+        return 0;
+    }
+};
+
+std::string readError (const std::vector<uint8_t>& bytes)
+{
+    tflite::Model model;
+    std::string error;
+    const bool ok = tflite::read (bytes.data(), bytes.size(), model, error);
+    return ok ? std::string() : (error.empty() ? std::string ("(failed without a reason)") : error);
+}
+
+}
+
+TEST (TfliteModel, ReadsBothEmbeddedModels)
+{
+    const struct { SegTier tier; int height, width; } cases[] = { { SegTier::fast, 144, 256 }, { SegTier::balanced, 256, 256 } };
+    for (const auto& c : cases)
+    {
+        const auto bytes = embedded (c.tier);
+        ASSERT_FALSE (bytes.empty());
+        tflite::Model model;
+        std::string error;
+        ASSERT_TRUE (tflite::read (bytes.data(), bytes.size(), model, error)) << error;
+        EXPECT_EQ (model.height, c.height);
+        EXPECT_EQ (model.width, c.width);
+        // 246 operators, of which 110 DEQUANTIZE are folded into the weights they widen.
+        EXPECT_EQ (model.operators.size(), 136u);
+        std::map<tflite::Op, int> counts;
+        for (const auto& op : model.operators)
+            ++counts[op.op];
+        EXPECT_EQ (counts[tflite::Op::conv], 43);
+        EXPECT_EQ (counts[tflite::Op::depthwiseConv], 11);
+        EXPECT_EQ (counts[tflite::Op::transposeConv], 1);
+        EXPECT_EQ (counts[tflite::Op::resizeBilinear], 3);
+        EXPECT_EQ (counts[tflite::Op::averagePool] + counts[tflite::Op::globalMean], 10);
+        // The transposed convolution to the mask's size, then its logistic.
+        ASSERT_GE (model.operators.size(), 2u);
+        EXPECT_EQ (model.operators.end()[-2].op, tflite::Op::transposeConv);
+        EXPECT_EQ (model.operators.back().op, tflite::Op::logistic);
+        EXPECT_EQ (model.operators.back().output, model.output);
+    }
+}
+
+TEST (TfliteModel, RefusesDamagedFilesWithAReason)
+{
+    const auto good = embedded (SegTier::balanced);
+    ASSERT_FALSE (good.empty());
+    const Layout at { good };
+
+    using Edit = std::function<void (std::vector<uint8_t>&)>;
+    const struct { const char* what; Edit edit; const char* reason; } cases[] = {
+        { "empty", [] (auto& b) { b.clear(); }, "empty" },
+        { "first 7 bytes", [] (auto& b) { b.resize (7); }, "too short" },
+        { "cut at 1000 bytes", [] (auto& b) { b.resize (1000); }, "" },
+        { "cut in half", [] (auto& b) { b.resize (b.size() / 2); }, "" },
+        { "last byte missing", [] (auto& b) { b.pop_back(); }, "" },
+        { "no TFL3 mark", [] (auto& b) { b[4] = 'X'; }, "TFL3" },
+        { "root outside", [] (auto& b) { const uint32_t far = 0x7ffffff0u; std::memcpy (b.data(), &far, 4); }, "outside" },
+        { "unknown operator", [&] (auto& b)
+          {
+              // Every CONV_2D becomes a RESHAPE.
+              const size_t codes = at.codes();
+              for (size_t i = 0; i < at.u32 (codes); ++i)
+              {
+                  const size_t code = at.element (codes, i);
+                  const size_t old = at.field (code, 0), now = at.field (code, 3);
+                  const bool conv = (old != 0 && b[old] == 3) || (now != 0 && at.u32 (now) == 3);
+                  if (! conv)
+                      continue;
+                  if (old != 0)
+                      b[old] = 22;
+                  if (now != 0)
+                  {
+                      const uint32_t reshape = 22;
+                      std::memcpy (b.data() + now, &reshape, 4);
+                  }
+              }
+          }, "RESHAPE" },
+        { "tensor of the wrong size", [&] (auto& b)
+          {
+              const size_t t = at.constantTensor();
+              const size_t shape = at.follow (at.field (t, 0));
+              const uint32_t first = at.u32 (shape + 4) + 1;
+              std::memcpy (b.data() + shape + 4, &first, 4);
+          }, "bytes of data for the shape" },
+        { "tensor of another type", [&] (auto& b) { b[at.field (at.constantTensor(), 1)] = 9; }, "INT8 tensors are not supported" },
+        { "operator list length past the end", [&] (auto& b)
+          {
+              const uint32_t many = 0x00ffffffu;
+              std::memcpy (b.data() + at.operators(), &many, 4);
+          }, "past the end" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto bytes = good;
+        c.edit (bytes);
+        const auto error = readError (bytes);
+        EXPECT_FALSE (error.empty());
+        EXPECT_NE (error.find (c.reason), std::string::npos) << error;
+    }
+
+    // Any byte of the operator table flipped: read or refused with a reason, never a crash.
+    const size_t operators = at.operators();
+    const size_t end = std::min (good.size(), at.element (operators, 2) + 64);
+    int refused = 0;
+    for (size_t k = operators; k < end; ++k)
+    {
+        auto bytes = good;
+        bytes[k] ^= 0xff;
+        const auto error = readError (bytes);
+        refused += error.empty() ? 0 : 1;
+        EXPECT_NE (error, "(failed without a reason)");
+    }
+    EXPECT_GT (refused, 0);
+}
+
+TEST (PersonSegmenterLinux, TiersPreparingAndFailures)
+{
+    auto seg = makePersonSegmenter();
+    ASSERT_NE (seg, nullptr) << xnnseg::unavailableReason();
+    EXPECT_EQ (xnnseg::unavailableReason(), juce::String());
+    EXPECT_STREQ (seg->backendName(), "XNNPACK");
+    EXPECT_FALSE (seg->supports (SegTier::none));
+    EXPECT_TRUE (seg->supports (SegTier::fast));
+    EXPECT_TRUE (seg->supports (SegTier::balanced));
+    EXPECT_FALSE (seg->supports (SegTier::accurate));
+
+    juce::String error;
+    PersonMask mask;
+    const auto frame = pixelframes::fromImage (juce::Image (juce::Image::ARGB, 64, 36, true));
+    EXPECT_FALSE (seg->segment ({ frame, 0.0 }, mask, error));
+    EXPECT_EQ (error, "no frame or model");
+    EXPECT_FALSE (seg->prepare (SegTier::accurate, error));
+
+    // Every tier's mask has the frame's size, also when the frame's size changes.
+    for (auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        ASSERT_TRUE (seg->prepare (tier, error)) << error;
+        for (auto size : { juce::Point<int> (64, 36), juce::Point<int> (1280, 720), juce::Point<int> (33, 91) })
+        {
+            PersonMask m;
+            juce::String e;
+            ASSERT_TRUE (seg->segment ({ pixelframes::fromImage (juce::Image (juce::Image::ARGB, size.x, size.y, true)), 0.0 }, m, e)) << e;
+            EXPECT_EQ (m.width, size.x);
+            EXPECT_EQ (m.height, size.y);
+            EXPECT_EQ (m.alpha.size(), (size_t) size.x * (size_t) size.y);
+        }
+        error.clear();
+        EXPECT_FALSE (seg->segment ({}, mask, error));
+        EXPECT_EQ (error, "no frame or model");
+    }
+
+    // A model that does not read: prepare fails with the reader's reason, and the
+    // segmenter has no model afterwards.
+    auto cut = std::make_shared<std::vector<uint8_t>> (embedded (SegTier::fast));
+    cut->resize (cut->size() / 3);
+    auto damaged = xnnseg::make ([cut] (SegTier t) -> xnnseg::ModelBytes
+    {
+        return t == SegTier::fast ? xnnseg::ModelBytes { cut->data(), cut->size() } : xnnseg::embeddedModel (t);
+    });
+    EXPECT_TRUE (damaged->prepare (SegTier::balanced, error)) << error;
+    EXPECT_FALSE (damaged->prepare (SegTier::fast, error));
+    EXPECT_TRUE (error.startsWith ("the model file: ")) << error;
+    error.clear();
+    EXPECT_FALSE (damaged->segment ({ frame, 0.0 }, mask, error));
+    EXPECT_EQ (error, "no frame or model");
+}
+
+TEST (PersonSegmenterLinux, FindsPeopleInPhotosAndNoneInOthers)
+{
+    // Boxes in fractions of the picture: inside each person's torso, and far from every person.
+    const struct { const char* file; juce::Rectangle<float> torso, far; } people[] = {
+        { "astronaut.png", { 0.25f, 0.62f, 0.30f, 0.25f }, { 0.0f, 0.0f, 0.10f, 0.30f } },
+        { "Tom_Cruise_avp_2014_4.jpg", { 0.25f, 0.88f, 0.50f, 0.10f }, { 0.0f, 0.0f, 0.08f, 0.25f } },
+        { "2009_004587.jpg", { 0.15f, 0.40f, 0.35f, 0.35f }, { 0.60f, 0.0f, 0.40f, 0.25f } },
+        { "person.jpg", { 0.32f, 0.33f, 0.06f, 0.18f }, { 0.75f, 0.0f, 0.25f, 0.25f } },
+    };
+    // A rocket over a landscape and a motorcycle. (The models take a cup of coffee filling
+    // the picture for a head and shoulders: the benchmark shows that share.)
+    const char* nobody[] = { "rocket.jpg", "motorcycle_right.png" };
+
+    for (auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto seg = makePersonSegmenter();
+        ASSERT_NE (seg, nullptr);
+        juce::String error;
+        ASSERT_TRUE (seg->prepare (tier, error)) << error;
+        const auto run = [&] (const char* name)
+        {
+            const auto file = zorvatest::segphotos::photo (name, juce::File (ZORVA_REPO_DIR));
+            PersonMask mask;
+            juce::String e;
+            const auto frame = zorvatest::segphotos::frameOf (file);
+            EXPECT_FALSE (frame.isEmpty()) << file.getFullPathName() << " is missing: the set-up step (make) fetches it";
+            if (! frame.isEmpty())
+                EXPECT_TRUE (seg->segment ({ frame, 0.0 }, mask, e)) << e;
+            return mask;
+        };
+        for (const auto& p : people)
+        {
+            SCOPED_TRACE (juce::String (p.file) + (tier == SegTier::fast ? " fast" : " balanced"));
+            const auto mask = run (p.file);
+            if (mask.alpha.empty())
+                continue;
+            EXPECT_GE (zorvatest::segphotos::personShare (mask, { p.torso }), 0.90);
+            EXPECT_LE (zorvatest::segphotos::personShare (mask, { p.far }), 0.05);
+        }
+        for (const auto* name : nobody)
+        {
+            SCOPED_TRACE (juce::String (name) + (tier == SegTier::fast ? " fast" : " balanced"));
+            const auto mask = run (name);
+            if (! mask.alpha.empty())
+                EXPECT_LE (zorvatest::segphotos::personShare (mask, { { 0.0f, 0.0f, 1.0f, 1.0f } }), 0.03);
+        }
+    }
+}
