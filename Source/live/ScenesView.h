@@ -58,6 +58,7 @@ public:
         int items = 0;
         juce::Time lastChecked;
         juce::int64 bytesToDownload = 0;
+        bool server = true;              // this copy has an address for the maker's server
 
         static Library of (const LiveContext& context);
     };
@@ -70,6 +71,7 @@ public:
         int action = 0;                  // 0 none, 1 "Download basic pack", 2 "Stop"
         juce::String check;              // the check button's text
         bool checkEnabled = true;
+        bool checkShown = true;          // false: there is nothing to check against
     };
     static Look lookFor (const Library& library);
 
