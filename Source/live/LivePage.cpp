@@ -147,6 +147,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
 
     showScreen (Screen::edit);
     context->addChangeListener (this);
+    i18n::addListener (this);
     startTimer (1000);
 
     juce::Component::SafePointer<LivePage> self (this);
@@ -165,6 +166,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
 
 LivePage::~LivePage()
 {
+    i18n::removeListener (this);
     stopTimer();
     platform::clearDialogHost (*this);
     if (window != nullptr)
@@ -194,6 +196,31 @@ void LivePage::buildScreens()
     showScreen ((Screen) screen);
     if (checklist != nullptr)
         checklist->toFront (false);
+}
+
+void LivePage::languageChanged()
+{
+    // Every screen reads most of its texts once, when it is built: building them again is
+    // the one way every label, note and tooltip follows.
+    if (screens[Screen::scenes] != nullptr)
+    {
+        for (auto& s : screens)
+            s.reset();
+        buildScreens();
+    }
+    if (checklist != nullptr)
+    {
+        const bool shown = checklist->isVisible();
+        const int step = checklist->step;
+        checklist = std::make_unique<LiveOnboarding> (*context);
+        checklist->onHeightChanged = [this] { resized(); };
+        checklist->step = step;
+        checklist->refresh();
+        addChildComponent (*checklist);
+        checklist->setVisible (shown);
+    }
+    resized();
+    repaint();
 }
 
 void LivePage::repaintHeader() { repaint (0, 0, getWidth(), juce::jmin (getHeight(), headerHeight)); }

@@ -4,6 +4,7 @@
 // screen. It owns the studio's shared context and its screens, answers the main window's
 // camera pill, and once a second turns changes of the engine's figures into notices.
 #include "editor/LivePage.h"
+#include "ui/I18n.h"
 #include "ui/StudioToast.h"
 #include <array>
 #include <functional>
@@ -58,6 +59,7 @@ CameraPill pillFor (bool running, bool sinkConnected, int cameraState);
 
 class LivePage : public LivePageBase,
                  public juce::TooltipClient,
+                 public i18n::Listener,
                  private juce::Timer,
                  private juce::ChangeListener
 {
@@ -86,6 +88,11 @@ public:
     juce::String getTooltip() override;
     juce::String describeForTests() const override;
     juce::String describeGoLive() const;   // the Go live screen's lines of the report
+
+    // After a language change: the five screens and the checklist are built again in the
+    // new language (the shown screen and the checklist's step stay), the header measured
+    // again.
+    void languageChanged() override;
 
     void detach();
     void dock();
