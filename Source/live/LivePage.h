@@ -130,6 +130,10 @@ public:
     int hovered = -1;
 
     static constexpr int headerHeight = 44;
+    // The checklist's docked column, and the narrowest screen it leaves beside it (below
+    // that it docks under the screen).
+    static constexpr int checklistSide = 392;
+    static constexpr int narrowestScreen = 760;
 
 private:
     void buildScreens();

@@ -70,7 +70,7 @@ TEST_F (PageBuild, TheLoadingPanelFirstThenTheFiveScreensWithEditShowing)
     ASSERT_NE (p.checklist, nullptr);
     EXPECT_TRUE (p.checklist->isVisible()) << "\"onboarded\" is false for a new user";
     EXPECT_TRUE (childIsAbove (p, *p.checklist, *p.loading));
-    EXPECT_EQ (p.loading->getBounds(), juce::Rectangle<int> (0, 44, 1240, 776));
+    EXPECT_EQ (p.loading->getBounds(), juce::Rectangle<int> (0, 44, 1240 - 392, 776));
     EXPECT_EQ (p.screen, zvlive::Screen::edit);
 
     ASSERT_TRUE (waitForScreens());
@@ -79,7 +79,7 @@ TEST_F (PageBuild, TheLoadingPanelFirstThenTheFiveScreensWithEditShowing)
     {
         ASSERT_NE (p.screens[(size_t) i], nullptr);
         EXPECT_EQ (p.screens[(size_t) i]->isVisible(), i == zvlive::Screen::edit) << i;
-        EXPECT_EQ (p.screens[(size_t) i]->getBounds(), juce::Rectangle<int> (0, 44, 1240, 776));
+        EXPECT_EQ (p.screens[(size_t) i]->getBounds(), juce::Rectangle<int> (0, 44, 1240 - 392, 776)) << "beside the checklist";
         EXPECT_TRUE (childIsAbove (p, *p.checklist, *p.screens[(size_t) i]));
     }
     EXPECT_NE (dynamic_cast<zvlive::ScenesView*> (p.screens[0].get()), nullptr);
@@ -189,7 +189,7 @@ TEST_F (PageHeader, ALanguageChangeReachesEveryScreenAndTheHeaderAtOnce)
             changed += english[i].contains (text) ? 0 : 1;
         EXPECT_GT (changed, vietnamese.size() / 2) << vietnamese.joinIntoString (" | ");
         EXPECT_EQ (p.screens[i]->isVisible(), i == zvlive::Screen::mask) << "the shown screen stays";
-        EXPECT_EQ (p.screens[i]->getBounds(), juce::Rectangle<int> (0, 44, 1240, 776));
+        EXPECT_EQ (p.screens[i]->getBounds(), juce::Rectangle<int> (0, 44, 1240 - 392, 776));
     }
     EXPECT_EQ (p.checklist->step, 2) << "the checklist keeps its step";
     EXPECT_NE (p.checklist->title, checklistTitle);
@@ -198,6 +198,34 @@ TEST_F (PageHeader, ALanguageChangeReachesEveryScreenAndTheHeaderAtOnce)
     EXPECT_EQ (p.firstTimeLabel.getWidth(), zvlive::kit::textWidth (juce::Font (11.5f, juce::Font::plain), TRANS ("First time:")));
     EXPECT_EQ (p.tabRects[0].getWidth(), zvlive::kit::textWidth (juce::Font (12.5f, juce::Font::bold), TRANS ("Scenes")) + 44);
     i18n::setLanguage (i18n::en, false);
+}
+
+TEST_F (PageBuild, TheChecklistDocksBesideOrUnderTheScreenAndNeverCoversIt)
+{
+    struct Case { int width, height; bool column; };
+    const Case cases[] = { { 1240, 820, true }, { 1400, 900, true }, { 1100, 820, false }, { 760, 600, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        auto& p = makePage (c.width, c.height);
+        ASSERT_TRUE (waitForScreens());
+        ASSERT_TRUE (p.checklist->isVisible());
+        const auto card = p.checklist->getBounds();
+        EXPECT_TRUE (p.getLocalBounds().contains (card));
+        EXPECT_EQ (card.getHeight(), p.checklist->neededHeight());
+        for (auto& screen : p.screens)
+        {
+            EXPECT_FALSE (screen->getBounds().intersects (card)) << screen->getBounds().toString() << " under " << card.toString();
+            EXPECT_EQ (screen->getWidth(), c.column ? c.width - 392 : c.width);
+            EXPECT_EQ (screen->getBottom(), c.column ? c.height : card.getY() - 8);
+        }
+        // Hidden, the screen takes the whole page again; shown again, it makes room again.
+        p.checklist->setVisible (false);
+        EXPECT_EQ (p.screens[0]->getBounds(), juce::Rectangle<int> (0, 44, c.width, c.height - 44));
+        p.checklist->setVisible (true);
+        EXPECT_FALSE (p.screens[0]->getBounds().intersects (p.checklist->getBounds()));
+        page.reset();
+    }
 }
 
 TEST_F (PageHeader, ChipsVanishWhenNarrowAndComeBack)
