@@ -46,7 +46,7 @@ TEST (OutputWindowPlace, OpensBesideTheProgramsWindowNeverOverIt)
     const Case cases[] = {
         { "room on the right", { 547, 972 }, { 100, 40, 1200, 800 }, { 1312, 40, 547, 972 } },
         { "room on the left only", { 547, 972 }, { 700, 60, 1200, 800 }, { 141, 60, 547, 972 } },
-        { "no room either side: the wider side, kept on screen", { 547, 972 }, { 300, 40, 1400, 800 }, { 0, 40, 547, 972 } },
+        { "no room either side: the right edge, over the window's right part", { 547, 972 }, { 300, 40, 1400, 800 }, { 1373, 40, 547, 972 } },
         { "a low main window: the top edges align, the bottom stays on screen", { 547, 972 }, { 100, 500, 800, 500 }, { 912, 108, 547, 972 } },
         { "no program window: centred", { 547, 972 }, {}, { 687, 54, 547, 972 } },
     };

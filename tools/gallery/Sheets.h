@@ -126,6 +126,7 @@ void renderSupportSheets (const juce::File& outputFolder);   // support.cpp
 void renderSettingsSheets (const juce::File& outputFolder);   // settings.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);   // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);   // livepage.cpp
+void renderLiveNoServerSheets (const juce::File& outputFolder);   // livenoserver.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);   // liveheader.cpp
 void renderLiveInspectorSheets (const juce::File& outputFolder);   // liveinspector.cpp
 void renderLiveEffectsSheets (const juce::File& outputFolder);   // liveeffects.cpp

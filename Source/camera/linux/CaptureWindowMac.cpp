@@ -270,7 +270,9 @@ juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce:
     const int gap = 12;
     const int roomRight = area.getRight() - main.getRight() - gap;
     const int roomLeft = main.getX() - area.getX() - gap;
-    const bool right = roomRight >= size.x || (roomLeft < size.x && roomRight >= roomLeft);
+    // The right side unless only the left one has room: the page's own controls (the
+    // switch that closes the window among them) sit at its left.
+    const bool right = roomRight >= size.x || roomLeft < size.x;
     bounds.setPosition (right ? main.getRight() + gap : main.getX() - gap - size.x, main.getY());
     return bounds.constrainedWithin (area);
 }

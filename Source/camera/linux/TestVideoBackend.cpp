@@ -1,5 +1,6 @@
 #include "camera/linux/TestVideoBackend.h"
 #include "camera/Scene.h"
+#include "camera/linux/BackgroundPlayerMac.h"
 #include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
@@ -268,6 +269,7 @@ std::unique_ptr<VideoBackend> makeTestVideoBackend (const TestVideoBackend::Opti
     {
         parts.sink = std::make_unique<VirtualCameraSinkMac>();
         parts.window = std::make_unique<CaptureWindowMac>();
+        parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     }
     else
     {

@@ -14,7 +14,7 @@ struct TestVideoBackend
     // compositor under a camera whose pattern stands still (its frames still numbered).
     // Followed by "+outputs" ("flat+outputs"), the real output window and virtual camera
     // sink take the place of the recording ones, so a walk through the program sees them
-    // appear.
+    // appear, and the program's own background player shows the scenes' backgrounds.
     static constexpr const char* environmentVariable = "ZORVA_CAMERA_TEST_BACKEND";
     static constexpr const char* cameraName = "Zorva Test Camera";
 
