@@ -99,15 +99,15 @@ TEST (EqWindowTabs, ChipSwitchRunsLaterAndNotAfterClosing)
 TEST (MusicTools, SwitchesSegmentsAndTheChipCount)
 {
     // The guide link shows only while the maker's web site is set.
-    sharedsettings::setValue (makersettings::webBaseKey, "");
     {
         WindowFixture f;
+        sharedsettings::setValue (makersettings::webBaseKey, "");
         MusicToolsPage page (*f.host, f.lookAndFeel);
         page.setSize (860, 562);
         EXPECT_TRUE (page.getPanel().getHelpLinkBounds().isEmpty());
     }
-    sharedsettings::setValue (makersettings::webBaseKey, "https://zorva.example");
     WindowFixture f;
+    sharedsettings::setValue (makersettings::webBaseKey, "https://zorva.example");
     MusicToolsPage page (*f.host, f.lookAndFeel);
     page.setSize (860, 562);
     auto& panel = page.getPanel();

@@ -1,11 +1,13 @@
 // Sheets of the Livestream studio in a copy with no maker's server: the Scenes screen of a
 // new user (the checklist docked beside it, or under it when the page is narrow) and of
-// an onboarded one, at 1240 x 820 and 760 x 600; the grid of the built-in scenes with the
-// one in use and a hovered tile; each built-in scene painted in both orientations; the
+// an onboarded one, at 1240 x 820 and 760 x 600, a group of the built-in scenes picked with
+// a tile hovered, the Go live screen without a camera; each built-in scene painted in both
+// orientations; the
 // library bar and the background card without a server; and how a call without an
 // answer is told (no server set up, offline, no answer, a local server not running).
 // English and Vietnamese, light and dark: "livenoserver_<language>_<theme key>.png".
 #include "Sheets.h"
+#include "camera/linux/TestVideoBackend.h"
 #include "core/ServerProblem.h"
 #include "live/BuiltinScenes.h"
 #include "live/LiveContext.h"
@@ -33,7 +35,16 @@ std::unique_ptr<LiveContext> contextIn (const juce::File& folder, ModernLookAndF
     settings.onboarded = onboarded;
     settings.camera = "none";
     settings.write (settingsFile (folder));
-    return std::make_unique<LiveContext> (gallery::livesheets::host(), laf, gallery::livesheets::seams (folder));
+    auto seams = gallery::livesheets::seams (folder);
+    // The program's own background player, so the painted scene shows behind the camera.
+    seams.engine.makeBackend = [] {
+        zvcam::TestVideoBackend::Options options;
+        options.width = 640;
+        options.height = 360;
+        options.realBackgrounds = true;
+        return zvcam::makeTestVideoBackend (options);
+    };
+    return std::make_unique<LiveContext> (gallery::livesheets::host(), laf, std::move (seams));
 }
 
 std::vector<std::pair<juce::String, juce::Image>> shots (const juce::File& folder, ModernLookAndFeel& laf)
@@ -58,6 +69,15 @@ std::vector<std::pair<juce::String, juce::Image>> shots (const juce::File& folde
                               shotOf (*page, p) });
             if (onboarded && size.x == 1240)
             {
+                if (auto* scenes = dynamic_cast<ScenesView*> (page->screens[Screen::scenes].get()))
+                {
+                    scenes->parts->chips->onPick (2);
+                    scenes->parts->grid->hover = 1;
+                    pump (200);
+                    list.push_back ({ say ("Scenes screen, the built-in group Sea and sky, Sunset hills hovered",
+                                           "Màn Cảnh, nhóm có sẵn Biển và bầu trời, di chuột trên Hoàng hôn"),
+                                      shotOf (*page, p) });
+                }
                 page->showScreen (Screen::goLive);
                 pump (600);
                 list.push_back ({ say ("Go live, no camera: the painted scene in the preview", "Phát trực tiếp, không camera: cảnh vẽ sẵn trong khung xem"),
@@ -68,15 +88,6 @@ std::vector<std::pair<juce::String, juce::Image>> shots (const juce::File& folde
         }
 
     auto live = contextIn (folder.getChildFile ("Grid"), laf, true);
-    {
-        ScenesView::Grid grid (*live);
-        for (const auto& scene : builtin::scenes())
-            grid.tiles.push_back ({ false, builtin::idOf (scene), builtin::nameOf (scene), false });
-        grid.setSize (580, grid.heightFor (580));
-        grid.hover = 3;
-        list.push_back ({ say ("The built-in scenes: Rice field in use, Lotus pond hovered", "Các cảnh có sẵn: Đồng lúa đang dùng, di chuột trên Đầm sen"),
-                          shotOf (grid, p) });
-    }
     for (const auto orientation : { zvcam::Orientation::portrait, zvcam::Orientation::landscape })
     {
         const bool portrait = orientation == zvcam::Orientation::portrait;

@@ -269,13 +269,14 @@ std::unique_ptr<VideoBackend> makeTestVideoBackend (const TestVideoBackend::Opti
     {
         parts.sink = std::make_unique<VirtualCameraSinkMac>();
         parts.window = std::make_unique<CaptureWindowMac>();
-        parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     }
     else
     {
         parts.sink = std::move (sink);
         parts.window = std::move (window);
     }
+    if (options.realOutputs || options.realBackgrounds)
+        parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     return makeBackendLinux (std::move (parts));
 }
 }

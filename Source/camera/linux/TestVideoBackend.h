@@ -24,6 +24,7 @@ struct TestVideoBackend
         double fps = 30.0;
         bool flatCompositor = false;
         bool realOutputs = false;
+        bool realBackgrounds = false;   // the program's background player (always with realOutputs)
         int compositorHelpers = -1;
         bool still = false;
     };
