@@ -48,9 +48,10 @@ ScenesView::ScenesView (LiveContext& context) : live (context), parts (std::make
     p.bar = &p.libraryColumn.stack.add (std::make_unique<LibraryBar> (live));
     p.chips = &p.libraryColumn.stack.add (std::make_unique<kit::Chips> (laf));
     p.grid = &p.libraryColumn.stack.add (std::make_unique<Grid> (live));
-    auto& libraryNote = p.libraryColumn.stack.add (std::make_unique<kit::Note> (laf, TRANS (
-        "The basic pack downloads once; any other scene downloads when you first pick it. Every file is checked (SHA-256) and stays on this computer, so the library works offline. New scenes arrive when you press Check for updates. Your own video plays in a loop; a short clip that loops cleanly looks best.")));
+    auto& libraryNote = *(p.libraryNote = &p.libraryColumn.stack.add (std::make_unique<kit::Note> (laf, TRANS (
+        "The basic pack downloads once; any other scene downloads when you first pick it. Every file is checked (SHA-256) and stays on this computer, so the library works offline. New scenes arrive when you press Check for updates. Your own video plays in a loop; a short clip that loops cleanly looks best."))));
     libraryNote.size = 11.5f;
+    libraryNote.setVisible (live.library->hasServer());
     p.chips->onPick = [this] (int index) {
         if (index >= 0 && index < (int) parts->chipIds.size())
         {

@@ -186,6 +186,7 @@ struct ScenesView::Parts
     LibraryBar* bar = nullptr;
     kit::Chips* chips = nullptr;
     Grid* grid = nullptr;
+    kit::Note* libraryNote = nullptr;   // how the online library downloads: shown with a server only
     LivePreview* preview = nullptr;
     Info* info = nullptr;
     std::vector<juce::String> chipIds;

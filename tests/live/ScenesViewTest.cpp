@@ -144,6 +144,7 @@ TEST_F (ScenesScreen, ChipsComeFromGroupsWithScenesAndAVanishedGroupFallsBackToA
     makeScreen (groupedCatalogue (site, 1, { "city", "nature", "stickers" },
                                   { { "bg.a", "city" }, { "bg.b", "nature" }, { "fg.s", "stickers" } }, true));
     EXPECT_EQ (parts().chipIds, chipsWith ({ "city", "nature" }));
+    EXPECT_TRUE (parts().libraryNote->isVisible()) << "with a server the note tells how the library downloads";
     ASSERT_EQ (parts().chips->items.size(), parts().chipIds.size());
     EXPECT_EQ (parts().chips->items[1].label, "CITY") << "group names as the catalogue gives them";
     EXPECT_EQ (parts().chips->items[3].label, "Countryside") << "the built-in scenes' groups follow the library's";
@@ -571,6 +572,7 @@ TEST_F (ScenesWithoutServer, TheBuiltInScenesAreListedAndTheFirstSceneIsPainted)
         EXPECT_NE (std::find (p.chipIds.begin(), p.chipIds.end(), juce::String (g.id)), p.chipIds.end());
 
     EXPECT_FALSE (p.bar->checkButton.isVisible()) << "there is nothing to try again";
+    EXPECT_FALSE (p.libraryNote->isVisible()) << "no word of downloads and updates that cannot come";
     const auto info = p.info->lines();
     for (const auto& text : { p.bar->statusText, info.value, info.status })
     {
