@@ -1,6 +1,7 @@
 #include "assistant/AssistantController.h"
 #include "assistant/Providers.h"
 #include "assistant/SecretStore.h"
+#include "core/ServerProblem.h"
 
 namespace assistant::ui
 {
@@ -58,6 +59,11 @@ AssistantController::~AssistantController()
 juce::String AssistantController::providerName() const
 {
     return client != nullptr ? client->getProvider().name : juce::String();
+}
+
+juce::String AssistantController::providerBase() const
+{
+    return client != nullptr ? client->getProvider().baseUrl : juce::String();
 }
 
 void AssistantController::addLine (Kind kind, const juce::String& text)
@@ -168,7 +174,7 @@ void AssistantController::send (const juce::String& text)
             problem.type = ProviderError::config;
             problem.message = "provider";
         }
-        addLine (Kind::Error, describeError (problem, providerName()));
+        addLine (Kind::Error, describeError (problem, providerName(), providerBase()));
         showNotConnected();
         return;
     }
@@ -209,7 +215,7 @@ void AssistantController::showOutcome (const TurnOutcome& outcome, const AppStat
         return;
     if (outcome.error.type != ProviderError::none)
     {
-        addLine (Kind::Error, describeError (outcome.error, providerName()));
+        addLine (Kind::Error, describeError (outcome.error, providerName(), providerBase()));
         return;
     }
 
@@ -477,12 +483,20 @@ void AssistantController::highlight (const CardState& cs)
     host.highlightIds (ids);
 }
 
-juce::String AssistantController::describeError (const ProviderError& error, const juce::String& providerName)
+juce::String AssistantController::describeError (const ProviderError& error, const juce::String& providerName, const juce::String& baseUrl)
 {
     const char* text = nullptr;
     switch (error.type)
     {
-        case ProviderError::noConnection:     text = "Can't reach %provider%. Check the internet connection."; break;
+        case ProviderError::noConnection:
+        {
+            namespace sp = serverproblem;
+            const auto name = providerName.isNotEmpty() ? providerName : TRANS ("The AI provider");
+            const auto kind = baseUrl.isNotEmpty() ? sp::failedCall (baseUrl, checkedfetch::Outcome::noAnswer, sp::Owner::user)
+                              : sp::hasNetwork()   ? sp::Kind::noAnswer
+                                                   : sp::Kind::offline;
+            return sp::describe (kind, name, baseUrl, {});
+        }
         case ProviderError::timeout:          text = "%provider% took too long to answer. Try again."; break;
         case ProviderError::keyRefused:       text = "The API key was refused. Check it in Settings > Zorva Assistant."; break;
         case ProviderError::forbidden:        text = "This key cannot use the chosen model. Pick another model or check your account."; break;

@@ -82,7 +82,9 @@ public:
     static juce::String formatValue (const ParamSpec& spec, double value) { return assistant::formatValue (spec, value); }
     // One translated sentence for the user; empty for no error and for a cancelled call.
     // `providerName` fills "%provider%" ("The AI provider" when empty).
-    static juce::String describeError (const ProviderError& error, const juce::String& providerName);
+    // `baseUrl` is where the provider was asked: a server on this computer or the local
+    // network that does not answer is told as not running.
+    static juce::String describeError (const ProviderError& error, const juce::String& providerName, const juce::String& baseUrl = {});
 
 private:
     class AuditionWatch;
@@ -103,6 +105,7 @@ private:
     void highlight (const CardState& state);
     void addLine (AssistantPanel::ChatList::Kind kind, const juce::String& text);
     juce::String providerName() const;
+    juce::String providerBase() const;
 
     ModernLookAndFeel& lookAndFeel;
     juce::AudioProcessorValueTreeState& apvts;

@@ -58,7 +58,7 @@ void AssistantSettingsPage::showModels (const juce::StringArray& models, const P
     {
         setStatus (warning, problem.type == ProviderError::none
                                 ? TRANS ("This provider gave no model list. Type the model name.")
-                                : AssistantController::describeError (problem, name) + " " + TRANS ("You can still type the model name."));
+                                : AssistantController::describeError (problem, name, (chosen() != nullptr ? chosen()->baseUrl : juce::String())) + " " + TRANS ("You can still type the model name."));
         return;
     }
     setStatus (none, {});
@@ -134,7 +134,7 @@ void AssistantSettingsPage::showTestResult (const ChatResult& result, const juce
         saveModel();
     }
     if (result.error.type != ProviderError::none)
-        setStatus (error, AssistantController::describeError (result.error, name));
+        setStatus (error, AssistantController::describeError (result.error, name, (chosen() != nullptr ? chosen()->baseUrl : juce::String())));
     else if (! result.toolCalls.empty() && ! result.toolsInSystemText)
         setStatus (success, TRANS ("Connected. The model can call tools."));
     else

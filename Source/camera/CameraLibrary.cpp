@@ -3,6 +3,7 @@
 #include "camera/CameraLibraryWork.h"
 #include "core/compat/ThreadStop.h"
 #include "core/Paths.h"
+#include "core/ServerProblem.h"
 #include "core/compat/JsonText.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include <set>
@@ -80,7 +81,7 @@ namespace library
 juce::String statusText (int status)
 {
     if (status == 0)
-        return TRANS ("Could not reach the Zorva server - check the internet connection");
+        return unreachableText ({}, checkedfetch::Outcome::noAnswer);
     if (status == 401 || status == 403)
         return TRANS ("The Zorva server refused this download");
     if (status == 404)
@@ -88,6 +89,11 @@ juce::String statusText (int status)
     if (status == 429)
         return TRANS ("Too many downloads right now - try again in a few minutes");
     return TRANS ("The Zorva server is not answering right now - try again later");
+}
+
+juce::String unreachableText (const juce::String& address, checkedfetch::Outcome outcome)
+{
+    return serverproblem::describe (serverproblem::failedCall (address, outcome), "Zorva", address, TRANS ("the online scene library"));
 }
 
 juce::String writeFailure (const juce::File& folder)
@@ -240,7 +246,7 @@ void CameraLibrary::refreshCatalog()
     {
         // No maker's server is set: nothing is asked of anyone.
         catalogState = failed;
-        catalogError = library::statusText (0);
+        catalogError = library::unreachableText ({}, checkedfetch::Outcome::noAnswer);
     }
     else
     {
@@ -277,6 +283,7 @@ void CameraLibrary::CatalogFetch::run()
     const bool answered = answer.outcome == Outcome::done || answer.outcome == Outcome::transferError
                           || answer.outcome == Outcome::tooLarge;
     status = answered ? answer.status : 0;
+    outcome = answer.outcome;
     if (answer.outcome == Outcome::done && answer.status == 200 && ! threadShouldExit())
     {
         const auto parsed = jsontext::parseUntrusted (answer.text());
@@ -293,12 +300,16 @@ bool CameraLibrary::collectCatalog()
         return false;
     const auto result = fetch->result;
     const int status = fetch->status;
+    const auto outcome = fetch->outcome;
     fetch.reset();
 
     if (status != 200)
     {
         catalogState = failed;
-        catalogError = library::statusText (status);
+        // The catalogue's own address missing is not an item gone from the library.
+        catalogError = status == 0     ? library::unreachableText (catalogUrl, outcome)
+                       : status == 404 ? TRANS ("The scene library was not found on the server - the built-in scenes still work")
+                                       : library::statusText (status);
         return true;
     }
     if (! result["items"].isArray())

@@ -12,6 +12,7 @@
 // Every operation runs on the message thread; listeners hear of a check or a request that
 // starts or ends through change messages.
 #include "camera/Scene.h"
+#include "core/CheckedFetch.h"
 #include "core/MakerSettings.h"
 #include <juce_events/juce_events.h>
 #include <functional>
@@ -87,6 +88,7 @@ public:
 
     const juce::File folder;
     const juce::String catalogUrl;   // empty while the maker's API base is not set
+    bool hasServer() const { return catalogUrl.isNotEmpty(); }
 
     // The applied catalogue; read on the message thread.
     juce::String baseUrl;
@@ -156,4 +158,11 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (CameraLibrary)
 };
+
+namespace library
+{
+// Why a request of the scene library to the address got no answer: no server set up in
+// this copy (an empty address), this computer offline, or the server silent.
+juce::String unreachableText (const juce::String& address, checkedfetch::Outcome outcome);
+}
 }

@@ -12,7 +12,6 @@ namespace
 const char* const thumbsKey = "#thumbs";
 const char* const basicKey = "#basic";
 
-juce::String unreachable() { return library::statusText (0); }
 juce::String interrupted() { return TRANS ("The download was interrupted - try again"); }
 
 juce::String randomToken()
@@ -87,7 +86,7 @@ juce::String CameraLibrary::Download::addressOf (const Job& job, juce::String& e
         juce::String reason;
         address = owner.resolveSignedUrl ? owner.resolveSignedUrl (job.id, job.variant, reason, cancel) : juce::String();
         if (address.isEmpty())
-            error = reason.isNotEmpty() ? reason : unreachable();
+            error = reason.isNotEmpty() ? reason : library::unreachableText (owner.catalogUrl, checkedfetch::Outcome::noAnswer);
     }
     return address;
 }
@@ -120,9 +119,9 @@ juce::String CameraLibrary::Download::runJob (const Job& job)
         case Outcome::refused:
         case Outcome::noAnswer:
         case Outcome::cancelled:
-            return unreachable();
+            return library::unreachableText (address, answer.outcome);
         case Outcome::timedOut:
-            return answer.bytes > 0 ? interrupted() : unreachable();
+            return answer.bytes > 0 ? interrupted() : library::unreachableText (address, answer.outcome);
         case Outcome::tooLarge:
         case Outcome::transferError:
             return isSuccessStatus (answer.status) ? interrupted() : library::statusText (answer.status);
@@ -134,7 +133,7 @@ juce::String CameraLibrary::Download::runJob (const Job& job)
                 return TRANS ("Could not write to the Zorva folder");
             return answer.bytes == 0 ? library::writeFailure (request.partFile.getParentDirectory()) : TRANS ("Not enough disk space");
     }
-    return unreachable();
+    return library::unreachableText (address, answer.outcome);
 }
 
 void CameraLibrary::Download::run()
@@ -285,7 +284,7 @@ void CameraLibrary::start (const juce::String& key, std::vector<Job> jobs)
     if (catalogUrl.isEmpty())
     {
         // No maker's server is set: the request fails at once, without a connection.
-        downloadErrors[key] = unreachable();
+        downloadErrors[key] = library::unreachableText ({}, checkedfetch::Outcome::noAnswer);
         sendChangeMessage();
         return;
     }

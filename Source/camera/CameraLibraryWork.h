@@ -51,6 +51,7 @@ public:
 
     juce::var result;        // the fetched catalogue; void when none arrived whole
     int status = 0;          // the answer's HTTP status; 0 when none came
+    checkedfetch::Outcome outcome = checkedfetch::Outcome::noAnswer;
     std::atomic<bool> done { false };
 
 private:

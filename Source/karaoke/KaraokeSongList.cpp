@@ -1,5 +1,6 @@
 #include "karaoke/KaraokeContent.h"
 #include "core/CheckedFetch.h"
+#include "core/ServerProblem.h"
 #include "dsp/Scales.h"
 #include "dsp/SingScore.h"
 #include "presets/PresetMenus.h"
@@ -402,9 +403,10 @@ void Content::paintLibrary (juce::Graphics& g, juce::Rectangle<int> area)
     retryRect = {};
     if (failure != Failure::none)
     {
-        const auto message = failure == Failure::search
-                                 ? TRANS ("The karaoke site did not answer. Check your Internet connection and try again.")
-                                 : TRANS ("The song page did not load. Check your Internet connection and try again.");
+        // An offline computer is told apart from a site that did not answer in time.
+        const auto message = ! serverproblem::hasNetwork() ? serverproblem::describe (serverproblem::Kind::offline, {}, {}, {})
+                             : failure == Failure::search ? TRANS ("The karaoke site did not answer. Try again in a moment.")
+                                                          : TRANS ("The song page did not load. Try again in a moment.");
         const auto [my, mh] = takeRows (44);
         g.setColour (p.accentAmber);
         g.setFont (juce::FontOptions (13.0f, juce::Font::plain));

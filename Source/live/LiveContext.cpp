@@ -7,6 +7,7 @@
 #include "camera/linux/VirtualCameraInstaller.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
+#include "live/BuiltinScenes.h"
 #include "live/LivePlatform.h"
 #include "live/ThumbQueue.h"
 #include "pads/GlobalHotkeys.h"
@@ -39,8 +40,9 @@ void LiveContext::build()
                                                           checkedfetch::Cancel& cancel) {
         return downloadAddress (base, id, variant, error, 10000, &cancel);
     };
-    engine->setAssetResolver ([lib = library.get(), eng = engine.get()] (const juce::String& id) {
-        return lib->fileFor (id, eng->appliedScene().output.orientation);
+    engine->setAssetResolver ([lib = library.get(), eng = engine.get(), cameraFolder = folder] (const juce::String& id) {
+        const auto orientation = eng->appliedScene().output.orientation;
+        return builtin::isBuiltin (id) ? builtin::pictureFile (cameraFolder, id, orientation) : lib->fileFor (id, orientation);
     });
 
     juce::File kept;
@@ -57,7 +59,9 @@ void LiveContext::build()
     {
         zvcam::Scene first;
         first.name = TRANS ("Scene") + " 1";
-        first.background.assetId = "bg.rice-field";
+        // Without a maker's server the library's rice field never arrives: the painted
+        // one shows from the first minute instead.
+        first.background.assetId = library->hasServer() ? juce::String ("bg.rice-field") : builtin::firstScene();
         // The platform has no person segmentation: the first scene shows the drawn
         // areas only, so it works on every computer.
         first.camera.mask.personMode = zvcam::PersonMode::off;
@@ -114,7 +118,7 @@ void LiveContext::build()
     }
 
     library->addChangeListener (this);
-    if (library->version < 0)
+    if (library->version < 0 && library->hasServer())
     {
         firstFetch = true;
         library->refreshCatalog();

@@ -3,6 +3,7 @@
 #include "live/LiveContext.h"
 #include "core/CheckedFetch.h"
 #include "core/compat/JsonText.h"
+#include "live/BuiltinScenes.h"
 #include "live/LivePlatform.h"
 #include "live/ThumbQueue.h"
 #include "ui/UiClock.h"
@@ -17,6 +18,8 @@ const juce::String filePrefix { "file:" };
 const char* const pictureExtensions = "png;jpg;jpeg;heic;webp;gif;bmp;tif;tiff";
 
 bool isFileId (const juce::String& id) { return id.startsWith (filePrefix); }
+// An asset the library never downloads: the user's own file or a built-in scene.
+bool isLocalId (const juce::String& id) { return isFileId (id) || builtin::isBuiltin (id); }
 
 bool hasExtension (const juce::File& file, const char* list)
 {
@@ -39,7 +42,7 @@ bool LiveContext::useBackground (const juce::String& id)
         settings.sceneChosen = true;
         saveSettings();
     }
-    if (isFileId (id) || library->isDownloaded (id, orientation()))
+    if (isLocalId (id) || library->isDownloaded (id, orientation()))
     {
         pendingBackground = {};
         activeScene().background.assetId = id;
@@ -81,7 +84,7 @@ bool LiveContext::addSticker (const juce::String& id, int kind)
     layer.y = backdrop ? 0.78f : 0.97f;
     layer.scale = backdrop ? 0.9f : 0.3f;
     scene.foreground.push_back (layer);
-    if (! isFileId (id) && ! library->isDownloaded (id, orientation()))
+    if (! isLocalId (id) && ! library->isDownloaded (id, orientation()))
         library->download (id, orientation());
     markEdited();
     return true;
@@ -123,7 +126,12 @@ juce::String LiveContext::assetName (const juce::String& id) const
     }
     if (const auto* item = findItem (*library, id))
         return item->name;
-    return id;
+    if (const auto* scene = builtin::find (id))
+        return builtin::nameOf (*scene);
+    // An item of a catalogue not here (yet): its id says more than nothing, without the
+    // library's "bg." or "st." kind.
+    auto shown = (id.containsChar ('.') ? id.fromFirstOccurrenceOf (".", false, false) : id).replaceCharacter ('-', ' ').trim();
+    return shown.isEmpty() ? id : shown.substring (0, 1).toUpperCase() + shown.substring (1);
 }
 
 juce::Image LiveContext::thumbnail (const juce::String& id) const
@@ -135,6 +143,8 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
     // thread, never while a screen paints.
     auto key = id;
     juce::Array<juce::File> pictures;
+    if (builtin::isBuiltin (id))
+        return builtin::thumbnail (id, thumbHeight);
     if (! isFileId (id))
     {
         if (const auto thumb = library->thumbnailFor (id); platform::isRegularFile (thumb))
@@ -234,7 +244,7 @@ void LiveContext::changeListenerCallback (juce::ChangeBroadcaster*)
         catalogStatusSeen = s;
         if (s == zvcam::CameraLibrary::failed)
         {
-            if (checkRequested || firstFetch)
+            if ((checkRequested || firstFetch) && library->hasServer())
                 toast (StudioToast::Type::warning, TRANS ("Could not load the scene library"), library->catalogError);
         }
         else if (s == zvcam::CameraLibrary::upToDate || s == zvcam::CameraLibrary::updated)
@@ -320,10 +330,9 @@ void LiveContext::changeListenerCallback (juce::ChangeBroadcaster*)
 juce::String downloadAddress (const juce::String& apiBase, const juce::String& id, const juce::String& variant,
                               juce::String& error, int timeoutMs, checkedfetch::Cancel* cancel)
 {
-    const auto noConnection = TRANS ("Could not reach the Zorva server - check the internet connection");
     if (apiBase.isEmpty())
     {
-        error = noConnection;
+        error = zvcam::library::unreachableText (apiBase, checkedfetch::Outcome::noAnswer);
         return {};
     }
     auto* body = new juce::DynamicObject();
@@ -342,7 +351,7 @@ juce::String downloadAddress (const juce::String& apiBase, const juce::String& i
     const auto result = checkedfetch::fetch (request, cancel);
     if (result.outcome != checkedfetch::Outcome::done)
     {
-        error = noConnection;
+        error = zvcam::library::unreachableText (request.url, result.outcome);
         return {};
     }
     const auto answer = jsontext::parseUntrusted (result.text());

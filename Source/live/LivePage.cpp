@@ -147,6 +147,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
 
     showScreen (Screen::edit);
     context->addChangeListener (this);
+    i18n::addListener (this);
     startTimer (1000);
 
     juce::Component::SafePointer<LivePage> self (this);
@@ -165,6 +166,7 @@ LivePage::LivePage (ModernLookAndFeel& lookAndFeel, std::unique_ptr<LiveContext>
 
 LivePage::~LivePage()
 {
+    i18n::removeListener (this);
     stopTimer();
     platform::clearDialogHost (*this);
     if (window != nullptr)
@@ -194,6 +196,31 @@ void LivePage::buildScreens()
     showScreen ((Screen) screen);
     if (checklist != nullptr)
         checklist->toFront (false);
+}
+
+void LivePage::languageChanged()
+{
+    // Every screen reads most of its texts once, when it is built: building them again is
+    // the one way every label, note and tooltip follows.
+    if (screens[Screen::scenes] != nullptr)
+    {
+        for (auto& s : screens)
+            s.reset();
+        buildScreens();
+    }
+    if (checklist != nullptr)
+    {
+        const bool shown = checklist->isVisible();
+        const int step = checklist->step;
+        checklist = std::make_unique<LiveOnboarding> (*context);
+        checklist->onHeightChanged = [this] { resized(); };
+        checklist->step = step;
+        checklist->refresh();
+        addChildComponent (*checklist);
+        checklist->setVisible (shown);
+    }
+    resized();
+    repaint();
 }
 
 void LivePage::repaintHeader() { repaint (0, 0, getWidth(), juce::jmin (getHeight(), headerHeight)); }
@@ -228,21 +255,36 @@ void LivePage::resized()
         firstTimeLabel = {};
     }
 
-    const juce::Rectangle<int> body (0, headerHeight, getWidth(), juce::jmax (0, getHeight() - headerHeight));
+    juce::Rectangle<int> body (0, headerHeight, getWidth(), juce::jmax (0, getHeight() - headerHeight));
+    if (checklist != nullptr)
+    {
+        // The checklist docks beside the screen, which makes room for it: a column at the
+        // right while the screen keeps a usable width, else a band at the bottom. It never
+        // lies over a control.
+        const int w = juce::jmin (getWidth(), checklistSide) - 32;
+        const int h = checklist->neededHeight();
+        if (checklist->isVisible())
+        {
+            if (body.getWidth() - checklistSide >= narrowestScreen)
+            {
+                const auto column = body.removeFromRight (checklistSide);
+                checklist->setBounds (column.getX() + 16, column.getY() + 8, w, h);
+            }
+            else
+            {
+                const auto band = body.removeFromBottom (juce::jmin (body.getHeight(), h + 16));
+                checklist->setBounds (band.getRight() - 16 - w, band.getY() + 8, w, h);
+            }
+        }
+        else
+            checklist->setBounds (getWidth() - 16 - w, juce::jmax (52, getHeight() - h - 16), w, h);
+        checklist->toFront (false);
+    }
     for (auto& s : screens)
         if (s != nullptr)
             s->setBounds (body);
     if (loading != nullptr)
         loading->setBounds (body);
-
-    if (checklist != nullptr)
-    {
-        const int side = juce::jmin (getWidth(), 392);
-        const int w = side - 32;
-        const int h = checklist->neededHeight();
-        checklist->setBounds (getWidth() - side + 16, juce::jmax (52, getHeight() - h - 16), w, h);
-        checklist->toFront (false);
-    }
 }
 
 void LivePage::paint (juce::Graphics& g)

@@ -4,6 +4,7 @@
 // screen. It owns the studio's shared context and its screens, answers the main window's
 // camera pill, and once a second turns changes of the engine's figures into notices.
 #include "editor/LivePage.h"
+#include "ui/I18n.h"
 #include "ui/StudioToast.h"
 #include <array>
 #include <functional>
@@ -58,6 +59,7 @@ CameraPill pillFor (bool running, bool sinkConnected, int cameraState);
 
 class LivePage : public LivePageBase,
                  public juce::TooltipClient,
+                 public i18n::Listener,
                  private juce::Timer,
                  private juce::ChangeListener
 {
@@ -86,6 +88,11 @@ public:
     juce::String getTooltip() override;
     juce::String describeForTests() const override;
     juce::String describeGoLive() const;   // the Go live screen's lines of the report
+
+    // After a language change: the five screens and the checklist are built again in the
+    // new language (the shown screen and the checklist's step stay), the header measured
+    // again.
+    void languageChanged() override;
 
     void detach();
     void dock();
@@ -123,6 +130,10 @@ public:
     int hovered = -1;
 
     static constexpr int headerHeight = 44;
+    // The checklist's docked column, and the narrowest screen it leaves beside it (below
+    // that it docks under the screen).
+    static constexpr int checklistSide = 392;
+    static constexpr int narrowestScreen = 760;
 
 private:
     void buildScreens();

@@ -5,6 +5,8 @@
 #include "live/LiveContext.h"
 #include "live/LivePage.h"
 #include "live/LiveViews.h"
+#include "live/kit/PropertyRows.h"
+#include "live/views/LiveOnboarding.h"
 #include "live/ScenesView.h"
 #include "live/views/OutputView.h"
 #include "live/linux/SetupHelp.h"
@@ -105,6 +107,33 @@ static juce::String colourGrid (const juce::Image& image)
             text << " " << c.toDisplayString (false);
         }
     return text;
+}
+
+// Every text the shown parts of a component show: card titles, notes, switch rows,
+// buttons and their tooltips, the Scenes screen's bar and card, and the checklist's texts.
+static void collectTexts (const juce::Component& c, juce::StringArray& texts)
+{
+    if (! c.isShowing())
+        return;
+    if (const auto* column = dynamic_cast<const kit::Column*> (&c))
+        texts.add (column->title);
+    if (const auto* note = dynamic_cast<const kit::Note*> (&c))
+        texts.add (note->text);
+    if (const auto* row = dynamic_cast<const kit::ToggleRow*> (&c))
+        texts.add (row->label + " " + row->hint);
+    if (const auto* button = dynamic_cast<const juce::Button*> (&c))
+        texts.add (button->getButtonText() + " " + const_cast<juce::Button*> (button)->getTooltip());
+    if (const auto* bar = dynamic_cast<const ScenesView::LibraryBar*> (&c))
+        texts.add (bar->statusText);
+    if (const auto* info = dynamic_cast<const ScenesView::Info*> (&c))
+    {
+        const auto lines = info->lines();
+        texts.add (lines.title + " " + lines.value + " " + lines.status);
+    }
+    if (const auto* card = dynamic_cast<const LiveOnboarding*> (&c))
+        texts.add (card->title + " " + card->body + " " + card->status);
+    for (const auto* child : c.getChildren())
+        collectTexts (*child, texts);
 }
 
 // The Mask screen: its mode, key, zoom and lists, the reference note, the drawn points
@@ -234,6 +263,12 @@ juce::String LivePage::describeForTests() const
         text << region ("livewindow.dock", onScreen (*window, window->dockArea));
     }
     text << "livebackground " << context->activeScene().background.assetId << "\n";
+    {
+        juce::StringArray texts;
+        collectTexts (*this, texts);
+        texts.removeEmptyStrings();
+        text << "livevalue livetexts " << texts.joinIntoString (" | ").replaceCharacters ("\r\n", "  ") << "\n";
+    }
     if (const auto* edit = dynamic_cast<const EditView*> (screens[Screen::edit].get()); edit != nullptr && edit->isShowing())
         text << describeInspector (*edit, *context);
 

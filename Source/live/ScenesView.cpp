@@ -1,4 +1,5 @@
 #include "live/ScenesView.h"
+#include "live/BuiltinScenes.h"
 #include "live/LiveContext.h"
 #include "live/LivePreview.h"
 #include "ui/ModernLookAndFeel.h"
@@ -47,9 +48,10 @@ ScenesView::ScenesView (LiveContext& context) : live (context), parts (std::make
     p.bar = &p.libraryColumn.stack.add (std::make_unique<LibraryBar> (live));
     p.chips = &p.libraryColumn.stack.add (std::make_unique<kit::Chips> (laf));
     p.grid = &p.libraryColumn.stack.add (std::make_unique<Grid> (live));
-    auto& libraryNote = p.libraryColumn.stack.add (std::make_unique<kit::Note> (laf, TRANS (
-        "The basic pack downloads once; any other scene downloads when you first pick it. Every file is checked (SHA-256) and stays on this computer, so the library works offline. New scenes arrive when you press Check for updates. Your own video plays in a loop; a short clip that loops cleanly looks best.")));
+    auto& libraryNote = *(p.libraryNote = &p.libraryColumn.stack.add (std::make_unique<kit::Note> (laf, TRANS (
+        "The basic pack downloads once; any other scene downloads when you first pick it. Every file is checked (SHA-256) and stays on this computer, so the library works offline. New scenes arrive when you press Check for updates. Your own video plays in a loop; a short clip that loops cleanly looks best."))));
     libraryNote.size = 11.5f;
+    libraryNote.setVisible (live.library->hasServer());
     p.chips->onPick = [this] (int index) {
         if (index >= 0 && index < (int) parts->chipIds.size())
         {
@@ -111,6 +113,12 @@ void ScenesView::refresh()
             chipItems.emplace_back (group.name);
         }
     }
+    // The built-in scenes come after the library's, grouped the same way.
+    for (const auto& group : builtin::groups())
+    {
+        p.chipIds.push_back (group.id);
+        chipItems.emplace_back (builtin::groupName (group.id));
+    }
     p.chipIds.push_back ("mine");
     chipItems.emplace_back (TRANS ("Mine"));
 
@@ -135,6 +143,10 @@ void ScenesView::refresh()
         for (const auto& item : library.items)
             if (! item.sticker && (filter == "all" || item.group == filter))
                 tiles.push_back ({ false, item.id, item.name, false });
+    if (filter != "mine")
+        for (const auto& scene : builtin::scenes())
+            if (filter == "all" || filter == scene.group)
+                tiles.push_back ({ false, builtin::idOf (scene), builtin::nameOf (scene), false });
     p.grid->tiles = std::move (tiles);
     p.grid->repaint();
 
@@ -210,6 +222,7 @@ ScenesView::LibraryBar::Library ScenesView::LibraryBar::Library::of (const LiveC
     l.items = (int) library.items.size();
     l.lastChecked = library.lastChecked();
     l.bytesToDownload = l.basic ? 0 : library.basicBytesToDownload (orientation);
+    l.server = library.hasServer();
     return l;
 }
 
@@ -217,6 +230,13 @@ ScenesView::LibraryBar::Look ScenesView::LibraryBar::lookFor (const Library& l)
 {
     using zvcam::CameraLibrary;
     Look look;
+    if (! l.server)
+    {
+        // Nothing to download or check: the built-in scenes are the library.
+        look.status = TRANS ("No server is set up in this copy for the online scene library - the built-in scenes work without it");
+        look.checkShown = false;
+        return look;
+    }
     if (l.basicRunning)
     {
         const int percent = juce::roundToInt (juce::jmax (0.0f, l.basicProgress) * 100.0f);
@@ -282,6 +302,7 @@ void ScenesView::LibraryBar::apply (const Look& look)
         actionButton.icon = (StudioIcons::Id) 61;
     }
     checkButton.setEnabled (look.checkEnabled);
+    checkButton.setVisible (look.checkShown);
     checkButton.setButtonText (look.check);
     if (actionButton.getButtonText() != oldAction || actionButton.icon != oldIcon)
         actionButton.repaint();
@@ -296,7 +317,8 @@ void ScenesView::LibraryBar::apply (const Look& look)
 
 int ScenesView::LibraryBar::heightFor (int width) const
 {
-    const int avail = width - checkButton.preferredWidth() - (actionButton.isVisible() ? actionButton.preferredWidth() + 6 : 0);
+    const int avail = width - (checkButton.isVisible() ? checkButton.preferredWidth() : 0)
+                      - (actionButton.isVisible() ? actionButton.preferredWidth() + 6 : 0);
     if (statusText.isEmpty())
         return 34;
     const float textWidth = avail >= 69 ? (float) (avail - 28) : 40.0f;
@@ -309,7 +331,7 @@ void ScenesView::LibraryBar::resized()
     const int h = juce::jmin (28, area.getHeight());
     const int y = area.getY() + (area.getHeight() - h) / 2;
     int right = getWidth();
-    const int cw = juce::jmin (checkButton.preferredWidth(), juce::jmax (0, right));
+    const int cw = checkButton.isVisible() ? juce::jmin (checkButton.preferredWidth(), juce::jmax (0, right)) : 0;
     checkButton.setBounds (right - cw, y, cw, h);
     right -= cw;
     if (actionButton.isVisible())
@@ -356,6 +378,8 @@ ScenesView::Info::Lines ScenesView::Info::lines() const
     l.statusColour = p.textSecondary;
     if (asset.startsWith ("file:"))
         l.status = TRANS ("Your own file");
+    else if (builtin::isBuiltin (asset))
+        l.status = TRANS ("Built into Zorva, works offline");
     else if (progress >= 0.0f)
     {
         l.status = TRANS ("Downloading %d %").replace ("%d", juce::String (juce::roundToInt (progress * 100.0f)));
@@ -365,6 +389,8 @@ ScenesView::Info::Lines ScenesView::Info::lines() const
         l.status = TRANS ("Downloaded, works offline");
     else if (std::any_of (library.items.begin(), library.items.end(), [&] (const auto& item) { return item.id == asset; }))
         l.status = TRANS ("Not downloaded yet");
+    else if (! library.hasServer())
+        l.status = TRANS ("From the online scene library, which this copy has no server for");
     else
         l.status = TRANS ("Waiting for the library list");
     return l;

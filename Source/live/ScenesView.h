@@ -59,6 +59,7 @@ public:
         int items = 0;
         juce::Time lastChecked;
         juce::int64 bytesToDownload = 0;
+        bool server = true;              // this copy has an address for the maker's server
 
         static Library of (const LiveContext& context);
     };
@@ -71,6 +72,7 @@ public:
         int action = 0;                  // 0 none, 1 "Download basic pack", 2 "Stop"
         juce::String check;              // the check button's text
         bool checkEnabled = true;
+        bool checkShown = true;          // false: there is nothing to check against
     };
     static Look lookFor (const Library& library);
 
@@ -185,6 +187,7 @@ struct ScenesView::Parts
     LibraryBar* bar = nullptr;
     kit::Chips* chips = nullptr;
     Grid* grid = nullptr;
+    kit::Note* libraryNote = nullptr;   // how the online library downloads: shown with a server only
     LivePreview* preview = nullptr;
     Info* info = nullptr;
     std::vector<juce::String> chipIds;

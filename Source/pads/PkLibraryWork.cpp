@@ -5,13 +5,19 @@
 #include "pads/PkCatalog.h"
 #include "core/Paths.h"
 #include "core/MakerSettings.h"
+#include "core/ServerProblem.h"
 #include "core/SharedSettings.h"
 
 namespace
 {
 const char* const catalogPath = "/api/v1/public/pk-library";
 
-juce::String unreachable() { return TRANS ("Could not reach the Zorva server - check the internet connection"); }
+// Why a request to the address got no answer: no server set up in this copy (an empty
+// address), this computer offline, or the server silent.
+juce::String unreachable (const juce::String& address, checkedfetch::Outcome outcome = checkedfetch::Outcome::noAnswer)
+{
+    return serverproblem::describe (serverproblem::failedCall (address, outcome), "Zorva", address, TRANS ("the sound library"));
+}
 juce::String interrupted() { return TRANS ("The download was interrupted - try again"); }
 
 // The maker's web API base address, the setting "apiBase" (the running program's copy of
@@ -189,7 +195,7 @@ juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& rece
     {
         case Outcome::done:
             if (answer.status != 200)
-                return unreachable();
+                return TRANS ("The Zorva server is not answering right now - try again later");
             break;
         case Outcome::writeFailed:
             // Nothing taken yet: the file could not even be made.
@@ -202,7 +208,7 @@ juce::String PkLibrary::Download::fetchPack (const Pack& pack, juce::int64& rece
         case Outcome::refused:
         case Outcome::noAnswer:
         case Outcome::cancelled:
-            return unreachable();
+            return unreachable (request.url, answer.outcome);
     }
     if (! pklib::unpackPack (zipFile, pack, staging.getChildFile (pack.id)))
         return TRANS ("Could not unpack the sounds");
@@ -259,10 +265,10 @@ void PkLibrary::download (const juce::String& group)
             failure = TRANS ("This sound pack is too large to download");
     }
     if (apiBase().trim().isEmpty())
-        failure = unreachable();
+        failure = unreachable ({});
     if (failure.isNotEmpty() || ! isSafeId (group))
     {
-        downloadErrors[group] = failure.isNotEmpty() ? failure : unreachable();
+        downloadErrors[group] = failure.isNotEmpty() ? failure : unreachable (apiBase());
         sendChangeMessage();
         return;
     }

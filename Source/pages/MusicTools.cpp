@@ -143,7 +143,9 @@ void MusicToolsPanel::resized()
 
     const auto& c0 = cards[0];
     const int tw = ModernLookAndFeel::textWidth (smallFont (true), TRANS ("How it works"));
-    helpLinkBounds = { c0.controlLeft + c0.controlWidth - tw - 20, c0.statusRow.getY() - 1, tw + 20, 18 };
+    // Without the maker's web site the guide has no address: no link that opens nothing.
+    helpLinkBounds = guides::url (helpSlug).isEmpty() ? juce::Rectangle<int>()
+                                                      : juce::Rectangle<int> (c0.controlLeft + c0.controlWidth - tw - 20, c0.statusRow.getY() - 1, tw + 20, 18);
 }
 
 juce::String MusicToolsPanel::statusText (int card) const
@@ -224,13 +226,13 @@ void MusicToolsPanel::paint (juce::Graphics& g)
         g.fillEllipse (active ? sw.getRight() - 19.0f : sw.getX() + 3.0f, sw.getY() + 3.0f, 16.0f, 16.0f);
 
         auto status = c.statusRow;
-        if (i == 0)
+        if (i == 0 && ! helpLinkBounds.isEmpty())
             status.setWidth (juce::jmax (0, status.getWidth() - (helpLinkBounds.getWidth() + 6)));
         g.setFont (smallFont (active));
         g.setColour (active ? p.textSecondary : p.textMuted);
         g.drawText (statusText (i), status, juce::Justification::centredLeft, true);
 
-        if (i == 0)
+        if (i == 0 && ! helpLinkBounds.isEmpty())
         {
             const auto colour = hoverHelpLink ? p.accentBlue.brighter (0.2f) : p.accentBlue;
             g.setColour (colour);

@@ -1,6 +1,7 @@
 #include "pages/SupportSend.h"
 #include "core/CheckedFetch.h"
 #include "core/MakerSettings.h"
+#include "core/ServerProblem.h"
 #include "core/SharedSettings.h"
 #include "core/compat/JsonText.h"
 #include <juce_events/juce_events.h>
@@ -45,6 +46,13 @@ juce::String apiBase()
 }
 
 juce::String cannotReach() { return TRANS ("Can't reach the server - please try again later"); }
+// A call that got no answer at all: this computer offline, or the server silent.
+juce::String noAnswer (const checkedfetch::Request& request, const checkedfetch::Result& reply)
+{
+    if (reply.status != 0)
+        return cannotReach();   // an answer began but did not arrive whole
+    return serverproblem::describe (serverproblem::failedCall (request.url, reply.outcome), "Zorva", request.url, {});
+}
 juce::String noAddress() { return TRANS ("No support address is set on this computer"); }
 
 // Makes one call with a cancel switch that cancelRequests can reach.
@@ -92,13 +100,16 @@ juce::String bodyFor (const juce::String& reportJson)
     return "{\"report\": " + (json ? reportJson.trim() : juce::String ("null")) + "}";
 }
 
-SendResult readReply (const checkedfetch::Result& reply)
+SendResult readReply (const checkedfetch::Request& request, const checkedfetch::Result& reply)
 {
     SendResult result;
     result.error = cannotReach();
     result.statusCode = reply.status;
     if (reply.outcome != checkedfetch::Outcome::done)
+    {
+        result.error = noAnswer (request, reply);
         return result;
+    }
 
     const auto answer = jsontext::parseUntrusted (reply.text());
     if (! answer.isObject())
@@ -193,7 +204,7 @@ void sendAsync (const juce::String& reportJson, std::function<void (SendResult)>
     request.body.append (body.toRawUTF8(), body.getNumBytesAsUTF8());
     runInBackground ([request = std::move (request), callback = std::move (callback)]
     {
-        auto result = readReply (fetchCancellable (request));
+        auto result = readReply (request, fetchCancellable (request));
         post ([callback, result]
         {
             if (callback)
@@ -234,7 +245,7 @@ void uploadSampleAsync (const juce::String& code, const juce::String& name, cons
         request.body = std::move (bytes);
         const auto reply = fetchCancellable (request);
         if (reply.outcome != checkedfetch::Outcome::done)
-            return finish (false, cannotReach());
+            return finish (false, noAnswer (request, reply));
 
         const auto answer = jsontext::parseUntrusted (reply.text());
         const bool ok = jsontext::isObject (answer) && (bool) answer.getProperty ("ok", false);

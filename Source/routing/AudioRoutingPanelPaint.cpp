@@ -205,7 +205,8 @@ void AudioRoutingPanel::toggleDeviceSelector()
 void AudioRoutingPanel::mouseUp (const juce::MouseEvent& e)
 {
     const auto pt = e.getPosition();
-    if (noVirtualCable && host->copyStrings().livestream.isEmpty() && inside (layout.livestreamDeviceBox, pt))
+    if (noVirtualCable && host->copyStrings().livestream.isEmpty() && inside (layout.livestreamDeviceBox, pt)
+        && ! guides::url (cableGuideSlug).isEmpty())
     {
         guides::open (cableGuideSlug);
         return;
@@ -360,7 +361,7 @@ void AudioRoutingPanel::paint (juce::Graphics& g)
         };
         if (strings.livestream.isNotEmpty())
             filled (p.accentBlue, dark ? 56 : 31, 204, StudioIcons::mic, obsDeviceFor (strings.livestream), 13.5f, 20);
-        else if (noVirtualCable)
+        else if (noVirtualCable && ! guides::url (cableGuideSlug).isEmpty())
             filled (p.accentAmber, dark ? 41 : 26, 191, StudioIcons::circleInfo,
                     juce::translate ("How to set up a virtual cable") + "  >", 12.5f, 1);
         else

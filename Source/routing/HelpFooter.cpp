@@ -8,6 +8,13 @@ namespace
 juce::Font linkFont() { return juce::Font (11.5f, juce::Font::bold); }
 }
 
+namespace
+{
+// A link is shown only while its guide has an address: without the maker's web site it
+// would open nothing.
+bool hasGuide (const char* slug) { return ! guides::url (slug).isEmpty(); }
+}
+
 HelpFooter::HelpFooter (ModernLookAndFeel& laf) : lookAndFeel (laf)
 {
     openGuide = [] (const char* slug) { guides::open (slug); };
@@ -17,7 +24,8 @@ int HelpFooter::preferredLinksWidth() const
 {
     int total = 0;
     for (const auto& link : links)
-        total += ModernLookAndFeel::textWidth (linkFont(), TRANS (link.title)) + 33;
+        if (hasGuide (link.slug))
+            total += ModernLookAndFeel::textWidth (linkFont(), TRANS (link.title)) + 33;
     return total;
 }
 
@@ -40,6 +48,11 @@ void HelpFooter::paint (juce::Graphics& g)
     int right = w;
     for (int i = (int) links.size() - 1; i >= 0; --i)
     {
+        if (! hasGuide (links[(size_t) i].slug))
+        {
+            linkBounds.insert (linkBounds.begin(), juce::Rectangle<int>());
+            continue;
+        }
         const auto title = TRANS (links[(size_t) i].title);
         textWidths[(size_t) i] = ModernLookAndFeel::textWidth (font, title);
         const int boxW = juce::jmin (right, textWidths[(size_t) i] + 25);
@@ -51,6 +64,8 @@ void HelpFooter::paint (juce::Graphics& g)
     for (size_t i = 0; i < links.size(); ++i)
     {
         const auto box = linkBounds[i];
+        if (box.isEmpty())
+            continue;
         const bool hovered = (int) i == hoveredLink;
         const auto colour = hovered ? p.accentCyan : p.accentBlue;
         const int tw = textWidths[i];

@@ -1,6 +1,7 @@
 // Provider failures worded for the user.
 #include <gtest/gtest.h>
 #include "assistant/AssistantController.h"
+#include "core/ServerProblem.h"
 
 using assistant::ProviderError;
 using assistant::ui::AssistantController;
@@ -10,7 +11,6 @@ TEST (AssistantTexts, DescribeError)
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     const struct { ProviderError::Type type; const char* detail; const char* provider; const char* text; } cases[] = {
         { ProviderError::none, "", "Gemini", "" },
-        { ProviderError::noConnection, "", "Gemini", "Can't reach Gemini. Check the internet connection." },
         { ProviderError::timeout, "", "", "The AI provider took too long to answer. Try again." },
         { ProviderError::keyRefused, "bad key", "OpenAI", "The API key was refused. Check it in Settings > Zorva Assistant." },
         { ProviderError::forbidden, "", "OpenAI", "This key cannot use the chosen model. Pick another model or check your account." },
@@ -38,6 +38,25 @@ TEST (AssistantTexts, DescribeError)
         e.message = c.detail;
         EXPECT_EQ (AssistantController::describeError (e, c.provider), c.text) << (int) c.type << " " << c.detail;
     }
+
+    // No connection: a model server of the user's on this computer or the local network
+    // is not running; a service elsewhere did not answer, or this computer is offline.
+    const struct { const char* base; bool network; const char* text; } silent[] = {
+        { "http://127.0.0.1:11434/v1", true, "Could not connect to Gemini at http://127.0.0.1:11434: is it running?" },
+        { "http://192.168.1.20:8000/v1", false, "Could not connect to Gemini at http://192.168.1.20:8000: is it running?" },
+        { "https://api.example.net/v1", true, "The Gemini server did not answer - try again later" },
+        { "https://api.example.net/v1", false, "This computer is offline - connect it to a network and try again" },
+        { "", true, "The Gemini server did not answer - try again later" },
+        { "", false, "This computer is offline - connect it to a network and try again" },
+    };
+    for (const auto& c : silent)
+    {
+        serverproblem::setNetworkCheck ([up = c.network] { return up; });
+        ProviderError e;
+        e.type = ProviderError::noConnection;
+        EXPECT_EQ (AssistantController::describeError (e, "Gemini", c.base), c.text) << c.base << " " << c.network;
+    }
+    serverproblem::setNetworkCheck ({});
 
     // Through the translation: placeholders are filled after it.
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (

@@ -13,7 +13,8 @@ using namespace librarytest;
 
 namespace
 {
-const juce::String unreachable = "Could not reach the Zorva server - check the internet connection";
+const juce::String unreachable = "The Zorva server did not answer - try again later";
+const juce::String noServer = "No server is set up in this copy for the online scene library - everything else works without it";
 const juce::String interrupted = "The download was interrupted - try again";
 
 struct LibraryDownloads : ::testing::Test
@@ -452,8 +453,8 @@ TEST_F (LibraryDownloads, WithoutAnApiBaseDownloadsFailAtOnce)
     lib->dispatchPendingMessages();
     EXPECT_EQ (changes.count, 2);
     EXPECT_FALSE (lib->isDownloading ("bg.beach", Orientation::portrait));
-    EXPECT_EQ (lib->getDownloadError ("bg.beach", Orientation::portrait), unreachable);
-    EXPECT_EQ (lib->getBasicError(), unreachable);
+    EXPECT_EQ (lib->getDownloadError ("bg.beach", Orientation::portrait), noServer);
+    EXPECT_EQ (lib->getBasicError(), noServer);
     EXPECT_EQ (site.server.requestCount(), 0);
 }
 
@@ -548,8 +549,8 @@ TEST_F (LibraryDownloads, ANewUserWithTheMakersServer)
     CameraLibrary offline (libraryFolder);
     offline.refreshCatalog();
     offline.download ("bg.beach", Orientation::landscape);
-    EXPECT_EQ (offline.catalogError, unreachable);
-    EXPECT_EQ (offline.getDownloadError ("bg.beach", Orientation::landscape), unreachable);
+    EXPECT_EQ (offline.catalogError, noServer);
+    EXPECT_EQ (offline.getDownloadError ("bg.beach", Orientation::landscape), noServer);
     EXPECT_EQ (site.server.requestCount(), asked);
     libraryFolder.deleteRecursively();
 }

@@ -352,7 +352,7 @@ TEST_F (LibraryCatalogue, WithoutAnApiBaseNothingIsAsked)
     EXPECT_EQ (lib.catalogUrl, "");
     lib.refreshCatalog();
     EXPECT_EQ (lib.catalogState, CameraLibrary::failed);
-    EXPECT_EQ (lib.catalogError, "Could not reach the Zorva server - check the internet connection");
+    EXPECT_EQ (lib.catalogError, "No server is set up in this copy for the online scene library - everything else works without it");
     lib.dispatchPendingMessages();
     EXPECT_EQ (changes.count, 1);
     EXPECT_EQ (site.server.requestCount(), 0);
@@ -414,7 +414,7 @@ TEST_F (LibraryCatalogue, AFailedCheckKeepsTheCatalogueInUse)
     check (*lib);
     ASSERT_EQ (lib->version, 5);
     const auto cache = folder.getChildFile ("catalog.json").loadFileAsString();
-    const juce::String unreachable = "Could not reach the Zorva server - check the internet connection";
+    const juce::String unreachable = "The Zorva server did not answer - try again later";
     const juce::String damaged = "The library list from the server is damaged - try again later";
     Answer oversize;
     oversize.body.setSize ((size_t) CameraLibrary::maxCatalogBytes + 1, true);
@@ -432,7 +432,7 @@ TEST_F (LibraryCatalogue, AFailedCheckKeepsTheCatalogueInUse)
     } cases[] = {
         { "401", zorvatest::LocalHttpServer::text (401, "no"), "The Zorva server refused this download" },
         { "403", zorvatest::LocalHttpServer::text (403, "no"), "The Zorva server refused this download" },
-        { "404", zorvatest::LocalHttpServer::text (404, "no"), "This item is no longer on the server - check for library updates" },
+        { "404", zorvatest::LocalHttpServer::text (404, "no"), "The scene library was not found on the server - the built-in scenes still work" },
         { "429", zorvatest::LocalHttpServer::text (429, "no"), "Too many downloads right now - try again in a few minutes" },
         { "500", zorvatest::LocalHttpServer::text (500, json (site.catalogue (9))), "The Zorva server is not answering right now - try again later" },
         { "201", zorvatest::LocalHttpServer::text (201, json (site.catalogue (9))), "The Zorva server is not answering right now - try again later" },
@@ -477,7 +477,7 @@ TEST_F (LibraryCatalogue, RedirectsAreFollowedOnlyToAllowedAddresses)
             site.server.answer (i == 0 ? path : path + "?hop=" + juce::String (i), a);
         }
     };
-    const juce::String unreachable = "Could not reach the Zorva server - check the internet connection";
+    const juce::String unreachable = "The Zorva server did not answer - try again later";
     const struct
     {
         const char* what;
@@ -562,7 +562,7 @@ TEST_F (LibraryCatalogue, AStalledServerEndsTheCheck)
     auto lib = make();
     check (*lib);
     EXPECT_EQ (lib->catalogState, CameraLibrary::failed);
-    EXPECT_EQ (lib->catalogError, "Could not reach the Zorva server - check the internet connection");
+    EXPECT_EQ (lib->catalogError, "The Zorva server did not answer - try again later");
     EXPECT_EQ (lib->version, -1);
 }
 

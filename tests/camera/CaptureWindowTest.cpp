@@ -39,6 +39,26 @@ TEST (OutputWindowSize, FollowsTheOrientationTheScaleAndTheUserArea)
             << (int) c.orientation << " at " << c.scale << " on " << c.area.toString();
 }
 
+TEST (OutputWindowPlace, OpensBesideTheProgramsWindowNeverOverIt)
+{
+    const juce::Rectangle<int> area (0, 0, 1920, 1080);
+    struct Case { const char* what; juce::Point<int> size; juce::Rectangle<int> main, place; };
+    const Case cases[] = {
+        { "room on the right", { 547, 972 }, { 100, 40, 1200, 800 }, { 1312, 40, 547, 972 } },
+        { "room on the left only", { 547, 972 }, { 700, 60, 1200, 800 }, { 141, 60, 547, 972 } },
+        { "no room either side: the right edge, over the window's right part", { 547, 972 }, { 300, 40, 1400, 800 }, { 1373, 40, 547, 972 } },
+        { "a low main window: the top edges align, the bottom stays on screen", { 547, 972 }, { 100, 500, 800, 500 }, { 912, 108, 547, 972 } },
+        { "no program window: centred", { 547, 972 }, {}, { 687, 54, 547, 972 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, area);
+        EXPECT_EQ (placed, c.place);
+        EXPECT_TRUE (area.contains (placed));
+    }
+}
+
 namespace
 {
 FrameRef solidFrame (int width, int height, juce::Colour colour)

@@ -180,9 +180,18 @@ TEST (GoLiveFigures, FullQualityIsOfferedOnlyForTheCrashGuard)
 TEST (GoLiveFigures, CameraStatusAndSlowCamera)
 {
     zvcam::EngineStats s;
+    s.running = true;
     EXPECT_EQ (cameraStatus (s, 1, false), "Camera not allowed yet: only the background runs.");
     EXPECT_EQ (cameraStatus (s, 0, false), "Opening the camera...");
     EXPECT_EQ (cameraStatus (s, 0, true), "Background only.");
+    EXPECT_EQ (cameraStatus (s, 0, true, false), "Background only.");
+    EXPECT_EQ (cameraStatus (s, 0, false, false), "No camera is connected: only the background runs.") << "never opening for good";
+    s.captureProblem = "the camera is busy";
+    EXPECT_EQ (cameraStatus (s, 0, false), "The camera did not open: the camera is busy");
+    s.captureProblem = {};
+    s.running = false;
+    EXPECT_EQ (cameraStatus (s, 0, false), "The camera opens when the picture starts.");
+    s.running = true;
     s.cameraName = "USB Camera";
     EXPECT_EQ (cameraStatus (s, 0, false), "USB Camera");
     EXPECT_EQ (slowCameraText (s), "");

@@ -9,6 +9,7 @@
 #include "ui/OverlayDialog.h"
 #include "live/LivePreview.h"
 #include "live/views/OutputView.h"
+#include "ui/WindowTestKit.h"
 
 namespace
 {
@@ -129,6 +130,44 @@ TEST_F (GoLive, CardInEveryStateWithSwitchPermissionAndModule)
                         for (const auto* word : { "macOS", "Mac ", "System Settings", "Applications folder", "Privacy & Security" })
                             EXPECT_FALSE (text.contains (word)) << text;
                 }
+}
+
+TEST_F (GoLive, TheGreyedSwitchSaysWhyOnHoverAndOnAClick)
+{
+    makeView();
+    live->engine->internals().caps.virtualCameraUsable = false;
+    live->settings.virtualCamera = false;
+    view->refresh();
+    auto& toggle = parts().cameraRow->toggle;
+    ASSERT_FALSE (toggle.isEnabled());
+    EXPECT_TRUE (toggle.getTooltip().startsWith ("This computer cannot run Zorva Camera yet.")) << toggle.getTooltip();
+    EXPECT_FALSE (toggle.getTooltip().contains ("**"));
+
+    windowtestkit::TestWindow window (juce::Rectangle<int> (30, 30, view->getWidth(), view->getHeight()));
+    window.addAndMakeVisible (*view);
+    windowtestkit::settle();
+    auto* peer = window.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto at = window.getLocalPoint (&toggle, toggle.getLocalBounds().getCentre()).toFloat();
+    auto send = [&] (juce::ModifierKeys mods) {
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, mods, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, juce::Time::currentTimeMillis());
+    };
+    toasts.clear();
+    send ({});
+    send (juce::ModifierKeys::leftButtonModifier);
+    send ({});
+    ASSERT_EQ (toasts.size(), 1u);
+    EXPECT_EQ (toasts[0].title, "Zorva Camera cannot be turned on here");
+    EXPECT_EQ (toasts[0].body, toggle.getTooltip());
+    EXPECT_FALSE (live->settings.virtualCamera) << "the click changes nothing";
+
+    // Usable again: no hint, and a click is the switch's own.
+    live->engine->internals().caps.virtualCameraUsable = true;
+    view->refresh();
+    EXPECT_TRUE (toggle.isEnabled());
+    EXPECT_EQ (toggle.getTooltip(), "");
+    window.removeChildComponent (view.get());
 }
 
 TEST_F (GoLive, OnAirOnlyWithTheSinkConnected)

@@ -175,7 +175,12 @@ TEST_F (LiveAssets, ThumbnailsOfOwnFilesComeLaterAtMostThumbHigh)
     EXPECT_FALSE (live->thumbnail ("").isValid());
     EXPECT_EQ (live->assetName (""), "None");
     EXPECT_EQ (live->assetName ("bg.beach"), "BG.BEACH");
-    EXPECT_EQ (live->assetName ("bg.unknown"), "bg.unknown");
+    // An item of no catalogue here is named from its id, never shown as the id itself.
+    EXPECT_EQ (live->assetName ("bg.rice-field"), "Rice field");
+    EXPECT_EQ (live->assetName ("bg.unknown"), "Unknown");
+    EXPECT_EQ (live->assetName ("plain"), "Plain");
+    // A built-in scene by its name.
+    EXPECT_EQ (live->assetName ("builtin:sea"), "Blue sea");
 }
 
 //==============================================================================
@@ -262,17 +267,24 @@ TEST_F (LiveDownloadAddress, OnlyAnAddressThatTravelsSafelyIsTaken)
     EXPECT_EQ (sent["variant"].toString(), "landscape");
 }
 
-TEST_F (LiveDownloadAddress, NoServerOrNoBaseGivesTheNoConnectionText)
+TEST_F (LiveDownloadAddress, NoServerAndNoBaseAreToldApart)
 {
-    const juce::String noConnection = "Could not reach the Zorva server - check the internet connection";
     const auto base = server.base();
     server.stop();
-    for (const auto& b : { base, juce::String() })
+    const struct
     {
-        SCOPED_TRACE (b);
+        juce::String base, error;
+    } cases[] = {
+        { base, "The Zorva server did not answer - try again later" },
+        { {}, "No server is set up in this copy for the online scene library - everything else works without it" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.base);
         juce::String error;
-        EXPECT_EQ (zvlive::downloadAddress (b, "bg.beach", "portrait", error, 2000), "");
-        EXPECT_EQ (error, noConnection);
+        EXPECT_EQ (zvlive::downloadAddress (c.base, "bg.beach", "portrait", error, 2000), "");
+        EXPECT_EQ (error, c.error);
+        EXPECT_FALSE (error.containsIgnoreCase ("internet"));
     }
 }
 

@@ -3,6 +3,9 @@
 // and moving into a window of its own and back.
 #include "LivePageRig.h"
 #include "camera/CameraEngineImpl.h"
+#include "live/kit/PropertyRows.h"
+#include "live/views/LiveOnboarding.h"
+#include "ui/I18n.h"
 
 using livetest::PageRig;
 
@@ -14,6 +17,24 @@ struct PagePill : PageRig {};
 struct PageNotices : PageRig {};
 struct PageKeys : PageRig {};
 struct PageWindow : PageRig {};
+
+// Every text a screen shows in its kit widgets and buttons, in tree order.
+juce::StringArray textsOf (juce::Component& c)
+{
+    juce::StringArray texts;
+    if (auto* column = dynamic_cast<zvlive::kit::Column*> (&c))
+        texts.add (column->title);
+    if (auto* note = dynamic_cast<zvlive::kit::Note*> (&c))
+        texts.add (note->text);
+    if (auto* row = dynamic_cast<zvlive::kit::ToggleRow*> (&c))
+        texts.add (row->label);
+    if (auto* button = dynamic_cast<juce::Button*> (&c))
+        texts.add (button->getButtonText());
+    for (auto* child : c.getChildren())
+        texts.addArray (textsOf (*child));
+    texts.removeEmptyStrings();
+    return texts;
+}
 
 bool childIsAbove (juce::Component& parent, juce::Component& upper, juce::Component& lower)
 {
@@ -49,7 +70,7 @@ TEST_F (PageBuild, TheLoadingPanelFirstThenTheFiveScreensWithEditShowing)
     ASSERT_NE (p.checklist, nullptr);
     EXPECT_TRUE (p.checklist->isVisible()) << "\"onboarded\" is false for a new user";
     EXPECT_TRUE (childIsAbove (p, *p.checklist, *p.loading));
-    EXPECT_EQ (p.loading->getBounds(), juce::Rectangle<int> (0, 44, 1240, 776));
+    EXPECT_EQ (p.loading->getBounds(), juce::Rectangle<int> (0, 44, 1240 - 392, 776));
     EXPECT_EQ (p.screen, zvlive::Screen::edit);
 
     ASSERT_TRUE (waitForScreens());
@@ -58,7 +79,7 @@ TEST_F (PageBuild, TheLoadingPanelFirstThenTheFiveScreensWithEditShowing)
     {
         ASSERT_NE (p.screens[(size_t) i], nullptr);
         EXPECT_EQ (p.screens[(size_t) i]->isVisible(), i == zvlive::Screen::edit) << i;
-        EXPECT_EQ (p.screens[(size_t) i]->getBounds(), juce::Rectangle<int> (0, 44, 1240, 776));
+        EXPECT_EQ (p.screens[(size_t) i]->getBounds(), juce::Rectangle<int> (0, 44, 1240 - 392, 776)) << "beside the checklist";
         EXPECT_TRUE (childIsAbove (p, *p.checklist, *p.screens[(size_t) i]));
     }
     EXPECT_NE (dynamic_cast<zvlive::ScenesView*> (p.screens[0].get()), nullptr);
@@ -139,6 +160,70 @@ TEST_F (PageHeader, TabsAreAsWideAsTheirTranslatedLabelsInEitherLanguage)
         EXPECT_EQ (p.chipRects[3].getRight(), 1240 - 50);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ (p.chipRects[(size_t) i].getRight() + 6, p.chipRects[(size_t) i + 1].getX());
+        page.reset();
+    }
+}
+
+TEST_F (PageHeader, ALanguageChangeReachesEveryScreenAndTheHeaderAtOnce)
+{
+    i18n::setLanguage (i18n::en, false);
+    auto& p = makePage();
+    ASSERT_TRUE (waitForScreens());
+    p.showScreen (zvlive::Screen::mask);
+    p.checklist->step = 2;
+    p.checklist->refresh();
+    std::array<juce::StringArray, 5> english;
+    for (size_t i = 0; i < 5; ++i)
+        english[i] = textsOf (*p.screens[i]);
+    const auto checklistTitle = p.checklist->title;
+
+    i18n::setLanguage (i18n::vi, false);
+    for (size_t i = 0; i < 5; ++i)
+    {
+        SCOPED_TRACE (i);
+        ASSERT_NE (p.screens[i], nullptr);
+        const auto vietnamese = textsOf (*p.screens[i]);
+        ASSERT_FALSE (vietnamese.isEmpty());
+        int changed = 0;
+        for (const auto& text : vietnamese)
+            changed += english[i].contains (text) ? 0 : 1;
+        EXPECT_GT (changed, vietnamese.size() / 2) << vietnamese.joinIntoString (" | ");
+        EXPECT_EQ (p.screens[i]->isVisible(), i == zvlive::Screen::mask) << "the shown screen stays";
+        EXPECT_EQ (p.screens[i]->getBounds(), juce::Rectangle<int> (0, 44, 1240 - 392, 776));
+    }
+    EXPECT_EQ (p.checklist->step, 2) << "the checklist keeps its step";
+    EXPECT_NE (p.checklist->title, checklistTitle);
+    EXPECT_TRUE (p.checklist->isVisible());
+    // The header is measured again: the chips' label fits its translated text.
+    EXPECT_EQ (p.firstTimeLabel.getWidth(), zvlive::kit::textWidth (juce::Font (11.5f, juce::Font::plain), TRANS ("First time:")));
+    EXPECT_EQ (p.tabRects[0].getWidth(), zvlive::kit::textWidth (juce::Font (12.5f, juce::Font::bold), TRANS ("Scenes")) + 44);
+    i18n::setLanguage (i18n::en, false);
+}
+
+TEST_F (PageBuild, TheChecklistDocksBesideOrUnderTheScreenAndNeverCoversIt)
+{
+    struct Case { int width, height; bool column; };
+    const Case cases[] = { { 1240, 820, true }, { 1400, 900, true }, { 1100, 820, false }, { 760, 600, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        auto& p = makePage (c.width, c.height);
+        ASSERT_TRUE (waitForScreens());
+        ASSERT_TRUE (p.checklist->isVisible());
+        const auto card = p.checklist->getBounds();
+        EXPECT_TRUE (p.getLocalBounds().contains (card));
+        EXPECT_EQ (card.getHeight(), p.checklist->neededHeight());
+        for (auto& screen : p.screens)
+        {
+            EXPECT_FALSE (screen->getBounds().intersects (card)) << screen->getBounds().toString() << " under " << card.toString();
+            EXPECT_EQ (screen->getWidth(), c.column ? c.width - 392 : c.width);
+            EXPECT_EQ (screen->getBottom(), c.column ? c.height : card.getY() - 8);
+        }
+        // Hidden, the screen takes the whole page again; shown again, it makes room again.
+        p.checklist->setVisible (false);
+        EXPECT_EQ (p.screens[0]->getBounds(), juce::Rectangle<int> (0, 44, c.width, c.height - 44));
+        p.checklist->setVisible (true);
+        EXPECT_FALSE (p.screens[0]->getBounds().intersects (p.checklist->getBounds()));
         page.reset();
     }
 }

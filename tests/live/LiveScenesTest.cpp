@@ -29,14 +29,14 @@ TEST_F (LiveStart, ANewUserGetsOneSavedActiveScene)
     ASSERT_EQ (live->scenes.size(), 1u);
     const auto& first = live->activeScene();
     EXPECT_EQ (first.name, "Scene 1");
-    EXPECT_EQ (first.background.assetId, "bg.rice-field");
+    EXPECT_EQ (first.background.assetId, "builtin:rice-field") << "no server in this copy: a painted scene";
     EXPECT_EQ (first.camera.mask.personMode, zvcam::PersonMode::off);
     EXPECT_FALSE (first.id.isEmpty());
     EXPECT_EQ (live->settings.activeScene, first.id);
     const auto onDisk = scenesOnDisk();
     ASSERT_EQ (onDisk.size(), 1u);
     EXPECT_EQ (onDisk[0].id, first.id);
-    EXPECT_EQ (onDisk[0].background.assetId, "bg.rice-field");
+    EXPECT_EQ (onDisk[0].background.assetId, "builtin:rice-field");
     EXPECT_EQ (live->engine->appliedScene().id, first.id);
     EXPECT_FALSE (live->engineRunning) << "the engine waits for the page or an output";
 }

@@ -4,6 +4,7 @@
 #include "LiveRig.h"
 #include "KitFixtures.h"
 #include "LiveLibrary.h"
+#include "live/BuiltinScenes.h"
 #include "live/LivePreview.h"
 #include "live/ScenesView.h"
 #include "ui/WindowTestKit.h"
@@ -107,6 +108,16 @@ juce::var groupedCatalogue (const Site& site, juce::int64 version, const juce::S
     return object ({ { "version", version }, { "baseUrl", site.baseUrl() }, { "groups", groupVars }, { "items", items } });
 }
 
+// The chips: "all", the library's groups given, the built-in scenes' groups, "mine".
+std::vector<juce::String> chipsWith (std::vector<juce::String> groups)
+{
+    groups.insert (groups.begin(), "all");
+    for (const auto& g : zvlive::builtin::groups())
+        groups.push_back (g.id);
+    groups.push_back ("mine");
+    return groups;
+}
+
 bool near (juce::Colour a, juce::Colour b, int tolerance = 40)
 {
     return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
@@ -132,10 +143,12 @@ TEST_F (ScenesScreen, ChipsComeFromGroupsWithScenesAndAVanishedGroupFallsBackToA
 {
     makeScreen (groupedCatalogue (site, 1, { "city", "nature", "stickers" },
                                   { { "bg.a", "city" }, { "bg.b", "nature" }, { "fg.s", "stickers" } }, true));
-    EXPECT_EQ (parts().chipIds, (std::vector<juce::String> { "all", "city", "nature", "mine" }));
-    ASSERT_EQ (parts().chips->items.size(), 4u);
+    EXPECT_EQ (parts().chipIds, chipsWith ({ "city", "nature" }));
+    EXPECT_TRUE (parts().libraryNote->isVisible()) << "with a server the note tells how the library downloads";
+    ASSERT_EQ (parts().chips->items.size(), parts().chipIds.size());
     EXPECT_EQ (parts().chips->items[1].label, "CITY") << "group names as the catalogue gives them";
-    EXPECT_EQ (parts().chips->items[3].label, "Mine");
+    EXPECT_EQ (parts().chips->items[3].label, "Countryside") << "the built-in scenes' groups follow the library's";
+    EXPECT_EQ (parts().chips->items.back().label, "Mine");
 
     parts().chips->onPick (2);
     EXPECT_EQ (grid().filter, "nature");
@@ -149,7 +162,7 @@ TEST_F (ScenesScreen, ChipsComeFromGroupsWithScenesAndAVanishedGroupFallsBackToA
     view->refresh();
     EXPECT_EQ (grid().filter, "all");
     EXPECT_EQ (parts().chips->selected, 0);
-    EXPECT_EQ (parts().chipIds, (std::vector<juce::String> { "all", "city", "mine" }));
+    EXPECT_EQ (parts().chipIds, chipsWith ({ "city" }));
 }
 
 TEST_F (ScenesScreen, TheCountLeavesOutTheAddTile)
@@ -167,13 +180,15 @@ TEST_F (ScenesScreen, TheCountLeavesOutTheAddTile)
     for (auto* name : { "a.mp4", "b.mov", "c.png" })
         live->settings.myMedia.add (ownFile (name).getFullPathName());
     parts().chips->onPick (0);
-    EXPECT_EQ (parts().libraryColumn.note, "23 scenes");
-    ASSERT_EQ (grid().tiles.size(), 24u);
+    const auto builtIn = zvlive::builtin::scenes().size();
+    EXPECT_EQ (parts().libraryColumn.note, juce::String (23 + (int) builtIn) + " scenes");
+    ASSERT_EQ (grid().tiles.size(), 24u + builtIn);
     EXPECT_TRUE (grid().tiles[0].add);
     EXPECT_TRUE (grid().tiles[1].mine);
     EXPECT_EQ (grid().tiles[1].name, "a");
     EXPECT_EQ (grid().tiles[1].id, "file:" + live->settings.myMedia[0]);
     EXPECT_EQ (grid().tiles[4].id, "bg.n0") << "own files first, then the library in catalogue order";
+    EXPECT_EQ (grid().tiles[24].id, "builtin:rice-field") << "then the built-in scenes";
 }
 
 TEST (ScenesLibraryBar, EachStateOfTheLibraryHasItsLineAndButtons)
@@ -191,6 +206,8 @@ TEST (ScenesLibraryBar, EachStateOfTheLibraryHasItsLineAndButtons)
         bool checkEnabled;
     };
     const std::vector<Case> cases = {
+        { "no server set up", [] (Library& l) { l.server = false; l.catalogState = CameraLibrary::failed; l.catalogError = "x"; },
+          "No server is set up in this copy for the online scene library - the built-in scenes work without it", false, 0, "", true },
         { "no catalogue yet", [] (Library&) {}, "The scene library has not been downloaded yet", false, 0, "Try again", true },
         { "checking", [] (Library& l) { l.catalogState = CameraLibrary::checking; }, "Checking the scene library...", false, 0, "Try again", false },
         { "check failed, no catalogue", [] (Library& l) { l.catalogState = CameraLibrary::failed; l.catalogError = "No connection"; },
@@ -221,6 +238,7 @@ TEST (ScenesLibraryBar, EachStateOfTheLibraryHasItsLineAndButtons)
         EXPECT_EQ (look.action, c.action);
         EXPECT_EQ (look.check, c.check);
         EXPECT_EQ (look.checkEnabled, c.checkEnabled);
+        EXPECT_EQ (look.checkShown, library.server) << "nothing to check without a server";
     }
 }
 
@@ -266,7 +284,8 @@ TEST_F (ScenesScreen, TheCardNamesThePendingOrCurrentBackgroundAndItsState)
     const Case cases[] = {
         { "file:" + own.getFullPathName(), {}, "my clip", "Your own file" },
         { "bg.beach", {}, "BG.BEACH", "Not downloaded yet" },
-        { "bg.gone", {}, "bg.gone", "Waiting for the library list" },
+        { "bg.gone", {}, "Gone", "Waiting for the library list" },
+        { "builtin:starry-sky", {}, "Starry sky", "Built into Zorva, works offline" },
         { {}, {}, "None", "Waiting for the library list" },
         { "file:" + own.getFullPathName(), "bg.beach", "BG.BEACH", "Not downloaded yet" },
     };
@@ -508,4 +527,76 @@ TEST_F (ScenesGrid, ItsTimerRepaintsOnlyWhileADownloadRuns)
 
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->isDownloaded ("bg.beach", zvcam::Orientation::portrait); }, 30000));
     EXPECT_TRUE (calm()) << "the grid goes on repainting after the download";
+}
+
+//==============================================================================
+// A copy with no maker's server: the built-in scenes are the library, the first scene
+// shows one of them, and nothing blames the internet connection.
+struct ScenesWithoutServer : livetest::LiveRig
+{
+    std::unique_ptr<ScenesView> view;
+    void TearDown() override
+    {
+        view.reset();
+        LiveRig::TearDown();
+    }
+};
+
+TEST_F (ScenesWithoutServer, TheBuiltInScenesAreListedAndTheFirstSceneIsPainted)
+{
+    make();
+    EXPECT_EQ (live->activeScene().background.assetId, "builtin:rice-field");
+    EXPECT_EQ (live->assetName (live->activeScene().background.assetId), "Rice field");
+
+    // The first scene's picture was painted at the output's size when the engine took it.
+    const auto picture = juce::ImageFileFormat::loadFrom (cameraFolder.getChildFile ("Builtin/rice-field-portrait.png"));
+    ASSERT_TRUE (picture.isValid());
+    EXPECT_EQ (picture.getWidth(), 1080);
+    EXPECT_EQ (picture.getHeight(), 1920);
+    int lit = 0;
+    for (int y = 0; y < picture.getHeight(); y += 97)
+        for (int x = 0; x < picture.getWidth(); x += 89)
+            lit += picture.getPixelAt (x, y).getBrightness() > 0.2f ? 1 : 0;
+    EXPECT_GT (lit, 100) << "a sunny field, not the empty colour";
+
+    view = std::make_unique<ScenesView> (*live);
+    view->setSize (1000, 800);
+    tick (0, 200);
+    auto& p = *view->parts;
+    int builtIn = 0;
+    for (const auto& tile : p.grid->tiles)
+        builtIn += zvlive::builtin::isBuiltin (tile.id) ? 1 : 0;
+    EXPECT_GE (builtIn, 8);
+    EXPECT_EQ (p.libraryColumn.note, juce::String (builtIn) + " scenes");
+    for (const auto& g : zvlive::builtin::groups())
+        EXPECT_NE (std::find (p.chipIds.begin(), p.chipIds.end(), juce::String (g.id)), p.chipIds.end());
+
+    EXPECT_FALSE (p.bar->checkButton.isVisible()) << "there is nothing to try again";
+    EXPECT_FALSE (p.libraryNote->isVisible()) << "no word of downloads and updates that cannot come";
+    const auto info = p.info->lines();
+    for (const auto& text : { p.bar->statusText, info.value, info.status })
+    {
+        SCOPED_TRACE (text);
+        EXPECT_TRUE (text.isNotEmpty());
+        EXPECT_FALSE (text.containsIgnoreCase ("internet"));
+    }
+    EXPECT_EQ (info.status, "Built into Zorva, works offline");
+    EXPECT_TRUE (toasts.empty()) << "no server is not a failure to tell";
+
+    // Another built-in scene applies at once, with its own picture for the orientation.
+    const auto sea = juce::String ("builtin:sea");
+    EXPECT_TRUE (zvlive::builtin::thumbnail (sea, 216).isValid());
+    live->useBackground (sea);
+    EXPECT_TRUE (live->pendingBackground.isEmpty());
+    EXPECT_EQ (live->activeScene().background.assetId, sea);
+    EXPECT_TRUE (cameraFolder.getChildFile ("Builtin/sea-portrait.png").existsAsFile());
+}
+
+TEST_F (ScenesWithoutServer, WithAServerTheFirstSceneIsTheLibrarys)
+{
+    Site site;
+    apiBase = site.server.base();
+    make();
+    EXPECT_EQ (live->activeScene().background.assetId, "bg.rice-field");
+    EXPECT_EQ (live->assetName ("bg.rice-field"), "Rice field") << "named before the catalogue arrives";
 }

@@ -285,7 +285,7 @@ TEST_F (LibraryServer, WithoutAnApiBaseNothingIsRequested)
     EXPECT_FALSE (lib->isFetching());
     lib->download ("music");
     EXPECT_FALSE (lib->isDownloading ("music"));
-    EXPECT_EQ (lib->downloadError ("music"), "Could not reach the Zorva server - check the internet connection");
+    EXPECT_EQ (lib->downloadError ("music"), "No server is set up in this copy for the sound library - everything else works without it");
     zorvatest::pumpMessages (200);
     EXPECT_TRUE (server.requests().isEmpty());
 }
@@ -382,10 +382,10 @@ TEST_F (LibraryServer, BadAnswersLeaveEverythingAsItWas)
 
     const juce::String packPath = "/media/packs/music-1.zip";
     const Case cases[] = {
-        { "file address", { { "music-1", "music", twoSongs, goodZip } }, "file:///tmp/", {}, "Could not reach the Zorva server - check the internet connection" },
-        { "plain http elsewhere", { { "music-1", "music", twoSongs, goodZip } }, "http://media.example.com/", {}, "Could not reach the Zorva server - check the internet connection" },
-        { "redirect elsewhere", { { "music-1", "music", twoSongs, goodZip } }, "", served (packPath, redirect), "Could not reach the Zorva server - check the internet connection" },
-        { "status 404", { { "music-1", "music", twoSongs, goodZip } }, "", served (packPath, missing), "Could not reach the Zorva server - check the internet connection" },
+        { "file address", { { "music-1", "music", twoSongs, goodZip } }, "file:///tmp/", {}, "The Zorva server did not answer - try again later" },
+        { "plain http elsewhere", { { "music-1", "music", twoSongs, goodZip } }, "http://media.example.com/", {}, "The Zorva server did not answer - try again later" },
+        { "redirect elsewhere", { { "music-1", "music", twoSongs, goodZip } }, "", served (packPath, redirect), "The Zorva server did not answer - try again later" },
+        { "status 404", { { "music-1", "music", twoSongs, goodZip } }, "", served (packPath, missing), "The Zorva server is not answering right now - try again later" },
         { "one byte short", { { "music-1", "music", twoSongs, goodZip } }, "", served (packPath, shortAnswer), "The download was interrupted - try again" },
         { "never ends", { { "music-1", "music", twoSongs, goodZip } }, "", served (packPath, endless), "The download was interrupted - try again" },
         { "wrong digest", { { "music-1", "music", twoSongs, goodZip, -1, juce::String::repeatedString ("0", 64) } }, "", {}, "The download was interrupted - try again" },

@@ -3,6 +3,7 @@
 #include "EqFixture.h"
 #include "pages/EqWindow.h"
 #include "pages/MusicTools.h"
+#include "core/MakerSettings.h"
 #include "support/ToneJudge.h"
 
 using namespace eqtest;
@@ -97,7 +98,16 @@ TEST (EqWindowTabs, ChipSwitchRunsLaterAndNotAfterClosing)
 
 TEST (MusicTools, SwitchesSegmentsAndTheChipCount)
 {
+    // The guide link shows only while the maker's web site is set.
+    {
+        WindowFixture f;
+        sharedsettings::setValue (makersettings::webBaseKey, "");
+        MusicToolsPage page (*f.host, f.lookAndFeel);
+        page.setSize (860, 562);
+        EXPECT_TRUE (page.getPanel().getHelpLinkBounds().isEmpty());
+    }
     WindowFixture f;
+    sharedsettings::setValue (makersettings::webBaseKey, "https://zorva.example");
     MusicToolsPage page (*f.host, f.lookAndFeel);
     page.setSize (860, 562);
     auto& panel = page.getPanel();
@@ -128,6 +138,7 @@ TEST (MusicTools, SwitchesSegmentsAndTheChipCount)
     panel.openGuide = [&] (const char* slug) { opened = slug; };
     panel.mouseDown (eventAt (panel, panel.getHelpLinkBounds().getCentre().toFloat()));
     EXPECT_EQ (opened, "tu-can-nhac-giup-loi-hat-ro-hon-tren-nen-nhac");
+    sharedsettings::setValue (makersettings::webBaseKey, "");
 
     // Sliders return to the parameters' defaults.
     const double defaults[] = { 3.0, 70.0, 50.0, 100.0 };

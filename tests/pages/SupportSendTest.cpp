@@ -181,12 +181,17 @@ TEST (SupportSend, AHugeReplyAndASilentServerEndWithinTheBound)
     huge.body.setSize (10 * 1024 * 1024, true);
     LocalHttpServer::Answer silent;
     silent.silent = true;
-    for (const auto& answer : { huge, silent })
+    // An answer too long to take, and no answer at all, which is told as such.
+    const std::pair<LocalHttpServer::Answer, juce::String> cases[] = {
+        { huge, "Can't reach the server - please try again later" },
+        { silent, "The Zorva server did not answer - try again later" },
+    };
+    for (const auto& [answer, error] : cases)
     {
         server.answer (reportPath, answer);
         const auto r = sendAndWait ("{}");
         EXPECT_FALSE (r.ok);
-        EXPECT_EQ (r.error, "Can't reach the server - please try again later");
+        EXPECT_EQ (r.error, error);
     }
     server.handle ([silent] (const juce::String&) { return silent; });
     zorvatest::ScratchFolder folder;

@@ -3,6 +3,7 @@
 #include "MicSetupFixture.h"
 #include "routing/CalibrationOverlay.h"
 #include "routing/HelpFooter.h"
+#include "core/MakerSettings.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/linux/X11Session.h"
 #undef KeyPress   // an X11 event number; the tests mean juce::KeyPress
@@ -155,6 +156,23 @@ TEST (HelpFooterTest, LinksAreLaidOutFromTheRightAndTheNoteNeedsRoom)
     footer.links = { { "First guide", "first" }, { "Second guide", "second" } };
     footer.note = "A short hint about the page.";
 
+    // Without the maker's web site the guides have no address: no link shows or opens.
+    sharedsettings::setValue (makersettings::webBaseKey, "");
+    {
+        footer.setSize (600, 30);
+        juce::Image image (juce::Image::ARGB, 600, 30, true);
+        juce::Graphics g (image);
+        footer.paint (g);
+        ASSERT_EQ (footer.linkBounds.size(), 2u);
+        EXPECT_TRUE (footer.linkBounds[0].isEmpty() && footer.linkBounds[1].isEmpty());
+        EXPECT_EQ (footer.preferredLinksWidth(), 0);
+        juce::MouseEvent click (juce::Desktop::getInstance().getMainMouseSource(), { 590.0f, 15.0f }, {}, 1.0f, 0.0f, 0.0f, 0.0f,
+                                0.0f, &footer, &footer, juce::Time(), { 590.0f, 15.0f }, juce::Time(), 1, false);
+        footer.mouseDown (click);
+        EXPECT_TRUE (opened.empty());
+    }
+    sharedsettings::setValue (makersettings::webBaseKey, "https://zorva.example");
+
     // A click before the first paint finds no boxes.
     footer.setSize (400, 30);
     juce::MouseEvent early (juce::Desktop::getInstance().getMainMouseSource(), { 390.0f, 15.0f },
@@ -203,6 +221,7 @@ TEST (HelpFooterTest, LinksAreLaidOutFromTheRightAndTheNoteNeedsRoom)
     footer.mouseDown (click);
     ASSERT_EQ (opened.size(), 1u);
     EXPECT_STREQ (opened[0], "first");
+    sharedsettings::setValue (makersettings::webBaseKey, "");
 }
 
 TEST (MicSetupWindow, FitsSmallDisplaysAndStaysOnThem)

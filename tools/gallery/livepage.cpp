@@ -221,7 +221,7 @@ std::vector<std::pair<juce::String, juce::Image>> barShots (Sheet& sheet, Modern
           [] (Library& l) { l.catalogState = CameraLibrary::failed; l.catalogError = TRANS ("Could not load the scene library"); } },
         { "basic pack missing", "thiếu gói cơ bản", [] (Library& l) { l.version = 7; l.bytesToDownload = 39321600; } },
         { "basic pack downloading", "đang tải gói cơ bản", [] (Library& l) { l.version = 7; l.basicRunning = true; l.basicProgress = 0.456f; } },
-        { "basic pack failed", "gói cơ bản lỗi", [] (Library& l) { l.version = 7; l.basicError = TRANS ("Could not reach the Zorva server - check the internet connection"); } },
+        { "basic pack failed", "gói cơ bản lỗi", [] (Library& l) { l.version = 7; l.basicError = TRANS ("The Zorva server did not answer - try again later"); } },
         { "works offline", "dùng không cần mạng",
           [] (Library& l) { l.version = 7; l.basic = true; l.items = 57; l.lastChecked = juce::Time (2025, 2, 5, 12, 0); } },
     };

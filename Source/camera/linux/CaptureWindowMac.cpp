@@ -259,6 +259,24 @@ juce::Point<int> CaptureWindowMac::sizeFor (Orientation orientation, double disp
     return { (int) std::lround (w), (int) std::lround (h) };
 }
 
+juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce::Rectangle<int> main, juce::Rectangle<int> area)
+{
+    juce::Rectangle<int> bounds (size.x, size.y);
+    if (area.isEmpty())
+        return bounds;
+    bounds.setCentre (area.getCentre());
+    if (main.isEmpty() || ! main.intersects (area))
+        return bounds;
+    const int gap = 12;
+    const int roomRight = area.getRight() - main.getRight() - gap;
+    const int roomLeft = main.getX() - area.getX() - gap;
+    // The right side unless only the left one has room: the page's own controls (the
+    // switch that closes the window among them) sit at its left.
+    const bool right = roomRight >= size.x || roomLeft < size.x;
+    bounds.setPosition (right ? main.getRight() + gap : main.getX() - gap - size.x, main.getY());
+    return bounds.constrainedWithin (area);
+}
+
 void CaptureWindowMac::show (Orientation orientation)
 {
     auto& d = *impl;
@@ -276,9 +294,18 @@ void CaptureWindowMac::show (Orientation orientation)
         auto size = sizeNow();
         if (size.x <= 0 || size.y <= 0)
             size = sizeFor (orientation, 1.0, {});
-        juce::Rectangle<int> bounds (size.x, size.y);
-        if (primary != nullptr)
-            bounds.setCentre (primary->userArea.getCentre());
+        // Beside the program's largest window (the main window, or the Livestream studio's
+        // own), on that window's display: over it, it would hide the switch that closes it.
+        juce::Rectangle<int> programWindow;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != d.surface.get() && c->isShowing())
+                if (const auto b = c->getScreenBounds(); b.getWidth() * b.getHeight() > programWindow.getWidth() * programWindow.getHeight())
+                    programWindow = b;
+        const auto* display = programWindow.isEmpty() ? primary : desktop.getDisplays().getDisplayForRect (programWindow);
+        if (display == nullptr)
+            display = primary;
+        auto bounds = display != nullptr ? placeBeside (size, programWindow, display->userArea) : juce::Rectangle<int> (size.x, size.y);
 
         // Where the user left it, while that spot is on a display.
         const auto saved = juce::StringArray::fromTokens (sharedsettings::getValue (settingsKey), " ", "");

@@ -32,6 +32,13 @@ public:
     // to 90 %) when it would take more than 95 % of the user area in either direction.
     static juce::Point<int> sizeFor (Orientation orientation, double displayScale, juce::Rectangle<int> userArea);
 
+    // Where a window of the size first opens: beside the program's window, to its right,
+    // else to its left where only that side has room, so it covers none of it; with room
+    // on neither side at the area's right edge, over the window's right part, away from
+    // the controls at its left. Top edges aligned, kept inside the user area; centred in
+    // the area without a program window.
+    static juce::Rectangle<int> placeBeside (juce::Point<int> size, juce::Rectangle<int> programWindow, juce::Rectangle<int> userArea);
+
     // What the window has done, for tests and the benchmark.
     struct Counts
     {

@@ -1,5 +1,6 @@
 #include "camera/linux/TestVideoBackend.h"
 #include "camera/Scene.h"
+#include "camera/linux/BackgroundPlayerMac.h"
 #include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
@@ -306,6 +307,8 @@ std::unique_ptr<VideoBackend> makeTestVideoBackend (const TestVideoBackend::Opti
         parts.sink = std::move (sink);
         parts.window = std::move (window);
     }
+    if (options.realOutputs || options.realBackgrounds)
+        parts.makePlayer = [] { return std::make_unique<BackgroundPlayerMac>(); };
     return makeBackendLinux (std::move (parts));
 }
 }

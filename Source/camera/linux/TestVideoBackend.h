@@ -14,7 +14,7 @@ struct TestVideoBackend
     // compositor under a camera whose pattern stands still (its frames still numbered).
     // Followed by "+outputs" ("flat+outputs"), the real output window and virtual camera
     // sink take the place of the recording ones, so a walk through the program sees them
-    // appear.
+    // appear, and the program's own background player shows the scenes' backgrounds.
     static constexpr const char* environmentVariable = "ZORVA_CAMERA_TEST_BACKEND";
     // A picture file the synthetic camera shows, fitted into its frame, in place of the
     // pattern (for walks that need a person in the picture).
@@ -27,6 +27,7 @@ struct TestVideoBackend
         double fps = 30.0;
         bool flatCompositor = false;
         bool realOutputs = false;
+        bool realBackgrounds = false;   // the program's background player (always with realOutputs)
         int compositorHelpers = -1;
         bool still = false;
         juce::File photo;   // from photoVariable; none: the pattern

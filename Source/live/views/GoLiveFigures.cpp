@@ -68,13 +68,21 @@ CardLook cardFor (zvcam::VirtualCameraState state, bool switchOn, bool onAir, in
     return look;
 }
 
-juce::String cameraStatus (const zvcam::EngineStats& stats, int permission, bool noCamera)
+juce::String cameraStatus (const zvcam::EngineStats& stats, int permission, bool noCamera, bool anyConnected)
 {
     if (permission != 0)
         return TRANS ("Camera not allowed yet: only the background runs.");
     if (stats.cameraName.isNotEmpty())
         return stats.cameraName;
-    return noCamera ? TRANS ("Background only.") : TRANS ("Opening the camera...");
+    if (noCamera)
+        return TRANS ("Background only.");
+    if (! anyConnected)
+        return TRANS ("No camera is connected: only the background runs.");
+    if (stats.captureProblem.isNotEmpty())
+        return TRANS ("The camera did not open: %s").replace ("%s", stats.captureProblem);
+    if (! stats.running)
+        return TRANS ("The camera opens when the picture starts.");
+    return TRANS ("Opening the camera...");
 }
 
 juce::String slowCameraText (const zvcam::EngineStats& stats)

@@ -30,8 +30,10 @@ struct CardLook
 // missing) and nothing else is offered, the button shows how to set it up.
 CardLook cardFor (zvcam::VirtualCameraState state, bool switchOn, bool onAir, int permission, bool usable);
 
-// The "Input" card's status line.
-juce::String cameraStatus (const zvcam::EngineStats& stats, int permission, bool noCamera);
+// The "Input" card's status line: the camera's name once its pictures come, else why
+// there are none (no camera chosen or connected, the camera's problem, the picture not
+// running yet), "Opening the camera..." only while it is being opened.
+juce::String cameraStatus (const zvcam::EngineStats& stats, int permission, bool noCamera, bool anyConnected = true);
 // The slow-camera warning; empty while the camera keeps its pace.
 juce::String slowCameraText (const zvcam::EngineStats& stats);
 // The graphics warning; empty when there is none.

@@ -23,9 +23,17 @@ OutputView::VirtualCameraRow::VirtualCameraRow (LiveContext& context) : live (co
     toggle.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     toggle.setToggleState (false, juce::dontSendNotification);
     addAndMakeVisible (toggle);
+    // A disabled switch takes no clicks: the row hears them, to say why.
+    toggle.addMouseListener (this, false);
 }
 
-OutputView::VirtualCameraRow::~VirtualCameraRow() = default;
+void OutputView::VirtualCameraRow::mouseUp (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &toggle && ! toggle.isEnabled() && toggle.getLocalBounds().contains (e.getPosition()) && onDisabledClick)
+        onDisabledClick();
+}
+
+OutputView::VirtualCameraRow::~VirtualCameraRow() { toggle.removeMouseListener (this); }
 
 int OutputView::VirtualCameraRow::subH (int width) const
 {

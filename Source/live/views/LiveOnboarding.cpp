@@ -121,6 +121,12 @@ int LiveOnboarding::neededHeight() const
     return titleHeight() + textHeight (body, 12.0f, textWidth) + juce::jmax (18, textHeight (status, 11.5f, 312)) + 140;
 }
 
+void LiveOnboarding::visibilityChanged()
+{
+    if (onHeightChanged)
+        onHeightChanged();
+}
+
 void LiveOnboarding::refresh()
 {
     step = juce::jlimit (0, 3, step);

@@ -40,8 +40,10 @@ public:
     // The height of a text with bold spans at a size and width, to a whole pixel; 0 when empty.
     static int textHeight (const juce::String& text, float size, int width);
 
-    // Called when the texts changed and the card's height is no longer the one it needs.
+    // Called when the texts changed and the card's height is no longer the one it needs,
+    // and when the card is shown or hidden (the page makes room for it while it shows).
     std::function<void()> onHeightChanged;
+    void visibilityChanged() override;
 
     LiveContext& ctx;
     int step = 0;

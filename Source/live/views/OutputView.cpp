@@ -100,6 +100,9 @@ OutputView::OutputView (LiveContext& context) : live (context), parts (std::make
     auto& vcam = addCard (p.left, laf, 42, TRANS ("Virtual camera"));
     p.cameraRow = &vcam.body.add (std::make_unique<VirtualCameraRow> (live));
     p.cameraRow->toggle.onClick = [this] { switchClicked (parts->cameraRow->toggle.getToggleState()); };
+    p.cameraRow->onDisabledClick = [this] {
+        live.toast (StudioToast::Type::info, TRANS ("Zorva Camera cannot be turned on here"), parts->cameraRow->toggle.getTooltip());
+    };
     p.detailNote = &addNote (vcam.body, laf, {}, true, palette.info);
     p.actionRow = &addHolder (vcam.body, p.actionButton, [this] (juce::Rectangle<int> r) {
         return r.withWidth (juce::jlimit (0, r.getWidth(), parts->actionButton.preferredWidth()));
@@ -325,7 +328,13 @@ void OutputView::refresh()
     p.actionButton.repaint();
 
     setNote (*p.conditionsNote, conditions.virtualCameraNote);
-    p.cameraRow->toggle.setEnabled (conditions.virtualCamera || s.virtualCamera);
+    const bool switchable = conditions.virtualCamera || s.virtualCamera;
+    p.cameraRow->toggle.setEnabled (switchable);
+    // The greyed switch says why on hover and on a click.
+    auto why = conditions.virtualCameraNote.replace ("**", "");
+    if (why.isEmpty())
+        why = TRANS ("This computer cannot run Zorva Camera yet. Turn on **Output window** and add it in your live app with **Window capture**.").replace ("**", "");
+    p.cameraRow->toggle.setTooltip (switchable ? juce::String() : why);
     p.offsetRow->setEnabled (true);
 
     refreshCameras();
@@ -366,7 +375,7 @@ void OutputView::refreshStats()
     const auto audio = audioLoad (live);
     const auto& palette = live.lookAndFeel.getPalette();
 
-    setNote (*p.cameraNote, golive::cameraStatus (stats, live.permission(), live.settings.camera == "none"));
+    setNote (*p.cameraNote, golive::cameraStatus (stats, live.permission(), live.settings.camera == "none", ! p.cameras.empty()));
     setNote (*p.slowNote, golive::slowCameraText (stats));
     if (stats.cameraSlow != p.slowShown)
     {

@@ -68,9 +68,13 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
     int heightFor (int width) const override;
+    void mouseUp (const juce::MouseEvent&) override;
 
     // The state line's height at the width: at least 16.
     int subH (int width) const;
+
+    // A click on the switch while it is disabled (it does nothing else then).
+    std::function<void()> onDisabledClick;
 
     LiveContext& live;
     kit::Switch toggle;

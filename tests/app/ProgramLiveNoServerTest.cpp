@@ -1,0 +1,78 @@
+// A new user of a copy with no maker's server and no camera, in the real program: the
+// Livestream tab's Scenes screen lists the built-in scenes, the first scene's background
+// is painted, the output window shows it, and no screen blames the internet connection.
+#include "ProgramLiveRig.h"
+#include "camera/linux/CaptureWindowMac.h"
+
+using namespace zorvatest::live;
+
+TEST (ProgramLiveNoServer, ANewUserWithoutServerOrCameraSeesAPaintedSceneEverywhere)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    Program program;
+    if (! program.input.hasXTest())
+        GTEST_SKIP() << "the display has no XTest extension";
+
+    // No "apiBase" in the settings; the output window on, no camera.
+    const auto cameraData = program.folder.getChildFile ("CameraData");
+    cameraData.createDirectory();
+    cameraData.getChildFile ("live.json").replaceWithText ("{\"camera\": \"none\", \"captureWindow\": true}");
+    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
+    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu+outputs");
+    if (const auto problem = program.start(); problem.isNotEmpty())
+        FAIL() << problem;
+
+    Walk walk { program };
+    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
+    EXPECT_EQ (walk.live().background, "builtin:rice-field");
+    EXPECT_TRUE (cameraData.getChildFile ("Builtin/rice-field-portrait.png").existsAsFile());
+
+    ASSERT_TRUE (walk.press ("tab0", [] (const LiveReport& r) { return r.screen == 0 && ! r.tiles.empty(); })) << walk.log;
+    {
+        const auto r = walk.live();
+        int builtIn = 0;
+        for (const auto& [id, tile] : r.tiles)
+            builtIn += id.startsWith ("builtin:") ? 1 : 0;
+        EXPECT_GE (builtIn, 8);
+        EXPECT_TRUE (r.bar.startsWith ("No server is set up in this copy")) << r.bar;
+        EXPECT_TRUE (r.onDisplay ("check").isEmpty()) << "no Try again that changes nothing";
+    }
+    screenshot ("noserver-1-scenes.png");
+
+    // Every screen: nothing says to check the internet connection.
+    for (int screen = 0; screen < 5; ++screen)
+    {
+        SCOPED_TRACE (screen);
+        ASSERT_TRUE (walk.press ("tab" + juce::String (screen), [screen] (const LiveReport& r) {
+            return r.screen == screen && r.value ("livetexts").isNotEmpty();
+        })) << walk.log;
+        const auto texts = walk.live().value ("livetexts");
+        EXPECT_FALSE (texts.containsIgnoreCase ("internet")) << texts;
+    }
+
+    // The output window shows the painted field, not the empty colour.
+    const auto title = juce::String::fromUTF8 (zvcam::CaptureWindowMac::title);
+    ASSERT_TRUE (waitFor ([&] { return program.windowNamed (title) != 0; }, 60000));
+    const auto window = program.windowNamed (title);
+    juce::String seen;
+    const auto lit = [&] {
+        const auto picture = program.input.picture (window);
+        if (! picture.isValid())
+            return false;
+        // The main window may lie over part of it (the X server keeps no picture there):
+        // any lit point of a grid over the window will do.
+        seen = juce::String (picture.getWidth()) + " x " + juce::String (picture.getHeight());
+        for (int y = 1; y < 8; ++y)
+            for (int x = 1; x < 8; ++x)
+                if (const auto c = picture.getPixelAt (picture.getWidth() * x / 8, picture.getHeight() * y / 8); c.getBrightness() > 0.25f)
+                {
+                    seen << ", " << c.toDisplayString (false);
+                    return true;
+                }
+        return false;
+    };
+    EXPECT_TRUE (waitFor (lit, 60000)) << "the output window stays dark: " << seen;
+    screenshot ("noserver-2-output-window.png");
+}
