@@ -13,6 +13,11 @@
 #include <memory>
 #include <mutex>
 
+namespace videobg
+{
+class PreparedScene;
+}
+
 namespace video
 {
 struct VideoLayout
@@ -76,6 +81,8 @@ public:
 private:
     struct Texts;
     std::shared_ptr<const Texts> texts;
+    // A live scene's still layers, with the darkening laid over it; null otherwise.
+    std::shared_ptr<const videobg::PreparedScene> scene;
 };
 
 // A font of the video texts: Be Vietnam Pro SemiBold for bold, Medium otherwise, with its
