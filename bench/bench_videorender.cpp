@@ -8,14 +8,28 @@
 // size against the video maker's estimate (bit rates × length); and its audio exported
 // in every file type. The speed column is
 // the frame rate over the video's 30 frames a second.
+// Then the export against its encoder: a take (3 minutes, or ZORVA_BENCH_VIDEO_SECONDS)
+// exported at 720p and 1080p 9:16 on 4 cores (4 painters, x264 on 4 threads) beside
+// libx264 alone encoding pictures of the same video from memory (already 4:2:0) with
+// the same preset, bit rate and threads: both times and their ratio. And the painter
+// alone: milliseconds of one thread per picture at 1080 × 1920 for every scene.
 #include "Bench.h"
 #include "BenchExport.h"
 #include "BenchHome.h"
 #include "core/linux/LameLibrary.h"
 #include "support/MakeTake.h"
 #include "support/VideoPictures.h"
+#include "video/ProceduralBackgrounds.h"
 #include "video/RenderJob.h"
+#include "video/VideoFrame.h"
 #include "video/linux/FfmpegMp4.h"
+
+extern "C"
+{
+#include <libavcodec/avcodec.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -107,11 +121,14 @@ VideoProject projectFor (VideoProject::Quality quality, VideoProject::Ratio rati
 
 // One export of the take, timed; on one core in a child process pinned to the processor
 // it runs on, with one painter and x264 on one thread.
-Figures render (const juce::File& take, const VideoProject& project, bool oneCore)
+Figures render (const juce::File& take, const VideoProject& project, bool oneCore, int cores = 0)
 {
     const auto work = [&]
     {
         Figures f;
+        if (cores > 0)
+            mp4::setOpenerForTests ([cores] (const char* path, const mp4::Settings& settings, juce::String& error)
+                                    { return mp4::ffmpeg::openEncoder (path, settings, { mp4::ffmpeg::Tuning().preset, cores }, error); });
         if (oneCore)
         {
             cpu_set_t one;
@@ -126,7 +143,7 @@ Figures render (const juce::File& take, const VideoProject& project, bool oneCor
         job.project = project;
         job.scoreText = juce::String::fromUTF8 ("Hạng S · 88 điểm");
         job.badgeAddress = "example.org";
-        job.painters = oneCore ? 1 : 0;
+        job.painters = oneCore ? 1 : cores;
         job.output = take.getChildFile ("Exports").getChildFile ("bench.mp4");
         video::RenderResult result;
         f.seconds = bench::timeSeconds ([&] { result = video::renderVideo (job, {}); });
@@ -229,6 +246,191 @@ bench::Result threeMinuteSong (double)
     result.note = (juce::String (request.song == maketake::Song::festival ? "festival song" : "sung line") + ": " + note).toStdString();
     return result;
 }
+// A row of 48 spectrum values that moves with time, as a song's would.
+std::vector<float> bandsAt (double t)
+{
+    std::vector<float> row (48);
+    for (size_t b = 0; b < row.size(); ++b)
+        row[b] = (float) (0.5 + 0.45 * std::sin (3.1 * t + 0.37 * (double) b) * std::cos (0.7 * t + 0.11 * (double) b));
+    return row;
+}
+
+double secondsFromEnvironment (double fallback)
+{
+    const auto* given = std::getenv ("ZORVA_BENCH_VIDEO_SECONDS");
+    const double s = given != nullptr ? std::atof (given) : 0.0;
+    return s >= 1.0 ? s : fallback;
+}
+
+// libx264 alone: `frames` pictures at the export's settings sent to the encoder from
+// memory, already 4:2:0, packets dropped; the wall time. The pictures are `painted`
+// (the video's own) forwards then backwards, so the motion stays smooth.
+double x264Alone (const mp4::Settings& settings, const std::vector<juce::Image>& painted, int frames, int threads)
+{
+    const int w = settings.width, h = settings.height, n = (int) painted.size();
+    std::vector<AVFrame*> pictures;
+    auto* scaler = sws_getContext (w, h, AV_PIX_FMT_BGRA, w, h, AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    const int* bt709 = sws_getCoefficients (SWS_CS_ITU709);
+    sws_setColorspaceDetails (scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16);
+    for (const auto& image : painted)
+    {
+        auto* f = av_frame_alloc();
+        f->format = AV_PIX_FMT_YUV420P;
+        f->width = w;
+        f->height = h;
+        av_frame_get_buffer (f, 0);
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        const uint8_t* const rows[4] { pixels.data, nullptr, nullptr, nullptr };
+        const int strides[4] { pixels.lineStride, 0, 0, 0 };
+        sws_scale (scaler, rows, strides, 0, h, f->data, f->linesize);
+        pictures.push_back (f);
+    }
+    sws_freeContext (scaler);
+
+    double seconds = 0.0;
+    const AVCodec* h264 = avcodec_find_encoder_by_name ("libx264");
+    AVCodecContext* codec = h264 != nullptr ? avcodec_alloc_context3 (h264) : nullptr;
+    AVPacket* packet = av_packet_alloc();
+    if (codec != nullptr)
+    {
+        codec->width = w;
+        codec->height = h;
+        codec->sample_aspect_ratio = { 1, 1 };
+        codec->pix_fmt = AV_PIX_FMT_YUV420P;
+        codec->time_base = { 1, settings.fps };
+        codec->framerate = { settings.fps, 1 };
+        codec->bit_rate = settings.videoBitRate;
+        codec->gop_size = 2 * settings.fps;
+        codec->colorspace = AVCOL_SPC_BT709;
+        codec->color_range = AVCOL_RANGE_MPEG;
+        codec->thread_count = threads;
+        codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+        av_opt_set (codec->priv_data, "preset", mp4::ffmpeg::Tuning().preset, 0);
+        av_opt_set (codec->priv_data, "profile", "high", 0);
+        if (avcodec_open2 (codec, h264, nullptr) >= 0)
+        {
+            const auto drain = [&]
+            {
+                while (avcodec_receive_packet (codec, packet) >= 0)
+                    av_packet_unref (packet);
+            };
+            const int period = std::max (1, 2 * (n - 1));
+            seconds = bench::timeSeconds ([&]
+            {
+                for (int i = 0; i < frames; ++i)
+                {
+                    const int k = n < 2 ? 0 : (i % period < n ? i % period : period - i % period);
+                    auto* f = pictures[(size_t) k];
+                    f->pts = i;
+                    avcodec_send_frame (codec, f);
+                    drain();
+                }
+                avcodec_send_frame (codec, nullptr);
+                drain();
+            });
+        }
+    }
+    avcodec_free_context (&codec);
+    av_packet_free (&packet);
+    for (auto* f : pictures)
+        av_frame_free (&f);
+    return seconds;
+}
+
+// The export against libx264 alone, 4 cores each, at 720p and 1080p 9:16.
+bench::Result exportAgainstEncoder (double)
+{
+    constexpr int cores = 4;
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const bench::ScratchHome home;
+    const auto folder = juce::File::createTempFile ("zorva-bench-videoratio");
+    folder.createDirectory();
+    const double length = secondsFromEnvironment (180.0);
+    const auto take = songTake (folder, length);
+    bench::Result result;
+    juce::String note;
+    for (const auto quality : { VideoProject::Quality::p720, VideoProject::Quality::p1080 })
+    {
+        const auto project = projectFor (quality, VideoProject::Ratio::ratio9x16, "night-drive", {});
+        const auto settings = video::exportSettings (project, 48000.0);
+        const auto exported = render (take, project, false, cores);
+        const int frames = (int) std::llround (exported.videoSeconds * video::videoFps);
+        const auto alone = bench::inChildProcess<double> ([&]
+        {
+            video::VideoFrame frame;
+            frame.badgeAddress = "example.org";
+            frame.prepare (project, settings.width, settings.height, juce::String::fromUTF8 ("Hạng S · 88 điểm"), exported.videoSeconds);
+            std::vector<juce::Image> painted;
+            for (int i = 0; i < 60; ++i)
+            {
+                juce::Image image (juce::Image::ARGB, settings.width, settings.height, true, juce::SoftwareImageType());
+                juce::Graphics g (image);
+                const double t = 20.0 + (double) i / video::videoFps;
+                frame.drawFrame (g, t, bandsAt (t).data());
+                painted.push_back (image);
+            }
+            return x264Alone (settings, painted, frames, cores);
+        }).value_or (0.0);
+        note << (note.isEmpty() ? "" : "; ") << settings.width << "x" << settings.height << " " << juce::String (exported.videoSeconds, 0)
+             << " s: export " << juce::String (exported.seconds, 1) << " s, x264 alone " << juce::String (alone, 1) << " s, ratio "
+             << juce::String (alone > 0.0 && exported.ok ? exported.seconds / alone : 0.0, 2);
+        if (quality == VideoProject::Quality::p1080)
+        {
+            result.audioSeconds = exported.videoSeconds;
+            result.wallSeconds = exported.seconds;
+        }
+    }
+    folder.deleteRecursively();
+    result.note = ("4 cores each: " + note).toStdString();
+    return result;
+}
+
+// The painter alone on one thread: milliseconds per 1080 × 1920 picture for every scene
+// (live where it moves), a still picture and the slide show, with the default look.
+bench::Result paintPerPicture (double)
+{
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const bench::ScratchHome home;
+    const auto folder = juce::File::createTempFile ("zorva-bench-videopaint");
+    folder.createDirectory();
+    const auto slides = slidePictures (folder);
+    juce::StringArray backgrounds;
+    for (const auto& scene : videobg::scenes())
+        backgrounds.add (scene.id);
+    backgrounds.add ("slides");
+    constexpr int pictures = 30;
+    juce::String note = "ms per picture:";
+    double total = 0.0, defaultMs = 0.0;
+    juce::Image image (juce::Image::ARGB, 1080, 1920, true, juce::SoftwareImageType());
+    for (const auto& background : backgrounds)
+    {
+        const auto project = projectFor (VideoProject::Quality::p1080, VideoProject::Ratio::ratio9x16, background, slides);
+        video::VideoFrame frame;
+        frame.badgeAddress = "example.org";
+        frame.prepare (project, 1080, 1920, juce::String::fromUTF8 ("Hạng S · 88 điểm"), 180.0);
+        const double seconds = bench::timeSeconds ([&]
+        {
+            for (int i = 0; i < pictures; ++i)
+            {
+                juce::Graphics g (image);
+                const double t = 20.0 + (double) i / video::videoFps;
+                frame.drawFrame (g, t, bandsAt (t).data());
+            }
+        });
+        const double ms = 1000.0 * seconds / pictures;
+        total += seconds;
+        if (background == "night-drive")
+            defaultMs = ms;
+        note << " " << background << " " << juce::String (ms, 1) << ";";
+    }
+    folder.deleteRecursively();
+    bench::Result result;
+    result.wallSeconds = total;
+    result.audioSeconds = total;
+    result.worstBlockMs = defaultMs;
+    result.note = note.toStdString();
+    return result;
+}
 }
 
 ZORVA_BENCH ("VideoRender/720p one core", { 30.0 }, [] (double) { return framesPerSecond (VideoProject::Quality::p720, true); });
@@ -236,3 +438,5 @@ ZORVA_BENCH ("VideoRender/720p all cores", { 30.0 }, [] (double) { return frames
 ZORVA_BENCH ("VideoRender/1080p one core", { 30.0 }, [] (double) { return framesPerSecond (VideoProject::Quality::p1080, true); });
 ZORVA_BENCH ("VideoRender/1080p all cores", { 30.0 }, [] (double) { return framesPerSecond (VideoProject::Quality::p1080, false); });
 ZORVA_BENCH ("VideoRender/3-minute take", { 48000.0 }, threeMinuteSong);
+ZORVA_BENCH ("VideoRender/export vs x264", { 30.0 }, exportAgainstEncoder);
+ZORVA_BENCH ("VideoRender/paint per picture", { 30.0 }, paintPerPicture);

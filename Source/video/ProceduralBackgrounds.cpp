@@ -331,14 +331,11 @@ void blur (juce::Image& image, float radius)
 }
 
 //==============================================================================
-void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t)
+namespace
 {
-    if (! finiteArea (area) || ! std::isfinite (t))
-        return;
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (area.getSmallestIntegerContainer());
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-
+// The painter of the scene by identifier, without the vignette.
+void paintScene (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t)
+{
     const char* s = id.toRawUTF8();
     const auto is = [s] (const char* name) { return std::strcmp (s, name) == 0; };
     if (is ("night-drive"))          drive (g, area, t, true);
@@ -359,7 +356,94 @@ void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> are
     else if (is ("mountain-pass"))   mountainPass (g, area, t);
     else if (is ("violet-glow"))     violetGlow (g, area, t);
     else                             vertical (g, area, { { 0.0f, 0xff111827u }, { 1.0f, 0xff030712u } });
+}
 
+// A picture-sized layer painted by `paint`, starting transparent (or opaque black).
+template <typename Paint>
+juce::Image layer (int width, int height, bool opaque, Paint&& paint)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    juce::Graphics g (image);
+    if (opaque)
+        g.fillAll (juce::Colours::black);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    paint (g);
+    return image;
+}
+}
+
+void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t)
+{
+    if (! finiteArea (area) || ! std::isfinite (t))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer());
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    paintScene (id, g, area, t);
     vignette (g, area, 0.35f);
+}
+
+void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float veil)
+{
+    id = sceneId;
+    const bool usable = w > 0 && h > 0;
+    width = usable ? w : 0;
+    height = usable ? h : 0;
+    base = still = top = {};
+    road = id == "night-drive" || id == "sunset-drive";
+    night = id == "night-drive";
+    if (! usable)
+        return;
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) w, (float) h);
+    if (road)
+    {
+        // At sunset nothing moves between the sky and the hills: one opaque layer holds both.
+        base = layer (w, h, true, [&] (juce::Graphics& g) { drive (g, area, 0.0, night, night ? driveSky : driveSky | driveStill); });
+        if (night)
+            still = layer (w, h, false, [&] (juce::Graphics& g) { drive (g, area, 0.0, true, driveStill); });
+    }
+    top = layer (w, h, false, [&] (juce::Graphics& g)
+    {
+        if (road)
+            drive (g, area, 0.0, night, driveTop);
+        vignette (g, area, 0.35f);
+        const float a = std::isfinite (veil) ? juce::jlimit (0.0f, 1.0f, veil) : 0.0f;
+        if (a > 0.0f)
+        {
+            g.setColour (withAlpha (juce::Colours::black, a));
+            g.fillRect (area);
+        }
+    });
+}
+
+void PreparedScene::draw (juce::Graphics& g, double t) const
+{
+    if (width <= 0 || height <= 0 || ! std::isfinite (t))
+        return;
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (0, 0, width, height);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
+    // An image is laid on with the opacity of the colour last set: each layer at full.
+    const auto lay = [&g] (const juce::Image& image)
+    {
+        g.setOpacity (1.0f);
+        g.drawImageAt (image, 0, 0);
+    };
+    if (road)
+    {
+        lay (base);
+        if (night)
+        {
+            drive (g, area, t, true, driveStars);
+            lay (still);
+        }
+        drive (g, area, t, night, driveMoving);
+    }
+    else
+    {
+        paintScene (id, g, area, t);
+    }
+    lay (top);
 }
 }

@@ -29,6 +29,27 @@ const Scene* findScene (const juce::String& id);
 // not finite, paints nothing.
 void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t);
 
+// A scene prepared for one picture size: its layers that do not move are painted once,
+// here, so a picture costs only what moves. A picture is what draw paints over the whole
+// picture followed by a black veil of alpha `veil` (the video's darkening), to within the
+// rounding of layers blended in eight bits. Read-only once prepared: copies share the
+// layers, and any number of threads may draw at once.
+class PreparedScene
+{
+public:
+    // An identifier that names no scene prepares the plain dark gradient; a size that is
+    // not positive prepares nothing, and draw then paints nothing.
+    void prepare (const juce::String& id, int width, int height, float veil);
+    // The picture at time t (seconds), its top left corner at the origin.
+    void draw (juce::Graphics& g, double t) const;
+
+private:
+    juce::String id;
+    int width = 0, height = 0;
+    bool road = false, night = false;
+    juce::Image base, still, top;   // null where the scene has no such layer
+};
+
 // Darkens the edges of the area: nothing inside 55 % of the half-diagonal, black of
 // alpha `amount` at the corners.
 void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount);

@@ -52,7 +52,19 @@ void circle (juce::Graphics& g, juce::Point<float> centre, float radius);
 void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness);
 
 // The painters.
-void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night);
+// The road's layers from the bottom up: the sky; the stars (night only); what stands
+// still (the lights of the sky, the hills, the road and its edges); what moves (dashes,
+// lamps or poles); the haze at the top.
+enum DriveLayer
+{
+    driveSky = 1,
+    driveStars = 2,
+    driveStill = 4,
+    driveMoving = 8,
+    driveTop = 16,
+    driveAll = 31
+};
+void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night, int layers = driveAll);
 void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t);

@@ -39,8 +39,10 @@ void treeLine (juce::Graphics& g, juce::Rectangle<float> area, float horizon, co
 }
 }
 
-void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night)
+void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night, int layers)
 {
+    const bool sky = (layers & driveSky) != 0, moving = (layers & driveMoving) != 0, still = (layers & driveStill) != 0,
+               haze = (layers & driveTop) != 0;
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight(), bottom = y + h;
     const float m = std::min (w, h);
     const float horizon = y + 0.56f * h, cx = x + 0.5f * w, U = 0.62f * w, gh = bottom - horizon;
@@ -49,15 +51,20 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
 
     if (night)
     {
-        vertical (g, skyBand, { { 0.0f, 0xff020617 }, { 0.6f, 0xff131a3d }, { 1.0f, 0xff3a2c5c } });
-        stars (g, { x, y, w, std::max (0.0f, horizon - 0.05f * h - y) }, 140, 7, t, 0.006f * m);
+        if (sky)
+            vertical (g, skyBand, { { 0.0f, 0xff020617 }, { 0.6f, 0xff131a3d }, { 1.0f, 0xff3a2c5c } });
+        if ((layers & driveStars) != 0)
+            stars (g, { x, y, w, std::max (0.0f, horizon - 0.05f * h - y) }, 140, 7, t, 0.006f * m);
+    }
+    if (night && still)
+    {
         const juce::Point<float> moon { x + 0.8f * w, y + 0.36f * h };
         glow (g, moon, 0.16f * m, juce::Colour (0xffe0e7ff), 0.35f);
         g.setColour (juce::Colour (0xfff8fafc));
         circle (g, moon, 0.035f * m);
         ovalGlow (g, { cx - 0.6f * w, horizon - 0.05f * h, 1.2f * w, 0.1f * h }, juce::Colour (0xfffb923c), 0.35f);
     }
-    else
+    else if (! night && sky)
     {
         vertical (g, skyBand, { { 0.0f, 0xff26205a }, { 0.38f, 0xff8a2f6b }, { 0.72f, 0xfff0703a }, { 1.0f, 0xffffc985 } });
         const juce::Point<float> sun { cx, horizon - 0.035f * h };
@@ -67,92 +74,99 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
         circle (g, sun, 0.085f * m);
     }
 
-    const auto farRidge = night ? juce::Colour (0xff1a1838).interpolatedWith (juce::Colour (0xff2d2550), 0.35f)
-                                : juce::Colour (0xff9a4566).interpolatedWith (juce::Colour (0xffd9776a), 0.35f);
-    g.setColour (farRidge);
-    g.fillPath (fractalRidge (area, horizon + 1.0f, 0.085f * h, 11, 0.55f));
-    g.setColour (juce::Colour (night ? 0xff0d0c1f : 0xff5a2347));
-    g.fillPath (fractalRidge (area, horizon + 1.0f, 0.045f * h, 23, 0.5f));
-
-    vertical (g, { x, horizon, w, std::max (0.0f, gh) },
-              { { 0.0f, night ? 0xff0d0c1fu : 0xff4a1f38u }, { 1.0f, night ? 0xff050510u : 0xff1f0d1cu } });
-
-    juce::Path road;
-    road.addTriangle (cx, horizon, cx + U, bottom, cx - U, bottom);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (night ? 0xff2a2740 : 0xff6b4a5a), cx, horizon,
-                                             juce::Colour (night ? 0xff121220 : 0xff2b2028), cx, bottom, false));
-    g.fillPath (road);
-
-    if (night)
-        ovalGlow (g, { cx - 0.75f * w, horizon + 0.35f * gh, 1.5f * w, 1.3f * gh }, juce::Colour (0xfffde68a), 0.22f);
-
-    g.setColour (juce::Colour (night ? 0xbff1f5f9 : 0xbffff1e6));
-    quadOnGround (g, ground, -0.9f, -0.95f, 0.98f, 400.0f);
-    quadOnGround (g, ground, 0.9f, 0.95f, 0.98f, 400.0f);
-
-    // Centre dashes: 1 depth unit long with gaps of 2, 9 units a second towards us.
-    const float q = (float) std::fmod (9.0 * t, 3.0);
-    for (int i = 0; i < 60; ++i)
+    if (still)
     {
-        const float z0 = 0.7f + 3.0f * (float) i - q, z1 = z0 + 1.0f;
-        if (z1 < 0.75f)
-            continue;
-        const float v = 1.0f - (z0 - 20.0f) / 60.0f;
-        g.setColour (withAlpha (0xfbbf24u, v < 0.0f ? 0.0f : 0.95f * std::min (1.0f, v)));
-        quadOnGround (g, ground, -0.03f, 0.03f, std::max (z0, 0.75f), z1);
+        const auto farRidge = night ? juce::Colour (0xff1a1838).interpolatedWith (juce::Colour (0xff2d2550), 0.35f)
+                                    : juce::Colour (0xff9a4566).interpolatedWith (juce::Colour (0xffd9776a), 0.35f);
+        g.setColour (farRidge);
+        g.fillPath (fractalRidge (area, horizon + 1.0f, 0.085f * h, 11, 0.55f));
+        g.setColour (juce::Colour (night ? 0xff0d0c1f : 0xff5a2347));
+        g.fillPath (fractalRidge (area, horizon + 1.0f, 0.045f * h, 23, 0.5f));
+
+        vertical (g, { x, horizon, w, std::max (0.0f, gh) },
+                  { { 0.0f, night ? 0xff0d0c1fu : 0xff4a1f38u }, { 1.0f, night ? 0xff050510u : 0xff1f0d1cu } });
+
+        juce::Path road;
+        road.addTriangle (cx, horizon, cx + U, bottom, cx - U, bottom);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (night ? 0xff2a2740 : 0xff6b4a5a), cx, horizon,
+                                                 juce::Colour (night ? 0xff121220 : 0xff2b2028), cx, bottom, false));
+        g.fillPath (road);
+
+        if (night)
+            ovalGlow (g, { cx - 0.75f * w, horizon + 0.35f * gh, 1.5f * w, 1.3f * gh }, juce::Colour (0xfffde68a), 0.22f);
+
+        g.setColour (juce::Colour (night ? 0xbff1f5f9 : 0xbffff1e6));
+        quadOnGround (g, ground, -0.9f, -0.95f, 0.98f, 400.0f);
+        quadOnGround (g, ground, 0.9f, 0.95f, 0.98f, 400.0f);
     }
 
-    // Roadside objects, nearest first: lamps at night, power poles at sunset.
-    const float p = (float) std::fmod (9.0 * t, 5.0);
-    std::vector<juce::Point<float>> wires[2];
-    for (int i = 0; i < 14; ++i)
+    if (moving)
     {
-        const float z = 5.0f * (float) i + 1.6f - p;
-        if (z < 1.0f)
-            continue;
-        const float u = gh / z, yb = horizon + u, top = yb - 2.6f * u, pw = std::max (0.05f * u, 1.0f);
-        const float fade = juce::jlimit (0.0f, 1.0f, 1.0f - (z - 40.0f) / 70.0f) * juce::jlimit (0.0f, 1.0f, (z - 1.6f) / 2.0f);
-        for (int side = 0; side < 2; ++side)
+        // Centre dashes: 1 depth unit long with gaps of 2, 9 units a second towards us.
+        const float q = (float) std::fmod (9.0 * t, 3.0);
+        for (int i = 0; i < 60; ++i)
         {
-            const float sigma = side == 0 ? 1.0f : -1.0f;
-            const float X = cx - sigma * 1.7f * U / z;
-            if (night)
+            const float z0 = 0.7f + 3.0f * (float) i - q, z1 = z0 + 1.0f;
+            if (z1 < 0.75f)
+                continue;
+            const float v = 1.0f - (z0 - 20.0f) / 60.0f;
+            g.setColour (withAlpha (0xfbbf24u, v < 0.0f ? 0.0f : 0.95f * std::min (1.0f, v)));
+            quadOnGround (g, ground, -0.03f, 0.03f, std::max (z0, 0.75f), z1);
+        }
+
+        // Roadside objects, nearest first: lamps at night, power poles at sunset.
+        const float p = (float) std::fmod (9.0 * t, 5.0);
+        std::vector<juce::Point<float>> wires[2];
+        for (int i = 0; i < 14; ++i)
+        {
+            const float z = 5.0f * (float) i + 1.6f - p;
+            if (z < 1.0f)
+                continue;
+            const float u = gh / z, yb = horizon + u, top = yb - 2.6f * u, pw = std::max (0.05f * u, 1.0f);
+            const float fade = juce::jlimit (0.0f, 1.0f, 1.0f - (z - 40.0f) / 70.0f) * juce::jlimit (0.0f, 1.0f, (z - 1.6f) / 2.0f);
+            for (int side = 0; side < 2; ++side)
             {
-                const auto pole = withAlpha (0x0b0b16u, fade);
-                g.setColour (pole);
-                fill (g, { X - pw / 2.0f, top, pw, 2.6f * u });
-                line (g, { X, top }, { X + sigma * 0.45f * u, top + 0.05f * u }, 0.8f * pw);
-                glow (g, { X + sigma * 0.45f * u, top + 0.08f * u }, std::min (0.08f * m, 0.9f * u), juce::Colour (0xfffcd34d), 0.6f * fade);
-                g.setColour (withAlpha (0xfff7d6u, fade));
-                g.fillEllipse (X + sigma * 0.45f * u - 0.06f * u, top, 0.12f * u, 0.08f * u);
+                const float sigma = side == 0 ? 1.0f : -1.0f;
+                const float X = cx - sigma * 1.7f * U / z;
+                if (night)
+                {
+                    const auto pole = withAlpha (0x0b0b16u, fade);
+                    g.setColour (pole);
+                    fill (g, { X - pw / 2.0f, top, pw, 2.6f * u });
+                    line (g, { X, top }, { X + sigma * 0.45f * u, top + 0.05f * u }, 0.8f * pw);
+                    glow (g, { X + sigma * 0.45f * u, top + 0.08f * u }, std::min (0.08f * m, 0.9f * u), juce::Colour (0xfffcd34d), 0.6f * fade);
+                    g.setColour (withAlpha (0xfff7d6u, fade));
+                    g.fillEllipse (X + sigma * 0.45f * u - 0.06f * u, top, 0.12f * u, 0.08f * u);
+                }
+                else
+                {
+                    g.setColour (withAlpha (0x22101cu, fade));
+                    fill (g, { X - pw / 2.0f, top, pw, 2.6f * u });
+                    fill (g, { X - 0.35f * u, top + 0.15f * u, 0.7f * u, std::max (0.035f * u, 1.0f) });
+                    if (fade > 0.5f)
+                        wires[side].push_back ({ X, top + 0.15f * u });
+                }
             }
-            else
-            {
-                g.setColour (withAlpha (0x22101cu, fade));
-                fill (g, { X - pw / 2.0f, top, pw, 2.6f * u });
-                fill (g, { X - 0.35f * u, top + 0.15f * u, 0.7f * u, std::max (0.035f * u, 1.0f) });
-                if (fade > 0.5f)
-                    wires[side].push_back ({ X, top + 0.15f * u });
-            }
+        }
+
+        if (! night)
+        {
+            g.setColour (juce::Colour (0xb222101c));
+            const juce::PathStrokeType plain (std::max (0.0015f * m, 0.8f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+            for (const auto& points : wires)
+                for (size_t k = 1; k < points.size(); ++k)
+                {
+                    const auto a = points[k - 1], b = points[k];
+                    juce::Path wire;
+                    wire.startNewSubPath (a);
+                    wire.quadraticTo ((a.x + b.x) / 2.0f, std::max (a.y, b.y) + 0.12f * std::abs (a.x - b.x), b.x, b.y);
+                    g.strokePath (wire, plain);
+                }
         }
     }
 
-    if (! night)
-    {
-        g.setColour (juce::Colour (0xb222101c));
-        const juce::PathStrokeType plain (std::max (0.0015f * m, 0.8f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-        for (const auto& points : wires)
-            for (size_t k = 1; k < points.size(); ++k)
-            {
-                const auto a = points[k - 1], b = points[k];
-                juce::Path wire;
-                wire.startNewSubPath (a);
-                wire.quadraticTo ((a.x + b.x) / 2.0f, std::max (a.y, b.y) + 0.12f * std::abs (a.x - b.x), b.x, b.y);
-                g.strokePath (wire, plain);
-            }
-    }
-
-    ovalGlow (g, { x - 0.2f * w, y - 0.03f * h, 1.4f * w, 0.06f * h }, juce::Colour (night ? 0xff3a2c5c : 0xffffb08a), 0.5f);
+    if (haze)
+        ovalGlow (g, { x - 0.2f * w, y - 0.03f * h, 1.4f * w, 0.06f * h }, juce::Colour (night ? 0xff3a2c5c : 0xffffb08a), 0.5f);
 }
 
 void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t)

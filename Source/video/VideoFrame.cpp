@@ -175,6 +175,7 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
     slideFiles.clear();
     madeSlides = std::make_shared<MadeSlides>();
     texts.reset();
+    scene.reset();
     if (! usable)
     {
         layout = {};
@@ -261,7 +262,13 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
     {
         const auto* row = videobg::findScene (p.scene);
         liveScene = row != nullptr && row->animated && p.animate && ! p.blur;
-        if (! liveScene)
+        if (liveScene)
+        {
+            auto prepared = std::make_shared<videobg::PreparedScene>();
+            prepared->prepare (p.scene, w, h, juce::jlimit (0.0f, 0.7f, p.dim));
+            scene = std::move (prepared);
+        }
+        else
         {
             still = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
             {
@@ -335,6 +342,15 @@ void VideoFrame::drawFrame (juce::Graphics& g, double t, const float* bands) con
     // Every picture starts from opaque black, so nothing of an earlier one shows through.
     g.setColour (juce::Colours::black);
     g.fillRect (0, 0, width, height);
+    if (scene != nullptr)
+    {
+        // The live scene lays the darkening over itself, in its top layer.
+        scene->draw (g, t);
+        drawSpectrum (g, t, bands);
+        drawText (g, t);
+        drawProgress (g, t);
+        return;
+    }
     drawBackground (g, t);
     const float dim = juce::jlimit (0.0f, 0.7f, project.dim);
     if (dim > 0.0f)

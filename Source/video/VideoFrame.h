@@ -15,6 +15,11 @@
 #include <utility>
 #include <vector>
 
+namespace videobg
+{
+class PreparedScene;
+}
+
 namespace video
 {
 struct VideoLayout
@@ -95,6 +100,8 @@ private:
         std::vector<std::pair<int, juce::Image>> slides;
     };
     std::shared_ptr<MadeSlides> madeSlides = std::make_shared<MadeSlides>();
+    // A live scene's still layers, with the darkening laid over it; null otherwise.
+    std::shared_ptr<const videobg::PreparedScene> scene;
 };
 
 // A font of the video texts: Be Vietnam Pro SemiBold for bold, Medium otherwise, with its

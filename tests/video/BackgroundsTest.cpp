@@ -343,3 +343,50 @@ TEST (VideoScenes, MovingPartsKeepTheirPeriods)
     EXPECT_GT (videotest::brightestNear (sky (4.95), second.x, second.y), 600);
     EXPECT_LT (videotest::brightestNear (sky (4.95), first.x, first.y), 400) << "a new star each period";
 }
+
+// A prepared scene paints the picture of draw followed by the veil, to within the
+// rounding of its layers blended in eight bits: at most a few levels on any channel and
+// a fraction of a level on average, for every scene, with and without a veil, at several
+// times (the road's moving parts in different places).
+TEST (VideoScenes, PreparedScenePaintsWhatDrawPaints)
+{
+    constexpr int w = 216, h = 384;
+    auto ids = juce::StringArray { "no-such-scene" };
+    for (const auto& s : videobg::scenes())
+        ids.add (s.id);
+    for (const auto& id : ids)
+        for (const float veil : { 0.0f, 0.25f })
+        {
+            videobg::PreparedScene prepared;
+            prepared.prepare (id, w, h, veil);
+            for (const double t : { 0.0, 1.3, 47.7 })
+            {
+                const auto black = juce::Colours::black;
+                const auto expected = videotest::paint (w, h, [&] (juce::Graphics& g)
+                {
+                    videobg::draw (id, g, { 0.0f, 0.0f, (float) w, (float) h }, t);
+                    g.setColour (black.withAlpha ((juce::uint8) std::lround (255.0f * veil)));
+                    g.fillRect (0, 0, w, h);
+                }, black);
+                const auto got = videotest::paint (w, h, [&] (juce::Graphics& g) { prepared.draw (g, t); }, black);
+                const juce::Image::BitmapData a (expected, juce::Image::BitmapData::readOnly), b (got, juce::Image::BitmapData::readOnly);
+                int worst = 0;
+                double sum = 0.0;
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x)
+                        for (int c = 0; c < 4; ++c)
+                        {
+                            const int d = std::abs ((int) a.getPixelPointer (x, y)[c] - (int) b.getPixelPointer (x, y)[c]);
+                            worst = std::max (worst, d);
+                            sum += d;
+                        }
+                EXPECT_LE (worst, 3) << id << " veil " << veil << " t " << t;
+                EXPECT_LT (sum / (4.0 * w * h), 0.3) << id << " veil " << veil << " t " << t;
+            }
+        }
+
+    videobg::PreparedScene none;
+    none.prepare ("night-drive", 0, 100, 0.0f);
+    const auto untouched = videotest::paint (20, 20, [&] (juce::Graphics& g) { none.draw (g, 1.0); });
+    EXPECT_EQ (differingPixels (untouched, videotest::paint (20, 20, [] (juce::Graphics&) {})), 0);
+}

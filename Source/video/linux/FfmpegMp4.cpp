@@ -71,6 +71,7 @@ public:
         avcodec_free_context (&audio);
         sws_freeContext (scaler);
         av_frame_free (&picture);
+        av_frame_free (&source);
         av_frame_free (&sound);
         if (fifo != nullptr)
             av_audio_fifo_free (fifo);
@@ -87,9 +88,13 @@ public:
             return false;
         if (std::abs ((int64_t) strideBytes) < (int64_t) settings.width * 4 || av_frame_make_writable (picture) < 0)
             return note (noPixelBuffer());
-        const uint8_t* const rows[4] { pixels, nullptr, nullptr, nullptr };
-        const int strides[4] { strideBytes, 0, 0, 0 };
-        if (sws_scale (scaler, rows, strides, 0, settings.height, picture->data, picture->linesize) != settings.height)
+        // The painted pixels as the scaler's source frame; its threads convert the
+        // picture in horizontal slices.
+        source->data[0] = const_cast<uint8_t*> (pixels);
+        source->linesize[0] = strideBytes;
+        const int converted = sws_scale_frame (scaler, picture, source);
+        source->data[0] = nullptr;
+        if (converted < 0)
             return note (noPixelBuffer());
         picture->pts = framesWritten;
         if (! encode (video, videoStream, picture))
@@ -238,6 +243,7 @@ private:
     AVStream* audioStream = nullptr;
     SwsContext* scaler = nullptr;
     AVFrame* picture = nullptr;   // the converted picture, reused for every frame
+    AVFrame* source = nullptr;    // the caller's BGRA pixels, borrowed for one conversion
     AVFrame* sound = nullptr;     // one AAC frame of planar samples, reused
     AVAudioFifo* fifo = nullptr;  // samples given but not yet encoded
     AVPacket* packet = nullptr;
@@ -333,9 +339,26 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     picture->color_range = AVCOL_RANGE_MPEG;
     if (av_frame_get_buffer (picture, 0) < 0)
         return fail (noPixelBuffer());
-    scaler = sws_getContext (settings.width, settings.height, AV_PIX_FMT_BGRA, settings.width, settings.height,
-                             AV_PIX_FMT_YUV420P, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    source = av_frame_alloc();
+    if (source == nullptr)
+        return fail (noPixelBuffer());
+    source->format = AV_PIX_FMT_BGRA;
+    source->width = settings.width;
+    source->height = settings.height;
+    // The conversion runs in slices on as many threads as the encoder has (0: one per
+    // core), so it adds little to the time between two pictures handed to x264.
+    scaler = sws_alloc_context();
     if (scaler == nullptr)
+        return fail (noPixelBuffer());
+    av_opt_set_int (scaler, "srcw", settings.width, 0);
+    av_opt_set_int (scaler, "srch", settings.height, 0);
+    av_opt_set_int (scaler, "src_format", AV_PIX_FMT_BGRA, 0);
+    av_opt_set_int (scaler, "dstw", settings.width, 0);
+    av_opt_set_int (scaler, "dsth", settings.height, 0);
+    av_opt_set_int (scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
+    av_opt_set_int (scaler, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
+    av_opt_set_int (scaler, "threads", std::max (0, tuning.threads), 0);
+    if (sws_init_context (scaler, nullptr, nullptr) < 0)
         return fail (noPixelBuffer());
     const int* bt709 = sws_getCoefficients (SWS_CS_ITU709);
     if (sws_setColorspaceDetails (scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
