@@ -5,7 +5,8 @@
 # not have yet) and only the one case, its own file of the case where it has one and
 # this tree's otherwise; then the two programs take turns, three rounds, and the best
 # figure of each is printed with their ratio. For developers; `make bench BASE=<rev>`
-# calls it. JOBS sets the build's parallel jobs (all cores).
+# calls it. JOBS sets the build's parallel jobs (all cores), RATE the sample rate whose
+# line is compared.
 #   scripts/bench-against.sh <revision> [case] [bench file] [build folder]
 set -eu
 base="${1:?usage: $0 <revision> [case] [bench file] [build folder]}"
@@ -41,8 +42,12 @@ cmake -S "$old/src" -B "$old/build" -DCMAKE_BUILD_TYPE=Release "${launch_flags[@
 cmake --build "$old/build" -j "$jobs" --target zorva_bench >/dev/null
 cmake --build "$build" -j "$jobs" --target zorva_bench >/dev/null
 
-# The figure of a case: "x real time" of its line.
-figure() { "$1" "$case_name" | awk -v c="$case_name" '$1 == c { sub ("x", "", $3); print $3 }'; }
+# The figure of a case: "x real time" of its line at RATE (the first line of the case
+# when RATE is not set; a case measured at several sample rates prints one line each).
+figure() {
+  "$1" "$case_name" | awk -v c="$case_name" -v r="${RATE:-}" \
+    '$1 == c && (r == "" || $2 == r) && ! done { sub ("x", "", $3); print $3; done = 1 }'
+}
 best_old=0; best_new=0
 for round in 1 2 3; do
   o=$(figure "$old/build/bench/zorva_bench"); n=$(figure "$build/bench/zorva_bench")
