@@ -472,11 +472,13 @@ void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
             if (! (dx * l.cs[i] + dy * l.sn[i] > 0.0f))
                 continue;
             const float perp = std::abs (dx * l.sn[i] - dy * l.cs[i]) * 960.0f;
-            if (perp > 80.0f)   // both terms far below one step of a byte
+            // Beyond 40 pixels a beam adds below 3e-5 (its strength is at most 0.3), all
+            // twelve together below a tenth of a byte step.
+            if (perp > 40.0f)
                 continue;
             // The core is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-            const float core = perp < 7.0f ? std::exp (-perp * perp / 1.4f) : 0.0f;
-            const float k = f.laserStrength[i] * (core + 0.3f * std::exp (-perp / 5.0f));
+            const float core = perp < 7.0f ? std::exp (perp * perp * (-1.0f / 1.4f)) : 0.0f;
+            const float k = f.laserStrength[i] * (core + 0.3f * std::exp (perp * -0.2f));
             c = c + f.pal[7] * k;
         }
     }
