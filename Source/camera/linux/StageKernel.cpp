@@ -33,10 +33,19 @@ inline float smoothstep (float e0, float e1, float x) noexcept
     return t * t * (3.0f - 2.0f * t);
 }
 
+// smoothstep (e0, e0 + 1 / inverseWidth, x), the width's inverse worked out once.
+inline float smoothstepOver (float e0, float inverseWidth, float x) noexcept
+{
+    const float t = clamp01 ((x - e0) * inverseWidth);
+    return t * t * (3.0f - 2.0f * t);
+}
+
 inline float fract (float v) noexcept { return v - std::floor (v); }
 
 // How much of a pixel of width w a shape covers at signed distance d.
 inline float coverage (float d, float w) noexcept { return clamp01 (0.5f - d / w); }
+// The same for the inverse of the width.
+inline float coverageBy (float d, float inverseW) noexcept { return clamp01 (0.5f - d * inverseW); }
 
 inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * y); }
 
@@ -148,8 +157,10 @@ struct Frame
     float laserStrength[6];
     bool lasersOn, hazeOn, reflectionOn;
     float cosInside = std::cos (0.299f), cosOutside = std::cos (0.926f);
+    float cosWindow = std::cos (0.3f), sinWindow = std::sin (0.3f);
 
     float ledK, ledM, ledBand, cellPixels;
+    float ledWideH, ledTallH;   // the LED's size in output heights
     float glowReach, glowReachNear;   // beyond these distances from the LED its glow terms add less than 1/20 of a byte step
 
     Frame (const StageParams& sp, const cpukernels::Params& cp, const StageInputs& inputs) noexcept
@@ -221,6 +232,8 @@ struct Frame
         ledM = 0.5f + 0.3f * (k - 0.5f);
         ledBand = fract (0.15f * t) * 1.4f - 0.2f;
         cellPixels = 8.0f * std::min (W, H) / 1080.0f;
+        ledWideH = s.led.z / H;
+        ledTallH = s.led.w / H;
         // The glow's colour is at most 1: each term is below 0.0002 beyond its reach.
         const float strength = std::abs (s.look.x * s.look.w) * 0.8f;
         const float far1 = strength * 0.85f > 0.0002f ? 0.03f * std::log (strength * 0.85f / 0.0002f) : 0.0f;
@@ -269,7 +282,7 @@ struct Frame
         const float cellX = fract (lu * s.led.z / cellPixels), cellY = fract (lv * s.led.w / cellPixels);
         const float dark = (cellY >= 0.75f ? s.look.y * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? s.look.z * 0.35f : 0.0f);
         c = c * (1.0f - dark);
-        const float band = (lv - ledBand) / 0.06f;
+        const float band = (lv - ledBand) * (1.0f / 0.06f);
         const float scan = std::abs (band) < 4.5f ? s.look.y * 0.09f * std::exp (-band * band) : 0.0f;   // beyond: below 1e-9
         return clamp01 (c + C3 { scan, scan, scan });
     }
@@ -280,8 +293,9 @@ struct Frame
         const float hz = s.hinv[2].x * x + s.hinv[2].y * y + s.hinv[2].z;
         if (! (hz > 0.0f))
             return false;
-        lu = (s.hinv[0].x * x + s.hinv[0].y * y + s.hinv[0].z) / hz;
-        lv = (s.hinv[1].x * x + s.hinv[1].y * y + s.hinv[1].z) / hz;
+        const float inv = 1.0f / hz;
+        lu = (s.hinv[0].x * x + s.hinv[0].y * y + s.hinv[0].z) * inv;
+        lv = (s.hinv[1].x * x + s.hinv[1].y * y + s.hinv[1].z) * inv;
         return true;
     }
 };
@@ -305,8 +319,8 @@ void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
     }
     else
     {
-        c = sv.y < 0.45f ? mix (f.pal[0], f.pal[1], smoothstep (0.0f, 0.45f, sv.y))
-                         : mix (f.pal[1], f.pal[0], smoothstep (0.45f, 1.0f, sv.y));
+        c = sv.y < 0.45f ? mix (f.pal[0], f.pal[1], smoothstepOver (0.0f, 1.0f / 0.45f, sv.y))
+                         : mix (f.pal[1], f.pal[0], smoothstepOver (0.45f, 1.0f / 0.55f, sv.y));
         const float kind = s.floorv.z;
         if (kind > 1.5f && kind < 2.5f && sv.y < 0.16f)
         {
@@ -353,9 +367,10 @@ void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
         if (ly > 0.0f && ly < 0.78f)
         {
             const float lx = std::abs (dx * h.cs + dy * h.sn);
-            const float w = (4.0f + 68.0f * ly / 0.78f) / 960.0f;
+            const float along = ly * (1.0f / 0.78f);
+            const float w = (4.0f + 68.0f * along) * (1.0f / 960.0f);
             if (lx < w)
-                c = c + h.colour * (f.beamStrength * (1.0f - ly / 0.78f) * smoothstep (w, 0.4f * w, lx));
+                c = c + h.colour * (f.beamStrength * (1.0f - along) * smoothstep (w, 0.4f * w, lx));
         }
         if (std::abs (dx) < f.lampRadius && std::abs (dy) < f.lampRadius)
         {
@@ -411,7 +426,7 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
     }
     if (! (s.look.x > 0.0f))
         return;
-    const float d = length (ox * s.led.z / f.H, oy * s.led.w / f.H);
+    const float d = length (ox * f.ledWideH, oy * f.ledTallH);
     if (! (d < f.glowReach))
         return;
     C3 glow = f.ledAvg;
@@ -425,8 +440,10 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
             glow = mix (glow, f.pal[9], 0.5f);
     }
     const float g = s.look.x;
-    const float near = d < f.glowReachNear ? g * 0.4f * std::exp (-d / 0.01f) : 0.0f;
-    c = c + glow * (s.look.w * (g * 0.85f * std::exp (-d / 0.03f) + near) * 0.8f);
+    // exp (-d / 0.01) is the cube of exp (-d / 0.03).
+    const float far = std::exp (d * (-1.0f / 0.03f));
+    const float near = d < f.glowReachNear ? g * 0.4f * (far * far * far) : 0.0f;
+    c = c + glow * (s.look.w * (g * 0.85f * far + near) * 0.8f);
 }
 
 void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
@@ -437,14 +454,17 @@ void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
         const float dist = length (dx, dy);
         // The fan's window is 0.3 to 0.925 radians either side of its centre: the angle is
         // worked out only where the cosine does not already settle it.
-        const float cosOff = (dx * l.ccs + dy * l.csn) / dist;
-        if (! (cosOff >= f.cosInside))
+        const float along = dx * l.ccs + dy * l.csn;   // cos (off) x dist
+        if (! (along >= f.cosInside * dist))
         {
-            if (cosOff < f.cosOutside)
+            if (! (along >= f.cosOutside * dist))
                 continue;
-            float off = std::atan2 (dy, dx) - l.centre;
-            off = std::abs (off > 3.14159265f ? off - 6.2831853f : (off < -3.14159265f ? off + 6.2831853f : off));
-            if (! (off <= 0.3f + 6.0f / (960.0f * std::max (dist, 0.01f))))
+            // Within 0.3 + e radians of the centre, e = 6 / (960 dist) <= 0.625: the same as
+            // cos (off) >= cos (0.3 + e), with cos e and sin e from their series.
+            const float e = 6.0f / (960.0f * std::max (dist, 0.01f)), e2 = e * e;
+            const float cosE = 1.0f - e2 * (0.5f - e2 * (1.0f / 24.0f - e2 * (1.0f / 720.0f - e2 * (1.0f / 40320.0f))));
+            const float sinE = e * (1.0f - e2 * (1.0f / 6.0f - e2 * (1.0f / 120.0f - e2 * (1.0f / 5040.0f - e2 * (1.0f / 362880.0f)))));
+            if (! (along >= (f.cosWindow * cosE - f.sinWindow * sinE) * dist))
                 continue;
         }
         for (int i = 0; i < 6; ++i)
@@ -452,9 +472,13 @@ void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
             if (! (dx * l.cs[i] + dy * l.sn[i] > 0.0f))
                 continue;
             const float perp = std::abs (dx * l.sn[i] - dy * l.cs[i]) * 960.0f;
-            if (perp > 80.0f)   // both terms far below one step of a byte
+            // Beyond 40 pixels a beam adds below 3e-5 (its strength is at most 0.3), all
+            // twelve together below a tenth of a byte step.
+            if (perp > 40.0f)
                 continue;
-            const float k = f.laserStrength[i] * (std::exp (-perp * perp / 1.4f) + 0.3f * std::exp (-perp / 5.0f));
+            // The core is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
+            const float core = perp < 7.0f ? std::exp (perp * perp * (-1.0f / 1.4f)) : 0.0f;
+            const float k = f.laserStrength[i] * (core + 0.3f * std::exp (perp * -0.2f));
             c = c + f.pal[7] * k;
         }
     }
@@ -549,22 +573,22 @@ void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& span
         if (x < spans.x0[i] || x >= spans.x1[i])
             continue;
         const auto& seat = seats[i];
-        const float k = std::max (seat.a.z, 0.00001f);
-        const float w = f.aa / k;
-        const float qx = (px - seat.a.x * f.a) / k, qy = (py - seat.a.y) / k;
+        const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
+        const float w = f.aa * inverseK, inverseW = k / f.aa;
+        const float qx = (px - seat.a.x * f.a) * inverseK, qy = (py - seat.a.y) * inverseK;
         const float al = seat.a.w;
         if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
         {
             const C3 shirt = rgbOf (seat.b) * 0.32f;
             auto paint = [&] (float d, C3 colour, float strength)
             {
-                const float cov = coverage (d, w) * al;
+                const float cov = coverageBy (d, inverseW) * al;
                 c = mix (c, colour, cov * strength);
                 return cov;
             };
             auto rim = [&] (float d, float cov, float width)
             {
-                c = c + rimColour * (cov * (1.0f - coverage (d + width, w)) * rimStrength);
+                c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
             };
             // Each shape is worked out only near its box: beyond half a pixel outside it
             // covers nothing.
@@ -617,10 +641,10 @@ void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& span
                 c = c + stick * (std::exp (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
             }
         }
-        const float sx = (px - seat.g.x * f.a) / k, sy = (py - seat.g.y) / k - 38.0f;
+        const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
         if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
         {
-            c = mix (c, f.pal[3], coverage (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, w));
+            c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
             if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
                 c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
         }
@@ -890,9 +914,10 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
         if (! crowdVideo)
             backSpans.find (f, 3, v, 0, f.frontStart);
         frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
+        const float inverseW = 1.0f / f.W;
         for (int x = 0; x < W; ++x)
         {
-            const float u = ((float) x + 0.5f) / f.W;
+            const float u = ((float) x + 0.5f) * inverseW;
             C3 c;
             const Point sv = layerPoint (s, 0, u, v);
             venue (f, cache, sv, c);
