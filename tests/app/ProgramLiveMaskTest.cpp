@@ -255,7 +255,7 @@ TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
     Walk walk { program, {} };
     const auto mask = [&] { return MaskState::read (program.reportFile); };
     const auto untilMask = [&] (std::function<bool (const MaskState&)> done, int ms = 30000) { return waitFor ([&] { return done (mask()); }, ms); };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
     ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
     auto m = mask();

@@ -24,7 +24,7 @@ TEST (ProgramLiveNoServer, ANewUserWithoutServerOrCameraSeesAPaintedSceneEverywh
         FAIL() << problem;
 
     Walk walk { program };
-    ASSERT_TRUE (program.pressUntil ("liveTab", [&] { return walk.live().built; })) << program.pressLog;
+    ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
     EXPECT_EQ (walk.live().background, "builtin:rice-field");
     EXPECT_TRUE (cameraData.getChildFile ("Builtin/rice-field-portrait.png").existsAsFile());

@@ -299,7 +299,7 @@ static zorvatest::LocalHttpServer::Answer drippingAnswer()
 
 TEST_F (LiveDownloadAddress, ADrippingServerIsLeftAtTheDeadlineOrAtACancel)
 {
-    const juce::String noConnection = "Could not reach the Zorva server - check the internet connection";
+    const juce::String noConnection = "The Zorva server did not answer - try again later";
     server.answer ("/api/v1/camera-library/download", drippingAnswer());
 
     // The deadline: the whole answer would take minutes.
