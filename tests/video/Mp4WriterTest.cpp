@@ -8,6 +8,7 @@
 #include "video/Mp4Fixtures.h"
 #include "video/Mp4Writer.h"
 #include "video/RecordingMp4.h"
+#include "video/linux/FfmpegMp4.h"
 
 #include <cmath>
 #include <csignal>
@@ -413,18 +414,21 @@ TEST (Mp4Helper, Writes)
         writeForHelper (target, 600.0);
         return;
     }
+    // "trial" writes the video that "full at the end" then writes one byte short of. The
+    // two must come out the same size: each is the first video of a fresh process (the
+    // painter's glyph cache changes the first pictures of later ones), on one x264 thread
+    // (its frame threads do not give the same bytes twice when they outnumber the cores).
+    if (mode == "trial" || mode == "full at the end")
+        mp4::setOpenerForTests ([] (const char* path, const mp4::Settings& settings, juce::String& error)
+                                { return mp4::ffmpeg::openEncoder (path, settings, { mp4::ffmpeg::Tuning().preset, 1 }, error); });
+    if (mode == "trial")
+    {
+        writeForHelper (target, 3.0);
+        return;
+    }
     // The file size limit ends the writing; its signal must not end the program.
     std::signal (SIGXFSZ, SIG_IGN);
-    rlim_t limit = 256 * 1024;
-    if (mode == "full at the end")
-    {
-        // One byte short of the whole file: the last write, in the trailer, fails.
-        const auto trial = target.getSiblingFile ("trial").getChildFile ("trial.mp4");
-        trial.getParentDirectory().createDirectory();
-        writeForHelper (trial, 3.0);
-        limit = (rlim_t) trial.getSize() - 1;
-        trial.getParentDirectory().deleteRecursively();
-    }
+    const auto limit = mode == "full at the end" ? (rlim_t) parts[2].getLargeIntValue() : (rlim_t) 256 * 1024;
     rlimit fsize { limit, limit };
     ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &fsize), 0);
     writeForHelper (target, 3.0);
@@ -447,8 +451,18 @@ TEST_F (Mp4Writer, AFullDiskOrAKillLeavesTheEarlierFileWhole)
 
             const auto log = folder.getChildFile (place.getFileName() + ".log");
             const bool kill = juce::String (mode) == "kill";
-            const auto end = mp4test::runHelper ("Mp4Helper.Writes", juce::String (mode) + "|" + target.getFullPathName(), log,
-                                                 target, kill ? 200 * 1024 : 0);
+            juce::String request = juce::String (mode) + "|" + target.getFullPathName();
+            if (juce::String (mode) == "full at the end")
+            {
+                // One byte short of the whole file: the last write, in the trailer, fails.
+                const auto trial = place.getChildFile ("trial").getChildFile ("trial.mp4");
+                ASSERT_TRUE (trial.getParentDirectory().createDirectory());
+                mp4test::runHelper ("Mp4Helper.Writes", "trial|" + trial.getFullPathName(), log, trial, 0);
+                ASSERT_GT (trial.getSize(), 256 * 1024) << log.loadFileAsString();
+                request << "|" << juce::String (trial.getSize() - 1);
+                trial.getParentDirectory().deleteRecursively();
+            }
+            const auto end = mp4test::runHelper ("Mp4Helper.Writes", request, log, target, kill ? 200 * 1024 : 0);
             const auto faults = mp4test::helperFaults (end, kill, target, log, "MP4 writer (File too large)",
                                                        hadFile ? earlier : juce::MemoryBlock());
             EXPECT_TRUE (faults.isEmpty()) << faults.joinIntoString ("; ");
