@@ -7,6 +7,7 @@
 #include "editor/TestReport.h"
 #include "ProgramInput.h"
 #include <X11/Xatom.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <functional>
@@ -245,10 +246,12 @@ public:
 
     // Closes the program's other windows, front first, until none shows: Escape as a user
     // presses it, and for a window that does not take Escape, its title bar's close button as a
-    // window manager reports it (the display has none).
+    // window manager reports it (the display has none). Each request is given as long as a
+    // press is (see pressUntil) before the next is sent: on a busy machine a request sent again
+    // too soon arrives late and closes the window the next step opens.
     bool closeOthers()
     {
-        for (int attempt = 0; attempt < 12; ++attempt)
+        for (int attempt = 0; attempt < 8; ++attempt)
         {
             const auto list = others();
             if (list.empty())
@@ -260,7 +263,12 @@ public:
                 input.key (XK_Escape);
             else
                 askToClose (front);
-            waitFor ([this] { return others().empty(); }, 2000);
+            const auto gone = [this, front]
+            {
+                const auto now = others();
+                return std::none_of (now.begin(), now.end(), [front] (auto& w) { return (Window) w.id == front; });
+            };
+            waitFor (gone, 15000);
         }
         return others().empty();
     }
