@@ -131,26 +131,29 @@ TEST (KaraokeEmbeddedPage, AFloodOfEventsKeepsTheNewestWithinTheBound)
         page.view.goToURL (site.base() + "/flood");
         ASSERT_TRUE (waitFor ([&] { return page.view.isRunning(); }));   // the load goes out once it runs
         // The message thread takes nothing while the page floods and the helper's lines
-        // are read: everything waits in the queue.
+        // are read: the queue fills and drops its oldest. (On a busy machine the reading may
+        // still go on when the messages are pumped; the bound is on what waits at once.)
         for (int i = 0; i < 3000 && ! site.requests().contains ("/flooded"); ++i)
             juce::Thread::sleep (20);
         ASSERT_TRUE (site.requests().contains ("/flooded"));
         juce::Thread::sleep (3000);
-        zorvatest::pumpMessages (1000);
+        const auto newestArrived = [&]
+        {
+            for (const auto& e : page.events)
+                if (e.name == "flood" && (int) e.payload["n"] == count - 1)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE (waitFor (newestArrived)) << "the newest event was lost";
 
-        int floods = 0, newest = -1;
-        size_t text = 0;
+        int floods = 0;
         for (const auto& e : page.events)
-            if (e.name == "flood")
-            {
-                ++floods;
-                newest = juce::jmax (newest, (int) e.payload["n"]);
-                text += (size_t) e.payload["pad"].toString().length();
-            }
+            floods += e.name == "flood";
         EXPECT_GT (floods, 0);
-        EXPECT_LE (floods, EmbeddedPageView::maxQueuedEvents);
-        EXPECT_LE (text, EmbeddedPageView::maxQueuedBytes);
-        EXPECT_EQ (newest, count - 1);
+        const auto most = page.view.mostQueued();
+        EXPECT_GT (most.events, 1);
+        EXPECT_LE (most.events, EmbeddedPageView::maxQueuedEvents);
+        EXPECT_LE (most.bytes, EmbeddedPageView::maxQueuedBytes);
 
         // The page's state keeps coming after the flood.
         page.events.clear();

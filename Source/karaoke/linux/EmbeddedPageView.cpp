@@ -223,6 +223,8 @@ struct EmbeddedPageView::Impl : private juce::Thread
             queuedBytes -= oldest->bytes;
             queue.erase (oldest);
         }
+        most.events = std::max (most.events, (int) queue.size());
+        most.bytes = std::max (most.bytes, queuedBytes);
         if (deliveryAsked)
             return false;
         deliveryAsked = true;
@@ -315,10 +317,11 @@ struct EmbeddedPageView::Impl : private juce::Thread
         size_t bytes = 0;
         bool pageMessage = false;
     };
-    std::mutex queueLock;
+    mutable std::mutex queueLock;
     std::deque<Queued> queue;        // events read, not yet delivered
     size_t queuedBytes = 0;          // the text of the page messages in it
     bool deliveryAsked = false;      // a delivery waits on the message thread
+    QueueMost most;                  // the most the queue has held at once
 };
 
 EmbeddedPageView::EmbeddedPageView (juce::File helper, juce::File dataFolder, juce::String site)
@@ -338,6 +341,12 @@ juce::Component& EmbeddedPageView::component() { return impl->host; }
 int EmbeddedPageView::helperProcessId() const
 {
     return impl->runner != nullptr && ! impl->starting ? impl->runner->processId() : -1;
+}
+
+EmbeddedPageView::QueueMost EmbeddedPageView::mostQueued() const
+{
+    const std::lock_guard<std::mutex> hold (impl->queueLock);
+    return impl->most;
 }
 
 bool EmbeddedPageView::isRunning() const

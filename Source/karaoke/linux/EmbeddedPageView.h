@@ -50,6 +50,14 @@ public:
     // this many events and this much event text; when it is full the oldest are dropped.
     static constexpr int maxQueuedEvents = 64;
     static constexpr size_t maxQueuedBytes = 8 * 1024 * 1024;
+    // The most events and page-message text the queue has held at once since the view was
+    // made: the bounds hold whatever pace the message thread takes the queue at.
+    struct QueueMost
+    {
+        int events = 0;
+        size_t bytes = 0;
+    };
+    QueueMost mostQueued() const;
 
 private:
     struct Impl;
