@@ -534,11 +534,12 @@ struct Spans
     }
 
     // The values are looked at in blocks of 8 pixels, each block a short loop without
-    // branches: a row is scanned at a fraction of its pixels' cost.
+    // branches: a row is scanned at a fraction of its pixels' cost. Inlined, so that they
+    // are compiled for the processor of the row function calling them.
     static constexpr int block = 8;
 
     template <typename Test>
-    static int passing (const float* values, int n, Test holds) noexcept
+    [[gnu::always_inline]] static int passing (const float* values, int n, Test holds) noexcept
     {
         int count = 0;
         for (int i = 0; i < n; ++i)
@@ -549,7 +550,7 @@ struct Spans
     // The runs of [0, width) where `holds` is true of some value of a block, short gaps
     // joined.
     template <typename Test>
-    void inside (const float* values, int width, Test holds) noexcept
+    [[gnu::always_inline]] void inside (const float* values, int width, Test holds) noexcept
     {
         for (int x = 0; x < width;)
         {
@@ -565,7 +566,7 @@ struct Spans
     // [0, width) less the runs of at least `joinGap` pixels of blocks where `holds` is true
     // of every value.
     template <typename Test>
-    void outside (const float* values, int width, Test holds) noexcept
+    [[gnu::always_inline]] void outside (const float* values, int width, Test holds) noexcept
     {
         int open = 0;
         for (int x = 0; x < width;)
@@ -1173,6 +1174,7 @@ void windowSpread (const Plane& low, int width, int height, int y0, int y1, uint
 // but the person's edges) the middle of them is within one step of the filter and is
 // written without it; the camera is sampled and filtered only along the runs of pixels
 // that need it.
+ZORVA_SIMD_CLONES
 void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, size_t outStride, int width, int height, int y0, int y1,
                         const float* spatial) noexcept
 {
@@ -1184,7 +1186,6 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
     const int rows = band + 2 * pad;
     thread_local std::vector<float> planes, sums;
     thread_local std::vector<uint8_t> spread, needed;
-    thread_local std::vector<ColumnPair> columns;
     struct Span { int y, from, to; };
     thread_local std::vector<Span> spans;
     spread.resize ((size_t) band * (size_t) width * 2 + (size_t) padded * 2);
@@ -1220,30 +1221,42 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
 
     planes.resize ((size_t) rows * (size_t) padded * 4);
     sums.resize ((size_t) width * 2);
-    columns.resize ((size_t) padded);
-    for (int x = 0; x < padded; ++x)
-        columns[(size_t) x] = columnsFor (camera, ((float) std::clamp (x - pad, 0, width - 1) + 0.5f) / (float) width);
     // Planes of the band's rows: red, green, blue of the camera, then the mask, each row
-    // padded by repeating its edge pixels; filled only in the columns some run reads.
+    // padded by repeating its edge pixels; filled only in the runs of columns some span
+    // reads, the camera by the compositor's own run sampler.
     const auto plane = [&] (int k, int r) { return planes.data() + ((size_t) k * (size_t) rows + (size_t) r) * (size_t) padded; };
+    Taps taps;
     for (int r = 0; r < rows; ++r)
     {
         const int y = std::clamp (y0 - pad + r, 0, height - 1);
-        const auto cameraRows = rowsFor (camera, ((float) y + 0.5f) / (float) height);
-        float* red = plane (0, r);
-        float* green = plane (1, r);
-        float* blue = plane (2, r);
-        float* mask = plane (3, r);
+        const float v = ((float) y + 0.5f) / (float) height;
+        float* red = plane (0, r) + pad;
+        float* green = plane (1, r) + pad;
+        float* blue = plane (2, r) + pad;
+        float* mask = plane (3, r) + pad;
         const uint8_t* lowRow = low.data + (size_t) y * low.stride;
-        for (int x = 0; x < padded; ++x)
+        for (int x = 0; x < width;)
         {
-            if (needed[(size_t) x] == 0)
+            while (x < width && needed[(size_t) (x + pad)] == 0)
+                ++x;
+            const int start = x;
+            while (x < width && needed[(size_t) (x + pad)] != 0 && x - start < runLength)
+                ++x;
+            if (x == start)
                 continue;
-            const auto c = sampleAt (cameraRows, columns[(size_t) x]);
-            red[x] = c.r;
-            green[x] = c.g;
-            blue[x] = c.b;
-            mask[x] = (float) lowRow[std::clamp (x - pad, 0, width - 1)] * (1.0f / 255.0f);
+            sampleRun4<false> (camera, 0.0f, 1.0f / (float) width, v, 0.0f, start, x - start, taps, red + start, green + start,
+                               blue + start, nullptr);
+            for (int i = start; i < x; ++i)
+                mask[i] = (float) lowRow[i] * (1.0f / 255.0f);
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            float* row = plane (k, r);
+            for (int e = 0; e < pad; ++e)
+            {
+                row[e] = row[pad];
+                row[pad + width + e] = row[pad + width - 1];
+            }
         }
     }
     float* sum = sums.data();
@@ -1325,20 +1338,34 @@ void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size
     }
 }
 
+// Each row pair is blended once over the mask's width (a plain loop), then each output
+// column blends two of those sums: the same integer sums as a bilinear sample in 1/1024.
+ZORVA_SIMD_CLONES
 void resampleMaskRows (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
 {
     if (! mask.valid() || width < 1)
         return;
     thread_local std::vector<ColumnPair> columns;
+    thread_local std::vector<uint32_t> blended;
     columns.resize ((size_t) width);
+    blended.resize ((size_t) mask.width);
     for (int x = 0; x < width; ++x)
         columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
+    uint32_t* __restrict pair = blended.data();
     for (int y = y0; y < y1; ++y)
     {
         const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
+        const uint32_t ky = rows.wy, jy = 1024 - ky;
+        const uint8_t* __restrict r0 = rows.r0;
+        const uint8_t* __restrict r1 = rows.r1;
+        for (int i = 0; i < mask.width; ++i)
+            pair[i] = r0[i] * jy + r1[i] * ky;
         uint8_t* o = out + (size_t) y * outStride;
         for (int x = 0; x < width; ++x)
-            o[x] = toByte (sampleAt1 (rows, columns[(size_t) x]));
+        {
+            const auto& c = columns[(size_t) x];
+            o[x] = (uint8_t) ((pair[c.x0] * (1024 - c.wx) + pair[c.x1] * c.wx + (1u << 19)) >> 20);
+        }
     }
 }
 
