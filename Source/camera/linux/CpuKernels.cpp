@@ -1119,27 +1119,26 @@ void tapAlongRow (const float* __restrict red, const float* __restrict green, co
 
 // The smallest and largest mask value of each pixel's 5 x 5 window (edges repeated), for
 // rows y0 .. y1 - 1 of a one-channel plane: five rows folded per column, then five columns
-// per pixel, plain byte loops. `line` holds width + 4 bytes of the caller's, twice.
+// per pixel, plain byte loops. `lineLo` and `lineHi` hold width + 4 bytes each.
 ZORVA_SIMD_CLONES
 void windowSpread (const Plane& low, int width, int height, int y0, int y1, uint8_t* __restrict lo, uint8_t* __restrict hi,
                    uint8_t* __restrict lineLo, uint8_t* __restrict lineHi) noexcept
 {
     constexpr int pad = 2;
+    const auto least = [] (uint8_t a, uint8_t b) { return a < b ? a : b; };
+    const auto most = [] (uint8_t a, uint8_t b) { return a > b ? a : b; };
+    const auto rowAt = [&] (int y) { return low.data + (size_t) std::clamp (y, 0, height - 1) * low.stride; };
     for (int y = y0; y < y1; ++y)
     {
-        const uint8_t* rows[5];
-        for (int j = -2; j <= 2; ++j)
-            rows[j + 2] = low.data + (size_t) std::clamp (y + j, 0, height - 1) * low.stride;
+        const uint8_t* __restrict r0 = rowAt (y - 2);
+        const uint8_t* __restrict r1 = rowAt (y - 1);
+        const uint8_t* __restrict r2 = rowAt (y);
+        const uint8_t* __restrict r3 = rowAt (y + 1);
+        const uint8_t* __restrict r4 = rowAt (y + 2);
         for (int x = 0; x < width; ++x)
         {
-            uint8_t a = rows[0][x], b = a;
-            for (int j = 1; j < 5; ++j)
-            {
-                a = std::min (a, rows[j][x]);
-                b = std::max (b, rows[j][x]);
-            }
-            lineLo[pad + x] = a;
-            lineHi[pad + x] = b;
+            lineLo[pad + x] = least (least (least (r0[x], r1[x]), least (r2[x], r3[x])), r4[x]);
+            lineHi[pad + x] = most (most (most (r0[x], r1[x]), most (r2[x], r3[x])), r4[x]);
         }
         for (int e = 0; e < pad; ++e)
         {
@@ -1148,18 +1147,12 @@ void windowSpread (const Plane& low, int width, int height, int y0, int y1, uint
             lineLo[pad + width + e] = lineLo[pad + width - 1];
             lineHi[pad + width + e] = lineHi[pad + width - 1];
         }
-        uint8_t* l = lo + (size_t) (y - y0) * (size_t) width;
-        uint8_t* h = hi + (size_t) (y - y0) * (size_t) width;
+        uint8_t* __restrict l = lo + (size_t) (y - y0) * (size_t) width;
+        uint8_t* __restrict h = hi + (size_t) (y - y0) * (size_t) width;
         for (int x = 0; x < width; ++x)
         {
-            uint8_t a = lineLo[x], b = lineHi[x];
-            for (int i = 1; i < 5; ++i)
-            {
-                a = std::min (a, lineLo[x + i]);
-                b = std::max (b, lineHi[x + i]);
-            }
-            l[x] = a;
-            h[x] = b;
+            l[x] = least (least (least (lineLo[x], lineLo[x + 1]), least (lineLo[x + 2], lineLo[x + 3])), lineLo[x + 4]);
+            h[x] = most (most (most (lineHi[x], lineHi[x + 1]), most (lineHi[x + 2], lineHi[x + 3])), lineHi[x + 4]);
         }
     }
 }
@@ -1204,14 +1197,25 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
         uint8_t* o = out + (size_t) y * outStride;
         for (int x = 0; x < width; ++x)
             o[x] = (uint8_t) ((l[x] + h[x] + 1) >> 1);
-        for (int x = 0; x < width; ++x)
+        // Looked at in blocks of 32 pixels, most of which are flat all through.
+        constexpr int block = 32;
+        for (int x0 = 0; x0 < width; x0 += block)
         {
-            if (h[x] - l[x] <= flatSpread)
+            const int n = std::min (block, width - x0);
+            int edge = 0;
+            for (int i = 0; i < n; ++i)
+                edge |= h[x0 + i] - l[x0 + i] > flatSpread ? 1 : 0;
+            if (edge == 0)
                 continue;
-            if (! spans.empty() && spans.back().y == y && x - spans.back().to < joinGap)
-                spans.back().to = x + 1;
-            else
-                spans.push_back ({ y, x, x + 1 });
+            for (int x = x0; x < x0 + n; ++x)
+            {
+                if (h[x] - l[x] <= flatSpread)
+                    continue;
+                if (! spans.empty() && spans.back().y == y && x - spans.back().to < joinGap)
+                    spans.back().to = x + 1;
+                else
+                    spans.push_back ({ y, x, x + 1 });
+            }
         }
     }
     if (spans.empty())
@@ -1219,6 +1223,19 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
     for (const auto& s : spans)
         std::fill (needed.begin() + s.from, needed.begin() + s.to + 2 * pad, (uint8_t) 1);
 
+    // The runs of columns read (at most a run of the sampler long), the same for every row.
+    thread_local std::vector<std::pair<int, int>> columnRuns;
+    columnRuns.clear();
+    for (int x = 0; x < width;)
+    {
+        while (x < width && needed[(size_t) (x + pad)] == 0)
+            ++x;
+        const int start = x;
+        while (x < width && needed[(size_t) (x + pad)] != 0 && x - start < runLength)
+            ++x;
+        if (x > start)
+            columnRuns.emplace_back (start, x);
+    }
     planes.resize ((size_t) rows * (size_t) padded * 4);
     sums.resize ((size_t) width * 2);
     // Planes of the band's rows: red, green, blue of the camera, then the mask, each row
@@ -1235,18 +1252,11 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
         float* blue = plane (2, r) + pad;
         float* mask = plane (3, r) + pad;
         const uint8_t* lowRow = low.data + (size_t) y * low.stride;
-        for (int x = 0; x < width;)
+        for (const auto& [start, end] : columnRuns)
         {
-            while (x < width && needed[(size_t) (x + pad)] == 0)
-                ++x;
-            const int start = x;
-            while (x < width && needed[(size_t) (x + pad)] != 0 && x - start < runLength)
-                ++x;
-            if (x == start)
-                continue;
-            sampleRun4<false> (camera, 0.0f, 1.0f / (float) width, v, 0.0f, start, x - start, taps, red + start, green + start,
+            sampleRun4<false> (camera, 0.0f, 1.0f / (float) width, v, 0.0f, start, end - start, taps, red + start, green + start,
                                blue + start, nullptr);
-            for (int i = start; i < x; ++i)
+            for (int i = start; i < end; ++i)
                 mask[i] = (float) lowRow[i] * (1.0f / 255.0f);
         }
         for (int k = 0; k < 4; ++k)
