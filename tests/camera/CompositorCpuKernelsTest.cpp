@@ -283,6 +283,27 @@ TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
             for (int x = 0; x < w; ++x)
                 worst = std::max (worst, std::abs (resampled[(size_t) (y * w + x)] / 255.0 - ref4 (fine.plane(), (x + 0.5) / w, (y + 0.5) / h).r));
         EXPECT_LE (worst, 1.0 / 255.0);
+
+        // Refined from a finer mask (noise; a figure; stripes 5 rows high at the refined
+        // size, one of them ending two rows above a band, so that a band reading too few
+        // rows would call its first row flat) in bands of 16 rows, each band resampling the
+        // rows it reads: the same bytes as refining the whole resampled mask.
+        Pic stripes { 192, 108, 1, {} };
+        stripes.bytes.assign (stripes.stride() * 108, 0);
+        for (int y = 0; y < 108; ++y)
+            std::fill_n (stripes.bytes.begin() + (std::ptrdiff_t) ((size_t) y * stripes.stride()), 192, (uint8_t) ((y / 10) % 2 == 0 ? 255 : 0));
+        for (const auto& finer : { fine, figure (192, 108), stripes })
+        {
+            std::vector<uint8_t> whole ((size_t) w * (size_t) h), direct (whole.size()), viaWhole (whole.size());
+            resampleMaskRows (finer.plane(), whole.data(), (size_t) w, w, h, 0, h);
+            const Plane wholePlane { whole.data(), w, h, (size_t) w, 1 };
+            for (int y0 = 0; y0 < h; y0 += 16)
+            {
+                refinePersonRows (finer.plane(), f.camera.plane(), direct.data(), (size_t) w, w, h, y0, std::min (h, y0 + 16));
+                refinePersonRows (wholePlane, f.camera.plane(), viaWhole.data(), (size_t) w, w, h, y0, std::min (h, y0 + 16));
+            }
+            EXPECT_TRUE (direct == viaWhole);
+        }
     }
 
     // The reduced picture stretched to the output size.

@@ -1117,17 +1117,50 @@ void tapAlongRow (const float* __restrict red, const float* __restrict green, co
     }
 }
 
-// The smallest and largest mask value of each pixel's 5 x 5 window (edges repeated), for
-// rows y0 .. y1 - 1 of a one-channel plane: five rows folded per column, then five columns
-// per pixel, plain byte loops. `lineLo` and `lineHi` hold width + 4 bytes each.
+// Each row pair is blended once over the mask's width (a plain loop), then each output
+// column blends two of those sums: the same integer sums as a bilinear sample in 1/1024.
+// Rows y0 .. y1 - 1 written from `out` on (row y0 at `out`).
 ZORVA_SIMD_CLONES
-void windowSpread (const Plane& low, int width, int height, int y0, int y1, uint8_t* __restrict lo, uint8_t* __restrict hi,
+void resampleRowsInto (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
+{
+    if (! mask.valid() || width < 1)
+        return;
+    thread_local std::vector<ColumnPair> columns;
+    thread_local std::vector<uint32_t> blended;
+    columns.resize ((size_t) width);
+    blended.resize ((size_t) mask.width);
+    for (int x = 0; x < width; ++x)
+        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
+    uint32_t* __restrict pair = blended.data();
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
+        const uint32_t ky = rows.wy, jy = 1024 - ky;
+        const uint8_t* __restrict r0 = rows.r0;
+        const uint8_t* __restrict r1 = rows.r1;
+        for (int i = 0; i < mask.width; ++i)
+            pair[i] = r0[i] * jy + r1[i] * ky;
+        uint8_t* o = out + (size_t) (y - y0) * outStride;
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& c = columns[(size_t) x];
+            o[x] = (uint8_t) ((pair[c.x0] * (1024 - c.wx) + pair[c.x1] * c.wx + (1u << 19)) >> 20);
+        }
+    }
+}
+
+// The smallest and largest mask value of each pixel's 5 x 5 window (edges repeated), for
+// rows y0 .. y1 - 1 of a one-channel plane whose first row is row `firstRow` of the mask:
+// five rows folded per column, then five columns per pixel, plain byte loops. `lineLo` and
+// `lineHi` hold width + 4 bytes each.
+ZORVA_SIMD_CLONES
+void windowSpread (const Plane& low, int firstRow, int width, int height, int y0, int y1, uint8_t* __restrict lo, uint8_t* __restrict hi,
                    uint8_t* __restrict lineLo, uint8_t* __restrict lineHi) noexcept
 {
     constexpr int pad = 2;
     const auto least = [] (uint8_t a, uint8_t b) { return a < b ? a : b; };
     const auto most = [] (uint8_t a, uint8_t b) { return a > b ? a : b; };
-    const auto rowAt = [&] (int y) { return low.data + (size_t) std::clamp (y, 0, height - 1) * low.stride; };
+    const auto rowAt = [&] (int y) { return low.data + (size_t) (std::clamp (y, 0, height - 1) - firstRow) * low.stride; };
     for (int y = y0; y < y1; ++y)
     {
         const uint8_t* __restrict r0 = rowAt (y - 2);
@@ -1157,7 +1190,8 @@ void windowSpread (const Plane& low, int width, int height, int y0, int y1, uint
     }
 }
 
-// The refinement of a mask of the output's own size: every tap lands on a texel centre of
+// The refinement of a mask of the output's own size (of which `low` holds the rows from
+// `firstRow` that the band reads): every tap lands on a texel centre of
 // the mask and of the camera sampled at the output's pixels, so the camera is sampled once
 // per pixel of the rows the band reads (edges repeated two pixels out), and each tap is a
 // pass along the row over those planes.
@@ -1168,8 +1202,8 @@ void windowSpread (const Plane& low, int width, int height, int y0, int y1, uint
 // written without it; the camera is sampled and filtered only along the runs of pixels
 // that need it.
 ZORVA_SIMD_CLONES
-void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, size_t outStride, int width, int height, int y0, int y1,
-                        const float* spatial) noexcept
+void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uint8_t* out, size_t outStride, int width, int height,
+                        int y0, int y1, const float* spatial) noexcept
 {
     constexpr int pad = 2;
     constexpr int flatSpread = 2;   // the most a window may spread and be written as flat
@@ -1184,7 +1218,7 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
     spread.resize ((size_t) band * (size_t) width * 2 + (size_t) padded * 2);
     uint8_t* lo = spread.data();
     uint8_t* hi = lo + (size_t) band * (size_t) width;
-    windowSpread (low, width, height, y0, y1, lo, hi, hi + (size_t) band * (size_t) width, hi + (size_t) band * (size_t) width + padded);
+    windowSpread (low, firstRow, width, height, y0, y1, lo, hi, hi + (size_t) band * (size_t) width, hi + (size_t) band * (size_t) width + padded);
 
     // The flat pixels written, the runs to filter found, and the padded columns they read
     // marked.
@@ -1251,7 +1285,7 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
         float* green = plane (1, r) + pad;
         float* blue = plane (2, r) + pad;
         float* mask = plane (3, r) + pad;
-        const uint8_t* lowRow = low.data + (size_t) y * low.stride;
+        const uint8_t* lowRow = low.data + (size_t) (y - firstRow) * low.stride;
         for (const auto& [start, end] : columnRuns)
         {
             sampleRun4<false> (camera, 0.0f, 1.0f / (float) width, v, 0.0f, start, end - start, taps, red + start, green + start,
@@ -1298,7 +1332,22 @@ void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size
         for (int i = -2; i <= 2; ++i)
             spatial[(j + 2) * 5 + i + 2] = -(float) (i * i + j * j) / 4.5f;
     if (low.width == width && low.height == height && low.channels == 1)
-        return refineAlignedRows (low, camera, out, outStride, width, height, y0, y1, spatial);
+        return refineAlignedRows (low, 0, camera, out, outStride, width, height, y0, y1, spatial);
+    if (low.width > width && low.channels == 1)
+    {
+        // A finer mask: the rows this band reads are brought to the destination's size
+        // first, then refined as a mask of that size. Each band does its own, so the
+        // refinement is one pass over the bands.
+        constexpr int pad = 2;
+        const int first = std::max (0, y0 - pad), last = std::min (height, y1 + pad);
+        if (first >= last)
+            return;
+        thread_local std::vector<uint8_t> resampled;
+        resampled.resize ((size_t) (last - first) * (size_t) width);
+        resampleRowsInto (low, resampled.data(), (size_t) width, width, height, first, last);
+        const Plane rows { resampled.data(), width, last - first, (size_t) width, 1 };
+        return refineAlignedRows (rows, first, camera, out, outStride, width, height, y0, y1, spatial);
+    }
     const float tx = 1.0f / (float) low.width, ty = 1.0f / (float) low.height;
 
     // The taps' columns depend only on x, their rows only on y: found once per call and
@@ -1348,35 +1397,10 @@ void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size
     }
 }
 
-// Each row pair is blended once over the mask's width (a plain loop), then each output
-// column blends two of those sums: the same integer sums as a bilinear sample in 1/1024.
-ZORVA_SIMD_CLONES
 void resampleMaskRows (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
 {
-    if (! mask.valid() || width < 1)
-        return;
-    thread_local std::vector<ColumnPair> columns;
-    thread_local std::vector<uint32_t> blended;
-    columns.resize ((size_t) width);
-    blended.resize ((size_t) mask.width);
-    for (int x = 0; x < width; ++x)
-        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
-    uint32_t* __restrict pair = blended.data();
-    for (int y = y0; y < y1; ++y)
-    {
-        const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
-        const uint32_t ky = rows.wy, jy = 1024 - ky;
-        const uint8_t* __restrict r0 = rows.r0;
-        const uint8_t* __restrict r1 = rows.r1;
-        for (int i = 0; i < mask.width; ++i)
-            pair[i] = r0[i] * jy + r1[i] * ky;
-        uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < width; ++x)
-        {
-            const auto& c = columns[(size_t) x];
-            o[x] = (uint8_t) ((pair[c.x0] * (1024 - c.wx) + pair[c.x1] * c.wx + (1u << 19)) >> 20);
-        }
-    }
+    if (y0 < y1)
+        resampleRowsInto (mask, out + (size_t) y0 * outStride, outStride, width, height, y0, y1);
 }
 
 void halveInto (const Plane& s, uint8_t* out, size_t outStride, int width, int height) noexcept
