@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include "camera/linux/CpuKernels.h"
 #include "KernelReference.h"
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -75,12 +76,28 @@ void expectNearReference (const Params& p, const Inputs& in, const char* what)
     EXPECT_LE (worst, 2.0 / 255.0) << what << " " << w << "x" << h << " worst at " << wx << "," << wy;
 }
 
+// A person's mask as the segmenter gives it: 0 around her, 255 inside, a soft edge between
+// (whole runs of camera and of background along the rows, and the blends at the edge).
+Pic figure (int w, int h)
+{
+    Pic p { w, h, 1, {} };
+    p.bytes.assign (p.stride() * (size_t) h, 0);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const double d = std::hypot ((x - 0.55 * w) / (0.25 * w), (y - 0.6 * h) / (0.45 * h));
+            p.bytes[(size_t) y * p.stride() + (size_t) x] = (uint8_t) std::lround (std::clamp ((1.1 - d) / 0.2, 0.0, 1.0) * 255.0);
+        }
+    return p;
+}
+
 struct Fixture
 {
     Pic camera = cameraPicture (64, 36);
     Pic background = noise (40, 30, 4, 11, false);
     Pic mask = noise (48, 27, 1, 3);
     Pic person = noise (48, 27, 1, 5);
+    Pic outline = figure (48, 27);
     Pic pictures[3] = { noise (20, 20, 4, 21), noise (30, 12, 4, 22), noise (8, 16, 4, 23) };
     std::vector<Pic> levels = smallerLevels (background);
 };
@@ -96,6 +113,7 @@ TEST (CpuKernels, CompositeMatchesTheReferenceInBothOrientations)
         bool background = false, mask = false, person = false, pictures = false;
         float blurLevel = 0.0f;
         float gains[3] { 1, 1, 1 };
+        bool outline = false;   // the person mask is a figure rather than noise
     };
     const std::vector<Case> cases {
         { "cover", [] (Scene&) {} },
@@ -109,6 +127,11 @@ TEST (CpuKernels, CompositeMatchesTheReferenceInBothOrientations)
         { "colour", [] (Scene& s) { s.camera.color = { false, 0.4f, -0.6f, 0.5f, 0.7f }; }, true, false, false, false, 0.0f, { 0.875f, 1.05f, 1.125f } },
         { "blurred, dimmed, zoomed background", [] (Scene& s) { s.background.dim = 0.5f; s.background.zoom = 1.6f; s.background.offset = { 0.1f, -0.05f }; s.camera.scale = 0.5f; }, true, false, false, false, 2.6f },
         { "pictures behind and over", [] (Scene& s) { s.camera.scale = 0.8f; }, true, true, false, true },
+        { "person's figure", [] (Scene& s) { s.camera.mask.personMode = PersonMode::ai; }, true, false, true, false, 0.0f, { 1, 1, 1 }, true },
+        { "person's figure on a turned camera with pictures", [] (Scene& s) { s.camera.mask.personMode = PersonMode::ai; s.camera.rotate = 20; s.camera.scale = 0.8f; },
+          true, false, true, true, 0.0f, { 1, 1, 1 }, true },
+        { "person's figure with drawn", [] (Scene& s) { s.camera.mask.personMode = PersonMode::aiDrawn; s.camera.mask.shapes.push_back ({ false, { { 0, 0 }, { 1, 0 }, { 1, 1 } } }); },
+          false, true, true, false, 0.0f, { 1, 1, 1 }, true },
     };
     for (const auto& c : cases)
         for (const auto& [w, h] : { std::pair { 96, 54 }, std::pair { 54, 96 } })
@@ -133,7 +156,7 @@ TEST (CpuKernels, CompositeMatchesTheReferenceInBothOrientations)
             if (c.mask)
                 in.mask = f.mask.plane();
             if (c.person)
-                in.person = f.person.plane();
+                in.person = c.outline ? f.outline.plane() : f.person.plane();
             Sticker stickers[3];
             Plane planes[3];
             if (c.pictures)
@@ -200,14 +223,29 @@ TEST (CpuKernels, CropsAndPicturePlacesFollowTheScene)
 TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
 {
     Fixture f;
-    // A mask coarser than the output, and one of the output's own size (whose taps land on
+    // A mask coarser than the output, and masks of the output's own size (whose taps land on
     // texel centres; there the edges repeat the outermost pixels, so only the inside is
-    // held to the formula), refined in bands of 16 rows as the compositor does.
-    for (const auto size : { juce::Point<int> (12, 7), juce::Point<int> (96, 54) })
+    // held to the formula), refined in bands of 16 rows as the compositor does. A person's
+    // outline has wide flat parts (0 outside, 255 inside, a background of 1s and 2s) around
+    // a hard and a soft edge: the filter's reach at the edges and across the bands shows.
+    Pic outline { 96, 54, 1, {} };
+    outline.bytes.assign (outline.stride() * 54, 0);
+    for (int y = 0; y < 54; ++y)
+        for (int x = 0; x < 96; ++x)
+        {
+            const double d = std::hypot ((x - 50) / 22.0, (y - 30) / 17.0);
+            const int ramp = (int) std::lround (std::clamp ((1.1 - d) / 0.25, 0.0, 1.0) * 255.0);
+            const int hard = x > 8 && x < 20 && y > 17 ? 255 : 0;
+            outline.bytes[(size_t) y * outline.stride() + (size_t) x] = (uint8_t) std::max ({ ramp, hard, 1 + (x * 7 + y * 3) % 2 });
+        }
+    const struct { const char* name; Pic low; } masks[] = {
+        { "coarser", noise (12, 7, 1, 9) }, { "own size", noise (96, 54, 1, 9) }, { "outline", outline },
+    };
+    for (const auto& [name, low] : masks)
     {
-        SCOPED_TRACE (size.x);
-        const auto low = noise (size.x, size.y, 1, 9);
+        SCOPED_TRACE (name);
         const int w = 96, h = 54;
+        const juce::Point<int> size (low.width, low.height);
         const int margin = size.x == w ? 2 : 0;
         std::vector<uint8_t> refined ((size_t) w * (size_t) h);
         for (int y0 = 0; y0 < h; y0 += 16)
@@ -245,6 +283,27 @@ TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
             for (int x = 0; x < w; ++x)
                 worst = std::max (worst, std::abs (resampled[(size_t) (y * w + x)] / 255.0 - ref4 (fine.plane(), (x + 0.5) / w, (y + 0.5) / h).r));
         EXPECT_LE (worst, 1.0 / 255.0);
+
+        // Refined from a finer mask (noise; a figure; stripes 5 rows high at the refined
+        // size, one of them ending two rows above a band, so that a band reading too few
+        // rows would call its first row flat) in bands of 16 rows, each band resampling the
+        // rows it reads: the same bytes as refining the whole resampled mask.
+        Pic stripes { 192, 108, 1, {} };
+        stripes.bytes.assign (stripes.stride() * 108, 0);
+        for (int y = 0; y < 108; ++y)
+            std::fill_n (stripes.bytes.begin() + (std::ptrdiff_t) ((size_t) y * stripes.stride()), 192, (uint8_t) ((y / 10) % 2 == 0 ? 255 : 0));
+        for (const auto& finer : { fine, figure (192, 108), stripes })
+        {
+            std::vector<uint8_t> whole ((size_t) w * (size_t) h), direct (whole.size()), viaWhole (whole.size());
+            resampleMaskRows (finer.plane(), whole.data(), (size_t) w, w, h, 0, h);
+            const Plane wholePlane { whole.data(), w, h, (size_t) w, 1 };
+            for (int y0 = 0; y0 < h; y0 += 16)
+            {
+                refinePersonRows (finer.plane(), f.camera.plane(), direct.data(), (size_t) w, w, h, y0, std::min (h, y0 + 16));
+                refinePersonRows (wholePlane, f.camera.plane(), viaWhole.data(), (size_t) w, w, h, y0, std::min (h, y0 + 16));
+            }
+            EXPECT_TRUE (direct == viaWhole);
+        }
     }
 
     // The reduced picture stretched to the output size.

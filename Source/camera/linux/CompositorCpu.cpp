@@ -112,7 +112,6 @@ struct CompositorCpu::Impl
     bool drawnMaskFull = false;   // 255 everywhere: the camera is drawn without it
     OwnedPlane refined;
     uint64_t refinedSeq = 0;
-    OwnedPlane lowMask;
     std::unique_ptr<PixelBufferPool> pool;
     std::unique_ptr<PixelBuffer> intermediate;
     FrameRef mipSource;
@@ -218,7 +217,6 @@ struct CompositorCpu::Impl
         if (m.personMode == PersonMode::off || renderScene.camera.chroma.enabled)
         {
             refined.clear();
-            lowMask.clear();
             refinedSeq = 0;
             return false;
         }
@@ -228,29 +226,15 @@ struct CompositorCpu::Impl
         const bool resized = refined.plane.width != maskWidth || refined.plane.height != height;
         if (resized || mask->seq != refinedSeq)
         {
-            // A mask finer than the refined one is brought to its size first: the
-            // refinement then reads its taps at texel centres (see refinePersonRows).
-            const bool finer = mask->width > maskWidth;
+            // One pass over the bands: a mask finer than the refined one is brought to its
+            // size band by band inside it (see refinePersonRows).
             const Plane given { mask->alpha.data(), mask->width, mask->height, (size_t) mask->width, 1 };
-            lowMask.resize (finer ? maskWidth : mask->width, finer ? height : mask->height, 1);
             const int bands = (height + bandRows - 1) / bandRows;
-            auto resample = [&] (int b)
-            {
-                const int y0 = b * bandRows, y1 = std::min (height, y0 + bandRows);
-                cpukernels::resampleMaskRows (given, lowMask.bytes.data(), lowMask.plane.stride, maskWidth, height, y0, y1);
-            };
-            if (finer)
-                workers.run (bands, resample);
-            else
-                for (int y = 0; y < mask->height; ++y)
-                    std::memcpy (lowMask.bytes.data() + (size_t) y * lowMask.plane.stride,
-                                 mask->alpha.data() + (size_t) y * (size_t) mask->width, (size_t) mask->width);
             refined.resize (maskWidth, height, 1);
             auto band = [&] (int b)
             {
                 const int y0 = b * bandRows, y1 = std::min (height, y0 + bandRows);
-                cpukernels::refinePersonRows (lowMask.plane, camera, refined.bytes.data(), refined.plane.stride,
-                                              maskWidth, height, y0, y1);
+                cpukernels::refinePersonRows (given, camera, refined.bytes.data(), refined.plane.stride, maskWidth, height, y0, y1);
             };
             workers.run (bands, band);
             refinedSeq = mask->seq;

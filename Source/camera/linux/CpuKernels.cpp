@@ -138,7 +138,8 @@ inline bool tappable (const Plane& p) noexcept
 
 // Taps at pixel centres px = x0 + i + 0.5 of texture coordinates u0 + px du, v0 + px dv:
 // along a row of the output, the camera's and the background's coordinates are affine.
-inline void tapsAlong (const Plane& p, float u0, float du, float v0, float dv, int x0, int n, Taps& t) noexcept
+// Always inlined, so that it is compiled for the processor of the row function calling it.
+[[gnu::always_inline]] inline void tapsAlong (const Plane& p, float u0, float du, float v0, float dv, int x0, int n, Taps& t) noexcept
 {
     const float w = (float) p.width, h = (float) p.height;
     const float lastX = w - 1.0f, lastY = h - 1.0f;
@@ -491,17 +492,100 @@ struct CameraRun
 {
     float r[runLength], g[runLength], b[runLength], a[runLength], extra[runLength];
 };
-// Colour arithmetic of whole runs, on arrays that do not overlap.
+// An alpha this close to 1 is whole: the camera's colour is taken as it is, and nothing
+// needs to be drawn under it.
+constexpr float wholeAlpha = 1.0f - 1.0f / 65536.0f;
+
+// Colour arithmetic of whole runs, on arrays that do not overlap. Where the alpha is whole
+// the colour under it is not read (it may not have been drawn).
 inline void blendRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, const float* __restrict r,
                       const float* __restrict g, const float* __restrict b, const float* __restrict a, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        rr[i] += (r[i] - rr[i]) * a[i];
-        gg[i] += (g[i] - gg[i]) * a[i];
-        bb[i] += (b[i] - bb[i]) * a[i];
+        const bool whole = a[i] >= wholeAlpha;
+        rr[i] = whole ? r[i] : rr[i] + (r[i] - rr[i]) * a[i];
+        gg[i] = whole ? g[i] : gg[i] + (g[i] - gg[i]) * a[i];
+        bb[i] = whole ? b[i] : bb[i] + (b[i] - bb[i]) * a[i];
     }
 }
+
+// A few runs of a row's pixels, [from, to) in order. Runs closer than `joinGap` are drawn as
+// one (a short gap costs less than another run); past `most` the last run is widened, which
+// draws more but never less.
+struct Spans
+{
+    static constexpr int most = 24, joinGap = 16;
+    int from[most], to[most];
+    int count = 0;
+
+    void add (int a, int b, int gap = 1) noexcept
+    {
+        if (b <= a)
+            return;
+        if (count > 0 && (a - to[count - 1] < gap || count == most))
+        {
+            to[count - 1] = b;
+            return;
+        }
+        from[count] = a;
+        to[count] = b;
+        ++count;
+    }
+
+    // The values are looked at in blocks of 8 pixels, each block a short loop without
+    // branches: a row is scanned at a fraction of its pixels' cost. Inlined, so that they
+    // are compiled for the processor of the row function calling them.
+    static constexpr int block = 8;
+
+    template <typename Test>
+    [[gnu::always_inline]] static int passing (const float* values, int n, Test holds) noexcept
+    {
+        int count = 0;
+        for (int i = 0; i < n; ++i)
+            count += holds (values[i]) ? 1 : 0;
+        return count;
+    }
+
+    // The runs of [0, width) where `holds` is true of some value of a block, short gaps
+    // joined.
+    template <typename Test>
+    [[gnu::always_inline]] void inside (const float* values, int width, Test holds) noexcept
+    {
+        for (int x = 0; x < width;)
+        {
+            while (x < width && passing (values + x, std::min (block, width - x), holds) == 0)
+                x += block;
+            const int start = std::min (x, width);
+            while (x < width && passing (values + x, std::min (block, width - x), holds) > 0)
+                x += block;
+            add (start, std::min (x, width), joinGap);
+        }
+    }
+
+    // [0, width) less the runs of at least `joinGap` pixels of blocks where `holds` is true
+    // of every value.
+    template <typename Test>
+    [[gnu::always_inline]] void outside (const float* values, int width, Test holds) noexcept
+    {
+        int open = 0;
+        for (int x = 0; x < width;)
+        {
+            while (x < width && passing (values + x, std::min (block, width - x), holds) < std::min (block, width - x))
+                x += block;
+            const int start = std::min (x, width);
+            while (x < width && passing (values + x, std::min (block, width - x), holds) == std::min (block, width - x))
+                x += block;
+            const int end = std::min (x, width);
+            if (end - start >= joinGap)
+            {
+                add (open, start);
+                open = end;
+            }
+        }
+        add (open, width);
+    }
+};
 
 // The pictures of one kind (under or over the camera) over pixels from .. to - 1 of a row
 // of colours. Within
@@ -750,6 +834,10 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
 
     // A camera with neither mask nor key covers what lies under it.
     const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! look.key;
+    // A masked camera's alpha is known before its colour: where it is whole (and no key
+    // can lower it) nothing under it is drawn, where it is 0 the camera is not sampled.
+    const bool masked = hasCamera && ! opaqueCamera;
+    const bool skipUnder = masked && ! look.key;
 
     for (int y = y0; y < y1; ++y)
     {
@@ -778,8 +866,11 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             const float cu = u0 + px * cdx, cv = v0 + px * cdy;
             return cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
         };
-        // An opaque camera's exact span: both coordinates are monotonic along the row, so
-        // the pixels inside the picture are one run. Nothing under it is drawn.
+
+        // The pixels whose base is drawn: beside an opaque camera's exact span (both
+        // coordinates are monotonic along the row, so the pixels inside the picture are one
+        // run), around a masked camera's whole runs, or all of them.
+        Spans under;
         int coverA = 0, coverB = 0;
         if (opaqueCamera)
         {
@@ -789,12 +880,60 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 ++coverA;
             while (coverB > coverA && ! inside (coverB - 1))
                 --coverB;
+            under.add (0, coverA);
+            under.add (coverB, W);
+        }
+        else if (! masked)
+        {
+            under.add (0, W);
+            if (ambient != nullptr)
+                std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
+        }
+        if (masked)
+        {
+            // The camera's alpha before the key: the drawn mask, the person mask, nothing
+            // outside the camera picture.
+            std::fill (cameraAlpha, cameraAlpha + xa, 0.0f);
+            std::fill (cameraAlpha + xb, cameraAlpha + W, 0.0f);
+            for (int x0 = xa; x0 < xb; x0 += runLength)
+            {
+                const int n = std::min (runLength, xb - x0);
+                float* a = cameraAlpha + x0;
+                if (useMask)
+                {
+                    tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
+                    filter1 (in.mask, taps, n, a);
+                }
+                else
+                {
+                    std::fill (a, a + n, 1.0f);
+                }
+                if (usePerson)
+                {
+                    if (! masksAlike)
+                        tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
+                    filter1 (in.person, taps, n, run.extra);
+                    for (int i = 0; i < n; ++i)
+                        a[i] = personWithDrawn ? std::max (a[i], run.extra[i]) : run.extra[i];
+                }
+                for (int i = 0; i < n; ++i)
+                {
+                    const float px = (float) (x0 + i) + 0.5f;
+                    const float cu = u0 + px * cdx, cv = v0 + px * cdy;
+                    const bool covered = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
+                    a[i] = covered ? a[i] : 0.0f;
+                }
+            }
+            if (skipUnder)
+                under.outside (cameraAlpha, W, [] (float a) { return a >= wholeAlpha; });
+            else
+                under.add (0, W);
         }
 
-        // The base beside the opaque camera (all of it otherwise): the background or the
-        // plain dark colour, darkened.
-        for (const auto& [from, to] : { std::pair { 0, coverA }, std::pair { coverB, W } })
+        // The base: the background or the plain dark colour, darkened.
+        for (int s = 0; s < under.count; ++s)
         {
+            const int from = under.from[s], to = under.to[s];
             if (! hasBg)
             {
                 std::fill (rr + from, rr + to, 0.04f * dimK);
@@ -829,19 +968,16 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 }
             }
         }
-        drawStickers (in, W, py, true, rr, gg, bb, 0, coverA);
-        drawStickers (in, W, py, true, rr, gg, bb, coverB, W);
+        for (int s = 0; s < under.count; ++s)
+            drawStickers (in, W, py, true, rr, gg, bb, under.from[s], under.to[s]);
         if (ambient != nullptr)
-        {
-            // Under an opaque camera nothing under it shows.
-            ambient->passColumns (y, rr, gg, bb, nullptr, false, 0, opaqueCamera ? coverA : W);
-            if (opaqueCamera)
-                ambient->passColumns (y, rr, gg, bb, nullptr, false, coverB, W);
-            std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
-        }
+            for (int s = 0; s < under.count; ++s)
+                ambient->passColumns (y, rr, gg, bb, nullptr, false, under.from[s], under.to[s]);
 
         if (opaqueCamera)
         {
+            if (ambient != nullptr)
+                std::fill (cameraAlpha, cameraAlpha + W, 0.0f);
             for (int x0 = coverA; x0 < coverB; x0 += runLength)
             {
                 const int n = std::min (runLength, coverB - x0);
@@ -854,54 +990,33 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             if (ambient != nullptr)
                 std::fill (cameraAlpha + coverA, cameraAlpha + coverB, 1.0f);
         }
-        else if (hasCamera)
+        else if (masked)
         {
-            for (int x0 = xa; x0 < xb; x0 += runLength)
-            {
-                const int n = std::min (runLength, xb - x0);
-                sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
-                if (useMask)
+            // The camera where it shows at all.
+            Spans shown;
+            shown.inside (cameraAlpha, W, [] (float a) { return a > 0.0f; });
+            for (int s = 0; s < shown.count; ++s)
+                for (int x0 = shown.from[s]; x0 < shown.to[s]; x0 += runLength)
                 {
-                    tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
-                    filter1 (in.mask, taps, n, run.a);
-                }
-                else
-                {
-                    std::fill (run.a, run.a + n, 1.0f);
-                }
-                if (usePerson)
-                {
-                    if (! masksAlike)
-                        tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
-                    filter1 (in.person, taps, n, run.extra);
-                    for (int i = 0; i < n; ++i)
-                        run.a[i] = personWithDrawn ? std::max (run.a[i], run.extra[i]) : run.extra[i];
-                }
-                if (look.key)
-                {
-                    for (int i = 0; i < n; ++i)
+                    const int n = std::min (runLength, shown.to[s] - x0);
+                    sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+                    std::copy (cameraAlpha + x0, cameraAlpha + x0 + n, run.a);
+                    if (look.key)
                     {
-                        const float r = run.r[i], g = run.g[i], b = run.b[i];
-                        const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
-                        const float dcb = (b - luma) / 1.8556f - look.keyU, dcr = (r - luma) / 1.5748f - look.keyV;
-                        run.a[i] *= smoothstep (look.similarity, look.similarityTop, std::sqrt (dcb * dcb + dcr * dcr));
+                        for (int i = 0; i < n; ++i)
+                        {
+                            const float r = run.r[i], g = run.g[i], b = run.b[i];
+                            const float luma = 0.2126f * r + 0.7152f * g + 0.0722f * b;
+                            const float dcb = (b - luma) / 1.8556f - look.keyU, dcr = (r - luma) / 1.5748f - look.keyV;
+                            run.a[i] *= smoothstep (look.similarity, look.similarityTop, std::sqrt (dcb * dcb + dcr * dcr));
+                        }
+                        float* chan[3] = { run.r, run.g, run.b };
+                        spillRun (chan[look.spillChannel], chan[(look.spillChannel + 1) % 3], chan[(look.spillChannel + 2) % 3], look.spill, n);
+                        std::copy (run.a, run.a + n, cameraAlpha + x0);
                     }
-                    float* chan[3] = { run.r, run.g, run.b };
-                    spillRun (chan[look.spillChannel], chan[(look.spillChannel + 1) % 3], chan[(look.spillChannel + 2) % 3], look.spill, n);
+                    colourRun (run.r, run.g, run.b, look, n);
+                    blendRun (rr + x0, gg + x0, bb + x0, run.r, run.g, run.b, run.a, n);
                 }
-                colourRun (run.r, run.g, run.b, look, n);
-                // Outside the camera picture nothing is drawn.
-                for (int i = 0; i < n; ++i)
-                {
-                    const float px = (float) (x0 + i) + 0.5f;
-                    const float cu = u0 + px * cdx, cv = v0 + px * cdy;
-                    const bool covered = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
-                    run.a[i] = covered ? run.a[i] : 0.0f;
-                }
-                blendRun (rr + x0, gg + x0, bb + x0, run.r, run.g, run.b, run.a, n);
-                if (ambient != nullptr)
-                    std::copy (run.a, run.a + n, cameraAlpha + x0);
-            }
         }
         if (ambient != nullptr)
             ambient->passRow (y, rr, gg, bb, cameraAlpha, true);
@@ -1002,42 +1117,181 @@ void tapAlongRow (const float* __restrict red, const float* __restrict green, co
     }
 }
 
-// The refinement of a mask of the output's own size: every tap lands on a texel centre of
+// Each row pair is blended once over the mask's width (a plain loop), then each output
+// column blends two of those sums: the same integer sums as a bilinear sample in 1/1024.
+// Rows y0 .. y1 - 1 written from `out` on (row y0 at `out`).
+ZORVA_SIMD_CLONES
+void resampleRowsInto (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
+{
+    if (! mask.valid() || width < 1)
+        return;
+    thread_local std::vector<ColumnPair> columns;
+    thread_local std::vector<uint32_t> blended;
+    columns.resize ((size_t) width);
+    blended.resize ((size_t) mask.width);
+    for (int x = 0; x < width; ++x)
+        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
+    uint32_t* __restrict pair = blended.data();
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
+        const uint32_t ky = rows.wy, jy = 1024 - ky;
+        const uint8_t* __restrict r0 = rows.r0;
+        const uint8_t* __restrict r1 = rows.r1;
+        for (int i = 0; i < mask.width; ++i)
+            pair[i] = r0[i] * jy + r1[i] * ky;
+        uint8_t* o = out + (size_t) (y - y0) * outStride;
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& c = columns[(size_t) x];
+            o[x] = (uint8_t) ((pair[c.x0] * (1024 - c.wx) + pair[c.x1] * c.wx + (1u << 19)) >> 20);
+        }
+    }
+}
+
+// The smallest and largest mask value of each pixel's 5 x 5 window (edges repeated), for
+// rows y0 .. y1 - 1 of a one-channel plane whose first row is row `firstRow` of the mask:
+// five rows folded per column, then five columns per pixel, plain byte loops. `lineLo` and
+// `lineHi` hold width + 4 bytes each.
+ZORVA_SIMD_CLONES
+void windowSpread (const Plane& low, int firstRow, int width, int height, int y0, int y1, uint8_t* __restrict lo, uint8_t* __restrict hi,
+                   uint8_t* __restrict lineLo, uint8_t* __restrict lineHi) noexcept
+{
+    constexpr int pad = 2;
+    const auto least = [] (uint8_t a, uint8_t b) { return a < b ? a : b; };
+    const auto most = [] (uint8_t a, uint8_t b) { return a > b ? a : b; };
+    const auto rowAt = [&] (int y) { return low.data + (size_t) (std::clamp (y, 0, height - 1) - firstRow) * low.stride; };
+    for (int y = y0; y < y1; ++y)
+    {
+        const uint8_t* __restrict r0 = rowAt (y - 2);
+        const uint8_t* __restrict r1 = rowAt (y - 1);
+        const uint8_t* __restrict r2 = rowAt (y);
+        const uint8_t* __restrict r3 = rowAt (y + 1);
+        const uint8_t* __restrict r4 = rowAt (y + 2);
+        for (int x = 0; x < width; ++x)
+        {
+            lineLo[pad + x] = least (least (least (r0[x], r1[x]), least (r2[x], r3[x])), r4[x]);
+            lineHi[pad + x] = most (most (most (r0[x], r1[x]), most (r2[x], r3[x])), r4[x]);
+        }
+        for (int e = 0; e < pad; ++e)
+        {
+            lineLo[e] = lineLo[pad];
+            lineHi[e] = lineHi[pad];
+            lineLo[pad + width + e] = lineLo[pad + width - 1];
+            lineHi[pad + width + e] = lineHi[pad + width - 1];
+        }
+        uint8_t* __restrict l = lo + (size_t) (y - y0) * (size_t) width;
+        uint8_t* __restrict h = hi + (size_t) (y - y0) * (size_t) width;
+        for (int x = 0; x < width; ++x)
+        {
+            l[x] = least (least (least (lineLo[x], lineLo[x + 1]), least (lineLo[x + 2], lineLo[x + 3])), lineLo[x + 4]);
+            h[x] = most (most (most (lineHi[x], lineHi[x + 1]), most (lineHi[x + 2], lineHi[x + 3])), lineHi[x + 4]);
+        }
+    }
+}
+
+// The refinement of a mask of the output's own size (of which `low` holds the rows from
+// `firstRow` that the band reads): every tap lands on a texel centre of
 // the mask and of the camera sampled at the output's pixels, so the camera is sampled once
 // per pixel of the rows the band reads (edges repeated two pixels out), and each tap is a
 // pass along the row over those planes.
-void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, size_t outStride, int width, int height, int y0, int y1,
-                        const float* spatial) noexcept
+//
+// The filter's result is a weighted mean of the 25 mask values it reads, so it lies between
+// their smallest and largest. Where those are at most two steps apart (all of the picture
+// but the person's edges) the middle of them is within one step of the filter and is
+// written without it; the camera is sampled and filtered only along the runs of pixels
+// that need it.
+ZORVA_SIMD_CLONES
+void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uint8_t* out, size_t outStride, int width, int height,
+                        int y0, int y1, const float* spatial) noexcept
 {
     constexpr int pad = 2;
+    constexpr int flatSpread = 2;   // the most a window may spread and be written as flat
+    constexpr int joinGap = 16;     // runs this close are filtered as one
     const int padded = width + 2 * pad;
-    const int rows = (y1 - y0) + 2 * pad;
+    const int band = y1 - y0;
+    const int rows = band + 2 * pad;
     thread_local std::vector<float> planes, sums;
+    thread_local std::vector<uint8_t> spread, needed;
+    struct Span { int y, from, to; };
+    thread_local std::vector<Span> spans;
+    spread.resize ((size_t) band * (size_t) width * 2 + (size_t) padded * 2);
+    uint8_t* lo = spread.data();
+    uint8_t* hi = lo + (size_t) band * (size_t) width;
+    windowSpread (low, firstRow, width, height, y0, y1, lo, hi, hi + (size_t) band * (size_t) width, hi + (size_t) band * (size_t) width + padded);
+
+    // The flat pixels written, the runs to filter found, and the padded columns they read
+    // marked.
+    needed.assign ((size_t) padded, 0);
+    spans.clear();
+    for (int y = y0; y < y1; ++y)
+    {
+        const uint8_t* l = lo + (size_t) (y - y0) * (size_t) width;
+        const uint8_t* h = hi + (size_t) (y - y0) * (size_t) width;
+        uint8_t* o = out + (size_t) y * outStride;
+        for (int x = 0; x < width; ++x)
+            o[x] = (uint8_t) ((l[x] + h[x] + 1) >> 1);
+        // Looked at in blocks of 32 pixels, most of which are flat all through.
+        constexpr int block = 32;
+        for (int x0 = 0; x0 < width; x0 += block)
+        {
+            const int n = std::min (block, width - x0);
+            int edge = 0;
+            for (int i = 0; i < n; ++i)
+                edge |= h[x0 + i] - l[x0 + i] > flatSpread ? 1 : 0;
+            if (edge == 0)
+                continue;
+            for (int x = x0; x < x0 + n; ++x)
+            {
+                if (h[x] - l[x] <= flatSpread)
+                    continue;
+                if (! spans.empty() && spans.back().y == y && x - spans.back().to < joinGap)
+                    spans.back().to = x + 1;
+                else
+                    spans.push_back ({ y, x, x + 1 });
+            }
+        }
+    }
+    if (spans.empty())
+        return;
+    for (const auto& s : spans)
+        std::fill (needed.begin() + s.from, needed.begin() + s.to + 2 * pad, (uint8_t) 1);
+
+    // The runs of columns read (at most a run of the sampler long), the same for every row.
+    thread_local std::vector<std::pair<int, int>> columnRuns;
+    columnRuns.clear();
+    for (int x = 0; x < width;)
+    {
+        while (x < width && needed[(size_t) (x + pad)] == 0)
+            ++x;
+        const int start = x;
+        while (x < width && needed[(size_t) (x + pad)] != 0 && x - start < runLength)
+            ++x;
+        if (x > start)
+            columnRuns.emplace_back (start, x);
+    }
     planes.resize ((size_t) rows * (size_t) padded * 4);
     sums.resize ((size_t) width * 2);
-    thread_local std::vector<ColumnPair> columns;
-    columns.resize ((size_t) width);
-    for (int x = 0; x < width; ++x)
-        columns[(size_t) x] = columnsFor (camera, ((float) x + 0.5f) / (float) width);
     // Planes of the band's rows: red, green, blue of the camera, then the mask, each row
-    // padded by repeating its edge pixels.
+    // padded by repeating its edge pixels; filled only in the runs of columns some span
+    // reads, the camera by the compositor's own run sampler.
     const auto plane = [&] (int k, int r) { return planes.data() + ((size_t) k * (size_t) rows + (size_t) r) * (size_t) padded; };
+    Taps taps;
     for (int r = 0; r < rows; ++r)
     {
         const int y = std::clamp (y0 - pad + r, 0, height - 1);
-        const auto cameraRows = rowsFor (camera, ((float) y + 0.5f) / (float) height);
+        const float v = ((float) y + 0.5f) / (float) height;
         float* red = plane (0, r) + pad;
         float* green = plane (1, r) + pad;
         float* blue = plane (2, r) + pad;
         float* mask = plane (3, r) + pad;
-        const uint8_t* lowRow = low.data + (size_t) y * low.stride;
-        for (int x = 0; x < width; ++x)
+        const uint8_t* lowRow = low.data + (size_t) (y - firstRow) * low.stride;
+        for (const auto& [start, end] : columnRuns)
         {
-            const auto c = sampleAt (cameraRows, columns[(size_t) x]);
-            red[x] = c.r;
-            green[x] = c.g;
-            blue[x] = c.b;
-            mask[x] = (float) lowRow[x] * (1.0f / 255.0f);
+            sampleRun4<false> (camera, 0.0f, 1.0f / (float) width, v, 0.0f, start, end - start, taps, red + start, green + start,
+                               blue + start, nullptr);
+            for (int i = start; i < end; ++i)
+                mask[i] = (float) lowRow[i] * (1.0f / 255.0f);
         }
         for (int k = 0; k < 4; ++k)
         {
@@ -1051,21 +1305,20 @@ void refineAlignedRows (const Plane& low, const Plane& camera, uint8_t* out, siz
     }
     float* sum = sums.data();
     float* wsum = sums.data() + width;
-    for (int y = y0; y < y1; ++y)
+    for (const auto& s : spans)
     {
-        const int r = y - y0 + pad;
-        const float* red0 = plane (0, r) + pad;
-        const float* green0 = plane (1, r) + pad;
-        const float* blue0 = plane (2, r) + pad;
-        std::fill (sums.begin(), sums.end(), 0.0f);
+        const int r = s.y - y0 + pad, n = s.to - s.from, at = pad + s.from;
+        const float* red0 = plane (0, r) + at;
+        const float* green0 = plane (1, r) + at;
+        const float* blue0 = plane (2, r) + at;
+        std::fill (sum, sum + n, 0.0f);
+        std::fill (wsum, wsum + n, 0.0f);
         for (int j = -2; j <= 2; ++j)
             for (int i = -2; i <= 2; ++i)
-            {
-                tapAlongRow (plane (0, r + j) + pad + i, plane (1, r + j) + pad + i, plane (2, r + j) + pad + i, plane (3, r + j) + pad + i,
-                             red0, green0, blue0, spatial[(j + 2) * 5 + i + 2], sum, wsum, width);
-            }
-        uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < width; ++x)
+                tapAlongRow (plane (0, r + j) + at + i, plane (1, r + j) + at + i, plane (2, r + j) + at + i, plane (3, r + j) + at + i,
+                             red0, green0, blue0, spatial[(j + 2) * 5 + i + 2], sum, wsum, n);
+        uint8_t* o = out + (size_t) s.y * outStride + s.from;
+        for (int x = 0; x < n; ++x)
             o[x] = toByte (sum[x] / std::max (wsum[x], 0.00001f));
     }
 }
@@ -1079,7 +1332,22 @@ void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size
         for (int i = -2; i <= 2; ++i)
             spatial[(j + 2) * 5 + i + 2] = -(float) (i * i + j * j) / 4.5f;
     if (low.width == width && low.height == height && low.channels == 1)
-        return refineAlignedRows (low, camera, out, outStride, width, height, y0, y1, spatial);
+        return refineAlignedRows (low, 0, camera, out, outStride, width, height, y0, y1, spatial);
+    if (low.width > width && low.channels == 1)
+    {
+        // A finer mask: the rows this band reads are brought to the destination's size
+        // first, then refined as a mask of that size. Each band does its own, so the
+        // refinement is one pass over the bands.
+        constexpr int pad = 2;
+        const int first = std::max (0, y0 - pad), last = std::min (height, y1 + pad);
+        if (first >= last)
+            return;
+        thread_local std::vector<uint8_t> resampled;
+        resampled.resize ((size_t) (last - first) * (size_t) width);
+        resampleRowsInto (low, resampled.data(), (size_t) width, width, height, first, last);
+        const Plane rows { resampled.data(), width, last - first, (size_t) width, 1 };
+        return refineAlignedRows (rows, first, camera, out, outStride, width, height, y0, y1, spatial);
+    }
     const float tx = 1.0f / (float) low.width, ty = 1.0f / (float) low.height;
 
     // The taps' columns depend only on x, their rows only on y: found once per call and
@@ -1131,19 +1399,8 @@ void refinePersonRows (const Plane& low, const Plane& camera, uint8_t* out, size
 
 void resampleMaskRows (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept
 {
-    if (! mask.valid() || width < 1)
-        return;
-    thread_local std::vector<ColumnPair> columns;
-    columns.resize ((size_t) width);
-    for (int x = 0; x < width; ++x)
-        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
-    for (int y = y0; y < y1; ++y)
-    {
-        const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
-        uint8_t* o = out + (size_t) y * outStride;
-        for (int x = 0; x < width; ++x)
-            o[x] = toByte (sampleAt1 (rows, columns[(size_t) x]));
-    }
+    if (y0 < y1)
+        resampleRowsInto (mask, out + (size_t) y0 * outStride, outStride, width, height, y0, y1);
 }
 
 void halveInto (const Plane& s, uint8_t* out, size_t outStride, int width, int height) noexcept

@@ -176,12 +176,13 @@ Float4 sampleLevels (const MipPlanes& picture, float u, float v, float level) no
 void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept;
 
 // The low-resolution person mask brought to the destination size, following the camera's
-// edges (joint bilateral, 5 x 5 taps of the mask's own texel size), rows y0 .. y1 - 1.
+// edges (joint bilateral, 5 x 5 taps of the mask's own texel size), rows y0 .. y1 - 1. A
+// mask wider than the destination is first resampled to its size (as resampleMaskRows
+// does), the rows each call reads by that call, and refined as a mask of that size.
 void refinePersonRows (const Plane& lowMask, const Plane& camera, uint8_t* out, size_t outStride,
                        int width, int height, int y0, int y1) noexcept;
 
-// A one-channel mask resampled bilinearly to width x height, rows y0 .. y1 - 1 (a mask
-// finer than the refinement's size is brought to it first).
+// A one-channel mask resampled bilinearly to width x height, rows y0 .. y1 - 1.
 void resampleMaskRows (const Plane& mask, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept;
 
 // The next mip level: a 2 x 2 box average (the last row or column alone where odd).

@@ -6,6 +6,7 @@
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TfliteModel.h"
 #include "BinaryData.h"
+#include "dsp/SimdClones.h"
 #include <xnnpack.h>
 #include <algorithm>
 #include <array>
@@ -19,11 +20,12 @@ namespace xnnseg
 namespace
 {
 // Nearest source samples and weight of one output position, bilinear with half-pixel
-// centres: output i takes source position (i + 0.5) * in / out - 0.5.
+// centres: output i takes source position (i + 0.5) * in / out - 0.5. The weight of the
+// second sample is in 1/256: the scaling is integer arithmetic on whole rows.
 struct Taps
 {
     std::vector<int32_t> first, second;
-    std::vector<float> weight;   // of the second
+    std::vector<uint16_t> weight;   // of the second, 0 .. 256
 
     void make (int in, int out)
     {
@@ -37,10 +39,34 @@ struct Taps
             const int a = (int) at;
             first[(size_t) i] = a;
             second[(size_t) i] = std::min (a + 1, in - 1);
-            weight[(size_t) i] = (float) (at - a);
+            weight[(size_t) i] = (uint16_t) std::lround ((at - a) * 256.0);
         }
     }
 };
+
+// A model output in [0, 1]; NaN gives 0.
+inline float unit (float v) noexcept
+{
+    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
+}
+
+// Two rows of bytes blended, the second by k / 256: values of 256 times a byte.
+ZORVA_SIMD_CLONES
+void blendRows (const uint8_t* __restrict a, const uint8_t* __restrict b, uint32_t k, uint16_t* __restrict out, size_t n) noexcept
+{
+    const uint32_t j = 256 - k;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (uint16_t) (a[i] * j + b[i] * k);
+}
+
+// Two widened mask rows (256 times a byte) blended, the second by k / 256, rounded to bytes.
+ZORVA_SIMD_CLONES
+void blendMaskRow (const uint16_t* __restrict a, const uint16_t* __restrict b, uint32_t k, uint8_t* __restrict out, size_t n) noexcept
+{
+    const uint32_t j = 256 - k;
+    for (size_t i = 0; i < n; ++i)
+        out[i] = (uint8_t) ((a[i] * j + b[i] * k + (1u << 15)) >> 16);
+}
 
 juce::String statusText (xnn_status s)
 {
@@ -291,6 +317,7 @@ public:
             up[1].make (mh, h);
             wide[0].resize ((size_t) w);
             wide[1].resize ((size_t) w);
+            blended.resize ((size_t) w * 4);
             frameWidth = w;
             frameHeight = h;
         }
@@ -308,39 +335,39 @@ private:
     ModelSource source;
     std::unique_ptr<Network> net;
     int frameWidth = 0, frameHeight = 0;
-    Taps down[2], up[2];                       // x then y
-    std::array<std::vector<float>, 2> wide;    // model rows widened to the frame (in 0.5..255.5)
-    std::array<int, 2> wideRow { -1, -1 };     // which model row each holds
+    Taps down[2], up[2];                         // x then y
+    std::vector<uint16_t> blended;               // a frame row pair blended
+    std::array<std::vector<uint16_t>, 2> wide;   // model rows widened to the frame (256 times a byte)
+    std::array<int, 2> wideRow { -1, -1 };       // which model row each holds
 
+    // The frame scaled to the model's input: each row pair the model's row reads is blended
+    // once over the whole width, then its columns are blended and the channels turned from
+    // BGRA to RGB.
     void toInput (const PixelBuffer& frame)
     {
         float* out = net->input.data();
         const auto& xs = down[0];
         const auto& ys = down[1];
-        constexpr float toUnit = 1.0f / 255.0f;
+        constexpr float toUnit = 1.0f / (255.0f * 65536.0f);
+        const uint16_t* row = blended.data();
         for (size_t y = 0; y < ys.first.size(); ++y)
         {
-            const uint8_t* r0 = frame.row (ys.first[y]);
-            const uint8_t* r1 = frame.row (ys.second[y]);
-            const float fy = ys.weight[y];
+            blendRows (frame.row (ys.first[y]), frame.row (ys.second[y]), ys.weight[y], blended.data(), blended.size());
             for (size_t x = 0; x < xs.first.size(); ++x)
             {
-                const size_t a = (size_t) xs.first[x] * 4, b = (size_t) xs.second[x] * 4;
-                const float fx = xs.weight[x];
-                for (int c = 0; c < 3; ++c)
-                {
-                    // BGRA in, RGB out.
-                    const size_t k = (size_t) (2 - c);
-                    const float top = (float) r0[a + k] + fx * ((float) r0[b + k] - (float) r0[a + k]);
-                    const float bottom = (float) r1[a + k] + fx * ((float) r1[b + k] - (float) r1[a + k]);
-                    *out++ = (top + fy * (bottom - top)) * toUnit;
-                }
+                const uint16_t* a = row + (size_t) xs.first[x] * 4;
+                const uint16_t* b = row + (size_t) xs.second[x] * 4;
+                const uint32_t k = xs.weight[x], j = 256 - k;
+                out[0] = (float) (a[2] * j + b[2] * k) * toUnit;
+                out[1] = (float) (a[1] * j + b[1] * k) * toUnit;
+                out[2] = (float) (a[0] * j + b[0] * k) * toUnit;
+                out += 3;
             }
         }
     }
 
     // A model row widened to the frame's width, kept while the next output rows use it.
-    const float* widened (int modelRow, int slot)
+    const uint16_t* widened (int modelRow, int slot)
     {
         auto& row = wide[(size_t) slot];
         if (wideRow[(size_t) slot] != modelRow)
@@ -349,8 +376,8 @@ private:
             const float* in = net->output.data() + (size_t) modelRow * (size_t) net->model.width;
             for (size_t x = 0; x < xs.first.size(); ++x)
             {
-                const float a = in[xs.first[x]];
-                row[x] = (a + xs.weight[x] * (in[xs.second[x]] - a)) * 255.0f + 0.5f;
+                const float a = unit (in[xs.first[x]]), b = unit (in[xs.second[x]]);
+                row[x] = (uint16_t) ((a + (float) xs.weight[x] * (1.0f / 256.0f) * (b - a)) * (255.0f * 256.0f) + 0.5f);
             }
             wideRow[(size_t) slot] = modelRow;
         }
@@ -369,11 +396,9 @@ private:
             // The two rows alternate between the slots by their parity, so a row stays
             // where it was widened while it is used.
             const int a = ys.first[y], b = ys.second[y];
-            const float* r0 = widened (a, a & 1);
-            const float* r1 = widened (b, b & 1);
-            const float fy = ys.weight[y];
-            for (size_t x = 0; x < w; ++x)
-                alpha[x] = (uint8_t) std::clamp (r0[x] + fy * (r1[x] - r0[x]), 0.0f, 255.0f);
+            const uint16_t* r0 = widened (a, a & 1);
+            const uint16_t* r1 = widened (b, b & 1);
+            blendMaskRow (r0, r1, ys.weight[y], alpha, w);
             alpha += w;
         }
     }
