@@ -595,7 +595,11 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                     to[c] = intoNext ? stage[s + 1][c] + stageIndex[s + 1] : e[c];
                 stageWritten = intoNext;
 
-                const float* const sign = r.diffuserSign[s];
+                // The signs in registers: read through the instance, they would be read
+                // again after every store, which might change them.
+                Floats8 sign[numChannels];
+                for (int c = 0; c < numChannels; ++c)
+                    sign[c] = splat (r.diffuserSign[s][c]);
                 for (int j = 0; j < n; j += 8)
                 {
                     const Floats8 v0 = load8 (from[0] + j) * sign[0], v1 = load8 (from[1] + j) * sign[1];
