@@ -560,10 +560,19 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
                 inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
                 return gated[j] * inputLevel;
             }, harmony, m);
-            for (int j = 0; j < m; ++j)
+            if (harmonyLevel + (harmonyTarget - harmonyLevel) * 0.003f == harmonyLevel)
             {
-                harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
-                outL[start + j] += harmonyLevel * harmony[j];
+                // The glide is at rest (its step rounds away): one level for the piece.
+                for (int j = 0; j < m; ++j)
+                    outL[start + j] += harmonyLevel * harmony[j];
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
+                    outL[start + j] += harmonyLevel * harmony[j];
+                }
             }
         }
     }
@@ -629,11 +638,11 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
         auto w = tap->writePosition.load (std::memory_order_relaxed) & (SpectrumTap::size - 1);
         const int first = std::max (0, n - SpectrumTap::size);   // only the newest fit
         w = (w + first) & (SpectrumTap::size - 1);
-        for (int j = first; j < n; ++j)
-        {
-            tap->ring[(size_t) w] = outL[j];
-            w = (w + 1) & (SpectrumTap::size - 1);
-        }
+        const int count = n - first;
+        const int beforeEnd = std::min (count, SpectrumTap::size - w);   // up to the ring's end, then from its start
+        std::memcpy (tap->ring.data() + w, outL + first, sizeof (float) * (size_t) beforeEnd);
+        std::memcpy (tap->ring.data(), outL + first + beforeEnd, sizeof (float) * (size_t) (count - beforeEnd));
+        w = (w + count) & (SpectrumTap::size - 1);
         tap->writePosition.store (w, std::memory_order_release);
     }
 
