@@ -33,6 +33,7 @@ std::vector<double> apply (const std::vector<double>& x, Fn fn)
 struct Sweep
 {
     const char* name;
+    Fn fn;
     double from, to;
     int count;
     bool logarithmic;   // magnitudes spread evenly in log, both signs
@@ -83,41 +84,28 @@ Errors compare (const std::vector<double>& x, Fn fn, Reference&& reference)
     return e;
 }
 
-class VectorSine : public testing::TestWithParam<Sweep> {};
-class VectorTanh : public testing::TestWithParam<Sweep> {};
+class VectorMath : public testing::TestWithParam<Sweep> {};
 } // namespace
 
-TEST_P (VectorSine, AgreesWithTheLibrary)
+TEST_P (VectorMath, AgreesWithTheLibrary)
 {
-    const auto e = compare (values (GetParam()), Fn::sine,
-                            [] (double v) { return std::sin (v); });
+    const auto& c = GetParam();
+    const auto e = compare (values (c), c.fn, [&c] (double v) { return c.fn == Fn::sine ? std::sin (v) : std::tanh (v); });
     EXPECT_LE (e.worstSteps, 8.0);
     EXPECT_EQ (e.floatMismatches, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (
-    Ranges, VectorSine,
-    testing::Values (Sweep { "GrowlPhases", 0.0, 6.283185307179586, 200000, false },
-                     Sweep { "QuadrantEdges", 0.78, 0.79, 20000, false },
-                     Sweep { "NegativeAndFar", -40.0, 40.0, 100001, false }),
+    Ranges, VectorMath,
+    testing::Values (Sweep { "SineOfGrowlPhases", Fn::sine, 0.0, 6.283185307179586, 200000, false },
+                     Sweep { "SineAtQuadrantEdges", Fn::sine, 0.78, 0.79, 20000, false },
+                     Sweep { "SineNegativeAndFar", Fn::sine, -40.0, 40.0, 100001, false },
+                     Sweep { "TanhOfShaperInputs", Fn::tanh, 1.0e-12, 8.0, 200000, true },
+                     Sweep { "TanhAroundTheSeriesBound", Fn::tanh, 0.1249, 0.1251, 20000, true },
+                     Sweep { "TanhSaturatedAndBeyondTheHold", Fn::tanh, 8.0, 1.0e6, 2000, true }),
     [] (const testing::TestParamInfo<Sweep>& info) { return std::string (info.param.name); });
 
-TEST_P (VectorTanh, AgreesWithTheLibrary)
-{
-    const auto e = compare (values (GetParam()), Fn::tanh,
-                            [] (double v) { return std::tanh (v); });
-    EXPECT_LE (e.worstSteps, 8.0);
-    EXPECT_EQ (e.floatMismatches, 0);
-}
-
-INSTANTIATE_TEST_SUITE_P (
-    Ranges, VectorTanh,
-    testing::Values (Sweep { "ShaperInputs", 1.0e-12, 8.0, 200000, true },
-                     Sweep { "AroundTheSeriesBound", 0.1249, 0.1251, 20000, true },
-                     Sweep { "SaturatedAndBeyondTheHold", 8.0, 1.0e6, 2000, true }),
-    [] (const testing::TestParamInfo<Sweep>& info) { return std::string (info.param.name); });
-
-TEST (VectorTanh, SpecialValues)
+TEST (VectorMathTanh, SpecialValues)
 {
     constexpr double inf = std::numeric_limits<double>::infinity();
     const auto got = apply ({ 0.0, -0.0, inf, -inf, std::nan ("") }, Fn::tanh);
