@@ -36,12 +36,14 @@ install: build
 package: build
 	@cd $(BUILD) && cpack -G DEB >/dev/null && ls -1 "$(CURDIR)/$(BUILD)/package/"*.deb
 
-# With BASE=<revision>, the first-start case is also measured against that revision
-# in the same run (scripts/bench-against.sh).
+# With BASE=<revision>, the first-start case and the voice chain with every stage on
+# (at 48 kHz) are also measured against that revision in the same run
+# (scripts/bench-against.sh).
 bench: build
 	@cmake --build $(BUILD) -j $(JOBS) --target zorva_bench
 	@$(BUILD)/bench/zorva_bench
 	@$(if $(BASE),bash scripts/bench-against.sh $(BASE) Processor/FirstStart bench_processor.cpp $(BUILD))
+	@$(if $(BASE),RATE=48000 bash scripts/bench-against.sh $(BASE) VoiceChain bench_voicechain.cpp $(BUILD))
 
 gallery: build
 	@cmake --build $(BUILD) -j $(JOBS) --target zorva_gallery

@@ -135,6 +135,29 @@ void grainTaps (const float* __restrict in, float* __restrict out, float* __rest
         }
 }
 
+// Taps from .. from + count - 1 of a grain read with formant f: tap k reads the input
+// ring at inCentre + k f as readInput does (Catmull-Rom) and is weighted by win[j step]
+// for j = k - from, into out[j] and ws[j].
+ZORVA_SIMD_CLONES
+void scaledGrainTaps (const float* __restrict in, int64_t mask, double inCentre, double f, int from, int count,
+                      float* __restrict out, float* __restrict ws, const float* __restrict win, int step) noexcept
+{
+    for (int j = 0; j < count; ++j)
+    {
+        const double position = inCentre + (double) (from + j) * f;
+        const double fl = position >= 0.0 ? (double) (int64_t) position : std::floor (position);
+        const auto i = (int64_t) fl;
+        const auto t = (float) (position - fl);
+        const float ym1 = in[(i - 1) & mask], y0 = in[i & mask], y1 = in[(i + 1) & mask], y2 = in[(i + 2) & mask];
+        const float curve = y0 + 0.5f * t * ((y1 - ym1) + t * ((2.0f * ym1 - 5.0f * y0 + 4.0f * y1 - y2)
+                                                               + t * (3.0f * (y0 - y1) + y2 - ym1)));
+        const float s = t == 0.0f ? y0 : curve;
+        const float w = win[j * step];
+        out[j] += s * w;
+        ws[j] += w;
+    }
+}
+
 // The raised-cosine window for tap k of a half of width len.
 inline float windowValue (int k, int len) noexcept
 {
@@ -465,6 +488,35 @@ void PsolaShifter::addGrain (int64_t outCentre, double inCentre, int left, int r
             // Left half: window entry -k of width left, read backward.
             run (k, to, windowTable.data() + windowOffset[(size_t) left] + (-k), -1);
         }
+        if (kLast >= 0)
+        {
+            const int from = std::max (k, 0);
+            run (from, kLast, windowTable.data() + windowOffset[(size_t) right] + from, +1);
+        }
+        return;
+    }
+
+    if (left <= tableWidest && right <= tableWidest)
+    {
+        // Every tap's window comes from the table: the taps up to the last readable one
+        // run in ranges over which the output ring does not wrap, without a test.
+        int kLast = k - 1;
+        while (kLast < right && inCentre + (double) (kLast + 1) * f <= lastReadable)
+            ++kLast;
+        const int64_t ringSize = mask + 1;
+        auto run = [&] (int from, int to, const float* win, int step) noexcept
+        {
+            while (from <= to)
+            {
+                const int64_t outSlot = (outCentre + from) & mask;
+                const int count = (int) std::min<int64_t> (to - from + 1, ringSize - outSlot);
+                scaledGrainTaps (input.data(), mask, inCentre, f, from, count, out + outSlot, ws + outSlot, win, step);
+                from += count;
+                win += step * count;
+            }
+        };
+        if (k < 0)
+            run (k, std::min (-1, kLast), windowTable.data() + windowOffset[(size_t) left] + (-k), -1);
         if (kLast >= 0)
         {
             const int from = std::max (k, 0);

@@ -1,4 +1,5 @@
 #include "VocalReverb.h"
+#include "LocalBiquad.h"
 #include "SimdClones.h"
 #include <algorithm>
 #include <cmath>
@@ -432,13 +433,6 @@ inline int runFor (std::int32_t size, std::int32_t delay) noexcept
     to[7] = __builtin_shuffle (u3, u7, second);
 }
 
-// The sum of the eight lanes, added in lane order: the feedback lines take it up
-// again and again, so its rounding is kept as in the straightforward sum.
-[[gnu::always_inline]] inline float sumOfLanes (const Floats8& v) noexcept
-{
-    return ((((((v[0] + v[1]) + v[2]) + v[3]) + v[4]) + v[5]) + v[6]) + v[7];
-}
-
 // x > y ? a : b without a branch (the ducking target flips about its level with the
 // signal, and a mispredicted branch costs more than both choices).
 [[gnu::always_inline]] inline float greaterPick (float x, float y, float a, float b) noexcept
@@ -446,38 +440,6 @@ inline int runFor (std::int32_t size, std::int32_t delay) noexcept
     const __m128 mask = _mm_cmpgt_ss (_mm_set_ss (x), _mm_set_ss (y));
     return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (a)), _mm_andnot_ps (mask, _mm_set_ss (b))));
 }
-
-// A biquad copied out of a GuardedBiquad for a block, with the same arithmetic. The
-// output is kept unless it is 1e-8 or less in magnitude; that test is a mask rather
-// than a branch (the sign of an audio signal is no pattern a branch predictor can
-// follow), applied to the feedback products while they are being formed, so that it
-// adds little to the recursion from one output to the next, whose length sets the
-// speed of the input loop.
-struct LocalBiquad
-{
-    float b0, b1, b2, a1, a2, s1, s2;
-
-    explicit LocalBiquad (const GuardedBiquad& f) noexcept
-        : b0 (f.b0), b1 (f.b1), b2 (f.b2), a1 (f.a1), a2 (f.a2), s1 (f.s1), s2 (f.s2) {}
-
-    float step (float x) noexcept
-    {
-        const __m128 y = _mm_set_ss (b0 * x + s1);
-        const __m128 magnitude = _mm_andnot_ps (_mm_set_ss (-0.0f), y);
-        const __m128 kept = _mm_cmpnle_ss (magnitude, _mm_set_ss (1.0e-8f));   // true for NaN too, as before
-        const float feedback1 = _mm_cvtss_f32 (_mm_and_ps (_mm_mul_ss (_mm_set_ss (a1), y), kept));
-        const float feedback2 = _mm_cvtss_f32 (_mm_and_ps (_mm_mul_ss (_mm_set_ss (a2), y), kept));
-        s1 = (b1 * x - feedback1) + s2;
-        s2 = b2 * x - feedback2;
-        return _mm_cvtss_f32 (_mm_and_ps (y, kept));
-    }
-
-    void storeStates (GuardedBiquad& f) const noexcept
-    {
-        f.s1 = s1;
-        f.s2 = s2;
-    }
-};
 
 // The work of VocalReverb::process (prepared instance, numSamples > 0). Each sample
 // gets the same arithmetic as when computed on its own; only the order in which the
@@ -633,7 +595,11 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                     to[c] = intoNext ? stage[s + 1][c] + stageIndex[s + 1] : e[c];
                 stageWritten = intoNext;
 
-                const float* const sign = r.diffuserSign[s];
+                // The signs in registers: read through the instance, they would be read
+                // again after every store, which might change them.
+                Floats8 sign[numChannels];
+                for (int c = 0; c < numChannels; ++c)
+                    sign[c] = splat (r.diffuserSign[s][c]);
                 for (int j = 0; j < n; j += 8)
                 {
                     const Floats8 v0 = load8 (from[0] + j) * sign[0], v1 = load8 (from[1] + j) * sign[1];
@@ -757,13 +723,20 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 duck[j] = duckDb;
 
                 damped += (bySample[k] - damped) * damp;
-                const Floats8 f = damped * lineGain;
-                bySample[k] = f;
-                total[j] = sumOfLanes (f);
+                bySample[k] = damped * lineGain;
             }
             transpose8 (bySample, byLine);
+            // The sum over the lines for eight samples at once, added in line order as in
+            // the straightforward sum: the lines take it up again and again, so its
+            // rounding is kept.
+            Floats8 sum = byLine[0];
             for (int i = 0; i < numChannels; ++i)
+            {
                 store8 (feedback[i] + j8, byLine[i]);
+                if (i > 0)
+                    sum += byLine[i];
+            }
+            store8 (total + j8, sum);
         }
         // The gain of a group whose eight values equal the last one converted is known.
         std::fill (duck + n, duck + n8, duckDb);

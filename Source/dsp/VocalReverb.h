@@ -1,10 +1,29 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 namespace vocaldsp
 {
+// One sample of a biquad in transposed direct form II on any record with the
+// coefficients b0, b1, b2, a1, a2 (a0 normalised to 1) and the states s1, s2. An output
+// of 1e-8 or less in magnitude becomes 0, so that a decaying filter never runs on
+// denormals; the one test of the magnitude goes one way for as long as the voice
+// sounds (and for as long as a filter rests at 0), so it predicts well and stays off
+// the recursion from one output to the next. (Two tests of the signed value would
+// follow the signal's sign, which no predictor can; a mask would sit on the recursion.)
+template <typename Record>
+[[gnu::always_inline]] inline float biquadStep (Record& f, float x) noexcept
+{
+    float y = f.b0 * x + f.s1;
+    if (__builtin_expect (std::fabs (y) <= 1.0e-8f, 0))
+        y = 0.0f;
+    f.s1 = f.b1 * x - f.a1 * y + f.s2;
+    f.s2 = f.b2 * x - f.a2 * y;
+    return y;
+}
+
 // A biquad record shared by the voice stages: coefficients (a0 normalised to 1),
 // the two states of the transposed direct form II and a spin lock that guards
 // coefficient loads and state resets against the owner's processing.
@@ -18,15 +37,7 @@ struct GuardedBiquad
 
     // One sample; outputs of 1e-8 or less in magnitude become 0 so that a
     // decaying filter never runs on denormals.
-    float step (float x) noexcept
-    {
-        float y = b0 * x + s1;
-        if (y <= 1.0e-8f && y >= -1.0e-8f)
-            y = 0.0f;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
-        return y;
-    }
+    float step (float x) noexcept { return biquadStep (*this, x); }
 };
 
 // Stereo reverb of the voice: band-limited input, pre-delay, a four-stage

@@ -2,6 +2,9 @@
 // harmony voices, voice effects, dynamics, EQ, echo and the two reverbs.
 #include "dsp/VoiceChain.h"
 #include "dsp/PsolaShifterRun.h"
+#include "dsp/LocalBiquad.h"
+#include "dsp/SimdClones.h"
+#include "dsp/VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -149,6 +152,30 @@ void clearState (GuardedBiquad& f) noexcept
 float cents (float ratio) noexcept
 {
     return std::abs (1200.0f * std::log2 (ratio));
+}
+
+// The voice effect's shaper over n filtered samples (a multiple of four): to[j] =
+// level * tanh (drive * z[j] * g[j]) in float, with the growl g[j] = 0.78 + 0.22
+// sin (phases[j]) when phases are given and no growl factor otherwise. The sine and
+// tanh are the double ones of vecmath rounded to float, as the float library
+// functions give them to within a float step.
+ZORVA_SIMD_CLONES
+void shapeEffect (const float* z, const double* phases, float drive, float level, float* to, int n) noexcept
+{
+    using namespace vecmath;
+    for (int j = 0; j < n; j += 4)
+    {
+        Floats4 v;
+        std::memcpy (&v, z + j, sizeof (v));
+        v = drive * v;
+        if (phases != nullptr)
+        {
+            const Floats4 s = __builtin_convertvector (sin4 (load4 (phases + j)), Floats4);
+            v = v * (0.78f + 0.22f * s);
+        }
+        const Floats4 t = level * __builtin_convertvector (tanh4 (__builtin_convertvector (v, Doubles4)), Floats4);
+        std::memcpy (to + j, &t, sizeof (t));
+    }
 }
 
 } // namespace
@@ -533,10 +560,19 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
                 inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
                 return gated[j] * inputLevel;
             }, harmony, m);
-            for (int j = 0; j < m; ++j)
+            if (harmonyLevel + (harmonyTarget - harmonyLevel) * 0.003f == harmonyLevel)
             {
-                harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
-                outL[start + j] += harmonyLevel * harmony[j];
+                // The glide is at rest (its step rounds away): one level for the piece.
+                for (int j = 0; j < m; ++j)
+                    outL[start + j] += harmonyLevel * harmony[j];
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    harmonyLevel += (harmonyTarget - harmonyLevel) * 0.003f;
+                    outL[start + j] += harmonyLevel * harmony[j];
+                }
             }
         }
     }
@@ -602,11 +638,11 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
         auto w = tap->writePosition.load (std::memory_order_relaxed) & (SpectrumTap::size - 1);
         const int first = std::max (0, n - SpectrumTap::size);   // only the newest fit
         w = (w + first) & (SpectrumTap::size - 1);
-        for (int j = first; j < n; ++j)
-        {
-            tap->ring[(size_t) w] = outL[j];
-            w = (w + 1) & (SpectrumTap::size - 1);
-        }
+        const int count = n - first;
+        const int beforeEnd = std::min (count, SpectrumTap::size - w);   // up to the ring's end, then from its start
+        std::memcpy (tap->ring.data() + w, outL + first, sizeof (float) * (size_t) beforeEnd);
+        std::memcpy (tap->ring.data(), outL + first + beforeEnd, sizeof (float) * (size_t) (count - beforeEnd));
+        w = (w + count) & (SpectrumTap::size - 1);
         tap->writePosition.store (w, std::memory_order_release);
     }
 
@@ -693,29 +729,55 @@ void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexc
 
     const float target = wantedMode == fxMode ? 1.0f : 0.0f;
     const double phaseStep = twoPi * 38.0 / sampleRate;
+    const bool growl = fxMode != fxLofi && fxMode != fxMegaphone;
+    const float drive = fxMode == fxLofi ? 1.6f : (fxMode == fxMegaphone ? 3.4f : 2.0f);
+    const float level = fxMode == fxLofi ? 0.82f : (fxMode == fxMegaphone ? 0.68f : 0.8f);
 
-    for (int j = 0; j < n; ++j)
+    // In pieces: the filters (one recursion per sample) and the growl's phase first,
+    // then the shaper over the piece four samples at a time, then the fade.
+    constexpr int piece = 64;
+    alignas (32) float filtered[piece], shaped[piece];
+    alignas (32) double phases[piece];
+    LocalBiquad highPass (fxHighPass), peak (fxPeak), lowPass (fxLowPass);
+    double phase = fxPhase;
+    for (int start = 0; start < n; start += piece)
     {
-        const float y = out[j];
-        const float z = fxLowPass.step (fxPeak.step (fxHighPass.step (y)));
-        float shaped;
-        if (fxMode == fxLofi)
-            shaped = 0.82f * std::tanh (1.6f * z);
-        else if (fxMode == fxMegaphone)
-            shaped = 0.68f * std::tanh (3.4f * z);
-        else
+        const int m = std::min (piece, n - start);
+        const int m4 = (m + 3) & ~3;
+        float* const x = out + start;
+        for (int j = 0; j < m; ++j)
+            filtered[j] = lowPass.step (peak.step (highPass.step (x[j])));
+        std::fill (filtered + m, filtered + m4, 0.0f);
+        if (growl)
         {
-            double phase = fxPhase + phaseStep;
-            if (phase > twoPi)
-                phase -= twoPi;
-            fxPhase = phase;
-            shaped = 0.8f * std::tanh (2.0f * z * (0.78f + 0.22f * (float) std::sin (phase)));
+            for (int j = 0; j < m; ++j)
+            {
+                phase += phaseStep;
+                if (phase > twoPi)
+                    phase -= twoPi;
+                phases[j] = phase;
+            }
+            std::fill (phases + m, phases + m4, 0.0);
         }
+        shapeEffect (filtered, growl ? phases : nullptr, drive, level, shaped, m4);
 
-        if (fxLevel != target)
-            fxLevel = target > fxLevel ? std::min (target, fxLevel + fxStep) : std::max (target, fxLevel - fxStep);
-        out[j] = fxLevel >= 1.0f ? shaped : y + (shaped - y) * fxLevel;
+        if (fxLevel == target && fxLevel >= 1.0f)
+        {
+            std::memcpy (x, shaped, sizeof (float) * (size_t) m);
+            continue;
+        }
+        for (int j = 0; j < m; ++j)
+        {
+            if (fxLevel != target)
+                fxLevel = target > fxLevel ? std::min (target, fxLevel + fxStep) : std::max (target, fxLevel - fxStep);
+            const float y = x[j];
+            x[j] = fxLevel >= 1.0f ? shaped[j] : y + (shaped[j] - y) * fxLevel;
+        }
     }
+    fxPhase = phase;
+    highPass.storeStates (fxHighPass);
+    peak.storeStates (fxPeak);
+    lowPass.storeStates (fxLowPass);
 }
 
 //==============================================================================
