@@ -69,13 +69,16 @@ juce::String storedKey (const juce::File& takeFolder)
     return key.isString() ? key.toString() : juce::String();
 }
 
-// What a full render holds besides the voice, in bytes per sample at most: the prepared
-// voice and its copy while notes move, and the extra harmony voice (1 channel, then 2
-// after its chain). The edited voice itself goes straight to its file.
-juce::int64 renderBytesPerSample (const Settings& settings)
+// What a full render of n samples holds besides the voice, in bytes at most: every stage
+// works in the voice's memory and the edited voice goes straight to its file, so what is
+// left is the stretches' pre-rolls and overruns (two channels each), the stages' pieces
+// (a fixed allowance) and, for the extra harmony voice, the copy of its first pass that a
+// harmony far below the voice takes.
+juce::int64 renderBytes (const Settings& settings, juce::int64 n, double rate, int workers)
 {
     const bool harmony = settings.extras.harmony > 0 && settings.extras.harmonyMix > 0.0f;
-    return 4 + 4 + (harmony ? 12 : 0);
+    const auto perStretch = std::min<juce::int64> (n, (juce::int64) (6.25 * rate)) * 2 * 4;
+    return (harmony ? 4 * n : 0) + workers * perStretch + ((juce::int64) 32 << 20);
 }
 
 std::atomic<juce::int64> availableForTests { -1 };
@@ -384,7 +387,7 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
     }
 
     const auto settings = settingsFor (takeFolder, edit);
-    if (! detail::memoryFor ((juce::int64) n * renderBytesPerSample (settings)))
+    if (! detail::memoryFor (renderBytes (settings, n, rate, workers)))
     {
         error = outOfMemory();
         return false;
@@ -396,10 +399,12 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
         error = writeFailed();
         return false;
     }
-    if (! renderVoiceTo (voice.getReadPointer (0), n, rate, analysis, edit, settings, output, cancel, progress, workers)
+    juce::String failed;
+    if (! renderVoiceTo (voice.getWritePointer (0), n, rate, analysis, edit, settings, output, cancel, progress, workers,
+                         detail::cacheWav (takeFolder), failed)
         || (cancel && cancel()))
     {
-        error = NEEDS_TRANS ("Cancelled");
+        error = failed.isNotEmpty() ? failed : NEEDS_TRANS ("Cancelled");
         return false;
     }
     voice = {};
