@@ -95,6 +95,19 @@ bench::Result peakResult (const std::optional<Peak>& got, double seconds, const 
     return result;
 }
 
+// The pro render of the take's voice for the edit, with the process's memory around it.
+Peak renderPeak (const juce::File& folder, const TakeEdit& edit)
+{
+    Peak p;
+    p.startMb = peakMb();
+    juce::String error;
+    p.wall = bench::timeSeconds ([&] { p.ok = prorender::renderToCache (folder, edit, error, {}, {}); });
+    p.peakMb = peakMb();
+    if (! p.ok)
+        std::printf ("    render failed: %s\n", error.toRawUTF8());
+    return p;
+}
+
 bench::Result proRender60 (double)
 {
     const auto folder = juce::File::createTempFile ("zorva-bench-long-render");
@@ -107,17 +120,7 @@ bench::Result proRender60 (double)
     chain->setProperty ("REVERB_MIX", 30);
     edit.chain = juce::var (chain.get());
 
-    const auto got = bench::inChildProcess<Peak> ([&]
-    {
-        Peak p;
-        p.startMb = peakMb();
-        juce::String error;
-        p.wall = bench::timeSeconds ([&] { p.ok = prorender::renderToCache (folder, edit, error, {}, {}); });
-        p.peakMb = peakMb();
-        if (! p.ok)
-            std::printf ("    render failed: %s\n", error.toRawUTF8());
-        return p;
-    });
+    const auto got = bench::inChildProcess<Peak> ([&] { return renderPeak (folder, edit); });
     folder.deleteRecursively();
     return peakResult (got, seconds, "the pro render of a 60-minute voice at 48 kHz");
 }
@@ -182,14 +185,7 @@ bench::Result proRender60Edited (double)
             chain->setProperty ("X_HARMONY_MIX", 40);
             edit.chain = juce::var (chain.get());
 
-            Peak p;
-            p.startMb = peakMb();
-            juce::String error;
-            p.wall = bench::timeSeconds ([&] { p.ok = prorender::renderToCache (folder, edit, error, {}, {}); });
-            p.peakMb = peakMb();
-            if (! p.ok)
-                std::printf ("    render failed: %s\n", error.toRawUTF8());
-            return p;
+            return renderPeak (folder, edit);
         });
     folder.deleteRecursively();
     char what[200];

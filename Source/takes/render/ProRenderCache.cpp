@@ -3,6 +3,7 @@
 // and the patch render, which renders again only the seconds a note edit changed and
 // splices them into the cached file when that can be shown to equal a full render.
 #include "takes/render/ProRenderParts.h"
+#include "core/FrameFile.h"
 #include "takes/render/CorrectionCurves.h"
 #include "takes/render/Harshness.h"
 #include "takes/render/OfflineTuner.h"
@@ -17,7 +18,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
@@ -294,20 +294,8 @@ public:
     void read (long long at, float* left, float* right, int count) override
     {
         std::vector<float> frame ((size_t) count * 2, 0.0f);
-        auto* bytes = reinterpret_cast<char*> (frame.data());
-        size_t done = 0;
-        while (done < frame.size() * sizeof (float))
-        {
-            const auto got = ::pread (fd, bytes + done, frame.size() * sizeof (float) - done, (off_t) (dataStart + 8 * at) + (off_t) done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-            {
-                failed = true;
-                break;
-            }
-            done += (size_t) got;
-        }
+        if (! FrameFile::readAll (fd, frame.data(), frame.size() * sizeof (float), dataStart + 8 * at))
+            failed = true;
         for (int k = 0; k < count; ++k)
         {
             left[k] = frame[(size_t) (2 * k)];
@@ -332,21 +320,7 @@ public:
     }
 
 private:
-    bool put (const void* data, size_t size, juce::int64 offset)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-        size_t done = 0;
-        while (done < size)
-        {
-            const auto wrote = ::pwrite (fd, bytes + done, size - done, (off_t) offset + (off_t) done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                return false;
-            done += (size_t) wrote;
-        }
-        return true;
-    }
+    bool put (const void* data, size_t size, juce::int64 offset) { return FrameFile::writeAll (fd, data, size, offset); }
 
     juce::TemporaryFile temp;
     const juce::int64 frames;

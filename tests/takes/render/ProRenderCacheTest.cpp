@@ -645,6 +645,71 @@ TEST_P (ProCache, CancelOrAFullDiskLeavesTheCacheAsItWas)
     expectUnchanged ("full disk");
 }
 
+// The harmony voice's render keeps the dry voice and the harmony in hidden files beside
+// the cache: a cancel, a disk that fills while either is written, and a finished render
+// leave none of them, and a full disk is the render's error with the cache as it was.
+TEST_P (ProCache, TheHarmonyVoicesFilesGoWithTheRenderAndAFullDiskIsItsError)
+{
+    makeTake (20.0);
+    const auto base = baseEdit();
+    renderFull (base);
+    juce::MemoryBlock wavBytes;
+    ASSERT_TRUE (wav().loadFileAsData (wavBytes));
+    const auto jsonText = textOf (json());
+    auto harmonised = base;
+    harmonised.chain = chainOf ({ { "X_HARMONY", 1.0 }, { "X_HARMONY_MIX", 50.0 } });
+    const auto hiddenFiles = [&] { return take.getChildFile ("analysis").findChildFiles (juce::File::findFiles, false, ".*").size(); };
+    auto expectUnchanged = [&] (const juce::String& what)
+    {
+        juce::MemoryBlock bytesNow;
+        EXPECT_TRUE (wav().loadFileAsData (bytesNow) && bytesNow == wavBytes) << what;
+        EXPECT_EQ (textOf (json()), jsonText) << what;
+        EXPECT_EQ (hiddenFiles(), 0) << what;
+    };
+
+    for (const int after : { 0, 2, 5, 12 })
+    {
+        int asked = 0;
+        juce::String error;
+        if (! prorender::renderToCache (take, harmonised, error, [&] { return asked++ >= after; }, {}))
+        {
+            EXPECT_EQ (error, "Cancelled");
+            expectUnchanged ("cancelled after " + juce::String (after));
+        }
+        else
+        {
+            renderFull (base);
+            ASSERT_TRUE (wav().loadFileAsData (wavBytes));
+        }
+    }
+
+    // The cache holds two channels of the voice, the dry voice's file one, the harmony's
+    // two: a limit of a quarter of the cache stops the first, of three quarters the second.
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    for (const auto share : { 0.25, 0.75 })
+    {
+        rlimit tight = saved;
+        tight.rlim_cur = (rlim_t) ((double) wav().getSize() * share);
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tight), 0);
+        juce::String error;
+        const bool ok = prorender::renderToCache (take, harmonised, error, {}, {});
+        setrlimit (RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE (ok) << share;
+        EXPECT_EQ (error, "Can't write the edited vocal") << share;
+        expectUnchanged ("a disk full at " + juce::String (share));
+    }
+    std::signal (SIGXFSZ, oldHandler);
+
+    juce::String error;
+    ASSERT_TRUE (prorender::renderToCache (take, harmonised, error, {}, {})) << error;
+    EXPECT_EQ (hiddenFiles(), 0);
+    juce::MemoryBlock withHarmony;
+    ASSERT_TRUE (wav().loadFileAsData (withHarmony));
+    EXPECT_FALSE (withHarmony == wavBytes);
+}
+
 TEST_P (ProCache, TenRandomNoteEditsPatchedInTurnStayWithinOneFullRender)
 {
     makeTake (30.0, 24000.0);
