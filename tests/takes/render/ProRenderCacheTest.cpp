@@ -710,6 +710,48 @@ TEST_P (ProCache, TheHarmonyVoicesFilesGoWithTheRenderAndAFullDiskIsItsError)
     EXPECT_FALSE (withHarmony == wavBytes);
 }
 
+// A patch copies the cached render around the patched stretch into a new file a block at
+// a time: the file is byte for byte the one its samples give written whole, and an edit
+// that changes nothing audible leaves the file byte for byte as it was under its new key.
+TEST_P (ProCache, APatchedFileIsItsSamplesWrittenWholeByteForByte)
+{
+    makeTake (30.0);
+    const auto base = baseEdit();
+    renderFull (base);
+    juce::MemoryBlock first;
+    ASSERT_TRUE (wav().loadFileAsData (first));
+
+    // An edit of a note the take does not have: a new key, nothing to hear.
+    auto silentChange = base;
+    silentChange.setNoteEdit ({ -5, 150.0f, 0, 0, 1, -1, -1, 0, 0 });
+    ASSERT_NE (silentChange.proRenderKey(), base.proRenderKey());
+    prorender::PatchStats stats;
+    juce::String error;
+    ASSERT_TRUE (prorender::renderPatchToCache (take, base, silentChange, error, {}, {}, &stats)) << error;
+    EXPECT_FALSE (stats.patched);
+    juce::MemoryBlock rekeyed;
+    ASSERT_TRUE (wav().loadFileAsData (rekeyed));
+    EXPECT_TRUE (rekeyed == first);
+    EXPECT_TRUE (TakeStems::find (take, silentChange).vocalEdited);
+
+    auto edit = silentChange;
+    edit.setNoteEdit ({ noteNear (12.0).id, 150.0f, 0, 0, 1, -1, -1, 0, 0 });
+    expectPatched (silentChange, edit);
+    juce::MemoryBlock patched;
+    ASSERT_TRUE (wav().loadFileAsData (patched));
+    const auto samples = readWavFile (wav());
+    ASSERT_EQ (samples.channels.size(), 2u);
+    const float* channels[] = { samples.channels[0].data(), samples.channels[1].data() };
+    const auto whole = takecomp::writeFloatTemporary (scratch.folder.getChildFile ("whole.wav"), channels, 2,
+                                                      (int) samples.length, rate);
+    ASSERT_NE (whole, nullptr);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (whole->getFile().loadFileAsData (expected));
+    ASSERT_EQ (patched.getSize(), expected.getSize());
+    EXPECT_TRUE (patched == expected);
+    EXPECT_EQ (take.getChildFile ("analysis").findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
 TEST_P (ProCache, TenRandomNoteEditsPatchedInTurnStayWithinOneFullRender)
 {
     makeTake (30.0, 24000.0);
