@@ -125,72 +125,111 @@ bench::Result proRender60 (double)
     return peakResult (got, seconds, "the pro render of a 60-minute voice at 48 kHz");
 }
 
+// The edits of the edited renders: every third note 60 cents up (its formant and level
+// changed too), every twentieth note 40 ms later, harshness control and, with `harmony`,
+// the extra harmony voice a third above; `patched` also moves the middle note 150 cents.
+TakeEdit editOf (const pitchanalysis::Result& analysis, bool harmony, bool patched)
+{
+    TakeEdit edit;
+    for (size_t i = 0; i < analysis.notes.size(); ++i)
+    {
+        if (i % 3 == 0 || (patched && i == analysis.notes.size() / 2))
+        {
+            TakeEdit::NoteEdit e;
+            e.id = analysis.notes[i].id;
+            e.pitchShiftCents = i % 3 == 0 ? 60.0f : 150.0f;
+            e.formantCents = 100.0f;
+            e.gainDb = -2.0f;
+            edit.setNoteEdit (e);
+        }
+        if (i % 20 == 7)
+        {
+            TakeEdit::NoteTime t;
+            t.id = analysis.notes[i].id;
+            t.shiftMs = 40.0f;
+            edit.setNoteTime (t);
+        }
+    }
+    juce::DynamicObject::Ptr chain (new juce::DynamicObject());
+    chain->setProperty ("REVERB_MODE", 1);
+    chain->setProperty ("REVERB_MIX", 30);
+    chain->setProperty ("HARSH_REDUCE", 50);
+    if (harmony)
+    {
+        chain->setProperty ("X_HARMONY", 1);
+        chain->setProperty ("X_HARMONY_MIX", 40);
+    }
+    edit.chain = juce::var (chain.get());
+    return edit;
+}
+
 // The pro render of a 60-minute voice with edits on every path that works on the whole
-// voice: every third note 60 cents up (its formant and level changed too), every
-// twentieth note 40 ms later, harshness control and the extra harmony voice a third
-// above. The voice's analysis is made first in a process of its own and cached in the
-// take, as the take editor has it before any render; the render's process loads it.
-bench::Result proRender60Edited (double)
+// voice (editOf), or, with `patch`, the patch of one more note edit into the full render
+// of the edits without the harmony voice (which a patch never has). The voice's analysis
+// is made first in a process of its own and cached in the take, as the take editor has it
+// before any render; the render's process loads it, and the patch's full render runs in a
+// process of its own before the patch's.
+bench::Result proRender60Edited (bool patch)
 {
     const auto folder = juce::File::createTempFile ("zorva-bench-long-render-edited");
     folder.createDirectory();
     const double rate = 48000.0, seconds = 3600.0;
     const auto dry = folder.getChildFile ("Vocal (dry).wav");
     writeWav (dry, seconds, rate, 1, true);
+    const auto analysed = [&]
+    {
+        juce::String error;
+        return pitchanalysis::loadOrAnalyse (folder, dry, error, {});
+    };
 
     struct Analysed
     {
         bool ok = false;
         int notes = 0;
     };
-    const auto analysed = bench::inChildProcess<Analysed> ([&]
+    const auto ready = bench::inChildProcess<Analysed> ([&]
     {
-        juce::String error;
-        const auto result = pitchanalysis::loadOrAnalyse (folder, dry, error, {});
-        return Analysed { result.sampleRate > 0.0, (int) result.notes.size() };
+        const auto analysis = analysed();
+        auto ok = analysis.sampleRate > 0.0;
+        if (ok && patch)
+        {
+            juce::String error;
+            ok = prorender::renderToCache (folder, editOf (analysis, false, false), error, {}, {});
+        }
+        return Analysed { ok, (int) analysis.notes.size() };
     });
     std::optional<Peak> got;
-    if (analysed && analysed->ok)
+    if (ready && ready->ok)
         got = bench::inChildProcess<Peak> ([&]
         {
-            TakeEdit edit;
+            TakeEdit before, edit;
             {
-                juce::String error;
-                const auto analysis = pitchanalysis::loadOrAnalyse (folder, dry, error, {});
-                for (size_t i = 0; i < analysis.notes.size(); ++i)
-                {
-                    if (i % 3 == 0)
-                    {
-                        TakeEdit::NoteEdit e;
-                        e.id = analysis.notes[i].id;
-                        e.pitchShiftCents = 60.0f;
-                        e.formantCents = 100.0f;
-                        e.gainDb = -2.0f;
-                        edit.setNoteEdit (e);
-                    }
-                    if (i % 20 == 7)
-                    {
-                        TakeEdit::NoteTime t;
-                        t.id = analysis.notes[i].id;
-                        t.shiftMs = 40.0f;
-                        edit.setNoteTime (t);
-                    }
-                }
+                const auto analysis = analysed();
+                before = editOf (analysis, false, false);
+                edit = editOf (analysis, ! patch, patch);
             }
-            juce::DynamicObject::Ptr chain (new juce::DynamicObject());
-            chain->setProperty ("REVERB_MODE", 1);
-            chain->setProperty ("REVERB_MIX", 30);
-            chain->setProperty ("HARSH_REDUCE", 50);
-            chain->setProperty ("X_HARMONY", 1);
-            chain->setProperty ("X_HARMONY_MIX", 40);
-            edit.chain = juce::var (chain.get());
-
-            return renderPeak (folder, edit);
+            if (! patch)
+                return renderPeak (folder, edit);
+            Peak p;
+            p.startMb = peakMb();
+            juce::String error;
+            prorender::PatchStats stats;
+            p.wall = bench::timeSeconds ([&]
+                                         { p.ok = prorender::renderPatchToCache (folder, before, edit, error, {}, {}, &stats); });
+            p.peakMb = peakMb();
+            p.ok = p.ok && stats.patched;
+            if (! p.ok)
+                std::printf ("    patch failed or not patched: %s\n", error.toRawUTF8());
+            return p;
         });
     folder.deleteRecursively();
-    char what[200];
-    std::snprintf (what, sizeof what, "the pro render of a 60-minute voice at 48 kHz with %d notes: a third of them tuned, "
-                   "every twentieth moved, harshness and the harmony voice", analysed ? analysed->notes : 0);
+    char what[240];
+    std::snprintf (what, sizeof what,
+                   patch ? "a note edit patched into the pro render of a 60-minute voice at 48 kHz with %d notes, a third "
+                           "of them tuned, every twentieth moved, and harshness"
+                         : "the pro render of a 60-minute voice at 48 kHz with %d notes: a third of them tuned, every "
+                           "twentieth moved, harshness and the harmony voice",
+                   ready ? ready->notes : 0);
     return peakResult (got, seconds, what);
 }
 
@@ -325,7 +364,9 @@ bench::Result idleEditor (double)
 
 ZORVA_BENCH ("LongTake/pro render 60 min peak memory", { 48000.0 }, proRender60);
 ZORVA_BENCH ("LongTake/pro render 60 min with note edits, note times, harshness and harmony peak memory", { 48000.0 },
-             proRender60Edited);
+             [] (double) { return proRender60Edited (false); });
+ZORVA_BENCH ("LongTake/pro render 60 min, a note edit patched, peak memory", { 48000.0 },
+             [] (double) { return proRender60Edited (true); });
 ZORVA_BENCH ("LongTake/60 s video of a 60 min take peak memory", { 48000.0 }, [] (double) { return video60 (60.0); });
 ZORVA_BENCH ("LongTake/whole-take video of a 60 min take peak memory", { 48000.0 },
              [] (double) { return video60 (60.0, 0, true); });
