@@ -72,13 +72,14 @@ juce::String storedKey (const juce::File& takeFolder)
 // What a full render of n samples holds besides the voice, in bytes at most: every stage
 // works in the voice's memory and the edited voice goes straight to its file, so what is
 // left is the stretches' pre-rolls and overruns (two channels each), the stages' pieces
-// (a fixed allowance) and, for the extra harmony voice, the copy of its first pass that a
-// harmony far below the voice takes.
+// (a fixed allowance) and, for the extra harmony voice, the analysis of its first pass
+// that a harmony far below the voice takes (its frames every 2.5 ms and their steps,
+// counted as a byte a sample).
 juce::int64 renderBytes (const Settings& settings, juce::int64 n, double rate, int workers)
 {
     const bool harmony = settings.extras.harmony > 0 && settings.extras.harmonyMix > 0.0f;
     const auto perStretch = std::min<juce::int64> (n, (juce::int64) (6.25 * rate)) * 2 * 4;
-    return (harmony ? 4 * n : 0) + workers * perStretch + ((juce::int64) 32 << 20);
+    return (harmony ? n : 0) + workers * perStretch + ((juce::int64) 32 << 20);
 }
 
 std::atomic<juce::int64> availableForTests { -1 };

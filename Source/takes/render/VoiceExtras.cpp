@@ -496,8 +496,9 @@ bool renderHarmonyVoice (const float* dry, float* output, int numSamples, double
 
     if (floor > -99)
     {
-        const std::vector<float> firstPass (output, output + numSamples);
-        const auto again = pitchanalysis::analyse (firstPass.data(), numSamples, sampleRate, cancel);
+        // The second pass is rendered in place over the first (the tuner reads each
+        // phrase's surroundings as they were), so that no copy of a long take is held.
+        const auto again = pitchanalysis::analyse (output, numSamples, sampleRate, cancel);
         if (cancel && cancel())
             return false;
         TakeEdit rest;
@@ -516,7 +517,7 @@ bool renderHarmonyVoice (const float* dry, float* output, int numSamples, double
             e.vibratoScale = 1.0f;
             rest.noteEdits.push_back (e);
         }
-        if (! offlinetuner::render (firstPass.data(), output, numSamples, sampleRate, again, rest, cancel, grid, wholeTake))
+        if (! offlinetuner::render (output, output, numSamples, sampleRate, again, rest, cancel, grid, wholeTake))
             return false;
     }
 
