@@ -1,6 +1,7 @@
 // Long takes: what a 60-minute take costs. The pro render of its voice (renderToCache of
-// a chain edit, every worker) and a 60-second video of it at 1080p 9:16 (renderVideo with
-// the best minute, one painter per core), each in a child process of its own so that the
+// a chain edit, and of note edits, note times, harshness and the harmony voice, every
+// worker), a 60-second video of it at 1080p 9:16 (renderVideo with the best minute, one
+// painter per core) and a whole-take video of it, each in a child process of its own so that the
 // peak memory printed (the process's high-water mark, VmHWM) is that case's alone (the
 // same video of a 2-minute take shows what the export costs whatever the take); and
 // the share of a core that an idle take editor's 30 Hz timer takes with 5,000 note edits
@@ -9,6 +10,7 @@
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
 #include "takes/editor/TakeEditor.h"
+#include "takes/render/PitchCache.h"
 #include "takes/render/ProRender.h"
 #include "ui/ModernLookAndFeel.h"
 #include "video/RenderJob.h"
@@ -93,6 +95,19 @@ bench::Result peakResult (const std::optional<Peak>& got, double seconds, const 
     return result;
 }
 
+// The pro render of the take's voice for the edit, with the process's memory around it.
+Peak renderPeak (const juce::File& folder, const TakeEdit& edit)
+{
+    Peak p;
+    p.startMb = peakMb();
+    juce::String error;
+    p.wall = bench::timeSeconds ([&] { p.ok = prorender::renderToCache (folder, edit, error, {}, {}); });
+    p.peakMb = peakMb();
+    if (! p.ok)
+        std::printf ("    render failed: %s\n", error.toRawUTF8());
+    return p;
+}
+
 bench::Result proRender60 (double)
 {
     const auto folder = juce::File::createTempFile ("zorva-bench-long-render");
@@ -105,25 +120,123 @@ bench::Result proRender60 (double)
     chain->setProperty ("REVERB_MIX", 30);
     edit.chain = juce::var (chain.get());
 
-    const auto got = bench::inChildProcess<Peak> ([&]
-    {
-        Peak p;
-        p.startMb = peakMb();
-        juce::String error;
-        p.wall = bench::timeSeconds ([&] { p.ok = prorender::renderToCache (folder, edit, error, {}, {}); });
-        p.peakMb = peakMb();
-        if (! p.ok)
-            std::printf ("    render failed: %s\n", error.toRawUTF8());
-        return p;
-    });
+    const auto got = bench::inChildProcess<Peak> ([&] { return renderPeak (folder, edit); });
     folder.deleteRecursively();
     return peakResult (got, seconds, "the pro render of a 60-minute voice at 48 kHz");
+}
+
+// The edits of the edited renders: every third note 60 cents up (its formant and level
+// changed too), every twentieth note 40 ms later, harshness control and, with `harmony`,
+// the extra harmony voice a third above; `patched` also moves the middle note 150 cents.
+TakeEdit editOf (const pitchanalysis::Result& analysis, bool harmony, bool patched)
+{
+    TakeEdit edit;
+    for (size_t i = 0; i < analysis.notes.size(); ++i)
+    {
+        if (i % 3 == 0 || (patched && i == analysis.notes.size() / 2))
+        {
+            TakeEdit::NoteEdit e;
+            e.id = analysis.notes[i].id;
+            e.pitchShiftCents = i % 3 == 0 ? 60.0f : 150.0f;
+            e.formantCents = 100.0f;
+            e.gainDb = -2.0f;
+            edit.setNoteEdit (e);
+        }
+        if (i % 20 == 7)
+        {
+            TakeEdit::NoteTime t;
+            t.id = analysis.notes[i].id;
+            t.shiftMs = 40.0f;
+            edit.setNoteTime (t);
+        }
+    }
+    juce::DynamicObject::Ptr chain (new juce::DynamicObject());
+    chain->setProperty ("REVERB_MODE", 1);
+    chain->setProperty ("REVERB_MIX", 30);
+    chain->setProperty ("HARSH_REDUCE", 50);
+    if (harmony)
+    {
+        chain->setProperty ("X_HARMONY", 1);
+        chain->setProperty ("X_HARMONY_MIX", 40);
+    }
+    edit.chain = juce::var (chain.get());
+    return edit;
+}
+
+// The pro render of a 60-minute voice with edits on every path that works on the whole
+// voice (editOf), or, with `patch`, the patch of one more note edit into the full render
+// of the edits without the harmony voice (which a patch never has). The voice's analysis
+// is made first in a process of its own and cached in the take, as the take editor has it
+// before any render; the render's process loads it, and the patch's full render runs in a
+// process of its own before the patch's.
+bench::Result proRender60Edited (bool patch)
+{
+    const auto folder = juce::File::createTempFile ("zorva-bench-long-render-edited");
+    folder.createDirectory();
+    const double rate = 48000.0, seconds = 3600.0;
+    const auto dry = folder.getChildFile ("Vocal (dry).wav");
+    writeWav (dry, seconds, rate, 1, true);
+    const auto analysed = [&]
+    {
+        juce::String error;
+        return pitchanalysis::loadOrAnalyse (folder, dry, error, {});
+    };
+
+    struct Analysed
+    {
+        bool ok = false;
+        int notes = 0;
+    };
+    const auto ready = bench::inChildProcess<Analysed> ([&]
+    {
+        const auto analysis = analysed();
+        auto ok = analysis.sampleRate > 0.0;
+        if (ok && patch)
+        {
+            juce::String error;
+            ok = prorender::renderToCache (folder, editOf (analysis, false, false), error, {}, {});
+        }
+        return Analysed { ok, (int) analysis.notes.size() };
+    });
+    std::optional<Peak> got;
+    if (ready && ready->ok)
+        got = bench::inChildProcess<Peak> ([&]
+        {
+            TakeEdit before, edit;
+            {
+                const auto analysis = analysed();
+                before = editOf (analysis, false, false);
+                edit = editOf (analysis, ! patch, patch);
+            }
+            if (! patch)
+                return renderPeak (folder, edit);
+            Peak p;
+            p.startMb = peakMb();
+            juce::String error;
+            prorender::PatchStats stats;
+            p.wall = bench::timeSeconds ([&]
+                                         { p.ok = prorender::renderPatchToCache (folder, before, edit, error, {}, {}, &stats); });
+            p.peakMb = peakMb();
+            p.ok = p.ok && stats.patched;
+            if (! p.ok)
+                std::printf ("    patch failed or not patched: %s\n", error.toRawUTF8());
+            return p;
+        });
+    folder.deleteRecursively();
+    char what[240];
+    std::snprintf (what, sizeof what,
+                   patch ? "a note edit patched into the pro render of a 60-minute voice at 48 kHz with %d notes, a third "
+                           "of them tuned, every twentieth moved, and harshness"
+                         : "the pro render of a 60-minute voice at 48 kHz with %d notes: a third of them tuned, every "
+                           "twentieth moved, harshness and the harmony voice",
+                   ready ? ready->notes : 0);
+    return peakResult (got, seconds, what);
 }
 
 // A 60-second video of a take of `minutes`: against a short take, what the take's
 // length adds to the export's own cost (the painters' pictures, the encoder); with
 // `pictures`, over a slide show of that many pictures in place of the scene.
-bench::Result video60 (double minutes, int pictures = 0)
+bench::Result video60 (double minutes, int pictures = 0, bool wholeTake = false)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     const bench::ScratchHome home;
@@ -150,7 +263,7 @@ bench::Result video60 (double minutes, int pictures = 0)
         job.takeFolder = take;
         job.project.quality = video::VideoProject::Quality::p1080;
         job.project.ratio = video::VideoProject::Ratio::ratio9x16;
-        job.project.range = video::VideoProject::Range::best;
+        job.project.range = wholeTake ? video::VideoProject::Range::full : video::VideoProject::Range::best;
         job.project.scene = "night-drive";
         if (! slides.isEmpty())
         {
@@ -159,15 +272,21 @@ bench::Result video60 (double minutes, int pictures = 0)
         }
         job.project.title = "Long take";
         job.output = take.getChildFile ("Exports").getChildFile ("bench.mp4");
+        // A whole-take video of an hour stops after its first minute of pictures: by then
+        // its sound is mixed and measured and the painters and the encoder run as they do
+        // to its end (the whole hour would take more than an hour to encode).
+        const auto lastPicture = wholeTake ? 0.15 + 0.85 * (60.0 * video::videoFps) / (seconds * video::videoFps) : 2.0;
         video::RenderResult r;
-        p.wall = bench::timeSeconds ([&] { r = video::renderVideo (job, {}); });
-        p.ok = r.ok;
+        p.wall = bench::timeSeconds ([&] { r = video::renderVideo (job, [&] (double done) { return done < lastPicture; }); });
+        p.ok = r.ok || (wholeTake && r.cancelled);
         p.peakMb = peakMb();
         if (! r.ok)
             std::printf ("    render failed: %s\n", r.error.toRawUTF8());
         return p;
     });
-    return peakResult (got, 60.0, (juce::String ("a 60-second 1080p video of a ") + juce::String ((int) minutes) + "-minute take"
+    return peakResult (got, 60.0, (juce::String (wholeTake ? "a whole-take 1080p video (stopped after its first minute of pictures) of a "
+                                                           : "a 60-second 1080p video of a ")
+                                   + juce::String ((int) minutes) + "-minute take"
                                    + (pictures > 0 ? " over " + juce::String (pictures) + " pictures" : juce::String()))
                                       .toRawUTF8());
 }
@@ -244,7 +363,13 @@ bench::Result idleEditor (double)
 } // namespace
 
 ZORVA_BENCH ("LongTake/pro render 60 min peak memory", { 48000.0 }, proRender60);
+ZORVA_BENCH ("LongTake/pro render 60 min with note edits, note times, harshness and harmony peak memory", { 48000.0 },
+             [] (double) { return proRender60Edited (false); });
+ZORVA_BENCH ("LongTake/pro render 60 min, a note edit patched, peak memory", { 48000.0 },
+             [] (double) { return proRender60Edited (true); });
 ZORVA_BENCH ("LongTake/60 s video of a 60 min take peak memory", { 48000.0 }, [] (double) { return video60 (60.0); });
+ZORVA_BENCH ("LongTake/whole-take video of a 60 min take peak memory", { 48000.0 },
+             [] (double) { return video60 (60.0, 0, true); });
 ZORVA_BENCH ("LongTake/60 s video of a 2 min take peak memory", { 48000.0 }, [] (double) { return video60 (2.0); });
 ZORVA_BENCH ("LongTake/60 s video of a 2 min take, 100-picture slide show, peak memory", { 48000.0 },
              [] (double) { return video60 (2.0, 100); });

@@ -13,6 +13,7 @@
 #include "video/VideoProject.h"
 #include <juce_core/juce_core.h>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -54,7 +55,9 @@ RenderResult renderVideo (const RenderJob& job, const RenderProgress& progress);
 
 // The sound of a video before any picture is painted: the stretch of the edited take,
 // cut, faded (unless it is the whole take) and at 44100 or 48000 Hz, with one spectrum
-// row per picture.
+// row per picture. A sound of up to two minutes is held in `left` and `right`; a longer
+// one (a whole-take video of a long take) stays in a temporary file beside the export,
+// which goes with the last copy of the sound, and `left` and `right` are empty.
 struct VideoSound
 {
     std::vector<float> left, right;
@@ -62,11 +65,23 @@ struct VideoSound
     double start = 0.0, seconds = 0.0;
     Spectrum::Frames spectrum;
 
+    struct File;
+    std::shared_ptr<const File> file;
+
+    // The frames of the sound, wherever they are held.
+    juce::int64 length() const;
+    // Frames [at, at + count) into l and r (silence past either end). False when the
+    // temporary file could not be read.
+    bool read (juce::int64 at, float* l, float* r, int count) const;
     // The number of pictures: ceil(samples × 30 ÷ rate).
     int frameCount() const;
     // The spectrum row of picture `index` (the last row past the end), or null.
     const float* bandsAt (int index) const;
 };
+
+// The most frames a video's sound holds in memory (two minutes at 48000 Hz); a test sets
+// a smaller limit to run the file's path on a short take, 0 or less restores it.
+void setSoundInMemoryLimitForTests (juce::int64 frames);
 
 // The first half of renderVideo, which reports progress up to 0.12. False with
 // `result`'s error or cancelled flag set; on success `result`'s start and seconds are set.

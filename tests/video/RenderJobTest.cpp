@@ -277,6 +277,96 @@ TEST_F (RenderJobTest, ResamplingStopsCleanly)
     EXPECT_TRUE (empty.empty());
 }
 
+// A sound longer than the in-memory limit is kept in a hidden file beside the export and
+// read back a window at a time: it is the held sound sample for sample, resampled, cut
+// and faded alike, with the same spectrum; the writer gets the same sound and pictures
+// from it; the file goes with the sound and is gone once an export ends or is stopped.
+TEST_F (RenderJobTest, ALongSoundKeptOnDiskIsTheHeldSound)
+{
+    struct Case
+    {
+        const char* name;
+        double rate, seconds;
+        Range range;
+        double rangeStart;
+        bool alsoExported;
+    };
+    const Case cases[] = {
+        { "48000 Hz, the whole take", 48000.0, 2.5, Range::full, -1.0, true },
+        { "22050 Hz, the whole take, resampled", 22050.0, 2.5, Range::full, -1.0, true },
+        { "22050 Hz, 30 s placed at 4 s: resampled, cut and faded", 22050.0, 36.0, Range::thirtySeconds, 4.0, false },
+        { "44100 Hz, the best 60 s of 70 s", 44100.0, 70.0, Range::best, -1.0, false },
+    };
+    struct Limit
+    {
+        ~Limit() { video::setSoundInMemoryLimitForTests (0); }
+    } restore;
+    const auto hiddenFiles = [] (const juce::File& folder)
+    {
+        return folder.findChildFiles (juce::File::findFiles, false, ".*").size();
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto take = mixTake (folder, c.name, (juce::int64) std::llround (c.seconds * c.rate), c.rate,
+                                   taketest::sineWave (440.0, 0.5, c.rate, 1.0));
+        const auto job = jobFor (take, c.range, c.rangeStart);
+        const auto exports = job.output.getParentDirectory();
+
+        video::setSoundInMemoryLimitForTests (0);
+        video::VideoSound held;
+        video::RenderResult r1, r2;
+        ASSERT_TRUE (video::makeVideoSound (job, {}, held, r1)) << r1.error;
+        ASSERT_EQ (held.file, nullptr);
+        video::setSoundInMemoryLimitForTests (4800);
+        {
+            video::VideoSound kept;
+            ASSERT_TRUE (video::makeVideoSound (job, {}, kept, r2)) << r2.error;
+            ASSERT_NE (kept.file, nullptr);
+            EXPECT_TRUE (kept.left.empty());
+            EXPECT_EQ (hiddenFiles (exports), 1);
+            EXPECT_EQ (r2.start, r1.start);
+            EXPECT_EQ (r2.seconds, r1.seconds);
+            EXPECT_EQ (kept.rate, held.rate);
+            ASSERT_EQ (kept.length(), held.length());
+            std::vector<float> l ((size_t) kept.length() + 100), r (l.size());
+            ASSERT_TRUE (kept.read (-50, l.data(), r.data(), (int) l.size()));
+            EXPECT_EQ (std::vector<float> (l.begin() + 50, l.end() - 50), held.left);
+            EXPECT_EQ (std::vector<float> (r.begin() + 50, r.end() - 50), held.right);
+            EXPECT_EQ (l.front(), 0.0f);
+            EXPECT_EQ (r.back(), 0.0f);
+            EXPECT_TRUE (kept.spectrum == held.spectrum);
+        }
+        EXPECT_EQ (hiddenFiles (exports), 0);
+        if (! c.alsoExported)
+            continue;
+
+        std::vector<mp4test::Recording> seen;
+        for (const juce::int64 limit : { 0, 4800 })
+        {
+            video::setSoundInMemoryLimitForTests (limit);
+            mp4test::RecordingMp4 standIn;
+            const auto result = video::renderVideo (job, {});
+            ASSERT_TRUE (result.ok) << result.error;
+            seen.push_back (standIn.recordings().back());
+            EXPECT_EQ (hiddenFiles (exports), 0);
+        }
+        EXPECT_EQ (seen[1].left, seen[0].left);
+        EXPECT_EQ (seen[1].right, seen[0].right);
+        EXPECT_EQ (seen[1].frames, seen[0].frames);
+        EXPECT_EQ (seen[1].samplesAtFrame, seen[0].samplesAtFrame);
+        EXPECT_EQ (seen[1].audioCalls, seen[0].audioCalls);
+        EXPECT_EQ (seen[1].samplesAtEnd, seen[0].samplesAtEnd);
+
+        mp4test::RecordingMp4 standIn;
+        const auto stopped = video::renderVideo (job, stopAt (0.5));
+        EXPECT_TRUE (stopped.cancelled);
+        EXPECT_FALSE (stopped.ok);
+        EXPECT_EQ (hiddenFiles (exports), 0);
+        EXPECT_TRUE (standIn.recordings().back().aborted);
+    }
+}
+
 //==============================================================================
 TEST_F (RenderJobTest, TakesThatCannotMakeAVideoAreRefusedBeforeAnythingIsWritten)
 {

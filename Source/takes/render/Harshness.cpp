@@ -266,6 +266,57 @@ private:
 };
 } // namespace
 
+namespace
+{
+// The samples [start, end) of a whole-buffer call into `out` (end − start samples), read
+// from `input`, which must hold the unprocessed voice over the frames around them. The
+// frames above `counted` that are reduced by more than 1 dB add to `reducedFrames`, and
+// `counted` moves on past them, so that stretches rendered one after another count each
+// frame once.
+void processRange (const float* input, long long n, const Layout& l, float amount, long long start, long long end,
+                   float* out, float& largest, long long& reducedFrames, long long& counted)
+{
+    const long long hop = l.hop;
+    const long long lastFrame = (n - 1) / hop + 3;                    // frames 0 … lastFrame
+    const long long firstOut = std::max (1LL, start / hop) - 1;       // frames resynthesised
+    const long long lastOut = std::min ((end - 1) / hop + 3, lastFrame);
+
+    // The samples the analysis reads: every frame within three of a resynthesised one.
+    const long long firstFrame = std::max (0LL, firstOut - 3), endFrame = std::min (lastFrame, lastOut + 3);
+    const long long sourceStart = std::max (0LL, (firstFrame - 3) * hop);
+    const long long sourceEnd = std::min (n, (endFrame + 1) * hop);
+    const std::vector<float> source (input + sourceStart, input + sourceEnd);
+
+    // The overlap-add accumulator holds N samples: once frame j is added, no later frame
+    // reaches the samples before (j - 2) × hop, and they are written out.
+    Worker worker (l, source.data(), sourceStart, n, lastFrame);
+    std::vector<double> acc ((size_t) l.size, 0.0);
+    const long long mask = l.size - 1;
+    long long written = start;
+    const auto writeUpTo = [&] (long long upTo)
+    {
+        for (; written < upTo; ++written)
+        {
+            out[written - start] = (float) acc[(size_t) (written & mask)];
+            acc[(size_t) (written & mask)] = 0.0;
+        }
+    };
+    for (long long j = firstOut; j <= lastOut; ++j)
+    {
+        const float frameLargest = worker.resynthesise (j, amount, acc.data(), start, end);
+        largest = std::max (largest, frameLargest);
+        if (j > counted)
+        {
+            if (frameLargest > 1.0f)
+                ++reducedFrames;
+            counted = j;
+        }
+        writeUpTo (std::min (end, (j - 2) * hop));
+    }
+    writeUpTo (end);
+}
+} // namespace
+
 void process (const float* input, float* output, int numSamples, double sampleRate, float amount,
               juce::Range<long long> range, Stats* stats)
 {
@@ -289,59 +340,36 @@ void process (const float* input, float* output, int numSamples, double sampleRa
     amount = amount > 0.0f ? std::min (amount, 1.0f) : 0.0f;   // NaN counts as 0
     const bool work = start < end && amount > 0.0f && std::isfinite (sampleRate) && sampleRate > 0.0;
 
-    const auto l = work ? layoutFor (sampleRate) : Layout {};
-    const long long hop = l.hop;
-    const long long lastFrame = (n - 1) / hop + 3;                    // frames 0 … lastFrame
-    const long long firstOut = std::max (1LL, start / hop) - 1;       // frames resynthesised
-    const long long lastOut = std::min ((end - 1) / hop + 3, lastFrame);
-
-    // The samples the analysis reads, copied before the output is written (it may be
-    // the input): every frame within three of a resynthesised one.
-    std::vector<float> source;
-    long long sourceStart = 0;
-    if (work)
-    {
-        const long long firstFrame = std::max (0LL, firstOut - 3), endFrame = std::min (lastFrame, lastOut + 3);
-        sourceStart = std::max (0LL, (firstFrame - 3) * hop);
-        const long long sourceEnd = std::min (n, (endFrame + 1) * hop);
-        source.assign (input + sourceStart, input + sourceEnd);
-    }
     if (output != input)
         std::memmove (output, input, sizeof (float) * (size_t) n);
     if (! work)
         return;
 
-    // The overlap-add accumulator holds N samples: once frame j is added, no later frame
-    // reaches the samples before (j - 2) × hop, and they are written out (the analysis
-    // reads only the private copy, so the output may be the input).
-    Worker worker (l, source.data(), sourceStart, n, lastFrame);
-    std::vector<double> acc ((size_t) l.size, 0.0);
-    const long long mask = l.size - 1;
-    long long written = start;
-    const auto writeUpTo = [&] (long long upTo)
-    {
-        for (; written < upTo; ++written)
-        {
-            output[written] = (float) acc[(size_t) (written & mask)];
-            acc[(size_t) (written & mask)] = 0.0;
-        }
-    };
+    // A long range goes a stretch at a time, each read from the unprocessed voice and
+    // written back once the next one has read what it needs (at most a few frames before
+    // its start), so that neither the voice nor the result is held whole a second time.
+    const auto l = layoutFor (sampleRate);
+    const long long stretch = std::max<long long> (1 << 20, 16LL * l.size);
     float largest = 0.0f;
-    long long reducedFrames = 0;
-    for (long long j = firstOut; j <= lastOut; ++j)
+    long long reducedFrames = 0, counted = -1;
+    std::vector<float> previous, current;
+    long long previousStart = 0;
+    for (long long from = start; from < end; from += stretch)
     {
-        const float frameLargest = worker.resynthesise (j, amount, acc.data(), start, end);
-        largest = std::max (largest, frameLargest);
-        if (frameLargest > 1.0f)
-            ++reducedFrames;
-        writeUpTo (std::min (end, (j - 2) * hop));
+        const long long to = std::min (end, from + stretch);
+        current.resize ((size_t) (to - from));
+        processRange (output, n, l, amount, from, to, current.data(), largest, reducedFrames, counted);
+        if (! previous.empty())
+            std::copy (previous.begin(), previous.end(), output + previousStart);
+        std::swap (previous, current);
+        previousStart = from;
     }
-    writeUpTo (end);
+    std::copy (previous.begin(), previous.end(), output + previousStart);
 
     if (stats != nullptr)
     {
         stats->maxReductionDb = largest;
-        stats->reducedSeconds = (double) reducedFrames * (double) hop / sampleRate;
+        stats->reducedSeconds = (double) reducedFrames * (double) l.hop / sampleRate;
     }
 }
 } // namespace harshness

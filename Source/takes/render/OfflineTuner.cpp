@@ -79,8 +79,30 @@ void levelsOf (const std::vector<float>& spectrum, std::vector<float>& levels)
     }
 }
 
+// What a phrase reads of the source around it: up to this far before its start and after
+// its end (the shifter's pre-roll or half a transform before, its lag or a transform after).
+juce::int64 readBefore (double rate) { return std::max<juce::int64> ((juce::int64) (0.05 * rate), fftSize); }
+juce::int64 readAfter (double rate) { return (juce::int64) (0.05 * rate) + fftSize; }
+
+// When the destination is the source, the source samples around a phrase that another
+// phrase writes, copied before any phrase is rendered.
+struct Guard
+{
+    juce::int64 beforeStart = 0, afterStart = 0;
+    std::vector<float> before, after;
+
+    float at (const float* source, juce::int64 t) const
+    {
+        if (t >= beforeStart && t - beforeStart < (juce::int64) before.size())
+            return before[(size_t) (t - beforeStart)];
+        if (t >= afterStart && t - afterStart < (juce::int64) after.size())
+            return after[(size_t) (t - afterStart)];
+        return source[t];
+    }
+};
+
 // Renders one phrase [s, e) and splices it into the destination.
-void renderPhrase (const Shared& sh, const Phrase& phrase, const juce::dsp::FFT& fft)
+void renderPhrase (const Shared& sh, const Phrase& phrase, const juce::dsp::FFT& fft, const Guard& guard)
 {
     const double rate = sh.sampleRate;
     const auto& frames = *sh.frames;
@@ -111,7 +133,7 @@ void renderPhrase (const Shared& sh, const Phrase& phrase, const juce::dsp::FFT&
             shifter->shiftCents = std::abs (1200.0f * std::log2 (shifter->ratio));
             shifter->formant = std::clamp (std::exp2 (curveAt (sh.formant, (double) t, rate) / 1200.0f), 0.55f, 1.85f);
         }
-        const float y = shifter->processSample (t < sh.numSamples ? sh.source[t] : 0.0f);
+        const float y = shifter->processSample (t < sh.numSamples ? guard.at (sh.source, t) : 0.0f);
         const juce::int64 p = t - lag;
         if (p >= s && p < e)
             shiftedOut[(size_t) (p - s)] = y;
@@ -127,7 +149,7 @@ void renderPhrase (const Shared& sh, const Phrase& phrase, const juce::dsp::FFT&
     {
         const juce::int64 at = s - fftSize + (juce::int64) k;
         if (at >= 0 && at < sh.numSamples)
-            dry[k] = sh.source[at];
+            dry[k] = guard.at (sh.source, at);
     }
     std::vector<float> spectrumS ((size_t) (2 * fftSize)), spectrumD ((size_t) (2 * fftSize));
     std::vector<float> levelsS ((size_t) numBins), levelsD ((size_t) numBins);
@@ -293,6 +315,30 @@ bool render (const float* source, float* destination, int numSamples, double sam
     if (jobs.empty())
         return true;
 
+    // Rendered in place, a phrase's surroundings that another phrase writes are kept as
+    // they were, so that each phrase reads the voice it would read from a separate source.
+    std::vector<Guard> guards (jobs.size());
+    if (source == destination)
+    {
+        const auto before = readBefore (sampleRate), after = readAfter (sampleRate);
+        for (size_t i = 0; i < jobs.size(); ++i)
+        {
+            auto& g = guards[i];
+            const auto b0 = std::max<juce::int64> (0, jobs[i].start - before);
+            const auto a1 = std::min<juce::int64> (numSamples, jobs[i].end + after);
+            if (i > 0 && jobs[i - 1].end > b0)
+            {
+                g.beforeStart = b0;
+                g.before.assign (source + b0, source + jobs[i].start);
+            }
+            if (i + 1 < jobs.size() && jobs[i + 1].start < a1)
+            {
+                g.afterStart = jobs[i].end;
+                g.after.assign (source + jobs[i].end, source + a1);
+            }
+        }
+    }
+
     const int workers = std::min (std::max ((int) jobs.size(), 1), std::max (renderworkers::count(), 1));
     // One transform per worker, planned here on one thread (planning is not thread-safe in
     // every engine); a worker takes its own by its start order.
@@ -320,7 +366,7 @@ bool render (const float* source, float* destination, int numSamples, double sam
                     cancelled.exchange (true);
                     return;
                 }
-                renderPhrase (sh, jobs[(size_t) idx], fft);
+                renderPhrase (sh, jobs[(size_t) idx], fft, guards[(size_t) idx]);
             }
         },
         [&] { cancelled.store (true); });

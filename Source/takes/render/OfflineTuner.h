@@ -17,8 +17,9 @@
 // worker count nor on the range, bit for bit.
 namespace offlinetuner
 {
-// Writes numSamples samples to destination (not the source's memory): the source with the
-// edited phrases rendered. Only the phrases that overlap `range` are rendered (an empty
+// Writes numSamples samples to destination: the source with the edited phrases rendered.
+// The destination may be the source itself: the voice is then rendered in place, with the
+// same result. Only the phrases that overlap `range` are rendered (an empty
 // range means all). `cancel` (may be empty) is asked before each phrase, from several
 // threads at once; once it says true the remaining phrases stay dry and the call returns
 // false. An exception thrown on a worker (by `cancel` or a failed allocation) is thrown

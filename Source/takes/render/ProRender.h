@@ -68,10 +68,15 @@ struct VoiceOutput
 
 // renderVoice into an output of numSamples stereo samples: the same samples, written
 // wherever the output keeps them (the cache file, so that a long take's edited voice is
-// never held in memory whole).
-bool renderVoiceTo (const float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
+// never held in memory whole). The voice's own memory is the render's working memory (it
+// holds the prepared voice afterwards), and the extra harmony voice and the dry voice
+// meanwhile wait in hidden temporary files beside `scratch`, so that a long take's voice
+// is held once. False when cancelled, or with `error` set ("Can't write the edited
+// vocal") when those files could not be written or read.
+bool renderVoiceTo (float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
                     const TakeEdit& edit, const Settings& settings, VoiceOutput& output,
-                    std::function<bool()> cancel, std::function<void (double)> progress, int workers);
+                    std::function<bool()> cancel, std::function<void (double)> progress, int workers,
+                    const juce::File& scratch, juce::String& error);
 
 // What a patch render did.
 struct PatchStats

@@ -3,6 +3,7 @@
 // and the patch render, which renders again only the seconds a note edit changed and
 // splices them into the cached file when that can be shown to equal a full render.
 #include "takes/render/ProRenderParts.h"
+#include "core/FrameFile.h"
 #include "takes/render/CorrectionCurves.h"
 #include "takes/render/Harshness.h"
 #include "takes/render/OfflineTuner.h"
@@ -17,7 +18,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #include <atomic>
@@ -69,13 +69,17 @@ juce::String storedKey (const juce::File& takeFolder)
     return key.isString() ? key.toString() : juce::String();
 }
 
-// What a full render holds besides the voice, in bytes per sample at most: the prepared
-// voice and its copy while notes move, and the extra harmony voice (1 channel, then 2
-// after its chain). The edited voice itself goes straight to its file.
-juce::int64 renderBytesPerSample (const Settings& settings)
+// What a full render of n samples holds besides the voice, in bytes at most: every stage
+// works in the voice's memory and the edited voice goes straight to its file, so what is
+// left is the stretches' pre-rolls and overruns (two channels each), the stages' pieces
+// (a fixed allowance) and, for the extra harmony voice, the analysis of its first pass
+// that a harmony far below the voice takes (its frames every 2.5 ms and their steps,
+// counted as a byte a sample).
+juce::int64 renderBytes (const Settings& settings, juce::int64 n, double rate, int workers)
 {
     const bool harmony = settings.extras.harmony > 0 && settings.extras.harmonyMix > 0.0f;
-    return 4 + 4 + (harmony ? 12 : 0);
+    const auto perStretch = std::min<juce::int64> (n, (juce::int64) (6.25 * rate)) * 2 * 4;
+    return (harmony ? n : 0) + workers * perStretch + ((juce::int64) 32 << 20);
 }
 
 std::atomic<juce::int64> availableForTests { -1 };
@@ -127,11 +131,12 @@ juce::int64 harshnessMargin (const Settings& settings, double rate)
     return 32768;
 }
 
-// The voice as the full render prepares it for the chain (tuned, moved in time, softened),
-// exact over [b, e); elsewhere it may differ. `out` has `len` samples. False when cancelled.
-bool tunedVoice (const float* voice, int len, double rate, const pitchanalysis::Result& analysis, const TakeEdit& edit,
-                 const Settings& settings, const timestretch::Map& map, juce::int64 b, juce::int64 e,
-                 std::vector<float>& out, const std::function<bool()>& cancel)
+// Makes `voice` (len samples, the voice as loaded) the voice as the full render prepares
+// it for the chain (tuned, moved in time, softened), exact over [b, e); elsewhere it may
+// differ. Every stage works in the voice's own memory. False when cancelled.
+bool tuneInPlace (float* voice, int len, double rate, const pitchanalysis::Result& analysis, const TakeEdit& edit,
+                  const Settings& settings, const timestretch::Map& map, juce::int64 b, juce::int64 e,
+                  const std::function<bool()>& cancel)
 {
     const auto h = harshnessMargin (settings, rate);
     const auto a = std::max<juce::int64> (0, b - h);
@@ -149,24 +154,13 @@ bool tunedVoice (const float* voice, int len, double rate, const pitchanalysis::
         tunerRange = joined (written, timestretch::sourceRange (map, written, rate, len));
     }
 
-    out.resize ((size_t) len);
-    if (! edit.noteEdits.empty() && analysis.sampleRate > 0.0)
-    {
-        if (! offlinetuner::render (voice, out.data(), len, rate, analysis, edit, cancel, settings.grid, tunerRange))
-            return false;
-    }
-    else
-    {
-        std::copy (voice, voice + len, out.begin());
-    }
-    if (warped)
-    {
-        const std::vector<float> source (out);
-        if (! timestretch::apply (source.data(), out.data(), len, rate, map, written, cancel))
-            return false;
-    }
+    if (! edit.noteEdits.empty() && analysis.sampleRate > 0.0
+        && ! offlinetuner::render (voice, voice, len, rate, analysis, edit, cancel, settings.grid, tunerRange))
+        return false;
+    if (warped && ! timestretch::apply (voice, voice, len, rate, map, written, cancel))
+        return false;
     if (settings.harshReduce > 0.0f)
-        harshness::process (out.data(), out.data(), len, rate, settings.harshReduce / 100.0f, { b, e });
+        harshness::process (voice, voice, len, rate, settings.harshReduce / 100.0f, { b, e });
     return ! (cancel && cancel());
 }
 
@@ -291,20 +285,8 @@ public:
     void read (long long at, float* left, float* right, int count) override
     {
         std::vector<float> frame ((size_t) count * 2, 0.0f);
-        auto* bytes = reinterpret_cast<char*> (frame.data());
-        size_t done = 0;
-        while (done < frame.size() * sizeof (float))
-        {
-            const auto got = ::pread (fd, bytes + done, frame.size() * sizeof (float) - done, (off_t) (dataStart + 8 * at) + (off_t) done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-            {
-                failed = true;
-                break;
-            }
-            done += (size_t) got;
-        }
+        if (! FrameFile::readAll (fd, frame.data(), frame.size() * sizeof (float), dataStart + 8 * at))
+            failed = true;
         for (int k = 0; k < count; ++k)
         {
             left[k] = frame[(size_t) (2 * k)];
@@ -329,21 +311,7 @@ public:
     }
 
 private:
-    bool put (const void* data, size_t size, juce::int64 offset)
-    {
-        const auto* bytes = static_cast<const char*> (data);
-        size_t done = 0;
-        while (done < size)
-        {
-            const auto wrote = ::pwrite (fd, bytes + done, size - done, (off_t) offset + (off_t) done);
-            if (wrote < 0 && errno == EINTR)
-                continue;
-            if (wrote <= 0)
-                return false;
-            done += (size_t) wrote;
-        }
-        return true;
-    }
+    bool put (const void* data, size_t size, juce::int64 offset) { return FrameFile::writeAll (fd, data, size, offset); }
 
     juce::TemporaryFile temp;
     const juce::int64 frames;
@@ -352,6 +320,44 @@ private:
     int fd = -1;
     std::atomic<bool> failed { false };
 };
+
+// Makes the cache of `key` the cached render `reader` holds (frames at rate) with
+// `region`'s samples in place of its own from sample `from` on (none when null), copied a
+// block at a time into a new cache file, so that neither is held whole.
+bool writePatched (const juce::File& takeFolder, juce::AudioFormatReader& reader, juce::int64 frames, double rate,
+                   const juce::AudioBuffer<float>* region, juce::int64 from, const juce::String& key, juce::String& error,
+                   bool& unreadable)
+{
+    CacheFile output (detail::cacheWav (takeFolder), frames, rate);
+    if (! output.opened())
+    {
+        error = writeFailed();
+        return false;
+    }
+    constexpr int piece = 1 << 16;
+    juce::AudioBuffer<float> block (2, piece);
+    const auto regionEnd = region != nullptr ? from + region->getNumSamples() : from;
+    for (juce::int64 at = 0; at < frames; at += piece)
+    {
+        const auto n = (int) std::min<juce::int64> (piece, frames - at);
+        if (! reader.read (block.getArrayOfWritePointers(), 2, at, n))
+        {
+            unreadable = true;
+            return false;
+        }
+        const auto a = std::max (at, from), z = std::min (at + n, regionEnd);
+        for (int ch = 0; ch < 2 && a < z; ++ch)
+            std::copy_n (region->getReadPointer (ch, (int) (a - from)), z - a, block.getWritePointer (ch, (int) (a - at)));
+        output.write (at, block.getReadPointer (0), block.getReadPointer (1), n);
+    }
+    auto* written = output.finish();
+    if (written == nullptr)
+    {
+        error = writeFailed();
+        return false;
+    }
+    return detail::placeCache (takeFolder, *written, key, error);
+}
 
 bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::String& error,
                  const std::function<bool()>& cancel, const std::function<void (double)>& progress)
@@ -384,7 +390,7 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
     }
 
     const auto settings = settingsFor (takeFolder, edit);
-    if (! detail::memoryFor ((juce::int64) n * renderBytesPerSample (settings)))
+    if (! detail::memoryFor (renderBytes (settings, n, rate, workers)))
     {
         error = outOfMemory();
         return false;
@@ -396,10 +402,12 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
         error = writeFailed();
         return false;
     }
-    if (! renderVoiceTo (voice.getReadPointer (0), n, rate, analysis, edit, settings, output, cancel, progress, workers)
+    juce::String failed;
+    if (! renderVoiceTo (voice.getWritePointer (0), n, rate, analysis, edit, settings, output, cancel, progress, workers,
+                         detail::cacheWav (takeFolder), failed)
         || (cancel && cancel()))
     {
-        error = NEEDS_TRANS ("Cancelled");
+        error = failed.isNotEmpty() ? failed : NEEDS_TRANS ("Cancelled");
         return false;
     }
     voice = {};
@@ -416,17 +424,6 @@ bool renderFull (const juce::File& takeFolder, const TakeEdit& edit, juce::Strin
     return true;
 }
 
-// Writes the cached render back unchanged under the new edit's key: nothing audible changed.
-bool rekey (const juce::File& takeFolder, const juce::AudioBuffer<float>& patch, double rate, const juce::String& key,
-            juce::String& error, const std::function<void (double)>& progress)
-{
-    if (! detail::writeCache (takeFolder, patch, rate, key, error))
-        return false;
-    if (progress)
-        progress (1.0);
-    return true;
-}
-
 bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const TakeEdit& newEdit, juce::String& error,
                   const std::function<bool()>& cancel, const std::function<void (double)>& progress, PatchStats& stats)
 {
@@ -437,12 +434,14 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     // The buffers of a patch that gives way are freed before the full render makes its own.
     juce::AudioBuffer<float> voiceBuffer, patch;
     std::vector<float> oldTuned, newTuned;
+    std::unique_ptr<juce::AudioFormatReader> dryReader, cacheReader;
     auto full = [&]
     {
         voiceBuffer = {};
         patch = {};
         oldTuned = {};
         newTuned = {};
+        cacheReader.reset();
         return renderFull (takeFolder, newEdit, error, cancel, progress);
     };
 
@@ -458,7 +457,6 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     // The key, the cached render and the dry file are looked at while nothing replaces
     // the files of "analysis"; the readers keep reading the files they opened.
     // The full render takes the lock itself, so it is called after the lock is let go.
-    std::unique_ptr<juce::AudioFormatReader> dryReader, cacheReader;
     bool usable = false;
     {
         const auto lock = takecomp::folderLock (takeFolder);
@@ -486,24 +484,30 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     if (voiceBuffer.getNumSamples() != dryLength || rate != dryRate)
         return full();
     const int len = voiceBuffer.getNumSamples();
-    const float* voice = voiceBuffer.getReadPointer (0);
-    // The cached render and the old and new prepared voices.
-    if (! detail::memoryFor ((juce::int64) len * 16))
-    {
-        error = outOfMemory();
-        return false;
-    }
-
-    patch.setSize (2, len);
-    if (! cacheReader->read (patch.getArrayOfWritePointers(), 2, 0, len))
-        return full();
-    cacheReader.reset();
+    float* voice = voiceBuffer.getWritePointer (0);
 
     const auto analysis = pitchanalysis::loadOrAnalyse (takeFolder, dry, error, cancel);
     if (! (analysis.sampleRate > 0.0))
         return false;
     if (progress)
         progress (0.1);
+
+    // The cached render is read where the patch goes and copied around it into the new
+    // cache file; neither it nor a second voice is held whole.
+    auto rewrite = [&] (const juce::AudioBuffer<float>* region, juce::int64 from, bool& unreadable)
+    {
+        voiceBuffer = {};
+        return writePatched (takeFolder, *cacheReader, len, rate, region, from, newKey, error, unreadable);
+    };
+    auto rekey = [&]
+    {
+        bool unreadable = false;
+        if (! rewrite (nullptr, 0, unreadable))
+            return unreadable ? full() : false;
+        if (progress)
+            progress (1.0);
+        return true;
+    };
 
     // Where the voice may have changed, in output time.
     const auto oldMap = timeMap (analysis, oldEdit, len, rate);
@@ -513,30 +517,59 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
                                 timestretch::changedSpan (oldMap, newMap, rate, len))
                             .getIntersectionWith (Span (0, len));
     if (region.isEmpty())
-        return rekey (takeFolder, patch, rate, newKey, error, progress);
+        return rekey();
     const auto s = region.getStart(), t = region.getEnd();
 
     // The voices that go into the chain, old over the region and new over it with the
     // chain's pre-roll before it (a block more, as the chain starts on a block boundary)
-    // and its longest run after it.
+    // and its longest run after it (and a block more, which the last block may read).
+    // Each is prepared in the voice's memory, which is read back from a file beside the
+    // cache between the two, and only its stretch is kept.
     const auto preRoll = (juce::int64) (6.0 * rate);
     const auto longestRun = (juce::int64) (12.0 * rate);
     const int block = newSettings.blockSamples;
-    if (! tunedVoice (voice, len, rate, analysis, oldEdit, oldSettings, oldMap, s, t, oldTuned, cancel)
-        || ! tunedVoice (voice, len, rate, analysis, newEdit, newSettings, newMap,
-                         std::max<juce::int64> (0, s - preRoll - block), std::min<juce::int64> (t + longestRun + 1, len),
-                         newTuned, cancel))
+    const auto nb = std::max<juce::int64> (0, s - preRoll - block);
+    const auto ne = std::min<juce::int64> (t + longestRun + 1, len);
+    const auto kept = std::min<juce::int64> (ne + block, len);
+    // The two stretches of the voice and the cached render's stretch.
+    if (! detail::memoryFor (4 * (t - s) + 12 * (kept - nb)))
+    {
+        error = outOfMemory();
+        return false;
+    }
+    FrameFile dryCopy (detail::cacheWav (takeFolder).withFileExtension ("dry"), 1);
+    const float* dryChannels[] = { voice };
+    float* backChannels[] = { voice };
+    if (! dryCopy.opened() || ! dryCopy.write (0, dryChannels, len))
+    {
+        error = writeFailed();
+        return false;
+    }
+    if (! tuneInPlace (voice, len, rate, analysis, oldEdit, oldSettings, oldMap, s, t, cancel))
     {
         error = NEEDS_TRANS ("Cancelled");
         return false;
     }
+    oldTuned.assign (voice + s, voice + t);
+    if (! dryCopy.read (0, backChannels, len))
+    {
+        error = writeFailed();
+        return false;
+    }
+    if (! tuneInPlace (voice, len, rate, analysis, newEdit, newSettings, newMap, nb, ne, cancel))
+    {
+        error = NEEDS_TRANS ("Cancelled");
+        return false;
+    }
+    newTuned.assign (voice + nb, voice + kept);
+    voiceBuffer = {};
     if (progress)
         progress (0.4);
 
     // The first and the last sample whose voice changed (a NaN counts as a change).
     juce::int64 d = -1, k = -1;
     for (auto p = s; p < t; ++p)
-        if (! (oldTuned[(size_t) p] == newTuned[(size_t) p]))
+        if (! (oldTuned[(size_t) (p - s)] == newTuned[(size_t) (p - nb)]))
         {
             if (d < 0)
                 d = p;
@@ -544,7 +577,7 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
         }
     oldTuned = {};
     if (d < 0)
-        return rekey (takeFolder, patch, rate, newKey, error, progress);
+        return rekey();
     if (k - d > len / 3)
         return full();
 
@@ -557,6 +590,12 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     const auto F = (juce::int64) (0.02 * rate);
     const auto W = (juce::int64) (0.1 * rate);
     const auto Q = (juce::int64) (0.5 * rate);
+
+    // The cached render over what the chain runs, c0 up to the last block's end.
+    const auto patchEnd = std::min<juce::int64> (len, limit + block);
+    patch.setSize (2, (int) (patchEnd - c0));
+    if (! cacheReader->read (patch.getArrayOfWritePointers(), 2, c0, patch.getNumSamples()))
+        return full();
 
     detail::ChainRunner chain (rate, newSettings, c0);
     voiceextras::Post post;
@@ -576,7 +615,7 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
             return false;
         }
         const int n = (int) std::min<juce::int64> (len - pos, block);
-        chain.process (newTuned.data() + pos, left.data(), right.data(), n);
+        chain.process (newTuned.data() + (pos - nb), left.data(), right.data(), n);
         if (postActive)
             post.process (left.data(), right.data(), n, pos);
         for (int i = 0; i < n; ++i)
@@ -584,14 +623,14 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
             const auto p = pos + i;
             if (p < splice - F)
                 continue;
-            const float x = std::max (std::abs (left[(size_t) i] - outL[p]), std::abs (right[(size_t) i] - outR[p]));
+            const float x = std::max (std::abs (left[(size_t) i] - outL[p - c0]), std::abs (right[(size_t) i] - outR[p - c0]));
             lastX = x;
             if (p < splice)
             {
                 seam = std::max (seam, std::isnan (x) ? std::numeric_limits<float>::infinity() : x);
                 const float w = (float) (p - (splice - F)) / (float) F;
-                outL[p] += (left[(size_t) i] - outL[p]) * w;
-                outR[p] += (right[(size_t) i] - outR[p]) * w;
+                outL[p - c0] += (left[(size_t) i] - outL[p - c0]) * w;
+                outR[p - c0] += (right[(size_t) i] - outR[p - c0]) * w;
                 continue;
             }
             if (p > k)
@@ -610,8 +649,8 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
                     break;
                 }
             }
-            outL[p] = left[(size_t) i];
-            outR[p] = right[(size_t) i];
+            outL[p - c0] = left[(size_t) i];
+            outR[p - c0] = right[(size_t) i];
         }
     }
     if (end < 0)
@@ -639,11 +678,11 @@ bool renderPatch (const juce::File& takeFolder, const TakeEdit& oldEdit, const T
     if (progress)
         progress (0.9);
     newTuned = {};
-    voiceBuffer = {};
-    if (! detail::writeCache (takeFolder, patch, rate, newKey, error))
+    bool unreadable = false;
+    if (! rewrite (&patch, c0, unreadable))
     {
         stats.patched = false;
-        return false;
+        return unreadable ? full() : false;
     }
     if (progress)
         progress (1.0);

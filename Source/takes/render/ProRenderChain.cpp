@@ -8,6 +8,8 @@
 #include "takes/render/RenderWorkers.h"
 #include "takes/render/TimeStretch.h"
 #include "takes/TakeJson.h"
+#include "core/FrameFile.h"
+#include "core/Paths.h"
 #include "core/compat/JsonText.h"
 #include "dsp/Scales.h"
 
@@ -189,7 +191,7 @@ void ChainRunner::process (const float* input, float* left, float* right, int co
 
 bool runChainInto (const float* input, int start, int end, double sampleRate, const Settings& settings,
                    const std::function<bool()>& cancel, const std::function<void (double)>& progress, int total,
-                   const float* sendLeft, const float* sendRight, voiceextras::Post* post, const Deliver& deliver)
+                   const AddSends& addSends, voiceextras::Post* post, const Deliver& deliver)
 {
     if (start >= end)
         return true;
@@ -213,12 +215,8 @@ bool runChainInto (const float* input, int start, int end, double sampleRate, co
         const int n = (int) std::min ((long long) end - m, (long long) block);
         runner.process (input + m, left.data(), right.data(), n);
 
-        if (sendLeft != nullptr)
-            for (int k = 0; k < n; ++k)
-                left[(size_t) k] += sendLeft[m + k];
-        if (sendRight != nullptr)
-            for (int k = 0; k < n; ++k)
-                right[(size_t) k] += sendRight[m + k];
+        if (addSends && ! addSends (m, left.data(), right.data(), n))
+            return false;
 
         if (postActive)
             post->process (left.data(), right.data(), n, m);
@@ -231,7 +229,19 @@ bool runChain (const float* input, int start, int end, double sampleRate, const 
                float* right, const std::function<bool()>& cancel, const std::function<void (double)>& progress,
                int total, const float* sendLeft, const float* sendRight, voiceextras::Post* post)
 {
-    return runChainInto (input, start, end, sampleRate, settings, cancel, progress, total, sendLeft, sendRight, post,
+    AddSends addSends;
+    if (sendLeft != nullptr || sendRight != nullptr)
+        addSends = [sendLeft, sendRight] (long long at, float* l, float* r, int n)
+        {
+            if (sendLeft != nullptr)
+                for (int k = 0; k < n; ++k)
+                    l[k] += sendLeft[at + k];
+            if (sendRight != nullptr)
+                for (int k = 0; k < n; ++k)
+                    r[k] += sendRight[at + k];
+            return true;
+        };
+    return runChainInto (input, start, end, sampleRate, settings, cancel, progress, total, addSends, post,
                          [&] (long long at, const float* l, const float* r, int n)
                          {
                              std::copy_n (l, n, left + (at - start));
@@ -304,78 +314,124 @@ bool renderVoice (const float* voice, int numSamples, double sampleRate, const p
             std::copy_n (right + at, count, r);
         }
     } arrays (left, right);
-    return renderVoiceTo (voice, numSamples, sampleRate, analysis, edit, settings, arrays, std::move (cancel),
-                          std::move (progress), workers);
+    std::vector<float> working (voice, voice + std::max (numSamples, 0));
+    juce::String error;
+    return renderVoiceTo (working.data(), numSamples, sampleRate, analysis, edit, settings, arrays, std::move (cancel),
+                          std::move (progress), workers, paths::scratchFolder().getChildFile ("voice.render"), error);
 }
 
-bool renderVoiceTo (const float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
+bool renderVoiceTo (float* voice, int numSamples, double sampleRate, const pitchanalysis::Result& analysis,
                     const TakeEdit& edit, const Settings& settings, VoiceOutput& output,
-                    std::function<bool()> cancel, std::function<void (double)> progress, int workers)
+                    std::function<bool()> cancel, std::function<void (double)> progress, int workers,
+                    const juce::File& scratch, juce::String& error)
 {
+    error.clear();
     if (numSamples < 1)
         return ! (cancel && cancel());
 
     const bool analysed = analysis.sampleRate > 0.0;
     const auto& extras = settings.extras;
+    const auto cantWrite = [&error]
+    {
+        error = NEEDS_TRANS ("Can't write the edited vocal");
+        return false;
+    };
 
     // Moved notes: the lead voice, and below the harmony voice, are warped along one map.
     timestretch::Map map;
     if (! edit.noteTimes.empty() && analysed)
         map = timeMap (analysis, edit, numSamples, sampleRate);
     const bool moves = map.moves();
-    auto warp = [&] (std::vector<float>& samples)
+    const bool tunes = ! edit.noteEdits.empty() && analysed;
+
+    // Every stage works in the voice's own memory: a second whole-take copy of a long
+    // take's voice is more than a render may hold.
+    auto prepare = [&] (bool tuned, const std::function<bool()>& tune)
     {
-        const std::vector<float> unmoved (samples);
-        return timestretch::apply (unmoved.data(), samples.data(), numSamples, sampleRate, map, {}, cancel);
+        if (tuned && ! tune())
+            return false;
+        if (moves && ! timestretch::apply (voice, voice, numSamples, sampleRate, map, {}, cancel))
+            return false;
+        if (settings.harshReduce > 0.0f)
+            harshness::process (voice, voice, numSamples, sampleRate, settings.harshReduce / 100.0f, {});
+        return true;
     };
 
-    // The prepared voice: tuned, moved in time, softened; the voice itself when no stage
-    // changes it (a copy of a long take's voice is a large part of what a render holds).
-    const bool tunes = ! edit.noteEdits.empty() && analysed;
-    std::vector<float> preparedVoice;
-    const float* prepared = voice;
-    if (tunes || moves || settings.harshReduce > 0.0f)
-    {
-        preparedVoice.assign (voice, voice + numSamples);
-        if (tunes
-            && ! offlinetuner::render (voice, preparedVoice.data(), numSamples, sampleRate, analysis, edit, cancel,
-                                       settings.grid, {}))
-            return false;
-        if (moves && ! warp (preparedVoice))
-            return false;
-        if (settings.harshReduce > 0.0f)
-            harshness::process (preparedVoice.data(), preparedVoice.data(), numSamples, sampleRate,
-                                settings.harshReduce / 100.0f, {});
-        prepared = preparedVoice.data();
-    }
-
     // The extra harmony voice, from the dry voice, through the chain without its own
-    // tuning and harmony; it joins every chain run after the chain.
-    juce::AudioBuffer<float> harmony;
+    // tuning and harmony; it joins every chain run after the chain. It is made first, in
+    // the voice's memory while the dry voice waits in a file beside the render, and its
+    // chain's output goes to a file of its own that the chain runs read a block at a time.
+    std::unique_ptr<FrameFile> harmony;
     if (extras.harmony > 0 && extras.harmonyMix > 0.0f && analysed)
     {
-        std::vector<float> second ((size_t) numSamples);
-        if (! voiceextras::renderHarmonyVoice (voice, second.data(), numSamples, sampleRate, analysis, edit,
-                                               settings.grid, extras.harmony - 1, cancel))
-            return false;
+        FrameFile dry (scratch.withFileExtension ("dry"), 1);
+        const float* dryChannels[] = { voice };
+        if (! dry.opened() || ! dry.write (0, dryChannels, numSamples))
+            return cantWrite();
         // The harmony is sung from the dry voice's notes where they were sung; it follows
         // a moved note to its new place, as the lead voice does.
-        if (moves && ! warp (second))
+        if (! prepare (true, [&] { return voiceextras::renderHarmonyVoice (voice, voice, numSamples, sampleRate, analysis, edit,
+                                                                           settings.grid, extras.harmony - 1, cancel); }))
             return false;
-        if (settings.harshReduce > 0.0f)
-            harshness::process (second.data(), second.data(), numSamples, sampleRate, settings.harshReduce / 100.0f, {});
 
         auto plain = settings;
         plain.params.tuneOn = false;
         plain.params.harmonyOn = false;
-        harmony.setSize (2, numSamples);
-        if (! detail::runChain (second.data(), 0, numSamples, sampleRate, plain, harmony.getWritePointer (0),
-                                harmony.getWritePointer (1), cancel, {}, numSamples, nullptr, nullptr, nullptr))
+        harmony = std::make_unique<FrameFile> (scratch.withFileExtension ("harmony"), 2);
+        if (! harmony->opened())
+            return cantWrite();
+        const float gain = extras.harmonyMix * 0.8f / 100.0f;
+        bool written = true;
+        std::vector<float> gained[2];
+        if (! detail::runChainInto (voice, 0, numSamples, sampleRate, plain, cancel, {}, numSamples, {}, nullptr,
+                                    [&] (long long at, const float* l, const float* r, int n)
+                                    {
+                                        for (int ch = 0; ch < 2; ++ch)
+                                        {
+                                            const float* x = ch == 0 ? l : r;
+                                            gained[ch].resize ((size_t) n);
+                                            for (int k = 0; k < n; ++k)
+                                                gained[ch][(size_t) k] = x[k] * gain;
+                                        }
+                                        const float* channels[] = { gained[0].data(), gained[1].data() };
+                                        written = written && harmony->write (at, channels, n);
+                                    }))
             return false;
-        harmony.applyGain (extras.harmonyMix * 0.8f / 100.0f);
+        float* back[] = { voice };
+        if (! written || ! dry.read (0, back, numSamples))
+            return cantWrite();
     }
-    const float* sendLeft = harmony.getNumChannels() == 2 ? harmony.getReadPointer (0) : nullptr;
-    const float* sendRight = harmony.getNumChannels() == 2 ? harmony.getReadPointer (1) : nullptr;
+
+    // The prepared voice: tuned, moved in time, softened.
+    if (! prepare (tunes, [&] { return offlinetuner::render (voice, voice, numSamples, sampleRate, analysis, edit, cancel,
+                                                               settings.grid, {}); }))
+        return false;
+    const float* prepared = voice;
+
+    // Each chain job reads the harmony's blocks into buffers of its own (the stretches run
+    // at once); a block that cannot be read stops every job.
+    std::atomic<bool> sendsUnread { false };
+    auto sendsFor = [&]() -> detail::AddSends
+    {
+        if (harmony == nullptr)
+            return {};
+        auto buffers = std::make_shared<std::vector<float>> ((size_t) (2 * largestBlock));
+        return [buffers, &harmony, &sendsUnread] (long long at, float* l, float* r, int n)
+        {
+            float* channels[] = { buffers->data(), buffers->data() + largestBlock };
+            if (! harmony->read (at, channels, n))
+            {
+                sendsUnread = true;
+                return false;
+            }
+            for (int k = 0; k < n; ++k)
+                l[k] += channels[0][k];
+            for (int k = 0; k < n; ++k)
+                r[k] += channels[1][k];
+            return true;
+        };
+    };
+    const auto finished = [&] (bool ok) { return (ok || ! sendsUnread.load()) ? ok : cantWrite(); };
 
     const auto sends = detail::sendsAt (settings, edit, sampleRate);
 
@@ -385,14 +441,14 @@ bool renderVoiceTo (const float* voice, int numSamples, double sampleRate, const
     {
         voiceextras::Post post;
         post.prepare (sampleRate, extras, sends, start);
-        return detail::runChainInto (prepared, start, end, sampleRate, settings, askCancel, report, end - start, sendLeft,
-                                     sendRight, &post, deliver);
+        return detail::runChainInto (prepared, start, end, sampleRate, settings, askCancel, report, end - start, sendsFor(),
+                                     &post, deliver);
     };
     auto oneRun = [&]
     {
-        return chainJob (0, numSamples,
-                         [&] (long long at, const float* l, const float* r, int n) { output.write (at, l, r, n); },
-                         cancel, progress);
+        return finished (chainJob (0, numSamples,
+                                   [&] (long long at, const float* l, const float* r, int n) { output.write (at, l, r, n); },
+                                   cancel, progress));
     };
 
     const int jobs = std::min ((int) (numSamples / (stretchSeconds * sampleRate)), workers);
@@ -474,7 +530,7 @@ bool renderVoiceTo (const float* voice, int numSamples, double sampleRate, const
         [&] { stopped = true; });
 
     if (std::any_of (stretches.begin(), stretches.end(), [] (const Stretch& s) { return ! s.ok; }))
-        return false;
+        return finished (false);
 
     // The overlaps must agree: a chain that remembers more than the pre-roll gives seams
     // that differ, and then the take is rendered in one piece. Before a split point the

@@ -39,11 +39,15 @@ bool runChain (const float* input, int start, int end, double sampleRate, const 
                int total, const float* sendLeft, const float* sendRight, voiceextras::Post* post);
 
 // The same run handing each finished block of output to `deliver` (its first sample's
-// position in the take, the two channels, its length) in place of writing one buffer.
+// position in the take, the two channels, its length) in place of writing one buffer,
+// with the sends added by `addSends` (may be empty): it adds the send inputs of samples
+// [at, at + count) to the block, false when they could not be had (the run then stops
+// and answers false).
 using Deliver = std::function<void (long long at, const float* left, const float* right, int count)>;
+using AddSends = std::function<bool (long long at, float* left, float* right, int count)>;
 bool runChainInto (const float* input, int start, int end, double sampleRate, const Settings& settings,
                    const std::function<bool()>& cancel, const std::function<void (double)>& progress, int total,
-                   const float* sendLeft, const float* sendRight, voiceextras::Post* post, const Deliver& deliver);
+                   const AddSends& addSends, voiceextras::Post* post, const Deliver& deliver);
 
 // Writes "Vocal (edited).wav" (2-channel 32-bit float) through a unique temporary file,
 // checks it, deletes "render.json", moves the file into place, then writes "render.json"

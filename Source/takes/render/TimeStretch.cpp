@@ -2,6 +2,7 @@
 #include "takes/render/Positions.h"
 
 #include <algorithm>
+#include <limits>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -316,7 +317,9 @@ bool apply (const float* src, float* dst, int length, double sampleRate, const M
 {
     if (src == nullptr || dst == nullptr || length <= 0)
         return true;
-    std::copy (src, src + length, dst);
+    const bool inPlace = src == dst;
+    if (! inPlace)
+        std::copy (src, src + length, dst);
     if (std::all_of (map.anchors.begin(), map.anchors.end(), onDiagonal))
         return true;
     const auto spans = warpedSpans (map, sampleRate, length);
@@ -334,16 +337,39 @@ bool apply (const float* src, float* dst, int length, double sampleRate, const M
     const auto at = [src, total] (juce::int64 i) { return i >= 0 && i < total ? src[i] : 0.0f; };
     std::vector<float> accumulator, segment ((size_t) (W + 2 * S)), reference ((size_t) W);
 
+    // In place, a span's result waits until no later span reads where it goes: a span
+    // reads nothing before S samples ahead of its first frame's source position, which
+    // only grows from span to span.
+    struct Pending
+    {
+        juce::int64 from = 0;
+        std::vector<float> samples;
+    };
+    std::vector<Pending> pending;
+    const auto flushUpTo = [&] (juce::int64 limit)
+    {
+        size_t done = 0;
+        for (; done < pending.size() && pending[done].from + (juce::int64) pending[done].samples.size() <= limit; ++done)
+            std::copy (pending[done].samples.begin(), pending[done].samples.end(), dst + pending[done].from);
+        pending.erase (pending.begin(), pending.begin() + (std::ptrdiff_t) done);
+    };
+    constexpr auto everything = std::numeric_limits<juce::int64>::max();
+
     for (const auto& span : spans)
     {
         if (cancel && cancel())
+        {
+            flushUpTo (everything);
             return false;
+        }
         const juce::int64 s0 = span.getStart(), s1 = span.getEnd();
         const juce::int64 origin = s0 - 2 * (juce::int64) W;
         const juce::int64 len = N * ((s1 + 2 * (juce::int64) W - origin) / N + 1);
         const auto written = clampedRange (origin + N, origin + N + len, total);
         if (! range.isEmpty() && ! written.intersects (range))
             continue;
+        if (inPlace)
+            flushUpTo (roundPosition (map.toSource ((double) (origin + N) / sampleRate) * sampleRate - N) - S - 1);
 
         accumulator.assign ((size_t) (len + W), 0.0f);
         juce::int64 previous = 0;
@@ -376,9 +402,14 @@ bool apply (const float* src, float* dst, int length, double sampleRate, const M
                     out[l] += window[(size_t) l] * at (p + l);
             previous = p;
         }
-        for (auto t = written.getStart(); t < written.getEnd(); ++t)
-            dst[t] = accumulator[(size_t) (t - origin)];
+        if (inPlace)
+            pending.push_back ({ written.getStart(), std::vector<float> (accumulator.begin() + (written.getStart() - origin),
+                                                                          accumulator.begin() + (written.getEnd() - origin)) });
+        else
+            for (auto t = written.getStart(); t < written.getEnd(); ++t)
+                dst[t] = accumulator[(size_t) (t - origin)];
     }
+    flushUpTo (everything);
     return true;
 }
 

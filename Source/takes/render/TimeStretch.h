@@ -82,8 +82,8 @@ juce::Range<juce::int64> writtenRange (juce::Range<juce::int64> outputRange, dou
 juce::Range<juce::int64> sourceRange (const Map& map, juce::Range<juce::int64> outputRange, double sampleRate,
                                       juce::int64 totalSamples);
 
-// Warps src into dst (a separate buffer of the same length) along the map. dst starts as a
-// copy of src; every warped span whose written range overlaps `range` (an empty range means
+// Warps src into dst (a buffer of the same length, or src itself: the same result in
+// place) along the map. dst starts as a copy of src; every warped span whose written range overlaps `range` (an empty range means
 // every span) is then rendered. The cancel callback (may be empty) is asked once per span:
 // true stops and returns false, leaving the spans done so far and the rest equal to src.
 bool apply (const float* src, float* dst, int length, double sampleRate, const Map& map,

@@ -496,8 +496,9 @@ bool renderHarmonyVoice (const float* dry, float* output, int numSamples, double
 
     if (floor > -99)
     {
-        const std::vector<float> firstPass (output, output + numSamples);
-        const auto again = pitchanalysis::analyse (firstPass.data(), numSamples, sampleRate, cancel);
+        // The second pass is rendered in place over the first (the tuner reads each
+        // phrase's surroundings as they were), so that no copy of a long take is held.
+        const auto again = pitchanalysis::analyse (output, numSamples, sampleRate, cancel);
         if (cancel && cancel())
             return false;
         TakeEdit rest;
@@ -516,27 +517,37 @@ bool renderHarmonyVoice (const float* dry, float* output, int numSamples, double
             e.vibratoScale = 1.0f;
             rest.noteEdits.push_back (e);
         }
-        if (! offlinetuner::render (firstPass.data(), output, numSamples, sampleRate, again, rest, cancel, grid, wholeTake))
+        if (! offlinetuner::render (output, output, numSamples, sampleRate, again, rest, cancel, grid, wholeTake))
             return false;
     }
 
-    // Gate: silent more than 12 ms from every note, linear ramps of that length.
+    // Gate: silent more than 12 ms from every note, linear ramps of that length; made a
+    // piece at a time, so that no whole-take gain curve is held.
     const long long n = numSamples;
     const long long ramp = std::max (1, (int) (0.012 * sampleRate));
-    std::vector<float> gate ((size_t) numSamples, 0.0f);
-    for (const auto& note : notes)
+    constexpr long long piece = 1 << 16;
+    std::vector<float> gate ((size_t) std::min (piece, n));
+    for (long long from = 0; from < n; from += piece)
     {
-        const long long s = std::clamp (std::llround (note.start * sampleRate), 0LL, n);
-        const long long e = std::clamp (std::llround (note.end * sampleRate), 0LL, n);
-        for (long long i = std::max (0LL, s - ramp); i < s; ++i)
-            gate[(size_t) i] = std::max (gate[(size_t) i], (float) (i - (s - ramp)) / (float) ramp);
-        for (long long i = s; i < e; ++i)
-            gate[(size_t) i] = 1.0f;
-        for (long long i = e; i < std::min (n, e + ramp); ++i)
-            gate[(size_t) i] = std::max (gate[(size_t) i], 1.0f - (float) (i - e) / (float) ramp);
+        const long long to = std::min (n, from + piece);
+        std::fill (gate.begin(), gate.end(), 0.0f);
+        const auto g = [&gate, from] (long long i) -> float& { return gate[(size_t) (i - from)]; };
+        for (const auto& note : notes)
+        {
+            const long long s = std::clamp (std::llround (note.start * sampleRate), 0LL, n);
+            const long long e = std::clamp (std::llround (note.end * sampleRate), 0LL, n);
+            if (e + ramp <= from || s - ramp >= to)
+                continue;
+            for (long long i = std::max ({ 0LL, s - ramp, from }); i < std::min (s, to); ++i)
+                g (i) = std::max (g (i), (float) (i - (s - ramp)) / (float) ramp);
+            for (long long i = std::max (s, from); i < std::min (e, to); ++i)
+                g (i) = 1.0f;
+            for (long long i = std::max (e, from); i < std::min ({ n, e + ramp, to }); ++i)
+                g (i) = std::max (g (i), 1.0f - (float) (i - e) / (float) ramp);
+        }
+        for (long long i = from; i < to; ++i)
+            output[i] *= g (i);
     }
-    for (int i = 0; i < numSamples; ++i)
-        output[i] *= gate[(size_t) i];
     return true;
 }
 } // namespace voiceextras

@@ -71,8 +71,9 @@ private:
 // from the grid's tuningOffset, from the note's edited centre.
 int harmonyTarget (const pitchanalysis::Note& note, const TakeEdit& edit, const notemodel::Grid& grid, int kind);
 
-// Renders into `output` (numSamples, not the dry voice's memory) a second voice: every note
-// of the dry voice tuned to its harmony pitch, silent more than 12 ms from every note.
+// Renders into `output` (numSamples; it may be the dry voice's own memory, which it then
+// replaces) a second voice: every note of the dry voice tuned to its harmony pitch,
+// silent more than 12 ms from every note.
 // False when cancelled or a tuner render failed (the output is then to be thrown away).
 bool renderHarmonyVoice (const float* dry, float* output, int numSamples, double sampleRate,
                          const pitchanalysis::Result& analysis, const TakeEdit& edit, const notemodel::Grid& grid,

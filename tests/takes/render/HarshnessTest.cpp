@@ -236,6 +236,30 @@ TEST (Harshness, InPlaceEqualsOutOfPlace)
     EXPECT_GT (apart.maxReductionDb, 1.0f);   // the ringing harmonics were reduced
 }
 
+// A call over more than a million samples, which works a stretch at a time, equals the
+// voice processed in short ranges, in place or not.
+TEST (Harshness, ALongCallEqualsItsShortRanges)
+{
+    const double rate = 44100.0;
+    const auto in = harshVoice (rate, 26.0);
+    const auto n = (long long) in.size();
+    ASSERT_GT (n, 1 << 20);
+    const auto whole = processed (in, rate, 1.0f);
+    auto inPlace = in;
+    harshness::process (inPlace.data(), inPlace.data(), (int) n, rate, 1.0f, {});
+    EXPECT_EQ (inPlace, whole);
+
+    auto pieces = in;
+    const auto piece = (long long) (5.0 * rate);
+    for (long long from = 0; from < n; from += piece)
+    {
+        const auto to = std::min (n, from + piece);
+        const auto part = processed (in, rate, 1.0f, { from, to });
+        std::copy (part.begin() + from, part.begin() + to, pieces.begin() + from);
+    }
+    EXPECT_EQ (pieces, whole);
+}
+
 // The renders call it from several workers at once, on different buffers and rates.
 TEST (Harshness, ConcurrentCallsGiveTheSerialResults)
 {

@@ -278,6 +278,30 @@ TEST (OfflineTuner, WorkerCountAndRangeDoNotChangeTheResult)
         ASSERT_EQ (ranged[(size_t) i], one[(size_t) i]) << "sample " << i;
 }
 
+// Rendered in place (the destination is the source), phrases closer together than what
+// each reads around itself still read the voice as it was sung: the same result bit for
+// bit as into a separate buffer, whatever the worker count.
+TEST (OfflineTuner, InPlaceGivesTheSeparateRender)
+{
+    static const Voice v (2.3, { { 0.2, 0.6, 220.0 }, { 0.83, 1.2, 247.0 }, { 1.43, 1.8, 196.0 } });
+    const auto edit = v.everyNote (-70.0f, 150.0f, -3.0f);
+    const auto phrases = v.phrases (edit);
+    ASSERT_EQ (phrases.size(), 3u);
+    // Within what a phrase reads after its end (the shifter's lag and a transform).
+    for (size_t i = 0; i + 1 < phrases.size(); ++i)
+        ASSERT_LT (phrases[i + 1].start - phrases[i].end, (juce::int64) (0.05 * rate) + 2048) << "phrases " << i;
+    const auto apart = v.render (edit);
+    ASSERT_NE (apart, v.samples);
+    for (int n : { 1, 3, 8 })
+    {
+        Workers w (n);
+        auto voice = v.samples;
+        ASSERT_TRUE (offlinetuner::render (voice.data(), voice.data(), v.size(), rate, v.analysis, edit, {},
+                                           notemodel::Grid {}, {}));
+        EXPECT_EQ (voice, apart) << n << " workers";
+    }
+}
+
 TEST (OfflineTuner, CancelIsAskedBeforeEachPhrase)
 {
     const auto& v = fourNotes();

@@ -645,6 +645,113 @@ TEST_P (ProCache, CancelOrAFullDiskLeavesTheCacheAsItWas)
     expectUnchanged ("full disk");
 }
 
+// The harmony voice's render keeps the dry voice and the harmony in hidden files beside
+// the cache: a cancel, a disk that fills while either is written, and a finished render
+// leave none of them, and a full disk is the render's error with the cache as it was.
+TEST_P (ProCache, TheHarmonyVoicesFilesGoWithTheRenderAndAFullDiskIsItsError)
+{
+    makeTake (20.0);
+    const auto base = baseEdit();
+    renderFull (base);
+    juce::MemoryBlock wavBytes;
+    ASSERT_TRUE (wav().loadFileAsData (wavBytes));
+    const auto jsonText = textOf (json());
+    auto harmonised = base;
+    harmonised.chain = chainOf ({ { "X_HARMONY", 1.0 }, { "X_HARMONY_MIX", 50.0 } });
+    const auto hiddenFiles = [&] { return take.getChildFile ("analysis").findChildFiles (juce::File::findFiles, false, ".*").size(); };
+    auto expectUnchanged = [&] (const juce::String& what)
+    {
+        juce::MemoryBlock bytesNow;
+        EXPECT_TRUE (wav().loadFileAsData (bytesNow) && bytesNow == wavBytes) << what;
+        EXPECT_EQ (textOf (json()), jsonText) << what;
+        EXPECT_EQ (hiddenFiles(), 0) << what;
+    };
+
+    for (const int after : { 0, 2, 5, 12 })
+    {
+        int asked = 0;
+        juce::String error;
+        if (! prorender::renderToCache (take, harmonised, error, [&] { return asked++ >= after; }, {}))
+        {
+            EXPECT_EQ (error, "Cancelled");
+            expectUnchanged ("cancelled after " + juce::String (after));
+        }
+        else
+        {
+            renderFull (base);
+            ASSERT_TRUE (wav().loadFileAsData (wavBytes));
+        }
+    }
+
+    // The cache holds two channels of the voice, the dry voice's file one, the harmony's
+    // two: a limit of a quarter of the cache stops the first, of three quarters the second.
+    rlimit saved {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    for (const auto share : { 0.25, 0.75 })
+    {
+        rlimit tight = saved;
+        tight.rlim_cur = (rlim_t) ((double) wav().getSize() * share);
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &tight), 0);
+        juce::String error;
+        const bool ok = prorender::renderToCache (take, harmonised, error, {}, {});
+        setrlimit (RLIMIT_FSIZE, &saved);
+        EXPECT_FALSE (ok) << share;
+        EXPECT_EQ (error, "Can't write the edited vocal") << share;
+        expectUnchanged ("a disk full at " + juce::String (share));
+    }
+    std::signal (SIGXFSZ, oldHandler);
+
+    juce::String error;
+    ASSERT_TRUE (prorender::renderToCache (take, harmonised, error, {}, {})) << error;
+    EXPECT_EQ (hiddenFiles(), 0);
+    juce::MemoryBlock withHarmony;
+    ASSERT_TRUE (wav().loadFileAsData (withHarmony));
+    EXPECT_FALSE (withHarmony == wavBytes);
+}
+
+// A patch copies the cached render around the patched stretch into a new file a block at
+// a time: the file is byte for byte the one its samples give written whole, and an edit
+// that changes nothing audible leaves the file byte for byte as it was under its new key.
+TEST_P (ProCache, APatchedFileIsItsSamplesWrittenWholeByteForByte)
+{
+    makeTake (30.0);
+    const auto base = baseEdit();
+    renderFull (base);
+    juce::MemoryBlock first;
+    ASSERT_TRUE (wav().loadFileAsData (first));
+
+    // An edit of a note the take does not have: a new key, nothing to hear.
+    auto silentChange = base;
+    silentChange.setNoteEdit ({ -5, 150.0f, 0, 0, 1, -1, -1, 0, 0 });
+    ASSERT_NE (silentChange.proRenderKey(), base.proRenderKey());
+    prorender::PatchStats stats;
+    juce::String error;
+    ASSERT_TRUE (prorender::renderPatchToCache (take, base, silentChange, error, {}, {}, &stats)) << error;
+    EXPECT_FALSE (stats.patched);
+    juce::MemoryBlock rekeyed;
+    ASSERT_TRUE (wav().loadFileAsData (rekeyed));
+    EXPECT_TRUE (rekeyed == first);
+    EXPECT_TRUE (TakeStems::find (take, silentChange).vocalEdited);
+
+    auto edit = silentChange;
+    edit.setNoteEdit ({ noteNear (12.0).id, 150.0f, 0, 0, 1, -1, -1, 0, 0 });
+    expectPatched (silentChange, edit);
+    juce::MemoryBlock patched;
+    ASSERT_TRUE (wav().loadFileAsData (patched));
+    const auto samples = readWavFile (wav());
+    ASSERT_EQ (samples.channels.size(), 2u);
+    const float* channels[] = { samples.channels[0].data(), samples.channels[1].data() };
+    const auto whole = takecomp::writeFloatTemporary (scratch.folder.getChildFile ("whole.wav"), channels, 2,
+                                                      (int) samples.length, rate);
+    ASSERT_NE (whole, nullptr);
+    juce::MemoryBlock expected;
+    ASSERT_TRUE (whole->getFile().loadFileAsData (expected));
+    ASSERT_EQ (patched.getSize(), expected.getSize());
+    EXPECT_TRUE (patched == expected);
+    EXPECT_EQ (take.getChildFile ("analysis").findChildFiles (juce::File::findFiles, false, ".*").size(), 0);
+}
+
 TEST_P (ProCache, TenRandomNoteEditsPatchedInTurnStayWithinOneFullRender)
 {
     makeTake (30.0, 24000.0);

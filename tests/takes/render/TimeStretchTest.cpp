@@ -344,6 +344,38 @@ TEST (TimeStretchApply, RendersOnlyTheSpansInTheRange)
     EXPECT_TRUE (sameSamples (fromChanged, whole, firstWritten.getStart(), firstWritten.getEnd()));
 }
 
+// Warped in place (the destination is the source), spans close enough that each reads
+// where the one before it writes give the separate render bit for bit, over the whole
+// map and over a range.
+TEST (TimeStretchApply, InPlaceGivesTheSeparateRender)
+{
+    constexpr double rate = 48000.0;
+    const auto src = noise (4 * 48000, 11);
+    const auto total = (juce::int64) src.size();
+    const Map maps[] = {
+        bumps ({ 0.5, 0.88, 1.26, 2.5 }, 4.0),
+        Map { { { 0.0, 0.0 }, { 1.0, 1.5 }, { 2.0, 2.0 }, { 2.13, 2.13 }, { 2.25, 2.2 }, { 2.4, 2.4 }, { 4.0, 4.0 } } },
+    };
+    for (const auto& map : maps)
+    {
+        const auto spans = timestretch::warpedSpans (map, rate, total);
+        ASSERT_GE (spans.size(), 2u);
+        bool readsWhereWritten = false;
+        for (size_t i = 0; i + 1 < spans.size(); ++i)
+            readsWhereWritten = readsWhereWritten
+                                || timestretch::sourceRange (map, spans[i + 1], rate, total).getStart()
+                                       < timestretch::writtenRange (spans[i], rate, total).getEnd();
+        ASSERT_TRUE (readsWhereWritten);
+        for (const auto range : { Samples(), Samples (spans[1].getStart(), spans[1].getStart() + 1) })
+        {
+            const auto apart = render (src, rate, map, range);
+            auto inPlace = src;
+            ASSERT_TRUE (timestretch::apply (inPlace.data(), inPlace.data(), (int) total, rate, map, range, {}));
+            EXPECT_TRUE (sameSamples (inPlace, apart, 0, total));
+        }
+    }
+}
+
 TEST (TimeStretchApply, CancelStopsBetweenSpans)
 {
     constexpr double rate = 48000.0;

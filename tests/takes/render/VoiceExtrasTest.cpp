@@ -402,6 +402,25 @@ TEST (VoiceExtras, TheHarmonyVoiceSingsItsIntervalAndIsGatedToTheNotes)
     }
 }
 
+// Rendered in the dry voice's own memory, the harmony voice is the one rendered into a
+// separate buffer, in one pass and in two.
+TEST (VoiceExtras, TheHarmonyVoiceRenderedInPlaceIsTheSameVoice)
+{
+    const SungTake take;
+    const auto n = (int) take.voice.size();
+    const notemodel::Grid grid { cMajor, 0.0f };
+    for (const int kind : { 0, 3 })
+    {
+        std::vector<float> apart ((size_t) n);
+        ASSERT_TRUE (voiceextras::renderHarmonyVoice (take.voice.data(), apart.data(), n, rate, take.analysis, TakeEdit(),
+                                                      grid, kind, {}));
+        auto inPlace = take.voice;
+        ASSERT_TRUE (voiceextras::renderHarmonyVoice (inPlace.data(), inPlace.data(), n, rate, take.analysis, TakeEdit(),
+                                                      grid, kind, {}));
+        EXPECT_EQ (inPlace, apart) << kind;
+    }
+}
+
 TEST (VoiceExtras, AHarmonyRenderStopsWhenCancelled)
 {
     const SungTake take;
