@@ -90,6 +90,71 @@ inline Point layerPoint (const StageParams& s, int layer, float u, float v) noex
     return { a.x * u + a.y * v + a.z, b.x * u + b.y * v + b.z };
 }
 
+// The columns of a row where a shape may add something: along a row every layer's point
+// is linear in u, so a shape bounded by lines (a beam, a box) is met on one interval of u.
+// Each bound is widened a little and the columns by two pixels, so rounding never cuts
+// a pixel the shape reaches; the pixels inside still make their own tests.
+struct RowSpan
+{
+    float lo = -1.0e30f, hi = 1.0e30f;
+    bool doubt = false;   // NaN or infinite terms: every column
+
+    // Keeps the u where A + B u > 0.
+    void keepAbove (float A, float B) noexcept
+    {
+        if (! (std::abs (A) < 1.0e20f && std::abs (B) < 1.0e20f))
+        {
+            doubt = true;
+            return;
+        }
+        const float a = A + 1.0e-4f * (std::abs (A) + std::abs (B)) + 1.0e-6f;
+        if (B == 0.0f)
+        {
+            if (! (a > 0.0f))
+                hi = -1.0e30f;
+            return;
+        }
+        const float root = -a / B;
+        if (B > 0.0f)
+            lo = std::max (lo, root);
+        else
+            hi = std::min (hi, root);
+    }
+
+    // The pixels x0 .. x1 - 1 of a row `width` wide (pixel x has u = (x + 0.5) / width).
+    void columns (float width, int& x0, int& x1) const noexcept
+    {
+        const int W = (int) width;
+        if (doubt)
+        {
+            x0 = 0, x1 = W;
+            return;
+        }
+        if (! (lo <= hi))
+        {
+            x0 = x1 = 0;
+            return;
+        }
+        const float first = std::floor (std::max (lo, -2.0f) * width - 0.5f) - 2.0f;
+        const float last = std::ceil (std::min (hi, 2.0f) * width - 0.5f) + 2.0f;
+        x0 = first > 0.0f ? (first < width ? (int) first : W) : 0;
+        x1 = last >= 0.0f ? (last < width ? (int) last + 1 : W) : 0;
+    }
+};
+
+// A layer's point along a row as p0 + du x u: du the change per unit of u.
+struct RowLine
+{
+    Point p0, du;
+};
+
+inline RowLine rowLine (const StageParams& s, int layer, float v) noexcept
+{
+    const auto& a = s.mat[layer * 3];
+    const auto& b = s.mat[layer * 3 + 1];
+    return { { a.y * v + a.z, b.y * v + b.z }, { a.x, b.x } };
+}
+
 // Value noise with the hashes of the last lattice cell kept: along a row the cell changes
 // rarely. The result is the same as working the four hashes out every time.
 struct NoiseCell
@@ -357,26 +422,66 @@ void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
             c = { 0.043f, 0.051f, 0.078f };
     }
 
-    // Moving heads.
-    const float vx = sv.x * f.a, vy = sv.y;
+}
+
+// A row's pixel centre in a layer, as every pass works it out.
+inline Point pixelPoint (const Frame& f, int layer, int x, float v) noexcept
+{
+    return layerPoint (f.s, layer, ((float) x + 0.5f) * (1.0f / f.W), v);
+}
+
+// The moving heads' beams and lamps over a row, each only on the columns it can reach.
+void headsRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto line = rowLine (f.s, 0, v);
+    const float dxB = line.du.x * f.a, dyB = line.du.y;
+    constexpr float widening = 68.0f / 0.78f / 960.0f;
     for (int i = 0; i < f.headCount; ++i)
     {
         const auto& h = f.heads[i];
-        const float dx = vx - h.ox, dy = vy - h.oy;
-        const float ly = -dx * h.sn + dy * h.cs;
-        if (ly > 0.0f && ly < 0.78f)
+        const float dxA = line.p0.x * f.a - h.ox, dyA = line.p0.y - h.oy;
+        // Along the beam (ly), across it (lx) and its half width w, each linear in u.
+        const float lyA = -dxA * h.sn + dyA * h.cs, lyB = -dxB * h.sn + dyB * h.cs;
+        const float lxA = dxA * h.cs + dyA * h.sn, lxB = dxB * h.cs + dyB * h.sn;
+        const float wA = 4.0f / 960.0f + widening * lyA, wB = widening * lyB;
+        RowSpan beam;
+        beam.keepAbove (lyA, lyB);
+        beam.keepAbove (0.78f - lyA, -lyB);
+        beam.keepAbove (wA - lxA, wB - lxB);
+        beam.keepAbove (wA + lxA, wB + lxB);
+        RowSpan lamp;
+        lamp.keepAbove (f.lampRadius - dxA, -dxB);
+        lamp.keepAbove (f.lampRadius + dxA, dxB);
+        lamp.keepAbove (f.lampRadius - dyA, -dyB);
+        lamp.keepAbove (f.lampRadius + dyA, dyB);
+        int x0, x1, l0, l1;
+        beam.columns (f.W, x0, x1);
+        lamp.columns (f.W, l0, l1);
+        // The lamp sits at the beam's start: one walk over both spans keeps each pixel's
+        // order of beam, then lamp.
+        const int from = x0 < x1 ? (l0 < l1 ? std::min (x0, l0) : x0) : l0;
+        const int to = x0 < x1 ? (l0 < l1 ? std::max (x1, l1) : x1) : l1;
+        for (int x = from; x < to; ++x)
         {
-            const float lx = std::abs (dx * h.cs + dy * h.sn);
-            const float along = ly * (1.0f / 0.78f);
-            const float w = (4.0f + 68.0f * along) * (1.0f / 960.0f);
-            if (lx < w)
-                c = c + h.colour * (f.beamStrength * (1.0f - along) * smoothstep (w, 0.4f * w, lx));
-        }
-        if (std::abs (dx) < f.lampRadius && std::abs (dy) < f.lampRadius)
-        {
-            const float d = length (dx, dy);
-            if (d < f.lampRadius)
-                c = c + h.colour * (smoothstep (f.lampRadius, 0.0f, d) * f.lampStrength);
+            const Point sv = pixelPoint (f, 0, x, v);
+            const float dx = sv.x * f.a - h.ox, dy = sv.y - h.oy;
+            C3 c { rr[x], gg[x], bb[x] };
+            const float ly = -dx * h.sn + dy * h.cs;
+            if (ly > 0.0f && ly < 0.78f)
+            {
+                const float lx = std::abs (dx * h.cs + dy * h.sn);
+                const float along = ly * (1.0f / 0.78f);
+                const float w = (4.0f + 68.0f * along) * (1.0f / 960.0f);
+                if (lx < w)
+                    c = c + h.colour * (f.beamStrength * (1.0f - along) * smoothstep (w, 0.4f * w, lx));
+            }
+            if (std::abs (dx) < f.lampRadius && std::abs (dy) < f.lampRadius)
+            {
+                const float d = length (dx, dy);
+                if (d < f.lampRadius)
+                    c = c + h.colour * (smoothstep (f.lampRadius, 0.0f, d) * f.lampStrength);
+            }
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
     }
 }
@@ -446,40 +551,63 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
     c = c + glow * (s.look.w * (g * 0.85f * far + near) * 0.8f);
 }
 
-void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
+// Whether a point (dx, dy from a laser's source, `dist` away) is inside its fan's window,
+// 0.3 to 0.925 radians either side of its centre: the angle is worked out only where the
+// cosine does not already settle it.
+inline bool inLaserWindow (const Frame& f, const Frame::Laser& l, float dx, float dy, float dist) noexcept
 {
+    const float along = dx * l.ccs + dy * l.csn;   // cos (off) x dist
+    if (along >= f.cosInside * dist)
+        return true;
+    if (! (along >= f.cosOutside * dist))
+        return false;
+    // Within 0.3 + e radians of the centre, e = 6 / (960 dist) <= 0.625: the same as
+    // cos (off) >= cos (0.3 + e), with cos e and sin e from their series.
+    const float e = 6.0f / (960.0f * std::max (dist, 0.01f)), e2 = e * e;
+    const float cosE = 1.0f - e2 * (0.5f - e2 * (1.0f / 24.0f - e2 * (1.0f / 720.0f - e2 * (1.0f / 40320.0f))));
+    const float sinE = e * (1.0f - e2 * (1.0f / 6.0f - e2 * (1.0f / 120.0f - e2 * (1.0f / 5040.0f - e2 * (1.0f / 362880.0f)))));
+    return along >= (f.cosWindow * cosE - f.sinWindow * sinE) * dist;
+}
+
+// The two fans of six beams over a row. Beyond 40 pixels a beam adds below 3e-5 (its
+// strength is at most 0.3), all twelve together below a tenth of a byte step, so each
+// beam is drawn on the columns within 40 pixels of its line only.
+void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto line = rowLine (f.s, 0, v);
+    const float dxB = line.du.x * f.a, dyB = line.du.y;
+    const C3 colour = f.pal[7];
     for (const auto& l : f.lasers)
     {
-        const float dx = vx - l.ex, dy = vy - l.ey;
-        const float dist = length (dx, dy);
-        // The fan's window is 0.3 to 0.925 radians either side of its centre: the angle is
-        // worked out only where the cosine does not already settle it.
-        const float along = dx * l.ccs + dy * l.csn;   // cos (off) x dist
-        if (! (along >= f.cosInside * dist))
-        {
-            if (! (along >= f.cosOutside * dist))
-                continue;
-            // Within 0.3 + e radians of the centre, e = 6 / (960 dist) <= 0.625: the same as
-            // cos (off) >= cos (0.3 + e), with cos e and sin e from their series.
-            const float e = 6.0f / (960.0f * std::max (dist, 0.01f)), e2 = e * e;
-            const float cosE = 1.0f - e2 * (0.5f - e2 * (1.0f / 24.0f - e2 * (1.0f / 720.0f - e2 * (1.0f / 40320.0f))));
-            const float sinE = e * (1.0f - e2 * (1.0f / 6.0f - e2 * (1.0f / 120.0f - e2 * (1.0f / 5040.0f - e2 * (1.0f / 362880.0f)))));
-            if (! (along >= (f.cosWindow * cosE - f.sinWindow * sinE) * dist))
-                continue;
-        }
+        const float dxA = line.p0.x * f.a - l.ex, dyA = line.p0.y - l.ey;
         for (int i = 0; i < 6; ++i)
         {
-            if (! (dx * l.cs[i] + dy * l.sn[i] > 0.0f))
-                continue;
-            const float perp = std::abs (dx * l.sn[i] - dy * l.cs[i]) * 960.0f;
-            // Beyond 40 pixels a beam adds below 3e-5 (its strength is at most 0.3), all
-            // twelve together below a tenth of a byte step.
-            if (perp > 40.0f)
-                continue;
-            // The core is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-            const float core = perp < 7.0f ? std::exp (perp * perp * (-1.0f / 1.4f)) : 0.0f;
-            const float k = f.laserStrength[i] * (core + 0.3f * std::exp (perp * -0.2f));
-            c = c + f.pal[7] * k;
+            const float cs = l.cs[i], sn = l.sn[i];
+            const float perpA = (dxA * sn - dyA * cs) * 960.0f, perpB = (dxB * sn - dyB * cs) * 960.0f;
+            RowSpan span;
+            span.keepAbove (dxA * cs + dyA * sn, dxB * cs + dyB * sn);
+            span.keepAbove (40.0f - perpA, -perpB);
+            span.keepAbove (40.0f + perpA, perpB);
+            int x0, x1;
+            span.columns (f.W, x0, x1);
+            for (int x = x0; x < x1; ++x)
+            {
+                const Point sv = pixelPoint (f, 0, x, v);
+                const float dx = sv.x * f.a - l.ex, dy = sv.y - l.ey;
+                if (! inLaserWindow (f, l, dx, dy, length (dx, dy)))
+                    continue;
+                if (! (dx * cs + dy * sn > 0.0f))
+                    continue;
+                const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
+                if (perp > 40.0f)
+                    continue;
+                // The core is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
+                const float core = perp < 7.0f ? std::exp (perp * perp * (-1.0f / 1.4f)) : 0.0f;
+                const float k = f.laserStrength[i] * (core + 0.3f * std::exp (perp * -0.2f));
+                rr[x] += colour.r * k;
+                gg[x] += colour.g * k;
+                bb[x] += colour.b * k;
+            }
         }
     }
 }
@@ -552,14 +680,14 @@ struct SeatSpans
     }
 };
 
-// The people and seat backs of seats from .. to - 1 at a row's stage point, at pixel x.
-void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& spans, int x, C3& c) noexcept
+// The people and seat backs of seats from .. to - 1 of a row of layer `layer`, seat by
+// seat over each seat's columns (a pixel still meets its seats in their order).
+void audienceRow (const Frame& f, int layer, float v, int from, int to, const SeatSpans& spans, float* rr, float* gg, float* bb) noexcept
 {
     if (from >= to)
         return;
     const auto* seats = f.in.seats;
-    if (rs.y < seats[from].g.y - 190.0f * seats[from].a.z)
-        return;
+    const float top = seats[from].g.y - 190.0f * seats[from].a.z;
     const auto& s = f.s;
     const bool spill = s.look2.w > 0.5f;
     const C3 rimColour { std::min (f.ledAvg.r * 1.3f + 40.0f / 255.0f, 1.0f), std::min (f.ledAvg.g * 1.3f + 40.0f / 255.0f, 1.0f),
@@ -567,86 +695,92 @@ void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& span
     const float rimStrength = spill ? 0.85f : 0.25f;
     const C3 skin = C3 { 0.753f, 0.541f, 0.416f } * 0.32f;
     const C3 neck = C3 { 0.227f, 0.165f, 0.133f } * 0.32f;
-    const float px = rs.x * f.a, py = rs.y;
     for (int i = from; i < to; ++i)
     {
-        if (x < spans.x0[i] || x >= spans.x1[i])
-            continue;
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
-        const float qx = (px - seat.a.x * f.a) * inverseK, qy = (py - seat.a.y) * inverseK;
-        const float al = seat.a.w;
-        if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
+        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
         {
-            const C3 shirt = rgbOf (seat.b) * 0.32f;
-            auto paint = [&] (float d, C3 colour, float strength)
+            const Point rs = pixelPoint (f, layer, x, v);
+            if (rs.y < top)
+                continue;
+            const float px = rs.x * f.a, py = rs.y;
+            C3 c { rr[x], gg[x], bb[x] };
+            const float qx = (px - seat.a.x * f.a) * inverseK, qy = (py - seat.a.y) * inverseK;
+            const float al = seat.a.w;
+            if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
             {
-                const float cov = coverageBy (d, inverseW) * al;
-                c = mix (c, colour, cov * strength);
-                return cov;
-            };
-            auto rim = [&] (float d, float cov, float width)
-            {
-                c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
-            };
-            // Each shape is worked out only near its box: beyond half a pixel outside it
-            // covers nothing.
-            auto near = [&] (float x0, float y0, float x1, float y1, float r)
-            {
-                const float m = r + w;
-                return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
-            };
-            if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
-                c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
-            if (seat.c.w > 0.5f)
-                for (int side = 0; side < 2; ++side)
+                const C3 shirt = rgbOf (seat.b) * 0.32f;
+                auto paint = [&] (float d, C3 colour, float strength)
                 {
-                    const float ax = side == 0 ? -30.0f : 30.0f;
-                    const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
-                    if (near (ax, 0.0f, hx, hy, 5.5f))
-                        paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
-                    if (near (hx, hy, hx, hy, 6.5f))
+                    const float cov = coverageBy (d, inverseW) * al;
+                    c = mix (c, colour, cov * strength);
+                    return cov;
+                };
+                auto rim = [&] (float d, float cov, float width)
+                {
+                    c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
+                };
+                // Each shape is worked out only near its box: beyond half a pixel outside it
+                // covers nothing.
+                auto near = [&] (float x0, float y0, float x1, float y1, float r)
+                {
+                    const float m = r + w;
+                    return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
+                };
+                if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
+                    c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
+                if (seat.c.w > 0.5f)
+                    for (int side = 0; side < 2; ++side)
                     {
-                        const float d = length (qx - hx, qy - hy) - 6.5f;
-                        const float cov = paint (d, skin, 1.0f);
-                        if (qy <= hy)
-                            rim (d, cov, 1.2f);
+                        const float ax = side == 0 ? -30.0f : 30.0f;
+                        const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
+                        if (near (ax, 0.0f, hx, hy, 5.5f))
+                            paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
+                        if (near (hx, hy, hx, hy, 6.5f))
+                        {
+                            const float d = length (qx - hx, qy - hy) - 6.5f;
+                            const float cov = paint (d, skin, 1.0f);
+                            if (qy <= hy)
+                                rim (d, cov, 1.2f);
+                        }
                     }
+                if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
+                {
+                    const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
+                    const float cov = paint (d, shirt, 1.0f);
+                    if (qy <= 2.0f)
+                        rim (d, cov, 2.0f);
                 }
-            if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
-            {
-                const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
-                const float cov = paint (d, shirt, 1.0f);
-                if (qy <= 2.0f)
-                    rim (d, cov, 2.0f);
+                if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
+                    paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
+                if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
+                {
+                    const float d = length (qx, qy + 36.0f) - 22.0f;
+                    const float cov = paint (d, rgbOf (seat.c), 1.0f);
+                    if (qy <= -44.0f)
+                        rim (d, cov, 2.0f);
+                }
+                if (seat.d.w > 0.0f)
+                {
+                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+                    if (near (bx, by, tx, ty, 2.0f))
+                        paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
+                    const float d = capsule (qx, qy, bx + 0.55f * (tx - bx), by + 0.55f * (ty - by), tx, ty, 3.0f);
+                    const C3 stick = rgbOf (seat.d);
+                    paint (d, stick, seat.d.w);
+                    c = c + stick * (std::exp (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
+                }
             }
-            if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
-                paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
-            if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
+            const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
+            if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
             {
-                const float d = length (qx, qy + 36.0f) - 22.0f;
-                const float cov = paint (d, rgbOf (seat.c), 1.0f);
-                if (qy <= -44.0f)
-                    rim (d, cov, 2.0f);
+                c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
+                if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
+                    c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
             }
-            if (seat.d.w > 0.0f)
-            {
-                const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
-                if (near (bx, by, tx, ty, 2.0f))
-                    paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
-                const float d = capsule (qx, qy, bx + 0.55f * (tx - bx), by + 0.55f * (ty - by), tx, ty, 3.0f);
-                const C3 stick = rgbOf (seat.d);
-                paint (d, stick, seat.d.w);
-                c = c + stick * (std::exp (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
-            }
-        }
-        const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
-        if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
-        {
-            c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
-            if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
-                c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
     }
 }
@@ -914,45 +1048,57 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
         if (! crowdVideo)
             backSpans.find (f, 3, v, 0, f.frontStart);
         frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
-        const float inverseW = 1.0f / f.W;
+        // The layers one after another over the whole row, each where it can add something.
         for (int x = 0; x < W; ++x)
         {
-            const float u = ((float) x + 0.5f) * inverseW;
             C3 c;
-            const Point sv = layerPoint (s, 0, u, v);
-            venue (f, cache, sv, c);
-            floorAndLed (f, layerPoint (s, 1, u, v), c);
-            if (f.lasersOn)
-                lasers (f, sv.x * f.a, sv.y, c);
-            if (f.hazeOn)
-                haze (f, cache, layerPoint (s, 2, u, v), c);
-
-            const Point bs = layerPoint (s, 3, u, v);
-            if (crowdVideo)
+            venue (f, cache, pixelPoint (f, 0, x, v), c);
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+        }
+        headsRow (f, v, rr, gg, bb);
+        for (int x = 0; x < W; ++x)
+        {
+            C3 c { rr[x], gg[x], bb[x] };
+            floorAndLed (f, pixelPoint (f, 1, x, v), c);
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+        }
+        if (f.lasersOn)
+            lasersRow (f, v, rr, gg, bb);
+        if (f.hazeOn)
+            for (int x = 0; x < W; ++x)
             {
+                C3 c { rr[x], gg[x], bb[x] };
+                haze (f, cache, pixelPoint (f, 2, x, v), c);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            }
+        if (crowdVideo)
+            for (int x = 0; x < W; ++x)
+            {
+                const Point bs = pixelPoint (f, 3, x, v);
                 const float cu = (bs.x - s.crowd.x) / crowdW, cv = (bs.y - s.crowd.y) / crowdH;
                 if (cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f)
                 {
                     const auto colour = cpukernels::sampleBilinear (in.crowd, cu, cv / 2.0f);
                     const auto alpha = cpukernels::sampleBilinear (in.crowd, cu, 0.5f + cv / 2.0f);
-                    c = mix (c, C3 { colour.x, colour.y, colour.z }, alpha.y);
+                    const C3 c = mix (C3 { rr[x], gg[x], bb[x] }, C3 { colour.x, colour.y, colour.z }, alpha.y);
+                    rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
                 }
             }
-            else
-            {
-                audience (f, bs, 0, f.frontStart, backSpans, x, c);
-            }
-            audience (f, layerPoint (s, 4, u, v), f.frontStart, f.seatCount, frontSpans, x, c);
-            if (spill && v > 0.72f)
-            {
-                const float k = (v - 0.72f) / 0.28f;
-                c = mix (c, f.ledAvg * (1.0f - k), 0.08f + (0.35f - 0.08f) * k);
-            }
-            bursts (f, cache, bs, c);
+        else
+            audienceRow (f, 3, v, 0, f.frontStart, backSpans, rr, gg, bb);
+        audienceRow (f, 4, v, f.frontStart, f.seatCount, frontSpans, rr, gg, bb);
+        const bool spillRow = spill && v > 0.72f;
+        const float spillK = (v - 0.72f) / 0.28f;
+        const C3 spillColour = f.ledAvg * (1.0f - spillK);
+        const float spillAmount = 0.08f + (0.35f - 0.08f) * spillK;
+        for (int x = 0; x < W; ++x)
+        {
+            C3 c { rr[x], gg[x], bb[x] };
+            if (spillRow)
+                c = mix (c, spillColour, spillAmount);
+            bursts (f, cache, pixelPoint (f, 3, x, v), c);
             c = clamp01 (c);
-            rr[x] = c.r;
-            gg[x] = c.g;
-            bb[x] = c.b;
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
         if (in.front.run != nullptr)
             in.front.run (in.front.context, y, rr, gg, bb);
