@@ -227,6 +227,9 @@ struct Frame
     float ledK, ledM, ledBand, cellPixels;
     float ledWideH, ledTallH;   // the LED's size in output heights
     float glowReach, glowReachNear;   // beyond these distances from the LED its glow terms add less than 1/20 of a byte step
+    // The columns between the points where the smooth layers (the haze, the glow's colour)
+    // are worked out: 4 at 1080 rows and more, fewer in smaller pictures, 1 below 540.
+    int hazeStep = 1;
 
     Frame (const StageParams& sp, const cpukernels::Params& cp, const StageInputs& inputs) noexcept
         : s (sp), p (cp), in (inputs), look (cp)
@@ -305,6 +308,7 @@ struct Frame
         const float far2 = strength * 0.4f > 0.0002f ? 0.01f * std::log (strength * 0.4f / 0.0002f) : 0.0f;
         glowReach = std::isfinite (far1 + far2) ? std::max (far1, far2) : 1.0e30f;
         glowReachNear = std::isfinite (far2) ? far2 : 1.0e30f;
+        hazeStep = std::clamp ((int) (std::min (W, H) / 270.0f), 1, 4);
     }
 
     // The camera coordinate of an LED point.
@@ -486,7 +490,59 @@ void headsRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcep
     }
 }
 
-void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
+// The glow's colour from the camera's smallest levels, as seen from a LED point.
+C3 glowColourAt (const Frame& f, float lu, float lv) noexcept
+{
+    float cu, cv;
+    f.cameraAt (lu, lv, cu, cv);
+    const auto m = cpukernels::sampleLevels (f.in.cameraLevels, cu, cv, 5.0f);
+    const C3 glow { m.x, m.y, m.z };
+    return f.composite ? mix (glow, f.pal[9], 0.5f) : glow;
+}
+
+// The glow's colour along a row, worked out on every `step`-th column and joined by
+// straight lines: it comes from a level of the camera 32 times smaller than the camera,
+// which changes little over a few pixels. The two columns around the last pixel are kept.
+struct GlowColours
+{
+    int k = -1;
+    bool valid = false;
+    C3 left, right;
+
+    bool sample (const Frame& f, int x, float v, C3& c) const noexcept
+    {
+        const Point ss = pixelPoint (f, 1, x, v);
+        float lu, lv;
+        if (! f.toLed (ss.x, ss.y, lu, lv))
+            return false;
+        c = glowColourAt (f, lu, lv);
+        return true;
+    }
+
+    C3 at (const Frame& f, int x, float v, float lu, float lv) noexcept
+    {
+        const int step = f.hazeStep;
+        if (step == 1)
+            return glowColourAt (f, lu, lv);
+        const int first = x - x % step;
+        if (first != k)
+        {
+            if (first == k + step && valid)
+            {
+                left = right;
+                valid = sample (f, first + step, v, right);
+            }
+            else
+                valid = sample (f, first, v, left) && sample (f, first + step, v, right);
+            k = first;
+        }
+        if (! valid)   // a column behind the viewer: this pixel's own colour
+            return glowColourAt (f, lu, lv);
+        return mix (left, right, (float) (x - first) * (1.0f / (float) step));
+    }
+};
+
+void floorAndLed (const Frame& f, GlowColours& glowColours, int x, float v, Point ss, C3& c) noexcept
 {
     const auto& s = f.s;
     const float y0 = s.floorv.x, y1 = s.floorv.y;
@@ -534,16 +590,7 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
     const float d = length (ox * f.ledWideH, oy * f.ledTallH);
     if (! (d < f.glowReach))
         return;
-    C3 glow = f.ledAvg;
-    if (f.full && f.levels)
-    {
-        float cu, cv;
-        f.cameraAt (lu, lv, cu, cv);
-        const auto m = cpukernels::sampleLevels (f.in.cameraLevels, cu, cv, 5.0f);
-        glow = { m.x, m.y, m.z };
-        if (f.composite)
-            glow = mix (glow, f.pal[9], 0.5f);
-    }
+    const C3 glow = f.full && f.levels ? glowColours.at (f, x, v, lu, lv) : f.ledAvg;
     const float g = s.look.x;
     // exp (-d / 0.01) is the cube of exp (-d / 0.03).
     const float far = std::exp (d * (-1.0f / 0.03f));
@@ -612,7 +659,8 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
     }
 }
 
-void haze (const Frame& f, Caches& cache, Point hs, C3& c) noexcept
+// The haze's amount at a point of its layer.
+float hazeAt (const Frame& f, Caches& cache, Point hs) noexcept
 {
     const float hx = hs.x * f.a, hy = hs.y, t = f.t;
     const float n = 0.6f * cache.noise[0].at (hx * 4.0f + 0.04f * t, hy * 5.0f)
@@ -620,8 +668,30 @@ void haze (const Frame& f, Caches& cache, Point hs, C3& c) noexcept
     float low = 0.0f;
     if (hy > 0.58f && hy < 0.80f)
         low = smoothstep (0.58f, 0.66f, hy) * smoothstep (0.80f, 0.70f, hy) * cache.noise[2].at (hx * 3.0f + 0.09f * t, hy * 8.0f);
-    const float hz = f.s.look2.z * ((0.35f + 0.15f * f.energy) * n * 0.4f + low * 0.35f);
-    c = { 1.0f - (1.0f - c.r) * (1.0f - hz * 0.9f), 1.0f - (1.0f - c.g) * (1.0f - hz * 0.92f), 1.0f - (1.0f - c.b) * (1.0f - hz) };
+    return f.s.look2.z * ((0.35f + 0.15f * f.energy) * n * 0.4f + low * 0.35f);
+}
+
+// The haze screen-blended over a row. Its amount is worked out on every `step`-th column
+// and joined by straight lines: its finest detail is nine noise cells per stage height,
+// over a hundred pixels of a full-size picture, so the lines stay well within a byte step.
+void hazeRow (const Frame& f, Caches& cache, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const int W = (int) f.W, step = f.hazeStep;
+    const float inverseStep = 1.0f / (float) step;
+    float left = hazeAt (f, cache, pixelPoint (f, 2, 0, v)), right = hazeAt (f, cache, pixelPoint (f, 2, step, v));
+    for (int x = 0, k = 0; x < W; ++x)
+    {
+        if (x - k >= step)
+        {
+            k += step;
+            left = right;
+            right = hazeAt (f, cache, pixelPoint (f, 2, k + step, v));
+        }
+        const float hz = left + (right - left) * ((float) (x - k) * inverseStep);
+        rr[x] = 1.0f - (1.0f - rr[x]) * (1.0f - hz * 0.9f);
+        gg[x] = 1.0f - (1.0f - gg[x]) * (1.0f - hz * 0.92f);
+        bb[x] = 1.0f - (1.0f - bb[x]) * (1.0f - hz);
+    }
 }
 
 // The columns of an output row where a seat's person or seat back may be drawn: only
@@ -1056,21 +1126,17 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
         headsRow (f, v, rr, gg, bb);
+        GlowColours glowColours;
         for (int x = 0; x < W; ++x)
         {
             C3 c { rr[x], gg[x], bb[x] };
-            floorAndLed (f, pixelPoint (f, 1, x, v), c);
+            floorAndLed (f, glowColours, x, v, pixelPoint (f, 1, x, v), c);
             rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
         if (f.lasersOn)
             lasersRow (f, v, rr, gg, bb);
         if (f.hazeOn)
-            for (int x = 0; x < W; ++x)
-            {
-                C3 c { rr[x], gg[x], bb[x] };
-                haze (f, cache, pixelPoint (f, 2, x, v), c);
-                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
-            }
+            hazeRow (f, cache, v, rr, gg, bb);
         if (crowdVideo)
             for (int x = 0; x < W; ++x)
             {
