@@ -2,6 +2,7 @@
 #include "camera/linux/PixelBuffer.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zvcam::stagekernel
@@ -48,6 +49,23 @@ inline float coverage (float d, float w) noexcept { return clamp01 (0.5f - d / w
 inline float coverageBy (float d, float inverseW) noexcept { return clamp01 (0.5f - d * inverseW); }
 
 inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * y); }
+
+// e^x for x <= 0 without a library call: 2^(x log2 e) as a power of two times a
+// polynomial of the fraction, within 2e-6 of e^x relative (a thousandth of a byte step for
+// values up to 1). 0 below -87, and for NaN.
+inline float expNegative (float x) noexcept
+{
+    if (! (x > -87.0f))
+        return 0.0f;
+    const float t = std::min (x, 0.0f) * 1.44269504f;
+    const float whole = std::floor (t), f = t - whole;
+    const float p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f
+                    + f * (0.00133335581f + f * (0.000154035304f + f * 0.0000152527338f))))));
+    const int32_t bits = ((int32_t) whole + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    return p * scale;
+}
 
 inline float capsule (float px, float py, float ax, float ay, float bx, float by, float r) noexcept
 {
@@ -230,6 +248,7 @@ struct Frame
     // The columns between the points where the smooth layers (the haze, the glow's colour)
     // are worked out: 4 at 1080 rows and more, fewer in smaller pictures, 1 below 540.
     int hazeStep = 1;
+    bool burstsOn = false;   // confetti or orbs still in the air
 
     Frame (const StageParams& sp, const cpukernels::Params& cp, const StageInputs& inputs) noexcept
         : s (sp), p (cp), in (inputs), look (cp)
@@ -309,6 +328,8 @@ struct Frame
         glowReach = std::isfinite (far1 + far2) ? std::max (far1, far2) : 1.0e30f;
         glowReachNear = std::isfinite (far2) ? far2 : 1.0e30f;
         hazeStep = std::clamp ((int) (std::min (W, H) / 270.0f), 1, 4);
+        for (const auto& b : s.burst)
+            burstsOn = burstsOn || (b.x > 0.5f && b.x < 1.5f && b.y < 5.0f) || (b.x > 1.5f && b.x < 2.5f && b.y < 2.6f);
     }
 
     // The camera coordinate of an LED point.
@@ -352,7 +373,7 @@ struct Frame
         const float dark = (cellY >= 0.75f ? s.look.y * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? s.look.z * 0.35f : 0.0f);
         c = c * (1.0f - dark);
         const float band = (lv - ledBand) * (1.0f / 0.06f);
-        const float scan = std::abs (band) < 4.5f ? s.look.y * 0.09f * std::exp (-band * band) : 0.0f;   // beyond: below 1e-9
+        const float scan = std::abs (band) < 4.5f ? s.look.y * 0.09f * expNegative (-band * band) : 0.0f;   // beyond: below 1e-9
         return clamp01 (c + C3 { scan, scan, scan });
     }
 
@@ -593,7 +614,7 @@ void floorAndLed (const Frame& f, GlowColours& glowColours, int x, float v, Poin
     const C3 glow = f.full && f.levels ? glowColours.at (f, x, v, lu, lv) : f.ledAvg;
     const float g = s.look.x;
     // exp (-d / 0.01) is the cube of exp (-d / 0.03).
-    const float far = std::exp (d * (-1.0f / 0.03f));
+    const float far = expNegative (d * (-1.0f / 0.03f));
     const float near = d < f.glowReachNear ? g * 0.4f * (far * far * far) : 0.0f;
     c = c + glow * (s.look.w * (g * 0.85f * far + near) * 0.8f);
 }
@@ -649,8 +670,8 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
                 if (perp > 40.0f)
                     continue;
                 // The core is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-                const float core = perp < 7.0f ? std::exp (perp * perp * (-1.0f / 1.4f)) : 0.0f;
-                const float k = f.laserStrength[i] * (core + 0.3f * std::exp (perp * -0.2f));
+                const float core = perp < 7.0f ? expNegative (perp * perp * (-1.0f / 1.4f)) : 0.0f;
+                const float k = f.laserStrength[i] * (core + 0.3f * expNegative (perp * -0.2f));
                 rr[x] += colour.r * k;
                 gg[x] += colour.g * k;
                 bb[x] += colour.b * k;
@@ -840,7 +861,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
                     const float d = capsule (qx, qy, bx + 0.55f * (tx - bx), by + 0.55f * (ty - by), tx, ty, 3.0f);
                     const C3 stick = rgbOf (seat.d);
                     paint (d, stick, seat.d.w);
-                    c = c + stick * (std::exp (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
+                    c = c + stick * (expNegative (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
                 }
             }
             const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
@@ -917,7 +938,7 @@ void bursts (const Frame& f, Caches& cache, Point bs, C3& c) noexcept
             {
                 const float r = length (bx - col.x[j], by - col.y[j]);
                 if (r < 0.1f)   // the glow beyond is far below one step of a byte
-                    c = c + col.colour[j] * ((smoothstep (0.004f, 0.0f, r) + 0.5f * std::exp (-r / 0.008f)) * fade);
+                    c = c + col.colour[j] * ((smoothstep (0.004f, 0.0f, r) + 0.5f * expNegative (-r / 0.008f)) * fade);
             }
         }
     }
@@ -1162,7 +1183,8 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             C3 c { rr[x], gg[x], bb[x] };
             if (spillRow)
                 c = mix (c, spillColour, spillAmount);
-            bursts (f, cache, pixelPoint (f, 3, x, v), c);
+            if (f.burstsOn)
+                bursts (f, cache, pixelPoint (f, 3, x, v), c);
             c = clamp01 (c);
             rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
