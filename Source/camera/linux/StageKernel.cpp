@@ -791,6 +791,10 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
+        // Beyond this distance from the light stick its glow adds below 0.0002.
+        const float glow = 0.45f * seat.g.z;
+        const float reach = glow > 0.0002f ? (5.0f + 14.0f * seat.g.z) * std::log (glow / 0.0002f) : 0.0f;
+        const float stickReach = std::isfinite (reach) ? reach : 1.0e30f;
         for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
         {
             const Point rs = pixelPoint (f, layer, x, v);
@@ -858,10 +862,14 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
                     const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
                     if (near (bx, by, tx, ty, 2.0f))
                         paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
-                    const float d = capsule (qx, qy, bx + 0.55f * (tx - bx), by + 0.55f * (ty - by), tx, ty, 3.0f);
-                    const C3 stick = rgbOf (seat.d);
-                    paint (d, stick, seat.d.w);
-                    c = c + stick * (expNegative (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
+                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
+                    if (near (gx, gy, tx, ty, 3.0f + stickReach))
+                    {
+                        const float d = capsule (qx, qy, gx, gy, tx, ty, 3.0f);
+                        const C3 stick = rgbOf (seat.d);
+                        paint (d, stick, seat.d.w);
+                        c = c + stick * (expNegative (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
+                    }
                 }
             }
             const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
