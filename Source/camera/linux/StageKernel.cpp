@@ -715,8 +715,18 @@ void hazeRow (const Frame& f, Caches& cache, float v, float* rr, float* gg, floa
     }
 }
 
+// Beyond this distance (in a person's units) from a light stick its glow adds below 0.0002.
+inline float stickReach (const stage::SeatGpu& seat) noexcept
+{
+    const float glow = 0.45f * seat.g.z;
+    const float reach = glow > 0.0002f ? (5.0f + 14.0f * seat.g.z) * std::log (glow / 0.0002f) : 0.0f;
+    return std::isfinite (reach) ? reach : 1.0e30f;
+}
+
 // The columns of an output row where a seat's person or seat back may be drawn: only
-// those seats are tested at a pixel (the tests themselves are unchanged).
+// those are visited (the tests at a pixel are unchanged). A person is a few shapes in a
+// box of 220 x 240 of its units; a row meets only some of them, each on the columns of its
+// own box, so the row's columns are those of the boxes of the shapes it crosses.
 struct SeatSpans
 {
     int x0[maxSeats], x1[maxSeats];
@@ -724,49 +734,64 @@ struct SeatSpans
     // For the row at v of layer `layer`, seats from .. to - 1.
     void find (const Frame& f, int layer, float v, int from, int to) noexcept
     {
-        const auto& s = f.s;
-        const auto& mx = s.mat[layer * 3];
-        const auto& my = s.mat[layer * 3 + 1];
-        const float ax = mx.x, bx = mx.y * v + mx.z, ay = my.x, by = my.y * v + my.z;
+        const auto line = rowLine (f.s, layer, v);
         const int W = (int) f.W;
         for (int i = from; i < to; ++i)
         {
             const auto& seat = f.in.seats[i];
-            const float k = std::max (seat.a.z, 0.00001f);
-            // Where a stage coordinate A u + B lies within r of c, as u lo .. hi.
-            auto within = [] (float A, float B, float c, float r, float& lo, float& hi)
+            const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
+            const float margin = f.aa * inverseK + 1.0f;   // the shapes' reach of half a pixel, and more
+            int first = W, last = 0;
+            // The columns where the point (qx, qy) = (A + B u) lies in [x0, x1] x [y0, y1].
+            auto add = [&] (float xA, float xB, float yA, float yB, float bx0, float bx1, float by0, float by1, bool person)
             {
-                if (std::abs (A) < 1.0e-9f)
+                RowSpan span;
+                span.keepAbove (xA - (bx0 - margin), xB);
+                span.keepAbove ((bx1 + margin) - xA, -xB);
+                span.keepAbove (yA - (by0 - margin), yB);
+                span.keepAbove ((by1 + margin) - yA, -yB);
+                if (person)
                 {
-                    const bool in = std::abs (B - c) < r;
-                    lo = in ? -1.0e9f : 1.0f;
-                    hi = in ? 1.0e9f : 0.0f;
-                    return;
+                    // The person's own box, outside which nothing of it is drawn.
+                    span.keepAbove (xA + 110.0f, xB);
+                    span.keepAbove (110.0f - xA, -xB);
+                    span.keepAbove (yA + 170.0f, yB);
+                    span.keepAbove (70.0f - yA, -yB);
                 }
-                lo = (c - r - B) / A;
-                hi = (c + r - B) / A;
-                if (lo > hi)
-                    std::swap (lo, hi);
+                int c0, c1;
+                span.columns (f.W, c0, c1);
+                if (c0 < c1)
+                    first = std::min (first, c0), last = std::max (last, c1);
             };
-            float plo, phi, qlo, qhi, blo, bhi, clo, chi;
-            within (ax, bx, seat.a.x, 110.0f * k / f.a, plo, phi);
-            within (ay, by, seat.a.y - 50.0f * k, 120.0f * k, qlo, qhi);
-            within (ax, bx, seat.g.x, 45.0f * k / f.a, blo, bhi);
-            within (ay, by, seat.g.y + 38.0f * k, 36.0f * k, clo, chi);
-            const float lo = std::min (std::max (plo, qlo), std::max (blo, clo));
-            const float hi = std::max (std::min (phi, qhi), std::min (bhi, chi));
-            if (! (lo <= hi))
+            // The person's point: qx = (a x - a seat.a.x) / k, qy = (y - seat.a.y) / k.
+            const float qxA = (line.p0.x * f.a - seat.a.x * f.a) * inverseK, qxB = line.du.x * f.a * inverseK;
+            const float qyA = (line.p0.y - seat.a.y) * inverseK, qyB = line.du.y * inverseK;
+            if (seat.a.w > 0.01f)
             {
-                // Nowhere on this row, or NaN: test every pixel when in doubt.
-                const bool nowhere = lo > hi;
-                x0[i] = nowhere ? W : 0;
-                x1[i] = nowhere ? 0 : W;
-                continue;
+                auto shape = [&] (float bx0, float bx1, float by0, float by1) { add (qxA, qxB, qyA, qyB, bx0, bx1, by0, by1, true); };
+                if (seat.b.w > 0.5f)
+                    shape (-90.0f, 90.0f, -100.0f, 80.0f);   // the VIP's glow
+                if (seat.c.w > 0.5f)
+                {
+                    shape (std::min (-30.0f, seat.e.x) - 6.5f, std::max (-30.0f, seat.e.x) + 6.5f, std::min (0.0f, seat.e.y) - 6.5f, std::max (0.0f, seat.e.y) + 6.5f);
+                    shape (std::min (30.0f, seat.e.z) - 6.5f, std::max (30.0f, seat.e.z) + 6.5f, std::min (0.0f, seat.e.w) - 6.5f, std::max (0.0f, seat.e.w) + 6.5f);
+                }
+                shape (-46.0f, 46.0f, -32.0f, 14.0f);   // body
+                shape (-8.0f, 8.0f, -26.0f, -10.0f);    // neck
+                shape (-22.0f, 22.0f, -58.0f, -14.0f);  // head
+                if (seat.d.w > 0.0f)
+                {
+                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by), r = 3.0f + stickReach (seat);
+                    shape (std::min (bx, tx) - 2.0f, std::max (bx, tx) + 2.0f, std::min (by, ty) - 2.0f, std::max (by, ty) + 2.0f);
+                    shape (std::min (gx, tx) - r, std::max (gx, tx) + r, std::min (gy, ty) - r, std::max (gy, ty) + r);
+                }
             }
-            // Pixel x has u = (x + 0.5) / W; two pixels of margin for rounding.
-            const float first = std::floor (lo * f.W - 0.5f) - 2.0f, last = std::ceil (hi * f.W - 0.5f) + 2.0f;
-            x0[i] = first > 0.0f ? (first < (float) W ? (int) first : W) : 0;
-            x1[i] = last > 0.0f ? (last < (float) W ? (int) last + 1 : W) : 0;
+            // The seat back: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
+            add ((line.p0.x * f.a - seat.g.x * f.a) * inverseK, qxB, (line.p0.y - seat.g.y) * inverseK - 38.0f, qyB,
+                 -45.0f, 45.0f, -36.0f, 36.0f, false);
+            x0[i] = first;
+            x1[i] = last;
         }
     }
 };
@@ -791,10 +816,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
-        // Beyond this distance from the light stick its glow adds below 0.0002.
-        const float glow = 0.45f * seat.g.z;
-        const float reach = glow > 0.0002f ? (5.0f + 14.0f * seat.g.z) * std::log (glow / 0.0002f) : 0.0f;
-        const float stickReach = std::isfinite (reach) ? reach : 1.0e30f;
+        const float reach = stickReach (seat);
         for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
         {
             const Point rs = pixelPoint (f, layer, x, v);
@@ -863,7 +885,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
                     if (near (bx, by, tx, ty, 2.0f))
                         paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
                     const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
-                    if (near (gx, gy, tx, ty, 3.0f + stickReach))
+                    if (near (gx, gy, tx, ty, 3.0f + reach))
                     {
                         const float d = capsule (qx, qy, gx, gy, tx, ty, 3.0f);
                         const C3 stick = rgbOf (seat.d);
