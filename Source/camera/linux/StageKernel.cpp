@@ -51,16 +51,15 @@ inline float coverageBy (float d, float inverseW) noexcept { return clamp01 (0.5
 inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * y); }
 
 // e^x for x <= 0 without a library call: 2^(x log2 e) as a power of two times a
-// polynomial of the fraction, within 2e-6 of e^x relative (a thousandth of a byte step for
-// values up to 1). 0 below -87, and for NaN.
+// polynomial of the rest (within half of 1 either way), within 3e-6 of e^x relative (a
+// thousandth of a byte step for values up to 1). 0 below -87, and for NaN.
 inline float expNegative (float x) noexcept
 {
     if (! (x > -87.0f))
         return 0.0f;
     const float t = std::min (x, 0.0f) * 1.44269504f;
-    const float whole = std::floor (t), f = t - whole;
-    const float p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f
-                    + f * (0.00133335581f + f * (0.000154035304f + f * 0.0000152527338f))))));
+    const float whole = std::floor (t + 0.5f), f = t - whole;
+    const float p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * 0.00133335581f))));
     const int32_t bits = ((int32_t) whole + 127) << 23;
     float scale;
     std::memcpy (&scale, &bits, sizeof scale);
@@ -816,7 +815,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
-        const float reach = stickReach (seat);
+        const float reach = stickReach (seat), stickFall = -1.0f / (5.0f + 14.0f * seat.g.z);
         for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
         {
             const Point rs = pixelPoint (f, layer, x, v);
@@ -890,7 +889,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
                         const float d = capsule (qx, qy, gx, gy, tx, ty, 3.0f);
                         const C3 stick = rgbOf (seat.d);
                         paint (d, stick, seat.d.w);
-                        c = c + stick * (expNegative (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
+                        c = c + stick * (expNegative (std::max (d, 0.0f) * stickFall) * 0.45f * seat.g.z);
                     }
                 }
             }
