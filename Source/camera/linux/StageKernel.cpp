@@ -52,18 +52,19 @@ inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * 
 
 // e^x for x <= 0 without a library call: 2^(x log2 e) as a power of two times a
 // polynomial of the rest (within half of 1 either way), within 3e-6 of e^x relative (a
-// thousandth of a byte step for values up to 1). 0 below -87, and for NaN.
+// thousandth of a byte step for values up to 1). 0 below -87, and for NaN. Written
+// without branches, so loops over a row of it vectorise.
 inline float expNegative (float x) noexcept
 {
-    if (! (x > -87.0f))
-        return 0.0f;
-    const float t = std::min (x, 0.0f) * 1.44269504f;
-    const float whole = std::floor (t + 0.5f), f = t - whole;
+    const float t = (x < -87.0f ? -87.0f : (x < 0.0f ? x : 0.0f)) * 1.44269504f;
+    const int32_t whole = (int32_t) (t - 0.5f);   // t <= 0: toward zero, so within half of t
+    const float f = t - (float) whole;
     const float p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * 0.00133335581f))));
-    const int32_t bits = ((int32_t) whole + 127) << 23;
+    const int32_t bits = (whole + 127) << 23;
     float scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    return p * scale;
+    const float e = p * scale;
+    return x > -87.0f ? e : 0.0f;
 }
 
 inline float capsule (float px, float py, float ax, float ay, float bx, float by, float r) noexcept
@@ -619,21 +620,18 @@ void floorAndLed (const Frame& f, GlowColours& glowColours, int x, float v, Poin
 }
 
 // Whether a point (dx, dy from a laser's source, `dist` away) is inside its fan's window,
-// 0.3 to 0.925 radians either side of its centre: the angle is worked out only where the
-// cosine does not already settle it.
+// 0.3 to 0.925 radians either side of its centre, by cosines instead of the angle.
 inline bool inLaserWindow (const Frame& f, const Frame::Laser& l, float dx, float dy, float dist) noexcept
 {
     const float along = dx * l.ccs + dy * l.csn;   // cos (off) x dist
-    if (along >= f.cosInside * dist)
-        return true;
-    if (! (along >= f.cosOutside * dist))
-        return false;
     // Within 0.3 + e radians of the centre, e = 6 / (960 dist) <= 0.625: the same as
     // cos (off) >= cos (0.3 + e), with cos e and sin e from their series.
     const float e = 6.0f / (960.0f * std::max (dist, 0.01f)), e2 = e * e;
     const float cosE = 1.0f - e2 * (0.5f - e2 * (1.0f / 24.0f - e2 * (1.0f / 720.0f - e2 * (1.0f / 40320.0f))));
     const float sinE = e * (1.0f - e2 * (1.0f / 6.0f - e2 * (1.0f / 120.0f - e2 * (1.0f / 5040.0f - e2 * (1.0f / 362880.0f)))));
-    return along >= (f.cosWindow * cosE - f.sinWindow * sinE) * dist;
+    const bool inside = along >= f.cosInside * dist, outside = ! (along >= f.cosOutside * dist);
+    const bool edge = along >= (f.cosWindow * cosE - f.sinWindow * sinE) * dist;
+    return ((int) inside | ((int) ! outside & (int) edge)) != 0;
 }
 
 // The two fans of six beams over a row. Beyond 40 pixels a beam adds below 3e-5 (its
@@ -657,20 +655,21 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             span.keepAbove (40.0f + perpA, perpB);
             int x0, x1;
             span.columns (f.W, x0, x1);
+            // Without branches, so the compiler draws four pixels at a time.
+            const float strength = f.laserStrength[i];
             for (int x = x0; x < x1; ++x)
             {
                 const Point sv = pixelPoint (f, 0, x, v);
                 const float dx = sv.x * f.a - l.ex, dy = sv.y - l.ey;
-                if (! inLaserWindow (f, l, dx, dy, length (dx, dy)))
-                    continue;
-                if (! (dx * cs + dy * sn > 0.0f))
-                    continue;
                 const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
-                if (perp > 40.0f)
-                    continue;
-                // The core is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-                const float core = perp < 7.0f ? expNegative (perp * perp * (-1.0f / 1.4f)) : 0.0f;
-                const float k = f.laserStrength[i] * (core + 0.3f * expNegative (perp * -0.2f));
+                const bool window = inLaserWindow (f, l, dx, dy, length (dx, dy)), ahead = dx * cs + dy * sn > 0.0f;
+                const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
+                // Both terms are worked out everywhere and kept where they count: the core is
+                // below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
+                const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f)), tailTerm = expNegative (perp * -0.2f);
+                const float core = perp < 7.0f ? coreTerm : 0.0f;
+                const float beam = strength * (core + 0.3f * tailTerm);
+                const float k = on ? beam : 0.0f;
                 rr[x] += colour.r * k;
                 gg[x] += colour.g * k;
                 bb[x] += colour.b * k;
