@@ -794,6 +794,34 @@ struct SeatSpans
     }
 };
 
+// A light stick's glow over a seat's columns x0 .. x1 - 1 of a row, within its person's
+// box and the distance where it still adds 0.0002; without branches, so the compiler
+// works out four pixels at a time.
+void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& seat, float top, int x0, int x1,
+                   float* rr, float* gg, float* bb) noexcept
+{
+    const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k, w = f.aa * inverseK;
+    const float fall = -1.0f / (5.0f + 14.0f * seat.g.z), strength = 0.45f * seat.g.z;
+    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
+    const float m = 3.0f + stickReach (seat) + w;
+    const float boxX0 = std::min (gx, tx) - m, boxX1 = std::max (gx, tx) + m, boxY0 = std::min (gy, ty) - m, boxY1 = std::max (gy, ty) + m;
+    const C3 stick = rgbOf (seat.d);
+    for (int x = x0; x < x1; ++x)
+    {
+        const Point rs = pixelPoint (f, layer, x, v);
+        const float qx = (rs.x * f.a - seat.a.x * f.a) * inverseK, qy = (rs.y - seat.a.y) * inverseK;
+        const bool inPerson = ((int) (rs.y >= top) & (int) (std::abs (qx) < 110.0f) & (int) (qy > -170.0f) & (int) (qy < 70.0f)) != 0;
+        const bool near = ((int) (qx > boxX0) & (int) (qx < boxX1) & (int) (qy > boxY0) & (int) (qy < boxY1)) != 0;
+        const float d = capsule (qx, qy, gx, gy, tx, ty, 3.0f);
+        const float glow = expNegative (std::max (d, 0.0f) * fall) * strength;
+        const float add = inPerson && near ? glow : 0.0f;
+        rr[x] += stick.r * add;
+        gg[x] += stick.g * add;
+        bb[x] += stick.b * add;
+    }
+}
+
 // The people and seat backs of seats from .. to - 1 of a row of layer `layer`, seat by
 // seat over each seat's columns (a pixel still meets its seats in their order).
 void audienceRow (const Frame& f, int layer, float v, int from, int to, const SeatSpans& spans, float* rr, float* gg, float* bb) noexcept
@@ -814,7 +842,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
-        const float reach = stickReach (seat), stickFall = -1.0f / (5.0f + 14.0f * seat.g.z);
+        // The person's shapes, its light stick's glow, then its seat back.
         for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
         {
             const Point rs = pixelPoint (f, layer, x, v);
@@ -883,15 +911,21 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
                     if (near (bx, by, tx, ty, 2.0f))
                         paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
                     const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
-                    if (near (gx, gy, tx, ty, 3.0f + reach))
-                    {
-                        const float d = capsule (qx, qy, gx, gy, tx, ty, 3.0f);
-                        const C3 stick = rgbOf (seat.d);
-                        paint (d, stick, seat.d.w);
-                        c = c + stick * (expNegative (std::max (d, 0.0f) * stickFall) * 0.45f * seat.g.z);
-                    }
+                    if (near (gx, gy, tx, ty, 3.0f))
+                        paint (capsule (qx, qy, gx, gy, tx, ty, 3.0f), rgbOf (seat.d), seat.d.w);
                 }
             }
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+        }
+        if (seat.d.w > 0.0f && seat.a.w > 0.01f)
+            stickGlowRow (f, layer, v, seat, top, spans.x0[i], spans.x1[i], rr, gg, bb);
+        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
+        {
+            const Point rs = pixelPoint (f, layer, x, v);
+            if (rs.y < top)
+                continue;
+            const float px = rs.x * f.a, py = rs.y;
+            C3 c { rr[x], gg[x], bb[x] };
             const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
             if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
             {
