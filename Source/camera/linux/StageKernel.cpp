@@ -620,17 +620,19 @@ void floorAndLed (const Frame& f, GlowColours& glowColours, int x, float v, Poin
 }
 
 // Whether a point (dx, dy from a laser's source, `dist` away) is inside its fan's window,
-// 0.3 to 0.925 radians either side of its centre, by cosines instead of the angle.
-inline bool inLaserWindow (const Frame& f, const Frame::Laser& l, float dx, float dy, float dist) noexcept
+// 0.3 to 0.925 radians either side of its centre (ccs, csn), by cosines instead of the
+// angle (the Frame's cosines of the window's edges).
+inline bool inLaserWindow (float cosInside, float cosOutside, float cosWindow, float sinWindow, float ccs, float csn,
+                           float dx, float dy, float dist) noexcept
 {
-    const float along = dx * l.ccs + dy * l.csn;   // cos (off) x dist
+    const float along = dx * ccs + dy * csn;   // cos (off) x dist
     // Within 0.3 + e radians of the centre, e = 6 / (960 dist) <= 0.625: the same as
     // cos (off) >= cos (0.3 + e), with cos e and sin e from their series.
     const float e = 6.0f / (960.0f * std::max (dist, 0.01f)), e2 = e * e;
     const float cosE = 1.0f - e2 * (0.5f - e2 * (1.0f / 24.0f - e2 * (1.0f / 720.0f - e2 * (1.0f / 40320.0f))));
     const float sinE = e * (1.0f - e2 * (1.0f / 6.0f - e2 * (1.0f / 120.0f - e2 * (1.0f / 5040.0f - e2 * (1.0f / 362880.0f)))));
-    const bool inside = along >= f.cosInside * dist, outside = ! (along >= f.cosOutside * dist);
-    const bool edge = along >= (f.cosWindow * cosE - f.sinWindow * sinE) * dist;
+    const bool inside = along >= cosInside * dist, outside = ! (along >= cosOutside * dist);
+    const bool edge = along >= (cosWindow * cosE - sinWindow * sinE) * dist;
     return ((int) inside | ((int) ! outside & (int) edge)) != 0;
 }
 
@@ -655,14 +657,21 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             span.keepAbove (40.0f + perpA, perpB);
             int x0, x1;
             span.columns (f.W, x0, x1);
-            // Without branches, so the compiler draws four pixels at a time.
-            const float strength = f.laserStrength[i];
+            // Without branches and with every term in a local, so the compiler draws four
+            // pixels at a time.
+            const float strength = f.laserStrength[i], a = f.a, ex = l.ex, ey = l.ey, ccs = l.ccs, csn = l.csn;
+            const float cosInside = f.cosInside, cosOutside = f.cosOutside, cosWindow = f.cosWindow, sinWindow = f.sinWindow;
+            const float inverseW = 1.0f / f.W;
+            const auto& m0 = f.s.mat[0];
+            const auto& m1 = f.s.mat[1];
+            const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
             for (int x = x0; x < x1; ++x)
             {
-                const Point sv = pixelPoint (f, 0, x, v);
-                const float dx = sv.x * f.a - l.ex, dy = sv.y - l.ey;
+                const float u = ((float) x + 0.5f) * inverseW;
+                const float dx = (ux * u + vx + zx) * a - ex, dy = (uy * u + vy + zy) - ey;
                 const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
-                const bool window = inLaserWindow (f, l, dx, dy, length (dx, dy)), ahead = dx * cs + dy * sn > 0.0f;
+                const bool window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
+                const bool ahead = dx * cs + dy * sn > 0.0f;
                 const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
                 // Both terms are worked out everywhere and kept where they count: the core is
                 // below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
@@ -807,10 +816,15 @@ void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& sea
     const float m = 3.0f + stickReach (seat) + w;
     const float boxX0 = std::min (gx, tx) - m, boxX1 = std::max (gx, tx) + m, boxY0 = std::min (gy, ty) - m, boxY1 = std::max (gy, ty) + m;
     const C3 stick = rgbOf (seat.d);
+    const float a = f.a, inverseW = 1.0f / f.W, sx = seat.a.x * f.a, sy = seat.a.y;
+    const auto& m0 = f.s.mat[layer * 3];
+    const auto& m1 = f.s.mat[layer * 3 + 1];
+    const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
     for (int x = x0; x < x1; ++x)
     {
-        const Point rs = pixelPoint (f, layer, x, v);
-        const float qx = (rs.x * f.a - seat.a.x * f.a) * inverseK, qy = (rs.y - seat.a.y) * inverseK;
+        const float u = ((float) x + 0.5f) * inverseW;
+        const Point rs { ux * u + vx + zx, uy * u + vy + zy };
+        const float qx = (rs.x * a - sx) * inverseK, qy = (rs.y - sy) * inverseK;
         const bool inPerson = ((int) (rs.y >= top) & (int) (std::abs (qx) < 110.0f) & (int) (qy > -170.0f) & (int) (qy < 70.0f)) != 0;
         const bool near = ((int) (qx > boxX0) & (int) (qx < boxX1) & (int) (qy > boxY0) & (int) (qy < boxY1)) != 0;
         const float d = capsule (qx, qy, gx, gy, tx, ty, 3.0f);
