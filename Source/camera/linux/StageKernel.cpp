@@ -449,6 +449,30 @@ void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
 
 }
 
+// The drawn venue's gradient and its truss over a row, as `venue` draws them where it has
+// no stars or bulbs; without branches, so the compiler works out four pixels at a time.
+void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const int W = (int) f.W;
+    const float inverseW = 1.0f / f.W;
+    const auto& m1 = f.s.mat[1];
+    const float uy = m1.x, vy = m1.y * v, zy = m1.z;
+    const C3 top = f.pal[0], middle = f.pal[1];
+    const C3 truss { 0.043f, 0.051f, 0.078f };
+    for (int x = 0; x < W; ++x)
+    {
+        const float u = ((float) x + 0.5f) * inverseW;
+        const float y = uy * u + vy + zy;
+        const C3 upper = mix (top, middle, smoothstepOver (0.0f, 1.0f / 0.45f, y));
+        const C3 lower = mix (middle, top, smoothstepOver (0.45f, 1.0f / 0.55f, y));
+        const bool above = y < 0.45f, onTruss = ((int) (y > 0.055f) & (int) (y < 0.055f + 10.0f / 960.0f)) != 0;
+        const C3 c = above ? upper : lower;
+        rr[x] = onTruss ? truss.r : c.r;
+        gg[x] = onTruss ? truss.g : c.g;
+        bb[x] = onTruss ? truss.b : c.b;
+    }
+}
+
 // A row's pixel centre in a layer, as every pass works it out.
 inline Point pixelPoint (const Frame& f, int layer, int x, float v) noexcept
 {
@@ -1207,6 +1231,8 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
     const bool spill = s.look2.w > 0.5f;
     const float strobe = s.fx.x * 0.6f;
+    // The drawn venue without its stars or bulbs: a gradient and the truss.
+    const bool plainVenue = ! (s.floorv.w > 0.5f && in.venue.valid()) && ! (s.floorv.z > 0.5f && s.floorv.z < 2.5f);
 
     for (int y = y0; y < y1; ++y)
     {
@@ -1216,12 +1242,15 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             backSpans.find (f, 3, v, 0, f.frontStart);
         frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
         // The layers one after another over the whole row, each where it can add something.
-        for (int x = 0; x < W; ++x)
-        {
-            C3 c;
-            venue (f, cache, pixelPoint (f, 0, x, v), c);
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
-        }
+        if (plainVenue)
+            plainVenueRow (f, v, rr, gg, bb);
+        else
+            for (int x = 0; x < W; ++x)
+            {
+                C3 c;
+                venue (f, cache, pixelPoint (f, 0, x, v), c);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            }
         headsRow (f, v, rr, gg, bb);
         GlowColours glowColours;
         for (int x = 0; x < W; ++x)
@@ -1254,15 +1283,24 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
         const float spillK = (v - 0.72f) / 0.28f;
         const C3 spillColour = f.ledAvg * (1.0f - spillK);
         const float spillAmount = 0.08f + (0.35f - 0.08f) * spillK;
+        if (spillRow)
+            for (int x = 0; x < W; ++x)
+            {
+                const C3 c = mix (C3 { rr[x], gg[x], bb[x] }, spillColour, spillAmount);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            }
+        if (f.burstsOn)
+            for (int x = 0; x < W; ++x)
+            {
+                C3 c { rr[x], gg[x], bb[x] };
+                bursts (f, cache, pixelPoint (f, 3, x, v), c);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            }
         for (int x = 0; x < W; ++x)
         {
-            C3 c { rr[x], gg[x], bb[x] };
-            if (spillRow)
-                c = mix (c, spillColour, spillAmount);
-            if (f.burstsOn)
-                bursts (f, cache, pixelPoint (f, 3, x, v), c);
-            c = clamp01 (c);
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            rr[x] = clamp01 (rr[x]);
+            gg[x] = clamp01 (gg[x]);
+            bb[x] = clamp01 (bb[x]);
         }
         if (in.front.run != nullptr)
             in.front.run (in.front.context, y, rr, gg, bb);
