@@ -587,7 +587,7 @@ struct GlowColours
     }
 };
 
-void floorAndLed (const Frame& f, GlowColours& glowColours, int x, float v, Point ss, C3& c) noexcept
+void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
 {
     const auto& s = f.s;
     const float y0 = s.floorv.x, y1 = s.floorv.y;
@@ -630,17 +630,72 @@ void floorAndLed (const Frame& f, GlowColours& glowColours, int x, float v, Poin
             c = mix (c, C3 { 1.0f, 1.0f, 1.0f }, 0.14f);
         return;
     }
+    // Around the frame: the glow, added by glowRow.
+}
+
+// The LED's glow around its frame over a row, after the floor and the LED: pixels beyond
+// the frame within the glow's reach. Its amount is worked out for a piece of the row at a
+// time without branches, so the compiler works out four pixels at a time; then its colour
+// (the camera's, from every `step`-th column) is added where it counts.
+void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto& s = f.s;
     if (! (s.look.x > 0.0f))
         return;
-    const float d = length (ox * f.ledWideH, oy * f.ledTallH);
-    if (! (d < f.glowReach))
-        return;
-    const C3 glow = f.full && f.levels ? glowColours.at (f, x, v, lu, lv) : f.ledAvg;
-    const float g = s.look.x;
-    // exp (-d / 0.01) is the cube of exp (-d / 0.03).
-    const float far = expNegative (d * (-1.0f / 0.03f));
-    const float near = d < f.glowReachNear ? g * 0.4f * (far * far * far) : 0.0f;
-    c = c + glow * (s.look.w * (g * 0.85f * far + near) * 0.8f);
+    const int W = (int) f.W;
+    const float inverseW = 1.0f / f.W;
+    const auto& m0 = s.mat[3];
+    const auto& m1 = s.mat[4];
+    const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
+    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
+    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
+    const float frameX = s.led.x, frameY = s.led.y, wideH = f.ledWideH, tallH = f.ledTallH;
+    const float reach = f.glowReach, reachNear = f.glowReachNear, g = s.look.x, brightness = s.look.w;
+    const bool fromCamera = f.full && f.levels;
+    constexpr int piece = 256;
+    float amounts[piece];
+    GlowColours colours;
+    for (int p0 = 0; p0 < W; p0 += piece)
+    {
+        const int n = std::min (piece, W - p0);
+        for (int i = 0; i < n; ++i)
+        {
+            const float u = ((float) (p0 + i) + 0.5f) * inverseW;
+            const float x = ux * u + vx + zx, y = uy * u + vy + zy;
+            const float hz = h2x * x + h2y * y + h2z;
+            const float inv = 1.0f / hz;
+            const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
+            const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
+            const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
+            const bool onFrame = ((int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
+            const float d = length (ox * wideH, oy * tallH);
+            const bool on = ((int) (hz > 0.0f) & (int) ! onFrame & (int) (d < reach)) != 0;
+            // exp (-d / 0.01) is the cube of exp (-d / 0.03).
+            const float far = expNegative (d * (-1.0f / 0.03f));
+            const float nearAll = g * 0.4f * (far * far * far);
+            const float near = d < reachNear ? nearAll : 0.0f;
+            const float amount = brightness * (g * 0.85f * far + near) * 0.8f;
+            amounts[i] = on ? amount : 0.0f;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float k = amounts[i];
+            if (k == 0.0f)
+                continue;
+            const int x = p0 + i;
+            C3 glow = f.ledAvg;
+            if (fromCamera)
+            {
+                const Point ss = pixelPoint (f, 1, x, v);
+                float lu, lv;
+                if (f.toLed (ss.x, ss.y, lu, lv))
+                    glow = colours.at (f, x, v, lu, lv);
+            }
+            rr[x] += glow.r * k;
+            gg[x] += glow.g * k;
+            bb[x] += glow.b * k;
+        }
+    }
 }
 
 // Whether a point (dx, dy from a laser's source, `dist` away) is inside its fan's window,
@@ -1252,13 +1307,13 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
                 rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
         headsRow (f, v, rr, gg, bb);
-        GlowColours glowColours;
         for (int x = 0; x < W; ++x)
         {
             C3 c { rr[x], gg[x], bb[x] };
-            floorAndLed (f, glowColours, x, v, pixelPoint (f, 1, x, v), c);
+            floorAndLed (f, pixelPoint (f, 1, x, v), c);
             rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
+        glowRow (f, v, rr, gg, bb);
         if (f.lasersOn)
             lasersRow (f, v, rr, gg, bb);
         if (f.hazeOn)
