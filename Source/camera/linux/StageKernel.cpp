@@ -642,7 +642,6 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
     const auto& s = f.s;
     if (! (s.look.x > 0.0f))
         return;
-    const int W = (int) f.W;
     const float inverseW = 1.0f / f.W;
     const auto& m0 = s.mat[3];
     const auto& m1 = s.mat[4];
@@ -652,12 +651,27 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
     const float frameX = s.led.x, frameY = s.led.y, wideH = f.ledWideH, tallH = f.ledTallH;
     const float reach = f.glowReach, reachNear = f.glowReachNear, g = s.look.x, brightness = s.look.w;
     const bool fromCamera = f.full && f.levels;
+    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on):
+    // in front of the viewer each bound of the LED's coordinates is a line in stage space,
+    // so the row meets the glow's outer rectangle on one span of columns.
+    const float rx = reach / wideH, ry = reach / tallH;
+    const float X0 = zx + vx, Xu = ux, Y0 = zy + vy, Yu = uy;
+    auto keep = [&] (RowSpan& span, float hx, float hy, float hw)   // h . (x, y, 1) >= 0
+    { span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu); };
+    RowSpan span;
+    keep (span, h2x, h2y, h2z);
+    keep (span, h0x + rx * h2x, h0y + rx * h2y, h0z + rx * h2z);
+    keep (span, (1.0f + rx) * h2x - h0x, (1.0f + rx) * h2y - h0y, (1.0f + rx) * h2z - h0z);
+    keep (span, h1x + ry * h2x, h1y + ry * h2y, h1z + ry * h2z);
+    keep (span, (1.0f + ry) * h2x - h1x, (1.0f + ry) * h2y - h1y, (1.0f + ry) * h2z - h1z);
+    int x0, x1;
+    span.columns (f.W, x0, x1);
     constexpr int piece = 256;
     float amounts[piece];
     GlowColours colours;
-    for (int p0 = 0; p0 < W; p0 += piece)
+    for (int p0 = x0; p0 < x1; p0 += piece)
     {
-        const int n = std::min (piece, W - p0);
+        const int n = std::min (piece, x1 - p0);
         for (int i = 0; i < n; ++i)
         {
             const float u = ((float) (p0 + i) + 0.5f) * inverseW;
