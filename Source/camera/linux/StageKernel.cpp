@@ -792,13 +792,67 @@ float hazeAt (const Frame& f, Caches& cache, Point hs) noexcept
     return f.s.look2.z * ((0.35f + 0.15f * f.energy) * n * 0.4f + low * 0.35f);
 }
 
+// The haze's amount on every `step`-th column of two rows `step` apart, kept from row to
+// row of a band: between them each row's amount is joined by straight lines.
+struct HazeRows
+{
+    static constexpr int most = 2048;   // columns kept; wider rows work each row out alone
+    float first[most], second[most];
+    float* above = first;
+    float* below = second;
+    int rowAbove = -1;
+
+    static bool fits (int width, int step) noexcept { return step > 1 && width / step + 2 <= most; }
+
+    void fill (const Frame& f, Caches& cache, int y, float* row) const noexcept
+    {
+        const float v = ((float) y + 0.5f) / f.H;
+        const int step = f.hazeStep, count = (int) f.W / step + 2;
+        for (int k = 0; k < count; ++k)
+            row[k] = hazeAt (f, cache, pixelPoint (f, 2, k * step, v));
+    }
+
+    // The rows around y, worked out where they are not kept already.
+    void around (const Frame& f, Caches& cache, int y) noexcept
+    {
+        const int step = f.hazeStep, top = y - y % step;
+        if (top == rowAbove)
+            return;
+        if (top == rowAbove + step)
+            std::swap (above, below);
+        else
+            fill (f, cache, top, above);
+        fill (f, cache, top + step, below);
+        rowAbove = top;
+    }
+};
+
 // The haze screen-blended over a row. Its amount is worked out on every `step`-th column
-// and joined by straight lines: its finest detail is nine noise cells per stage height,
-// over a hundred pixels of a full-size picture, so the lines stay well within a byte step.
-void hazeRow (const Frame& f, Caches& cache, float v, float* rr, float* gg, float* bb) noexcept
+// (and, where the row fits, every `step`-th row) and joined by straight lines: its finest
+// detail is nine noise cells per stage height, over a hundred pixels of a full-size
+// picture, so the lines stay well within a byte step.
+void hazeRow (const Frame& f, Caches& cache, HazeRows& rows, int y, float v, float* rr, float* gg, float* bb) noexcept
 {
     const int W = (int) f.W, step = f.hazeStep;
     const float inverseStep = 1.0f / (float) step;
+    if (HazeRows::fits (W, step))
+    {
+        rows.around (f, cache, y);
+        const float* above = rows.above;
+        const float* below = rows.below;
+        const float ty = (float) (y - rows.rowAbove) * inverseStep;
+        for (int x = 0; x < W; ++x)
+        {
+            const int k = x / step;
+            const float tx = (float) (x - k * step) * inverseStep;
+            const float top = above[k] + (above[k + 1] - above[k]) * tx, bottom = below[k] + (below[k + 1] - below[k]) * tx;
+            const float hz = top + (bottom - top) * ty;
+            rr[x] = 1.0f - (1.0f - rr[x]) * (1.0f - hz * 0.9f);
+            gg[x] = 1.0f - (1.0f - gg[x]) * (1.0f - hz * 0.92f);
+            bb[x] = 1.0f - (1.0f - bb[x]) * (1.0f - hz);
+        }
+        return;
+    }
     float left = hazeAt (f, cache, pixelPoint (f, 2, 0, v)), right = hazeAt (f, cache, pixelPoint (f, 2, step, v));
     for (int x = 0, k = 0; x < W; ++x)
     {
@@ -1295,6 +1349,7 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     float* gg = scratch + W;
     float* bb = scratch + 2 * W;
     Caches cache;
+    HazeRows hazeRows;
     SeatSpans backSpans, frontSpans;
     const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
@@ -1331,7 +1386,7 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
         if (f.lasersOn)
             lasersRow (f, v, rr, gg, bb);
         if (f.hazeOn)
-            hazeRow (f, cache, v, rr, gg, bb);
+            hazeRow (f, cache, hazeRows, y, v, rr, gg, bb);
         if (crowdVideo)
             for (int x = 0; x < W; ++x)
             {
