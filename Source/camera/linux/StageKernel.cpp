@@ -43,6 +43,15 @@ inline float smoothstepOver (float e0, float inverseWidth, float x) noexcept
 
 inline float fract (float v) noexcept { return v - std::floor (v); }
 
+// The same without a library call, so loops of it vectorise: the floor through a whole
+// number (the values are kept within 1e9, beyond which every float is whole; NaN gives 0).
+inline float fractFlat (float v) noexcept
+{
+    const float c = v > -1.0e9f ? (v < 1.0e9f ? v : 1.0e9f) : -1.0e9f;
+    const float whole = (float) (int32_t) c;
+    return c - (whole > c ? whole - 1.0f : whole);
+}
+
 // How much of a pixel of width w a shape covers at signed distance d.
 inline float coverage (float d, float w) noexcept { return clamp01 (0.5f - d / w); }
 // The same for the inverse of the width.
@@ -207,6 +216,17 @@ struct BurstColumn
     C3 colour[3];
 };
 
+// The LED's own picture behind the camera at LED coordinate (lu, lv): a gradient through
+// three colours split at m, and a moving stripe. Without branches, so it vectorises.
+inline C3 ledBackdrop (C3 first, C3 middle, C3 last, float m, float t, float lu, float lv) noexcept
+{
+    const float g = (lu + lv) / 2.0f;
+    const C3 low = mix (first, middle, g / m), high = mix (middle, last, (g - m) / (1.0f - m));
+    const bool lower = g < m;
+    const float stripe = fractFlat (9.0f * lu - 0.45f * t) <= 0.05f ? 0.25f : 0.0f;
+    return { (lower ? low.r : high.r) + stripe, (lower ? low.g : high.g) + stripe, (lower ? low.b : high.b) + stripe };
+}
+
 // What every pixel of the frame shares, worked out once per band.
 struct Frame
 {
@@ -341,18 +361,18 @@ struct Frame
             cu = 1.0f - cu;
     }
 
-    // What the LED shows at LED coordinate (lu, lv); `blurred` for its reflection.
-    C3 ledContent (float lu, float lv, bool blurred) const noexcept
+    // The LED's own picture at LED coordinate (lu, lv), behind the camera.
+    C3 backdrop (float lu, float lv) const noexcept { return ledBackdrop (pal[8], pal[9], pal[10], ledM, t, lu, lv); }
+
+    // What the LED's reflection shows at LED coordinate (lu, lv).
+    C3 reflectedLed (float lu, float lv) const noexcept
     {
-        const float g = (lu + lv) / 2.0f;
-        C3 back = g < ledM ? mix (pal[8], pal[9], g / ledM) : mix (pal[9], pal[10], (g - ledM) / (1.0f - ledM));
-        if (fract (9.0f * lu - 0.45f * t) <= 0.05f)
-            back = back + C3 { 0.25f, 0.25f, 0.25f };
+        const C3 back = backdrop (lu, lv);
         if (! hasCamera)
             return back;
         float cu, cv;
         cameraAt (lu, lv, cu, cv);
-        if (blurred && levels)
+        if (levels)
         {
             const auto c = cpukernels::sampleLevels (in.cameraLevels, cu, cv, 2.5f);
             return { c.x, c.y, c.z };
@@ -361,20 +381,6 @@ struct Frame
         const float alpha = cpukernels::cameraPixel (p, look, in.base, cu, cv, rgb);
         const C3 cam { rgb[0], rgb[1], rgb[2] };
         return composite ? mix (back, cam, alpha) : cam;
-    }
-
-    C3 finishedLed (float lu, float lv) const noexcept
-    {
-        C3 c = ledContent (lu, lv, false) * s.look.w;
-        const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-        c = { l + (c.r - l) * 1.12f, l + (c.g - l) * 1.12f, l + (c.b - l) * 1.12f };
-        c = { (c.r - 0.5f) * 1.05f + 0.5f, (c.g - 0.5f) * 1.05f + 0.5f, (c.b - 0.5f) * 1.05f + 0.5f };
-        const float cellX = fract (lu * s.led.z / cellPixels), cellY = fract (lv * s.led.w / cellPixels);
-        const float dark = (cellY >= 0.75f ? s.look.y * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? s.look.z * 0.35f : 0.0f);
-        c = c * (1.0f - dark);
-        const float band = (lv - ledBand) * (1.0f / 0.06f);
-        const float scan = std::abs (band) < 4.5f ? s.look.y * 0.09f * expNegative (-band * band) : 0.0f;   // beyond: below 1e-9
-        return clamp01 (c + C3 { scan, scan, scan });
     }
 
     // The LED's projective coordinate of a stage point; false behind the viewer.
@@ -599,7 +605,7 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
         {
             float lu, lv;
             if (f.toLed (ss.x, 2.0f * y0 + 0.035f - ss.y, lu, lv) && lu >= 0.0f && lu <= 1.0f && lv >= 0.0f && lv <= 1.0f)
-                c = mix (c, f.ledContent (lu, lv, true) * s.look.w, s.look2.x * (1.0f - fl) * 0.9f);
+                c = mix (c, f.reflectedLed (lu, lv) * s.look.w, s.look2.x * (1.0f - fl) * 0.9f);
         }
         if (ss.y > y1 - 3.0f / 960.0f)
         {
@@ -617,10 +623,7 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
     if (! f.toLed (ss.x, ss.y, lu, lv))
         return;
     if (lu >= 0.0f && lu <= 1.0f && lv >= 0.0f && lv <= 1.0f)
-    {
-        c = f.finishedLed (lu, lv);
-        return;
-    }
+        return;   // on the LED: drawn by ledRow
     const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
     const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
     if (ox <= s.led.x && oy <= s.led.y)
@@ -631,6 +634,94 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
         return;
     }
     // Around the frame: the glow, added by glowRow.
+}
+
+// The columns of a row whose layer-1 point (X0 + Xu u, Y0 + Yu u) has LED coordinates
+// within `rx` and `ry` beyond the LED, in front of the viewer: each bound of the LED's
+// coordinates is a line in stage space, so they are one span.
+inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, float Yu, float rx, float ry, float width, int& x0, int& x1) noexcept
+{
+    RowSpan span;
+    auto keep = [&] (float hx, float hy, float hw)   // h . (x, y, 1) >= 0
+    { span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu); };
+    const auto &h0 = s.hinv[0], &h1 = s.hinv[1], &h2 = s.hinv[2];
+    keep (h2.x, h2.y, h2.z);
+    keep (h0.x + rx * h2.x, h0.y + rx * h2.y, h0.z + rx * h2.z);
+    keep ((1.0f + rx) * h2.x - h0.x, (1.0f + rx) * h2.y - h0.y, (1.0f + rx) * h2.z - h0.z);
+    keep (h1.x + ry * h2.x, h1.y + ry * h2.y, h1.z + ry * h2.z);
+    keep ((1.0f + ry) * h2.x - h1.x, (1.0f + ry) * h2.y - h1.y, (1.0f + ry) * h2.z - h1.z);
+    span.columns (width, x0, x1);
+}
+
+// The LED over a row: its picture (the camera, or the camera cut out over its backdrop,
+// or the backdrop alone) with the LED's colour, pixel grid, scan lines and the passing
+// light band. A piece of the row at a time: where each pixel falls on the LED, the
+// camera's colour there, then the rest without branches, so the compiler works out four
+// pixels at a time.
+void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto& s = f.s;
+    const float inverseW = 1.0f / f.W;
+    const auto& m0 = s.mat[3];
+    const auto& m1 = s.mat[4];
+    const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
+    int x0, x1;
+    ledColumns (s, zx + vx, ux, zy + vy, uy, 0.0f, 0.0f, f.W, x0, x1);
+    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
+    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
+    const C3 first = f.pal[8], middle = f.pal[9], last = f.pal[10];
+    const float m = f.ledM, t = f.t, brightness = s.look.w, lines = s.look.y, grid = s.look.z;
+    const float ledW = s.led.z, ledH = s.led.w, cell = f.cellPixels, band = f.ledBand;
+    const bool camera = f.hasCamera, composite = f.composite;
+    constexpr int piece = 256;
+    float lus[piece], lvs[piece], cr[piece], cg[piece], cb[piece], ca[piece];
+    bool on[piece];
+    for (int p0 = x0; p0 < x1; p0 += piece)
+    {
+        const int n = std::min (piece, x1 - p0);
+        for (int i = 0; i < n; ++i)
+        {
+            const float u = ((float) (p0 + i) + 0.5f) * inverseW;
+            const float x = ux * u + vx + zx, y = uy * u + vy + zy;
+            const float hz = h2x * x + h2y * y + h2z;
+            const float inv = 1.0f / hz;
+            const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
+            lus[i] = lu, lvs[i] = lv;
+            on[i] = ((int) (hz > 0.0f) & (int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            cr[i] = cg[i] = cb[i] = ca[i] = 0.0f;
+            if (! (camera && on[i]))
+                continue;
+            float cu, cv, rgb[3];
+            f.cameraAt (lus[i], lvs[i], cu, cv);
+            ca[i] = cpukernels::cameraPixel (f.p, f.look, f.in.base, cu, cv, rgb);
+            cr[i] = rgb[0], cg[i] = rgb[1], cb[i] = rgb[2];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float lu = lus[i], lv = lvs[i];
+            const C3 back = ledBackdrop (first, middle, last, m, t, lu, lv);
+            const C3 cam { cr[i], cg[i], cb[i] };
+            const C3 cut = mix (back, cam, ca[i]);
+            const C3 shown = camera ? (composite ? cut : cam) : back;
+            C3 c = shown * brightness;
+            const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+            c = { l + (c.r - l) * 1.12f, l + (c.g - l) * 1.12f, l + (c.b - l) * 1.12f };
+            c = { (c.r - 0.5f) * 1.05f + 0.5f, (c.g - 0.5f) * 1.05f + 0.5f, (c.b - 0.5f) * 1.05f + 0.5f };
+            const float cellX = fractFlat (lu * ledW / cell), cellY = fractFlat (lv * ledH / cell);
+            const float dark = (cellY >= 0.75f ? lines * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? grid * 0.35f : 0.0f);
+            c = c * (1.0f - dark);
+            const float across = (lv - band) * (1.0f / 0.06f);
+            const float light = lines * 0.09f * expNegative (-across * across);
+            const float scan = std::abs (across) < 4.5f ? light : 0.0f;   // beyond: below 1e-9
+            const int x = p0 + i;
+            rr[x] = on[i] ? clamp01 (c.r + scan) : rr[x];
+            gg[x] = on[i] ? clamp01 (c.g + scan) : gg[x];
+            bb[x] = on[i] ? clamp01 (c.b + scan) : bb[x];
+        }
+    }
 }
 
 // The LED's glow around its frame over a row, after the floor and the LED: pixels beyond
@@ -651,21 +742,9 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
     const float frameX = s.led.x, frameY = s.led.y, wideH = f.ledWideH, tallH = f.ledTallH;
     const float reach = f.glowReach, reachNear = f.glowReachNear, g = s.look.x, brightness = s.look.w;
     const bool fromCamera = f.full && f.levels;
-    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on):
-    // in front of the viewer each bound of the LED's coordinates is a line in stage space,
-    // so the row meets the glow's outer rectangle on one span of columns.
-    const float rx = reach / wideH, ry = reach / tallH;
-    const float X0 = zx + vx, Xu = ux, Y0 = zy + vy, Yu = uy;
-    auto keep = [&] (RowSpan& span, float hx, float hy, float hw)   // h . (x, y, 1) >= 0
-    { span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu); };
-    RowSpan span;
-    keep (span, h2x, h2y, h2z);
-    keep (span, h0x + rx * h2x, h0y + rx * h2y, h0z + rx * h2z);
-    keep (span, (1.0f + rx) * h2x - h0x, (1.0f + rx) * h2y - h0y, (1.0f + rx) * h2z - h0z);
-    keep (span, h1x + ry * h2x, h1y + ry * h2y, h1z + ry * h2z);
-    keep (span, (1.0f + ry) * h2x - h1x, (1.0f + ry) * h2y - h1y, (1.0f + ry) * h2z - h1z);
+    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on).
     int x0, x1;
-    span.columns (f.W, x0, x1);
+    ledColumns (s, zx + vx, ux, zy + vy, uy, reach / wideH, reach / tallH, f.W, x0, x1);
     constexpr int piece = 256;
     float amounts[piece];
     GlowColours colours;
@@ -1382,6 +1461,7 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             floorAndLed (f, pixelPoint (f, 1, x, v), c);
             rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
+        ledRow (f, v, rr, gg, bb);
         glowRow (f, v, rr, gg, bb);
         if (f.lasersOn)
             lasersRow (f, v, rr, gg, bb);
