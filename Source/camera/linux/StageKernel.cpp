@@ -516,27 +516,31 @@ void headsRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcep
         // order of beam, then lamp.
         const int from = x0 < x1 ? (l0 < l1 ? std::min (x0, l0) : x0) : l0;
         const int to = x0 < x1 ? (l0 < l1 ? std::max (x1, l1) : x1) : l1;
+        // Without branches and with every term in a local, so the compiler works out four
+        // pixels at a time.
+        const float strength = f.beamStrength, radius = f.lampRadius, lampStrength = f.lampStrength;
+        const float a = f.a, ox = h.ox, oy = h.oy, cs = h.cs, sn = h.sn, inverseW = 1.0f / f.W;
+        const C3 colour = h.colour;
+        const auto& m0 = f.s.mat[0];
+        const auto& m1 = f.s.mat[1];
+        const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
         for (int x = from; x < to; ++x)
         {
-            const Point sv = pixelPoint (f, 0, x, v);
-            const float dx = sv.x * f.a - h.ox, dy = sv.y - h.oy;
-            C3 c { rr[x], gg[x], bb[x] };
-            const float ly = -dx * h.sn + dy * h.cs;
-            if (ly > 0.0f && ly < 0.78f)
-            {
-                const float lx = std::abs (dx * h.cs + dy * h.sn);
-                const float along = ly * (1.0f / 0.78f);
-                const float w = (4.0f + 68.0f * along) * (1.0f / 960.0f);
-                if (lx < w)
-                    c = c + h.colour * (f.beamStrength * (1.0f - along) * smoothstep (w, 0.4f * w, lx));
-            }
-            if (std::abs (dx) < f.lampRadius && std::abs (dy) < f.lampRadius)
-            {
-                const float d = length (dx, dy);
-                if (d < f.lampRadius)
-                    c = c + h.colour * (smoothstep (f.lampRadius, 0.0f, d) * f.lampStrength);
-            }
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            const float u = ((float) x + 0.5f) * inverseW;
+            const float dx = (ux * u + vx + zx) * a - ox, dy = (uy * u + vy + zy) - oy;
+            const float ly = -dx * sn + dy * cs;
+            const float lx = std::abs (dx * cs + dy * sn);
+            const float along = ly * (1.0f / 0.78f);
+            const float w = (4.0f + 68.0f * along) * (1.0f / 960.0f);
+            const float beam = strength * (1.0f - along) * smoothstep (w, 0.4f * w, lx);
+            const float kb = ((int) (ly > 0.0f) & (int) (ly < 0.78f) & (int) (lx < w)) != 0 ? beam : 0.0f;
+            const float d = length (dx, dy);
+            const float lamp = smoothstep (radius, 0.0f, d) * lampStrength;
+            const float kl = ((int) (std::abs (dx) < radius) & (int) (std::abs (dy) < radius) & (int) (d < radius)) != 0 ? lamp : 0.0f;
+            const float r = rr[x] + colour.r * kb, g = gg[x] + colour.g * kb, b = bb[x] + colour.b * kb;
+            rr[x] = r + colour.r * kl;
+            gg[x] = g + colour.g * kl;
+            bb[x] = b + colour.b * kl;
         }
     }
 }
@@ -1455,11 +1459,24 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
                 rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
         headsRow (f, v, rr, gg, bb);
-        for (int x = 0; x < W; ++x)
+        // The floor and the LED's frame: only on the columns of the floor's rows and those
+        // of the frame's outer rectangle.
         {
-            C3 c { rr[x], gg[x], bb[x] };
-            floorAndLed (f, pixelPoint (f, 1, x, v), c);
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            const auto line = rowLine (s, 1, v);
+            RowSpan floorSpan;
+            floorSpan.keepAbove (line.p0.y - s.floorv.x, line.du.y);
+            floorSpan.keepAbove (s.floorv.y - line.p0.y, -line.du.y);
+            int f0, f1, l0, l1;
+            floorSpan.columns (f.W, f0, f1);
+            ledColumns (s, line.p0.x, line.du.x, line.p0.y, line.du.y, s.led.x, s.led.y, f.W, l0, l1);
+            const int from = f0 < f1 ? (l0 < l1 ? std::min (f0, l0) : f0) : l0;
+            const int to = f0 < f1 ? (l0 < l1 ? std::max (f1, l1) : f1) : l1;
+            for (int x = from; x < to; ++x)
+            {
+                C3 c { rr[x], gg[x], bb[x] };
+                floorAndLed (f, pixelPoint (f, 1, x, v), c);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            }
         }
         ledRow (f, v, rr, gg, bb);
         glowRow (f, v, rr, gg, bb);
