@@ -551,6 +551,15 @@ void prepare (const StageFixture& f, const StageSetup& c, int w, int h, Drawn& d
         d.p.out.z = 3;
     }
 }
+// A full house in the orientation of w x h with `edit` applied, its records made into `d`
+// (which points into `setup`: both stay alive while the frame is drawn).
+void prepareFullHouse (const StageFixture& f, const std::function<void (StageSetup&)>& edit, int w, int h, StageSetup& setup, Drawn& d)
+{
+    setup.frame = fullHouse (w > h ? Orientation::landscape : Orientation::portrait);
+    setup.scene.camera.color.automatic = false;
+    edit (setup);
+    prepare (f, setup, w, h, d);
+}
 }
 
 TEST (StageKernel, MatchesTheReferenceAtEveryQualityInBothOrientations)
@@ -580,11 +589,8 @@ TEST (StageKernel, MatchesTheReferenceAtEveryQualityInBothOrientations)
         for (const auto& [w, h] : { std::pair { 96, 54 }, std::pair { 54, 96 } })
         {
             StageSetup setup;
-            setup.frame = fullHouse (w > h ? Orientation::landscape : Orientation::portrait);
-            setup.scene.camera.color.automatic = false;
-            c.edit (setup);
             Drawn d;
-            prepare (f, setup, w, h, d);
+            prepareFullHouse (f, c.edit, w, h, setup, d);
             expectNearReference (d.s, d.p, d.in, c.name);
         }
 
@@ -593,18 +599,16 @@ TEST (StageKernel, MatchesTheReferenceAtEveryQualityInBothOrientations)
     for (const auto& [w, h] : { std::pair { 384, 216 }, std::pair { 216, 384 } })
     {
         StageSetup setup;
-        setup.frame = fullHouse (w > h ? Orientation::landscape : Orientation::portrait);
-        setup.scene.camera.color.automatic = false;
         Drawn d;
-        prepare (f, setup, w, h, d);
+        prepareFullHouse (f, [] (StageSetup&) {}, w, h, setup, d);
         expectNearReference (d.s, d.p, d.in, "larger");
     }
 }
 
-// At full size the haze and the glow's camera colour are worked out on every fourth column
-// and joined by straight lines: against the reference, pixel by pixel, the picture stays
-// within the kernel's tolerance: on these frames the largest difference was 1.5/255 and the
-// mean 0.37/255 (most of it the rounding to bytes), as drawn every column.
+// At full size the haze is worked out on every fourth column and row and the glow's camera
+// colour on every fourth column, joined by straight lines: against the reference, pixel by
+// pixel, the picture stays within the kernel's tolerance; on these frames the largest
+// difference was 1.5/255 and the mean 0.37/255, most of it the rounding to bytes.
 TEST (StageKernel, FullSizeFramesMatchTheReference)
 {
     StageFixture f;
@@ -625,11 +629,8 @@ TEST (StageKernel, FullSizeFramesMatchTheReference)
         for (const auto& [w, h] : { std::pair { 1920, 1080 }, std::pair { 1080, 1920 } })
         {
             StageSetup setup;
-            setup.frame = fullHouse (w > h ? Orientation::landscape : Orientation::portrait);
-            setup.scene.camera.color.automatic = false;
-            c.edit (setup);
             Drawn d;
-            prepare (f, setup, w, h, d);
+            prepareFullHouse (f, c.edit, w, h, setup, d);
             // Every 9th row: the rows differ only in where they cross the layers.
             const auto [worst, mean] = expectNearReference (d.s, d.p, d.in, c.name, 9);
             EXPECT_LT (mean, 0.5 / 255.0) << c.name << " " << w << "x" << h << ", worst " << worst * 255.0;

@@ -657,6 +657,40 @@ inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, floa
     span.columns (width, x0, x1);
 }
 
+// Where the pixels of a row fall on the LED, with every term in a local, so the loops over
+// them vectorise: a pixel's layer-1 point is affine along the row, its LED coordinates are
+// projective (hz <= 0: behind the viewer).
+struct LedRowMap
+{
+    const StageParams& s;
+    float inverseW, ux, vx, zx, uy, vy, zy;
+    float h0x, h0y, h0z, h1x, h1y, h1z, h2x, h2y, h2z;
+
+    LedRowMap (const Frame& f, float v) noexcept
+        : s (f.s), inverseW (1.0f / f.W),
+          ux (f.s.mat[3].x), vx (f.s.mat[3].y * v), zx (f.s.mat[3].z), uy (f.s.mat[4].x), vy (f.s.mat[4].y * v), zy (f.s.mat[4].z),
+          h0x (f.s.hinv[0].x), h0y (f.s.hinv[0].y), h0z (f.s.hinv[0].z), h1x (f.s.hinv[1].x), h1y (f.s.hinv[1].y), h1z (f.s.hinv[1].z),
+          h2x (f.s.hinv[2].x), h2y (f.s.hinv[2].y), h2z (f.s.hinv[2].z)
+    {
+    }
+
+    void at (int column, float& lu, float& lv, float& hz) const noexcept
+    {
+        const float u = ((float) column + 0.5f) * inverseW;
+        const float x = ux * u + vx + zx, y = uy * u + vy + zy;
+        hz = h2x * x + h2y * y + h2z;
+        const float inv = 1.0f / hz;
+        lu = (h0x * x + h0y * y + h0z) * inv;
+        lv = (h1x * x + h1y * y + h1z) * inv;
+    }
+
+    // The columns within rx and ry beyond the LED (see ledColumns).
+    void columns (float rx, float ry, float width, int& x0, int& x1) const noexcept
+    {
+        ledColumns (s, zx + vx, ux, zy + vy, uy, rx, ry, width, x0, x1);
+    }
+};
+
 // The LED over a row: its picture (the camera, or the camera cut out over its backdrop,
 // or the backdrop alone) with the LED's colour, pixel grid, scan lines and the passing
 // light band. A piece of the row at a time: where each pixel falls on the LED, the
@@ -665,14 +699,9 @@ inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, floa
 void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto& s = f.s;
-    const float inverseW = 1.0f / f.W;
-    const auto& m0 = s.mat[3];
-    const auto& m1 = s.mat[4];
-    const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
+    const LedRowMap map (f, v);
     int x0, x1;
-    ledColumns (s, zx + vx, ux, zy + vy, uy, 0.0f, 0.0f, f.W, x0, x1);
-    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
-    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
+    map.columns (0.0f, 0.0f, f.W, x0, x1);
     const C3 first = f.pal[8], middle = f.pal[9], last = f.pal[10];
     const float m = f.ledM, t = f.t, brightness = s.look.w, lines = s.look.y, grid = s.look.z;
     const float ledW = s.led.z, ledH = s.led.w, cell = f.cellPixels, band = f.ledBand;
@@ -685,11 +714,8 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
         const int n = std::min (piece, x1 - p0);
         for (int i = 0; i < n; ++i)
         {
-            const float u = ((float) (p0 + i) + 0.5f) * inverseW;
-            const float x = ux * u + vx + zx, y = uy * u + vy + zy;
-            const float hz = h2x * x + h2y * y + h2z;
-            const float inv = 1.0f / hz;
-            const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
+            float lu, lv, hz;
+            map.at (p0 + i, lu, lv, hz);
             lus[i] = lu, lvs[i] = lv;
             on[i] = ((int) (hz > 0.0f) & (int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
         }
@@ -737,18 +763,13 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
     const auto& s = f.s;
     if (! (s.look.x > 0.0f))
         return;
-    const float inverseW = 1.0f / f.W;
-    const auto& m0 = s.mat[3];
-    const auto& m1 = s.mat[4];
-    const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
-    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
-    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
+    const LedRowMap map (f, v);
     const float frameX = s.led.x, frameY = s.led.y, wideH = f.ledWideH, tallH = f.ledTallH;
     const float reach = f.glowReach, reachNear = f.glowReachNear, g = s.look.x, brightness = s.look.w;
     const bool fromCamera = f.full && f.levels;
     // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on).
     int x0, x1;
-    ledColumns (s, zx + vx, ux, zy + vy, uy, reach / wideH, reach / tallH, f.W, x0, x1);
+    map.columns (reach / wideH, reach / tallH, f.W, x0, x1);
     constexpr int piece = 256;
     float amounts[piece];
     GlowColours colours;
@@ -757,11 +778,8 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
         const int n = std::min (piece, x1 - p0);
         for (int i = 0; i < n; ++i)
         {
-            const float u = ((float) (p0 + i) + 0.5f) * inverseW;
-            const float x = ux * u + vx + zx, y = uy * u + vy + zy;
-            const float hz = h2x * x + h2y * y + h2z;
-            const float inv = 1.0f / hz;
-            const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
+            float lu, lv, hz;
+            map.at (p0 + i, lu, lv, hz);
             const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
             const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
             const bool onFrame = ((int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
