@@ -455,20 +455,42 @@ void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
 
 }
 
+// A row's pixel centre in a layer, as every pass works it out.
+inline Point pixelPoint (const Frame& f, int layer, int x, float v) noexcept
+{
+    return layerPoint (f.s, layer, ((float) x + 0.5f) * (1.0f / f.W), v);
+}
+
+// The same for the pixels of one row with every term in a local, so the loops over them
+// vectorise.
+struct RowPoints
+{
+    float inverseW, ux, vx, zx, uy, vy, zy;
+
+    RowPoints (const Frame& f, int layer, float v) noexcept
+        : inverseW (1.0f / f.W), ux (f.s.mat[layer * 3].x), vx (f.s.mat[layer * 3].y * v), zx (f.s.mat[layer * 3].z),
+          uy (f.s.mat[layer * 3 + 1].x), vy (f.s.mat[layer * 3 + 1].y * v), zy (f.s.mat[layer * 3 + 1].z)
+    {
+    }
+
+    Point at (int x) const noexcept
+    {
+        const float u = ((float) x + 0.5f) * inverseW;
+        return { ux * u + vx + zx, uy * u + vy + zy };
+    }
+};
+
 // The drawn venue's gradient and its truss over a row, as `venue` draws them where it has
 // no stars or bulbs; without branches, so the compiler works out four pixels at a time.
 void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const int W = (int) f.W;
-    const float inverseW = 1.0f / f.W;
-    const auto& m1 = f.s.mat[1];
-    const float uy = m1.x, vy = m1.y * v, zy = m1.z;
+    const RowPoints points (f, 0, v);
     const C3 top = f.pal[0], middle = f.pal[1];
     const C3 truss { 0.043f, 0.051f, 0.078f };
     for (int x = 0; x < W; ++x)
     {
-        const float u = ((float) x + 0.5f) * inverseW;
-        const float y = uy * u + vy + zy;
+        const float y = points.at (x).y;
         const C3 upper = mix (top, middle, smoothstepOver (0.0f, 1.0f / 0.45f, y));
         const C3 lower = mix (middle, top, smoothstepOver (0.45f, 1.0f / 0.55f, y));
         const bool above = y < 0.45f, onTruss = ((int) (y > 0.055f) & (int) (y < 0.055f + 10.0f / 960.0f)) != 0;
@@ -477,12 +499,6 @@ void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) no
         gg[x] = onTruss ? truss.g : c.g;
         bb[x] = onTruss ? truss.b : c.b;
     }
-}
-
-// A row's pixel centre in a layer, as every pass works it out.
-inline Point pixelPoint (const Frame& f, int layer, int x, float v) noexcept
-{
-    return layerPoint (f.s, layer, ((float) x + 0.5f) * (1.0f / f.W), v);
 }
 
 // The moving heads' beams and lamps over a row, each only on the columns it can reach.
@@ -519,15 +535,13 @@ void headsRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcep
         // Without branches and with every term in a local, so the compiler works out four
         // pixels at a time.
         const float strength = f.beamStrength, radius = f.lampRadius, lampStrength = f.lampStrength;
-        const float a = f.a, ox = h.ox, oy = h.oy, cs = h.cs, sn = h.sn, inverseW = 1.0f / f.W;
+        const float a = f.a, ox = h.ox, oy = h.oy, cs = h.cs, sn = h.sn;
         const C3 colour = h.colour;
-        const auto& m0 = f.s.mat[0];
-        const auto& m1 = f.s.mat[1];
-        const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
+        const RowPoints points (f, 0, v);
         for (int x = from; x < to; ++x)
         {
-            const float u = ((float) x + 0.5f) * inverseW;
-            const float dx = (ux * u + vx + zx) * a - ox, dy = (uy * u + vy + zy) - oy;
+            const Point sv = points.at (x);
+            const float dx = sv.x * a - ox, dy = sv.y - oy;
             const float ly = -dx * sn + dy * cs;
             const float lx = std::abs (dx * cs + dy * sn);
             const float along = ly * (1.0f / 0.78f);
@@ -663,12 +677,11 @@ inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, floa
 struct LedRowMap
 {
     const StageParams& s;
-    float inverseW, ux, vx, zx, uy, vy, zy;
+    RowPoints points;
     float h0x, h0y, h0z, h1x, h1y, h1z, h2x, h2y, h2z;
 
     LedRowMap (const Frame& f, float v) noexcept
-        : s (f.s), inverseW (1.0f / f.W),
-          ux (f.s.mat[3].x), vx (f.s.mat[3].y * v), zx (f.s.mat[3].z), uy (f.s.mat[4].x), vy (f.s.mat[4].y * v), zy (f.s.mat[4].z),
+        : s (f.s), points (f, 1, v),
           h0x (f.s.hinv[0].x), h0y (f.s.hinv[0].y), h0z (f.s.hinv[0].z), h1x (f.s.hinv[1].x), h1y (f.s.hinv[1].y), h1z (f.s.hinv[1].z),
           h2x (f.s.hinv[2].x), h2y (f.s.hinv[2].y), h2z (f.s.hinv[2].z)
     {
@@ -676,8 +689,7 @@ struct LedRowMap
 
     void at (int column, float& lu, float& lv, float& hz) const noexcept
     {
-        const float u = ((float) column + 0.5f) * inverseW;
-        const float x = ux * u + vx + zx, y = uy * u + vy + zy;
+        const auto [x, y] = points.at (column);
         hz = h2x * x + h2y * y + h2z;
         const float inv = 1.0f / hz;
         lu = (h0x * x + h0y * y + h0z) * inv;
@@ -687,7 +699,7 @@ struct LedRowMap
     // The columns within rx and ry beyond the LED (see ledColumns).
     void columns (float rx, float ry, float width, int& x0, int& x1) const noexcept
     {
-        ledColumns (s, zx + vx, ux, zy + vy, uy, rx, ry, width, x0, x1);
+        ledColumns (s, points.zx + points.vx, points.ux, points.zy + points.vy, points.uy, rx, ry, width, x0, x1);
     }
 };
 
@@ -855,14 +867,11 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             // pixels at a time.
             const float strength = f.laserStrength[i], a = f.a, ex = l.ex, ey = l.ey, ccs = l.ccs, csn = l.csn;
             const float cosInside = f.cosInside, cosOutside = f.cosOutside, cosWindow = f.cosWindow, sinWindow = f.sinWindow;
-            const float inverseW = 1.0f / f.W;
-            const auto& m0 = f.s.mat[0];
-            const auto& m1 = f.s.mat[1];
-            const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
+            const RowPoints points (f, 0, v);
             for (int x = x0; x < x1; ++x)
             {
-                const float u = ((float) x + 0.5f) * inverseW;
-                const float dx = (ux * u + vx + zx) * a - ex, dy = (uy * u + vy + zy) - ey;
+                const Point sv = points.at (x);
+                const float dx = sv.x * a - ex, dy = sv.y - ey;
                 const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
                 const bool window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
                 const bool ahead = dx * cs + dy * sn > 0.0f;
@@ -1064,14 +1073,11 @@ void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& sea
     const float m = 3.0f + stickReach (seat) + w;
     const float boxX0 = std::min (gx, tx) - m, boxX1 = std::max (gx, tx) + m, boxY0 = std::min (gy, ty) - m, boxY1 = std::max (gy, ty) + m;
     const C3 stick = rgbOf (seat.d);
-    const float a = f.a, inverseW = 1.0f / f.W, sx = seat.a.x * f.a, sy = seat.a.y;
-    const auto& m0 = f.s.mat[layer * 3];
-    const auto& m1 = f.s.mat[layer * 3 + 1];
-    const float ux = m0.x, vx = m0.y * v, zx = m0.z, uy = m1.x, vy = m1.y * v, zy = m1.z;
+    const float a = f.a, sx = seat.a.x * f.a, sy = seat.a.y;
+    const RowPoints points (f, layer, v);
     for (int x = x0; x < x1; ++x)
     {
-        const float u = ((float) x + 0.5f) * inverseW;
-        const Point rs { ux * u + vx + zx, uy * u + vy + zy };
+        const Point rs = points.at (x);
         const float qx = (rs.x * a - sx) * inverseK, qy = (rs.y - sy) * inverseK;
         const bool inPerson = ((int) (rs.y >= top) & (int) (std::abs (qx) < 110.0f) & (int) (qy > -170.0f) & (int) (qy < 70.0f)) != 0;
         const bool near = ((int) (qx > boxX0) & (int) (qx < boxX1) & (int) (qy > boxY0) & (int) (qy < boxY1)) != 0;
