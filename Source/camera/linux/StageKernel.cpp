@@ -2,6 +2,7 @@
 #include "camera/linux/PixelBuffer.h"
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zvcam::stagekernel
@@ -42,12 +43,38 @@ inline float smoothstepOver (float e0, float inverseWidth, float x) noexcept
 
 inline float fract (float v) noexcept { return v - std::floor (v); }
 
+// The same without a library call, so loops of it vectorise: the floor through a whole
+// number (the values are kept within 1e9, beyond which every float is whole; NaN gives 0).
+inline float fractFlat (float v) noexcept
+{
+    const float c = v > -1.0e9f ? (v < 1.0e9f ? v : 1.0e9f) : -1.0e9f;
+    const float whole = (float) (int32_t) c;
+    return c - (whole > c ? whole - 1.0f : whole);
+}
+
 // How much of a pixel of width w a shape covers at signed distance d.
 inline float coverage (float d, float w) noexcept { return clamp01 (0.5f - d / w); }
 // The same for the inverse of the width.
 inline float coverageBy (float d, float inverseW) noexcept { return clamp01 (0.5f - d * inverseW); }
 
 inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * y); }
+
+// e^x for x <= 0 without a library call: 2^(x log2 e) as a power of two times a
+// polynomial of the rest (within half of 1 either way), within 3e-6 of e^x relative (a
+// thousandth of a byte step for values up to 1). 0 below -87, and for NaN. Written
+// without branches, so loops over a row of it vectorise.
+inline float expNegative (float x) noexcept
+{
+    const float t = (x < -87.0f ? -87.0f : (x < 0.0f ? x : 0.0f)) * 1.44269504f;
+    const int32_t whole = (int32_t) (t - 0.5f);   // t <= 0: toward zero, so within half of t
+    const float f = t - (float) whole;
+    const float p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * 0.00133335581f))));
+    const int32_t bits = (whole + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    const float e = p * scale;
+    return x > -87.0f ? e : 0.0f;
+}
 
 inline float capsule (float px, float py, float ax, float ay, float bx, float by, float r) noexcept
 {
@@ -90,6 +117,71 @@ inline Point layerPoint (const StageParams& s, int layer, float u, float v) noex
     return { a.x * u + a.y * v + a.z, b.x * u + b.y * v + b.z };
 }
 
+// The columns of a row where a shape may add something: along a row every layer's point
+// is linear in u, so a shape bounded by lines (a beam, a box) is met on one interval of u.
+// Each bound is widened a little and the columns by two pixels, so rounding never cuts
+// a pixel the shape reaches; the pixels inside still make their own tests.
+struct RowSpan
+{
+    float lo = -1.0e30f, hi = 1.0e30f;
+    bool doubt = false;   // NaN or infinite terms: every column
+
+    // Keeps the u where A + B u > 0.
+    void keepAbove (float A, float B) noexcept
+    {
+        if (! (std::abs (A) < 1.0e20f && std::abs (B) < 1.0e20f))
+        {
+            doubt = true;
+            return;
+        }
+        const float a = A + 1.0e-4f * (std::abs (A) + std::abs (B)) + 1.0e-6f;
+        if (B == 0.0f)
+        {
+            if (! (a > 0.0f))
+                hi = -1.0e30f;
+            return;
+        }
+        const float root = -a / B;
+        if (B > 0.0f)
+            lo = std::max (lo, root);
+        else
+            hi = std::min (hi, root);
+    }
+
+    // The pixels x0 .. x1 - 1 of a row `width` wide (pixel x has u = (x + 0.5) / width).
+    void columns (float width, int& x0, int& x1) const noexcept
+    {
+        const int W = (int) width;
+        if (doubt)
+        {
+            x0 = 0, x1 = W;
+            return;
+        }
+        if (! (lo <= hi))
+        {
+            x0 = x1 = 0;
+            return;
+        }
+        const float first = std::floor (std::max (lo, -2.0f) * width - 0.5f) - 2.0f;
+        const float last = std::ceil (std::min (hi, 2.0f) * width - 0.5f) + 2.0f;
+        x0 = first > 0.0f ? (first < width ? (int) first : W) : 0;
+        x1 = last >= 0.0f ? (last < width ? (int) last + 1 : W) : 0;
+    }
+};
+
+// A layer's point along a row as p0 + du x u: du the change per unit of u.
+struct RowLine
+{
+    Point p0, du;
+};
+
+inline RowLine rowLine (const StageParams& s, int layer, float v) noexcept
+{
+    const auto& a = s.mat[layer * 3];
+    const auto& b = s.mat[layer * 3 + 1];
+    return { { a.y * v + a.z, b.y * v + b.z }, { a.x, b.x } };
+}
+
 // Value noise with the hashes of the last lattice cell kept: along a row the cell changes
 // rarely. The result is the same as working the four hashes out every time.
 struct NoiseCell
@@ -123,6 +215,17 @@ struct BurstColumn
     float x[3], y[3], cs[3], sn[3];
     C3 colour[3];
 };
+
+// The LED's own picture behind the camera at LED coordinate (lu, lv): a gradient through
+// three colours split at m, and a moving stripe. Without branches, so it vectorises.
+inline C3 ledBackdrop (C3 first, C3 middle, C3 last, float m, float t, float lu, float lv) noexcept
+{
+    const float g = (lu + lv) / 2.0f;
+    const C3 low = mix (first, middle, g / m), high = mix (middle, last, (g - m) / (1.0f - m));
+    const bool lower = g < m;
+    const float stripe = fractFlat (9.0f * lu - 0.45f * t) <= 0.05f ? 0.25f : 0.0f;
+    return { (lower ? low.r : high.r) + stripe, (lower ? low.g : high.g) + stripe, (lower ? low.b : high.b) + stripe };
+}
 
 // What every pixel of the frame shares, worked out once per band.
 struct Frame
@@ -162,6 +265,10 @@ struct Frame
     float ledK, ledM, ledBand, cellPixels;
     float ledWideH, ledTallH;   // the LED's size in output heights
     float glowReach, glowReachNear;   // beyond these distances from the LED its glow terms add less than 1/20 of a byte step
+    // The columns between the points where the smooth layers (the haze, the glow's colour)
+    // are worked out: 4 at 1080 rows and more, fewer in smaller pictures, 1 below 540.
+    int hazeStep = 1;
+    bool burstsOn = false;   // confetti or orbs still in the air
 
     Frame (const StageParams& sp, const cpukernels::Params& cp, const StageInputs& inputs) noexcept
         : s (sp), p (cp), in (inputs), look (cp)
@@ -240,6 +347,9 @@ struct Frame
         const float far2 = strength * 0.4f > 0.0002f ? 0.01f * std::log (strength * 0.4f / 0.0002f) : 0.0f;
         glowReach = std::isfinite (far1 + far2) ? std::max (far1, far2) : 1.0e30f;
         glowReachNear = std::isfinite (far2) ? far2 : 1.0e30f;
+        hazeStep = std::clamp ((int) (std::min (W, H) / 270.0f), 1, 4);
+        for (const auto& b : s.burst)
+            burstsOn = burstsOn || (b.x > 0.5f && b.x < 1.5f && b.y < 5.0f) || (b.x > 1.5f && b.x < 2.5f && b.y < 2.6f);
     }
 
     // The camera coordinate of an LED point.
@@ -251,18 +361,18 @@ struct Frame
             cu = 1.0f - cu;
     }
 
-    // What the LED shows at LED coordinate (lu, lv); `blurred` for its reflection.
-    C3 ledContent (float lu, float lv, bool blurred) const noexcept
+    // The LED's own picture at LED coordinate (lu, lv), behind the camera.
+    C3 backdrop (float lu, float lv) const noexcept { return ledBackdrop (pal[8], pal[9], pal[10], ledM, t, lu, lv); }
+
+    // What the LED's reflection shows at LED coordinate (lu, lv).
+    C3 reflectedLed (float lu, float lv) const noexcept
     {
-        const float g = (lu + lv) / 2.0f;
-        C3 back = g < ledM ? mix (pal[8], pal[9], g / ledM) : mix (pal[9], pal[10], (g - ledM) / (1.0f - ledM));
-        if (fract (9.0f * lu - 0.45f * t) <= 0.05f)
-            back = back + C3 { 0.25f, 0.25f, 0.25f };
+        const C3 back = backdrop (lu, lv);
         if (! hasCamera)
             return back;
         float cu, cv;
         cameraAt (lu, lv, cu, cv);
-        if (blurred && levels)
+        if (levels)
         {
             const auto c = cpukernels::sampleLevels (in.cameraLevels, cu, cv, 2.5f);
             return { c.x, c.y, c.z };
@@ -271,20 +381,6 @@ struct Frame
         const float alpha = cpukernels::cameraPixel (p, look, in.base, cu, cv, rgb);
         const C3 cam { rgb[0], rgb[1], rgb[2] };
         return composite ? mix (back, cam, alpha) : cam;
-    }
-
-    C3 finishedLed (float lu, float lv) const noexcept
-    {
-        C3 c = ledContent (lu, lv, false) * s.look.w;
-        const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-        c = { l + (c.r - l) * 1.12f, l + (c.g - l) * 1.12f, l + (c.b - l) * 1.12f };
-        c = { (c.r - 0.5f) * 1.05f + 0.5f, (c.g - 0.5f) * 1.05f + 0.5f, (c.b - 0.5f) * 1.05f + 0.5f };
-        const float cellX = fract (lu * s.led.z / cellPixels), cellY = fract (lv * s.led.w / cellPixels);
-        const float dark = (cellY >= 0.75f ? s.look.y * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? s.look.z * 0.35f : 0.0f);
-        c = c * (1.0f - dark);
-        const float band = (lv - ledBand) * (1.0f / 0.06f);
-        const float scan = std::abs (band) < 4.5f ? s.look.y * 0.09f * std::exp (-band * band) : 0.0f;   // beyond: below 1e-9
-        return clamp01 (c + C3 { scan, scan, scan });
     }
 
     // The LED's projective coordinate of a stage point; false behind the viewer.
@@ -357,29 +453,163 @@ void venue (const Frame& f, Caches& cache, Point sv, C3& c) noexcept
             c = { 0.043f, 0.051f, 0.078f };
     }
 
-    // Moving heads.
-    const float vx = sv.x * f.a, vy = sv.y;
+}
+
+// A row's pixel centre in a layer, as every pass works it out.
+inline Point pixelPoint (const Frame& f, int layer, int x, float v) noexcept
+{
+    return layerPoint (f.s, layer, ((float) x + 0.5f) * (1.0f / f.W), v);
+}
+
+// The same for the pixels of one row with every term in a local, so the loops over them
+// vectorise.
+struct RowPoints
+{
+    float inverseW, ux, vx, zx, uy, vy, zy;
+
+    RowPoints (const Frame& f, int layer, float v) noexcept
+        : inverseW (1.0f / f.W), ux (f.s.mat[layer * 3].x), vx (f.s.mat[layer * 3].y * v), zx (f.s.mat[layer * 3].z),
+          uy (f.s.mat[layer * 3 + 1].x), vy (f.s.mat[layer * 3 + 1].y * v), zy (f.s.mat[layer * 3 + 1].z)
+    {
+    }
+
+    Point at (int x) const noexcept
+    {
+        const float u = ((float) x + 0.5f) * inverseW;
+        return { ux * u + vx + zx, uy * u + vy + zy };
+    }
+};
+
+// The drawn venue's gradient and its truss over a row, as `venue` draws them where it has
+// no stars or bulbs; without branches, so the compiler works out four pixels at a time.
+void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const int W = (int) f.W;
+    const RowPoints points (f, 0, v);
+    const C3 top = f.pal[0], middle = f.pal[1];
+    const C3 truss { 0.043f, 0.051f, 0.078f };
+    for (int x = 0; x < W; ++x)
+    {
+        const float y = points.at (x).y;
+        const C3 upper = mix (top, middle, smoothstepOver (0.0f, 1.0f / 0.45f, y));
+        const C3 lower = mix (middle, top, smoothstepOver (0.45f, 1.0f / 0.55f, y));
+        const bool above = y < 0.45f, onTruss = ((int) (y > 0.055f) & (int) (y < 0.055f + 10.0f / 960.0f)) != 0;
+        const C3 c = above ? upper : lower;
+        rr[x] = onTruss ? truss.r : c.r;
+        gg[x] = onTruss ? truss.g : c.g;
+        bb[x] = onTruss ? truss.b : c.b;
+    }
+}
+
+// The moving heads' beams and lamps over a row, each only on the columns it can reach.
+void headsRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto line = rowLine (f.s, 0, v);
+    const float dxB = line.du.x * f.a, dyB = line.du.y;
+    constexpr float widening = 68.0f / 0.78f / 960.0f;
     for (int i = 0; i < f.headCount; ++i)
     {
         const auto& h = f.heads[i];
-        const float dx = vx - h.ox, dy = vy - h.oy;
-        const float ly = -dx * h.sn + dy * h.cs;
-        if (ly > 0.0f && ly < 0.78f)
+        const float dxA = line.p0.x * f.a - h.ox, dyA = line.p0.y - h.oy;
+        // Along the beam (ly), across it (lx) and its half width w, each linear in u.
+        const float lyA = -dxA * h.sn + dyA * h.cs, lyB = -dxB * h.sn + dyB * h.cs;
+        const float lxA = dxA * h.cs + dyA * h.sn, lxB = dxB * h.cs + dyB * h.sn;
+        const float wA = 4.0f / 960.0f + widening * lyA, wB = widening * lyB;
+        RowSpan beam;
+        beam.keepAbove (lyA, lyB);
+        beam.keepAbove (0.78f - lyA, -lyB);
+        beam.keepAbove (wA - lxA, wB - lxB);
+        beam.keepAbove (wA + lxA, wB + lxB);
+        RowSpan lamp;
+        lamp.keepAbove (f.lampRadius - dxA, -dxB);
+        lamp.keepAbove (f.lampRadius + dxA, dxB);
+        lamp.keepAbove (f.lampRadius - dyA, -dyB);
+        lamp.keepAbove (f.lampRadius + dyA, dyB);
+        int x0, x1, l0, l1;
+        beam.columns (f.W, x0, x1);
+        lamp.columns (f.W, l0, l1);
+        // The lamp sits at the beam's start: one walk over both spans keeps each pixel's
+        // order of beam, then lamp.
+        const int from = x0 < x1 ? (l0 < l1 ? std::min (x0, l0) : x0) : l0;
+        const int to = x0 < x1 ? (l0 < l1 ? std::max (x1, l1) : x1) : l1;
+        // Without branches and with every term in a local, so the compiler works out four
+        // pixels at a time.
+        const float strength = f.beamStrength, radius = f.lampRadius, lampStrength = f.lampStrength;
+        const float a = f.a, ox = h.ox, oy = h.oy, cs = h.cs, sn = h.sn;
+        const C3 colour = h.colour;
+        const RowPoints points (f, 0, v);
+        for (int x = from; x < to; ++x)
         {
-            const float lx = std::abs (dx * h.cs + dy * h.sn);
+            const Point sv = points.at (x);
+            const float dx = sv.x * a - ox, dy = sv.y - oy;
+            const float ly = -dx * sn + dy * cs;
+            const float lx = std::abs (dx * cs + dy * sn);
             const float along = ly * (1.0f / 0.78f);
             const float w = (4.0f + 68.0f * along) * (1.0f / 960.0f);
-            if (lx < w)
-                c = c + h.colour * (f.beamStrength * (1.0f - along) * smoothstep (w, 0.4f * w, lx));
-        }
-        if (std::abs (dx) < f.lampRadius && std::abs (dy) < f.lampRadius)
-        {
+            const float beam = strength * (1.0f - along) * smoothstep (w, 0.4f * w, lx);
+            const float kb = ((int) (ly > 0.0f) & (int) (ly < 0.78f) & (int) (lx < w)) != 0 ? beam : 0.0f;
             const float d = length (dx, dy);
-            if (d < f.lampRadius)
-                c = c + h.colour * (smoothstep (f.lampRadius, 0.0f, d) * f.lampStrength);
+            const float lamp = smoothstep (radius, 0.0f, d) * lampStrength;
+            const float kl = ((int) (std::abs (dx) < radius) & (int) (std::abs (dy) < radius) & (int) (d < radius)) != 0 ? lamp : 0.0f;
+            const float r = rr[x] + colour.r * kb, g = gg[x] + colour.g * kb, b = bb[x] + colour.b * kb;
+            rr[x] = r + colour.r * kl;
+            gg[x] = g + colour.g * kl;
+            bb[x] = b + colour.b * kl;
         }
     }
 }
+
+// The glow's colour from the camera's smallest levels, as seen from a LED point.
+C3 glowColourAt (const Frame& f, float lu, float lv) noexcept
+{
+    float cu, cv;
+    f.cameraAt (lu, lv, cu, cv);
+    const auto m = cpukernels::sampleLevels (f.in.cameraLevels, cu, cv, 5.0f);
+    const C3 glow { m.x, m.y, m.z };
+    return f.composite ? mix (glow, f.pal[9], 0.5f) : glow;
+}
+
+// The glow's colour along a row, worked out on every `step`-th column and joined by
+// straight lines: it comes from a level of the camera 32 times smaller than the camera,
+// which changes little over a few pixels. The two columns around the last pixel are kept.
+struct GlowColours
+{
+    int k = -1;
+    bool valid = false;
+    C3 left, right;
+
+    bool sample (const Frame& f, int x, float v, C3& c) const noexcept
+    {
+        const Point ss = pixelPoint (f, 1, x, v);
+        float lu, lv;
+        if (! f.toLed (ss.x, ss.y, lu, lv))
+            return false;
+        c = glowColourAt (f, lu, lv);
+        return true;
+    }
+
+    C3 at (const Frame& f, int x, float v, float lu, float lv) noexcept
+    {
+        const int step = f.hazeStep;
+        if (step == 1)
+            return glowColourAt (f, lu, lv);
+        const int first = x - x % step;
+        if (first != k)
+        {
+            if (first == k + step && valid)
+            {
+                left = right;
+                valid = sample (f, first + step, v, right);
+            }
+            else
+                valid = sample (f, first, v, left) && sample (f, first + step, v, right);
+            k = first;
+        }
+        if (! valid)   // a column behind the viewer: this pixel's own colour
+            return glowColourAt (f, lu, lv);
+        return mix (left, right, (float) (x - first) * (1.0f / (float) step));
+    }
+};
 
 void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
 {
@@ -393,7 +623,7 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
         {
             float lu, lv;
             if (f.toLed (ss.x, 2.0f * y0 + 0.035f - ss.y, lu, lv) && lu >= 0.0f && lu <= 1.0f && lv >= 0.0f && lv <= 1.0f)
-                c = mix (c, f.ledContent (lu, lv, true) * s.look.w, s.look2.x * (1.0f - fl) * 0.9f);
+                c = mix (c, f.reflectedLed (lu, lv) * s.look.w, s.look2.x * (1.0f - fl) * 0.9f);
         }
         if (ss.y > y1 - 3.0f / 960.0f)
         {
@@ -411,10 +641,7 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
     if (! f.toLed (ss.x, ss.y, lu, lv))
         return;
     if (lu >= 0.0f && lu <= 1.0f && lv >= 0.0f && lv <= 1.0f)
-    {
-        c = f.finishedLed (lu, lv);
-        return;
-    }
+        return;   // on the LED: drawn by ledRow
     const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
     const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
     if (ox <= s.led.x && oy <= s.led.y)
@@ -424,67 +651,247 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
             c = mix (c, C3 { 1.0f, 1.0f, 1.0f }, 0.14f);
         return;
     }
+    // Around the frame: the glow, added by glowRow.
+}
+
+// The columns of a row whose layer-1 point (X0 + Xu u, Y0 + Yu u) has LED coordinates
+// within `rx` and `ry` beyond the LED, in front of the viewer: each bound of the LED's
+// coordinates is a line in stage space, so they are one span.
+inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, float Yu, float rx, float ry, float width, int& x0, int& x1) noexcept
+{
+    RowSpan span;
+    auto keep = [&] (float hx, float hy, float hw)   // h . (x, y, 1) >= 0
+    { span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu); };
+    const auto &h0 = s.hinv[0], &h1 = s.hinv[1], &h2 = s.hinv[2];
+    keep (h2.x, h2.y, h2.z);
+    keep (h0.x + rx * h2.x, h0.y + rx * h2.y, h0.z + rx * h2.z);
+    keep ((1.0f + rx) * h2.x - h0.x, (1.0f + rx) * h2.y - h0.y, (1.0f + rx) * h2.z - h0.z);
+    keep (h1.x + ry * h2.x, h1.y + ry * h2.y, h1.z + ry * h2.z);
+    keep ((1.0f + ry) * h2.x - h1.x, (1.0f + ry) * h2.y - h1.y, (1.0f + ry) * h2.z - h1.z);
+    span.columns (width, x0, x1);
+}
+
+// Where the pixels of a row fall on the LED, with every term in a local, so the loops over
+// them vectorise: a pixel's layer-1 point is affine along the row, its LED coordinates are
+// projective (hz <= 0: behind the viewer).
+struct LedRowMap
+{
+    const StageParams& s;
+    RowPoints points;
+    float h0x, h0y, h0z, h1x, h1y, h1z, h2x, h2y, h2z;
+
+    LedRowMap (const Frame& f, float v) noexcept
+        : s (f.s), points (f, 1, v),
+          h0x (f.s.hinv[0].x), h0y (f.s.hinv[0].y), h0z (f.s.hinv[0].z), h1x (f.s.hinv[1].x), h1y (f.s.hinv[1].y), h1z (f.s.hinv[1].z),
+          h2x (f.s.hinv[2].x), h2y (f.s.hinv[2].y), h2z (f.s.hinv[2].z)
+    {
+    }
+
+    void at (int column, float& lu, float& lv, float& hz) const noexcept
+    {
+        const auto [x, y] = points.at (column);
+        hz = h2x * x + h2y * y + h2z;
+        const float inv = 1.0f / hz;
+        lu = (h0x * x + h0y * y + h0z) * inv;
+        lv = (h1x * x + h1y * y + h1z) * inv;
+    }
+
+    // The columns within rx and ry beyond the LED (see ledColumns).
+    void columns (float rx, float ry, float width, int& x0, int& x1) const noexcept
+    {
+        ledColumns (s, points.zx + points.vx, points.ux, points.zy + points.vy, points.uy, rx, ry, width, x0, x1);
+    }
+};
+
+// The LED over a row: its picture (the camera, or the camera cut out over its backdrop,
+// or the backdrop alone) with the LED's colour, pixel grid, scan lines and the passing
+// light band. A piece of the row at a time: where each pixel falls on the LED, the
+// camera's colour there, then the rest without branches, so the compiler works out four
+// pixels at a time.
+void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto& s = f.s;
+    const LedRowMap map (f, v);
+    int x0, x1;
+    map.columns (0.0f, 0.0f, f.W, x0, x1);
+    const C3 first = f.pal[8], middle = f.pal[9], last = f.pal[10];
+    const float m = f.ledM, t = f.t, brightness = s.look.w, lines = s.look.y, grid = s.look.z;
+    const float ledW = s.led.z, ledH = s.led.w, cell = f.cellPixels, band = f.ledBand;
+    const bool camera = f.hasCamera, composite = f.composite;
+    constexpr int piece = 256;
+    float lus[piece], lvs[piece], cr[piece], cg[piece], cb[piece], ca[piece];
+    bool on[piece];
+    for (int p0 = x0; p0 < x1; p0 += piece)
+    {
+        const int n = std::min (piece, x1 - p0);
+        for (int i = 0; i < n; ++i)
+        {
+            float lu, lv, hz;
+            map.at (p0 + i, lu, lv, hz);
+            lus[i] = lu, lvs[i] = lv;
+            on[i] = ((int) (hz > 0.0f) & (int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            cr[i] = cg[i] = cb[i] = ca[i] = 0.0f;
+            if (! (camera && on[i]))
+                continue;
+            float cu, cv, rgb[3];
+            f.cameraAt (lus[i], lvs[i], cu, cv);
+            ca[i] = cpukernels::cameraPixel (f.p, f.look, f.in.base, cu, cv, rgb);
+            cr[i] = rgb[0], cg[i] = rgb[1], cb[i] = rgb[2];
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float lu = lus[i], lv = lvs[i];
+            const C3 back = ledBackdrop (first, middle, last, m, t, lu, lv);
+            const C3 cam { cr[i], cg[i], cb[i] };
+            const C3 cut = mix (back, cam, ca[i]);
+            const C3 shown = camera ? (composite ? cut : cam) : back;
+            C3 c = shown * brightness;
+            const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+            c = { l + (c.r - l) * 1.12f, l + (c.g - l) * 1.12f, l + (c.b - l) * 1.12f };
+            c = { (c.r - 0.5f) * 1.05f + 0.5f, (c.g - 0.5f) * 1.05f + 0.5f, (c.b - 0.5f) * 1.05f + 0.5f };
+            const float cellX = fractFlat (lu * ledW / cell), cellY = fractFlat (lv * ledH / cell);
+            const float dark = (cellY >= 0.75f ? lines * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? grid * 0.35f : 0.0f);
+            c = c * (1.0f - dark);
+            const float across = (lv - band) * (1.0f / 0.06f);
+            const float light = lines * 0.09f * expNegative (-across * across);
+            const float scan = std::abs (across) < 4.5f ? light : 0.0f;   // beyond: below 1e-9
+            const int x = p0 + i;
+            rr[x] = on[i] ? clamp01 (c.r + scan) : rr[x];
+            gg[x] = on[i] ? clamp01 (c.g + scan) : gg[x];
+            bb[x] = on[i] ? clamp01 (c.b + scan) : bb[x];
+        }
+    }
+}
+
+// The LED's glow around its frame over a row, after the floor and the LED: pixels beyond
+// the frame within the glow's reach. Its amount is worked out for a piece of the row at a
+// time without branches, so the compiler works out four pixels at a time; then its colour
+// (the camera's, from every `step`-th column) is added where it counts.
+void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto& s = f.s;
     if (! (s.look.x > 0.0f))
         return;
-    const float d = length (ox * f.ledWideH, oy * f.ledTallH);
-    if (! (d < f.glowReach))
-        return;
-    C3 glow = f.ledAvg;
-    if (f.full && f.levels)
+    const LedRowMap map (f, v);
+    const float frameX = s.led.x, frameY = s.led.y, wideH = f.ledWideH, tallH = f.ledTallH;
+    const float reach = f.glowReach, reachNear = f.glowReachNear, g = s.look.x, brightness = s.look.w;
+    const bool fromCamera = f.full && f.levels;
+    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on).
+    int x0, x1;
+    map.columns (reach / wideH, reach / tallH, f.W, x0, x1);
+    constexpr int piece = 256;
+    float amounts[piece];
+    GlowColours colours;
+    for (int p0 = x0; p0 < x1; p0 += piece)
     {
-        float cu, cv;
-        f.cameraAt (lu, lv, cu, cv);
-        const auto m = cpukernels::sampleLevels (f.in.cameraLevels, cu, cv, 5.0f);
-        glow = { m.x, m.y, m.z };
-        if (f.composite)
-            glow = mix (glow, f.pal[9], 0.5f);
+        const int n = std::min (piece, x1 - p0);
+        for (int i = 0; i < n; ++i)
+        {
+            float lu, lv, hz;
+            map.at (p0 + i, lu, lv, hz);
+            const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
+            const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
+            const bool onFrame = ((int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
+            const float d = length (ox * wideH, oy * tallH);
+            const bool on = ((int) (hz > 0.0f) & (int) ! onFrame & (int) (d < reach)) != 0;
+            // exp (-d / 0.01) is the cube of exp (-d / 0.03).
+            const float far = expNegative (d * (-1.0f / 0.03f));
+            const float nearAll = g * 0.4f * (far * far * far);
+            const float near = d < reachNear ? nearAll : 0.0f;
+            const float amount = brightness * (g * 0.85f * far + near) * 0.8f;
+            amounts[i] = on ? amount : 0.0f;
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const float k = amounts[i];
+            if (k == 0.0f)
+                continue;
+            const int x = p0 + i;
+            C3 glow = f.ledAvg;
+            if (fromCamera)
+            {
+                const Point ss = pixelPoint (f, 1, x, v);
+                float lu, lv;
+                if (f.toLed (ss.x, ss.y, lu, lv))
+                    glow = colours.at (f, x, v, lu, lv);
+            }
+            rr[x] += glow.r * k;
+            gg[x] += glow.g * k;
+            bb[x] += glow.b * k;
+        }
     }
-    const float g = s.look.x;
-    // exp (-d / 0.01) is the cube of exp (-d / 0.03).
-    const float far = std::exp (d * (-1.0f / 0.03f));
-    const float near = d < f.glowReachNear ? g * 0.4f * (far * far * far) : 0.0f;
-    c = c + glow * (s.look.w * (g * 0.85f * far + near) * 0.8f);
 }
 
-void lasers (const Frame& f, float vx, float vy, C3& c) noexcept
+// Whether a point (dx, dy from a laser's source, `dist` away) is inside its fan's window,
+// 0.3 to 0.925 radians either side of its centre (ccs, csn), by cosines instead of the
+// angle (the Frame's cosines of the window's edges).
+inline bool inLaserWindow (float cosInside, float cosOutside, float cosWindow, float sinWindow, float ccs, float csn,
+                           float dx, float dy, float dist) noexcept
 {
+    const float along = dx * ccs + dy * csn;   // cos (off) x dist
+    // Within 0.3 + e radians of the centre, e = 6 / (960 dist) <= 0.625: the same as
+    // cos (off) >= cos (0.3 + e), with cos e and sin e from their series.
+    const float e = 6.0f / (960.0f * std::max (dist, 0.01f)), e2 = e * e;
+    const float cosE = 1.0f - e2 * (0.5f - e2 * (1.0f / 24.0f - e2 * (1.0f / 720.0f - e2 * (1.0f / 40320.0f))));
+    const float sinE = e * (1.0f - e2 * (1.0f / 6.0f - e2 * (1.0f / 120.0f - e2 * (1.0f / 5040.0f - e2 * (1.0f / 362880.0f)))));
+    const bool inside = along >= cosInside * dist, outside = ! (along >= cosOutside * dist);
+    const bool edge = along >= (cosWindow * cosE - sinWindow * sinE) * dist;
+    return ((int) inside | ((int) ! outside & (int) edge)) != 0;
+}
+
+// The two fans of six beams over a row. Beyond 40 pixels a beam adds below 3e-5 (its
+// strength is at most 0.3), all twelve together below a tenth of a byte step, so each
+// beam is drawn on the columns within 40 pixels of its line only.
+void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const auto line = rowLine (f.s, 0, v);
+    const float dxB = line.du.x * f.a, dyB = line.du.y;
+    const C3 colour = f.pal[7];
     for (const auto& l : f.lasers)
     {
-        const float dx = vx - l.ex, dy = vy - l.ey;
-        const float dist = length (dx, dy);
-        // The fan's window is 0.3 to 0.925 radians either side of its centre: the angle is
-        // worked out only where the cosine does not already settle it.
-        const float along = dx * l.ccs + dy * l.csn;   // cos (off) x dist
-        if (! (along >= f.cosInside * dist))
-        {
-            if (! (along >= f.cosOutside * dist))
-                continue;
-            // Within 0.3 + e radians of the centre, e = 6 / (960 dist) <= 0.625: the same as
-            // cos (off) >= cos (0.3 + e), with cos e and sin e from their series.
-            const float e = 6.0f / (960.0f * std::max (dist, 0.01f)), e2 = e * e;
-            const float cosE = 1.0f - e2 * (0.5f - e2 * (1.0f / 24.0f - e2 * (1.0f / 720.0f - e2 * (1.0f / 40320.0f))));
-            const float sinE = e * (1.0f - e2 * (1.0f / 6.0f - e2 * (1.0f / 120.0f - e2 * (1.0f / 5040.0f - e2 * (1.0f / 362880.0f)))));
-            if (! (along >= (f.cosWindow * cosE - f.sinWindow * sinE) * dist))
-                continue;
-        }
+        const float dxA = line.p0.x * f.a - l.ex, dyA = line.p0.y - l.ey;
         for (int i = 0; i < 6; ++i)
         {
-            if (! (dx * l.cs[i] + dy * l.sn[i] > 0.0f))
-                continue;
-            const float perp = std::abs (dx * l.sn[i] - dy * l.cs[i]) * 960.0f;
-            // Beyond 40 pixels a beam adds below 3e-5 (its strength is at most 0.3), all
-            // twelve together below a tenth of a byte step.
-            if (perp > 40.0f)
-                continue;
-            // The core is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-            const float core = perp < 7.0f ? std::exp (perp * perp * (-1.0f / 1.4f)) : 0.0f;
-            const float k = f.laserStrength[i] * (core + 0.3f * std::exp (perp * -0.2f));
-            c = c + f.pal[7] * k;
+            const float cs = l.cs[i], sn = l.sn[i];
+            const float perpA = (dxA * sn - dyA * cs) * 960.0f, perpB = (dxB * sn - dyB * cs) * 960.0f;
+            RowSpan span;
+            span.keepAbove (dxA * cs + dyA * sn, dxB * cs + dyB * sn);
+            span.keepAbove (40.0f - perpA, -perpB);
+            span.keepAbove (40.0f + perpA, perpB);
+            int x0, x1;
+            span.columns (f.W, x0, x1);
+            // Without branches and with every term in a local, so the compiler draws four
+            // pixels at a time.
+            const float strength = f.laserStrength[i], a = f.a, ex = l.ex, ey = l.ey, ccs = l.ccs, csn = l.csn;
+            const float cosInside = f.cosInside, cosOutside = f.cosOutside, cosWindow = f.cosWindow, sinWindow = f.sinWindow;
+            const RowPoints points (f, 0, v);
+            for (int x = x0; x < x1; ++x)
+            {
+                const Point sv = points.at (x);
+                const float dx = sv.x * a - ex, dy = sv.y - ey;
+                const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
+                const bool window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
+                const bool ahead = dx * cs + dy * sn > 0.0f;
+                const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
+                // Both terms are worked out everywhere and kept where they count: the core is
+                // below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
+                const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f)), tailTerm = expNegative (perp * -0.2f);
+                const float core = perp < 7.0f ? coreTerm : 0.0f;
+                const float beam = strength * (core + 0.3f * tailTerm);
+                const float k = on ? beam : 0.0f;
+                rr[x] += colour.r * k;
+                gg[x] += colour.g * k;
+                bb[x] += colour.b * k;
+            }
         }
     }
 }
 
-void haze (const Frame& f, Caches& cache, Point hs, C3& c) noexcept
+// The haze's amount at a point of its layer.
+float hazeAt (const Frame& f, Caches& cache, Point hs) noexcept
 {
     const float hx = hs.x * f.a, hy = hs.y, t = f.t;
     const float n = 0.6f * cache.noise[0].at (hx * 4.0f + 0.04f * t, hy * 5.0f)
@@ -492,12 +899,98 @@ void haze (const Frame& f, Caches& cache, Point hs, C3& c) noexcept
     float low = 0.0f;
     if (hy > 0.58f && hy < 0.80f)
         low = smoothstep (0.58f, 0.66f, hy) * smoothstep (0.80f, 0.70f, hy) * cache.noise[2].at (hx * 3.0f + 0.09f * t, hy * 8.0f);
-    const float hz = f.s.look2.z * ((0.35f + 0.15f * f.energy) * n * 0.4f + low * 0.35f);
-    c = { 1.0f - (1.0f - c.r) * (1.0f - hz * 0.9f), 1.0f - (1.0f - c.g) * (1.0f - hz * 0.92f), 1.0f - (1.0f - c.b) * (1.0f - hz) };
+    return f.s.look2.z * ((0.35f + 0.15f * f.energy) * n * 0.4f + low * 0.35f);
+}
+
+// The haze's amount on every `step`-th column of two rows `step` apart, kept from row to
+// row of a band: between them each row's amount is joined by straight lines.
+struct HazeRows
+{
+    static constexpr int most = 2048;   // columns kept; wider rows work each row out alone
+    float first[most], second[most];
+    float* above = first;
+    float* below = second;
+    int rowAbove = -1;
+
+    static bool fits (int width, int step) noexcept { return step > 1 && width / step + 2 <= most; }
+
+    void fill (const Frame& f, Caches& cache, int y, float* row) const noexcept
+    {
+        const float v = ((float) y + 0.5f) / f.H;
+        const int step = f.hazeStep, count = (int) f.W / step + 2;
+        for (int k = 0; k < count; ++k)
+            row[k] = hazeAt (f, cache, pixelPoint (f, 2, k * step, v));
+    }
+
+    // The rows around y, worked out where they are not kept already.
+    void around (const Frame& f, Caches& cache, int y) noexcept
+    {
+        const int step = f.hazeStep, top = y - y % step;
+        if (top == rowAbove)
+            return;
+        if (top == rowAbove + step)
+            std::swap (above, below);
+        else
+            fill (f, cache, top, above);
+        fill (f, cache, top + step, below);
+        rowAbove = top;
+    }
+};
+
+// The haze screen-blended over a row. Its amount is worked out on every `step`-th column
+// (and, where the row fits, every `step`-th row) and joined by straight lines: its finest
+// detail is nine noise cells per stage height, over a hundred pixels of a full-size
+// picture, so the lines stay well within a byte step.
+void hazeRow (const Frame& f, Caches& cache, HazeRows& rows, int y, float v, float* rr, float* gg, float* bb) noexcept
+{
+    const int W = (int) f.W, step = f.hazeStep;
+    const float inverseStep = 1.0f / (float) step;
+    if (HazeRows::fits (W, step))
+    {
+        rows.around (f, cache, y);
+        const float* above = rows.above;
+        const float* below = rows.below;
+        const float ty = (float) (y - rows.rowAbove) * inverseStep;
+        for (int x = 0; x < W; ++x)
+        {
+            const int k = x / step;
+            const float tx = (float) (x - k * step) * inverseStep;
+            const float top = above[k] + (above[k + 1] - above[k]) * tx, bottom = below[k] + (below[k + 1] - below[k]) * tx;
+            const float hz = top + (bottom - top) * ty;
+            rr[x] = 1.0f - (1.0f - rr[x]) * (1.0f - hz * 0.9f);
+            gg[x] = 1.0f - (1.0f - gg[x]) * (1.0f - hz * 0.92f);
+            bb[x] = 1.0f - (1.0f - bb[x]) * (1.0f - hz);
+        }
+        return;
+    }
+    float left = hazeAt (f, cache, pixelPoint (f, 2, 0, v)), right = hazeAt (f, cache, pixelPoint (f, 2, step, v));
+    for (int x = 0, k = 0; x < W; ++x)
+    {
+        if (x - k >= step)
+        {
+            k += step;
+            left = right;
+            right = hazeAt (f, cache, pixelPoint (f, 2, k + step, v));
+        }
+        const float hz = left + (right - left) * ((float) (x - k) * inverseStep);
+        rr[x] = 1.0f - (1.0f - rr[x]) * (1.0f - hz * 0.9f);
+        gg[x] = 1.0f - (1.0f - gg[x]) * (1.0f - hz * 0.92f);
+        bb[x] = 1.0f - (1.0f - bb[x]) * (1.0f - hz);
+    }
+}
+
+// Beyond this distance (in a person's units) from a light stick its glow adds below 0.0002.
+inline float stickReach (const stage::SeatGpu& seat) noexcept
+{
+    const float glow = 0.45f * seat.g.z;
+    const float reach = glow > 0.0002f ? (5.0f + 14.0f * seat.g.z) * std::log (glow / 0.0002f) : 0.0f;
+    return std::isfinite (reach) ? reach : 1.0e30f;
 }
 
 // The columns of an output row where a seat's person or seat back may be drawn: only
-// those seats are tested at a pixel (the tests themselves are unchanged).
+// those are visited (the tests at a pixel are unchanged). A person is a few shapes in a
+// box of 220 x 240 of its units; a row meets only some of them, each on the columns of its
+// own box, so the row's columns are those of the boxes of the shapes it crosses.
 struct SeatSpans
 {
     int x0[maxSeats], x1[maxSeats];
@@ -505,61 +998,106 @@ struct SeatSpans
     // For the row at v of layer `layer`, seats from .. to - 1.
     void find (const Frame& f, int layer, float v, int from, int to) noexcept
     {
-        const auto& s = f.s;
-        const auto& mx = s.mat[layer * 3];
-        const auto& my = s.mat[layer * 3 + 1];
-        const float ax = mx.x, bx = mx.y * v + mx.z, ay = my.x, by = my.y * v + my.z;
+        const auto line = rowLine (f.s, layer, v);
         const int W = (int) f.W;
         for (int i = from; i < to; ++i)
         {
             const auto& seat = f.in.seats[i];
-            const float k = std::max (seat.a.z, 0.00001f);
-            // Where a stage coordinate A u + B lies within r of c, as u lo .. hi.
-            auto within = [] (float A, float B, float c, float r, float& lo, float& hi)
+            const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
+            const float margin = f.aa * inverseK + 1.0f;   // the shapes' reach of half a pixel, and more
+            int first = W, last = 0;
+            // The columns where the point (qx, qy) = (A + B u) lies in [x0, x1] x [y0, y1].
+            auto add = [&] (float xA, float xB, float yA, float yB, float bx0, float bx1, float by0, float by1, bool person)
             {
-                if (std::abs (A) < 1.0e-9f)
+                RowSpan span;
+                span.keepAbove (xA - (bx0 - margin), xB);
+                span.keepAbove ((bx1 + margin) - xA, -xB);
+                span.keepAbove (yA - (by0 - margin), yB);
+                span.keepAbove ((by1 + margin) - yA, -yB);
+                if (person)
                 {
-                    const bool in = std::abs (B - c) < r;
-                    lo = in ? -1.0e9f : 1.0f;
-                    hi = in ? 1.0e9f : 0.0f;
-                    return;
+                    // The person's own box, outside which nothing of it is drawn.
+                    span.keepAbove (xA + 110.0f, xB);
+                    span.keepAbove (110.0f - xA, -xB);
+                    span.keepAbove (yA + 170.0f, yB);
+                    span.keepAbove (70.0f - yA, -yB);
                 }
-                lo = (c - r - B) / A;
-                hi = (c + r - B) / A;
-                if (lo > hi)
-                    std::swap (lo, hi);
+                int c0, c1;
+                span.columns (f.W, c0, c1);
+                if (c0 < c1)
+                    first = std::min (first, c0), last = std::max (last, c1);
             };
-            float plo, phi, qlo, qhi, blo, bhi, clo, chi;
-            within (ax, bx, seat.a.x, 110.0f * k / f.a, plo, phi);
-            within (ay, by, seat.a.y - 50.0f * k, 120.0f * k, qlo, qhi);
-            within (ax, bx, seat.g.x, 45.0f * k / f.a, blo, bhi);
-            within (ay, by, seat.g.y + 38.0f * k, 36.0f * k, clo, chi);
-            const float lo = std::min (std::max (plo, qlo), std::max (blo, clo));
-            const float hi = std::max (std::min (phi, qhi), std::min (bhi, chi));
-            if (! (lo <= hi))
+            // The person's point: qx = (a x - a seat.a.x) / k, qy = (y - seat.a.y) / k.
+            const float qxA = (line.p0.x * f.a - seat.a.x * f.a) * inverseK, qxB = line.du.x * f.a * inverseK;
+            const float qyA = (line.p0.y - seat.a.y) * inverseK, qyB = line.du.y * inverseK;
+            if (seat.a.w > 0.01f)
             {
-                // Nowhere on this row, or NaN: test every pixel when in doubt.
-                const bool nowhere = lo > hi;
-                x0[i] = nowhere ? W : 0;
-                x1[i] = nowhere ? 0 : W;
-                continue;
+                auto shape = [&] (float bx0, float bx1, float by0, float by1) { add (qxA, qxB, qyA, qyB, bx0, bx1, by0, by1, true); };
+                if (seat.b.w > 0.5f)
+                    shape (-90.0f, 90.0f, -100.0f, 80.0f);   // the VIP's glow
+                if (seat.c.w > 0.5f)
+                {
+                    shape (std::min (-30.0f, seat.e.x) - 6.5f, std::max (-30.0f, seat.e.x) + 6.5f, std::min (0.0f, seat.e.y) - 6.5f, std::max (0.0f, seat.e.y) + 6.5f);
+                    shape (std::min (30.0f, seat.e.z) - 6.5f, std::max (30.0f, seat.e.z) + 6.5f, std::min (0.0f, seat.e.w) - 6.5f, std::max (0.0f, seat.e.w) + 6.5f);
+                }
+                shape (-46.0f, 46.0f, -32.0f, 14.0f);   // body
+                shape (-8.0f, 8.0f, -26.0f, -10.0f);    // neck
+                shape (-22.0f, 22.0f, -58.0f, -14.0f);  // head
+                if (seat.d.w > 0.0f)
+                {
+                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by), r = 3.0f + stickReach (seat);
+                    shape (std::min (bx, tx) - 2.0f, std::max (bx, tx) + 2.0f, std::min (by, ty) - 2.0f, std::max (by, ty) + 2.0f);
+                    shape (std::min (gx, tx) - r, std::max (gx, tx) + r, std::min (gy, ty) - r, std::max (gy, ty) + r);
+                }
             }
-            // Pixel x has u = (x + 0.5) / W; two pixels of margin for rounding.
-            const float first = std::floor (lo * f.W - 0.5f) - 2.0f, last = std::ceil (hi * f.W - 0.5f) + 2.0f;
-            x0[i] = first > 0.0f ? (first < (float) W ? (int) first : W) : 0;
-            x1[i] = last > 0.0f ? (last < (float) W ? (int) last + 1 : W) : 0;
+            // The seat back: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
+            add ((line.p0.x * f.a - seat.g.x * f.a) * inverseK, qxB, (line.p0.y - seat.g.y) * inverseK - 38.0f, qyB,
+                 -45.0f, 45.0f, -36.0f, 36.0f, false);
+            x0[i] = first;
+            x1[i] = last;
         }
     }
 };
 
-// The people and seat backs of seats from .. to - 1 at a row's stage point, at pixel x.
-void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& spans, int x, C3& c) noexcept
+// A light stick's glow over a seat's columns x0 .. x1 - 1 of a row, within its person's
+// box and the distance where it still adds 0.0002; without branches, so the compiler
+// works out four pixels at a time.
+void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& seat, float top, int x0, int x1,
+                   float* rr, float* gg, float* bb) noexcept
+{
+    const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k, w = f.aa * inverseK;
+    const float fall = -1.0f / (5.0f + 14.0f * seat.g.z), strength = 0.45f * seat.g.z;
+    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
+    const float m = 3.0f + stickReach (seat) + w;
+    const float boxX0 = std::min (gx, tx) - m, boxX1 = std::max (gx, tx) + m, boxY0 = std::min (gy, ty) - m, boxY1 = std::max (gy, ty) + m;
+    const C3 stick = rgbOf (seat.d);
+    const float a = f.a, sx = seat.a.x * f.a, sy = seat.a.y;
+    const RowPoints points (f, layer, v);
+    for (int x = x0; x < x1; ++x)
+    {
+        const Point rs = points.at (x);
+        const float qx = (rs.x * a - sx) * inverseK, qy = (rs.y - sy) * inverseK;
+        const bool inPerson = ((int) (rs.y >= top) & (int) (std::abs (qx) < 110.0f) & (int) (qy > -170.0f) & (int) (qy < 70.0f)) != 0;
+        const bool near = ((int) (qx > boxX0) & (int) (qx < boxX1) & (int) (qy > boxY0) & (int) (qy < boxY1)) != 0;
+        const float d = capsule (qx, qy, gx, gy, tx, ty, 3.0f);
+        const float glow = expNegative (std::max (d, 0.0f) * fall) * strength;
+        const float add = inPerson && near ? glow : 0.0f;
+        rr[x] += stick.r * add;
+        gg[x] += stick.g * add;
+        bb[x] += stick.b * add;
+    }
+}
+
+// The people and seat backs of seats from .. to - 1 of a row of layer `layer`, seat by
+// seat over each seat's columns (a pixel still meets its seats in their order).
+void audienceRow (const Frame& f, int layer, float v, int from, int to, const SeatSpans& spans, float* rr, float* gg, float* bb) noexcept
 {
     if (from >= to)
         return;
     const auto* seats = f.in.seats;
-    if (rs.y < seats[from].g.y - 190.0f * seats[from].a.z)
-        return;
+    const float top = seats[from].g.y - 190.0f * seats[from].a.z;
     const auto& s = f.s;
     const bool spill = s.look2.w > 0.5f;
     const C3 rimColour { std::min (f.ledAvg.r * 1.3f + 40.0f / 255.0f, 1.0f), std::min (f.ledAvg.g * 1.3f + 40.0f / 255.0f, 1.0f),
@@ -567,86 +1105,103 @@ void audience (const Frame& f, Point rs, int from, int to, const SeatSpans& span
     const float rimStrength = spill ? 0.85f : 0.25f;
     const C3 skin = C3 { 0.753f, 0.541f, 0.416f } * 0.32f;
     const C3 neck = C3 { 0.227f, 0.165f, 0.133f } * 0.32f;
-    const float px = rs.x * f.a, py = rs.y;
     for (int i = from; i < to; ++i)
     {
-        if (x < spans.x0[i] || x >= spans.x1[i])
-            continue;
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
-        const float qx = (px - seat.a.x * f.a) * inverseK, qy = (py - seat.a.y) * inverseK;
-        const float al = seat.a.w;
-        if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
+        // The person's shapes, its light stick's glow, then its seat back.
+        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
         {
-            const C3 shirt = rgbOf (seat.b) * 0.32f;
-            auto paint = [&] (float d, C3 colour, float strength)
+            const Point rs = pixelPoint (f, layer, x, v);
+            if (rs.y < top)
+                continue;
+            const float px = rs.x * f.a, py = rs.y;
+            C3 c { rr[x], gg[x], bb[x] };
+            const float qx = (px - seat.a.x * f.a) * inverseK, qy = (py - seat.a.y) * inverseK;
+            const float al = seat.a.w;
+            if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
             {
-                const float cov = coverageBy (d, inverseW) * al;
-                c = mix (c, colour, cov * strength);
-                return cov;
-            };
-            auto rim = [&] (float d, float cov, float width)
-            {
-                c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
-            };
-            // Each shape is worked out only near its box: beyond half a pixel outside it
-            // covers nothing.
-            auto near = [&] (float x0, float y0, float x1, float y1, float r)
-            {
-                const float m = r + w;
-                return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
-            };
-            if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
-                c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
-            if (seat.c.w > 0.5f)
-                for (int side = 0; side < 2; ++side)
+                const C3 shirt = rgbOf (seat.b) * 0.32f;
+                auto paint = [&] (float d, C3 colour, float strength)
                 {
-                    const float ax = side == 0 ? -30.0f : 30.0f;
-                    const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
-                    if (near (ax, 0.0f, hx, hy, 5.5f))
-                        paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
-                    if (near (hx, hy, hx, hy, 6.5f))
+                    const float cov = coverageBy (d, inverseW) * al;
+                    c = mix (c, colour, cov * strength);
+                    return cov;
+                };
+                auto rim = [&] (float d, float cov, float width)
+                {
+                    c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
+                };
+                // Each shape is worked out only near its box: beyond half a pixel outside it
+                // covers nothing.
+                auto near = [&] (float x0, float y0, float x1, float y1, float r)
+                {
+                    const float m = r + w;
+                    return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
+                };
+                if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
+                    c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
+                if (seat.c.w > 0.5f)
+                    for (int side = 0; side < 2; ++side)
                     {
-                        const float d = length (qx - hx, qy - hy) - 6.5f;
-                        const float cov = paint (d, skin, 1.0f);
-                        if (qy <= hy)
-                            rim (d, cov, 1.2f);
+                        const float ax = side == 0 ? -30.0f : 30.0f;
+                        const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
+                        if (near (ax, 0.0f, hx, hy, 5.5f))
+                            paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
+                        if (near (hx, hy, hx, hy, 6.5f))
+                        {
+                            const float d = length (qx - hx, qy - hy) - 6.5f;
+                            const float cov = paint (d, skin, 1.0f);
+                            if (qy <= hy)
+                                rim (d, cov, 1.2f);
+                        }
                     }
+                if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
+                {
+                    const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
+                    const float cov = paint (d, shirt, 1.0f);
+                    if (qy <= 2.0f)
+                        rim (d, cov, 2.0f);
                 }
-            if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
-            {
-                const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
-                const float cov = paint (d, shirt, 1.0f);
-                if (qy <= 2.0f)
-                    rim (d, cov, 2.0f);
+                if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
+                    paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
+                if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
+                {
+                    const float d = length (qx, qy + 36.0f) - 22.0f;
+                    const float cov = paint (d, rgbOf (seat.c), 1.0f);
+                    if (qy <= -44.0f)
+                        rim (d, cov, 2.0f);
+                }
+                if (seat.d.w > 0.0f)
+                {
+                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+                    if (near (bx, by, tx, ty, 2.0f))
+                        paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
+                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
+                    if (near (gx, gy, tx, ty, 3.0f))
+                        paint (capsule (qx, qy, gx, gy, tx, ty, 3.0f), rgbOf (seat.d), seat.d.w);
+                }
             }
-            if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
-                paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
-            if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
-            {
-                const float d = length (qx, qy + 36.0f) - 22.0f;
-                const float cov = paint (d, rgbOf (seat.c), 1.0f);
-                if (qy <= -44.0f)
-                    rim (d, cov, 2.0f);
-            }
-            if (seat.d.w > 0.0f)
-            {
-                const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
-                if (near (bx, by, tx, ty, 2.0f))
-                    paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
-                const float d = capsule (qx, qy, bx + 0.55f * (tx - bx), by + 0.55f * (ty - by), tx, ty, 3.0f);
-                const C3 stick = rgbOf (seat.d);
-                paint (d, stick, seat.d.w);
-                c = c + stick * (std::exp (-std::max (d, 0.0f) / (5.0f + 14.0f * seat.g.z)) * 0.45f * seat.g.z);
-            }
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
-        const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
-        if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
+        if (seat.d.w > 0.0f && seat.a.w > 0.01f)
+            stickGlowRow (f, layer, v, seat, top, spans.x0[i], spans.x1[i], rr, gg, bb);
+        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
         {
-            c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
-            if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
-                c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
+            const Point rs = pixelPoint (f, layer, x, v);
+            if (rs.y < top)
+                continue;
+            const float px = rs.x * f.a, py = rs.y;
+            C3 c { rr[x], gg[x], bb[x] };
+            const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
+            if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
+            {
+                c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
+                if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
+                    c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
+            }
+            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
     }
 }
@@ -713,7 +1268,7 @@ void bursts (const Frame& f, Caches& cache, Point bs, C3& c) noexcept
             {
                 const float r = length (bx - col.x[j], by - col.y[j]);
                 if (r < 0.1f)   // the glow beyond is far below one step of a byte
-                    c = c + col.colour[j] * ((smoothstep (0.004f, 0.0f, r) + 0.5f * std::exp (-r / 0.008f)) * fade);
+                    c = c + col.colour[j] * ((smoothstep (0.004f, 0.0f, r) + 0.5f * expNegative (-r / 0.008f)) * fade);
             }
         }
     }
@@ -901,11 +1456,14 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     float* gg = scratch + W;
     float* bb = scratch + 2 * W;
     Caches cache;
+    HazeRows hazeRows;
     SeatSpans backSpans, frontSpans;
     const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
     const bool spill = s.look2.w > 0.5f;
     const float strobe = s.fx.x * 0.6f;
+    // The drawn venue without its stars or bulbs: a gradient and the truss.
+    const bool plainVenue = ! (s.floorv.w > 0.5f && in.venue.valid()) && ! (s.floorv.z > 0.5f && s.floorv.z < 2.5f);
 
     for (int y = y0; y < y1; ++y)
     {
@@ -914,45 +1472,80 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
         if (! crowdVideo)
             backSpans.find (f, 3, v, 0, f.frontStart);
         frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
-        const float inverseW = 1.0f / f.W;
-        for (int x = 0; x < W; ++x)
-        {
-            const float u = ((float) x + 0.5f) * inverseW;
-            C3 c;
-            const Point sv = layerPoint (s, 0, u, v);
-            venue (f, cache, sv, c);
-            floorAndLed (f, layerPoint (s, 1, u, v), c);
-            if (f.lasersOn)
-                lasers (f, sv.x * f.a, sv.y, c);
-            if (f.hazeOn)
-                haze (f, cache, layerPoint (s, 2, u, v), c);
-
-            const Point bs = layerPoint (s, 3, u, v);
-            if (crowdVideo)
+        // The layers one after another over the whole row, each where it can add something.
+        if (plainVenue)
+            plainVenueRow (f, v, rr, gg, bb);
+        else
+            for (int x = 0; x < W; ++x)
             {
+                C3 c;
+                venue (f, cache, pixelPoint (f, 0, x, v), c);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            }
+        headsRow (f, v, rr, gg, bb);
+        // The floor and the LED's frame: only on the columns of the floor's rows and those
+        // of the frame's outer rectangle.
+        {
+            const auto line = rowLine (s, 1, v);
+            RowSpan floorSpan;
+            floorSpan.keepAbove (line.p0.y - s.floorv.x, line.du.y);
+            floorSpan.keepAbove (s.floorv.y - line.p0.y, -line.du.y);
+            int f0, f1, l0, l1;
+            floorSpan.columns (f.W, f0, f1);
+            ledColumns (s, line.p0.x, line.du.x, line.p0.y, line.du.y, s.led.x, s.led.y, f.W, l0, l1);
+            const int from = f0 < f1 ? (l0 < l1 ? std::min (f0, l0) : f0) : l0;
+            const int to = f0 < f1 ? (l0 < l1 ? std::max (f1, l1) : f1) : l1;
+            for (int x = from; x < to; ++x)
+            {
+                C3 c { rr[x], gg[x], bb[x] };
+                floorAndLed (f, pixelPoint (f, 1, x, v), c);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+            }
+        }
+        ledRow (f, v, rr, gg, bb);
+        glowRow (f, v, rr, gg, bb);
+        if (f.lasersOn)
+            lasersRow (f, v, rr, gg, bb);
+        if (f.hazeOn)
+            hazeRow (f, cache, hazeRows, y, v, rr, gg, bb);
+        if (crowdVideo)
+            for (int x = 0; x < W; ++x)
+            {
+                const Point bs = pixelPoint (f, 3, x, v);
                 const float cu = (bs.x - s.crowd.x) / crowdW, cv = (bs.y - s.crowd.y) / crowdH;
                 if (cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f)
                 {
                     const auto colour = cpukernels::sampleBilinear (in.crowd, cu, cv / 2.0f);
                     const auto alpha = cpukernels::sampleBilinear (in.crowd, cu, 0.5f + cv / 2.0f);
-                    c = mix (c, C3 { colour.x, colour.y, colour.z }, alpha.y);
+                    const C3 c = mix (C3 { rr[x], gg[x], bb[x] }, C3 { colour.x, colour.y, colour.z }, alpha.y);
+                    rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
                 }
             }
-            else
+        else
+            audienceRow (f, 3, v, 0, f.frontStart, backSpans, rr, gg, bb);
+        audienceRow (f, 4, v, f.frontStart, f.seatCount, frontSpans, rr, gg, bb);
+        const bool spillRow = spill && v > 0.72f;
+        const float spillK = (v - 0.72f) / 0.28f;
+        const C3 spillColour = f.ledAvg * (1.0f - spillK);
+        const float spillAmount = 0.08f + (0.35f - 0.08f) * spillK;
+        if (spillRow)
+            for (int x = 0; x < W; ++x)
             {
-                audience (f, bs, 0, f.frontStart, backSpans, x, c);
+                const C3 c = mix (C3 { rr[x], gg[x], bb[x] }, spillColour, spillAmount);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
-            audience (f, layerPoint (s, 4, u, v), f.frontStart, f.seatCount, frontSpans, x, c);
-            if (spill && v > 0.72f)
+        if (f.burstsOn)
+            for (int x = 0; x < W; ++x)
             {
-                const float k = (v - 0.72f) / 0.28f;
-                c = mix (c, f.ledAvg * (1.0f - k), 0.08f + (0.35f - 0.08f) * k);
+                C3 c { rr[x], gg[x], bb[x] };
+                bursts (f, cache, pixelPoint (f, 3, x, v), c);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
-            bursts (f, cache, bs, c);
-            c = clamp01 (c);
-            rr[x] = c.r;
-            gg[x] = c.g;
-            bb[x] = c.b;
+        for (int x = 0; x < W; ++x)
+        {
+            rr[x] = clamp01 (rr[x]);
+            gg[x] = clamp01 (gg[x]);
+            bb[x] = clamp01 (bb[x]);
         }
         if (in.front.run != nullptr)
             in.front.run (in.front.context, y, rr, gg, bb);
