@@ -246,9 +246,10 @@ public:
 
     // Closes the program's other windows, front first, until none shows: Escape as a user
     // presses it, and for a window that does not take Escape, its title bar's close button as a
-    // window manager reports it (the display has none). Each request is given as long as a
-    // press is (see pressUntil) before the next is sent: on a busy machine a request sent again
-    // too soon arrives late and closes the window the next step opens.
+    // window manager reports it (the display has none). After the first Escape, each request
+    // is given as long as a press is (see pressUntil) before the next is sent: on a busy
+    // machine an Escape sent again too soon arrives late and closes the window the next step
+    // opens. (A close request names its window, so a late one harms no other.)
     bool closeOthers()
     {
         for (int attempt = 0; attempt < 8; ++attempt)
@@ -268,7 +269,7 @@ public:
                 const auto now = others();
                 return std::none_of (now.begin(), now.end(), [front] (auto& w) { return (Window) w.id == front; });
             };
-            waitFor (gone, 15000);
+            waitFor (gone, attempt == 0 ? 4000 : 15000);
         }
         return others().empty();
     }
