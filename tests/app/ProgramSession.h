@@ -252,6 +252,11 @@ public:
     // opens. (A close request names its window, so a late one harms no other.)
     bool closeOthers()
     {
+        // The pointer leaves the program's windows first: a tooltip of the control it rests
+        // on, shown late on a busy machine, would otherwise be the front window that the
+        // requests go to, and it takes none.
+        const int screen = DefaultScreen (input.display);
+        input.moveTo ({ DisplayWidth (input.display, screen) - 1, DisplayHeight (input.display, screen) - 1 });
         for (int attempt = 0; attempt < 8; ++attempt)
         {
             const auto list = others();
