@@ -111,10 +111,7 @@ private:
                 index = next++;
             }
             auto& image = slots[(size_t) (index % depth)];
-            {
-                juce::Graphics g (image);
-                frame.drawFrame (g, (double) index / videoFps, sound.bandsAt (index));
-            }
+            frame.paintFrame (image, (double) index / videoFps, sound.bandsAt (index));
             {
                 std::lock_guard<std::mutex> hold (lock);
                 holds[(size_t) (index % depth)] = index;
@@ -408,8 +405,7 @@ RenderResult renderVideo (const RenderJob& job, const RenderProgress& progress)
         }
         else
         {
-            juce::Graphics g (picture);
-            frame.drawFrame (g, t, sound.bandsAt (i));
+            frame.paintFrame (picture, t, sound.bandsAt (i));
             painted = &picture;
         }
         if (! audioOk)

@@ -363,6 +363,27 @@ void VideoFrame::drawFrame (juce::Graphics& g, double t, const float* bands) con
     drawProgress (g, t);
 }
 
+void VideoFrame::paintFrame (juce::Image& picture, double t, const float* bands) const
+{
+    if (scene == nullptr || picture.getWidth() != width || picture.getHeight() != height || picture.getFormat() != juce::Image::ARGB)
+    {
+        juce::Graphics g (picture);
+        drawFrame (g, t, bands);
+        return;
+    }
+    if (width <= 0 || height <= 0 || ! std::isfinite (t))
+        return;
+    // A scene that covers the picture opaquely by itself needs no black beneath.
+    if (! scene->opaque())
+        picture.clear (picture.getBounds(), juce::Colours::black);
+    scene->draw (picture, t);
+    juce::Graphics g (picture);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    drawSpectrum (g, t, bands);
+    drawText (g, t);
+    drawProgress (g, t);
+}
+
 void VideoFrame::drawBackground (juce::Graphics& g, double t) const
 {
     if (width <= 0 || height <= 0 || ! std::isfinite (t))

@@ -57,6 +57,11 @@ public:
     // The whole picture at time t (seconds from the start of the video), starting from
     // opaque black; `bands` is one row of 48 spectrum values, or null.
     void drawFrame (juce::Graphics& g, double t, const float* bands) const;
+    // The same picture painted into `picture` (ARGB, width × height; anything else is
+    // painted as drawFrame does) the way the export and the preview paint: the live
+    // scene's large gradients and layers go straight into the pixels, within a level or
+    // two of drawFrame's.
+    void paintFrame (juce::Image& picture, double t, const float* bands) const;
     void drawBackground (juce::Graphics& g, double t) const;
     void drawSpectrum (juce::Graphics& g, double t, const float* bands) const;
     void drawText (juce::Graphics& g, double t) const;
