@@ -41,15 +41,41 @@ ZORVA_ROW_LOOP void blendRow (juce::uint32* d, int n, juce::uint32 src)
         d[i] = blended (d[i], src);
 }
 
-// One row of a radial gradient: pixel i lies at fx0 + i step across, fy2 is the square
-// of its distance down, both in radii; the table entry is the distance in steps, rounded.
-ZORVA_ROW_LOOP void radialRow (juce::uint32* px, int n, float fx0, float step, float fy2, const juce::uint32* table, float last)
+// One row of a radial gradient of two pieces, each a straight run of premultiplied
+// channel values: pixel i lies at fx0 + i step across, fy2 is the square of its distance
+// down, both in radii; the distance is taken at the nearest of `steps` steps (JUCE's
+// table), the first piece ends at `knot`.
+struct RadialRow
 {
+    float fx0, step, fy2, steps, perStep, knot;
+    float inner[4], innerSlope[4], middle[4], outerSlope[4];   // blue, green, red, alpha
+};
+
+ZORVA_ROW_LOOP void radialRow (juce::uint32* px, int n, const RadialRow& row)
+{
+    const RadialRow r = row;
+    const float end = 1.0f - r.knot;
     for (int i = 0; i < n; ++i)
     {
-        const float fx = fx0 + (float) i * step;
-        const float distance = std::min (std::sqrt (fx * fx + fy2), 1.0f);
-        px[i] = blended (px[i], table[(int) (distance * last + 0.5f)]);
+        const float fx = r.fx0 + (float) i * r.step;
+        const float exact = std::min (std::sqrt (fx * fx + r.fy2), 1.0f);
+        const float distance = (float) (int) (exact * r.steps + 0.5f) * r.perStep;
+        const bool in = distance < r.knot;
+        const float along = in ? distance : std::min (distance - r.knot, end);
+        float v[4];
+        for (int c = 0; c < 4; ++c)
+            v[c] = std::max (0.0f, (in ? r.inner[c] : r.middle[c]) + (in ? r.innerSlope[c] : r.outerSlope[c]) * along);
+        const juce::uint32 d = px[i];
+        // The table's entries are truncated, as its blend is: source and destination
+        // both come down to whole levels.
+        const int sa = (int) v[3];
+        const float keep = (float) (256 - sa) * (1.0f / 256.0f);
+        const int ob = (int) v[0] + (int) ((float) (d & 0xff) * keep);
+        const int og = (int) v[1] + (int) ((float) ((d >> 8) & 0xff) * keep);
+        const int orr = (int) v[2] + (int) ((float) ((d >> 16) & 0xff) * keep);
+        const int oa = sa + (int) ((float) (d >> 24) * keep);
+        px[i] = (juce::uint32) std::min (ob, 255) | ((juce::uint32) std::min (og, 255) << 8) | ((juce::uint32) std::min (orr, 255) << 16)
+              | ((juce::uint32) std::min (oa, 255) << 24);
     }
 }
 
@@ -123,12 +149,42 @@ void vertical (const Target& target, juce::Rectangle<float> area, const Table& t
     }
 }
 
-void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const Table& table, juce::Rectangle<float> bounds)
+void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const juce::ColourGradient& gradient,
+             juce::Rectangle<float> bounds)
 {
-    if (target.data == nullptr || table.entries.empty() || ! (rx > 0.0f && ry > 0.0f) || ! std::isfinite (rx) || ! std::isfinite (ry)
+    const int stops = gradient.getNumColours();
+    if (target.data == nullptr || stops < 2 || stops > 3 || ! (rx > 0.0f && ry > 0.0f) || ! std::isfinite (rx) || ! std::isfinite (ry)
         || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
         return;
-    const bool reachesOut = table.entries.back() != 0;
+    // The pieces between the stops, in premultiplied channel values as JUCE's table holds
+    // them; two stops make one piece (the second empty).
+    RadialRow r {};
+    float first[4], second[4], third[4];
+    const auto premultiplied = [] (juce::Colour c, float v[4])
+    {
+        const auto p = c.getPixelARGB();
+        v[0] = (float) p.getBlue();
+        v[1] = (float) p.getGreen();
+        v[2] = (float) p.getRed();
+        v[3] = (float) p.getAlpha();
+    };
+    premultiplied (gradient.getColour (0), first);
+    premultiplied (gradient.getColour (1), second);
+    premultiplied (gradient.getColour (stops - 1), third);
+    r.knot = stops == 3 ? std::clamp ((float) gradient.getColourPosition (1), 0.001f, 0.999f) : 0.999f;
+    for (int c = 0; c < 4; ++c)
+    {
+        r.inner[c] = first[c];
+        r.innerSlope[c] = ((stops == 3 ? second[c] : first[c] + (second[c] - first[c]) * r.knot) - first[c]) / r.knot;
+        r.middle[c] = stops == 3 ? second[c] : first[c] + (second[c] - first[c]) * r.knot;
+        r.outerSlope[c] = (third[c] - r.middle[c]) / (1.0f - r.knot);
+    }
+    juce::HeapBlock<juce::PixelARGB> table;
+    const int last = gradient.createLookupTable ({}, table) - 1;
+    r.steps = (float) std::max (1, last);
+    r.perStep = 1.0f / r.steps;
+
+    const bool reachesOut = third[3] > 0.0f;
     if (! reachesOut)
         bounds = bounds.getIntersection ({ centre.x - rx, centre.y - ry, 2.0f * rx, 2.0f * ry });
     const int y0 = std::max (target.clip.getY(), (int) std::floor (bounds.getY()));
@@ -137,7 +193,7 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
     const int bx1 = std::min (target.clip.getRight(), (int) std::ceil (bounds.getRight()));
     if (y0 >= y1 || bx0 >= bx1)
         return;
-    const float invRx = 1.0f / rx, invRy = 1.0f / ry, last = (float) table.last;
+    const float invRx = 1.0f / rx, invRy = 1.0f / ry;
     for (int y = y0; y < y1; ++y)
     {
         const float fy = ((float) y + 0.5f - centre.y) * invRy, fy2 = fy * fy;
@@ -151,8 +207,12 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
             xa = std::max (bx0, (int) std::floor (centre.x - half - 0.5f));
             xb = std::min (bx1, (int) std::ceil (centre.x + half + 0.5f));
         }
-        if (xa < xb)
-            radialRow (rowOf (target, y) + xa, xb - xa, ((float) xa + 0.5f - centre.x) * invRx, invRx, fy2, table.entries.data(), last);
+        if (xa >= xb)
+            continue;
+        r.fx0 = ((float) xa + 0.5f - centre.x) * invRx;
+        r.step = invRx;
+        r.fy2 = fy2;
+        radialRow (rowOf (target, y) + xa, xb - xa, r);
     }
 }
 

@@ -37,10 +37,12 @@ struct Table
 // the area covers only in part are blended by the part covered.
 void vertical (const Target& target, juce::Rectangle<float> area, const Table& table);
 
-// Blends a radial gradient around the centre, reaching its last colour at the ellipse
-// of radii rx, ry: over the ellipse, or over all of `bounds` when the last colour is not
-// transparent. Nothing for radii that are not positive.
-void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const Table& table,
+// Blends a radial gradient of two or three stops (the first at its centre, the last at
+// its radius) around the centre, reaching its last colour at the ellipse of radii rx, ry:
+// over the ellipse, or over all of `bounds` when the last colour is not transparent.
+// Between its stops the colours run straight, as JUCE's table has them to within its
+// rounding. Nothing for radii that are not positive, or other numbers of stops.
+void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const juce::ColourGradient& gradient,
              juce::Rectangle<float> bounds);
 
 // Lays a premultiplied ARGB layer of the image's size over the clip, its top left corner

@@ -125,7 +125,7 @@ void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Col
         return;
     const juce::Rectangle<float> bounds (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
     if (const auto* target = directPixels(); target != nullptr && radius >= smallestOwnGlow)
-        return pixels::radial (*target, centre, radius, radius, pixels::Table::of (*gradient), bounds);
+        return pixels::radial (*target, centre, radius, radius, *gradient, bounds);
     g.setGradientFill (*gradient);
     g.fillEllipse (bounds);
 }
@@ -139,7 +139,7 @@ void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour co
     if (const auto* target = directPixels(); target != nullptr && std::min (rx, ry) >= smallestOwnGlow)
     {
         if (const auto gradient = glowGradient (c, rx, colour, strength))
-            pixels::radial (*target, c, rx, ry, pixels::Table::of (*gradient), { c.x - rx, c.y - ry, 2.0f * rx, 2.0f * ry });
+            pixels::radial (*target, c, rx, ry, *gradient, { c.x - rx, c.y - ry, 2.0f * rx, 2.0f * ry });
         return;
     }
     const NoDirectPixels squashed;
@@ -158,7 +158,7 @@ void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount)
                                    withAlpha (juce::Colours::black, amount), { c.x + radius, c.y }, true);
     gradient.addColour (0.55, juce::Colours::black.withAlpha ((juce::uint8) 0));
     if (const auto* target = directPixels())
-        return pixels::radial (*target, c, radius, radius, pixels::Table::of (gradient), area);
+        return pixels::radial (*target, c, radius, radius, gradient, area);
     g.setGradientFill (gradient);
     g.fillRect (area);
 }
