@@ -148,19 +148,49 @@ void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour co
     glow (g, c, w / 2.0f, colour, strength);
 }
 
-void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount)
+namespace
 {
-    if (! finiteArea (area) || ! std::isfinite (amount))
-        return;
+// The vignette's gradient over the area: none to 55 % of the half-diagonal, black of
+// alpha `amount` at the corners.
+juce::ColourGradient vignetteGradient (juce::Rectangle<float> area, float amount)
+{
     const float radius = std::hypot (area.getWidth(), area.getHeight()) / 2.0f;
     const auto c = area.getCentre();
     juce::ColourGradient gradient (juce::Colours::black.withAlpha ((juce::uint8) 0), c,
                                    withAlpha (juce::Colours::black, amount), { c.x + radius, c.y }, true);
     gradient.addColour (0.55, juce::Colours::black.withAlpha ((juce::uint8) 0));
+    return gradient;
+}
+
+void vignetteInto (const pixels::Target& target, juce::Rectangle<float> area, float amount)
+{
+    const float radius = std::hypot (area.getWidth(), area.getHeight()) / 2.0f;
+    pixels::radial (target, area.getCentre(), radius, radius, vignetteGradient (area, amount), area);
+}
+}
+
+void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount)
+{
+    if (! finiteArea (area) || ! std::isfinite (amount))
+        return;
     if (const auto* target = directPixels())
-        return pixels::radial (*target, c, radius, radius, gradient, area);
-    g.setGradientFill (gradient);
+        return vignetteInto (*target, area, amount);
+    g.setGradientFill (vignetteGradient (area, amount));
     g.fillRect (area);
+}
+
+void vignette (juce::Image& picture, float amount)
+{
+    const auto area = picture.getBounds().toFloat();
+    if (picture.getFormat() != juce::Image::ARGB)
+    {
+        juce::Graphics g (picture);
+        return vignette (g, area, amount);
+    }
+    if (! finiteArea (area) || ! std::isfinite (amount))
+        return;
+    const juce::Image::BitmapData bitmap (picture, juce::Image::BitmapData::readWrite);
+    vignetteInto (pixels::of (bitmap), area, amount);
 }
 
 void stars (juce::Graphics& g, juce::Rectangle<float> area, int count, int seed, double time, float scale)

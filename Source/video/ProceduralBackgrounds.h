@@ -75,6 +75,10 @@ private:
 // alpha `amount` at the corners.
 void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount);
 
+// The same over the whole of an ARGB picture, laid straight into its pixels (any other
+// picture is drawn on through juce::Graphics).
+void vignette (juce::Image& picture, float amount);
+
 // Blurs an image in place (three box passes each way, in integers); nothing for a
 // radius below 0.5 or a null image.
 void blur (juce::Image& image, float radius);

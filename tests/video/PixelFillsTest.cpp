@@ -214,26 +214,55 @@ TEST (PixelFills, PreparedScenesIntoPixelsMatchTheGraphicsPath)
 }
 
 // The video's frame painted into a picture is drawFrame's picture to within the same
-// rounding, and a picture of another size is drawFrame's exactly.
+// rounding, for a live scene under a darkening and a slide show in its cross-fade (its
+// vignette filled straight into the pixels); a picture of another size is drawFrame's
+// exactly.
 TEST (PixelFills, PaintFrameIsDrawFrame)
 {
-    video::VideoProject project;
-    project.title = "Title";
-    project.performer = "Singer";
-    project.scene = "violet-glow";
-    project.dim = 0.2f;
-    constexpr int w = 180, h = 320;
-    video::VideoFrame frame;
-    frame.prepare (project, w, h, "Score", 60.0);
-    const auto bands = std::vector<float> (48, 0.6f);
-    const auto drawn = videotest::paint (w, h, [&] (juce::Graphics& g) { frame.drawFrame (g, 12.5, bands.data()); });
-    auto painted = videotest::paint (w, h, [] (juce::Graphics&) {});
-    frame.paintFrame (painted, 12.5, bands.data());
-    const auto d = compare (drawn, painted);
-    EXPECT_LE (d.worst, 4);
-    EXPECT_LT (d.mean, 0.3);
+    const auto folder = juce::File::createTempFile ("pixel-fills");
+    folder.createDirectory();
+    juce::StringArray slides;
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto file = folder.getChildFile ("slide " + juce::String (k) + ".png");
+        const auto picture = videotest::paint (120, 200, [k] (juce::Graphics& g)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (k == 0 ? 0xffc04020 : 0xff2040c0), 0.0f, 0.0f,
+                                                     juce::Colour (0xfff0e0a0), 120.0f, 200.0f, false));
+            g.fillAll();
+        });
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+        slides.add (file.getFullPathName());
+    }
+    video::VideoProject scene;
+    scene.title = "Title";
+    scene.performer = "Singer";
+    scene.scene = "violet-glow";
+    scene.dim = 0.2f;
+    auto show = scene;
+    show.background = video::VideoProject::Background::slideshow;
+    show.files = slides;
+    show.slowZoom = true;
 
-    auto other = videotest::paint (w / 2, h / 2, [] (juce::Graphics&) {});
-    frame.paintFrame (other, 12.5, bands.data());
-    EXPECT_EQ (videotest::differingPixels (other, videotest::paint (w / 2, h / 2, [&] (juce::Graphics& g) { frame.drawFrame (g, 12.5, bands.data()); })), 0);
+    constexpr int w = 180, h = 320;
+    const auto bands = std::vector<float> (48, 0.6f);
+    for (const auto& [what, project] : { std::pair { "scene", scene }, std::pair { "slide show", show } })
+    {
+        video::VideoFrame frame;
+        frame.prepare (project, w, h, "Score", 60.0);
+        const double t = 7.7;
+        const auto drawn = videotest::paint (w, h, [&] (juce::Graphics& g) { frame.drawFrame (g, t, bands.data()); });
+        auto painted = videotest::paint (w, h, [] (juce::Graphics&) {});
+        frame.paintFrame (painted, t, bands.data());
+        const auto d = compare (drawn, painted);
+        EXPECT_LE (d.worst, 4) << what;
+        EXPECT_LT (d.mean, 0.3) << what;
+
+        auto other = videotest::paint (w / 2, h / 2, [] (juce::Graphics&) {});
+        frame.paintFrame (other, t, bands.data());
+        const auto reference = videotest::paint (w / 2, h / 2, [&] (juce::Graphics& g) { frame.drawFrame (g, t, bands.data()); });
+        EXPECT_EQ (videotest::differingPixels (other, reference), 0) << what;
+    }
+    folder.deleteRecursively();
 }
