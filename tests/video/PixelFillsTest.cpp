@@ -1,6 +1,7 @@
-// The music video's own gradient fills against JUCE's fills of the same shapes, and a
-// prepared scene painted straight into a picture against the same scene painted through
-// juce::Graphics: within a level or two of rounding, never more, on every scene.
+// The music video's own gradient fills against JUCE's fills of the same shapes, and the
+// video's frame painted straight into a picture against the frame painted through
+// juce::Graphics: within a few levels of rounding (the scenes: VideoScenes.
+// PreparedScenePaintsWhatDrawPaints).
 #include <gtest/gtest.h>
 #include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
@@ -13,29 +14,7 @@
 
 namespace
 {
-// The largest difference of any channel of any pixel, and the mean difference.
-struct Difference
-{
-    int worst = 0;
-    double mean = 0.0;
-};
-
-Difference compare (const juce::Image& a, const juce::Image& b)
-{
-    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
-    Difference d;
-    double sum = 0.0;
-    for (int y = 0; y < da.height; ++y)
-        for (int x = 0; x < da.width; ++x)
-            for (int c = 0; c < 4; ++c)
-            {
-                const int e = std::abs ((int) da.getPixelPointer (x, y)[c] - (int) db.getPixelPointer (x, y)[c]);
-                d.worst = std::max (d.worst, e);
-                sum += e;
-            }
-    d.mean = sum / (4.0 * da.width * da.height);
-    return d;
-}
+using videotest::channelDifference;
 
 // A picture painted straight into the pixels by `fill`, over a backdrop with texture, so
 // that blending shows.
@@ -96,7 +75,7 @@ TEST (PixelFills, MatchJucesFillsWithinRounding)
             gradient.addColour (0.35, c.withAlpha (alpha (0.45f)));
             videobg::pixels::radial (target, glow.centre, glow.rx, glow.ry, gradient, bounds);
         });
-        const auto d = compare (expected, got);
+        const auto d = channelDifference (expected, got);
         EXPECT_LE (d.worst, 2) << glow.what;
         EXPECT_LT (d.mean, 0.15) << glow.what;
     }
@@ -112,7 +91,7 @@ TEST (PixelFills, MatchJucesFillsWithinRounding)
             gradient.addColour (0.55, juce::Colour (0x00000000));
             videobg::pixels::radial (target, c, radius, radius, gradient, area);
         });
-        const auto d = compare (expected, got);
+        const auto d = channelDifference (expected, got);
         EXPECT_LE (d.worst, 2) << "vignette";
         EXPECT_LT (d.mean, 0.15) << "vignette";
     }
@@ -144,7 +123,7 @@ TEST (PixelFills, MatchJucesFillsWithinRounding)
         {
             videobg::pixels::vertical (target, ramp.area, videobg::pixels::Table::of (gradient));
         });
-        const auto d = compare (expected, got);
+        const auto d = channelDifference (expected, got);
         EXPECT_LE (d.worst, 2) << ramp.what;
         EXPECT_LT (d.mean, 0.15) << ramp.what;
     }
@@ -177,40 +156,6 @@ TEST (PixelFills, OverIsDrawImageAt)
     EXPECT_EQ (videotest::differingPixels (clipped, expected, { 0, 10, w, 15 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 0, w, 10 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 25, w, h - 25 }), 0);
-}
-
-// A prepared scene painted into the picture's pixels against the same scene through
-// juce::Graphics, for every scene, with and without a veil, at several times: where
-// several large glows overlap (violet-glow: four over the whole picture), their
-// roundings add up to a few levels at most, and a fraction of a level on average. The
-// figures are printed.
-TEST (PixelFills, PreparedScenesIntoPixelsMatchTheGraphicsPath)
-{
-    constexpr int w = 216, h = 384;
-    auto ids = juce::StringArray { "no-such-scene" };
-    for (const auto& s : videobg::scenes())
-        ids.add (s.id);
-    int worstOfAll = 0;
-    double worstMean = 0.0;
-    for (const auto& id : ids)
-        for (const float veil : { 0.0f, 0.25f })
-        {
-            videobg::PreparedScene prepared;
-            prepared.prepare (id, w, h, veil);
-            for (const double t : { 0.0, 1.3, 47.7 })
-            {
-                const auto black = juce::Colours::black;
-                const auto expected = videotest::paint (w, h, [&] (juce::Graphics& g) { prepared.draw (g, t); }, black);
-                auto got = videotest::paint (w, h, [] (juce::Graphics&) {}, black);
-                prepared.draw (got, t);
-                const auto d = compare (expected, got);
-                EXPECT_LE (d.worst, 4) << id << " veil " << veil << " t " << t;
-                EXPECT_LT (d.mean, 0.3) << id << " veil " << veil << " t " << t;
-                worstOfAll = std::max (worstOfAll, d.worst);
-                worstMean = std::max (worstMean, d.mean);
-            }
-        }
-    std::printf ("into the pixels against the graphics: at most %d levels, mean at most %.3f\n", worstOfAll, worstMean);
 }
 
 // The video's frame painted into a picture is drawFrame's picture to within the same
@@ -255,7 +200,7 @@ TEST (PixelFills, PaintFrameIsDrawFrame)
         const auto drawn = videotest::paint (w, h, [&] (juce::Graphics& g) { frame.drawFrame (g, t, bands.data()); });
         auto painted = videotest::paint (w, h, [] (juce::Graphics&) {});
         frame.paintFrame (painted, t, bands.data());
-        const auto d = compare (drawn, painted);
+        const auto d = channelDifference (drawn, painted);
         EXPECT_LE (d.worst, 4) << what;
         EXPECT_LT (d.mean, 0.3) << what;
 
