@@ -1,5 +1,6 @@
 #include "video/linux/FfmpegMp4.h"
 #include "video/linux/FfmpegShared.h"
+#include "video/linux/Yuv420.h"
 
 extern "C"
 {
@@ -9,7 +10,6 @@ extern "C"
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
@@ -50,31 +50,6 @@ juce::String noPixelBuffer() { return TRANS ("no pixel buffer"); }
 juce::String audioFormat (int code) { return TRANS ("audio format (%code%)").replace ("%code%", juce::String (code)); }
 juce::String audioBuffer (int code) { return TRANS ("audio buffer (%code%)").replace ("%code%", juce::String (code)); }
 
-// BGRA to 4:2:0 with the BT.709 coefficients the stream is tagged with (the scaler's
-// default is BT.601, which shifts colours), full-range input to studio-range output, in
-// horizontal slices on `threads` threads (0: one per core). Null when it can't be made.
-video::ffmpegshared::ScalerPtr makeScaler (int width, int height, int threads)
-{
-    video::ffmpegshared::ScalerPtr scaler (sws_alloc_context());
-    if (scaler == nullptr)
-        return {};
-    auto* s = scaler.get();
-    av_opt_set_int (s, "srcw", width, 0);
-    av_opt_set_int (s, "srch", height, 0);
-    av_opt_set_int (s, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int (s, "dstw", width, 0);
-    av_opt_set_int (s, "dsth", height, 0);
-    av_opt_set_int (s, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int (s, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
-    av_opt_set_int (s, "threads", std::max (0, threads), 0);
-    if (sws_init_context (s, nullptr, nullptr) < 0)
-        return {};
-    const int* bt709 = sws_getCoefficients (SWS_CS_ITU709);
-    if (sws_setColorspaceDetails (s, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
-        return {};
-    return scaler;
-}
-
 // A 4:2:0 picture of the size, tagged BT.709 studio range; null when out of memory.
 video::ffmpegshared::FramePtr makePicture (int width, int height)
 {
@@ -93,59 +68,37 @@ video::ffmpegshared::FramePtr makePicture (int width, int height)
     return picture;
 }
 
-// The caller's BGRA pixels as a scaler's source, borrowed for one conversion.
-struct BorrowedPixels
+// Converts the pixels into the picture (of their size); false when it can't be written.
+bool convertInto (AVFrame* picture, const uint8_t* pixels, int32_t strideBytes)
 {
-    BorrowedPixels (AVFrame* f, const uint8_t* pixels, int32_t stride) : frame (f)
-    {
-        frame->data[0] = const_cast<uint8_t*> (pixels);
-        frame->linesize[0] = stride;
-    }
-    ~BorrowedPixels() { frame->data[0] = nullptr; }
-    AVFrame* frame;
-};
-
-video::ffmpegshared::FramePtr makeSource (int width, int height)
-{
-    video::ffmpegshared::FramePtr source (av_frame_alloc());
-    if (source != nullptr)
-    {
-        source->format = AV_PIX_FMT_BGRA;
-        source->width = width;
-        source->height = height;
-    }
-    return source;
+    if (pixels == nullptr || std::abs ((int64_t) strideBytes) < (int64_t) picture->width * 4)
+        return false;
+    // The encoder lets go of a picture once it has taken it in; should it still hold
+    // one, the picture gets a buffer of its own.
+    if (av_frame_make_writable (picture) < 0)
+        return false;
+    toYuv420 (pixels, strideBytes, picture->width, picture->height, picture->data[0], picture->linesize[0], picture->data[1],
+              picture->linesize[1], picture->data[2], picture->linesize[2]);
+    return true;
 }
 
-// A picture converted on the painter's thread: its own scaler on that one thread, and
-// its own counted picture, which the encoder takes by reference.
+// A picture converted on the painter's thread into its own counted picture, which the
+// encoder takes by reference.
 class FfmpegConverted final : public Converted
 {
 public:
-    FfmpegConverted (int w, int h)
-        : width (w), height (h), scaler (makeScaler (w, h, 1)), picture (makePicture (w, h)), source (makeSource (w, h))
-    {
-    }
+    FfmpegConverted (int w, int h) : width (w), height (h), picture (makePicture (w, h)) {}
 
-    bool usable() const { return scaler != nullptr && picture != nullptr && source != nullptr; }
+    bool usable() const { return picture != nullptr; }
 
     bool convert (const uint8_t* pixels, int32_t strideBytes) override
     {
-        held = false;
-        if (pixels == nullptr || std::abs ((int64_t) strideBytes) < (int64_t) width * 4)
-            return false;
-        // The encoder lets go of the last picture once it has taken it in; should it
-        // still hold it, the picture gets a buffer of its own.
-        if (av_frame_make_writable (picture.get()) < 0)
-            return false;
-        const BorrowedPixels borrowed (source.get(), pixels, strideBytes);
-        held = sws_scale_frame (scaler.get(), picture.get(), source.get()) >= 0;
+        held = convertInto (picture.get(), pixels, strideBytes);
         return held;
     }
 
     const int width, height;
-    video::ffmpegshared::ScalerPtr scaler;
-    video::ffmpegshared::FramePtr picture, source;
+    video::ffmpegshared::FramePtr picture;
     bool held = false;
 };
 
@@ -170,9 +123,7 @@ public:
         }
         avcodec_free_context (&video);
         avcodec_free_context (&audio);
-        sws_freeContext (scaler);
         av_frame_free (&picture);
-        av_frame_free (&source);
         av_frame_free (&sound);
         if (fifo != nullptr)
             av_audio_fifo_free (fifo);
@@ -188,16 +139,7 @@ public:
     {
         if (failed())
             return false;
-        if (std::abs ((int64_t) strideBytes) < (int64_t) settings.width * 4 || av_frame_make_writable (picture) < 0)
-            return note (noPixelBuffer());
-        // The painted pixels as the scaler's source frame; its threads convert the
-        // picture in horizontal slices.
-        int converted = 0;
-        {
-            const BorrowedPixels borrowed (source, pixels, strideBytes);
-            converted = sws_scale_frame (scaler, picture, source);
-        }
-        if (converted < 0)
+        if (! convertInto (picture, pixels, strideBytes))
             return note (noPixelBuffer());
         return encodePicture (picture);
     }
@@ -422,9 +364,7 @@ private:
     AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    SwsContext* scaler = nullptr;
-    AVFrame* picture = nullptr;   // the converted picture, reused for every frame
-    AVFrame* source = nullptr;    // the caller's BGRA pixels, borrowed for one conversion
+    AVFrame* picture = nullptr;   // the converted picture of writeFrame, reused for every frame
     AVFrame* sound = nullptr;     // one AAC frame of planar samples, reused
     AVAudioFifo* fifo = nullptr;  // samples given but not yet encoded
     AVPacket* packet = nullptr;
@@ -514,13 +454,9 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     }
     videoStream->avg_frame_rate = video->framerate;
 
-    // The encoder's own conversion, for pixels handed to writeFrame: in slices on as many
-    // threads as the encoder has (0: one per core), so it adds little to the time between
-    // two pictures handed to x264.
+    // The picture that pixels handed to writeFrame are converted into.
     picture = makePicture (settings.width, settings.height).release();
-    source = makeSource (settings.width, settings.height).release();
-    scaler = makeScaler (settings.width, settings.height, tuning.threads).release();
-    if (picture == nullptr || source == nullptr || scaler == nullptr)
+    if (picture == nullptr)
         return fail (noPixelBuffer());
 
     sound = av_frame_alloc();
