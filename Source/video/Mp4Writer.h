@@ -14,7 +14,9 @@
 // interleaving (audio a little ahead of the pictures); endAudio once after the last audio (close does it when it was
 // not done); then exactly one of close or abort, which free the encoder. After a false
 // result the caller stops writing and calls close (to learn why) or abort. One thread
-// drives an encoder at a time; every call is synchronous.
+// drives an encoder at a time. The writer may encode the sound on a thread of its own:
+// writeAudio then only queues it, endAudio waits until all of it is encoded, and a
+// failure of that thread is the answer of the next call.
 //
 // The error texts are in the interface language already.
 namespace mp4
@@ -84,8 +86,9 @@ std::unique_ptr<Converted> makeConverted (Encoder* encoder);
 // null encoder, a holder whose conversion failed, or as writeFrame.
 bool writeConverted (Encoder* encoder, Converted& converted);
 
-// Queues `frames` stereo samples and encodes every whole AAC frame queued. True at
-// once for `frames` ≤ 0; false for a null encoder or after endAudio.
+// Queues `frames` stereo samples; every whole AAC frame queued is encoded (at once, or
+// on the writer's sound thread). True at once for `frames` ≤ 0; false for a null
+// encoder, after endAudio, or once the writer has failed.
 bool writeAudio (Encoder* encoder, const float* left, const float* right, int32_t frames);
 
 // Encodes what audio is queued and ends the audio track; a second call answers true at
