@@ -11,8 +11,9 @@
 // file, so an earlier file of that name stays as it was.
 //
 // Order of calls: open; writeAudio and writeFrame (or writeConverted) in any
-// interleaving (audio a little ahead of the pictures); endAudio once after the last audio (close does it when it was
-// not done); then exactly one of close or abort, which free the encoder. After a false
+// interleaving (audio a little ahead of the pictures); endAudio once after the last
+// audio (close does it when it was not done); then exactly one of close or abort, which
+// free the encoder. After a false
 // result the caller stops writing and calls close (to learn why) or abort. One thread
 // drives an encoder at a time. The writer may encode the sound on a thread of its own:
 // writeAudio then only queues it, endAudio waits until all of it is encoded, and a
