@@ -364,9 +364,8 @@ bench::Result exportAgainstEncoder (double)
             for (int i = 0; i < 60; ++i)
             {
                 juce::Image image (juce::Image::ARGB, settings.width, settings.height, true, juce::SoftwareImageType());
-                juce::Graphics g (image);
                 const double t = 20.0 + (double) i / video::videoFps;
-                frame.drawFrame (g, t, bandsAt (t).data());
+                frame.paintFrame (image, t, bandsAt (t).data());
                 painted.push_back (image);
             }
             return x264Alone (settings, painted, frames, cores);
@@ -412,9 +411,8 @@ bench::Result paintPerPicture (double)
         {
             for (int i = 0; i < pictures; ++i)
             {
-                juce::Graphics g (image);
                 const double t = 20.0 + (double) i / video::videoFps;
-                frame.drawFrame (g, t, bandsAt (t).data());
+                frame.paintFrame (image, t, bandsAt (t).data());
             }
         });
         const double ms = 1000.0 * seconds / pictures;

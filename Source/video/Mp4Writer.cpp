@@ -38,6 +38,16 @@ bool writeFrame (Encoder* encoder, const uint8_t* pixels, int32_t strideBytes)
     return encoder != nullptr && pixels != nullptr && encoder->writeFrame (pixels, strideBytes);
 }
 
+std::unique_ptr<Converted> makeConverted (Encoder* encoder)
+{
+    return encoder != nullptr ? encoder->makeConverted() : nullptr;
+}
+
+bool writeConverted (Encoder* encoder, Converted& converted)
+{
+    return encoder != nullptr && encoder->writeConverted (converted);
+}
+
 bool writeAudio (Encoder* encoder, const float* left, const float* right, int32_t frames)
 {
     if (encoder == nullptr)

@@ -2,6 +2,7 @@
 #include <juce_core/juce_core.h>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 // The music video's file writer: pictures and stereo float audio in, one MP4 file with
 // an H.264 video track and an AAC audio track out. The file is only ever seen complete
@@ -9,11 +10,14 @@
 // close succeeds. An abort, a failure or a writer freed unfinished deletes the part
 // file, so an earlier file of that name stays as it was.
 //
-// Order of calls: open; writeAudio and writeFrame in any interleaving (audio a little
-// ahead of the pictures); endAudio once after the last audio (close does it when it was
-// not done); then exactly one of close or abort, which free the encoder. After a false
+// Order of calls: open; writeAudio and writeFrame (or writeConverted) in any
+// interleaving (audio a little ahead of the pictures); endAudio once after the last
+// audio (close does it when it was not done); then exactly one of close or abort, which
+// free the encoder. After a false
 // result the caller stops writing and calls close (to learn why) or abort. One thread
-// drives an encoder at a time; every call is synchronous.
+// drives an encoder at a time. The writer may encode the sound on a thread of its own:
+// writeAudio then only queues it, endAudio waits until all of it is encoded, and a
+// failure of that thread is the answer of the next call.
 //
 // The error texts are in the interface language already.
 namespace mp4
@@ -29,6 +33,19 @@ struct Settings
     int32_t audioBitRate = 0;   // AAC bit rate, bit/s
 };
 
+// A picture turned into the encoder's own form (4:2:0) on a thread other than the one
+// that writes, so that the writer's thread does no work on pixels: made for an encoder
+// by makeConverted, used by one thread at a time, any number of them at once; it may
+// outlive the encoder.
+class Converted
+{
+public:
+    virtual ~Converted() = default;
+    // Converts one picture, laid out as writeFrame takes it, and holds it until the next
+    // call. False when it could not (writeConverted then fails as writeFrame would).
+    virtual bool convert (const uint8_t* pixels, int32_t strideBytes) = 0;
+};
+
 // One file being written, made by open and freed by close or abort. Callers hold it as
 // a plain pointer and use it through the functions below; a stand-in for tests derives
 // from it.
@@ -39,6 +56,9 @@ public:
 
     // The bodies of the functions below, called once their null checks have passed.
     virtual bool writeFrame (const uint8_t* pixels, int32_t strideBytes) = 0;
+    // An encoder that takes only pixels keeps these: makeConverted gives null.
+    virtual std::unique_ptr<Converted> makeConverted() { return {}; }
+    virtual bool writeConverted (Converted&) { return false; }
     virtual bool writeAudio (const float* left, const float* right, int32_t frames) = 0;
     virtual bool endAudio() = 0;
     virtual bool finish (juce::String& error) = 0;   // close, before the encoder is freed
@@ -58,8 +78,18 @@ Encoder* open (const char* path, const Settings& settings, juce::String& error);
 // a null encoder or pixels, or when the picture could not be encoded or written.
 bool writeFrame (Encoder* encoder, const uint8_t* pixels, int32_t strideBytes);
 
-// Queues `frames` stereo samples and encodes every whole AAC frame queued. True at
-// once for `frames` ≤ 0; false for a null encoder or after endAudio.
+// A holder of converted pictures for the encoder, or null (a null encoder, or one that
+// takes only pixels: writeFrame is then the way).
+std::unique_ptr<Converted> makeConverted (Encoder* encoder);
+
+// Appends the picture `converted` holds, as writeFrame would have appended the pixels it
+// converted; the holder may convert its next picture once this returns. False for a
+// null encoder, a holder whose conversion failed, or as writeFrame.
+bool writeConverted (Encoder* encoder, Converted& converted);
+
+// Queues `frames` stereo samples; every whole AAC frame queued is encoded (at once, or
+// on the writer's sound thread). True at once for `frames` ≤ 0; false for a null
+// encoder, after endAudio, or once the writer has failed.
 bool writeAudio (Encoder* encoder, const float* left, const float* right, int32_t frames);
 
 // Encodes what audio is queued and ends the audio track; a second call answers true at

@@ -5,6 +5,9 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 namespace videobg
 {
@@ -37,6 +40,28 @@ bool finiteArea (juce::Rectangle<float> a)
 }
 }
 
+namespace
+{
+thread_local const pixels::Target* painterPixels = nullptr;
+
+// Lets the painters of this thread write straight into `target` while it lives.
+class ScopedPixels
+{
+public:
+    explicit ScopedPixels (const pixels::Target* target) : saved (painterPixels) { painterPixels = target; }
+    ~ScopedPixels() { painterPixels = saved; }
+    ScopedPixels (const ScopedPixels&) = delete;
+    ScopedPixels& operator= (const ScopedPixels&) = delete;
+
+private:
+    const pixels::Target* saved;
+};
+}
+
+const pixels::Target* directPixels() { return painterPixels; }
+NoDirectPixels::NoDirectPixels() : saved (painterPixels) { painterPixels = nullptr; }
+NoDirectPixels::~NoDirectPixels() { painterPixels = saved; }
+
 const std::vector<Scene>& scenes() { return kScenes; }
 
 const Scene* findScene (const juce::String& id)
@@ -63,46 +88,109 @@ void vertical (juce::Graphics& g, juce::Rectangle<float> area, Stops stops)
     gradient.isRadial = false;
     for (const auto& [position, colour] : stops)
         gradient.addColour (position, juce::Colour (colour));
+    if (const auto* target = directPixels())
+        return pixels::vertical (*target, area, pixels::Table::of (gradient));
     g.setGradientFill (gradient);
     g.fillRect (area);
 }
 
-void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float strength)
+namespace
+{
+// Below this radius in pixels a glow's edge pixels, only partly inside it, still hold
+// much of its light: JUCE's fill weighs them by how much of them is inside, the own fill
+// (which has the light die out at the edge) by their middles alone. Small glows cost
+// little; they keep JUCE's fill.
+constexpr float smallestOwnGlow = 16.0f;
+
+// The gradient of a glow, or none when even its centre is transparent (a faded-out light).
+std::optional<juce::ColourGradient> glowGradient (juce::Point<float> centre, float radius, juce::Colour colour, float strength)
 {
     if (! (radius > 0.0f))
-        return;
+        return {};
     const float a = (float) colour.getAlpha();
     const auto alphaOf = [] (float v) { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround (v)); };
-    // Nothing to see when even the centre is transparent (a faded-out light).
     if (alphaOf (strength * a) == 0 && alphaOf (strength * 0.45f * a) == 0)
-        return;
+        return {};
     juce::ColourGradient gradient (colour.withAlpha (alphaOf (strength * a)), centre,
                                    colour.withAlpha ((juce::uint8) 0), { centre.x + radius, centre.y }, true);
     gradient.addColour (0.35, colour.withAlpha (alphaOf (strength * 0.45f * a)));
-    g.setGradientFill (gradient);
-    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+    return gradient;
+}
+}
+
+void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float strength)
+{
+    const auto gradient = glowGradient (centre, radius, colour, strength);
+    if (! gradient)
+        return;
+    const juce::Rectangle<float> bounds (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+    if (const auto* target = directPixels(); target != nullptr && radius >= smallestOwnGlow)
+        return pixels::radial (*target, centre, radius, radius, *gradient, bounds);
+    g.setGradientFill (*gradient);
+    g.fillEllipse (bounds);
 }
 
 void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength)
 {
     const auto c = bounds.getCentre();
     const float w = bounds.getWidth(), h = bounds.getHeight();
+    // The glow of radius w / 2 squashed upright by h / w: the ellipse of the bounds.
+    const float rx = w / 2.0f, ry = rx * h / std::max (w, 1.0f);
+    if (const auto* target = directPixels(); target != nullptr && std::min (rx, ry) >= smallestOwnGlow)
+    {
+        if (const auto gradient = glowGradient (c, rx, colour, strength))
+            pixels::radial (*target, c, rx, ry, *gradient, { c.x - rx, c.y - ry, 2.0f * rx, 2.0f * ry });
+        return;
+    }
+    const NoDirectPixels squashed;
     juce::Graphics::ScopedSaveState state (g);
     g.addTransform (juce::AffineTransform::scale (1.0f, h / std::max (w, 1.0f), c.x, c.y));
     glow (g, c, w / 2.0f, colour, strength);
+}
+
+namespace
+{
+// The vignette's gradient over the area: none to 55 % of the half-diagonal, black of
+// alpha `amount` at the corners.
+juce::ColourGradient vignetteGradient (juce::Rectangle<float> area, float amount)
+{
+    const float radius = std::hypot (area.getWidth(), area.getHeight()) / 2.0f;
+    const auto c = area.getCentre();
+    juce::ColourGradient gradient (juce::Colours::black.withAlpha ((juce::uint8) 0), c,
+                                   withAlpha (juce::Colours::black, amount), { c.x + radius, c.y }, true);
+    gradient.addColour (0.55, juce::Colours::black.withAlpha ((juce::uint8) 0));
+    return gradient;
+}
+
+void vignetteInto (const pixels::Target& target, juce::Rectangle<float> area, float amount)
+{
+    const float radius = std::hypot (area.getWidth(), area.getHeight()) / 2.0f;
+    pixels::radial (target, area.getCentre(), radius, radius, vignetteGradient (area, amount), area);
+}
 }
 
 void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount)
 {
     if (! finiteArea (area) || ! std::isfinite (amount))
         return;
-    const float radius = std::hypot (area.getWidth(), area.getHeight()) / 2.0f;
-    const auto c = area.getCentre();
-    juce::ColourGradient gradient (juce::Colours::black.withAlpha ((juce::uint8) 0), c,
-                                   withAlpha (juce::Colours::black, amount), { c.x + radius, c.y }, true);
-    gradient.addColour (0.55, juce::Colours::black.withAlpha ((juce::uint8) 0));
-    g.setGradientFill (gradient);
+    if (const auto* target = directPixels())
+        return vignetteInto (*target, area, amount);
+    g.setGradientFill (vignetteGradient (area, amount));
     g.fillRect (area);
+}
+
+void vignette (juce::Image& picture, float amount)
+{
+    const auto area = picture.getBounds().toFloat();
+    if (picture.getFormat() != juce::Image::ARGB)
+    {
+        juce::Graphics g (picture);
+        return vignette (g, area, amount);
+    }
+    if (! finiteArea (area) || ! std::isfinite (amount))
+        return;
+    const juce::Image::BitmapData bitmap (picture, juce::Image::BitmapData::readWrite);
+    vignetteInto (pixels::of (bitmap), area, amount);
 }
 
 void stars (juce::Graphics& g, juce::Rectangle<float> area, int count, int seed, double time, float scale)
@@ -370,6 +458,23 @@ juce::Image layer (int width, int height, bool opaque, Paint&& paint)
     paint (g);
     return image;
 }
+
+// The rows of an image that hold any pixel that is not fully transparent.
+std::pair<int, int> usedRows (const juce::Image& image)
+{
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    const auto empty = [&data] (int y)
+    {
+        const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
+        return std::all_of (row, row + data.width, [] (juce::uint32 p) { return p == 0; });
+    };
+    int first = 0, last = data.height;
+    while (first < last && empty (first))
+        ++first;
+    while (last > first && empty (last - 1))
+        --last;
+    return { first, last };
+}
 }
 
 void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t)
@@ -390,22 +495,37 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     width = usable ? w : 0;
     height = usable ? h : 0;
     base = still = top = {};
-    road = id == "night-drive" || id == "sunset-drive";
+    kind = id == "night-drive" || id == "sunset-drive" ? Kind::road : id == "rice-field" ? Kind::rice : Kind::plain;
     night = id == "night-drive";
     if (! usable)
         return;
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) w, (float) h);
-    if (road)
+    const auto made = [w, h] (bool opaque, auto&& paint)
+    {
+        Layer l;
+        l.image = layer (w, h, opaque, paint);
+        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h } : usedRows (l.image);
+        return l;
+    };
+    if (kind == Kind::road)
     {
         // At sunset nothing moves between the sky and the hills: one opaque layer holds both.
-        base = layer (w, h, true, [&] (juce::Graphics& g) { drive (g, area, 0.0, night, night ? driveSky : driveSky | driveStill); });
+        base = made (true, [&] (juce::Graphics& g) { drive (g, area, 0.0, night, night ? driveSky : driveSky | driveStill); });
         if (night)
-            still = layer (w, h, false, [&] (juce::Graphics& g) { drive (g, area, 0.0, true, driveStill); });
+            still = made (false, [&] (juce::Graphics& g) { drive (g, area, 0.0, true, driveStill); });
     }
-    top = layer (w, h, false, [&] (juce::Graphics& g)
+    else if (kind == Kind::rice)
     {
-        if (road)
+        // The clouds pass behind the tree line; the waves of wind run over the field.
+        base = made (true, [&] (juce::Graphics& g) { riceField (g, area, 0.0, riceSky); });
+        still = made (false, [&] (juce::Graphics& g) { riceField (g, area, 0.0, riceGround); });
+    }
+    top = made (false, [&] (juce::Graphics& g)
+    {
+        if (kind == Kind::road)
             drive (g, area, 0.0, night, driveTop);
+        else if (kind == Kind::rice)
+            riceField (g, area, 0.0, ricePath);
         vignette (g, area, 0.35f);
         const float a = std::isfinite (veil) ? juce::jlimit (0.0f, 1.0f, veil) : 0.0f;
         if (a > 0.0f)
@@ -416,7 +536,22 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     });
 }
 
-void PreparedScene::draw (juce::Graphics& g, double t) const
+void PreparedScene::draw (juce::Graphics& g, double t) const { paint (g, nullptr, t); }
+
+void PreparedScene::draw (juce::Image& picture, double t) const
+{
+    if (picture.getWidth() != width || picture.getHeight() != height || picture.getFormat() != juce::Image::ARGB)
+    {
+        juce::Graphics g (picture);
+        paint (g, nullptr, t);
+        return;
+    }
+    juce::Graphics g (picture);
+    const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readWrite);
+    paint (g, &pixels, t);
+}
+
+void PreparedScene::paint (juce::Graphics& g, const juce::Image::BitmapData* bitmap, double t) const
 {
     if (width <= 0 || height <= 0 || ! std::isfinite (t))
         return;
@@ -424,25 +559,48 @@ void PreparedScene::draw (juce::Graphics& g, double t) const
     g.reduceClipRegion (0, 0, width, height);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
+    const auto target = bitmap != nullptr ? pixels::of (*bitmap) : pixels::Target {};
+    const ScopedPixels direct (target.data != nullptr ? &target : nullptr);
     // An image is laid on with the opacity of the colour last set: each layer at full.
-    const auto lay = [&g] (const juce::Image& image)
+    // Straight into the pixels, an opaque layer is copied and the others blended over
+    // the rows they hold.
+    const auto lay = [&] (const Layer& l)
     {
-        g.setOpacity (1.0f);
-        g.drawImageAt (image, 0, 0);
-    };
-    if (road)
-    {
-        lay (base);
-        if (night)
+        if (target.data == nullptr)
         {
-            drive (g, area, t, true, driveStars);
-            lay (still);
+            g.setOpacity (1.0f);
+            g.drawImageAt (l.image, 0, 0);
+            return;
         }
-        drive (g, area, t, night, driveMoving);
-    }
-    else
+        const juce::Image::BitmapData from (l.image, juce::Image::BitmapData::readOnly);
+        auto rows = target;
+        rows.clip = target.clip.getIntersection ({ 0, l.first, width, l.last - l.first });
+        if (&l == &base)
+            for (int y = rows.clip.getY(); y < rows.clip.getBottom(); ++y)
+                std::memcpy (target.data + (size_t) y * (size_t) target.lineStride, from.getLinePointer (y), (size_t) width * 4);
+        else
+            pixels::over (rows, from);
+    };
+    switch (kind)
     {
-        paintScene (id, g, area, t);
+        case Kind::road:
+            lay (base);
+            if (night)
+            {
+                drive (g, area, t, true, driveStars);
+                lay (still);
+            }
+            drive (g, area, t, night, driveMoving);
+            break;
+        case Kind::rice:
+            lay (base);
+            riceField (g, area, t, riceClouds);
+            lay (still);
+            riceField (g, area, t, riceWind);
+            break;
+        case Kind::plain:
+            paintScene (id, g, area, t);
+            break;
     }
     lay (top);
 }

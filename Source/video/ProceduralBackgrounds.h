@@ -42,17 +42,42 @@ public:
     void prepare (const juce::String& id, int width, int height, float veil);
     // The picture at time t (seconds), its top left corner at the origin.
     void draw (juce::Graphics& g, double t) const;
+    // The same into an ARGB picture of the prepared size (anything else: as the graphics
+    // above), its large gradients filled and its layers laid straight into the pixels:
+    // the way the video paints, within a level or two of the above.
+    void draw (juce::Image& picture, double t) const;
+    // True when the picture covers every pixel opaquely by itself.
+    bool opaque() const { return base.image.isValid(); }
 
 private:
+    // A prepared layer and the rows [first, last) that hold anything.
+    struct Layer
+    {
+        juce::Image image;
+        int first = 0, last = 0;
+    };
+    enum class Kind
+    {
+        plain,
+        road,
+        rice
+    };
+    void paint (juce::Graphics& g, const juce::Image::BitmapData* pixels, double t) const;
+
     juce::String id;
     int width = 0, height = 0;
-    bool road = false, night = false;
-    juce::Image base, still, top;   // null where the scene has no such layer
+    Kind kind = Kind::plain;
+    bool night = false;
+    Layer base, still, top;   // images null where the scene has no such layer
 };
 
 // Darkens the edges of the area: nothing inside 55 % of the half-diagonal, black of
 // alpha `amount` at the corners.
 void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount);
+
+// The same over the whole of an ARGB picture, laid straight into its pixels (any other
+// picture is drawn on through juce::Graphics).
+void vignette (juce::Image& picture, float amount);
 
 // Blurs an image in place (three box passes each way, in integers); nothing for a
 // radius below 0.5 or a null image.

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <limits>
+#include <memory>
 #include <new>
 #include <optional>
 #include <thread>
@@ -221,18 +222,27 @@ public:
 };
 
 // The pictures of a video painted ahead on a few threads, each painter with its own
-// frame, handed out strictly in order. At most `depth` pictures exist at once, so the
-// painters run at most that many pictures ahead of the writer. Destroying it stops the
-// painters after the picture each is painting.
+// frame, handed out strictly in order; where the encoder takes converted pictures, the
+// painter also converts what it painted, so the writer's thread touches no pixel. At
+// most `depth` pictures exist at once, so the painters run at most that many pictures
+// ahead of the writer. Destroying it stops the painters after the picture each is
+// painting.
 class PainterPool
 {
 public:
-    PainterPool (const VideoFrame& frame, const VideoSound& videoSound, int threads)
+    struct Slot
+    {
+        juce::Image image;
+        std::unique_ptr<mp4::Converted> converted;   // null: the writer hands over the pixels
+    };
+
+    PainterPool (const VideoFrame& frame, const VideoSound& videoSound, int threads, mp4::Encoder* encoder)
         : sound (videoSound), count (videoSound.frameCount()), depth (threads + 2)
     {
         for (int k = 0; k < depth; ++k)
         {
-            slots.push_back (juce::Image (juce::Image::ARGB, frame.width, frame.height, true, juce::SoftwareImageType()));
+            slots.push_back ({ juce::Image (juce::Image::ARGB, frame.width, frame.height, true, juce::SoftwareImageType()),
+                               mp4::makeConverted (encoder) });
             holds.push_back (-1);
         }
         for (int k = 0; k < threads; ++k)
@@ -251,7 +261,7 @@ public:
     }
 
     // Picture `index`, once it is painted; the next call gives its slot back.
-    const juce::Image& picture (int index)
+    Slot& picture (int index)
     {
         std::unique_lock<std::mutex> hold (lock);
         released = index;   // the pictures before this one are written
@@ -274,10 +284,12 @@ private:
                     return;
                 index = next++;
             }
-            auto& image = slots[(size_t) (index % depth)];
+            auto& slot = slots[(size_t) (index % depth)];
+            frame.paintFrame (slot.image, (double) index / videoFps, sound.bandsAt (index));
+            if (slot.converted != nullptr)
             {
-                juce::Graphics g (image);
-                frame.drawFrame (g, (double) index / videoFps, sound.bandsAt (index));
+                const juce::Image::BitmapData pixels (slot.image, juce::Image::BitmapData::readOnly);
+                slot.converted->convert (pixels.data, pixels.lineStride);
             }
             {
                 std::lock_guard<std::mutex> hold (lock);
@@ -289,7 +301,7 @@ private:
 
     const VideoSound& sound;
     const int count, depth;
-    std::vector<juce::Image> slots;
+    std::vector<Slot> slots;
     std::vector<int> holds;   // the picture each slot holds when painted; -1: none yet
     std::mutex lock;
     std::condition_variable changed;
@@ -645,7 +657,7 @@ RenderResult renderVideo (const RenderJob& job, const RenderProgress& progress)
     std::unique_ptr<PainterPool> pool;
     juce::Image picture;
     if (threads > 1)
-        pool = std::make_unique<PainterPool> (frame, sound, threads);
+        pool = std::make_unique<PainterPool> (frame, sound, threads, encoder);
     else
         picture = juce::Image (juce::Image::ARGB, settings.width, settings.height, true, juce::SoftwareImageType());
 
@@ -670,14 +682,16 @@ RenderResult renderVideo (const RenderJob& job, const RenderProgress& progress)
         }
 
         const juce::Image* painted = nullptr;
+        mp4::Converted* converted = nullptr;
         if (pool != nullptr)
         {
-            painted = &pool->picture (i);
+            auto& slot = pool->picture (i);
+            painted = &slot.image;
+            converted = slot.converted.get();
         }
         else
         {
-            juce::Graphics g (picture);
-            frame.drawFrame (g, t, sound.bandsAt (i));
+            frame.paintFrame (picture, t, sound.bandsAt (i));
             painted = &picture;
         }
         if (! audioOk)
@@ -685,6 +699,11 @@ RenderResult renderVideo (const RenderJob& job, const RenderProgress& progress)
             ok = false;
             break;
         }
+        if (converted != nullptr)
+        {
+            ok = mp4::writeConverted (encoder, *converted);
+        }
+        else
         {
             const juce::Image::BitmapData pixels (*painted, juce::Image::BitmapData::readOnly);
             ok = mp4::writeFrame (encoder, pixels.data, pixels.lineStride);

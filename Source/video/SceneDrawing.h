@@ -4,6 +4,7 @@
 // Conventions: the area is (x, y, w, h), s or m = min(w, h); colours are ARGB; "c at
 // alpha a" keeps c's red, green and blue. Every painter covers the whole area, keeps no
 // state and saves and restores any graphics state it changes.
+#include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
 #include <initializer_list>
 #include <utility>
@@ -21,6 +22,23 @@ struct Ground
     {
         return { centreX + lateral * unitX / depth, horizonY + (nearY - horizonY) / depth };
     }
+};
+
+// The pixels the graphics context of the painters draws onto, when it draws onto an
+// image untransformed (a prepared scene painting into a picture): the gradient fills
+// below then write there directly. Null otherwise, on other threads, and while a
+// painter draws under a transform of its own (hold a NoDirectPixels over it).
+const pixels::Target* directPixels();
+class NoDirectPixels
+{
+public:
+    NoDirectPixels();
+    ~NoDirectPixels();
+    NoDirectPixels (const NoDirectPixels&) = delete;
+    NoDirectPixels& operator= (const NoDirectPixels&) = delete;
+
+private:
+    const pixels::Target* saved;
 };
 
 // c with alpha a: 0 for a <= 0, 255 for a >= 1, round(255 a) between.
@@ -68,7 +86,18 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
 void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// The rice field's layers from the bottom up: the sky and the sun; the clouds; the tree
+// line, the field and its furrows; the waves of wind; the path.
+enum RiceLayer
+{
+    riceSky = 1,
+    riceClouds = 2,
+    riceGround = 4,
+    riceWind = 8,
+    ricePath = 16,
+    riceAll = 31
+};
+void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = riceAll);
 void sea (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t);

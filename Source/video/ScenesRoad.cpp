@@ -169,47 +169,60 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
         ovalGlow (g, { x - 0.2f * w, y - 0.03f * h, 1.4f * w, 0.06f * h }, juce::Colour (night ? 0xff3a2c5c : 0xffffb08a), 0.5f);
 }
 
-void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight(), bottom = y + h;
     const float m = std::min (w, h);
     const float horizon = y + 0.5f * h, gh = bottom - horizon;
     const Ground ground { x + 0.5f * w, horizon, bottom, 0.5f * w };
 
-    vertical (g, { x, y, w, std::max (0.0f, horizon - y) }, { { 0.0f, 0xff4fa3e0 }, { 0.55f, 0xffa9d8f5 }, { 1.0f, 0xfffdf1c8 } });
-    glow (g, { x + 0.78f * w, y + 0.2f * h }, 0.5f * m, juce::Colour (0xfffff7d1), 0.7f);
-
-    const float c = (float) std::fmod (0.012 * t, 1.4);
-    cloud (g, { x + (std::fmod (c + 0.15f, 1.4f) - 0.2f) * w, y + 0.14f * h }, 0.5f * w, juce::Colours::white, 0.85f, 3);
-    cloud (g, { x + (std::fmod (c + 0.85f, 1.4f) - 0.2f) * w, y + 0.27f * h }, 0.35f * w, juce::Colours::white, 0.7f, 9);
-
-    g.setColour (juce::Colour (0xff4b6b3a));
-    treeLine (g, area, horizon, { 17, 0.012f, 0.022f, 1.0f, 2.2f, 1.2f });
-    g.fillRect (x, horizon - 0.004f * m, w, 0.006f * m);
-
-    vertical (g, { x, horizon, w, std::max (0.0f, gh) }, { { 0.0f, 0xffb5c96a }, { 0.15f, 0xff8fb33f }, { 1.0f, 0xff3f6b12 } });
-
-    g.setColour (juce::Colour (0x472f5410));
-    for (int k = -70; k <= 70; ++k)
+    if ((layers & riceSky) != 0)
     {
-        const float u = 0.42f * (float) k;
-        juce::Path row;
-        row.addTriangle (x + 0.5f * w, horizon, x + 0.5f * w + (u - 0.05f) * 0.5f * w / 0.9f, bottom + 4.0f,
-                         x + 0.5f * w + (u + 0.05f) * 0.5f * w / 0.9f, bottom + 4.0f);
-        g.fillPath (row);
+        vertical (g, { x, y, w, std::max (0.0f, horizon - y) }, { { 0.0f, 0xff4fa3e0 }, { 0.55f, 0xffa9d8f5 }, { 1.0f, 0xfffdf1c8 } });
+        glow (g, { x + 0.78f * w, y + 0.2f * h }, 0.5f * m, juce::Colour (0xfffff7d1), 0.7f);
+    }
+
+    if ((layers & riceClouds) != 0)
+    {
+        const float c = (float) std::fmod (0.012 * t, 1.4);
+        cloud (g, { x + (std::fmod (c + 0.15f, 1.4f) - 0.2f) * w, y + 0.14f * h }, 0.5f * w, juce::Colours::white, 0.85f, 3);
+        cloud (g, { x + (std::fmod (c + 0.85f, 1.4f) - 0.2f) * w, y + 0.27f * h }, 0.35f * w, juce::Colours::white, 0.7f, 9);
+    }
+
+    if ((layers & riceGround) != 0)
+    {
+        g.setColour (juce::Colour (0xff4b6b3a));
+        treeLine (g, area, horizon, { 17, 0.012f, 0.022f, 1.0f, 2.2f, 1.2f });
+        g.fillRect (x, horizon - 0.004f * m, w, 0.006f * m);
+
+        vertical (g, { x, horizon, w, std::max (0.0f, gh) }, { { 0.0f, 0xffb5c96a }, { 0.15f, 0xff8fb33f }, { 1.0f, 0xff3f6b12 } });
+
+        g.setColour (juce::Colour (0x472f5410));
+        for (int k = -70; k <= 70; ++k)
+        {
+            const float u = 0.42f * (float) k;
+            juce::Path row;
+            row.addTriangle (x + 0.5f * w, horizon, x + 0.5f * w + (u - 0.05f) * 0.5f * w / 0.9f, bottom + 4.0f,
+                             x + 0.5f * w + (u + 0.05f) * 0.5f * w / 0.9f, bottom + 4.0f);
+            g.fillPath (row);
+        }
     }
 
     // Waves of wind running away towards the horizon, one every 16 / 1.2 s per band.
-    for (int k = 0; k < 4; ++k)
-    {
-        const float zb = 1.0f + (float) std::fmod (1.2 * t + 4.0 * k, 16.0);
-        const float s = gh / zb;
-        const float far = juce::jlimit (0.0f, 1.0f, (16.0f - zb) / 6.0f), near = juce::jlimit (0.0f, 1.0f, 2.0f * (zb - 1.0f));
-        ovalGlow (g, { x - 0.3f * w, horizon + 0.55f * s, 1.6f * w, 0.9f * s }, juce::Colour (0xfff7f3b0), 0.22f * far * near);
-    }
+    if ((layers & riceWind) != 0)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float zb = 1.0f + (float) std::fmod (1.2 * t + 4.0 * k, 16.0);
+            const float s = gh / zb;
+            const float far = juce::jlimit (0.0f, 1.0f, (16.0f - zb) / 6.0f), near = juce::jlimit (0.0f, 1.0f, 2.0f * (zb - 1.0f));
+            ovalGlow (g, { x - 0.3f * w, horizon + 0.55f * s, 1.6f * w, 0.9f * s }, juce::Colour (0xfff7f3b0), 0.22f * far * near);
+        }
 
-    g.setColour (juce::Colour (0xd9cdb27a));
-    quadOnGround (g, ground, 0.9f, 1.25f, 0.95f, 60.0f);
+    if ((layers & ricePath) != 0)
+    {
+        g.setColour (juce::Colour (0xd9cdb27a));
+        quadOnGround (g, ground, 0.9f, 1.25f, 0.95f, 60.0f);
+    }
 }
 
 void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t)
@@ -278,6 +291,7 @@ void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t)
     const float bp = (float) std::fmod (0.012 * t + 0.3, 1.5);
     const juce::Point<float> C { x + (bp - 0.25f) * w, bank + 0.42f * gh + 0.006f * m * std::sin (1.4f * T) };
     juce::Graphics::ScopedSaveState state (g);
+    const NoDirectPixels rotated;
     g.addTransform (juce::AffineTransform::rotation (0.03f * std::sin (1.4f * T + 0.6f), C.x, C.y));
     const float L = 0.34f * m;
     juce::Path hull;

@@ -128,6 +128,7 @@ void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t)
 
     {
         juce::Graphics::ScopedSaveState state (g);
+        const NoDirectPixels rotated;
         g.addTransform (juce::AffineTransform::rotation (0.01f * std::sin (0.6f * T), x0, y0));
 
         juce::Path main, twig, right;
@@ -204,6 +205,7 @@ void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t)
 
     {
         juce::Graphics::ScopedSaveState state (g);
+        const NoDirectPixels rotated;
         g.addTransform (juce::AffineTransform::rotation (-0.6f, cx, cy));
         for (int j = 0; j < 7; ++j)
             ovalGlow (g, centred ({ cx, cy + (0.01f * (float) j - 0.03f) * s }, 1.2f * diagonal, 0.18f * s),

@@ -333,37 +333,54 @@ juce::Image VideoFrame::slideAt (int index) const
     return made.back().second;
 }
 
-void VideoFrame::drawFrame (juce::Graphics& g, double t, const float* bands) const
+void VideoFrame::drawFrame (juce::Graphics& g, double t, const float* bands) const { paint (g, nullptr, t, bands); }
+
+void VideoFrame::paintFrame (juce::Image& picture, double t, const float* bands) const
+{
+    juce::Graphics g (picture);
+    const bool fits = picture.getWidth() == width && picture.getHeight() == height && picture.getFormat() == juce::Image::ARGB;
+    paint (g, fits ? &picture : nullptr, t, bands);
+}
+
+void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const float* bands) const
 {
     if (width <= 0 || height <= 0 || ! std::isfinite (t))
         return;
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    // Every picture starts from opaque black, so nothing of an earlier one shows through.
-    g.setColour (juce::Colours::black);
-    g.fillRect (0, 0, width, height);
+    // Every picture starts from opaque black, so nothing of an earlier one shows through;
+    // a scene that covers the picture opaquely by itself needs none beneath.
+    if (picture == nullptr || scene == nullptr || ! scene->opaque())
+    {
+        g.setColour (juce::Colours::black);
+        g.fillRect (0, 0, width, height);
+    }
     if (scene != nullptr)
     {
         // The live scene lays the darkening over itself, in its top layer.
-        scene->draw (g, t);
-        drawSpectrum (g, t, bands);
-        drawText (g, t);
-        drawProgress (g, t);
-        return;
+        if (picture != nullptr)
+            scene->draw (*picture, t);
+        else
+            scene->draw (g, t);
     }
-    drawBackground (g, t);
-    const float dim = juce::jlimit (0.0f, 0.7f, project.dim);
-    if (dim > 0.0f)
+    else
     {
-        g.setColour (alphaOf (juce::Colours::black, dim));
-        g.fillRect (0, 0, width, height);
+        background (g, picture, t);
+        const float dim = juce::jlimit (0.0f, 0.7f, project.dim);
+        if (dim > 0.0f)
+        {
+            g.setColour (alphaOf (juce::Colours::black, dim));
+            g.fillRect (0, 0, width, height);
+        }
     }
     drawSpectrum (g, t, bands);
     drawText (g, t);
     drawProgress (g, t);
 }
 
-void VideoFrame::drawBackground (juce::Graphics& g, double t) const
+void VideoFrame::drawBackground (juce::Graphics& g, double t) const { background (g, nullptr, t); }
+
+void VideoFrame::background (juce::Graphics& g, juce::Image* picture, double t) const
 {
     if (width <= 0 || height <= 0 || ! std::isfinite (t))
         return;
@@ -395,7 +412,10 @@ void VideoFrame::drawBackground (juce::Graphics& g, double t) const
         g.drawImageTransformed (slideAt ((k + 1) % n), transform);
         g.setOpacity (1.0f);
     }
-    videobg::vignette (g, area, 0.3f);
+    if (picture != nullptr)
+        videobg::vignette (*picture, 0.3f);
+    else
+        videobg::vignette (g, area, 0.3f);
 }
 
 void VideoFrame::drawText (juce::Graphics& g, double t) const

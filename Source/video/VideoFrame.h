@@ -57,6 +57,11 @@ public:
     // The whole picture at time t (seconds from the start of the video), starting from
     // opaque black; `bands` is one row of 48 spectrum values, or null.
     void drawFrame (juce::Graphics& g, double t, const float* bands) const;
+    // The same picture painted into `picture` (ARGB, width × height; anything else is
+    // painted as drawFrame does) the way the export and the preview paint: the large
+    // gradients (a live scene's, the slide show's vignette) and the scene's layers go
+    // straight into the pixels, within a few levels of drawFrame's.
+    void paintFrame (juce::Image& picture, double t, const float* bands) const;
     void drawBackground (juce::Graphics& g, double t) const;
     void drawSpectrum (juce::Graphics& g, double t, const float* bands) const;
     void drawText (juce::Graphics& g, double t) const;
@@ -90,6 +95,10 @@ private:
     struct Texts;
     std::shared_ptr<const Texts> texts;
 
+    // drawFrame and paintFrame: `picture`, when given, is the image g draws onto, of the
+    // frame's size, for the fills that write straight into its pixels.
+    void paint (juce::Graphics& g, juce::Image* picture, double t, const float* bands) const;
+    void background (juce::Graphics& g, juce::Image* picture, double t) const;
     int slideCount() const;
     // Slide `index` as prepare would have made it.
     juce::Image slideAt (int index) const;

@@ -335,10 +335,7 @@ void VideoMakerWindow::paintStage (juce::Graphics& g, const StudioThemePalette& 
         const int index = juce::jlimit (0, last, (int) ((playhead + start) * 30.0));
         bands = analysis->spectrum[(size_t) index].data();
     }
-    {
-        juce::Graphics ig (previewImage);
-        previewFrame.drawFrame (ig, playhead, bands);
-    }
+    previewFrame.paintFrame (previewImage, playhead, bands);
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (shape);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);

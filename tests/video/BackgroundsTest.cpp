@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <thread>
 
@@ -347,13 +348,17 @@ TEST (VideoScenes, MovingPartsKeepTheirPeriods)
 // A prepared scene paints the picture of draw followed by the veil, to within the
 // rounding of its layers blended in eight bits: at most a few levels on any channel and
 // a fraction of a level on average, for every scene, with and without a veil, at several
-// times (the road's moving parts in different places).
+// times (the road's moving parts in different places); and painted into a picture's
+// pixels, what it paints through juce::Graphics, within the own fills' rounding (the
+// figures are printed).
 TEST (VideoScenes, PreparedScenePaintsWhatDrawPaints)
 {
     constexpr int w = 216, h = 384;
     auto ids = juce::StringArray { "no-such-scene" };
     for (const auto& s : videobg::scenes())
         ids.add (s.id);
+    int ownWorst = 0;
+    double ownMean = 0.0;
     for (const auto& id : ids)
         for (const float veil : { 0.0f, 0.25f })
         {
@@ -369,21 +374,23 @@ TEST (VideoScenes, PreparedScenePaintsWhatDrawPaints)
                     g.fillRect (0, 0, w, h);
                 }, black);
                 const auto got = videotest::paint (w, h, [&] (juce::Graphics& g) { prepared.draw (g, t); }, black);
-                const juce::Image::BitmapData a (expected, juce::Image::BitmapData::readOnly), b (got, juce::Image::BitmapData::readOnly);
-                int worst = 0;
-                double sum = 0.0;
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x)
-                        for (int c = 0; c < 4; ++c)
-                        {
-                            const int d = std::abs ((int) a.getPixelPointer (x, y)[c] - (int) b.getPixelPointer (x, y)[c]);
-                            worst = std::max (worst, d);
-                            sum += d;
-                        }
-                EXPECT_LE (worst, 3) << id << " veil " << veil << " t " << t;
-                EXPECT_LT (sum / (4.0 * w * h), 0.3) << id << " veil " << veil << " t " << t;
+                const auto d = videotest::channelDifference (expected, got);
+                EXPECT_LE (d.worst, 3) << id << " veil " << veil << " t " << t;
+                EXPECT_LT (d.mean, 0.3) << id << " veil " << veil << " t " << t;
+
+                // Into the picture's pixels, the large gradients by the own fills: where
+                // several large glows overlap (violet-glow: four over the whole picture),
+                // their roundings add up to a few levels at most.
+                auto direct = videotest::paint (w, h, [] (juce::Graphics&) {}, black);
+                prepared.draw (direct, t);
+                const auto own = videotest::channelDifference (got, direct);
+                EXPECT_LE (own.worst, 4) << id << " veil " << veil << " t " << t << " into the pixels";
+                EXPECT_LT (own.mean, 0.3) << id << " veil " << veil << " t " << t << " into the pixels";
+                ownWorst = std::max (ownWorst, own.worst);
+                ownMean = std::max (ownMean, own.mean);
             }
         }
+    std::printf ("into the pixels against the graphics: at most %d levels, mean at most %.3f\n", ownWorst, ownMean);
 
     videobg::PreparedScene none;
     none.prepare ("night-drive", 0, 100, 0.0f);

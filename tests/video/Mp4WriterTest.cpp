@@ -327,6 +327,82 @@ TEST_F (Mp4Writer, CallsOutOfTheUsualOrder)
     }
 }
 
+// Pictures converted on threads of their own (three holders taking turns, as the
+// export's painters do) make the same video as the pixels handed to writeFrame; a holder
+// whose conversion failed, or one made for another size, is refused as a bad picture.
+TEST_F (Mp4Writer, PicturesConvertedElsewhereMakeTheSameVideo)
+{
+    constexpr int width = 128, height = 96, frames = 24;
+    juce::String error;
+    const auto settings = settingsFor (width, height);
+    const auto audio = noise (1.0, 48000, 3);
+    const auto write = [&] (const juce::File& file, bool converted)
+    {
+        auto* encoder = mp4::open (file.getFullPathName().toRawUTF8(), settings, error);
+        if (encoder == nullptr)
+            return false;
+        std::vector<std::unique_ptr<mp4::Converted>> holders;
+        for (int k = 0; k < 3 && converted; ++k)
+            holders.push_back (mp4::makeConverted (encoder));
+        bool ok = mp4::writeAudio (encoder, audio.data(), audio.data(), (int32_t) audio.size()) && mp4::endAudio (encoder);
+        auto picture = zorvatest::videoPicture (width, height);
+        for (int i = 0; i < frames && ok; ++i)
+        {
+            zorvatest::paintMovingScene (picture, i, 30);
+            const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+            if (! converted)
+            {
+                ok = mp4::writeFrame (encoder, pixels.data, pixels.lineStride);
+                continue;
+            }
+            auto& holder = holders[(size_t) (i % 3)];
+            if (holder == nullptr)
+                return false;
+            bool made = false;
+            std::thread painter ([&] { made = holder->convert (pixels.data, pixels.lineStride); });
+            painter.join();
+            ok = made && mp4::writeConverted (encoder, *holder);
+        }
+        return mp4::close (encoder, error) && ok;
+    };
+    const auto direct = folder.getChildFile ("direct.mp4"), elsewhere = folder.getChildFile ("converted.mp4");
+    ASSERT_TRUE (write (direct, false)) << error;
+    ASSERT_TRUE (write (elsewhere, true)) << error;
+    const auto a = mp4test::decodePictures (direct, width, height), b = mp4test::decodePictures (elsewhere, width, height);
+    ASSERT_EQ (a.size(), (size_t) frames);
+    EXPECT_TRUE (a == b);
+
+    EXPECT_EQ (mp4::makeConverted (nullptr), nullptr);
+    {
+        const auto file = folder.getChildFile ("failed.mp4");
+        auto* encoder = mp4::open (file.getFullPathName().toRawUTF8(), settings, error);
+        ASSERT_NE (encoder, nullptr) << error;
+        auto holder = mp4::makeConverted (encoder);
+        ASSERT_NE (holder, nullptr);
+        EXPECT_FALSE (mp4::writeConverted (nullptr, *holder));
+        const uint8_t pixel[4] {};
+        EXPECT_FALSE (holder->convert (pixel, 4)) << "a stride shorter than a row";
+        EXPECT_FALSE (mp4::writeConverted (encoder, *holder));
+        EXPECT_FALSE (mp4::close (encoder, error));
+        EXPECT_EQ (error, "no pixel buffer");
+        EXPECT_FALSE (file.exists());
+    }
+    {
+        const auto file = folder.getChildFile ("other size.mp4");
+        auto* small = mp4::open (folder.getChildFile ("small.mp4").getFullPathName().toRawUTF8(), settingsFor (64, 64), error);
+        auto* encoder = mp4::open (file.getFullPathName().toRawUTF8(), settings, error);
+        ASSERT_NE (small, nullptr);
+        ASSERT_NE (encoder, nullptr);
+        auto holder = mp4::makeConverted (small);
+        auto picture = zorvatest::videoPicture (64, 64);
+        const juce::Image::BitmapData pixels (picture, juce::Image::BitmapData::readOnly);
+        ASSERT_TRUE (holder->convert (pixels.data, pixels.lineStride));
+        EXPECT_FALSE (mp4::writeConverted (encoder, *holder));
+        mp4::abort (encoder);
+        mp4::abort (small);
+    }
+}
+
 TEST_F (Mp4Writer, AnEarlierFileStaysUntilTheNewOneIsComplete)
 {
     const auto file = folder.getChildFile ("video.mp4");

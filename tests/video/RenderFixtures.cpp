@@ -60,8 +60,7 @@ juce::Image paintedFrame (const video::RenderJob& job, const video::VideoSound& 
     frame.badgeAddress = job.badgeAddress;
     frame.prepare (job.project, settings.width, settings.height, job.scoreText, sound.seconds);
     juce::Image image (juce::Image::ARGB, settings.width, settings.height, true, juce::SoftwareImageType());
-    juce::Graphics g (image);
-    frame.drawFrame (g, (double) index / video::videoFps, sound.bandsAt (index));
+    frame.paintFrame (image, (double) index / video::videoFps, sound.bandsAt (index));
     return image;
 }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Small helpers of the video tests: painting into fresh images and comparing pixels.
 #include <juce_graphics/juce_graphics.h>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace videotest
@@ -31,6 +33,31 @@ inline int differingPixels (const juce::Image& a, const juce::Image& b, juce::Re
             if (da.getPixelColour (x, y) != db.getPixelColour (x, y))
                 ++count;
     return count;
+}
+
+// How far two pictures of one size are apart: the largest difference of any channel of
+// any pixel, and the mean difference over every channel of every pixel.
+struct ChannelDifference
+{
+    int worst = 0;
+    double mean = 0.0;
+};
+
+inline ChannelDifference channelDifference (const juce::Image& a, const juce::Image& b)
+{
+    const juce::Image::BitmapData da (a, juce::Image::BitmapData::readOnly), db (b, juce::Image::BitmapData::readOnly);
+    ChannelDifference d;
+    double sum = 0.0;
+    for (int y = 0; y < da.height; ++y)
+        for (int x = 0; x < da.width; ++x)
+            for (int c = 0; c < 4; ++c)
+            {
+                const int e = std::abs ((int) da.getPixelPointer (x, y)[c] - (int) db.getPixelPointer (x, y)[c]);
+                d.worst = std::max (d.worst, e);
+                sum += e;
+            }
+    d.mean = da.width > 0 && da.height > 0 ? sum / (4.0 * da.width * da.height) : 0.0;
+    return d;
 }
 
 // True when the picture covers the whole image: no pixel is more than half transparent,

@@ -1,5 +1,6 @@
 #include "video/linux/FfmpegMp4.h"
 #include "video/linux/FfmpegShared.h"
+#include "video/linux/Yuv420.h"
 
 extern "C"
 {
@@ -9,11 +10,11 @@ extern "C"
 #include <libavutil/channel_layout.h>
 #include <libavutil/error.h>
 #include <libavutil/opt.h>
-#include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <thread>
 #include <cstdlib>
 #include <fcntl.h>
@@ -49,6 +50,58 @@ juce::String noPixelBuffer() { return TRANS ("no pixel buffer"); }
 juce::String audioFormat (int code) { return TRANS ("audio format (%code%)").replace ("%code%", juce::String (code)); }
 juce::String audioBuffer (int code) { return TRANS ("audio buffer (%code%)").replace ("%code%", juce::String (code)); }
 
+// A 4:2:0 picture of the size, tagged BT.709 studio range; null when out of memory.
+video::ffmpegshared::FramePtr makePicture (int width, int height)
+{
+    video::ffmpegshared::FramePtr picture (av_frame_alloc());
+    if (picture == nullptr)
+        return {};
+    picture->format = AV_PIX_FMT_YUV420P;
+    picture->width = width;
+    picture->height = height;
+    picture->color_primaries = AVCOL_PRI_BT709;
+    picture->color_trc = AVCOL_TRC_BT709;
+    picture->colorspace = AVCOL_SPC_BT709;
+    picture->color_range = AVCOL_RANGE_MPEG;
+    if (av_frame_get_buffer (picture.get(), 0) < 0)
+        return {};
+    return picture;
+}
+
+// Converts the pixels into the picture (of their size); false when it can't be written.
+bool convertInto (AVFrame* picture, const uint8_t* pixels, int32_t strideBytes)
+{
+    if (pixels == nullptr || std::abs ((int64_t) strideBytes) < (int64_t) picture->width * 4)
+        return false;
+    // The encoder lets go of a picture once it has taken it in; should it still hold
+    // one, the picture gets a buffer of its own.
+    if (av_frame_make_writable (picture) < 0)
+        return false;
+    toYuv420 (pixels, strideBytes, picture->width, picture->height, picture->data[0], picture->linesize[0], picture->data[1],
+              picture->linesize[1], picture->data[2], picture->linesize[2]);
+    return true;
+}
+
+// A picture converted on the painter's thread into its own counted picture, which the
+// encoder takes by reference.
+class FfmpegConverted final : public Converted
+{
+public:
+    FfmpegConverted (int w, int h) : width (w), height (h), picture (makePicture (w, h)) {}
+
+    bool usable() const { return picture != nullptr; }
+
+    bool convert (const uint8_t* pixels, int32_t strideBytes) override
+    {
+        held = convertInto (picture.get(), pixels, strideBytes);
+        return held;
+    }
+
+    const int width, height;
+    video::ffmpegshared::FramePtr picture;
+    bool held = false;
+};
+
 class FfmpegEncoder final : public Encoder
 {
 public:
@@ -61,6 +114,7 @@ public:
 
     ~FfmpegEncoder() override
     {
+        stopAudio();
         if (format != nullptr)
         {
             if (format->pb != nullptr)
@@ -69,13 +123,12 @@ public:
         }
         avcodec_free_context (&video);
         avcodec_free_context (&audio);
-        sws_freeContext (scaler);
         av_frame_free (&picture);
-        av_frame_free (&source);
         av_frame_free (&sound);
         if (fifo != nullptr)
             av_audio_fifo_free (fifo);
         av_packet_free (&packet);
+        av_packet_free (&audioPacket);
         if (partCreated && ! inPlace && ! keepPart)
             ::unlink (part.c_str());
     }
@@ -86,21 +139,27 @@ public:
     {
         if (failed())
             return false;
-        if (std::abs ((int64_t) strideBytes) < (int64_t) settings.width * 4 || av_frame_make_writable (picture) < 0)
+        if (! convertInto (picture, pixels, strideBytes))
             return note (noPixelBuffer());
-        // The painted pixels as the scaler's source frame; its threads convert the
-        // picture in horizontal slices.
-        source->data[0] = const_cast<uint8_t*> (pixels);
-        source->linesize[0] = strideBytes;
-        const int converted = sws_scale_frame (scaler, picture, source);
-        source->data[0] = nullptr;
-        if (converted < 0)
-            return note (noPixelBuffer());
-        picture->pts = framesWritten;
-        if (! encode (video, videoStream, picture))
+        return encodePicture (picture);
+    }
+
+    std::unique_ptr<Converted> makeConverted() override
+    {
+        auto made = std::make_unique<FfmpegConverted> (settings.width, settings.height);
+        if (! made->usable())
+            return {};
+        return made;
+    }
+
+    bool writeConverted (Converted& converted) override
+    {
+        if (failed())
             return false;
-        ++framesWritten;
-        return true;
+        auto* mine = dynamic_cast<FfmpegConverted*> (&converted);
+        if (mine == nullptr || ! mine->held || mine->width != settings.width || mine->height != settings.height)
+            return note (noPixelBuffer());
+        return encodePicture (mine->picture.get());
     }
 
     bool writeAudio (const float* left, const float* right, int32_t frames) override
@@ -113,12 +172,14 @@ public:
         if (audioFinished || left == nullptr || right == nullptr)
             return note (audioBuffer (AVERROR (EINVAL)));
         void* planes[2] { const_cast<float*> (left), const_cast<float*> (right) };
-        const int queued = av_audio_fifo_write (fifo, planes, frames);
+        int queued = 0;
+        {
+            const std::lock_guard<std::mutex> hold (audioLock);
+            queued = av_audio_fifo_write (fifo, planes, frames);
+        }
         if (queued != frames)
             return note (audioBuffer (queued < 0 ? queued : AVERROR (ENOMEM)));
-        while (av_audio_fifo_size (fifo) >= sound->nb_samples)
-            if (! encodeQueuedAudio (sound->nb_samples))
-                return false;
+        audioWake.notify_one();
         return true;
     }
 
@@ -128,11 +189,16 @@ public:
             return true;
         if (failed())
             return false;
-        // What is left makes one last, shorter AAC frame; then the encoder gives out
-        // the frames it holds back.
-        if (const int rest = av_audio_fifo_size (fifo); rest > 0 && ! encodeQueuedAudio (rest))
-            return false;
-        if (! encode (audio, audioStream, nullptr))
+        // The audio thread encodes what is left as one last, shorter AAC frame, has the
+        // encoder give out the frames it holds back, and ends.
+        {
+            const std::lock_guard<std::mutex> hold (audioLock);
+            audioEnding = true;
+        }
+        audioWake.notify_one();
+        if (audioThread.joinable())
+            audioThread.join();
+        if (failed())
             return false;
         audioFinished = true;
         return true;
@@ -141,6 +207,7 @@ public:
     bool finish (juce::String& error) override
     {
         bool ok = ! failed() && endAudio() && encode (video, videoStream, nullptr);
+        stopAudio();
         if (ok)
             ok = check (av_write_trailer (format));
         if (format->pb != nullptr)
@@ -161,16 +228,22 @@ public:
     void cancel() override
     {
         // The part file goes with the encoder; nothing more is written to it.
+        stopAudio();
         if (format->pb != nullptr)
             avio_closep (&format->pb);
     }
 
 private:
-    bool failed() const { return firstError.isNotEmpty(); }
+    bool failed() const
+    {
+        const std::lock_guard<std::mutex> hold (errorLock);
+        return firstError.isNotEmpty();
+    }
 
-    // Keeps the first failure of this writer: close reports it.
+    // Keeps the first failure of this writer (of either thread): close reports it.
     bool note (const juce::String& text)
     {
+        const std::lock_guard<std::mutex> hold (errorLock);
         if (firstError.isEmpty())
             firstError = text;
         return false;
@@ -178,30 +251,80 @@ private:
 
     bool check (int code) { return code >= 0 || note (describe (code)); }
 
-    // Sends a frame (null: the end) to an encoder and writes every packet it gives back.
-    bool encode (AVCodecContext* codec, AVStream* stream, const AVFrame* frame)
+    // Sends a frame (null: the end) to an encoder and writes every packet it gives back;
+    // the audio thread and this one take turns at the file.
+    bool encode (AVCodecContext* codec, AVStream* stream, const AVFrame* frame, AVPacket* into = nullptr)
     {
-        return check (video::ffmpegshared::encodeInto (format, codec, stream, packet, frame));
+        return check (video::ffmpegshared::encodeInto (format, codec, stream, into != nullptr ? into : packet, frame, &fileLock));
     }
 
-    // Takes `count` queued samples into one AAC frame, stamped where the last one ended.
-    bool encodeQueuedAudio (int count)
+    bool encodePicture (AVFrame* converted)
+    {
+        converted->pts = framesWritten;
+        if (! encode (video, videoStream, converted))
+            return false;
+        ++framesWritten;
+        return true;
+    }
+
+    // The audio thread: every whole AAC frame queued is taken and encoded as it comes,
+    // beside the pictures; once the audio ends, the rest as a last, shorter frame and the
+    // frames the encoder holds back. A failure is noted and ends the thread.
+    void audioLoop()
+    {
+        std::unique_lock<std::mutex> hold (audioLock);
+        const int whole = sound->nb_samples;
+        for (;;)
+        {
+            audioWake.wait (hold, [&] { return audioStop || audioEnding || av_audio_fifo_size (fifo) >= whole; });
+            if (audioStop)
+                return;
+            const int queued = av_audio_fifo_size (fifo);
+            const int count = std::min (queued, whole);
+            if (count < whole && ! audioEnding)
+                continue;
+            if (count > 0)
+            {
+                const bool taken = takeQueuedAudio (count);
+                hold.unlock();
+                const bool sent = taken && encode (audio, audioStream, sound, audioPacket);
+                hold.lock();
+                if (! sent)
+                    return;
+                if (count == whole)
+                    continue;
+            }
+            hold.unlock();
+            encode (audio, audioStream, nullptr, audioPacket);
+            return;
+        }
+    }
+
+    // Takes `count` queued samples into the AAC frame, stamped where the last one ended
+    // (audioLock held).
+    bool takeQueuedAudio (int count)
     {
         if (const int code = av_frame_make_writable (sound); code < 0)
             return note (audioBuffer (code));
-        const int frameLength = sound->nb_samples;
         sound->nb_samples = count;
         const int taken = av_audio_fifo_read (fifo, reinterpret_cast<void**> (sound->data), count);
         if (taken != count)
-        {
-            sound->nb_samples = frameLength;
             return note (audioBuffer (taken < 0 ? taken : AVERROR (EIO)));
-        }
         sound->pts = audioPts;
         audioPts += count;
-        const bool sent = encode (audio, audioStream, sound);
-        sound->nb_samples = frameLength;
-        return sent;
+        return true;
+    }
+
+    // Ends the audio thread where it is (nothing more is encoded); nothing when it ended.
+    void stopAudio()
+    {
+        {
+            const std::lock_guard<std::mutex> hold (audioLock);
+            audioStop = true;
+        }
+        audioWake.notify_one();
+        if (audioThread.joinable())
+            audioThread.join();
     }
 
     // The complete file goes to disk and then over the name, so the name never holds
@@ -241,18 +364,24 @@ private:
     AVCodecContext* audio = nullptr;
     AVStream* videoStream = nullptr;
     AVStream* audioStream = nullptr;
-    SwsContext* scaler = nullptr;
-    AVFrame* picture = nullptr;   // the converted picture, reused for every frame
-    AVFrame* source = nullptr;    // the caller's BGRA pixels, borrowed for one conversion
+    AVFrame* picture = nullptr;   // the converted picture of writeFrame, reused for every frame
     AVFrame* sound = nullptr;     // one AAC frame of planar samples, reused
     AVAudioFifo* fifo = nullptr;  // samples given but not yet encoded
     AVPacket* packet = nullptr;
+    AVPacket* audioPacket = nullptr;   // the audio thread's
+
+    // The AAC encoding's thread, its queue (fifo) under audioLock, and the file's lock.
+    std::thread audioThread;
+    std::mutex audioLock, fileLock;
+    mutable std::mutex errorLock;
+    std::condition_variable audioWake;
+    bool audioEnding = false, audioStop = false;
 
     int64_t framesWritten = 0;    // the next picture is stamped framesWritten / fps
     int64_t audioPts = 0;         // sample frames encoded: the next AAC frame's stamp
     bool audioFinished = false;
     bool partCreated = false, inPlace = false, keepPart = false;
-    juce::String firstError;
+    juce::String firstError;   // under errorLock
 };
 
 bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
@@ -325,43 +454,9 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     }
     videoStream->avg_frame_rate = video->framerate;
 
-    // BGRA to 4:2:0 with the BT.709 coefficients the stream is tagged with (the scaler's
-    // default is BT.601, which shifts colours), full-range input to studio-range output.
-    picture = av_frame_alloc();
+    // The picture that pixels handed to writeFrame are converted into.
+    picture = makePicture (settings.width, settings.height).release();
     if (picture == nullptr)
-        return fail (noPixelBuffer());
-    picture->format = AV_PIX_FMT_YUV420P;
-    picture->width = settings.width;
-    picture->height = settings.height;
-    picture->color_primaries = AVCOL_PRI_BT709;
-    picture->color_trc = AVCOL_TRC_BT709;
-    picture->colorspace = AVCOL_SPC_BT709;
-    picture->color_range = AVCOL_RANGE_MPEG;
-    if (av_frame_get_buffer (picture, 0) < 0)
-        return fail (noPixelBuffer());
-    source = av_frame_alloc();
-    if (source == nullptr)
-        return fail (noPixelBuffer());
-    source->format = AV_PIX_FMT_BGRA;
-    source->width = settings.width;
-    source->height = settings.height;
-    // The conversion runs in slices on as many threads as the encoder has (0: one per
-    // core), so it adds little to the time between two pictures handed to x264.
-    scaler = sws_alloc_context();
-    if (scaler == nullptr)
-        return fail (noPixelBuffer());
-    av_opt_set_int (scaler, "srcw", settings.width, 0);
-    av_opt_set_int (scaler, "srch", settings.height, 0);
-    av_opt_set_int (scaler, "src_format", AV_PIX_FMT_BGRA, 0);
-    av_opt_set_int (scaler, "dstw", settings.width, 0);
-    av_opt_set_int (scaler, "dsth", settings.height, 0);
-    av_opt_set_int (scaler, "dst_format", AV_PIX_FMT_YUV420P, 0);
-    av_opt_set_int (scaler, "sws_flags", SWS_BILINEAR | SWS_ACCURATE_RND, 0);
-    av_opt_set_int (scaler, "threads", std::max (0, tuning.threads), 0);
-    if (sws_init_context (scaler, nullptr, nullptr) < 0)
-        return fail (noPixelBuffer());
-    const int* bt709 = sws_getCoefficients (SWS_CS_ITU709);
-    if (sws_setColorspaceDetails (scaler, bt709, 1, bt709, 0, 0, 1 << 16, 1 << 16) < 0)
         return fail (noPixelBuffer());
 
     sound = av_frame_alloc();
@@ -378,7 +473,8 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     if (fifo == nullptr)
         return fail (audioFormat (AVERROR (ENOMEM)));
     packet = av_packet_alloc();
-    if (packet == nullptr)
+    audioPacket = av_packet_alloc();
+    if (packet == nullptr || audioPacket == nullptr)
         return fail (describe (AVERROR (ENOMEM)));
 
     code = video::ffmpegshared::openFile (format, part.c_str());
@@ -394,6 +490,7 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     av_dict_free (&options);
     if (code < 0)
         return fail (describe (code));
+    audioThread = std::thread ([this] { audioLoop(); });
     return true;
 }
 }

@@ -16,7 +16,8 @@ void quietLog()
     std::call_once (once, [] { av_log_set_level (AV_LOG_ERROR); });
 }
 
-int encodeInto (AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVPacket* packet, const AVFrame* frame)
+int encodeInto (AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVPacket* packet, const AVFrame* frame,
+                std::mutex* writing)
 {
     if (const int sent = avcodec_send_frame (codec, frame); sent < 0)
         return sent;
@@ -29,6 +30,9 @@ int encodeInto (AVFormatContext* format, AVCodecContext* codec, AVStream* stream
             return code;
         packet->stream_index = stream->index;
         av_packet_rescale_ts (packet, codec->time_base, stream->time_base);
+        std::unique_lock<std::mutex> hold;
+        if (writing != nullptr)
+            hold = std::unique_lock<std::mutex> (*writing);
         if (const int written = av_interleaved_write_frame (format, packet); written < 0)
             return written;
     }

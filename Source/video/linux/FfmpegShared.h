@@ -7,6 +7,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 #include <memory>
+#include <mutex>
 
 namespace video::ffmpegshared
 {
@@ -37,8 +38,11 @@ using ScalerPtr = std::unique_ptr<SwsContext, ScalerFree>;
 void quietLog();
 
 // Sends a frame (null: the end of the stream) to the encoder and writes every packet it
-// gives back into the file, stamped in the stream's time base. 0, or FFmpeg's error code.
-int encodeInto (AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVPacket* packet, const AVFrame* frame);
+// gives back into the file, stamped in the stream's time base, each write under
+// `writing` when given (two streams encoded on two threads into one file). 0, or
+// FFmpeg's error code.
+int encodeInto (AVFormatContext* format, AVCodecContext* codec, AVStream* stream, AVPacket* packet, const AVFrame* frame,
+                std::mutex* writing = nullptr);
 
 // Opens `path` (a file name, never read as another protocol's address) for writing as
 // the file's output. 0, or FFmpeg's error code.

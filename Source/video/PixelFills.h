@@ -1,0 +1,51 @@
+#pragma once
+// Gradient fills written straight into the pixels of an ARGB image (premultiplied, as
+// JUCE keeps it), for the large moving gradients of the music video's scenes. They take
+// their colours from the same table JUCE's own gradient fills read, at the same pixel
+// centres, and blend by JUCE's rule (source + destination × (256 − source alpha) / 256),
+// so they paint what juce::Graphics paints to within a level of rounding, at a fraction
+// of the cost: their row loops are plain arithmetic the compiler vectorises
+// (PixelFills.cpp is built without errno and traps for that).
+#include <juce_graphics/juce_graphics.h>
+#include <vector>
+
+namespace videobg::pixels
+{
+// The rows and columns of an image that a fill may write: the image's pixels and a clip
+// inside them.
+struct Target
+{
+    juce::uint8* data = nullptr;
+    int lineStride = 0;
+    juce::Rectangle<int> clip;
+};
+
+// An ARGB image's pixels, the whole image as the clip; a null target for anything else.
+Target of (const juce::Image::BitmapData& bitmap);
+
+// A gradient's colours as JUCE's fills read them: premultiplied pixels at steps of
+// 1 / last along the gradient, as many as JUCE makes for the gradient's length.
+struct Table
+{
+    std::vector<juce::uint32> entries;
+    int last = 0;
+    static Table of (const juce::ColourGradient& gradient);
+};
+
+// Fills the area with a gradient running from its top (table position 0) to its bottom
+// (1), each row one colour, taken as JUCE takes it at the row's middle; rows and columns
+// the area covers only in part are blended by the part covered.
+void vertical (const Target& target, juce::Rectangle<float> area, const Table& table);
+
+// Blends a radial gradient of two or three stops (the first at its centre, the last at
+// its radius) around the centre, reaching its last colour at the ellipse of radii rx, ry:
+// over the ellipse, or over all of `bounds` when the last colour is not transparent.
+// Between its stops the colours run straight, as JUCE's table has them to within its
+// rounding. Nothing for radii that are not positive, or other numbers of stops.
+void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const juce::ColourGradient& gradient,
+             juce::Rectangle<float> bounds);
+
+// Lays a premultiplied ARGB layer of the image's size over the clip, its top left corner
+// at the image's, exactly as drawImageAt does at full opacity.
+void over (const Target& target, const juce::Image::BitmapData& layer);
+}

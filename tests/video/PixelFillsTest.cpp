@@ -1,0 +1,213 @@
+// The music video's own gradient fills against JUCE's fills of the same shapes, and the
+// video's frame painted straight into a picture against the frame painted through
+// juce::Graphics: within a few levels of rounding (the scenes: VideoScenes.
+// PreparedScenePaintsWhatDrawPaints).
+#include <gtest/gtest.h>
+#include "video/PixelFills.h"
+#include "video/ProceduralBackgrounds.h"
+#include "video/SceneDrawing.h"
+#include "video/VideoFrame.h"
+#include "VideoTestKit.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace
+{
+using videotest::channelDifference;
+
+// A picture painted straight into the pixels by `fill`, over a backdrop with texture, so
+// that blending shows.
+juce::Image direct (int w, int h, const std::function<void (const videobg::pixels::Target&)>& fill)
+{
+    auto image = videotest::paint (w, h, [] (juce::Graphics& g)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xffe0c080), 97.0f, 61.0f, false));
+        g.fillAll();
+    });
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
+    fill (videobg::pixels::of (pixels));
+    return image;
+}
+
+juce::Image throughJuce (int w, int h, const std::function<void (juce::Graphics&)>& paint)
+{
+    return videotest::paint (w, h, [&] (juce::Graphics& g)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff203040), 0.0f, 0.0f, juce::Colour (0xffe0c080), 97.0f, 61.0f, false));
+        g.fillAll();
+        paint (g);
+    });
+}
+}
+
+// Each own fill against the JUCE fill it stands for: glows whole, cut by the picture's
+// edges, squashed and tiny; a vignette reaching the corners; vertical ramps of opaque and
+// translucent stops over whole and fractional rows and columns.
+TEST (PixelFills, MatchJucesFillsWithinRounding)
+{
+    constexpr int w = 90, h = 70;
+    struct Glow
+    {
+        const char* what;
+        juce::Point<float> centre;
+        float rx, ry;
+        juce::uint32 colour;
+        float strength;
+    };
+    const Glow glows[] = { { "whole", { 45.3f, 35.7f }, 30.0f, 30.0f, 0xfffff7d1, 0.7f },
+                           { "past the edges", { 80.0f, 5.0f }, 60.0f, 60.0f, 0xffa78bfa, 0.55f },
+                           { "squashed", { 40.0f, 50.0f }, 50.0f, 6.5f, 0xfff7f3b0, 0.22f },
+                           { "small", { 20.5f, 20.5f }, 16.0f, 16.0f, 0xffd9f99d, 0.75f },
+                           { "translucent colour", { 30.0f, 30.0f }, 25.0f, 25.0f, 0x80ff4d4d, 1.0f } };
+    for (const auto& glow : glows)
+    {
+        const juce::Rectangle<float> bounds (glow.centre.x - glow.rx, glow.centre.y - glow.ry, 2.0f * glow.rx, 2.0f * glow.ry);
+        const auto expected = throughJuce (w, h, [&] (juce::Graphics& g) { videobg::ovalGlow (g, bounds, juce::Colour (glow.colour), glow.strength); });
+        const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            // The glow's gradient as glow makes it: the colour's alpha times strength at
+            // the centre, times 0.45 strength at 0.35 of the radius, none at the radius.
+            const juce::Colour c (glow.colour);
+            const auto alpha = [&] (float k) { return (juce::uint8) juce::jlimit (0, 255, (int) std::lround (k * glow.strength * (float) c.getAlpha())); };
+            juce::ColourGradient gradient (c.withAlpha (alpha (1.0f)), glow.centre, c.withAlpha ((juce::uint8) 0),
+                                           { glow.centre.x + glow.rx, glow.centre.y }, true);
+            gradient.addColour (0.35, c.withAlpha (alpha (0.45f)));
+            videobg::pixels::radial (target, glow.centre, glow.rx, glow.ry, gradient, bounds);
+        });
+        const auto d = channelDifference (expected, got);
+        EXPECT_LE (d.worst, 2) << glow.what;
+        EXPECT_LT (d.mean, 0.15) << glow.what;
+    }
+
+    {
+        const juce::Rectangle<float> area (0.0f, 0.0f, (float) w, (float) h);
+        const auto expected = throughJuce (w, h, [&] (juce::Graphics& g) { videobg::vignette (g, area, 0.35f); });
+        const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            const float radius = std::hypot ((float) w, (float) h) / 2.0f;
+            const auto c = area.getCentre();
+            juce::ColourGradient gradient (juce::Colour (0x00000000), c, juce::Colour (0x59000000), { c.x + radius, c.y }, true);
+            gradient.addColour (0.55, juce::Colour (0x00000000));
+            videobg::pixels::radial (target, c, radius, radius, gradient, area);
+        });
+        const auto d = channelDifference (expected, got);
+        EXPECT_LE (d.worst, 2) << "vignette";
+        EXPECT_LT (d.mean, 0.15) << "vignette";
+    }
+
+    struct Ramp
+    {
+        const char* what;
+        juce::Rectangle<float> area;
+        std::vector<std::pair<float, juce::uint32>> stops;
+    };
+    const Ramp ramps[] = { { "whole picture", { 0.0f, 0.0f, 90.0f, 70.0f }, { { 0.0f, 0xff4fa3e0 }, { 0.55f, 0xffa9d8f5 }, { 1.0f, 0xfffdf1c8 } } },
+                           { "fractional rows", { 0.0f, 12.4f, 90.0f, 33.3f }, { { 0.0f, 0xffb59165 }, { 0.25f, 0xffe9c995 }, { 1.0f, 0xfff3dcb0 } } },
+                           { "fractional columns", { 10.6f, 5.0f, 40.7f, 50.0f }, { { 0.0f, 0xff1a1530 }, { 1.0f, 0xff07060f } } },
+                           { "translucent", { 0.0f, 0.0f, 90.0f, 70.0f }, { { 0.0f, 0x30ffffff }, { 1.0f, 0xc0102030 } } },
+                           { "beyond the picture", { -20.0f, 50.0f, 130.0f, 60.0f }, { { 0.0f, 0xff1b2f63 }, { 1.0f, 0xff060d24 } } } };
+    for (const auto& ramp : ramps)
+    {
+        juce::ColourGradient gradient;
+        gradient.point1 = ramp.area.getTopLeft();
+        gradient.point2 = ramp.area.getBottomLeft();
+        for (const auto& [at, colour] : ramp.stops)
+            gradient.addColour (at, juce::Colour (colour));
+        const auto expected = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            g.setGradientFill (gradient);
+            g.fillRect (ramp.area);
+        });
+        const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            videobg::pixels::vertical (target, ramp.area, videobg::pixels::Table::of (gradient));
+        });
+        const auto d = channelDifference (expected, got);
+        EXPECT_LE (d.worst, 2) << ramp.what;
+        EXPECT_LT (d.mean, 0.15) << ramp.what;
+    }
+}
+
+// Laying a layer over is JUCE's drawImageAt exactly, translucent pixels and all; a clip
+// keeps the rows outside it untouched.
+TEST (PixelFills, OverIsDrawImageAt)
+{
+    constexpr int w = 64, h = 48;
+    const auto layer = videotest::paint (w, h, [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colour (0x80ff8040));
+        g.fillEllipse (5.5f, 3.2f, 40.0f, 30.0f);
+        g.setColour (juce::Colour (0x20000000));
+        g.fillRect (0, 20, w, 20);
+    });
+    const auto expected = throughJuce (w, h, [&] (juce::Graphics& g) { g.drawImageAt (layer, 0, 0); });
+    const juce::Image::BitmapData from (layer, juce::Image::BitmapData::readOnly);
+    const auto got = direct (w, h, [&] (const videobg::pixels::Target& target) { videobg::pixels::over (target, from); });
+    EXPECT_EQ (videotest::differingPixels (expected, got), 0);
+
+    const auto untouched = direct (w, h, [] (const videobg::pixels::Target&) {});
+    const auto clipped = direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        auto rows = target;
+        rows.clip = { 0, 10, w, 15 };
+        videobg::pixels::over (rows, from);
+    });
+    EXPECT_EQ (videotest::differingPixels (clipped, expected, { 0, 10, w, 15 }), 0);
+    EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 0, w, 10 }), 0);
+    EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 25, w, h - 25 }), 0);
+}
+
+// The video's frame painted into a picture is drawFrame's picture to within the same
+// rounding, for a live scene under a darkening and a slide show in its cross-fade (its
+// vignette filled straight into the pixels); a picture of another size is drawFrame's
+// exactly.
+TEST (PixelFills, PaintFrameIsDrawFrame)
+{
+    const auto folder = juce::File::createTempFile ("pixel-fills");
+    folder.createDirectory();
+    juce::StringArray slides;
+    for (int k = 0; k < 2; ++k)
+    {
+        const auto file = folder.getChildFile ("slide " + juce::String (k) + ".png");
+        const auto picture = videotest::paint (120, 200, [k] (juce::Graphics& g)
+        {
+            g.setGradientFill (juce::ColourGradient (juce::Colour (k == 0 ? 0xffc04020 : 0xff2040c0), 0.0f, 0.0f,
+                                                     juce::Colour (0xfff0e0a0), 120.0f, 200.0f, false));
+            g.fillAll();
+        });
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+        slides.add (file.getFullPathName());
+    }
+    video::VideoProject scene;
+    scene.title = "Title";
+    scene.performer = "Singer";
+    scene.scene = "violet-glow";
+    scene.dim = 0.2f;
+    auto show = scene;
+    show.background = video::VideoProject::Background::slideshow;
+    show.files = slides;
+    show.slowZoom = true;
+
+    constexpr int w = 180, h = 320;
+    const auto bands = std::vector<float> (48, 0.6f);
+    for (const auto& [what, project] : { std::pair { "scene", scene }, std::pair { "slide show", show } })
+    {
+        video::VideoFrame frame;
+        frame.prepare (project, w, h, "Score", 60.0);
+        const double t = 7.7;
+        const auto drawn = videotest::paint (w, h, [&] (juce::Graphics& g) { frame.drawFrame (g, t, bands.data()); });
+        auto painted = videotest::paint (w, h, [] (juce::Graphics&) {});
+        frame.paintFrame (painted, t, bands.data());
+        const auto d = channelDifference (drawn, painted);
+        EXPECT_LE (d.worst, 4) << what;
+        EXPECT_LT (d.mean, 0.3) << what;
+
+        auto other = videotest::paint (w / 2, h / 2, [] (juce::Graphics&) {});
+        frame.paintFrame (other, t, bands.data());
+        const auto reference = videotest::paint (w / 2, h / 2, [&] (juce::Graphics& g) { frame.drawFrame (g, t, bands.data()); });
+        EXPECT_EQ (videotest::differingPixels (other, reference), 0) << what;
+    }
+    folder.deleteRecursively();
+}
