@@ -1,4 +1,5 @@
 #include "video/PixelFills.h"
+#include "dsp/SimdClones.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,14 +8,6 @@ namespace videobg::pixels
 {
 namespace
 {
-// The row loops are built twice, for AVX2 and for any x86-64, the better one chosen when
-// the program loads.
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
- #define ZORVA_ROW_LOOP __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ZORVA_ROW_LOOP
-#endif
-
 // src over dst, premultiplied: red and blue, then alpha and green, two channels a
 // multiply, as JUCE's PixelARGB::blend does.
 inline juce::uint32 blended (juce::uint32 dst, juce::uint32 src)
@@ -35,7 +28,7 @@ inline juce::uint32 covered (juce::uint32 p, int level)
 // The coverage 0..1 of a pixel span as an edge level, as JUCE's edge tables count it.
 inline int levelOf (float coverage) { return std::clamp ((int) (coverage * 255.0f + 0.5f), 0, 255); }
 
-ZORVA_ROW_LOOP void blendRow (juce::uint32* d, int n, juce::uint32 src)
+ZORVA_SIMD_CLONES void blendRow (juce::uint32* d, int n, juce::uint32 src)
 {
     for (int i = 0; i < n; ++i)
         d[i] = blended (d[i], src);
@@ -51,7 +44,7 @@ struct RadialRow
     float inner[4], innerSlope[4], middle[4], outerSlope[4];   // blue, green, red, alpha
 };
 
-ZORVA_ROW_LOOP void radialRow (juce::uint32* px, int n, const RadialRow& row)
+ZORVA_SIMD_CLONES void radialRow (juce::uint32* px, int n, const RadialRow& row)
 {
     const RadialRow r = row;
     const float end = 1.0f - r.knot;
@@ -79,7 +72,7 @@ ZORVA_ROW_LOOP void radialRow (juce::uint32* px, int n, const RadialRow& row)
     }
 }
 
-ZORVA_ROW_LOOP void overRow (juce::uint32* d, const juce::uint32* s, int n)
+ZORVA_SIMD_CLONES void overRow (juce::uint32* d, const juce::uint32* s, int n)
 {
     for (int i = 0; i < n; ++i)
         d[i] = blended (d[i], s[i]);

@@ -1,16 +1,10 @@
 #include "video/linux/Yuv420.h"
-
+#include "dsp/SimdClones.h"
 
 namespace mp4::ffmpeg
 {
 namespace
 {
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
- #define ZORVA_ROW_LOOP __attribute__ ((target_clones ("avx2", "default")))
-#else
- #define ZORVA_ROW_LOOP
-#endif
-
 // BT.709: Y' = 0.2126 R + 0.7152 G + 0.0722 B; studio range scales Y' by 219 / 255 and
 // the colour differences by 224 / 255, around 16 and 128.
 constexpr float kr = 0.2126f, kb = 0.0722f, kg = 1.0f - kr - kb;
@@ -21,7 +15,7 @@ constexpr float vr = cs * 0.5f, vg = -cs * kg / (2.0f * (1.0f - kr)), vb = -cs *
 
 // Every value lands inside the studio range (Y 16..235, Cb and Cr 16..240) by the
 // coefficients alone: no clamp is needed, and the rounding is a truncation of v + 0.5.
-ZORVA_ROW_LOOP void lumaRow (const uint32_t* pixels, int n, uint8_t* y)
+ZORVA_SIMD_CLONES void lumaRow (const uint32_t* pixels, int n, uint8_t* y)
 {
     for (int i = 0; i < n; ++i)
     {
@@ -31,7 +25,7 @@ ZORVA_ROW_LOOP void lumaRow (const uint32_t* pixels, int n, uint8_t* y)
 }
 
 // Cb and Cr of each 2 x 2 block of two rows, from the block's mean colour.
-ZORVA_ROW_LOOP void chromaRow (const uint32_t* top, const uint32_t* bottom, int pairs, uint8_t* u, uint8_t* v)
+ZORVA_SIMD_CLONES void chromaRow (const uint32_t* top, const uint32_t* bottom, int pairs, uint8_t* u, uint8_t* v)
 {
     for (int i = 0; i < pairs; ++i)
     {
