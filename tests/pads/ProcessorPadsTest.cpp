@@ -5,6 +5,7 @@
 #include "PadFixtures.h"
 #include "pads/QuickActions.h"
 #include "support/AllocCounter.h"
+#include "support/TestHome.h"
 
 using namespace rtest;
 
@@ -17,7 +18,8 @@ struct ProcessorPads : RealtimeFixture
     // Pad i gets a 2-second 440 Hz tone from a WAV file.
     void givePadATone (int pad, float gain)
     {
-        auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("tone", ".wav");
+        const zorvatest::ScratchFolder scratch;
+        const auto file = scratch.folder.getChildFile ("tone.wav");
         padtest::writeFile (file, padtest::encode ("wav", 48000.0, 2, 96000, padtest::tone (440.0, 48000.0)));
         juce::String error;
         while ((int) quick().pads.size() <= pad)

@@ -9,6 +9,7 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "support/PrivatePulseServer.h"
+#include "support/TestHome.h"
 
 #include <algorithm>
 
@@ -94,8 +95,7 @@ protected:
         player.setProcessor (processor.get());
         device->start (&player);
         overlay = std::make_unique<CalibrationOverlay> (*processor, laf);
-        folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zorva-micsetup", "");
-        folder.createDirectory();
+        folder = zorvatest::freshFolder (juce::File::getSpecialLocation (juce::File::tempDirectory), "zorva-micsetup-");
     }
 
     void TearDown() override

@@ -1,4 +1,5 @@
 #include "support/KaraokeSite.h"
+#include "support/TestHome.h"
 #include "core/SharedSettings.h"
 #include <juce_graphics/juce_graphics.h>
 #include <cstdlib>
@@ -121,8 +122,7 @@ const char* const homeVariables[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"
 
 OwnHome::OwnHome()
 {
-    folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("zorva-own-home", "");
-    folder.createDirectory();
+    folder = freshFolder (juce::File::getSpecialLocation (juce::File::tempDirectory), "zorva-own-home-");
     const char* const subfolders[] = { "", ".config", ".local/share", ".cache" };
     for (int i = 0; i < 4; ++i)
     {

@@ -1,5 +1,6 @@
 #include "support/TestHome.h"
 #include <juce_events/juce_events.h>
+#include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
 
@@ -11,8 +12,7 @@ void ensurePrivateHome()
     if (marker != nullptr && *marker != 0)
         return;
 
-    auto home = juce::File::createTempFile ("zorva-home");
-    home.createDirectory();
+    const auto home = freshFolder (juce::File::getSpecialLocation (juce::File::tempDirectory), "zorva-home-");
     auto set = [] (const char* name, const juce::File& f)
     {
         f.createDirectory();
@@ -33,14 +33,21 @@ void ensurePrivateHome()
     std::atexit ([] { made.deleteRecursively(); });
 }
 
-ScratchFolder::ScratchFolder()
+juce::File freshFolder (const juce::File& parent, const juce::String& prefix)
 {
-    // The test programs of one run share the home: the process id in the name keeps two
-    // of them that look for a free name at the same moment from taking the same folder.
-    folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                 .getChildFile ("scratch")
-                 .getNonexistentChildFile ("t" + juce::String (getpid()) + "-", {}, false);
-    folder.createDirectory();
+    parent.createDirectory();
+    auto pattern = parent.getChildFile (prefix + "XXXXXX").getFullPathName().toStdString();
+    if (::mkdtemp (pattern.data()) == nullptr)
+    {
+        std::fprintf (stderr, "cannot make a folder in %s\n", parent.getFullPathName().toRawUTF8());
+        std::abort();
+    }
+    return juce::File (juce::String (pattern));
+}
+
+ScratchFolder::ScratchFolder()
+    : folder (freshFolder (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scratch"), "t"))
+{
 }
 
 ScratchFolder::~ScratchFolder() { folder.deleteRecursively(); }

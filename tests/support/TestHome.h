@@ -8,6 +8,12 @@ namespace zorvatest
 // test command already did, so no test ever reads or writes the user's files.
 void ensurePrivateHome();
 
+// Makes a new, empty folder in `parent` whose name starts with `prefix`, atomically
+// (mkdtemp): test programs of one run share the home and the temporary folder, and two of
+// them choosing a free name at the same moment must never get the same folder (the first
+// to finish would delete the other's files). Stops the test program if it cannot.
+juce::File freshFolder (const juce::File& parent, const juce::String& prefix);
+
 // A fresh, empty folder under the private home; removed when the object dies.
 struct ScratchFolder
 {

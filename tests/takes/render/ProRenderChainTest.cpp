@@ -8,6 +8,7 @@
 #include "takes/render/RenderWorkers.h"
 #include "takes/render/TimeStretch.h"
 #include "../../support/VoiceTakes.h"
+#include "support/TestHome.h"
 
 #include <gtest/gtest.h>
 #include <atomic>
@@ -30,9 +31,7 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> membe
 
 struct ScratchFolder
 {
-    juce::File root = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("ProRenderChain", "", false);
-    ScratchFolder() { root.createDirectory(); }
+    juce::File root = zorvatest::freshFolder (juce::File::getSpecialLocation (juce::File::tempDirectory), "ProRenderChain");
     ~ScratchFolder() { root.deleteRecursively(); }
 };
 
