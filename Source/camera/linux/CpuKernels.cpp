@@ -400,7 +400,144 @@ __attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint
     }
     return i;
 }
+
+// Eight values of an array at offsets 0 .. 15 from `from`: two loads and two permutations
+// in place of a gather.
+__attribute__ ((target ("avx2"))) inline __m256i takeEight (const uint32_t* from, __m256i index) noexcept
+{
+    const __m256i a = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) from), index);
+    const __m256i b = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (from + 8)), index);
+    return _mm256_blendv_epi8 (a, b, _mm256_cmpgt_epi32 (index, _mm256_set1_epi32 (7)));
+}
+
+// As mixPairs, 8 pixels at a time; returns how many it made. Columns only grow or only
+// shrink, so the ends of a group bound it; a group within 16 columns is taken by loads and
+// permutations, a wider one by gathers.
+__attribute__ ((target ("avx2"))) int mixPairsWide (const uint32_t* blend, const int32_t* column, const uint32_t* weight, int n,
+                                                    uint32_t* sums) noexcept
+{
+    const __m256i one = _mm256_set1_epi32 (1024);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i at = load8 (column + i);
+        const int32_t lo = std::min (column[i], column[i + 7]), hi = std::max (column[i], column[i + 7]);
+        __m256i left, right;
+        if (hi - lo <= 15)
+        {
+            const __m256i index = _mm256_sub_epi32 (at, _mm256_set1_epi32 (lo));
+            left = takeEight (blend + lo, index);
+            right = takeEight (blend + lo + 1, index);
+        }
+        else
+        {
+            left = _mm256_i32gather_epi32 ((const int*) (const void*) blend, at, 4);
+            right = _mm256_i32gather_epi32 ((const int*) (const void*) (blend + 1), at, 4);
+        }
+        const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (weight + i));
+        _mm256_storeu_si256 ((__m256i*) (sums + i),
+                             _mm256_add_epi32 (_mm256_mullo_epi32 (left, _mm256_sub_epi32 (one, kx)), _mm256_mullo_epi32 (right, kx)));
+    }
+    return i;
+}
 #endif
+
+// The horizontal half of a separable bilinear sample: each pixel's sum of two neighbouring
+// values of a row's vertical blend (see RowBlend), blend[column] (1024 - weight) +
+// blend[column + 1] weight. `blend` is readable 16 values past the last column.
+inline void mixPairs (const uint32_t* blend, const int32_t* column, const uint32_t* weight, int n, uint32_t* sums) noexcept
+{
+    int i = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable())
+        i = mixPairsWide (blend, column, weight, n, sums);
+#endif
+    for (; i < n; ++i)
+        sums[i] = blend[column[i]] * (1024 - weight[i]) + blend[column[i] + 1] * weight[i];
+}
+
+// A row pair of a one-channel picture blended vertically once over the picture's width,
+// in 1/1024 (r0 (1024 - ky) + r1 ky), the last texel repeated past the end so that every
+// column has a right neighbour. A bilinear sample is then two of these values mixed by
+// mixPairs: the same integer sum as the four texels weighted at once
+// ((r0 jy + r1 ky) jx + (r0' jy + r1' ky) kx), so the same value.
+struct RowBlend
+{
+    static constexpr int pad = 16;
+    std::vector<uint32_t> blend;
+
+    // Inlined, so that it is compiled for the processor of the row function calling it.
+    [[gnu::always_inline]] const uint32_t* of (const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t ky, int width)
+    {
+        blend.resize ((size_t) width + pad);
+        uint32_t* __restrict b = blend.data();
+        const uint32_t jy = 1024 - ky;
+        for (int i = 0; i < width; ++i)
+            b[i] = r0[i] * jy + r1[i] * ky;
+        std::fill (b + width, b + width + pad, b[width - 1]);
+        return b;
+    }
+};
+
+// One-channel bilinear samples along rows of the output where nothing is turned (dv 0):
+// each pixel's texel column and weight are the same on every row, found once with
+// tapsAlong's arithmetic; each row's two texel rows are blended once (RowBlend), and each
+// pixel mixes two of those blends. The sums are filter1's, so are the values.
+struct RowSampler1
+{
+    std::vector<int32_t> column;
+    std::vector<uint32_t> weight;
+    RowBlend rows;
+    const uint32_t* blend = nullptr;
+    float u0 = 0.0f, du = 0.0f;
+    int from = 0, to = 0, width = 0;
+
+    // The columns of pixels from .. to - 1 of coordinates u + px d, kept while they hold.
+    [[gnu::always_inline]] void columns (const Plane& p, float u, float d, int a, int b)
+    {
+        if (width == p.width && u == u0 && d == du && a >= from && b <= to)
+            return;
+        width = p.width, u0 = u, du = d, from = a, to = b;
+        column.resize ((size_t) std::max (0, b - a));
+        weight.resize (column.size());
+        const float w = (float) p.width, lastX = w - 1.0f;
+        const int32_t maxX = p.width - 1;
+        int32_t* __restrict c = column.data();
+        uint32_t* __restrict k = weight.data();
+        for (int i = 0; i < b - a; ++i)
+        {
+            const float px = (float) (a + i) + 0.5f;
+            float x = (u + px * d) * w - 0.5f;
+            x = x > 0.0f ? (x < lastX ? x : lastX) : 0.0f;   // NaN lands on the first texel
+            int32_t ix = (int32_t) x;
+            ix = ix < 0 ? 0 : (ix > maxX ? maxX : ix);
+            c[i] = ix;
+            k[i] = (uint32_t) (int32_t) ((x - (float) ix) * 1024.0f + 0.5f);
+        }
+    }
+
+    // The row pair of coordinate v, as tapsAlong finds it with dv 0.
+    [[gnu::always_inline]] void row (const Plane& p, float v)
+    {
+        const float h = (float) p.height, lastY = h - 1.0f;
+        float y = v * h - 0.5f;
+        y = y > 0.0f ? (y < lastY ? y : lastY) : 0.0f;
+        int32_t iy = (int32_t) y;
+        iy = iy < 0 ? 0 : (iy > p.height - 1 ? p.height - 1 : iy);
+        const uint32_t ky = (uint32_t) (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
+        const uint8_t* r0 = p.data + (size_t) iy * p.stride;
+        blend = rows.of (r0, iy < p.height - 1 ? r0 + p.stride : r0, ky, p.width);
+    }
+
+    // Samples of pixels x0 .. x0 + n - 1 (within the columns, n at most a run).
+    [[gnu::always_inline]] void sample (int x0, int n, float* __restrict out) const
+    {
+        uint32_t sums[runLength];
+        mixPairs (blend, column.data() + (x0 - from), weight.data() + (x0 - from), n, sums);
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) (int32_t) sums[i] * fixedScale;
+    }
+};
 
 // Four-channel bilinear samples of a run: integer sums of the four texels, one
 // conversion per channel; alpha too where asked.
@@ -831,6 +968,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
 
     Taps taps;
     CameraRun run;
+    thread_local RowSampler1 maskRow, personRow;
 
     // A camera with neither mask nor key covers what lies under it.
     const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! look.key;
@@ -838,6 +976,8 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     // can lower it) nothing under it is drawn, where it is 0 the camera is not sampled.
     const bool masked = hasCamera && ! opaqueCamera;
     const bool skipUnder = masked && ! look.key;
+    // The person mask alone replaces the drawn one.
+    const bool drawnRead = useMask && (! usePerson || personWithDrawn);
 
     for (int y = y0; y < y1; ++y)
     {
@@ -871,15 +1011,13 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         // coordinates are monotonic along the row, so the pixels inside the picture are one
         // run), around a masked camera's whole runs, or all of them.
         Spans under;
-        int coverA = 0, coverB = 0;
+        int coverA = xa, coverB = xb;
+        while (coverA < coverB && ! inside (coverA))
+            ++coverA;
+        while (coverB > coverA && ! inside (coverB - 1))
+            --coverB;
         if (opaqueCamera)
         {
-            coverA = xa;
-            coverB = xb;
-            while (coverA < coverB && ! inside (coverA))
-                ++coverA;
-            while (coverB > coverA && ! inside (coverB - 1))
-                --coverB;
             under.add (0, coverA);
             under.add (coverB, W);
         }
@@ -892,14 +1030,30 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         if (masked)
         {
             // The camera's alpha before the key: the drawn mask, the person mask, nothing
-            // outside the camera picture.
-            std::fill (cameraAlpha, cameraAlpha + xa, 0.0f);
-            std::fill (cameraAlpha + xb, cameraAlpha + W, 0.0f);
-            for (int x0 = xa; x0 < xb; x0 += runLength)
+            // outside the camera picture. Where nothing is turned the masks are sampled
+            // along one row pair each, by their row samplers.
+            std::fill (cameraAlpha, cameraAlpha + coverA, 0.0f);
+            std::fill (cameraAlpha + coverB, cameraAlpha + W, 0.0f);
+            const bool alongRow = cdy == 0.0f;
+            if (alongRow && drawnRead)
             {
-                const int n = std::min (runLength, xb - x0);
+                maskRow.columns (in.mask, u0, cdx, coverA, coverB);
+                maskRow.row (in.mask, v0);
+            }
+            if (alongRow && usePerson)
+            {
+                personRow.columns (in.person, u0, cdx, coverA, coverB);
+                personRow.row (in.person, v0);
+            }
+            for (int x0 = coverA; x0 < coverB; x0 += runLength)
+            {
+                const int n = std::min (runLength, coverB - x0);
                 float* a = cameraAlpha + x0;
-                if (useMask)
+                if (drawnRead && alongRow)
+                {
+                    maskRow.sample (x0, n, a);
+                }
+                else if (drawnRead)
                 {
                     tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
                     filter1 (in.mask, taps, n, a);
@@ -910,18 +1064,20 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 }
                 if (usePerson)
                 {
-                    if (! masksAlike)
-                        tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
-                    filter1 (in.person, taps, n, run.extra);
-                    for (int i = 0; i < n; ++i)
-                        a[i] = personWithDrawn ? std::max (a[i], run.extra[i]) : run.extra[i];
-                }
-                for (int i = 0; i < n; ++i)
-                {
-                    const float px = (float) (x0 + i) + 0.5f;
-                    const float cu = u0 + px * cdx, cv = v0 + px * cdy;
-                    const bool covered = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
-                    a[i] = covered ? a[i] : 0.0f;
+                    float* pm = personWithDrawn ? run.extra : a;
+                    if (alongRow)
+                    {
+                        personRow.sample (x0, n, pm);
+                    }
+                    else
+                    {
+                        if (! (masksAlike && drawnRead))
+                            tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
+                        filter1 (in.person, taps, n, pm);
+                    }
+                    if (personWithDrawn)
+                        for (int i = 0; i < n; ++i)
+                            a[i] = std::max (a[i], run.extra[i]);
                 }
             }
             if (skipUnder)
