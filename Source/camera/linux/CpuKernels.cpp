@@ -1281,27 +1281,34 @@ void resampleRowsInto (const Plane& mask, uint8_t* out, size_t outStride, int wi
 {
     if (! mask.valid() || width < 1)
         return;
-    thread_local std::vector<ColumnPair> columns;
-    thread_local std::vector<uint32_t> blended;
-    columns.resize ((size_t) width);
-    blended.resize ((size_t) mask.width);
-    for (int x = 0; x < width; ++x)
-        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
-    uint32_t* __restrict pair = blended.data();
-    for (int y = y0; y < y1; ++y)
+    // The columns and weights of the output's columns, the same for every row: kept for
+    // the next call of the same sizes.
+    thread_local std::vector<int32_t> column;
+    thread_local std::vector<uint32_t> weight, sums;
+    thread_local int columnsFrom = 0, columnsTo = 0;
+    thread_local RowBlend rows;
+    if (columnsFrom != mask.width || columnsTo != width)
     {
-        const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
-        const uint32_t ky = rows.wy, jy = 1024 - ky;
-        const uint8_t* __restrict r0 = rows.r0;
-        const uint8_t* __restrict r1 = rows.r1;
-        for (int i = 0; i < mask.width; ++i)
-            pair[i] = r0[i] * jy + r1[i] * ky;
-        uint8_t* o = out + (size_t) (y - y0) * outStride;
+        column.resize ((size_t) width);
+        weight.resize ((size_t) width);
         for (int x = 0; x < width; ++x)
         {
-            const auto& c = columns[(size_t) x];
-            o[x] = (uint8_t) ((pair[c.x0] * (1024 - c.wx) + pair[c.x1] * c.wx + (1u << 19)) >> 20);
+            const auto c = columnsFor (mask, ((float) x + 0.5f) / (float) width);
+            column[(size_t) x] = c.x0;   // c.x1 is c.x0 + 1 or, on the last column, its repeat
+            weight[(size_t) x] = c.wx;
         }
+        columnsFrom = mask.width;
+        columnsTo = width;
+    }
+    sums.resize ((size_t) width);
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto pair = rowsFor (mask, ((float) y + 0.5f) / (float) height);
+        mixPairs (rows.of (pair.r0, pair.r1, pair.wy, mask.width), column.data(), weight.data(), width, sums.data());
+        uint8_t* __restrict o = out + (size_t) (y - y0) * outStride;
+        const uint32_t* __restrict sum = sums.data();
+        for (int x = 0; x < width; ++x)
+            o[x] = (uint8_t) ((sum[x] + (1u << 19)) >> 20);
     }
 }
 
