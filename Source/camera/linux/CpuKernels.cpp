@@ -275,10 +275,13 @@ __attribute__ ((target ("avx2"))) int filter4Wide (const uint8_t* base, const Ta
 
 // Taps and fetches of a four-channel run along one row of the picture (dv 0) in one loop:
 // the arithmetic of tapsAlong and filter4Wide step for step, without the taps' arrays.
+// With `cached`, the pixels' texel columns and weights are read from `column` and
+// `weight` (found once for many rows, see Columns) in place of their arithmetic.
 // Returns how many pixels it drew: whole groups of 8.
-template <bool withAlpha>
+template <bool withAlpha, bool cached = false>
 __attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, float du, float v0, int x0, int n, float* r, float* g,
-                                                     float* b, float* a) noexcept
+                                                     float* b, float* a, const int32_t* column = nullptr,
+                                                     const uint32_t* weight = nullptr) noexcept
 {
     const float w = (float) p.width, h = (float) p.height;
     const int32_t stride = (int32_t) p.stride, maxX = p.width - 1, maxY = p.height - 1;
@@ -299,13 +302,22 @@ __attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, f
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x0 + i), lanes)), half);
-        __m256 x = _mm256_sub_ps (_mm256_mul_ps (_mm256_add_ps (u0v, _mm256_mul_ps (px, duv)), wv), half);
-        const __m256 xc = _mm256_min_ps (x, lastX);   // NaN: the last texel, as x < last ? x : last
-        x = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GT_OQ), xc);
-        const __m256i ix = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (x), _mm256_setzero_si256()), maxXv);
+        __m256i ix, kx;
+        if constexpr (cached)
+        {
+            ix = load8 (column + i);
+            kx = _mm256_loadu_si256 ((const __m256i*) (weight + i));
+        }
+        else
+        {
+            const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x0 + i), lanes)), half);
+            __m256 x = _mm256_sub_ps (_mm256_mul_ps (_mm256_add_ps (u0v, _mm256_mul_ps (px, duv)), wv), half);
+            const __m256 xc = _mm256_min_ps (x, lastX);   // NaN: the last texel, as x < last ? x : last
+            x = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GT_OQ), xc);
+            ix = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (x), _mm256_setzero_si256()), maxXv);
+            kx = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (ix)), fixed), half));
+        }
         const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (rowStart), _mm256_slli_epi32 (ix, 2));
-        const __m256i kx = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (ix)), fixed), half));
         const __m256i jx = _mm256_sub_epi32 (one, kx);
         Wide q;
         q.w00 = _mm256_mullo_epi32 (jx, jy);
@@ -479,21 +491,17 @@ struct RowBlend
     }
 };
 
-// One-channel bilinear samples along rows of the output where nothing is turned (dv 0):
-// each pixel's texel column and weight are the same on every row, found once with
-// tapsAlong's arithmetic; each row's two texel rows are blended once (RowBlend), and each
-// pixel mixes two of those blends. The sums are filter1's, so are the values.
-struct RowSampler1
+// The texel columns and weights of pixels along rows of the output where nothing is turned
+// (dv 0): the same on every row, found once with tapsAlong's arithmetic.
+struct Columns
 {
     std::vector<int32_t> column;
     std::vector<uint32_t> weight;
-    RowBlend rows;
-    const uint32_t* blend = nullptr;
     float u0 = 0.0f, du = 0.0f;
     int from = 0, to = 0, width = 0;
 
     // The columns of pixels from .. to - 1 of coordinates u + px d, kept while they hold.
-    [[gnu::always_inline]] void columns (const Plane& p, float u, float d, int a, int b)
+    [[gnu::always_inline]] void of (const Plane& p, float u, float d, int a, int b)
     {
         if (width == p.width && u == u0 && d == du && a >= from && b <= to)
             return;
@@ -515,6 +523,16 @@ struct RowSampler1
             k[i] = (uint32_t) (int32_t) ((x - (float) ix) * 1024.0f + 0.5f);
         }
     }
+};
+
+// One-channel bilinear samples along rows of the output where nothing is turned: each
+// row's two texel rows are blended once (RowBlend), and each pixel mixes two of those
+// blends at its columns. The sums are filter1's, so are the values.
+struct RowSampler1
+{
+    Columns columns;
+    RowBlend rows;
+    const uint32_t* blend = nullptr;
 
     // The row pair of coordinate v, as tapsAlong finds it with dv 0.
     [[gnu::always_inline]] void row (const Plane& p, float v)
@@ -533,7 +551,8 @@ struct RowSampler1
     [[gnu::always_inline]] void sample (int x0, int n, float* __restrict out) const
     {
         uint32_t sums[runLength];
-        mixPairs (blend, column.data() + (x0 - from), weight.data() + (x0 - from), n, sums);
+        const int at = x0 - columns.from;
+        mixPairs (blend, columns.column.data() + at, columns.weight.data() + at, n, sums);
         for (int i = 0; i < n; ++i)
             out[i] = (float) (int32_t) sums[i] * fixedScale;
     }
@@ -585,6 +604,21 @@ inline void sampleRun4 (const Plane& p, float u0, float du, float v0, float dv, 
         return;
     tapsAlong (p, u0, du, v0, dv, x0 + done, n - done, t);
     filter4<withAlpha> (p.data, t, n - done, r + done, g + done, b + done, withAlpha ? a + done : nullptr);
+}
+
+// Four-channel samples of pixels x0 .. x0 + n - 1 along row v0 of the picture at the
+// columns found for them (`c` holds them); the same values as sampleRun4.
+template <bool withAlpha>
+inline void sampleAlong4 (const Plane& p, const Columns& c, float v0, int x0, int n, Taps& t, float* r, float* g, float* b, float* a) noexcept
+{
+    int done = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable())
+        done = levelRun4Wide<withAlpha, true> (p, c.u0, c.du, v0, x0, n, r, g, b, a, c.column.data() + (x0 - c.from),
+                                               c.weight.data() + (x0 - c.from));
+#endif
+    if (done < n)
+        sampleRun4<withAlpha> (p, c.u0, c.du, v0, 0.0f, x0 + done, n - done, t, r + done, g + done, b + done, withAlpha ? a + done : nullptr);
 }
 
 inline void filter1 (const Plane& p, const Taps& t, int n, float* out) noexcept
@@ -968,7 +1002,18 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
 
     Taps taps;
     CameraRun run;
+    // Where nothing is turned, the camera, the background and the masks are sampled along
+    // one row pair each, at columns found once.
+    const bool alongRow = cdy == 0.0f;
     thread_local RowSampler1 maskRow, personRow;
+    thread_local Columns cameraColumns, backgroundColumns[2];
+    const auto cameraRun = [&] (int x0, int n, float u0, float v0)
+    {
+        if (alongRow)
+            sampleAlong4<false> (in.camera, cameraColumns, v0, x0, n, taps, run.r, run.g, run.b, nullptr);
+        else
+            sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+    };
 
     // A camera with neither mask nor key covers what lies under it.
     const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! look.key;
@@ -1010,6 +1055,8 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         // The pixels whose base is drawn: beside an opaque camera's exact span (both
         // coordinates are monotonic along the row, so the pixels inside the picture are one
         // run), around a masked camera's whole runs, or all of them.
+        if (hasCamera && alongRow)
+            cameraColumns.of (in.camera, u0, cdx, 0, W);
         Spans under;
         int coverA = xa, coverB = xb;
         while (coverA < coverB && ! inside (coverA))
@@ -1034,15 +1081,14 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             // along one row pair each, by their row samplers.
             std::fill (cameraAlpha, cameraAlpha + coverA, 0.0f);
             std::fill (cameraAlpha + coverB, cameraAlpha + W, 0.0f);
-            const bool alongRow = cdy == 0.0f;
             if (alongRow && drawnRead)
             {
-                maskRow.columns (in.mask, u0, cdx, coverA, coverB);
+                maskRow.columns.of (in.mask, u0, cdx, coverA, coverB);
                 maskRow.row (in.mask, v0);
             }
             if (alongRow && usePerson)
             {
-                personRow.columns (in.person, u0, cdx, coverA, coverB);
+                personRow.columns.of (in.person, u0, cdx, coverA, coverB);
                 personRow.row (in.person, v0);
             }
             for (int x0 = coverA; x0 < coverB; x0 += runLength)
@@ -1099,16 +1145,19 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             }
             const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
             const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
+            backgroundColumns[0].of (m.level[l0], bu0, bgScaleX, 0, W);
+            if (twoLevels)
+                backgroundColumns[1].of (m.level[l0 + 1], bu0, bgScaleX, 0, W);
             for (int x0 = from; x0 < to; x0 += runLength)
             {
                 const int n = std::min (runLength, to - x0);
                 float* r = rr + x0;
                 float* g = gg + x0;
                 float* b = bb + x0;
-                sampleRun4<false> (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps, r, g, b, nullptr);
+                sampleAlong4<false> (m.level[l0], backgroundColumns[0], bv, x0, n, taps, r, g, b, nullptr);
                 if (twoLevels)
                 {
-                    sampleRun4<false> (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps, run.r, run.g, run.b, nullptr);
+                    sampleAlong4<false> (m.level[l0 + 1], backgroundColumns[1], bv, x0, n, taps, run.r, run.g, run.b, nullptr);
                     for (int i = 0; i < n; ++i)
                     {
                         r[i] += (run.r[i] - r[i]) * lf;
@@ -1137,7 +1186,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             for (int x0 = coverA; x0 < coverB; x0 += runLength)
             {
                 const int n = std::min (runLength, coverB - x0);
-                sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+                cameraRun (x0, n, u0, v0);
                 colourRun (run.r, run.g, run.b, look, n);
                 std::copy (run.r, run.r + n, rr + x0);
                 std::copy (run.g, run.g + n, gg + x0);
@@ -1155,7 +1204,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 for (int x0 = shown.from[s]; x0 < shown.to[s]; x0 += runLength)
                 {
                     const int n = std::min (runLength, shown.to[s] - x0);
-                    sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+                    cameraRun (x0, n, u0, v0);
                     std::copy (cameraAlpha + x0, cameraAlpha + x0 + n, run.a);
                     if (look.key)
                     {
