@@ -1306,19 +1306,79 @@ inline float expNegative (float x) noexcept
 }
 }
 
-// One tap of the bilateral filter along a row: the weight of the neighbour's colour
-// distance and place, and its share of the mask.
-ZORVA_SIMD_CLONES
-void tapAlongRow (const float* __restrict red, const float* __restrict green, const float* __restrict blue, const float* __restrict mask,
-                  const float* __restrict red0, const float* __restrict green0, const float* __restrict blue0, float spatial,
-                  float* __restrict sum, float* __restrict wsum, int width) noexcept
+namespace
 {
-    for (int x = 0; x < width; ++x)
+// Eight floats and eight integers in one register of the row function's processor (two on
+// the baseline).
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int32_t Int8 __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline Float8 loadFloat8 (const float* from) noexcept
+{
+    Float8 v;
+    std::memcpy (&v, from, sizeof (v));
+    return v;
+}
+
+// expNegative for 8 values: the same steps, so the same results.
+[[gnu::always_inline]] inline Float8 expNegative8 (Float8 x) noexcept
+{
+    x = x > -80.0f ? x : -80.0f;
+    const Float8 t = x * 1.44269504f;
+    const Int8 truncated = __builtin_convertvector (t, Int8);
+    const Int8 k = truncated + (__builtin_convertvector (truncated, Float8) > t);   // a true comparison is -1
+    const Float8 f = (t - __builtin_convertvector (k, Float8)) * 0.693147181f;
+    const Float8 p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
+    Int8 bits;
+    std::memcpy (&bits, &p, sizeof (bits));
+    bits += k * (1 << 23);
+    Float8 out;
+    std::memcpy (&out, &bits, sizeof (out));
+    return out;
+}
+}
+
+// The joint bilateral filter over a run of n pixels: for each pixel its 25 taps in order,
+// each the weight of the neighbour's colour distance and place and its share of the mask,
+// 8 pixels at a time with their sums in registers. `at[k * 5 + j]` is plane k (red, green,
+// blue, mask) of row j - 2 from the pixels' at their first pixel, readable two pixels either
+// side; `spatial` the taps' place terms.
+ZORVA_SIMD_CLONES
+void bilateralRun (const float* const* at, const float* spatial, int n, uint8_t* out) noexcept
+{
+    const float* red0 = at[2];
+    const float* green0 = at[5 + 2];
+    const float* blue0 = at[10 + 2];
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
     {
-        const float dr = red[x] - red0[x], dg = green[x] - green0[x], db = blue[x] - blue0[x];
-        const float w = expNegative (spatial - (dr * dr + dg * dg + db * db) * 50.0f);
-        sum[x] += mask[x] * w;
-        wsum[x] += w;
+        const Float8 r0 = loadFloat8 (red0 + x), g0 = loadFloat8 (green0 + x), b0 = loadFloat8 (blue0 + x);
+        Float8 sum {}, wsum {};
+        for (int j = 0; j < 5; ++j)
+            for (int i = -2; i <= 2; ++i)
+            {
+                const Float8 dr = loadFloat8 (at[j] + x + i) - r0, dg = loadFloat8 (at[5 + j] + x + i) - g0;
+                const Float8 db = loadFloat8 (at[10 + j] + x + i) - b0;
+                const Float8 w = expNegative8 (spatial[j * 5 + i + 2] - (dr * dr + dg * dg + db * db) * 50.0f);
+                sum += loadFloat8 (at[15 + j] + x + i) * w;
+                wsum += w;
+            }
+        const Float8 mean = sum / (wsum < 0.00001f ? 0.00001f : wsum);
+        for (int l = 0; l < 8; ++l)
+            out[x + l] = toByte (mean[l]);
+    }
+    for (; x < n; ++x)
+    {
+        float sum = 0.0f, wsum = 0.0f;
+        for (int j = 0; j < 5; ++j)
+            for (int i = -2; i <= 2; ++i)
+            {
+                const float dr = at[j][x + i] - red0[x], dg = at[5 + j][x + i] - green0[x], db = at[10 + j][x + i] - blue0[x];
+                const float w = expNegative (spatial[j * 5 + i + 2] - (dr * dr + dg * dg + db * db) * 50.0f);
+                sum += at[15 + j][x + i] * w;
+                wsum += w;
+            }
+        out[x] = toByte (sum / std::max (wsum, 0.00001f));
     }
 }
 
@@ -1423,7 +1483,7 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
     const int padded = width + 2 * pad;
     const int band = y1 - y0;
     const int rows = band + 2 * pad;
-    thread_local std::vector<float> planes, sums;
+    thread_local std::vector<float> planes;
     thread_local std::vector<uint8_t> spread, needed;
     struct Span { int y, from, to; };
     thread_local std::vector<Span> spans;
@@ -1483,12 +1543,13 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
             columnRuns.emplace_back (start, x);
     }
     planes.resize ((size_t) rows * (size_t) padded * 4);
-    sums.resize ((size_t) width * 2);
     // Planes of the band's rows: red, green, blue of the camera, then the mask, each row
     // padded by repeating its edge pixels; filled only in the runs of columns some span
     // reads, the camera by the compositor's own run sampler.
     const auto plane = [&] (int k, int r) { return planes.data() + ((size_t) k * (size_t) rows + (size_t) r) * (size_t) padded; };
     Taps taps;
+    thread_local Columns columns;
+    columns.of (camera, 0.0f, 1.0f / (float) width, 0, width);
     for (int r = 0; r < rows; ++r)
     {
         const int y = std::clamp (y0 - pad + r, 0, height - 1);
@@ -1500,8 +1561,7 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
         const uint8_t* lowRow = low.data + (size_t) (y - firstRow) * low.stride;
         for (const auto& [start, end] : columnRuns)
         {
-            sampleRun4<false> (camera, 0.0f, 1.0f / (float) width, v, 0.0f, start, end - start, taps, red + start, green + start,
-                               blue + start, nullptr);
+            sampleAlong4<false> (camera, columns, v, start, end - start, taps, red + start, green + start, blue + start, nullptr);
             for (int i = start; i < end; ++i)
                 mask[i] = (float) lowRow[i] * (1.0f / 255.0f);
         }
@@ -1515,23 +1575,14 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
             }
         }
     }
-    float* sum = sums.data();
-    float* wsum = sums.data() + width;
     for (const auto& s : spans)
     {
-        const int r = s.y - y0 + pad, n = s.to - s.from, at = pad + s.from;
-        const float* red0 = plane (0, r) + at;
-        const float* green0 = plane (1, r) + at;
-        const float* blue0 = plane (2, r) + at;
-        std::fill (sum, sum + n, 0.0f);
-        std::fill (wsum, wsum + n, 0.0f);
-        for (int j = -2; j <= 2; ++j)
-            for (int i = -2; i <= 2; ++i)
-                tapAlongRow (plane (0, r + j) + at + i, plane (1, r + j) + at + i, plane (2, r + j) + at + i, plane (3, r + j) + at + i,
-                             red0, green0, blue0, spatial[(j + 2) * 5 + i + 2], sum, wsum, n);
-        uint8_t* o = out + (size_t) s.y * outStride + s.from;
-        for (int x = 0; x < n; ++x)
-            o[x] = toByte (sum[x] / std::max (wsum[x], 0.00001f));
+        const int r = s.y - y0 + pad, at = pad + s.from;
+        const float* rows[20];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 5; ++j)
+                rows[k * 5 + j] = plane (k, r + j - 2) + at;
+        bilateralRun (rows, spatial, s.to - s.from, out + (size_t) s.y * outStride + s.from);
     }
 }
 
