@@ -1309,33 +1309,9 @@ inline float expNegative (float x) noexcept
 namespace
 {
 // Eight floats and eight integers in one register of the row function's processor (two on
-// the baseline).
+// the baseline), used only inside bilateralRun.
 typedef float Float8 __attribute__ ((vector_size (32)));
 typedef int32_t Int8 __attribute__ ((vector_size (32)));
-
-[[gnu::always_inline]] inline Float8 loadFloat8 (const float* from) noexcept
-{
-    Float8 v;
-    std::memcpy (&v, from, sizeof (v));
-    return v;
-}
-
-// expNegative for 8 values: the same steps, so the same results.
-[[gnu::always_inline]] inline Float8 expNegative8 (Float8 x) noexcept
-{
-    x = x > -80.0f ? x : -80.0f;
-    const Float8 t = x * 1.44269504f;
-    const Int8 truncated = __builtin_convertvector (t, Int8);
-    const Int8 k = truncated + (__builtin_convertvector (truncated, Float8) > t);   // a true comparison is -1
-    const Float8 f = (t - __builtin_convertvector (k, Float8)) * 0.693147181f;
-    const Float8 p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
-    Int8 bits;
-    std::memcpy (&bits, &p, sizeof (bits));
-    bits += k * (1 << 23);
-    Float8 out;
-    std::memcpy (&out, &bits, sizeof (out));
-    return out;
-}
 }
 
 // The joint bilateral filter over a run of n pixels: for each pixel its 25 taps in order,
@@ -1349,18 +1325,41 @@ void bilateralRun (const float* const* at, const float* spatial, int n, uint8_t*
     const float* red0 = at[2];
     const float* green0 = at[5 + 2];
     const float* blue0 = at[10 + 2];
+    // Values are moved in and out of the vectors by memcpy, and no function takes or gives
+    // one: the vectors stay in registers.
     int x = 0;
     for (; x + 8 <= n; x += 8)
     {
-        const Float8 r0 = loadFloat8 (red0 + x), g0 = loadFloat8 (green0 + x), b0 = loadFloat8 (blue0 + x);
+        Float8 r0, g0, b0;
+        std::memcpy (&r0, red0 + x, sizeof (r0));
+        std::memcpy (&g0, green0 + x, sizeof (g0));
+        std::memcpy (&b0, blue0 + x, sizeof (b0));
         Float8 sum {}, wsum {};
         for (int j = 0; j < 5; ++j)
             for (int i = -2; i <= 2; ++i)
             {
-                const Float8 dr = loadFloat8 (at[j] + x + i) - r0, dg = loadFloat8 (at[5 + j] + x + i) - g0;
-                const Float8 db = loadFloat8 (at[10 + j] + x + i) - b0;
-                const Float8 w = expNegative8 (spatial[j * 5 + i + 2] - (dr * dr + dg * dg + db * db) * 50.0f);
-                sum += loadFloat8 (at[15 + j] + x + i) * w;
+                Float8 dr, dg, db, m;
+                std::memcpy (&dr, at[j] + x + i, sizeof (dr));
+                std::memcpy (&dg, at[5 + j] + x + i, sizeof (dg));
+                std::memcpy (&db, at[10 + j] + x + i, sizeof (db));
+                std::memcpy (&m, at[15 + j] + x + i, sizeof (m));
+                dr -= r0;
+                dg -= g0;
+                db -= b0;
+                // expNegative's steps on 8 values, so the same results.
+                Float8 e = spatial[j * 5 + i + 2] - (dr * dr + dg * dg + db * db) * 50.0f;
+                e = e > -80.0f ? e : -80.0f;
+                const Float8 t = e * 1.44269504f;
+                const Int8 truncated = __builtin_convertvector (t, Int8);
+                const Int8 k = truncated + (__builtin_convertvector (truncated, Float8) > t);   // a true comparison is -1
+                const Float8 f = (t - __builtin_convertvector (k, Float8)) * 0.693147181f;
+                const Float8 p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
+                Int8 bits;
+                std::memcpy (&bits, &p, sizeof (bits));
+                bits += k * (1 << 23);
+                Float8 w;
+                std::memcpy (&w, &bits, sizeof (w));
+                sum += m * w;
                 wsum += w;
             }
         const Float8 mean = sum / (wsum < 0.00001f ? 0.00001f : wsum);
