@@ -1316,9 +1316,9 @@ typedef int32_t Int8 __attribute__ ((vector_size (32)));
 
 // The joint bilateral filter over a run of n pixels: for each pixel its 25 taps in order,
 // each the weight of the neighbour's colour distance and place and its share of the mask,
-// 8 pixels at a time with their sums in registers. `at[k * 5 + j]` is plane k (red, green,
-// blue, mask) of row j - 2 from the pixels' at their first pixel, readable two pixels either
-// side; `spatial` the taps' place terms.
+// 8 pixels at a time with their sums in registers. `at[k * 5 + j]` points into plane k
+// (red, green, blue, mask) of the row j - 2 rows from the pixels', at the run's first
+// pixel, readable two pixels either side; `spatial` holds the taps' place terms.
 ZORVA_SIMD_CLONES
 void bilateralRun (const float* const* at, const float* spatial, int n, uint8_t* out) noexcept
 {
@@ -1393,9 +1393,9 @@ void resampleRowsInto (const Plane& mask, uint8_t* out, size_t outStride, int wi
     // the next call of the same sizes.
     thread_local std::vector<int32_t> column;
     thread_local std::vector<uint32_t> weight, sums;
-    thread_local int columnsFrom = 0, columnsTo = 0;
+    thread_local int keptMaskWidth = 0, keptWidth = 0;
     thread_local RowBlend rows;
-    if (columnsFrom != mask.width || columnsTo != width)
+    if (keptMaskWidth != mask.width || keptWidth != width)
     {
         column.resize ((size_t) width);
         weight.resize ((size_t) width);
@@ -1405,8 +1405,8 @@ void resampleRowsInto (const Plane& mask, uint8_t* out, size_t outStride, int wi
             column[(size_t) x] = c.x0;   // c.x1 is c.x0 + 1 or, on the last column, its repeat
             weight[(size_t) x] = c.wx;
         }
-        columnsFrom = mask.width;
-        columnsTo = width;
+        keptMaskWidth = mask.width;
+        keptWidth = width;
     }
     sums.resize ((size_t) width);
     for (int y = y0; y < y1; ++y)
