@@ -306,7 +306,7 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
         eq.bands[b] = p.eqBands[(size_t) b];
 
     // Pitch detection: the newest analysis of the block decides for the whole block.
-    detector.feed (in, n);
+    detector.feedForLatest (in, n);
     const PitchDetector::Result found = detector.latest;
 
     // Sung pitch with the octave guard: a jump of about an octave is believed only
