@@ -24,41 +24,53 @@ inline __attribute__ ((always_inline)) v4d load4 (const double* p) noexcept
 
 inline __attribute__ ((always_inline)) void store4 (double* p, v4d v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
-// For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k]
-// and energy[k] = sum of b[i + k]², each accumulated over i in order, as a plain
-// per-lag loop would; sixteen lags run side by side. The inputs are floats widened to
-// double, so every product is exact and a fused multiply-add rounds exactly like the
-// separate multiply and add: the FMA build gives the same results.
+// For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
+// accumulated over i in order as a plain per-lag loop would, sixteen lags side by side;
+// and energy[k] = sum of b[i + k]². The energy of lag 0 is summed in four interleaved
+// parts; every later lag's slides the window along, one square in and one out, and
+// stays at or above 0 (its rounding differs from a full sum by a few parts in 1e14 of
+// the largest window energy). The inputs are floats widened to double, so every product
+// is exact and a fused multiply-add rounds exactly like the separate multiply and add:
+// the FMA build gives the same results.
 inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __restrict a, const double* __restrict b,
                                                              int taps, int lanes, double* __restrict sum,
                                                              double* __restrict energy) noexcept
 {
     for (int k = 0; k < lanes; k += 16)
     {
-        v4d s0 {}, s1 {}, s2 {}, s3 {}, e0 {}, e1 {}, e2 {}, e3 {};
+        v4d s0 {}, s1 {}, s2 {}, s3 {};
         const double* bk = b + k;
         for (int i = 0; i < taps; ++i)
         {
             const double ai = a[i];
             const v4d av { ai, ai, ai, ai };
-            const v4d b0 = load4 (bk + i), b1 = load4 (bk + i + 4), b2 = load4 (bk + i + 8), b3 = load4 (bk + i + 12);
-            s0 = s0 + av * b0;
-            s1 = s1 + av * b1;
-            s2 = s2 + av * b2;
-            s3 = s3 + av * b3;
-            e0 = e0 + b0 * b0;
-            e1 = e1 + b1 * b1;
-            e2 = e2 + b2 * b2;
-            e3 = e3 + b3 * b3;
+            s0 = s0 + av * load4 (bk + i);
+            s1 = s1 + av * load4 (bk + i + 4);
+            s2 = s2 + av * load4 (bk + i + 8);
+            s3 = s3 + av * load4 (bk + i + 12);
         }
         store4 (sum + k, s0);
         store4 (sum + k + 4, s1);
         store4 (sum + k + 8, s2);
         store4 (sum + k + 12, s3);
-        store4 (energy + k, e0);
-        store4 (energy + k + 4, e1);
-        store4 (energy + k + 8, e2);
-        store4 (energy + k + 12, e3);
+    }
+
+    v4d parts {};
+    int i = 0;
+    for (; i + 4 <= taps; i += 4)
+    {
+        const v4d bi = load4 (b + i);
+        parts = parts + bi * bi;
+    }
+    double e = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+    for (; i < taps; ++i)
+        e = e + b[i] * b[i];
+    energy[0] = e;
+    for (int k = 1; k < lanes; ++k)
+    {
+        e = (e + b[k - 1 + taps] * b[k - 1 + taps]) - b[k - 1] * b[k - 1];
+        e = e > 0.0 ? e : 0.0;
+        energy[k] = e;
     }
 }
 
