@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 #include "dsp/SimdClones.h"
 
@@ -151,7 +152,7 @@ void grainTaps (const float* __restrict in, float* __restrict out, float* __rest
 // ring at inCentre + k f as readInput does (Catmull-Rom) and is weighted by win[j step]
 // for j = k - from, into out[j] and ws[j].
 ZORVA_SIMD_CLONES
-void scaledGrainTaps (const float* __restrict in, int64_t mask, double inCentre, double f, int from, int count,
+void scaledGrainTapsPlain (const float* __restrict in, int64_t mask, double inCentre, double f, int from, int count,
                       float* __restrict out, float* __restrict ws, const float* __restrict win, int step) noexcept
 {
     for (int j = 0; j < count; ++j)
@@ -169,6 +170,68 @@ void scaledGrainTaps (const float* __restrict in, int64_t mask, double inCentre,
         ws[j] += w;
     }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+// scaledGrainTapsPlain four taps at a time with AVX2, in the same arithmetic: the
+// positions in double, their floor by adding and taking away 1.5 * 2^52 (which rounds
+// to the nearest integer exactly, positions lying far within 2^51) and stepping down
+// where that rounded up, the integer part from the low bits of the same sum, the four
+// neighbours gathered from the ring, the curve in float. Window steps other than +1 and
+// -1, and the last taps of a range, take the plain loop.
+__attribute__ ((target ("avx2")))
+void scaledGrainTapsAvx2 (const float* __restrict in, int64_t mask, double inCentre, double f, int from, int count,
+                          float* __restrict out, float* __restrict ws, const float* __restrict win, int step) noexcept
+{
+    int j = 0;
+    if (step == 1 || step == -1)
+    {
+        const __m256d centre = _mm256_set1_pd (inCentre), factor = _mm256_set1_pd (f);
+        const __m256d shift = _mm256_set1_pd (6755399441055744.0), one = _mm256_set1_pd (1.0);
+        const __m128i ringMask = _mm_set1_epi32 ((int) mask), lanes = _mm_setr_epi32 (0, 1, 2, 3);
+        const __m256i lowWords = _mm256_setr_epi32 (0, 2, 4, 6, 0, 0, 0, 0);
+        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+        const __m128 four = _mm_set1_ps (4.0f), five = _mm_set1_ps (5.0f);
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m256d k = _mm256_cvtepi32_pd (_mm_add_epi32 (_mm_set1_epi32 (from + j), lanes));
+            const __m256d position = _mm256_add_pd (centre, _mm256_mul_pd (k, factor));
+            const __m256d nearest = _mm256_sub_pd (_mm256_add_pd (position, shift), shift);
+            const __m256d fl = _mm256_sub_pd (nearest, _mm256_and_pd (_mm256_cmp_pd (nearest, position, _CMP_GT_OQ), one));
+            const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (fl, shift));
+            const __m128i i = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (bits, lowWords));
+            const __m128 t = _mm256_cvtpd_ps (_mm256_sub_pd (position, fl));
+            const __m128 ym1 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_sub_epi32 (i, _mm_set1_epi32 (1)), ringMask), 4);
+            const __m128 y0 = _mm_i32gather_ps (in, _mm_and_si128 (i, ringMask), 4);
+            const __m128 y1 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), ringMask), 4);
+            const __m128 y2 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (2)), ringMask), 4);
+            const __m128 curve = y0 + half * t * ((y1 - ym1) + t * ((two * ym1 - five * y0 + four * y1 - y2)
+                                                                  + t * (three * (y0 - y1) + y2 - ym1)));
+            const __m128 sample = _mm_blendv_ps (curve, y0, _mm_cmpeq_ps (t, _mm_setzero_ps()));
+            const __m128 w = step > 0 ? _mm_loadu_ps (win + j)
+                                      : _mm_shuffle_ps (_mm_loadu_ps (win - j - 3), _mm_loadu_ps (win - j - 3), _MM_SHUFFLE (0, 1, 2, 3));
+            _mm_storeu_ps (out + j, _mm_loadu_ps (out + j) + sample * w);
+            _mm_storeu_ps (ws + j, _mm_loadu_ps (ws + j) + w);
+        }
+    }
+    scaledGrainTapsPlain (in, mask, inCentre, f, from + j, count - j, out + j, ws + j, win + j * step, step);
+}
+
+void scaledGrainTaps (const float* in, int64_t mask, double inCentre, double f, int from, int count,
+                      float* out, float* ws, const float* win, int step) noexcept
+{
+    static const bool haveAvx2 = __builtin_cpu_supports ("avx2");
+    if (haveAvx2)
+        scaledGrainTapsAvx2 (in, mask, inCentre, f, from, count, out, ws, win, step);
+    else
+        scaledGrainTapsPlain (in, mask, inCentre, f, from, count, out, ws, win, step);
+}
+#else
+void scaledGrainTaps (const float* in, int64_t mask, double inCentre, double f, int from, int count,
+                      float* out, float* ws, const float* win, int step) noexcept
+{
+    scaledGrainTapsPlain (in, mask, inCentre, f, from, count, out, ws, win, step);
+}
+#endif
 
 // The raised-cosine window for tap k of a half of width len.
 inline float windowValue (int k, int len) noexcept
