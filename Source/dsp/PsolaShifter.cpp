@@ -26,7 +26,7 @@ inline __attribute__ ((always_inline)) v4d load4 (const double* p) noexcept
 inline __attribute__ ((always_inline)) void store4 (double* p, v4d v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
 // For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
-// accumulated over i in order as a plain per-lag loop would, sixteen lags side by side;
+// accumulated over i in order as a plain per-lag loop would, 32 or 16 lags side by side;
 // and energy[k] = sum of b[i + k]². The energy of lag 0 is summed in four interleaved
 // parts; every later lag's slides the window along, one square in and one out, and
 // stays at or above 0 (its rounding differs from a full sum by a few parts in 1e14 of
@@ -37,7 +37,23 @@ inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __r
                                                              int taps, int lanes, double* __restrict sum,
                                                              double* __restrict energy) noexcept
 {
-    for (int k = 0; k < lanes; k += 16)
+    int k = 0;
+    for (; k + 32 <= lanes; k += 32)
+    {
+        // Eight sums in flight keep both multiply-add units busy; four wait on each other.
+        v4d s[8] {};
+        const double* bk = b + k;
+        for (int i = 0; i < taps; ++i)
+        {
+            const double ai = a[i];
+            const v4d av { ai, ai, ai, ai };
+            for (int q = 0; q < 8; ++q)
+                s[q] = s[q] + av * load4 (bk + i + 4 * q);
+        }
+        for (int q = 0; q < 8; ++q)
+            store4 (sum + k + 4 * q, s[q]);
+    }
+    for (; k < lanes; k += 16)
     {
         v4d s0 {}, s1 {}, s2 {}, s3 {};
         const double* bk = b + k;
