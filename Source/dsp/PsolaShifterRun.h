@@ -122,8 +122,8 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         if (synthVoiced)
         {
             // Most samples need neither a fresh search nor a refinement: test that here.
-            // (P is the block's period here: see blockPeriod.)
-            // (With no mark yet the newest is minus infinity, below any position.)
+            // (P is the block's period here: see blockPeriod. With no mark yet the newest
+            // is minus infinity, below any position.)
             const bool fresh = newest < (double) (w - threePi);
             if (fresh || nextMarkRounded + lead <= w)
             {

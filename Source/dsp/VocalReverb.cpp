@@ -524,17 +524,18 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         float* const outL = left + done;
         float* const outR = right != nullptr ? right + done : nullptr;
 
-        // Input, level follower, band-limiting, the wet level's glide and the modulation
-        // phases, one lane per line (the same additions and wraps as line by line). The
-        // recursions of one sample depend on nothing else of that sample, so they
-        // overlap in one loop.
-        // The mid signal first, in a loop of its own for mono and for stereo.
+        // The mid signal of the run, in a loop of its own for mono and for stereo.
         if (outR != nullptr)
             for (int j = 0; j < n; ++j)
                 mid[j] = (outL[j] + outR[j]) / 2.0f;
         else
             for (int j = 0; j < n; ++j)
                 mid[j] = (outL[j] + outL[j]) / 2.0f;
+
+        // Input, level follower, band-limiting, the wet level's glide and the modulation
+        // phases, one lane per line (the same additions and wraps as line by line). The
+        // recursions of one sample depend on nothing else of that sample, so they
+        // overlap in one loop.
         for (int j = 0; j < n; ++j)
         {
             phases += steps;
