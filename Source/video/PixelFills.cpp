@@ -4,6 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+ #include <immintrin.h>
+ #define ZORVA_PIXELS_AVX2 1
+#else
+ #define ZORVA_PIXELS_AVX2 0
+#endif
+
 namespace videobg::pixels
 {
 namespace
@@ -34,42 +41,69 @@ ZORVA_SIMD_CLONES void blendRow (juce::uint32* d, int n, juce::uint32 src)
         d[i] = blended (d[i], src);
 }
 
-// One row of a radial gradient of two pieces, each a straight run of premultiplied
-// channel values: pixel i lies at fx0 + i step across, fy2 is the square of its distance
-// down, both in radii; the distance is taken at the nearest of `steps` steps (JUCE's
-// table), the first piece ends at `knot`.
+// One row of a radial gradient: pixel i lies at fx0 + i step across, fy2 is the square
+// of its distance down, both in radii; its colour is JUCE's table entry at the nearest
+// of `steps` steps of that distance (the last entry from the radius on), blended over.
 struct RadialRow
 {
-    float fx0, step, fy2, steps, perStep, knot;
-    float inner[4], innerSlope[4], middle[4], outerSlope[4];   // blue, green, red, alpha
+    float fx0, step, fy2, steps;
+    const juce::uint32* table;
 };
 
-ZORVA_SIMD_CLONES void radialRow (juce::uint32* px, int n, const RadialRow& row)
+// Pixels `from` to n of the row.
+void radialRowPlain (juce::uint32* px, int from, int n, const RadialRow& row)
 {
-    const RadialRow r = row;
-    const float end = 1.0f - r.knot;
-    for (int i = 0; i < n; ++i)
+    const float fx0 = row.fx0, step = row.step, fy2 = row.fy2, steps = row.steps;
+    const juce::uint32* table = row.table;
+    for (int i = from; i < n; ++i)
     {
-        const float fx = r.fx0 + (float) i * r.step;
-        const float exact = std::min (std::sqrt (fx * fx + r.fy2), 1.0f);
-        const float distance = (float) (int) (exact * r.steps + 0.5f) * r.perStep;
-        const bool in = distance < r.knot;
-        const float along = in ? distance : std::min (distance - r.knot, end);
-        float v[4];
-        for (int c = 0; c < 4; ++c)
-            v[c] = std::max (0.0f, (in ? r.inner[c] : r.middle[c]) + (in ? r.innerSlope[c] : r.outerSlope[c]) * along);
-        const juce::uint32 d = px[i];
-        // The table's entries are truncated, as its blend is: source and destination
-        // both come down to whole levels.
-        const int sa = (int) v[3];
-        const float keep = (float) (256 - sa) * (1.0f / 256.0f);
-        const int ob = (int) v[0] + (int) ((float) (d & 0xff) * keep);
-        const int og = (int) v[1] + (int) ((float) ((d >> 8) & 0xff) * keep);
-        const int orr = (int) v[2] + (int) ((float) ((d >> 16) & 0xff) * keep);
-        const int oa = sa + (int) ((float) (d >> 24) * keep);
-        px[i] = (juce::uint32) std::min (ob, 255) | ((juce::uint32) std::min (og, 255) << 8) | ((juce::uint32) std::min (orr, 255) << 16)
-              | ((juce::uint32) std::min (oa, 255) << 24);
+        const float fx = fx0 + (float) i * step;
+        const float exact = std::min (std::sqrt (fx * fx + fy2), 1.0f);
+        px[i] = blended (px[i], table[(int) (exact * steps + 0.5f)]);
     }
+}
+
+#if ZORVA_PIXELS_AVX2
+// The same eight pixels at a time: the compiler does not gather from the table by
+// itself. The same arithmetic in the same order, so the pixels come out the same.
+__attribute__ ((target ("avx2"))) void radialRowAvx2 (juce::uint32* px, int n, const RadialRow& row)
+{
+    const __m256 fx0 = _mm256_set1_ps (row.fx0), step = _mm256_set1_ps (row.step), fy2 = _mm256_set1_ps (row.fy2);
+    const __m256 steps = _mm256_set1_ps (row.steps), one = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f);
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), even = _mm256_set1_epi32 (0x00ff00ff);
+    const __m256i full = _mm256_set1_epi32 (256);
+    const auto* table = reinterpret_cast<const int*> (row.table);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256 at = _mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (i), lanes));
+        const __m256 fx = _mm256_add_ps (fx0, _mm256_mul_ps (at, step));
+        const __m256 exact = _mm256_min_ps (_mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (fx, fx), fy2)), one);
+        const __m256i index = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (exact, steps), half));
+        const __m256i src = _mm256_i32gather_epi32 (table, index, 4);
+        const __m256i dst = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (px + i));
+        // 256 - source alpha in both halves of each pixel: two channels a multiply.
+        const __m256i keep = _mm256_sub_epi32 (full, _mm256_srli_epi32 (src, 24));
+        const __m256i keeps = _mm256_or_si256 (keep, _mm256_slli_epi32 (keep, 16));
+        const __m256i rb = _mm256_add_epi32 (_mm256_and_si256 (src, even),
+                                             _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (dst, even), keeps), 8), even));
+        const __m256i ag = _mm256_add_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (src, 8), even),
+                                             _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (_mm256_srli_epi32 (dst, 8), even), keeps), 8), even));
+        const __m256i out = _mm256_or_si256 (_mm256_and_si256 (rb, even), _mm256_slli_epi32 (_mm256_and_si256 (ag, even), 8));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (px + i), out);
+    }
+    radialRowPlain (px, i, n, row);
+}
+#endif
+
+void radialRow (juce::uint32* px, int n, const RadialRow& row)
+{
+#if ZORVA_PIXELS_AVX2
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    if (avx2)
+        return radialRowAvx2 (px, n, row);
+#endif
+    radialRowPlain (px, 0, n, row);
 }
 
 ZORVA_SIMD_CLONES void overRow (juce::uint32* d, const juce::uint32* s, int n)
@@ -149,35 +183,18 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
     if (target.data == nullptr || stops < 2 || stops > 3 || ! (rx > 0.0f && ry > 0.0f) || ! std::isfinite (rx) || ! std::isfinite (ry)
         || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
         return;
-    // The pieces between the stops, in premultiplied channel values as JUCE's table holds
-    // them; two stops make one piece (the second empty).
+    const auto table = Table::of (gradient);
     RadialRow r {};
-    float first[4], second[4], third[4];
-    const auto premultiplied = [] (juce::Colour c, float v[4])
-    {
-        const auto p = c.getPixelARGB();
-        v[0] = (float) p.getBlue();
-        v[1] = (float) p.getGreen();
-        v[2] = (float) p.getRed();
-        v[3] = (float) p.getAlpha();
-    };
-    premultiplied (gradient.getColour (0), first);
-    premultiplied (gradient.getColour (1), second);
-    premultiplied (gradient.getColour (stops - 1), third);
-    r.knot = stops == 3 ? std::clamp ((float) gradient.getColourPosition (1), 0.001f, 0.999f) : 0.999f;
-    for (int c = 0; c < 4; ++c)
-    {
-        r.inner[c] = first[c];
-        r.innerSlope[c] = ((stops == 3 ? second[c] : first[c] + (second[c] - first[c]) * r.knot) - first[c]) / r.knot;
-        r.middle[c] = stops == 3 ? second[c] : first[c] + (second[c] - first[c]) * r.knot;
-        r.outerSlope[c] = (third[c] - r.middle[c]) / (1.0f - r.knot);
-    }
-    juce::HeapBlock<juce::PixelARGB> table;
-    const int last = gradient.createLookupTable ({}, table) - 1;
-    r.steps = (float) std::max (1, last);
-    r.perStep = 1.0f / r.steps;
-
-    const bool reachesOut = third[3] > 0.0f;
+    r.table = table.entries.data();
+    r.steps = (float) std::max (1, table.last);
+    // Entries that are fully transparent leave a pixel as it is: the ring of them at the
+    // centre (a vignette's clear middle) is not visited, nor, when the last entry is
+    // transparent, anything beyond the ellipse.
+    int clear = 0;
+    while (clear < table.last && table.entries[(size_t) clear] == 0)
+        ++clear;
+    const float clearRadius = clear > 0 ? ((float) clear - 0.5f) / r.steps : 0.0f;
+    const bool reachesOut = table.entries.back() != 0;
     if (! reachesOut)
         bounds = bounds.getIntersection ({ centre.x - rx, centre.y - ry, 2.0f * rx, 2.0f * ry });
     const int y0 = std::max (target.clip.getY(), (int) std::floor (bounds.getY()));
@@ -187,6 +204,14 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
     if (y0 >= y1 || bx0 >= bx1)
         return;
     const float invRx = 1.0f / rx, invRy = 1.0f / ry;
+    r.step = invRx;
+    const auto run = [&] (juce::uint32* row, int from, int to)
+    {
+        if (from >= to)
+            return;
+        r.fx0 = ((float) from + 0.5f - centre.x) * invRx;
+        radialRow (row + from, to - from, r);
+    };
     for (int y = y0; y < y1; ++y)
     {
         const float fy = ((float) y + 0.5f - centre.y) * invRy, fy2 = fy * fy;
@@ -200,12 +225,23 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
             xa = std::max (bx0, (int) std::floor (centre.x - half - 0.5f));
             xb = std::min (bx1, (int) std::ceil (centre.x + half + 0.5f));
         }
-        if (xa >= xb)
-            continue;
-        r.fx0 = ((float) xa + 0.5f - centre.x) * invRx;
-        r.step = invRx;
         r.fy2 = fy2;
-        radialRow (rowOf (target, y) + xa, xb - xa, r);
+        auto* row = rowOf (target, y);
+        const float inner = clearRadius * clearRadius - fy2;
+        if (inner > 0.0f)
+        {
+            // A pixel left of `left` or right of `right` may fall outside the clear ring;
+            // between them, none does.
+            const float half = rx * std::sqrt (inner);
+            const int left = std::clamp ((int) std::ceil (centre.x - half + 0.5f), xa, xb);
+            const int right = std::clamp ((int) std::floor (centre.x + half - 0.5f), left, xb);
+            run (row, xa, left);
+            run (row, right, xb);
+        }
+        else
+        {
+            run (row, xa, xb);
+        }
     }
 }
 
