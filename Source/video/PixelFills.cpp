@@ -112,6 +112,138 @@ ZORVA_SIMD_CLONES void overRow (juce::uint32* d, const juce::uint32* s, int n)
         d[i] = blended (d[i], s[i]);
 }
 
+// Two rows mixed, b by weight wb of 256 (a by the rest), rounded to whole levels: two
+// channels a multiply, each sum below 2^16.
+ZORVA_SIMD_CLONES void mixRows (juce::uint32* out, const juce::uint32* a, const juce::uint32* b, int n, juce::uint32 wb)
+{
+    const juce::uint32 wa = 256u - wb;
+    for (int i = 0; i < n; ++i)
+    {
+        const juce::uint32 rb = ((a[i] & 0x00ff00ffu) * wa + (b[i] & 0x00ff00ffu) * wb + 0x00800080u) >> 8;
+        const juce::uint32 ag = ((a[i] >> 8) & 0x00ff00ffu) * wa + ((b[i] >> 8) & 0x00ff00ffu) * wb + 0x00800080u;
+        out[i] = (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
+    }
+}
+
+// A pixel of `row` between columns index and index + 1, the second by weight frac of 256.
+inline juce::uint32 between (const juce::uint32* row, int index, juce::uint32 frac)
+{
+    const juce::uint32 a = row[index], b = row[index + 1], wa = 256u - frac;
+    const juce::uint32 rb = ((a & 0x00ff00ffu) * wa + (b & 0x00ff00ffu) * frac + 0x00800080u) >> 8;
+    const juce::uint32 ag = ((a >> 8) & 0x00ff00ffu) * wa + ((b >> 8) & 0x00ff00ffu) * frac + 0x00800080u;
+    return (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
+}
+
+// A source pixel scaled by an opacity level as JUCE's blend with an extra alpha does.
+inline juce::uint32 faded (juce::uint32 p, juce::uint32 level)
+{
+    return ((((p >> 8) & 0x00ff00ffu) * level) & 0xff00ff00u) | ((((p & 0x00ff00ffu) * level) >> 8) & 0x00ff00ffu);
+}
+
+// Where a resampled row takes each pixel: the mixed row's columns and weights.
+struct Columns
+{
+    const int* index;
+    const juce::uint32* frac;
+    juce::uint32 level;   // 256: full opacity, else JUCE's extra alpha
+    bool onBlack;
+};
+
+void resampleRowPlain (juce::uint32* px, int from, int n, const juce::uint32* mixed, const Columns& c)
+{
+    for (int i = from; i < n; ++i)
+    {
+        auto src = between (mixed, c.index[i], c.frac[i]);
+        if (c.level < 256u)
+            src = faded (src, c.level);
+        px[i] = blended (c.onBlack ? 0xff000000u : px[i], src);
+    }
+}
+
+#if ZORVA_PIXELS_AVX2
+// Two channels of eight pixels mixed: (a wa + b wb + 128) / 256 in sixteen-bit lanes.
+__attribute__ ((target ("avx2"))) inline __m256i mixLanes (__m256i a, __m256i b, __m256i wa, __m256i wb)
+{
+    return _mm256_add_epi16 (_mm256_add_epi16 (_mm256_mullo_epi16 (a, wa), _mm256_mullo_epi16 (b, wb)), _mm256_set1_epi16 (128));
+}
+
+__attribute__ ((target ("avx2"))) void resampleRowAvx2 (juce::uint32* px, int n, const juce::uint32* mixed, const Columns& c)
+{
+    const __m256i even = _mm256_set1_epi32 (0x00ff00ff), odd = _mm256_set1_epi32 ((int) 0xff00ff00u);
+    const __m256i full = _mm256_set1_epi32 (256), black = _mm256_set1_epi32 ((int) 0xff000000u);
+    const __m256i level = _mm256_set1_epi32 ((int) (c.level | (c.level << 16)));
+    const auto* row = reinterpret_cast<const int*> (mixed);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i index = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (c.index + i));
+        const __m256i f = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (c.frac + i));
+        const __m256i a = _mm256_i32gather_epi32 (row, index, 4);
+        const __m256i b = _mm256_i32gather_epi32 (row + 1, index, 4);
+        const __m256i wb = _mm256_or_si256 (f, _mm256_slli_epi32 (f, 16));
+        const __m256i w = _mm256_sub_epi32 (full, f), wa = _mm256_or_si256 (w, _mm256_slli_epi32 (w, 16));
+        const __m256i rb = _mm256_srli_epi16 (mixLanes (_mm256_and_si256 (a, even), _mm256_and_si256 (b, even), wa, wb), 8);
+        const __m256i ag = _mm256_and_si256 (mixLanes (_mm256_and_si256 (_mm256_srli_epi32 (a, 8), even),
+                                                       _mm256_and_si256 (_mm256_srli_epi32 (b, 8), even), wa, wb), odd);
+        __m256i src = _mm256_or_si256 (rb, ag);
+        if (c.level < 256u)
+            src = _mm256_or_si256 (_mm256_and_si256 (_mm256_mullo_epi16 (_mm256_and_si256 (_mm256_srli_epi32 (src, 8), even), level), odd),
+                                   _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (src, even), level), 8));
+        const __m256i dst = c.onBlack ? black : _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (px + i));
+        const __m256i keep = _mm256_sub_epi32 (full, _mm256_srli_epi32 (src, 24));
+        const __m256i keeps = _mm256_or_si256 (keep, _mm256_slli_epi32 (keep, 16));
+        const __m256i orb = _mm256_add_epi32 (_mm256_and_si256 (src, even),
+                                              _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (dst, even), keeps), 8), even));
+        const __m256i oag = _mm256_add_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (src, 8), even),
+                                              _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (_mm256_srli_epi32 (dst, 8), even), keeps), 8), even));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (px + i), _mm256_or_si256 (_mm256_and_si256 (orb, even), _mm256_slli_epi32 (_mm256_and_si256 (oag, even), 8)));
+    }
+    resampleRowPlain (px, i, n, mixed, c);
+}
+#endif
+
+void resampleRow (juce::uint32* px, int n, const juce::uint32* mixed, const Columns& c)
+{
+#if ZORVA_PIXELS_AVX2
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    if (avx2)
+        return resampleRowAvx2 (px, n, mixed, c);
+#endif
+    resampleRowPlain (px, 0, n, mixed, c);
+}
+
+// JUCE's stepping of a sample position along a span: from n1 to n2 (1/256 pixels) in
+// `steps` whole steps, the remainder spread as a line is drawn.
+struct Stepper
+{
+    int n = 0, numSteps = 1, step = 0, modulo = 0, remainder = 0;
+    Stepper (int n1, int n2, int steps, int offset) : numSteps (steps)
+    {
+        step = (n2 - n1) / numSteps;
+        remainder = modulo = (n2 - n1) % numSteps;
+        n = n1 + offset;
+        if (modulo <= 0)
+        {
+            modulo += numSteps;
+            remainder += numSteps;
+            --step;
+        }
+        modulo -= numSteps;
+    }
+    int next()
+    {
+        const int at = n;
+        modulo += remainder;
+        n += step;
+        if (modulo > 0)
+        {
+            modulo -= numSteps;
+            ++n;
+        }
+        return at;
+    }
+};
+
 juce::uint32* rowOf (const Target& target, int y) { return reinterpret_cast<juce::uint32*> (target.data + (size_t) y * (size_t) target.lineStride); }
 }
 
@@ -252,5 +384,82 @@ void over (const Target& target, const juce::Image::BitmapData& layer)
     const auto area = target.clip.getIntersection ({ layer.width, layer.height });
     for (int y = area.getY(); y < area.getBottom(); ++y)
         overRow (rowOf (target, y) + area.getX(), reinterpret_cast<const juce::uint32*> (layer.getLinePointer (y)) + area.getX(), area.getWidth());
+}
+
+bool transformed (const Target& target, const juce::Image::BitmapData& picture, const juce::AffineTransform& transform, int alpha, bool onBlack)
+{
+    if (target.data == nullptr || target.clip.isEmpty() || picture.pixelFormat != juce::Image::ARGB || picture.pixelStride != 4
+        || picture.width < 2 || picture.height < 2 || transform.mat01 != 0.0f || transform.mat10 != 0.0f || transform.isSingularity())
+        return false;
+    // Nearly a plain move: JUCE copies the picture whole-pixel instead.
+    if (std::abs (transform.mat00 - 1.0f) < 0.002f && std::abs (transform.mat11 - 1.0f) < 0.002f)
+        return false;
+    // Only a picture that covers the clip whole: JUCE softens the picture's own edges.
+    const auto covered = juce::Rectangle<float> ((float) picture.width, (float) picture.height).transformedBy (transform);
+    if (! covered.contains (target.clip.toFloat()))
+        return false;
+    const auto inverse = transform.inverted();
+    const int x0 = target.clip.getX(), w = target.clip.getWidth(), maxX = picture.width - 1, maxY = picture.height - 1;
+
+    // JUCE's sample positions (1/256 pixel, half a pixel back) across a row, the same on
+    // every row with no turn: the pair of columns and the weight of the second, or at the
+    // picture's edges its edge column alone. JUCE fills the first and the last pixel of a
+    // row each by itself and steps across the pixels between.
+    thread_local std::vector<int> index;
+    thread_local std::vector<juce::uint32> frac, mixed;
+    index.resize ((size_t) w);
+    frac.resize ((size_t) w);
+    mixed.resize ((size_t) picture.width + 1);
+    const auto stepper = [&inverse] (int from, int count)
+    {
+        float ax = (float) from + 0.5f, ay = 0.5f, bx = ax + (float) count, by = ay;
+        inverse.transformPoints (ax, ay, bx, by);
+        return Stepper ((int) (ax * 256.0f), (int) (bx * 256.0f), count, -128);
+    };
+    auto first = stepper (x0, 1), last = stepper (x0 + w - 1, 1);
+    auto middle = stepper (x0 + 1, std::max (1, w - 2));
+    int lowest = maxX, highest = 0;
+    for (int i = 0; i < w; ++i)
+    {
+        const int at = i == 0 ? first.next() : i == w - 1 ? last.next() : middle.next(), column = at >> 8;
+        const bool inside = column >= 0 && column < maxX;
+        index[(size_t) i] = inside ? column : std::clamp (column, 0, maxX);
+        frac[(size_t) i] = inside ? (juce::uint32) (at & 255) : 0u;
+        lowest = std::min (lowest, index[(size_t) i]);
+        highest = std::max (highest, index[(size_t) i]);
+    }
+    const int mixFrom = lowest, mixTo = std::min (highest + 2, picture.width);
+
+    const int level = (255 * (std::clamp (alpha, 0, 255) + 1)) >> 8;
+    const Columns columns { index.data(), frac.data(), level >= 0xfe ? 256u : (juce::uint32) level, onBlack };
+    for (int y = target.clip.getY(); y < target.clip.getBottom(); ++y)
+    {
+        float px = (float) x0 + 0.5f, py = (float) y + 0.5f;
+        inverse.transformPoint (px, py);
+        const int at = (int) (py * 256.0f) - 128, line = at >> 8;
+        const bool inside = line >= 0 && line < maxY;
+        const int top = inside ? line : std::clamp (line, 0, maxY), bottom = inside ? line + 1 : top;
+        mixRows (mixed.data() + mixFrom, reinterpret_cast<const juce::uint32*> (picture.getLinePointer (top)) + mixFrom,
+                 reinterpret_cast<const juce::uint32*> (picture.getLinePointer (bottom)) + mixFrom, mixTo - mixFrom,
+                 inside ? (juce::uint32) (at & 255) : 0u);
+        mixed[(size_t) picture.width] = mixed[(size_t) maxX];
+        resampleRow (rowOf (target, y) + x0, w, mixed.data(), columns);
+    }
+    return true;
+}
+
+void fill (const Target& target, juce::Colour colour)
+{
+    if (target.data == nullptr || colour.getAlpha() == 0)
+        return;
+    const auto src = colour.getPixelARGB().getNativeARGB();
+    for (int y = target.clip.getY(); y < target.clip.getBottom(); ++y)
+    {
+        auto* row = rowOf (target, y) + target.clip.getX();
+        if ((src >> 24) == 255)
+            std::fill (row, row + target.clip.getWidth(), src);
+        else
+            blendRow (row, target.clip.getWidth(), src);
+    }
 }
 }

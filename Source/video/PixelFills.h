@@ -48,4 +48,17 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
 // Lays a premultiplied ARGB layer of the image's size over the clip, its top left corner
 // at the image's, exactly as drawImageAt does at full opacity.
 void over (const Target& target, const juce::Image::BitmapData& layer);
+
+// Lays an ARGB picture over the target through `transform`, a scale and a move (no turn),
+// as drawImageTransformed draws it at high quality with the colour's alpha `alpha`:
+// bilinear between the picture's pixels at the positions JUCE samples, to within a level
+// of its rounding. With `onBlack` the target's pixels are taken as opaque black, not read.
+// False, with nothing drawn, for any other picture or transform, for one so near a plain
+// move that JUCE copies whole pixels instead, and for a picture that does not cover the
+// clip whole (JUCE softens its edges).
+bool transformed (const Target& target, const juce::Image::BitmapData& picture, const juce::AffineTransform& transform, int alpha,
+                  bool onBlack);
+
+// Blends one colour over the whole clip, exactly as fillRect does.
+void fill (const Target& target, juce::Colour colour);
 }

@@ -1,11 +1,13 @@
 #include "video/VideoFrame.h"
 #include "video/PictureFile.h"
+#include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
 #include "video/VideoText.h"
 #include "core/SharedSettings.h"
 #include "ui/Guides.h"
 
 #include <cmath>
+#include <utility>
 
 namespace video
 {
@@ -349,8 +351,9 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     // Every picture starts from opaque black, so nothing of an earlier one shows through;
-    // a scene that covers the picture opaquely by itself needs none beneath.
-    if (picture == nullptr || scene == nullptr || ! scene->opaque())
+    // a scene that covers the picture opaquely by itself needs none beneath, and a
+    // picture laid straight into the pixels is laid over black as it goes.
+    if (picture == nullptr || (scene != nullptr && ! scene->opaque()))
     {
         g.setColour (juce::Colours::black);
         g.fillRect (0, 0, width, height);
@@ -365,9 +368,14 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
     }
     else
     {
-        background (g, picture, t);
+        background (g, picture, t, picture != nullptr);
         const float dim = juce::jlimit (0.0f, 0.7f, project.dim);
-        if (dim > 0.0f)
+        if (dim > 0.0f && picture != nullptr)
+        {
+            const juce::Image::BitmapData pixels (*picture, juce::Image::BitmapData::readWrite);
+            videobg::pixels::fill (videobg::pixels::of (pixels), alphaOf (juce::Colours::black, dim));
+        }
+        else if (dim > 0.0f)
         {
             g.setColour (alphaOf (juce::Colours::black, dim));
             g.fillRect (0, 0, width, height);
@@ -378,40 +386,68 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
     drawProgress (g, t);
 }
 
-void VideoFrame::drawBackground (juce::Graphics& g, double t) const { background (g, nullptr, t); }
+void VideoFrame::drawBackground (juce::Graphics& g, double t) const { background (g, nullptr, t, false); }
 
-void VideoFrame::background (juce::Graphics& g, juce::Image* picture, double t) const
+void VideoFrame::background (juce::Graphics& g, juce::Image* picture, double t, bool black) const
 {
     if (width <= 0 || height <= 0 || ! std::isfinite (t))
         return;
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
+    bool blackPending = black;
+    const auto fillBlack = [&]
+    {
+        if (! std::exchange (blackPending, false))
+            return;
+        g.setColour (juce::Colours::black);
+        g.fillRect (0, 0, width, height);
+    };
     if (liveScene)
     {
+        fillBlack();
         videobg::draw (project.scene, g, area, t);
         return;
     }
     // One slow breath in and out every 2 pi / 0.08 s, between 1.0 and 1.08.
     const float zoom = project.slowZoom ? (float) (1.04 + 0.04 * std::sin (0.08 * t)) : 1.0f;
     const auto transform = juce::AffineTransform::scale (zoom, zoom, (float) width / 2.0f, (float) height / 2.0f);
+    // A picture through the zoom at the colour's opacity: into the pixels by the own
+    // resampling where it can (over black, the first), else through the graphics.
+    const auto lay = [&] (const juce::Image& image, float opacity)
+    {
+        if (picture != nullptr && image.getFormat() == juce::Image::ARGB)
+        {
+            const juce::Image::BitmapData into (*picture, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+            const int alpha = opacity >= 1.0f ? 255 : opacity <= 0.0f ? 0 : (int) std::lround (255.0f * opacity);
+            if (videobg::pixels::transformed (videobg::pixels::of (into), from, transform, alpha, blackPending))
+            {
+                blackPending = false;
+                return;
+            }
+        }
+        fillBlack();
+        g.setOpacity (opacity);
+        g.drawImageTransformed (image, transform);
+        g.setOpacity (1.0f);
+    };
     if (slideCount() == 0)
     {
         if (still.isValid())
-            g.drawImageTransformed (still, transform);
+            lay (still, 1.0f);
         else
+        {
+            fillBlack();
             videobg::draw ({}, g, area, t);
+        }
         return;
     }
     const int n = slideCount();
     const double cycle = std::floor (t / 8.0);
     const int k = (int) (((juce::int64) cycle % n + n) % n);
-    g.drawImageTransformed (slideAt (k), transform);
+    lay (slideAt (k), 1.0f);
     const double phase = t - 8.0 * cycle;
     if (n >= 2 && phase > 7.4)
-    {
-        g.setOpacity ((float) ((phase - 7.4) / 0.6));
-        g.drawImageTransformed (slideAt ((k + 1) % n), transform);
-        g.setOpacity (1.0f);
-    }
+        lay (slideAt ((k + 1) % n), (float) ((phase - 7.4) / 0.6));
     if (picture != nullptr)
         videobg::vignette (*picture, 0.3f);
     else

@@ -130,7 +130,7 @@ TEST (PixelFills, MatchJucesFillsWithinRounding)
 }
 
 // Laying a layer over is JUCE's drawImageAt exactly, translucent pixels and all; a clip
-// keeps the rows outside it untouched.
+// keeps the rows outside it untouched; a colour filled over is fillRect's.
 TEST (PixelFills, OverIsDrawImageAt)
 {
     constexpr int w = 64, h = 48;
@@ -156,6 +156,89 @@ TEST (PixelFills, OverIsDrawImageAt)
     EXPECT_EQ (videotest::differingPixels (clipped, expected, { 0, 10, w, 15 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 0, w, 10 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 25, w, h - 25 }), 0);
+
+    // A colour over the clip is fillRect's exactly, translucent or opaque.
+    for (const juce::uint32 colour : { 0x40000000u, 0xb3102030u, 0xff405060u })
+    {
+        const auto filled = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colour (colour));
+            g.fillRect (0, 10, w, 15);
+        });
+        const auto own = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            auto rows = target;
+            rows.clip = { 0, 10, w, 15 };
+            videobg::pixels::fill (rows, juce::Colour (colour));
+        });
+        EXPECT_EQ (videotest::differingPixels (filled, own), 0) << std::hex << colour;
+    }
+}
+
+// The own resampling of a zoomed picture against JUCE's drawImageTransformed at high
+// quality: a picture of noise with translucent pixels (every rounding shows), zoomed about
+// its centre as the slide show zooms and further, at full opacity and faded, over a
+// backdrop and over black; opaque pixels within a level, the edge rows and columns too.
+// Turns, near-plain moves and pictures that leave part of the clip bare are refused,
+// with nothing drawn.
+TEST (PixelFills, TransformedIsDrawImageTransformed)
+{
+    constexpr int w = 90, h = 70;
+    juce::Image picture (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Random random (11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                    (juce::uint8) random.nextInt (256), (juce::uint8) (x < 30 ? 255 : random.nextInt (256))));
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const auto throughGraphics = [&] (juce::Graphics& g, const juce::AffineTransform& transform, int alpha)
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.setOpacity ((float) alpha / 255.0f);
+        g.drawImageTransformed (picture, transform);
+    };
+    for (const float zoom : { 1.003f, 1.04f, 1.0791f, 1.5f })
+        for (const int alpha : { 255, 128, 10 })
+        {
+            const auto transform = juce::AffineTransform::scale (zoom, zoom, w / 2.0f, h / 2.0f);
+            const auto expected = throughJuce (w, h, [&] (juce::Graphics& g) { throughGraphics (g, transform, alpha); });
+            bool laid = false;
+            const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+            {
+                laid = videobg::pixels::transformed (target, from, transform, alpha, false);
+            });
+            EXPECT_TRUE (laid) << zoom << " " << alpha;
+            const auto d = channelDifference (expected, got);
+            // Opaque pixels differ by a level at most (JUCE rounds once, the own fill across
+            // and down); translucent ones by a few where that level turns the blend over.
+            EXPECT_LE (d.worst, 3) << zoom << " " << alpha;
+            EXPECT_LT (d.mean, 0.3) << zoom << " " << alpha;
+            const juce::Rectangle<int> opaque (0, 0, 20, h);
+            EXPECT_LE (channelDifference (expected.getClippedImage (opaque), got.getClippedImage (opaque)).worst, 1) << zoom << " " << alpha;
+
+            const auto onBlack = videotest::paint (w, h, [&] (juce::Graphics& g) { throughGraphics (g, transform, alpha); }, juce::Colours::black);
+            const auto laidOnBlack = direct (w, h, [&] (const videobg::pixels::Target& target)
+            {
+                videobg::pixels::transformed (target, from, transform, alpha, true);
+            });
+            const auto black = channelDifference (onBlack, laidOnBlack);
+            EXPECT_LE (black.worst, 3) << zoom << " " << alpha << " on black";
+            EXPECT_LT (black.mean, 0.3) << zoom << " " << alpha << " on black";
+        }
+
+    const auto untouched = direct (w, h, [] (const videobg::pixels::Target&) {});
+    for (const auto& [what, transform] : { std::pair { "turned", juce::AffineTransform::rotation (0.1f, w / 2.0f, h / 2.0f).scaled (1.5f) },
+                                           std::pair { "nearly a plain move", juce::AffineTransform::scale (1.001f).translated (-0.3f, 0.0f) },
+                                           std::pair { "smaller than the clip", juce::AffineTransform::scale (0.9f, 0.9f, w / 2.0f, h / 2.0f) } })
+    {
+        bool laid = true;
+        const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            laid = videobg::pixels::transformed (target, from, transform, 255, true);
+        });
+        EXPECT_FALSE (laid) << what;
+        EXPECT_EQ (videotest::differingPixels (got, untouched), 0) << what;
+    }
 }
 
 // The video's frame painted into a picture is drawFrame's picture to within the same
