@@ -446,6 +446,15 @@ void paintScene (const juce::String& id, juce::Graphics& g, juce::Rectangle<floa
     else                             vertical (g, area, { { 0.0f, 0xff111827u }, { 1.0f, 0xff030712u } });
 }
 
+// The painter of a scene drawn in layers (behind, moving, in front), or null.
+using LayeredPainter = void (*) (juce::Graphics&, juce::Rectangle<float>, double, int);
+LayeredPainter layeredPainter (const juce::String& id)
+{
+    if (id == "starry-sky")
+        return starrySky;
+    return nullptr;
+}
+
 // A picture-sized layer painted by `paint`, starting transparent (or opaque black).
 template <typename Paint>
 juce::Image layer (int width, int height, bool opaque, Paint&& paint)
@@ -495,7 +504,10 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     width = usable ? w : 0;
     height = usable ? h : 0;
     base = still = top = {};
-    kind = id == "night-drive" || id == "sunset-drive" ? Kind::road : id == "rice-field" ? Kind::rice : Kind::plain;
+    kind = id == "night-drive" || id == "sunset-drive" ? Kind::road
+         : id == "rice-field"                            ? Kind::rice
+         : layeredPainter (id) != nullptr                ? Kind::layered
+                                                         : Kind::plain;
     night = id == "night-drive";
     if (! usable)
         return;
@@ -520,12 +532,18 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
         base = made (true, [&] (juce::Graphics& g) { riceField (g, area, 0.0, riceSky); });
         still = made (false, [&] (juce::Graphics& g) { riceField (g, area, 0.0, riceGround); });
     }
+    else if (kind == Kind::layered)
+    {
+        base = made (true, [&] (juce::Graphics& g) { layeredPainter (id) (g, area, 0.0, sceneBack); });
+    }
     top = made (false, [&] (juce::Graphics& g)
     {
         if (kind == Kind::road)
             drive (g, area, 0.0, night, driveTop);
         else if (kind == Kind::rice)
             riceField (g, area, 0.0, ricePath);
+        else if (kind == Kind::layered)
+            layeredPainter (id) (g, area, 0.0, sceneFront);
         vignette (g, area, 0.35f);
         const float a = std::isfinite (veil) ? juce::jlimit (0.0f, 1.0f, veil) : 0.0f;
         if (a > 0.0f)
@@ -597,6 +615,10 @@ void PreparedScene::paint (juce::Graphics& g, const juce::Image::BitmapData* bit
             riceField (g, area, t, riceClouds);
             lay (still);
             riceField (g, area, t, riceWind);
+            break;
+        case Kind::layered:
+            lay (base);
+            layeredPainter (id) (g, area, t, sceneMoving);
             break;
         case Kind::plain:
             paintScene (id, g, area, t);

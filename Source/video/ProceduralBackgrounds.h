@@ -60,7 +60,8 @@ private:
     {
         plain,
         road,
-        rice
+        rice,
+        layered
     };
     void paint (juce::Graphics& g, const juce::Image::BitmapData* pixels, double t) const;
 

@@ -103,7 +103,15 @@ void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// The layers of a scene whose still parts lie behind and in front of what moves.
+enum SceneLayer
+{
+    sceneBack = 1,
+    sceneMoving = 2,
+    sceneFront = 4,
+    sceneAll = 7
+};
+void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain);
 void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t);

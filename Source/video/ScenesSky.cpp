@@ -196,14 +196,60 @@ void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t)
     }
 }
 
-void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t)
+namespace
+{
+// The starry sky's moving parts: its twinkling stars and, in the first 0.9 s of every
+// 4.5 s, a shooting star, a different one each time.
+void twinkles (juce::Graphics& g, juce::Rectangle<float> area, double t, float s)
+{
+    const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
+    stars (g, area, 220, 71, t, 0.006f * s);
+
+    const double u = std::fmod (t, 4.5) / 0.9;
+    if (u < 1.0)
+    {
+        SceneRng rng ((juce::int64) (31.0 * std::floor (t / 4.5)) + 5);
+        const float sx = x0 + (0.3f + 0.6f * rng()) * w;
+        const float sy = y0 + (0.05f + 0.25f * rng()) * h;
+        const float length = 0.35f * s, uf = (float) u;
+        const juce::Point<float> head { sx + 1.5f * uf * length * -0.8f, sy + 1.5f * uf * length * 0.45f };
+        const juce::Point<float> tail { head.x + 0.5f * length * 0.8f, head.y + 0.5f * length * -0.45f };
+        const float a = std::sin (pi * uf);
+        g.setGradientFill (juce::ColourGradient (withAlpha (juce::Colours::white, a), head, juce::Colour (0x00ffffff), tail, false));
+        line (g, tail, head, std::max (0.004f * s, 1.5f));
+        glow (g, head, 0.02f * s, juce::Colours::white, 0.8f * a);
+    }
+}
+
+// The starry sky's hill and lone tree in front, which stand still.
+void hillAndTree (juce::Graphics& g, juce::Rectangle<float> area, float s)
+{
+    const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
+    g.setColour (juce::Colour (0xff020308));
+    g.fillPath (smoothHills (area, y0 + h, 0.16f * h, 77, 2));
+    const juce::Point<float> base { x0 + 0.72f * w, y0 + 0.88f * h };
+    line (g, { base.x, y0 + h }, { base.x + 0.01f * s, base.y - 0.08f * h }, 0.012f * s);
+    SceneRng rng (3);
+    for (int i = 0; i < 12; ++i)
+    {
+        const float r = (0.03f + 0.03f * rng()) * s;
+        const float px = base.x - 0.08f * s + 0.16f * s * rng();
+        const float py = base.y - 0.1f * h - 0.06f * h * rng();
+        circle (g, { px, py }, r);
+    }
+}
+}
+
+void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float cx = x0 + 0.5f * w, cy = y0 + 0.5f * h, diagonal = std::hypot (w, h);
 
-    vertical (g, area, { { 0.0f, 0xff02030a }, { 0.6f, 0xff0a1230 }, { 1.0f, 0xff1a1f45 } });
-
+    // Behind: the sky and the Milky Way, which stand still.
+    if ((layers & sceneBack) != 0)
     {
+        vertical (g, area, { { 0.0f, 0xff02030a }, { 0.6f, 0xff0a1230 }, { 1.0f, 0xff1a1f45 } });
+
         juce::Graphics::ScopedSaveState state (g);
         const NoDirectPixels rotated;
         g.addTransform (juce::AffineTransform::rotation (-0.6f, cx, cy));
@@ -219,36 +265,10 @@ void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t)
         }
     }
 
-    stars (g, area, 220, 71, t, 0.006f * s);
-
-    // A shooting star in the first 0.9 s of every 4.5 s, a different one each time.
-    const double u = std::fmod (t, 4.5) / 0.9;
-    if (u < 1.0)
-    {
-        SceneRng rng ((juce::int64) (31.0 * std::floor (t / 4.5)) + 5);
-        const float sx = x0 + (0.3f + 0.6f * rng()) * w;
-        const float sy = y0 + (0.05f + 0.25f * rng()) * h;
-        const float length = 0.35f * s, uf = (float) u;
-        const juce::Point<float> head { sx + 1.5f * uf * length * -0.8f, sy + 1.5f * uf * length * 0.45f };
-        const juce::Point<float> tail { head.x + 0.5f * length * 0.8f, head.y + 0.5f * length * -0.45f };
-        const float a = std::sin (pi * uf);
-        g.setGradientFill (juce::ColourGradient (withAlpha (juce::Colours::white, a), head, juce::Colour (0x00ffffff), tail, false));
-        line (g, tail, head, std::max (0.004f * s, 1.5f));
-        glow (g, head, 0.02f * s, juce::Colours::white, 0.8f * a);
-    }
-
-    g.setColour (juce::Colour (0xff020308));
-    g.fillPath (smoothHills (area, y0 + h, 0.16f * h, 77, 2));
-    const juce::Point<float> base { x0 + 0.72f * w, y0 + 0.88f * h };
-    line (g, { base.x, y0 + h }, { base.x + 0.01f * s, base.y - 0.08f * h }, 0.012f * s);
-    SceneRng rng (3);
-    for (int i = 0; i < 12; ++i)
-    {
-        const float r = (0.03f + 0.03f * rng()) * s;
-        const float px = base.x - 0.08f * s + 0.16f * s * rng();
-        const float py = base.y - 0.1f * h - 0.06f * h * rng();
-        circle (g, { px, py }, r);
-    }
+    if ((layers & sceneMoving) != 0)
+        twinkles (g, area, t, s);
+    if ((layers & sceneFront) != 0)
+        hillAndTree (g, area, s);
 }
 
 void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
