@@ -80,7 +80,19 @@ __attribute__ ((target ("avx2"))) void radialRowAvx2 (juce::uint32* px, int n, c
         const __m256 fx = _mm256_add_ps (fx0, _mm256_mul_ps (at, step));
         const __m256 exact = _mm256_min_ps (_mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (fx, fx), fy2)), one);
         const __m256i index = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (exact, steps), half));
-        const __m256i src = _mm256_i32gather_epi32 (table, index, 4);
+        // Eight neighbours take entries a few apart: when they lie within eight of the
+        // smallest, one load and a shuffle fetch them (the table is padded for it).
+        __m256i low = _mm256_min_epi32 (index, _mm256_permute2x128_si256 (index, index, 1));
+        low = _mm256_min_epi32 (low, _mm256_shuffle_epi32 (low, 0x4e));
+        low = _mm256_min_epi32 (low, _mm256_shuffle_epi32 (low, 0xb1));
+        __m256i high = _mm256_max_epi32 (index, _mm256_permute2x128_si256 (index, index, 1));
+        high = _mm256_max_epi32 (high, _mm256_shuffle_epi32 (high, 0x4e));
+        high = _mm256_max_epi32 (high, _mm256_shuffle_epi32 (high, 0xb1));
+        const int first = _mm256_cvtsi256_si32 (low);
+        const __m256i src = _mm256_cvtsi256_si32 (high) - first < 8
+                              ? _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table + first)),
+                                                             _mm256_sub_epi32 (index, low))
+                              : _mm256_i32gather_epi32 (table, index, 4);
         const __m256i dst = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (px + i));
         // 256 - source alpha in both halves of each pixel: two channels a multiply.
         const __m256i keep = _mm256_sub_epi32 (full, _mm256_srli_epi32 (src, 24));
@@ -308,57 +320,78 @@ void vertical (const Target& target, juce::Rectangle<float> area, const Table& t
     }
 }
 
-void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const juce::ColourGradient& gradient,
-             juce::Rectangle<float> bounds)
+namespace
 {
-    const int stops = gradient.getNumColours();
-    if (target.data == nullptr || stops < 2 || stops > 3 || ! (rx > 0.0f && ry > 0.0f) || ! std::isfinite (rx) || ! std::isfinite (ry)
-        || ! std::isfinite (centre.x) || ! std::isfinite (centre.y))
-        return;
-    const auto table = Table::of (gradient);
+// One radial gradient made ready for its rows: JUCE's table padded for the row loop, the
+// rows and columns it may change, and the ring of fully transparent entries at its
+// middle (a vignette's clear centre), which leaves pixels as they are and is not visited,
+// nor, when the last entry is transparent, anything beyond the ellipse.
+struct RadialFill
+{
+    std::vector<juce::uint32> table;
     RadialRow r {};
-    r.table = table.entries.data();
-    r.steps = (float) std::max (1, table.last);
-    // Entries that are fully transparent leave a pixel as it is: the ring of them at the
-    // centre (a vignette's clear middle) is not visited, nor, when the last entry is
-    // transparent, anything beyond the ellipse.
-    int clear = 0;
-    while (clear < table.last && table.entries[(size_t) clear] == 0)
-        ++clear;
-    const float clearRadius = clear > 0 ? ((float) clear - 0.5f) / r.steps : 0.0f;
-    const bool reachesOut = table.entries.back() != 0;
-    if (! reachesOut)
-        bounds = bounds.getIntersection ({ centre.x - rx, centre.y - ry, 2.0f * rx, 2.0f * ry });
-    const int y0 = std::max (target.clip.getY(), (int) std::floor (bounds.getY()));
-    const int y1 = std::min (target.clip.getBottom(), (int) std::ceil (bounds.getBottom()));
-    const int bx0 = std::max (target.clip.getX(), (int) std::floor (bounds.getX()));
-    const int bx1 = std::min (target.clip.getRight(), (int) std::ceil (bounds.getRight()));
-    if (y0 >= y1 || bx0 >= bx1)
-        return;
-    const float invRx = 1.0f / rx, invRy = 1.0f / ry;
-    r.step = invRx;
-    const auto run = [&] (juce::uint32* row, int from, int to)
+    juce::Point<float> centre;
+    float rx = 0, invRx = 0, invRy = 0, clearRadius = 0;
+    bool reachesOut = false;
+    int y0 = 0, y1 = 0, bx0 = 0, bx1 = 0;
+
+    // False when it changes nothing.
+    bool prepare (const Target& target, juce::Point<float> c, float radiusX, float radiusY, const juce::ColourGradient& gradient,
+                  juce::Rectangle<float> bounds)
     {
-        if (from >= to)
+        const int stops = gradient.getNumColours();
+        if (target.data == nullptr || stops < 2 || stops > 3 || ! (radiusX > 0.0f && radiusY > 0.0f) || ! std::isfinite (radiusX)
+            || ! std::isfinite (radiusY) || ! std::isfinite (c.x) || ! std::isfinite (c.y))
+            return false;
+        auto made = Table::of (gradient);
+        const auto outermost = made.entries.back();
+        table = std::move (made.entries);
+        // Eight more of the last entry, for the row loop's loads of eight from any entry.
+        table.insert (table.end(), 8, outermost);
+        r.table = table.data();
+        r.steps = (float) std::max (1, made.last);
+        int clear = 0;
+        while (clear < made.last && table[(size_t) clear] == 0)
+            ++clear;
+        clearRadius = clear > 0 ? ((float) clear - 0.5f) / r.steps : 0.0f;
+        reachesOut = outermost != 0;
+        if (! reachesOut)
+            bounds = bounds.getIntersection ({ c.x - radiusX, c.y - radiusY, 2.0f * radiusX, 2.0f * radiusY });
+        y0 = std::max (target.clip.getY(), (int) std::floor (bounds.getY()));
+        y1 = std::min (target.clip.getBottom(), (int) std::ceil (bounds.getBottom()));
+        bx0 = std::max (target.clip.getX(), (int) std::floor (bounds.getX()));
+        bx1 = std::min (target.clip.getRight(), (int) std::ceil (bounds.getRight()));
+        centre = c;
+        rx = radiusX;
+        invRx = 1.0f / radiusX;
+        invRy = 1.0f / radiusY;
+        r.step = invRx;
+        return y0 < y1 && bx0 < bx1;
+    }
+
+    void row (juce::uint32* pixels, int y)
+    {
+        if (y < y0 || y >= y1)
             return;
-        r.fx0 = ((float) from + 0.5f - centre.x) * invRx;
-        radialRow (row + from, to - from, r);
-    };
-    for (int y = y0; y < y1; ++y)
-    {
         const float fy = ((float) y + 0.5f - centre.y) * invRy, fy2 = fy * fy;
         int xa = bx0, xb = bx1;
         if (! reachesOut)
         {
             if (fy2 >= 1.0f)
-                continue;
+                return;
             // Only the chord of the ellipse on this row has anything to lay on.
             const float half = rx * std::sqrt (1.0f - fy2);
             xa = std::max (bx0, (int) std::floor (centre.x - half - 0.5f));
             xb = std::min (bx1, (int) std::ceil (centre.x + half + 0.5f));
         }
         r.fy2 = fy2;
-        auto* row = rowOf (target, y);
+        const auto run = [&] (int from, int to)
+        {
+            if (from >= to)
+                return;
+            r.fx0 = ((float) from + 0.5f - centre.x) * invRx;
+            radialRow (pixels + from, to - from, r);
+        };
         const float inner = clearRadius * clearRadius - fy2;
         if (inner > 0.0f)
         {
@@ -367,14 +400,25 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
             const float half = rx * std::sqrt (inner);
             const int left = std::clamp ((int) std::ceil (centre.x - half + 0.5f), xa, xb);
             const int right = std::clamp ((int) std::floor (centre.x + half - 0.5f), left, xb);
-            run (row, xa, left);
-            run (row, right, xb);
+            run (xa, left);
+            run (right, xb);
         }
         else
         {
-            run (row, xa, xb);
+            run (xa, xb);
         }
     }
+};
+}
+
+void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const juce::ColourGradient& gradient,
+             juce::Rectangle<float> bounds)
+{
+    RadialFill fill;
+    if (! fill.prepare (target, centre, rx, ry, gradient, bounds))
+        return;
+    for (int y = fill.y0; y < fill.y1; ++y)
+        fill.row (rowOf (target, y), y);
 }
 
 void over (const Target& target, const juce::Image::BitmapData& layer)

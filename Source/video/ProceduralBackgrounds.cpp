@@ -504,6 +504,9 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     width = usable ? w : 0;
     height = usable ? h : 0;
     base = still = top = {};
+    // Scenes whose first fill covers the whole picture opaquely need no black beneath.
+    covers = id == "violet-glow" || id == "sunset-hills" || id == "mountain-pass" || id == "rain-window" || id == "lotus-pond"
+          || id == "falling-petals";
     kind = id == "night-drive" || id == "sunset-drive" ? Kind::road
          : id == "rice-field"                            ? Kind::rice
          : layeredPainter (id) != nullptr                ? Kind::layered

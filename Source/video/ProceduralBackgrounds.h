@@ -47,7 +47,7 @@ public:
     // the way the video paints, within a level or two of the above.
     void draw (juce::Image& picture, double t) const;
     // True when the picture covers every pixel opaquely by itself.
-    bool opaque() const { return base.image.isValid(); }
+    bool opaque() const { return base.image.isValid() || (covers && width > 0 && height > 0); }
 
 private:
     // A prepared layer and the rows [first, last) that hold anything.
@@ -68,7 +68,7 @@ private:
     juce::String id;
     int width = 0, height = 0;
     Kind kind = Kind::plain;
-    bool night = false;
+    bool night = false, covers = false;
     Layer base, still, top;   // images null where the scene has no such layer
 };
 

@@ -294,3 +294,57 @@ TEST (PixelFills, PaintFrameIsDrawFrame)
     }
     folder.deleteRecursively();
 }
+
+// Every picture painted into the pixels covers whatever the picture held before (the
+// export and the preview reuse their pictures): for every scene, the slide show and a
+// still picture, a picture full of an earlier one comes out as a fresh one.
+TEST (PixelFills, PaintFrameCoversThePictureBefore)
+{
+    const auto folder = juce::File::createTempFile ("pixel-fills-cover");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("slide.png");
+    {
+        const auto picture = videotest::paint (60, 100, [] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colour (0x80ff4020));
+            g.fillEllipse (5.0f, 5.0f, 50.0f, 90.0f);
+        });
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+    std::vector<video::VideoProject> projects;
+    for (const auto& scene : videobg::scenes())
+    {
+        video::VideoProject p;
+        p.scene = scene.id;
+        p.dim = 0.0f;
+        projects.push_back (p);
+    }
+    video::VideoProject show;
+    show.background = video::VideoProject::Background::slideshow;
+    show.files = { file.getFullPathName(), file.getFullPathName() };
+    projects.push_back (show);
+    auto still = show;
+    still.background = video::VideoProject::Background::image;
+    projects.push_back (still);
+
+    constexpr int w = 90, h = 160;
+    const auto bands = std::vector<float> (48, 0.4f);
+    for (const auto& project : projects)
+        for (const double t : { 3.0, 7.7 })
+        {
+            video::VideoFrame frame;
+            frame.prepare (project, w, h, {}, 60.0);
+            auto fresh = videotest::paint (w, h, [] (juce::Graphics&) {}, juce::Colours::black);
+            frame.paintFrame (fresh, t, bands.data());
+            auto reused = videotest::paint (w, h, [] (juce::Graphics& g)
+            {
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff00ff), 0.0f, 0.0f, juce::Colour (0x4000ff00), 90.0f, 160.0f, false));
+                g.fillAll();
+            });
+            frame.paintFrame (reused, t, bands.data());
+            EXPECT_EQ (videotest::differingPixels (fresh, reused), 0) << project.scene << " " << (int) project.background << " t " << t;
+        }
+    folder.deleteRecursively();
+}
+
