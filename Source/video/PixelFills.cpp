@@ -506,4 +506,21 @@ void fill (const Target& target, juce::Colour colour)
             blendRow (row, target.clip.getWidth(), src);
     }
 }
+
+std::pair<int, int> usedRows (const juce::Image::BitmapData& bitmap)
+{
+    if (bitmap.pixelFormat != juce::Image::ARGB || bitmap.pixelStride != 4 || bitmap.data == nullptr)
+        return { 0, bitmap.height };
+    const auto empty = [&bitmap] (int y)
+    {
+        const auto* row = reinterpret_cast<const juce::uint32*> (bitmap.getLinePointer (y));
+        return std::all_of (row, row + bitmap.width, [] (juce::uint32 p) { return p == 0; });
+    };
+    int first = 0, last = bitmap.height;
+    while (first < last && empty (first))
+        ++first;
+    while (last > first && empty (last - 1))
+        --last;
+    return { first, last };
+}
 }

@@ -7,6 +7,7 @@
 // of the cost: their row loops are plain arithmetic the compiler vectorises
 // (PixelFills.cpp is built without errno and traps for that).
 #include <juce_graphics/juce_graphics.h>
+#include <utility>
 #include <vector>
 
 namespace videobg::pixels
@@ -61,4 +62,8 @@ bool transformed (const Target& target, const juce::Image::BitmapData& picture, 
 
 // Blends one colour over the whole clip, exactly as fillRect does.
 void fill (const Target& target, juce::Colour colour);
+
+// The rows [first, last) of an ARGB picture that hold any pixel not fully transparent
+// (all rows of anything else).
+std::pair<int, int> usedRows (const juce::Image::BitmapData& bitmap);
 }

@@ -467,23 +467,6 @@ juce::Image layer (int width, int height, bool opaque, Paint&& paint)
     paint (g);
     return image;
 }
-
-// The rows of an image that hold any pixel that is not fully transparent.
-std::pair<int, int> usedRows (const juce::Image& image)
-{
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const auto empty = [&data] (int y)
-    {
-        const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
-        return std::all_of (row, row + data.width, [] (juce::uint32 p) { return p == 0; });
-    };
-    int first = 0, last = data.height;
-    while (first < last && empty (first))
-        ++first;
-    while (last > first && empty (last - 1))
-        --last;
-    return { first, last };
-}
 }
 
 void draw (const juce::String& id, juce::Graphics& g, juce::Rectangle<float> area, double t)
@@ -519,7 +502,8 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     {
         Layer l;
         l.image = layer (w, h, opaque, paint);
-        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h } : usedRows (l.image);
+        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h }
+                                            : pixels::usedRows (juce::Image::BitmapData (l.image, juce::Image::BitmapData::readOnly));
         return l;
     };
     if (kind == Kind::road)

@@ -7,6 +7,7 @@
 #include "ui/Guides.h"
 
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace video
@@ -30,6 +31,12 @@ struct VideoFrame::Texts
     // player bar
     text::ClockGlyphs clock;
     juce::Path durationLabel;
+    // The texts that do not change with time, painted once for the pictures painted
+    // into their pixels, with the rows [first, last) that hold anything; the intro too
+    // unless it fades.
+    juce::Image still;
+    int first = 0, last = 0;
+    bool stillIntro = false;
 };
 
 namespace
@@ -186,6 +193,7 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
 
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) w, (float) h);
     const float m = (float) std::min (w, h);
+    std::shared_ptr<Texts> made;
     {
         const std::lock_guard<std::mutex> hold (textLock());
         const auto first = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), {});
@@ -199,7 +207,7 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
                                          countLines (p.intro, videoFont (first.introSize, false)) };
         layout = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), lines);
 
-        auto made = std::make_shared<Texts>();
+        made = std::make_shared<Texts>();
         made->m = m;
         const bool sbs = layout.sideBySide;
         if (! layout.watermark.isEmpty())
@@ -255,6 +263,17 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
             const float bh = std::max (3.0f, 0.006f * m), by = r.getY() + 0.012f * m;
             made->durationLabel = made->clock.compose (clockText (duration), { r.getX(), by + bh + 0.012f * m, r.getWidth(), 0.035f * m }, true);
         }
+    }
+    {
+        // The intro lies apart from the other texts: drawn after them, as it fades, it
+        // paints what it painted among them.
+        made->stillIntro = p.introSeconds <= 0.0;
+        made->still = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (made->still);
+            paintTexts (g, *made, 0.0, true, made->stillIntro);
+        }
+        std::tie (made->first, made->last) = videobg::pixels::usedRows (juce::Image::BitmapData (made->still, juce::Image::BitmapData::readOnly));
         texts = std::move (made);
     }
 
@@ -382,7 +401,20 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
         }
     }
     drawSpectrum (g, t, bands);
-    drawText (g, t);
+    if (picture != nullptr && texts != nullptr && texts->still.isValid())
+    {
+        const juce::Image::BitmapData into (*picture, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData from (texts->still, juce::Image::BitmapData::readOnly);
+        auto rows = videobg::pixels::of (into);
+        rows.clip = rows.clip.getIntersection ({ 0, texts->first, width, texts->last - texts->first });
+        videobg::pixels::over (rows, from);
+        if (! texts->stillIntro)
+            paintTexts (g, *texts, t, false, true);
+    }
+    else
+    {
+        drawText (g, t);
+    }
     drawProgress (g, t);
 }
 
@@ -458,14 +490,18 @@ void VideoFrame::drawText (juce::Graphics& g, double t) const
 {
     if (texts == nullptr || width <= 0 || ! std::isfinite (t))
         return;
-    const auto& x = *texts;
+    paintTexts (g, *texts, t, true, true);
+}
+
+void VideoFrame::paintTexts (juce::Graphics& g, const Texts& x, double t, bool stillParts, bool intro) const
+{
     const auto shadow = juce::AffineTransform::translation (0.0f, 0.004f * x.m);
     const auto fill = [&g] (const juce::Path& path, juce::Colour colour, const juce::AffineTransform& at = {}) {
         g.setColour (colour);
         g.fillPath (path, at);
     };
 
-    if (x.badge)
+    if (x.badge && stillParts)
     {
         const float radius = x.badgePill.getHeight() / 2.0f;
         g.setColour (juce::Colour (0x4c000000));
@@ -482,16 +518,21 @@ void VideoFrame::drawText (juce::Graphics& g, double t) const
         }
     }
 
-    fill (x.title, juce::Colour (0x73000000), shadow);
-    fill (x.title, juce::Colours::white);
+    if (stillParts)
+    {
+        fill (x.title, juce::Colour (0x73000000), shadow);
+        fill (x.title, juce::Colours::white);
+    }
 
     const float o = project.introSeconds <= 0.0 ? 0.9f : 0.9f * juce::jlimit (0.0f, 1.0f, (float) ((project.introSeconds - t) / 0.6));
-    if (o > 0.0f && ! x.intro.isEmpty())
+    if (intro && o > 0.0f && ! x.intro.isEmpty())
     {
         fill (x.intro, alphaOf (juce::Colours::black, 0.45f * o), shadow);
         fill (x.intro, alphaOf (juce::Colours::white, o));
     }
 
+    if (! stillParts)
+        return;
     fill (x.performer, juce::Colour (0x6a000000), shadow);
     fill (x.performer, juce::Colour (0xebffffff));
 

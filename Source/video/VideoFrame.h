@@ -100,6 +100,8 @@ private:
     void paint (juce::Graphics& g, juce::Image* picture, double t, const float* bands) const;
     // `black`: the picture is to start from opaque black, which the background lays first.
     void background (juce::Graphics& g, juce::Image* picture, double t, bool black) const;
+    // The texts: those that do not change with time, and the intro.
+    void paintTexts (juce::Graphics& g, const Texts& x, double t, bool stillParts, bool intro) const;
     int slideCount() const;
     // Slide `index` as prepare would have made it.
     juce::Image slideAt (int index) const;

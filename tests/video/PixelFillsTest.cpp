@@ -242,9 +242,9 @@ TEST (PixelFills, TransformedIsDrawImageTransformed)
 }
 
 // The video's frame painted into a picture is drawFrame's picture to within the same
-// rounding, for a live scene under a darkening and a slide show in its cross-fade (its
-// vignette filled straight into the pixels); a picture of another size is drawFrame's
-// exactly.
+// rounding, for a live scene under a darkening, a slide show in its cross-fade (its
+// vignette filled straight into the pixels) and an intro fading over the prepared texts;
+// a picture of another size is drawFrame's exactly.
 TEST (PixelFills, PaintFrameIsDrawFrame)
 {
     const auto folder = juce::File::createTempFile ("pixel-fills");
@@ -272,10 +272,14 @@ TEST (PixelFills, PaintFrameIsDrawFrame)
     show.background = video::VideoProject::Background::slideshow;
     show.files = slides;
     show.slowZoom = true;
+    // The intro half faded at the time painted: drawn over the prepared texts.
+    auto fading = scene;
+    fading.intro = "An intro that fades";
+    fading.introSeconds = 8.0;
 
     constexpr int w = 180, h = 320;
     const auto bands = std::vector<float> (48, 0.6f);
-    for (const auto& [what, project] : { std::pair { "scene", scene }, std::pair { "slide show", show } })
+    for (const auto& [what, project] : { std::pair { "scene", scene }, std::pair { "slide show", show }, std::pair { "fading intro", fading } })
     {
         video::VideoFrame frame;
         frame.prepare (project, w, h, "Score", 60.0);
