@@ -314,9 +314,15 @@ void vertical (const Target& target, juce::Rectangle<float> area, const Table& t
             else
                 blendRow (row + fullFrom, fullTo - fullFrom, src);
         }
-        for (int x = x0; x < x1; ++x)
-            if (x < fullFrom || x >= fullTo)
-                row[x] = blended (row[x], covered (colour, levelOf (std::clamp (columnCover (x), 0.0f, 1.0f) * (float) rowLevel / 255.0f)));
+        // The columns covered in part: at most one or two at each end.
+        const auto edge = [&] (int x) {
+            row[x] = blended (row[x], covered (colour, levelOf (std::clamp (columnCover (x), 0.0f, 1.0f) * (float) rowLevel / 255.0f)));
+        };
+        const int leftEnd = std::min (x1, std::max (x0, fullFrom)), rightStart = std::max (leftEnd, fullTo);
+        for (int x = x0; x < leftEnd; ++x)
+            edge (x);
+        for (int x = rightStart; x < x1; ++x)
+            edge (x);
     }
 }
 

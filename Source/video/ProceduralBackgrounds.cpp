@@ -446,12 +446,21 @@ void paintScene (const juce::String& id, juce::Graphics& g, juce::Rectangle<floa
     else                             vertical (g, area, { { 0.0f, 0xff111827u }, { 1.0f, 0xff030712u } });
 }
 
-// The painter of a scene drawn in layers (behind, moving, in front), or null.
-using LayeredPainter = void (*) (juce::Graphics&, juce::Rectangle<float>, double, int);
-LayeredPainter layeredPainter (const juce::String& id)
+// A scene painted in steps (sceneStep), bottom up, and which of them stand still ('s')
+// and which move ('m').
+struct LayeredScene
 {
-    if (id == "starry-sky")
-        return starrySky;
+    const char* id;
+    void (*paint) (juce::Graphics&, juce::Rectangle<float>, double, int);
+    const char* steps;
+};
+
+const LayeredScene* layeredScene (const juce::String& id)
+{
+    static const LayeredScene layered[] = { { "starry-sky", starrySky, "sms" }, { "moon-village", moonVillage, "smsmsm" } };
+    for (const auto& l : layered)
+        if (id == l.id)
+            return &l;
     return nullptr;
 }
 
@@ -487,12 +496,13 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     width = usable ? w : 0;
     height = usable ? h : 0;
     base = still = top = {};
+    middle.clear();
     // Scenes whose first fill covers the whole picture opaquely need no black beneath.
     covers = id == "violet-glow" || id == "sunset-hills" || id == "mountain-pass" || id == "rain-window" || id == "lotus-pond"
           || id == "falling-petals";
     kind = id == "night-drive" || id == "sunset-drive" ? Kind::road
          : id == "rice-field"                            ? Kind::rice
-         : layeredPainter (id) != nullptr                ? Kind::layered
+         : layeredScene (id) != nullptr                  ? Kind::layered
                                                          : Kind::plain;
     night = id == "night-drive";
     if (! usable)
@@ -521,7 +531,19 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     }
     else if (kind == Kind::layered)
     {
-        base = made (true, [&] (juce::Graphics& g) { layeredPainter (id) (g, area, 0.0, sceneBack); });
+        // The first step is the opaque bottom layer, a last still step goes into the top
+        // layer, and every still step between is a layer of its own.
+        const auto* scene = layeredScene (id);
+        const int count = (int) std::strlen (scene->steps);
+        for (int k = 0; k < count; ++k)
+        {
+            if (scene->steps[k] != 's')
+                continue;
+            if (k == 0)
+                base = made (true, [&] (juce::Graphics& g) { scene->paint (g, area, 0.0, sceneStep (0)); });
+            else if (k < count - 1)
+                middle.push_back ({ k, made (false, [&] (juce::Graphics& g) { scene->paint (g, area, 0.0, sceneStep (k)); }) });
+        }
     }
     top = made (false, [&] (juce::Graphics& g)
     {
@@ -530,7 +552,12 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
         else if (kind == Kind::rice)
             riceField (g, area, 0.0, ricePath);
         else if (kind == Kind::layered)
-            layeredPainter (id) (g, area, 0.0, sceneFront);
+        {
+            const auto* scene = layeredScene (id);
+            const int last = (int) std::strlen (scene->steps) - 1;
+            if (last > 0 && scene->steps[last] == 's')
+                scene->paint (g, area, 0.0, sceneStep (last));
+        }
         vignette (g, area, 0.35f);
         const float a = std::isfinite (veil) ? juce::jlimit (0.0f, 1.0f, veil) : 0.0f;
         if (a > 0.0f)
@@ -604,9 +631,20 @@ void PreparedScene::paint (juce::Graphics& g, const juce::Image::BitmapData* bit
             riceField (g, area, t, riceWind);
             break;
         case Kind::layered:
+        {
             lay (base);
-            layeredPainter (id) (g, area, t, sceneMoving);
+            const auto* scene = layeredScene (id);
+            for (int k = 1; scene->steps[k] != 0; ++k)
+            {
+                if (scene->steps[k] == 'm')
+                    scene->paint (g, area, t, sceneStep (k));
+                else
+                    for (const auto& [step, l] : middle)
+                        if (step == k)
+                            lay (l);
+            }
             break;
+        }
         case Kind::plain:
             paintScene (id, g, area, t);
             break;

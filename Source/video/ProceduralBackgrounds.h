@@ -4,6 +4,7 @@
 // (identifier, area, time): all randomness comes from fixed seeds, so any frame can be
 // painted alone, in any order, on any thread, and comes out the same.
 #include <juce_graphics/juce_graphics.h>
+#include <utility>
 #include <vector>
 
 namespace videobg
@@ -70,6 +71,8 @@ private:
     Kind kind = Kind::plain;
     bool night = false, covers = false;
     Layer base, still, top;   // images null where the scene has no such layer
+    // A scene in steps: its still steps between the first and the last, by step.
+    std::vector<std::pair<int, Layer>> middle;
 };
 
 // Darkens the edges of the area: nothing inside 55 % of the half-diagonal, black of

@@ -70,6 +70,10 @@ void circle (juce::Graphics& g, juce::Point<float> centre, float radius);
 void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness);
 
 // The painters.
+// The steps of a scene painted in layers, bottom up, each what stands still or what
+// moves: step k is painted when bit k of `layers` is set.
+constexpr int sceneStep (int k) { return 1 << k; }
+constexpr int sceneAll = 0xff;
 // The road's layers from the bottom up: the sky; the stars (night only); what stands
 // still (the lights of the sky, the hills, the road and its edges); what moves (dashes,
 // lamps or poles); the haze at the top.
@@ -85,7 +89,9 @@ enum DriveLayer
 void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night, int layers = driveAll);
 void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky; the stars; the moon, the hills and the water; the moon's light on the
+// water; the dikes; the bamboo.
+void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 // The rice field's layers from the bottom up: the sky and the sun; the clouds; the tree
 // line, the field and its furrows; the waves of wind; the path.
 enum RiceLayer
@@ -103,14 +109,7 @@ void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t);
-// The layers of a scene whose still parts lie behind and in front of what moves.
-enum SceneLayer
-{
-    sceneBack = 1,
-    sceneMoving = 2,
-    sceneFront = 4,
-    sceneAll = 7
-};
+// Steps: the sky and the Milky Way; the stars; the hill and its tree.
 void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain);

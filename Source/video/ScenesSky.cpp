@@ -246,7 +246,7 @@ void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
     const float cx = x0 + 0.5f * w, cy = y0 + 0.5f * h, diagonal = std::hypot (w, h);
 
     // Behind: the sky and the Milky Way, which stand still.
-    if ((layers & sceneBack) != 0)
+    if ((layers & sceneStep (0)) != 0)
     {
         vertical (g, area, { { 0.0f, 0xff02030a }, { 0.6f, 0xff0a1230 }, { 1.0f, 0xff1a1f45 } });
 
@@ -265,13 +265,13 @@ void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
         }
     }
 
-    if ((layers & sceneMoving) != 0)
+    if ((layers & sceneStep (1)) != 0)
         twinkles (g, area, t, s);
-    if ((layers & sceneFront) != 0)
+    if ((layers & sceneStep (2)) != 0)
         hillAndTree (g, area, s);
 }
 
-void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
@@ -279,32 +279,41 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
     const juce::Point<float> moon { x0 + 0.66f * w, y0 + 0.22f * h };
     const float R = 0.075f * s;
 
-    vertical (g, { x0, y0, w, water - y0 }, { { 0.0f, 0xff020617 }, { 0.65f, 0xff0e1f4d }, { 1.0f, 0xff27407e } });
-    stars (g, { x0, y0, w, water - 0.1f * h - y0 }, 180, 5, t, 0.006f * s);
-
-    glow (g, moon, 6.0f * R, juce::Colour (0xff93a8e0), 0.35f);
-    glow (g, moon, 2.2f * R, juce::Colour (0xfffef9c3), 0.5f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffffdf0), moon - juce::Point<float> (0.3f * R, 0.3f * R),
-                                             juce::Colour (0xfff3e6a8), moon + juce::Point<float> (R, R), true));
-    circle (g, moon, R);
-    g.setColour (juce::Colour (0x2ec9b77a));
-    g.fillEllipse (moon.x - 0.45f * R, moon.y - 0.2f * R, 0.4f * R, 0.32f * R);
-    g.fillEllipse (moon.x + 0.1f * R, moon.y + 0.25f * R, 0.3f * R, 0.24f * R);
-
-    g.setColour (juce::Colour (0xff12204a));
-    g.fillPath (smoothHills (area, water + 1.0f, 0.07f * h, 31, 3));
-    g.setColour (juce::Colour (0xff0a1430));
-    g.fillPath (smoothHills (area, water + 1.0f, 0.035f * h, 47, 5));
+    // Bottom up: the sky; its stars; the moon, the hills and the water; the moon's light
+    // on the water; the dikes; the bamboo in front. The stars, the light on the water and
+    // the bamboo move.
+    if ((layers & sceneStep (0)) != 0)
+        vertical (g, { x0, y0, w, water - y0 }, { { 0.0f, 0xff020617 }, { 0.65f, 0xff0e1f4d }, { 1.0f, 0xff27407e } });
+    if ((layers & sceneStep (1)) != 0)
+        stars (g, { x0, y0, w, water - 0.1f * h - y0 }, 180, 5, t, 0.006f * s);
 
     const float below = std::max (0.0f, y0 + h - water);
-    vertical (g, { x0, water, w, below }, { { 0.0f, 0xff1b2f63 }, { 1.0f, 0xff060d24 } });
-    for (int i = 0; i < 18; ++i)
+    if ((layers & sceneStep (2)) != 0)
     {
-        const float width = (0.25f + 0.2f * std::sin (1.7f * (float) i + 0.8f * T)) * w;
-        const float height = (0.004f + 0.012f * (float) i / 18.0f) * h;
-        const float top = water + std::pow ((float) i / 18.0f, 1.8f) * (y0 + h - water);
-        ovalGlow (g, { moon.x - width / 2.0f, top, width, height }, juce::Colour (0xfffef3c7), 0.45f);
+        glow (g, moon, 6.0f * R, juce::Colour (0xff93a8e0), 0.35f);
+        glow (g, moon, 2.2f * R, juce::Colour (0xfffef9c3), 0.5f);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffffdf0), moon - juce::Point<float> (0.3f * R, 0.3f * R),
+                                                 juce::Colour (0xfff3e6a8), moon + juce::Point<float> (R, R), true));
+        circle (g, moon, R);
+        g.setColour (juce::Colour (0x2ec9b77a));
+        g.fillEllipse (moon.x - 0.45f * R, moon.y - 0.2f * R, 0.4f * R, 0.32f * R);
+        g.fillEllipse (moon.x + 0.1f * R, moon.y + 0.25f * R, 0.3f * R, 0.24f * R);
+
+        g.setColour (juce::Colour (0xff12204a));
+        g.fillPath (smoothHills (area, water + 1.0f, 0.07f * h, 31, 3));
+        g.setColour (juce::Colour (0xff0a1430));
+        g.fillPath (smoothHills (area, water + 1.0f, 0.035f * h, 47, 5));
+
+        vertical (g, { x0, water, w, below }, { { 0.0f, 0xff1b2f63 }, { 1.0f, 0xff060d24 } });
     }
+    if ((layers & sceneStep (3)) != 0)
+        for (int i = 0; i < 18; ++i)
+        {
+            const float width = (0.25f + 0.2f * std::sin (1.7f * (float) i + 0.8f * T)) * w;
+            const float height = (0.004f + 0.012f * (float) i / 18.0f) * h;
+            const float top = water + std::pow ((float) i / 18.0f, 1.8f) * (y0 + h - water);
+            ovalGlow (g, { moon.x - width / 2.0f, top, width, height }, juce::Colour (0xfffef3c7), 0.45f);
+        }
 
     const Ground ground { x0 + 0.5f * w, water, y0 + h, 0.5f * w };
     struct Dike
@@ -324,10 +333,15 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
         g.setColour (juce::Colour (edge));
         quadOnGround (g, ground, pair[1].x1, pair[1].x2, pair[1].z1, pair[1].z2);
     };
-    for (const auto& pair : longDikes)
-        dike (pair, 0x406b7fb8);
-    for (const auto& pair : crossDikes)
-        dike (pair, 0x386b7fb8);
+    if ((layers & sceneStep (4)) != 0)
+    {
+        for (const auto& pair : longDikes)
+            dike (pair, 0x406b7fb8);
+        for (const auto& pair : crossDikes)
+            dike (pair, 0x386b7fb8);
+    }
+    if ((layers & sceneStep (5)) == 0)
+        return;
 
     g.setColour (juce::Colour (0xff030716));
     for (int j = 0; j < 6; ++j)
