@@ -457,7 +457,8 @@ struct LayeredScene
 
 const LayeredScene* layeredScene (const juce::String& id)
 {
-    static const LayeredScene layered[] = { { "starry-sky", starrySky, "sms" }, { "moon-village", moonVillage, "smsmsm" } };
+    static const LayeredScene layered[] = { { "starry-sky", starrySky, "sms" }, { "moon-village", moonVillage, "smsmsm" },
+                                            { "falling-petals", fallingPetals, "sm" }, { "fireworks", fireworks, "smsm" } };
     for (const auto& l : layered)
         if (id == l.id)
             return &l;

@@ -106,9 +106,11 @@ enum RiceLayer
 void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = riceAll);
 void sea (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky and its lights; the branch and the petals.
+void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky; the fireworks; the skyline and the ground; the lights on the ground.
+void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 // Steps: the sky and the Milky Way; the stars; the hill and its tree.
 void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t);

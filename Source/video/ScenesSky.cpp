@@ -20,16 +20,19 @@ juce::Colour lightened (juce::Colour c)
 }
 }
 
-void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
     const float horizon = y0 + 0.8f * h;
 
-    vertical (g, { x0, y0, w, 0.8f * h }, { { 0.0f, 0xff050816 }, { 0.7f, 0xff141a3a }, { 1.0f, 0xff2b1d48 } });
+    // Bottom up: the sky; the fireworks; the skyline and the ground; the lights on the
+    // ground. The fireworks and their lights move.
+    if ((layers & sceneStep (0)) != 0)
+        vertical (g, { x0, y0, w, 0.8f * h }, { { 0.0f, 0xff050816 }, { 0.7f, 0xff141a3a }, { 1.0f, 0xff2b1d48 } });
 
     static const juce::uint32 palette[] = { 0xfffde68a, 0xfff472b6, 0xff7dd3fc, 0xff86efac, 0xfffb923c, 0xffc4b5fd };
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 5 && (layers & sceneStep (1)) != 0; ++k)
     {
         const double z = t + 0.64 * k;
         const double cycle = std::floor (z / 3.2);
@@ -74,6 +77,7 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
     }
 
     // The skyline with its lit windows.
+    if ((layers & sceneStep (2)) != 0)
     {
         SceneRng rng (43);
         const juce::Colour building (0xff070912), window (0x99ffd27a);
@@ -98,9 +102,10 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
         }
     }
 
-    vertical (g, { x0, horizon, w, std::max (0.0f, y0 + h - horizon) }, { { 0.0f, 0xff1a1838 }, { 1.0f, 0xff05060d } });
+    if ((layers & sceneStep (2)) != 0)
+        vertical (g, { x0, horizon, w, std::max (0.0f, y0 + h - horizon) }, { { 0.0f, 0xff1a1838 }, { 1.0f, 0xff05060d } });
 
-    for (int j = 0; j < 14; ++j)
+    for (int j = 0; j < 14 && (layers & sceneStep (3)) != 0; ++j)
     {
         const float width = (0.2f + 0.2f * std::sin (1.2f * T + (float) j)) * w;
         const juce::Point<float> c { x0 + 0.5f * w, horizon + ((float) j + 0.5f) * (y0 + h - horizon) / 14.0f + 0.003f * s };
@@ -108,14 +113,16 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
     }
 }
 
-void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
 
-    vertical (g, area, { { 0.0f, 0xff8ec5e8 }, { 0.5f, 0xffe9c4d6 }, { 1.0f, 0xfff3b6c9 } });
-    glow (g, { x0 + 0.75f * w, y0 + 0.25f * h }, 0.7f * s, juce::Colour (0xfffff3e0), 0.5f);
+    // Still: the sky and its soft lights; moving: the swaying branch and the petals.
+    if ((layers & sceneStep (0)) != 0)
     {
+        vertical (g, area, { { 0.0f, 0xff8ec5e8 }, { 0.5f, 0xffe9c4d6 }, { 1.0f, 0xfff3b6c9 } });
+        glow (g, { x0 + 0.75f * w, y0 + 0.25f * h }, 0.7f * s, juce::Colour (0xfffff3e0), 0.5f);
         SceneRng rng (5);
         for (int i = 0; i < 18; ++i)
         {
@@ -125,6 +132,8 @@ void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t)
             glow (g, { cx, cy }, r, juce::Colour (i % 3 == 0 ? 0xffffffff : 0xfff9a8d4), 0.35f);
         }
     }
+    if ((layers & sceneStep (1)) == 0)
+        return;
 
     {
         juce::Graphics::ScopedSaveState state (g);
