@@ -458,7 +458,8 @@ struct LayeredScene
 const LayeredScene* layeredScene (const juce::String& id)
 {
     static const LayeredScene layered[] = { { "starry-sky", starrySky, "sms" }, { "moon-village", moonVillage, "smsmsm" },
-                                            { "falling-petals", fallingPetals, "sm" }, { "fireworks", fireworks, "smsm" } };
+                                            { "falling-petals", fallingPetals, "sm" }, { "fireworks", fireworks, "smsm" },
+                                            { "lotus-pond", lotus, "sms" }, { "sea", sea, "smsms" } };
     for (const auto& l : layered)
         if (id == l.id)
             return &l;

@@ -104,11 +104,13 @@ enum RiceLayer
     riceAll = 31
 };
 void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = riceAll);
-void sea (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky, sun, cloud and sea; the glints and waves; the sand; the wash; the haze.
+void sea (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t);
 // Steps: the sky and its lights; the branch and the petals.
 void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
-void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the water and its light; the ripples; the pads and flowers.
+void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 // Steps: the sky; the fireworks; the skyline and the ground; the lights on the ground.
 void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 // Steps: the sky and the Milky Way; the stars; the hill and its tree.

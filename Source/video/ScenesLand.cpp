@@ -238,16 +238,20 @@ void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t)
     rainStreaks (g, area, t, { 200, 1.2, 0.03f, 0.04f, 0.1f, 0.0015f, 0xe2e8f0u, 0.15f, 0.2f });
 }
 
-void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
 
-    vertical (g, area, { { 0.0f, 0xff1d4d47 }, { 0.5f, 0xff123a37 }, { 1.0f, 0xff0a2422 } });
-    glow (g, { x0 + 0.2f * w, y0 + 0.1f * h }, 0.8f * s, juce::Colour (0xfffff3c4), 0.25f);
+    // Bottom up: the water and its light; the ripples, which move; the pads and flowers.
+    if ((layers & sceneStep (0)) != 0)
+    {
+        vertical (g, area, { { 0.0f, 0xff1d4d47 }, { 0.5f, 0xff123a37 }, { 1.0f, 0xff0a2422 } });
+        glow (g, { x0 + 0.2f * w, y0 + 0.1f * h }, 0.8f * s, juce::Colour (0xfffff3c4), 0.25f);
+    }
 
     static const float rippleAt[4][2] = { { 0.15006271f, 0.71236724f }, { 0.15087791f, 0.36417404f },
                                           { 0.15169309f, 0.71598083f }, { 0.15250829f, 0.36778769f } };
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4 && (layers & sceneStep (1)) != 0; ++k)
     {
         const float p = (float) fraction (0.35 * t + k / 4.0);
         const float R = 0.25f * s * p;
@@ -256,6 +260,8 @@ void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t)
         g.drawEllipse (cx - R, cy - 0.45f * R, 2.0f * R, 0.9f * R, std::max (0.002f * s, 1.0f));
     }
 
+    if ((layers & sceneStep (2)) == 0)
+        return;
     SceneRng rng (3);
     for (int i = 0; i < 14; ++i)
     {

@@ -386,21 +386,27 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int 
     }
 }
 
-void sea (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void sea (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
     const float horizon = y0 + 0.47f * h, shore = y0 + 0.8f * h, bottom = y0 + h;
     const juce::Point<float> sun { x0 + 0.7f * w, y0 + 0.24f * h };
 
-    vertical (g, { x0, y0, w, 0.47f * h }, { { 0.0f, 0xff1d8fd6 }, { 0.6f, 0xff8fd0f2 }, { 1.0f, 0xfff6e7c1 } });
-    glow (g, sun, 0.45f * s, juce::Colour (0xfffff7d6), 0.75f);
-    g.setColour (juce::Colour (0xfffffdf2));
-    circle (g, sun, 0.045f * s);
-    cloud (g, { x0 + 0.25f * w, y0 + 0.33f * h }, 0.45f * w, juce::Colours::white, 0.55f, 4);
-    vertical (g, { x0, horizon, w, 0.38f * h }, { { 0.0f, 0xff4aa6c4 }, { 0.12f, 0xff1b7fa6 }, { 1.0f, 0xff0d5f86 } });
+    // Bottom up: the sky, the sun, the cloud and the sea; the glints and the waves; the
+    // sand; the wash; the haze on the horizon. The glints, waves and wash move.
+    if ((layers & sceneStep (0)) != 0)
+    {
+        vertical (g, { x0, y0, w, 0.47f * h }, { { 0.0f, 0xff1d8fd6 }, { 0.6f, 0xff8fd0f2 }, { 1.0f, 0xfff6e7c1 } });
+        glow (g, sun, 0.45f * s, juce::Colour (0xfffff7d6), 0.75f);
+        g.setColour (juce::Colour (0xfffffdf2));
+        circle (g, sun, 0.045f * s);
+        cloud (g, { x0 + 0.25f * w, y0 + 0.33f * h }, 0.45f * w, juce::Colours::white, 0.55f, 4);
+        vertical (g, { x0, horizon, w, 0.38f * h }, { { 0.0f, 0xff4aa6c4 }, { 0.12f, 0xff1b7fa6 }, { 1.0f, 0xff0d5f86 } });
+    }
 
     // Glints of the sun on the water; a try below the shore takes one draw only.
+    if ((layers & sceneStep (1)) != 0)
     {
         SceneRng rng (8);
         for (int i = 0; i < 160; ++i)
@@ -419,7 +425,7 @@ void sea (juce::Graphics& g, juce::Rectangle<float> area, double t)
         }
     }
 
-    for (int j = 0; j < 9; ++j)
+    for (int j = 0; j < 9 && (layers & sceneStep (1)) != 0; ++j)
     {
         double r = std::fmod (2.5 * j - 0.9 * t, 22.5);
         if (r < 0.0)
@@ -442,24 +448,29 @@ void sea (juce::Graphics& g, juce::Rectangle<float> area, double t)
         g.strokePath (wave, juce::PathStrokeType (std::max (0.03f * p, 1.0f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    vertical (g, { x0, y0 + 0.795f * h, w, 0.205f * h }, { { 0.0f, 0xffb59165 }, { 0.25f, 0xffe9c995 }, { 1.0f, 0xfff3dcb0 } });
+    if ((layers & sceneStep (2)) != 0)
+        vertical (g, { x0, y0 + 0.795f * h, w, 0.205f * h }, { { 0.0f, 0xffb59165 }, { 0.25f, 0xffe9c995 }, { 1.0f, 0xfff3dcb0 } });
 
-    const float edge = shore + (float) (0.012 * h * std::sin (0.9 * t));
-    juce::Path wash;
-    wash.startNewSubPath (x0, edge);
-    for (int k = 0; k <= 100000; ++k)
+    if ((layers & sceneStep (3)) != 0)
     {
-        const float m = (float) k * w / 32.0f;
-        if (m > w + 1.0f)
-            break;
-        wash.lineTo (x0 + m, edge + 0.008f * h * std::sin (7.0f * m / w + 0.6f * T));
+        const float edge = shore + (float) (0.012 * h * std::sin (0.9 * t));
+        juce::Path wash;
+        wash.startNewSubPath (x0, edge);
+        for (int k = 0; k <= 100000; ++k)
+        {
+            const float m = (float) k * w / 32.0f;
+            if (m > w + 1.0f)
+                break;
+            wash.lineTo (x0 + m, edge + 0.008f * h * std::sin (7.0f * m / w + 0.6f * T));
+        }
+        wash.lineTo (x0 + w, y0 + 0.78f * h);
+        wash.lineTo (x0, y0 + 0.78f * h);
+        wash.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a8fb5), x0, y0 + 0.78f * h, juce::Colour (0xfff8fdff), x0, edge, false));
+        g.fillPath (wash);
     }
-    wash.lineTo (x0 + w, y0 + 0.78f * h);
-    wash.lineTo (x0, y0 + 0.78f * h);
-    wash.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a8fb5), x0, y0 + 0.78f * h, juce::Colour (0xfff8fdff), x0, edge, false));
-    g.fillPath (wash);
 
-    ovalGlow (g, centred ({ x0 + 0.5f * w, horizon }, 1.4f * w, 0.024f * h), juce::Colour (0xfffff3d6), 0.45f);
+    if ((layers & sceneStep (4)) != 0)
+        ovalGlow (g, centred ({ x0 + 0.5f * w, horizon }, 1.4f * w, 0.024f * h), juce::Colour (0xfffff3d6), 0.45f);
 }
 }
