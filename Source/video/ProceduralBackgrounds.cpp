@@ -459,7 +459,8 @@ const LayeredScene* layeredScene (const juce::String& id)
 {
     static const LayeredScene layered[] = { { "starry-sky", starrySky, "sms" }, { "moon-village", moonVillage, "smsmsm" },
                                             { "falling-petals", fallingPetals, "sm" }, { "fireworks", fireworks, "smsm" },
-                                            { "lotus-pond", lotus, "sms" }, { "sea", sea, "smsms" } };
+                                            { "lotus-pond", lotus, "sms" }, { "sea", sea, "smsms" },
+                                            { "river-boat", riverBoat, "sm" }, { "fireflies", fireflies, "smsm" } };
     for (const auto& l : layered)
         if (id == l.id)
             return &l;

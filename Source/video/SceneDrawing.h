@@ -87,8 +87,10 @@ enum DriveLayer
     driveAll = 31
 };
 void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night, int layers = driveAll);
-void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky, sun, far bank and river; the light on the water, ripples and boat.
+void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
+// Steps: the sky; the stars; the moon, tree line and meadow; the grass and fireflies.
+void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 // Steps: the sky; the stars; the moon, the hills and the water; the moon's light on the
 // water; the dikes; the bamboo.
 void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
