@@ -73,6 +73,8 @@ __attribute__ ((target ("avx2"))) void radialRowAvx2 (juce::uint32* px, int n, c
     const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), even = _mm256_set1_epi32 (0x00ff00ff);
     const __m256i full = _mm256_set1_epi32 (256);
     const auto* table = reinterpret_cast<const int*> (row.table);
+    // The pixel where the row passes the centre (distances fall before it, grow after).
+    const float centreAt = row.step > 0.0f ? -row.fx0 / row.step : 0.0f;
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -81,17 +83,16 @@ __attribute__ ((target ("avx2"))) void radialRowAvx2 (juce::uint32* px, int n, c
         const __m256 exact = _mm256_min_ps (_mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (fx, fx), fy2)), one);
         const __m256i index = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (exact, steps), half));
         // Eight neighbours take entries a few apart: when they lie within eight of the
-        // smallest, one load and a shuffle fetch them (the table is padded for it).
-        __m256i low = _mm256_min_epi32 (index, _mm256_permute2x128_si256 (index, index, 1));
-        low = _mm256_min_epi32 (low, _mm256_shuffle_epi32 (low, 0x4e));
-        low = _mm256_min_epi32 (low, _mm256_shuffle_epi32 (low, 0xb1));
-        __m256i high = _mm256_max_epi32 (index, _mm256_permute2x128_si256 (index, index, 1));
-        high = _mm256_max_epi32 (high, _mm256_shuffle_epi32 (high, 0x4e));
-        high = _mm256_max_epi32 (high, _mm256_shuffle_epi32 (high, 0xb1));
-        const int first = _mm256_cvtsi256_si32 (low);
-        const __m256i src = _mm256_cvtsi256_si32 (high) - first < 8
+        // smallest, one load and a shuffle fetch them (the table is padded for it). On
+        // either side of the centre the entries only grow outwards, so the smallest and
+        // the largest are the end pixels; the eight across the centre are gathered.
+        const float from = (float) i;
+        const bool left = from + 8.0f < centreAt, right = from - 1.0f > centreAt;
+        const int a = _mm256_cvtsi256_si32 (index), b = _mm256_extract_epi32 (index, 7);
+        const int first = left ? b : a, last = left ? a : b;
+        const __m256i src = (left || right) && last - first < 8
                               ? _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (table + first)),
-                                                             _mm256_sub_epi32 (index, low))
+                                                             _mm256_sub_epi32 (index, _mm256_set1_epi32 (first)))
                               : _mm256_i32gather_epi32 (table, index, 4);
         const __m256i dst = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (px + i));
         // 256 - source alpha in both halves of each pixel: two channels a multiply.
