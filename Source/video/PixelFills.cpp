@@ -64,14 +64,27 @@ void radialRowPlain (juce::uint32* px, int from, int n, const RadialRow& row)
 }
 
 #if ZORVA_PIXELS_AVX2
+// `blended` for eight pixels: 256 - source alpha in both halves of each pixel, two
+// channels a multiply.
+__attribute__ ((target ("avx2"))) inline __m256i blendedLanes (__m256i dst, __m256i src)
+{
+    const __m256i even = _mm256_set1_epi32 (0x00ff00ff);
+    const __m256i keep = _mm256_sub_epi32 (_mm256_set1_epi32 (256), _mm256_srli_epi32 (src, 24));
+    const __m256i keeps = _mm256_or_si256 (keep, _mm256_slli_epi32 (keep, 16));
+    const __m256i rb = _mm256_add_epi32 (_mm256_and_si256 (src, even),
+                                         _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (dst, even), keeps), 8), even));
+    const __m256i ag = _mm256_add_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (src, 8), even),
+                                         _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (_mm256_srli_epi32 (dst, 8), even), keeps), 8), even));
+    return _mm256_or_si256 (_mm256_and_si256 (rb, even), _mm256_slli_epi32 (_mm256_and_si256 (ag, even), 8));
+}
+
 // The same eight pixels at a time: the compiler does not gather from the table by
 // itself. The same arithmetic in the same order, so the pixels come out the same.
 __attribute__ ((target ("avx2"))) void radialRowAvx2 (juce::uint32* px, int n, const RadialRow& row)
 {
     const __m256 fx0 = _mm256_set1_ps (row.fx0), step = _mm256_set1_ps (row.step), fy2 = _mm256_set1_ps (row.fy2);
     const __m256 steps = _mm256_set1_ps (row.steps), one = _mm256_set1_ps (1.0f), half = _mm256_set1_ps (0.5f);
-    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), even = _mm256_set1_epi32 (0x00ff00ff);
-    const __m256i full = _mm256_set1_epi32 (256);
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
     const auto* table = reinterpret_cast<const int*> (row.table);
     // The pixel where the row passes the centre (distances fall before it, grow after).
     const float centreAt = row.step > 0.0f ? -row.fx0 / row.step : 0.0f;
@@ -95,15 +108,7 @@ __attribute__ ((target ("avx2"))) void radialRowAvx2 (juce::uint32* px, int n, c
                                                              _mm256_sub_epi32 (index, _mm256_set1_epi32 (first)))
                               : _mm256_i32gather_epi32 (table, index, 4);
         const __m256i dst = _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (px + i));
-        // 256 - source alpha in both halves of each pixel: two channels a multiply.
-        const __m256i keep = _mm256_sub_epi32 (full, _mm256_srli_epi32 (src, 24));
-        const __m256i keeps = _mm256_or_si256 (keep, _mm256_slli_epi32 (keep, 16));
-        const __m256i rb = _mm256_add_epi32 (_mm256_and_si256 (src, even),
-                                             _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (dst, even), keeps), 8), even));
-        const __m256i ag = _mm256_add_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (src, 8), even),
-                                             _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (_mm256_srli_epi32 (dst, 8), even), keeps), 8), even));
-        const __m256i out = _mm256_or_si256 (_mm256_and_si256 (rb, even), _mm256_slli_epi32 (_mm256_and_si256 (ag, even), 8));
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (px + i), out);
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (px + i), blendedLanes (dst, src));
     }
     radialRowPlain (px, i, n, row);
 }
@@ -203,13 +208,7 @@ __attribute__ ((target ("avx2"))) void resampleRowAvx2 (juce::uint32* px, int n,
             src = _mm256_or_si256 (_mm256_and_si256 (_mm256_mullo_epi16 (_mm256_and_si256 (_mm256_srli_epi32 (src, 8), even), level), odd),
                                    _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (src, even), level), 8));
         const __m256i dst = c.onBlack ? black : _mm256_loadu_si256 (reinterpret_cast<const __m256i*> (px + i));
-        const __m256i keep = _mm256_sub_epi32 (full, _mm256_srli_epi32 (src, 24));
-        const __m256i keeps = _mm256_or_si256 (keep, _mm256_slli_epi32 (keep, 16));
-        const __m256i orb = _mm256_add_epi32 (_mm256_and_si256 (src, even),
-                                              _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (dst, even), keeps), 8), even));
-        const __m256i oag = _mm256_add_epi32 (_mm256_and_si256 (_mm256_srli_epi32 (src, 8), even),
-                                              _mm256_and_si256 (_mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_and_si256 (_mm256_srli_epi32 (dst, 8), even), keeps), 8), even));
-        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (px + i), _mm256_or_si256 (_mm256_and_si256 (orb, even), _mm256_slli_epi32 (_mm256_and_si256 (oag, even), 8)));
+        _mm256_storeu_si256 (reinterpret_cast<__m256i*> (px + i), blendedLanes (dst, src));
     }
     resampleRowPlain (px, i, n, mixed, c);
 }
