@@ -460,7 +460,8 @@ const LayeredScene* layeredScene (const juce::String& id)
     static const LayeredScene layered[] = { { "starry-sky", starrySky, "sms" }, { "moon-village", moonVillage, "smsmsm" },
                                             { "falling-petals", fallingPetals, "sm" }, { "fireworks", fireworks, "smsm" },
                                             { "lotus-pond", lotus, "sms" }, { "sea", sea, "smsms" },
-                                            { "river-boat", riverBoat, "sm" }, { "fireflies", fireflies, "smsm" } };
+                                            { "river-boat", riverBoat, "sm" }, { "fireflies", fireflies, "smsm" },
+                                            { "city-rain", cityRain, "smsmsmsm" }, { "city-night", cityNight, "smsmsmsm" } };
     for (const auto& l : layered)
         if (id == l.id)
             return &l;

@@ -118,7 +118,12 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
 // Steps: the sky and the Milky Way; the stars; the hill and its tree.
 void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain);
+// Steps: the sky; the stars (dry nights only); the glow over the city and the far row of
+// buildings; that row's blinking lights and flickering windows; the near row; its lights
+// and windows; the street; the cars' lights and the rain.
+void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain, int layers = sceneAll);
+void cityRain (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers);
+void cityNight (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers);
 void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t);
 
