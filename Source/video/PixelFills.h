@@ -1,11 +1,13 @@
 #pragma once
-// Gradient fills written straight into the pixels of an ARGB image (premultiplied, as
-// JUCE keeps it), for the large moving gradients of the music video's scenes. They take
-// their colours from the same table JUCE's own gradient fills read, at the same pixel
-// centres, and blend by JUCE's rule (source + destination × (256 − source alpha) / 256),
-// so they paint what juce::Graphics paints to within a level of rounding, at a fraction
-// of the cost: their row loops are plain arithmetic the compiler vectorises
-// (PixelFills.cpp is built without errno and traps for that).
+// Fills written straight into the pixels of an ARGB image (premultiplied, as JUCE keeps
+// it), for the large moving gradients of the music video's scenes, its layers and the
+// slide show's zoom. The gradients take their colours from the same table JUCE's own
+// gradient fills read, at the same pixel centres, and everything blends by JUCE's rule
+// (source + destination × (256 − source alpha) / 256), so they paint what juce::Graphics
+// paints to within a level of rounding, at a fraction of the cost: their row loops are
+// plain arithmetic the compiler vectorises (PixelFills.cpp is built without errno and
+// traps for that), or, where a loop fetches from a table, written for AVX2 beside a plain
+// loop for other processors.
 #include <juce_graphics/juce_graphics.h>
 #include <utility>
 #include <vector>
@@ -41,8 +43,8 @@ void vertical (const Target& target, juce::Rectangle<float> area, const Table& t
 // Blends a radial gradient of two or three stops (the first at its centre, the last at
 // its radius) around the centre, reaching its last colour at the ellipse of radii rx, ry:
 // over the ellipse, or over all of `bounds` when the last colour is not transparent.
-// Between its stops the colours run straight, as JUCE's table has them to within its
-// rounding. Nothing for radii that are not positive, or other numbers of stops.
+// Each pixel takes JUCE's own table entry for its distance. Nothing for radii that are
+// not positive, or other numbers of stops.
 void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const juce::ColourGradient& gradient,
              juce::Rectangle<float> bounds);
 
