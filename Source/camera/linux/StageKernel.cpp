@@ -1,5 +1,6 @@
 #include "camera/linux/StageKernel.h"
 #include "camera/linux/PixelBuffer.h"
+#include "dsp/SimdClones.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -482,6 +483,7 @@ struct RowPoints
 
 // The drawn venue's gradient and its truss over a row, as `venue` draws them where it has
 // no stars or bulbs; without branches, so the compiler works out four pixels at a time.
+ZORVA_SIMD_CLONES
 void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const int W = (int) f.W;
@@ -502,6 +504,7 @@ void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) no
 }
 
 // The moving heads' beams and lamps over a row, each only on the columns it can reach.
+ZORVA_SIMD_CLONES
 void headsRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto line = rowLine (f.s, 0, v);
@@ -708,6 +711,7 @@ struct LedRowMap
 // light band. A piece of the row at a time: where each pixel falls on the LED, the
 // camera's colour there, then the rest without branches, so the compiler works out four
 // pixels at a time.
+ZORVA_SIMD_CLONES
 void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto& s = f.s;
@@ -941,6 +945,7 @@ struct HazeRows
 // (and, where the row fits, every `step`-th row) and joined by straight lines: its finest
 // detail is nine noise cells per stage height, over a hundred pixels of a full-size
 // picture, so the lines stay well within a byte step.
+ZORVA_SIMD_CLONES
 void hazeRow (const Frame& f, Caches& cache, HazeRows& rows, int y, float v, float* rr, float* gg, float* bb) noexcept
 {
     const int W = (int) f.W, step = f.hazeStep;
@@ -1090,8 +1095,41 @@ void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& sea
     }
 }
 
+// Where a seat's shapes meet a row: its person's point (qx, qy) and the layer's y are
+// linear in u along the row, so the columns near a shape's box are one span.
+struct SeatRow
+{
+    float qxA, qxB, qyA, qyB, yA, yB, top, margin, width;
+
+    SeatRow (const Frame& f, const RowLine& line, const stage::SeatGpu& seat, float inverseK, float topY) noexcept
+        : qxA ((line.p0.x * f.a - seat.a.x * f.a) * inverseK), qxB (line.du.x * f.a * inverseK),
+          qyA ((line.p0.y - seat.a.y) * inverseK), qyB (line.du.y * inverseK), yA (line.p0.y), yB (line.du.y), top (topY),
+          margin (f.aa * inverseK + 1.0f), width (f.W)
+    {
+    }
+
+    // The columns where the person's point is within its box x0 .. x1, y0 .. y1 (and the
+    // margin), inside the person's own box and below the row's top.
+    void columns (float x0, float x1, float y0, float y1, int& c0, int& c1) const noexcept
+    {
+        RowSpan span;
+        span.keepAbove (qxA - (x0 - margin), qxB);
+        span.keepAbove ((x1 + margin) - qxA, -qxB);
+        span.keepAbove (qyA - (y0 - margin), qyB);
+        span.keepAbove ((y1 + margin) - qyA, -qyB);
+        span.keepAbove (qxA + 110.0f, qxB);
+        span.keepAbove (110.0f - qxA, -qxB);
+        span.keepAbove (qyA + 170.0f, qyB);
+        span.keepAbove (70.0f - qyA, -qyB);
+        span.keepAbove (yA - top, yB);
+        span.columns (width, c0, c1);
+    }
+};
+
 // The people and seat backs of seats from .. to - 1 of a row of layer `layer`, seat by
-// seat over each seat's columns (a pixel still meets its seats in their order).
+// seat: each of a person's shapes over the columns near it, in the shapes' order, so a
+// pixel still meets them (and the seats) in their order.
+ZORVA_SIMD_CLONES
 void audienceRow (const Frame& f, int layer, float v, int from, int to, const SeatSpans& spans, float* rr, float* gg, float* bb) noexcept
 {
     if (from >= to)
@@ -1105,103 +1143,129 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
     const float rimStrength = spill ? 0.85f : 0.25f;
     const C3 skin = C3 { 0.753f, 0.541f, 0.416f } * 0.32f;
     const C3 neck = C3 { 0.227f, 0.165f, 0.133f } * 0.32f;
+    const auto line = rowLine (s, layer, v);
     for (int i = from; i < to; ++i)
     {
         const auto& seat = seats[i];
+        if (! (spans.x0[i] < spans.x1[i]))
+            continue;
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
-        // The person's shapes, its light stick's glow, then its seat back.
-        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
+        const float al = seat.a.w;
+        const SeatRow row (f, line, seat, inverseK, top);
+        // One of the person's shapes, near its box (x0, y0) .. (x1, y1) grown by r, over the
+        // columns that can be near it: `draw` gets the pixel's colour and person point.
+        auto shape = [&] (float x0, float y0, float x1, float y1, float r, auto&& draw)
         {
-            const Point rs = pixelPoint (f, layer, x, v);
-            if (rs.y < top)
-                continue;
-            const float px = rs.x * f.a, py = rs.y;
-            C3 c { rr[x], gg[x], bb[x] };
-            const float qx = (px - seat.a.x * f.a) * inverseK, qy = (py - seat.a.y) * inverseK;
-            const float al = seat.a.w;
-            if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
+            const float m = r + w;
+            const float bx0 = std::min (x0, x1) - m, bx1 = std::max (x0, x1) + m, by0 = std::min (y0, y1) - m, by1 = std::max (y0, y1) + m;
+            int c0, c1;
+            row.columns (bx0, bx1, by0, by1, c0, c1);
+            for (int x = c0; x < c1; ++x)
             {
-                const C3 shirt = rgbOf (seat.b) * 0.32f;
-                auto paint = [&] (float d, C3 colour, float strength)
-                {
-                    const float cov = coverageBy (d, inverseW) * al;
-                    c = mix (c, colour, cov * strength);
-                    return cov;
-                };
-                auto rim = [&] (float d, float cov, float width)
-                {
-                    c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
-                };
-                // Each shape is worked out only near its box: beyond half a pixel outside it
-                // covers nothing.
-                auto near = [&] (float x0, float y0, float x1, float y1, float r)
-                {
-                    const float m = r + w;
-                    return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
-                };
-                if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
-                    c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
-                if (seat.c.w > 0.5f)
-                    for (int side = 0; side < 2; ++side)
-                    {
-                        const float ax = side == 0 ? -30.0f : 30.0f;
-                        const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
-                        if (near (ax, 0.0f, hx, hy, 5.5f))
-                            paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
-                        if (near (hx, hy, hx, hy, 6.5f))
-                        {
-                            const float d = length (qx - hx, qy - hy) - 6.5f;
-                            const float cov = paint (d, skin, 1.0f);
-                            if (qy <= hy)
-                                rim (d, cov, 1.2f);
-                        }
-                    }
-                if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
-                {
-                    const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
-                    const float cov = paint (d, shirt, 1.0f);
-                    if (qy <= 2.0f)
-                        rim (d, cov, 2.0f);
-                }
-                if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
-                    paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
-                if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
-                {
-                    const float d = length (qx, qy + 36.0f) - 22.0f;
-                    const float cov = paint (d, rgbOf (seat.c), 1.0f);
-                    if (qy <= -44.0f)
-                        rim (d, cov, 2.0f);
-                }
-                if (seat.d.w > 0.0f)
-                {
-                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
-                    if (near (bx, by, tx, ty, 2.0f))
-                        paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
-                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
-                    if (near (gx, gy, tx, ty, 3.0f))
-                        paint (capsule (qx, qy, gx, gy, tx, ty, 3.0f), rgbOf (seat.d), seat.d.w);
-                }
+                const Point rs = pixelPoint (f, layer, x, v);
+                if (rs.y < top)
+                    continue;
+                const float qx = (rs.x * f.a - seat.a.x * f.a) * inverseK, qy = (rs.y - seat.a.y) * inverseK;
+                if (! (std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f))
+                    continue;
+                if (! (qx > bx0 && qx < bx1 && qy > by0 && qy < by1))
+                    continue;
+                C3 c { rr[x], gg[x], bb[x] };
+                draw (c, qx, qy);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+        };
+        auto paint = [&] (C3& c, float d, C3 colour, float strength)
+        {
+            const float cov = coverageBy (d, inverseW) * al;
+            c = mix (c, colour, cov * strength);
+            return cov;
+        };
+        auto rim = [&] (C3& c, float d, float cov, float width)
+        {
+            c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
+        };
+        if (al > 0.01f)
+        {
+            const C3 shirt = rgbOf (seat.b) * 0.32f;
+            if (seat.b.w > 0.5f)   // the VIP's glow: within 90 of (0, -10)
+                shape (0.0f, -10.0f, 0.0f, -10.0f, 90.0f - w, [&] (C3& c, float qx, float qy)
+                {
+                    if (std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
+                        c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
+                });
+            if (seat.c.w > 0.5f)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float ax = side == 0 ? -30.0f : 30.0f;
+                    const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
+                    shape (ax, 0.0f, hx, hy, 5.5f, [&] (C3& c, float qx, float qy) { paint (c, capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f); });
+                    shape (hx, hy, hx, hy, 6.5f, [&] (C3& c, float qx, float qy)
+                    {
+                        const float d = length (qx - hx, qy - hy) - 6.5f;
+                        const float cov = paint (c, d, skin, 1.0f);
+                        if (qy <= hy)
+                            rim (c, d, cov, 1.2f);
+                    });
+                }
+            shape (0.0f, 14.0f, 0.0f, 14.0f, 46.0f, [&] (C3& c, float qx, float qy)
+            {
+                if (qy > 14.0f)
+                    return;
+                const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
+                const float cov = paint (c, d, shirt, 1.0f);
+                if (qy <= 2.0f)
+                    rim (c, d, cov, 2.0f);
+            });
+            shape (0.0f, -18.0f, 0.0f, -18.0f, 8.0f, [&] (C3& c, float qx, float qy) { paint (c, box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f); });
+            const C3 hair = rgbOf (seat.c);
+            shape (0.0f, -36.0f, 0.0f, -36.0f, 22.0f, [&] (C3& c, float qx, float qy)
+            {
+                const float d = length (qx, qy + 36.0f) - 22.0f;
+                const float cov = paint (c, d, hair, 1.0f);
+                if (qy <= -44.0f)
+                    rim (c, d, cov, 2.0f);
+            });
+            if (seat.d.w > 0.0f)
+            {
+                const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+                shape (bx, by, tx, ty, 2.0f, [&] (C3& c, float qx, float qy) { paint (c, capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f); });
+                const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
+                const C3 stick = rgbOf (seat.d);
+                shape (gx, gy, tx, ty, 3.0f, [&] (C3& c, float qx, float qy) { paint (c, capsule (qx, qy, gx, gy, tx, ty, 3.0f), stick, seat.d.w); });
+                // Its glow, on the columns near the glow's box.
+                const float m = 3.0f + stickReach (seat) + w;
+                int c0, c1;
+                row.columns (std::min (gx, tx) - m, std::max (gx, tx) + m, std::min (gy, ty) - m, std::max (gy, ty) + m, c0, c1);
+                stickGlowRow (f, layer, v, seat, top, c0, c1, rr, gg, bb);
+            }
         }
-        if (seat.d.w > 0.0f && seat.a.w > 0.01f)
-            stickGlowRow (f, layer, v, seat, top, spans.x0[i], spans.x1[i], rr, gg, bb);
-        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
+        // The seat back: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
+        RowSpan back;
+        const float sxA = (line.p0.x * f.a - seat.g.x * f.a) * inverseK, syA = (line.p0.y - seat.g.y) * inverseK - 38.0f;
+        back.keepAbove (sxA + 45.0f + row.margin, row.qxB);
+        back.keepAbove (45.0f + row.margin - sxA, -row.qxB);
+        back.keepAbove (syA + 36.0f + row.margin, row.qyB);
+        back.keepAbove (36.0f + row.margin - syA, -row.qyB);
+        back.keepAbove (row.yA - top, row.yB);
+        int b0, b1;
+        back.columns (f.W, b0, b1);
+        for (int x = b0; x < b1; ++x)
         {
             const Point rs = pixelPoint (f, layer, x, v);
             if (rs.y < top)
                 continue;
             const float px = rs.x * f.a, py = rs.y;
-            C3 c { rr[x], gg[x], bb[x] };
             const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
             if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
             {
+                C3 c { rr[x], gg[x], bb[x] };
                 c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
                 if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
                     c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
     }
 }
@@ -1445,6 +1509,7 @@ Plane StageState::crowd() const noexcept
     return b != nullptr ? Plane { b->bytes, b->width, b->height, b->bytesPerRow, 4 } : Plane {};
 }
 
+ZORVA_SIMD_CLONES
 void stageRows (const StageParams& s, const cpukernels::Params& p, const StageInputs& in,
                 uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept
 {
