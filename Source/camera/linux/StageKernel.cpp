@@ -149,6 +149,44 @@ struct RowSpan
             hi = std::min (hi, root);
     }
 
+    // Keeps the u where A + B u > 0 surely: the bound narrowed a little, for a span whose
+    // every pixel meets it (see innerColumns).
+    void keepSurelyAbove (float A, float B) noexcept
+    {
+        if (! (std::abs (A) < 1.0e20f && std::abs (B) < 1.0e20f))
+        {
+            doubt = true;
+            return;
+        }
+        const float a = A - 1.0e-3f * (std::abs (A) + std::abs (B)) - 1.0e-6f;
+        if (B == 0.0f)
+        {
+            if (! (a > 0.0f))
+                hi = -1.0e30f;
+            return;
+        }
+        const float root = -a / B;
+        if (B > 0.0f)
+            lo = std::max (lo, root);
+        else
+            hi = std::min (hi, root);
+    }
+
+    // The pixels x0 .. x1 - 1 of a row `width` wide inside the span by two pixels, after
+    // keepSurelyAbove only: none where in doubt.
+    void innerColumns (float width, int& x0, int& x1) const noexcept
+    {
+        x0 = x1 = 0;
+        if (doubt || ! (lo <= hi))
+            return;
+        const float first = std::ceil (std::max (lo, -2.0f) * width - 0.5f) + 2.0f;
+        const float last = std::floor (std::min (hi, 2.0f) * width - 0.5f) - 2.0f;
+        if (! (first <= last) || last < 0.0f || first >= width)
+            return;
+        x0 = first > 0.0f ? (int) first : 0;
+        x1 = last < width ? (int) last + 1 : (int) width;
+    }
+
     // The pixels x0 .. x1 - 1 of a row `width` wide (pixel x has u = (x + 0.5) / width).
     void columns (float width, int& x0, int& x1) const noexcept
     {
@@ -659,19 +697,29 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
 
 // The columns of a row whose layer-1 point (X0 + Xu u, Y0 + Yu u) has LED coordinates
 // within `rx` and `ry` beyond the LED, in front of the viewer: each bound of the LED's
-// coordinates is a line in stage space, so they are one span.
-inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, float Yu, float rx, float ry, float width, int& x0, int& x1) noexcept
+// coordinates is a line in stage space, so they are one span. `surely`: only columns
+// whose pixels are within those bounds by a margin (none where in doubt).
+inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, float Yu, float rx, float ry, float width, int& x0, int& x1,
+                        bool surely = false) noexcept
 {
     RowSpan span;
     auto keep = [&] (float hx, float hy, float hw)   // h . (x, y, 1) >= 0
-    { span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu); };
+    {
+        if (surely)
+            span.keepSurelyAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu);
+        else
+            span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu);
+    };
     const auto &h0 = s.hinv[0], &h1 = s.hinv[1], &h2 = s.hinv[2];
     keep (h2.x, h2.y, h2.z);
     keep (h0.x + rx * h2.x, h0.y + rx * h2.y, h0.z + rx * h2.z);
     keep ((1.0f + rx) * h2.x - h0.x, (1.0f + rx) * h2.y - h0.y, (1.0f + rx) * h2.z - h0.z);
     keep (h1.x + ry * h2.x, h1.y + ry * h2.y, h1.z + ry * h2.z);
     keep ((1.0f + ry) * h2.x - h1.x, (1.0f + ry) * h2.y - h1.y, (1.0f + ry) * h2.z - h1.z);
-    span.columns (width, x0, x1);
+    if (surely)
+        span.innerColumns (width, x0, x1);
+    else
+        span.columns (width, x0, x1);
 }
 
 // Where the pixels of a row fall on the LED, with every term in a local, so the loops over
@@ -700,9 +748,9 @@ struct LedRowMap
     }
 
     // The columns within rx and ry beyond the LED (see ledColumns).
-    void columns (float rx, float ry, float width, int& x0, int& x1) const noexcept
+    void columns (float rx, float ry, float width, int& x0, int& x1, bool surely = false) const noexcept
     {
-        ledColumns (s, points.zx + points.vx, points.ux, points.zy + points.vy, points.uy, rx, ry, width, x0, x1);
+        ledColumns (s, points.zx + points.vx, points.ux, points.zy + points.vy, points.uy, rx, ry, width, x0, x1, surely);
     }
 };
 
@@ -783,50 +831,63 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
     const float frameX = s.led.x, frameY = s.led.y, wideH = f.ledWideH, tallH = f.ledTallH;
     const float reach = f.glowReach, reachNear = f.glowReachNear, g = s.look.x, brightness = s.look.w;
     const bool fromCamera = f.full && f.levels;
-    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on).
-    int x0, x1;
+    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on);
+    // the columns surely on the LED or its frame have none.
+    int x0, x1, i0, i1;
     map.columns (reach / wideH, reach / tallH, f.W, x0, x1);
+    map.columns (frameX, frameY, f.W, i0, i1, true);
+    if (! (i0 < i1))
+        i0 = i1 = x1;
     constexpr int piece = 256;
-    float amounts[piece];
+    float amounts[piece], lus[piece], lvs[piece];
     GlowColours colours;
-    for (int p0 = x0; p0 < x1; p0 += piece)
-    {
-        const int n = std::min (piece, x1 - p0);
-        for (int i = 0; i < n; ++i)
+    for (const auto& [from, to] : { std::pair { x0, std::min (x1, i0) }, std::pair { std::max (x0, i1), x1 } })
+        for (int p0 = from; p0 < to; p0 += piece)
         {
-            float lu, lv, hz;
-            map.at (p0 + i, lu, lv, hz);
-            const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
-            const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
-            const bool onFrame = ((int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
-            const float d = length (ox * wideH, oy * tallH);
-            const bool on = ((int) (hz > 0.0f) & (int) ! onFrame & (int) (d < reach)) != 0;
-            // exp (-d / 0.01) is the cube of exp (-d / 0.03).
-            const float far = expNegative (d * (-1.0f / 0.03f));
-            const float nearAll = g * 0.4f * (far * far * far);
-            const float near = d < reachNear ? nearAll : 0.0f;
-            const float amount = brightness * (g * 0.85f * far + near) * 0.8f;
-            amounts[i] = on ? amount : 0.0f;
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const float k = amounts[i];
-            if (k == 0.0f)
-                continue;
-            const int x = p0 + i;
-            C3 glow = f.ledAvg;
-            if (fromCamera)
+            const int n = std::min (piece, to - p0);
+            for (int i = 0; i < n; ++i)
             {
-                const Point ss = pixelPoint (f, 1, x, v);
-                float lu, lv;
-                if (f.toLed (ss.x, ss.y, lu, lv))
-                    glow = colours.at (f, x, v, lu, lv);
+                float lu, lv, hz;
+                map.at (p0 + i, lu, lv, hz);
+                lus[i] = lu, lvs[i] = lv;
+                const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
+                const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
+                const bool onFrame = ((int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
+                const float d = length (ox * wideH, oy * tallH);
+                const bool on = ((int) (hz > 0.0f) & (int) ! onFrame & (int) (d < reach)) != 0;
+                // exp (-d / 0.01) is the cube of exp (-d / 0.03).
+                const float far = expNegative (d * (-1.0f / 0.03f));
+                const float nearAll = g * 0.4f * (far * far * far);
+                const float near = d < reachNear ? nearAll : 0.0f;
+                const float amount = brightness * (g * 0.85f * far + near) * 0.8f;
+                amounts[i] = on ? amount : 0.0f;
             }
-            rr[x] += glow.r * k;
-            gg[x] += glow.g * k;
-            bb[x] += glow.b * k;
+            if (! fromCamera)
+            {
+                const C3 glow = f.ledAvg;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float k = amounts[i];
+                    const int x = p0 + i;
+                    rr[x] += glow.r * k;
+                    gg[x] += glow.g * k;
+                    bb[x] += glow.b * k;
+                }
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const float k = amounts[i];
+                if (k == 0.0f)
+                    continue;
+                const int x = p0 + i;
+                // A pixel with a glow is in front of the viewer: its LED point is the one above.
+                const C3 glow = colours.at (f, x, v, lus[i], lvs[i]);
+                rr[x] += glow.r * k;
+                gg[x] += glow.g * k;
+                bb[x] += glow.b * k;
+            }
         }
-    }
 }
 
 // Whether a point (dx, dy from a laser's source, `dist` away) is inside its fan's window,
@@ -1560,12 +1621,20 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             ledColumns (s, line.p0.x, line.du.x, line.p0.y, line.du.y, s.led.x, s.led.y, f.W, l0, l1);
             const int from = f0 < f1 ? (l0 < l1 ? std::min (f0, l0) : f0) : l0;
             const int to = f0 < f1 ? (l0 < l1 ? std::max (f1, l1) : f1) : l1;
-            for (int x = from; x < to; ++x)
-            {
-                C3 c { rr[x], gg[x], bb[x] };
-                floorAndLed (f, pixelPoint (f, 1, x, v), c);
-                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
-            }
+            // The columns surely on the LED are its own (ledRow's), unless the floor is there.
+            int i0, i1;
+            ledColumns (s, line.p0.x, line.du.x, line.p0.y, line.du.y, 0.0f, 0.0f, f.W, i0, i1, true);
+            if (! (i0 < i1))
+                i0 = i1 = to;
+            const int floorIn0 = std::max (i0, f0), floorIn1 = std::min (i1, f1);
+            for (const auto& [a, b] : { std::pair { from, std::min (to, i0) }, std::pair { std::max (from, floorIn0), std::min (to, floorIn1) },
+                                       std::pair { std::max (from, i1), to } })
+                for (int x = a; x < b; ++x)
+                {
+                    C3 c { rr[x], gg[x], bb[x] };
+                    floorAndLed (f, pixelPoint (f, 1, x, v), c);
+                    rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+                }
         }
         ledRow (f, v, rr, gg, bb);
         glowRow (f, v, rr, gg, bb);
