@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace zvcam::stagekernel
 {
@@ -928,29 +929,47 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             span.keepAbove (40.0f + perpA, perpB);
             int x0, x1;
             span.columns (f.W, x0, x1);
+            // Where the point is 0.4 or more along the beam, every pixel within 40 pixels of
+            // it is inside the fan's window: its angle from the beam is below asin (40 / 960 /
+            // 0.4) = 0.105, the beam's from the fan's centre at most 0.175, together below
+            // 0.299. There the window's test is left out.
+            RowSpan far;
+            far.keepSurelyAbove (dxA * cs + dyA * sn - 0.4f, dxB * cs + dyB * sn);
+            int s0, s1;
+            far.innerColumns (f.W, s0, s1);
+            s0 = std::clamp (s0, x0, x1);
+            s1 = std::clamp (s1, s0, x1);
             // Without branches and with every term in a local, so the compiler draws four
             // pixels at a time.
             const float strength = f.laserStrength[i], a = f.a, ex = l.ex, ey = l.ey, ccs = l.ccs, csn = l.csn;
             const float cosInside = f.cosInside, cosOutside = f.cosOutside, cosWindow = f.cosWindow, sinWindow = f.sinWindow;
             const RowPoints points (f, 0, v);
-            for (int x = x0; x < x1; ++x)
+            auto draw = [&] (int from, int to, auto inside)
             {
-                const Point sv = points.at (x);
-                const float dx = sv.x * a - ex, dy = sv.y - ey;
-                const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
-                const bool window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
-                const bool ahead = dx * cs + dy * sn > 0.0f;
-                const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
-                // Both terms are worked out everywhere and kept where they count: the core is
-                // below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-                const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f)), tailTerm = expNegative (perp * -0.2f);
-                const float core = perp < 7.0f ? coreTerm : 0.0f;
-                const float beam = strength * (core + 0.3f * tailTerm);
-                const float k = on ? beam : 0.0f;
-                rr[x] += colour.r * k;
-                gg[x] += colour.g * k;
-                bb[x] += colour.b * k;
-            }
+                for (int x = from; x < to; ++x)
+                {
+                    const Point sv = points.at (x);
+                    const float dx = sv.x * a - ex, dy = sv.y - ey;
+                    const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
+                    bool window = true;
+                    if constexpr (! decltype (inside)::value)
+                        window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
+                    const bool ahead = dx * cs + dy * sn > 0.0f;
+                    const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
+                    // Both terms are worked out everywhere and kept where they count: the core
+                    // is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
+                    const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f)), tailTerm = expNegative (perp * -0.2f);
+                    const float core = perp < 7.0f ? coreTerm : 0.0f;
+                    const float beam = strength * (core + 0.3f * tailTerm);
+                    const float k = on ? beam : 0.0f;
+                    rr[x] += colour.r * k;
+                    gg[x] += colour.g * k;
+                    bb[x] += colour.b * k;
+                }
+            };
+            draw (x0, s0, std::false_type {});
+            draw (s0, s1, std::true_type {});
+            draw (s1, x1, std::false_type {});
         }
     }
 }
