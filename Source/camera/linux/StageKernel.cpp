@@ -944,7 +944,13 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             const float strength = f.laserStrength[i], a = f.a, ex = l.ex, ey = l.ey, ccs = l.ccs, csn = l.csn;
             const float cosInside = f.cosInside, cosOutside = f.cosOutside, cosWindow = f.cosWindow, sinWindow = f.sinWindow;
             const RowPoints points (f, 0, v);
-            auto draw = [&] (int from, int to, auto inside)
+            // The columns within 7 pixels of the beam's line, where its core counts.
+            RowSpan near;
+            near.keepAbove (7.0f - perpA, -perpB);
+            near.keepAbove (7.0f + perpA, perpB);
+            int c0, c1;
+            near.columns (f.W, c0, c1);
+            auto draw = [&] (int from, int to, auto inside, auto withCore)
             {
                 for (int x = from; x < to; ++x)
                 {
@@ -956,10 +962,15 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
                         window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
                     const bool ahead = dx * cs + dy * sn > 0.0f;
                     const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
-                    // Both terms are worked out everywhere and kept where they count: the core
-                    // is below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-                    const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f)), tailTerm = expNegative (perp * -0.2f);
-                    const float core = perp < 7.0f ? coreTerm : 0.0f;
+                    // The core is below 1e-15 beyond 7 pixels (and its exponent deep in
+                    // underflow): worked out on the columns that can be nearer only.
+                    float core = 0.0f;
+                    if constexpr (decltype (withCore)::value)
+                    {
+                        const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f));
+                        core = perp < 7.0f ? coreTerm : 0.0f;
+                    }
+                    const float tailTerm = expNegative (perp * -0.2f);
                     const float beam = strength * (core + 0.3f * tailTerm);
                     const float k = on ? beam : 0.0f;
                     rr[x] += colour.r * k;
@@ -967,9 +978,20 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
                     bb[x] += colour.b * k;
                 }
             };
-            draw (x0, s0, std::false_type {});
-            draw (s0, s1, std::true_type {});
-            draw (s1, x1, std::false_type {});
+            // The span cut where the window's test or the core starts or stops counting.
+            int cuts[6] { x0, s0, s1, std::clamp (c0, x0, x1), std::clamp (c1, x0, x1), x1 };
+            std::sort (cuts, cuts + 6);
+            for (int cut = 0; cut + 1 < 6; ++cut)
+            {
+                const int from = cuts[cut], to = cuts[cut + 1];
+                if (from >= to)
+                    continue;
+                const bool inside = from >= s0 && to <= s1, withCore = from < c1 && to > c0;
+                if (inside)
+                    withCore ? draw (from, to, std::true_type {}, std::true_type {}) : draw (from, to, std::true_type {}, std::false_type {});
+                else
+                    withCore ? draw (from, to, std::false_type {}, std::true_type {}) : draw (from, to, std::false_type {}, std::false_type {});
+            }
         }
     }
 }
