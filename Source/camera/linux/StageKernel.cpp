@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace zvcam::stagekernel
 {
@@ -908,6 +907,49 @@ inline bool inLaserWindow (float cosInside, float cosOutside, float cosWindow, f
     return ((int) inside | ((int) ! outside & (int) edge)) != 0;
 }
 
+// One beam of a laser fan along a row.
+struct BeamRow
+{
+    RowPoints points;
+    float strength, a, ex, ey, ccs, csn, cs, sn;
+    float cosInside, cosOutside, cosWindow, sinWindow;
+    C3 colour;
+};
+
+// A beam over the columns from .. to - 1 of a row. `Inside`: they are surely inside the
+// fan's window, whose test is left out; `Core`: the beam's core may count there (it is
+// below 1e-15 beyond 7 pixels, its exponent deep in underflow). Without branches and with
+// every term in a local, so the compiler draws four pixels at a time.
+template <bool Inside, bool Core>
+void beamColumns (const BeamRow& beam, int from, int to, float* rr, float* gg, float* bb) noexcept
+{
+    const RowPoints points = beam.points;
+    const float strength = beam.strength, a = beam.a, ex = beam.ex, ey = beam.ey, ccs = beam.ccs, csn = beam.csn, cs = beam.cs, sn = beam.sn;
+    const float cosInside = beam.cosInside, cosOutside = beam.cosOutside, cosWindow = beam.cosWindow, sinWindow = beam.sinWindow;
+    const C3 colour = beam.colour;
+    for (int x = from; x < to; ++x)
+    {
+        const Point sv = points.at (x);
+        const float dx = sv.x * a - ex, dy = sv.y - ey;
+        const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
+        const bool ahead = dx * cs + dy * sn > 0.0f;
+        const float tailTerm = expNegative (perp * -0.2f);
+        float core = 0.0f;
+        if constexpr (Core)
+        {
+            const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f));
+            core = perp < 7.0f ? coreTerm : 0.0f;
+        }
+        const float beamK = strength * (core + 0.3f * tailTerm);
+        float k = ((int) ahead & (int) (perp <= 40.0f)) != 0 ? beamK : 0.0f;
+        if constexpr (! Inside)
+            k = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy)) ? k : 0.0f;
+        rr[x] += colour.r * k;
+        gg[x] += colour.g * k;
+        bb[x] += colour.b * k;
+    }
+}
+
 // The two fans of six beams over a row. Beyond 40 pixels a beam adds below 3e-5 (its
 // strength is at most 0.3), all twelve together below a tenth of a byte step, so each
 // beam is drawn on the columns within 40 pixels of its line only.
@@ -939,58 +981,27 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             far.innerColumns (f.W, s0, s1);
             s0 = std::clamp (s0, x0, x1);
             s1 = std::clamp (s1, s0, x1);
-            // Without branches and with every term in a local, so the compiler draws four
-            // pixels at a time.
-            const float strength = f.laserStrength[i], a = f.a, ex = l.ex, ey = l.ey, ccs = l.ccs, csn = l.csn;
-            const float cosInside = f.cosInside, cosOutside = f.cosOutside, cosWindow = f.cosWindow, sinWindow = f.sinWindow;
-            const RowPoints points (f, 0, v);
             // The columns within 7 pixels of the beam's line, where its core counts.
             RowSpan near;
             near.keepAbove (7.0f - perpA, -perpB);
             near.keepAbove (7.0f + perpA, perpB);
             int c0, c1;
             near.columns (f.W, c0, c1);
-            auto draw = [&] (int from, int to, auto inside, auto withCore)
+            const BeamRow beam { RowPoints (f, 0, v), f.laserStrength[i], f.a, l.ex, l.ey, l.ccs, l.csn, cs, sn,
+                                 f.cosInside, f.cosOutside, f.cosWindow, f.sinWindow, colour };
+            // The span in pieces: before, inside and after the columns where the window's
+            // test is left out, each before, inside and after those of the core.
+            c0 = std::clamp (c0, x0, x1);
+            c1 = std::clamp (c1, c0, x1);
+            for (int piece = 0; piece < 9; ++piece)
             {
-                for (int x = from; x < to; ++x)
-                {
-                    const Point sv = points.at (x);
-                    const float dx = sv.x * a - ex, dy = sv.y - ey;
-                    const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
-                    bool window = true;
-                    if constexpr (! decltype (inside)::value)
-                        window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
-                    const bool ahead = dx * cs + dy * sn > 0.0f;
-                    const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
-                    // The core is below 1e-15 beyond 7 pixels (and its exponent deep in
-                    // underflow): worked out on the columns that can be nearer only.
-                    float core = 0.0f;
-                    if constexpr (decltype (withCore)::value)
-                    {
-                        const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f));
-                        core = perp < 7.0f ? coreTerm : 0.0f;
-                    }
-                    const float tailTerm = expNegative (perp * -0.2f);
-                    const float beam = strength * (core + 0.3f * tailTerm);
-                    const float k = on ? beam : 0.0f;
-                    rr[x] += colour.r * k;
-                    gg[x] += colour.g * k;
-                    bb[x] += colour.b * k;
-                }
-            };
-            // The span cut where the window's test or the core starts or stops counting.
-            int cuts[6] { x0, s0, s1, std::clamp (c0, x0, x1), std::clamp (c1, x0, x1), x1 };
-            std::sort (cuts, cuts + 6);
-            for (int cut = 0; cut + 1 < 6; ++cut)
-            {
-                const int from = cuts[cut], to = cuts[cut + 1];
-                if (from >= to)
-                    continue;
-                const bool inside = from >= s0 && to <= s1, withCore = from < c1 && to > c0;
-                if (inside)
-                    withCore ? draw (from, to, std::true_type {}, std::true_type {}) : draw (from, to, std::true_type {}, std::false_type {});
+                const int w = piece / 3, c = piece % 3;
+                const int from = std::max (w == 0 ? x0 : (w == 1 ? s0 : s1), c == 0 ? x0 : (c == 1 ? c0 : c1));
+                const int to = std::min (w == 0 ? s0 : (w == 1 ? s1 : x1), c == 0 ? c0 : (c == 1 ? c1 : x1));
+                if (w == 1)
+                    c == 1 ? beamColumns<true, true> (beam, from, to, rr, gg, bb) : beamColumns<true, false> (beam, from, to, rr, gg, bb);
                 else
-                    withCore ? draw (from, to, std::false_type {}, std::true_type {}) : draw (from, to, std::false_type {}, std::false_type {});
+                    c == 1 ? beamColumns<false, true> (beam, from, to, rr, gg, bb) : beamColumns<false, false> (beam, from, to, rr, gg, bb);
             }
         }
     }
