@@ -63,14 +63,19 @@ inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * 
 // e^x for x <= 0 without a library call: 2^(x log2 e) as a power of two times a
 // polynomial of the rest (within half of 1 either way), within 3e-6 of e^x relative (a
 // thousandth of a byte step for values up to 1). 0 below -87, and for NaN. Written
-// without branches, so loops over a row of it vectorise.
+// without branches or conversions to integers, so loops over a row of it vectorise (for
+// AVX2 too, where the compiler leaves loops with such conversions and selects scalar).
 inline float expNegative (float x) noexcept
 {
     const float t = (x < -87.0f ? -87.0f : (x < 0.0f ? x : 0.0f)) * 1.44269504f;
-    const int32_t whole = (int32_t) (t - 0.5f);   // t <= 0: toward zero, so within half of t
-    const float f = t - (float) whole;
+    // Adding 1.5 x 2^23 rounds t to the nearest whole number n, kept in the low bits of
+    // the sum's mantissa (t is within -126 .. 0).
+    const float shifted = t + 12582912.0f;
+    const float f = t - (shifted - 12582912.0f);
     const float p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * 0.00133335581f))));
-    const int32_t bits = (whole + 127) << 23;
+    uint32_t low;
+    std::memcpy (&low, &shifted, sizeof low);
+    const uint32_t bits = (low + 127u) << 23;   // 2^n: the low 9 bits of n + 127 as the exponent
     float scale;
     std::memcpy (&scale, &bits, sizeof scale);
     const float e = p * scale;
@@ -822,6 +827,7 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 // the frame within the glow's reach. Its amount is worked out for a piece of the row at a
 // time without branches, so the compiler works out four pixels at a time; then its colour
 // (the camera's, from every `step`-th column) is added where it counts.
+ZORVA_SIMD_CLONES
 void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto& s = f.s;
@@ -921,7 +927,7 @@ struct BeamRow
 // below 1e-15 beyond 7 pixels, its exponent deep in underflow). Without branches and with
 // every term in a local, so the compiler draws four pixels at a time.
 template <bool Inside, bool Core>
-void beamColumns (const BeamRow& beam, int from, int to, float* rr, float* gg, float* bb) noexcept
+inline __attribute__ ((always_inline)) void beamColumns (const BeamRow& beam, int from, int to, float* rr, float* gg, float* bb) noexcept
 {
     const RowPoints points = beam.points;
     const float strength = beam.strength, a = beam.a, ex = beam.ex, ey = beam.ey, ccs = beam.ccs, csn = beam.csn, cs = beam.cs, sn = beam.sn;
@@ -953,6 +959,7 @@ void beamColumns (const BeamRow& beam, int from, int to, float* rr, float* gg, f
 // The two fans of six beams over a row. Beyond 40 pixels a beam adds below 3e-5 (its
 // strength is at most 0.3), all twelve together below a tenth of a byte step, so each
 // beam is drawn on the columns within 40 pixels of its line only.
+ZORVA_SIMD_CLONES
 void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto line = rowLine (f.s, 0, v);
@@ -1181,6 +1188,7 @@ struct SeatSpans
 // A light stick's glow over a seat's columns x0 .. x1 - 1 of a row, within its person's
 // box and the distance where it still adds 0.0002; without branches, so the compiler
 // works out four pixels at a time.
+ZORVA_SIMD_CLONES
 void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& seat, float top, int x0, int x1,
                    float* rr, float* gg, float* bb) noexcept
 {
