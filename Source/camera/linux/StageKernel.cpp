@@ -1015,6 +1015,7 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
 }
 
 // The haze's amount at a point of its layer.
+ZORVA_SIMD_CLONES
 float hazeAt (const Frame& f, Caches& cache, Point hs) noexcept
 {
     const float hx = hs.x * f.a, hy = hs.y, t = f.t;
@@ -1076,15 +1077,32 @@ void hazeRow (const Frame& f, Caches& cache, HazeRows& rows, int y, float v, flo
         const float* above = rows.above;
         const float* below = rows.below;
         const float ty = (float) (y - rows.rowAbove) * inverseStep;
-        for (int x = 0; x < W; ++x)
+        // A piece of the row at a time: the amounts, walking the kept columns without a
+        // division per pixel, then the blend, which the compiler vectorises.
+        constexpr int piece = 256;
+        float amounts[piece];
+        for (int p0 = 0; p0 < W; p0 += piece)
         {
-            const int k = x / step;
-            const float tx = (float) (x - k * step) * inverseStep;
-            const float top = above[k] + (above[k + 1] - above[k]) * tx, bottom = below[k] + (below[k + 1] - below[k]) * tx;
-            const float hz = top + (bottom - top) * ty;
-            rr[x] = 1.0f - (1.0f - rr[x]) * (1.0f - hz * 0.9f);
-            gg[x] = 1.0f - (1.0f - gg[x]) * (1.0f - hz * 0.92f);
-            bb[x] = 1.0f - (1.0f - bb[x]) * (1.0f - hz);
+            const int n = std::min (piece, W - p0);
+            int k = p0 / step, j = p0 - k * step;
+            for (int i = 0; i < n; ++i)
+            {
+                const float tx = (float) j * inverseStep;
+                const float top = above[k] + (above[k + 1] - above[k]) * tx, bottom = below[k] + (below[k + 1] - below[k]) * tx;
+                amounts[i] = top + (bottom - top) * ty;
+                if (++j == step)
+                    j = 0, ++k;
+            }
+            float* r = rr + p0;
+            float* g = gg + p0;
+            float* b = bb + p0;
+            for (int i = 0; i < n; ++i)
+            {
+                const float hz = amounts[i];
+                r[i] = 1.0f - (1.0f - r[i]) * (1.0f - hz * 0.9f);
+                g[i] = 1.0f - (1.0f - g[i]) * (1.0f - hz * 0.92f);
+                b[i] = 1.0f - (1.0f - b[i]) * (1.0f - hz);
+            }
         }
         return;
     }
