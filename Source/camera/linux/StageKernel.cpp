@@ -1130,79 +1130,6 @@ inline float stickReach (const stage::SeatGpu& seat) noexcept
     return std::isfinite (reach) ? reach : 1.0e30f;
 }
 
-// The columns of an output row where a seat's person or seat back may be drawn: only
-// those are visited (the tests at a pixel are unchanged). A person is a few shapes in a
-// box of 220 x 240 of its units; a row meets only some of them, each on the columns of its
-// own box, so the row's columns are those of the boxes of the shapes it crosses.
-struct SeatSpans
-{
-    int x0[maxSeats], x1[maxSeats];
-
-    // For the row at v of layer `layer`, seats from .. to - 1.
-    void find (const Frame& f, int layer, float v, int from, int to) noexcept
-    {
-        const auto line = rowLine (f.s, layer, v);
-        const int W = (int) f.W;
-        for (int i = from; i < to; ++i)
-        {
-            const auto& seat = f.in.seats[i];
-            const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
-            const float margin = f.aa * inverseK + 1.0f;   // the shapes' reach of half a pixel, and more
-            int first = W, last = 0;
-            // The columns where the point (qx, qy) = (A + B u) lies in [x0, x1] x [y0, y1].
-            auto add = [&] (float xA, float xB, float yA, float yB, float bx0, float bx1, float by0, float by1, bool person)
-            {
-                RowSpan span;
-                span.keepAbove (xA - (bx0 - margin), xB);
-                span.keepAbove ((bx1 + margin) - xA, -xB);
-                span.keepAbove (yA - (by0 - margin), yB);
-                span.keepAbove ((by1 + margin) - yA, -yB);
-                if (person)
-                {
-                    // The person's own box, outside which nothing of it is drawn.
-                    span.keepAbove (xA + 110.0f, xB);
-                    span.keepAbove (110.0f - xA, -xB);
-                    span.keepAbove (yA + 170.0f, yB);
-                    span.keepAbove (70.0f - yA, -yB);
-                }
-                int c0, c1;
-                span.columns (f.W, c0, c1);
-                if (c0 < c1)
-                    first = std::min (first, c0), last = std::max (last, c1);
-            };
-            // The person's point: qx = (a x - a seat.a.x) / k, qy = (y - seat.a.y) / k.
-            const float qxA = (line.p0.x * f.a - seat.a.x * f.a) * inverseK, qxB = line.du.x * f.a * inverseK;
-            const float qyA = (line.p0.y - seat.a.y) * inverseK, qyB = line.du.y * inverseK;
-            if (seat.a.w > 0.01f)
-            {
-                auto shape = [&] (float bx0, float bx1, float by0, float by1) { add (qxA, qxB, qyA, qyB, bx0, bx1, by0, by1, true); };
-                if (seat.b.w > 0.5f)
-                    shape (-90.0f, 90.0f, -100.0f, 80.0f);   // the VIP's glow
-                if (seat.c.w > 0.5f)
-                {
-                    shape (std::min (-30.0f, seat.e.x) - 6.5f, std::max (-30.0f, seat.e.x) + 6.5f, std::min (0.0f, seat.e.y) - 6.5f, std::max (0.0f, seat.e.y) + 6.5f);
-                    shape (std::min (30.0f, seat.e.z) - 6.5f, std::max (30.0f, seat.e.z) + 6.5f, std::min (0.0f, seat.e.w) - 6.5f, std::max (0.0f, seat.e.w) + 6.5f);
-                }
-                shape (-46.0f, 46.0f, -32.0f, 14.0f);   // body
-                shape (-8.0f, 8.0f, -26.0f, -10.0f);    // neck
-                shape (-22.0f, 22.0f, -58.0f, -14.0f);  // head
-                if (seat.d.w > 0.0f)
-                {
-                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
-                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by), r = 3.0f + stickReach (seat);
-                    shape (std::min (bx, tx) - 2.0f, std::max (bx, tx) + 2.0f, std::min (by, ty) - 2.0f, std::max (by, ty) + 2.0f);
-                    shape (std::min (gx, tx) - r, std::max (gx, tx) + r, std::min (gy, ty) - r, std::max (gy, ty) + r);
-                }
-            }
-            // The seat back: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
-            add ((line.p0.x * f.a - seat.g.x * f.a) * inverseK, qxB, (line.p0.y - seat.g.y) * inverseK - 38.0f, qyB,
-                 -45.0f, 45.0f, -36.0f, 36.0f, false);
-            x0[i] = first;
-            x1[i] = last;
-        }
-    }
-};
-
 // A light stick's glow over a seat's columns x0 .. x1 - 1 of a row, within its person's
 // box and the distance where it still adds 0.0002; without branches, so the compiler
 // works out four pixels at a time.
@@ -1269,7 +1196,7 @@ struct SeatRow
 // seat: each of a person's shapes over the columns near it, in the shapes' order, so a
 // pixel still meets them (and the seats) in their order.
 ZORVA_SIMD_CLONES
-void audienceRow (const Frame& f, int layer, float v, int from, int to, const SeatSpans& spans, float* rr, float* gg, float* bb) noexcept
+void audienceRow (const Frame& f, int layer, float v, int from, int to, float* rr, float* gg, float* bb) noexcept
 {
     if (from >= to)
         return;
@@ -1286,12 +1213,24 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
     for (int i = from; i < to; ++i)
     {
         const auto& seat = seats[i];
-        if (! (spans.x0[i] < spans.x1[i]))
-            continue;
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
         const float al = seat.a.w;
         const SeatRow row (f, line, seat, inverseK, top);
+        // The seat back's columns: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
+        RowSpan back;
+        const float sxA = (line.p0.x * f.a - seat.g.x * f.a) * inverseK, syA = (line.p0.y - seat.g.y) * inverseK - 38.0f;
+        back.keepAbove (sxA + 45.0f + row.margin, row.qxB);
+        back.keepAbove (45.0f + row.margin - sxA, -row.qxB);
+        back.keepAbove (syA + 36.0f + row.margin, row.qyB);
+        back.keepAbove (36.0f + row.margin - syA, -row.qyB);
+        back.keepAbove (row.yA - top, row.yB);
+        int b0, b1, p0, p1;
+        back.columns (f.W, b0, b1);
+        // A row that meets neither the person's box nor the seat back skips the seat.
+        row.columns (-110.0f, 110.0f, -170.0f, 70.0f, p0, p1);
+        if (! (b0 < b1) && ! (al > 0.01f && p0 < p1))
+            continue;
         // One of the person's shapes, near its box (x0, y0) .. (x1, y1) grown by r, over the
         // columns that can be near it: `draw` gets the pixel's colour and person point.
         auto shape = [&] (float x0, float y0, float x1, float y1, float r, auto&& draw)
@@ -1325,7 +1264,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
         {
             c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
         };
-        if (al > 0.01f)
+        if (al > 0.01f && p0 < p1)
         {
             const C3 shirt = rgbOf (seat.b) * 0.32f;
             if (seat.b.w > 0.5f)   // the VIP's glow: within 90 of (0, -10)
@@ -1380,16 +1319,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
                 stickGlowRow (f, layer, v, seat, top, c0, c1, rr, gg, bb);
             }
         }
-        // The seat back: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
-        RowSpan back;
-        const float sxA = (line.p0.x * f.a - seat.g.x * f.a) * inverseK, syA = (line.p0.y - seat.g.y) * inverseK - 38.0f;
-        back.keepAbove (sxA + 45.0f + row.margin, row.qxB);
-        back.keepAbove (45.0f + row.margin - sxA, -row.qxB);
-        back.keepAbove (syA + 36.0f + row.margin, row.qyB);
-        back.keepAbove (36.0f + row.margin - syA, -row.qyB);
-        back.keepAbove (row.yA - top, row.yB);
-        int b0, b1;
-        back.columns (f.W, b0, b1);
+        // The seat back.
         for (int x = b0; x < b1; ++x)
         {
             const Point rs = pixelPoint (f, layer, x, v);
@@ -1661,7 +1591,6 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     float* bb = scratch + 2 * W;
     Caches cache;
     HazeRows hazeRows;
-    SeatSpans backSpans, frontSpans;
     const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
     const bool spill = s.look2.w > 0.5f;
@@ -1673,9 +1602,6 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     {
         const float py = (float) y + 0.5f;
         const float v = py / f.H;
-        if (! crowdVideo)
-            backSpans.find (f, 3, v, 0, f.frontStart);
-        frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
         // The layers one after another over the whole row, each where it can add something.
         if (plainVenue)
             plainVenueRow (f, v, rr, gg, bb);
@@ -1734,8 +1660,8 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
                 }
             }
         else
-            audienceRow (f, 3, v, 0, f.frontStart, backSpans, rr, gg, bb);
-        audienceRow (f, 4, v, f.frontStart, f.seatCount, frontSpans, rr, gg, bb);
+            audienceRow (f, 3, v, 0, f.frontStart, rr, gg, bb);
+        audienceRow (f, 4, v, f.frontStart, f.seatCount, rr, gg, bb);
         const bool spillRow = spill && v > 0.72f;
         const float spillK = (v - 0.72f) / 0.28f;
         const C3 spillColour = f.ledAvg * (1.0f - spillK);
