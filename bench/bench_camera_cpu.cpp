@@ -6,7 +6,7 @@
 // drawn at scale 1; <= 16 and <= 50: 1, at 0.75; else 2, at 0.5). The stage and the
 // ambient effects are driven through the compositor's interface, as the engine does.
 // ZORVA_BENCH_FRAMES sets the frames measured per figure (12), ZORVA_BENCH_LAYERS keeps
-// only the rows whose name holds it.
+// only the rows whose name and size ("stage 1080x1920") hold it.
 #include "Bench.h"
 #include "camera/AmbientRuntime.h"
 #include "camera/Scene.h"
@@ -161,7 +161,8 @@ bench::Result run (double)
         for (const bool landscape : { true, false })
             for (const int threads : { 1, 2, 4, all })
             {
-                if ((threads == all && threads <= 4) || threads > all || ! juce::String (kind.name).contains (only))
+                if ((threads == all && threads <= 4) || threads > all
+                    || ! (juce::String (kind.name) + " " + (landscape ? "1920x1080" : "1080x1920")).contains (only))
                     continue;
                 pinTo (threads);
                 CompositorCpu c (threads - 1);
