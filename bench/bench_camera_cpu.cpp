@@ -6,7 +6,7 @@
 // drawn at scale 1; <= 16 and <= 50: 1, at 0.75; else 2, at 0.5). The stage and the
 // ambient effects are driven through the compositor's interface, as the engine does.
 // ZORVA_BENCH_FRAMES sets the frames measured per figure (12), ZORVA_BENCH_LAYERS keeps
-// only the rows whose name holds it.
+// only the rows whose name and size ("stage 1080x1920") hold it.
 #include "Bench.h"
 #include "camera/AmbientRuntime.h"
 #include "camera/Scene.h"
@@ -110,6 +110,14 @@ void pinTo (int n)
     sched_setaffinity (0, sizeof (set), &set);
 }
 
+// Milliseconds of processor time of a clock: this thread's or the whole process's.
+double processorMs (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
+}
+
 juce::String loadAverage()
 {
     return juce::File ("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf (" ", false, false);
@@ -153,7 +161,8 @@ bench::Result run (double)
         for (const bool landscape : { true, false })
             for (const int threads : { 1, 2, 4, all })
             {
-                if ((threads == all && threads <= 4) || threads > all || ! juce::String (kind.name).contains (only))
+                if ((threads == all && threads <= 4) || threads > all
+                    || ! (juce::String (kind.name) + " " + (landscape ? "1920x1080" : "1080x1920")).contains (only))
                     continue;
                 pinTo (threads);
                 CompositorCpu c (threads - 1);
@@ -246,12 +255,7 @@ bench::Result segmenter (double)
         for (int i = 0; i < 3; ++i)
             seg->segment ({ camera, 0.0 }, mask, error);
         // Wall time, and the thread's own processor time (what a quiet machine would take).
-        const auto cpuMs = []
-        {
-            timespec t {};
-            clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-            return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec / 1.0e6;
-        };
+        const auto cpuMs = [] { return processorMs (CLOCK_THREAD_CPUTIME_ID); };
         double sum = 0.0, slowest = 0.0;
         const double cpuStart = cpuMs();
         for (int i = 0; i < calls; ++i)
@@ -317,6 +321,7 @@ bench::Result segmenter (double)
         c.setScene (scene);
         std::atomic<bool> stop { false };
         std::atomic<int> masks { 0 };
+        std::atomic<double> segmenterMs { 0.0 };   // the segmenter thread's processor time so far
         std::thread worker;
         if (ai)
             worker = std::thread ([&]
@@ -332,6 +337,7 @@ bench::Result segmenter (double)
                         break;
                     mask->seq = ++seq;
                     c.setPersonMask (mask);
+                    segmenterMs = processorMs (CLOCK_THREAD_CPUTIME_ID);
                     ++masks;
                     std::this_thread::sleep_until (next + period);
                 }
@@ -344,6 +350,9 @@ bench::Result segmenter (double)
         c.takeStats();
         const int before = masks.load();
         double callMs = 0.0, slowestCall = 0.0;   // the whole call, with the mask's refinement
+        // The processor time of the composition on all its threads: the process's less the
+        // segmenter's, which a loaded machine changes far less than the wall time.
+        const double processStart = processorMs (CLOCK_PROCESS_CPUTIME_ID), segmenterStart = segmenterMs.load();
         const auto wall = bench::timeSeconds ([&]
         {
             auto next = std::chrono::steady_clock::now();
@@ -355,6 +364,7 @@ bench::Result segmenter (double)
                 std::this_thread::sleep_until (next += period);
             }
         });
+        const double composingMs = (processorMs (CLOCK_PROCESS_CPUTIME_ID) - processStart - (segmenterMs.load() - segmenterStart)) / calls;
         const auto stats = c.takeStats();
         const int made = masks.load() - before;
         stop = true;
@@ -362,10 +372,11 @@ bench::Result segmenter (double)
             worker.join();
         if (ai)
             std::printf ("  default scene with the AI cut-out, 1920x1080, 4 threads + the segmenter's: %6.2f ms mean, %6.2f slowest a call "
-                         "(goal <= 8 ms; drawing alone %.2f); %.0f masks a second\n", callMs, slowestCall, stats.gpuMs, made / wall);
+                         "(goal <= 8 ms; drawing alone %.2f); %.0f masks a second; %.2f ms of processor time a call\n", callMs, slowestCall,
+                         stats.gpuMs, made / wall, composingMs);
         else
-            std::printf ("  default scene without it, 1920x1080, 4 threads:                             %6.2f ms mean, %6.2f slowest a call\n",
-                         callMs, slowestCall);
+            std::printf ("  default scene without it, 1920x1080, 4 threads:                             %6.2f ms mean, %6.2f slowest a call; "
+                         "%.2f ms of processor time a call\n", callMs, slowestCall, composingMs);
     }
     pinTo (all);
     total.audioSeconds = total.wallSeconds;

@@ -35,6 +35,8 @@ extern "C"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <sched.h>
 
 namespace
@@ -384,21 +386,40 @@ bench::Result exportAgainstEncoder (double)
     return result;
 }
 
+// The processor time this thread has used, in seconds: the figure load changes least.
+double threadSeconds()
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
+}
+
 // The painter alone on one thread: milliseconds per 1080 × 1920 picture for every scene
-// (live where it moves), a still picture and the slide show, with the default look.
+// (live where it moves), a still picture and the slide show, with the default look; the
+// thread's processor time first, then the wall time. ZORVA_BENCH_LOOKS (identifiers
+// separated by commas) measures only those looks, ZORVA_BENCH_PICTURES sets the number of
+// pictures of each (30; more for a profile of the painting alone).
 bench::Result paintPerPicture (double)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
     const bench::ScratchHome home;
     const auto folder = juce::File::createTempFile ("zorva-bench-videopaint");
     folder.createDirectory();
-    const auto slides = slidePictures (folder);
     juce::StringArray backgrounds;
     for (const auto& scene : videobg::scenes())
         backgrounds.add (scene.id);
     backgrounds.add ("slides");
-    constexpr int pictures = 30;
-    juce::String note = "ms per picture:";
+    if (const char* only = std::getenv ("ZORVA_BENCH_LOOKS"); only != nullptr && *only != 0)
+    {
+        const auto wanted = juce::StringArray::fromTokens (only, ",", "");
+        for (int i = backgrounds.size(); --i >= 0;)
+            if (! wanted.contains (backgrounds[i]))
+                backgrounds.remove (i);
+    }
+    const auto slides = backgrounds.contains ("slides") ? slidePictures (folder) : juce::StringArray();
+    const char* count = std::getenv ("ZORVA_BENCH_PICTURES");
+    const int pictures = count != nullptr && std::atoi (count) > 0 ? std::atoi (count) : 30;
+    juce::String note = "ms per picture (processor / wall):";
     double total = 0.0, defaultMs = 0.0;
     juce::Image image (juce::Image::ARGB, 1080, 1920, true, juce::SoftwareImageType());
     for (const auto& background : backgrounds)
@@ -407,6 +428,7 @@ bench::Result paintPerPicture (double)
         video::VideoFrame frame;
         frame.badgeAddress = "example.org";
         frame.prepare (project, 1080, 1920, juce::String::fromUTF8 ("Hạng S · 88 điểm"), 180.0);
+        const double before = threadSeconds();
         const double seconds = bench::timeSeconds ([&]
         {
             for (int i = 0; i < pictures; ++i)
@@ -415,11 +437,12 @@ bench::Result paintPerPicture (double)
                 frame.paintFrame (image, t, bandsAt (t).data());
             }
         });
+        const double processorMs = 1000.0 * (threadSeconds() - before) / pictures;
         const double ms = 1000.0 * seconds / pictures;
         total += seconds;
         if (background == "night-drive")
-            defaultMs = ms;
-        note << " " << background << " " << juce::String (ms, 1) << ";";
+            defaultMs = processorMs;
+        note << " " << background << " " << juce::String (processorMs, 1) << " / " << juce::String (ms, 1) << ";";
     }
     folder.deleteRecursively();
     bench::Result result;

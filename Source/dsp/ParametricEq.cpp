@@ -1,8 +1,11 @@
 #include "dsp/ParametricEq.h"
+#include "dsp/SimdClones.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace vocaldsp
@@ -178,86 +181,85 @@ void ParametricEq::glideBand (int index, float c)
 
 namespace
 {
-// Runs `count` bands in series over one piece of samples: band k filters what band
-// k - 1 gave for the same sample, with the very arithmetic of running each band over
-// the whole piece in turn. The bands work skewed, band k on sample i - k, so that the
-// bands of one pass depend on each other only through the previous pass and their
-// recursions overlap in the processor.
-template <int count>
-void runSeries (const ParametricEq::Coefficients* const* c, const float* levels, float* const* states,
-                float* samples, int numSamples) noexcept
+// Eight lanes of float and int32 (GCC vector extensions): one AVX register each, or two
+// SSE ones in the baseline clone.
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
+
+// The coefficients, levels and states of up to eight bands in series, one lane per band;
+// the lanes past the last band hold zeros.
+struct SeriesLanes
 {
-    float a1[count], a2[count], a3[count], m0[count], m1[count], m2[count], level[count];
-    float ic1[count], ic2[count];
-    float carry[count];   // what band k gave in the previous pass
-    for (int k = 0; k < count; ++k)
-    {
-        a1[k] = c[k]->a1; a2[k] = c[k]->a2; a3[k] = c[k]->a3;
-        m0[k] = c[k]->m0; m1[k] = c[k]->m1; m2[k] = c[k]->m2;
-        level[k] = levels[k];
-        ic1[k] = states[k][0];
-        ic2[k] = states[k][1];
-        carry[k] = 0.0f;
-    }
+    alignas (32) float a1[8] {}, a2[8] {}, a3[8] {}, m0[8] {}, m1[8] {}, m2[8] {}, level[8] {};
+    alignas (32) float ic1[8] {}, ic2[8] {};
+};
 
-    // Band k on sample j of pass i = j + k, from the last band down, so that each band
-    // takes the one before's output of the previous pass before that band overwrites it.
-    const auto band = [&] (int k, int j) noexcept
-    {
-        const float x = k == 0 ? samples[j] : carry[k - 1];
-        const float d = x - ic2[k];
-        const float bp = a1[k] * ic1[k] + a2[k] * d;
-        const float lp = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
-        ic1[k] = 2.0f * bp - ic1[k];
-        ic2[k] = 2.0f * lp - ic2[k];
-        const float y = m0[k] * x + m1[k] * bp + m2[k] * lp;
-        const float out = x + (y - x) * level[k];
-        if (k == count - 1)
-            samples[j] = out;
-        else
-            carry[k] = out;
-    };
-    const auto edgePass = [&] (int i) noexcept
-    {
-        for (int k = count - 1; k >= 0; --k)
-            if (i - k >= 0 && i - k < numSamples)
-                band (k, i - k);
-    };
+[[gnu::always_inline]] inline Floats8 load8 (const float* p) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
 
-    // The first and last count - 1 passes run only some bands; the passes between run
-    // every band, without a test.
+[[gnu::always_inline]] inline void store8 (float* p, const Floats8& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+// Runs `count` (1..8) bands in series over one piece of samples: band k filters what
+// band k - 1 gave for the same sample, with the very arithmetic of running each band
+// over the whole piece in turn. The bands work skewed, band k on sample i - k in pass
+// i, each in its own lane: a pass takes the samples of the pass before one lane up, the
+// next input sample into lane 0, and gives the last band's output for sample
+// i - count + 1. In the first and last count - 1 passes the lanes without a sample of
+// their own keep their states.
+ZORVA_SIMD_CLONES
+void runSeries (SeriesLanes& s, int count, float* samples, int numSamples) noexcept
+{
+    const Floats8 a1 = load8 (s.a1), a2 = load8 (s.a2), a3 = load8 (s.a3);
+    const Floats8 m0 = load8 (s.m0), m1 = load8 (s.m1), m2 = load8 (s.m2), level = load8 (s.level);
+    Floats8 ic1 = load8 (s.ic1), ic2 = load8 (s.ic2);
+    Floats8 carry {};   // what each band gave in the previous pass
+    const Ints8 lane { 0, 1, 2, 3, 4, 5, 6, 7 };
     const int passes = numSamples + count - 1;
-    const int fullFrom = count - 1, fullTo = numSamples;   // passes fullFrom .. fullTo - 1
-    int i = 0;
-    for (; i < std::min (fullFrom, passes); ++i)
-        edgePass (i);
-    for (; i < fullTo; ++i)
-        for (int k = count - 1; k >= 0; --k)
-            band (k, i - k);
-    for (; i < passes; ++i)
-        edgePass (i);
-
-    for (int k = 0; k < count; ++k)
+    for (int i = 0; i < passes; ++i)
     {
-        states[k][0] = ic1[k];
-        states[k][1] = ic2[k];
+        const float in = i < numSamples ? samples[i] : 0.0f;
+        const Floats8 x = __builtin_shuffle (carry, Floats8 {} + in, Ints8 { 8, 0, 1, 2, 3, 4, 5, 6 });
+        const Floats8 d = x - ic2;
+        const Floats8 bp = a1 * ic1 + a2 * d;
+        const Floats8 lp = ic2 + a2 * ic1 + a3 * d;
+        const Ints8 own = (lane <= Ints8 {} + i) & (lane > Ints8 {} + (i - numSamples));   // band k has sample i - k
+        ic1 = own ? 2.0f * bp - ic1 : ic1;
+        ic2 = own ? 2.0f * lp - ic2 : ic2;
+        const Floats8 y = m0 * x + m1 * bp + m2 * lp;
+        carry = x + (y - x) * level;
+        if (i >= count - 1)
+            samples[i - (count - 1)] = carry[count - 1];
     }
+    store8 (s.ic1, ic1);
+    store8 (s.ic2, ic2);
 }
 
 void runSeries (int count, const ParametricEq::Coefficients* const* c, const float* levels,
                 float* const* states, float* samples, int numSamples) noexcept
 {
-    switch (count)
+    if (count <= 0 || count > 8 || numSamples <= 0)
+        return;
+    SeriesLanes lanes;
+    for (int k = 0; k < count; ++k)
     {
-        case 1: runSeries<1> (c, levels, states, samples, numSamples); break;
-        case 2: runSeries<2> (c, levels, states, samples, numSamples); break;
-        case 3: runSeries<3> (c, levels, states, samples, numSamples); break;
-        case 4: runSeries<4> (c, levels, states, samples, numSamples); break;
-        case 5: runSeries<5> (c, levels, states, samples, numSamples); break;
-        case 6: runSeries<6> (c, levels, states, samples, numSamples); break;
-        case 7: runSeries<7> (c, levels, states, samples, numSamples); break;
-        case 8: runSeries<8> (c, levels, states, samples, numSamples); break;
-        default: break;
+        lanes.a1[k] = c[k]->a1; lanes.a2[k] = c[k]->a2; lanes.a3[k] = c[k]->a3;
+        lanes.m0[k] = c[k]->m0; lanes.m1[k] = c[k]->m1; lanes.m2[k] = c[k]->m2;
+        lanes.level[k] = levels[k];
+        lanes.ic1[k] = states[k][0];
+        lanes.ic2[k] = states[k][1];
+    }
+    runSeries (lanes, count, samples, numSamples);
+    for (int k = 0; k < count; ++k)
+    {
+        states[k][0] = lanes.ic1[k];
+        states[k][1] = lanes.ic2[k];
     }
 }
 } // namespace

@@ -367,6 +367,17 @@ void PitchDetector::analyseRing() noexcept
 
 void PitchDetector::feed (const float* samples, int n) noexcept
 {
+    feedBlock<false> (samples, n);
+}
+
+void PitchDetector::feedForLatest (const float* samples, int n) noexcept
+{
+    feedBlock<true> (samples, n);
+}
+
+template <bool lastOnly>
+void PitchDetector::feedBlock (const float* samples, int n) noexcept
+{
     // The counters and the sum run in locals between analyses (the ring stores are
     // floats, which could be the members as far as the compiler knows).
     int32_t counter = decimationCounter, write = ringWrite, hops = hopCounter;
@@ -391,6 +402,8 @@ void PitchDetector::feed (const float* samples, int n) noexcept
                 continue;
 
             hops = 0;
+            if (lastOnly && n - i >= hopLength)
+                continue;   // another analysis completes within the block and replaces this one
             ringWrite = write;
             analyseRing();
         }
@@ -417,6 +430,10 @@ void PitchDetector::feed (const float* samples, int n) noexcept
             continue;
 
         hops = 0;
+        // A further analysis within the block comes hopLength ring samples, that is
+        // hopLength * factor input samples, after this one.
+        if (lastOnly && (int64_t) (n - 1 - i) >= (int64_t) hopLength * factor)
+            continue;
         ringWrite = write;
         analyseRing();
     }

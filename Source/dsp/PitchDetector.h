@@ -66,6 +66,12 @@ public:
     // The n samples at `samples`, one after the other, as n calls of `feed` would.
     void feed (const float* samples, int n) noexcept;
 
+    // The same samples for an owner that reads `latest` only after the block: of the
+    // analyses that complete within it only the last one runs (an analysis depends on its
+    // frame alone, and each replaces the one before). Leaves the same running state,
+    // `latest` and `frame` as `feed`.
+    void feedForLatest (const float* samples, int n) noexcept;
+
     // The analysis of 2048 consecutive decimated samples.
     // The correlation runs as a 2048-point circular correlation on transforms of our own:
     // for lags up to 1023 the first half of the frame never wraps, so it equals the
@@ -101,6 +107,8 @@ private:
     static constexpr int corrSize = frameSize;   // size of the circular correlation
 
     void analyseRing() noexcept;   // unrolls the ring oldest first into `frame`, analyses it
+    template <bool lastOnly>
+    void feedBlock (const float* samples, int n) noexcept;
 
     double computeEnergies (const float* x) noexcept;                    // step 1 (first half), E0
     Result finishAnalysis (const float* x, double e0, const float* r) noexcept;  // steps 4 to 9

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 
 #include "dsp/SimdClones.h"
 
@@ -24,41 +25,69 @@ inline __attribute__ ((always_inline)) v4d load4 (const double* p) noexcept
 
 inline __attribute__ ((always_inline)) void store4 (double* p, v4d v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
-// For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k]
-// and energy[k] = sum of b[i + k]², each accumulated over i in order, as a plain
-// per-lag loop would; sixteen lags run side by side. The inputs are floats widened to
-// double, so every product is exact and a fused multiply-add rounds exactly like the
-// separate multiply and add: the FMA build gives the same results.
+// For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
+// accumulated over i in order as a plain per-lag loop would, 32 or 16 lags side by side;
+// and energy[k] = sum of b[i + k]². The energy of lag 0 is summed in four interleaved
+// parts; every later lag's slides the window along, one square in and one out, and
+// stays at or above 0 (its rounding differs from a full sum by a few parts in 1e14 of
+// the largest window energy). The inputs are floats widened to double, so every product
+// is exact and a fused multiply-add rounds exactly like the separate multiply and add:
+// the FMA build gives the same results.
 inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __restrict a, const double* __restrict b,
                                                              int taps, int lanes, double* __restrict sum,
                                                              double* __restrict energy) noexcept
 {
-    for (int k = 0; k < lanes; k += 16)
+    int k = 0;
+    for (; k + 32 <= lanes; k += 32)
     {
-        v4d s0 {}, s1 {}, s2 {}, s3 {}, e0 {}, e1 {}, e2 {}, e3 {};
+        // Eight sums in flight keep both multiply-add units busy; four wait on each other.
+        v4d s[8] {};
         const double* bk = b + k;
         for (int i = 0; i < taps; ++i)
         {
             const double ai = a[i];
             const v4d av { ai, ai, ai, ai };
-            const v4d b0 = load4 (bk + i), b1 = load4 (bk + i + 4), b2 = load4 (bk + i + 8), b3 = load4 (bk + i + 12);
-            s0 = s0 + av * b0;
-            s1 = s1 + av * b1;
-            s2 = s2 + av * b2;
-            s3 = s3 + av * b3;
-            e0 = e0 + b0 * b0;
-            e1 = e1 + b1 * b1;
-            e2 = e2 + b2 * b2;
-            e3 = e3 + b3 * b3;
+            for (int q = 0; q < 8; ++q)
+                s[q] = s[q] + av * load4 (bk + i + 4 * q);
+        }
+        for (int q = 0; q < 8; ++q)
+            store4 (sum + k + 4 * q, s[q]);
+    }
+    for (; k < lanes; k += 16)
+    {
+        v4d s0 {}, s1 {}, s2 {}, s3 {};
+        const double* bk = b + k;
+        for (int i = 0; i < taps; ++i)
+        {
+            const double ai = a[i];
+            const v4d av { ai, ai, ai, ai };
+            s0 = s0 + av * load4 (bk + i);
+            s1 = s1 + av * load4 (bk + i + 4);
+            s2 = s2 + av * load4 (bk + i + 8);
+            s3 = s3 + av * load4 (bk + i + 12);
         }
         store4 (sum + k, s0);
         store4 (sum + k + 4, s1);
         store4 (sum + k + 8, s2);
         store4 (sum + k + 12, s3);
-        store4 (energy + k, e0);
-        store4 (energy + k + 4, e1);
-        store4 (energy + k + 8, e2);
-        store4 (energy + k + 12, e3);
+    }
+
+    v4d parts {};
+    int i = 0;
+    for (; i + 4 <= taps; i += 4)
+    {
+        const v4d bi = load4 (b + i);
+        parts = parts + bi * bi;
+    }
+    double e = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+    for (; i < taps; ++i)
+        e = e + b[i] * b[i];
+    energy[0] = e;
+    for (int k = 1; k < lanes; ++k)
+    {
+        e = (e + b[k - 1 + taps] * b[k - 1 + taps]) - b[k - 1] * b[k - 1];
+        e = e > 0.0 ? e : 0.0;
+        energy[k] = e;
     }
 }
 
@@ -139,7 +168,7 @@ void grainTaps (const float* __restrict in, float* __restrict out, float* __rest
 // ring at inCentre + k f as readInput does (Catmull-Rom) and is weighted by win[j step]
 // for j = k - from, into out[j] and ws[j].
 ZORVA_SIMD_CLONES
-void scaledGrainTaps (const float* __restrict in, int64_t mask, double inCentre, double f, int from, int count,
+void scaledGrainTapsPlain (const float* __restrict in, int64_t mask, double inCentre, double f, int from, int count,
                       float* __restrict out, float* __restrict ws, const float* __restrict win, int step) noexcept
 {
     for (int j = 0; j < count; ++j)
@@ -157,6 +186,68 @@ void scaledGrainTaps (const float* __restrict in, int64_t mask, double inCentre,
         ws[j] += w;
     }
 }
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+// scaledGrainTapsPlain four taps at a time with AVX2, in the same arithmetic: the
+// positions in double, their floor by adding and taking away 1.5 * 2^52 (which rounds
+// to the nearest integer exactly, positions lying far within 2^51) and stepping down
+// where that rounded up, the integer part from the low bits of the same sum, the four
+// neighbours gathered from the ring, the curve in float. Window steps other than +1 and
+// -1, and the last taps of a range, take the plain loop.
+__attribute__ ((target ("avx2")))
+void scaledGrainTapsAvx2 (const float* __restrict in, int64_t mask, double inCentre, double f, int from, int count,
+                          float* __restrict out, float* __restrict ws, const float* __restrict win, int step) noexcept
+{
+    int j = 0;
+    if (step == 1 || step == -1)
+    {
+        const __m256d centre = _mm256_set1_pd (inCentre), factor = _mm256_set1_pd (f);
+        const __m256d shift = _mm256_set1_pd (6755399441055744.0), one = _mm256_set1_pd (1.0);
+        const __m128i ringMask = _mm_set1_epi32 ((int) mask), lanes = _mm_setr_epi32 (0, 1, 2, 3);
+        const __m256i lowWords = _mm256_setr_epi32 (0, 2, 4, 6, 0, 0, 0, 0);
+        const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
+        const __m128 four = _mm_set1_ps (4.0f), five = _mm_set1_ps (5.0f);
+        for (; j + 4 <= count; j += 4)
+        {
+            const __m256d k = _mm256_cvtepi32_pd (_mm_add_epi32 (_mm_set1_epi32 (from + j), lanes));
+            const __m256d position = _mm256_add_pd (centre, _mm256_mul_pd (k, factor));
+            const __m256d nearest = _mm256_sub_pd (_mm256_add_pd (position, shift), shift);
+            const __m256d fl = _mm256_sub_pd (nearest, _mm256_and_pd (_mm256_cmp_pd (nearest, position, _CMP_GT_OQ), one));
+            const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (fl, shift));
+            const __m128i i = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (bits, lowWords));
+            const __m128 t = _mm256_cvtpd_ps (_mm256_sub_pd (position, fl));
+            const __m128 ym1 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_sub_epi32 (i, _mm_set1_epi32 (1)), ringMask), 4);
+            const __m128 y0 = _mm_i32gather_ps (in, _mm_and_si128 (i, ringMask), 4);
+            const __m128 y1 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), ringMask), 4);
+            const __m128 y2 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (2)), ringMask), 4);
+            const __m128 curve = y0 + half * t * ((y1 - ym1) + t * ((two * ym1 - five * y0 + four * y1 - y2)
+                                                                  + t * (three * (y0 - y1) + y2 - ym1)));
+            const __m128 sample = _mm_blendv_ps (curve, y0, _mm_cmpeq_ps (t, _mm_setzero_ps()));
+            const __m128 w = step > 0 ? _mm_loadu_ps (win + j)
+                                      : _mm_shuffle_ps (_mm_loadu_ps (win - j - 3), _mm_loadu_ps (win - j - 3), _MM_SHUFFLE (0, 1, 2, 3));
+            _mm_storeu_ps (out + j, _mm_loadu_ps (out + j) + sample * w);
+            _mm_storeu_ps (ws + j, _mm_loadu_ps (ws + j) + w);
+        }
+    }
+    scaledGrainTapsPlain (in, mask, inCentre, f, from + j, count - j, out + j, ws + j, win + j * step, step);
+}
+
+void scaledGrainTaps (const float* in, int64_t mask, double inCentre, double f, int from, int count,
+                      float* out, float* ws, const float* win, int step) noexcept
+{
+    static const bool haveAvx2 = __builtin_cpu_supports ("avx2");
+    if (haveAvx2)
+        scaledGrainTapsAvx2 (in, mask, inCentre, f, from, count, out, ws, win, step);
+    else
+        scaledGrainTapsPlain (in, mask, inCentre, f, from, count, out, ws, win, step);
+}
+#else
+void scaledGrainTaps (const float* in, int64_t mask, double inCentre, double f, int from, int count,
+                      float* out, float* ws, const float* win, int step) noexcept
+{
+    scaledGrainTapsPlain (in, mask, inCentre, f, from, count, out, ws, win, step);
+}
+#endif
 
 // The raised-cosine window for tap k of a half of width len.
 inline float windowValue (int k, int len) noexcept

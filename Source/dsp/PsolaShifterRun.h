@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace vocaldsp
 {
@@ -67,6 +68,15 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
     const int blockPi = blockPeriod > 0.0f ? trackingPeriod (blockPeriod) : 16;
     const int64_t threePi = 3 * (int64_t) blockPi;
     const int lead = blockPi / 4 + blockPi / 2;
+    // The bounds of the dry path's delay, and the newest mark (only trackMarks adds
+    // marks), held in locals over the block.
+    const double dryLow = (double) -halfGrain, dryHigh = (double) (grainLength - halfGrain - 3);
+    const auto newestMark = [this]() noexcept
+    {
+        return markCount == 0 ? -std::numeric_limits<double>::infinity()
+                              : marks[(size_t) ((markWrite - 1) & (maxMarks - 1))];
+    };
+    double newest = newestMark();
 
     const auto one = [&] (float x) noexcept __attribute__ ((always_inline)) -> float
     {
@@ -112,11 +122,14 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         if (synthVoiced)
         {
             // Most samples need neither a fresh search nor a refinement: test that here.
-            // (P is the block's period here: see blockPeriod.)
-            const bool fresh = markCount == 0
-                               || marks[(size_t) ((markWrite - 1) & (maxMarks - 1))] < (double) (w - threePi);
+            // (P is the block's period here: see blockPeriod. With no mark yet the newest
+            // is minus infinity, below any position.)
+            const bool fresh = newest < (double) (w - threePi);
             if (fresh || nextMarkRounded + lead <= w)
+            {
                 trackMarks (w, P);
+                newest = newestMark();
+            }
         }
 
         // 4. Synthesis loop.
@@ -260,7 +273,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         // 6. Dry path delay.
         if (voiced && ! (dryCrossfade && wetMix <= 0.0f))
         {
-            const double t = std::clamp (dryTarget, (double) -halfGrain, (double) (grainLength - halfGrain - 3));
+            const double t = std::clamp (dryTarget, dryLow, dryHigh);
             if (dryCrossfade && wetMix < 1.0f)
                 dryDelay = psola::moveToward (dryDelay, t, 0.02);
             else

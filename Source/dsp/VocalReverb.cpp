@@ -246,6 +246,14 @@ constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
     return (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t { 0 };
 }
 
+// True when any lane is not zero.
+[[gnu::always_inline]] inline bool anyLane (const Ints8& v) noexcept
+{
+    std::uint64_t words[4];
+    std::memcpy (words, &v, sizeof (words));
+    return (words[0] | words[1] | words[2] | words[3]) != 0;
+}
+
 [[gnu::always_inline]] inline Floats8 splat (float v) noexcept
 {
     return Floats8 {} + v;
@@ -502,7 +510,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     Floats8 damped = load8 (r.lateDamp);   // one lane per line
     const Floats8 lineGain = load8 (r.lateGain);
 
-    alignas (32) float delayed[runMax];
+    alignas (32) float delayed[runMax], mid[runMax];
     alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], total[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
     alignas (32) float phaseRun[numChannels][runMax], tapFraction[numChannels][runMax];
@@ -516,6 +524,14 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         float* const outL = left + done;
         float* const outR = right != nullptr ? right + done : nullptr;
 
+        // The mid signal of the run, in a loop of its own for mono and for stereo.
+        if (outR != nullptr)
+            for (int j = 0; j < n; ++j)
+                mid[j] = (outL[j] + outR[j]) / 2.0f;
+        else
+            for (int j = 0; j < n; ++j)
+                mid[j] = (outL[j] + outL[j]) / 2.0f;
+
         // Input, level follower, band-limiting, the wet level's glide and the modulation
         // phases, one lane per line (the same additions and wraps as line by line). The
         // recursions of one sample depend on nothing else of that sample, so they
@@ -526,9 +542,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
             store8 (phaseBySample[j], phases);
 
-            const float x = outL[j];
-            const float xr = outR != nullptr ? outR[j] : x;
-            const float m = (x + xr) / 2.0f;
+            const float m = mid[j];
             const float power = m * m;
             env += (power - env) * (power > env ? envAttack : envRelease);
             duck[j] = env + 1.0e-12f;
@@ -679,9 +693,18 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             const float* const ring = line[i];
             const float* const fraction = tapFraction[i];
             const std::int32_t whole = tapWhole[i][0];
-            std::int32_t differs = 0;
-            for (int j = 1; j < n; ++j)
-                differs |= tapWhole[i][j] ^ whole;
+            const Ints8 wholeOfFirst = Ints8 {} + whole;
+            Ints8 differsInGroups {};
+            int g = 0;
+            for (; g + 8 <= n; g += 8)
+            {
+                Ints8 group;
+                std::memcpy (&group, tapWhole[i] + g, sizeof (group));
+                differsInGroups |= group ^ wholeOfFirst;
+            }
+            std::int32_t differs = anyLane (differsInGroups) ? 1 : 0;
+            for (; g < n; ++g)
+                differs |= tapWhole[i][g] ^ whole;
             const std::int32_t first = (lineIndex - 1 - whole) & lineMask;   // y0 of the run's first sample
             if (differs == 0 && first >= 1 && first + n <= lineMask + 1)
             {

@@ -306,7 +306,7 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
         eq.bands[b] = p.eqBands[(size_t) b];
 
     // Pitch detection: the newest analysis of the block decides for the whole block.
-    detector.feed (in, n);
+    detector.feedForLatest (in, n);
     const PitchDetector::Result found = detector.latest;
 
     // Sung pitch with the octave guard: a jump of about an octave is believed only
@@ -781,6 +781,38 @@ void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexc
 }
 
 //==============================================================================
+namespace
+{
+// One segment of the echo: m samples from sample j of an n-sample block, read from and
+// written to the lines where no position wraps. The reads, writes and outputs never
+// overlap (the reads lie 0.32 s or more behind the writes), so the loop runs on
+// several samples at once. The gain ramps along the block and is g itself on its last
+// sample; without a right channel both lines take the left one.
+template <bool stereo>
+void echoSegment (const float* __restrict fromLeft, const float* __restrict fromRight,
+                  float* __restrict toLeft, float* __restrict toRight,
+                  float* __restrict l, float* __restrict r, int m, int j, int n,
+                  float g, float gStart, float gStep) noexcept
+{
+    const auto step = [&] (int k, float gj) noexcept __attribute__ ((always_inline))
+    {
+        const float eL = fromLeft[k], eR = fromRight[k];
+        const float x = l[k], y = stereo ? r[k] : x;
+        toLeft[k] = x + 0.36f * eR;
+        toRight[k] = y + 0.36f * eL;
+        l[k] = x + gj * eL;
+        if (stereo)
+            r[k] = y + gj * eR;
+    };
+    const int ramped = j + m == n ? m - 1 : m;
+    for (int k = 0; k < ramped; ++k)
+        step (k, gStart + gStep * (float) (j + k + 1));
+    if (ramped < m)
+        step (ramped, g);
+}
+} // namespace
+
+//==============================================================================
 // Ping-pong echo, 320 ms on the left and 350 ms on the right, cross-feedback 0.36.
 void VoiceChain::runEcho (float* outL, float* outR, int n, const Params& p, double blockSeconds) noexcept
 {
@@ -835,42 +867,21 @@ void VoiceChain::runEcho (float* outL, float* outR, int n, const Params& p, doub
     float* const lineLeft = echoLeft.data();
     float* const lineRight = echoRight.data();
 
-    // The block runs in segments over which no position wraps; the reads lie at least
-    // 0.32 s behind the writes, so no read of a segment meets one of its writes.
+    // The block runs in segments over which no position wraps, none longer than the
+    // shorter delay: the reads lie that far behind the writes (and the line is more
+    // than twice as long), so no read of a segment meets one of its writes.
+    const std::int32_t longest = std::min (backLeft, backRight);
     for (int j = 0; j < n;)
     {
-        const int m = std::min ({ n - j, length - w, length - readLeft, length - readRight });
+        const int m = std::min ({ n - j, length - w, length - readLeft, length - readRight, longest });
         const float* const fromLeft = lineLeft + readLeft;
         const float* const fromRight = lineRight + readRight;
         float* const toLeft = lineLeft + w;
         float* const toRight = lineRight + w;
-        float* const l = outL + j;
         if (outR != nullptr)
-        {
-            float* const r = outR + j;
-            for (int k = 0; k < m; ++k)
-            {
-                const float eL = fromLeft[k], eR = fromRight[k];
-                const float x = l[k], y = r[k];
-                toLeft[k] = x + 0.36f * eR;
-                toRight[k] = y + 0.36f * eL;
-                const float gj = j + k + 1 == n ? g : gStart + gStep * (float) (j + k + 1);
-                l[k] = x + gj * eL;
-                r[k] = y + gj * eR;
-            }
-        }
+            echoSegment<true> (fromLeft, fromRight, toLeft, toRight, outL + j, outR + j, m, j, n, g, gStart, gStep);
         else
-        {
-            for (int k = 0; k < m; ++k)
-            {
-                const float eL = fromLeft[k], eR = fromRight[k];
-                const float x = l[k];
-                toLeft[k] = x + 0.36f * eR;
-                toRight[k] = x + 0.36f * eL;
-                const float gj = j + k + 1 == n ? g : gStart + gStep * (float) (j + k + 1);
-                l[k] = x + gj * eL;
-            }
-        }
+            echoSegment<false> (fromLeft, fromRight, toLeft, toRight, outL + j, nullptr, m, j, n, g, gStart, gStep);
         j += m;
         w = w + m == length ? 0 : w + m;
         readLeft = readLeft + m == length ? 0 : readLeft + m;

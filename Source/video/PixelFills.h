@@ -1,12 +1,15 @@
 #pragma once
-// Gradient fills written straight into the pixels of an ARGB image (premultiplied, as
-// JUCE keeps it), for the large moving gradients of the music video's scenes. They take
-// their colours from the same table JUCE's own gradient fills read, at the same pixel
-// centres, and blend by JUCE's rule (source + destination × (256 − source alpha) / 256),
-// so they paint what juce::Graphics paints to within a level of rounding, at a fraction
-// of the cost: their row loops are plain arithmetic the compiler vectorises
-// (PixelFills.cpp is built without errno and traps for that).
+// Fills written straight into the pixels of an ARGB image (premultiplied, as JUCE keeps
+// it), for the large moving gradients of the music video's scenes, its layers and the
+// slide show's zoom. The gradients take their colours from the same table JUCE's own
+// gradient fills read, at the same pixel centres, and everything blends by JUCE's rule
+// (source + destination × (256 − source alpha) / 256), so they paint what juce::Graphics
+// paints to within a level of rounding, at a fraction of the cost: their row loops are
+// plain arithmetic the compiler vectorises (PixelFills.cpp is built without errno and
+// traps for that), or, where a loop fetches from a table, written for AVX2 beside a plain
+// loop for other processors.
 #include <juce_graphics/juce_graphics.h>
+#include <utility>
 #include <vector>
 
 namespace videobg::pixels
@@ -40,12 +43,29 @@ void vertical (const Target& target, juce::Rectangle<float> area, const Table& t
 // Blends a radial gradient of two or three stops (the first at its centre, the last at
 // its radius) around the centre, reaching its last colour at the ellipse of radii rx, ry:
 // over the ellipse, or over all of `bounds` when the last colour is not transparent.
-// Between its stops the colours run straight, as JUCE's table has them to within its
-// rounding. Nothing for radii that are not positive, or other numbers of stops.
+// Each pixel takes JUCE's own table entry for its distance. Nothing for radii that are
+// not positive, or other numbers of stops.
 void radial (const Target& target, juce::Point<float> centre, float rx, float ry, const juce::ColourGradient& gradient,
              juce::Rectangle<float> bounds);
 
 // Lays a premultiplied ARGB layer of the image's size over the clip, its top left corner
 // at the image's, exactly as drawImageAt does at full opacity.
 void over (const Target& target, const juce::Image::BitmapData& layer);
+
+// Lays an ARGB picture over the target through `transform`, a scale and a move (no turn),
+// as drawImageTransformed draws it at high quality with the colour's alpha `alpha`:
+// bilinear between the picture's pixels at the positions JUCE samples, to within a level
+// of its rounding. With `onBlack` the target's pixels are taken as opaque black, not read.
+// False, with nothing drawn, for any other picture or transform, for one so near a plain
+// move that JUCE copies whole pixels instead, and for a picture that does not cover the
+// clip whole (JUCE softens its edges).
+bool transformed (const Target& target, const juce::Image::BitmapData& picture, const juce::AffineTransform& transform, int alpha,
+                  bool onBlack);
+
+// Blends one colour over the whole clip, exactly as fillRect does.
+void fill (const Target& target, juce::Colour colour);
+
+// The rows [first, last) of an ARGB picture that hold any pixel not fully transparent
+// (all rows of anything else).
+std::pair<int, int> usedRows (const juce::Image::BitmapData& bitmap);
 }

@@ -446,6 +446,28 @@ void paintScene (const juce::String& id, juce::Graphics& g, juce::Rectangle<floa
     else                             vertical (g, area, { { 0.0f, 0xff111827u }, { 1.0f, 0xff030712u } });
 }
 
+// A scene painted in steps (sceneStep), bottom up, and which of them stand still ('s')
+// and which move ('m').
+struct LayeredScene
+{
+    const char* id;
+    void (*paint) (juce::Graphics&, juce::Rectangle<float>, double, int);
+    const char* steps;
+};
+
+const LayeredScene* layeredScene (const juce::String& id)
+{
+    static const LayeredScene layered[] = { { "starry-sky", starrySky, "sms" }, { "moon-village", moonVillage, "smsmsm" },
+                                            { "falling-petals", fallingPetals, "sm" }, { "fireworks", fireworks, "smsm" },
+                                            { "lotus-pond", lotus, "sms" }, { "sea", sea, "smsms" },
+                                            { "river-boat", riverBoat, "sm" }, { "fireflies", fireflies, "smsm" },
+                                            { "city-rain", cityRain, "smsmsmsm" }, { "city-night", cityNight, "smsmsmsm" } };
+    for (const auto& l : layered)
+        if (id == l.id)
+            return &l;
+    return nullptr;
+}
+
 // A picture-sized layer painted by `paint`, starting transparent (or opaque black).
 template <typename Paint>
 juce::Image layer (int width, int height, bool opaque, Paint&& paint)
@@ -457,23 +479,6 @@ juce::Image layer (int width, int height, bool opaque, Paint&& paint)
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     paint (g);
     return image;
-}
-
-// The rows of an image that hold any pixel that is not fully transparent.
-std::pair<int, int> usedRows (const juce::Image& image)
-{
-    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
-    const auto empty = [&data] (int y)
-    {
-        const auto* row = reinterpret_cast<const juce::uint32*> (data.getLinePointer (y));
-        return std::all_of (row, row + data.width, [] (juce::uint32 p) { return p == 0; });
-    };
-    int first = 0, last = data.height;
-    while (first < last && empty (first))
-        ++first;
-    while (last > first && empty (last - 1))
-        --last;
-    return { first, last };
 }
 }
 
@@ -495,7 +500,14 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     width = usable ? w : 0;
     height = usable ? h : 0;
     base = still = top = {};
-    kind = id == "night-drive" || id == "sunset-drive" ? Kind::road : id == "rice-field" ? Kind::rice : Kind::plain;
+    middle.clear();
+    // Scenes whose first fill covers the whole picture opaquely need no black beneath.
+    covers = id == "violet-glow" || id == "sunset-hills" || id == "mountain-pass" || id == "rain-window" || id == "lotus-pond"
+          || id == "falling-petals";
+    kind = id == "night-drive" || id == "sunset-drive" ? Kind::road
+         : id == "rice-field"                            ? Kind::rice
+         : layeredScene (id) != nullptr                  ? Kind::layered
+                                                         : Kind::plain;
     night = id == "night-drive";
     if (! usable)
         return;
@@ -504,7 +516,8 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     {
         Layer l;
         l.image = layer (w, h, opaque, paint);
-        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h } : usedRows (l.image);
+        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h }
+                                            : pixels::usedRows (juce::Image::BitmapData (l.image, juce::Image::BitmapData::readOnly));
         return l;
     };
     if (kind == Kind::road)
@@ -520,12 +533,35 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
         base = made (true, [&] (juce::Graphics& g) { riceField (g, area, 0.0, riceSky); });
         still = made (false, [&] (juce::Graphics& g) { riceField (g, area, 0.0, riceGround); });
     }
+    else if (kind == Kind::layered)
+    {
+        // The first step is the opaque bottom layer, a last still step goes into the top
+        // layer, and every still step between is a layer of its own.
+        const auto* scene = layeredScene (id);
+        const int count = (int) std::strlen (scene->steps);
+        for (int k = 0; k < count; ++k)
+        {
+            if (scene->steps[k] != 's')
+                continue;
+            if (k == 0)
+                base = made (true, [&] (juce::Graphics& g) { scene->paint (g, area, 0.0, sceneStep (0)); });
+            else if (k < count - 1)
+                middle.push_back ({ k, made (false, [&] (juce::Graphics& g) { scene->paint (g, area, 0.0, sceneStep (k)); }) });
+        }
+    }
     top = made (false, [&] (juce::Graphics& g)
     {
         if (kind == Kind::road)
             drive (g, area, 0.0, night, driveTop);
         else if (kind == Kind::rice)
             riceField (g, area, 0.0, ricePath);
+        else if (kind == Kind::layered)
+        {
+            const auto* scene = layeredScene (id);
+            const int last = (int) std::strlen (scene->steps) - 1;
+            if (last > 0 && scene->steps[last] == 's')
+                scene->paint (g, area, 0.0, sceneStep (last));
+        }
         vignette (g, area, 0.35f);
         const float a = std::isfinite (veil) ? juce::jlimit (0.0f, 1.0f, veil) : 0.0f;
         if (a > 0.0f)
@@ -598,6 +634,21 @@ void PreparedScene::paint (juce::Graphics& g, const juce::Image::BitmapData* bit
             lay (still);
             riceField (g, area, t, riceWind);
             break;
+        case Kind::layered:
+        {
+            lay (base);
+            const auto* scene = layeredScene (id);
+            for (int k = 1; scene->steps[k] != 0; ++k)
+            {
+                if (scene->steps[k] == 'm')
+                    scene->paint (g, area, t, sceneStep (k));
+                else
+                    for (const auto& [step, l] : middle)
+                        if (step == k)
+                            lay (l);
+            }
+            break;
+        }
         case Kind::plain:
             paintScene (id, g, area, t);
             break;

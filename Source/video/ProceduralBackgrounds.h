@@ -4,6 +4,7 @@
 // (identifier, area, time): all randomness comes from fixed seeds, so any frame can be
 // painted alone, in any order, on any thread, and comes out the same.
 #include <juce_graphics/juce_graphics.h>
+#include <utility>
 #include <vector>
 
 namespace videobg
@@ -47,7 +48,7 @@ public:
     // the way the video paints, within a level or two of the above.
     void draw (juce::Image& picture, double t) const;
     // True when the picture covers every pixel opaquely by itself.
-    bool opaque() const { return base.image.isValid(); }
+    bool opaque() const { return base.image.isValid() || (covers && width > 0 && height > 0); }
 
 private:
     // A prepared layer and the rows [first, last) that hold anything.
@@ -60,15 +61,18 @@ private:
     {
         plain,
         road,
-        rice
+        rice,
+        layered
     };
     void paint (juce::Graphics& g, const juce::Image::BitmapData* pixels, double t) const;
 
     juce::String id;
     int width = 0, height = 0;
     Kind kind = Kind::plain;
-    bool night = false;
+    bool night = false, covers = false;
     Layer base, still, top;   // images null where the scene has no such layer
+    // A scene in steps: its still steps between the first and the last, by step.
+    std::vector<std::pair<int, Layer>> middle;
 };
 
 // Darkens the edges of the area: nothing inside 55 % of the half-diagonal, black of

@@ -70,6 +70,10 @@ void circle (juce::Graphics& g, juce::Point<float> centre, float radius);
 void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness);
 
 // The painters.
+// The steps of a scene painted in layers, bottom up, each what stands still or what
+// moves: step k is painted when bit k of `layers` is set.
+constexpr int sceneStep (int k) { return 1 << k; }
+constexpr int sceneAll = 0xff;
 // The road's layers from the bottom up: the sky; the stars (night only); what stands
 // still (the lights of the sky, the hills, the road and its edges); what moves (dashes,
 // lamps or poles); the haze at the top.
@@ -83,9 +87,13 @@ enum DriveLayer
     driveAll = 31
 };
 void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night, int layers = driveAll);
-void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky, sun, far bank and river; the light on the water, ripples and boat.
+void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
+// Steps: the sky; the stars; the moon, tree line and meadow; the grass and fireflies.
+void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
+// Steps: the sky; the stars; the moon, the hills and the water; the moon's light on the
+// water; the dikes; the bamboo.
+void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 // The rice field's layers from the bottom up: the sky and the sun; the clouds; the tree
 // line, the field and its furrows; the waves of wind; the path.
 enum RiceLayer
@@ -98,14 +106,24 @@ enum RiceLayer
     riceAll = 31
 };
 void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = riceAll);
-void sea (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky, sun, cloud and sea; the glints and waves; the sand; the wash; the haze.
+void sea (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t);
+// Steps: the sky and its lights; the branch and the petals.
+void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
+// Steps: the water and its light; the ripples; the pads and flowers.
+void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
+// Steps: the sky; the fireworks; the skyline and the ground; the lights on the ground.
+void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
+// Steps: the sky and the Milky Way; the stars; the hill and its tree.
+void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers = sceneAll);
 void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t);
-void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain);
+// Steps: the sky; the stars (dry nights only); the glow over the city and the far row of
+// buildings; that row's blinking lights and flickering windows; the near row; its lights
+// and windows; the street; the cars' lights and the rain.
+void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain, int layers = sceneAll);
+void cityRain (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers);
+void cityNight (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers);
 void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t);
 void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t);
 

@@ -126,8 +126,11 @@ void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t)
 
 namespace
 {
+// A row of buildings: `still` paints the bodies, masts and steady windows, `moving` the
+// masts' blinking lights and the flickering windows (each lies apart from the parts of
+// later buildings, so the two may be painted one after the other).
 void buildingRow (juce::Graphics& g, juce::Rectangle<float> area, double t, float street, int seed, float lowest, float highest,
-                  juce::Colour colour, float brightness, float widthScale)
+                  juce::Colour colour, float brightness, float widthScale, bool still, bool moving)
 {
     const float x0 = area.getX(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
@@ -139,11 +142,14 @@ void buildingRow (juce::Graphics& g, juce::Rectangle<float> area, double t, floa
         const float bh = (lowest + (highest - lowest) * rng()) * h;
         const float y = street - bh;
         g.setColour (colour);
-        g.fillRect (x, y, bw - 0.004f * s, bh + 1.0f);
+        if (still)
+            g.fillRect (x, y, bw - 0.004f * s, bh + 1.0f);
         if (rng() < 0.3f)
         {
-            g.fillRect (x + 0.45f * bw, y - 0.03f * h, std::max (0.003f * s, 1.0f), 0.03f * h);
-            glow (g, { x + 0.45f * bw, y - 0.03f * h }, 0.012f * s, juce::Colour (0xffff4d4d), 0.5f + 0.5f * std::sin (2.0f * T + x));
+            if (still)
+                g.fillRect (x + 0.45f * bw, y - 0.03f * h, std::max (0.003f * s, 1.0f), 0.03f * h);
+            if (moving)
+                glow (g, { x + 0.45f * bw, y - 0.03f * h }, 0.012f * s, juce::Colour (0xffff4d4d), 0.5f + 0.5f * std::sin (2.0f * T + x));
         }
         const float ww = 0.012f * s * widthScale, wh = 0.016f * s * widthScale;
         if (y + wh < street - 1.5f * wh && x + 0.8f * ww < x + bw - 1.6f * ww)
@@ -152,9 +158,14 @@ void buildingRow (juce::Graphics& g, juce::Rectangle<float> area, double t, floa
                     if (! (rng() < 0.42f))
                         return;
                     const juce::uint32 rgb = rng() < 0.7f ? 0xffd27au : 0xbfe3ffu;
-                    const float factor = rng() < 0.04f ? 0.6f + 0.4f * std::sin (3.0f * T + wx) : 1.0f;
-                    g.setColour (withAlpha (rgb, (0.55f + 0.45f * rng()) * brightness * factor));
-                    g.fillRect (wx, wy, ww, wh);
+                    const bool flickers = rng() < 0.04f;
+                    const float factor = flickers ? 0.6f + 0.4f * std::sin (3.0f * T + wx) : 1.0f;
+                    const float alpha = (0.55f + 0.45f * rng()) * brightness * factor;
+                    if (flickers ? moving : still)
+                    {
+                        g.setColour (withAlpha (rgb, alpha));
+                        g.fillRect (wx, wy, ww, wh);
+                    }
                 });
             });
         if (! stepOn (x, bw))
@@ -163,19 +174,27 @@ void buildingRow (juce::Graphics& g, juce::Rectangle<float> area, double t, floa
 }
 }
 
-void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain)
+void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float street = y0 + 0.78f * h;
     const float below = y0 + h - street;
+    const auto step = [layers] (int k) { return (layers & sceneStep (k)) != 0; };
 
-    vertical (g, { x0, y0, w, 0.78f * h }, { { 0.0f, 0xff070b1f }, { 0.55f, 0xff26205a }, { 1.0f, 0xff6a2f62 } });
-    if (! rain)
+    if (step (0))
+        vertical (g, { x0, y0, w, 0.78f * h }, { { 0.0f, 0xff070b1f }, { 0.55f, 0xff26205a }, { 1.0f, 0xff6a2f62 } });
+    if (! rain && step (1))
         stars (g, { x0, y0, w, 0.3f * h }, 60, 12, t, 0.005f * s);
-    ovalGlow (g, centred ({ x0 + 0.5f * w, street - 0.075f * h }, 1.4f * w, 0.35f * h), juce::Colour (0xffff8a5c), 0.35f);
-    buildingRow (g, area, t, street, 41, 0.25f, 0.5f, juce::Colour (0xff2a2350), 0.45f, 0.8f);
-    buildingRow (g, area, t, street, 43, 0.15f, 0.38f, juce::Colour (0xff120f26), 0.85f, 1.0f);
-    vertical (g, { x0, street, w, std::max (0.0f, below) }, { { 0.0f, 0xff1a1530 }, { 1.0f, 0xff07060f } });
+    if (step (2))
+        ovalGlow (g, centred ({ x0 + 0.5f * w, street - 0.075f * h }, 1.4f * w, 0.35f * h), juce::Colour (0xffff8a5c), 0.35f);
+    if (step (2) || step (3))
+        buildingRow (g, area, t, street, 41, 0.25f, 0.5f, juce::Colour (0xff2a2350), 0.45f, 0.8f, step (2), step (3));
+    if (step (4) || step (5))
+        buildingRow (g, area, t, street, 43, 0.15f, 0.38f, juce::Colour (0xff120f26), 0.85f, 1.0f, step (4), step (5));
+    if (step (6))
+        vertical (g, { x0, street, w, std::max (0.0f, below) }, { { 0.0f, 0xff1a1530 }, { 1.0f, 0xff07060f } });
+    if (! step (7))
+        return;
 
     static const juce::uint32 lights[] = { 0xffff9f5a, 0xffffd27a, 0xff8ab8ff };
     {
@@ -198,6 +217,9 @@ void city (juce::Graphics& g, juce::Rectangle<float> area, double t, bool rain)
     if (rain)
         rainStreaks (g, area, t, { 260, 0.9, 0.025f, 0.03f, 0.12f, 0.0016f, 0xdbe7ffu, 0.22f, 0.25f });
 }
+
+void cityRain (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers) { city (g, area, t, true, layers); }
+void cityNight (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers) { city (g, area, t, false, layers); }
 
 void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t)
 {
@@ -238,16 +260,20 @@ void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t)
     rainStreaks (g, area, t, { 200, 1.2, 0.03f, 0.04f, 0.1f, 0.0015f, 0xe2e8f0u, 0.15f, 0.2f });
 }
 
-void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
 
-    vertical (g, area, { { 0.0f, 0xff1d4d47 }, { 0.5f, 0xff123a37 }, { 1.0f, 0xff0a2422 } });
-    glow (g, { x0 + 0.2f * w, y0 + 0.1f * h }, 0.8f * s, juce::Colour (0xfffff3c4), 0.25f);
+    // Bottom up: the water and its light; the ripples, which move; the pads and flowers.
+    if ((layers & sceneStep (0)) != 0)
+    {
+        vertical (g, area, { { 0.0f, 0xff1d4d47 }, { 0.5f, 0xff123a37 }, { 1.0f, 0xff0a2422 } });
+        glow (g, { x0 + 0.2f * w, y0 + 0.1f * h }, 0.8f * s, juce::Colour (0xfffff3c4), 0.25f);
+    }
 
     static const float rippleAt[4][2] = { { 0.15006271f, 0.71236724f }, { 0.15087791f, 0.36417404f },
                                           { 0.15169309f, 0.71598083f }, { 0.15250829f, 0.36778769f } };
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4 && (layers & sceneStep (1)) != 0; ++k)
     {
         const float p = (float) fraction (0.35 * t + k / 4.0);
         const float R = 0.25f * s * p;
@@ -256,6 +282,8 @@ void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t)
         g.drawEllipse (cx - R, cy - 0.45f * R, 2.0f * R, 0.9f * R, std::max (0.002f * s, 1.0f));
     }
 
+    if ((layers & sceneStep (2)) == 0)
+        return;
     SceneRng rng (3);
     for (int i = 0; i < 14; ++i)
     {

@@ -225,50 +225,57 @@ void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
     }
 }
 
-void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight(), bottom = y + h;
     const float m = std::min (w, h);
     const float T = (float) t;
     const float bank = y + 0.52f * h, gh = bottom - bank;
-
-    vertical (g, { x, y, w, std::max (0.0f, bank - y) },
-              { { 0.0f, 0xff2a1b4d }, { 0.45f, 0xff8a2f5c }, { 0.8f, 0xffe8683a }, { 1.0f, 0xffffc27a } });
     const juce::Point<float> sun { x + 0.62f * w, bank - 0.06f * h };
-    glow (g, sun, 0.5f * m, juce::Colour (0xffffa257), 0.5f);
-    g.setColour (juce::Colour (0xfffff0c2));
-    circle (g, sun, 0.06f * m);
 
-    g.setColour (juce::Colour (0xff3a1630));
-    g.fillPath (smoothHills (area, bank + 1.0f, 0.025f * h, 12, 6));
-
+    // Still: the sky, the sun, the far bank with its palms and the river; moving: the
+    // sun's light on the water, the ripples and the boat.
+    if ((layers & sceneStep (0)) != 0)
     {
-        SceneRng rng (41);
-        g.setColour (juce::Colour (0xff2a0f24));
-        for (int i = 0; i < 7; ++i)
+        vertical (g, { x, y, w, std::max (0.0f, bank - y) },
+                  { { 0.0f, 0xff2a1b4d }, { 0.45f, 0xff8a2f5c }, { 0.8f, 0xffe8683a }, { 1.0f, 0xffffc27a } });
+        glow (g, sun, 0.5f * m, juce::Colour (0xffffa257), 0.5f);
+        g.setColour (juce::Colour (0xfffff0c2));
+        circle (g, sun, 0.06f * m);
+
+        g.setColour (juce::Colour (0xff3a1630));
+        g.fillPath (smoothHills (area, bank + 1.0f, 0.025f * h, 12, 6));
+
         {
-            const float px = x + (0.05f + 0.9f * rng()) * w;
-            const float ph = (0.05f + 0.04f * rng()) * h;
-            const float lean = (rng() - 0.5f) * 0.4f * ph;
-            const juce::Point<float> crown { px + lean, bank + 1.0f - ph };
-            juce::Path trunk;
-            trunk.startNewSubPath (px, bank + 1.0f);
-            trunk.quadraticTo (px + 0.2f * lean, bank + 1.0f - 0.6f * ph, crown.x, crown.y);
-            g.strokePath (trunk, juce::PathStrokeType (std::max (0.035f * ph, 1.5f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-            for (int j = 0; j < 8; ++j)
+            SceneRng rng (41);
+            g.setColour (juce::Colour (0xff2a0f24));
+            for (int i = 0; i < 7; ++i)
             {
-                const float L = (0.35f + 0.08f * (float) (j % 3)) * ph;
-                const float a = 0.27f * pi * (float) j - 2.984513f;
-                juce::Path frond;
-                frond.startNewSubPath (crown);
-                frond.quadraticTo (crown.x + 0.6f * L * std::cos (a), crown.y + 0.6f * L * std::sin (a) - 0.15f * L,
-                                   crown.x + L * std::cos (a), crown.y + 0.55f * L * std::sin (a) + 0.35f * L);
-                g.strokePath (frond, juce::PathStrokeType (std::max (0.025f * ph, 1.2f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                const float px = x + (0.05f + 0.9f * rng()) * w;
+                const float ph = (0.05f + 0.04f * rng()) * h;
+                const float lean = (rng() - 0.5f) * 0.4f * ph;
+                const juce::Point<float> crown { px + lean, bank + 1.0f - ph };
+                juce::Path trunk;
+                trunk.startNewSubPath (px, bank + 1.0f);
+                trunk.quadraticTo (px + 0.2f * lean, bank + 1.0f - 0.6f * ph, crown.x, crown.y);
+                g.strokePath (trunk, juce::PathStrokeType (std::max (0.035f * ph, 1.5f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                for (int j = 0; j < 8; ++j)
+                {
+                    const float L = (0.35f + 0.08f * (float) (j % 3)) * ph;
+                    const float a = 0.27f * pi * (float) j - 2.984513f;
+                    juce::Path frond;
+                    frond.startNewSubPath (crown);
+                    frond.quadraticTo (crown.x + 0.6f * L * std::cos (a), crown.y + 0.6f * L * std::sin (a) - 0.15f * L,
+                                       crown.x + L * std::cos (a), crown.y + 0.55f * L * std::sin (a) + 0.35f * L);
+                    g.strokePath (frond, juce::PathStrokeType (std::max (0.025f * ph, 1.2f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                }
             }
         }
-    }
 
-    vertical (g, { x, bank, w, std::max (0.0f, gh) }, { { 0.0f, 0xffd8794a }, { 0.3f, 0xff7a2f52 }, { 1.0f, 0xff1c0f2e } });
+        vertical (g, { x, bank, w, std::max (0.0f, gh) }, { { 0.0f, 0xffd8794a }, { 0.3f, 0xff7a2f52 }, { 1.0f, 0xff1c0f2e } });
+    }
+    if ((layers & sceneStep (1)) == 0)
+        return;
 
     for (int k = 0; k < 26; ++k)
     {
@@ -313,23 +320,32 @@ void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t)
     g.fillPath (hull, juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 2.0f * C.y + 0.02f * L));
 }
 
-void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight(), bottom = y + h;
     const float m = std::min (w, h);
     const float T = (float) t;
     const float horizon = y + 0.56f * h;
 
-    vertical (g, { x, y, w, std::max (0.0f, horizon - y) }, { { 0.0f, 0xff030712 }, { 0.7f, 0xff0b1a2e }, { 1.0f, 0xff17302c } });
-    stars (g, { x, y, w, std::max (0.0f, horizon - 0.12f * h - y) }, 120, 19, t, 0.005f * m);
-    const juce::Point<float> moon { x + 0.24f * w, y + 0.32f * h };
-    glow (g, moon, 0.18f * m, juce::Colour (0xffd9f99d), 0.18f);
-    g.setColour (juce::Colour (0xfff7fee7));
-    circle (g, moon, 0.03f * m);
+    // Bottom up: the sky; its stars; the moon, the tree line and the meadow; the grass and
+    // the fireflies. The stars, the grass and the fireflies move.
+    if ((layers & sceneStep (0)) != 0)
+        vertical (g, { x, y, w, std::max (0.0f, horizon - y) }, { { 0.0f, 0xff030712 }, { 0.7f, 0xff0b1a2e }, { 1.0f, 0xff17302c } });
+    if ((layers & sceneStep (1)) != 0)
+        stars (g, { x, y, w, std::max (0.0f, horizon - 0.12f * h - y) }, 120, 19, t, 0.005f * m);
+    if ((layers & sceneStep (2)) != 0)
+    {
+        const juce::Point<float> moon { x + 0.24f * w, y + 0.32f * h };
+        glow (g, moon, 0.18f * m, juce::Colour (0xffd9f99d), 0.18f);
+        g.setColour (juce::Colour (0xfff7fee7));
+        circle (g, moon, 0.03f * m);
 
-    g.setColour (juce::Colour (0xff050d0b));
-    treeLine (g, area, horizon, { 23, 0.03f, 0.05f, 1.2f, 2.6f, 1.1f });
-    vertical (g, { x, horizon - 2.0f, w, std::max (0.0f, bottom - horizon + 2.0f) }, { { 0.0f, 0xff07120f }, { 1.0f, 0xff020605 } });
+        g.setColour (juce::Colour (0xff050d0b));
+        treeLine (g, area, horizon, { 23, 0.03f, 0.05f, 1.2f, 2.6f, 1.1f });
+        vertical (g, { x, horizon - 2.0f, w, std::max (0.0f, bottom - horizon + 2.0f) }, { { 0.0f, 0xff07120f }, { 1.0f, 0xff020605 } });
+    }
+    if ((layers & sceneStep (3)) == 0)
+        return;
 
     {
         SceneRng rng (29);

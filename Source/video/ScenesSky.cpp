@@ -20,16 +20,19 @@ juce::Colour lightened (juce::Colour c)
 }
 }
 
-void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
     const float horizon = y0 + 0.8f * h;
 
-    vertical (g, { x0, y0, w, 0.8f * h }, { { 0.0f, 0xff050816 }, { 0.7f, 0xff141a3a }, { 1.0f, 0xff2b1d48 } });
+    // Bottom up: the sky; the fireworks; the skyline and the ground; the lights on the
+    // ground. The fireworks and their lights move.
+    if ((layers & sceneStep (0)) != 0)
+        vertical (g, { x0, y0, w, 0.8f * h }, { { 0.0f, 0xff050816 }, { 0.7f, 0xff141a3a }, { 1.0f, 0xff2b1d48 } });
 
     static const juce::uint32 palette[] = { 0xfffde68a, 0xfff472b6, 0xff7dd3fc, 0xff86efac, 0xfffb923c, 0xffc4b5fd };
-    for (int k = 0; k < 5; ++k)
+    for (int k = 0; k < 5 && (layers & sceneStep (1)) != 0; ++k)
     {
         const double z = t + 0.64 * k;
         const double cycle = std::floor (z / 3.2);
@@ -74,6 +77,7 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
     }
 
     // The skyline with its lit windows.
+    if ((layers & sceneStep (2)) != 0)
     {
         SceneRng rng (43);
         const juce::Colour building (0xff070912), window (0x99ffd27a);
@@ -98,9 +102,10 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
         }
     }
 
-    vertical (g, { x0, horizon, w, std::max (0.0f, y0 + h - horizon) }, { { 0.0f, 0xff1a1838 }, { 1.0f, 0xff05060d } });
+    if ((layers & sceneStep (2)) != 0)
+        vertical (g, { x0, horizon, w, std::max (0.0f, y0 + h - horizon) }, { { 0.0f, 0xff1a1838 }, { 1.0f, 0xff05060d } });
 
-    for (int j = 0; j < 14; ++j)
+    for (int j = 0; j < 14 && (layers & sceneStep (3)) != 0; ++j)
     {
         const float width = (0.2f + 0.2f * std::sin (1.2f * T + (float) j)) * w;
         const juce::Point<float> c { x0 + 0.5f * w, horizon + ((float) j + 0.5f) * (y0 + h - horizon) / 14.0f + 0.003f * s };
@@ -108,14 +113,16 @@ void fireworks (juce::Graphics& g, juce::Rectangle<float> area, double t)
     }
 }
 
-void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
 
-    vertical (g, area, { { 0.0f, 0xff8ec5e8 }, { 0.5f, 0xffe9c4d6 }, { 1.0f, 0xfff3b6c9 } });
-    glow (g, { x0 + 0.75f * w, y0 + 0.25f * h }, 0.7f * s, juce::Colour (0xfffff3e0), 0.5f);
+    // Still: the sky and its soft lights; moving: the swaying branch and the petals.
+    if ((layers & sceneStep (0)) != 0)
     {
+        vertical (g, area, { { 0.0f, 0xff8ec5e8 }, { 0.5f, 0xffe9c4d6 }, { 1.0f, 0xfff3b6c9 } });
+        glow (g, { x0 + 0.75f * w, y0 + 0.25f * h }, 0.7f * s, juce::Colour (0xfffff3e0), 0.5f);
         SceneRng rng (5);
         for (int i = 0; i < 18; ++i)
         {
@@ -125,6 +132,8 @@ void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t)
             glow (g, { cx, cy }, r, juce::Colour (i % 3 == 0 ? 0xffffffff : 0xfff9a8d4), 0.35f);
         }
     }
+    if ((layers & sceneStep (1)) == 0)
+        return;
 
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -196,14 +205,60 @@ void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t)
     }
 }
 
-void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t)
+namespace
+{
+// The starry sky's moving parts: its twinkling stars and, in the first 0.9 s of every
+// 4.5 s, a shooting star, a different one each time.
+void twinkles (juce::Graphics& g, juce::Rectangle<float> area, double t, float s)
+{
+    const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
+    stars (g, area, 220, 71, t, 0.006f * s);
+
+    const double u = std::fmod (t, 4.5) / 0.9;
+    if (u < 1.0)
+    {
+        SceneRng rng ((juce::int64) (31.0 * std::floor (t / 4.5)) + 5);
+        const float sx = x0 + (0.3f + 0.6f * rng()) * w;
+        const float sy = y0 + (0.05f + 0.25f * rng()) * h;
+        const float length = 0.35f * s, uf = (float) u;
+        const juce::Point<float> head { sx + 1.5f * uf * length * -0.8f, sy + 1.5f * uf * length * 0.45f };
+        const juce::Point<float> tail { head.x + 0.5f * length * 0.8f, head.y + 0.5f * length * -0.45f };
+        const float a = std::sin (pi * uf);
+        g.setGradientFill (juce::ColourGradient (withAlpha (juce::Colours::white, a), head, juce::Colour (0x00ffffff), tail, false));
+        line (g, tail, head, std::max (0.004f * s, 1.5f));
+        glow (g, head, 0.02f * s, juce::Colours::white, 0.8f * a);
+    }
+}
+
+// The starry sky's hill and lone tree in front, which stand still.
+void hillAndTree (juce::Graphics& g, juce::Rectangle<float> area, float s)
+{
+    const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
+    g.setColour (juce::Colour (0xff020308));
+    g.fillPath (smoothHills (area, y0 + h, 0.16f * h, 77, 2));
+    const juce::Point<float> base { x0 + 0.72f * w, y0 + 0.88f * h };
+    line (g, { base.x, y0 + h }, { base.x + 0.01f * s, base.y - 0.08f * h }, 0.012f * s);
+    SceneRng rng (3);
+    for (int i = 0; i < 12; ++i)
+    {
+        const float r = (0.03f + 0.03f * rng()) * s;
+        const float px = base.x - 0.08f * s + 0.16f * s * rng();
+        const float py = base.y - 0.1f * h - 0.06f * h * rng();
+        circle (g, { px, py }, r);
+    }
+}
+}
+
+void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float cx = x0 + 0.5f * w, cy = y0 + 0.5f * h, diagonal = std::hypot (w, h);
 
-    vertical (g, area, { { 0.0f, 0xff02030a }, { 0.6f, 0xff0a1230 }, { 1.0f, 0xff1a1f45 } });
-
+    // Behind: the sky and the Milky Way, which stand still.
+    if ((layers & sceneStep (0)) != 0)
     {
+        vertical (g, area, { { 0.0f, 0xff02030a }, { 0.6f, 0xff0a1230 }, { 1.0f, 0xff1a1f45 } });
+
         juce::Graphics::ScopedSaveState state (g);
         const NoDirectPixels rotated;
         g.addTransform (juce::AffineTransform::rotation (-0.6f, cx, cy));
@@ -219,39 +274,13 @@ void starrySky (juce::Graphics& g, juce::Rectangle<float> area, double t)
         }
     }
 
-    stars (g, area, 220, 71, t, 0.006f * s);
-
-    // A shooting star in the first 0.9 s of every 4.5 s, a different one each time.
-    const double u = std::fmod (t, 4.5) / 0.9;
-    if (u < 1.0)
-    {
-        SceneRng rng ((juce::int64) (31.0 * std::floor (t / 4.5)) + 5);
-        const float sx = x0 + (0.3f + 0.6f * rng()) * w;
-        const float sy = y0 + (0.05f + 0.25f * rng()) * h;
-        const float length = 0.35f * s, uf = (float) u;
-        const juce::Point<float> head { sx + 1.5f * uf * length * -0.8f, sy + 1.5f * uf * length * 0.45f };
-        const juce::Point<float> tail { head.x + 0.5f * length * 0.8f, head.y + 0.5f * length * -0.45f };
-        const float a = std::sin (pi * uf);
-        g.setGradientFill (juce::ColourGradient (withAlpha (juce::Colours::white, a), head, juce::Colour (0x00ffffff), tail, false));
-        line (g, tail, head, std::max (0.004f * s, 1.5f));
-        glow (g, head, 0.02f * s, juce::Colours::white, 0.8f * a);
-    }
-
-    g.setColour (juce::Colour (0xff020308));
-    g.fillPath (smoothHills (area, y0 + h, 0.16f * h, 77, 2));
-    const juce::Point<float> base { x0 + 0.72f * w, y0 + 0.88f * h };
-    line (g, { base.x, y0 + h }, { base.x + 0.01f * s, base.y - 0.08f * h }, 0.012f * s);
-    SceneRng rng (3);
-    for (int i = 0; i < 12; ++i)
-    {
-        const float r = (0.03f + 0.03f * rng()) * s;
-        const float px = base.x - 0.08f * s + 0.16f * s * rng();
-        const float py = base.y - 0.1f * h - 0.06f * h * rng();
-        circle (g, { px, py }, r);
-    }
+    if ((layers & sceneStep (1)) != 0)
+        twinkles (g, area, t, s);
+    if ((layers & sceneStep (2)) != 0)
+        hillAndTree (g, area, s);
 }
 
-void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
@@ -259,32 +288,41 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
     const juce::Point<float> moon { x0 + 0.66f * w, y0 + 0.22f * h };
     const float R = 0.075f * s;
 
-    vertical (g, { x0, y0, w, water - y0 }, { { 0.0f, 0xff020617 }, { 0.65f, 0xff0e1f4d }, { 1.0f, 0xff27407e } });
-    stars (g, { x0, y0, w, water - 0.1f * h - y0 }, 180, 5, t, 0.006f * s);
-
-    glow (g, moon, 6.0f * R, juce::Colour (0xff93a8e0), 0.35f);
-    glow (g, moon, 2.2f * R, juce::Colour (0xfffef9c3), 0.5f);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffffdf0), moon - juce::Point<float> (0.3f * R, 0.3f * R),
-                                             juce::Colour (0xfff3e6a8), moon + juce::Point<float> (R, R), true));
-    circle (g, moon, R);
-    g.setColour (juce::Colour (0x2ec9b77a));
-    g.fillEllipse (moon.x - 0.45f * R, moon.y - 0.2f * R, 0.4f * R, 0.32f * R);
-    g.fillEllipse (moon.x + 0.1f * R, moon.y + 0.25f * R, 0.3f * R, 0.24f * R);
-
-    g.setColour (juce::Colour (0xff12204a));
-    g.fillPath (smoothHills (area, water + 1.0f, 0.07f * h, 31, 3));
-    g.setColour (juce::Colour (0xff0a1430));
-    g.fillPath (smoothHills (area, water + 1.0f, 0.035f * h, 47, 5));
+    // Bottom up: the sky; its stars; the moon, the hills and the water; the moon's light
+    // on the water; the dikes; the bamboo in front. The stars, the light on the water and
+    // the bamboo move.
+    if ((layers & sceneStep (0)) != 0)
+        vertical (g, { x0, y0, w, water - y0 }, { { 0.0f, 0xff020617 }, { 0.65f, 0xff0e1f4d }, { 1.0f, 0xff27407e } });
+    if ((layers & sceneStep (1)) != 0)
+        stars (g, { x0, y0, w, water - 0.1f * h - y0 }, 180, 5, t, 0.006f * s);
 
     const float below = std::max (0.0f, y0 + h - water);
-    vertical (g, { x0, water, w, below }, { { 0.0f, 0xff1b2f63 }, { 1.0f, 0xff060d24 } });
-    for (int i = 0; i < 18; ++i)
+    if ((layers & sceneStep (2)) != 0)
     {
-        const float width = (0.25f + 0.2f * std::sin (1.7f * (float) i + 0.8f * T)) * w;
-        const float height = (0.004f + 0.012f * (float) i / 18.0f) * h;
-        const float top = water + std::pow ((float) i / 18.0f, 1.8f) * (y0 + h - water);
-        ovalGlow (g, { moon.x - width / 2.0f, top, width, height }, juce::Colour (0xfffef3c7), 0.45f);
+        glow (g, moon, 6.0f * R, juce::Colour (0xff93a8e0), 0.35f);
+        glow (g, moon, 2.2f * R, juce::Colour (0xfffef9c3), 0.5f);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xfffffdf0), moon - juce::Point<float> (0.3f * R, 0.3f * R),
+                                                 juce::Colour (0xfff3e6a8), moon + juce::Point<float> (R, R), true));
+        circle (g, moon, R);
+        g.setColour (juce::Colour (0x2ec9b77a));
+        g.fillEllipse (moon.x - 0.45f * R, moon.y - 0.2f * R, 0.4f * R, 0.32f * R);
+        g.fillEllipse (moon.x + 0.1f * R, moon.y + 0.25f * R, 0.3f * R, 0.24f * R);
+
+        g.setColour (juce::Colour (0xff12204a));
+        g.fillPath (smoothHills (area, water + 1.0f, 0.07f * h, 31, 3));
+        g.setColour (juce::Colour (0xff0a1430));
+        g.fillPath (smoothHills (area, water + 1.0f, 0.035f * h, 47, 5));
+
+        vertical (g, { x0, water, w, below }, { { 0.0f, 0xff1b2f63 }, { 1.0f, 0xff060d24 } });
     }
+    if ((layers & sceneStep (3)) != 0)
+        for (int i = 0; i < 18; ++i)
+        {
+            const float width = (0.25f + 0.2f * std::sin (1.7f * (float) i + 0.8f * T)) * w;
+            const float height = (0.004f + 0.012f * (float) i / 18.0f) * h;
+            const float top = water + std::pow ((float) i / 18.0f, 1.8f) * (y0 + h - water);
+            ovalGlow (g, { moon.x - width / 2.0f, top, width, height }, juce::Colour (0xfffef3c7), 0.45f);
+        }
 
     const Ground ground { x0 + 0.5f * w, water, y0 + h, 0.5f * w };
     struct Dike
@@ -304,10 +342,15 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
         g.setColour (juce::Colour (edge));
         quadOnGround (g, ground, pair[1].x1, pair[1].x2, pair[1].z1, pair[1].z2);
     };
-    for (const auto& pair : longDikes)
-        dike (pair, 0x406b7fb8);
-    for (const auto& pair : crossDikes)
-        dike (pair, 0x386b7fb8);
+    if ((layers & sceneStep (4)) != 0)
+    {
+        for (const auto& pair : longDikes)
+            dike (pair, 0x406b7fb8);
+        for (const auto& pair : crossDikes)
+            dike (pair, 0x386b7fb8);
+    }
+    if ((layers & sceneStep (5)) == 0)
+        return;
 
     g.setColour (juce::Colour (0xff030716));
     for (int j = 0; j < 6; ++j)
@@ -343,21 +386,27 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t)
     }
 }
 
-void sea (juce::Graphics& g, juce::Rectangle<float> area, double t)
+void sea (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), s = std::min (w, h);
     const float T = (float) t;
     const float horizon = y0 + 0.47f * h, shore = y0 + 0.8f * h, bottom = y0 + h;
     const juce::Point<float> sun { x0 + 0.7f * w, y0 + 0.24f * h };
 
-    vertical (g, { x0, y0, w, 0.47f * h }, { { 0.0f, 0xff1d8fd6 }, { 0.6f, 0xff8fd0f2 }, { 1.0f, 0xfff6e7c1 } });
-    glow (g, sun, 0.45f * s, juce::Colour (0xfffff7d6), 0.75f);
-    g.setColour (juce::Colour (0xfffffdf2));
-    circle (g, sun, 0.045f * s);
-    cloud (g, { x0 + 0.25f * w, y0 + 0.33f * h }, 0.45f * w, juce::Colours::white, 0.55f, 4);
-    vertical (g, { x0, horizon, w, 0.38f * h }, { { 0.0f, 0xff4aa6c4 }, { 0.12f, 0xff1b7fa6 }, { 1.0f, 0xff0d5f86 } });
+    // Bottom up: the sky, the sun, the cloud and the sea; the glints and the waves; the
+    // sand; the wash; the haze on the horizon. The glints, waves and wash move.
+    if ((layers & sceneStep (0)) != 0)
+    {
+        vertical (g, { x0, y0, w, 0.47f * h }, { { 0.0f, 0xff1d8fd6 }, { 0.6f, 0xff8fd0f2 }, { 1.0f, 0xfff6e7c1 } });
+        glow (g, sun, 0.45f * s, juce::Colour (0xfffff7d6), 0.75f);
+        g.setColour (juce::Colour (0xfffffdf2));
+        circle (g, sun, 0.045f * s);
+        cloud (g, { x0 + 0.25f * w, y0 + 0.33f * h }, 0.45f * w, juce::Colours::white, 0.55f, 4);
+        vertical (g, { x0, horizon, w, 0.38f * h }, { { 0.0f, 0xff4aa6c4 }, { 0.12f, 0xff1b7fa6 }, { 1.0f, 0xff0d5f86 } });
+    }
 
     // Glints of the sun on the water; a try below the shore takes one draw only.
+    if ((layers & sceneStep (1)) != 0)
     {
         SceneRng rng (8);
         for (int i = 0; i < 160; ++i)
@@ -376,7 +425,7 @@ void sea (juce::Graphics& g, juce::Rectangle<float> area, double t)
         }
     }
 
-    for (int j = 0; j < 9; ++j)
+    for (int j = 0; j < 9 && (layers & sceneStep (1)) != 0; ++j)
     {
         double r = std::fmod (2.5 * j - 0.9 * t, 22.5);
         if (r < 0.0)
@@ -399,24 +448,29 @@ void sea (juce::Graphics& g, juce::Rectangle<float> area, double t)
         g.strokePath (wave, juce::PathStrokeType (std::max (0.03f * p, 1.0f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
-    vertical (g, { x0, y0 + 0.795f * h, w, 0.205f * h }, { { 0.0f, 0xffb59165 }, { 0.25f, 0xffe9c995 }, { 1.0f, 0xfff3dcb0 } });
+    if ((layers & sceneStep (2)) != 0)
+        vertical (g, { x0, y0 + 0.795f * h, w, 0.205f * h }, { { 0.0f, 0xffb59165 }, { 0.25f, 0xffe9c995 }, { 1.0f, 0xfff3dcb0 } });
 
-    const float edge = shore + (float) (0.012 * h * std::sin (0.9 * t));
-    juce::Path wash;
-    wash.startNewSubPath (x0, edge);
-    for (int k = 0; k <= 100000; ++k)
+    if ((layers & sceneStep (3)) != 0)
     {
-        const float m = (float) k * w / 32.0f;
-        if (m > w + 1.0f)
-            break;
-        wash.lineTo (x0 + m, edge + 0.008f * h * std::sin (7.0f * m / w + 0.6f * T));
+        const float edge = shore + (float) (0.012 * h * std::sin (0.9 * t));
+        juce::Path wash;
+        wash.startNewSubPath (x0, edge);
+        for (int k = 0; k <= 100000; ++k)
+        {
+            const float m = (float) k * w / 32.0f;
+            if (m > w + 1.0f)
+                break;
+            wash.lineTo (x0 + m, edge + 0.008f * h * std::sin (7.0f * m / w + 0.6f * T));
+        }
+        wash.lineTo (x0 + w, y0 + 0.78f * h);
+        wash.lineTo (x0, y0 + 0.78f * h);
+        wash.closeSubPath();
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a8fb5), x0, y0 + 0.78f * h, juce::Colour (0xfff8fdff), x0, edge, false));
+        g.fillPath (wash);
     }
-    wash.lineTo (x0 + w, y0 + 0.78f * h);
-    wash.lineTo (x0, y0 + 0.78f * h);
-    wash.closeSubPath();
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a8fb5), x0, y0 + 0.78f * h, juce::Colour (0xfff8fdff), x0, edge, false));
-    g.fillPath (wash);
 
-    ovalGlow (g, centred ({ x0 + 0.5f * w, horizon }, 1.4f * w, 0.024f * h), juce::Colour (0xfffff3d6), 0.45f);
+    if ((layers & sceneStep (4)) != 0)
+        ovalGlow (g, centred ({ x0 + 0.5f * w, horizon }, 1.4f * w, 0.024f * h), juce::Colour (0xfffff3d6), 0.45f);
 }
 }

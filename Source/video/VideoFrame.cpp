@@ -1,11 +1,14 @@
 #include "video/VideoFrame.h"
 #include "video/PictureFile.h"
+#include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
 #include "video/VideoText.h"
 #include "core/SharedSettings.h"
 #include "ui/Guides.h"
 
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace video
 {
@@ -28,6 +31,12 @@ struct VideoFrame::Texts
     // player bar
     text::ClockGlyphs clock;
     juce::Path durationLabel;
+    // The texts that do not change with time, painted once for the pictures painted
+    // into their pixels, with the rows [first, last) that hold anything; the intro too
+    // unless it fades.
+    juce::Image still;
+    int first = 0, last = 0;
+    bool stillIntro = false;
 };
 
 namespace
@@ -184,6 +193,7 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
 
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) w, (float) h);
     const float m = (float) std::min (w, h);
+    std::shared_ptr<Texts> made;
     {
         const std::lock_guard<std::mutex> hold (textLock());
         const auto first = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), {});
@@ -197,7 +207,7 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
                                          countLines (p.intro, videoFont (first.introSize, false)) };
         layout = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), lines);
 
-        auto made = std::make_shared<Texts>();
+        made = std::make_shared<Texts>();
         made->m = m;
         const bool sbs = layout.sideBySide;
         if (! layout.watermark.isEmpty())
@@ -253,6 +263,17 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
             const float bh = std::max (3.0f, 0.006f * m), by = r.getY() + 0.012f * m;
             made->durationLabel = made->clock.compose (clockText (duration), { r.getX(), by + bh + 0.012f * m, r.getWidth(), 0.035f * m }, true);
         }
+    }
+    {
+        // The intro lies apart from the other texts: drawn after them, as it fades, it
+        // paints what it painted among them.
+        made->stillIntro = p.introSeconds <= 0.0;
+        made->still = juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (made->still);
+            paintTexts (g, *made, 0.0, true, made->stillIntro);
+        }
+        std::tie (made->first, made->last) = videobg::pixels::usedRows (juce::Image::BitmapData (made->still, juce::Image::BitmapData::readOnly));
         texts = std::move (made);
     }
 
@@ -349,8 +370,9 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
     juce::Graphics::ScopedSaveState state (g);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     // Every picture starts from opaque black, so nothing of an earlier one shows through;
-    // a scene that covers the picture opaquely by itself needs none beneath.
-    if (picture == nullptr || scene == nullptr || ! scene->opaque())
+    // a scene that covers the picture opaquely by itself needs none beneath, and a
+    // picture laid straight into the pixels is laid over black as it goes.
+    if (picture == nullptr || (scene != nullptr && ! scene->opaque()))
     {
         g.setColour (juce::Colours::black);
         g.fillRect (0, 0, width, height);
@@ -365,53 +387,99 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
     }
     else
     {
-        background (g, picture, t);
+        background (g, picture, t, picture != nullptr);
         const float dim = juce::jlimit (0.0f, 0.7f, project.dim);
-        if (dim > 0.0f)
+        if (dim > 0.0f && picture != nullptr)
+        {
+            const juce::Image::BitmapData pixels (*picture, juce::Image::BitmapData::readWrite);
+            videobg::pixels::fill (videobg::pixels::of (pixels), alphaOf (juce::Colours::black, dim));
+        }
+        else if (dim > 0.0f)
         {
             g.setColour (alphaOf (juce::Colours::black, dim));
             g.fillRect (0, 0, width, height);
         }
     }
     drawSpectrum (g, t, bands);
-    drawText (g, t);
+    if (picture != nullptr && texts != nullptr && texts->still.isValid())
+    {
+        const juce::Image::BitmapData into (*picture, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData from (texts->still, juce::Image::BitmapData::readOnly);
+        auto rows = videobg::pixels::of (into);
+        rows.clip = rows.clip.getIntersection ({ 0, texts->first, width, texts->last - texts->first });
+        videobg::pixels::over (rows, from);
+        if (! texts->stillIntro)
+            paintTexts (g, *texts, t, false, true);
+    }
+    else
+    {
+        drawText (g, t);
+    }
     drawProgress (g, t);
 }
 
-void VideoFrame::drawBackground (juce::Graphics& g, double t) const { background (g, nullptr, t); }
+void VideoFrame::drawBackground (juce::Graphics& g, double t) const { background (g, nullptr, t, false); }
 
-void VideoFrame::background (juce::Graphics& g, juce::Image* picture, double t) const
+void VideoFrame::background (juce::Graphics& g, juce::Image* picture, double t, bool black) const
 {
     if (width <= 0 || height <= 0 || ! std::isfinite (t))
         return;
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
+    bool blackPending = black;
+    const auto fillBlack = [&]
+    {
+        if (! std::exchange (blackPending, false))
+            return;
+        g.setColour (juce::Colours::black);
+        g.fillRect (0, 0, width, height);
+    };
     if (liveScene)
     {
+        fillBlack();
         videobg::draw (project.scene, g, area, t);
         return;
     }
     // One slow breath in and out every 2 pi / 0.08 s, between 1.0 and 1.08.
     const float zoom = project.slowZoom ? (float) (1.04 + 0.04 * std::sin (0.08 * t)) : 1.0f;
     const auto transform = juce::AffineTransform::scale (zoom, zoom, (float) width / 2.0f, (float) height / 2.0f);
+    // A picture through the zoom at the colour's opacity: into the pixels by the own
+    // resampling where it can (over black, the first), else through the graphics.
+    const auto lay = [&] (const juce::Image& image, float opacity)
+    {
+        if (picture != nullptr && image.getFormat() == juce::Image::ARGB)
+        {
+            const juce::Image::BitmapData into (*picture, juce::Image::BitmapData::readWrite);
+            const juce::Image::BitmapData from (image, juce::Image::BitmapData::readOnly);
+            const int alpha = opacity >= 1.0f ? 255 : opacity <= 0.0f ? 0 : (int) std::lround (255.0f * opacity);
+            if (videobg::pixels::transformed (videobg::pixels::of (into), from, transform, alpha, blackPending))
+            {
+                blackPending = false;
+                return;
+            }
+        }
+        fillBlack();
+        g.setOpacity (opacity);
+        g.drawImageTransformed (image, transform);
+        g.setOpacity (1.0f);
+    };
     if (slideCount() == 0)
     {
         if (still.isValid())
-            g.drawImageTransformed (still, transform);
+            lay (still, 1.0f);
         else
+        {
+            fillBlack();
             videobg::draw ({}, g, area, t);
+        }
         return;
     }
     const int n = slideCount();
     const double cycle = std::floor (t / 8.0);
     const int k = (int) (((juce::int64) cycle % n + n) % n);
-    g.drawImageTransformed (slideAt (k), transform);
+    lay (slideAt (k), 1.0f);
     const double phase = t - 8.0 * cycle;
     if (n >= 2 && phase > 7.4)
-    {
-        g.setOpacity ((float) ((phase - 7.4) / 0.6));
-        g.drawImageTransformed (slideAt ((k + 1) % n), transform);
-        g.setOpacity (1.0f);
-    }
+        lay (slideAt ((k + 1) % n), (float) ((phase - 7.4) / 0.6));
     if (picture != nullptr)
         videobg::vignette (*picture, 0.3f);
     else
@@ -422,14 +490,18 @@ void VideoFrame::drawText (juce::Graphics& g, double t) const
 {
     if (texts == nullptr || width <= 0 || ! std::isfinite (t))
         return;
-    const auto& x = *texts;
+    paintTexts (g, *texts, t, true, true);
+}
+
+void VideoFrame::paintTexts (juce::Graphics& g, const Texts& x, double t, bool stillParts, bool intro) const
+{
     const auto shadow = juce::AffineTransform::translation (0.0f, 0.004f * x.m);
     const auto fill = [&g] (const juce::Path& path, juce::Colour colour, const juce::AffineTransform& at = {}) {
         g.setColour (colour);
         g.fillPath (path, at);
     };
 
-    if (x.badge)
+    if (x.badge && stillParts)
     {
         const float radius = x.badgePill.getHeight() / 2.0f;
         g.setColour (juce::Colour (0x4c000000));
@@ -446,16 +518,21 @@ void VideoFrame::drawText (juce::Graphics& g, double t) const
         }
     }
 
-    fill (x.title, juce::Colour (0x73000000), shadow);
-    fill (x.title, juce::Colours::white);
+    if (stillParts)
+    {
+        fill (x.title, juce::Colour (0x73000000), shadow);
+        fill (x.title, juce::Colours::white);
+    }
 
     const float o = project.introSeconds <= 0.0 ? 0.9f : 0.9f * juce::jlimit (0.0f, 1.0f, (float) ((project.introSeconds - t) / 0.6));
-    if (o > 0.0f && ! x.intro.isEmpty())
+    if (intro && o > 0.0f && ! x.intro.isEmpty())
     {
         fill (x.intro, alphaOf (juce::Colours::black, 0.45f * o), shadow);
         fill (x.intro, alphaOf (juce::Colours::white, o));
     }
 
+    if (! stillParts)
+        return;
     fill (x.performer, juce::Colour (0x6a000000), shadow);
     fill (x.performer, juce::Colour (0xebffffff));
 

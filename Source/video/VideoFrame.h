@@ -98,7 +98,10 @@ private:
     // drawFrame and paintFrame: `picture`, when given, is the image g draws onto, of the
     // frame's size, for the fills that write straight into its pixels.
     void paint (juce::Graphics& g, juce::Image* picture, double t, const float* bands) const;
-    void background (juce::Graphics& g, juce::Image* picture, double t) const;
+    // `black`: the picture is to start from opaque black, which the background lays first.
+    void background (juce::Graphics& g, juce::Image* picture, double t, bool black) const;
+    // The texts: those that do not change with time, and the intro.
+    void paintTexts (juce::Graphics& g, const Texts& x, double t, bool stillParts, bool intro) const;
     int slideCount() const;
     // Slide `index` as prepare would have made it.
     juce::Image slideAt (int index) const;

@@ -132,6 +132,9 @@ TEST (CpuKernels, CompositeMatchesTheReferenceInBothOrientations)
           true, false, true, true, 0.0f, { 1, 1, 1 }, true },
         { "person's figure with drawn", [] (Scene& s) { s.camera.mask.personMode = PersonMode::aiDrawn; s.camera.mask.shapes.push_back ({ false, { { 0, 0 }, { 1, 0 }, { 1, 1 } } }); },
           false, true, true, false, 0.0f, { 1, 1, 1 }, true },
+        // Several mask texels a pixel: the masks' columns spread wider than a row's loads.
+        { "person's figure on a small camera", [] (Scene& s) { s.camera.mask.personMode = PersonMode::ai; s.camera.scale = 0.15f; s.camera.x = 0.2f; },
+          true, false, true, false, 0.0f, { 1, 1, 1 }, true },
     };
     for (const auto& c : cases)
         for (const auto& [w, h] : { std::pair { 96, 54 }, std::pair { 54, 96 } })
@@ -272,17 +275,21 @@ TEST (CpuKernels, RefineUpscaleAndAverageMatchTheirFormulas)
         EXPECT_LE (worst, 2.0 / 255.0);
     }
 
-    // A mask finer than the refinement's size brought to it: bilinear, texel centres.
+    // A mask finer than the refinement's size brought to it: bilinear, texel centres; also
+    // one of several texels a pixel.
     {
         const auto fine = noise (192, 108, 1, 13);
         const int w = 96, h = 54;
-        std::vector<uint8_t> resampled ((size_t) w * (size_t) h);
-        resampleMaskRows (fine.plane(), resampled.data(), (size_t) w, w, h, 0, h);
-        double worst = 0;
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                worst = std::max (worst, std::abs (resampled[(size_t) (y * w + x)] / 255.0 - ref4 (fine.plane(), (x + 0.5) / w, (y + 0.5) / h).r));
-        EXPECT_LE (worst, 1.0 / 255.0);
+        for (const auto& finer : { fine, noise (430, 250, 1, 14) })
+        {
+            std::vector<uint8_t> resampled ((size_t) w * (size_t) h);
+            resampleMaskRows (finer.plane(), resampled.data(), (size_t) w, w, h, 0, h);
+            double worst = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    worst = std::max (worst, std::abs (resampled[(size_t) (y * w + x)] / 255.0 - ref4 (finer.plane(), (x + 0.5) / w, (y + 0.5) / h).r));
+            EXPECT_LE (worst, 1.0 / 255.0) << finer.width;
+        }
 
         // Refined from a finer mask (noise; a figure; stripes 5 rows high at the refined
         // size, one of them ending two rows above a band, so that a band reading too few

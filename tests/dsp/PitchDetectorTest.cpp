@@ -441,12 +441,13 @@ TEST (PitchDetector, AnalysisRunsEveryHopOfDecimatedSamples)
 
 // A block fed at once leaves what its samples fed one by one leave: the same running
 // state and, after every block, the same latest analysis (a tone that stops and starts,
-// blocks of sizes that do and do not meet the hop).
+// blocks of sizes that do and do not meet the hop). So does a block fed for its latest
+// analysis only, which skips the analyses that a later one in the block replaces.
 TEST (PitchDetector, BlocksFeedAsTheirSamplesOneByOne)
 {
     for (double rate : { 48000.0, 96000.0 })
     {
-        auto one = prepared (rate), block = prepared (rate);
+        auto one = prepared (rate), block = prepared (rate), lastOnly = prepared (rate);
         const auto tone = harmonics (196.0, rate, 12, [] (int k) { return 1.0 / k; });
         std::vector<float> x ((size_t) (0.6 * rate));
         for (size_t i = 0; i < x.size(); ++i)
@@ -458,17 +459,23 @@ TEST (PitchDetector, BlocksFeedAsTheirSamplesOneByOne)
             for (int i = 0; i < n; ++i)
                 one->feed (x[start + (size_t) i]);
             block->feed (x.data() + start, n);
+            lastOnly->feedForLatest (x.data() + start, n);
             start += (size_t) n;
-            ASSERT_EQ (block->latest.voiced, one->latest.voiced) << rate << " Hz, sample " << start;
-            ASSERT_EQ (block->latest.hz, one->latest.hz) << rate << " Hz, sample " << start;
-            ASSERT_EQ (block->latest.confidence, one->latest.confidence) << rate << " Hz, sample " << start;
-            ASSERT_EQ (block->ringWrite, one->ringWrite);
-            ASSERT_EQ (block->hopCounter, one->hopCounter);
-            ASSERT_EQ (block->decimationCounter, one->decimationCounter);
-            ASSERT_EQ (block->decimationSum, one->decimationSum);
-            // Bit for bit: a silent sample of -0 enters both rings the same way.
-            ASSERT_EQ (0, std::memcmp (block->ring.data(), one->ring.data(), block->ring.size() * sizeof (float)))
-                << rate << " Hz, sample " << start;
+            for (const auto* d : { block.get(), lastOnly.get() })
+            {
+                ASSERT_EQ (d->latest.voiced, one->latest.voiced) << rate << " Hz, sample " << start;
+                ASSERT_EQ (d->latest.hz, one->latest.hz) << rate << " Hz, sample " << start;
+                ASSERT_EQ (d->latest.confidence, one->latest.confidence) << rate << " Hz, sample " << start;
+                ASSERT_EQ (d->ringWrite, one->ringWrite);
+                ASSERT_EQ (d->hopCounter, one->hopCounter);
+                ASSERT_EQ (d->decimationCounter, one->decimationCounter);
+                ASSERT_EQ (d->decimationSum, one->decimationSum);
+                // Bit for bit: a silent sample of -0 enters both rings the same way.
+                ASSERT_EQ (0, std::memcmp (d->ring.data(), one->ring.data(), d->ring.size() * sizeof (float)))
+                    << rate << " Hz, sample " << start;
+                ASSERT_EQ (0, std::memcmp (d->frame.data(), one->frame.data(), d->frame.size() * sizeof (float)))
+                    << rate << " Hz, sample " << start;
+            }
         }
     }
 }

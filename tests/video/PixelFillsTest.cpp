@@ -130,7 +130,7 @@ TEST (PixelFills, MatchJucesFillsWithinRounding)
 }
 
 // Laying a layer over is JUCE's drawImageAt exactly, translucent pixels and all; a clip
-// keeps the rows outside it untouched.
+// keeps the rows outside it untouched; a colour filled over is fillRect's.
 TEST (PixelFills, OverIsDrawImageAt)
 {
     constexpr int w = 64, h = 48;
@@ -156,12 +156,95 @@ TEST (PixelFills, OverIsDrawImageAt)
     EXPECT_EQ (videotest::differingPixels (clipped, expected, { 0, 10, w, 15 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 0, w, 10 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 25, w, h - 25 }), 0);
+
+    // A colour over the clip is fillRect's exactly, translucent or opaque.
+    for (const juce::uint32 colour : { 0x40000000u, 0xb3102030u, 0xff405060u })
+    {
+        const auto filled = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colour (colour));
+            g.fillRect (0, 10, w, 15);
+        });
+        const auto own = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            auto rows = target;
+            rows.clip = { 0, 10, w, 15 };
+            videobg::pixels::fill (rows, juce::Colour (colour));
+        });
+        EXPECT_EQ (videotest::differingPixels (filled, own), 0) << std::hex << colour;
+    }
+}
+
+// The own resampling of a zoomed picture against JUCE's drawImageTransformed at high
+// quality: a picture of noise with translucent pixels (every rounding shows), zoomed about
+// its centre as the slide show zooms and further, at full opacity and faded, over a
+// backdrop and over black; opaque pixels within a level, the edge rows and columns too.
+// Turns, near-plain moves and pictures that leave part of the clip bare are refused,
+// with nothing drawn.
+TEST (PixelFills, TransformedIsDrawImageTransformed)
+{
+    constexpr int w = 90, h = 70;
+    juce::Image picture (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    juce::Random random (11);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) random.nextInt (256), (juce::uint8) random.nextInt (256),
+                                                    (juce::uint8) random.nextInt (256), (juce::uint8) (x < 30 ? 255 : random.nextInt (256))));
+    const juce::Image::BitmapData from (picture, juce::Image::BitmapData::readOnly);
+    const auto throughGraphics = [&] (juce::Graphics& g, const juce::AffineTransform& transform, int alpha)
+    {
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.setOpacity ((float) alpha / 255.0f);
+        g.drawImageTransformed (picture, transform);
+    };
+    for (const float zoom : { 1.003f, 1.04f, 1.0791f, 1.5f })
+        for (const int alpha : { 255, 128, 10 })
+        {
+            const auto transform = juce::AffineTransform::scale (zoom, zoom, w / 2.0f, h / 2.0f);
+            const auto expected = throughJuce (w, h, [&] (juce::Graphics& g) { throughGraphics (g, transform, alpha); });
+            bool laid = false;
+            const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+            {
+                laid = videobg::pixels::transformed (target, from, transform, alpha, false);
+            });
+            EXPECT_TRUE (laid) << zoom << " " << alpha;
+            const auto d = channelDifference (expected, got);
+            // Opaque pixels differ by a level at most (JUCE rounds once, the own fill across
+            // and down); translucent ones by a few where that level turns the blend over.
+            EXPECT_LE (d.worst, 3) << zoom << " " << alpha;
+            EXPECT_LT (d.mean, 0.3) << zoom << " " << alpha;
+            const juce::Rectangle<int> opaque (0, 0, 20, h);
+            EXPECT_LE (channelDifference (expected.getClippedImage (opaque), got.getClippedImage (opaque)).worst, 1) << zoom << " " << alpha;
+
+            const auto onBlack = videotest::paint (w, h, [&] (juce::Graphics& g) { throughGraphics (g, transform, alpha); }, juce::Colours::black);
+            const auto laidOnBlack = direct (w, h, [&] (const videobg::pixels::Target& target)
+            {
+                videobg::pixels::transformed (target, from, transform, alpha, true);
+            });
+            const auto black = channelDifference (onBlack, laidOnBlack);
+            EXPECT_LE (black.worst, 3) << zoom << " " << alpha << " on black";
+            EXPECT_LT (black.mean, 0.3) << zoom << " " << alpha << " on black";
+        }
+
+    const auto untouched = direct (w, h, [] (const videobg::pixels::Target&) {});
+    for (const auto& [what, transform] : { std::pair { "turned", juce::AffineTransform::rotation (0.1f, w / 2.0f, h / 2.0f).scaled (1.5f) },
+                                           std::pair { "nearly a plain move", juce::AffineTransform::scale (1.001f).translated (-0.3f, 0.0f) },
+                                           std::pair { "smaller than the clip", juce::AffineTransform::scale (0.9f, 0.9f, w / 2.0f, h / 2.0f) } })
+    {
+        bool laid = true;
+        const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            laid = videobg::pixels::transformed (target, from, transform, 255, true);
+        });
+        EXPECT_FALSE (laid) << what;
+        EXPECT_EQ (videotest::differingPixels (got, untouched), 0) << what;
+    }
 }
 
 // The video's frame painted into a picture is drawFrame's picture to within the same
-// rounding, for a live scene under a darkening and a slide show in its cross-fade (its
-// vignette filled straight into the pixels); a picture of another size is drawFrame's
-// exactly.
+// rounding, for a live scene under a darkening, a slide show in its cross-fade (its
+// vignette filled straight into the pixels) and an intro fading over the prepared texts;
+// a picture of another size is drawFrame's exactly.
 TEST (PixelFills, PaintFrameIsDrawFrame)
 {
     const auto folder = juce::File::createTempFile ("pixel-fills");
@@ -189,10 +272,14 @@ TEST (PixelFills, PaintFrameIsDrawFrame)
     show.background = video::VideoProject::Background::slideshow;
     show.files = slides;
     show.slowZoom = true;
+    // The intro half faded at the time painted: drawn over the prepared texts.
+    auto fading = scene;
+    fading.intro = "An intro that fades";
+    fading.introSeconds = 8.0;
 
     constexpr int w = 180, h = 320;
     const auto bands = std::vector<float> (48, 0.6f);
-    for (const auto& [what, project] : { std::pair { "scene", scene }, std::pair { "slide show", show } })
+    for (const auto& [what, project] : { std::pair { "scene", scene }, std::pair { "slide show", show }, std::pair { "fading intro", fading } })
     {
         video::VideoFrame frame;
         frame.prepare (project, w, h, "Score", 60.0);
@@ -211,3 +298,57 @@ TEST (PixelFills, PaintFrameIsDrawFrame)
     }
     folder.deleteRecursively();
 }
+
+// Every picture painted into the pixels covers whatever the picture held before (the
+// export and the preview reuse their pictures): for every scene, the slide show and a
+// still picture, a picture full of an earlier one comes out as a fresh one.
+TEST (PixelFills, PaintFrameCoversThePictureBefore)
+{
+    const auto folder = juce::File::createTempFile ("pixel-fills-cover");
+    folder.createDirectory();
+    const auto file = folder.getChildFile ("slide.png");
+    {
+        const auto picture = videotest::paint (60, 100, [] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colour (0x80ff4020));
+            g.fillEllipse (5.0f, 5.0f, 50.0f, 90.0f);
+        });
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+    std::vector<video::VideoProject> projects;
+    for (const auto& scene : videobg::scenes())
+    {
+        video::VideoProject p;
+        p.scene = scene.id;
+        p.dim = 0.0f;
+        projects.push_back (p);
+    }
+    video::VideoProject show;
+    show.background = video::VideoProject::Background::slideshow;
+    show.files = { file.getFullPathName(), file.getFullPathName() };
+    projects.push_back (show);
+    auto still = show;
+    still.background = video::VideoProject::Background::image;
+    projects.push_back (still);
+
+    constexpr int w = 90, h = 160;
+    const auto bands = std::vector<float> (48, 0.4f);
+    for (const auto& project : projects)
+        for (const double t : { 3.0, 7.7 })
+        {
+            video::VideoFrame frame;
+            frame.prepare (project, w, h, {}, 60.0);
+            auto fresh = videotest::paint (w, h, [] (juce::Graphics&) {}, juce::Colours::black);
+            frame.paintFrame (fresh, t, bands.data());
+            auto reused = videotest::paint (w, h, [] (juce::Graphics& g)
+            {
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xffff00ff), 0.0f, 0.0f, juce::Colour (0x4000ff00), 90.0f, 160.0f, false));
+                g.fillAll();
+            });
+            frame.paintFrame (reused, t, bands.data());
+            EXPECT_EQ (videotest::differingPixels (fresh, reused), 0) << project.scene << " " << (int) project.background << " t " << t;
+        }
+    folder.deleteRecursively();
+}
+

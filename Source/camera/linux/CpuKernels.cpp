@@ -275,10 +275,13 @@ __attribute__ ((target ("avx2"))) int filter4Wide (const uint8_t* base, const Ta
 
 // Taps and fetches of a four-channel run along one row of the picture (dv 0) in one loop:
 // the arithmetic of tapsAlong and filter4Wide step for step, without the taps' arrays.
+// With `cached`, the pixels' texel columns and weights are read from `column` and
+// `weight` (found once for many rows, see Columns) in place of their arithmetic.
 // Returns how many pixels it drew: whole groups of 8.
-template <bool withAlpha>
+template <bool withAlpha, bool cached = false>
 __attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, float du, float v0, int x0, int n, float* r, float* g,
-                                                     float* b, float* a) noexcept
+                                                     float* b, float* a, const int32_t* column = nullptr,
+                                                     const uint32_t* weight = nullptr) noexcept
 {
     const float w = (float) p.width, h = (float) p.height;
     const int32_t stride = (int32_t) p.stride, maxX = p.width - 1, maxY = p.height - 1;
@@ -299,13 +302,22 @@ __attribute__ ((target ("avx2"))) int levelRun4Wide (const Plane& p, float u0, f
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x0 + i), lanes)), half);
-        __m256 x = _mm256_sub_ps (_mm256_mul_ps (_mm256_add_ps (u0v, _mm256_mul_ps (px, duv)), wv), half);
-        const __m256 xc = _mm256_min_ps (x, lastX);   // NaN: the last texel, as x < last ? x : last
-        x = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GT_OQ), xc);
-        const __m256i ix = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (x), _mm256_setzero_si256()), maxXv);
+        __m256i ix, kx;
+        if constexpr (cached)
+        {
+            ix = load8 (column + i);
+            kx = _mm256_loadu_si256 ((const __m256i*) (weight + i));
+        }
+        else
+        {
+            const __m256 px = _mm256_add_ps (_mm256_cvtepi32_ps (_mm256_add_epi32 (_mm256_set1_epi32 (x0 + i), lanes)), half);
+            __m256 x = _mm256_sub_ps (_mm256_mul_ps (_mm256_add_ps (u0v, _mm256_mul_ps (px, duv)), wv), half);
+            const __m256 xc = _mm256_min_ps (x, lastX);   // NaN: the last texel, as x < last ? x : last
+            x = _mm256_and_ps (_mm256_cmp_ps (x, _mm256_setzero_ps(), _CMP_GT_OQ), xc);
+            ix = _mm256_min_epi32 (_mm256_max_epi32 (_mm256_cvttps_epi32 (x), _mm256_setzero_si256()), maxXv);
+            kx = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (ix)), fixed), half));
+        }
         const __m256i at = _mm256_add_epi32 (_mm256_set1_epi32 (rowStart), _mm256_slli_epi32 (ix, 2));
-        const __m256i kx = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (x, _mm256_cvtepi32_ps (ix)), fixed), half));
         const __m256i jx = _mm256_sub_epi32 (one, kx);
         Wide q;
         q.w00 = _mm256_mullo_epi32 (jx, jy);
@@ -400,7 +412,151 @@ __attribute__ ((target ("avx2"))) int stretchWide (const uint8_t* r0, const uint
     }
     return i;
 }
+
+// Eight values of an array at offsets 0 .. 15 from `from`: two loads and two permutations
+// in place of a gather.
+__attribute__ ((target ("avx2"))) inline __m256i takeEight (const uint32_t* from, __m256i index) noexcept
+{
+    const __m256i a = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) from), index);
+    const __m256i b = _mm256_permutevar8x32_epi32 (_mm256_loadu_si256 ((const __m256i*) (from + 8)), index);
+    return _mm256_blendv_epi8 (a, b, _mm256_cmpgt_epi32 (index, _mm256_set1_epi32 (7)));
+}
+
+// As mixPairs, 8 pixels at a time; returns how many it made. Columns only grow or only
+// shrink, so the ends of a group bound it; a group within 16 columns is taken by loads and
+// permutations, a wider one by gathers.
+__attribute__ ((target ("avx2"))) int mixPairsWide (const uint32_t* blend, const int32_t* column, const uint32_t* weight, int n,
+                                                    uint32_t* sums) noexcept
+{
+    const __m256i one = _mm256_set1_epi32 (1024);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i at = load8 (column + i);
+        const int32_t lo = std::min (column[i], column[i + 7]), hi = std::max (column[i], column[i + 7]);
+        __m256i left, right;
+        if (hi - lo <= 15)
+        {
+            const __m256i index = _mm256_sub_epi32 (at, _mm256_set1_epi32 (lo));
+            left = takeEight (blend + lo, index);
+            right = takeEight (blend + lo + 1, index);
+        }
+        else
+        {
+            left = _mm256_i32gather_epi32 ((const int*) (const void*) blend, at, 4);
+            right = _mm256_i32gather_epi32 ((const int*) (const void*) (blend + 1), at, 4);
+        }
+        const __m256i kx = _mm256_loadu_si256 ((const __m256i*) (weight + i));
+        _mm256_storeu_si256 ((__m256i*) (sums + i),
+                             _mm256_add_epi32 (_mm256_mullo_epi32 (left, _mm256_sub_epi32 (one, kx)), _mm256_mullo_epi32 (right, kx)));
+    }
+    return i;
+}
 #endif
+
+// The horizontal half of a separable bilinear sample: each pixel's sum of two neighbouring
+// values of a row's vertical blend (see RowBlend), blend[column] (1024 - weight) +
+// blend[column + 1] weight. `blend` is readable 16 values past the last column.
+inline void mixPairs (const uint32_t* blend, const int32_t* column, const uint32_t* weight, int n, uint32_t* sums) noexcept
+{
+    int i = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable())
+        i = mixPairsWide (blend, column, weight, n, sums);
+#endif
+    for (; i < n; ++i)
+        sums[i] = blend[column[i]] * (1024 - weight[i]) + blend[column[i] + 1] * weight[i];
+}
+
+// A row pair of a one-channel picture blended vertically once over the picture's width,
+// in 1/1024 (r0 (1024 - ky) + r1 ky), the last texel repeated past the end so that every
+// column has a right neighbour. A bilinear sample is then two of these values mixed by
+// mixPairs: the same integer sum as the four texels weighted at once
+// ((r0 jy + r1 ky) jx + (r0' jy + r1' ky) kx), so the same value.
+struct RowBlend
+{
+    static constexpr int pad = 16;
+    std::vector<uint32_t> blend;
+
+    // Inlined, so that it is compiled for the processor of the row function calling it.
+    [[gnu::always_inline]] const uint32_t* of (const uint8_t* __restrict r0, const uint8_t* __restrict r1, uint32_t ky, int width)
+    {
+        blend.resize ((size_t) width + pad);
+        uint32_t* __restrict b = blend.data();
+        const uint32_t jy = 1024 - ky;
+        for (int i = 0; i < width; ++i)
+            b[i] = r0[i] * jy + r1[i] * ky;
+        std::fill (b + width, b + width + pad, b[width - 1]);
+        return b;
+    }
+};
+
+// The texel columns and weights of pixels along rows of the output where nothing is turned
+// (dv 0): the same on every row, found once with tapsAlong's arithmetic.
+struct Columns
+{
+    std::vector<int32_t> column;
+    std::vector<uint32_t> weight;
+    float u0 = 0.0f, du = 0.0f;
+    int from = 0, to = 0, width = 0;
+
+    // The columns of pixels from .. to - 1 of coordinates u + px d, kept while they hold.
+    [[gnu::always_inline]] void of (const Plane& p, float u, float d, int a, int b)
+    {
+        if (width == p.width && u == u0 && d == du && a >= from && b <= to)
+            return;
+        width = p.width, u0 = u, du = d, from = a, to = b;
+        column.resize ((size_t) std::max (0, b - a));
+        weight.resize (column.size());
+        const float w = (float) p.width, lastX = w - 1.0f;
+        const int32_t maxX = p.width - 1;
+        int32_t* __restrict c = column.data();
+        uint32_t* __restrict k = weight.data();
+        for (int i = 0; i < b - a; ++i)
+        {
+            const float px = (float) (a + i) + 0.5f;
+            float x = (u + px * d) * w - 0.5f;
+            x = x > 0.0f ? (x < lastX ? x : lastX) : 0.0f;   // NaN lands on the first texel
+            int32_t ix = (int32_t) x;
+            ix = ix < 0 ? 0 : (ix > maxX ? maxX : ix);
+            c[i] = ix;
+            k[i] = (uint32_t) (int32_t) ((x - (float) ix) * 1024.0f + 0.5f);
+        }
+    }
+};
+
+// One-channel bilinear samples along rows of the output where nothing is turned: each
+// row's two texel rows are blended once (RowBlend), and each pixel mixes two of those
+// blends at its columns. The sums are filter1's, so are the values.
+struct RowSampler1
+{
+    Columns columns;
+    RowBlend rows;
+    const uint32_t* blend = nullptr;
+
+    // The row pair of coordinate v, as tapsAlong finds it with dv 0.
+    [[gnu::always_inline]] void row (const Plane& p, float v)
+    {
+        const float h = (float) p.height, lastY = h - 1.0f;
+        float y = v * h - 0.5f;
+        y = y > 0.0f ? (y < lastY ? y : lastY) : 0.0f;
+        int32_t iy = (int32_t) y;
+        iy = iy < 0 ? 0 : (iy > p.height - 1 ? p.height - 1 : iy);
+        const uint32_t ky = (uint32_t) (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
+        const uint8_t* r0 = p.data + (size_t) iy * p.stride;
+        blend = rows.of (r0, iy < p.height - 1 ? r0 + p.stride : r0, ky, p.width);
+    }
+
+    // Samples of pixels x0 .. x0 + n - 1 (within the columns, n at most a run).
+    [[gnu::always_inline]] void sample (int x0, int n, float* __restrict out) const
+    {
+        uint32_t sums[runLength];
+        const int at = x0 - columns.from;
+        mixPairs (blend, columns.column.data() + at, columns.weight.data() + at, n, sums);
+        for (int i = 0; i < n; ++i)
+            out[i] = (float) (int32_t) sums[i] * fixedScale;
+    }
+};
 
 // Four-channel bilinear samples of a run: integer sums of the four texels, one
 // conversion per channel; alpha too where asked.
@@ -448,6 +604,21 @@ inline void sampleRun4 (const Plane& p, float u0, float du, float v0, float dv, 
         return;
     tapsAlong (p, u0, du, v0, dv, x0 + done, n - done, t);
     filter4<withAlpha> (p.data, t, n - done, r + done, g + done, b + done, withAlpha ? a + done : nullptr);
+}
+
+// Four-channel samples of pixels x0 .. x0 + n - 1 along row v0 of the picture at the
+// columns found for them (`c` holds them); the same values as sampleRun4.
+template <bool withAlpha>
+inline void sampleAlong4 (const Plane& p, const Columns& c, float v0, int x0, int n, Taps& t, float* r, float* g, float* b, float* a) noexcept
+{
+    int done = 0;
+#if ZORVA_CPU_GATHER
+    if (gathersAvailable())
+        done = levelRun4Wide<withAlpha, true> (p, c.u0, c.du, v0, x0, n, r, g, b, a, c.column.data() + (x0 - c.from),
+                                               c.weight.data() + (x0 - c.from));
+#endif
+    if (done < n)
+        sampleRun4<withAlpha> (p, c.u0, c.du, v0, 0.0f, x0 + done, n - done, t, r + done, g + done, b + done, withAlpha ? a + done : nullptr);
 }
 
 inline void filter1 (const Plane& p, const Taps& t, int n, float* out) noexcept
@@ -831,6 +1002,18 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
 
     Taps taps;
     CameraRun run;
+    // Where nothing is turned, the camera, the background and the masks are sampled along
+    // one row pair each, at columns found once.
+    const bool alongRow = cdy == 0.0f;
+    thread_local RowSampler1 maskRow, personRow;
+    thread_local Columns cameraColumns, backgroundColumns[2];
+    const auto cameraRun = [&] (int x0, int n, float u0, float v0)
+    {
+        if (alongRow)
+            sampleAlong4<false> (in.camera, cameraColumns, v0, x0, n, taps, run.r, run.g, run.b, nullptr);
+        else
+            sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+    };
 
     // A camera with neither mask nor key covers what lies under it.
     const bool opaqueCamera = hasCamera && ! useMask && ! usePerson && ! look.key;
@@ -838,6 +1021,8 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
     // can lower it) nothing under it is drawn, where it is 0 the camera is not sampled.
     const bool masked = hasCamera && ! opaqueCamera;
     const bool skipUnder = masked && ! look.key;
+    // The person mask alone replaces the drawn one.
+    const bool drawnRead = useMask && (! usePerson || personWithDrawn);
 
     for (int y = y0; y < y1; ++y)
     {
@@ -870,16 +1055,16 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         // The pixels whose base is drawn: beside an opaque camera's exact span (both
         // coordinates are monotonic along the row, so the pixels inside the picture are one
         // run), around a masked camera's whole runs, or all of them.
+        if (hasCamera && alongRow)
+            cameraColumns.of (in.camera, u0, cdx, 0, W);
         Spans under;
-        int coverA = 0, coverB = 0;
+        int coverA = xa, coverB = xb;
+        while (coverA < coverB && ! inside (coverA))
+            ++coverA;
+        while (coverB > coverA && ! inside (coverB - 1))
+            --coverB;
         if (opaqueCamera)
         {
-            coverA = xa;
-            coverB = xb;
-            while (coverA < coverB && ! inside (coverA))
-                ++coverA;
-            while (coverB > coverA && ! inside (coverB - 1))
-                --coverB;
             under.add (0, coverA);
             under.add (coverB, W);
         }
@@ -892,14 +1077,29 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
         if (masked)
         {
             // The camera's alpha before the key: the drawn mask, the person mask, nothing
-            // outside the camera picture.
-            std::fill (cameraAlpha, cameraAlpha + xa, 0.0f);
-            std::fill (cameraAlpha + xb, cameraAlpha + W, 0.0f);
-            for (int x0 = xa; x0 < xb; x0 += runLength)
+            // outside the camera picture. Where nothing is turned the masks are sampled
+            // along one row pair each, by their row samplers.
+            std::fill (cameraAlpha, cameraAlpha + coverA, 0.0f);
+            std::fill (cameraAlpha + coverB, cameraAlpha + W, 0.0f);
+            if (alongRow && drawnRead)
             {
-                const int n = std::min (runLength, xb - x0);
+                maskRow.columns.of (in.mask, u0, cdx, coverA, coverB);
+                maskRow.row (in.mask, v0);
+            }
+            if (alongRow && usePerson)
+            {
+                personRow.columns.of (in.person, u0, cdx, coverA, coverB);
+                personRow.row (in.person, v0);
+            }
+            for (int x0 = coverA; x0 < coverB; x0 += runLength)
+            {
+                const int n = std::min (runLength, coverB - x0);
                 float* a = cameraAlpha + x0;
-                if (useMask)
+                if (drawnRead && alongRow)
+                {
+                    maskRow.sample (x0, n, a);
+                }
+                else if (drawnRead)
                 {
                     tapsAlong (in.mask, u0, cdx, v0, cdy, x0, n, taps);
                     filter1 (in.mask, taps, n, a);
@@ -910,18 +1110,20 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 }
                 if (usePerson)
                 {
-                    if (! masksAlike)
-                        tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
-                    filter1 (in.person, taps, n, run.extra);
-                    for (int i = 0; i < n; ++i)
-                        a[i] = personWithDrawn ? std::max (a[i], run.extra[i]) : run.extra[i];
-                }
-                for (int i = 0; i < n; ++i)
-                {
-                    const float px = (float) (x0 + i) + 0.5f;
-                    const float cu = u0 + px * cdx, cv = v0 + px * cdy;
-                    const bool covered = cu >= 0.0f && cu <= 1.0f && cv >= 0.0f && cv <= 1.0f;
-                    a[i] = covered ? a[i] : 0.0f;
+                    float* pm = personWithDrawn ? run.extra : a;
+                    if (alongRow)
+                    {
+                        personRow.sample (x0, n, pm);
+                    }
+                    else
+                    {
+                        if (! (masksAlike && drawnRead))
+                            tapsAlong (in.person, u0, cdx, v0, cdy, x0, n, taps);
+                        filter1 (in.person, taps, n, pm);
+                    }
+                    if (personWithDrawn)
+                        for (int i = 0; i < n; ++i)
+                            a[i] = std::max (a[i], run.extra[i]);
                 }
             }
             if (skipUnder)
@@ -943,16 +1145,19 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             }
             const float bv = ((v - 0.5f - p.bg2.y) / p.bg2.z + 0.5f) * p.bg.y + p.bg.w;
             const float bu0 = ((0.0f - 0.5f - p.bg2.x) / p.bg2.z + 0.5f) * p.bg.x + p.bg.z;
+            backgroundColumns[0].of (m.level[l0], bu0, bgScaleX, 0, W);
+            if (twoLevels)
+                backgroundColumns[1].of (m.level[l0 + 1], bu0, bgScaleX, 0, W);
             for (int x0 = from; x0 < to; x0 += runLength)
             {
                 const int n = std::min (runLength, to - x0);
                 float* r = rr + x0;
                 float* g = gg + x0;
                 float* b = bb + x0;
-                sampleRun4<false> (m.level[l0], bu0, bgScaleX, bv, 0.0f, x0, n, taps, r, g, b, nullptr);
+                sampleAlong4<false> (m.level[l0], backgroundColumns[0], bv, x0, n, taps, r, g, b, nullptr);
                 if (twoLevels)
                 {
-                    sampleRun4<false> (m.level[l0 + 1], bu0, bgScaleX, bv, 0.0f, x0, n, taps, run.r, run.g, run.b, nullptr);
+                    sampleAlong4<false> (m.level[l0 + 1], backgroundColumns[1], bv, x0, n, taps, run.r, run.g, run.b, nullptr);
                     for (int i = 0; i < n; ++i)
                     {
                         r[i] += (run.r[i] - r[i]) * lf;
@@ -981,7 +1186,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
             for (int x0 = coverA; x0 < coverB; x0 += runLength)
             {
                 const int n = std::min (runLength, coverB - x0);
-                sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+                cameraRun (x0, n, u0, v0);
                 colourRun (run.r, run.g, run.b, look, n);
                 std::copy (run.r, run.r + n, rr + x0);
                 std::copy (run.g, run.g + n, gg + x0);
@@ -999,7 +1204,7 @@ void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outS
                 for (int x0 = shown.from[s]; x0 < shown.to[s]; x0 += runLength)
                 {
                     const int n = std::min (runLength, shown.to[s] - x0);
-                    sampleRun4<false> (in.camera, u0, cdx, v0, cdy, x0, n, taps, run.r, run.g, run.b, nullptr);
+                    cameraRun (x0, n, u0, v0);
                     std::copy (cameraAlpha + x0, cameraAlpha + x0 + n, run.a);
                     if (look.key)
                     {
@@ -1101,19 +1306,78 @@ inline float expNegative (float x) noexcept
 }
 }
 
-// One tap of the bilateral filter along a row: the weight of the neighbour's colour
-// distance and place, and its share of the mask.
-ZORVA_SIMD_CLONES
-void tapAlongRow (const float* __restrict red, const float* __restrict green, const float* __restrict blue, const float* __restrict mask,
-                  const float* __restrict red0, const float* __restrict green0, const float* __restrict blue0, float spatial,
-                  float* __restrict sum, float* __restrict wsum, int width) noexcept
+namespace
 {
-    for (int x = 0; x < width; ++x)
+// Eight floats and eight integers in one register of the row function's processor (two on
+// the baseline), used only inside bilateralRun.
+typedef float Float8 __attribute__ ((vector_size (32)));
+typedef int32_t Int8 __attribute__ ((vector_size (32)));
+}
+
+// The joint bilateral filter over a run of n pixels: for each pixel its 25 taps in order,
+// each the weight of the neighbour's colour distance and place and its share of the mask,
+// 8 pixels at a time with their sums in registers. `at[k * 5 + j]` points into plane k
+// (red, green, blue, mask) of the row j - 2 rows from the pixels', at the run's first
+// pixel, readable two pixels either side; `spatial` holds the taps' place terms.
+ZORVA_SIMD_CLONES
+void bilateralRun (const float* const* at, const float* spatial, int n, uint8_t* out) noexcept
+{
+    const float* red0 = at[2];
+    const float* green0 = at[5 + 2];
+    const float* blue0 = at[10 + 2];
+    // Values are moved in and out of the vectors by memcpy, and no function takes or gives
+    // one: the vectors stay in registers.
+    int x = 0;
+    for (; x + 8 <= n; x += 8)
     {
-        const float dr = red[x] - red0[x], dg = green[x] - green0[x], db = blue[x] - blue0[x];
-        const float w = expNegative (spatial - (dr * dr + dg * dg + db * db) * 50.0f);
-        sum[x] += mask[x] * w;
-        wsum[x] += w;
+        Float8 r0, g0, b0;
+        std::memcpy (&r0, red0 + x, sizeof (r0));
+        std::memcpy (&g0, green0 + x, sizeof (g0));
+        std::memcpy (&b0, blue0 + x, sizeof (b0));
+        Float8 sum {}, wsum {};
+        for (int j = 0; j < 5; ++j)
+            for (int i = -2; i <= 2; ++i)
+            {
+                Float8 dr, dg, db, m;
+                std::memcpy (&dr, at[j] + x + i, sizeof (dr));
+                std::memcpy (&dg, at[5 + j] + x + i, sizeof (dg));
+                std::memcpy (&db, at[10 + j] + x + i, sizeof (db));
+                std::memcpy (&m, at[15 + j] + x + i, sizeof (m));
+                dr -= r0;
+                dg -= g0;
+                db -= b0;
+                // expNegative's steps on 8 values, so the same results.
+                Float8 e = spatial[j * 5 + i + 2] - (dr * dr + dg * dg + db * db) * 50.0f;
+                e = e > -80.0f ? e : -80.0f;
+                const Float8 t = e * 1.44269504f;
+                const Int8 truncated = __builtin_convertvector (t, Int8);
+                const Int8 k = truncated + (__builtin_convertvector (truncated, Float8) > t);   // a true comparison is -1
+                const Float8 f = (t - __builtin_convertvector (k, Float8)) * 0.693147181f;
+                const Float8 p = 1.0f + f * (1.0f + f * (0.5f + f * (1.0f / 6.0f + f * (1.0f / 24.0f + f * (1.0f / 120.0f + f * (1.0f / 720.0f))))));
+                Int8 bits;
+                std::memcpy (&bits, &p, sizeof (bits));
+                bits += k * (1 << 23);
+                Float8 w;
+                std::memcpy (&w, &bits, sizeof (w));
+                sum += m * w;
+                wsum += w;
+            }
+        const Float8 mean = sum / (wsum < 0.00001f ? 0.00001f : wsum);
+        for (int l = 0; l < 8; ++l)
+            out[x + l] = toByte (mean[l]);
+    }
+    for (; x < n; ++x)
+    {
+        float sum = 0.0f, wsum = 0.0f;
+        for (int j = 0; j < 5; ++j)
+            for (int i = -2; i <= 2; ++i)
+            {
+                const float dr = at[j][x + i] - red0[x], dg = at[5 + j][x + i] - green0[x], db = at[10 + j][x + i] - blue0[x];
+                const float w = expNegative (spatial[j * 5 + i + 2] - (dr * dr + dg * dg + db * db) * 50.0f);
+                sum += at[15 + j][x + i] * w;
+                wsum += w;
+            }
+        out[x] = toByte (sum / std::max (wsum, 0.00001f));
     }
 }
 
@@ -1125,27 +1389,34 @@ void resampleRowsInto (const Plane& mask, uint8_t* out, size_t outStride, int wi
 {
     if (! mask.valid() || width < 1)
         return;
-    thread_local std::vector<ColumnPair> columns;
-    thread_local std::vector<uint32_t> blended;
-    columns.resize ((size_t) width);
-    blended.resize ((size_t) mask.width);
-    for (int x = 0; x < width; ++x)
-        columns[(size_t) x] = columnsFor (mask, ((float) x + 0.5f) / (float) width);
-    uint32_t* __restrict pair = blended.data();
-    for (int y = y0; y < y1; ++y)
+    // The columns and weights of the output's columns, the same for every row: kept for
+    // the next call of the same sizes.
+    thread_local std::vector<int32_t> column;
+    thread_local std::vector<uint32_t> weight, sums;
+    thread_local int keptMaskWidth = 0, keptWidth = 0;
+    thread_local RowBlend rows;
+    if (keptMaskWidth != mask.width || keptWidth != width)
     {
-        const auto rows = rowsFor (mask, ((float) y + 0.5f) / (float) height);
-        const uint32_t ky = rows.wy, jy = 1024 - ky;
-        const uint8_t* __restrict r0 = rows.r0;
-        const uint8_t* __restrict r1 = rows.r1;
-        for (int i = 0; i < mask.width; ++i)
-            pair[i] = r0[i] * jy + r1[i] * ky;
-        uint8_t* o = out + (size_t) (y - y0) * outStride;
+        column.resize ((size_t) width);
+        weight.resize ((size_t) width);
         for (int x = 0; x < width; ++x)
         {
-            const auto& c = columns[(size_t) x];
-            o[x] = (uint8_t) ((pair[c.x0] * (1024 - c.wx) + pair[c.x1] * c.wx + (1u << 19)) >> 20);
+            const auto c = columnsFor (mask, ((float) x + 0.5f) / (float) width);
+            column[(size_t) x] = c.x0;   // c.x1 is c.x0 + 1 or, on the last column, its repeat
+            weight[(size_t) x] = c.wx;
         }
+        keptMaskWidth = mask.width;
+        keptWidth = width;
+    }
+    sums.resize ((size_t) width);
+    for (int y = y0; y < y1; ++y)
+    {
+        const auto pair = rowsFor (mask, ((float) y + 0.5f) / (float) height);
+        mixPairs (rows.of (pair.r0, pair.r1, pair.wy, mask.width), column.data(), weight.data(), width, sums.data());
+        uint8_t* __restrict o = out + (size_t) (y - y0) * outStride;
+        const uint32_t* __restrict sum = sums.data();
+        for (int x = 0; x < width; ++x)
+            o[x] = (uint8_t) ((sum[x] + (1u << 19)) >> 20);
     }
 }
 
@@ -1211,7 +1482,7 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
     const int padded = width + 2 * pad;
     const int band = y1 - y0;
     const int rows = band + 2 * pad;
-    thread_local std::vector<float> planes, sums;
+    thread_local std::vector<float> planes;
     thread_local std::vector<uint8_t> spread, needed;
     struct Span { int y, from, to; };
     thread_local std::vector<Span> spans;
@@ -1271,12 +1542,13 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
             columnRuns.emplace_back (start, x);
     }
     planes.resize ((size_t) rows * (size_t) padded * 4);
-    sums.resize ((size_t) width * 2);
     // Planes of the band's rows: red, green, blue of the camera, then the mask, each row
     // padded by repeating its edge pixels; filled only in the runs of columns some span
     // reads, the camera by the compositor's own run sampler.
     const auto plane = [&] (int k, int r) { return planes.data() + ((size_t) k * (size_t) rows + (size_t) r) * (size_t) padded; };
     Taps taps;
+    thread_local Columns columns;
+    columns.of (camera, 0.0f, 1.0f / (float) width, 0, width);
     for (int r = 0; r < rows; ++r)
     {
         const int y = std::clamp (y0 - pad + r, 0, height - 1);
@@ -1288,8 +1560,7 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
         const uint8_t* lowRow = low.data + (size_t) (y - firstRow) * low.stride;
         for (const auto& [start, end] : columnRuns)
         {
-            sampleRun4<false> (camera, 0.0f, 1.0f / (float) width, v, 0.0f, start, end - start, taps, red + start, green + start,
-                               blue + start, nullptr);
+            sampleAlong4<false> (camera, columns, v, start, end - start, taps, red + start, green + start, blue + start, nullptr);
             for (int i = start; i < end; ++i)
                 mask[i] = (float) lowRow[i] * (1.0f / 255.0f);
         }
@@ -1303,23 +1574,14 @@ void refineAlignedRows (const Plane& low, int firstRow, const Plane& camera, uin
             }
         }
     }
-    float* sum = sums.data();
-    float* wsum = sums.data() + width;
     for (const auto& s : spans)
     {
-        const int r = s.y - y0 + pad, n = s.to - s.from, at = pad + s.from;
-        const float* red0 = plane (0, r) + at;
-        const float* green0 = plane (1, r) + at;
-        const float* blue0 = plane (2, r) + at;
-        std::fill (sum, sum + n, 0.0f);
-        std::fill (wsum, wsum + n, 0.0f);
-        for (int j = -2; j <= 2; ++j)
-            for (int i = -2; i <= 2; ++i)
-                tapAlongRow (plane (0, r + j) + at + i, plane (1, r + j) + at + i, plane (2, r + j) + at + i, plane (3, r + j) + at + i,
-                             red0, green0, blue0, spatial[(j + 2) * 5 + i + 2], sum, wsum, n);
-        uint8_t* o = out + (size_t) s.y * outStride + s.from;
-        for (int x = 0; x < n; ++x)
-            o[x] = toByte (sum[x] / std::max (wsum[x], 0.00001f));
+        const int r = s.y - y0 + pad, at = pad + s.from;
+        const float* rows[20];
+        for (int k = 0; k < 4; ++k)
+            for (int j = 0; j < 5; ++j)
+                rows[k * 5 + j] = plane (k, r + j - 2) + at;
+        bilateralRun (rows, spatial, s.to - s.from, out + (size_t) s.y * outStride + s.from);
     }
 }
 

@@ -145,18 +145,16 @@ Sticker makeSticker (const ForegroundItem& item, int index, int pictureWidth, in
 void compositeRows (const Params& p, const Inputs& in, uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept;
 
 // A row of colours (0 .. 1; clamped here, NaN gives 0) written as opaque BGRA bytes:
-// whole pixels built in a small buffer, a plain loop the compiler vectorises.
-inline void storeRow (const float* r, const float* g, const float* b, int width, uint8_t* out) noexcept
+// whole pixels stored straight into the row (which overlaps none of the colours), a
+// plain loop the compiler vectorises.
+inline void storeRow (const float* __restrict r, const float* __restrict g, const float* __restrict b, int width,
+                      uint8_t* __restrict out) noexcept
 {
-    constexpr int run = 256;
-    uint32_t packed[run];
     const auto byteOf = [] (float v) { return (uint32_t) (int32_t) (CameraLook::clampUnit (v) * 255.0f + 0.5f); };
-    for (int x0 = 0; x0 < width; x0 += run)
+    for (int i = 0; i < width; ++i)
     {
-        const int n = std::min (run, width - x0);
-        for (int i = 0; i < n; ++i)
-            packed[i] = byteOf (b[x0 + i]) | (byteOf (g[x0 + i]) << 8) | (byteOf (r[x0 + i]) << 16) | 0xff000000u;
-        std::memcpy (out + (size_t) x0 * 4, packed, (size_t) n * 4);
+        const uint32_t pixel = byteOf (b[i]) | (byteOf (g[i]) << 8) | (byteOf (r[i]) << 16) | 0xff000000u;
+        std::memcpy (out + (size_t) i * 4, &pixel, sizeof (pixel));
     }
 }
 

@@ -1,5 +1,6 @@
 #include "camera/linux/StageKernel.h"
 #include "camera/linux/PixelBuffer.h"
+#include "dsp/SimdClones.h"
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -62,14 +63,19 @@ inline float length (float x, float y) noexcept { return std::sqrt (x * x + y * 
 // e^x for x <= 0 without a library call: 2^(x log2 e) as a power of two times a
 // polynomial of the rest (within half of 1 either way), within 3e-6 of e^x relative (a
 // thousandth of a byte step for values up to 1). 0 below -87, and for NaN. Written
-// without branches, so loops over a row of it vectorise.
+// without branches or conversions to integers, so loops over a row of it vectorise (for
+// AVX2 too, where the compiler leaves loops with such conversions and selects scalar).
 inline float expNegative (float x) noexcept
 {
     const float t = (x < -87.0f ? -87.0f : (x < 0.0f ? x : 0.0f)) * 1.44269504f;
-    const int32_t whole = (int32_t) (t - 0.5f);   // t <= 0: toward zero, so within half of t
-    const float f = t - (float) whole;
+    // Adding 1.5 x 2^23 rounds t to the nearest whole number n, kept in the low bits of
+    // the sum's mantissa (t is within -126 .. 0).
+    const float shifted = t + 12582912.0f;
+    const float f = t - (shifted - 12582912.0f);
     const float p = 1.0f + f * (0.693147181f + f * (0.240226507f + f * (0.0555041087f + f * (0.00961812911f + f * 0.00133335581f))));
-    const int32_t bits = (whole + 127) << 23;
+    uint32_t low;
+    std::memcpy (&low, &shifted, sizeof low);
+    const uint32_t bits = (low + 127u) << 23;   // 2^n: the low 9 bits of n + 127 as the exponent
     float scale;
     std::memcpy (&scale, &bits, sizeof scale);
     const float e = p * scale;
@@ -146,6 +152,44 @@ struct RowSpan
             lo = std::max (lo, root);
         else
             hi = std::min (hi, root);
+    }
+
+    // Keeps the u where A + B u > 0 surely: the bound narrowed a little, for a span whose
+    // every pixel meets it (see innerColumns).
+    void keepSurelyAbove (float A, float B) noexcept
+    {
+        if (! (std::abs (A) < 1.0e20f && std::abs (B) < 1.0e20f))
+        {
+            doubt = true;
+            return;
+        }
+        const float a = A - 1.0e-3f * (std::abs (A) + std::abs (B)) - 1.0e-6f;
+        if (B == 0.0f)
+        {
+            if (! (a > 0.0f))
+                hi = -1.0e30f;
+            return;
+        }
+        const float root = -a / B;
+        if (B > 0.0f)
+            lo = std::max (lo, root);
+        else
+            hi = std::min (hi, root);
+    }
+
+    // The pixels x0 .. x1 - 1 of a row `width` wide inside the span by two pixels, after
+    // keepSurelyAbove only: none where in doubt.
+    void innerColumns (float width, int& x0, int& x1) const noexcept
+    {
+        x0 = x1 = 0;
+        if (doubt || ! (lo <= hi))
+            return;
+        const float first = std::ceil (std::max (lo, -2.0f) * width - 0.5f) + 2.0f;
+        const float last = std::floor (std::min (hi, 2.0f) * width - 0.5f) - 2.0f;
+        if (! (first <= last) || last < 0.0f || first >= width)
+            return;
+        x0 = first > 0.0f ? (int) first : 0;
+        x1 = last < width ? (int) last + 1 : (int) width;
     }
 
     // The pixels x0 .. x1 - 1 of a row `width` wide (pixel x has u = (x + 0.5) / width).
@@ -482,6 +526,7 @@ struct RowPoints
 
 // The drawn venue's gradient and its truss over a row, as `venue` draws them where it has
 // no stars or bulbs; without branches, so the compiler works out four pixels at a time.
+ZORVA_SIMD_CLONES
 void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const int W = (int) f.W;
@@ -502,6 +547,7 @@ void plainVenueRow (const Frame& f, float v, float* rr, float* gg, float* bb) no
 }
 
 // The moving heads' beams and lamps over a row, each only on the columns it can reach.
+ZORVA_SIMD_CLONES
 void headsRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto line = rowLine (f.s, 0, v);
@@ -656,19 +702,29 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
 
 // The columns of a row whose layer-1 point (X0 + Xu u, Y0 + Yu u) has LED coordinates
 // within `rx` and `ry` beyond the LED, in front of the viewer: each bound of the LED's
-// coordinates is a line in stage space, so they are one span.
-inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, float Yu, float rx, float ry, float width, int& x0, int& x1) noexcept
+// coordinates is a line in stage space, so they are one span. `surely`: only columns
+// whose pixels are within those bounds by a margin (none where in doubt).
+inline void ledColumns (const StageParams& s, float X0, float Xu, float Y0, float Yu, float rx, float ry, float width, int& x0, int& x1,
+                        bool surely = false) noexcept
 {
     RowSpan span;
     auto keep = [&] (float hx, float hy, float hw)   // h . (x, y, 1) >= 0
-    { span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu); };
+    {
+        if (surely)
+            span.keepSurelyAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu);
+        else
+            span.keepAbove (hx * X0 + hy * Y0 + hw, hx * Xu + hy * Yu);
+    };
     const auto &h0 = s.hinv[0], &h1 = s.hinv[1], &h2 = s.hinv[2];
     keep (h2.x, h2.y, h2.z);
     keep (h0.x + rx * h2.x, h0.y + rx * h2.y, h0.z + rx * h2.z);
     keep ((1.0f + rx) * h2.x - h0.x, (1.0f + rx) * h2.y - h0.y, (1.0f + rx) * h2.z - h0.z);
     keep (h1.x + ry * h2.x, h1.y + ry * h2.y, h1.z + ry * h2.z);
     keep ((1.0f + ry) * h2.x - h1.x, (1.0f + ry) * h2.y - h1.y, (1.0f + ry) * h2.z - h1.z);
-    span.columns (width, x0, x1);
+    if (surely)
+        span.innerColumns (width, x0, x1);
+    else
+        span.columns (width, x0, x1);
 }
 
 // Where the pixels of a row fall on the LED, with every term in a local, so the loops over
@@ -697,9 +753,9 @@ struct LedRowMap
     }
 
     // The columns within rx and ry beyond the LED (see ledColumns).
-    void columns (float rx, float ry, float width, int& x0, int& x1) const noexcept
+    void columns (float rx, float ry, float width, int& x0, int& x1, bool surely = false) const noexcept
     {
-        ledColumns (s, points.zx + points.vx, points.ux, points.zy + points.vy, points.uy, rx, ry, width, x0, x1);
+        ledColumns (s, points.zx + points.vx, points.ux, points.zy + points.vy, points.uy, rx, ry, width, x0, x1, surely);
     }
 };
 
@@ -708,6 +764,7 @@ struct LedRowMap
 // light band. A piece of the row at a time: where each pixel falls on the LED, the
 // camera's colour there, then the rest without branches, so the compiler works out four
 // pixels at a time.
+ZORVA_SIMD_CLONES
 void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto& s = f.s;
@@ -770,6 +827,7 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 // the frame within the glow's reach. Its amount is worked out for a piece of the row at a
 // time without branches, so the compiler works out four pixels at a time; then its colour
 // (the camera's, from every `step`-th column) is added where it counts.
+ZORVA_SIMD_CLONES
 void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto& s = f.s;
@@ -779,50 +837,63 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
     const float frameX = s.led.x, frameY = s.led.y, wideH = f.ledWideH, tallH = f.ledTallH;
     const float reach = f.glowReach, reachNear = f.glowReachNear, g = s.look.x, brightness = s.look.w;
     const bool fromCamera = f.full && f.levels;
-    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on).
-    int x0, x1;
+    // The glow reaches reach / ledWideH of the LED's width beyond its sides (and so on);
+    // the columns surely on the LED or its frame have none.
+    int x0, x1, i0, i1;
     map.columns (reach / wideH, reach / tallH, f.W, x0, x1);
+    map.columns (frameX, frameY, f.W, i0, i1, true);
+    if (! (i0 < i1))
+        i0 = i1 = x1;
     constexpr int piece = 256;
-    float amounts[piece];
+    float amounts[piece], lus[piece], lvs[piece];
     GlowColours colours;
-    for (int p0 = x0; p0 < x1; p0 += piece)
-    {
-        const int n = std::min (piece, x1 - p0);
-        for (int i = 0; i < n; ++i)
+    for (const auto& [from, to] : { std::pair { x0, std::min (x1, i0) }, std::pair { std::max (x0, i1), x1 } })
+        for (int p0 = from; p0 < to; p0 += piece)
         {
-            float lu, lv, hz;
-            map.at (p0 + i, lu, lv, hz);
-            const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
-            const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
-            const bool onFrame = ((int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
-            const float d = length (ox * wideH, oy * tallH);
-            const bool on = ((int) (hz > 0.0f) & (int) ! onFrame & (int) (d < reach)) != 0;
-            // exp (-d / 0.01) is the cube of exp (-d / 0.03).
-            const float far = expNegative (d * (-1.0f / 0.03f));
-            const float nearAll = g * 0.4f * (far * far * far);
-            const float near = d < reachNear ? nearAll : 0.0f;
-            const float amount = brightness * (g * 0.85f * far + near) * 0.8f;
-            amounts[i] = on ? amount : 0.0f;
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const float k = amounts[i];
-            if (k == 0.0f)
-                continue;
-            const int x = p0 + i;
-            C3 glow = f.ledAvg;
-            if (fromCamera)
+            const int n = std::min (piece, to - p0);
+            for (int i = 0; i < n; ++i)
             {
-                const Point ss = pixelPoint (f, 1, x, v);
-                float lu, lv;
-                if (f.toLed (ss.x, ss.y, lu, lv))
-                    glow = colours.at (f, x, v, lu, lv);
+                float lu, lv, hz;
+                map.at (p0 + i, lu, lv, hz);
+                lus[i] = lu, lvs[i] = lv;
+                const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
+                const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
+                const bool onFrame = ((int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
+                const float d = length (ox * wideH, oy * tallH);
+                const bool on = ((int) (hz > 0.0f) & (int) ! onFrame & (int) (d < reach)) != 0;
+                // exp (-d / 0.01) is the cube of exp (-d / 0.03).
+                const float far = expNegative (d * (-1.0f / 0.03f));
+                const float nearAll = g * 0.4f * (far * far * far);
+                const float near = d < reachNear ? nearAll : 0.0f;
+                const float amount = brightness * (g * 0.85f * far + near) * 0.8f;
+                amounts[i] = on ? amount : 0.0f;
             }
-            rr[x] += glow.r * k;
-            gg[x] += glow.g * k;
-            bb[x] += glow.b * k;
+            if (! fromCamera)
+            {
+                const C3 glow = f.ledAvg;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float k = amounts[i];
+                    const int x = p0 + i;
+                    rr[x] += glow.r * k;
+                    gg[x] += glow.g * k;
+                    bb[x] += glow.b * k;
+                }
+                continue;
+            }
+            for (int i = 0; i < n; ++i)
+            {
+                const float k = amounts[i];
+                if (k == 0.0f)
+                    continue;
+                const int x = p0 + i;
+                // A pixel with a glow is in front of the viewer: its LED point is the one above.
+                const C3 glow = colours.at (f, x, v, lus[i], lvs[i]);
+                rr[x] += glow.r * k;
+                gg[x] += glow.g * k;
+                bb[x] += glow.b * k;
+            }
         }
-    }
 }
 
 // Whether a point (dx, dy from a laser's source, `dist` away) is inside its fan's window,
@@ -842,9 +913,53 @@ inline bool inLaserWindow (float cosInside, float cosOutside, float cosWindow, f
     return ((int) inside | ((int) ! outside & (int) edge)) != 0;
 }
 
+// One beam of a laser fan along a row.
+struct BeamRow
+{
+    RowPoints points;
+    float strength, a, ex, ey, ccs, csn, cs, sn;
+    float cosInside, cosOutside, cosWindow, sinWindow;
+    C3 colour;
+};
+
+// A beam over the columns from .. to - 1 of a row. `Inside`: they are surely inside the
+// fan's window, whose test is left out; `Core`: the beam's core may count there (it is
+// below 1e-15 beyond 7 pixels, its exponent deep in underflow). Without branches and with
+// every term in a local, so the compiler draws four pixels at a time.
+template <bool Inside, bool Core>
+inline __attribute__ ((always_inline)) void beamColumns (const BeamRow& beam, int from, int to, float* rr, float* gg, float* bb) noexcept
+{
+    const RowPoints points = beam.points;
+    const float strength = beam.strength, a = beam.a, ex = beam.ex, ey = beam.ey, ccs = beam.ccs, csn = beam.csn, cs = beam.cs, sn = beam.sn;
+    const float cosInside = beam.cosInside, cosOutside = beam.cosOutside, cosWindow = beam.cosWindow, sinWindow = beam.sinWindow;
+    const C3 colour = beam.colour;
+    for (int x = from; x < to; ++x)
+    {
+        const Point sv = points.at (x);
+        const float dx = sv.x * a - ex, dy = sv.y - ey;
+        const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
+        const bool ahead = dx * cs + dy * sn > 0.0f;
+        const float tailTerm = expNegative (perp * -0.2f);
+        float core = 0.0f;
+        if constexpr (Core)
+        {
+            const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f));
+            core = perp < 7.0f ? coreTerm : 0.0f;
+        }
+        const float beamK = strength * (core + 0.3f * tailTerm);
+        float k = ((int) ahead & (int) (perp <= 40.0f)) != 0 ? beamK : 0.0f;
+        if constexpr (! Inside)
+            k = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy)) ? k : 0.0f;
+        rr[x] += colour.r * k;
+        gg[x] += colour.g * k;
+        bb[x] += colour.b * k;
+    }
+}
+
 // The two fans of six beams over a row. Beyond 40 pixels a beam adds below 3e-5 (its
 // strength is at most 0.3), all twelve together below a tenth of a byte step, so each
 // beam is drawn on the columns within 40 pixels of its line only.
+ZORVA_SIMD_CLONES
 void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
     const auto line = rowLine (f.s, 0, v);
@@ -863,34 +978,44 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             span.keepAbove (40.0f + perpA, perpB);
             int x0, x1;
             span.columns (f.W, x0, x1);
-            // Without branches and with every term in a local, so the compiler draws four
-            // pixels at a time.
-            const float strength = f.laserStrength[i], a = f.a, ex = l.ex, ey = l.ey, ccs = l.ccs, csn = l.csn;
-            const float cosInside = f.cosInside, cosOutside = f.cosOutside, cosWindow = f.cosWindow, sinWindow = f.sinWindow;
-            const RowPoints points (f, 0, v);
-            for (int x = x0; x < x1; ++x)
+            // Where the point is 0.4 or more along the beam, every pixel within 40 pixels of
+            // it is inside the fan's window: its angle from the beam is below asin (40 / 960 /
+            // 0.4) = 0.105, the beam's from the fan's centre at most 0.175, together below
+            // 0.299. There the window's test is left out.
+            RowSpan far;
+            far.keepSurelyAbove (dxA * cs + dyA * sn - 0.4f, dxB * cs + dyB * sn);
+            int s0, s1;
+            far.innerColumns (f.W, s0, s1);
+            s0 = std::clamp (s0, x0, x1);
+            s1 = std::clamp (s1, s0, x1);
+            // The columns within 7 pixels of the beam's line, where its core counts.
+            RowSpan near;
+            near.keepAbove (7.0f - perpA, -perpB);
+            near.keepAbove (7.0f + perpA, perpB);
+            int c0, c1;
+            near.columns (f.W, c0, c1);
+            const BeamRow beam { RowPoints (f, 0, v), f.laserStrength[i], f.a, l.ex, l.ey, l.ccs, l.csn, cs, sn,
+                                 f.cosInside, f.cosOutside, f.cosWindow, f.sinWindow, colour };
+            // The span in pieces: before, inside and after the columns where the window's
+            // test is left out, each before, inside and after those of the core.
+            c0 = std::clamp (c0, x0, x1);
+            c1 = std::clamp (c1, c0, x1);
+            for (int piece = 0; piece < 9; ++piece)
             {
-                const Point sv = points.at (x);
-                const float dx = sv.x * a - ex, dy = sv.y - ey;
-                const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
-                const bool window = inLaserWindow (cosInside, cosOutside, cosWindow, sinWindow, ccs, csn, dx, dy, length (dx, dy));
-                const bool ahead = dx * cs + dy * sn > 0.0f;
-                const bool on = ((int) window & (int) ahead & (int) (perp <= 40.0f)) != 0;
-                // Both terms are worked out everywhere and kept where they count: the core is
-                // below 1e-15 beyond 7 pixels (and its exponent deep in underflow).
-                const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f)), tailTerm = expNegative (perp * -0.2f);
-                const float core = perp < 7.0f ? coreTerm : 0.0f;
-                const float beam = strength * (core + 0.3f * tailTerm);
-                const float k = on ? beam : 0.0f;
-                rr[x] += colour.r * k;
-                gg[x] += colour.g * k;
-                bb[x] += colour.b * k;
+                const int w = piece / 3, c = piece % 3;
+                const int from = std::max (w == 0 ? x0 : (w == 1 ? s0 : s1), c == 0 ? x0 : (c == 1 ? c0 : c1));
+                const int to = std::min (w == 0 ? s0 : (w == 1 ? s1 : x1), c == 0 ? c0 : (c == 1 ? c1 : x1));
+                if (w == 1)
+                    c == 1 ? beamColumns<true, true> (beam, from, to, rr, gg, bb) : beamColumns<true, false> (beam, from, to, rr, gg, bb);
+                else
+                    c == 1 ? beamColumns<false, true> (beam, from, to, rr, gg, bb) : beamColumns<false, false> (beam, from, to, rr, gg, bb);
             }
         }
     }
 }
 
 // The haze's amount at a point of its layer.
+ZORVA_SIMD_CLONES
 float hazeAt (const Frame& f, Caches& cache, Point hs) noexcept
 {
     const float hx = hs.x * f.a, hy = hs.y, t = f.t;
@@ -941,6 +1066,7 @@ struct HazeRows
 // (and, where the row fits, every `step`-th row) and joined by straight lines: its finest
 // detail is nine noise cells per stage height, over a hundred pixels of a full-size
 // picture, so the lines stay well within a byte step.
+ZORVA_SIMD_CLONES
 void hazeRow (const Frame& f, Caches& cache, HazeRows& rows, int y, float v, float* rr, float* gg, float* bb) noexcept
 {
     const int W = (int) f.W, step = f.hazeStep;
@@ -951,15 +1077,32 @@ void hazeRow (const Frame& f, Caches& cache, HazeRows& rows, int y, float v, flo
         const float* above = rows.above;
         const float* below = rows.below;
         const float ty = (float) (y - rows.rowAbove) * inverseStep;
-        for (int x = 0; x < W; ++x)
+        // A piece of the row at a time: the amounts, walking the kept columns without a
+        // division per pixel, then the blend, which the compiler vectorises.
+        constexpr int piece = 256;
+        float amounts[piece];
+        for (int p0 = 0; p0 < W; p0 += piece)
         {
-            const int k = x / step;
-            const float tx = (float) (x - k * step) * inverseStep;
-            const float top = above[k] + (above[k + 1] - above[k]) * tx, bottom = below[k] + (below[k + 1] - below[k]) * tx;
-            const float hz = top + (bottom - top) * ty;
-            rr[x] = 1.0f - (1.0f - rr[x]) * (1.0f - hz * 0.9f);
-            gg[x] = 1.0f - (1.0f - gg[x]) * (1.0f - hz * 0.92f);
-            bb[x] = 1.0f - (1.0f - bb[x]) * (1.0f - hz);
+            const int n = std::min (piece, W - p0);
+            int k = p0 / step, j = p0 - k * step;
+            for (int i = 0; i < n; ++i)
+            {
+                const float tx = (float) j * inverseStep;
+                const float top = above[k] + (above[k + 1] - above[k]) * tx, bottom = below[k] + (below[k + 1] - below[k]) * tx;
+                amounts[i] = top + (bottom - top) * ty;
+                if (++j == step)
+                    j = 0, ++k;
+            }
+            float* r = rr + p0;
+            float* g = gg + p0;
+            float* b = bb + p0;
+            for (int i = 0; i < n; ++i)
+            {
+                const float hz = amounts[i];
+                r[i] = 1.0f - (1.0f - r[i]) * (1.0f - hz * 0.9f);
+                g[i] = 1.0f - (1.0f - g[i]) * (1.0f - hz * 0.92f);
+                b[i] = 1.0f - (1.0f - b[i]) * (1.0f - hz);
+            }
         }
         return;
     }
@@ -987,82 +1130,10 @@ inline float stickReach (const stage::SeatGpu& seat) noexcept
     return std::isfinite (reach) ? reach : 1.0e30f;
 }
 
-// The columns of an output row where a seat's person or seat back may be drawn: only
-// those are visited (the tests at a pixel are unchanged). A person is a few shapes in a
-// box of 220 x 240 of its units; a row meets only some of them, each on the columns of its
-// own box, so the row's columns are those of the boxes of the shapes it crosses.
-struct SeatSpans
-{
-    int x0[maxSeats], x1[maxSeats];
-
-    // For the row at v of layer `layer`, seats from .. to - 1.
-    void find (const Frame& f, int layer, float v, int from, int to) noexcept
-    {
-        const auto line = rowLine (f.s, layer, v);
-        const int W = (int) f.W;
-        for (int i = from; i < to; ++i)
-        {
-            const auto& seat = f.in.seats[i];
-            const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
-            const float margin = f.aa * inverseK + 1.0f;   // the shapes' reach of half a pixel, and more
-            int first = W, last = 0;
-            // The columns where the point (qx, qy) = (A + B u) lies in [x0, x1] x [y0, y1].
-            auto add = [&] (float xA, float xB, float yA, float yB, float bx0, float bx1, float by0, float by1, bool person)
-            {
-                RowSpan span;
-                span.keepAbove (xA - (bx0 - margin), xB);
-                span.keepAbove ((bx1 + margin) - xA, -xB);
-                span.keepAbove (yA - (by0 - margin), yB);
-                span.keepAbove ((by1 + margin) - yA, -yB);
-                if (person)
-                {
-                    // The person's own box, outside which nothing of it is drawn.
-                    span.keepAbove (xA + 110.0f, xB);
-                    span.keepAbove (110.0f - xA, -xB);
-                    span.keepAbove (yA + 170.0f, yB);
-                    span.keepAbove (70.0f - yA, -yB);
-                }
-                int c0, c1;
-                span.columns (f.W, c0, c1);
-                if (c0 < c1)
-                    first = std::min (first, c0), last = std::max (last, c1);
-            };
-            // The person's point: qx = (a x - a seat.a.x) / k, qy = (y - seat.a.y) / k.
-            const float qxA = (line.p0.x * f.a - seat.a.x * f.a) * inverseK, qxB = line.du.x * f.a * inverseK;
-            const float qyA = (line.p0.y - seat.a.y) * inverseK, qyB = line.du.y * inverseK;
-            if (seat.a.w > 0.01f)
-            {
-                auto shape = [&] (float bx0, float bx1, float by0, float by1) { add (qxA, qxB, qyA, qyB, bx0, bx1, by0, by1, true); };
-                if (seat.b.w > 0.5f)
-                    shape (-90.0f, 90.0f, -100.0f, 80.0f);   // the VIP's glow
-                if (seat.c.w > 0.5f)
-                {
-                    shape (std::min (-30.0f, seat.e.x) - 6.5f, std::max (-30.0f, seat.e.x) + 6.5f, std::min (0.0f, seat.e.y) - 6.5f, std::max (0.0f, seat.e.y) + 6.5f);
-                    shape (std::min (30.0f, seat.e.z) - 6.5f, std::max (30.0f, seat.e.z) + 6.5f, std::min (0.0f, seat.e.w) - 6.5f, std::max (0.0f, seat.e.w) + 6.5f);
-                }
-                shape (-46.0f, 46.0f, -32.0f, 14.0f);   // body
-                shape (-8.0f, 8.0f, -26.0f, -10.0f);    // neck
-                shape (-22.0f, 22.0f, -58.0f, -14.0f);  // head
-                if (seat.d.w > 0.0f)
-                {
-                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
-                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by), r = 3.0f + stickReach (seat);
-                    shape (std::min (bx, tx) - 2.0f, std::max (bx, tx) + 2.0f, std::min (by, ty) - 2.0f, std::max (by, ty) + 2.0f);
-                    shape (std::min (gx, tx) - r, std::max (gx, tx) + r, std::min (gy, ty) - r, std::max (gy, ty) + r);
-                }
-            }
-            // The seat back: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
-            add ((line.p0.x * f.a - seat.g.x * f.a) * inverseK, qxB, (line.p0.y - seat.g.y) * inverseK - 38.0f, qyB,
-                 -45.0f, 45.0f, -36.0f, 36.0f, false);
-            x0[i] = first;
-            x1[i] = last;
-        }
-    }
-};
-
 // A light stick's glow over a seat's columns x0 .. x1 - 1 of a row, within its person's
 // box and the distance where it still adds 0.0002; without branches, so the compiler
 // works out four pixels at a time.
+ZORVA_SIMD_CLONES
 void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& seat, float top, int x0, int x1,
                    float* rr, float* gg, float* bb) noexcept
 {
@@ -1090,9 +1161,42 @@ void stickGlowRow (const Frame& f, int layer, float v, const stage::SeatGpu& sea
     }
 }
 
+// Where a seat's shapes meet a row: its person's point (qx, qy) and the layer's y are
+// linear in u along the row, so the columns near a shape's box are one span.
+struct SeatRow
+{
+    float qxA, qxB, qyA, qyB, yA, yB, top, margin, width;
+
+    SeatRow (const Frame& f, const RowLine& line, const stage::SeatGpu& seat, float inverseK, float topY) noexcept
+        : qxA ((line.p0.x * f.a - seat.a.x * f.a) * inverseK), qxB (line.du.x * f.a * inverseK),
+          qyA ((line.p0.y - seat.a.y) * inverseK), qyB (line.du.y * inverseK), yA (line.p0.y), yB (line.du.y), top (topY),
+          margin (f.aa * inverseK + 1.0f), width (f.W)
+    {
+    }
+
+    // The columns where the person's point is within its box x0 .. x1, y0 .. y1 (and the
+    // margin), inside the person's own box and below the row's top.
+    void columns (float x0, float x1, float y0, float y1, int& c0, int& c1) const noexcept
+    {
+        RowSpan span;
+        span.keepAbove (qxA - (x0 - margin), qxB);
+        span.keepAbove ((x1 + margin) - qxA, -qxB);
+        span.keepAbove (qyA - (y0 - margin), qyB);
+        span.keepAbove ((y1 + margin) - qyA, -qyB);
+        span.keepAbove (qxA + 110.0f, qxB);
+        span.keepAbove (110.0f - qxA, -qxB);
+        span.keepAbove (qyA + 170.0f, qyB);
+        span.keepAbove (70.0f - qyA, -qyB);
+        span.keepAbove (yA - top, yB);
+        span.columns (width, c0, c1);
+    }
+};
+
 // The people and seat backs of seats from .. to - 1 of a row of layer `layer`, seat by
-// seat over each seat's columns (a pixel still meets its seats in their order).
-void audienceRow (const Frame& f, int layer, float v, int from, int to, const SeatSpans& spans, float* rr, float* gg, float* bb) noexcept
+// seat: each of a person's shapes over the columns near it, in the shapes' order, so a
+// pixel still meets them (and the seats) in their order.
+ZORVA_SIMD_CLONES
+void audienceRow (const Frame& f, int layer, float v, int from, int to, float* rr, float* gg, float* bb) noexcept
 {
     if (from >= to)
         return;
@@ -1105,103 +1209,132 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, const Se
     const float rimStrength = spill ? 0.85f : 0.25f;
     const C3 skin = C3 { 0.753f, 0.541f, 0.416f } * 0.32f;
     const C3 neck = C3 { 0.227f, 0.165f, 0.133f } * 0.32f;
+    const auto line = rowLine (s, layer, v);
     for (int i = from; i < to; ++i)
     {
         const auto& seat = seats[i];
         const float k = std::max (seat.a.z, 0.00001f), inverseK = 1.0f / k;
         const float w = f.aa * inverseK, inverseW = k / f.aa;
-        // The person's shapes, its light stick's glow, then its seat back.
-        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
+        const float al = seat.a.w;
+        const SeatRow row (f, line, seat, inverseK, top);
+        // The seat back's columns: sx = (a x - a seat.g.x) / k, sy = (y - seat.g.y) / k - 38.
+        RowSpan back;
+        const float sxA = (line.p0.x * f.a - seat.g.x * f.a) * inverseK, syA = (line.p0.y - seat.g.y) * inverseK - 38.0f;
+        back.keepAbove (sxA + 45.0f + row.margin, row.qxB);
+        back.keepAbove (45.0f + row.margin - sxA, -row.qxB);
+        back.keepAbove (syA + 36.0f + row.margin, row.qyB);
+        back.keepAbove (36.0f + row.margin - syA, -row.qyB);
+        back.keepAbove (row.yA - top, row.yB);
+        int b0, b1, p0, p1;
+        back.columns (f.W, b0, b1);
+        // A row that meets neither the person's box nor the seat back skips the seat.
+        row.columns (-110.0f, 110.0f, -170.0f, 70.0f, p0, p1);
+        if (! (b0 < b1) && ! (al > 0.01f && p0 < p1))
+            continue;
+        // One of the person's shapes, near its box (x0, y0) .. (x1, y1) grown by r, over the
+        // columns that can be near it: `draw` gets the pixel's colour and person point.
+        auto shape = [&] (float x0, float y0, float x1, float y1, float r, auto&& draw)
         {
-            const Point rs = pixelPoint (f, layer, x, v);
-            if (rs.y < top)
-                continue;
-            const float px = rs.x * f.a, py = rs.y;
-            C3 c { rr[x], gg[x], bb[x] };
-            const float qx = (px - seat.a.x * f.a) * inverseK, qy = (py - seat.a.y) * inverseK;
-            const float al = seat.a.w;
-            if (al > 0.01f && std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f)
+            const float m = r + w;
+            const float bx0 = std::min (x0, x1) - m, bx1 = std::max (x0, x1) + m, by0 = std::min (y0, y1) - m, by1 = std::max (y0, y1) + m;
+            int c0, c1;
+            row.columns (bx0, bx1, by0, by1, c0, c1);
+            for (int x = c0; x < c1; ++x)
             {
-                const C3 shirt = rgbOf (seat.b) * 0.32f;
-                auto paint = [&] (float d, C3 colour, float strength)
-                {
-                    const float cov = coverageBy (d, inverseW) * al;
-                    c = mix (c, colour, cov * strength);
-                    return cov;
-                };
-                auto rim = [&] (float d, float cov, float width)
-                {
-                    c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
-                };
-                // Each shape is worked out only near its box: beyond half a pixel outside it
-                // covers nothing.
-                auto near = [&] (float x0, float y0, float x1, float y1, float r)
-                {
-                    const float m = r + w;
-                    return qx > std::min (x0, x1) - m && qx < std::max (x0, x1) + m && qy > std::min (y0, y1) - m && qy < std::max (y0, y1) + m;
-                };
-                if (seat.b.w > 0.5f && std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
-                    c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
-                if (seat.c.w > 0.5f)
-                    for (int side = 0; side < 2; ++side)
-                    {
-                        const float ax = side == 0 ? -30.0f : 30.0f;
-                        const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
-                        if (near (ax, 0.0f, hx, hy, 5.5f))
-                            paint (capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f);
-                        if (near (hx, hy, hx, hy, 6.5f))
-                        {
-                            const float d = length (qx - hx, qy - hy) - 6.5f;
-                            const float cov = paint (d, skin, 1.0f);
-                            if (qy <= hy)
-                                rim (d, cov, 1.2f);
-                        }
-                    }
-                if (qy <= 14.0f && near (0.0f, 14.0f, 0.0f, 14.0f, 46.0f))
-                {
-                    const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
-                    const float cov = paint (d, shirt, 1.0f);
-                    if (qy <= 2.0f)
-                        rim (d, cov, 2.0f);
-                }
-                if (near (0.0f, -18.0f, 0.0f, -18.0f, 8.0f))
-                    paint (box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f);
-                if (near (0.0f, -36.0f, 0.0f, -36.0f, 22.0f))
-                {
-                    const float d = length (qx, qy + 36.0f) - 22.0f;
-                    const float cov = paint (d, rgbOf (seat.c), 1.0f);
-                    if (qy <= -44.0f)
-                        rim (d, cov, 2.0f);
-                }
-                if (seat.d.w > 0.0f)
-                {
-                    const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
-                    if (near (bx, by, tx, ty, 2.0f))
-                        paint (capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f);
-                    const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
-                    if (near (gx, gy, tx, ty, 3.0f))
-                        paint (capsule (qx, qy, gx, gy, tx, ty, 3.0f), rgbOf (seat.d), seat.d.w);
-                }
+                const Point rs = pixelPoint (f, layer, x, v);
+                if (rs.y < top)
+                    continue;
+                const float qx = (rs.x * f.a - seat.a.x * f.a) * inverseK, qy = (rs.y - seat.a.y) * inverseK;
+                if (! (std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f))
+                    continue;
+                if (! (qx > bx0 && qx < bx1 && qy > by0 && qy < by1))
+                    continue;
+                C3 c { rr[x], gg[x], bb[x] };
+                draw (c, qx, qy);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+        };
+        auto paint = [&] (C3& c, float d, C3 colour, float strength)
+        {
+            const float cov = coverageBy (d, inverseW) * al;
+            c = mix (c, colour, cov * strength);
+            return cov;
+        };
+        auto rim = [&] (C3& c, float d, float cov, float width)
+        {
+            c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
+        };
+        if (al > 0.01f && p0 < p1)
+        {
+            const C3 shirt = rgbOf (seat.b) * 0.32f;
+            if (seat.b.w > 0.5f)   // the VIP's glow: within 90 of (0, -10)
+                shape (0.0f, -10.0f, 0.0f, -10.0f, 90.0f - w, [&] (C3& c, float qx, float qy)
+                {
+                    if (std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
+                        c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
+                });
+            if (seat.c.w > 0.5f)
+                for (int side = 0; side < 2; ++side)
+                {
+                    const float ax = side == 0 ? -30.0f : 30.0f;
+                    const float hx = side == 0 ? seat.e.x : seat.e.z, hy = side == 0 ? seat.e.y : seat.e.w;
+                    shape (ax, 0.0f, hx, hy, 5.5f, [&] (C3& c, float qx, float qy) { paint (c, capsule (qx, qy, ax, 0.0f, hx, hy, 5.5f), shirt, 1.0f); });
+                    shape (hx, hy, hx, hy, 6.5f, [&] (C3& c, float qx, float qy)
+                    {
+                        const float d = length (qx - hx, qy - hy) - 6.5f;
+                        const float cov = paint (c, d, skin, 1.0f);
+                        if (qy <= hy)
+                            rim (c, d, cov, 1.2f);
+                    });
+                }
+            shape (0.0f, 14.0f, 0.0f, 14.0f, 46.0f, [&] (C3& c, float qx, float qy)
+            {
+                if (qy > 14.0f)
+                    return;
+                const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
+                const float cov = paint (c, d, shirt, 1.0f);
+                if (qy <= 2.0f)
+                    rim (c, d, cov, 2.0f);
+            });
+            shape (0.0f, -18.0f, 0.0f, -18.0f, 8.0f, [&] (C3& c, float qx, float qy) { paint (c, box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f); });
+            const C3 hair = rgbOf (seat.c);
+            shape (0.0f, -36.0f, 0.0f, -36.0f, 22.0f, [&] (C3& c, float qx, float qy)
+            {
+                const float d = length (qx, qy + 36.0f) - 22.0f;
+                const float cov = paint (c, d, hair, 1.0f);
+                if (qy <= -44.0f)
+                    rim (c, d, cov, 2.0f);
+            });
+            if (seat.d.w > 0.0f)
+            {
+                const float bx = seat.f.x, by = seat.f.y, tx = seat.f.z, ty = seat.f.w;
+                shape (bx, by, tx, ty, 2.0f, [&] (C3& c, float qx, float qy) { paint (c, capsule (qx, qy, bx, by, tx, ty, 2.0f), C3 { 0.13f, 0.13f, 0.13f }, 1.0f); });
+                const float gx = bx + 0.55f * (tx - bx), gy = by + 0.55f * (ty - by);
+                const C3 stick = rgbOf (seat.d);
+                shape (gx, gy, tx, ty, 3.0f, [&] (C3& c, float qx, float qy) { paint (c, capsule (qx, qy, gx, gy, tx, ty, 3.0f), stick, seat.d.w); });
+                // Its glow, on the columns near the glow's box.
+                const float m = 3.0f + stickReach (seat) + w;
+                int c0, c1;
+                row.columns (std::min (gx, tx) - m, std::max (gx, tx) + m, std::min (gy, ty) - m, std::max (gy, ty) + m, c0, c1);
+                stickGlowRow (f, layer, v, seat, top, c0, c1, rr, gg, bb);
+            }
         }
-        if (seat.d.w > 0.0f && seat.a.w > 0.01f)
-            stickGlowRow (f, layer, v, seat, top, spans.x0[i], spans.x1[i], rr, gg, bb);
-        for (int x = spans.x0[i]; x < spans.x1[i]; ++x)
+        // The seat back.
+        for (int x = b0; x < b1; ++x)
         {
             const Point rs = pixelPoint (f, layer, x, v);
             if (rs.y < top)
                 continue;
             const float px = rs.x * f.a, py = rs.y;
-            C3 c { rr[x], gg[x], bb[x] };
             const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
             if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
             {
+                C3 c { rr[x], gg[x], bb[x] };
                 c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
                 if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
                     c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
+                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
             }
-            rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
         }
     }
 }
@@ -1445,6 +1578,7 @@ Plane StageState::crowd() const noexcept
     return b != nullptr ? Plane { b->bytes, b->width, b->height, b->bytesPerRow, 4 } : Plane {};
 }
 
+ZORVA_SIMD_CLONES
 void stageRows (const StageParams& s, const cpukernels::Params& p, const StageInputs& in,
                 uint8_t* out, size_t outStride, int y0, int y1, float* scratch) noexcept
 {
@@ -1457,7 +1591,6 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     float* bb = scratch + 2 * W;
     Caches cache;
     HazeRows hazeRows;
-    SeatSpans backSpans, frontSpans;
     const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
     const bool spill = s.look2.w > 0.5f;
@@ -1469,9 +1602,6 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     {
         const float py = (float) y + 0.5f;
         const float v = py / f.H;
-        if (! crowdVideo)
-            backSpans.find (f, 3, v, 0, f.frontStart);
-        frontSpans.find (f, 4, v, f.frontStart, f.seatCount);
         // The layers one after another over the whole row, each where it can add something.
         if (plainVenue)
             plainVenueRow (f, v, rr, gg, bb);
@@ -1495,12 +1625,20 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             ledColumns (s, line.p0.x, line.du.x, line.p0.y, line.du.y, s.led.x, s.led.y, f.W, l0, l1);
             const int from = f0 < f1 ? (l0 < l1 ? std::min (f0, l0) : f0) : l0;
             const int to = f0 < f1 ? (l0 < l1 ? std::max (f1, l1) : f1) : l1;
-            for (int x = from; x < to; ++x)
-            {
-                C3 c { rr[x], gg[x], bb[x] };
-                floorAndLed (f, pixelPoint (f, 1, x, v), c);
-                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
-            }
+            // The columns surely on the LED are its own (ledRow's), unless the floor is there.
+            int i0, i1;
+            ledColumns (s, line.p0.x, line.du.x, line.p0.y, line.du.y, 0.0f, 0.0f, f.W, i0, i1, true);
+            if (! (i0 < i1))
+                i0 = i1 = to;
+            const int floorIn0 = std::max (i0, f0), floorIn1 = std::min (i1, f1);
+            for (const auto& [a, b] : { std::pair { from, std::min (to, i0) }, std::pair { std::max (from, floorIn0), std::min (to, floorIn1) },
+                                       std::pair { std::max (from, i1), to } })
+                for (int x = a; x < b; ++x)
+                {
+                    C3 c { rr[x], gg[x], bb[x] };
+                    floorAndLed (f, pixelPoint (f, 1, x, v), c);
+                    rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+                }
         }
         ledRow (f, v, rr, gg, bb);
         glowRow (f, v, rr, gg, bb);
@@ -1522,8 +1660,8 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
                 }
             }
         else
-            audienceRow (f, 3, v, 0, f.frontStart, backSpans, rr, gg, bb);
-        audienceRow (f, 4, v, f.frontStart, f.seatCount, frontSpans, rr, gg, bb);
+            audienceRow (f, 3, v, 0, f.frontStart, rr, gg, bb);
+        audienceRow (f, 4, v, f.frontStart, f.seatCount, rr, gg, bb);
         const bool spillRow = spill && v > 0.72f;
         const float spillK = (v - 0.72f) / 0.28f;
         const C3 spillColour = f.ledAvg * (1.0f - spillK);
