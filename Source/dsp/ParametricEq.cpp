@@ -1,4 +1,5 @@
 #include "dsp/ParametricEq.h"
+#include "dsp/VectorMath.h"
 #include "dsp/SimdClones.h"
 
 #include <algorithm>
@@ -181,10 +182,11 @@ void ParametricEq::glideBand (int index, float c)
 
 namespace
 {
-// Eight lanes of float and int32 (GCC vector extensions): one AVX register each, or two
-// SSE ones in the baseline clone.
-typedef float Floats8 __attribute__ ((vector_size (32)));
-typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
+// Eight lanes of float and int32 (dsp/VectorMath.h).
+using vocaldsp::vecmath::Floats8;
+using vocaldsp::vecmath::Ints8;
+using vocaldsp::vecmath::load8;
+using vocaldsp::vecmath::store8;
 
 // The coefficients, levels and states of up to eight bands in series, one lane per band;
 // the lanes past the last band hold zeros.
@@ -193,18 +195,6 @@ struct SeriesLanes
     alignas (32) float a1[8] {}, a2[8] {}, a3[8] {}, m0[8] {}, m1[8] {}, m2[8] {}, level[8] {};
     alignas (32) float ic1[8] {}, ic2[8] {};
 };
-
-[[gnu::always_inline]] inline Floats8 load8 (const float* p) noexcept
-{
-    Floats8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-[[gnu::always_inline]] inline void store8 (float* p, const Floats8& v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
 
 // Runs `count` (1..8) bands in series over one piece of samples: band k filters what
 // band k - 1 gave for the same sample, with the very arithmetic of running each band

@@ -15,6 +15,23 @@ namespace vocaldsp::vecmath
 typedef double Doubles4 __attribute__ ((vector_size (32)));
 typedef std::int64_t Longs4 __attribute__ ((vector_size (32)));
 typedef float Floats4 __attribute__ ((vector_size (16)));
+// Eight lanes of float and int32: one AVX register each, or two SSE ones in the
+// baseline clone. Functions that take them take them by reference and are always
+// inlined, so that no call passes them by value.
+typedef float Floats8 __attribute__ ((vector_size (32)));
+typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
+
+[[gnu::always_inline]] inline Floats8 load8 (const float* p) noexcept
+{
+    Floats8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+[[gnu::always_inline]] inline void store8 (float* p, const Floats8& v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
 
 [[gnu::always_inline]] inline Doubles4 load4 (const double* p) noexcept
 {

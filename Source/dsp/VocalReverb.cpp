@@ -1,4 +1,5 @@
 #include "VocalReverb.h"
+#include "dsp/VectorMath.h"
 #include "LocalBiquad.h"
 #include "SimdClones.h"
 #include <algorithm>
@@ -210,10 +211,11 @@ void VocalReverb::advanceModulation (std::int64_t numSamples) noexcept
 
 namespace
 {
-// Eight lanes of float and int32 (GCC vector extensions): one AVX register each, or
-// two SSE ones in the baseline clone.
-typedef float Floats8 __attribute__ ((vector_size (32)));
-typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
+// Eight lanes of float and int32 (dsp/VectorMath.h).
+using vocaldsp::vecmath::Floats8;
+using vocaldsp::vecmath::Ints8;
+using vocaldsp::vecmath::load8;
+using vocaldsp::vecmath::store8;
 
 // The helpers below that take these vectors take them by reference and are always
 // inlined, so that no call passes them by value.
@@ -225,18 +227,6 @@ constexpr int runMax = 64;
 // which it is certainly none (-45 dB), each with a margin of 1e-5.
 constexpr float fullDuckFrom = 3.16230928e-3f;   // 10^-2.5 (1 + 1e-5)
 constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
-
-[[gnu::always_inline]] inline Floats8 load8 (const float* p) noexcept
-{
-    Floats8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-[[gnu::always_inline]] inline void store8 (float* p, const Floats8& v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
 
 // True when every lane of a comparison result is set.
 [[gnu::always_inline]] inline bool allLanes (const Ints8& mask) noexcept

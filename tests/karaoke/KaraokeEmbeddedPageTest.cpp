@@ -310,6 +310,8 @@ TEST (KaraokeEmbeddedPage, AHelperSlowToStartLeavesTheWindowTurningAndShowsThatT
         // The page, then the navigation asked while the helper started.
         ASSERT_TRUE (waitFor ([&] { return content.pageTitle == "Second"; }, 60000)) << "title '" << content.pageTitle << "'";
         EXPECT_TRUE (site.requests().contains ("/second"));
+        // The start address, replaced before the helper was ready, was never loaded.
+        EXPECT_FALSE (site.requests().contains ("/"));
         EXPECT_EQ (hitsOverThePage (content), 0);
         EXPECT_NE (content.getComponentAt (content.videoRect.getCentre()), &content);
         content.removeFromDesktop();

@@ -133,37 +133,22 @@ struct RowSpan
     bool doubt = false;   // NaN or infinite terms: every column
 
     // Keeps the u where A + B u > 0.
-    void keepAbove (float A, float B) noexcept
-    {
-        if (! (std::abs (A) < 1.0e20f && std::abs (B) < 1.0e20f))
-        {
-            doubt = true;
-            return;
-        }
-        const float a = A + 1.0e-4f * (std::abs (A) + std::abs (B)) + 1.0e-6f;
-        if (B == 0.0f)
-        {
-            if (! (a > 0.0f))
-                hi = -1.0e30f;
-            return;
-        }
-        const float root = -a / B;
-        if (B > 0.0f)
-            lo = std::max (lo, root);
-        else
-            hi = std::min (hi, root);
-    }
+    void keepAbove (float A, float B) noexcept { keepWithMargin (A, B, 1.0e-4f, 1.0e-6f); }
 
     // Keeps the u where A + B u > 0 surely: the bound narrowed a little, for a span whose
     // every pixel meets it (see innerColumns).
-    void keepSurelyAbove (float A, float B) noexcept
+    void keepSurelyAbove (float A, float B) noexcept { keepWithMargin (A, B, -1.0e-3f, -1.0e-6f); }
+
+    // The bound A + B u > 0 moved by a share of the terms' size and a constant: widened
+    // for positive margins, narrowed for negative ones.
+    void keepWithMargin (float A, float B, float share, float constant) noexcept
     {
         if (! (std::abs (A) < 1.0e20f && std::abs (B) < 1.0e20f))
         {
             doubt = true;
             return;
         }
-        const float a = A - 1.0e-3f * (std::abs (A) + std::abs (B)) - 1.0e-6f;
+        const float a = A + share * (std::abs (A) + std::abs (B)) + constant;
         if (B == 0.0f)
         {
             if (! (a > 0.0f))

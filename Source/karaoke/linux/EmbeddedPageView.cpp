@@ -285,6 +285,14 @@ struct EmbeddedPageView::Impl : private juce::Thread
     {
         if (starting)
         {
+            // Only the newest address asked while the helper starts is loaded: a load
+            // replaced by another before the page exists is of no use, and two loads sent
+            // at once while WebKit launches its web process can leave the view with
+            // neither page.
+            if (c->getProperty ("cmd").toString() == "load")
+                waiting.erase (std::remove_if (waiting.begin(), waiting.end(),
+                                               [] (const juce::DynamicObject::Ptr& w) { return w->getProperty ("cmd").toString() == "load"; }),
+                               waiting.end());
             if (waiting.size() < maxWaiting)
                 waiting.push_back (c);
             return;
