@@ -29,11 +29,7 @@ juce::var object (std::initializer_list<std::pair<const char*, juce::var>> membe
     return juce::var (o.get());
 }
 
-struct ScratchFolder
-{
-    juce::File root = zorvatest::freshFolder (juce::File::getSpecialLocation (juce::File::tempDirectory), "ProRenderChain");
-    ~ScratchFolder() { root.deleteRecursively(); }
-};
+using zorvatest::ScratchFolder;
 
 // A take folder holding only the given recording.json text.
 juce::File takeWithRecording (const juce::File& parent, const juce::String& recordingJson)
@@ -151,11 +147,11 @@ struct StartableThreads
 TEST (ProRenderSettings, EndBlockParamsComeBeforeStartBlock)
 {
     ScratchFolder scratch;
-    const auto both = takeWithRecording (scratch.root,
+    const auto both = takeWithRecording (scratch.folder,
         R"({"start": {"params": {"TUNING_OFFSET": 10}}, "end": {"params": {"TUNING_OFFSET": -20}}})");
-    const auto startOnly = takeWithRecording (scratch.root,
+    const auto startOnly = takeWithRecording (scratch.folder,
         R"({"start": {"params": {"TUNING_OFFSET": 10}, "latency": {"blockSamples": 256}}, "end": {"finished": true, "latency": {"blockSamples": 1024}}})");
-    const auto none = takeWithRecording (scratch.root, R"({"start": {"latency": {"blockSamples": 256}}})");
+    const auto none = takeWithRecording (scratch.folder, R"({"start": {"latency": {"blockSamples": 256}}})");
 
     auto s = prorender::settingsFor (both, {});
     EXPECT_TRUE (s.hasRecordedParams);
@@ -182,8 +178,8 @@ TEST (ProRenderSettings, EndBlockParamsComeBeforeStartBlock)
 TEST (ProRenderSettings, MissingOrBrokenRecordingGivesDefaults)
 {
     ScratchFolder scratch;
-    const auto missing = scratch.root.getChildFile ("no take");
-    const auto broken = takeWithRecording (scratch.root, "{\"start\": [1, 2");
+    const auto missing = scratch.folder.getChildFile ("no take");
+    const auto broken = takeWithRecording (scratch.folder, "{\"start\": [1, 2");
     for (const auto& folder : { missing, broken })
     {
         const auto s = prorender::settingsFor (folder, {});
@@ -211,11 +207,11 @@ TEST (ProRenderSettings, BlockSamplesAreLimitedBeforeBecomingWhole)
     ScratchFolder scratch;
     for (const auto& c : cases)
     {
-        const auto folder = takeWithRecording (scratch.root,
+        const auto folder = takeWithRecording (scratch.folder,
             juce::String (R"({"end": {"params": {}, "latency": {"blockSamples": )") + c.value + "}}}");
         EXPECT_EQ (prorender::settingsFor (folder, {}).blockSamples, c.expected) << c.value;
     }
-    const auto noLatency = takeWithRecording (scratch.root, R"({"end": {"params": {}}})");
+    const auto noLatency = takeWithRecording (scratch.folder, R"({"end": {"params": {}}})");
     EXPECT_EQ (prorender::settingsFor (noLatency, {}).blockSamples, 480);
 }
 
@@ -242,7 +238,7 @@ TEST (ProRenderSettings, KeyLabelAndGridFollowKeyScaleAndNotes)
         { R"({"SCALE": "2", "KEY": "7"})", "C Major", 0xAB5 },
     };
     ScratchFolder scratch;
-    const auto folder = takeWithRecording (scratch.root, "{}");
+    const auto folder = takeWithRecording (scratch.folder, "{}");
     for (const auto& c : cases)
     {
         TakeEdit edit;
@@ -272,7 +268,7 @@ TEST (ProRenderSettings, HarshnessIsLimitedToItsRange)
         { R"({"HARSH_REDUCE": "60"})", 0.0f },  { R"({})", 0.0f },
     };
     ScratchFolder scratch;
-    const auto folder = takeWithRecording (scratch.root, "{}");
+    const auto folder = takeWithRecording (scratch.folder, "{}");
     for (const auto& c : cases)
     {
         TakeEdit edit;
@@ -299,7 +295,7 @@ TEST (ProRenderSettings, NoteEditsTakeOverTheChainsTuning)
     ScratchFolder scratch;
     for (const auto& c : cases)
     {
-        const auto folder = takeWithRecording (scratch.root,
+        const auto folder = takeWithRecording (scratch.folder,
             juce::String (R"({"end": {"params": )") + c.params + "}}");
         TakeEdit edit;
         if (c.noteEdits)
@@ -328,7 +324,7 @@ TEST (ProRenderSettings, ExtraHarmonyReplacesTheChainsHarmony)
         { R"({"HARMONY_ON": 1, "X_HARMONY": 0, "X_HARMONY_MIX": 80})", true },
     };
     ScratchFolder scratch;
-    const auto folder = takeWithRecording (scratch.root, "{}");
+    const auto folder = takeWithRecording (scratch.folder, "{}");
     for (const auto& c : cases)
     {
         TakeEdit edit;
@@ -490,7 +486,7 @@ TEST (ProRenderVoice, ExtrasAgreeAcrossStretches)
     region.echoSend = 0.3f;
     edit.setRegion (region);
     ScratchFolder scratch;
-    const auto settings = prorender::settingsFor (takeWithRecording (scratch.root, "{}"), edit);
+    const auto settings = prorender::settingsFor (takeWithRecording (scratch.folder, "{}"), edit);
     ASSERT_EQ (settings.sends.size(), 1u);
 
     const auto serial = render (voice, settings, 1, edit, analysis);
@@ -572,7 +568,7 @@ TEST (ProRenderVoice, StagesRunInOrderBeforeTheChain)
                            { "X_HARMONY", 1 }, { "X_HARMONY_MIX", 50 } });
 
     ScratchFolder scratch;
-    const auto settings = prorender::settingsFor (takeWithRecording (scratch.root, "{}"), edit);
+    const auto settings = prorender::settingsFor (takeWithRecording (scratch.folder, "{}"), edit);
     ASSERT_FALSE (settings.params.tuneOn);
     ASSERT_FALSE (settings.params.harmonyOn);
     ASSERT_EQ (settings.extras.harmony, 1);
