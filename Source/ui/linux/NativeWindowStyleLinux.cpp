@@ -277,8 +277,13 @@ void keepAbove (void* view, bool above)
     if (display == nullptr)
         return;
 
-    if (changeStates (display, window, { x11session::atom (display, "_NET_WM_STATE_ABOVE") }, above) == StateChange::failed)
+    const auto change = changeStates (display, window, { x11session::atom (display, "_NET_WM_STATE_ABOVE") }, above);
+    if (change == StateChange::failed)
         return;
+    // A hidden window may be shown next through JUCE's connection: the server must hold
+    // its state before the window manager reads it at map time.
+    if (change == StateChange::propertyWritten)
+        XSync (display, False);
     if (above)
         XRaiseWindow (display, window);
     x11session::flush (display);
