@@ -5,6 +5,7 @@
 #include "KernelReference.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -420,4 +421,86 @@ TEST (CpuKernels, HostileValuesStayInsideThePictures)
     shortRows.camera = f.camera.plane();
     shortRows.camera.stride = 0;
     EXPECT_TRUE (draw (shortRows) == plain);
+}
+
+// The run samplers give each point the point samplers' values, bit for bit, with and
+// without gathers: along one row of the picture (the loads in place of gathers), along it
+// backwards, turned across rows, going back and forth on one row (which the loads must not
+// take) and at edges and stray values.
+TEST (CpuKernels, RunSamplersGiveThePointSamplersValues)
+{
+    Fixture f;
+    const int n = 300;   // more than one run
+    struct Points
+    {
+        const char* name;
+        std::function<void (int, float&, float&)> at;
+    };
+    const std::vector<Points> sets {
+        { "along a row", [] (int i, float& u, float& v) { u = 0.1f + 0.0023f * (float) i; v = 0.43f; } },
+        { "backwards", [] (int i, float& u, float& v) { u = 0.9f - 0.0021f * (float) i; v = 0.61f; } },
+        { "turned", [] (int i, float& u, float& v) { u = 0.05f + 0.003f * (float) i; v = 0.1f + 0.0027f * (float) i; } },
+        { "back and forth", [] (int i, float& u, float& v) { u = 0.4f + 0.05f * (float) ((i * 7) % 5) - 0.003f * (float) (i % 3); v = 0.2f; } },
+        { "edges and strays", [] (int i, float& u, float& v)
+          {
+              const float odd[] = { 0.0f, 1.0f, -0.3f, 1.7f, std::nanf (""), INFINITY, -INFINITY, 1.0e30f, 0.9999f, 0.5f };
+              u = odd[i % 10], v = odd[(i / 10) % 10];
+          } },
+    };
+    struct Setup
+    {
+        const char* name;
+        bool mask, person, drawnToo, key;
+    };
+    const Setup setups[] = { { "plain", false, false, false, false }, { "drawn mask", true, false, false, false },
+                             { "person", false, true, false, false }, { "person and drawn, keyed", true, true, true, true } };
+    const auto levels = levelsOf (f.background, f.levels);
+    for (const bool gathers : { true, false })
+    {
+        allowGathers (gathers);
+        for (const auto& setup : setups)
+            for (const auto& set : sets)
+            {
+                Scene scene;
+                scene.camera.chroma = { setup.key, { 0, 255, 0 }, 0.2f, 0.1f, 0.3f };
+                scene.camera.color = { false, 0.3f, 0.2f, 0.3f, 0.2f };
+                FrameFacts facts;
+                facts.width = 40;
+                facts.height = 30;
+                facts.cameraWidth = f.camera.width;
+                facts.cameraHeight = f.camera.height;
+                facts.personUsed = setup.person;
+                if (setup.drawnToo)
+                {
+                    scene.camera.mask.personMode = PersonMode::aiDrawn;
+                    scene.camera.mask.shapes.push_back ({ false, { { 0.2f, 0.1f }, { 0.8f, 0.1f }, { 0.5f, 1.0f } } });
+                }
+                const auto p = makeParams (scene, facts);
+                const CameraLook look (p);
+                Inputs in;
+                in.camera = f.camera.plane();
+                if (setup.mask)
+                    in.mask = f.mask.plane();
+                if (setup.person)
+                    in.person = f.person.plane();
+                std::vector<float> u (n), v (n), r (n), g (n), b (n), a (n);
+                for (int i = 0; i < n; ++i)
+                    set.at (i, u[(size_t) i], v[(size_t) i]);
+                cameraPixels (p, look, in, u.data(), v.data(), n, r.data(), g.data(), b.data(), a.data());
+                std::vector<float> lr (n), lg (n), lb (n);
+                sampleLevelsAt (levels, u.data(), v.data(), n, 2.5f, lr.data(), lg.data(), lb.data());
+                int wrong = 0, wrongLevels = 0;
+                for (int i = 0; i < n; ++i)
+                {
+                    float rgb[3];
+                    const float alpha = cameraPixel (p, look, in, u[(size_t) i], v[(size_t) i], rgb);
+                    wrong += ! (rgb[0] == r[(size_t) i] && rgb[1] == g[(size_t) i] && rgb[2] == b[(size_t) i] && alpha == a[(size_t) i]);
+                    const auto c = sampleLevels (levels, u[(size_t) i], v[(size_t) i], 2.5f);
+                    wrongLevels += ! (c.x == lr[(size_t) i] && c.y == lg[(size_t) i] && c.z == lb[(size_t) i]);
+                }
+                EXPECT_EQ (wrong, 0) << setup.name << ", " << set.name << (gathers ? "" : ", without gathers");
+                EXPECT_EQ (wrongLevels, 0) << set.name << (gathers ? "" : ", without gathers");
+            }
+    }
+    allowGathers (true);
 }

@@ -164,6 +164,42 @@ inline bool tappable (const Plane& p) noexcept
     t.rowEnd = dv == 0.0f && n > 0 ? t.at[0] / stride * stride + p.width * channels : -1;
 }
 
+// Taps at points of their own (u[i], v[i]), with tapsAlong's arithmetic for each. Where
+// every tap reads the same row pair and their offsets only grow or only shrink (as along a
+// row of an unturned picture), rowEnd is set, so groups of close taps take loads in place
+// of gathers.
+[[gnu::always_inline]] inline void tapsAt (const Plane& p, const float* u, const float* v, int n, Taps& t) noexcept
+{
+    const float w = (float) p.width, h = (float) p.height;
+    const float lastX = w - 1.0f, lastY = h - 1.0f;
+    const int32_t channels = p.channels, stride = (int32_t) p.stride, maxX = p.width - 1, maxY = p.height - 1;
+    int32_t lowRow = maxY, highRow = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        float x = u[i] * w - 0.5f;
+        float y = v[i] * h - 0.5f;
+        x = x > 0.0f ? (x < lastX ? x : lastX) : 0.0f;   // NaN lands on the first texel
+        y = y > 0.0f ? (y < lastY ? y : lastY) : 0.0f;
+        int32_t ix = (int32_t) x, iy = (int32_t) y;
+        ix = ix < 0 ? 0 : (ix > maxX ? maxX : ix);
+        iy = iy < 0 ? 0 : (iy > maxY ? maxY : iy);
+        lowRow = iy < lowRow ? iy : lowRow;
+        highRow = iy > highRow ? iy : highRow;
+        t.at[i] = iy * stride + ix * channels;
+        t.right[i] = ix < maxX ? channels : 0;
+        t.down[i] = iy < maxY ? stride : 0;
+        t.wx[i] = (uint32_t) (int32_t) ((x - (float) ix) * 1024.0f + 0.5f);
+        t.wy[i] = (uint32_t) (int32_t) ((y - (float) iy) * 1024.0f + 0.5f);
+    }
+    int grows = 0, shrinks = 0;
+    for (int i = 1; i < n; ++i)
+    {
+        grows |= (int) (t.at[i] > t.at[i - 1]);
+        shrinks |= (int) (t.at[i] < t.at[i - 1]);
+    }
+    t.rowEnd = n > 0 && lowRow == highRow && ! (grows && shrinks) ? lowRow * stride + p.width * channels : -1;
+}
+
 inline uint32_t load32 (const uint8_t* p) noexcept
 {
     uint32_t v;
@@ -930,6 +966,77 @@ float cameraPixel (const Params& p, const CameraLook& look, const Inputs& in, fl
     return a;
 }
 
+ZORVA_SIMD_CLONES
+void cameraPixels (const Params& p, const CameraLook& look, const Inputs& in, const float* u, const float* v, int n,
+                   float* r, float* g, float* b, float* alpha) noexcept
+{
+    if (n <= 0)
+        return;
+    if (! (p.key2.z > 0.5f && in.camera.valid()))
+    {
+        std::fill (r, r + n, 0.0f);
+        std::fill (g, g + n, 0.0f);
+        std::fill (b, b + n, 0.0f);
+        std::fill (alpha, alpha + n, 0.0f);
+        return;
+    }
+    const bool useMask = p.flags.y > 0.5f && in.mask.valid();
+    const bool usePerson = in.person.valid() && p.person.x > 0.5f, personWithDrawn = p.person.x > 1.5f;
+    // Pictures the taps cannot address are sampled one point at a time.
+    if (! (tappable (in.camera) && in.camera.channels == 4) || (useMask && ! (tappable (in.mask) && in.mask.channels == 1))
+        || (usePerson && ! (tappable (in.person) && in.person.channels == 1)))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            float rgb[3];
+            alpha[i] = cameraPixel (p, look, in, u[i], v[i], rgb);
+            r[i] = rgb[0], g[i] = rgb[1], b[i] = rgb[2];
+        }
+        return;
+    }
+    Taps taps;
+    float extra[runLength];
+    for (int x0 = 0; x0 < n; x0 += runLength)
+    {
+        const int m = std::min (runLength, n - x0);
+        const float* pu = u + x0;
+        const float* pv = v + x0;
+        float* pr = r + x0;
+        float* pg = g + x0;
+        float* pb = b + x0;
+        float* pa = alpha + x0;
+        tapsAt (in.camera, pu, pv, m, taps);
+        filter4<false> (in.camera.data, taps, m, pr, pg, pb, nullptr);
+        if (useMask)
+        {
+            tapsAt (in.mask, pu, pv, m, taps);
+            filter1 (in.mask, taps, m, pa);
+        }
+        else
+            std::fill (pa, pa + m, 1.0f);
+        if (usePerson)
+        {
+            tapsAt (in.person, pu, pv, m, taps);
+            filter1 (in.person, taps, m, extra);
+            for (int i = 0; i < m; ++i)
+                pa[i] = personWithDrawn ? std::max (pa[i], extra[i]) : extra[i];
+        }
+        if (look.key)
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                const float cr = pr[i], cg = pg[i], cb = pb[i];
+                const float luma = 0.2126f * cr + 0.7152f * cg + 0.0722f * cb;
+                const float dcb = (cb - luma) / 1.8556f - look.keyU, dcr = (cr - luma) / 1.5748f - look.keyV;
+                pa[i] *= smoothstep (look.similarity, look.similarityTop, std::sqrt (dcb * dcb + dcr * dcr));
+            }
+            float* chan[3] = { pr, pg, pb };
+            spillRun (chan[look.spillChannel], chan[(look.spillChannel + 1) % 3], chan[(look.spillChannel + 2) % 3], look.spill, m);
+        }
+        colourRun (pr, pg, pb, look, m);
+    }
+}
+
 void pictureRow (const Inputs& in, int width, float py, bool behind, float* r, float* g, float* b) noexcept
 {
     drawStickers (in, width, py, behind, r, g, b, 0, width);
@@ -962,6 +1069,55 @@ Float4 sampleLevels (const MipPlanes& m, float u, float v, float level) noexcept
         c = { c.x + (d.x - c.x) * f, c.y + (d.y - c.y) * f, c.z + (d.z - c.z) * f, c.w + (d.w - c.w) * f };
     }
     return c;
+}
+
+ZORVA_SIMD_CLONES
+void sampleLevelsAt (const MipPlanes& m, const float* u, const float* v, int n, float level, float* r, float* g, float* b) noexcept
+{
+    if (n <= 0)
+        return;
+    if (m.count < 1)
+    {
+        std::fill (r, r + n, 0.0f);
+        std::fill (g, g + n, 0.0f);
+        std::fill (b, b + n, 0.0f);
+        return;
+    }
+    level = level > 0.0f ? std::min (level, (float) (m.count - 1)) : 0.0f;   // NaN: level 0
+    const int l0 = std::clamp ((int) level, 0, m.count - 1);
+    const float f = level - (float) l0;
+    const bool two = f > 0.0f && l0 + 1 < m.count;
+    const auto fits = [] (const Plane& p) { return tappable (p) && p.channels == 4; };
+    if (! fits (m.level[l0]) || (two && ! fits (m.level[l0 + 1])))
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto c = sampleLevels (m, u[i], v[i], level);
+            r[i] = c.x, g[i] = c.y, b[i] = c.z;
+        }
+        return;
+    }
+    Taps taps;
+    float dr[runLength], dg[runLength], db[runLength];
+    for (int x0 = 0; x0 < n; x0 += runLength)
+    {
+        const int k = std::min (runLength, n - x0);
+        float* pr = r + x0;
+        float* pg = g + x0;
+        float* pb = b + x0;
+        tapsAt (m.level[l0], u + x0, v + x0, k, taps);
+        filter4<false> (m.level[l0].data, taps, k, pr, pg, pb, nullptr);
+        if (! two)
+            continue;
+        tapsAt (m.level[l0 + 1], u + x0, v + x0, k, taps);
+        filter4<false> (m.level[l0 + 1].data, taps, k, dr, dg, db, nullptr);
+        for (int i = 0; i < k; ++i)
+        {
+            pr[i] = pr[i] + (dr[i] - pr[i]) * f;
+            pg[i] = pg[i] + (dg[i] - pg[i]) * f;
+            pb[i] = pb[i] + (db[i] - pb[i]) * f;
+        }
+    }
 }
 
 ZORVA_SIMD_CLONES

@@ -161,6 +161,11 @@ inline void storeRow (const float* __restrict r, const float* __restrict g, cons
 // The camera's drawn colour and alpha at camera coordinate (u, v), as the composite draws
 // it: the drawn mask, the person mask, the key and the colour; alpha 0 without a camera.
 float cameraPixel (const Params& p, const CameraLook& look, const Inputs& in, float u, float v, float rgb[3]) noexcept;
+// The same at n points of their own (u[i], v[i]), each getting cameraPixel's values: the
+// texels of a whole run fetched as the composite fetches them (gathers where the processor
+// has them), the masks, the key and the colour as loops over the run.
+void cameraPixels (const Params& p, const CameraLook& look, const Inputs& in, const float* u, const float* v, int n,
+                   float* r, float* g, float* b, float* alpha) noexcept;
 
 // The pictures under (behind) or over the camera drawn over row py of colours.
 void pictureRow (const Inputs& in, int width, float py, bool behind, float* r, float* g, float* b) noexcept;
@@ -169,6 +174,9 @@ void pictureRow (const Inputs& in, int width, float py, bool behind, float* r, f
 // picture with its smaller levels at a level, trilinear.
 Float4 sampleBilinear (const Plane& picture, float u, float v) noexcept;
 Float4 sampleLevels (const MipPlanes& picture, float u, float v, float level) noexcept;
+// The colours of sampleLevels at n points of their own (u[i], v[i]), at one level for all:
+// the same values, the texels of a run fetched at once.
+void sampleLevelsAt (const MipPlanes& picture, const float* u, const float* v, int n, float level, float* r, float* g, float* b) noexcept;
 
 // Stretches the source over rows y0 .. y1 - 1 of a BGRA destination of width x height.
 void upscaleRows (const Plane& source, uint8_t* out, size_t outStride, int width, int height, int y0, int y1) noexcept;

@@ -393,25 +393,6 @@ struct Frame
     // The LED's own picture at LED coordinate (lu, lv), behind the camera.
     C3 backdrop (float lu, float lv) const noexcept { return ledBackdrop (pal[8], pal[9], pal[10], ledM, t, lu, lv); }
 
-    // What the LED's reflection shows at LED coordinate (lu, lv).
-    C3 reflectedLed (float lu, float lv) const noexcept
-    {
-        const C3 back = backdrop (lu, lv);
-        if (! hasCamera)
-            return back;
-        float cu, cv;
-        cameraAt (lu, lv, cu, cv);
-        if (levels)
-        {
-            const auto c = cpukernels::sampleLevels (in.cameraLevels, cu, cv, 2.5f);
-            return { c.x, c.y, c.z };
-        }
-        float rgb[3];
-        const float alpha = cpukernels::cameraPixel (p, look, in.base, cu, cv, rgb);
-        const C3 cam { rgb[0], rgb[1], rgb[2] };
-        return composite ? mix (back, cam, alpha) : cam;
-    }
-
     // The LED's projective coordinate of a stage point; false behind the viewer.
     bool toLed (float x, float y, float& lu, float& lv) const noexcept
     {
@@ -642,7 +623,62 @@ struct GlowColours
     }
 };
 
-void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
+// The LED's reflection in the floor for pixels a .. a + n - 1 of a row (n at most
+// reflectionPiece): whether each pixel's mirrored point falls on the LED (on) and the
+// colour the reflection mixes in there, what the LED shows times its brightness. The
+// points and the backdrop without branches, the camera sampled in one run.
+constexpr int reflectionPiece = 256;
+
+ZORVA_SIMD_CLONES
+void reflectionRun (const Frame& f, float v, int a, int n, float* rr, float* gg, float* bb, bool* on) noexcept
+{
+    const auto& s = f.s;
+    const RowPoints points (f, 1, v);
+    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
+    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
+    const float mirrorY = 2.0f * s.floorv.x + 0.035f;
+    const float cropX = s.crop.x, cropY = s.crop.y, cropW = s.crop.z, cropH = s.crop.w;
+    const bool mirror = s.camf.y > 0.5f;
+    const C3 first = f.pal[8], middle = f.pal[9], last = f.pal[10];
+    const float m = f.ledM, t = f.t, brightness = s.look.w;
+    float lus[reflectionPiece], lvs[reflectionPiece], cus[reflectionPiece], cvs[reflectionPiece], ca[reflectionPiece];
+    for (int i = 0; i < n; ++i)
+    {
+        const auto [x, sy] = points.at (a + i);
+        const float y = mirrorY - sy;
+        const float hz = h2x * x + h2y * y + h2z;
+        const float inv = 1.0f / hz;
+        const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
+        on[i] = ((int) (hz > 0.0f) & (int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
+        lus[i] = lu, lvs[i] = lv;
+        const float cu = cropX + clamp01 (lu) * cropW;
+        cus[i] = mirror ? 1.0f - cu : cu;
+        cvs[i] = cropY + clamp01 (lv) * cropH;
+    }
+    if (f.hasCamera && f.levels)
+        cpukernels::sampleLevelsAt (f.in.cameraLevels, cus, cvs, n, 2.5f, rr, gg, bb);
+    else if (f.hasCamera)
+        cpukernels::cameraPixels (f.p, f.look, f.in.base, cus, cvs, n, rr, gg, bb, ca);
+    else
+        for (int i = 0; i < n; ++i)
+            rr[i] = gg[i] = bb[i] = ca[i] = 0.0f;
+    const bool backdrop = ! f.hasCamera || (! f.levels && f.composite);
+    for (int i = 0; i < n; ++i)
+    {
+        C3 c { rr[i], gg[i], bb[i] };
+        if (backdrop)
+        {
+            const C3 back = ledBackdrop (first, middle, last, m, t, lus[i], lvs[i]);
+            c = f.hasCamera ? mix (back, c, ca[i]) : back;
+        }
+        c = c * brightness;
+        rr[i] = c.r, gg[i] = c.g, bb[i] = c.b;
+    }
+}
+
+// The floor and the LED's frame at a pixel's layer-1 point; `reflection` is the LED's
+// reflection there (see reflectionRun), null where it has none.
+void floorAndLed (const Frame& f, Point ss, C3& c, const C3* reflection) noexcept
 {
     const auto& s = f.s;
     const float y0 = s.floorv.x, y1 = s.floorv.y;
@@ -650,12 +686,8 @@ void floorAndLed (const Frame& f, Point ss, C3& c) noexcept
     {
         const float fl = (ss.y - y0) / (y1 - y0);
         c = mix (f.pal[2], C3 { 0.02f, 0.024f, 0.04f }, fl);
-        if (f.reflectionOn)
-        {
-            float lu, lv;
-            if (f.toLed (ss.x, 2.0f * y0 + 0.035f - ss.y, lu, lv) && lu >= 0.0f && lu <= 1.0f && lv >= 0.0f && lv <= 1.0f)
-                c = mix (c, f.reflectedLed (lu, lv) * s.look.w, s.look2.x * (1.0f - fl) * 0.9f);
-        }
+        if (reflection != nullptr)
+            c = mix (c, *reflection, s.look2.x * (1.0f - fl) * 0.9f);
         if (ss.y > y1 - 3.0f / 960.0f)
         {
             const float fi = std::floor (18.0f * ss.x);
@@ -773,16 +805,24 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
             lus[i] = lu, lvs[i] = lv;
             on[i] = ((int) (hz > 0.0f) & (int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
         }
-        for (int i = 0; i < n; ++i)
+        if (camera)
         {
-            cr[i] = cg[i] = cb[i] = ca[i] = 0.0f;
-            if (! (camera && on[i]))
-                continue;
-            float cu, cv, rgb[3];
-            f.cameraAt (lus[i], lvs[i], cu, cv);
-            ca[i] = cpukernels::cameraPixel (f.p, f.look, f.in.base, cu, cv, rgb);
-            cr[i] = rgb[0], cg[i] = rgb[1], cb[i] = rgb[2];
+            // The camera's coordinates of the whole piece (those off the LED are clamped
+            // onto its edge, and their colours not used), then its colours in one run.
+            float cus[piece], cvs[piece];
+            const float cropX = s.crop.x, cropY = s.crop.y, cropW = s.crop.z, cropH = s.crop.w;
+            const bool mirror = s.camf.y > 0.5f;
+            for (int i = 0; i < n; ++i)
+            {
+                const float cu = cropX + clamp01 (lus[i]) * cropW;
+                cus[i] = mirror ? 1.0f - cu : cu;
+                cvs[i] = cropY + clamp01 (lvs[i]) * cropH;
+            }
+            cpukernels::cameraPixels (f.p, f.look, f.in.base, cus, cvs, n, cr, cg, cb, ca);
         }
+        else
+            for (int i = 0; i < n; ++i)
+                cr[i] = cg[i] = cb[i] = ca[i] = 0.0f;
         for (int i = 0; i < n; ++i)
         {
             const float lu = lus[i], lv = lvs[i];
@@ -1576,6 +1616,11 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     float* bb = scratch + 2 * W;
     Caches cache;
     HazeRows hazeRows;
+    struct
+    {
+        float r[reflectionPiece], g[reflectionPiece], b[reflectionPiece];
+        bool on[reflectionPiece];
+    } reflected;
     const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
     const bool spill = s.look2.w > 0.5f;
@@ -1618,11 +1663,21 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             const int floorIn0 = std::max (i0, f0), floorIn1 = std::min (i1, f1);
             for (const auto& [a, b] : { std::pair { from, std::min (to, i0) }, std::pair { std::max (from, floorIn0), std::min (to, floorIn1) },
                                        std::pair { std::max (from, i1), to } })
-                for (int x = a; x < b; ++x)
+                for (int p0 = a; p0 < b; p0 += reflectionPiece)
                 {
-                    C3 c { rr[x], gg[x], bb[x] };
-                    floorAndLed (f, pixelPoint (f, 1, x, v), c);
-                    rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+                    const int n = std::min (reflectionPiece, b - p0);
+                    // The reflection where the piece meets the floor's columns.
+                    const bool reflects = f.reflectionOn && p0 < f1 && p0 + n > f0;
+                    if (reflects)
+                        reflectionRun (f, v, p0, n, reflected.r, reflected.g, reflected.b, reflected.on);
+                    for (int i = 0; i < n; ++i)
+                    {
+                        const int x = p0 + i;
+                        C3 c { rr[x], gg[x], bb[x] };
+                        const C3 there { reflected.r[i], reflected.g[i], reflected.b[i] };
+                        floorAndLed (f, pixelPoint (f, 1, x, v), c, reflects && reflected.on[i] ? &there : nullptr);
+                        rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+                    }
                 }
         }
         ledRow (f, v, rr, gg, bb);
