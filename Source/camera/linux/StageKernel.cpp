@@ -581,48 +581,6 @@ C3 glowColourAt (const Frame& f, float lu, float lv) noexcept
     return f.composite ? mix (glow, f.pal[9], 0.5f) : glow;
 }
 
-// The glow's colour along a row, worked out on every `step`-th column and joined by
-// straight lines: it comes from a level of the camera 32 times smaller than the camera,
-// which changes little over a few pixels. The two columns around the last pixel are kept.
-struct GlowColours
-{
-    int k = -1;
-    bool valid = false;
-    C3 left, right;
-
-    bool sample (const Frame& f, int x, float v, C3& c) const noexcept
-    {
-        const Point ss = pixelPoint (f, 1, x, v);
-        float lu, lv;
-        if (! f.toLed (ss.x, ss.y, lu, lv))
-            return false;
-        c = glowColourAt (f, lu, lv);
-        return true;
-    }
-
-    C3 at (const Frame& f, int x, float v, float lu, float lv) noexcept
-    {
-        const int step = f.hazeStep;
-        if (step == 1)
-            return glowColourAt (f, lu, lv);
-        const int first = x - x % step;
-        if (first != k)
-        {
-            if (first == k + step && valid)
-            {
-                left = right;
-                valid = sample (f, first + step, v, right);
-            }
-            else
-                valid = sample (f, first, v, left) && sample (f, first + step, v, right);
-            k = first;
-        }
-        if (! valid)   // a column behind the viewer: this pixel's own colour
-            return glowColourAt (f, lu, lv);
-        return mix (left, right, (float) (x - first) * (1.0f / (float) step));
-    }
-};
-
 // The LED's reflection in the floor for pixels a .. a + n - 1 of a row (n at most
 // reflectionPiece): whether each pixel's mirrored point falls on the LED (on) and the
 // colour the reflection mixes in there, what the LED shows times its brightness. The
@@ -776,6 +734,59 @@ struct LedRowMap
     }
 };
 
+// The glow's colour along a row, worked out on every `step`-th column and joined by
+// straight lines: it comes from a level of the camera 32 times smaller than the camera,
+// which changes little over a few pixels. The kept columns around a piece of the row are
+// sampled in one run.
+struct GlowColours
+{
+    static constexpr int most = 256 + 2;   // a piece of 256 pixels and the columns around it
+    float r[most], g[most], b[most];
+    bool valid[most];
+    int first = 0;   // the column of the first kept one
+
+    // The kept columns around pixels p0 .. p0 + n - 1.
+    void around (const Frame& f, const LedRowMap& map, int p0, int n) noexcept
+    {
+        const int step = f.hazeStep;
+        first = p0 - p0 % step;
+        const int count = (p0 + n - 1 - first) / step + 2;
+        float cus[most], cvs[most];
+        const auto& s = f.s;
+        const float cropX = s.crop.x, cropY = s.crop.y, cropW = s.crop.z, cropH = s.crop.w;
+        const bool mirror = s.camf.y > 0.5f;
+        for (int k = 0; k < count; ++k)
+        {
+            float lu, lv, hz;
+            map.at (first + k * step, lu, lv, hz);
+            valid[k] = hz > 0.0f;
+            const float cu = cropX + clamp01 (lu) * cropW;
+            cus[k] = mirror ? 1.0f - cu : cu;
+            cvs[k] = cropY + clamp01 (lv) * cropH;
+        }
+        cpukernels::sampleLevelsAt (f.in.cameraLevels, cus, cvs, count, 5.0f, r, g, b);
+        if (f.composite)
+        {
+            const C3 backdrop = f.pal[9];
+            for (int k = 0; k < count; ++k)
+            {
+                const C3 c = mix (C3 { r[k], g[k], b[k] }, backdrop, 0.5f);
+                r[k] = c.r, g[k] = c.g, b[k] = c.b;
+            }
+        }
+    }
+
+    // Pixel x's colour (its LED point lu, lv), within the columns kept last.
+    C3 at (const Frame& f, int x, float lu, float lv) const noexcept
+    {
+        const int step = f.hazeStep, k = (x - first) / step;
+        if (! (valid[k] && valid[k + 1]))   // a column behind the viewer: this pixel's own colour
+            return glowColourAt (f, lu, lv);
+        const float t = (float) (x - first - k * step) * (1.0f / (float) step);
+        return mix (C3 { r[k], g[k], b[k] }, C3 { r[k + 1], g[k + 1], b[k + 1] }, t);
+    }
+};
+
 // The LED over a row: its picture (the camera, or the camera cut out over its backdrop,
 // or the backdrop alone) with the LED's colour, pixel grid, scan lines and the passing
 // light band. A piece of the row at a time: where each pixel falls on the LED, the
@@ -906,6 +917,12 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
                 }
                 continue;
             }
+            bool any = false;
+            for (int i = 0; i < n; ++i)
+                any = any || amounts[i] != 0.0f;
+            if (! any)
+                continue;
+            colours.around (f, map, p0, n);
             for (int i = 0; i < n; ++i)
             {
                 const float k = amounts[i];
@@ -913,7 +930,7 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
                     continue;
                 const int x = p0 + i;
                 // A pixel with a glow is in front of the viewer: its LED point is the one above.
-                const C3 glow = colours.at (f, x, v, lus[i], lvs[i]);
+                const C3 glow = colours.at (f, x, lus[i], lvs[i]);
                 rr[x] += glow.r * k;
                 gg[x] += glow.g * k;
                 bb[x] += glow.b * k;
