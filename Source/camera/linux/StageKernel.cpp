@@ -44,12 +44,14 @@ inline float smoothstepOver (float e0, float inverseWidth, float x) noexcept
 
 inline float fract (float v) noexcept { return v - std::floor (v); }
 
-// The same without a library call, so loops of it vectorise: the floor through a whole
-// number (the values are kept within 1e9, beyond which every float is whole; NaN gives 0).
+// The same without a library call or a conversion to an integer, so loops of it vectorise
+// (for AVX2 too, see expNegative): adding and taking away 1.5 x 2^23 rounds a value within
+// 2^22 to the nearest whole number. Values are kept within 2^22, beyond which the fraction
+// is taken as 0 (such values have no place on the stage); NaN gives 0.
 inline float fractFlat (float v) noexcept
 {
-    const float c = v > -1.0e9f ? (v < 1.0e9f ? v : 1.0e9f) : -1.0e9f;
-    const float whole = (float) (int32_t) c;
+    const float c = v > -4194304.0f ? (v < 4194304.0f ? v : 4194304.0f) : -4194304.0f;
+    const float whole = (c + 12582912.0f) - 12582912.0f;
     return c - (whole > c ? whole - 1.0f : whole);
 }
 
@@ -787,6 +789,50 @@ struct GlowColours
     }
 };
 
+// What the LED's pixels share.
+struct LedLook
+{
+    C3 first, middle, last;
+    float m, t, brightness, lines, grid, ledW, ledH, cell, band;
+};
+
+// The LED's colours at LED points (lu, lv) of a piece, over the camera's colours and
+// alpha there, written over those: the backdrop alone (Shown 0), the camera (1) or the
+// camera cut out over the backdrop (2), with the LED's colour, pixel grid, scan lines and
+// light band. Without branches, so the compiler works out eight pixels at a time.
+template <int Shown>
+[[gnu::always_inline]] inline void ledColours (const LedLook& k, const float* lus, const float* lvs, float* __restrict cr,
+                                              float* __restrict cg, float* __restrict cb, const float* __restrict ca, int n) noexcept
+{
+    const C3 first = k.first, middle = k.middle, last = k.last;
+    const float m = k.m, t = k.t, brightness = k.brightness, lines = k.lines, grid = k.grid;
+    const float ledW = k.ledW, ledH = k.ledH, cell = k.cell, band = k.band;
+    for (int i = 0; i < n; ++i)
+    {
+        const float lu = lus[i], lv = lvs[i];
+        const C3 cam { cr[i], cg[i], cb[i] };
+        C3 shown = cam;
+        if constexpr (Shown != 1)
+        {
+            const C3 back = ledBackdrop (first, middle, last, m, t, lu, lv);
+            shown = Shown == 0 ? back : mix (back, cam, ca[i]);
+        }
+        C3 c = shown * brightness;
+        const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
+        c = { l + (c.r - l) * 1.12f, l + (c.g - l) * 1.12f, l + (c.b - l) * 1.12f };
+        c = { (c.r - 0.5f) * 1.05f + 0.5f, (c.g - 0.5f) * 1.05f + 0.5f, (c.b - 0.5f) * 1.05f + 0.5f };
+        const float cellX = fractFlat (lu * ledW / cell), cellY = fractFlat (lv * ledH / cell);
+        const float dark = (cellY >= 0.75f ? lines * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? grid * 0.35f : 0.0f);
+        c = c * (1.0f - dark);
+        const float across = (lv - band) * (1.0f / 0.06f);
+        const float light = lines * 0.09f * expNegative (-across * across);
+        const float scan = std::abs (across) < 4.5f ? light : 0.0f;   // beyond: below 1e-9
+        cr[i] = clamp01 (c.r + scan);
+        cg[i] = clamp01 (c.g + scan);
+        cb[i] = clamp01 (c.b + scan);
+    }
+}
+
 // The LED over a row: its picture (the camera, or the camera cut out over its backdrop,
 // or the backdrop alone) with the LED's colour, pixel grid, scan lines and the passing
 // light band. A piece of the row at a time: where each pixel falls on the LED, the
@@ -805,7 +851,7 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
     const bool camera = f.hasCamera, composite = f.composite;
     constexpr int piece = 256;
     float lus[piece], lvs[piece], cr[piece], cg[piece], cb[piece], ca[piece];
-    bool on[piece];
+    int32_t on[piece];
     for (int p0 = x0; p0 < x1; p0 += piece)
     {
         const int n = std::min (piece, x1 - p0);
@@ -814,7 +860,7 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
             float lu, lv, hz;
             map.at (p0 + i, lu, lv, hz);
             lus[i] = lu, lvs[i] = lv;
-            on[i] = ((int) (hz > 0.0f) & (int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
+            on[i] = (int32_t) (hz > 0.0f) & (int32_t) (lu >= 0.0f) & (int32_t) (lu <= 1.0f) & (int32_t) (lv >= 0.0f) & (int32_t) (lv <= 1.0f);
         }
         if (camera)
         {
@@ -834,27 +880,24 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
         else
             for (int i = 0; i < n; ++i)
                 cr[i] = cg[i] = cb[i] = ca[i] = 0.0f;
+        // Its colours into the piece's arrays, then onto the row where the pixel is on the
+        // LED: a choice in the same loop is left as a branch, which keeps the loop from
+        // being vectorised, as a choice of what the LED shows would be.
+        const LedLook look { first, middle, last, m, t, brightness, lines, grid, ledW, ledH, cell, band };
+        if (! camera)
+            ledColours<0> (look, lus, lvs, cr, cg, cb, ca, n);
+        else if (composite)
+            ledColours<2> (look, lus, lvs, cr, cg, cb, ca, n);
+        else
+            ledColours<1> (look, lus, lvs, cr, cg, cb, ca, n);
+        float* r = rr + p0;
+        float* g = gg + p0;
+        float* b = bb + p0;
         for (int i = 0; i < n; ++i)
         {
-            const float lu = lus[i], lv = lvs[i];
-            const C3 back = ledBackdrop (first, middle, last, m, t, lu, lv);
-            const C3 cam { cr[i], cg[i], cb[i] };
-            const C3 cut = mix (back, cam, ca[i]);
-            const C3 shown = camera ? (composite ? cut : cam) : back;
-            C3 c = shown * brightness;
-            const float l = 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b;
-            c = { l + (c.r - l) * 1.12f, l + (c.g - l) * 1.12f, l + (c.b - l) * 1.12f };
-            c = { (c.r - 0.5f) * 1.05f + 0.5f, (c.g - 0.5f) * 1.05f + 0.5f, (c.b - 0.5f) * 1.05f + 0.5f };
-            const float cellX = fractFlat (lu * ledW / cell), cellY = fractFlat (lv * ledH / cell);
-            const float dark = (cellY >= 0.75f ? lines * 0.45f * 0.9f : 0.0f) + (cellX >= 0.75f ? grid * 0.35f : 0.0f);
-            c = c * (1.0f - dark);
-            const float across = (lv - band) * (1.0f / 0.06f);
-            const float light = lines * 0.09f * expNegative (-across * across);
-            const float scan = std::abs (across) < 4.5f ? light : 0.0f;   // beyond: below 1e-9
-            const int x = p0 + i;
-            rr[x] = on[i] ? clamp01 (c.r + scan) : rr[x];
-            gg[x] = on[i] ? clamp01 (c.g + scan) : gg[x];
-            bb[x] = on[i] ? clamp01 (c.b + scan) : bb[x];
+            r[i] = on[i] != 0 ? cr[i] : r[i];
+            g[i] = on[i] != 0 ? cg[i] : g[i];
+            b[i] = on[i] != 0 ? cb[i] : b[i];
         }
     }
 }
