@@ -21,6 +21,9 @@ inline C3 operator+ (C3 a, C3 b) noexcept { return { a.r + b.r, a.g + b.g, a.b +
 inline C3 operator* (C3 a, float k) noexcept { return { a.r * k, a.g * k, a.b * k }; }
 inline C3 mix (C3 a, C3 b, float t) noexcept { return { a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t }; }
 inline C3 rgbOf (const Float4& f) noexcept { return { f.x, f.y, f.z }; }
+// a where p holds, else b: chosen a channel at a time, since a choice between whole
+// colours is left as a branch, which keeps a loop from being vectorised.
+inline C3 pick (bool p, C3 a, C3 b) noexcept { return { p ? a.r : b.r, p ? a.g : b.g, p ? a.b : b.b }; }
 
 inline float clamp01 (float v) noexcept
 {
@@ -1295,6 +1298,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
     const C3 skin = C3 { 0.753f, 0.541f, 0.416f } * 0.32f;
     const C3 neck = C3 { 0.227f, 0.165f, 0.133f } * 0.32f;
     const auto line = rowLine (s, layer, v);
+    const RowPoints points (f, layer, v);
     for (int i = from; i < to; ++i)
     {
         const auto& seat = seats[i];
@@ -1317,7 +1321,11 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
         if (! (b0 < b1) && ! (al > 0.01f && p0 < p1))
             continue;
         // One of the person's shapes, near its box (x0, y0) .. (x1, y1) grown by r, over the
-        // columns that can be near it: `draw` gets the pixel's colour and person point.
+        // columns that can be near it: `draw` gets the pixel's colour and person point. The
+        // pixels outside the person's box or the shape's keep their colour by a choice, not
+        // a branch, and the shapes draw without branches: the compiler works out eight
+        // pixels at a time.
+        const float a = f.a, sxa = seat.a.x * f.a, sya = seat.a.y;
         auto shape = [&] (float x0, float y0, float x1, float y1, float r, auto&& draw)
         {
             const float m = r + w;
@@ -1326,17 +1334,16 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
             row.columns (bx0, bx1, by0, by1, c0, c1);
             for (int x = c0; x < c1; ++x)
             {
-                const Point rs = pixelPoint (f, layer, x, v);
-                if (rs.y < top)
-                    continue;
-                const float qx = (rs.x * f.a - seat.a.x * f.a) * inverseK, qy = (rs.y - seat.a.y) * inverseK;
-                if (! (std::abs (qx) < 110.0f && qy > -170.0f && qy < 70.0f))
-                    continue;
-                if (! (qx > bx0 && qx < bx1 && qy > by0 && qy < by1))
-                    continue;
-                C3 c { rr[x], gg[x], bb[x] };
+                const Point rs = points.at (x);
+                const float qx = (rs.x * a - sxa) * inverseK, qy = (rs.y - sya) * inverseK;
+                const bool in = ((int) (rs.y >= top) & (int) (std::abs (qx) < 110.0f) & (int) (qy > -170.0f) & (int) (qy < 70.0f)
+                                 & (int) (qx > bx0) & (int) (qx < bx1) & (int) (qy > by0) & (int) (qy < by1)) != 0;
+                const C3 before { rr[x], gg[x], bb[x] };
+                C3 c = before;
                 draw (c, qx, qy);
-                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
+                rr[x] = in ? c.r : before.r;
+                gg[x] = in ? c.g : before.g;
+                bb[x] = in ? c.b : before.b;
             }
         };
         auto paint = [&] (C3& c, float d, C3 colour, float strength)
@@ -1345,9 +1352,10 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
             c = mix (c, colour, cov * strength);
             return cov;
         };
-        auto rim = [&] (C3& c, float d, float cov, float width)
+        // The rim light where `lit` holds.
+        auto rim = [&] (C3& c, float d, float cov, float width, bool lit)
         {
-            c = c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength);
+            c = pick (lit, c + rimColour * (cov * (1.0f - coverageBy (d + width, inverseW)) * rimStrength), c);
         };
         if (al > 0.01f && p0 < p1)
         {
@@ -1355,8 +1363,8 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
             if (seat.b.w > 0.5f)   // the VIP's glow: within 90 of (0, -10)
                 shape (0.0f, -10.0f, 0.0f, -10.0f, 90.0f - w, [&] (C3& c, float qx, float qy)
                 {
-                    if (std::abs (qx) < 90.0f && std::abs (qy + 10.0f) < 90.0f)
-                        c = c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al);
+                    const bool near = ((int) (std::abs (qx) < 90.0f) & (int) (std::abs (qy + 10.0f) < 90.0f)) != 0;
+                    c = pick (near, c + C3 { 0.98f, 0.8f, 0.08f } * (0.35f * std::max (0.0f, 1.0f - length (qx, qy + 10.0f) / 90.0f) * al), c);
                 });
             if (seat.c.w > 0.5f)
                 for (int side = 0; side < 2; ++side)
@@ -1368,18 +1376,16 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
                     {
                         const float d = length (qx - hx, qy - hy) - 6.5f;
                         const float cov = paint (c, d, skin, 1.0f);
-                        if (qy <= hy)
-                            rim (c, d, cov, 1.2f);
+                        rim (c, d, cov, 1.2f, qy <= hy);
                     });
                 }
             shape (0.0f, 14.0f, 0.0f, 14.0f, 46.0f, [&] (C3& c, float qx, float qy)
             {
-                if (qy > 14.0f)
-                    return;
+                const C3 before = c;
                 const float d = ellipse (qx, qy - 14.0f, 46.0f, 34.0f);
                 const float cov = paint (c, d, shirt, 1.0f);
-                if (qy <= 2.0f)
-                    rim (c, d, cov, 2.0f);
+                rim (c, d, cov, 2.0f, qy <= 2.0f);
+                c = pick (qy > 14.0f, before, c);
             });
             shape (0.0f, -18.0f, 0.0f, -18.0f, 8.0f, [&] (C3& c, float qx, float qy) { paint (c, box (qx, qy + 18.0f, 8.0f, 8.0f), neck, 1.0f); });
             const C3 hair = rgbOf (seat.c);
@@ -1387,8 +1393,7 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
             {
                 const float d = length (qx, qy + 36.0f) - 22.0f;
                 const float cov = paint (c, d, hair, 1.0f);
-                if (qy <= -44.0f)
-                    rim (c, d, cov, 2.0f);
+                rim (c, d, cov, 2.0f, qy <= -44.0f);
             });
             if (seat.d.w > 0.0f)
             {
@@ -1404,22 +1409,23 @@ void audienceRow (const Frame& f, int layer, float v, int from, int to, float* r
                 stickGlowRow (f, layer, v, seat, top, c0, c1, rr, gg, bb);
             }
         }
-        // The seat back.
+        // The seat back, without branches too.
+        const float backXa = seat.g.x * f.a, backY = seat.g.y;
+        const C3 backColour = f.pal[3], strip = f.ledAvg;
+        const float stripAmount = spill ? 0.28f : 0.08f;
         for (int x = b0; x < b1; ++x)
         {
-            const Point rs = pixelPoint (f, layer, x, v);
-            if (rs.y < top)
-                continue;
-            const float px = rs.x * f.a, py = rs.y;
-            const float sx = (px - seat.g.x * f.a) * inverseK, sy = (py - seat.g.y) * inverseK - 38.0f;
-            if (std::abs (sx) < 45.0f && std::abs (sy) < 36.0f)
-            {
-                C3 c { rr[x], gg[x], bb[x] };
-                c = mix (c, f.pal[3], coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
-                if (std::abs (sx) <= 34.0f && sy >= -29.0f && sy <= -26.0f)
-                    c = mix (c, f.ledAvg, spill ? 0.28f : 0.08f);
-                rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
-            }
+            const Point rs = points.at (x);
+            const float px = rs.x * a, py = rs.y;
+            const float sx = (px - backXa) * inverseK, sy = (py - backY) * inverseK - 38.0f;
+            const bool in = ((int) (rs.y >= top) & (int) (std::abs (sx) < 45.0f) & (int) (std::abs (sy) < 36.0f)) != 0;
+            const bool onStrip = ((int) (std::abs (sx) <= 34.0f) & (int) (sy >= -29.0f) & (int) (sy <= -26.0f)) != 0;
+            const C3 before { rr[x], gg[x], bb[x] };
+            const C3 c = mix (before, backColour, coverageBy (box (sx, sy, 38.0f - 14.0f, 30.0f - 14.0f) - 14.0f, inverseW));
+            const C3 lit = pick (onStrip, mix (c, strip, stripAmount), c);
+            rr[x] = in ? lit.r : before.r;
+            gg[x] = in ? lit.g : before.g;
+            bb[x] = in ? lit.b : before.b;
         }
     }
 }
