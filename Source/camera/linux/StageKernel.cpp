@@ -1150,6 +1150,27 @@ struct HazeRows
     }
 };
 
+// The haze's amounts of n pixels from a kept column on, `Step` pixels per pair of kept
+// columns: between the rows above and below (at ty between them) and between the columns
+// (at the pixel's share of the step), as a fixed number per pair, which the compiler
+// vectorises. Whole steps are written, up to Step - 1 values past n.
+template <int Step>
+[[gnu::always_inline]] inline void hazeCells (const float* above, const float* below, float ty, int n, float* __restrict out) noexcept
+{
+    constexpr float inverseStep = 1.0f / (float) Step;
+    const int cells = (n + Step - 1) / Step;
+    for (int k = 0; k < cells; ++k)
+    {
+        const float a0 = above[k], a1 = above[k + 1], b0 = below[k], b1 = below[k + 1];
+        for (int j = 0; j < Step; ++j)
+        {
+            const float tx = (float) j * inverseStep;
+            const float top = a0 + (a1 - a0) * tx, bottom = b0 + (b1 - b0) * tx;
+            out[k * Step + j] = top + (bottom - top) * ty;
+        }
+    }
+}
+
 // The haze screen-blended over a row. Its amount is worked out on every `step`-th column
 // (and, where the row fits, every `step`-th row) and joined by straight lines: its finest
 // detail is nine noise cells per stage height, over a hundred pixels of a full-size
@@ -1166,21 +1187,30 @@ void hazeRow (const Frame& f, Caches& cache, HazeRows& rows, int y, float v, flo
         const float* below = rows.below;
         const float ty = (float) (y - rows.rowAbove) * inverseStep;
         // A piece of the row at a time: the amounts, walking the kept columns without a
-        // division per pixel, then the blend, which the compiler vectorises.
-        constexpr int piece = 256;
-        float amounts[piece];
+        // division per pixel, then the blend, which the compiler vectorises. A piece is a
+        // whole number of steps, so each starts on a kept column.
+        constexpr int piece = 240;
+        float amounts[piece + 4];
         for (int p0 = 0; p0 < W; p0 += piece)
         {
             const int n = std::min (piece, W - p0);
-            int k = p0 / step, j = p0 - k * step;
-            for (int i = 0; i < n; ++i)
-            {
-                const float tx = (float) j * inverseStep;
-                const float top = above[k] + (above[k + 1] - above[k]) * tx, bottom = below[k] + (below[k + 1] - below[k]) * tx;
-                amounts[i] = top + (bottom - top) * ty;
-                if (++j == step)
-                    j = 0, ++k;
-            }
+            const int k0 = p0 / step;
+            if (step == 4)
+                hazeCells<4> (above + k0, below + k0, ty, n, amounts);
+            else if (step == 3)
+                hazeCells<3> (above + k0, below + k0, ty, n, amounts);
+            else if (step == 2)
+                hazeCells<2> (above + k0, below + k0, ty, n, amounts);
+            else
+                for (int i = 0, k = 0, j = 0; i < n; ++i)
+                {
+                    const float tx = (float) j * inverseStep;
+                    const float top = above[k0 + k] + (above[k0 + k + 1] - above[k0 + k]) * tx;
+                    const float bottom = below[k0 + k] + (below[k0 + k + 1] - below[k0 + k]) * tx;
+                    amounts[i] = top + (bottom - top) * ty;
+                    if (++j == step)
+                        j = 0, ++k;
+                }
             float* r = rr + p0;
             float* g = gg + p0;
             float* b = bb + p0;
