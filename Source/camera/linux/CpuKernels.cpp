@@ -850,7 +850,8 @@ void drawStickers (const Inputs& in, int width, float py, bool behind, float* rr
 
 // Spill: the key's channel no brighter than the brighter of the other two, by the amount.
 // The camera's colour of a run: CameraLook's steps after the key, one loop per run.
-inline void colourRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, const CameraLook& look, int n) noexcept
+// Always inlined, so that it is compiled for the processor of the row function calling it.
+[[gnu::always_inline]] inline void colourRun (float* __restrict rr, float* __restrict gg, float* __restrict bb, const CameraLook& look, int n) noexcept
 {
     const float kr = look.gainR, kg = look.gainG, kb = look.gainB, sat = look.saturation, contrast = look.contrast;
     for (int i = 0; i < n; ++i)
@@ -863,7 +864,7 @@ inline void colourRun (float* __restrict rr, float* __restrict gg, float* __rest
     }
 }
 
-inline void spillRun (float* __restrict k, const float* __restrict o1, const float* __restrict o2, float amount, int n) noexcept
+[[gnu::always_inline]] inline void spillRun (float* __restrict k, const float* __restrict o1, const float* __restrict o2, float amount, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
     {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace zvcam::stagekernel
 {
@@ -593,7 +594,7 @@ C3 glowColourAt (const Frame& f, float lu, float lv) noexcept
 constexpr int reflectionPiece = 256;
 
 ZORVA_SIMD_CLONES
-void reflectionRun (const Frame& f, float v, int a, int n, float* rr, float* gg, float* bb, bool* on) noexcept
+void reflectionRun (const Frame& f, float v, int a, int n, float* rr, float* gg, float* bb, int32_t* on) noexcept
 {
     const auto& s = f.s;
     const RowPoints points (f, 1, v);
@@ -612,7 +613,7 @@ void reflectionRun (const Frame& f, float v, int a, int n, float* rr, float* gg,
         const float hz = h2x * x + h2y * y + h2z;
         const float inv = 1.0f / hz;
         const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
-        on[i] = ((int) (hz > 0.0f) & (int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
+        on[i] = (int32_t) (hz > 0.0f) & (int32_t) (lu >= 0.0f) & (int32_t) (lu <= 1.0f) & (int32_t) (lv >= 0.0f) & (int32_t) (lv <= 1.0f);
         lus[i] = lu, lvs[i] = lv;
         const float cu = cropX + clamp01 (lu) * cropW;
         cus[i] = mirror ? 1.0f - cu : cu;
@@ -637,6 +638,56 @@ void reflectionRun (const Frame& f, float v, int a, int n, float* rr, float* gg,
         c = c * brightness;
         rr[i] = c.r, gg[i] = c.g, bb[i] = c.b;
     }
+}
+
+// floorAndLed over pixels a .. a + n - 1 of a row that meets none of the floor's lights,
+// without branches, so the compiler works out eight pixels at a time. `reflected` (red,
+// with green, blue and whether it shows) is the LED's reflection from reflectionRun, or
+// null for none.
+ZORVA_SIMD_CLONES
+void floorRun (const Frame& f, float v, int a, int n, const float* reflectedR, const float* reflectedG, const float* reflectedB,
+               const int32_t* reflectedOn, float* rr, float* gg, float* bb) noexcept
+{
+    const auto& s = f.s;
+    const RowPoints points (f, 1, v);
+    const float y0 = s.floorv.x, y1 = s.floorv.y, amount = s.look2.x;
+    const C3 floorTop = f.pal[2], floorBottom { 0.02f, 0.024f, 0.04f };
+    const C3 frame { 0.024f, 0.031f, 0.051f };
+    const C3 frameEdge = mix (frame, C3 { 1.0f, 1.0f, 1.0f }, 0.14f);
+    const float frameX = s.led.x, frameY = s.led.y;
+    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
+    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
+    float* r = rr + a;
+    float* g = gg + a;
+    float* b = bb + a;
+    const auto pass = [&] (auto withReflection)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto [x, y] = points.at (a + i);
+            const C3 before { r[i], g[i], b[i] };
+            const bool onFloor = ((int) (y >= y0) & (int) (y <= y1)) != 0;
+            const float fl = (y - y0) / (y1 - y0);
+            C3 c = mix (floorTop, floorBottom, fl);
+            if constexpr (decltype (withReflection)::value)
+                c = pick (reflectedOn[i] != 0, mix (c, C3 { reflectedR[i], reflectedG[i], reflectedB[i] }, amount * (1.0f - fl) * 0.9f), c);
+            c = pick (onFloor, c, before);
+            const float hz = h2x * x + h2y * y + h2z;
+            const float inv = 1.0f / hz;
+            const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
+            const bool onLed = ((int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
+            const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
+            const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
+            const bool onFrame = ((int) (hz > 0.0f) & (int) ! onLed & (int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
+            const C3 edge = pick (std::max (ox / frameX, oy / frameY) >= 0.85f, frameEdge, frame);
+            c = pick (onFrame, edge, c);
+            r[i] = c.r, g[i] = c.g, b[i] = c.b;
+        }
+    };
+    if (reflectedR != nullptr)
+        pass (std::true_type {});
+    else
+        pass (std::false_type {});
 }
 
 // The floor and the LED's frame at a pixel's layer-1 point; `reflection` is the LED's
@@ -1715,7 +1766,7 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
     struct
     {
         float r[reflectionPiece], g[reflectionPiece], b[reflectionPiece];
-        bool on[reflectionPiece];
+        int32_t on[reflectionPiece];
     } reflected;
     const bool crowdVideo = s.crowdOn.x > 0.5f && in.crowd.valid();
     const float crowdW = s.crowd.z - s.crowd.x, crowdH = s.crowd.w - s.crowd.y;
@@ -1757,6 +1808,11 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
             if (! (i0 < i1))
                 i0 = i1 = to;
             const int floorIn0 = std::max (i0, f0), floorIn1 = std::min (i1, f1);
+            // Whether the row may meet the lights along the floor's front edge (or is in
+            // doubt): such rows take floorAndLed, pixel by pixel; the others floorRun.
+            const float yA = line.p0.y, yB = line.p0.y + line.du.y;
+            const float lightsTop = s.floorv.y - 3.0f / 960.0f - 1.0e-4f, lightsBottom = s.floorv.y + 1.0e-4f;
+            const bool floorLights = ! (std::max (yA, yB) < lightsTop || std::min (yA, yB) > lightsBottom);
             for (const auto& [a, b] : { std::pair { from, std::min (to, i0) }, std::pair { std::max (from, floorIn0), std::min (to, floorIn1) },
                                        std::pair { std::max (from, i1), to } })
                 for (int p0 = a; p0 < b; p0 += reflectionPiece)
@@ -1766,12 +1822,17 @@ void stageRows (const StageParams& s, const cpukernels::Params& p, const StageIn
                     const bool reflects = f.reflectionOn && p0 < f1 && p0 + n > f0;
                     if (reflects)
                         reflectionRun (f, v, p0, n, reflected.r, reflected.g, reflected.b, reflected.on);
+                    if (! floorLights)
+                    {
+                        floorRun (f, v, p0, n, reflects ? &reflected.r[0] : nullptr, reflected.g, reflected.b, reflected.on, rr, gg, bb);
+                        continue;
+                    }
                     for (int i = 0; i < n; ++i)
                     {
                         const int x = p0 + i;
                         C3 c { rr[x], gg[x], bb[x] };
                         const C3 there { reflected.r[i], reflected.g[i], reflected.b[i] };
-                        floorAndLed (f, pixelPoint (f, 1, x, v), c, reflects && reflected.on[i] ? &there : nullptr);
+                        floorAndLed (f, pixelPoint (f, 1, x, v), c, reflects && reflected.on[i] != 0 ? &there : nullptr);
                         rr[x] = c.r, gg[x] = c.g, bb[x] = c.b;
                     }
                 }
