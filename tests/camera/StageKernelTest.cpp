@@ -562,6 +562,23 @@ void prepareFullHouse (const StageFixture& f, const std::function<void (StageSet
 }
 }
 
+// The frame seen through a camera turned by `angle` about the picture's centre: every
+// layer's rows cross the stage's lines at a slant, so the columns each layer is drawn on
+// change from row to row and a row may meet the floor's front edge in a few pixels only.
+void turnShot (stage::StageFrame& frame, float angle)
+{
+    const float c = std::cos (angle), s = std::sin (angle);
+    // u' = 0.5 + c (u - 0.5) - s (v - 0.5), v' = 0.5 + s (u - 0.5) + c (v - 0.5)
+    const float tu = 0.5f - 0.5f * c + 0.5f * s, tv = 0.5f - 0.5f * s - 0.5f * c;
+    for (auto& layer : frame.layers)
+        for (size_t r = 0; r < 2; ++r)
+        {
+            auto& m = layer[r];
+            const float a = m[0], b = m[1];
+            m = { a * c + b * s, -a * s + b * c, a * tu + b * tv + m[2], m[3] };
+        }
+}
+
 TEST (StageKernel, MatchesTheReferenceAtEveryQualityInBothOrientations)
 {
     StageFixture f;
@@ -581,6 +598,7 @@ TEST (StageKernel, MatchesTheReferenceAtEveryQualityInBothOrientations)
         { "venue and crowd videos, q2, no spill, no beat lights, keyed camera",
           [] (StageSetup& c) { c.venue = c.crowd = true; c.frame.quality = 2; c.frame.settings.spill = false; c.frame.settings.beatLights = false;
                           c.scene.camera.chroma.enabled = true; c.scene.camera.chroma.similarity = 0.2f; } },
+        { "a turned shot", [] (StageSetup& c) { turnShot (c.frame, 0.12f); } },
         { "confetti and orbs, labels and an overlay, bright LED",
           [] (StageSetup& c) { c.frame.bursts = { { 1, 1.3, 0.37f }, { 2, 2.3, 1.9f }, { 1, -0.8, 5.1f }, { 2, 2.9, 0.0f } };
                           c.labels = true; c.frame.settings.brightness = 1.4f; c.frame.settings.scanline = 0.9f; c.frame.settings.pixelGrid = 0.8f; } },
@@ -597,12 +615,13 @@ TEST (StageKernel, MatchesTheReferenceAtEveryQualityInBothOrientations)
     // Details a few stage units across (the seat backs' LED strip, the floor lights) reach
     // pixel centres only in a larger picture.
     for (const auto& [w, h] : { std::pair { 384, 216 }, std::pair { 216, 384 } })
-    {
-        StageSetup setup;
-        Drawn d;
-        prepareFullHouse (f, [] (StageSetup&) {}, w, h, setup, d);
-        expectNearReference (d.s, d.p, d.in, "larger");
-    }
+        for (const float angle : { 0.0f, -0.07f })
+        {
+            StageSetup setup;
+            Drawn d;
+            prepareFullHouse (f, [angle] (StageSetup& c) { turnShot (c.frame, angle); }, w, h, setup, d);
+            expectNearReference (d.s, d.p, d.in, angle == 0.0f ? "larger" : "larger, turned");
+        }
 }
 
 // At full size the haze is worked out on every fourth column and row and the glow's camera
