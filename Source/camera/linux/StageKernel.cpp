@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <type_traits>
 
 namespace zvcam::stagekernel
 {
@@ -262,6 +261,45 @@ inline C3 ledBackdrop (C3 first, C3 middle, C3 last, float m, float t, float lu,
     return { (lower ? low.r : high.r) + stripe, (lower ? low.g : high.g) + stripe, (lower ? low.b : high.b) + stripe };
 }
 
+// Stage points to the LED's projective coordinates, with every term in a local, so loops
+// over them vectorise.
+struct LedProjection
+{
+    float h0x, h0y, h0z, h1x, h1y, h1z, h2x, h2y, h2z;
+
+    explicit LedProjection (const StageParams& s) noexcept
+        : h0x (s.hinv[0].x), h0y (s.hinv[0].y), h0z (s.hinv[0].z), h1x (s.hinv[1].x), h1y (s.hinv[1].y), h1z (s.hinv[1].z),
+          h2x (s.hinv[2].x), h2y (s.hinv[2].y), h2z (s.hinv[2].z)
+    {
+    }
+
+    // The LED coordinates of stage point (x, y); hz <= 0: behind the viewer.
+    void at (float x, float y, float& lu, float& lv, float& hz) const noexcept
+    {
+        hz = h2x * x + h2y * y + h2z;
+        const float inv = 1.0f / hz;
+        lu = (h0x * x + h0y * y + h0z) * inv;
+        lv = (h1x * x + h1y * y + h1z) * inv;
+    }
+};
+
+// LED points to the camera's coordinates: the camera centre-cropped to the LED, mirrored
+// where asked; every term in a local, so loops over them vectorise.
+struct CameraCrop
+{
+    float x, y, w, h;
+    bool mirror;
+
+    explicit CameraCrop (const StageParams& s) noexcept : x (s.crop.x), y (s.crop.y), w (s.crop.z), h (s.crop.w), mirror (s.camf.y > 0.5f) {}
+
+    void at (float lu, float lv, float& cu, float& cv) const noexcept
+    {
+        const float u = x + clamp01 (lu) * w;
+        cu = mirror ? 1.0f - u : u;
+        cv = y + clamp01 (lv) * h;
+    }
+};
+
 // What every pixel of the frame shares, worked out once per band.
 struct Frame
 {
@@ -388,13 +426,7 @@ struct Frame
     }
 
     // The camera coordinate of an LED point.
-    void cameraAt (float lu, float lv, float& cu, float& cv) const noexcept
-    {
-        cu = s.crop.x + clamp01 (lu) * s.crop.z;
-        cv = s.crop.y + clamp01 (lv) * s.crop.w;
-        if (s.camf.y > 0.5f)
-            cu = 1.0f - cu;
-    }
+    void cameraAt (float lu, float lv, float& cu, float& cv) const noexcept { CameraCrop (s).at (lu, lv, cu, cv); }
 
     // The LED's own picture at LED coordinate (lu, lv), behind the camera.
     C3 backdrop (float lu, float lv) const noexcept { return ledBackdrop (pal[8], pal[9], pal[10], ledM, t, lu, lv); }
@@ -402,13 +434,9 @@ struct Frame
     // The LED's projective coordinate of a stage point; false behind the viewer.
     bool toLed (float x, float y, float& lu, float& lv) const noexcept
     {
-        const float hz = s.hinv[2].x * x + s.hinv[2].y * y + s.hinv[2].z;
-        if (! (hz > 0.0f))
-            return false;
-        const float inv = 1.0f / hz;
-        lu = (s.hinv[0].x * x + s.hinv[0].y * y + s.hinv[0].z) * inv;
-        lv = (s.hinv[1].x * x + s.hinv[1].y * y + s.hinv[1].z) * inv;
-        return true;
+        float hz;
+        LedProjection (s).at (x, y, lu, lv, hz);
+        return hz > 0.0f;
     }
 };
 
@@ -598,26 +626,20 @@ void reflectionRun (const Frame& f, float v, int a, int n, float* rr, float* gg,
 {
     const auto& s = f.s;
     const RowPoints points (f, 1, v);
-    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
-    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
+    const LedProjection led (s);
+    const CameraCrop crop (s);
     const float mirrorY = 2.0f * s.floorv.x + 0.035f;
-    const float cropX = s.crop.x, cropY = s.crop.y, cropW = s.crop.z, cropH = s.crop.w;
-    const bool mirror = s.camf.y > 0.5f;
     const C3 first = f.pal[8], middle = f.pal[9], last = f.pal[10];
     const float m = f.ledM, t = f.t, brightness = s.look.w;
     float lus[reflectionPiece], lvs[reflectionPiece], cus[reflectionPiece], cvs[reflectionPiece], ca[reflectionPiece];
     for (int i = 0; i < n; ++i)
     {
         const auto [x, sy] = points.at (a + i);
-        const float y = mirrorY - sy;
-        const float hz = h2x * x + h2y * y + h2z;
-        const float inv = 1.0f / hz;
-        const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
+        float lu, lv, hz;
+        led.at (x, mirrorY - sy, lu, lv, hz);
         on[i] = (int32_t) (hz > 0.0f) & (int32_t) (lu >= 0.0f) & (int32_t) (lu <= 1.0f) & (int32_t) (lv >= 0.0f) & (int32_t) (lv <= 1.0f);
         lus[i] = lu, lvs[i] = lv;
-        const float cu = cropX + clamp01 (lu) * cropW;
-        cus[i] = mirror ? 1.0f - cu : cu;
-        cvs[i] = cropY + clamp01 (lv) * cropH;
+        crop.at (lu, lv, cus[i], cvs[i]);
     }
     if (f.hasCamera && f.levels)
         cpukernels::sampleLevelsAt (f.in.cameraLevels, cus, cvs, n, 2.5f, rr, gg, bb);
@@ -641,53 +663,53 @@ void reflectionRun (const Frame& f, float v, int a, int n, float* rr, float* gg,
 }
 
 // floorAndLed over pixels a .. a + n - 1 of a row that meets none of the floor's lights,
-// without branches, so the compiler works out eight pixels at a time. `reflected` (red,
-// with green, blue and whether it shows) is the LED's reflection from reflectionRun, or
-// null for none.
-ZORVA_SIMD_CLONES
-void floorRun (const Frame& f, float v, int a, int n, const float* reflectedR, const float* reflectedG, const float* reflectedB,
-               const int32_t* reflectedOn, float* rr, float* gg, float* bb) noexcept
+// without branches, so the compiler works out eight pixels at a time. With `Reflect`, the
+// LED's reflection from reflectionRun (its colours and whether it shows) is mixed in.
+template <bool Reflect>
+[[gnu::always_inline]] inline void floorPixels (const Frame& f, float v, int a, int n, const float* __restrict reflectedR,
+                                               const float* __restrict reflectedG, const float* __restrict reflectedB,
+                                               const int32_t* __restrict reflectedOn, float* __restrict r, float* __restrict g,
+                                               float* __restrict b) noexcept
 {
     const auto& s = f.s;
     const RowPoints points (f, 1, v);
+    const LedProjection led (s);
     const float y0 = s.floorv.x, y1 = s.floorv.y, amount = s.look2.x;
     const C3 floorTop = f.pal[2], floorBottom { 0.02f, 0.024f, 0.04f };
     const C3 frame { 0.024f, 0.031f, 0.051f };
     const C3 frameEdge = mix (frame, C3 { 1.0f, 1.0f, 1.0f }, 0.14f);
     const float frameX = s.led.x, frameY = s.led.y;
-    const float h0x = s.hinv[0].x, h0y = s.hinv[0].y, h0z = s.hinv[0].z, h1x = s.hinv[1].x, h1y = s.hinv[1].y, h1z = s.hinv[1].z;
-    const float h2x = s.hinv[2].x, h2y = s.hinv[2].y, h2z = s.hinv[2].z;
-    float* r = rr + a;
-    float* g = gg + a;
-    float* b = bb + a;
-    const auto pass = [&] (auto withReflection)
+    for (int i = 0; i < n; ++i)
     {
-        for (int i = 0; i < n; ++i)
-        {
-            const auto [x, y] = points.at (a + i);
-            const C3 before { r[i], g[i], b[i] };
-            const bool onFloor = ((int) (y >= y0) & (int) (y <= y1)) != 0;
-            const float fl = (y - y0) / (y1 - y0);
-            C3 c = mix (floorTop, floorBottom, fl);
-            if constexpr (decltype (withReflection)::value)
-                c = pick (reflectedOn[i] != 0, mix (c, C3 { reflectedR[i], reflectedG[i], reflectedB[i] }, amount * (1.0f - fl) * 0.9f), c);
-            c = pick (onFloor, c, before);
-            const float hz = h2x * x + h2y * y + h2z;
-            const float inv = 1.0f / hz;
-            const float lu = (h0x * x + h0y * y + h0z) * inv, lv = (h1x * x + h1y * y + h1z) * inv;
-            const bool onLed = ((int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
-            const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
-            const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
-            const bool onFrame = ((int) (hz > 0.0f) & (int) ! onLed & (int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
-            const C3 edge = pick (std::max (ox / frameX, oy / frameY) >= 0.85f, frameEdge, frame);
-            c = pick (onFrame, edge, c);
-            r[i] = c.r, g[i] = c.g, b[i] = c.b;
-        }
-    };
+        const auto [x, y] = points.at (a + i);
+        const C3 before { r[i], g[i], b[i] };
+        const bool onFloor = ((int) (y >= y0) & (int) (y <= y1)) != 0;
+        const float fl = (y - y0) / (y1 - y0);
+        C3 c = mix (floorTop, floorBottom, fl);
+        if constexpr (Reflect)
+            c = pick (reflectedOn[i] != 0, mix (c, C3 { reflectedR[i], reflectedG[i], reflectedB[i] }, amount * (1.0f - fl) * 0.9f), c);
+        c = pick (onFloor, c, before);
+        float lu, lv, hz;
+        led.at (x, y, lu, lv, hz);
+        const bool onLed = ((int) (lu >= 0.0f) & (int) (lu <= 1.0f) & (int) (lv >= 0.0f) & (int) (lv <= 1.0f)) != 0;
+        const float ox = lu < 0.0f ? -lu : (lu > 1.0f ? lu - 1.0f : 0.0f);
+        const float oy = lv < 0.0f ? -lv : (lv > 1.0f ? lv - 1.0f : 0.0f);
+        const bool onFrame = ((int) (hz > 0.0f) & (int) ! onLed & (int) (ox <= frameX) & (int) (oy <= frameY)) != 0;
+        const C3 edge = pick (std::max (ox / frameX, oy / frameY) >= 0.85f, frameEdge, frame);
+        c = pick (onFrame, edge, c);
+        r[i] = c.r, g[i] = c.g, b[i] = c.b;
+    }
+}
+
+// The same with the reflection's colours given (`reflectedR` not null) or none.
+ZORVA_SIMD_CLONES
+void floorRun (const Frame& f, float v, int a, int n, const float* reflectedR, const float* reflectedG, const float* reflectedB,
+               const int32_t* reflectedOn, float* rr, float* gg, float* bb) noexcept
+{
     if (reflectedR != nullptr)
-        pass (std::true_type {});
+        floorPixels<true> (f, v, a, n, reflectedR, reflectedG, reflectedB, reflectedOn, rr + a, gg + a, bb + a);
     else
-        pass (std::false_type {});
+        floorPixels<false> (f, v, a, n, nullptr, nullptr, nullptr, nullptr, rr + a, gg + a, bb + a);
 }
 
 // The floor and the LED's frame at a pixel's layer-1 point; `reflection` is the LED's
@@ -765,22 +787,14 @@ struct LedRowMap
 {
     const StageParams& s;
     RowPoints points;
-    float h0x, h0y, h0z, h1x, h1y, h1z, h2x, h2y, h2z;
+    LedProjection led;
 
-    LedRowMap (const Frame& f, float v) noexcept
-        : s (f.s), points (f, 1, v),
-          h0x (f.s.hinv[0].x), h0y (f.s.hinv[0].y), h0z (f.s.hinv[0].z), h1x (f.s.hinv[1].x), h1y (f.s.hinv[1].y), h1z (f.s.hinv[1].z),
-          h2x (f.s.hinv[2].x), h2y (f.s.hinv[2].y), h2z (f.s.hinv[2].z)
-    {
-    }
+    LedRowMap (const Frame& f, float v) noexcept : s (f.s), points (f, 1, v), led (f.s) {}
 
     void at (int column, float& lu, float& lv, float& hz) const noexcept
     {
         const auto [x, y] = points.at (column);
-        hz = h2x * x + h2y * y + h2z;
-        const float inv = 1.0f / hz;
-        lu = (h0x * x + h0y * y + h0z) * inv;
-        lv = (h1x * x + h1y * y + h1z) * inv;
+        led.at (x, y, lu, lv, hz);
     }
 
     // The columns within rx and ry beyond the LED (see ledColumns).
@@ -808,17 +822,13 @@ struct GlowColours
         first = p0 - p0 % step;
         const int count = (p0 + n - 1 - first) / step + 2;
         float cus[most], cvs[most];
-        const auto& s = f.s;
-        const float cropX = s.crop.x, cropY = s.crop.y, cropW = s.crop.z, cropH = s.crop.w;
-        const bool mirror = s.camf.y > 0.5f;
+        const CameraCrop crop (f.s);
         for (int k = 0; k < count; ++k)
         {
             float lu, lv, hz;
             map.at (first + k * step, lu, lv, hz);
             valid[k] = hz > 0.0f;
-            const float cu = cropX + clamp01 (lu) * cropW;
-            cus[k] = mirror ? 1.0f - cu : cu;
-            cvs[k] = cropY + clamp01 (lv) * cropH;
+            crop.at (lu, lv, cus[k], cvs[k]);
         }
         cpukernels::sampleLevelsAt (f.in.cameraLevels, cus, cvs, count, 5.0f, r, g, b);
         if (f.composite)
@@ -921,14 +931,9 @@ void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
             // The camera's coordinates of the whole piece (those off the LED are clamped
             // onto its edge, and their colours not used), then its colours in one run.
             float cus[piece], cvs[piece];
-            const float cropX = s.crop.x, cropY = s.crop.y, cropW = s.crop.z, cropH = s.crop.w;
-            const bool mirror = s.camf.y > 0.5f;
+            const CameraCrop crop (s);
             for (int i = 0; i < n; ++i)
-            {
-                const float cu = cropX + clamp01 (lus[i]) * cropW;
-                cus[i] = mirror ? 1.0f - cu : cu;
-                cvs[i] = cropY + clamp01 (lvs[i]) * cropH;
-            }
+                crop.at (lus[i], lvs[i], cus[i], cvs[i]);
             cpukernels::cameraPixels (f.p, f.look, f.in.base, cus, cvs, n, cr, cg, cb, ca);
         }
         else
