@@ -842,6 +842,48 @@ struct GlowColours
         }
     }
 
+    // The colours of pixels p0 .. p0 + n - 1 (those `around` kept columns for) into r, g
+    // and b, each as `at` gives it, where every kept column is in front of the viewer and
+    // the step is 1 to 4: a whole step at a time, which the compiler vectorises. False
+    // otherwise, with nothing written.
+    [[gnu::always_inline]] bool spread (int step, int p0, int n, float* r0, float* g0, float* b0) const noexcept
+    {
+        const int count = (p0 + n - 1 - first) / step + 2;
+        bool all = true;
+        for (int k = 0; k < count; ++k)
+            all = all && valid[k];
+        if (! all)
+            return false;
+        const int skip = p0 - first;
+        switch (step)
+        {
+            case 1: spreadBy<1> (skip, n, r0, g0, b0); return true;
+            case 2: spreadBy<2> (skip, n, r0, g0, b0); return true;
+            case 3: spreadBy<3> (skip, n, r0, g0, b0); return true;
+            case 4: spreadBy<4> (skip, n, r0, g0, b0); return true;
+            default: return false;
+        }
+    }
+
+    template <int Step>
+    [[gnu::always_inline]] void spreadBy (int skip, int n, float* __restrict r0, float* __restrict g0, float* __restrict b0) const noexcept
+    {
+        constexpr float inverseStep = 1.0f / (float) Step;
+        float wide[3][most * Step];
+        const int cells = (skip + n + Step - 1) / Step;
+        for (int k = 0; k < cells; ++k)
+            for (int j = 0; j < Step; ++j)
+            {
+                const float t = (float) j * inverseStep;
+                wide[0][k * Step + j] = r[k] + (r[k + 1] - r[k]) * t;
+                wide[1][k * Step + j] = g[k] + (g[k + 1] - g[k]) * t;
+                wide[2][k * Step + j] = b[k] + (b[k + 1] - b[k]) * t;
+            }
+        std::copy (wide[0] + skip, wide[0] + skip + n, r0);
+        std::copy (wide[1] + skip, wide[1] + skip + n, g0);
+        std::copy (wide[2] + skip, wide[2] + skip + n, b0);
+    }
+
     // Pixel x's colour (its LED point lu, lv), within the columns kept last.
     C3 at (const Frame& f, int x, float lu, float lv) const noexcept
     {
@@ -1025,6 +1067,23 @@ void glowRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
             if (! any)
                 continue;
             colours.around (f, map, p0, n);
+            float gr[piece], gg2[piece], gb[piece];
+            if (colours.spread (f.hazeStep, p0, n, gr, gg2, gb))
+            {
+                // Every kept column in front of the viewer: the colours joined by lines
+                // over the piece, then added where the glow has an amount (elsewhere 0).
+                float* r = rr + p0;
+                float* g = gg + p0;
+                float* b = bb + p0;
+                for (int i = 0; i < n; ++i)
+                {
+                    const float k = amounts[i];
+                    r[i] += gr[i] * k;
+                    g[i] += gg2[i] * k;
+                    b[i] += gb[i] * k;
+                }
+                continue;
+            }
             for (int i = 0; i < n; ++i)
             {
                 const float k = amounts[i];
@@ -1067,10 +1126,10 @@ struct BeamRow
 };
 
 // A beam over the columns from .. to - 1 of a row. `Inside`: they are surely inside the
-// fan's window, whose test is left out; `Core`: the beam's core may count there (it is
-// below 1e-15 beyond 7 pixels, its exponent deep in underflow). Without branches and with
-// every term in a local, so the compiler draws four pixels at a time.
-template <bool Inside, bool Core>
+// fan's window, whose test is left out. The beam's core counts within 7 pixels of its line
+// (beyond, it is below 1e-15, its exponent deep in underflow). Without branches and with
+// every term in a local, so the compiler draws eight pixels at a time.
+template <bool Inside>
 inline __attribute__ ((always_inline)) void beamColumns (const BeamRow& beam, int from, int to, float* rr, float* gg, float* bb) noexcept
 {
     const RowPoints points = beam.points;
@@ -1084,12 +1143,8 @@ inline __attribute__ ((always_inline)) void beamColumns (const BeamRow& beam, in
         const float perp = std::abs (dx * sn - dy * cs) * 960.0f;
         const bool ahead = dx * cs + dy * sn > 0.0f;
         const float tailTerm = expNegative (perp * -0.2f);
-        float core = 0.0f;
-        if constexpr (Core)
-        {
-            const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f));
-            core = perp < 7.0f ? coreTerm : 0.0f;
-        }
+        const float coreTerm = expNegative (perp * perp * (-1.0f / 1.4f));
+        const float core = perp < 7.0f ? coreTerm : 0.0f;
         const float beamK = strength * (core + 0.3f * tailTerm);
         float k = ((int) ahead & (int) (perp <= 40.0f)) != 0 ? beamK : 0.0f;
         if constexpr (! Inside)
@@ -1132,28 +1187,14 @@ void lasersRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexce
             far.innerColumns (f.W, s0, s1);
             s0 = std::clamp (s0, x0, x1);
             s1 = std::clamp (s1, s0, x1);
-            // The columns within 7 pixels of the beam's line, where its core counts.
-            RowSpan near;
-            near.keepAbove (7.0f - perpA, -perpB);
-            near.keepAbove (7.0f + perpA, perpB);
-            int c0, c1;
-            near.columns (f.W, c0, c1);
             const BeamRow beam { RowPoints (f, 0, v), f.laserStrength[i], f.a, l.ex, l.ey, l.ccs, l.csn, cs, sn,
                                  f.cosInside, f.cosOutside, f.cosWindow, f.sinWindow, colour };
             // The span in pieces: before, inside and after the columns where the window's
-            // test is left out, each before, inside and after those of the core.
-            c0 = std::clamp (c0, x0, x1);
-            c1 = std::clamp (c1, c0, x1);
-            for (int piece = 0; piece < 9; ++piece)
-            {
-                const int w = piece / 3, c = piece % 3;
-                const int from = std::max (w == 0 ? x0 : (w == 1 ? s0 : s1), c == 0 ? x0 : (c == 1 ? c0 : c1));
-                const int to = std::min (w == 0 ? s0 : (w == 1 ? s1 : x1), c == 0 ? c0 : (c == 1 ? c1 : x1));
-                if (w == 1)
-                    c == 1 ? beamColumns<true, true> (beam, from, to, rr, gg, bb) : beamColumns<true, false> (beam, from, to, rr, gg, bb);
-                else
-                    c == 1 ? beamColumns<false, true> (beam, from, to, rr, gg, bb) : beamColumns<false, false> (beam, from, to, rr, gg, bb);
-            }
+            // test is left out. The core's term is worked out on all of them (it is 0 beyond
+            // 7 pixels): fewer, longer loops cost less than the exponential they would save.
+            beamColumns<false> (beam, x0, s0, rr, gg, bb);
+            beamColumns<true> (beam, s0, s1, rr, gg, bb);
+            beamColumns<false> (beam, s1, x1, rr, gg, bb);
         }
     }
 }
