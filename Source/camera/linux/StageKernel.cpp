@@ -942,8 +942,8 @@ template <int Shown>
 // The LED over a row: its picture (the camera, or the camera cut out over its backdrop,
 // or the backdrop alone) with the LED's colour, pixel grid, scan lines and the passing
 // light band. A piece of the row at a time: where each pixel falls on the LED, the
-// camera's colour there, then the rest without branches, so the compiler works out four
-// pixels at a time.
+// camera's colours there in one run, then the rest without branches, so the compiler
+// works out eight pixels at a time.
 ZORVA_SIMD_CLONES
 void ledRow (const Frame& f, float v, float* rr, float* gg, float* bb) noexcept
 {
