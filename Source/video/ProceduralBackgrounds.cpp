@@ -127,7 +127,7 @@ void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Col
     if (const auto* target = directPixels(); target != nullptr && radius >= smallestOwnGlow)
         return pixels::radial (*target, centre, radius, radius, *gradient, bounds);
     g.setGradientFill (*gradient);
-    g.fillEllipse (bounds);
+    fillOval (g, bounds);
 }
 
 void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength)
@@ -206,7 +206,7 @@ void stars (juce::Graphics& g, juce::Rectangle<float> area, int count, int seed,
         const float a = (1.0f - 0.6f * fy) * (0.35f + 0.65f * fa) * k;
         const juce::Point<float> p { x + fx * w, y + fy * fy * h };
         g.setColour (withAlpha (0xf8fafcu, a));
-        g.fillEllipse (p.x - size / 2.0f, p.y - size / 2.0f, size, size);
+        fillOval (g, { p.x - size / 2.0f, p.y - size / 2.0f, size, size });
         if (size > 1.2f * scale)
             glow (g, p, 3.0f * size, juce::Colour (0xffdbeafe), 0.35f * a);
     }
@@ -290,7 +290,7 @@ void quadOnGround (juce::Graphics& g, const Ground& ground, float x1, float x2, 
 
 void circle (juce::Graphics& g, juce::Point<float> centre, float radius)
 {
-    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+    fillOval (g, { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius });
 }
 
 void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness)
@@ -298,7 +298,66 @@ void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, fl
     juce::Path path;
     path.startNewSubPath (from);
     path.lineTo (to);
-    g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    strokeShape (g, path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform)
+{
+    if (path.isEmpty())
+        return;
+    // The bounds of the control points hold the whole shape, and a pixel beyond them
+    // each way keeps JUCE's own clamping of edges at the clip out of play: every edge
+    // lands where it would have, only the rows and columns without any are left out.
+    const auto bounds = path.getBoundsTransformed (transform);
+    if (! (std::isfinite (bounds.getX()) && std::isfinite (bounds.getY()) && std::isfinite (bounds.getRight())
+           && std::isfinite (bounds.getBottom())))
+        return g.fillPath (path, transform);
+    const juce::Graphics::ScopedSaveState state (g);
+    if (g.reduceClipRegion (bounds.getSmallestIntegerContainer().expanded (1)))
+        g.fillPath (path, transform);
+}
+
+void fillShape (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform)
+{
+    if (directPixels() != nullptr)
+        return fillWithin (g, path, transform);
+    g.fillPath (path, transform);
+}
+
+void fillOval (juce::Graphics& g, juce::Rectangle<float> bounds)
+{
+    if (directPixels() == nullptr)
+        return g.fillEllipse (bounds);
+    juce::Path path;
+    path.addEllipse (bounds);
+    fillWithin (g, path);
+}
+
+void strokeShape (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, const juce::AffineTransform& transform)
+{
+    if (directPixels() == nullptr)
+        return g.strokePath (path, type, transform);
+    // As Graphics::strokePath makes the outline: at the context's pixel scale (1 here).
+    juce::Path outline;
+    type.createStrokedPath (outline, path, transform, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillWithin (g, outline);
+}
+
+void drawOval (juce::Graphics& g, juce::Rectangle<float> bounds, float thickness)
+{
+    if (directPixels() == nullptr)
+        return g.drawEllipse (bounds, thickness);
+    juce::Path path;
+    if (bounds.getWidth() == bounds.getHeight())
+    {
+        // A circle's ring as JUCE draws it: two circles filled by the even-odd rule.
+        path.addEllipse (bounds.expanded (thickness * 0.5f));
+        path.addEllipse (bounds.reduced (thickness * 0.5f));
+        path.setUsingNonZeroWinding (false);
+        return fillWithin (g, path);
+    }
+    path.addEllipse (bounds);
+    strokeShape (g, path, juce::PathStrokeType (thickness));
 }
 
 //==============================================================================

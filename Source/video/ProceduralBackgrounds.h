@@ -83,6 +83,12 @@ void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount);
 // picture is drawn on through juce::Graphics).
 void vignette (juce::Image& picture, float amount);
 
+// Fills the path through `transform` with the graphics' current fill, pixel for pixel as
+// g.fillPath does, where g draws untransformed onto an image (a picture's own context):
+// JUCE makes the edge table of a shape as large as the clip, every row of the picture for
+// a dot of a few pixels, so the clip is narrowed to the shape's bounds first.
+void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform = {});
+
 // Blurs an image in place (three box passes each way, in integers); nothing for a
 // radius below 0.5 or a null image.
 void blur (juce::Image& image, float radius);

@@ -69,6 +69,15 @@ void circle (juce::Graphics& g, juce::Point<float> centre, float radius);
 // A straight stroke with rounded ends.
 void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness);
 
+// The painters' fills of shapes with the graphics' current fill: exactly g.fillPath,
+// g.fillEllipse, g.strokePath and g.drawEllipse, the edge tables made for the shape's
+// own rows (fillWithin) while the painters draw straight onto the picture.
+void fillShape (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform = {});
+void fillOval (juce::Graphics& g, juce::Rectangle<float> bounds);
+void strokeShape (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type,
+                  const juce::AffineTransform& transform = {});
+void drawOval (juce::Graphics& g, juce::Rectangle<float> bounds, float thickness);
+
 // The painters.
 // The steps of a scene painted in layers, bottom up, each what stands still or what
 // moves: step k is painted when bit k of `layers` is set.

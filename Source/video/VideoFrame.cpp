@@ -400,7 +400,7 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
             g.fillRect (0, 0, width, height);
         }
     }
-    drawSpectrum (g, t, bands);
+    spectrum (g, t, bands, picture != nullptr);
     if (picture != nullptr && texts != nullptr && texts->still.isValid())
     {
         const juce::Image::BitmapData into (*picture, juce::Image::BitmapData::readWrite);

@@ -129,6 +129,78 @@ TEST (PixelFills, MatchJucesFillsWithinRounding)
     }
 }
 
+// A shape filled within its own bounds is g.fillPath's shape pixel for pixel: dots and
+// slivers of a pixel or two, a shape cut by the picture's edges or lying outside it, a
+// stroke with rounded ends, a ring by the even-odd rule, a turned leaf, a gradient fill,
+// and inside a clip of the caller's that cuts the shape.
+TEST (PixelFills, FillWithinIsFillPath)
+{
+    constexpr int w = 90, h = 70;
+    const auto oval = [] (float x, float y, float ow, float oh)
+    {
+        juce::Path p;
+        p.addEllipse (x, y, ow, oh);
+        return p;
+    };
+    const auto stroked = [] (juce::Point<float> a, juce::Point<float> b, float thickness)
+    {
+        juce::Path line, outline;
+        line.startNewSubPath (a);
+        line.lineTo (b);
+        juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, line);
+        return outline;
+    };
+    auto ring = oval (20.3f, 15.6f, 31.0f, 31.0f);
+    ring.addEllipse (22.1f, 17.4f, 27.4f, 27.4f);
+    ring.setUsingNonZeroWinding (false);
+    juce::Path leaf;
+    leaf.startNewSubPath (0.0f, 0.0f);
+    leaf.quadraticTo (12.0f, -3.0f, 27.0f, 1.6f);
+    leaf.quadraticTo (12.0f, 2.4f, 0.0f, 0.0f);
+    leaf.closeSubPath();
+    struct Shape
+    {
+        const char* what;
+        juce::Path path;
+        juce::AffineTransform transform;
+        bool gradient;
+        juce::Rectangle<int> clip;
+    };
+    const Shape shapes[] = { { "dot", oval (40.37f, 30.81f, 3.1f, 3.1f), {}, false, {} },
+                             { "sliver", oval (10.2f, 50.5f, 0.7f, 0.3f), {}, false, {} },
+                             { "cut by the corner", oval (-6.4f, -5.2f, 20.0f, 16.5f), {}, false, {} },
+                             { "cut by the right and bottom", oval (80.6f, 61.3f, 25.0f, 19.0f), {}, false, {} },
+                             { "outside", oval (95.0f, 10.0f, 6.0f, 6.0f), {}, false, {} },
+                             { "stroke", stroked ({ 60.2f, 5.7f }, { 52.9f, 66.4f }, 1.62f), {}, false, {} },
+                             { "ring", ring, {}, false, {} },
+                             { "turned leaf", leaf, juce::AffineTransform::rotation (0.83f).translated (31.4f, 22.9f), false, {} },
+                             { "gradient", oval (12.5f, 8.25f, 41.0f, 23.0f), {}, true, {} },
+                             { "in a clip that cuts it", oval (30.4f, 20.6f, 30.0f, 30.0f), {}, false, { 37, 9, 13, 30 } } };
+    for (const auto& shape : shapes)
+    {
+        const auto fillWith = [&shape] (juce::Graphics& g)
+        {
+            if (! shape.clip.isEmpty())
+                g.reduceClipRegion (shape.clip);
+            if (shape.gradient)
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xe0fff3c4), 20.0f, 10.0f, juce::Colour (0x3000ff80), 50.0f, 30.0f, true));
+            else
+                g.setColour (juce::Colour (0xb2f1f6ff));
+        };
+        const auto expected = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            fillWith (g);
+            g.fillPath (shape.path, shape.transform);
+        });
+        const auto got = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            fillWith (g);
+            videobg::fillWithin (g, shape.path, shape.transform);
+        });
+        EXPECT_EQ (videotest::differingPixels (expected, got), 0) << shape.what;
+    }
+}
+
 // Laying a layer over is JUCE's drawImageAt exactly, translucent pixels and all; a clip
 // keeps the rows outside it untouched; a colour filled over is fillRect's.
 TEST (PixelFills, OverIsDrawImageAt)
