@@ -498,6 +498,77 @@ bool transformed (const Target& target, const juce::Image::BitmapData& picture, 
     return true;
 }
 
+namespace
+{
+// Three quarters of a and one quarter of b, each channel rounded: the enlargement's mix.
+ZORVA_SIMD_CLONES void quarterRows (juce::uint32* out, const juce::uint32* a, const juce::uint32* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const juce::uint32 rb = ((a[i] & 0x00ff00ffu) * 3u + (b[i] & 0x00ff00ffu) + 0x00020002u) >> 2;
+        const juce::uint32 ag = (((a[i] >> 8) & 0x00ff00ffu) * 3u + ((b[i] >> 8) & 0x00ff00ffu) + 0x00020002u) << 6;
+        out[i] = (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
+    }
+}
+
+// Pixels from two rows in turn: out[2i] = even[i], out[2i + 1] = odd[i], n pixels out.
+ZORVA_SIMD_CLONES void interleave (juce::uint32* out, const juce::uint32* even, const juce::uint32* odd, int n)
+{
+    for (int i = 0; i < n / 2; ++i)
+    {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+    if ((n & 1) != 0)
+        out[n - 1] = even[n / 2];
+}
+}
+
+void atHalfSize (const Target& target, const std::function<void (const Target&)>& paint)
+{
+    if (target.data == nullptr || target.clip.isEmpty())
+        return;
+    const int w = target.clip.getWidth(), h = target.clip.getHeight();
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    // The half-size picture with a pixel repeated at each end of its rows, for the mix
+    // with the neighbour beyond the edge.
+    const int stride = hw + 2;
+    thread_local std::vector<juce::uint32> half, across, even, odd;
+    half.resize ((size_t) stride * (size_t) hh);
+    Target small;
+    small.data = reinterpret_cast<juce::uint8*> (half.data() + 1);
+    small.lineStride = stride * 4;
+    small.clip = { hw, hh };
+    paint (small);
+
+    // Each half-size row enlarged across once (three rows kept: a full row mixes two).
+    across.resize ((size_t) w * 3);
+    even.resize ((size_t) hw);
+    odd.resize ((size_t) hw);
+    int heldRow[3] = { -1, -1, -1 };
+    const auto enlarged = [&] (int j) -> const juce::uint32*
+    {
+        auto* slot = across.data() + (size_t) (j % 3) * (size_t) w;
+        if (heldRow[j % 3] == j)
+            return slot;
+        heldRow[j % 3] = j;
+        auto* row = half.data() + (size_t) j * (size_t) stride + 1;
+        row[-1] = row[0];
+        row[hw] = row[hw - 1];
+        quarterRows (even.data(), row, row - 1, hw);
+        quarterRows (odd.data(), row, row + 1, hw);
+        interleave (slot, even.data(), odd.data(), w);
+        return slot;
+    };
+    for (int y = 0; y < h; ++y)
+    {
+        const int j = y / 2, other = std::clamp ((y & 1) != 0 ? j + 1 : j - 1, 0, hh - 1);
+        const auto* near = enlarged (j);
+        const auto* far = enlarged (other);
+        quarterRows (rowOf (target, target.clip.getY() + y) + target.clip.getX(), near, far, w);
+    }
+}
+
 void fill (const Target& target, juce::Colour colour)
 {
     if (target.data == nullptr || colour.getAlpha() == 0)

@@ -9,6 +9,7 @@
 // traps for that), or, where a loop fetches from a table, written for AVX2 beside a plain
 // loop for other processors.
 #include <juce_graphics/juce_graphics.h>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,15 @@ void over (const Target& target, const juce::Image::BitmapData& layer);
 // clip whole (JUCE softens its edges).
 bool transformed (const Target& target, const juce::Image::BitmapData& picture, const juce::AffineTransform& transform, int alpha,
                   bool onBlack);
+
+// Paints the clip at half its width and height and enlarges that over it, for what
+// changes smoothly from pixel to pixel (large soft lights): `paint` fills every pixel of a
+// target of (width + 1) / 2 × (height + 1) / 2 whose pixel (i, j) stands for the point
+// (2i + 1, 2j + 1) from the clip's top left corner, the corner between four of the clip's
+// pixels; each pixel of the clip then takes the four nearest of those by bilinear weights
+// (three quarters and one quarter each way), the edges repeated. What `paint` leaves is
+// laid as it stands, not blended.
+void atHalfSize (const Target& target, const std::function<void (const Target&)>& paint);
 
 // Blends one colour over the whole clip, exactly as fillRect does.
 void fill (const Target& target, juce::Colour colour);

@@ -130,6 +130,18 @@ void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Col
     fillOval (g, bounds);
 }
 
+void glowInto (const pixels::Target& target, juce::Point<float> centre, float radius, juce::Colour colour, float strength, float scale)
+{
+    // JUCE sizes a gradient's table by its length: the full-size gradient's, at the
+    // scaled pixels.
+    const auto gradient = glowGradient (centre, radius, colour, strength);
+    if (! gradient || ! (scale > 0.0f))
+        return;
+    const auto c = centre * scale;
+    const float r = radius * scale;
+    pixels::radial (target, c, r, r, *gradient, { c.x - r, c.y - r, 2.0f * r, 2.0f * r });
+}
+
 void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength)
 {
     const auto c = bounds.getCentre();

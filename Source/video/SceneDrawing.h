@@ -50,6 +50,9 @@ void vertical (juce::Graphics& g, juce::Rectangle<float> area, Stops stops);
 // A soft radial light: the colour's alpha times strength at the centre, times 0.45 x
 // strength at 0.35 of the radius, none at the radius.
 void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float strength);
+// The glow straight into `target` with its centre and radius times `scale` (for a
+// picture painted at another size), its colours those of the glow at full size.
+void glowInto (const pixels::Target& target, juce::Point<float> centre, float radius, juce::Colour colour, float strength, float scale);
 // The glow squashed into the oval of the bounds.
 void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength);
 // Twinkling stars crowded towards the top of the area; the large kind (8 %) glows.

@@ -343,9 +343,7 @@ void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t)
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), m = std::max (w, h);
     const float T = (float) t;
 
-    g.setColour (juce::Colour (0xff150f33));
-    g.fillRect (area);
-
+    const juce::Colour ground (0xff150f33);
     struct Light
     {
         juce::uint32 colour;
@@ -355,11 +353,31 @@ void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t)
                                     { 0xfff472b6, 0.17f, 1.7f, 0.72f, 0.45f, 0.5f },
                                     { 0xff38bdf8, 0.13f, 3.4f, 0.4f, 0.78f, 0.55f },
                                     { 0xff6d28d9, 0.11f, 5.1f, 0.8f, 0.15f, 0.45f } };
-    for (const auto& l : lights)
+    const auto centreOf = [&] (const Light& l)
     {
         const float phase = l.rate * T + l.offset;
-        glow (g, { x0 + (l.bx + 0.08f * std::sin (phase)) * w, y0 + (l.by + 0.06f * std::cos (1.3f * phase)) * h },
-              l.radius * m, juce::Colour (l.colour), 0.55f);
+        return juce::Point<float> { x0 + (l.bx + 0.08f * std::sin (phase)) * w, y0 + (l.by + 0.06f * std::cos (1.3f * phase)) * h };
+    };
+    // Lights of 400 pixels or more (the video's pictures from 720p up), the largest part
+    // of the picture, change by less than half a level from pixel to pixel: painted at
+    // half size over their ground, enlarged. Smaller ones change too fast for that.
+    const bool large = 0.45f * m >= 400.0f;
+    if (const auto* target = directPixels(); target != nullptr && large && area.getSmallestIntegerContainer().contains (target->clip))
+    {
+        const auto origin = target->clip.getTopLeft().toFloat();
+        pixels::atHalfSize (*target, [&] (const pixels::Target& half)
+        {
+            pixels::fill (half, ground);
+            for (const auto& l : lights)
+                glowInto (half, centreOf (l) - origin, l.radius * m, juce::Colour (l.colour), 0.55f, 0.5f);
+        });
+    }
+    else
+    {
+        g.setColour (ground);
+        g.fillRect (area);
+        for (const auto& l : lights)
+            glow (g, centreOf (l), l.radius * m, juce::Colour (l.colour), 0.55f);
     }
 
     const juce::Point<float> origin { x0 + 0.1f * w, y0 - 0.05f * h };

@@ -201,6 +201,77 @@ TEST (PixelFills, FillWithinIsFillPath)
     }
 }
 
+// A picture painted at half size and enlarged: a ramp that rises by 4 a half-size pixel
+// comes out rising by 2 a pixel, each pixel the ramp's value at its own centre (the edge
+// pixels hold the edge's), over pictures of odd and even sizes and a clip inside the
+// picture, and nothing outside the clip changes; a large light painted so is the light
+// painted at full size to within a level or two.
+TEST (PixelFills, AtHalfSizeEnlargesBilinearly)
+{
+    for (const auto& [w, h] : { std::pair { 40, 30 }, std::pair { 37, 23 } })
+        for (const bool clipped : { false, true })
+        {
+            const juce::Rectangle<int> clip = clipped ? juce::Rectangle<int> (5, 3, w - 12, h - 7) : juce::Rectangle<int> (w, h);
+            const auto untouched = direct (w, h, [] (const videobg::pixels::Target&) {});
+            const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+            {
+                auto inside = target;
+                inside.clip = clip;
+                videobg::pixels::atHalfSize (inside, [&] (const videobg::pixels::Target& half)
+                {
+                    EXPECT_EQ (half.clip, juce::Rectangle<int> ((clip.getWidth() + 1) / 2, (clip.getHeight() + 1) / 2));
+                    for (int j = 0; j < half.clip.getHeight(); ++j)
+                        for (int i = 0; i < half.clip.getWidth(); ++i)
+                        {
+                            const auto v = (juce::uint32) (4 * i);
+                            reinterpret_cast<juce::uint32*> (half.data + j * half.lineStride)[i] = 0xff000000u | (v << 16) | (v << 8) | (juce::uint32) (2 * j);
+                        }
+                });
+            });
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    if (! clip.contains (x, y))
+                    {
+                        wrong += got.getPixelAt (x, y) != untouched.getPixelAt (x, y);
+                        continue;
+                    }
+                    // Half-size pixel i stands for the point 2i + 1 of the clip, so the
+                    // ramps are 2p - 2 across and p - 1 down at the point p: 2u - 1 and
+                    // v - 1/2 (rounded up) at the centre of pixel (u, v).
+                    const int u = x - clip.getX(), v = y - clip.getY();
+                    const int across = std::clamp (2 * u - 1, 0, 4 * ((clip.getWidth() + 1) / 2 - 1));
+                    const int down = std::min (v, 2 * ((clip.getHeight() + 1) / 2 - 1));
+                    const auto p = got.getPixelAt (x, y);
+                    wrong += p.getRed() != across || p.getGreen() != across || p.getBlue() != down || p.getAlpha() != 255;
+                }
+            EXPECT_EQ (wrong, 0) << w << " x " << h << (clipped ? " clipped" : "");
+        }
+
+    // A light of radius 450, larger than the picture, on an opaque ground.
+    constexpr int w = 301, h = 263;
+    const juce::Colour ground (0xff150f33), light (0xffa78bfa);
+    const juce::Point<float> centre (170.3f, 120.8f);
+    const auto atFull = direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        videobg::pixels::fill (target, ground);
+        videobg::glowInto (target, centre, 450.0f, light, 0.55f, 1.0f);
+    });
+    const auto atHalf = direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        videobg::pixels::atHalfSize (target, [&] (const videobg::pixels::Target& half)
+        {
+            videobg::pixels::fill (half, ground);
+            videobg::glowInto (half, centre, 450.0f, light, 0.55f, 0.5f);
+        });
+    });
+    const auto d = channelDifference (atFull, atHalf);
+    std::printf ("a light at half size against full size: at most %d levels, mean %.3f\n", d.worst, d.mean);
+    EXPECT_LE (d.worst, 2);
+    EXPECT_LT (d.mean, 0.2);
+}
+
 // Laying a layer over is JUCE's drawImageAt exactly, translucent pixels and all; a clip
 // keeps the rows outside it untouched; a colour filled over is fillRect's.
 TEST (PixelFills, OverIsDrawImageAt)
