@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
  #include <immintrin.h>
@@ -434,6 +435,61 @@ void over (const Target& target, const juce::Image::BitmapData& layer)
     const auto area = target.clip.getIntersection ({ layer.width, layer.height });
     for (int y = area.getY(); y < area.getBottom(); ++y)
         overRow (rowOf (target, y) + area.getX(), reinterpret_cast<const juce::uint32*> (layer.getLinePointer (y)) + area.getX(), area.getWidth());
+}
+
+Runs Runs::of (const juce::Image::BitmapData& layer)
+{
+    Runs r;
+    r.rowStart.assign ((size_t) std::max (0, layer.height) + 1, 0);
+    if (layer.pixelFormat != juce::Image::ARGB || layer.pixelStride != 4 || layer.data == nullptr)
+        return r;
+    constexpr int step = 8;
+    for (int y = 0; y < layer.height; ++y)
+    {
+        r.rowStart[(size_t) y] = (int) r.runs.size();
+        const auto* row = reinterpret_cast<const juce::uint32*> (layer.getLinePointer (y));
+        for (int x = 0; x < layer.width; x += step)
+        {
+            const int end = std::min (layer.width, x + step);
+            bool any = false, all = true;
+            for (int i = x; i < end; ++i)
+            {
+                any = any || row[i] != 0;
+                all = all && (row[i] >> 24) == 255;
+            }
+            if (! any)
+                continue;
+            if (! r.runs.empty() && (int) r.runs.size() > r.rowStart[(size_t) y] && r.runs.back().to == x && r.runs.back().opaque == all)
+                r.runs.back().to = end;
+            else
+                r.runs.push_back ({ x, end, all });
+        }
+    }
+    r.rowStart[(size_t) layer.height] = (int) r.runs.size();
+    return r;
+}
+
+void over (const Target& target, const juce::Image::BitmapData& layer, const Runs& runs)
+{
+    if (target.data == nullptr || layer.pixelFormat != juce::Image::ARGB || layer.pixelStride != 4
+        || (int) runs.rowStart.size() != layer.height + 1)
+        return;
+    const auto area = target.clip.getIntersection ({ layer.width, layer.height });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int k = runs.rowStart[(size_t) y]; k < runs.rowStart[(size_t) y + 1]; ++k)
+        {
+            const auto& run = runs.runs[(size_t) k];
+            const int from = std::max (run.from, area.getX()), to = std::min (run.to, area.getRight());
+            if (from >= to)
+                continue;
+            auto* d = rowOf (target, y) + from;
+            const auto* s = reinterpret_cast<const juce::uint32*> (layer.getLinePointer (y)) + from;
+            // An opaque pixel blended over anything is itself.
+            if (run.opaque)
+                std::memcpy (d, s, (size_t) (to - from) * 4);
+            else
+                overRow (d, s, to - from);
+        }
 }
 
 bool transformed (const Target& target, const juce::Image::BitmapData& picture, const juce::AffineTransform& transform, int alpha, bool onBlack)

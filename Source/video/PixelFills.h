@@ -53,6 +53,25 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
 // at the image's, exactly as drawImageAt does at full opacity.
 void over (const Target& target, const juce::Image::BitmapData& layer);
 
+// Where a premultiplied ARGB layer holds anything, row by row, found once so that laying
+// it on skips what is clear and copies what is opaque: the runs of columns (in steps of
+// eight) that hold a pixel not fully transparent, each marked opaque when all of its
+// pixels are.
+struct Runs
+{
+    struct Run
+    {
+        int from, to;
+        bool opaque;
+    };
+    std::vector<Run> runs;
+    std::vector<int> rowStart;   // row y's runs: runs[rowStart[y]] to runs[rowStart[y + 1]]
+    static Runs of (const juce::Image::BitmapData& layer);
+};
+
+// The same as over, visiting only the layer's runs (found for this layer).
+void over (const Target& target, const juce::Image::BitmapData& layer, const Runs& runs);
+
 // Lays an ARGB picture over the target through `transform`, a scale and a move (no turn),
 // as drawImageTransformed draws it at high quality with the colour's alpha `alpha`:
 // bilinear between the picture's pixels at the positions JUCE samples, to within a level

@@ -587,8 +587,10 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     {
         Layer l;
         l.image = layer (w, h, opaque, paint);
-        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h }
-                                            : pixels::usedRows (juce::Image::BitmapData (l.image, juce::Image::BitmapData::readOnly));
+        const juce::Image::BitmapData pixels (l.image, juce::Image::BitmapData::readOnly);
+        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h } : pixels::usedRows (pixels);
+        if (! opaque)
+            l.runs = std::make_shared<const pixels::Runs> (pixels::Runs::of (pixels));
         return l;
     };
     if (kind == Kind::road)
@@ -685,6 +687,8 @@ void PreparedScene::paint (juce::Graphics& g, const juce::Image::BitmapData* bit
         if (&l == &base)
             for (int y = rows.clip.getY(); y < rows.clip.getBottom(); ++y)
                 std::memcpy (target.data + (size_t) y * (size_t) target.lineStride, from.getLinePointer (y), (size_t) width * 4);
+        else if (l.runs != nullptr)
+            pixels::over (rows, from, *l.runs);
         else
             pixels::over (rows, from);
     };

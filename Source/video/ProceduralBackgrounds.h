@@ -4,11 +4,17 @@
 // (identifier, area, time): all randomness comes from fixed seeds, so any frame can be
 // painted alone, in any order, on any thread, and comes out the same.
 #include <juce_graphics/juce_graphics.h>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace videobg
 {
+namespace pixels
+{
+struct Runs;
+}
+
 // One row of the scene table.
 struct Scene
 {
@@ -51,11 +57,13 @@ public:
     bool opaque() const { return base.image.isValid() || (covers && width > 0 && height > 0); }
 
 private:
-    // A prepared layer and the rows [first, last) that hold anything.
+    // A prepared layer, the rows [first, last) that hold anything, and the runs of each
+    // row that do (shared by the copies).
     struct Layer
     {
         juce::Image image;
         int first = 0, last = 0;
+        std::shared_ptr<const pixels::Runs> runs;
     };
     enum class Kind
     {

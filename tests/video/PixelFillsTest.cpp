@@ -300,6 +300,35 @@ TEST (PixelFills, OverIsDrawImageAt)
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 0, w, 10 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 25, w, h - 25 }), 0);
 
+    // Laid by its runs, a layer with clear, opaque and translucent parts (runs ending
+    // inside a step of eight, an opaque run beside a translucent one) is the same.
+    const auto parts = videotest::paint (w, h, [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colour (0xff336699));
+        g.fillRect (3, 2, 29, 20);
+        g.setColour (juce::Colour (0x80ff8040));
+        g.fillEllipse (20.5f, 13.2f, 40.0f, 30.0f);
+        g.setColour (juce::Colour (0x01000000));
+        g.fillRect (61, 40, 1, 1);
+    });
+    const juce::Image::BitmapData partsPixels (parts, juce::Image::BitmapData::readOnly);
+    const auto runs = videobg::pixels::Runs::of (partsPixels);
+    const auto partsExpected = throughJuce (w, h, [&] (juce::Graphics& g) { g.drawImageAt (parts, 0, 0); });
+    EXPECT_EQ (videotest::differingPixels (partsExpected, direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        videobg::pixels::over (target, partsPixels, runs);
+    })), 0);
+    const auto partsClipped = direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        auto inside = target;
+        inside.clip = { 10, 10, 41, 15 };
+        videobg::pixels::over (inside, partsPixels, runs);
+    });
+    EXPECT_EQ (videotest::differingPixels (partsClipped, partsExpected, { 10, 10, 41, 15 }), 0);
+    EXPECT_EQ (videotest::differingPixels (partsClipped, untouched, { 0, 0, w, 10 }), 0);
+    EXPECT_EQ (videotest::differingPixels (partsClipped, untouched, { 0, 10, 10, 15 }), 0);
+    EXPECT_EQ (videotest::differingPixels (partsClipped, untouched, { 51, 10, w - 51, 15 }), 0);
+
     // A colour over the clip is fillRect's exactly, translucent or opaque.
     for (const juce::uint32 colour : { 0x40000000u, 0xb3102030u, 0xff405060u })
     {
