@@ -625,6 +625,168 @@ void atHalfSize (const Target& target, const std::function<void (const Target&)>
     }
 }
 
+namespace
+{
+// A point where an edge crosses a sub-row: its column in 256ths, its row, its winding
+// times the sub-row's height in 256ths.
+struct EdgePoint
+{
+    int y, x, winding;
+};
+}
+
+void fillPath (const Target& target, const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour)
+{
+    if (target.data == nullptr || path.isEmpty() || colour.getNativeARGB() == 0)
+        return;
+    const auto shape = path.getBoundsTransformed (transform);
+    if (! (std::isfinite (shape.getX()) && std::isfinite (shape.getY()) && std::isfinite (shape.getRight()) && std::isfinite (shape.getBottom())))
+        return;
+    const auto bounds = target.clip.getIntersection (shape.getSmallestIntegerContainer().expanded (1));
+    if (bounds.isEmpty())
+        return;
+
+    // The edges, as juce::EdgeTable steps them: each line of the flattened outline down
+    // the rows it crosses in sub-rows (finer where it runs flat), one point a sub-row at
+    // the line's column halfway down it, clamped inside the bounds.
+    thread_local std::vector<EdgePoint> pointsHeld;
+    auto& points = pointsHeld;
+    points.clear();
+    const int leftLimit = 256 * bounds.getX(), topLimit = 256 * bounds.getY(), rightLimit = 256 * bounds.getRight();
+    const int heightLimit = 256 * bounds.getHeight();
+    juce::PathFlatteningIterator iter (path, transform);
+    while (iter.next())
+    {
+        int y1 = juce::roundToInt (iter.y1 * 256.0f), y2 = juce::roundToInt (iter.y2 * 256.0f);
+        if (y1 == y2)
+            continue;
+        y1 -= topLimit;
+        y2 -= topLimit;
+        const int startY = y1;
+        int direction = -1;
+        if (y1 > y2)
+        {
+            std::swap (y1, y2);
+            direction = 1;
+        }
+        y1 = std::max (y1, 0);
+        y2 = std::min (y2, heightLimit);
+        if (y1 >= y2)
+            continue;
+        const double startX = 256.0f * iter.x1;
+        const double multiplier = (iter.x2 - iter.x1) / (iter.y2 - iter.y1);
+        const int stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (multiplier)));
+        do
+        {
+            const int step = std::min (std::min (stepSize, y2 - y1), 256 - (y1 & 255));
+            const int x = std::clamp (juce::roundToInt (startX + multiplier * ((y1 + (step >> 1)) - startY)), leftLimit, rightLimit - 1);
+            points.push_back ({ y1 / 256, x, direction * step });
+            y1 += step;
+        } while (y1 < y2);
+    }
+    // Into rows by counting (the points of a row stay in the order they came), then each
+    // row's few points in order across.
+    const int rows = bounds.getHeight();
+    thread_local std::vector<int> rowStartHeld, nextHeld;
+    thread_local std::vector<EdgePoint> sortedHeld;
+    auto& rowStart = rowStartHeld;
+    auto& sorted = sortedHeld;
+    rowStart.assign ((size_t) rows + 1, 0);
+    for (const auto& p : points)
+        ++rowStart[(size_t) p.y + 1];
+    for (int y = 0; y < rows; ++y)
+        rowStart[(size_t) y + 1] += rowStart[(size_t) y];
+    sorted.resize (points.size());
+    {
+        auto& next = nextHeld;
+        next.assign (rowStart.begin(), rowStart.end() - 1);
+        for (const auto& p : points)
+            sorted[(size_t) next[(size_t) p.y]++] = p;
+    }
+
+    const bool nonZero = path.isUsingNonZeroWinding();
+    const auto src = colour;
+    const auto fullLine = [&src] (juce::uint32* d, int n, int level)
+    {
+        auto p = src;
+        p.multiplyAlpha (level);
+        const auto v = p.getNativeARGB();
+        if (p.getAlpha() >= 0xff)
+            std::fill (d, d + n, v);
+        else
+            blendRow (d, n, v);
+    };
+    const auto pixel = [&src] (juce::uint32* d, int level)
+    {
+        auto& p = *reinterpret_cast<juce::PixelARGB*> (d);
+        if (level >= 255)
+            p.blend (src);
+        else
+            p.blend (src, (juce::uint32) level);
+    };
+    // A summed winding as juce::EdgeTable settles it: absolute, capped at 255 by the rule.
+    const auto settled = [nonZero] (int level)
+    {
+        int corrected = std::abs (level);
+        if (corrected >= 256)
+        {
+            if (nonZero)
+                return 255;
+            corrected &= 511;
+            if (corrected >= 256)
+                corrected = 511 - corrected;
+        }
+        return corrected;
+    };
+    for (int y = 0; y < rows; ++y)
+    {
+        auto* first = sorted.data() + rowStart[(size_t) y];
+        auto* last = sorted.data() + rowStart[(size_t) y + 1];
+        if (last - first < 2)
+            continue;
+        for (auto* a = first + 1; a < last; ++a)
+            for (auto* b = a; b > first && b->x < (b - 1)->x; --b)
+                std::swap (*b, *(b - 1));
+        // Painted as juce::EdgeTable::iterate paints the row's levels: a pixel an edge
+        // passes takes the mean level across it, runs between edges their level.
+        auto* line = rowOf (target, bounds.getY() + y);
+        const auto* p = first;
+        int x = p->x, winding = 0;
+        while (p < last && p->x == x)
+            winding += (p++)->winding;
+        if (p == last)
+            continue;
+        int runLevel = settled (winding), accumulated = 0;
+        while (p < last)
+        {
+            const int endX = p->x;
+            while (p < last && p->x == endX)
+                winding += (p++)->winding;
+            const int endOfRun = endX >> 8;
+            if (endOfRun == (x >> 8))
+            {
+                accumulated += (endX - x) * runLevel;
+            }
+            else
+            {
+                accumulated += (0x100 - (x & 0xff)) * runLevel;
+                accumulated >>= 8;
+                const int at = x >> 8;
+                if (accumulated > 0)
+                    pixel (line + at, accumulated);
+                if (runLevel > 0 && endOfRun - (at + 1) > 0)
+                    fullLine (line + at + 1, endOfRun - (at + 1), runLevel);
+                accumulated = (endX & 0xff) * runLevel;
+            }
+            x = endX;
+            runLevel = settled (winding);
+        }
+        accumulated >>= 8;
+        if (accumulated > 0)
+            pixel (line + (x >> 8), accumulated);
+    }
+}
+
 void fill (const Target& target, juce::Colour colour)
 {
     if (target.data == nullptr || colour.getAlpha() == 0)

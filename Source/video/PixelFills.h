@@ -91,6 +91,13 @@ bool transformed (const Target& target, const juce::Image::BitmapData& picture, 
 // laid as it stands, not blended.
 void atHalfSize (const Target& target, const std::function<void (const Target&)>& paint);
 
+// Fills the path through `transform` with one colour (premultiplied) over the clip,
+// exactly as JUCE's software renderer fills it under a rectangular clip: the same
+// flattened outline, the same edges stepped down each row in 256ths of a pixel, the
+// same coverage levels and blends; without JUCE's table of every row of the clip, its
+// sorting and its clip regions, which cost a small shape far more than its pixels.
+void fillPath (const Target& target, const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour);
+
 // Blends one colour over the whole clip, exactly as fillRect does.
 void fill (const Target& target, juce::Colour colour);
 

@@ -313,10 +313,41 @@ void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, fl
     strokeShape (g, path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform)
+namespace
+{
+// What a software renderer's context fills with: JUCE keeps its state in a stack only the
+// context's subclasses reach. The plain colour it fills with where it draws untransformed
+// under a clip of one rectangle (given in `clip`), or nothing.
+struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static std::optional<juce::PixelARGB> plainFill (juce::Graphics& g, juce::Rectangle<int>& clip)
+    {
+        auto* context = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        if (context == nullptr)
+            return {};
+        const auto& state = *(context->*(&SoftwareState::stack));
+        using Rectangles = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+        const auto* rectangles = dynamic_cast<const Rectangles*> (state.clip.get());
+        if (! state.fillType.isColour() || ! state.transform.isIdentity() || rectangles == nullptr || rectangles->clip.getNumRectangles() != 1)
+            return {};
+        clip = rectangles->clip.getRectangle (0);
+        return state.fillType.colour.getPixelARGB();
+    }
+};
+}
+
+void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform, const pixels::Target* onto)
 {
     if (path.isEmpty())
         return;
+    juce::Rectangle<int> clip;
+    if (onto != nullptr && onto->data != nullptr)
+        if (const auto colour = SoftwareState::plainFill (g, clip))
+        {
+            auto within = *onto;
+            within.clip = onto->clip.getIntersection (clip);
+            return pixels::fillPath (within, path, transform, *colour);
+        }
     // The bounds of the control points hold the whole shape, and a pixel beyond them
     // each way keeps JUCE's own clamping of edges at the clip out of play: every edge
     // lands where it would have, only the rows and columns without any are left out.
@@ -331,8 +362,8 @@ void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTr
 
 void fillShape (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform)
 {
-    if (directPixels() != nullptr)
-        return fillWithin (g, path, transform);
+    if (const auto* target = directPixels())
+        return fillWithin (g, path, transform, target);
     g.fillPath (path, transform);
 }
 
@@ -342,7 +373,7 @@ void fillOval (juce::Graphics& g, juce::Rectangle<float> bounds)
         return g.fillEllipse (bounds);
     juce::Path path;
     path.addEllipse (bounds);
-    fillWithin (g, path);
+    fillWithin (g, path, {}, directPixels());
 }
 
 void strokeShape (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, const juce::AffineTransform& transform)
@@ -352,7 +383,7 @@ void strokeShape (juce::Graphics& g, const juce::Path& path, const juce::PathStr
     // As Graphics::strokePath makes the outline: at the context's pixel scale (1 here).
     juce::Path outline;
     type.createStrokedPath (outline, path, transform, g.getInternalContext().getPhysicalPixelScaleFactor());
-    fillWithin (g, outline);
+    fillWithin (g, outline, {}, directPixels());
 }
 
 void drawOval (juce::Graphics& g, juce::Rectangle<float> bounds, float thickness)
@@ -366,7 +397,7 @@ void drawOval (juce::Graphics& g, juce::Rectangle<float> bounds, float thickness
         path.addEllipse (bounds.expanded (thickness * 0.5f));
         path.addEllipse (bounds.reduced (thickness * 0.5f));
         path.setUsingNonZeroWinding (false);
-        return fillWithin (g, path);
+        return fillWithin (g, path, {}, directPixels());
     }
     path.addEllipse (bounds);
     strokeShape (g, path, juce::PathStrokeType (thickness));

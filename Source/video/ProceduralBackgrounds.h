@@ -13,6 +13,7 @@ namespace videobg
 namespace pixels
 {
 struct Runs;
+struct Target;
 }
 
 // One row of the scene table.
@@ -94,8 +95,11 @@ void vignette (juce::Image& picture, float amount);
 // Fills the path through `transform` with the graphics' current fill, pixel for pixel as
 // g.fillPath does, where g draws untransformed onto an image (a picture's own context):
 // JUCE makes the edge table of a shape as large as the clip, every row of the picture for
-// a dot of a few pixels, so the clip is narrowed to the shape's bounds first.
-void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform = {});
+// a dot of a few pixels, so the clip is narrowed to the shape's bounds first. Given the
+// pixels g draws onto (`onto`), a plain colour under a rectangular clip is filled straight
+// into them by pixels::fillPath, the same pixels again.
+void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform = {},
+                 const pixels::Target* onto = nullptr);
 
 // Blurs an image in place (three box passes each way, in integers); nothing for a
 // radius below 0.5 or a null image.

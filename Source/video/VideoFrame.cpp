@@ -403,7 +403,16 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
             g.fillRect (0, 0, width, height);
         }
     }
-    spectrum (g, t, bands, picture != nullptr);
+    if (picture != nullptr)
+    {
+        const juce::Image::BitmapData pixels (*picture, juce::Image::BitmapData::readWrite);
+        const auto target = videobg::pixels::of (pixels);
+        spectrum (g, t, bands, &target);
+    }
+    else
+    {
+        spectrum (g, t, bands, nullptr);
+    }
     if (picture != nullptr && texts != nullptr && texts->still.isValid())
     {
         const juce::Image::BitmapData into (*picture, juce::Image::BitmapData::readWrite);

@@ -1,6 +1,7 @@
 // The spectrum step of a video picture: 48 band heights as mirrored bars with their
 // reflections, a wave, or a ring of spokes, optionally around a turning record.
 #include "video/VideoFrame.h"
+#include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
 
 #include <array>
@@ -16,9 +17,9 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 juce::Colour withByte (juce::Colour c, juce::uint8 alpha) { return c.withAlpha (alpha); }
 }
 
-void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) const { spectrum (g, t, bands, false); }
+void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) const { spectrum (g, t, bands, nullptr); }
 
-void VideoFrame::spectrum (juce::Graphics& g, double t, const float* bands, bool ontoPicture) const
+void VideoFrame::spectrum (juce::Graphics& g, double t, const float* bands, const videobg::pixels::Target* onto) const
 {
     const auto& r = layout.spectrum;
     if (! (r.getWidth() > 0.0f && r.getHeight() > 0.0f) || ! std::isfinite (t))
@@ -48,15 +49,15 @@ void VideoFrame::spectrum (juce::Graphics& g, double t, const float* bands, bool
         case VideoProject::SpectrumStyle::bars:
         {
             const float slot = w / (float) numBands, bw = 0.58f * slot, radius = bw / 2.0f;
-            // A bar as fillRoundedRectangle fills it; onto the picture, its edge table
-            // made for its own rows.
-            const auto bar = [&g, ontoPicture] (juce::Rectangle<float> area, float corner)
+            // A bar as fillRoundedRectangle fills it; onto the picture, straight into its
+            // pixels.
+            const auto bar = [&g, onto] (juce::Rectangle<float> area, float corner)
             {
-                if (! ontoPicture)
+                if (onto == nullptr)
                     return g.fillRoundedRectangle (area, corner);
                 juce::Path path;
                 path.addRoundedRectangle (area, corner);
-                videobg::fillWithin (g, path);
+                videobg::fillWithin (g, path, {}, onto);
             };
             for (int i = 0; i < numBands; ++i)
             {

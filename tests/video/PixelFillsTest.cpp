@@ -198,6 +198,51 @@ TEST (PixelFills, FillWithinIsFillPath)
             videobg::fillWithin (g, shape.path, shape.transform);
         });
         EXPECT_EQ (videotest::differingPixels (expected, got), 0) << shape.what;
+
+        // Filled straight into the pixels where the fill is a plain colour.
+        auto straight = throughJuce (w, h, [] (juce::Graphics&) {});
+        {
+            juce::Graphics g (straight);
+            fillWith (g);
+            const juce::Image::BitmapData pixels (straight, juce::Image::BitmapData::readWrite);
+            const auto target = videobg::pixels::of (pixels);
+            videobg::fillWithin (g, shape.path, shape.transform, &target);
+        }
+        EXPECT_EQ (videotest::differingPixels (expected, straight), 0) << shape.what << " into the pixels";
+    }
+
+    // Colours of every opacity over a row of dots and slivers at fractions of a pixel,
+    // and a large turned shape: the own fill's pixels are JUCE's.
+    for (const juce::uint32 colour : { 0xffffffffu, 0xff0d1f18u, 0x80ff4020u, 0x1fcfe0ffu, 0x02ffffffu })
+    {
+        const auto shapes = [] (const std::function<void (const juce::Path&, const juce::AffineTransform&)>& fill)
+        {
+            for (int i = 0; i < 12; ++i)
+            {
+                juce::Path dot;
+                dot.addEllipse (3.0f + 7.13f * (float) i, 4.0f + 0.37f * (float) i, 0.4f + 0.61f * (float) i, 0.3f + 0.45f * (float) i);
+                fill (dot, {});
+            }
+            juce::Path bar;
+            bar.addRoundedRectangle (10.3f, 20.7f, 6.1f, 40.9f, 3.05f);
+            fill (bar, {});
+            juce::Path star;
+            star.addStar ({ 0.0f, 0.0f }, 7, 9.0f, 26.0f, 0.2f);
+            fill (star, juce::AffineTransform::rotation (0.4f).translated (58.3f, 44.6f));
+        };
+        const auto expected = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colour (colour));
+            shapes ([&g] (const juce::Path& p, const juce::AffineTransform& t) { g.fillPath (p, t); });
+        });
+        const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            shapes ([&] (const juce::Path& p, const juce::AffineTransform& t)
+            {
+                videobg::pixels::fillPath (target, p, t, juce::Colour (colour).getPixelARGB());
+            });
+        });
+        EXPECT_EQ (videotest::differingPixels (expected, got), 0) << std::hex << colour;
     }
 }
 
