@@ -744,9 +744,14 @@ void fillPath (const Target& target, const juce::Path& path, const juce::AffineT
         auto* last = sorted.data() + rowStart[(size_t) y + 1];
         if (last - first < 2)
             continue;
-        for (auto* a = first + 1; a < last; ++a)
-            for (auto* b = a; b > first && b->x < (b - 1)->x; --b)
-                std::swap (*b, *(b - 1));
+        // Few points a row where edges run steeply; flat edges leave hundreds.
+        const auto across = [] (const EdgePoint& a, const EdgePoint& b) { return a.x < b.x; };
+        if (last - first > 16)
+            std::sort (first, last, across);
+        else
+            for (auto* a = first + 1; a < last; ++a)
+                for (auto* b = a; b > first && across (*b, *(b - 1)); --b)
+                    std::swap (*b, *(b - 1));
         // Painted as juce::EdgeTable::iterate paints the row's levels: a pixel an edge
         // passes takes the mean level across it, runs between edges their level.
         auto* line = rowOf (target, bounds.getY() + y);
