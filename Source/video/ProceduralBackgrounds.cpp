@@ -154,8 +154,15 @@ void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour co
             pixels::radial (*target, c, rx, ry, *gradient, { c.x - rx, c.y - ry, 2.0f * rx, 2.0f * ry });
         return;
     }
+    const bool untransformed = directPixels() != nullptr;
     const NoDirectPixels squashed;
     juce::Graphics::ScopedSaveState state (g);
+    // Drawn onto the picture itself, the clip is first narrowed to the oval (as
+    // fillWithin does): JUCE would make the squashed glow's edge table as tall as the
+    // picture.
+    if (untransformed && std::isfinite (c.x) && std::isfinite (c.y) && std::isfinite (w) && std::isfinite (h)
+        && ! g.reduceClipRegion (bounds.getSmallestIntegerContainer().expanded (1)))
+        return;
     g.addTransform (juce::AffineTransform::scale (1.0f, h / std::max (w, 1.0f), c.x, c.y));
     glow (g, c, w / 2.0f, colour, strength);
 }
