@@ -675,7 +675,9 @@ void fillPath (const Target& target, const juce::Path& path, const juce::AffineT
             continue;
         const double startX = 256.0f * iter.x1;
         const double multiplier = (iter.x2 - iter.x1) / (iter.y2 - iter.y1);
-        const int stepSize = juce::jlimit (1, 256, 256 / (1 + (int) std::abs (multiplier)));
+        // (A slope of 255 or more steps by 1 as JUCE's does, without an int beyond range.)
+        const double slope = std::abs (multiplier);
+        const int stepSize = slope >= 255.0 ? 1 : juce::jlimit (1, 256, 256 / (1 + (int) slope));
         do
         {
             const int step = std::min (std::min (stepSize, y2 - y1), 256 - (y1 & 255));
