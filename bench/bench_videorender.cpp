@@ -33,6 +33,7 @@ extern "C"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -394,11 +395,35 @@ double threadSeconds()
     return (double) now.tv_sec + 1.0e-9 * (double) now.tv_nsec;
 }
 
+// How far the picture painted into the pixels (paintFrame) lies from the one painted
+// through juce::Graphics (drawFrame): the largest difference of a channel and the mean.
+std::pair<int, double> paintedAgainstDrawn (const juce::Image& painted, const juce::Image& drawn)
+{
+    const juce::Image::BitmapData a (painted, juce::Image::BitmapData::readOnly), b (drawn, juce::Image::BitmapData::readOnly);
+    int worst = 0;
+    double sum = 0.0;
+    for (int y = 0; y < a.height; ++y)
+    {
+        const auto* p = a.getLinePointer (y);
+        const auto* q = b.getLinePointer (y);
+        for (int i = 0; i < 4 * a.width; ++i)
+        {
+            const int d = std::abs ((int) p[i] - (int) q[i]);
+            worst = std::max (worst, d);
+            sum += d;
+        }
+    }
+    return { worst, sum / (4.0 * a.width * a.height) };
+}
+
 // The painter alone on one thread: milliseconds per 1080 × 1920 picture for every scene
 // (live where it moves), a still picture and the slide show, with the default look; the
 // thread's processor time first, then the wall time. ZORVA_BENCH_LOOKS (identifiers
 // separated by commas) measures only those looks, ZORVA_BENCH_PICTURES sets the number of
-// pictures of each (30; more for a profile of the painting alone).
+// pictures of each (30; more for a profile of the painting alone). With ZORVA_BENCH_SAVE
+// naming a folder, one picture of each look is painted both ways, paintFrame's and
+// drawFrame's, saved there as "<look> painted.png" and "<look> drawn.png", and the line
+// gives their largest and mean difference of a channel.
 bench::Result paintPerPicture (double)
 {
     const juce::ScopedJuceInitialiser_GUI juceRunning;
@@ -442,7 +467,29 @@ bench::Result paintPerPicture (double)
         total += seconds;
         if (background == "night-drive")
             defaultMs = processorMs;
-        note << " " << background << " " << juce::String (processorMs, 1) << " / " << juce::String (ms, 1) << ";";
+        note << " " << background << " " << juce::String (processorMs, 1) << " / " << juce::String (ms, 1);
+        if (const char* save = std::getenv ("ZORVA_BENCH_SAVE"); save != nullptr && *save != 0)
+        {
+            const double t = 20.0 + 7.0 / video::videoFps;
+            frame.paintFrame (image, t, bandsAt (t).data());
+            juce::Image drawn (juce::Image::ARGB, 1080, 1920, true, juce::SoftwareImageType());
+            {
+                juce::Graphics g (drawn);
+                frame.drawFrame (g, t, bandsAt (t).data());
+            }
+            const auto [worst, mean] = paintedAgainstDrawn (image, drawn);
+            note << " (against drawFrame " << worst << " / " << juce::String (mean, 4) << ")";
+            const juce::File into (juce::String::fromUTF8 (save));
+            into.createDirectory();
+            for (const auto& [suffix, picture] : { std::pair { " painted.png", image }, std::pair { " drawn.png", drawn } })
+            {
+                const auto file = into.getChildFile (background + suffix);
+                file.deleteFile();
+                juce::FileOutputStream out (file);
+                juce::PNGImageFormat().writeImageToStream (picture, out);
+            }
+        }
+        note << ";";
     }
     folder.deleteRecursively();
     bench::Result result;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
  #include <immintrin.h>
@@ -436,6 +437,61 @@ void over (const Target& target, const juce::Image::BitmapData& layer)
         overRow (rowOf (target, y) + area.getX(), reinterpret_cast<const juce::uint32*> (layer.getLinePointer (y)) + area.getX(), area.getWidth());
 }
 
+Runs Runs::of (const juce::Image::BitmapData& layer)
+{
+    Runs r;
+    r.rowStart.assign ((size_t) std::max (0, layer.height) + 1, 0);
+    if (layer.pixelFormat != juce::Image::ARGB || layer.pixelStride != 4 || layer.data == nullptr)
+        return r;
+    constexpr int step = 8;
+    for (int y = 0; y < layer.height; ++y)
+    {
+        r.rowStart[(size_t) y] = (int) r.runs.size();
+        const auto* row = reinterpret_cast<const juce::uint32*> (layer.getLinePointer (y));
+        for (int x = 0; x < layer.width; x += step)
+        {
+            const int end = std::min (layer.width, x + step);
+            bool any = false, all = true;
+            for (int i = x; i < end; ++i)
+            {
+                any = any || row[i] != 0;
+                all = all && (row[i] >> 24) == 255;
+            }
+            if (! any)
+                continue;
+            if (! r.runs.empty() && (int) r.runs.size() > r.rowStart[(size_t) y] && r.runs.back().to == x && r.runs.back().opaque == all)
+                r.runs.back().to = end;
+            else
+                r.runs.push_back ({ x, end, all });
+        }
+    }
+    r.rowStart[(size_t) layer.height] = (int) r.runs.size();
+    return r;
+}
+
+void over (const Target& target, const juce::Image::BitmapData& layer, const Runs& runs)
+{
+    if (target.data == nullptr || layer.pixelFormat != juce::Image::ARGB || layer.pixelStride != 4
+        || (int) runs.rowStart.size() != layer.height + 1)
+        return;
+    const auto area = target.clip.getIntersection ({ layer.width, layer.height });
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int k = runs.rowStart[(size_t) y]; k < runs.rowStart[(size_t) y + 1]; ++k)
+        {
+            const auto& run = runs.runs[(size_t) k];
+            const int from = std::max (run.from, area.getX()), to = std::min (run.to, area.getRight());
+            if (from >= to)
+                continue;
+            auto* d = rowOf (target, y) + from;
+            const auto* s = reinterpret_cast<const juce::uint32*> (layer.getLinePointer (y)) + from;
+            // An opaque pixel blended over anything is itself.
+            if (run.opaque)
+                std::memcpy (d, s, (size_t) (to - from) * 4);
+            else
+                overRow (d, s, to - from);
+        }
+}
+
 bool transformed (const Target& target, const juce::Image::BitmapData& picture, const juce::AffineTransform& transform, int alpha, bool onBlack)
 {
     if (target.data == nullptr || target.clip.isEmpty() || picture.pixelFormat != juce::Image::ARGB || picture.pixelStride != 4
@@ -496,6 +552,246 @@ bool transformed (const Target& target, const juce::Image::BitmapData& picture, 
         resampleRow (rowOf (target, y) + x0, w, mixed.data(), columns);
     }
     return true;
+}
+
+namespace
+{
+// Three quarters of a and one quarter of b, each channel rounded: the enlargement's mix.
+ZORVA_SIMD_CLONES void quarterRows (juce::uint32* out, const juce::uint32* a, const juce::uint32* b, int n)
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const juce::uint32 rb = ((a[i] & 0x00ff00ffu) * 3u + (b[i] & 0x00ff00ffu) + 0x00020002u) >> 2;
+        const juce::uint32 ag = (((a[i] >> 8) & 0x00ff00ffu) * 3u + ((b[i] >> 8) & 0x00ff00ffu) + 0x00020002u) << 6;
+        out[i] = (rb & 0x00ff00ffu) | (ag & 0xff00ff00u);
+    }
+}
+
+// Pixels from two rows in turn: out[2i] = even[i], out[2i + 1] = odd[i], n pixels out.
+ZORVA_SIMD_CLONES void interleave (juce::uint32* out, const juce::uint32* even, const juce::uint32* odd, int n)
+{
+    for (int i = 0; i < n / 2; ++i)
+    {
+        out[2 * i] = even[i];
+        out[2 * i + 1] = odd[i];
+    }
+    if ((n & 1) != 0)
+        out[n - 1] = even[n / 2];
+}
+}
+
+void atHalfSize (const Target& target, const std::function<void (const Target&)>& paint)
+{
+    if (target.data == nullptr || target.clip.isEmpty())
+        return;
+    const int w = target.clip.getWidth(), h = target.clip.getHeight();
+    const int hw = (w + 1) / 2, hh = (h + 1) / 2;
+    // The half-size picture with a pixel repeated at each end of its rows, for the mix
+    // with the neighbour beyond the edge.
+    const int stride = hw + 2;
+    thread_local std::vector<juce::uint32> half, across, even, odd;
+    half.resize ((size_t) stride * (size_t) hh);
+    Target small;
+    small.data = reinterpret_cast<juce::uint8*> (half.data() + 1);
+    small.lineStride = stride * 4;
+    small.clip = { hw, hh };
+    paint (small);
+
+    // Each half-size row enlarged across once (three rows kept: a full row mixes two).
+    across.resize ((size_t) w * 3);
+    even.resize ((size_t) hw);
+    odd.resize ((size_t) hw);
+    int heldRow[3] = { -1, -1, -1 };
+    const auto enlarged = [&] (int j) -> const juce::uint32*
+    {
+        auto* slot = across.data() + (size_t) (j % 3) * (size_t) w;
+        if (heldRow[j % 3] == j)
+            return slot;
+        heldRow[j % 3] = j;
+        auto* row = half.data() + (size_t) j * (size_t) stride + 1;
+        row[-1] = row[0];
+        row[hw] = row[hw - 1];
+        quarterRows (even.data(), row, row - 1, hw);
+        quarterRows (odd.data(), row, row + 1, hw);
+        interleave (slot, even.data(), odd.data(), w);
+        return slot;
+    };
+    for (int y = 0; y < h; ++y)
+    {
+        const int j = y / 2, other = std::clamp ((y & 1) != 0 ? j + 1 : j - 1, 0, hh - 1);
+        const auto* near = enlarged (j);
+        const auto* far = enlarged (other);
+        quarterRows (rowOf (target, target.clip.getY() + y) + target.clip.getX(), near, far, w);
+    }
+}
+
+namespace
+{
+// A point where an edge crosses a sub-row: its column in 256ths, its row, its winding
+// times the sub-row's height in 256ths.
+struct EdgePoint
+{
+    int y, x, winding;
+};
+}
+
+void fillPath (const Target& target, const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour)
+{
+    if (target.data == nullptr || path.isEmpty() || colour.getNativeARGB() == 0)
+        return;
+    const auto shape = path.getBoundsTransformed (transform);
+    if (! (std::isfinite (shape.getX()) && std::isfinite (shape.getY()) && std::isfinite (shape.getRight()) && std::isfinite (shape.getBottom())))
+        return;
+    const auto bounds = target.clip.getIntersection (shape.getSmallestIntegerContainer().expanded (1));
+    if (bounds.isEmpty())
+        return;
+
+    // The edges, as juce::EdgeTable steps them: each line of the flattened outline down
+    // the rows it crosses in sub-rows (finer where it runs flat), one point a sub-row at
+    // the line's column halfway down it, clamped inside the bounds.
+    thread_local std::vector<EdgePoint> pointsHeld;
+    auto& points = pointsHeld;
+    points.clear();
+    const int leftLimit = 256 * bounds.getX(), topLimit = 256 * bounds.getY(), rightLimit = 256 * bounds.getRight();
+    const int heightLimit = 256 * bounds.getHeight();
+    juce::PathFlatteningIterator iter (path, transform);
+    while (iter.next())
+    {
+        int y1 = juce::roundToInt (iter.y1 * 256.0f), y2 = juce::roundToInt (iter.y2 * 256.0f);
+        if (y1 == y2)
+            continue;
+        y1 -= topLimit;
+        y2 -= topLimit;
+        const int startY = y1;
+        int direction = -1;
+        if (y1 > y2)
+        {
+            std::swap (y1, y2);
+            direction = 1;
+        }
+        y1 = std::max (y1, 0);
+        y2 = std::min (y2, heightLimit);
+        if (y1 >= y2)
+            continue;
+        const double startX = 256.0f * iter.x1;
+        const double multiplier = (iter.x2 - iter.x1) / (iter.y2 - iter.y1);
+        // (A slope of 255 or more steps by 1 as JUCE's does, without an int beyond range.)
+        const double slope = std::abs (multiplier);
+        const int stepSize = slope >= 255.0 ? 1 : juce::jlimit (1, 256, 256 / (1 + (int) slope));
+        do
+        {
+            const int step = std::min (std::min (stepSize, y2 - y1), 256 - (y1 & 255));
+            const int x = std::clamp (juce::roundToInt (startX + multiplier * ((y1 + (step >> 1)) - startY)), leftLimit, rightLimit - 1);
+            points.push_back ({ y1 / 256, x, direction * step });
+            y1 += step;
+        } while (y1 < y2);
+    }
+    // Into rows by counting (the points of a row stay in the order they came), then each
+    // row's few points in order across.
+    const int rows = bounds.getHeight();
+    thread_local std::vector<int> rowStartHeld, nextHeld;
+    thread_local std::vector<EdgePoint> sortedHeld;
+    auto& rowStart = rowStartHeld;
+    auto& sorted = sortedHeld;
+    rowStart.assign ((size_t) rows + 1, 0);
+    for (const auto& p : points)
+        ++rowStart[(size_t) p.y + 1];
+    for (int y = 0; y < rows; ++y)
+        rowStart[(size_t) y + 1] += rowStart[(size_t) y];
+    sorted.resize (points.size());
+    {
+        auto& next = nextHeld;
+        next.assign (rowStart.begin(), rowStart.end() - 1);
+        for (const auto& p : points)
+            sorted[(size_t) next[(size_t) p.y]++] = p;
+    }
+
+    const bool nonZero = path.isUsingNonZeroWinding();
+    const auto src = colour;
+    const auto fullLine = [&src] (juce::uint32* d, int n, int level)
+    {
+        auto p = src;
+        p.multiplyAlpha (level);
+        const auto v = p.getNativeARGB();
+        if (p.getAlpha() >= 0xff)
+            std::fill (d, d + n, v);
+        else
+            blendRow (d, n, v);
+    };
+    const auto pixel = [&src] (juce::uint32* d, int level)
+    {
+        auto& p = *reinterpret_cast<juce::PixelARGB*> (d);
+        if (level >= 255)
+            p.blend (src);
+        else
+            p.blend (src, (juce::uint32) level);
+    };
+    // A summed winding as juce::EdgeTable settles it: absolute, capped at 255 by the rule.
+    const auto settled = [nonZero] (int level)
+    {
+        int corrected = std::abs (level);
+        if (corrected >= 256)
+        {
+            if (nonZero)
+                return 255;
+            corrected &= 511;
+            if (corrected >= 256)
+                corrected = 511 - corrected;
+        }
+        return corrected;
+    };
+    for (int y = 0; y < rows; ++y)
+    {
+        auto* first = sorted.data() + rowStart[(size_t) y];
+        auto* last = sorted.data() + rowStart[(size_t) y + 1];
+        if (last - first < 2)
+            continue;
+        // Few points a row where edges run steeply; flat edges leave hundreds.
+        const auto across = [] (const EdgePoint& a, const EdgePoint& b) { return a.x < b.x; };
+        if (last - first > 16)
+            std::sort (first, last, across);
+        else
+            for (auto* a = first + 1; a < last; ++a)
+                for (auto* b = a; b > first && across (*b, *(b - 1)); --b)
+                    std::swap (*b, *(b - 1));
+        // Painted as juce::EdgeTable::iterate paints the row's levels: a pixel an edge
+        // passes takes the mean level across it, runs between edges their level.
+        auto* line = rowOf (target, bounds.getY() + y);
+        const auto* p = first;
+        int x = p->x, winding = 0;
+        while (p < last && p->x == x)
+            winding += (p++)->winding;
+        if (p == last)
+            continue;
+        int runLevel = settled (winding), accumulated = 0;
+        while (p < last)
+        {
+            const int endX = p->x;
+            while (p < last && p->x == endX)
+                winding += (p++)->winding;
+            const int endOfRun = endX >> 8;
+            if (endOfRun == (x >> 8))
+            {
+                accumulated += (endX - x) * runLevel;
+            }
+            else
+            {
+                accumulated += (0x100 - (x & 0xff)) * runLevel;
+                accumulated >>= 8;
+                const int at = x >> 8;
+                if (accumulated > 0)
+                    pixel (line + at, accumulated);
+                if (runLevel > 0 && endOfRun - (at + 1) > 0)
+                    fullLine (line + at + 1, endOfRun - (at + 1), runLevel);
+                accumulated = (endX & 0xff) * runLevel;
+            }
+            x = endX;
+            runLevel = settled (winding);
+        }
+        accumulated >>= 8;
+        if (accumulated > 0)
+            pixel (line + (x >> 8), accumulated);
+    }
 }
 
 void fill (const Target& target, juce::Colour colour)

@@ -9,6 +9,7 @@
 // traps for that), or, where a loop fetches from a table, written for AVX2 beside a plain
 // loop for other processors.
 #include <juce_graphics/juce_graphics.h>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -52,6 +53,25 @@ void radial (const Target& target, juce::Point<float> centre, float rx, float ry
 // at the image's, exactly as drawImageAt does at full opacity.
 void over (const Target& target, const juce::Image::BitmapData& layer);
 
+// Where a premultiplied ARGB layer holds anything, row by row, found once so that laying
+// it on skips what is clear and copies what is opaque: the runs of columns (in steps of
+// eight) that hold a pixel not fully transparent, each marked opaque when all of its
+// pixels are.
+struct Runs
+{
+    struct Run
+    {
+        int from, to;
+        bool opaque;
+    };
+    std::vector<Run> runs;
+    std::vector<int> rowStart;   // row y's runs: runs[rowStart[y]] to runs[rowStart[y + 1]]
+    static Runs of (const juce::Image::BitmapData& layer);
+};
+
+// The same as over, visiting only the layer's runs (found for this layer).
+void over (const Target& target, const juce::Image::BitmapData& layer, const Runs& runs);
+
 // Lays an ARGB picture over the target through `transform`, a scale and a move (no turn),
 // as drawImageTransformed draws it at high quality with the colour's alpha `alpha`:
 // bilinear between the picture's pixels at the positions JUCE samples, to within a level
@@ -61,6 +81,22 @@ void over (const Target& target, const juce::Image::BitmapData& layer);
 // clip whole (JUCE softens its edges).
 bool transformed (const Target& target, const juce::Image::BitmapData& picture, const juce::AffineTransform& transform, int alpha,
                   bool onBlack);
+
+// Paints the clip at half its width and height and enlarges that over it, for what
+// changes smoothly from pixel to pixel (large soft lights): `paint` fills every pixel of a
+// target of (width + 1) / 2 × (height + 1) / 2 whose pixel (i, j) stands for the point
+// (2i + 1, 2j + 1) from the clip's top left corner, the corner between four of the clip's
+// pixels; each pixel of the clip then takes the four nearest of those by bilinear weights
+// (three quarters and one quarter each way), the edges repeated. What `paint` leaves is
+// laid as it stands, not blended.
+void atHalfSize (const Target& target, const std::function<void (const Target&)>& paint);
+
+// Fills the path through `transform` with one colour (premultiplied) over the clip,
+// exactly as JUCE's software renderer fills it under a rectangular clip: the same
+// flattened outline, the same edges stepped down each row in 256ths of a pixel, the
+// same coverage levels and blends; without JUCE's table of every row of the clip, its
+// sorting and its clip regions, which cost a small shape far more than its pixels.
+void fillPath (const Target& target, const juce::Path& path, const juce::AffineTransform& transform, juce::PixelARGB colour);
 
 // Blends one colour over the whole clip, exactly as fillRect does.
 void fill (const Target& target, juce::Colour colour);

@@ -127,7 +127,19 @@ void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Col
     if (const auto* target = directPixels(); target != nullptr && radius >= smallestOwnGlow)
         return pixels::radial (*target, centre, radius, radius, *gradient, bounds);
     g.setGradientFill (*gradient);
-    g.fillEllipse (bounds);
+    fillOval (g, bounds);
+}
+
+void glowInto (const pixels::Target& target, juce::Point<float> centre, float radius, juce::Colour colour, float strength, float scale)
+{
+    // JUCE sizes a gradient's table by its length: the full-size gradient's, at the
+    // scaled pixels.
+    const auto gradient = glowGradient (centre, radius, colour, strength);
+    if (! gradient || ! (scale > 0.0f))
+        return;
+    const auto c = centre * scale;
+    const float r = radius * scale;
+    pixels::radial (target, c, r, r, *gradient, { c.x - r, c.y - r, 2.0f * r, 2.0f * r });
 }
 
 void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength)
@@ -142,8 +154,15 @@ void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour co
             pixels::radial (*target, c, rx, ry, *gradient, { c.x - rx, c.y - ry, 2.0f * rx, 2.0f * ry });
         return;
     }
+    const bool untransformed = directPixels() != nullptr;
     const NoDirectPixels squashed;
     juce::Graphics::ScopedSaveState state (g);
+    // Drawn onto the picture itself, the clip is first narrowed to the oval (as
+    // fillWithin does): JUCE would make the squashed glow's edge table as tall as the
+    // picture.
+    if (untransformed && std::isfinite (c.x) && std::isfinite (c.y) && std::isfinite (w) && std::isfinite (h)
+        && ! g.reduceClipRegion (bounds.getSmallestIntegerContainer().expanded (1)))
+        return;
     g.addTransform (juce::AffineTransform::scale (1.0f, h / std::max (w, 1.0f), c.x, c.y));
     glow (g, c, w / 2.0f, colour, strength);
 }
@@ -206,7 +225,7 @@ void stars (juce::Graphics& g, juce::Rectangle<float> area, int count, int seed,
         const float a = (1.0f - 0.6f * fy) * (0.35f + 0.65f * fa) * k;
         const juce::Point<float> p { x + fx * w, y + fy * fy * h };
         g.setColour (withAlpha (0xf8fafcu, a));
-        g.fillEllipse (p.x - size / 2.0f, p.y - size / 2.0f, size, size);
+        fillOval (g, { p.x - size / 2.0f, p.y - size / 2.0f, size, size });
         if (size > 1.2f * scale)
             glow (g, p, 3.0f * size, juce::Colour (0xffdbeafe), 0.35f * a);
     }
@@ -290,7 +309,7 @@ void quadOnGround (juce::Graphics& g, const Ground& ground, float x1, float x2, 
 
 void circle (juce::Graphics& g, juce::Point<float> centre, float radius)
 {
-    g.fillEllipse (centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius);
+    fillOval (g, { centre.x - radius, centre.y - radius, 2.0f * radius, 2.0f * radius });
 }
 
 void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness)
@@ -298,7 +317,97 @@ void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, fl
     juce::Path path;
     path.startNewSubPath (from);
     path.lineTo (to);
-    g.strokePath (path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    strokeShape (g, path, juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+namespace
+{
+// What a software renderer's context fills with: JUCE keeps its state in a stack only the
+// context's subclasses reach. The plain colour it fills with where it draws untransformed
+// under a clip of one rectangle (given in `clip`), or nothing.
+struct SoftwareState : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static std::optional<juce::PixelARGB> plainFill (juce::Graphics& g, juce::Rectangle<int>& clip)
+    {
+        auto* context = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+        if (context == nullptr)
+            return {};
+        const auto& state = *(context->*(&SoftwareState::stack));
+        using Rectangles = juce::RenderingHelpers::ClipRegions<juce::RenderingHelpers::SoftwareRendererSavedState>::RectangleListRegion;
+        const auto* rectangles = dynamic_cast<const Rectangles*> (state.clip.get());
+        if (! state.fillType.isColour() || ! state.transform.isIdentity() || rectangles == nullptr || rectangles->clip.getNumRectangles() != 1)
+            return {};
+        clip = rectangles->clip.getRectangle (0);
+        return state.fillType.colour.getPixelARGB();
+    }
+};
+}
+
+void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform, const pixels::Target* onto)
+{
+    if (path.isEmpty())
+        return;
+    juce::Rectangle<int> clip;
+    if (onto != nullptr && onto->data != nullptr)
+        if (const auto colour = SoftwareState::plainFill (g, clip))
+        {
+            auto within = *onto;
+            within.clip = onto->clip.getIntersection (clip);
+            return pixels::fillPath (within, path, transform, *colour);
+        }
+    // The bounds of the control points hold the whole shape, and a pixel beyond them
+    // each way keeps JUCE's own clamping of edges at the clip out of play: every edge
+    // lands where it would have, only the rows and columns without any are left out.
+    const auto bounds = path.getBoundsTransformed (transform);
+    if (! (std::isfinite (bounds.getX()) && std::isfinite (bounds.getY()) && std::isfinite (bounds.getRight())
+           && std::isfinite (bounds.getBottom())))
+        return g.fillPath (path, transform);
+    const juce::Graphics::ScopedSaveState state (g);
+    if (g.reduceClipRegion (bounds.getSmallestIntegerContainer().expanded (1)))
+        g.fillPath (path, transform);
+}
+
+void fillShape (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform)
+{
+    if (const auto* target = directPixels())
+        return fillWithin (g, path, transform, target);
+    g.fillPath (path, transform);
+}
+
+void fillOval (juce::Graphics& g, juce::Rectangle<float> bounds)
+{
+    if (directPixels() == nullptr)
+        return g.fillEllipse (bounds);
+    juce::Path path;
+    path.addEllipse (bounds);
+    fillWithin (g, path, {}, directPixels());
+}
+
+void strokeShape (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type, const juce::AffineTransform& transform)
+{
+    if (directPixels() == nullptr)
+        return g.strokePath (path, type, transform);
+    // As Graphics::strokePath makes the outline: at the context's pixel scale (1 here).
+    juce::Path outline;
+    type.createStrokedPath (outline, path, transform, g.getInternalContext().getPhysicalPixelScaleFactor());
+    fillWithin (g, outline, {}, directPixels());
+}
+
+void drawOval (juce::Graphics& g, juce::Rectangle<float> bounds, float thickness)
+{
+    if (directPixels() == nullptr)
+        return g.drawEllipse (bounds, thickness);
+    juce::Path path;
+    if (bounds.getWidth() == bounds.getHeight())
+    {
+        // A circle's ring as JUCE draws it: two circles filled by the even-odd rule.
+        path.addEllipse (bounds.expanded (thickness * 0.5f));
+        path.addEllipse (bounds.reduced (thickness * 0.5f));
+        path.setUsingNonZeroWinding (false);
+        return fillWithin (g, path, {}, directPixels());
+    }
+    path.addEllipse (bounds);
+    strokeShape (g, path, juce::PathStrokeType (thickness));
 }
 
 //==============================================================================
@@ -516,8 +625,10 @@ void PreparedScene::prepare (const juce::String& sceneId, int w, int h, float ve
     {
         Layer l;
         l.image = layer (w, h, opaque, paint);
-        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h }
-                                            : pixels::usedRows (juce::Image::BitmapData (l.image, juce::Image::BitmapData::readOnly));
+        const juce::Image::BitmapData pixels (l.image, juce::Image::BitmapData::readOnly);
+        std::tie (l.first, l.last) = opaque ? std::pair<int, int> { 0, h } : pixels::usedRows (pixels);
+        if (! opaque)
+            l.runs = std::make_shared<const pixels::Runs> (pixels::Runs::of (pixels));
         return l;
     };
     if (kind == Kind::road)
@@ -614,6 +725,8 @@ void PreparedScene::paint (juce::Graphics& g, const juce::Image::BitmapData* bit
         if (&l == &base)
             for (int y = rows.clip.getY(); y < rows.clip.getBottom(); ++y)
                 std::memcpy (target.data + (size_t) y * (size_t) target.lineStride, from.getLinePointer (y), (size_t) width * 4);
+        else if (l.runs != nullptr)
+            pixels::over (rows, from, *l.runs);
         else
             pixels::over (rows, from);
     };

@@ -4,11 +4,18 @@
 // (identifier, area, time): all randomness comes from fixed seeds, so any frame can be
 // painted alone, in any order, on any thread, and comes out the same.
 #include <juce_graphics/juce_graphics.h>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace videobg
 {
+namespace pixels
+{
+struct Runs;
+struct Target;
+}
+
 // One row of the scene table.
 struct Scene
 {
@@ -51,11 +58,13 @@ public:
     bool opaque() const { return base.image.isValid() || (covers && width > 0 && height > 0); }
 
 private:
-    // A prepared layer and the rows [first, last) that hold anything.
+    // A prepared layer, the rows [first, last) that hold anything, and the runs of each
+    // row that do (shared by the copies).
     struct Layer
     {
         juce::Image image;
         int first = 0, last = 0;
+        std::shared_ptr<const pixels::Runs> runs;
     };
     enum class Kind
     {
@@ -82,6 +91,15 @@ void vignette (juce::Graphics& g, juce::Rectangle<float> area, float amount);
 // The same over the whole of an ARGB picture, laid straight into its pixels (any other
 // picture is drawn on through juce::Graphics).
 void vignette (juce::Image& picture, float amount);
+
+// Fills the path through `transform` with the graphics' current fill, pixel for pixel as
+// g.fillPath does, where g draws untransformed onto an image (a picture's own context):
+// JUCE makes the edge table of a shape as large as the clip, every row of the picture for
+// a dot of a few pixels, so the clip is narrowed to the shape's bounds first. Given the
+// pixels g draws onto (`onto`), a plain colour under a rectangular clip is filled straight
+// into them by pixels::fillPath, the same pixels again.
+void fillWithin (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform = {},
+                 const pixels::Target* onto = nullptr);
 
 // Blurs an image in place (three box passes each way, in integers); nothing for a
 // radius below 0.5 or a null image.

@@ -50,6 +50,9 @@ void vertical (juce::Graphics& g, juce::Rectangle<float> area, Stops stops);
 // A soft radial light: the colour's alpha times strength at the centre, times 0.45 x
 // strength at 0.35 of the radius, none at the radius.
 void glow (juce::Graphics& g, juce::Point<float> centre, float radius, juce::Colour colour, float strength);
+// The glow straight into `target` with its centre and radius times `scale` (for a
+// picture painted at another size), its colours those of the glow at full size.
+void glowInto (const pixels::Target& target, juce::Point<float> centre, float radius, juce::Colour colour, float strength, float scale);
 // The glow squashed into the oval of the bounds.
 void ovalGlow (juce::Graphics& g, juce::Rectangle<float> bounds, juce::Colour colour, float strength);
 // Twinkling stars crowded towards the top of the area; the large kind (8 %) glows.
@@ -68,6 +71,15 @@ void quadOnGround (juce::Graphics& g, const Ground& ground, float x1, float x2, 
 void circle (juce::Graphics& g, juce::Point<float> centre, float radius);
 // A straight stroke with rounded ends.
 void line (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness);
+
+// The painters' fills of shapes with the graphics' current fill: exactly g.fillPath,
+// g.fillEllipse, g.strokePath and g.drawEllipse, the edge tables made for the shape's
+// own rows (fillWithin) while the painters draw straight onto the picture.
+void fillShape (juce::Graphics& g, const juce::Path& path, const juce::AffineTransform& transform = {});
+void fillOval (juce::Graphics& g, juce::Rectangle<float> bounds);
+void strokeShape (juce::Graphics& g, const juce::Path& path, const juce::PathStrokeType& type,
+                  const juce::AffineTransform& transform = {});
+void drawOval (juce::Graphics& g, juce::Rectangle<float> bounds, float thickness);
 
 // The painters.
 // The steps of a scene painted in layers, bottom up, each what stands still or what

@@ -61,7 +61,7 @@ void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t)
         const auto colour = juce::Colour (0xffb5536b).interpolatedWith (juce::Colour (0xffe07a6a), 0.4f)
                                 .interpolatedWith (juce::Colour (0xff220a24), juce::jlimit (0.0f, 1.0f, 0.25f + 0.75f * e));
         g.setColour (colour);
-        g.fillPath (smoothHills (area, base, (0.06f + 0.05f * e) * h, 7 * i + 61, i / 2 + 2));
+        fillShape (g, smoothHills (area, base, (0.06f + 0.05f * e) * h, 7 * i + 61, i / 2 + 2));
         if (i < 4)
             ovalGlow (g, centred ({ x0 + 0.5f * w + 0.06f * w * std::sin (0.07f * T + (float) i), base + 0.015f * h }, 1.5f * w, 0.05f * h),
                       juce::Colour (0xffffb38a), 0.18f * (1.0f - e));
@@ -80,7 +80,7 @@ void sunsetHills (juce::Graphics& g, juce::Rectangle<float> area, double t)
         bird.startNewSubPath (x - b, y - (0.3f + 0.5f * k) * b);
         bird.quadraticTo (x - b / 2.0f, y - (0.55f + k) * b, x, y);
         bird.quadraticTo (x + b / 2.0f, y - (0.55f + k) * b, x + b, y - (0.3f + 0.5f * k) * b);
-        g.strokePath (bird, juce::PathStrokeType (std::max (0.12f * b, 1.0f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeShape (g, bird, juce::PathStrokeType (std::max (0.12f * b, 1.0f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     }
 }
 
@@ -100,7 +100,7 @@ void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t)
                                 .interpolatedWith (juce::Colour (0xffc3d6ea), 0.35f * (1.0f - e));
         const float base = y0 + (0.5f + 0.13f * (float) i) * h;
         g.setColour (colour);
-        g.fillPath (fractalRidge (area, base, (0.2f - 0.025f * (float) i) * h, 13 * i + 70, 0.52f));
+        fillShape (g, fractalRidge (area, base, (0.2f - 0.025f * (float) i) * h, 13 * i + 70, 0.52f));
         const float fogX = x0 + 0.5f * w + (float) (0.05 * w * std::sin (0.05 * t + i));
         ovalGlow (g, centred ({ fogX, base + 0.015f * h }, 1.6f * w, 0.07f * h), juce::Colours::white, 0.35f * (1.0f - 0.6f * e));
     }
@@ -120,7 +120,7 @@ void mountainPass (juce::Graphics& g, juce::Rectangle<float> area, double t)
             pine.addTriangle (x - q, l, x + q, l, x, l - c);
         }
         pine.addRectangle (x - 0.05f * c, foot - 0.25f * p, 0.1f * c, 0.25f * p);
-        g.fillPath (pine);
+        fillShape (g, pine);
     }
 }
 
@@ -250,11 +250,11 @@ void rainWindow (juce::Graphics& g, juce::Rectangle<float> area, double t)
             if (i % 9 == 0)
                 y = y0 + (float) std::fmod ((double) d2 * h + 0.05 * h * t, (double) h);
             g.setColour (juce::Colour (0x1fcfe0ff));
-            g.fillEllipse (x - r, y - r, 2.0f * r, 2.2f * r);
+            fillOval (g, { x - r, y - r, 2.0f * r, 2.2f * r });
             g.setColour (juce::Colour (0x47050811));
-            g.drawEllipse (x - r, y - 0.9f * r, 2.0f * r, 2.1f * r, std::max (0.18f * r, 0.8f));
+            drawOval (g, { x - r, y - 0.9f * r, 2.0f * r, 2.1f * r }, std::max (0.18f * r, 0.8f));
             g.setColour (juce::Colour (0xb2f1f6ff));
-            g.fillEllipse (x - 0.45f * r, y - 0.6f * r, 0.5f * r, 0.38f * r);
+            fillOval (g, { x - 0.45f * r, y - 0.6f * r, 0.5f * r, 0.38f * r });
         }
     }
     rainStreaks (g, area, t, { 200, 1.2, 0.03f, 0.04f, 0.1f, 0.0015f, 0xe2e8f0u, 0.15f, 0.2f });
@@ -279,7 +279,7 @@ void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers
         const float R = 0.25f * s * p;
         const float cx = x0 + rippleAt[k][0] * w, cy = y0 + rippleAt[k][1] * h;
         g.setColour (withAlpha (0xd5f5ecu, 0.35f * (1.0f - p)));
-        g.drawEllipse (cx - R, cy - 0.45f * R, 2.0f * R, 0.9f * R, std::max (0.002f * s, 1.0f));
+        drawOval (g, { cx - R, cy - 0.45f * R, 2.0f * R, 0.9f * R }, std::max (0.002f * s, 1.0f));
     }
 
     if ((layers & sceneStep (2)) == 0)
@@ -295,7 +295,7 @@ void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers
         pad.addPieSegment (cx - rx, cy - ry, 2.0f * rx, 2.0f * ry, a + 0.15f, a + twoPi - 0.15f, 0.0f);
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff7aa83a), cx - 0.4f * rx, cy - 0.6f * ry,
                                                  juce::Colour (0xff2f5a1a), cx + rx, cy + ry, false));
-        g.fillPath (pad);
+        fillShape (g, pad);
         g.setColour (juce::Colour (0x59a8cf6a));
         for (int m = 0; m < 9; ++m)
         {
@@ -327,14 +327,14 @@ void lotus (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers
             shape.closeSubPath();
             const juce::Point<float> end { P.x + length * std::sin (angle), P.y - length * std::cos (angle) };
             g.setGradientFill (juce::ColourGradient (juce::Colour (base), P, juce::Colour (tip), end, false));
-            g.fillPath (shape, juce::AffineTransform::rotation (angle).translated (P));
+            fillShape (g, shape, juce::AffineTransform::rotation (angle).translated (P));
         };
         for (int m = 0; m < 7; ++m)
             petal (0.95f * S, (-0.9f + 0.3f * (float) m) * f.open, 0xfff7c4da, 0xffc93f80);
         for (int m = 0; m < 5; ++m)
             petal (0.8f * S, (-0.55f + 0.275f * (float) m) * f.open, 0xfffbe4ef, 0xffe8559a);
         g.setColour (juce::Colour (0xfff6c945));
-        g.fillEllipse (P.x - 0.13f * S, P.y - 0.32f * S, 0.26f * S, 0.14f * S);
+        fillOval (g, { P.x - 0.13f * S, P.y - 0.32f * S, 0.26f * S, 0.14f * S });
     }
 }
 
@@ -343,9 +343,7 @@ void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t)
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight(), m = std::max (w, h);
     const float T = (float) t;
 
-    g.setColour (juce::Colour (0xff150f33));
-    g.fillRect (area);
-
+    const juce::Colour ground (0xff150f33);
     struct Light
     {
         juce::uint32 colour;
@@ -355,11 +353,31 @@ void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t)
                                     { 0xfff472b6, 0.17f, 1.7f, 0.72f, 0.45f, 0.5f },
                                     { 0xff38bdf8, 0.13f, 3.4f, 0.4f, 0.78f, 0.55f },
                                     { 0xff6d28d9, 0.11f, 5.1f, 0.8f, 0.15f, 0.45f } };
-    for (const auto& l : lights)
+    const auto centreOf = [&] (const Light& l)
     {
         const float phase = l.rate * T + l.offset;
-        glow (g, { x0 + (l.bx + 0.08f * std::sin (phase)) * w, y0 + (l.by + 0.06f * std::cos (1.3f * phase)) * h },
-              l.radius * m, juce::Colour (l.colour), 0.55f);
+        return juce::Point<float> { x0 + (l.bx + 0.08f * std::sin (phase)) * w, y0 + (l.by + 0.06f * std::cos (1.3f * phase)) * h };
+    };
+    // Lights of 400 pixels or more (the video's pictures from 720p up), the largest part
+    // of the picture, change by less than half a level from pixel to pixel: painted at
+    // half size over their ground, enlarged. Smaller ones change too fast for that.
+    const bool large = 0.45f * m >= 400.0f;
+    if (const auto* target = directPixels(); target != nullptr && large && area.getSmallestIntegerContainer().contains (target->clip))
+    {
+        const auto origin = target->clip.getTopLeft().toFloat();
+        pixels::atHalfSize (*target, [&] (const pixels::Target& half)
+        {
+            pixels::fill (half, ground);
+            for (const auto& l : lights)
+                glowInto (half, centreOf (l) - origin, l.radius * m, juce::Colour (l.colour), 0.55f, 0.5f);
+        });
+    }
+    else
+    {
+        g.setColour (ground);
+        g.fillRect (area);
+        for (const auto& l : lights)
+            glow (g, centreOf (l), l.radius * m, juce::Colour (l.colour), 0.55f);
     }
 
     const juce::Point<float> origin { x0 + 0.1f * w, y0 - 0.05f * h };
@@ -371,7 +389,7 @@ void violetGlow (juce::Graphics& g, juce::Rectangle<float> area, double t)
         juce::Path ray;
         ray.addTriangle (origin, { end.x - 0.04f * m, end.y }, { end.x + 0.04f * m, end.y });
         g.setGradientFill (juce::ColourGradient (juce::Colour (0x30ffffff), origin, juce::Colour (0x00ffffff), origin + dir * m, false));
-        g.fillPath (ray);
+        fillShape (g, ray);
     }
 }
 }

@@ -32,7 +32,7 @@ void treeLine (juce::Graphics& g, juce::Rectangle<float> area, float horizon, co
     {
         const float r = (trees.radius0 + trees.radiusRange * rng()) * m;
         const float e = rng();
-        g.fillEllipse (X - r, horizon - (trees.lift + e) * r, 2.0f * r, trees.tall * r);
+        fillOval (g, { X - r, horizon - (trees.lift + e) * r, 2.0f * r, trees.tall * r });
         if (! stepOn (X, trees.step * r))
             break;
     }
@@ -79,9 +79,9 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
         const auto farRidge = night ? juce::Colour (0xff1a1838).interpolatedWith (juce::Colour (0xff2d2550), 0.35f)
                                     : juce::Colour (0xff9a4566).interpolatedWith (juce::Colour (0xffd9776a), 0.35f);
         g.setColour (farRidge);
-        g.fillPath (fractalRidge (area, horizon + 1.0f, 0.085f * h, 11, 0.55f));
+        fillShape (g, fractalRidge (area, horizon + 1.0f, 0.085f * h, 11, 0.55f));
         g.setColour (juce::Colour (night ? 0xff0d0c1f : 0xff5a2347));
-        g.fillPath (fractalRidge (area, horizon + 1.0f, 0.045f * h, 23, 0.5f));
+        fillShape (g, fractalRidge (area, horizon + 1.0f, 0.045f * h, 23, 0.5f));
 
         vertical (g, { x, horizon, w, std::max (0.0f, gh) },
                   { { 0.0f, night ? 0xff0d0c1fu : 0xff4a1f38u }, { 1.0f, night ? 0xff050510u : 0xff1f0d1cu } });
@@ -90,7 +90,7 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
         road.addTriangle (cx, horizon, cx + U, bottom, cx - U, bottom);
         g.setGradientFill (juce::ColourGradient (juce::Colour (night ? 0xff2a2740 : 0xff6b4a5a), cx, horizon,
                                                  juce::Colour (night ? 0xff121220 : 0xff2b2028), cx, bottom, false));
-        g.fillPath (road);
+        fillShape (g, road);
 
         if (night)
             ovalGlow (g, { cx - 0.75f * w, horizon + 0.35f * gh, 1.5f * w, 1.3f * gh }, juce::Colour (0xfffde68a), 0.22f);
@@ -136,7 +136,7 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
                     line (g, { X, top }, { X + sigma * 0.45f * u, top + 0.05f * u }, 0.8f * pw);
                     glow (g, { X + sigma * 0.45f * u, top + 0.08f * u }, std::min (0.08f * m, 0.9f * u), juce::Colour (0xfffcd34d), 0.6f * fade);
                     g.setColour (withAlpha (0xfff7d6u, fade));
-                    g.fillEllipse (X + sigma * 0.45f * u - 0.06f * u, top, 0.12f * u, 0.08f * u);
+                    fillOval (g, { X + sigma * 0.45f * u - 0.06f * u, top, 0.12f * u, 0.08f * u });
                 }
                 else
                 {
@@ -160,7 +160,7 @@ void drive (juce::Graphics& g, juce::Rectangle<float> area, double t, bool night
                     juce::Path wire;
                     wire.startNewSubPath (a);
                     wire.quadraticTo ((a.x + b.x) / 2.0f, std::max (a.y, b.y) + 0.12f * std::abs (a.x - b.x), b.x, b.y);
-                    g.strokePath (wire, plain);
+                    strokeShape (g, wire, plain);
                 }
         }
     }
@@ -204,7 +204,7 @@ void riceField (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
             juce::Path row;
             row.addTriangle (x + 0.5f * w, horizon, x + 0.5f * w + (u - 0.05f) * 0.5f * w / 0.9f, bottom + 4.0f,
                              x + 0.5f * w + (u + 0.05f) * 0.5f * w / 0.9f, bottom + 4.0f);
-            g.fillPath (row);
+            fillShape (g, row);
         }
     }
 
@@ -244,7 +244,7 @@ void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
         circle (g, sun, 0.06f * m);
 
         g.setColour (juce::Colour (0xff3a1630));
-        g.fillPath (smoothHills (area, bank + 1.0f, 0.025f * h, 12, 6));
+        fillShape (g, smoothHills (area, bank + 1.0f, 0.025f * h, 12, 6));
 
         {
             SceneRng rng (41);
@@ -258,7 +258,7 @@ void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
                 juce::Path trunk;
                 trunk.startNewSubPath (px, bank + 1.0f);
                 trunk.quadraticTo (px + 0.2f * lean, bank + 1.0f - 0.6f * ph, crown.x, crown.y);
-                g.strokePath (trunk, juce::PathStrokeType (std::max (0.035f * ph, 1.5f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                strokeShape (g, trunk, juce::PathStrokeType (std::max (0.035f * ph, 1.5f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
                 for (int j = 0; j < 8; ++j)
                 {
                     const float L = (0.35f + 0.08f * (float) (j % 3)) * ph;
@@ -267,7 +267,7 @@ void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
                     frond.startNewSubPath (crown);
                     frond.quadraticTo (crown.x + 0.6f * L * std::cos (a), crown.y + 0.6f * L * std::sin (a) - 0.15f * L,
                                        crown.x + L * std::cos (a), crown.y + 0.55f * L * std::sin (a) + 0.35f * L);
-                    g.strokePath (frond, juce::PathStrokeType (std::max (0.025f * ph, 1.2f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+                    strokeShape (g, frond, juce::PathStrokeType (std::max (0.025f * ph, 1.2f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
                 }
             }
         }
@@ -308,16 +308,16 @@ void riverBoat (juce::Graphics& g, juce::Rectangle<float> area, double t, int la
     hull.quadraticTo (C.x, C.y + 0.03f * L, C.x - 0.44f * L, C.y - 0.01f * L);
     hull.closeSubPath();
     g.setColour (juce::Colour (0xff1a0a1a));
-    g.fillPath (hull);
+    fillShape (g, hull);
     const juce::Point<float> P { C.x + 0.18f * L, C.y - 0.04f * L };
     g.fillRoundedRectangle (P.x - 0.03f * L, P.y - 0.2f * L, 0.06f * L, 0.2f * L, 0.02f * L);
     juce::Path hat;
     hat.addTriangle (P.x - 0.08f * L, P.y - 0.2f * L, P.x + 0.08f * L, P.y - 0.2f * L, P.x, P.y - 0.29f * L);
-    g.fillPath (hat);
+    fillShape (g, hat);
     const float o = 0.5f + 0.25f * std::sin (1.6f * T);
     line (g, { P.x, P.y - 0.13f * L }, { P.x - 0.12f * L - 0.1f * o * L, P.y + 0.12f * L }, std::max (0.015f * L, 1.0f));
     g.setColour (juce::Colour (0x401a0a1a));
-    g.fillPath (hull, juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 2.0f * C.y + 0.02f * L));
+    fillShape (g, hull, juce::AffineTransform (1.0f, 0.0f, 0.0f, 0.0f, -1.0f, 2.0f * C.y + 0.02f * L));
 }
 
 void fireflies (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)

@@ -150,7 +150,7 @@ void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t, in
 
         g.setColour (juce::Colour (0xff4a2c2a));
         const auto stroke = [&g] (const juce::Path& p, float width) {
-            g.strokePath (p, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+            strokeShape (g, p, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         };
         stroke (main, 0.016f * s);
         stroke (twig, 0.008f * s);
@@ -201,7 +201,7 @@ void fallingPetals (juce::Graphics& g, juce::Rectangle<float> area, double t, in
         juce::Path petal;
         petal.addEllipse (-p / 2.0f, -ph / 2.0f, p, ph);
         g.setColour (juce::Colour (i % 4 == 0 ? 0xe6fbcfe8 : 0xe6f472b6));
-        g.fillPath (petal, juce::AffineTransform::rotation (0.6f * theta).translated (x, y));
+        fillShape (g, petal, juce::AffineTransform::rotation (0.6f * theta).translated (x, y));
     }
 }
 
@@ -235,7 +235,7 @@ void hillAndTree (juce::Graphics& g, juce::Rectangle<float> area, float s)
 {
     const float x0 = area.getX(), y0 = area.getY(), w = area.getWidth(), h = area.getHeight();
     g.setColour (juce::Colour (0xff020308));
-    g.fillPath (smoothHills (area, y0 + h, 0.16f * h, 77, 2));
+    fillShape (g, smoothHills (area, y0 + h, 0.16f * h, 77, 2));
     const juce::Point<float> base { x0 + 0.72f * w, y0 + 0.88f * h };
     line (g, { base.x, y0 + h }, { base.x + 0.01f * s, base.y - 0.08f * h }, 0.012f * s);
     SceneRng rng (3);
@@ -305,13 +305,13 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int 
                                                  juce::Colour (0xfff3e6a8), moon + juce::Point<float> (R, R), true));
         circle (g, moon, R);
         g.setColour (juce::Colour (0x2ec9b77a));
-        g.fillEllipse (moon.x - 0.45f * R, moon.y - 0.2f * R, 0.4f * R, 0.32f * R);
-        g.fillEllipse (moon.x + 0.1f * R, moon.y + 0.25f * R, 0.3f * R, 0.24f * R);
+        fillOval (g, { moon.x - 0.45f * R, moon.y - 0.2f * R, 0.4f * R, 0.32f * R });
+        fillOval (g, { moon.x + 0.1f * R, moon.y + 0.25f * R, 0.3f * R, 0.24f * R });
 
         g.setColour (juce::Colour (0xff12204a));
-        g.fillPath (smoothHills (area, water + 1.0f, 0.07f * h, 31, 3));
+        fillShape (g, smoothHills (area, water + 1.0f, 0.07f * h, 31, 3));
         g.setColour (juce::Colour (0xff0a1430));
-        g.fillPath (smoothHills (area, water + 1.0f, 0.035f * h, 47, 5));
+        fillShape (g, smoothHills (area, water + 1.0f, 0.035f * h, 47, 5));
 
         vertical (g, { x0, water, w, below }, { { 0.0f, 0xff1b2f63 }, { 1.0f, 0xff060d24 } });
     }
@@ -362,12 +362,12 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int 
         stalk.startNewSubPath (bx, y0 + h + 2.0f);
         stalk.quadraticTo (bx + 0.15f * lean, (y0 + h + top.y) / 2.0f, top.x, top.y);
         const float k = (0.02f - 0.0022f * (float) j) * s;
-        g.strokePath (stalk, juce::PathStrokeType (k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        strokeShape (g, stalk, juce::PathStrokeType (k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 
         const float length = stalk.getLength ({}, 0.6f);
         walk (0.08f * length, 0.95f * length, 0.09f * s, [&] (float at) {
             const auto p = stalk.getPointAlongPath (at, {}, 0.6f);
-            g.fillEllipse (p.x - 0.8f * k, p.y - 0.25f * k, 1.6f * k, 0.5f * k);
+            fillOval (g, { p.x - 0.8f * k, p.y - 0.25f * k, 1.6f * k, 0.5f * k });
         });
 
         SceneRng rng (100 + j);
@@ -381,7 +381,7 @@ void moonVillage (juce::Graphics& g, juce::Rectangle<float> area, double t, int 
             leaf.quadraticTo (0.45f * q, -0.11f * q, q, 0.06f * q);
             leaf.quadraticTo (0.45f * q, 0.09f * q, 0.0f, 0.0f);
             leaf.closeSubPath();
-            g.fillPath (leaf, juce::AffineTransform::rotation (angle).translated (p));
+            fillShape (g, leaf, juce::AffineTransform::rotation (angle).translated (p));
         }
     }
 }
@@ -421,7 +421,7 @@ void sea (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
             const float gw = size * p;
             const float x = sun.x + spread * offset * 0.5f * w / z;
             g.setColour (withAlpha (0xfffbe8u, 0.75f * (0.5f + 0.5f * std::sin (rate * T + (float) i))));
-            g.fillEllipse (x - gw / 2.0f, y, gw, std::max (0.12f * gw, 1.0f));
+            fillOval (g, { x - gw / 2.0f, y, gw, std::max (0.12f * gw, 1.0f) });
         }
     }
 
@@ -445,7 +445,7 @@ void sea (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
             wave.lineTo (x0 + m, y + 0.05f * p * std::sin (9.0f * m / w + (float) j));
         }
         g.setColour (withAlpha (0xe0f7ffu, 0.18f * juce::jlimit (0.0f, 1.0f, (22.0f - z) / 8.0f)));
-        g.strokePath (wave, juce::PathStrokeType (std::max (0.03f * p, 1.0f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        strokeShape (g, wave, juce::PathStrokeType (std::max (0.03f * p, 1.0f), juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
     if ((layers & sceneStep (2)) != 0)
@@ -467,7 +467,7 @@ void sea (juce::Graphics& g, juce::Rectangle<float> area, double t, int layers)
         wash.lineTo (x0, y0 + 0.78f * h);
         wash.closeSubPath();
         g.setGradientFill (juce::ColourGradient (juce::Colour (0xff2a8fb5), x0, y0 + 0.78f * h, juce::Colour (0xfff8fdff), x0, edge, false));
-        g.fillPath (wash);
+        fillShape (g, wash);
     }
 
     if ((layers & sceneStep (4)) != 0)

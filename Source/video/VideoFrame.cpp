@@ -36,6 +36,7 @@ struct VideoFrame::Texts
     // unless it fades.
     juce::Image still;
     int first = 0, last = 0;
+    videobg::pixels::Runs runs;
     bool stillIntro = false;
 };
 
@@ -273,7 +274,9 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
             juce::Graphics g (made->still);
             paintTexts (g, *made, 0.0, true, made->stillIntro);
         }
-        std::tie (made->first, made->last) = videobg::pixels::usedRows (juce::Image::BitmapData (made->still, juce::Image::BitmapData::readOnly));
+        const juce::Image::BitmapData pixels (made->still, juce::Image::BitmapData::readOnly);
+        std::tie (made->first, made->last) = videobg::pixels::usedRows (pixels);
+        made->runs = videobg::pixels::Runs::of (pixels);
         texts = std::move (made);
     }
 
@@ -400,14 +403,23 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
             g.fillRect (0, 0, width, height);
         }
     }
-    drawSpectrum (g, t, bands);
+    if (picture != nullptr)
+    {
+        const juce::Image::BitmapData pixels (*picture, juce::Image::BitmapData::readWrite);
+        const auto target = videobg::pixels::of (pixels);
+        spectrum (g, t, bands, &target);
+    }
+    else
+    {
+        spectrum (g, t, bands, nullptr);
+    }
     if (picture != nullptr && texts != nullptr && texts->still.isValid())
     {
         const juce::Image::BitmapData into (*picture, juce::Image::BitmapData::readWrite);
         const juce::Image::BitmapData from (texts->still, juce::Image::BitmapData::readOnly);
         auto rows = videobg::pixels::of (into);
         rows.clip = rows.clip.getIntersection ({ 0, texts->first, width, texts->last - texts->first });
-        videobg::pixels::over (rows, from);
+        videobg::pixels::over (rows, from, texts->runs);
         if (! texts->stillIntro)
             paintTexts (g, *texts, t, false, true);
     }

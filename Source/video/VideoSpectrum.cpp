@@ -1,6 +1,7 @@
 // The spectrum step of a video picture: 48 band heights as mirrored bars with their
 // reflections, a wave, or a ring of spokes, optionally around a turning record.
 #include "video/VideoFrame.h"
+#include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
 
 #include <array>
@@ -16,7 +17,9 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 juce::Colour withByte (juce::Colour c, juce::uint8 alpha) { return c.withAlpha (alpha); }
 }
 
-void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) const
+void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) const { spectrum (g, t, bands, nullptr); }
+
+void VideoFrame::spectrum (juce::Graphics& g, double t, const float* bands, const videobg::pixels::Target* onto) const
 {
     const auto& r = layout.spectrum;
     if (! (r.getWidth() > 0.0f && r.getHeight() > 0.0f) || ! std::isfinite (t))
@@ -46,6 +49,16 @@ void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) 
         case VideoProject::SpectrumStyle::bars:
         {
             const float slot = w / (float) numBands, bw = 0.58f * slot, radius = bw / 2.0f;
+            // A bar as fillRoundedRectangle fills it; onto the picture, straight into its
+            // pixels.
+            const auto bar = [&g, onto] (juce::Rectangle<float> area, float corner)
+            {
+                if (onto == nullptr)
+                    return g.fillRoundedRectangle (area, corner);
+                juce::Path path;
+                path.addRoundedRectangle (area, corner);
+                videobg::fillWithin (g, path, {}, onto);
+            };
             for (int i = 0; i < numBands; ++i)
             {
                 // The even bands, the lowest in the middle, mirrored towards both edges.
@@ -53,9 +66,9 @@ void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) 
                 const float hb = std::max (2.0f, value[(size_t) band] * h);
                 const float left = x + (float) i * slot + (slot - bw) / 2.0f;
                 g.setColour (c);
-                g.fillRoundedRectangle (left, y + h - hb, bw, hb, radius);
+                bar ({ left, y + h - hb, bw, hb }, radius);
                 g.setColour (withByte (c, 0x38));
-                g.fillRoundedRectangle (left, y + h + 0.004f * m, bw, std::min (0.035f * m, 0.3f * hb), radius);
+                bar ({ left, y + h + 0.004f * m, bw, std::min (0.035f * m, 0.3f * hb) }, radius);
             }
             break;
         }

@@ -129,6 +129,194 @@ TEST (PixelFills, MatchJucesFillsWithinRounding)
     }
 }
 
+// A shape filled within its own bounds is g.fillPath's shape pixel for pixel: dots and
+// slivers of a pixel or two, a shape cut by the picture's edges or lying outside it, a
+// stroke with rounded ends, a ring by the even-odd rule, a turned leaf, a gradient fill,
+// and inside a clip of the caller's that cuts the shape.
+TEST (PixelFills, FillWithinIsFillPath)
+{
+    constexpr int w = 90, h = 70;
+    const auto oval = [] (float x, float y, float ow, float oh)
+    {
+        juce::Path p;
+        p.addEllipse (x, y, ow, oh);
+        return p;
+    };
+    const auto stroked = [] (juce::Point<float> a, juce::Point<float> b, float thickness)
+    {
+        juce::Path line, outline;
+        line.startNewSubPath (a);
+        line.lineTo (b);
+        juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (outline, line);
+        return outline;
+    };
+    auto ring = oval (20.3f, 15.6f, 31.0f, 31.0f);
+    ring.addEllipse (22.1f, 17.4f, 27.4f, 27.4f);
+    ring.setUsingNonZeroWinding (false);
+    juce::Path leaf;
+    leaf.startNewSubPath (0.0f, 0.0f);
+    leaf.quadraticTo (12.0f, -3.0f, 27.0f, 1.6f);
+    leaf.quadraticTo (12.0f, 2.4f, 0.0f, 0.0f);
+    leaf.closeSubPath();
+    struct Shape
+    {
+        const char* what;
+        juce::Path path;
+        juce::AffineTransform transform;
+        bool gradient;
+        juce::Rectangle<int> clip;
+    };
+    const Shape shapes[] = { { "dot", oval (40.37f, 30.81f, 3.1f, 3.1f), {}, false, {} },
+                             { "sliver", oval (10.2f, 50.5f, 0.7f, 0.3f), {}, false, {} },
+                             { "cut by the corner", oval (-6.4f, -5.2f, 20.0f, 16.5f), {}, false, {} },
+                             { "cut by the right and bottom", oval (80.6f, 61.3f, 25.0f, 19.0f), {}, false, {} },
+                             { "outside", oval (95.0f, 10.0f, 6.0f, 6.0f), {}, false, {} },
+                             { "stroke", stroked ({ 60.2f, 5.7f }, { 52.9f, 66.4f }, 1.62f), {}, false, {} },
+                             { "ring", ring, {}, false, {} },
+                             { "turned leaf", leaf, juce::AffineTransform::rotation (0.83f).translated (31.4f, 22.9f), false, {} },
+                             { "gradient", oval (12.5f, 8.25f, 41.0f, 23.0f), {}, true, {} },
+                             { "in a clip that cuts it", oval (30.4f, 20.6f, 30.0f, 30.0f), {}, false, { 37, 9, 13, 30 } } };
+    for (const auto& shape : shapes)
+    {
+        const auto fillWith = [&shape] (juce::Graphics& g)
+        {
+            if (! shape.clip.isEmpty())
+                g.reduceClipRegion (shape.clip);
+            if (shape.gradient)
+                g.setGradientFill (juce::ColourGradient (juce::Colour (0xe0fff3c4), 20.0f, 10.0f, juce::Colour (0x3000ff80), 50.0f, 30.0f, true));
+            else
+                g.setColour (juce::Colour (0xb2f1f6ff));
+        };
+        const auto expected = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            fillWith (g);
+            g.fillPath (shape.path, shape.transform);
+        });
+        const auto got = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            fillWith (g);
+            videobg::fillWithin (g, shape.path, shape.transform);
+        });
+        EXPECT_EQ (videotest::differingPixels (expected, got), 0) << shape.what;
+
+        // Filled straight into the pixels where the fill is a plain colour.
+        auto straight = throughJuce (w, h, [] (juce::Graphics&) {});
+        {
+            juce::Graphics g (straight);
+            fillWith (g);
+            const juce::Image::BitmapData pixels (straight, juce::Image::BitmapData::readWrite);
+            const auto target = videobg::pixels::of (pixels);
+            videobg::fillWithin (g, shape.path, shape.transform, &target);
+        }
+        EXPECT_EQ (videotest::differingPixels (expected, straight), 0) << shape.what << " into the pixels";
+    }
+
+    // Colours of every opacity over a row of dots and slivers at fractions of a pixel,
+    // and a large turned shape: the own fill's pixels are JUCE's.
+    for (const juce::uint32 colour : { 0xffffffffu, 0xff0d1f18u, 0x80ff4020u, 0x1fcfe0ffu, 0x02ffffffu })
+    {
+        const auto shapes = [] (const std::function<void (const juce::Path&, const juce::AffineTransform&)>& fill)
+        {
+            for (int i = 0; i < 12; ++i)
+            {
+                juce::Path dot;
+                dot.addEllipse (3.0f + 7.13f * (float) i, 4.0f + 0.37f * (float) i, 0.4f + 0.61f * (float) i, 0.3f + 0.45f * (float) i);
+                fill (dot, {});
+            }
+            juce::Path bar;
+            bar.addRoundedRectangle (10.3f, 20.7f, 6.1f, 40.9f, 3.05f);
+            fill (bar, {});
+            juce::Path star;
+            star.addStar ({ 0.0f, 0.0f }, 7, 9.0f, 26.0f, 0.2f);
+            fill (star, juce::AffineTransform::rotation (0.4f).translated (58.3f, 44.6f));
+        };
+        const auto expected = throughJuce (w, h, [&] (juce::Graphics& g)
+        {
+            g.setColour (juce::Colour (colour));
+            shapes ([&g] (const juce::Path& p, const juce::AffineTransform& t) { g.fillPath (p, t); });
+        });
+        const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+        {
+            shapes ([&] (const juce::Path& p, const juce::AffineTransform& t)
+            {
+                videobg::pixels::fillPath (target, p, t, juce::Colour (colour).getPixelARGB());
+            });
+        });
+        EXPECT_EQ (videotest::differingPixels (expected, got), 0) << std::hex << colour;
+    }
+}
+
+// A picture painted at half size and enlarged: a ramp that rises by 4 a half-size pixel
+// comes out rising by 2 a pixel, each pixel the ramp's value at its own centre (the edge
+// pixels hold the edge's), over pictures of odd and even sizes and a clip inside the
+// picture, and nothing outside the clip changes; a large light painted so is the light
+// painted at full size to within a level or two.
+TEST (PixelFills, AtHalfSizeEnlargesBilinearly)
+{
+    for (const auto& [w, h] : { std::pair { 40, 30 }, std::pair { 37, 23 } })
+        for (const bool clipped : { false, true })
+        {
+            const juce::Rectangle<int> clip = clipped ? juce::Rectangle<int> (5, 3, w - 12, h - 7) : juce::Rectangle<int> (w, h);
+            const auto untouched = direct (w, h, [] (const videobg::pixels::Target&) {});
+            const auto got = direct (w, h, [&] (const videobg::pixels::Target& target)
+            {
+                auto inside = target;
+                inside.clip = clip;
+                videobg::pixels::atHalfSize (inside, [&] (const videobg::pixels::Target& half)
+                {
+                    EXPECT_EQ (half.clip, juce::Rectangle<int> ((clip.getWidth() + 1) / 2, (clip.getHeight() + 1) / 2));
+                    for (int j = 0; j < half.clip.getHeight(); ++j)
+                        for (int i = 0; i < half.clip.getWidth(); ++i)
+                        {
+                            const auto v = (juce::uint32) (4 * i);
+                            reinterpret_cast<juce::uint32*> (half.data + j * half.lineStride)[i] = 0xff000000u | (v << 16) | (v << 8) | (juce::uint32) (2 * j);
+                        }
+                });
+            });
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                {
+                    if (! clip.contains (x, y))
+                    {
+                        wrong += got.getPixelAt (x, y) != untouched.getPixelAt (x, y);
+                        continue;
+                    }
+                    // Half-size pixel i stands for the point 2i + 1 of the clip, so the
+                    // ramps are 2p - 2 across and p - 1 down at the point p: 2u - 1 and
+                    // v - 1/2 (rounded up) at the centre of pixel (u, v).
+                    const int u = x - clip.getX(), v = y - clip.getY();
+                    const int across = std::clamp (2 * u - 1, 0, 4 * ((clip.getWidth() + 1) / 2 - 1));
+                    const int down = std::min (v, 2 * ((clip.getHeight() + 1) / 2 - 1));
+                    const auto p = got.getPixelAt (x, y);
+                    wrong += p.getRed() != across || p.getGreen() != across || p.getBlue() != down || p.getAlpha() != 255;
+                }
+            EXPECT_EQ (wrong, 0) << w << " x " << h << (clipped ? " clipped" : "");
+        }
+
+    // A light of radius 450, larger than the picture, on an opaque ground.
+    constexpr int w = 301, h = 263;
+    const juce::Colour ground (0xff150f33), light (0xffa78bfa);
+    const juce::Point<float> centre (170.3f, 120.8f);
+    const auto atFull = direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        videobg::pixels::fill (target, ground);
+        videobg::glowInto (target, centre, 450.0f, light, 0.55f, 1.0f);
+    });
+    const auto atHalf = direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        videobg::pixels::atHalfSize (target, [&] (const videobg::pixels::Target& half)
+        {
+            videobg::pixels::fill (half, ground);
+            videobg::glowInto (half, centre, 450.0f, light, 0.55f, 0.5f);
+        });
+    });
+    const auto d = channelDifference (atFull, atHalf);
+    std::printf ("a light at half size against full size: at most %d levels, mean %.3f\n", d.worst, d.mean);
+    EXPECT_LE (d.worst, 2);
+    EXPECT_LT (d.mean, 0.2);
+}
+
 // Laying a layer over is JUCE's drawImageAt exactly, translucent pixels and all; a clip
 // keeps the rows outside it untouched; a colour filled over is fillRect's.
 TEST (PixelFills, OverIsDrawImageAt)
@@ -156,6 +344,35 @@ TEST (PixelFills, OverIsDrawImageAt)
     EXPECT_EQ (videotest::differingPixels (clipped, expected, { 0, 10, w, 15 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 0, w, 10 }), 0);
     EXPECT_EQ (videotest::differingPixels (clipped, untouched, { 0, 25, w, h - 25 }), 0);
+
+    // Laid by its runs, a layer with clear, opaque and translucent parts (runs ending
+    // inside a step of eight, an opaque run beside a translucent one) is the same.
+    const auto parts = videotest::paint (w, h, [] (juce::Graphics& g)
+    {
+        g.setColour (juce::Colour (0xff336699));
+        g.fillRect (3, 2, 29, 20);
+        g.setColour (juce::Colour (0x80ff8040));
+        g.fillEllipse (20.5f, 13.2f, 40.0f, 30.0f);
+        g.setColour (juce::Colour (0x01000000));
+        g.fillRect (61, 40, 1, 1);
+    });
+    const juce::Image::BitmapData partsPixels (parts, juce::Image::BitmapData::readOnly);
+    const auto runs = videobg::pixels::Runs::of (partsPixels);
+    const auto partsExpected = throughJuce (w, h, [&] (juce::Graphics& g) { g.drawImageAt (parts, 0, 0); });
+    EXPECT_EQ (videotest::differingPixels (partsExpected, direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        videobg::pixels::over (target, partsPixels, runs);
+    })), 0);
+    const auto partsClipped = direct (w, h, [&] (const videobg::pixels::Target& target)
+    {
+        auto inside = target;
+        inside.clip = { 10, 10, 41, 15 };
+        videobg::pixels::over (inside, partsPixels, runs);
+    });
+    EXPECT_EQ (videotest::differingPixels (partsClipped, partsExpected, { 10, 10, 41, 15 }), 0);
+    EXPECT_EQ (videotest::differingPixels (partsClipped, untouched, { 0, 0, w, 10 }), 0);
+    EXPECT_EQ (videotest::differingPixels (partsClipped, untouched, { 0, 10, 10, 15 }), 0);
+    EXPECT_EQ (videotest::differingPixels (partsClipped, untouched, { 51, 10, w - 51, 15 }), 0);
 
     // A colour over the clip is fillRect's exactly, translucent or opaque.
     for (const juce::uint32 colour : { 0x40000000u, 0xb3102030u, 0xff405060u })
