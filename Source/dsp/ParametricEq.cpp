@@ -180,6 +180,18 @@ void ParametricEq::glideBand (int index, float c)
     state.logQ += (held.targetLogQ - state.logQ) * c;
 }
 
+bool ParametricEq::glideAtRest (int index, float c) const
+{
+    const Band& target = bands[index];
+    const BandState& state = current[index];
+    const Cache& held = cache[index];
+    // Each value stays the same when its step rounds away (a NaN never does).
+    const auto still = [c] (float value, float towards) { return value + (towards - value) * c == value; };
+    return target.type == state.type && held.targetsValid && held.freqHz == target.freqHz && held.q == target.q
+        && still (state.onLevel, target.on ? 1.0f : 0.0f) && still (state.logFreq, held.targetLogFreq)
+        && still (state.gainDb, usableGain (target.gainDb)) && still (state.logQ, held.targetLogQ);
+}
+
 namespace
 {
 // Eight lanes of float and int32 (dsp/VectorMath.h).
@@ -261,9 +273,10 @@ void ParametricEq::process (float* left, float* right, int numSamples)
 
     const float c = smoothing;
 
-    for (int start = 0; start < numSamples; start += stepLength)
+    for (int start = 0, length = 0; start < numSamples; start += length)
     {
-        const int length = std::min (stepLength, numSamples - start);
+        length = std::min (stepLength, numSamples - start);
+        bool atRest = true;   // no band's glide moves any more after this step's
 
         // The bands that run in this step, in order.
         const Coefficients* running[maxBands];
@@ -275,6 +288,7 @@ void ParametricEq::process (float* left, float* right, int numSamples)
         for (int b = 0; b < bandCount; ++b)
         {
             glideBand (b, c);
+            atRest = atRest && glideAtRest (b, c);
 
             const Band& target = bands[b];
             const BandState& state = current[b];
@@ -306,6 +320,11 @@ void ParametricEq::process (float* left, float* right, int numSamples)
             ++count;
         }
 
+        // With every glide at rest the later steps of the block would glide to the
+        // same values and run the same bands with the same coefficients: one run
+        // serves them all (the bands in series give the same samples over any split).
+        if (atRest)
+            length = numSamples - start;
         runSeries (count, running, levels, statesLeft, left + start, length);
         if (right != nullptr)
             runSeries (count, running, levels, statesRight, right + start, length);
