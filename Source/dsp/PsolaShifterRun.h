@@ -77,22 +77,28 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
                               : marks[(size_t) ((markWrite - 1) & (maxMarks - 1))];
     };
     double newest = newestMark();
+    // The float state of the sample loop in locals, written back after it: through the
+    // members, each sample's stores into the float rings could change them, so every
+    // sample would load them again after the stores of the one before. Neither the mark
+    // tracking nor the grains read them.
+    const float periodNow = periodIn;
+    float smoothed = lowpassState, peakNow = peak, held = heldPeriod, periodOut = period, mix = wetMix;
 
     const auto one = [&] (float x) noexcept __attribute__ ((always_inline)) -> float
     {
         // 1. Store.
         const int64_t w = writePos;
         input[(size_t) (w & mask)] = x;
-        lowpassState += (x - lowpassState) * lowpassCoeff;
-        lowpassed[(size_t) (w & mask)] = lowpassState;
+        smoothed += (x - smoothed) * lowpassCoeff;
+        lowpassed[(size_t) (w & mask)] = smoothed;
         writePos = w + 1;
-        peak = std::max (peak * peakDecay, std::abs (x));
+        peakNow = std::max (peakNow * peakDecay, std::abs (x));
 
         // 2. Period in force.
         bool voiced = false;
-        if (periodIn > 0.0f)
+        if (periodNow > 0.0f)
         {
-            heldPeriod = periodIn;
+            held = periodNow;
             havePeriod = true;
             holdCounter = 0;
             voiced = true;
@@ -107,15 +113,15 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
                     havePeriod = false;
             }
 
-            if (! voiced && dryCrossfade && wetMix > 0.0f)
+            if (! voiced && dryCrossfade && mix > 0.0f)
                 voiced = true;
         }
 
         float P = 0.0f;
         if (voiced)
-            P = period = heldPeriod;
+            P = periodOut = held;
         else
-            period = 0.0f;
+            periodOut = 0.0f;
 
         // 3. Mark tracking; without it the sample is unvoiced for the synthesis.
         const bool synthVoiced = voiced && active && P > 0.0f;
@@ -165,7 +171,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         {
             // 4.1
             const int left = (int) std::max<int64_t> (8, synthPos - readPos);
-            const bool dryOnly = dryCrossfade && wetMix <= 0.0f;
+            const bool dryOnly = dryCrossfade && mix <= 0.0f;
 
             // 4.2
             if (! synthVoiced)
@@ -271,17 +277,17 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         const float wet = acc / std::max (1.0f, wsum);
 
         // 6. Dry path delay.
-        if (voiced && ! (dryCrossfade && wetMix <= 0.0f))
+        if (voiced && ! (dryCrossfade && mix <= 0.0f))
         {
             const double t = std::clamp (dryTarget, dryLow, dryHigh);
-            if (dryCrossfade && wetMix < 1.0f)
+            if (dryCrossfade && mix < 1.0f)
                 dryDelay = psola::moveToward (dryDelay, t, 0.02);
             else
                 dryDelay = t;
         }
         else
         {
-            dryDelay = peak < 0.001f ? 0.0 : psola::moveToward (dryDelay, 0.0, 0.003);
+            dryDelay = peakNow < 0.001f ? 0.0 : psola::moveToward (dryDelay, 0.0, 0.003);
         }
 
         // 7. Pure wet voice.
@@ -305,21 +311,26 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         }
 
         const float target = (active && shifting && havePeriod) ? 1.0f : 0.0f;
-        if (wetMix < target)
-            wetMix = std::min (wetMix + mixStep, target);
-        else if (wetMix > target)
-            wetMix = std::max (wetMix - mixStep, target);
+        if (mix < target)
+            mix = std::min (mix + mixStep, target);
+        else if (mix > target)
+            mix = std::max (mix - mixStep, target);
 
         // Fully wet: dry·0 adds nothing (only the sign of a zero result could differ), so the
         // dry read is skipped.
-        if (wetMix == 1.0f)
+        if (mix == 1.0f)
             return wet;
 
         const float dry = readInput ((double) readPos + dryDelay);
-        return wet * wetMix + dry * (1.0f - wetMix);
+        return wet * mix + dry * (1.0f - mix);
     };
 
     for (int j = 0; j < n; ++j)
         out[j] = one (source (j));
+    lowpassState = smoothed;
+    peak = peakNow;
+    heldPeriod = held;
+    period = periodOut;
+    wetMix = mix;
 }
 } // namespace vocaldsp
