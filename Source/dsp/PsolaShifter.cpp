@@ -604,7 +604,17 @@ void PsolaShifter::addGrain (int64_t outCentre, double inCentre, int left, int r
     {
         // Every tap's window comes from the table: the taps up to the last readable one
         // run in ranges over which the output ring does not wrap, without a test.
+        // The last tap, k - 1 when none: the tap positions grow with the tap (f > 0), so
+        // the quotient's floor lands on it or next to it, and the same tests as tap by tap
+        // settle it.
         int kLast = k - 1;
+        if (f > 0.0)
+        {
+            const double estimate = std::floor ((lastReadable - inCentre) / f);
+            kLast = estimate >= (double) right ? right : (estimate >= (double) (k - 1) ? (int) estimate : k - 1);
+            while (kLast >= k && inCentre + (double) kLast * f > lastReadable)
+                --kLast;
+        }
         while (kLast < right && inCentre + (double) (kLast + 1) * f <= lastReadable)
             ++kLast;
         const int64_t ringSize = mask + 1;
