@@ -77,40 +77,50 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
                               : marks[(size_t) ((markWrite - 1) & (maxMarks - 1))];
     };
     double newest = newestMark();
-    // The float state of the sample loop in locals, written back after it: through the
-    // members, each sample's stores into the float rings could change them, so every
-    // sample would load them again after the stores of the one before. Neither the mark
-    // tracking nor the grains read them.
+    // The state of the sample loop that neither the mark tracking nor the grains read, in
+    // locals written back after it: through the members, each sample would load the
+    // floats again after its stores into the float rings, and all of them again after
+    // any call of the tracking or the grains.
     const float periodNow = periodIn;
     float smoothed = lowpassState, peakNow = peak, held = heldPeriod, periodOut = period, mix = wetMix;
+    bool holding = havePeriod, audible = shifting;
+    int32_t holdCount = holdCounter, quiet = quietCounter;
+    double dryNow = dryDelay;
+    // The rings and the constants of the rate, which nothing changes during the block.
+    float* const inputRing = input.data();
+    float* const lowpassedRing = lowpassed.data();
+    float* const outputRing = output.data();
+    float* const weightRing = windowSum.data();
+    const float smoothing = lowpassCoeff, decay = peakDecay, fadeStep = mixStep;
+    const int32_t grain = grainLength, half = halfGrain, holdLength = holdSamples, quietLength = quietLimit;
 
     const auto one = [&] (float x) noexcept __attribute__ ((always_inline)) -> float
     {
         // 1. Store.
         const int64_t w = writePos;
-        input[(size_t) (w & mask)] = x;
-        smoothed += (x - smoothed) * lowpassCoeff;
-        lowpassed[(size_t) (w & mask)] = smoothed;
+        inputRing[(size_t) (w & mask)] = x;
+        smoothed += (x - smoothed) * smoothing;
+        lowpassedRing[(size_t) (w & mask)] = smoothed;
         writePos = w + 1;
-        peakNow = std::max (peakNow * peakDecay, std::abs (x));
+        peakNow = std::max (peakNow * decay, std::abs (x));
 
         // 2. Period in force.
         bool voiced = false;
         if (periodNow > 0.0f)
         {
             held = periodNow;
-            havePeriod = true;
-            holdCounter = 0;
+            holding = true;
+            holdCount = 0;
             voiced = true;
         }
         else
         {
-            if (havePeriod)
+            if (holding)
             {
-                if (holdCounter++ < holdSamples)
+                if (holdCount++ < holdLength)
                     voiced = true;
                 else
-                    havePeriod = false;
+                    holding = false;
             }
 
             if (! voiced && dryCrossfade && mix > 0.0f)
@@ -139,26 +149,26 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         }
 
         // 4. Synthesis loop.
-        const int64_t readPos = w - grainLength;
+        const int64_t readPos = w - grain;
         const double Pd = (double) P;
 
         auto hopLimit = [&]() noexcept
         {
             int s = prevHop;
             if (s < 1)
-                s = synthVoiced ? (int) P : halfGrain;
-            return (int64_t) std::min (s, halfGrain);
+                s = synthVoiced ? (int) P : half;
+            return (int64_t) std::min (s, half);
         };
 
         auto unvoicedRight = [&] (double centre) noexcept
         {
             const auto reachable = (int64_t) std::floor (((double) w - centre - 2.0) / formantReach);
-            return (int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, reachable));
+            return (int) std::max<int64_t> (8, std::min<int64_t> (half, reachable));
         };
 
         auto placeUnvoiced = [&] (int left) noexcept
         {
-            const double c = (double) synthPos + dryDelay;
+            const double c = (double) synthPos + dryNow;
             const int right = unvoicedRight (c);
             addGrain (synthPos, c, left, right);
             synthPos += right;
@@ -184,7 +194,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
             double predicted;
             if (lastSource < 0.0 || dryOnly)
             {
-                predicted = (double) synthPos + hopFraction + dryDelay;
+                predicted = (double) synthPos + hopFraction + dryNow;
                 predictedSource = predicted;
             }
             else
@@ -192,7 +202,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
                 predicted = predictedSource;
             }
 
-            const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) halfGrain);
+            const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) half);
             const auto reach = (int64_t) std::ceil (formantReach * (double) sp8);
             const int64_t limit = (w - 3) - ((int64_t) std::ceil (std::max (-drift, 0.0)) + reach);
 
@@ -214,7 +224,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
 
             if (! acceptable || std::abs (chosen.mark - predicted) > 2.0 * Pd)
             {
-                placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, synthPos - readPos)));
+                placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (half, synthPos - readPos)));
                 continue;
             }
 
@@ -261,7 +271,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
             hopFraction = pos - next;
 
             const auto reachable = (int64_t) std::floor (((double) w - c - 2.0) / formantReach);
-            const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (halfGrain, (int64_t) next), reachable));
+            const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (half, (int64_t) next), reachable));
 
             addGrain (synthPos, c, left, right);
             synthPos += (int64_t) next;
@@ -270,10 +280,10 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
 
         // 5. Output.
         const auto readSlot = (size_t) (readPos & mask);
-        const float acc = output[readSlot];
-        const float wsum = windowSum[readSlot];
-        output[readSlot] = 0.0f;
-        windowSum[readSlot] = 0.0f;
+        const float acc = outputRing[readSlot];
+        const float wsum = weightRing[readSlot];
+        outputRing[readSlot] = 0.0f;
+        weightRing[readSlot] = 0.0f;
         const float wet = acc / std::max (1.0f, wsum);
 
         // 6. Dry path delay.
@@ -281,13 +291,13 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         {
             const double t = std::clamp (dryTarget, dryLow, dryHigh);
             if (dryCrossfade && mix < 1.0f)
-                dryDelay = psola::moveToward (dryDelay, t, 0.02);
+                dryNow = psola::moveToward (dryNow, t, 0.02);
             else
-                dryDelay = t;
+                dryNow = t;
         }
         else
         {
-            dryDelay = peakNow < 0.001f ? 0.0 : psola::moveToward (dryDelay, 0.0, 0.003);
+            dryNow = peakNow < 0.001f ? 0.0 : psola::moveToward (dryNow, 0.0, 0.003);
         }
 
         // 7. Pure wet voice.
@@ -297,31 +307,31 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         // 8. Crossfade to the delayed dry input when nothing audible is shifted.
         if (amount > 6.0f)
         {
-            shifting = true;
-            quietCounter = 0;
+            audible = true;
+            quiet = 0;
         }
         else if (amount >= 3.0f)
         {
-            quietCounter = 0;
+            quiet = 0;
         }
-        else if (shifting)
+        else if (audible)
         {
-            if (quietCounter++ >= quietLimit)
-                shifting = false;
+            if (quiet++ >= quietLength)
+                audible = false;
         }
 
-        const float target = (active && shifting && havePeriod) ? 1.0f : 0.0f;
+        const float target = (active && audible && holding) ? 1.0f : 0.0f;
         if (mix < target)
-            mix = std::min (mix + mixStep, target);
+            mix = std::min (mix + fadeStep, target);
         else if (mix > target)
-            mix = std::max (mix - mixStep, target);
+            mix = std::max (mix - fadeStep, target);
 
         // Fully wet: dry·0 adds nothing (only the sign of a zero result could differ), so the
         // dry read is skipped.
         if (mix == 1.0f)
             return wet;
 
-        const float dry = readInput ((double) readPos + dryDelay);
+        const float dry = readInput ((double) readPos + dryNow);
         return wet * mix + dry * (1.0f - mix);
     };
 
@@ -332,5 +342,10 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
     heldPeriod = held;
     period = periodOut;
     wetMix = mix;
+    havePeriod = holding;
+    shifting = audible;
+    holdCounter = holdCount;
+    quietCounter = quiet;
+    dryDelay = dryNow;
 }
 } // namespace vocaldsp
