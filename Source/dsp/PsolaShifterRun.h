@@ -77,6 +77,21 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
                               : marks[(size_t) ((markWrite - 1) & (maxMarks - 1))];
     };
     double newest = newestMark();
+    // The first position at which the tracking has work: a fresh search once the newest
+    // mark lies more than three periods back (newest < w - 3 Pi, i.e. w >= floor (newest)
+    // + 1 + 3 Pi for a whole w; any w with no mark yet), or a refinement once the predicted
+    // mark has `lead` samples after it. Only the tracking moves either, so it is worked out
+    // again only after the tracking ran.
+    const auto trackingFrom = [&]() noexcept
+    {
+        const int64_t refine = nextMarkRounded + lead;
+        if (newest == -std::numeric_limits<double>::infinity())
+            return std::numeric_limits<int64_t>::min();
+        if (newest > -1.0e15 && newest < 1.0e15)
+            return std::min (refine, (int64_t) std::floor (newest) + 1 + threePi);
+        return refine;   // not a number or out of reach: never a fresh search
+    };
+    int64_t trackFrom = trackingFrom();
     // The state of the sample loop that neither the mark tracking nor the grains read, in
     // locals written back after it: through the members, each sample would load the
     // floats again after its stores into the float rings, and all of them again after
@@ -138,13 +153,12 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         if (synthVoiced)
         {
             // Most samples need neither a fresh search nor a refinement: test that here.
-            // (P is the block's period here: see blockPeriod. With no mark yet the newest
-            // is minus infinity, below any position.)
-            const bool fresh = newest < (double) (w - threePi);
-            if (fresh || nextMarkRounded + lead <= w)
+            // (P is the block's period here: see blockPeriod.)
+            if (w >= trackFrom)
             {
                 trackMarks (w, P);
                 newest = newestMark();
+                trackFrom = trackingFrom();
             }
         }
 
