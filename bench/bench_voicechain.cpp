@@ -1,6 +1,7 @@
 // Speed of the whole live voice chain on 60 s of sung voice, every stage on:
 // correction, harmony, a voice effect with filters, gate, compressor, EQ,
-// de-esser, echo and both reverbs, stereo out, with the spectrum tap.
+// de-esser, echo and both reverbs, stereo out, with the spectrum tap, in blocks of
+// 256 samples as the audio device most often gives them.
 #include "Bench.h"
 #include "BenchSignals.h"
 #include "dsp/ParametricEq.h"
@@ -13,7 +14,7 @@
 namespace
 {
 constexpr double seconds = 60.0;
-constexpr int blockSize = 512;
+constexpr int blockSize = 256;
 
 vocaldsp::VoiceChain::Params everyStageOn()
 {

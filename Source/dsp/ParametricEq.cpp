@@ -180,6 +180,18 @@ void ParametricEq::glideBand (int index, float c)
     state.logQ += (held.targetLogQ - state.logQ) * c;
 }
 
+bool ParametricEq::glideAtRest (int index, float c) const
+{
+    const Band& target = bands[index];
+    const BandState& state = current[index];
+    const Cache& held = cache[index];
+    // Each value stays the same when its step rounds away (a NaN never does).
+    const auto still = [c] (float value, float towards) { return value + (towards - value) * c == value; };
+    return target.type == state.type && held.targetsValid && held.freqHz == target.freqHz && held.q == target.q
+        && still (state.onLevel, target.on ? 1.0f : 0.0f) && still (state.logFreq, held.targetLogFreq)
+        && still (state.gainDb, usableGain (target.gainDb)) && still (state.logQ, held.targetLogQ);
+}
+
 namespace
 {
 // Eight lanes of float and int32 (dsp/VectorMath.h).
@@ -212,21 +224,39 @@ void runSeries (SeriesLanes& s, int count, float* samples, int numSamples) noexc
     Floats8 carry {};   // what each band gave in the previous pass
     const Ints8 lane { 0, 1, 2, 3, 4, 5, 6, 7 };
     const int passes = numSamples + count - 1;
-    for (int i = 0; i < passes; ++i)
+    // One pass; `every` when every band has a sample in it (then no lane keeps its state).
+    const auto pass = [&] (int i, bool every) noexcept __attribute__ ((always_inline))
     {
         const float in = i < numSamples ? samples[i] : 0.0f;
         const Floats8 x = __builtin_shuffle (carry, Floats8 {} + in, Ints8 { 8, 0, 1, 2, 3, 4, 5, 6 });
         const Floats8 d = x - ic2;
         const Floats8 bp = a1 * ic1 + a2 * d;
         const Floats8 lp = ic2 + a2 * ic1 + a3 * d;
-        const Ints8 own = (lane <= Ints8 {} + i) & (lane > Ints8 {} + (i - numSamples));   // band k has sample i - k
-        ic1 = own ? 2.0f * bp - ic1 : ic1;
-        ic2 = own ? 2.0f * lp - ic2 : ic2;
+        if (every)
+        {
+            ic1 = 2.0f * bp - ic1;
+            ic2 = 2.0f * lp - ic2;
+        }
+        else
+        {
+            const Ints8 own = (lane <= Ints8 {} + i) & (lane > Ints8 {} + (i - numSamples));   // band k has sample i - k
+            ic1 = own ? 2.0f * bp - ic1 : ic1;
+            ic2 = own ? 2.0f * lp - ic2 : ic2;
+        }
         const Floats8 y = m0 * x + m1 * bp + m2 * lp;
         carry = x + (y - x) * level;
         if (i >= count - 1)
             samples[i - (count - 1)] = carry[count - 1];
-    }
+    };
+    // The passes that fill the lanes, those in which every band has a sample (the lanes
+    // past the last band hold no band: what they do is never read), those that empty them.
+    int i = 0;
+    for (; i < count - 1; ++i)
+        pass (i, false);
+    for (; i < numSamples; ++i)
+        pass (i, true);
+    for (; i < passes; ++i)
+        pass (i, false);
     store8 (s.ic1, ic1);
     store8 (s.ic2, ic2);
 }
@@ -261,9 +291,10 @@ void ParametricEq::process (float* left, float* right, int numSamples)
 
     const float c = smoothing;
 
-    for (int start = 0; start < numSamples; start += stepLength)
+    for (int start = 0, length = 0; start < numSamples; start += length)
     {
-        const int length = std::min (stepLength, numSamples - start);
+        length = std::min (stepLength, numSamples - start);
+        bool atRest = true;   // no band's glide moves any more after this step's
 
         // The bands that run in this step, in order.
         const Coefficients* running[maxBands];
@@ -275,6 +306,7 @@ void ParametricEq::process (float* left, float* right, int numSamples)
         for (int b = 0; b < bandCount; ++b)
         {
             glideBand (b, c);
+            atRest = atRest && glideAtRest (b, c);
 
             const Band& target = bands[b];
             const BandState& state = current[b];
@@ -306,6 +338,11 @@ void ParametricEq::process (float* left, float* right, int numSamples)
             ++count;
         }
 
+        // With every glide at rest the later steps of the block would glide to the
+        // same values and run the same bands with the same coefficients: one run
+        // serves them all (the bands in series give the same samples over any split).
+        if (atRest)
+            length = numSamples - start;
         runSeries (count, running, levels, statesLeft, left + start, length);
         if (right != nullptr)
             runSeries (count, running, levels, statesRight, right + start, length);

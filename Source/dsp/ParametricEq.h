@@ -93,5 +93,7 @@ private:
     Cache cache[maxBands];
 
     void glideBand (int index, float c);
+    // True when another glideBand (index, c) would leave the band as it is.
+    bool glideAtRest (int index, float c) const;
 };
 } // namespace vocaldsp

@@ -466,6 +466,60 @@ typedef long long v4i64 __attribute__ ((vector_size (32)));
 typedef float v4f __attribute__ ((vector_size (16)));
 typedef int v4i32 __attribute__ ((vector_size (16)));
 
+// Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), with its running sums
+// (ss), continuing step 1's running energies e from e[1024] on. The two running sums go
+// from lag to lag in order, side by side; the differences between them are worked out
+// four lags at a time, in the same arithmetic as lag by lag.
+ZORVA_SIMD_CLONES
+void differenceAndSums (const float* __restrict x, double* __restrict e, const float* __restrict r, double e0,
+                        double scale, int last, float* __restrict d, double* __restrict dd,
+                        double* __restrict ss) noexcept
+{
+    constexpr int half = PitchDetector::halfFrame;
+    const double twoScale = 2.0 * scale;
+    double running = e[half], sum = 0.0;
+    int tau = 1;
+    for (; tau + 3 <= last; tau += 4)
+    {
+        double energies[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            const int i = tau + k + half - 1;
+            running = running + (double) x[i] * (double) x[i];   // energy[tau + k + 1024]
+            e[i + 1] = running;
+            energies[k] = running;
+        }
+        v4d ev, earlier;
+        std::memcpy (&ev, energies, sizeof (ev));
+        std::memcpy (&earlier, e + tau, sizeof (earlier));
+        v4f rf;
+        std::memcpy (&rf, r + tau, sizeof (rf));
+        v4d v = (e0 + (ev - earlier)) - twoScale * __builtin_convertvector (rf, v4d);
+        v = v < 0.0 ? v4d {} : v;
+        std::memcpy (dd + tau, &v, sizeof (v));
+        const v4f vf = __builtin_convertvector (v, v4f);
+        std::memcpy (d + tau, &vf, sizeof (vf));
+        for (int k = 0; k < 4; ++k)
+        {
+            sum += v[k];
+            ss[tau + k] = sum;
+        }
+    }
+    for (; tau <= last; ++tau)
+    {
+        const int i = tau + half - 1;
+        running = running + (double) x[i] * (double) x[i];
+        e[i + 1] = running;
+        double v = e0 + (running - e[tau]) - twoScale * (double) r[tau];
+        if (v < 0.0)
+            v = 0.0;
+        d[tau] = (float) v;
+        dd[tau] = v;
+        sum += v;
+        ss[tau] = sum;
+    }
+}
+
 ZORVA_SIMD_CLONES
 void normaliseDifference (const double* __restrict d, const double* __restrict sums, float* __restrict out,
                           int last) noexcept
@@ -624,22 +678,8 @@ PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, 
     double* ss = sumWork.data();
     c[0] = 1.0f;
     d[0] = 0.0f;
-    double sum = 0.0;
 
-    double running = e[halfFrame];
-    for (int tau = 1; tau <= maxLag + 1; ++tau)
-    {
-        const int i = tau + halfFrame - 1;
-        running = running + (double) x[i] * (double) x[i];   // energy[tau + 1024]
-        e[i + 1] = running;
-        double v = e0 + (running - e[tau]) - 2.0 * scale * (double) r[tau];
-        if (v < 0.0)
-            v = 0.0;
-        d[tau] = (float) v;
-        dd[tau] = v;
-        sum += v;
-        ss[tau] = sum;
-    }
+    differenceAndSums (x, e, r, e0, scale, maxLag + 1, d, dd, ss);
 
     normaliseDifference (dd, ss, c, maxLag + 1);
 

@@ -25,6 +25,21 @@ inline __attribute__ ((always_inline)) v4d load4 (const double* p) noexcept
 
 inline __attribute__ ((always_inline)) void store4 (double* p, v4d v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
+// count samples of a ring of floats from position start on, widened to double: at most
+// two spans that do not wrap (count never exceeds the ring), each copied in one loop that
+// runs on several samples at once.
+inline __attribute__ ((always_inline)) void widenFromRing (const float* __restrict ring, int64_t mask, int64_t start,
+                                                          int count, double* __restrict to) noexcept
+{
+    const auto first = (int64_t) (start & mask);
+    const int before = (int) std::min<int64_t> (count, mask + 1 - first);
+    const float* const from = ring + first;
+    for (int i = 0; i < before; ++i)
+        to[i] = (double) from[i];
+    for (int i = before; i < count; ++i)
+        to[i] = (double) ring[i - before];
+}
+
 // For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
 // accumulated over i in order as a plain per-lag loop would, 32 or 16 lags side by side;
 // and energy[k] = sum of b[i + k]². The energy of lag 0 is summed in four interleaved
@@ -419,11 +434,9 @@ void PsolaShifter::trackMarks (int64_t w, float p) noexcept
         {
             double* ua = refineA.data();
             double* ub = refineB.data();
-            for (int i = 0; i < taps; ++i)
-                ua[i] = lp[(aStart + i) & mask];
+            widenFromRing (lp, mask, aStart, taps, ua);
             const int lanes = (2 * r + 1 + 15) & ~15;
-            for (int j = 0, end = taps + lanes; j < end; ++j)
-                ub[j] = lp[(bFirst + j) & mask];
+            widenFromRing (lp, mask, bFirst, taps + lanes, ub);
             correlateLags (ua, ub, taps, lanes, refineSum.data(), refineEnergy.data());
             for (int b = 0; b <= 2 * r; ++b)
                 values[b] = refineSum[(size_t) b] / std::sqrt (refineEnergy[(size_t) b] + 1e-12);
@@ -591,7 +604,17 @@ void PsolaShifter::addGrain (int64_t outCentre, double inCentre, int left, int r
     {
         // Every tap's window comes from the table: the taps up to the last readable one
         // run in ranges over which the output ring does not wrap, without a test.
+        // The last tap, k - 1 when none: the tap positions grow with the tap (f > 0), so
+        // the quotient's floor lands on it or next to it, and the same tests as tap by tap
+        // settle it.
         int kLast = k - 1;
+        if (f > 0.0)
+        {
+            const double estimate = std::floor ((lastReadable - inCentre) / f);
+            kLast = estimate >= (double) right ? right : (estimate >= (double) (k - 1) ? (int) estimate : k - 1);
+            while (kLast >= k && inCentre + (double) kLast * f > lastReadable)
+                --kLast;
+        }
         while (kLast < right && inCentre + (double) (kLast + 1) * f <= lastReadable)
             ++kLast;
         const int64_t ringSize = mask + 1;

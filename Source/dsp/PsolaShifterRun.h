@@ -77,82 +77,112 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
                               : marks[(size_t) ((markWrite - 1) & (maxMarks - 1))];
     };
     double newest = newestMark();
+    // The first position at which the tracking has work: a fresh search once the newest
+    // mark lies more than three periods back (newest < w - 3 Pi, i.e. w >= floor (newest)
+    // + 1 + 3 Pi for a whole w; any w with no mark yet), or a refinement once the predicted
+    // mark has `lead` samples after it. Only the tracking moves either, so it is worked out
+    // again only after the tracking ran.
+    const auto trackingFrom = [&]() noexcept
+    {
+        const int64_t refine = nextMarkRounded + lead;
+        if (newest == -std::numeric_limits<double>::infinity())
+            return std::numeric_limits<int64_t>::min();
+        if (newest > -1.0e15 && newest < 1.0e15)
+            return std::min (refine, (int64_t) std::floor (newest) + 1 + threePi);
+        return refine;   // not a number or out of reach: never a fresh search
+    };
+    int64_t trackFrom = trackingFrom();
+    // The state of the sample loop that neither the mark tracking nor the grains read, in
+    // locals written back after it: through the members, each sample would load the
+    // floats again after its stores into the float rings, and all of them again after
+    // any call of the tracking or the grains.
+    const float periodNow = periodIn;
+    float smoothed = lowpassState, peakNow = peak, held = heldPeriod, periodOut = period, mix = wetMix;
+    bool holding = havePeriod, audible = shifting;
+    int32_t holdCount = holdCounter, quiet = quietCounter;
+    double dryNow = dryDelay;
+    // The rings and the constants of the rate, which nothing changes during the block.
+    float* const inputRing = input.data();
+    float* const lowpassedRing = lowpassed.data();
+    float* const outputRing = output.data();
+    float* const weightRing = windowSum.data();
+    const float smoothing = lowpassCoeff, decay = peakDecay, fadeStep = mixStep;
+    const int32_t grain = grainLength, half = halfGrain, holdLength = holdSamples, quietLength = quietLimit;
 
     const auto one = [&] (float x) noexcept __attribute__ ((always_inline)) -> float
     {
         // 1. Store.
         const int64_t w = writePos;
-        input[(size_t) (w & mask)] = x;
-        lowpassState += (x - lowpassState) * lowpassCoeff;
-        lowpassed[(size_t) (w & mask)] = lowpassState;
+        inputRing[(size_t) (w & mask)] = x;
+        smoothed += (x - smoothed) * smoothing;
+        lowpassedRing[(size_t) (w & mask)] = smoothed;
         writePos = w + 1;
-        peak = std::max (peak * peakDecay, std::abs (x));
+        peakNow = std::max (peakNow * decay, std::abs (x));
 
         // 2. Period in force.
         bool voiced = false;
-        if (periodIn > 0.0f)
+        if (periodNow > 0.0f)
         {
-            heldPeriod = periodIn;
-            havePeriod = true;
-            holdCounter = 0;
+            held = periodNow;
+            holding = true;
+            holdCount = 0;
             voiced = true;
         }
         else
         {
-            if (havePeriod)
+            if (holding)
             {
-                if (holdCounter++ < holdSamples)
+                if (holdCount++ < holdLength)
                     voiced = true;
                 else
-                    havePeriod = false;
+                    holding = false;
             }
 
-            if (! voiced && dryCrossfade && wetMix > 0.0f)
+            if (! voiced && dryCrossfade && mix > 0.0f)
                 voiced = true;
         }
 
         float P = 0.0f;
         if (voiced)
-            P = period = heldPeriod;
+            P = periodOut = held;
         else
-            period = 0.0f;
+            periodOut = 0.0f;
 
         // 3. Mark tracking; without it the sample is unvoiced for the synthesis.
         const bool synthVoiced = voiced && active && P > 0.0f;
         if (synthVoiced)
         {
             // Most samples need neither a fresh search nor a refinement: test that here.
-            // (P is the block's period here: see blockPeriod. With no mark yet the newest
-            // is minus infinity, below any position.)
-            const bool fresh = newest < (double) (w - threePi);
-            if (fresh || nextMarkRounded + lead <= w)
+            // (P is the block's period here: see blockPeriod.)
+            if (w >= trackFrom)
             {
                 trackMarks (w, P);
                 newest = newestMark();
+                trackFrom = trackingFrom();
             }
         }
 
         // 4. Synthesis loop.
-        const int64_t readPos = w - grainLength;
+        const int64_t readPos = w - grain;
         const double Pd = (double) P;
 
         auto hopLimit = [&]() noexcept
         {
             int s = prevHop;
             if (s < 1)
-                s = synthVoiced ? (int) P : halfGrain;
-            return (int64_t) std::min (s, halfGrain);
+                s = synthVoiced ? (int) P : half;
+            return (int64_t) std::min (s, half);
         };
 
         auto unvoicedRight = [&] (double centre) noexcept
         {
             const auto reachable = (int64_t) std::floor (((double) w - centre - 2.0) / formantReach);
-            return (int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, reachable));
+            return (int) std::max<int64_t> (8, std::min<int64_t> (half, reachable));
         };
 
         auto placeUnvoiced = [&] (int left) noexcept
         {
-            const double c = (double) synthPos + dryDelay;
+            const double c = (double) synthPos + dryNow;
             const int right = unvoicedRight (c);
             addGrain (synthPos, c, left, right);
             synthPos += right;
@@ -165,7 +195,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         {
             // 4.1
             const int left = (int) std::max<int64_t> (8, synthPos - readPos);
-            const bool dryOnly = dryCrossfade && wetMix <= 0.0f;
+            const bool dryOnly = dryCrossfade && mix <= 0.0f;
 
             // 4.2
             if (! synthVoiced)
@@ -178,7 +208,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
             double predicted;
             if (lastSource < 0.0 || dryOnly)
             {
-                predicted = (double) synthPos + hopFraction + dryDelay;
+                predicted = (double) synthPos + hopFraction + dryNow;
                 predictedSource = predicted;
             }
             else
@@ -186,7 +216,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
                 predicted = predictedSource;
             }
 
-            const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) halfGrain);
+            const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) half);
             const auto reach = (int64_t) std::ceil (formantReach * (double) sp8);
             const int64_t limit = (w - 3) - ((int64_t) std::ceil (std::max (-drift, 0.0)) + reach);
 
@@ -208,7 +238,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
 
             if (! acceptable || std::abs (chosen.mark - predicted) > 2.0 * Pd)
             {
-                placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (halfGrain, synthPos - readPos)));
+                placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (half, synthPos - readPos)));
                 continue;
             }
 
@@ -255,7 +285,7 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
             hopFraction = pos - next;
 
             const auto reachable = (int64_t) std::floor (((double) w - c - 2.0) / formantReach);
-            const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (halfGrain, (int64_t) next), reachable));
+            const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (half, (int64_t) next), reachable));
 
             addGrain (synthPos, c, left, right);
             synthPos += (int64_t) next;
@@ -264,24 +294,24 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
 
         // 5. Output.
         const auto readSlot = (size_t) (readPos & mask);
-        const float acc = output[readSlot];
-        const float wsum = windowSum[readSlot];
-        output[readSlot] = 0.0f;
-        windowSum[readSlot] = 0.0f;
+        const float acc = outputRing[readSlot];
+        const float wsum = weightRing[readSlot];
+        outputRing[readSlot] = 0.0f;
+        weightRing[readSlot] = 0.0f;
         const float wet = acc / std::max (1.0f, wsum);
 
         // 6. Dry path delay.
-        if (voiced && ! (dryCrossfade && wetMix <= 0.0f))
+        if (voiced && ! (dryCrossfade && mix <= 0.0f))
         {
             const double t = std::clamp (dryTarget, dryLow, dryHigh);
-            if (dryCrossfade && wetMix < 1.0f)
-                dryDelay = psola::moveToward (dryDelay, t, 0.02);
+            if (dryCrossfade && mix < 1.0f)
+                dryNow = psola::moveToward (dryNow, t, 0.02);
             else
-                dryDelay = t;
+                dryNow = t;
         }
         else
         {
-            dryDelay = peak < 0.001f ? 0.0 : psola::moveToward (dryDelay, 0.0, 0.003);
+            dryNow = peakNow < 0.001f ? 0.0 : psola::moveToward (dryNow, 0.0, 0.003);
         }
 
         // 7. Pure wet voice.
@@ -291,35 +321,45 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         // 8. Crossfade to the delayed dry input when nothing audible is shifted.
         if (amount > 6.0f)
         {
-            shifting = true;
-            quietCounter = 0;
+            audible = true;
+            quiet = 0;
         }
         else if (amount >= 3.0f)
         {
-            quietCounter = 0;
+            quiet = 0;
         }
-        else if (shifting)
+        else if (audible)
         {
-            if (quietCounter++ >= quietLimit)
-                shifting = false;
+            if (quiet++ >= quietLength)
+                audible = false;
         }
 
-        const float target = (active && shifting && havePeriod) ? 1.0f : 0.0f;
-        if (wetMix < target)
-            wetMix = std::min (wetMix + mixStep, target);
-        else if (wetMix > target)
-            wetMix = std::max (wetMix - mixStep, target);
+        const float target = (active && audible && holding) ? 1.0f : 0.0f;
+        if (mix < target)
+            mix = std::min (mix + fadeStep, target);
+        else if (mix > target)
+            mix = std::max (mix - fadeStep, target);
 
         // Fully wet: dry·0 adds nothing (only the sign of a zero result could differ), so the
         // dry read is skipped.
-        if (wetMix == 1.0f)
+        if (mix == 1.0f)
             return wet;
 
-        const float dry = readInput ((double) readPos + dryDelay);
-        return wet * wetMix + dry * (1.0f - wetMix);
+        const float dry = readInput ((double) readPos + dryNow);
+        return wet * mix + dry * (1.0f - mix);
     };
 
     for (int j = 0; j < n; ++j)
         out[j] = one (source (j));
+    lowpassState = smoothed;
+    peak = peakNow;
+    heldPeriod = held;
+    period = periodOut;
+    wetMix = mix;
+    havePeriod = holding;
+    shifting = audible;
+    holdCounter = holdCount;
+    quietCounter = quiet;
+    dryDelay = dryNow;
 }
 } // namespace vocaldsp

@@ -657,9 +657,11 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         for (int j = 0; j < n8; j += 8)
         {
             Floats8 bySample[8], byLine[8];
+            #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
                 bySample[k] = load8 (phaseBySample[j + k]);
             transpose8 (bySample, byLine);
+            #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
                 store8 (phaseRun[i] + j, byLine[i]);
         }
@@ -724,6 +726,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         for (int j8 = 0; j8 < n; j8 += 8)
         {
             Floats8 byLine[8], bySample[8];
+            #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
                 byLine[i] = load8 (tap[i] + j8);
             transpose8 (byLine, bySample);
@@ -743,6 +746,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             // the straightforward sum: the lines take it up again and again, so its
             // rounding is kept.
             Floats8 sum = byLine[0];
+            #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
             {
                 store8 (feedback[i] + j8, byLine[i]);
@@ -782,6 +786,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         for (int j = 0; j < n; ++j)
         {
             float sumL = 0.0f, sumR = 0.0f;
+            #pragma GCC unroll 8
             for (int i = 0; i < numChannels; i += 2)
             {
                 sumL += lateLevel * tap[i][j] + earlyLevel * e[i][j];

@@ -331,6 +331,54 @@ TEST (ParametricEq, BlockSizesOfWholeStepsGiveTheSameSound)
     EXPECT_EQ (one, many);
 }
 
+TEST (ParametricEq, SettledBandsInLongBlocksSoundAsInSteps)
+{
+    // Six bands whose glides settle, are moved again, and settle: in long blocks (whole
+    // glide steps, so that the steps fall on the same samples) the settled stretches
+    // run in one piece, in blocks of one step they never can.
+    constexpr double rate = 48000.0;
+    ParametricEq whole (6), steps (6);
+    for (auto* eq : { &whole, &steps })
+    {
+        eq->prepare (rate);
+        for (int b = 0; b < 6; ++b)
+            eq->bands[b] = ParametricEq::defaultBand (b);
+        eq->reset();
+    }
+    auto inWhole = sine (220.0, rate, 48000, 0.3f);
+    for (size_t i = 0; i < inWhole.size(); ++i)
+        inWhole[i] += 0.1f * std::sin ((float) i * 0.37f);
+    auto inSteps = inWhole;
+
+    const auto change = [] (ParametricEq& eq, int part)
+    {
+        if (part == 1)
+        {
+            eq.bands[2].gainDb = 7.0f;
+            eq.bands[4].freqHz = 2500.0f;
+        }
+        if (part == 2)
+            eq.bands[5].on = false;
+    };
+    const int part = 16000;   // long enough for every glide to come to rest
+    for (int k = 0; k < 3; ++k)
+    {
+        change (whole, k);
+        change (steps, k);
+        processInSteps (whole, inWhole, k * part, (k + 1) * part, 1024);
+        processInSteps (steps, inSteps, k * part, (k + 1) * part, ParametricEq::stepLength);
+    }
+    EXPECT_EQ (inWhole, inSteps);
+    for (int b = 0; b < 6; ++b)
+    {
+        EXPECT_EQ (whole.current[b].gainDb, steps.current[b].gainDb) << b;
+        EXPECT_EQ (whole.current[b].logFreq, steps.current[b].logFreq) << b;
+        EXPECT_EQ (whole.current[b].onLevel, steps.current[b].onLevel) << b;
+        EXPECT_EQ (whole.stateLeft[b][0], steps.stateLeft[b][0]) << b;
+        EXPECT_EQ (whole.stateLeft[b][1], steps.stateLeft[b][1]) << b;
+    }
+}
+
 TEST (ParametricEq, GainChangeHasNoJump)
 {
     const double rate = 48000.0;
