@@ -2,6 +2,8 @@
 // model is read from its embedded file and built into an XNNPACK runtime once, in prepare;
 // a frame is then scaled to the model's input, run on the calling thread and its mask
 // scaled back to the frame's size, with no allocation but the mask the frame is given.
+// The graph runs a few operators in faster equivalent forms (blockedTail,
+// movedConvolutions) unless a test asks for the graph as the file has it.
 #include "camera/linux/XnnSegmenter.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TfliteModel.h"
@@ -59,6 +61,19 @@ void blendRows (const uint8_t* __restrict a, const uint8_t* __restrict b, uint32
         out[i] = (uint16_t) (a[i] * j + b[i] * k);
 }
 
+// A row of model values (0 .. 1) widened to the frame's width: each output position blends
+// its two samples by its fraction, in 256 times a byte.
+ZORVA_SIMD_CLONES
+void widenRow (const float* __restrict values, const int32_t* __restrict first, const int32_t* __restrict second,
+               const float* __restrict fraction, uint16_t* __restrict out, size_t n) noexcept
+{
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float a = values[first[i]], b = values[second[i]];
+        out[i] = (uint16_t) ((a + fraction[i] * (b - a)) * (255.0f * 256.0f) + 0.5f);
+    }
+}
+
 // Two widened mask rows (256 times a byte) blended, the second by k / 256, rounded to bytes.
 ZORVA_SIMD_CLONES
 void blendMaskRow (const uint16_t* __restrict a, const uint16_t* __restrict b, uint32_t k, uint8_t* __restrict out, size_t n) noexcept
@@ -99,13 +114,24 @@ juce::String initialiseOnce()
 }
 
 // The runtime of one model: the model (whose constants XNNPACK reads), the input picture
-// and the output mask at the model's size.
+// and the output mask at the model's size. The output holds the mask in blocks of
+// blockRows x blockColumns values, each block's values together row by row, the blocks
+// row by row (1 x 1: the mask row by row).
 struct Network
 {
     tflite::Model model;
     xnn_runtime_t runtime = nullptr;
-    std::vector<std::vector<float>> zeros;   // the bias of a convolution that has none
+    std::vector<std::vector<float>> made;   // constants the graph adds: absent biases, repeated ones
     std::vector<float> input, output;
+    int blockRows = 1, blockColumns = 1;
+    std::vector<uint32_t> columns;   // where each column of a mask row lies from the row's start
+
+    // Where the mask's row y starts in the output.
+    size_t rowStart (int y) const noexcept
+    {
+        const auto block = (size_t) (blockRows * blockColumns);
+        return (size_t) (y / blockRows) * (size_t) (model.width / blockColumns) * block + (size_t) (y % blockRows * blockColumns);
+    }
 
     Network() = default;
     ~Network()
@@ -124,10 +150,88 @@ std::pair<uint32_t, uint32_t> samePadding (int in, int out, int kernel, int stri
     return { (uint32_t) (total / 2), (uint32_t) (total - total / 2) };
 }
 
-bool build (Network& net, juce::String& error)
+// A transposed convolution with one output channel whose kernel equals its stride gives
+// each input pixel a block of the output of its own: it is a 1x1 convolution to one channel
+// per kernel position, which XNNPACK runs several times faster (its transposed convolution
+// works through the kernel positions one by one). The channels of a pixel are then the
+// values of its block. Found at the end of the graph, followed only by operators on each
+// value alone; the index of the transposed convolution, or -1.
+int blockedTail (const tflite::Model& m)
+{
+    const auto& ops = m.operators;
+    int at = (int) ops.size() - 1;
+    while (at >= 0 && ops[(size_t) at].op == tflite::Op::logistic)
+        --at;
+    if (at < 0 || ops[(size_t) at].op != tflite::Op::transposeConv)
+        return -1;
+    for (size_t k = (size_t) at + 1; k < ops.size(); ++k)
+        if (ops[k].inputs.size() != 1 || ops[k].inputs[0] != ops[k - 1].output)
+            return -1;
+    const auto& op = ops[(size_t) at];
+    const auto& xs = m.tensors[(size_t) op.inputs[0]].shape;
+    const auto& ws = m.tensors[(size_t) op.inputs[1]].shape;
+    const auto& ys = m.tensors[(size_t) op.output].shape;
+    const bool fits = ws[0] == 1 && ws[1] == op.strideH && ws[2] == op.strideW && ys[1] == xs[1] * op.strideH && ys[2] == xs[2] * op.strideW;
+    return fits ? at : -1;
+}
+
+// An enlarging bilinear resize whose picture only a 1x1 convolution without an activation
+// reads may change places with it: the convolution maps each pixel linearly (plus its
+// bias) and a bilinear sample is a weighted mean whose weights add up to 1, so resizing
+// the convolution's result gives the same picture, with the convolution run on the smaller
+// one. For each operator, the index of the convolution that moves before it, or -1.
+std::vector<int> movedConvolutions (const tflite::Model& m)
+{
+    std::vector<int> readers (m.tensors.size(), 0), moved (m.operators.size(), -1);
+    std::vector<int> readerOf (m.tensors.size(), -1);
+    for (size_t n = 0; n < m.operators.size(); ++n)
+        for (auto t : m.operators[n].inputs)
+            if (t >= 0)
+            {
+                ++readers[(size_t) t];
+                readerOf[(size_t) t] = (int) n;
+            }
+    for (size_t n = 0; n < m.operators.size(); ++n)
+    {
+        const auto& op = m.operators[n];
+        if (op.op != tflite::Op::resizeBilinear || op.output == m.output || readers[(size_t) op.output] != 1)
+            continue;
+        const auto& xs = m.tensors[(size_t) op.inputs[0]].shape;
+        const auto& ys = m.tensors[(size_t) op.output].shape;
+        const int c = readerOf[(size_t) op.output];
+        const auto& conv = m.operators[(size_t) c];
+        if (ys[1] < xs[1] || ys[2] < xs[2] || conv.op != tflite::Op::conv || conv.inputs[0] != op.output)
+            continue;
+        const auto& ws = m.tensors[(size_t) conv.inputs[1]].shape;
+        const bool plain = ws[1] == 1 && ws[2] == 1 && conv.strideH == 1 && conv.strideW == 1
+                           && conv.outMin == -std::numeric_limits<float>::infinity() && conv.outMax == std::numeric_limits<float>::infinity();
+        if (plain)
+            moved[n] = c;
+    }
+    return moved;
+}
+
+bool build (Network& net, Graph form, juce::String& error)
 {
     using tflite::Op;
     const auto& m = net.model;
+    const int tail = form == Graph::tuned ? blockedTail (m) : -1;
+    const auto moved = form == Graph::tuned ? movedConvolutions (m) : std::vector<int> (m.operators.size(), -1);
+    std::vector<bool> skipped (m.operators.size(), false), unused (m.tensors.size(), false);
+    for (size_t n = 0; n < moved.size(); ++n)
+        if (moved[n] >= 0)
+        {
+            skipped[(size_t) moved[n]] = true;
+            unused[(size_t) m.operators[n].output] = true;   // the resize's picture is never made
+        }
+    std::vector<bool> blocked (m.tensors.size(), false);   // tensors that hold the mask in blocks
+    if (tail >= 0)
+    {
+        net.blockRows = m.operators[(size_t) tail].strideH;
+        net.blockColumns = m.operators[(size_t) tail].strideW;
+        for (size_t k = (size_t) tail; k < m.operators.size(); ++k)
+            blocked[(size_t) m.operators[k].output] = true;
+    }
     xnn_subgraph_t graph = nullptr;
     if (const auto s = xnn_create_subgraph (2, 0, &graph); s != xnn_status_success)
         return error = "XNNPACK: no graph (" + statusText (s) + ")", false;
@@ -137,11 +241,17 @@ bool build (Network& net, juce::String& error)
     for (size_t i = 0; i < m.tensors.size(); ++i)
     {
         const auto& t = m.tensors[i];
-        if (! t.used || t.integer)
+        if (! t.used || t.integer || unused[i])
             continue;
         size_t dims[4] {};
         for (size_t k = 0; k < t.shape.size(); ++k)
             dims[k] = (size_t) t.shape[k];
+        if (blocked[i])
+        {
+            dims[1] /= (size_t) net.blockRows;
+            dims[2] /= (size_t) net.blockColumns;
+            dims[3] = (size_t) (net.blockRows * net.blockColumns);
+        }
         const bool in = (int32_t) i == m.input, out = (int32_t) i == m.output;
         const auto s = xnn_define_tensor_value (graph, xnn_datatype_fp32, t.shape.size(), dims, t.constant ? t.values.data() : nullptr,
                                                 in ? 0u : out ? 1u : XNN_INVALID_VALUE_ID,
@@ -151,21 +261,28 @@ bool build (Network& net, juce::String& error)
     }
 
     const auto shape = [&] (int32_t t) -> const std::vector<int32_t>& { return m.tensors[(size_t) t].shape; };
+    // A constant the graph adds, kept with the network.
+    const auto constant = [&] (std::vector<float> values, std::vector<size_t> dims) -> uint32_t
+    {
+        net.made.push_back (std::move (values));
+        uint32_t id = XNN_INVALID_VALUE_ID;
+        xnn_define_tensor_value (graph, xnn_datatype_fp32, dims.size(), dims.data(), net.made.back().data(), XNN_INVALID_VALUE_ID, 0, &id);
+        return id;
+    };
     const auto biasOf = [&] (const tflite::Operator& op, int channels) -> uint32_t
     {
         if (op.inputs.size() > 2 && op.inputs[2] >= 0)
             return ids[(size_t) op.inputs[2]];
-        net.zeros.emplace_back ((size_t) channels, 0.0f);
-        const size_t dims[1] { (size_t) channels };
-        uint32_t id = XNN_INVALID_VALUE_ID;
-        xnn_define_tensor_value (graph, xnn_datatype_fp32, 1, dims, net.zeros.back().data(), XNN_INVALID_VALUE_ID, 0, &id);
-        return id;
+        return constant (std::vector<float> ((size_t) channels, 0.0f), { (size_t) channels });
     };
 
     for (size_t n = 0; n < m.operators.size(); ++n)
     {
         const auto& op = m.operators[n];
-        const uint32_t x = ids[(size_t) op.inputs[0]], y = ids[(size_t) op.output];
+        if (skipped[n])
+            continue;
+        const uint32_t x = ids[(size_t) op.inputs[0]];
+        uint32_t y = ids[(size_t) op.output];
         const auto& xs = shape (op.inputs[0]);
         const auto& ys = shape (op.output);
         xnn_status s = xnn_status_success;
@@ -222,14 +339,45 @@ bool build (Network& net, juce::String& error)
                 s = xnn_define_hardswish (graph, x, y, 0);
                 break;
             case Op::resizeBilinear:
-                s = xnn_define_static_resize_bilinear_2d (graph, (size_t) ys[1], (size_t) ys[2], x, y,
+            {
+                uint32_t from = x;
+                if (moved[n] >= 0)
+                {
+                    // The convolution first, into a picture of the resize's input size.
+                    const auto& conv = m.operators[(size_t) moved[n]];
+                    const auto channels = (size_t) shape (conv.inputs[1])[0];
+                    const size_t dims[4] { 1, (size_t) xs[1], (size_t) xs[2], channels };
+                    s = xnn_define_tensor_value (graph, xnn_datatype_fp32, 4, dims, nullptr, XNN_INVALID_VALUE_ID, 0, &from);
+                    if (s == xnn_status_success)
+                        s = xnn_define_convolution_2d (graph, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, (size_t) xs[3], channels, conv.outMin, conv.outMax,
+                                                       x, ids[(size_t) conv.inputs[1]], biasOf (conv, (int) channels), from, 0);
+                    y = ids[(size_t) conv.output];
+                    if (s != xnn_status_success)
+                        break;
+                }
+                s = xnn_define_static_resize_bilinear_2d (graph, (size_t) ys[1], (size_t) ys[2], from, y,
                                                           op.alignCorners ? XNN_FLAG_ALIGN_CORNERS
                                                           : op.halfPixelCenters ? 0u : XNN_FLAG_TENSORFLOW_LEGACY_MODE);
                 break;
+            }
             case Op::transposeConv:
             {
                 const auto& ws = shape (op.inputs[1]);
                 const int kh = ws[1], kw = ws[2];
+                if ((int) n == tail)
+                {
+                    // Weights [1, kh, kw, in] are the filter [kh x kw, 1, 1, in] as they lie;
+                    // the one bias is every position's.
+                    const auto positions = (size_t) (kh * kw), inputs = (size_t) xs[3];
+                    const auto& weights = m.tensors[(size_t) op.inputs[1]].values;
+                    const bool hasBias = op.inputs.size() > 2 && op.inputs[2] >= 0;
+                    const float bias = hasBias ? m.tensors[(size_t) op.inputs[2]].values[0] : 0.0f;
+                    const uint32_t filter = constant (weights, { positions, 1, 1, inputs });
+                    const uint32_t b = constant (std::vector<float> (positions, bias), { positions });
+                    s = xnn_define_convolution_2d (graph, 0, 0, 0, 0, 1, 1, 1, 1, 1, 1, 1, inputs, positions, op.outMin, op.outMax,
+                                                   x, filter, b, y, 0);
+                    break;
+                }
                 // TensorFlow's SAME output is the input times the stride: padding takes what
                 // the kernel adds beyond that, an adjustment what it falls short.
                 const auto side = [&] (int in, int out, int k, int st)
@@ -255,6 +403,9 @@ bool build (Network& net, juce::String& error)
         net.runtime = nullptr;
         return error = "XNNPACK could not build the model (" + statusText (s) + ")", false;
     }
+    net.columns.resize ((size_t) m.width);
+    for (int x = 0; x < m.width; ++x)
+        net.columns[(size_t) x] = (uint32_t) ((x / net.blockColumns) * net.blockRows * net.blockColumns + x % net.blockColumns);
     net.input.assign ((size_t) m.height * (size_t) m.width * 3, 0.0f);
     net.output.assign ((size_t) m.height * (size_t) m.width, 0.0f);
     const xnn_external_value io[2] { { 0, net.input.data() }, { 1, net.output.data() } };
@@ -264,7 +415,7 @@ bool build (Network& net, juce::String& error)
 }
 
 // Reads and builds a model from its file's bytes.
-std::unique_ptr<Network> load (ModelBytes bytes, juce::String& error)
+std::unique_ptr<Network> load (ModelBytes bytes, Graph form, juce::String& error)
 {
     if (const auto reason = initialiseOnce(); reason.isNotEmpty())
         return error = reason, nullptr;
@@ -272,7 +423,7 @@ std::unique_ptr<Network> load (ModelBytes bytes, juce::String& error)
     std::string why;
     if (! tflite::read (bytes.first, bytes.second, net->model, why))
         return error = "the model file: " + juce::String (why), nullptr;
-    if (! build (*net, error))
+    if (! build (*net, form, error))
         return nullptr;
     return net;
 }
@@ -280,7 +431,7 @@ std::unique_ptr<Network> load (ModelBytes bytes, juce::String& error)
 class XnnSegmenter final : public PersonSegmenter
 {
 public:
-    explicit XnnSegmenter (ModelSource s) : source (std::move (s)) {}
+    XnnSegmenter (ModelSource s, Graph g) : source (std::move (s)), form (g) {}
 
     const char* backendName() const override { return "XNNPACK"; }
 
@@ -297,9 +448,12 @@ public:
         net.reset();
         if (! supports (tier))
             return error = "no model for this quality", false;
-        net = load (source (tier), error);
+        net = load (source (tier), form, error);
         frameWidth = frameHeight = 0;
-        return net != nullptr;
+        if (net == nullptr)
+            return false;
+        modelRow.resize ((size_t) net->model.width);
+        return true;
     }
 
     bool segment (const SegFrame& frame, PersonMask& mask, juce::String& error) override
@@ -315,6 +469,9 @@ public:
             down[1].make (h, mh);
             up[0].make (mw, w);
             up[1].make (mh, h);
+            upFraction.resize ((size_t) w);
+            for (size_t x = 0; x < upFraction.size(); ++x)
+                upFraction[x] = (float) up[0].weight[x] * (1.0f / 256.0f);
             wide[0].resize ((size_t) w);
             wide[1].resize ((size_t) w);
             blended.resize ((size_t) w * 4);
@@ -333,12 +490,15 @@ public:
 
 private:
     ModelSource source;
+    Graph form;
     std::unique_ptr<Network> net;
     int frameWidth = 0, frameHeight = 0;
     Taps down[2], up[2];                         // x then y
     std::vector<uint16_t> blended;               // a frame row pair blended
     std::array<std::vector<uint16_t>, 2> wide;   // model rows widened to the frame (256 times a byte)
     std::array<int, 2> wideRow { -1, -1 };       // which model row each holds
+    std::vector<float> upFraction;               // up[0]'s weights as fractions
+    std::vector<float> modelRow;                 // a row of the model's mask, clamped to 0 .. 1
 
     // The frame scaled to the model's input: each row pair the model's row reads is blended
     // once over the whole width, then its columns are blended and the channels turned from
@@ -367,19 +527,16 @@ private:
     }
 
     // A model row widened to the frame's width, kept while the next output rows use it.
-    const uint16_t* widened (int modelRow, int slot)
+    const uint16_t* widened (int y, int slot)
     {
         auto& row = wide[(size_t) slot];
-        if (wideRow[(size_t) slot] != modelRow)
+        if (wideRow[(size_t) slot] != y)
         {
-            const auto& xs = up[0];
-            const float* in = net->output.data() + (size_t) modelRow * (size_t) net->model.width;
-            for (size_t x = 0; x < xs.first.size(); ++x)
-            {
-                const float a = unit (in[xs.first[x]]), b = unit (in[xs.second[x]]);
-                row[x] = (uint16_t) ((a + (float) xs.weight[x] * (1.0f / 256.0f) * (b - a)) * (255.0f * 256.0f) + 0.5f);
-            }
-            wideRow[(size_t) slot] = modelRow;
+            const float* in = net->output.data() + net->rowStart (y);
+            for (size_t x = 0; x < modelRow.size(); ++x)
+                modelRow[x] = unit (in[net->columns[x]]);
+            widenRow (modelRow.data(), up[0].first.data(), up[0].second.data(), upFraction.data(), row.data(), row.size());
+            wideRow[(size_t) slot] = y;
         }
         return row.data();
     }
@@ -417,9 +574,9 @@ ModelBytes embeddedModel (SegTier tier)
     return { data, data != nullptr && size > 0 ? (size_t) size : 0 };
 }
 
-std::unique_ptr<PersonSegmenter> make (ModelSource source)
+std::unique_ptr<PersonSegmenter> make (ModelSource source, Graph form)
 {
-    return std::make_unique<XnnSegmenter> (std::move (source));
+    return std::make_unique<XnnSegmenter> (std::move (source), form);
 }
 
 juce::String unavailableReason()
@@ -429,7 +586,7 @@ juce::String unavailableReason()
         for (auto tier : { SegTier::fast, SegTier::balanced })
         {
             juce::String error;
-            if (load (embeddedModel (tier), error) == nullptr)
+            if (load (embeddedModel (tier), Graph::tuned, error) == nullptr)
                 return error;
         }
         return juce::String();
