@@ -11,8 +11,13 @@
 #include "dsp/SimdClones.h"
 #include <xnnpack.h>
 #include <algorithm>
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+ #include <immintrin.h>
+ #define ZORVA_SEG_AVX2 1
+#endif
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace zvcam
@@ -62,16 +67,60 @@ void blendRows (const uint8_t* __restrict a, const uint8_t* __restrict b, uint32
 }
 
 // A row of model values (0 .. 1) widened to the frame's width: each output position blends
-// its two samples by its fraction, in 256 times a byte.
-ZORVA_SIMD_CLONES
-void widenRow (const float* __restrict values, const int32_t* __restrict first, const int32_t* __restrict second,
-               const float* __restrict fraction, uint16_t* __restrict out, size_t n) noexcept
+// its two samples by its fraction, in 256 times a byte. The second sample of a position is
+// the value after its first (the row repeats its last value after its end).
+inline uint16_t widenedAt (const float* values, int32_t first, float fraction) noexcept
 {
-    for (size_t i = 0; i < n; ++i)
+    const float a = values[first], b = values[first + 1];
+    return (uint16_t) ((a + fraction * (b - a)) * (255.0f * 256.0f) + 0.5f);
+}
+
+#if ZORVA_SEG_AVX2
+// Enlarging, eight neighbouring positions take their samples from eight neighbouring values:
+// one load and one permute fetch them, with the plain loop's arithmetic (no fused
+// multiply-add), so both give the same numbers. Wider groups take the plain loop. The row
+// holds 8 readable values after its last sample.
+__attribute__ ((target ("avx2"))) void widenRowAvx2 (const float* values, const int32_t* first, const float* fraction,
+                                                     uint16_t* out, size_t n) noexcept
+{
+    const __m256 scale = _mm256_set1_ps (255.0f * 256.0f), half = _mm256_set1_ps (0.5f);
+    size_t i = 0;
+    for (; i + 16 <= n; i += 16)
     {
-        const float a = values[first[i]], b = values[second[i]];
-        out[i] = (uint16_t) ((a + fraction[i] * (b - a)) * (255.0f * 256.0f) + 0.5f);
+        if (first[i + 15] - first[i] > 7)
+        {
+            for (size_t k = i; k < i + 16; ++k)
+                out[k] = widenedAt (values, first[k], fraction[k]);
+            continue;
+        }
+        __m256i eight[2];
+        for (int h = 0; h < 2; ++h)
+        {
+            const size_t at = i + 8 * (size_t) h;
+            const __m256i index = _mm256_sub_epi32 (_mm256_loadu_si256 ((const __m256i*) (first + at)), _mm256_set1_epi32 (first[i]));
+            const __m256 a = _mm256_permutevar8x32_ps (_mm256_loadu_ps (values + first[i]), index);
+            const __m256 b = _mm256_permutevar8x32_ps (_mm256_loadu_ps (values + first[i] + 1), index);
+            const __m256 mixed = _mm256_add_ps (a, _mm256_mul_ps (_mm256_loadu_ps (fraction + at), _mm256_sub_ps (b, a)));
+            eight[h] = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (mixed, scale), half));
+        }
+        // The pack works per 128-bit lane: the permute puts the four quarters in order.
+        const __m256i packed = _mm256_permute4x64_epi64 (_mm256_packus_epi32 (eight[0], eight[1]), 0xd8);
+        _mm256_storeu_si256 ((__m256i*) (out + i), packed);
     }
+    for (; i < n; ++i)
+        out[i] = widenedAt (values, first[i], fraction[i]);
+}
+#endif
+
+void widenRow (const float* values, const int32_t* first, const float* fraction, uint16_t* out, size_t n) noexcept
+{
+#if ZORVA_SEG_AVX2
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    if (avx2)
+        return widenRowAvx2 (values, first, fraction, out, n);
+#endif
+    for (size_t i = 0; i < n; ++i)
+        out[i] = widenedAt (values, first[i], fraction[i]);
 }
 
 // Two widened mask rows (256 times a byte) blended, the second by k / 256, rounded to bytes.
@@ -452,7 +501,7 @@ public:
         frameWidth = frameHeight = 0;
         if (net == nullptr)
             return false;
-        modelRow.resize ((size_t) net->model.width);
+        modelRow.resize ((size_t) net->model.width + 9);
         return true;
     }
 
@@ -474,7 +523,9 @@ public:
                 upFraction[x] = (float) up[0].weight[x] * (1.0f / 256.0f);
             wide[0].resize ((size_t) w);
             wide[1].resize ((size_t) w);
-            blended.resize ((size_t) w * 4);
+            blended.resize ((size_t) mw * 8);
+            picked[0].resize ((size_t) mw * 8);
+            picked[1].resize ((size_t) mw * 8);
             frameWidth = w;
             frameHeight = h;
         }
@@ -494,33 +545,45 @@ private:
     std::unique_ptr<Network> net;
     int frameWidth = 0, frameHeight = 0;
     Taps down[2], up[2];                         // x then y
-    std::vector<uint16_t> blended;               // a frame row pair blended
+    std::array<std::vector<uint8_t>, 2> picked;  // the pixel pairs a model row reads of two frame rows
+    std::vector<uint16_t> blended;               // those rows blended
     std::array<std::vector<uint16_t>, 2> wide;   // model rows widened to the frame (256 times a byte)
     std::array<int, 2> wideRow { -1, -1 };       // which model row each holds
     std::vector<float> upFraction;               // up[0]'s weights as fractions
-    std::vector<float> modelRow;                 // a row of the model's mask, clamped to 0 .. 1
+    std::vector<float> modelRow;                 // a row of the model's mask, clamped to 0 .. 1, its last value repeated 9 times
 
-    // The frame scaled to the model's input: each row pair the model's row reads is blended
-    // once over the whole width, then its columns are blended and the channels turned from
-    // BGRA to RGB.
+    // The frame scaled to the model's input: of the two frame rows a model row reads, the
+    // pixel pairs its columns read are picked side by side and the two rows of pairs blended,
+    // then each pair is blended and the channels turned from BGRA to RGB.
     void toInput (const PixelBuffer& frame)
     {
         float* out = net->input.data();
         const auto& xs = down[0];
         const auto& ys = down[1];
+        const size_t n = xs.first.size();
         constexpr float toUnit = 1.0f / (255.0f * 65536.0f);
-        const uint16_t* row = blended.data();
         for (size_t y = 0; y < ys.first.size(); ++y)
         {
-            blendRows (frame.row (ys.first[y]), frame.row (ys.second[y]), ys.weight[y], blended.data(), blended.size());
-            for (size_t x = 0; x < xs.first.size(); ++x)
+            const uint8_t* r0 = frame.row (ys.first[y]);
+            const uint8_t* r1 = frame.row (ys.second[y]);
+            uint8_t* p0 = picked[0].data();
+            uint8_t* p1 = picked[1].data();
+            for (size_t x = 0; x < n; ++x)
             {
-                const uint16_t* a = row + (size_t) xs.first[x] * 4;
-                const uint16_t* b = row + (size_t) xs.second[x] * 4;
+                const size_t a = (size_t) xs.first[x] * 4, b = (size_t) xs.second[x] * 4;
+                std::memcpy (p0 + 8 * x, r0 + a, 4);
+                std::memcpy (p0 + 8 * x + 4, r0 + b, 4);
+                std::memcpy (p1 + 8 * x, r1 + a, 4);
+                std::memcpy (p1 + 8 * x + 4, r1 + b, 4);
+            }
+            blendRows (p0, p1, ys.weight[y], blended.data(), blended.size());
+            const uint16_t* pair = blended.data();
+            for (size_t x = 0; x < n; ++x, pair += 8)
+            {
                 const uint32_t k = xs.weight[x], j = 256 - k;
-                out[0] = (float) (a[2] * j + b[2] * k) * toUnit;
-                out[1] = (float) (a[1] * j + b[1] * k) * toUnit;
-                out[2] = (float) (a[0] * j + b[0] * k) * toUnit;
+                out[0] = (float) (pair[2] * j + pair[6] * k) * toUnit;
+                out[1] = (float) (pair[1] * j + pair[5] * k) * toUnit;
+                out[2] = (float) (pair[0] * j + pair[4] * k) * toUnit;
                 out += 3;
             }
         }
@@ -533,9 +596,11 @@ private:
         if (wideRow[(size_t) slot] != y)
         {
             const float* in = net->output.data() + net->rowStart (y);
-            for (size_t x = 0; x < modelRow.size(); ++x)
+            const size_t width = net->columns.size();
+            for (size_t x = 0; x < width; ++x)
                 modelRow[x] = unit (in[net->columns[x]]);
-            widenRow (modelRow.data(), up[0].first.data(), up[0].second.data(), upFraction.data(), row.data(), row.size());
+            std::fill (modelRow.begin() + (std::ptrdiff_t) width, modelRow.end(), modelRow[width - 1]);
+            widenRow (modelRow.data(), up[0].first.data(), upFraction.data(), row.data(), row.size());
             wideRow[(size_t) slot] = y;
         }
         return row.data();
