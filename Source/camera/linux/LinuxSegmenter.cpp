@@ -66,6 +66,22 @@ void blendRows (const uint8_t* __restrict a, const uint8_t* __restrict b, uint32
         out[i] = (uint16_t) (a[i] * j + b[i] * k);
 }
 
+// Blended pixel pairs (B, G, R, A of the first, then of the second, 256 times a byte) to
+// the model's input: each pair blended, the second by k / 256, as red, green, blue 0 .. 1.
+ZORVA_SIMD_CLONES
+void pairsToInput (const uint16_t* __restrict pairs, const uint16_t* __restrict weight, float* __restrict out, size_t n) noexcept
+{
+    constexpr float toUnit = 1.0f / (255.0f * 65536.0f);
+    for (size_t x = 0; x < n; ++x)
+    {
+        const uint16_t* p = pairs + 8 * x;
+        const uint32_t k = weight[x], j = 256 - k;
+        out[3 * x] = (float) (p[2] * j + p[6] * k) * toUnit;
+        out[3 * x + 1] = (float) (p[1] * j + p[5] * k) * toUnit;
+        out[3 * x + 2] = (float) (p[0] * j + p[4] * k) * toUnit;
+    }
+}
+
 // A row of model values (0 .. 1) widened to the frame's width: each output position blends
 // its two samples by its fraction, in 256 times a byte. The second sample of a position is
 // the value after its first (the row repeats its last value after its end).
@@ -561,7 +577,6 @@ private:
         const auto& xs = down[0];
         const auto& ys = down[1];
         const size_t n = xs.first.size();
-        constexpr float toUnit = 1.0f / (255.0f * 65536.0f);
         for (size_t y = 0; y < ys.first.size(); ++y)
         {
             const uint8_t* r0 = frame.row (ys.first[y]);
@@ -577,15 +592,8 @@ private:
                 std::memcpy (p1 + 8 * x + 4, r1 + b, 4);
             }
             blendRows (p0, p1, ys.weight[y], blended.data(), blended.size());
-            const uint16_t* pair = blended.data();
-            for (size_t x = 0; x < n; ++x, pair += 8)
-            {
-                const uint32_t k = xs.weight[x], j = 256 - k;
-                out[0] = (float) (pair[2] * j + pair[6] * k) * toUnit;
-                out[1] = (float) (pair[1] * j + pair[5] * k) * toUnit;
-                out[2] = (float) (pair[0] * j + pair[4] * k) * toUnit;
-                out += 3;
-            }
+            pairsToInput (blended.data(), xs.weight.data(), out, n);
+            out += 3 * n;
         }
     }
 
