@@ -577,12 +577,21 @@ private:
         const auto& xs = down[0];
         const auto& ys = down[1];
         const size_t n = xs.first.size();
+        const size_t rowBytes = (size_t) frame.width * 4;
         for (size_t y = 0; y < ys.first.size(); ++y)
         {
             const uint8_t* r0 = frame.row (ys.first[y]);
             const uint8_t* r1 = frame.row (ys.second[y]);
             uint8_t* p0 = picked[0].data();
             uint8_t* p1 = picked[1].data();
+            // The frame is seldom in the cache: the next model row's two frame rows are
+            // fetched while this one's pixels are picked.
+            if (y + 1 < ys.first.size())
+                for (size_t at = 0; at < rowBytes; at += 64)
+                {
+                    __builtin_prefetch (frame.row (ys.first[y + 1]) + at);
+                    __builtin_prefetch (frame.row (ys.second[y + 1]) + at);
+                }
             for (size_t x = 0; x < n; ++x)
             {
                 const size_t a = (size_t) xs.first[x] * 4, b = (size_t) xs.second[x] * 4;
