@@ -3,7 +3,7 @@
 // a frame is then scaled to the model's input, run on the calling thread and its mask
 // scaled back to the frame's size, with no allocation but the mask the frame is given.
 // The graph runs a few operators in faster equivalent forms (blockedTail,
-// movedConvolutions) unless a test asks for the graph as the file has it.
+// movedConvolutions, pooledSums) unless a test asks for the graph as the file has it.
 #include "camera/linux/XnnSegmenter.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TfliteModel.h"
@@ -240,40 +240,81 @@ int blockedTail (const tflite::Model& m)
     return fits ? at : -1;
 }
 
+// The operator that alone reads a tensor (not the model's output), or -1.
+std::vector<int> soleReaders (const tflite::Model& m)
+{
+    std::vector<int> count (m.tensors.size(), 0), reader (m.tensors.size(), -1);
+    for (size_t n = 0; n < m.operators.size(); ++n)
+        for (auto t : m.operators[n].inputs)
+            if (t >= 0)
+            {
+                ++count[(size_t) t];
+                reader[(size_t) t] = (int) n;
+            }
+    for (size_t t = 0; t < count.size(); ++t)
+        if (count[t] != 1 || (int32_t) t == m.output)
+            reader[t] = -1;
+    return reader;
+}
+
+bool unbounded (const tflite::Operator& op)
+{
+    return op.outMin == -std::numeric_limits<float>::infinity() && op.outMax == std::numeric_limits<float>::infinity();
+}
+
 // An enlarging bilinear resize whose picture only a 1x1 convolution without an activation
 // reads may change places with it: the convolution maps each pixel linearly (plus its
 // bias) and a bilinear sample is a weighted mean whose weights add up to 1, so resizing
 // the convolution's result gives the same picture, with the convolution run on the smaller
 // one. For each operator, the index of the convolution that moves before it, or -1.
-std::vector<int> movedConvolutions (const tflite::Model& m)
+std::vector<int> movedConvolutions (const tflite::Model& m, const std::vector<int>& reader)
 {
-    std::vector<int> readers (m.tensors.size(), 0), moved (m.operators.size(), -1);
-    std::vector<int> readerOf (m.tensors.size(), -1);
-    for (size_t n = 0; n < m.operators.size(); ++n)
-        for (auto t : m.operators[n].inputs)
-            if (t >= 0)
-            {
-                ++readers[(size_t) t];
-                readerOf[(size_t) t] = (int) n;
-            }
+    std::vector<int> moved (m.operators.size(), -1);
     for (size_t n = 0; n < m.operators.size(); ++n)
     {
         const auto& op = m.operators[n];
-        if (op.op != tflite::Op::resizeBilinear || op.output == m.output || readers[(size_t) op.output] != 1)
+        const int c = reader[(size_t) op.output];
+        if (op.op != tflite::Op::resizeBilinear || c < 0)
             continue;
         const auto& xs = m.tensors[(size_t) op.inputs[0]].shape;
         const auto& ys = m.tensors[(size_t) op.output].shape;
-        const int c = readerOf[(size_t) op.output];
         const auto& conv = m.operators[(size_t) c];
         if (ys[1] < xs[1] || ys[2] < xs[2] || conv.op != tflite::Op::conv || conv.inputs[0] != op.output)
             continue;
         const auto& ws = m.tensors[(size_t) conv.inputs[1]].shape;
-        const bool plain = ws[1] == 1 && ws[2] == 1 && conv.strideH == 1 && conv.strideW == 1
-                           && conv.outMin == -std::numeric_limits<float>::infinity() && conv.outMax == std::numeric_limits<float>::infinity();
-        if (plain)
+        if (ws[1] == 1 && ws[2] == 1 && conv.strideH == 1 && conv.strideW == 1 && unbounded (conv))
             moved[n] = c;
     }
     return moved;
+}
+
+// Whether an operator takes the mean of the whole picture.
+bool wholeMean (const tflite::Model& m, const tflite::Operator& op)
+{
+    const auto& xs = m.tensors[(size_t) op.inputs[0]].shape;
+    const auto& ys = m.tensors[(size_t) op.output].shape;
+    return op.op == tflite::Op::globalMean
+           || (op.op == tflite::Op::averagePool && op.filterH == xs[1] && op.filterW == xs[2] && ys[1] == 1 && ys[2] == 1);
+}
+
+// A sum of two pictures of one size, without an activation, that only a mean of the whole
+// picture reads: the mean of a sum is the sum of the means, so the two pictures are
+// averaged and the means added, and the sum itself is never made. For each operator, the
+// index of the sum whose mean it takes, or -1.
+std::vector<int> pooledSums (const tflite::Model& m, const std::vector<int>& reader)
+{
+    std::vector<int> pooled (m.operators.size(), -1);
+    for (size_t n = 0; n < m.operators.size(); ++n)
+    {
+        const auto& op = m.operators[n];
+        const int p = reader[(size_t) op.output];
+        if (op.op != tflite::Op::add || p < 0 || ! unbounded (op) || ! wholeMean (m, m.operators[(size_t) p]))
+            continue;
+        const auto& ys = m.tensors[(size_t) op.output].shape;
+        if (m.tensors[(size_t) op.inputs[0]].shape == ys && m.tensors[(size_t) op.inputs[1]].shape == ys)
+            pooled[(size_t) p] = (int) n;
+    }
+    return pooled;
 }
 
 bool build (Network& net, Graph form, juce::String& error)
@@ -281,14 +322,26 @@ bool build (Network& net, Graph form, juce::String& error)
     using tflite::Op;
     const auto& m = net.model;
     const int tail = form == Graph::tuned ? blockedTail (m) : -1;
-    const auto moved = form == Graph::tuned ? movedConvolutions (m) : std::vector<int> (m.operators.size(), -1);
+    const auto reader = soleReaders (m);
+    const auto none = std::vector<int> (m.operators.size(), -1);
+    const auto moved = form == Graph::tuned ? movedConvolutions (m, reader) : none;
+    const auto pooled = form == Graph::tuned ? pooledSums (m, reader) : none;
     std::vector<bool> skipped (m.operators.size(), false), unused (m.tensors.size(), false);
     for (size_t n = 0; n < moved.size(); ++n)
+    {
+        // The resize's picture and the sum are never made; the moved convolution and the
+        // sum are defined with the resize and the mean.
         if (moved[n] >= 0)
         {
             skipped[(size_t) moved[n]] = true;
-            unused[(size_t) m.operators[n].output] = true;   // the resize's picture is never made
+            unused[(size_t) m.operators[n].output] = true;
         }
+        if (pooled[n] >= 0)
+        {
+            skipped[(size_t) pooled[n]] = true;
+            unused[(size_t) m.operators[(size_t) pooled[n]].output] = true;
+        }
+    }
     std::vector<bool> blocked (m.tensors.size(), false);   // tensors that hold the mask in blocks
     if (tail >= 0)
     {
@@ -340,6 +393,26 @@ bool build (Network& net, Graph form, juce::String& error)
             return ids[(size_t) op.inputs[2]];
         return constant (std::vector<float> ((size_t) channels, 0.0f), { (size_t) channels });
     };
+    // The mean of the whole picture (operator n reads x): of a pooled sum, its pictures'
+    // means added.
+    const auto meanOf = [&] (size_t n, const tflite::Operator& op, uint32_t x, uint32_t y) -> xnn_status
+    {
+        if (pooled[n] < 0)
+            return xnn_define_global_average_pooling_2d (graph, op.outMin, op.outMax, x, y, 0);
+        const auto& sum = m.operators[(size_t) pooled[n]];
+        const size_t dims[4] { 1, 1, 1, (size_t) shape (sum.output)[3] };
+        uint32_t means[2] {};
+        for (size_t k = 0; k < 2; ++k)
+        {
+            auto s = xnn_define_tensor_value (graph, xnn_datatype_fp32, 4, dims, nullptr, XNN_INVALID_VALUE_ID, 0, &means[k]);
+            if (s == xnn_status_success)
+                s = xnn_define_global_average_pooling_2d (graph, -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+                                                          ids[(size_t) sum.inputs[k]], means[k], 0);
+            if (s != xnn_status_success)
+                return s;
+        }
+        return xnn_define_add2 (graph, op.outMin, op.outMax, means[0], means[1], y, 0);
+    };
 
     for (size_t n = 0; n < m.operators.size(); ++n)
     {
@@ -378,15 +451,15 @@ bool build (Network& net, Graph form, juce::String& error)
                 break;
             }
             case Op::averagePool:
-                if (op.filterH == xs[1] && op.filterW == xs[2] && ys[1] == 1 && ys[2] == 1)
-                    s = xnn_define_global_average_pooling_2d (graph, op.outMin, op.outMax, x, y, 0);
+                if (wholeMean (m, op))
+                    s = meanOf (n, op, x, y);
                 else
                     s = xnn_define_average_pooling_2d (graph, 0, 0, 0, 0, (uint32_t) op.filterH, (uint32_t) op.filterW,
                                                        (uint32_t) op.strideH, (uint32_t) op.strideW, op.outMin, op.outMax, x, y,
                                                        op.padding == tflite::Padding::same ? XNN_FLAG_TENSORFLOW_SAME_PADDING : 0u);
                 break;
             case Op::globalMean:
-                s = xnn_define_global_average_pooling_2d (graph, op.outMin, op.outMax, x, y, 0);
+                s = meanOf (n, op, x, y);
                 break;
             case Op::add:
                 s = xnn_define_add2 (graph, op.outMin, op.outMax, x, ids[(size_t) op.inputs[1]], y, 0);
