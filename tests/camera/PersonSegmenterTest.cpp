@@ -334,3 +334,33 @@ TEST (PersonSegmenterLinux, TunedGraphGivesTheMasksOfTheGraphAsRead)
         }
     }
 }
+
+TEST (PersonSegmenterLinux, Avx2ScalingGivesThePlainLoopsBytes)
+{
+    // Frames the mask is enlarged to by several factors (and one narrower than the model,
+    // which takes the plain loop throughout), at both tiers: the same bytes either way.
+    const auto astronaut = juce::ImageFileFormat::loadFrom (zorvatest::segphotos::photo ("astronaut.png", juce::File (ZORVA_REPO_DIR)));
+    ASSERT_TRUE (astronaut.isValid()) << "the set-up step (make) fetches the photos";
+    const auto argb = astronaut.convertedToFormat (juce::Image::ARGB);
+    if (! xnnseg::allowAvx2 (true))
+        GTEST_SKIP() << "the processor has no AVX2";
+    for (auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto seg = xnnseg::make();
+        juce::String error;
+        ASSERT_TRUE (seg->prepare (tier, error)) << error;
+        for (auto size : { juce::Point<int> (1280, 720), juce::Point<int> (1920, 1080), juce::Point<int> (641, 479),
+                           juce::Point<int> (300, 170), juce::Point<int> (33, 91) })
+        {
+            SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y) + (tier == SegTier::fast ? " fast" : " balanced"));
+            const auto frame = pixelframes::fromImage (argb.rescaled (size.x, size.y));
+            PersonMask wide, plain;
+            xnnseg::allowAvx2 (true);
+            ASSERT_TRUE (seg->segment ({ frame, 0.0 }, wide, error)) << error;
+            xnnseg::allowAvx2 (false);
+            ASSERT_TRUE (seg->segment ({ frame, 0.0 }, plain, error)) << error;
+            xnnseg::allowAvx2 (true);
+            EXPECT_TRUE (wide.alpha == plain.alpha);
+        }
+    }
+}

@@ -16,6 +16,7 @@
  #define ZORVA_SEG_AVX2 1
 #endif
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -128,11 +129,22 @@ __attribute__ ((target ("avx2"))) void widenRowAvx2 (const float* values, const 
 }
 #endif
 
+std::atomic<bool> avx2Allowed { true };
+
+bool avx2Available() noexcept
+{
+#if ZORVA_SEG_AVX2
+    static const bool available = __builtin_cpu_supports ("avx2");
+    return available;
+#else
+    return false;
+#endif
+}
+
 void widenRow (const float* values, const int32_t* first, const float* fraction, uint16_t* out, size_t n) noexcept
 {
 #if ZORVA_SEG_AVX2
-    static const bool avx2 = __builtin_cpu_supports ("avx2");
-    if (avx2)
+    if (avx2Available() && avx2Allowed.load (std::memory_order_relaxed))
         return widenRowAvx2 (values, first, fraction, out, n);
 #endif
     for (size_t i = 0; i < n; ++i)
@@ -727,6 +739,12 @@ ModelBytes embeddedModel (SegTier tier)
     int size = 0;
     const char* data = BinaryData::getNamedResource (name, size);
     return { data, data != nullptr && size > 0 ? (size_t) size : 0 };
+}
+
+bool allowAvx2 (bool allowed) noexcept
+{
+    avx2Allowed = allowed;
+    return avx2Available();
 }
 
 std::unique_ptr<PersonSegmenter> make (ModelSource source, Graph form)

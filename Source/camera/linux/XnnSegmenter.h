@@ -24,6 +24,10 @@ enum class Graph { tuned, asRead };
 // A segmenter over the models the source gives (tests hand in damaged ones).
 std::unique_ptr<PersonSegmenter> make (ModelSource source = embeddedModel, Graph form = Graph::tuned);
 
+// For tests: whether the mask's scaling may use the processor's AVX2 (it gives the same
+// bytes as the plain loop). Returns whether the processor has it.
+bool allowAvx2 (bool allowed) noexcept;
+
 // Why person segmentation cannot run on this computer (XNNPACK refuses the processor,
 // the embedded models do not read or build); empty when it can. Worked out once.
 juce::String unavailableReason();
