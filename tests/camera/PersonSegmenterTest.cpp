@@ -285,3 +285,82 @@ TEST (PersonSegmenterLinux, FindsPeopleInPhotosAndNoneInOthers)
         }
     }
 }
+
+TEST (PersonSegmenterLinux, TunedGraphGivesTheMasksOfTheGraphAsRead)
+{
+    // The graph with its operators in faster forms against the graph as the file has it,
+    // on photos of several sizes and a 1280 x 720 camera frame: the forms differ only in
+    // the order of float additions, so no mask value may move by more than one step and
+    // only a few may move at all.
+    std::vector<std::pair<std::string, FrameRef>> frames;
+    for (const auto* name : { "astronaut.png", "Tom_Cruise_avp_2014_4.jpg", "2009_004587.jpg", "person.jpg", "rocket.jpg" })
+        frames.emplace_back (name, zorvatest::segphotos::frameOf (zorvatest::segphotos::photo (name, juce::File (ZORVA_REPO_DIR))));
+    const auto astronaut = juce::ImageFileFormat::loadFrom (zorvatest::segphotos::photo ("astronaut.png", juce::File (ZORVA_REPO_DIR)));
+    if (astronaut.isValid())
+        frames.emplace_back ("astronaut.png at 1280 x 720",
+                             pixelframes::fromImage (astronaut.convertedToFormat (juce::Image::ARGB).rescaled (1280, 720)));
+
+    for (auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto tuned = xnnseg::make();
+        auto plain = xnnseg::make (xnnseg::embeddedModel, xnnseg::Graph::asRead);
+        juce::String error;
+        ASSERT_TRUE (tuned->prepare (tier, error)) << error;
+        ASSERT_TRUE (plain->prepare (tier, error)) << error;
+        for (const auto& [name, frame] : frames)
+        {
+            SCOPED_TRACE (name + (tier == SegTier::fast ? " fast" : " balanced"));
+            ASSERT_FALSE (frame.isEmpty()) << "the set-up step (make) fetches the photos";
+            PersonMask a, b;
+            ASSERT_TRUE (tuned->segment ({ frame, 0.0 }, a, error)) << error;
+            ASSERT_TRUE (plain->segment ({ frame, 0.0 }, b, error)) << error;
+            ASSERT_EQ (a.width, b.width);
+            ASSERT_EQ (a.height, b.height);
+            ASSERT_EQ (a.alpha.size(), b.alpha.size());
+            int largest = 0;
+            size_t moved = 0, person = 0;
+            for (size_t i = 0; i < a.alpha.size(); ++i)
+            {
+                const int d = std::abs ((int) a.alpha[i] - (int) b.alpha[i]);
+                largest = std::max (largest, d);
+                moved += d != 0 ? 1 : 0;
+                person += b.alpha[i] > 127 ? 1 : 0;
+            }
+            EXPECT_LE (largest, 1);
+            EXPECT_LE (moved, a.alpha.size() / 1000) << moved << " of " << a.alpha.size() << " values moved";
+            // The masks are not trivially alike: the photos of people hold people.
+            if (name != "rocket.jpg")
+                EXPECT_GT (person, b.alpha.size() / 20);
+        }
+    }
+}
+
+TEST (PersonSegmenterLinux, Avx2ScalingGivesThePlainLoopsBytes)
+{
+    // Frames the mask is enlarged to by several factors (and one narrower than the model,
+    // which takes the plain loop throughout), at both tiers: the same bytes either way.
+    const auto astronaut = juce::ImageFileFormat::loadFrom (zorvatest::segphotos::photo ("astronaut.png", juce::File (ZORVA_REPO_DIR)));
+    ASSERT_TRUE (astronaut.isValid()) << "the set-up step (make) fetches the photos";
+    const auto argb = astronaut.convertedToFormat (juce::Image::ARGB);
+    if (! xnnseg::allowAvx2 (true))
+        GTEST_SKIP() << "the processor has no AVX2";
+    for (auto tier : { SegTier::fast, SegTier::balanced })
+    {
+        auto seg = xnnseg::make();
+        juce::String error;
+        ASSERT_TRUE (seg->prepare (tier, error)) << error;
+        for (auto size : { juce::Point<int> (1280, 720), juce::Point<int> (1920, 1080), juce::Point<int> (641, 479),
+                           juce::Point<int> (300, 170), juce::Point<int> (33, 91) })
+        {
+            SCOPED_TRACE (juce::String (size.x) + " x " + juce::String (size.y) + (tier == SegTier::fast ? " fast" : " balanced"));
+            const auto frame = pixelframes::fromImage (argb.rescaled (size.x, size.y));
+            PersonMask wide, plain;
+            xnnseg::allowAvx2 (true);
+            ASSERT_TRUE (seg->segment ({ frame, 0.0 }, wide, error)) << error;
+            xnnseg::allowAvx2 (false);
+            ASSERT_TRUE (seg->segment ({ frame, 0.0 }, plain, error)) << error;
+            xnnseg::allowAvx2 (true);
+            EXPECT_TRUE (wide.alpha == plain.alpha);
+        }
+    }
+}

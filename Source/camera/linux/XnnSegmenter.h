@@ -17,8 +17,16 @@ using ModelSource = std::function<ModelBytes (SegTier)>;
 // The embedded models.
 ModelBytes embeddedModel (SegTier tier);
 
+// How a model's graph is built: with a few operators in faster equivalent forms, or (for
+// tests that compare the two) every operator as the file has it.
+enum class Graph { tuned, asRead };
+
 // A segmenter over the models the source gives (tests hand in damaged ones).
-std::unique_ptr<PersonSegmenter> make (ModelSource source = embeddedModel);
+std::unique_ptr<PersonSegmenter> make (ModelSource source = embeddedModel, Graph form = Graph::tuned);
+
+// For tests: whether the mask's scaling may use the processor's AVX2 (it gives the same
+// bytes as the plain loop). Returns whether the processor has it.
+bool allowAvx2 (bool allowed) noexcept;
 
 // Why person segmentation cannot run on this computer (XNNPACK refuses the processor,
 // the embedded models do not read or build); empty when it can. Worked out once.
