@@ -43,22 +43,11 @@ bool finiteArea (juce::Rectangle<float> a)
 namespace
 {
 thread_local const pixels::Target* painterPixels = nullptr;
-
-// Lets the painters of this thread write straight into `target` while it lives.
-class ScopedPixels
-{
-public:
-    explicit ScopedPixels (const pixels::Target* target) : saved (painterPixels) { painterPixels = target; }
-    ~ScopedPixels() { painterPixels = saved; }
-    ScopedPixels (const ScopedPixels&) = delete;
-    ScopedPixels& operator= (const ScopedPixels&) = delete;
-
-private:
-    const pixels::Target* saved;
-};
 }
 
 const pixels::Target* directPixels() { return painterPixels; }
+DirectPixels::DirectPixels (const pixels::Target* target) : saved (painterPixels) { painterPixels = target; }
+DirectPixels::~DirectPixels() { painterPixels = saved; }
 NoDirectPixels::NoDirectPixels() : saved (painterPixels) { painterPixels = nullptr; }
 NoDirectPixels::~NoDirectPixels() { painterPixels = saved; }
 
@@ -707,7 +696,7 @@ void PreparedScene::paint (juce::Graphics& g, const juce::Image::BitmapData* bit
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const juce::Rectangle<float> area (0.0f, 0.0f, (float) width, (float) height);
     const auto target = bitmap != nullptr ? pixels::of (*bitmap) : pixels::Target {};
-    const ScopedPixels direct (target.data != nullptr ? &target : nullptr);
+    const DirectPixels direct (target.data != nullptr ? &target : nullptr);
     // An image is laid on with the opacity of the colour last set: each layer at full.
     // Straight into the pixels, an opaque layer is copied and the others blended over
     // the rows they hold.

@@ -29,6 +29,19 @@ struct Ground
 // below then write there directly. Null otherwise, on other threads, and while a
 // painter draws under a transform of its own (hold a NoDirectPixels over it).
 const pixels::Target* directPixels();
+// Lets the painters of this thread write straight into `target` (null: not at all) while
+// it lives.
+class DirectPixels
+{
+public:
+    explicit DirectPixels (const pixels::Target* target);
+    ~DirectPixels();
+    DirectPixels (const DirectPixels&) = delete;
+    DirectPixels& operator= (const DirectPixels&) = delete;
+
+private:
+    const pixels::Target* saved;
+};
 class NoDirectPixels
 {
 public:

@@ -2,6 +2,7 @@
 #include "video/PictureFile.h"
 #include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
+#include "video/SceneDrawing.h"
 #include "video/VideoText.h"
 #include "core/SharedSettings.h"
 #include "ui/Guides.h"
@@ -407,11 +408,12 @@ void VideoFrame::paint (juce::Graphics& g, juce::Image* picture, double t, const
     {
         const juce::Image::BitmapData pixels (*picture, juce::Image::BitmapData::readWrite);
         const auto target = videobg::pixels::of (pixels);
-        spectrum (g, t, bands, &target);
+        const videobg::DirectPixels direct (&target);
+        drawSpectrum (g, t, bands);
     }
     else
     {
-        spectrum (g, t, bands, nullptr);
+        drawSpectrum (g, t, bands);
     }
     if (picture != nullptr && texts != nullptr && texts->still.isValid())
     {

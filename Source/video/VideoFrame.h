@@ -18,10 +18,6 @@
 namespace videobg
 {
 class PreparedScene;
-namespace pixels
-{
-struct Target;
-}
 }
 
 namespace video
@@ -102,9 +98,6 @@ private:
     // drawFrame and paintFrame: `picture`, when given, is the image g draws onto, of the
     // frame's size, for the fills that write straight into its pixels.
     void paint (juce::Graphics& g, juce::Image* picture, double t, const float* bands) const;
-    // The spectrum; `onto`: the pixels of the frame's picture, which g draws onto
-    // untransformed, or null.
-    void spectrum (juce::Graphics& g, double t, const float* bands, const videobg::pixels::Target* onto) const;
     // `black`: the picture is to start from opaque black, which the background lays first.
     void background (juce::Graphics& g, juce::Image* picture, double t, bool black) const;
     // The texts: those that do not change with time, and the intro.

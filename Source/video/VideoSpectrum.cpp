@@ -3,6 +3,7 @@
 #include "video/VideoFrame.h"
 #include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
+#include "video/SceneDrawing.h"
 
 #include <array>
 #include <cmath>
@@ -17,9 +18,7 @@ constexpr float twoPi = juce::MathConstants<float>::twoPi;
 juce::Colour withByte (juce::Colour c, juce::uint8 alpha) { return c.withAlpha (alpha); }
 }
 
-void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) const { spectrum (g, t, bands, nullptr); }
-
-void VideoFrame::spectrum (juce::Graphics& g, double t, const float* bands, const videobg::pixels::Target* onto) const
+void VideoFrame::drawSpectrum (juce::Graphics& g, double t, const float* bands) const
 {
     const auto& r = layout.spectrum;
     if (! (r.getWidth() > 0.0f && r.getHeight() > 0.0f) || ! std::isfinite (t))
@@ -49,15 +48,13 @@ void VideoFrame::spectrum (juce::Graphics& g, double t, const float* bands, cons
         case VideoProject::SpectrumStyle::bars:
         {
             const float slot = w / (float) numBands, bw = 0.58f * slot, radius = bw / 2.0f;
-            // A bar as fillRoundedRectangle fills it; onto the picture, straight into its
-            // pixels.
-            const auto bar = [&g, onto] (juce::Rectangle<float> area, float corner)
+            // A bar as fillRoundedRectangle fills it (the same path, filled); onto the
+            // picture, straight into its pixels.
+            const auto bar = [&g] (juce::Rectangle<float> area, float corner)
             {
-                if (onto == nullptr)
-                    return g.fillRoundedRectangle (area, corner);
                 juce::Path path;
                 path.addRoundedRectangle (area, corner);
-                videobg::fillWithin (g, path, {}, onto);
+                videobg::fillShape (g, path);
             };
             for (int i = 0; i < numBands; ++i)
             {
