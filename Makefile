@@ -23,8 +23,17 @@ build: configure
 run: build
 	@bash scripts/run.sh $(BUILD)/Source/ZorvaStudio
 
-test: build
-	@bash scripts/test.sh $(BUILD) $(JOBS)
+# Prints at its end how long the build (configure and compile) and the tests took; the
+# set-up step (packages, fonts, icons, models) runs first and is not counted.
+test: setup
+	@start=$$(date +%s); \
+	$(MAKE) --no-print-directory build || exit $$?; \
+	built=$$(date +%s); \
+	bash scripts/test.sh $(BUILD) $(JOBS); status=$$?; \
+	end=$$(date +%s); \
+	printf '\nBuild (configure and compile): %dm %02ds. Tests: %dm %02ds.\n' \
+	  $$(((built - start) / 60)) $$(((built - start) % 60)) $$(((end - built) / 60)) $$(((end - built) % 60)); \
+	exit $$status
 
 # Installs the program, its desktop entry and its icons under PREFIX (staged under
 # DESTDIR when it is given); a package for /usr comes from `make package`.
