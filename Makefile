@@ -5,6 +5,10 @@
 BUILD ?= build/release
 JOBS  ?= $(shell nproc 2>/dev/null || echo 2)
 LAUNCHER := $(shell command -v ccache 2>/dev/null)
+# The tests spend much of their time waiting on the private servers, displays and programs
+# they start (about half of each core is idle at one test per core), so twice as many
+# run at once as there are build jobs.
+TEST_JOBS ?= $(shell echo $$(( 2 * $(JOBS) )))
 
 .PHONY: all setup configure build run test bench gallery fuzz install package clean
 
@@ -29,7 +33,7 @@ test: setup
 	@start=$$(date +%s); \
 	$(MAKE) --no-print-directory build || exit $$?; \
 	built=$$(date +%s); \
-	bash scripts/test.sh $(BUILD) $(JOBS); status=$$?; \
+	bash scripts/test.sh $(BUILD) $(TEST_JOBS); status=$$?; \
 	end=$$(date +%s); \
 	printf '\nBuild (configure and compile): %dm %02ds. Tests: %dm %02ds.\n' \
 	  $$(((built - start) / 60)) $$(((built - start) % 60)) $$(((end - built) / 60)) $$(((end - built) % 60)); \
