@@ -2,7 +2,7 @@
 // dark: "rec_<theme key>.png". The panel ready, recording, recording on a nearly full
 // disk, saved, after a failed start and after a stop for a full disk; the pill idle,
 // recording, with the mic off, saved, and hovered with a tip over its record button.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "takes/FloatingRecorder.h"
 #include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
@@ -168,7 +168,9 @@ std::vector<std::pair<juce::String, juce::Image>> recordingShots (ModernLookAndF
 }
 }
 
-void gallery::renderRecordingSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderRecordingSheets (const juce::File& outputFolder)
 {
     // Windows are made as the program makes them (JUCE's X11 error handling is set up
     // only for an application), without starting one.
@@ -191,4 +193,5 @@ void gallery::renderRecordingSheets (const juce::File& outputFolder)
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     ModernLookAndFeel::uninstall (laf);
     juce::JUCEApplicationBase::createInstance = savedCreateInstance;
+}
 }
