@@ -14,11 +14,7 @@
 #include "SheetGroups.h"
 #include "SheetKit.h"
 #include "ui/NativeWindowStyle.h"
-#include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
-#include "ui/I18n.h"
-#include "core/SharedSettings.h"
-#include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
 #include "StudioIconData.h"
 #include <juce_events/juce_events.h>
