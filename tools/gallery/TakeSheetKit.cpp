@@ -22,21 +22,9 @@ juce::File gallery::takeSheetRecordings (const ScratchSettings& settings, maketa
 void gallery::writeTakeEditorSheets (const juce::File& outputFolder, const juce::String& prefix,
                                      const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, const StudioThemePalette&)>& shots)
 {
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
-        writeCaptionedSheet (shots (laf, preset.palette), preset.palette, "Take editor",
-                             outputFolder.getChildFile (prefix + preset.key + ".png"));
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+    renderThemedSheets (outputFolder, prefix, [&shots] (ModernLookAndFeel& laf, const theme::Preset& preset) {
+        return captionedSheet (shots (laf, preset.palette), preset.palette, "Take editor");
+    });
 }
 
 void gallery::forEachTakeSheet (maketake::Request request, const char* what, const TakeSheetPainter& paint)

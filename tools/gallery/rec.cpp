@@ -4,7 +4,6 @@
 // recording, with the mic off, saved, and hovered with a tip over its record button.
 #include "SheetKit.h"
 #include "takes/FloatingRecorder.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>
 
@@ -177,21 +176,9 @@ void renderRecordingSheets (const juce::File& outputFolder)
     const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
     if (savedCreateInstance == nullptr)
         juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    const auto themeBefore = theme::current();
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
-        writeCaptionedSheet (recordingShots (laf, preset.palette), preset.palette, "Audio Rec",
-                             outputFolder.getChildFile ("rec_" + preset.key + ".png"));
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+    renderThemedSheets (outputFolder, "rec_", [] (ModernLookAndFeel& laf, const theme::Preset& preset) {
+        return captionedSheet (recordingShots (laf, preset.palette), preset.palette, "Audio Rec");
+    });
     juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
 }
