@@ -1,14 +1,42 @@
 #pragma once
-// What the Livestream benchmarks share: a host without a server or audio, the message
-// loop run for a while, and a studio context over the test back end's synthetic camera
-// in the scratch home's camera folder.
+// What the Livestream benchmarks share: the scope they run in, a host without a server or
+// audio, the message loop run for a while, a studio context over the test back end's
+// synthetic camera in the scratch home's camera folder, and their result.
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
+#include "ui/ModernLookAndFeel.h"
 #include "Bench.h"
+#include "BenchHome.h"
 #include <memory>
+#include <string>
 
 namespace bench
 {
+// While it lives: JUCE's GUI running, a scratch home, and the studio's look and feel
+// installed (uninstalled before the home goes).
+struct LiveBenchScope
+{
+    LiveBenchScope() { ModernLookAndFeel::install (laf); }
+    ~LiveBenchScope() { ModernLookAndFeel::uninstall (laf); }
+
+    const juce::ScopedJuceInitialiser_GUI juceRunning;
+    const ScratchHome home;
+    ModernLookAndFeel laf;
+};
+
+// A Livestream bench's result from its two main figures in milliseconds: the speed column
+// reads one second over their sum, the worst block the larger of them (or `worstMs`), and
+// the note is printed under it.
+inline Result liveResult (double firstMs, double secondMs, std::string note, double worstMs = -1.0)
+{
+    Result result;
+    result.audioSeconds = 1.0;
+    result.wallSeconds = (firstMs + secondMs) / 1000.0;
+    result.worstBlockMs = worstMs >= 0.0 ? worstMs : std::max (firstMs, secondMs);
+    result.note = std::move (note);
+    return result;
+}
+
 struct LiveBenchHost final : zvlive::LiveHost
 {
     zvcam::AudioLatencySource* audioLink() override { return nullptr; }

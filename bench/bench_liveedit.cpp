@@ -4,12 +4,10 @@
 // (every row thrown away and the panel built anew, then its values shown) for each kind
 // of layer. Prints milliseconds per paint and per rebuild.
 #include "Bench.h"
-#include "BenchHome.h"
 #include "BenchLive.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"
 #include "live/editor/Stage.h"
-#include "ui/ModernLookAndFeel.h"
 #include <cstdio>
 
 namespace
@@ -17,10 +15,8 @@ namespace
 bench::Result editorFigures (double)
 {
     using Layer = zvlive::EditView::Layer;
-    const juce::ScopedJuceInitialiser_GUI juceRunning;
-    const bench::ScratchHome home;
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
+    bench::LiveBenchScope scope;
+    auto& laf = scope.laf;
     bench::Result result;
     {
         auto context = bench::makeLiveContext (laf);
@@ -64,13 +60,9 @@ bench::Result editorFigures (double)
         char note[400];
         std::snprintf (note, sizeof (note), "Scene editor 1400 x 900: canvas frame %d x %d %.3f ms per paint; inspector rebuild (ms):%s",
                        stage.getWidth(), stage.getHeight(), canvasMs, rebuilds.toRawUTF8());
-        result.audioSeconds = 1.0;
-        result.wallSeconds = (canvasMs + worstRebuild) / 1000.0;
-        result.worstBlockMs = std::max (canvasMs, worstRebuild);
-        result.note = note;
+        result = bench::liveResult (canvasMs, worstRebuild, note);
         live.setPageVisible (false);
     }
-    ModernLookAndFeel::uninstall (laf);
     return result;
 }
 

@@ -28,10 +28,8 @@ juce::Image room (int shift)
 
 bench::Result maskScreen (double)
 {
-    const juce::ScopedJuceInitialiser_GUI juceRunning;
-    const bench::ScratchHome home;
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
+    bench::LiveBenchScope scope;
+    auto& laf = scope.laf;
     bench::Result result;
     {
         // The comparisons of one check: 20 setup pictures as the context caches them.
@@ -88,12 +86,8 @@ bench::Result maskScreen (double)
                        "pictureDifference over 20 setups: %.3f ms per check; mask canvas %d x %d frame: Edit view %.3f ms, Split view %.3f ms "
                        "(mask preview built %d times)%s",
                        checkMs, canvas.getWidth(), canvas.getHeight(), editMs, splitMs, canvas.maskBuilds, sink < 0 ? "!" : "");
-        result.audioSeconds = 1.0;
-        result.wallSeconds = (checkMs + editMs) / 1000.0;
-        result.worstBlockMs = std::max ({ checkMs, editMs, splitMs });
-        result.note = note;
+        result = bench::liveResult (checkMs, editMs, note, std::max ({ checkMs, editMs, splitMs }));
     }
-    ModernLookAndFeel::uninstall (laf);
     return result;
 }
 

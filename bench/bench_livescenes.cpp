@@ -3,21 +3,17 @@
 // live preview's frame (the engine's newest picture, scaled into the 220-pixel preview).
 // Prints milliseconds per paint.
 #include "Bench.h"
-#include "BenchHome.h"
 #include "BenchLive.h"
 #include "live/LivePreview.h"
 #include "live/ScenesView.h"
-#include "ui/ModernLookAndFeel.h"
 #include <cstdio>
 
 namespace
 {
 bench::Result scenesScreenPaint (double)
 {
-    const juce::ScopedJuceInitialiser_GUI juceRunning;
-    const bench::ScratchHome home;
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
+    bench::LiveBenchScope scope;
+    auto& laf = scope.laf;
     bench::Result result;
     {
         const auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("Camera");
@@ -61,13 +57,9 @@ bench::Result scenesScreenPaint (double)
         std::snprintf (note, sizeof (note),
                        "Scenes screen 1240 x 776 with %d tiles: %.3f ms per paint; the grid whole (%d x %d): %.3f ms; live preview frame %d x %d: %.3f ms",
                        (int) grid.tiles.size(), screenMs, grid.getWidth(), grid.getHeight(), gridMs, preview.getWidth(), preview.getHeight(), previewMs);
-        result.audioSeconds = 1.0;
-        result.wallSeconds = (screenMs + previewMs) / 1000.0;
-        result.worstBlockMs = std::max (screenMs, previewMs);
-        result.note = note;
+        result = bench::liveResult (screenMs, previewMs, note);
         live.setPageVisible (false);
     }
-    ModernLookAndFeel::uninstall (laf);
     return result;
 }
 

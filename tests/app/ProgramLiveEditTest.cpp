@@ -9,11 +9,8 @@ using namespace zorvatest::live;
 
 TEST (ProgramLiveEdit, TheCameraIsPlacedOnTheCentreAndZoomedOnThePreview)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
     MakersServer maker;
     if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true}"); problem.isNotEmpty())

@@ -29,11 +29,8 @@ bool savedEffectOn (const juce::var& scene, const juce::String& type)
 
 TEST (ProgramLiveEffects, RainAndSnowGoOnAThirdIsRefusedAndTheSpectrumIsPlacedWithAHandle)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
     MakersServer maker;
     if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true, \"onboarded\": true}"); problem.isNotEmpty())

@@ -11,19 +11,12 @@ using namespace zorvatest::live;
 
 TEST (ProgramLiveGoLive, CameraOutputWindowVirtualCameraAndMeters)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    const auto liveJson = cameraData.getChildFile ("live.json");
-    liveJson.replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true, \"camera\": \"none\"}");
+    const StudioData studio (program, "{\"basicDeclined\": true, \"onboarded\": true, \"camera\": \"none\"}", "flat+outputs");
+    const auto liveJson = studio.folder.getChildFile ("live.json");
     const auto saved = [&] { return juce::JSON::parse (liveJson); };
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "flat+outputs");
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
 

@@ -25,11 +25,8 @@ double valueOf (const juce::String& text) { return text.retainCharacters ("+-012
 
 TEST (ProgramLiveInspector, CameraSlidersMoveAndSaveAndALibraryStickerIsAdded)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
     MakersServer maker;
     maker.publish();

@@ -107,11 +107,8 @@ void drag (zorvatest::ProgramInput& input, juce::Point<int> from, juce::Point<in
 
 TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
     MakersServer maker;
     // A camera that stands still, so the reference check can find it steady; no checklist.
@@ -238,13 +235,10 @@ int distance (juce::Colour a, juce::Colour b)
 
 TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    Program program;
+    SKIP_UNLESS_DRIVABLE (program);
     const auto photo = juce::File (ZORVA_REPO_DIR).getChildFile ("build/deps/photos/astronaut.png");
     ASSERT_TRUE (photo.existsAsFile()) << photo.getFullPathName() << " is missing: the set-up step (make) fetches it";
-    Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
 
     // The camera shows a photo of a person (fitted into its 1280 x 720 frame, black at the sides).
     MakersServer maker;

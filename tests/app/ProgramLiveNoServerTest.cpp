@@ -8,18 +8,12 @@ using namespace zorvatest::live;
 
 TEST (ProgramLiveNoServer, ANewUserWithoutServerOrCameraSeesAPaintedSceneEverywhere)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
     // No "apiBase" in the settings; the output window on, no camera.
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"camera\": \"none\", \"captureWindow\": true}");
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu+outputs");
+    const StudioData studio (program, "{\"camera\": \"none\", \"captureWindow\": true}", "cpu+outputs");
+    const auto& cameraData = studio.folder;
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
 

@@ -272,16 +272,46 @@ struct MakersServer
     librarytest::Asset stickerThumb = librarytest::asset ("fg/heart-thumb.png", 900, 5);
 };
 
-// Starts the program with the studio's data in the scratch home ("live.json" holding the
-// text given), the synthetic camera of the kind ("cpu", or "still" for a picture that
-// stays the same) and the maker's server; the problem, empty on success.
+// Why a walk cannot drive the program on its display: there is none (the test command
+// starts Xvfb), or it has no XTest extension; empty when it can.
+inline juce::String undrivable (const Program& program)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return "needs a display (the test command starts Xvfb)";
+    if (! program.input.hasXTest())
+        return "the display has no XTest extension";
+    return {};
+}
+
+// Skips the walk where the program's display cannot be driven.
+#define SKIP_UNLESS_DRIVABLE(program)                                                  \
+    if (const auto why = zorvatest::live::undrivable (program); why.isNotEmpty())    \
+        GTEST_SKIP() << why
+
+// While it lives, the program starts with the studio's data in its scratch home
+// ("CameraData", its "live.json" holding the text given) and the synthetic camera of the
+// kind: "cpu", "still" for a picture that stays the same, "+outputs" added for the real
+// output window and virtual camera.
+struct StudioData
+{
+    StudioData (const Program& program, const juce::String& liveJson, const char* camera = "cpu")
+        : folder (program.folder.getChildFile ("CameraData")),
+          dataVariable ("ZORVA_CAMERA_DATA", folder.getFullPathName()),
+          cameraVariable (zvcam::TestVideoBackend::environmentVariable, camera)
+    {
+        folder.createDirectory();
+        folder.getChildFile ("live.json").replaceWithText (liveJson);
+    }
+
+    const juce::File folder;
+    zorvatest::ScopedVariable dataVariable, cameraVariable;
+};
+
+// Starts the program with the studio's data (as StudioData writes it) and the maker's
+// server; the problem, empty on success.
 inline juce::String startWithStudio (Program& program, MakersServer& maker, const juce::String& liveJson, const char* camera = "cpu")
 {
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText (liveJson);
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable kind (zvcam::TestVideoBackend::environmentVariable, camera);
+    const StudioData studio (program, liveJson, camera);
     return program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
 }
 

@@ -54,20 +54,13 @@ bool settled (Walk& walk, const juce::String& name)
 
 TEST (ProgramLive, TheStageTakesGiftsByButtonKeyAndShortcutAndItsCornersAreDragged)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
     zorvatest::XTestKeys other (juce::String (std::getenv ("DISPLAY")));
     if (! other.ok())
         GTEST_SKIP() << "XTest (libxtst6) is not available";
 
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true}");
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
+    const StudioData studio (program, "{\"basicDeclined\": true, \"onboarded\": true}");
     // The program has this display to itself, so its system-wide keys may grab there.
     zorvatest::ScopedVariable grabbing ("ZORVA_TEST_HOME", "");
     if (const auto problem = program.start(); problem.isNotEmpty())

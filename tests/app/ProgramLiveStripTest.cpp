@@ -70,18 +70,12 @@ void writeScene (const juce::File& cameraData, const juce::File& pictureFile)
 
 TEST (ProgramLiveStrip, APictureBecomesABackdropAndTheScenesAreCopiedRenamedAndSwitched)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true, \"onboarded\": true, \"sceneChosen\": true}");
+    const StudioData studio (program, "{\"basicDeclined\": true, \"onboarded\": true, \"sceneChosen\": true}");
+    const auto& cameraData = studio.folder;
     writeScene (cameraData, program.folder.getChildFile ("Pictures").getChildFile ("Logo.png"));
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
 

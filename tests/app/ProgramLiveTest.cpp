@@ -13,11 +13,8 @@ using namespace zorvatest::live;
 
 TEST (ProgramLive, TheProgramShowsTheLivestreamTabAndBuildsItsPage)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
     if (const auto problem = program.start(); problem.isNotEmpty())
         FAIL() << problem;
 
@@ -29,22 +26,14 @@ TEST (ProgramLive, TheProgramShowsTheLivestreamTabAndBuildsItsPage)
 
 TEST (ProgramLive, ANewUserLoadsTheLibraryPicksASceneAndDetachesThePage)
 {
-    if (std::getenv ("DISPLAY") == nullptr)
-        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
     Program program;
-    if (! program.input.hasXTest())
-        GTEST_SKIP() << "the display has no XTest extension";
+    SKIP_UNLESS_DRIVABLE (program);
 
     MakersServer maker;
     // The studio's data in the scratch home; the basic pack waits for the user's press.
-    const auto cameraData = program.folder.getChildFile ("CameraData");
-    cameraData.createDirectory();
-    cameraData.getChildFile ("live.json").replaceWithText ("{\"basicDeclined\": true}");
-    zorvatest::ScopedVariable data ("ZORVA_CAMERA_DATA", cameraData.getFullPathName());
-    zorvatest::ScopedVariable camera (zvcam::TestVideoBackend::environmentVariable, "cpu");
-    if (const auto problem = program.start ([&] (juce::PropertiesFile& s) { s.setValue (makersettings::apiBaseKey, maker.server.base()); });
-        problem.isNotEmpty())
+    if (const auto problem = startWithStudio (program, maker, "{\"basicDeclined\": true}"); problem.isNotEmpty())
         FAIL() << problem;
+    const auto cameraData = program.folder.getChildFile ("CameraData");
 
     Walk walk { program };
     ASSERT_TRUE (walk.open()) << walk.log;

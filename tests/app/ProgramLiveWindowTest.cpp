@@ -39,19 +39,14 @@ struct Studio
 {
     Program program;
     juce::File data = program.folder.getChildFile ("CameraData");
-    std::unique_ptr<zorvatest::ScopedVariable> dataVariable, camera;
+    std::unique_ptr<StudioData> studioData;
 
     // Empty when the program runs; else why the test cannot go on ("skip: ..." for a skip).
     juce::String start (const juce::String& liveJson)
     {
-        if (std::getenv ("DISPLAY") == nullptr)
-            return "skip: needs a display (the test command starts Xvfb)";
-        if (! program.input.hasXTest())
-            return "skip: the display has no XTest extension";
-        data.createDirectory();
-        data.getChildFile ("live.json").replaceWithText (liveJson);
-        dataVariable = std::make_unique<zorvatest::ScopedVariable> ("ZORVA_CAMERA_DATA", data.getFullPathName());
-        camera = std::make_unique<zorvatest::ScopedVariable> (zvcam::TestVideoBackend::environmentVariable, "cpu");
+        if (const auto why = undrivable (program); why.isNotEmpty())
+            return "skip: " + why;
+        studioData = std::make_unique<StudioData> (program, liveJson);
         return program.start();
     }
 };

@@ -1,11 +1,13 @@
 // The four cards the zorva-camera helper shows to programs that read "Zorva Camera" while
 // no picture of the camera's size comes: portrait and landscape, each normal and asking to
 // turn the orientation. Shown at half size, on the sheets of both themes.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "HelperCore.h"
 #include "ui/Theme.h"
 
-void gallery::renderVirtualCameraCards (const juce::File& outputFolder)
+namespace gallery
+{
+void renderVirtualCameraCards (const juce::File& outputFolder)
 {
     for (auto id : { theme::studioLight, theme::obsidian })
     {
@@ -21,4 +23,5 @@ void gallery::renderVirtualCameraCards (const juce::File& outputFolder)
             }
         writeCaptionedSheet (shots, preset.palette, "Zorva Camera cards", outputFolder.getChildFile (juce::String ("camera_cards_") + preset.key + ".png"));
     }
+}
 }

@@ -2,7 +2,7 @@
 // tool (not the compositor): each ambient effect's particles as plain quads in their
 // colours (layer 0, under the camera picture, outlined), and stage frames with their
 // seats, hands, sticks, name anchors and the LED wall found through its inverse map.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "camera/AmbientRuntime.h"
 #include "camera/StageRuntime.h"
 #include "ui/Theme.h"
@@ -289,7 +289,9 @@ void renderStage (const juce::File& folder, const theme::Preset& preset)
 }
 }
 
-void gallery::renderCameraEffectSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderCameraEffectSheets (const juce::File& outputFolder)
 {
     for (auto id : { theme::studioLight, theme::obsidian })
     {
@@ -297,4 +299,5 @@ void gallery::renderCameraEffectSheets (const juce::File& outputFolder)
         renderAmbient (outputFolder, preset);
         renderStage (outputFolder, preset);
     }
+}
 }

@@ -1,7 +1,7 @@
 // Sheets of the Livestream camera: the drawn mask as the output compositor (960 wide)
 // and the mask editor's preview (384 wide) rasterise it, over a stand-in camera picture
 // whose top is marked, so that soft edges and the picture's orientation can be checked.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "camera/DrawnMask.h"
 #include "camera/SceneFixtures.h"
 #include "ui/Theme.h"
@@ -52,7 +52,9 @@ juce::Image masked (const zvcam::MaskSettings& mask, int w, int h, const StudioT
 }
 }
 
-void gallery::renderCameraSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderCameraSheets (const juce::File& outputFolder)
 {
     using camerafixtures::singerMask;
     const struct
@@ -85,7 +87,5 @@ void gallery::renderCameraSheets (const juce::File& outputFolder)
         }
         writeCaptionedSheet (shots, preset.palette, "Drawn mask", outputFolder.getChildFile (juce::String ("camera_mask_") + preset.key + ".png"));
     }
-    renderCameraEffectSheets (outputFolder);
-    renderCompositorSheets (outputFolder);
-    renderVirtualCameraCards (outputFolder);
+}
 }

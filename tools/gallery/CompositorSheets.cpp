@@ -7,7 +7,8 @@
 // A second sheet shows the ambient effects over the keyed singer: each effect type under
 // and over the camera, the light leak and the three spectrum styles, driven by the
 // engine's own ambient runtime. "camera_compositor_ambient_<theme key>.png".
-#include "Sheets.h"
+#include "CompositorStandIns.h"
+#include "SheetKit.h"
 #include "camera/AmbientModel.h"
 #include "camera/AmbientRuntime.h"
 #include "camera/Scene.h"
@@ -18,36 +19,6 @@
 namespace
 {
 using namespace zvcam;
-
-// A singer (a warm head and shoulders) before a green wall with a lighter floor.
-FrameRef cameraStandIn()
-{
-    juce::Image picture (juce::Image::ARGB, 1280, 720, true, juce::SoftwareImageType());
-    juce::Graphics g (picture);
-    g.fillAll (juce::Colour (0xff12b14a));
-    g.setColour (juce::Colour (0xff6b5b4b));
-    g.fillRect (0, 560, 1280, 160);
-    g.setColour (juce::Colour (0xff2d3a8c));
-    g.fillEllipse (440, 380, 400, 420);
-    g.setColour (juce::Colour (0xffe0a582));
-    g.fillEllipse (560, 170, 160, 210);
-    g.setColour (juce::Colours::white);
-    g.setFont (juce::Font (48.0f, juce::Font::bold));
-    g.drawText ("CAMERA TOP", 0, 10, 1280, 60, juce::Justification::centred);
-    return pixelframes::fromImage (picture);
-}
-
-FrameRef backgroundStandIn()
-{
-    juce::Image picture (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType());
-    juce::Graphics g (picture);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1e3a8a), 0, 0, juce::Colour (0xfff472b6), 1920, 1080, false));
-    g.fillAll();
-    g.setColour (juce::Colours::white.withAlpha (0.5f));
-    for (int i = 0; i < 40; ++i)
-        g.fillEllipse ((float) ((i * 397) % 1920), (float) ((i * 211) % 1080), 30, 30);
-    return pixelframes::fromImage (picture);
-}
 
 std::shared_ptr<PersonMask> personStandIn()
 {
@@ -268,10 +239,12 @@ juce::Image nameLabel()
 }
 }
 
-void gallery::renderCompositorSheets (const juce::File& outputFolder)
+namespace gallery
 {
-    const auto camera = cameraStandIn();
-    const auto background = backgroundStandIn();
+void renderCompositorSheets (const juce::File& outputFolder)
+{
+    const auto camera = compositorCameraStandIn();
+    const auto background = compositorBackgroundStandIn();
     const auto person = personStandIn();
     const std::vector<Look> looks {
         { "default scene", [] (Scene&) {} },
@@ -323,5 +296,5 @@ void gallery::renderCompositorSheets (const juce::File& outputFolder)
         writeCaptionedSheet (shots, preset.palette, "CPU compositor", outputFolder.getChildFile (juce::String ("camera_compositor_") + preset.key + ".png"));
     }
     renderAmbientSheet (outputFolder, camera, background);
-    renderOutputWindowSheets (outputFolder, camera, background);
+}
 }

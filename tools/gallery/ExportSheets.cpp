@@ -5,7 +5,7 @@
 // the export's table, its size against the video maker's estimate, and, once a second,
 // the picture ffmpeg decodes beside the painter's own of that moment, with their mean
 // difference: "export_9x16_<theme key>.png" and "export_16x9_<theme key>.png", light and dark.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "core/compat/FontOptions.h"
 #include "support/MakeTake.h"
 #include "takes/SessionRecorder.h"
@@ -162,7 +162,9 @@ juce::Image sheetOf (const Export& e, const StudioThemePalette& p)
 }
 }
 
-void gallery::renderExportSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderExportSheets (const juce::File& outputFolder)
 {
     ScratchSettings settings ("vi");
     const auto recordings = settings.root.getChildFile ("Recordings");
@@ -204,4 +206,5 @@ void gallery::renderExportSheets (const juce::File& outputFolder)
                 std::cerr << "zorva_gallery: cannot write " << file.getFullPathName() << "\n";
         }
     }
+}
 }

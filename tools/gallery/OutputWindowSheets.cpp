@@ -2,7 +2,8 @@
 // on the display, showing a composed frame of the CPU compositor, in each orientation, taken
 // from the screen. "camera_output_window_<theme key>.png" (the window itself has no theme;
 // the sheets' captions do).
-#include "Sheets.h"
+#include "CompositorStandIns.h"
+#include "SheetKit.h"
 #include "camera/Scene.h"
 #include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/CompositorCpu.h"
@@ -11,9 +12,13 @@
 #include "ui/linux/X11Session.h"
 #include <iostream>
 
-void gallery::renderOutputWindowSheets (const juce::File& outputFolder, const zvcam::FrameRef& camera, const zvcam::FrameRef& background)
+namespace gallery
+{
+void renderOutputWindowSheets (const juce::File& outputFolder)
 {
     using namespace zvcam;
+    const auto camera = compositorCameraStandIn();
+    const auto background = compositorBackgroundStandIn();
     // The gallery is no standalone program, so JUCE leaves Xlib's fatal error handler in
     // place, and on a fresh display it names window-manager atoms that do not exist yet.
     x11session::ensureErrorsAreNotFatal();
@@ -56,4 +61,5 @@ void gallery::renderOutputWindowSheets (const juce::File& outputFolder, const zv
         writeCaptionedSheet (shots, preset.palette, "Output window",
                              outputFolder.getChildFile (juce::String ("camera_output_window_") + preset.key + ".png"));
     }
+}
 }

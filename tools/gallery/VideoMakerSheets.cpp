@@ -4,7 +4,8 @@
 //     shape; playing; exporting at 50 %; done; failed; the singer hint; the panel and the
 //     gallery scrolled; and full screen.
 // 1000 x 720 and 1240 x 880, English and Vietnamese, light and dark.
-#include "Sheets.h"
+#include "SheetKit.h"
+#include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
 #include "support/MakeTake.h"
 #include "takes/OnAirStrip.h"
@@ -123,7 +124,9 @@ std::vector<std::pair<juce::String, juce::Image>> windowShots (TakesHost& host, 
 }
 } // namespace
 
-void gallery::renderVideoMakerSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderVideoMakerSheets (const juce::File& outputFolder)
 {
     maketake::Request request;
     request.seconds = 40.0;
@@ -140,4 +143,5 @@ void gallery::renderVideoMakerSheets (const juce::File& outputFolder)
                                                    outputFolder.getChildFile ("videomaker_" + juce::String (size.x) + "x"
                                                                               + juce::String (size.y) + "_" + name + ".png"));
                       });
+}
 }

@@ -3,7 +3,7 @@
 // frames of every scene in 9:16 and 16:9; the four shapes with each spectrum (bars at the
 // bottom and in the middle, wave, ring, ring with the record, none) and every text, with
 // a sans and a serif title; a slide show mid-fade and a picture that is missing.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "video/ProceduralBackgrounds.h"
 #include "video/VideoFrame.h"
 #include "ui/ModernLookAndFeel.h"
@@ -133,7 +133,9 @@ juce::File writePicture (const juce::File& folder, const juce::String& name, juc
 }
 }
 
-void gallery::renderVideoSheets (const juce::File& out)
+namespace gallery
+{
+void renderVideoSheets (const juce::File& out)
 {
     ScratchSettings scratch ("vi");
     video::VideoFrame::prepareFaces();
@@ -247,4 +249,5 @@ void gallery::renderVideoSheets (const juce::File& out)
         cells.push_back ({ "blurred still scene", paintFrame (still, { 720, 1280 }, 3.0, nullptr) });
         return grid (preset.palette, "Pictures: a slide show, its fade, a missing picture, shown at half size", cells, 5, 0.5f);
     });
+}
 }

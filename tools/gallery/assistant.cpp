@@ -5,7 +5,7 @@
 // "assistant_settings_..." (the settings page at 619 and 620 px: the form, a form error,
 // a saved key, a key kept for this run, each status) and "assistant_glow_..." (the
 // change glow at full strength and mid-fade). Keys live in a keyring in memory.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "assistant/AssistantPanel.h"
 #include "assistant/AssistantSettings.h"
 #include "assistant/AssistantSettingsPage.h"

@@ -2,7 +2,7 @@
 // empty; a four-stem take selected and playing (the on-air strip with its pills), with the
 // pointer over the waveform (the time bubble) and over a row's delete button.
 // Files: "browser_<theme key>.png" (light and dark, in Vietnamese).
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "takes/RecordingsBrowser.h"
 #include "ui/ModernLookAndFeel.h"
@@ -58,7 +58,9 @@ juce::Image shoot (RecordingsBrowser& browser, const StudioThemePalette& p)
 }
 } // namespace
 
-void gallery::renderBrowserSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderBrowserSheets (const juce::File& outputFolder)
 {
     ScratchSettings settings ("vi");
     const auto recordings = settings.root.getChildFile ("Recordings");
@@ -105,4 +107,5 @@ void gallery::renderBrowserSheets (const juce::File& outputFolder)
         return shots[1].second;
     });
     SessionRecorder::setRecordingsFolderOverride ({});
+}
 }

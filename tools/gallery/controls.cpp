@@ -2,7 +2,7 @@
 // sliders, knobs, scroll bars, a tooltip, window resizers, a popup menu and title bars,
 // each in its usual states, painted by the application's look and feel. One sheet per
 // colour theme and text size: "controls_<theme key>_<text size in percent>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "ui/ModernLookAndFeel.h"
 #include "core/compat/FontOptions.h"
 #include "ui/MenuIcon.h"
@@ -398,7 +398,9 @@ private:
 
 } // namespace
 
-void gallery::renderControlSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderControlSheets (const juce::File& outputFolder)
 {
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
@@ -420,4 +422,5 @@ void gallery::renderControlSheets (const juce::File& outputFolder)
     }
 
     ModernLookAndFeel::uninstall (laf);
+}
 }

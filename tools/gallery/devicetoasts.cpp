@@ -1,7 +1,7 @@
 // A sheet of the sound-card and device-choice toasts (the sound card back, the cable
 // moved to the livestream output, refusals and the livestream output on and off), in
 // the program's default Vietnamese, one sheet per theme: "device_toasts_<theme key>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
 #include "ui/Theme.h"
@@ -79,8 +79,11 @@ juce::Image renderSheet (const StudioThemePalette& p)
 }
 }
 
-void gallery::renderDeviceToastSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderDeviceToastSheets (const juce::File& outputFolder)
 {
     renderThemedSheets (outputFolder, "device_toasts_", [] (ModernLookAndFeel&, const theme::Preset& preset)
                         { return renderSheet (preset.palette); });
+}
 }

@@ -9,7 +9,7 @@
 // Also the file chooser that opens where the desktop has neither zenity nor kdialog (JUCE's,
 // through FilePicker), saving a take's export in its folder, in English and Vietnamese:
 // "filechooser_<language>_<theme key>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "ui/ModernLookAndFeel.h"
 #include "core/compat/FontOptions.h"
 #include "ui/DialogSizing.h"
@@ -359,7 +359,9 @@ void fileChooserSheets (const juce::File& outputFolder, ModernLookAndFeel& laf)
 }
 } // namespace
 
-void gallery::renderDialogSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderDialogSheets (const juce::File& outputFolder)
 {
     const char* display = std::getenv ("DISPLAY");
     if (display == nullptr || *display == 0)
@@ -438,4 +440,5 @@ void gallery::renderDialogSheets (const juce::File& outputFolder)
     dialogsizing::setDisplaysForTests ({});
     ModernLookAndFeel::uninstall (laf);
     juce::JUCEApplicationBase::createInstance = previousCreateInstance;
+}
 }

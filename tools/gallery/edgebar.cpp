@@ -2,7 +2,7 @@
 // The bar standing up and lying down, with and without labels, at each size and in each
 // Rec state; each kind of flyout, with the undo row below (bar at the left) and above
 // (bar at the bottom); the drop guide; the context menu.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "editor/EdgeBar.h"
 #include "pads/QuickActions.h"
@@ -251,7 +251,10 @@ juce::Image paintSheet (ModernLookAndFeel& laf, const theme::Preset& preset)
 }
 }
 
-void gallery::renderEdgeBarSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderEdgeBarSheets (const juce::File& outputFolder)
 {
     gallery::renderThemedSheets (outputFolder, "edgebar_", paintSheet);
+}
 }

@@ -5,7 +5,7 @@
 // applied then edited and two tools on, the Music tools tab, and the compact graph.
 // English in the light and the dark theme, and once in Vietnamese (dark).
 // Files: "eq_<language>_<theme key>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "pages/EqWindow.h"
 #include "pages/PagesHost.h"
@@ -152,7 +152,9 @@ Shots eqShots (ModernLookAndFeel& laf, const StudioThemePalette& palette, bool v
 }
 }
 
-void gallery::renderEqSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderEqSheets (const juce::File& outputFolder)
 {
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
@@ -169,4 +171,5 @@ void gallery::renderEqSheets (const juce::File& outputFolder)
     theme::setTheme (themeBefore, false);
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     ModernLookAndFeel::uninstall (laf);
+}
 }

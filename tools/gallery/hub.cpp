@@ -1,7 +1,7 @@
 // Score hub sheets: the floating score card before the first phrase, live with a shout,
 // and as a result card (with a long remark, then a short one with the pointer on it), in
 // a light and a dark theme; the score pop-out window while its page helper starts.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/KaraokePage.h"
@@ -37,7 +37,9 @@ vocaldsp::SingScore::Result sampleResult (float total, int grade)
 }
 }
 
-void gallery::renderHubSheets (const juce::File& out)
+namespace gallery
+{
+void renderHubSheets (const juce::File& out)
 {
     CalvaneAudioProcessor processor;
     const auto host = makeKaraokeHost (processor);
@@ -117,4 +119,5 @@ void gallery::renderHubSheets (const juce::File& out)
     });
     factory = usual;
     scratch.deleteRecursively();
+}
 }

@@ -4,7 +4,7 @@
 // window: the bell hovered with 12 unread notifications, a hovered voice tile, a hovered
 // footer button, the balance chip hovered with the fix's ghosts, a live sung note, the
 // typed knob value open, and the second page of voice tiles with "CEO Deep" lit.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "ui/TextSize.h"

@@ -4,7 +4,7 @@
 // question, the status pill's states and the "Try again" notice of a search or song page
 // that did not answer, each in a light and a dark theme. The video page
 // is a stand-in picture here: the real page is the web helper's own window.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/KaraokeHost.h"
 #include "app/PluginProcessor.h"

@@ -5,7 +5,7 @@
 // question; the side panel's three list views, "Customize page" and the search history;
 // each state of the status pill. Needs the helper, sox and xwd; says so and skips
 // without them.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/linux/EmbeddedPageView.h"

@@ -2,7 +2,7 @@
 // and a next song counting down; a low grade without moments and nothing queued) and the
 // share screen in its three card sizes, each in a light and a dark theme, over a still of
 // the karaoke window.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "karaoke/ScoreResultView.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"

@@ -1,7 +1,7 @@
 // Karaoke scoring sheets: the score pill of the karaoke window's title bar, off and on,
 // and the score strip under the video before the first phrase, with the record to beat,
 // with a live score, combo, voice trail and remark, and narrow; light and dark.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "karaoke/ScorePill.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
@@ -31,7 +31,9 @@ void singMelody (CalvaneAudioProcessor& proc)
 }
 }
 
-void gallery::renderKaraokeScoreSheets (const juce::File& out)
+namespace gallery
+{
+void renderKaraokeScoreSheets (const juce::File& out)
 {
     ScratchSettings scratch ("vi");
     CalvaneAudioProcessor proc;
@@ -98,4 +100,5 @@ void gallery::renderKaraokeScoreSheets (const juce::File& out)
         proc.keyStatus.state = 0;
         return sheet.getClippedImage ({ 0, 0, width, y });
     });
+}
 }

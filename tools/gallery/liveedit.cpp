@@ -6,7 +6,8 @@
 //
 // The editor runs over a context of its own: the test back end's synthetic camera and a
 // camera folder in a temporary place, with one picture layer of the sheet's own.
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"

@@ -9,7 +9,8 @@
 //
 // The page runs over a context of its own on the test back end's synthetic camera; the
 // states are painted over an engine without threads, whose figures the sheet sets.
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/CameraEngineImpl.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "core/SharedSettings.h"

@@ -5,7 +5,8 @@
 // a headless run has no Zorva Camera, so only "off" is what the page itself finds here.
 // The notice of the library that cannot be loaded without a server goes before the shots.
 // English and Vietnamese, light and dark: "liveheader_<language>_<theme key>.png".
-#include "Sheets.h"
+#include "ProgramScreen.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "live/LivePage.h"

@@ -5,7 +5,8 @@
 //
 // The editor runs over a context of its own: the test back end's synthetic camera, a
 // camera folder in a temporary place and a catalogue set in place (no server).
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "live/LiveContext.h"
 #include "live/editor/EditParts.h"
 #include "live/editor/EditView.h"

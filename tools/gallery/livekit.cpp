@@ -3,7 +3,7 @@
 // colour selector open), in English and Vietnamese, light and dark, at twice the size so
 // that clipped text and broken diacritics show:
 // "livekit_<language>_<theme key>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "core/compat/FontOptions.h"
 #include "live/editor/InspectorPickers.h"
 #include "live/kit/Kit.h"

@@ -8,7 +8,8 @@
 //
 // The screen runs over a context of its own (the test back end, a camera folder in a
 // temporary place) and is given a drawn camera picture instead of the camera's.
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/CameraEngineImpl.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"

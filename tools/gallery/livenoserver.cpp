@@ -6,7 +6,8 @@
 // library bar and the background card without a server; and how a call without an
 // answer is told (no server set up, offline, no answer, a local server not running).
 // English and Vietnamese, light and dark: "livenoserver_<language>_<theme key>.png".
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "core/ServerProblem.h"
 #include "live/BuiltinScenes.h"

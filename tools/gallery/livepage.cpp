@@ -9,7 +9,8 @@
 // The page runs over a context of its own: the test back end's synthetic camera, a camera
 // folder in a temporary place, and a catalogue applied in place, whose one stalled file
 // (served by the tests' local server) keeps a download running.
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/LivePage.h"

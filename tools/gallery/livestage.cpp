@@ -5,7 +5,8 @@
 //
 // The page runs over a context of its own: the test back end's synthetic camera in a
 // camera folder in a temporary place, its engine running so the preview has frames.
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/LivePage.h"

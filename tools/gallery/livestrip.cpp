@@ -6,7 +6,8 @@
 //
 // The editor runs over a context of its own: the test back end's synthetic camera and a
 // camera folder in a temporary place with twelve scenes written before it starts.
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/SceneStore.h"
 #include "camera/AmbientModel.h"
 #include "live/LiveContext.h"

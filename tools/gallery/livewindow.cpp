@@ -8,7 +8,8 @@
 // The page runs over a context of its own on the test back end's synthetic camera; the
 // states are put into the engine's statistics and the context as the engine and the
 // installer would leave them.
-#include "Sheets.h"
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/CameraEngineImpl.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "camera/linux/VirtualCameraInstaller.h"

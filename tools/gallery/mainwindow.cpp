@@ -7,7 +7,8 @@
 // - state sheets at 920 and 760 px: each notice kind, recording (the pulse frozen), AI Key
 //   on, the key advice banner, an update available, the Livestream tab with a stand-in
 //   page: "mainwindow_states_<theme key>_<width>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
+#include "editor/LivePage.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"
@@ -73,11 +74,28 @@ namespace
 {
 using Shots = std::vector<std::pair<juce::String, juce::Image>>;
 
+// The sheets' stand-in for the Livestream page: the page's background with a caption,
+// and a camera pill that is on air or off.
+struct SheetLivePage : zvlive::LivePageBase
+{
+    explicit SheetLivePage (bool pillOnAir) : onAir (pillOnAir) {}
+    zvlive::CameraPill cameraPill() const override { return onAir ? zvlive::CameraPill { 1, "On air", "On air" } : zvlive::idlePill(); }
+    void paint (juce::Graphics& g) override
+    {
+        const auto& p = theme::presetFor (theme::current()).palette;
+        g.fillAll (p.windowBgTop);
+        g.setColour (p.textMuted);
+        g.setFont (juce::Font (14.0f, juce::Font::bold));
+        g.drawText ("Livestream page (stand-in)", getLocalBounds(), juce::Justification::centred);
+    }
+    bool onAir;
+};
+
 void setLiveFactory (bool on)
 {
     if (on)
         zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
-            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<gallery::StandInLivePage> (true));
+            return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<SheetLivePage> (true));
         };
     else
         zvlive::livePageFactory() = nullptr;

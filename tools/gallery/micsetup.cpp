@@ -3,7 +3,7 @@
 // screens with one to four blocked spots ("micsetup_<theme>_howl.png"), and the pill
 // buttons, a help footer and the three one-click questions ("micsetup_<theme>_widgets.png").
 // The wizard is painted off the desktop from a real processor with its state set by hand.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "routing/AudioPrompts.h"
 #include "routing/CalibrationOverlay.h"
@@ -211,7 +211,9 @@ juce::Image widgetSheet (ModernLookAndFeel& laf)
 }
 }
 
-void gallery::renderMicSetupSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderMicSetupSheets (const juce::File& outputFolder)
 {
     ModernLookAndFeel laf;
     ModernLookAndFeel::install (laf);
@@ -239,4 +241,5 @@ void gallery::renderMicSetupSheets (const juce::File& outputFolder)
     }
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     ModernLookAndFeel::uninstall (laf);
+}
 }

@@ -2,7 +2,7 @@
 // popup menu and a call-out, each painted as it shows with a compositing manager and
 // without one (square and opaque, since the window would show black or white where it is
 // left transparent), in Vietnamese, light and dark: "no_compositor_<theme key>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/StudioIcons.h"

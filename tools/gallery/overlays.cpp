@@ -3,7 +3,7 @@
 // button, and toasts of every kind with and without a body, each over a made-up window. One
 // sheet per theme, a light and a dark one: "overlays_<theme key>.png". Texts are Vietnamese,
 // as the program shows them by default.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "ui/ModernLookAndFeel.h"
 #include "core/compat/FontOptions.h"
 #include "ui/ConfirmDialog.h"
@@ -316,8 +316,11 @@ private:
 
 } // namespace
 
-void gallery::renderOverlaySheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderOverlaySheets (const juce::File& outputFolder)
 {
     renderThemedSheets (outputFolder, "overlays_", [] (ModernLookAndFeel& laf, const theme::Preset& preset)
                         { return OverlaySheet (laf, preset).render(); });
+}
 }

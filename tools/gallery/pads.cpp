@@ -6,7 +6,7 @@
 //     they change form, a download at 42 %, an error line, marks, playing sounds and a
 //     file dragged over a pad.
 // The sound library downloads from a small server of the gallery's own on 127.0.0.1.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "pads/PadsHost.h"
@@ -336,7 +336,9 @@ void serveLibrary (zorvatest::LocalHttpServer& server, PkLibrary& lib)
 }
 }
 
-void gallery::renderPadSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderPadSheets (const juce::File& outputFolder)
 {
     const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
     if (savedCreateInstance == nullptr)
@@ -383,4 +385,5 @@ void gallery::renderPadSheets (const juce::File& outputFolder)
     sharedsettings::setValue ("apiBase", "");
     juce::JUCEApplicationBase::createInstance = savedCreateInstance;
     ModernLookAndFeel::uninstall (laf);
+}
 }

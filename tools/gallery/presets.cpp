@@ -9,7 +9,7 @@
 //   community the community page's two tabs with a success and a warning banner, the
 //             import question, and the page at the largest text size.
 // The data and settings folders are scratch folders: nothing of the user's is read or written.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"
@@ -398,7 +398,9 @@ void renderCommunity (ModernLookAndFeel& laf, const theme::Preset& preset, const
 }
 } // namespace
 
-void gallery::renderPresetSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderPresetSheets (const juce::File& outputFolder)
 {
     // Windows are made as the program makes them (JUCE's X11 error handling is set up for
     // a standalone program at its first use of the display, so this comes first).
@@ -428,4 +430,5 @@ void gallery::renderPresetSheets (const juce::File& outputFolder)
     juce::JUCEApplicationBase::createInstance = savedCreateInstance;
     theme::resetForTests();
     ModernLookAndFeel::uninstall (laf);
+}
 }

@@ -5,7 +5,7 @@
 // (light and dark), "program_<theme key>.png": the de-esser's value opened for typing with
 // "42" typed, and the pointer resting on the footer's "EQ" button. Without the display's
 // XTest extension, or when the program does not come up, the group says so and paints nothing.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/ProgramSession.h"
 #include <iostream>
 

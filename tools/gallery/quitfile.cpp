@@ -4,7 +4,7 @@
 // window running; the File menu with its session items, as the application shows it.
 //
 // The app dialog and the menu are real desktop windows: these sheets need an X display.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"

@@ -2,9 +2,8 @@
 // dark: "rec_<theme key>.png". The panel ready, recording, recording on a nearly full
 // disk, saved, after a failed start and after a stop for a full disk; the pill idle,
 // recording, with the mic off, saved, and hovered with a tip over its record button.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "takes/FloatingRecorder.h"
-#include "ui/I18n.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>
 
@@ -168,27 +167,18 @@ std::vector<std::pair<juce::String, juce::Image>> recordingShots (ModernLookAndF
 }
 }
 
-void gallery::renderRecordingSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderRecordingSheets (const juce::File& outputFolder)
 {
     // Windows are made as the program makes them (JUCE's X11 error handling is set up
     // only for an application), without starting one.
     const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
     if (savedCreateInstance == nullptr)
         juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    const auto themeBefore = theme::current();
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
-        writeCaptionedSheet (recordingShots (laf, preset.palette), preset.palette, "Audio Rec",
-                             outputFolder.getChildFile ("rec_" + preset.key + ".png"));
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
+    renderThemedSheets (outputFolder, "rec_", [] (ModernLookAndFeel& laf, const theme::Preset& preset) {
+        return captionedSheet (recordingShots (laf, preset.palette), preset.palette, "Audio Rec");
+    });
     juce::JUCEApplicationBase::createInstance = savedCreateInstance;
+}
 }

@@ -3,7 +3,7 @@
 // the main window's microphone, sound-card and music popups, the audio status list and
 // the plug-in host's text ("routing_popups_<theme>.png"). The devices are the test
 // suite's own device type; the processor's routing state is set by hand.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
@@ -270,7 +270,9 @@ juce::Image paintPopups (ModernLookAndFeel& laf, const theme::Preset& preset)
 }
 }
 
-void gallery::renderRoutingSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderRoutingSheets (const juce::File& outputFolder)
 {
     // Windows are made as the program makes them (see renderDialogSheets): JUCE's X11 error
     // handling for a standalone program, set up at its first use of the display.
@@ -278,4 +280,5 @@ void gallery::renderRoutingSheets (const juce::File& outputFolder)
         juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
     renderThemedSheets (outputFolder, "routing_screen_", paintScreens);
     renderThemedSheets (outputFolder, "routing_popups_", paintPopups);
+}
 }

@@ -2,7 +2,7 @@
 // per theme: "saved_<theme key>.png". They show the Audio Rec menu, the file guide, the
 // saved-take popup (plain, with a refused name) and the delete question. The app dialog
 // and the menu are desktop windows: these sheets need an X display.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "editor/SavedTakeDialog.h"

@@ -1,7 +1,7 @@
 // Score sheets: the score and moment cards in their three formats, and the overlay theme
 // pages as a browser source shows them, captured through our WebKit helper from an
 // overlay server that the gallery starts on 127.0.0.1. Each on a light and a dark backdrop.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "karaoke/ScoreCard.h"
 #include "karaoke/ScoreOverlayServer.h"
 #include "karaoke/linux/WebViewRunner.h"
@@ -196,7 +196,9 @@ private:
 };
 } // namespace
 
-void gallery::renderScoreSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderScoreSheets (const juce::File& outputFolder)
 {
     for (const auto& b : backdrops)
         save (cardSheet (b), outputFolder.getChildFile ("score_cards_" + juce::String (b.key) + ".png"));
@@ -244,4 +246,5 @@ void gallery::renderScoreSheets (const juce::File& outputFolder)
             }
     }
     scratch.deleteRecursively();
+}
 }

@@ -8,7 +8,7 @@
 //
 // The application's holder is a real window and the questions open in the app dialog: these
 // sheets need an X display.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
 #include "core/SharedSettings.h"

@@ -3,7 +3,7 @@
 // again (the same report), each state of the audio sample, opened for a support code,
 // and narrow. "about_<theme>.png", "support_form_<theme>.png", "support_sent_<theme>.png",
 // "support_sample_<theme>.png".
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "pads/QuickActions.h"
 #include "pages/AboutPage.h"

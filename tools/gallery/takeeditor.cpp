@@ -9,7 +9,8 @@
 //     its pills (also hovered), with the mic and the music off, while recording, and at
 //     260 and 261 px, where the pills appear.
 // English and Vietnamese, light and dark.
-#include "Sheets.h"
+#include "SheetKit.h"
+#include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
 #include "support/MakeTake.h"
 #include "takes/OnAirStrip.h"
@@ -268,84 +269,9 @@ std::vector<std::pair<juce::String, juce::Image>> stripShots (CalvaneAudioProces
 }
 } // namespace
 
-juce::File gallery::takeSheetRecordings (const ScratchSettings& settings, maketake::Request& request)
+namespace gallery
 {
-    const auto recordings = settings.root.getChildFile ("Recordings");
-    recordings.createDirectory();
-    SessionRecorder::setRecordingsFolderOverride (recordings);
-    const auto missing = maketake::festivalMissing();
-    request.song = missing.isEmpty() ? maketake::Song::festival : maketake::Song::sungLine;
-    if (missing.isNotEmpty())
-        std::cerr << "zorva_gallery: " << missing << "; the take editor sheets use the sung line\n";
-    return recordings;
-}
-
-void gallery::writeTakeEditorSheets (const juce::File& outputFolder, const juce::String& prefix,
-                                     const std::function<std::vector<std::pair<juce::String, juce::Image>> (ModernLookAndFeel&, const StudioThemePalette&)>& shots)
-{
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    for (auto id : { theme::studioLight, theme::obsidian })
-    {
-        const auto& preset = theme::presetFor (id);
-        theme::setTheme (id, false);
-        laf.setPalette (preset.palette);
-        writeCaptionedSheet (shots (laf, preset.palette), preset.palette, "Take editor",
-                             outputFolder.getChildFile (prefix + preset.key + ".png"));
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
-}
-
-void gallery::takeInputFocus (juce::Component& window)
-{
-    for (int i = 0; i < 40 && ! window.hasKeyboardFocus (true); ++i)
-    {
-        window.toFront (true);
-        if (auto* peer = window.getPeer())
-            peer->grabFocus();
-        pump (50);
-    }
-}
-
-void gallery::forEachTakeSheet (maketake::Request request, const char* what, const TakeSheetPainter& paint)
-{
-    ScratchSettings settings;
-    const auto recordings = takeSheetRecordings (settings, request);
-    juce::String error;
-    const auto take = maketake::makeTake (recordings, request, error);
-    if (take == juce::File())
-    {
-        std::cerr << "zorva_gallery: no take for the " << what << " sheet: " << error << "\n";
-        SessionRecorder::setRecordingsFolderOverride ({});
-        return;
-    }
-
-    ModernLookAndFeel laf;
-    ModernLookAndFeel::install (laf);
-    const auto themeBefore = theme::current();
-    for (const bool vietnamese : { false, true })
-    {
-        juce::LocalisedStrings::setCurrentMappings (vietnamese ? new juce::LocalisedStrings (i18n::vietnameseTable(), false) : nullptr);
-        const juce::String language = vietnamese ? "vi" : "en";
-        for (auto id : { theme::studioLight, theme::obsidian })
-        {
-            const auto& preset = theme::presetFor (id);
-            theme::setTheme (id, false);
-            laf.setPalette (preset.palette);
-            paint (take, recordings, laf, preset, language + "_" + preset.key);
-        }
-    }
-    theme::setTheme (themeBefore, false);
-    juce::LocalisedStrings::setCurrentMappings (nullptr);
-    ModernLookAndFeel::uninstall (laf);
-    SessionRecorder::setRecordingsFolderOverride ({});
-}
-
-void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
+void renderTakeEditorSheets (const juce::File& outputFolder)
 {
     forEachTakeSheet ({}, "take editor",
                       [&] (const juce::File& take, const juce::File& recordings, ModernLookAndFeel& laf, const theme::Preset& preset,
@@ -360,4 +286,5 @@ void gallery::renderTakeEditorSheets (const juce::File& outputFolder)
                                                "Take editor after a failed render",
                                                outputFolder.getChildFile ("takeeditor_failed_" + name + ".png"));
                       });
+}
 }

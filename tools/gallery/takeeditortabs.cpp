@@ -7,7 +7,8 @@
 // its preset picker and its harmony menu; the Song colour tab with stems and a look, a take
 // of only the mix, a backing that failed to render; regions over the waveform and the
 // region panel with and without its note.
-#include "Sheets.h"
+#include "SheetKit.h"
+#include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
 #include "support/MakeTake.h"
 #include "support/TestHome.h"
@@ -251,7 +252,9 @@ Shots tabShots (ModernLookAndFeel& laf, const StudioThemePalette& p, const juce:
 }
 } // namespace
 
-void gallery::renderTakeEditorTabSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderTakeEditorTabSheets (const juce::File& outputFolder)
 {
     ScratchSettings settings;
     maketake::Request request;
@@ -274,4 +277,5 @@ void gallery::renderTakeEditorTabSheets (const juce::File& outputFolder)
     writeTakeEditorSheets (outputFolder, "takeeditor_tabs_vi_", [&] (ModernLookAndFeel& laf, const StudioThemePalette& palette)
                            { return tabShots (laf, palette, take, withoutDry, mixOnly); });
     SessionRecorder::setRecordingsFolderOverride ({});
+}
 }

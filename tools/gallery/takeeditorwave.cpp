@@ -6,7 +6,8 @@
 // fades of Auto tidy and the time under the mouse; zoomed in; a muted line; a take of
 // only the mix; an export running; the loudness, file type (with and without the MP3
 // encoder) and "Other takes" menus.
-#include "Sheets.h"
+#include "SheetKit.h"
+#include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
 #include "core/linux/LameLibrary.h"
 #include "support/MakeTake.h"
@@ -146,7 +147,9 @@ std::vector<std::pair<juce::String, juce::Image>> waveShots (ModernLookAndFeel& 
 }
 } // namespace
 
-void gallery::renderTakeEditorWaveSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderTakeEditorWaveSheets (const juce::File& outputFolder)
 {
     ScratchSettings settings;
     maketake::Request request;
@@ -169,4 +172,5 @@ void gallery::renderTakeEditorWaveSheets (const juce::File& outputFolder)
     writeTakeEditorSheets (outputFolder, "takeeditor_wave_vi_", [&] (ModernLookAndFeel& laf, const StudioThemePalette& palette)
                            { return waveShots (laf, palette, take, other, mixOnly); });
     SessionRecorder::setRecordingsFolderOverride ({});
+}
 }

@@ -2,7 +2,7 @@
 // processor's tune scope, in each state of its voice range strip: idle with a stored
 // singer, listening, a result to name, and a name that is already taken.
 // Files: "tune_<theme key>_<language>.png" (light and dark in English, light in Vietnamese).
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "pages/TunePage.h"
@@ -66,7 +66,9 @@ void fillHistogram (CalvaneAudioProcessor& processor, float seconds)
 }
 } // namespace
 
-void gallery::renderTuneSheets (const juce::File& outputFolder)
+namespace gallery
+{
+void renderTuneSheets (const juce::File& outputFolder)
 {
     gallery::ScratchSettings home;
     sharedsettings::setValue ("language", "en");
@@ -119,4 +121,5 @@ void gallery::renderTuneSheets (const juce::File& outputFolder)
     juce::LocalisedStrings::setCurrentMappings (nullptr);
     theme::setTheme (themeBefore, false);
     ModernLookAndFeel::uninstall (laf);
+}
 }

@@ -5,7 +5,7 @@
 //   under way, the latest version, a failed check with its toast, a newer version, a
 //   required one, the download, the package ready with its terminal command;
 // - "bell_list_<theme key>.png": the bell list empty, with nine items, and hovered.
-#include "Sheets.h"
+#include "SheetKit.h"
 #include "app/PluginProcessor.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"

@@ -1,6 +1,6 @@
-// What the Livestream sheets share: a context's seams, the message loop run for a while, a component's
-// picture, mouse events, a stand-in photo and the loop over languages and themes.
-#include "Sheets.h"
+// What the Livestream sheets share (LiveSheetKit.h).
+#include "LiveSheetKit.h"
+#include "SheetKit.h"
 #include "camera/linux/TestVideoBackend.h"
 #include "live/LiveContext.h"
 #include "live/LiveHost.h"
