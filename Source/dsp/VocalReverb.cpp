@@ -137,6 +137,7 @@ void VocalReverb::applyParams() noexcept
         lateRate[i] = (float) ((0.8 + 0.4 * r3) * modRate * twoPi / rate);
         shortest = std::min (shortest, lateLength[i]);
     }
+    modulationCount = 0;   // the next sample is an anchor of the new phases
 
     // The modulated read position never moves before the line's start.
     modDepth = (float) within (preset.modDepthMs * 0.001 * rate, 0.0, 0.5 * shortest);
@@ -194,19 +195,29 @@ void VocalReverb::reset() noexcept
 
 void VocalReverb::advanceModulation (std::int64_t numSamples) noexcept
 {
-    // Each line's phase evolves on its own, so lines can be advanced one at a time.
+    // The same additions, wraps and anchors as in process, line by line.
     for (int i = 0; i < numChannels; ++i)
     {
-        float phase = latePhase[i];
+        float phase = latePhase[i], anchor = lateAnchor[i];
         const float step = lateRate[i];
+        std::int32_t count = modulationCount;
         for (std::int64_t k = 0; k < numSamples; ++k)
         {
             phase += step;
             if (phase > twoPiF)
+            {
                 phase -= twoPiF;
+                anchor -= twoPiF;
+            }
+            if (count == 0)
+                anchor = phase;
+            count = (count + 1) & (modulationGroup - 1);
         }
         latePhase[i] = phase;
+        lateAnchor[i] = anchor;
     }
+    if (numSamples > 0)
+        modulationCount = (std::int32_t) ((modulationCount + numSamples) & (modulationGroup - 1));
 }
 
 namespace
@@ -495,16 +506,30 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     float knownDb = 0.0f, knownGain = 1.0f;   // no ducking, gain 1
     LocalBiquad highPass (r.highPass), lowPass (r.lowPass);
 
-    Floats8 phases = load8 (r.latePhase);   // one lane per line
+    // The modulation, one lane per line: the phases, their anchor, and the anchor's
+    // sine, cosine and half sine (worked out again when a run starts between anchors).
+    Floats8 phases = load8 (r.latePhase), anchor = load8 (r.lateAnchor);
     const Floats8 steps = load8 (r.lateRate);
+    std::int32_t sinceAnchor = r.modulationCount;
+    Floats8 anchorSin {}, anchorCos {}, anchorHalfSin {};
+    const auto takeAnchor = [&]() noexcept
+    {
+        anchorSin = sin8 (anchor);
+        anchorCos = sin8 (anchor + 1.57079633f);
+        anchorHalfSin = anchorSin * 0.5f;
+    };
+    if (sinceAnchor != 0)
+        takeAnchor();
+    Floats8 lengths;
+    std::memcpy (&lengths, r.lateLength, sizeof (lengths));
     Floats8 damped = load8 (r.lateDamp);   // one lane per line
     const Floats8 lineGain = load8 (r.lateGain);
 
     alignas (32) float delayed[runMax], mid[runMax];
     alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], total[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
-    alignas (32) float phaseRun[numChannels][runMax], tapFraction[numChannels][runMax];
-    alignas (32) float phaseBySample[runMax][numChannels];
+    alignas (32) float tapFraction[numChannels][runMax];
+    alignas (32) float delayBySample[runMax][numChannels];
     alignas (32) std::int32_t tapWhole[numChannels][runMax];
 
     for (int done = 0; done < numSamples; done += runLength)
@@ -522,15 +547,33 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int j = 0; j < n; ++j)
                 mid[j] = (outL[j] + outL[j]) / 2.0f;
 
-        // Input, level follower, band-limiting, the wet level's glide and the modulation
-        // phases, one lane per line (the same additions and wraps as line by line). The
-        // recursions of one sample depend on nothing else of that sample, so they
-        // overlap in one loop.
+        // Input, level follower, band-limiting, the wet level's glide and the modulated
+        // delays of the feedback lines, one lane per line (the phases take the same
+        // additions and wraps as line by line). The recursions of one sample depend on
+        // nothing else of that sample, so they overlap in one loop.
+        //
+        // A line's delay is length - (sin (phase) + 1) depth. Between anchors the sine
+        // is sin a + x cos a - x^2/2 sin a with x the phase moved since the anchor a: x
+        // is at most modulationGroup phase steps, so the series is off by less than
+        // x^3/6, below 1e-7 even for a 3.6 Hz modulation at 44.1 kHz (x below 0.0083)
+        // and far below a float step of the sine for the presets' rates. It is kept at
+        // or below 1, so that no delay comes closer than the shortest tap.
         for (int j = 0; j < n; ++j)
         {
             phases += steps;
-            phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
-            store8 (phaseBySample[j], phases);
+            const Ints8 wraps = phases > splat (twoPiF);
+            phases = wraps ? phases - twoPiF : phases;
+            anchor = wraps ? anchor - twoPiF : anchor;
+            if (sinceAnchor == 0)
+            {
+                anchor = phases;
+                takeAnchor();
+            }
+            sinceAnchor = (sinceAnchor + 1) & (VocalReverb::modulationGroup - 1);
+            const Floats8 moved = phases - anchor;
+            Floats8 sine = anchorSin + moved * (anchorCos - moved * anchorHalfSin);
+            sine = sine > splat (1.0f) ? splat (1.0f) : sine;
+            store8 (delayBySample[j], lengths - (sine + 1.0f) * depth);
 
             const float m = mid[j];
             const float power = m * m;
@@ -651,30 +694,23 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
         }
 
-        // The modulated read positions of the feedback lines.
+        // The modulated read positions of the feedback lines, line by line, split into
+        // whole samples and a fraction.
         for (int j = n; j < n8; ++j)
-            store8 (phaseBySample[j], splat (0.0f));
+            store8 (delayBySample[j], lengths);
         for (int j = 0; j < n8; j += 8)
         {
             Floats8 bySample[8], byLine[8];
             #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
-                bySample[k] = load8 (phaseBySample[j + k]);
+                bySample[k] = load8 (delayBySample[j + k]);
             transpose8 (bySample, byLine);
             #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
-                store8 (phaseRun[i] + j, byLine[i]);
-        }
-        for (int i = 0; i < numChannels; ++i)
-        {
-            std::fill (phaseRun[i] + n, phaseRun[i] + n8, 0.0f);
-            const float length = r.lateLength[i];
-            for (int j = 0; j < n8; j += 8)
             {
-                const Floats8 d = length - (sin8 (load8 (phaseRun[i] + j)) + 1.0f) * depth;
-                const Ints8 whole = __builtin_convertvector (d, Ints8);   // truncation
+                const Ints8 whole = __builtin_convertvector (byLine[i], Ints8);   // truncation
                 std::memcpy (tapWhole[i] + j, &whole, sizeof (whole));
-                store8 (tapFraction[i] + j, d - __builtin_convertvector (whole, Floats8));
+                store8 (tapFraction[i] + j, byLine[i] - __builtin_convertvector (whole, Floats8));
             }
         }
 
@@ -825,6 +861,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     highPass.storeStates (r.highPass);
     lowPass.storeStates (r.lowPass);
     store8 (r.latePhase, phases);
+    store8 (r.lateAnchor, anchor);
+    r.modulationCount = sinceAnchor;
     store8 (r.lateDamp, damped);
 
     r.preDelayLine.writeIndex = preIndex;
