@@ -232,7 +232,7 @@ using vocaldsp::vecmath::store8;
 // inlined, so that no call passes them by value.
 
 // The reverb runs stage by stage over runs of at most this many samples.
-constexpr int runMax = 64;
+constexpr int runMax = 128;
 
 // Input mean squares from which the ducking is certainly full (-25 dB) and up to
 // which it is certainly none (-45 dB), each with a margin of 1e-5.
@@ -547,42 +547,64 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int j = 0; j < n; ++j)
                 mid[j] = (outL[j] + outL[j]) / 2.0f;
 
-        // Input, level follower, band-limiting, the wet level's glide and the modulated
-        // delays of the feedback lines, one lane per line (the phases take the same
-        // additions and wraps as line by line). The recursions of one sample depend on
-        // nothing else of that sample, so they overlap in one loop.
-        //
-        // A line's delay is length - (sin (phase) + 1) depth. Between anchors the sine
-        // is sin a + x cos a - x^2/2 sin a with x the phase moved since the anchor a: x
-        // is at most modulationGroup phase steps, so the series is off by less than
-        // x^3/6, below 1e-7 even for a 3.6 Hz modulation at 44.1 kHz (x below 0.0083)
-        // and far below a float step of the sine for the presets' rates. It is kept at
-        // or below 1, so that no delay comes closer than the shortest tap.
-        for (int j = 0; j < n; ++j)
+        // The modulated delays of the feedback lines, one lane per line (the phases take
+        // the same additions and wraps as line by line). A line's delay is
+        // length - (sin (phase) + 1) depth. Between anchors the sine is
+        // sin a + x cos a - x^2/2 sin a with x the phase moved since the anchor a: x is at
+        // most modulationGroup phase steps, so the series is off by less than x^3/6,
+        // below 1e-7 even for a 3.6 Hz modulation at 44.1 kHz (x below 0.0083) and far
+        // below a float step of the sine for the presets' rates. It is kept at or below
+        // 1, so that no delay comes closer than the shortest tap.
+        for (int j = 0; j < n;)
         {
-            phases += steps;
-            const Ints8 wraps = phases > splat (twoPiF);
-            phases = wraps ? phases - twoPiF : phases;
-            anchor = wraps ? anchor - twoPiF : anchor;
             if (sinceAnchor == 0)
             {
+                phases += steps;
+                phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
                 anchor = phases;
                 takeAnchor();
+                const Floats8 sine = anchorSin > splat (1.0f) ? splat (1.0f) : anchorSin;
+                store8 (delayBySample[j], lengths - (sine + 1.0f) * depth);
+                sinceAnchor = 1;
+                ++j;
+                continue;
             }
-            sinceAnchor = (sinceAnchor + 1) & (VocalReverb::modulationGroup - 1);
-            const Floats8 moved = phases - anchor;
-            Floats8 sine = anchorSin + moved * (anchorCos - moved * anchorHalfSin);
-            sine = sine > splat (1.0f) ? splat (1.0f) : sine;
-            store8 (delayBySample[j], lengths - (sine + 1.0f) * depth);
+            const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
+            sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
+            for (; j < end; ++j)
+            {
+                phases += steps;
+                const Ints8 wraps = phases > splat (twoPiF);
+                phases = wraps ? phases - twoPiF : phases;
+                anchor = wraps ? anchor - twoPiF : anchor;
+                const Floats8 moved = phases - anchor;
+                Floats8 sine = anchorSin + moved * (anchorCos - moved * anchorHalfSin);
+                sine = sine > splat (1.0f) ? splat (1.0f) : sine;
+                store8 (delayBySample[j], lengths - (sine + 1.0f) * depth);
+            }
+        }
 
+        // Input, level follower and band-limiting. The recursions of one sample depend
+        // on nothing else of that sample, so they overlap in one loop.
+        for (int j = 0; j < n; ++j)
+        {
             const float m = mid[j];
             const float power = m * m;
             env += (power - env) * (power > env ? envAttack : envRelease);
             duck[j] = env + 1.0e-12f;
             pre[(preIndex + j) & preMask] = lowPass.step (highPass.step (m));   // band-limited, into the pre-delay
-            wetSmoothed += (wet - wetSmoothed) * wetCoeff;
-            wetNow[j] = wetSmoothed;
         }
+
+        // The wet level's glide. A step that leaves the level where it is leaves it there
+        // for good (the same step follows), as it mostly is between changes of the mix.
+        if (wetSmoothed + (wet - wetSmoothed) * wetCoeff == wetSmoothed)
+            std::fill (wetNow, wetNow + n, wetSmoothed);
+        else
+            for (int j = 0; j < n; ++j)
+            {
+                wetSmoothed += (wet - wetSmoothed) * wetCoeff;
+                wetNow[j] = wetSmoothed;
+            }
 
         // Ducking: full from -25 dB input mean square up, none below -45 dB. Between
         // those the level in dB needs a logarithm; outside them it is clamped anyway,
