@@ -398,13 +398,12 @@ inline void ringRead (const float* ring, std::int32_t mask, std::int32_t start, 
     copyFloats (to + first, ring, n - first);
 }
 
-// Copies n samples out of a ring from index start on, wrapping at its end, each
-// multiplied by sign.
-inline void ringReadSigned (const float* ring, std::int32_t mask, std::int32_t start, float sign, float* to, int n) noexcept
+// Copies n samples times factor into a ring from index start on, wrapping at its end.
+inline void ringWriteScaled (float* ring, std::int32_t mask, std::int32_t start, const float* from, float factor, int n) noexcept
 {
     const int first = std::min (n, mask + 1 - start);
-    scaleFloats (to, ring + start, first, sign);
-    scaleFloats (to + first, ring, n - first, sign);
+    scaleFloats (ring + start, from, first, factor);
+    scaleFloats (ring, from + first, n - first, factor);
 }
 
 // The longest run over which a ring of the given size, written a run at a time and
@@ -469,6 +468,13 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     std::int32_t preIndex = r.preDelayLine.writeIndex;
     int runLength = std::min (runMax, runFor (preMask + 1, preDelay));
 
+    // The scale of each stage's mix, 1/sqrt(8), with the sign of the next stage's
+    // channel (exactly the product of the two, the sign being 1 or -1).
+    float mixScale[numStages][numChannels];
+    for (int s = 0; s < numStages; ++s)
+        for (int c = 0; c < numChannels; ++c)
+            mixScale[s][c] = s + 1 < numStages ? 0.35355338f * r.diffuserSign[s + 1][c] : 0.35355338f;
+
     float* stage[numStages][numChannels];
     std::int32_t stageMask[numStages], stageIndex[numStages];
     for (int s = 0; s < numStages; ++s)
@@ -526,7 +532,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     const Floats8 lineGain = load8 (r.lateGain);
 
     alignas (32) float delayed[runMax], mid[runMax];
-    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], total[runMax], wetL[runMax], wetR[runMax];
+    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
     alignas (32) float tapFraction[numChannels][runMax];
     alignas (32) float delayBySample[runMax][numChannels];
@@ -634,7 +640,10 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         preIndex = (preIndex + n) & preMask;
 
         // Diffusion: each channel is written, read back after its delay, given its
-        // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)).
+        // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)). The
+        // signs are given as the rings are written, which is the same (a delay and a
+        // change of sign commute exactly): the first stage's to the input, a later
+        // stage's with the scale of the mix before it (see mixScale).
         // In a run of whole groups of eight whose reads do not wrap, the mix reads the
         // rings in place and writes straight into the next stage's rings where those
         // do not wrap either (the last stage into e): the same values, fewer copies.
@@ -644,7 +653,12 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             const std::int32_t w = stageIndex[s], mask = stageMask[s];
             if (! stageWritten)
                 for (int c = 0; c < numChannels; ++c)
-                    ringWrite (stage[s][c], mask, w, s == 0 ? delayed : e[c], n);
+                {
+                    if (s == 0)
+                        ringWriteScaled (stage[s][c], mask, w, delayed, r.diffuserSign[0][c], n);
+                    else
+                        ringWrite (stage[s][c], mask, w, e[c], n);
+                }
             stageIndex[s] = (w + n) & mask;
             stageWritten = false;
 
@@ -666,28 +680,27 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
                 // The signs in registers: read through the instance, they would be read
                 // again after every store, which might change them.
-                Floats8 sign[numChannels];
+                Floats8 scale[numChannels];
                 for (int c = 0; c < numChannels; ++c)
-                    sign[c] = splat (r.diffuserSign[s][c]);
+                    scale[c] = splat (mixScale[s][c]);
                 for (int j = 0; j < n; j += 8)
                 {
-                    const Floats8 v0 = load8 (from[0] + j) * sign[0], v1 = load8 (from[1] + j) * sign[1];
-                    const Floats8 v2 = load8 (from[2] + j) * sign[2], v3 = load8 (from[3] + j) * sign[3];
-                    const Floats8 v4 = load8 (from[4] + j) * sign[4], v5 = load8 (from[5] + j) * sign[5];
-                    const Floats8 v6 = load8 (from[6] + j) * sign[6], v7 = load8 (from[7] + j) * sign[7];
+                    const Floats8 v0 = load8 (from[0] + j), v1 = load8 (from[1] + j);
+                    const Floats8 v2 = load8 (from[2] + j), v3 = load8 (from[3] + j);
+                    const Floats8 v4 = load8 (from[4] + j), v5 = load8 (from[5] + j);
+                    const Floats8 v6 = load8 (from[6] + j), v7 = load8 (from[7] + j);
                     const Floats8 a0 = v0 + v1, a1 = v0 - v1, a2 = v2 + v3, a3 = v2 - v3;
                     const Floats8 a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
                     const Floats8 b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
                     const Floats8 b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-                    const Floats8 scale = splat (0.35355338f);
-                    store8 (to[0] + j, (b0 + b4) * scale);
-                    store8 (to[1] + j, (b1 + b5) * scale);
-                    store8 (to[2] + j, (b2 + b6) * scale);
-                    store8 (to[3] + j, (b3 + b7) * scale);
-                    store8 (to[4] + j, (b0 - b4) * scale);
-                    store8 (to[5] + j, (b1 - b5) * scale);
-                    store8 (to[6] + j, (b2 - b6) * scale);
-                    store8 (to[7] + j, (b3 - b7) * scale);
+                    store8 (to[0] + j, (b0 + b4) * scale[0]);
+                    store8 (to[1] + j, (b1 + b5) * scale[1]);
+                    store8 (to[2] + j, (b2 + b6) * scale[2]);
+                    store8 (to[3] + j, (b3 + b7) * scale[3]);
+                    store8 (to[4] + j, (b0 - b4) * scale[4]);
+                    store8 (to[5] + j, (b1 - b5) * scale[5]);
+                    store8 (to[6] + j, (b2 - b6) * scale[6]);
+                    store8 (to[7] + j, (b3 - b7) * scale[7]);
                 }
                 // Otherwise e holds the mix: the last stage's output, or the input of
                 // a next stage whose rings wrap within the run (written at its top).
@@ -695,7 +708,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
 
             for (int c = 0; c < numChannels; ++c)
-                ringReadSigned (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, r.diffuserSign[s][c], e[c], n);
+                ringRead (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, e[c], n);
             for (int j = 0; j < n; ++j)
             {
                 const float v0 = e[0][j], v1 = e[1][j], v2 = e[2][j], v3 = e[3][j];
@@ -704,22 +717,25 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 const float a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
                 const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
                 const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-                constexpr float scale = 0.35355338f;
-                e[0][j] = (b0 + b4) * scale;
-                e[1][j] = (b1 + b5) * scale;
-                e[2][j] = (b2 + b6) * scale;
-                e[3][j] = (b3 + b7) * scale;
-                e[4][j] = (b0 - b4) * scale;
-                e[5][j] = (b1 - b5) * scale;
-                e[6][j] = (b2 - b6) * scale;
-                e[7][j] = (b3 - b7) * scale;
+                const float* const scale = mixScale[s];
+                e[0][j] = (b0 + b4) * scale[0];
+                e[1][j] = (b1 + b5) * scale[1];
+                e[2][j] = (b2 + b6) * scale[2];
+                e[3][j] = (b3 + b7) * scale[3];
+                e[4][j] = (b0 - b4) * scale[4];
+                e[5][j] = (b1 - b5) * scale[5];
+                e[6][j] = (b2 - b6) * scale[6];
+                e[7][j] = (b3 - b7) * scale[7];
             }
         }
 
         // The modulated read positions of the feedback lines, line by line, split into
-        // whole samples and a fraction.
+        // whole samples and a fraction; along the way, whether a line's whole part stays
+        // that of the run's first sample (the groups' lanes past the run repeat its
+        // last sample).
         for (int j = n; j < n8; ++j)
-            store8 (delayBySample[j], lengths);
+            std::memcpy (delayBySample[j], delayBySample[n - 1], sizeof (delayBySample[j]));
+        Ints8 differs[numChannels], wholeOfFirst[numChannels];
         for (int j = 0; j < n8; j += 8)
         {
             Floats8 bySample[8], byLine[8];
@@ -731,6 +747,15 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int i = 0; i < numChannels; ++i)
             {
                 const Ints8 whole = __builtin_convertvector (byLine[i], Ints8);   // truncation
+                if (j == 0)
+                {
+                    wholeOfFirst[i] = Ints8 {} + whole[0];
+                    differs[i] = whole ^ wholeOfFirst[i];
+                }
+                else
+                {
+                    differs[i] |= whole ^ wholeOfFirst[i];
+                }
                 std::memcpy (tapWhole[i] + j, &whole, sizeof (whole));
                 store8 (tapFraction[i] + j, byLine[i] - __builtin_convertvector (whole, Floats8));
             }
@@ -743,20 +768,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             const float* const ring = line[i];
             const float* const fraction = tapFraction[i];
             const std::int32_t whole = tapWhole[i][0];
-            const Ints8 wholeOfFirst = Ints8 {} + whole;
-            Ints8 differsInGroups {};
-            int g = 0;
-            for (; g + 8 <= n; g += 8)
-            {
-                Ints8 group;
-                std::memcpy (&group, tapWhole[i] + g, sizeof (group));
-                differsInGroups |= group ^ wholeOfFirst;
-            }
-            std::int32_t differs = anyLane (differsInGroups) ? 1 : 0;
-            for (; g < n; ++g)
-                differs |= tapWhole[i][g] ^ whole;
             const std::int32_t first = (lineIndex - 1 - whole) & lineMask;   // y0 of the run's first sample
-            if (differs == 0 && first >= 1 && first + n <= lineMask + 1)
+            if (! anyLane (differs[i]) && first >= 1 && first + n <= lineMask + 1)
             {
                 const float* const y0 = ring + first;
                 const float* const y1 = ring + first - 1;
@@ -778,7 +791,9 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         // Damping and feedback gain, then the Householder mix back into the lines. The
         // ducking level glides in the same loop: its recursion and the damping's overlap.
         // The taps go over to one lane per line eight samples at a time, and the
-        // feedback values back.
+        // feedback values back. A run of whole groups of eight that does not wrap the
+        // lines' rings writes them in place; any other goes through `feedback`.
+        const bool linesInPlace = n == n8 && lineIndex + n <= lineMask + 1;
         for (int i = 0; i < numChannels; ++i)
             std::fill (tap[i] + n, tap[i] + n8, 0.0f);
         for (int j8 = 0; j8 < n; j8 += 8)
@@ -805,14 +820,21 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             // rounding is kept.
             Floats8 sum = byLine[0];
             #pragma GCC unroll 8
+            for (int i = 1; i < numChannels; ++i)
+                sum += byLine[i];
+            const Floats8 quarter = 0.25f * sum;
+            #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
             {
-                store8 (feedback[i] + j8, byLine[i]);
-                if (i > 0)
-                    sum += byLine[i];
+                const Floats8 into = 0.5f * load8 (e[i] + j8) + (byLine[i] - quarter);
+                store8 ((linesInPlace ? line[i] + lineIndex : feedback[i]) + j8, into);
             }
-            store8 (total + j8, sum);
         }
+        if (! linesInPlace)
+            for (int i = 0; i < numChannels; ++i)
+                ringWrite (line[i], lineMask, lineIndex, feedback[i], n);
+        lineIndex = (lineIndex + n) & lineMask;
+
         // The gain of a group whose eight values equal the last one converted is known.
         std::fill (duck + n, duck + n8, duckDb);
         for (int j = 0; j < n8; j += 8)
@@ -827,18 +849,6 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             knownDb = duck[j + 7];
             knownGain = gain[j + 7];
         }
-
-        const int beforeWrap = std::min (n, lineMask + 1 - lineIndex);
-        for (int i = 0; i < numChannels; ++i)
-        {
-            float* const atEnd = line[i] + lineIndex;
-            float* const atStart = line[i];
-            for (int j = 0; j < beforeWrap; ++j)
-                atEnd[j] = 0.5f * e[i][j] + (feedback[i][j] - 0.25f * total[j]);
-            for (int j = beforeWrap; j < n; ++j)
-                atStart[j - beforeWrap] = 0.5f * e[i][j] + (feedback[i][j] - 0.25f * total[j]);
-        }
-        lineIndex = (lineIndex + n) & lineMask;
 
         // Wet (even lines to the left, odd lines to the right) and the mix.
         for (int j = 0; j < n; ++j)
