@@ -512,17 +512,20 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     float knownDb = 0.0f, knownGain = 1.0f;   // no ducking, gain 1
     LocalBiquad highPass (r.highPass), lowPass (r.lowPass);
 
-    // The modulation, one lane per line: the phases, their anchor, and the anchor's
-    // sine, cosine and half sine (worked out again when a run starts between anchors).
+    // The modulation, one lane per line: the phases, their anchor, and at the anchor
+    // (worked out again when a run starts between anchors) the lines' depth of
+    // modulation (sin + 1) depth, and depth times the cosine and the half sine.
     Floats8 phases = load8 (r.latePhase), anchor = load8 (r.lateAnchor);
     const Floats8 steps = load8 (r.lateRate);
     std::int32_t sinceAnchor = r.modulationCount;
-    Floats8 anchorSin {}, anchorCos {}, anchorHalfSin {};
+    Floats8 anchorDepth {}, depthCos {}, depthHalfSin {};
+    const Floats8 fullDepth = splat (2.0f * depth);
     const auto takeAnchor = [&]() noexcept
     {
-        anchorSin = sin8 (anchor);
-        anchorCos = sin8 (anchor + 1.57079633f);
-        anchorHalfSin = anchorSin * 0.5f;
+        const Floats8 sine = sin8 (anchor);
+        anchorDepth = ((sine < splat (1.0f) ? sine : splat (1.0f)) + 1.0f) * depth;
+        depthCos = sin8 (anchor + 1.57079633f) * depth;
+        depthHalfSin = sine * (0.5f * depth);
     };
     if (sinceAnchor != 0)
         takeAnchor();
@@ -559,8 +562,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         // sin a + x cos a - x^2/2 sin a with x the phase moved since the anchor a: x is at
         // most modulationGroup phase steps, so the series is off by less than x^3/6,
         // below 1e-7 even for a 3.6 Hz modulation at 44.1 kHz (x below 0.0083) and far
-        // below a float step of the sine for the presets' rates. It is kept at or below
-        // 1, so that no delay comes closer than the shortest tap.
+        // below a float step of the sine for the presets' rates. The depth it gives is
+        // kept at or below 2 depth, so that no delay comes closer than the shortest tap.
         for (int j = 0; j < n;)
         {
             if (sinceAnchor == 0)
@@ -569,8 +572,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
                 anchor = phases;
                 takeAnchor();
-                const Floats8 sine = anchorSin > splat (1.0f) ? splat (1.0f) : anchorSin;
-                store8 (delayBySample[j], lengths - (sine + 1.0f) * depth);
+                store8 (delayBySample[j], lengths - anchorDepth);
                 sinceAnchor = 1;
                 ++j;
                 continue;
@@ -584,9 +586,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 phases = wraps ? phases - twoPiF : phases;
                 anchor = wraps ? anchor - twoPiF : anchor;
                 const Floats8 moved = phases - anchor;
-                Floats8 sine = anchorSin + moved * (anchorCos - moved * anchorHalfSin);
-                sine = sine > splat (1.0f) ? splat (1.0f) : sine;
-                store8 (delayBySample[j], lengths - (sine + 1.0f) * depth);
+                const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
+                store8 (delayBySample[j], lengths - (deep < fullDepth ? deep : fullDepth));
             }
         }
 
@@ -762,29 +763,53 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         }
 
         // Interpolated taps, all from before this run. Mostly the whole part of a
-        // line's delay stays the same over a run, and its taps lie side by side.
+        // line's delay stays the same over a run, and its taps lie side by side; where
+        // it changes, the run goes in pieces of one whole part each.
         for (int i = 0; i < numChannels; ++i)
         {
             const float* const ring = line[i];
             const float* const fraction = tapFraction[i];
-            const std::int32_t whole = tapWhole[i][0];
-            const std::int32_t first = (lineIndex - 1 - whole) & lineMask;   // y0 of the run's first sample
-            if (! anyLane (differs[i]) && first >= 1 && first + n <= lineMask + 1)
+            const std::int32_t* const wholes = tapWhole[i];
+            const bool oneWhole = ! anyLane (differs[i]);
+            for (int from = 0; from < n;)
             {
-                const float* const y0 = ring + first;
-                const float* const y1 = ring + first - 1;
-                for (int j = 0; j < n; ++j)
-                    tap[i][j] = y0[j] + (y1[j] - y0[j]) * fraction[j];
-            }
-            else
-            {
-                for (int j = 0; j < n; ++j)
+                const std::int32_t whole = wholes[from];
+                int to = n;
+                if (! oneWhole)
                 {
-                    const std::int32_t at = (lineIndex + j - 1 - tapWhole[i][j]) & lineMask;
-                    const float y0 = ring[at];
-                    const float y1 = ring[(at - 1) & lineMask];
-                    tap[i][j] = y0 + (y1 - y0) * fraction[j];
+                    // The piece ends before the first sample of another whole part: the
+                    // group of eight that holds it, then the sample.
+                    const Ints8 same = Ints8 {} + whole;
+                    int g = from + 1;
+                    for (; g + 8 <= n; g += 8)
+                    {
+                        Ints8 group;
+                        std::memcpy (&group, wholes + g, sizeof (group));
+                        if (anyLane (group ^ same))
+                            break;
+                    }
+                    for (; g < n && wholes[g] == whole; ++g) {}
+                    to = g;
                 }
+                const std::int32_t first = (lineIndex + from - 1 - whole) & lineMask;   // y0 of the piece's first sample
+                if (first >= 1 && first + (to - from) <= lineMask + 1)
+                {
+                    const float* const y0 = ring + first - from;
+                    const float* const y1 = y0 - 1;
+                    for (int j = from; j < to; ++j)
+                        tap[i][j] = y0[j] + (y1[j] - y0[j]) * fraction[j];
+                }
+                else
+                {
+                    for (int j = from; j < to; ++j)
+                    {
+                        const std::int32_t at = (lineIndex + j - 1 - whole) & lineMask;
+                        const float y0 = ring[at];
+                        const float y1 = ring[(at - 1) & lineMask];
+                        tap[i][j] = y0 + (y1 - y0) * fraction[j];
+                    }
+                }
+                from = to;
             }
         }
 
