@@ -591,15 +591,53 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
         }
 
-        // Input, level follower and band-limiting. The recursions of one sample depend
-        // on nothing else of that sample, so they overlap in one loop.
-        for (int j = 0; j < n; ++j)
+        // Input, level follower and band-limiting into the pre-delay. The recursions of
+        // one sample depend on nothing else of that sample, so they overlap in one loop.
+        // The two filters take two lanes of one vector: the high-pass of sample j and
+        // the low-pass of sample j - 1 (which the high-pass gave one step before), each
+        // lane with the arithmetic of its filter's own step, so the outputs are those
+        // of the filters one after the other.
         {
-            const float m = mid[j];
-            const float power = m * m;
-            env += (power - env) * (power > env ? envAttack : envRelease);
-            duck[j] = env + 1.0e-12f;
-            pre[(preIndex + j) & preMask] = lowPass.step (highPass.step (m));   // band-limited, into the pre-delay
+            const auto follow = [&] (int j) noexcept
+            {
+                const float power = mid[j] * mid[j];
+                env += (power - env) * (power > env ? envAttack : envRelease);
+                duck[j] = env + 1.0e-12f;
+            };
+            follow (0);
+            float highOut = highPass.step (mid[0]);
+            const __m128 b0 = _mm_setr_ps (highPass.b0, lowPass.b0, 0.0f, 0.0f);
+            const __m128 b1 = _mm_setr_ps (highPass.b1, lowPass.b1, 0.0f, 0.0f);
+            const __m128 b2 = _mm_setr_ps (highPass.b2, lowPass.b2, 0.0f, 0.0f);
+            const __m128 a1 = _mm_setr_ps (highPass.a1, lowPass.a1, 0.0f, 0.0f);
+            const __m128 a2 = _mm_setr_ps (highPass.a2, lowPass.a2, 0.0f, 0.0f);
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 tiny = _mm_set1_ps (1.0e-8f);
+            __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
+            __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
+            __m128 y = _mm_set_ss (highOut);
+            for (int j = 1; j < n; ++j)
+            {
+                follow (j);
+                const __m128 x = _mm_unpacklo_ps (_mm_load_ss (mid + j), y);   // (input j, high-pass j - 1)
+                y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+                // Outputs of 1e-8 or less in magnitude become 0, as in a filter's step.
+                const __m128 small = _mm_cmple_ps (_mm_and_ps (y, magnitude), tiny);
+                if (__builtin_expect ((_mm_movemask_ps (small) & 3) != 0, 0))
+                    y = _mm_andnot_ps (small, y);
+                s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+                s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+                pre[(preIndex + j - 1) & preMask] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+            }
+            highOut = _mm_cvtss_f32 (y);
+            alignas (16) float states[2][4];
+            _mm_store_ps (states[0], s1);
+            _mm_store_ps (states[1], s2);
+            highPass.s1 = states[0][0];
+            highPass.s2 = states[1][0];
+            lowPass.s1 = states[0][1];
+            lowPass.s2 = states[1][1];
+            pre[(preIndex + n - 1) & preMask] = lowPass.step (highOut);
         }
 
         // The wet level's glide. A step that leaves the level where it is leaves it there
