@@ -579,6 +579,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
             const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
             sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
+            #pragma GCC unroll 4
             for (; j < end; ++j)
             {
                 phases += steps;
@@ -616,6 +617,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
             __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
             __m128 y = _mm_set_ss (highOut);
+            #pragma GCC unroll 4
             for (int j = 1; j < n; ++j)
             {
                 follow (j);
@@ -913,19 +915,17 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             knownGain = gain[j + 7];
         }
 
-        // Wet (even lines to the left, odd lines to the right) and the mix.
+        // Wet (even lines to the left, odd lines to the right) and the mix: each side's
+        // taps and diffuser outputs summed first, then given their levels.
         for (int j = 0; j < n; ++j)
         {
-            float sumL = 0.0f, sumR = 0.0f;
-            #pragma GCC unroll 8
-            for (int i = 0; i < numChannels; i += 2)
-            {
-                sumL += lateLevel * tap[i][j] + earlyLevel * e[i][j];
-                sumR += lateLevel * tap[i + 1][j] + earlyLevel * e[i + 1][j];
-            }
+            const float lateL = (tap[0][j] + tap[2][j]) + (tap[4][j] + tap[6][j]);
+            const float lateR = (tap[1][j] + tap[3][j]) + (tap[5][j] + tap[7][j]);
+            const float earlyL = (e[0][j] + e[2][j]) + (e[4][j] + e[6][j]);
+            const float earlyR = (e[1][j] + e[3][j]) + (e[5][j] + e[7][j]);
             const float g = gain[j] * 0.275f;
-            wetL[j] = g * sumL;
-            wetR[j] = g * sumR;
+            wetL[j] = g * (lateLevel * lateL + earlyLevel * earlyL);
+            wetR[j] = g * (lateLevel * lateR + earlyLevel * earlyR);
         }
         // Each sample's input is still in place when its output is written.
         if (outR == nullptr)
