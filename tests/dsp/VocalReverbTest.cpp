@@ -595,6 +595,31 @@ TEST (VocalReverbModulation, AdvanceMatchesProcessingExactly)
     EXPECT_TRUE (std::equal (std::begin (before), std::end (before), std::begin (advanced->latePhase)));
 }
 
+TEST (VocalReverbModulation, AnAdvancedReverbSoundsAsOneThatProcessedSilence)
+{
+    // The lines' delays between the exact sines come from the last one worked out, so
+    // advancing must carry that point on as processing does, by any count of samples.
+    constexpr double rate = 44100.0;
+    for (std::int64_t gap : { (std::int64_t) 1, (std::int64_t) 15, (std::int64_t) 16, (std::int64_t) 12347 })
+    {
+        SCOPED_TRACE (testing::Message() << gap);
+        auto processed = prepared (rate, 2, 0.6f);
+        auto advanced = prepared (rate, 2, 0.6f);
+        Stereo silence;
+        silence.left.assign ((size_t) gap, 0.0f);
+        silence.right = silence.left;
+        processInBlocks (*processed, silence, 100);
+        advanced->advanceModulation (gap / 2);
+        advanced->advanceModulation (gap - gap / 2);
+
+        auto a = sungVoice (rate, 1.0, 5), b = a;
+        processInBlocks (*processed, a, 256);
+        processInBlocks (*advanced, b, 256);
+        EXPECT_TRUE (bitIdentical (a.left, b.left));
+        EXPECT_TRUE (bitIdentical (a.right, b.right));
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Sample rate fallback.
 
