@@ -685,9 +685,10 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         // signs are given as the rings are written, which is the same (a delay and a
         // change of sign commute exactly): the first stage's to the input, a later
         // stage's with the scale of the mix before it (see mixScale).
-        // In a run of whole groups of eight whose reads do not wrap, the mix reads the
-        // rings in place and writes straight into the next stage's rings where those
-        // do not wrap either (the last stage into e): the same values, fewer copies.
+        // In a run of whole groups of eight, the mix reads the rings in place (a channel
+        // whose read wraps, out of e) and writes straight into the next stage's rings
+        // where those do not wrap (else, and from the last stage, into e: every load of
+        // a group comes before its stores): the same values, fewer copies.
         bool stageWritten = false;   // the stage's rings already hold the run
         for (int s = 0; s < numStages; ++s)
         {
@@ -704,12 +705,17 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             stageWritten = false;
 
             const float* from[numChannels];
-            bool inPlace = n == n8;
-            for (int c = 0; c < numChannels; ++c)
+            const bool inPlace = n == n8;
+            for (int c = 0; inPlace && c < numChannels; ++c)
             {
                 const std::int32_t start = (w - r.diffuserDelay[s][c]) & mask;
                 from[c] = stage[s][c] + start;
-                inPlace = inPlace && start + n <= mask + 1;
+                if (start + n > mask + 1)
+                {
+                    // Its read wraps: this channel alone is read out into e first.
+                    ringRead (stage[s][c], mask, start, e[c], n);
+                    from[c] = e[c];
+                }
             }
             if (inPlace)
             {
@@ -868,8 +874,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int i = 0; i < numChannels; ++i)
                 byLine[i] = load8 (tap[i] + j8);
             transpose8 (byLine, bySample);
-            const int m = std::min (8, n - j8);
-            for (int k = 0; k < m; ++k)
+            const auto dampSample = [&] (int k) noexcept __attribute__ ((always_inline))
             {
                 const int j = j8 + k;
                 const float target = duck[j];
@@ -878,6 +883,18 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
                 damped += (bySample[k] - damped) * damp;
                 bySample[k] = damped * lineGain;
+            };
+            if (j8 + 8 <= n)
+            {
+                // A whole group: the samples stay in registers.
+                #pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                    dampSample (k);
+            }
+            else
+            {
+                for (int k = 0; k < n - j8; ++k)
+                    dampSample (k);
             }
             transpose8 (bySample, byLine);
             // The sum over the lines for eight samples at once, added in line order as in
