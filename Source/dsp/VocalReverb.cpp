@@ -603,7 +603,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             {
                 const float power = mid[j] * mid[j];
                 env += (power - env) * (power > env ? envAttack : envRelease);
-                duck[j] = env + 1.0e-12f;
+                duck[j] = env;
             };
             follow (0);
             float highOut = highPass.step (mid[0]);
@@ -660,7 +660,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         std::fill (duck + n, duck + n8, 1.0f);
         for (int j = 0; j < n8; j += 8)
         {
-            const Floats8 meanSquare = load8 (duck + j);
+            const Floats8 meanSquare = load8 (duck + j) + 1.0e-12f;
             const Ints8 full = meanSquare >= splat (fullDuckFrom), none = meanSquare <= splat (noDuckBelow);
             Floats8 level;
             if (allLanes (full | none))
