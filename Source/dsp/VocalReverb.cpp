@@ -535,6 +535,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     const Floats8 lineGain = load8 (r.lateGain);
 
     alignas (32) float delayed[runMax], mid[runMax];
+    bool steadyDuck[runMax / 8];   // a group of eight whose ducking target is one value
     alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
     alignas (32) float tapFraction[numChannels][runMax];
@@ -666,12 +667,14 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             if (allLanes (full | none))
             {
                 level = full ? splat (1.0f) : splat (0.0f);
+                steadyDuck[j / 8] = allLanes (full) || allLanes (none);
             }
             else
             {
                 level = (10.0f * log10of8 (meanSquare) + 45.0f) / 20.0f;
                 level = level < splat (0.0f) ? splat (0.0f) : level;
                 level = splat (1.0f) < level ? splat (1.0f) : level;
+                steadyDuck[j / 8] = false;
             }
             store8 (duck + j, level * duckDbMax);
         }
@@ -884,7 +887,24 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 damped += (bySample[k] - damped) * damp;
                 bySample[k] = damped * lineGain;
             };
-            if (j8 + 8 <= n)
+            if (j8 + 8 <= n && steadyDuck[j8 / 8])
+            {
+                // A whole group whose ducking target stays one value: the level glides
+                // towards it from one side all through the group (a step never passes
+                // the target; one that reaches it leaves it there whatever the rate),
+                // so the rate is picked once. The samples stay in registers.
+                const float target = duck[j8];
+                const float rate = greaterPick (target, duckDb, duckRise, duckFall);
+                #pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                {
+                    duckDb += (target - duckDb) * rate;
+                    duck[j8 + k] = duckDb;
+                    damped += (bySample[k] - damped) * damp;
+                    bySample[k] = damped * lineGain;
+                }
+            }
+            else if (j8 + 8 <= n)
             {
                 // A whole group: the samples stay in registers.
                 #pragma GCC unroll 8
