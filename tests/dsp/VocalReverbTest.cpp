@@ -600,23 +600,21 @@ TEST (VocalReverbModulation, AnAdvancedReverbSoundsAsOneThatProcessedSilence)
     // The lines' delays between the exact sines come from the last one worked out, so
     // advancing must carry that point on as processing does, by any count of samples.
     constexpr double rate = 44100.0;
-    for (std::int64_t gap : { (std::int64_t) 1, (std::int64_t) 15, (std::int64_t) 16, (std::int64_t) 12347 })
+    const auto voice = sungVoice (rate, 1.0, 5);
+    for (int gap : { 1, 15, 16, 12347 })
     {
         SCOPED_TRACE (testing::Message() << gap);
-        auto processed = prepared (rate, 2, 0.6f);
-        auto advanced = prepared (rate, 2, 0.6f);
-        Stereo silence;
-        silence.left.assign ((size_t) gap, 0.0f);
-        silence.right = silence.left;
-        processInBlocks (*processed, silence, 100);
-        advanced->advanceModulation (gap / 2);
-        advanced->advanceModulation (gap - gap / 2);
+        std::unique_ptr<VocalReverb> reverbs[] = { prepared (rate, 2, 0.6f), prepared (rate, 2, 0.6f) };
+        Stereo silence { std::vector<float> ((size_t) gap, 0.0f), std::vector<float> ((size_t) gap, 0.0f) };
+        processInBlocks (*reverbs[0], silence, 100);
+        reverbs[1]->advanceModulation (gap / 2);
+        reverbs[1]->advanceModulation (gap - gap / 2);
 
-        auto a = sungVoice (rate, 1.0, 5), b = a;
-        processInBlocks (*processed, a, 256);
-        processInBlocks (*advanced, b, 256);
-        EXPECT_TRUE (bitIdentical (a.left, b.left));
-        EXPECT_TRUE (bitIdentical (a.right, b.right));
+        Stereo out[] = { voice, voice };
+        for (int k = 0; k < 2; ++k)
+            processInBlocks (*reverbs[k], out[k], 256);
+        EXPECT_TRUE (bitIdentical (out[0].left, out[1].left));
+        EXPECT_TRUE (bitIdentical (out[0].right, out[1].right));
     }
 }
 
