@@ -137,6 +137,7 @@ void VocalReverb::applyParams() noexcept
         lateRate[i] = (float) ((0.8 + 0.4 * r3) * modRate * twoPi / rate);
         shortest = std::min (shortest, lateLength[i]);
     }
+    modulationCount = 0;   // the next sample is an anchor of the new phases
 
     // The modulated read position never moves before the line's start.
     modDepth = (float) within (preset.modDepthMs * 0.001 * rate, 0.0, 0.5 * shortest);
@@ -194,19 +195,29 @@ void VocalReverb::reset() noexcept
 
 void VocalReverb::advanceModulation (std::int64_t numSamples) noexcept
 {
-    // Each line's phase evolves on its own, so lines can be advanced one at a time.
+    // The same additions, wraps and anchors as in process, line by line.
     for (int i = 0; i < numChannels; ++i)
     {
-        float phase = latePhase[i];
+        float phase = latePhase[i], anchor = lateAnchor[i];
         const float step = lateRate[i];
+        std::int32_t count = modulationCount;
         for (std::int64_t k = 0; k < numSamples; ++k)
         {
             phase += step;
             if (phase > twoPiF)
+            {
                 phase -= twoPiF;
+                anchor -= twoPiF;
+            }
+            if (count == 0)
+                anchor = phase;
+            count = (count + 1) & (modulationGroup - 1);
         }
         latePhase[i] = phase;
+        lateAnchor[i] = anchor;
     }
+    if (numSamples > 0)
+        modulationCount = (std::int32_t) ((modulationCount + numSamples) & (modulationGroup - 1));
 }
 
 namespace
@@ -221,7 +232,7 @@ using vocaldsp::vecmath::store8;
 // inlined, so that no call passes them by value.
 
 // The reverb runs stage by stage over runs of at most this many samples.
-constexpr int runMax = 64;
+constexpr int runMax = 128;
 
 // Input mean squares from which the ducking is certainly full (-25 dB) and up to
 // which it is certainly none (-45 dB), each with a margin of 1e-5.
@@ -387,13 +398,12 @@ inline void ringRead (const float* ring, std::int32_t mask, std::int32_t start, 
     copyFloats (to + first, ring, n - first);
 }
 
-// Copies n samples out of a ring from index start on, wrapping at its end, each
-// multiplied by sign.
-inline void ringReadSigned (const float* ring, std::int32_t mask, std::int32_t start, float sign, float* to, int n) noexcept
+// Copies n samples times factor into a ring from index start on, wrapping at its end.
+inline void ringWriteScaled (float* ring, std::int32_t mask, std::int32_t start, const float* from, float factor, int n) noexcept
 {
     const int first = std::min (n, mask + 1 - start);
-    scaleFloats (to, ring + start, first, sign);
-    scaleFloats (to + first, ring, n - first, sign);
+    scaleFloats (ring + start, from, first, factor);
+    scaleFloats (ring, from + first, n - first, factor);
 }
 
 // The longest run over which a ring of the given size, written a run at a time and
@@ -458,6 +468,13 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     std::int32_t preIndex = r.preDelayLine.writeIndex;
     int runLength = std::min (runMax, runFor (preMask + 1, preDelay));
 
+    // The scale of each stage's mix, 1/sqrt(8), with the sign of the next stage's
+    // channel (exactly the product of the two, the sign being 1 or -1).
+    float mixScale[numStages][numChannels];
+    for (int s = 0; s < numStages; ++s)
+        for (int c = 0; c < numChannels; ++c)
+            mixScale[s][c] = s + 1 < numStages ? 0.35355338f * r.diffuserSign[s + 1][c] : 0.35355338f;
+
     float* stage[numStages][numChannels];
     std::int32_t stageMask[numStages], stageIndex[numStages];
     for (int s = 0; s < numStages; ++s)
@@ -495,16 +512,34 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     float knownDb = 0.0f, knownGain = 1.0f;   // no ducking, gain 1
     LocalBiquad highPass (r.highPass), lowPass (r.lowPass);
 
-    Floats8 phases = load8 (r.latePhase);   // one lane per line
+    // The modulation, one lane per line: the phases, their anchor, and at the anchor
+    // (worked out again when a run starts between anchors) the lines' depth of
+    // modulation (sin + 1) depth, and depth times the cosine and the half sine.
+    Floats8 phases = load8 (r.latePhase), anchor = load8 (r.lateAnchor);
     const Floats8 steps = load8 (r.lateRate);
+    std::int32_t sinceAnchor = r.modulationCount;
+    Floats8 anchorDepth {}, depthCos {}, depthHalfSin {};
+    const Floats8 fullDepth = splat (2.0f * depth);
+    const auto takeAnchor = [&]() noexcept
+    {
+        const Floats8 sine = sin8 (anchor);
+        anchorDepth = ((sine < splat (1.0f) ? sine : splat (1.0f)) + 1.0f) * depth;
+        depthCos = sin8 (anchor + 1.57079633f) * depth;
+        depthHalfSin = sine * (0.5f * depth);
+    };
+    if (sinceAnchor != 0)
+        takeAnchor();
+    Floats8 lengths;
+    std::memcpy (&lengths, r.lateLength, sizeof (lengths));
     Floats8 damped = load8 (r.lateDamp);   // one lane per line
     const Floats8 lineGain = load8 (r.lateGain);
 
     alignas (32) float delayed[runMax], mid[runMax];
-    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], total[runMax], wetL[runMax], wetR[runMax];
+    bool steadyDuck[runMax / 8];   // a group of eight whose ducking target is one value
+    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
-    alignas (32) float phaseRun[numChannels][runMax], tapFraction[numChannels][runMax];
-    alignas (32) float phaseBySample[runMax][numChannels];
+    alignas (32) float tapFraction[numChannels][runMax];
+    alignas (32) float delayBySample[runMax][numChannels];
     alignas (32) std::int32_t tapWhole[numChannels][runMax];
 
     for (int done = 0; done < numSamples; done += runLength)
@@ -522,24 +557,102 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int j = 0; j < n; ++j)
                 mid[j] = (outL[j] + outL[j]) / 2.0f;
 
-        // Input, level follower, band-limiting, the wet level's glide and the modulation
-        // phases, one lane per line (the same additions and wraps as line by line). The
-        // recursions of one sample depend on nothing else of that sample, so they
-        // overlap in one loop.
-        for (int j = 0; j < n; ++j)
+        // The modulated delays of the feedback lines, one lane per line (the phases take
+        // the same additions and wraps as line by line). A line's delay is
+        // length - (sin (phase) + 1) depth. Between anchors the sine is
+        // sin a + x cos a - x^2/2 sin a with x the phase moved since the anchor a: x is at
+        // most modulationGroup phase steps, so the series is off by less than x^3/6,
+        // below 1e-7 even for a 3.6 Hz modulation at 44.1 kHz (x below 0.0083) and far
+        // below a float step of the sine for the presets' rates. The depth it gives is
+        // kept at or below 2 depth, so that no delay comes closer than the shortest tap.
+        for (int j = 0; j < n;)
         {
-            phases += steps;
-            phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
-            store8 (phaseBySample[j], phases);
-
-            const float m = mid[j];
-            const float power = m * m;
-            env += (power - env) * (power > env ? envAttack : envRelease);
-            duck[j] = env + 1.0e-12f;
-            pre[(preIndex + j) & preMask] = lowPass.step (highPass.step (m));   // band-limited, into the pre-delay
-            wetSmoothed += (wet - wetSmoothed) * wetCoeff;
-            wetNow[j] = wetSmoothed;
+            if (sinceAnchor == 0)
+            {
+                phases += steps;
+                phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
+                anchor = phases;
+                takeAnchor();
+                store8 (delayBySample[j], lengths - anchorDepth);
+                sinceAnchor = 1;
+                ++j;
+                continue;
+            }
+            const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
+            sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
+            #pragma GCC unroll 4
+            for (; j < end; ++j)
+            {
+                phases += steps;
+                const Ints8 wraps = phases > splat (twoPiF);
+                phases = wraps ? phases - twoPiF : phases;
+                anchor = wraps ? anchor - twoPiF : anchor;
+                const Floats8 moved = phases - anchor;
+                const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
+                store8 (delayBySample[j], lengths - (deep < fullDepth ? deep : fullDepth));
+            }
         }
+
+        // Input, level follower and band-limiting into the pre-delay. The recursions of
+        // one sample depend on nothing else of that sample, so they overlap in one loop.
+        // The two filters take two lanes of one vector: the high-pass of sample j and
+        // the low-pass of sample j - 1 (which the high-pass gave one step before), each
+        // lane with the arithmetic of its filter's own step, so the outputs are those
+        // of the filters one after the other.
+        {
+            const auto follow = [&] (int j) noexcept
+            {
+                const float power = mid[j] * mid[j];
+                env += (power - env) * (power > env ? envAttack : envRelease);
+                duck[j] = env;
+            };
+            follow (0);
+            float highOut = highPass.step (mid[0]);
+            const __m128 b0 = _mm_setr_ps (highPass.b0, lowPass.b0, 0.0f, 0.0f);
+            const __m128 b1 = _mm_setr_ps (highPass.b1, lowPass.b1, 0.0f, 0.0f);
+            const __m128 b2 = _mm_setr_ps (highPass.b2, lowPass.b2, 0.0f, 0.0f);
+            const __m128 a1 = _mm_setr_ps (highPass.a1, lowPass.a1, 0.0f, 0.0f);
+            const __m128 a2 = _mm_setr_ps (highPass.a2, lowPass.a2, 0.0f, 0.0f);
+            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+            const __m128 tiny = _mm_set1_ps (1.0e-8f);
+            __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
+            __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
+            __m128 y = _mm_set_ss (highOut);
+            #pragma GCC unroll 4
+            for (int j = 1; j < n; ++j)
+            {
+                follow (j);
+                const __m128 x = _mm_unpacklo_ps (_mm_load_ss (mid + j), y);   // (input j, high-pass j - 1)
+                y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+                // Outputs of 1e-8 or less in magnitude become 0, as in a filter's step.
+                const __m128 small = _mm_cmple_ps (_mm_and_ps (y, magnitude), tiny);
+                if (__builtin_expect ((_mm_movemask_ps (small) & 3) != 0, 0))
+                    y = _mm_andnot_ps (small, y);
+                s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+                s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+                pre[(preIndex + j - 1) & preMask] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+            }
+            highOut = _mm_cvtss_f32 (y);
+            alignas (16) float states[2][4];
+            _mm_store_ps (states[0], s1);
+            _mm_store_ps (states[1], s2);
+            highPass.s1 = states[0][0];
+            highPass.s2 = states[1][0];
+            lowPass.s1 = states[0][1];
+            lowPass.s2 = states[1][1];
+            pre[(preIndex + n - 1) & preMask] = lowPass.step (highOut);
+        }
+
+        // The wet level's glide. A step that leaves the level where it is leaves it there
+        // for good (the same step follows), as it mostly is between changes of the mix.
+        if (wetSmoothed + (wet - wetSmoothed) * wetCoeff == wetSmoothed)
+            std::fill (wetNow, wetNow + n, wetSmoothed);
+        else
+            for (int j = 0; j < n; ++j)
+            {
+                wetSmoothed += (wet - wetSmoothed) * wetCoeff;
+                wetNow[j] = wetSmoothed;
+            }
 
         // Ducking: full from -25 dB input mean square up, none below -45 dB. Between
         // those the level in dB needs a logarithm; outside them it is clamped anyway,
@@ -548,18 +661,20 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         std::fill (duck + n, duck + n8, 1.0f);
         for (int j = 0; j < n8; j += 8)
         {
-            const Floats8 meanSquare = load8 (duck + j);
+            const Floats8 meanSquare = load8 (duck + j) + 1.0e-12f;
             const Ints8 full = meanSquare >= splat (fullDuckFrom), none = meanSquare <= splat (noDuckBelow);
             Floats8 level;
             if (allLanes (full | none))
             {
                 level = full ? splat (1.0f) : splat (0.0f);
+                steadyDuck[j / 8] = allLanes (full) || allLanes (none);
             }
             else
             {
                 level = (10.0f * log10of8 (meanSquare) + 45.0f) / 20.0f;
                 level = level < splat (0.0f) ? splat (0.0f) : level;
                 level = splat (1.0f) < level ? splat (1.0f) : level;
+                steadyDuck[j / 8] = false;
             }
             store8 (duck + j, level * duckDbMax);
         }
@@ -569,27 +684,41 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         preIndex = (preIndex + n) & preMask;
 
         // Diffusion: each channel is written, read back after its delay, given its
-        // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)).
-        // In a run of whole groups of eight whose reads do not wrap, the mix reads the
-        // rings in place and writes straight into the next stage's rings where those
-        // do not wrap either (the last stage into e): the same values, fewer copies.
+        // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)). The
+        // signs are given as the rings are written, which is the same (a delay and a
+        // change of sign commute exactly): the first stage's to the input, a later
+        // stage's with the scale of the mix before it (see mixScale).
+        // In a run of whole groups of eight, the mix reads the rings in place (a channel
+        // whose read wraps, out of e) and writes straight into the next stage's rings
+        // where those do not wrap (else, and from the last stage, into e: every load of
+        // a group comes before its stores): the same values, fewer copies.
         bool stageWritten = false;   // the stage's rings already hold the run
         for (int s = 0; s < numStages; ++s)
         {
             const std::int32_t w = stageIndex[s], mask = stageMask[s];
             if (! stageWritten)
                 for (int c = 0; c < numChannels; ++c)
-                    ringWrite (stage[s][c], mask, w, s == 0 ? delayed : e[c], n);
+                {
+                    if (s == 0)
+                        ringWriteScaled (stage[s][c], mask, w, delayed, r.diffuserSign[0][c], n);
+                    else
+                        ringWrite (stage[s][c], mask, w, e[c], n);
+                }
             stageIndex[s] = (w + n) & mask;
             stageWritten = false;
 
             const float* from[numChannels];
-            bool inPlace = n == n8;
-            for (int c = 0; c < numChannels; ++c)
+            const bool inPlace = n == n8;
+            for (int c = 0; inPlace && c < numChannels; ++c)
             {
                 const std::int32_t start = (w - r.diffuserDelay[s][c]) & mask;
                 from[c] = stage[s][c] + start;
-                inPlace = inPlace && start + n <= mask + 1;
+                if (start + n > mask + 1)
+                {
+                    // Its read wraps: this channel alone is read out into e first.
+                    ringRead (stage[s][c], mask, start, e[c], n);
+                    from[c] = e[c];
+                }
             }
             if (inPlace)
             {
@@ -601,28 +730,27 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
                 // The signs in registers: read through the instance, they would be read
                 // again after every store, which might change them.
-                Floats8 sign[numChannels];
+                Floats8 scale[numChannels];
                 for (int c = 0; c < numChannels; ++c)
-                    sign[c] = splat (r.diffuserSign[s][c]);
+                    scale[c] = splat (mixScale[s][c]);
                 for (int j = 0; j < n; j += 8)
                 {
-                    const Floats8 v0 = load8 (from[0] + j) * sign[0], v1 = load8 (from[1] + j) * sign[1];
-                    const Floats8 v2 = load8 (from[2] + j) * sign[2], v3 = load8 (from[3] + j) * sign[3];
-                    const Floats8 v4 = load8 (from[4] + j) * sign[4], v5 = load8 (from[5] + j) * sign[5];
-                    const Floats8 v6 = load8 (from[6] + j) * sign[6], v7 = load8 (from[7] + j) * sign[7];
+                    const Floats8 v0 = load8 (from[0] + j), v1 = load8 (from[1] + j);
+                    const Floats8 v2 = load8 (from[2] + j), v3 = load8 (from[3] + j);
+                    const Floats8 v4 = load8 (from[4] + j), v5 = load8 (from[5] + j);
+                    const Floats8 v6 = load8 (from[6] + j), v7 = load8 (from[7] + j);
                     const Floats8 a0 = v0 + v1, a1 = v0 - v1, a2 = v2 + v3, a3 = v2 - v3;
                     const Floats8 a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
                     const Floats8 b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
                     const Floats8 b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-                    const Floats8 scale = splat (0.35355338f);
-                    store8 (to[0] + j, (b0 + b4) * scale);
-                    store8 (to[1] + j, (b1 + b5) * scale);
-                    store8 (to[2] + j, (b2 + b6) * scale);
-                    store8 (to[3] + j, (b3 + b7) * scale);
-                    store8 (to[4] + j, (b0 - b4) * scale);
-                    store8 (to[5] + j, (b1 - b5) * scale);
-                    store8 (to[6] + j, (b2 - b6) * scale);
-                    store8 (to[7] + j, (b3 - b7) * scale);
+                    store8 (to[0] + j, (b0 + b4) * scale[0]);
+                    store8 (to[1] + j, (b1 + b5) * scale[1]);
+                    store8 (to[2] + j, (b2 + b6) * scale[2]);
+                    store8 (to[3] + j, (b3 + b7) * scale[3]);
+                    store8 (to[4] + j, (b0 - b4) * scale[4]);
+                    store8 (to[5] + j, (b1 - b5) * scale[5]);
+                    store8 (to[6] + j, (b2 - b6) * scale[6]);
+                    store8 (to[7] + j, (b3 - b7) * scale[7]);
                 }
                 // Otherwise e holds the mix: the last stage's output, or the input of
                 // a next stage whose rings wrap within the run (written at its top).
@@ -630,7 +758,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
 
             for (int c = 0; c < numChannels; ++c)
-                ringReadSigned (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, r.diffuserSign[s][c], e[c], n);
+                ringRead (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, e[c], n);
             for (int j = 0; j < n; ++j)
             {
                 const float v0 = e[0][j], v1 = e[1][j], v2 = e[2][j], v3 = e[3][j];
@@ -639,88 +767,107 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 const float a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
                 const float b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
                 const float b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-                constexpr float scale = 0.35355338f;
-                e[0][j] = (b0 + b4) * scale;
-                e[1][j] = (b1 + b5) * scale;
-                e[2][j] = (b2 + b6) * scale;
-                e[3][j] = (b3 + b7) * scale;
-                e[4][j] = (b0 - b4) * scale;
-                e[5][j] = (b1 - b5) * scale;
-                e[6][j] = (b2 - b6) * scale;
-                e[7][j] = (b3 - b7) * scale;
+                const float* const scale = mixScale[s];
+                e[0][j] = (b0 + b4) * scale[0];
+                e[1][j] = (b1 + b5) * scale[1];
+                e[2][j] = (b2 + b6) * scale[2];
+                e[3][j] = (b3 + b7) * scale[3];
+                e[4][j] = (b0 - b4) * scale[4];
+                e[5][j] = (b1 - b5) * scale[5];
+                e[6][j] = (b2 - b6) * scale[6];
+                e[7][j] = (b3 - b7) * scale[7];
             }
         }
 
-        // The modulated read positions of the feedback lines.
+        // The modulated read positions of the feedback lines, line by line, split into
+        // whole samples and a fraction; along the way, whether a line's whole part stays
+        // that of the run's first sample (the groups' lanes past the run repeat its
+        // last sample).
         for (int j = n; j < n8; ++j)
-            store8 (phaseBySample[j], splat (0.0f));
+            std::memcpy (delayBySample[j], delayBySample[n - 1], sizeof (delayBySample[j]));
+        Ints8 differs[numChannels], wholeOfFirst[numChannels];
         for (int j = 0; j < n8; j += 8)
         {
             Floats8 bySample[8], byLine[8];
             #pragma GCC unroll 8
             for (int k = 0; k < 8; ++k)
-                bySample[k] = load8 (phaseBySample[j + k]);
+                bySample[k] = load8 (delayBySample[j + k]);
             transpose8 (bySample, byLine);
             #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
-                store8 (phaseRun[i] + j, byLine[i]);
-        }
-        for (int i = 0; i < numChannels; ++i)
-        {
-            std::fill (phaseRun[i] + n, phaseRun[i] + n8, 0.0f);
-            const float length = r.lateLength[i];
-            for (int j = 0; j < n8; j += 8)
             {
-                const Floats8 d = length - (sin8 (load8 (phaseRun[i] + j)) + 1.0f) * depth;
-                const Ints8 whole = __builtin_convertvector (d, Ints8);   // truncation
+                const Ints8 whole = __builtin_convertvector (byLine[i], Ints8);   // truncation
+                if (j == 0)
+                {
+                    wholeOfFirst[i] = Ints8 {} + whole[0];
+                    differs[i] = whole ^ wholeOfFirst[i];
+                }
+                else
+                {
+                    differs[i] |= whole ^ wholeOfFirst[i];
+                }
                 std::memcpy (tapWhole[i] + j, &whole, sizeof (whole));
-                store8 (tapFraction[i] + j, d - __builtin_convertvector (whole, Floats8));
+                store8 (tapFraction[i] + j, byLine[i] - __builtin_convertvector (whole, Floats8));
             }
         }
 
         // Interpolated taps, all from before this run. Mostly the whole part of a
-        // line's delay stays the same over a run, and its taps lie side by side.
+        // line's delay stays the same over a run, and its taps lie side by side; where
+        // it changes, the run goes in pieces of one whole part each.
         for (int i = 0; i < numChannels; ++i)
         {
             const float* const ring = line[i];
             const float* const fraction = tapFraction[i];
-            const std::int32_t whole = tapWhole[i][0];
-            const Ints8 wholeOfFirst = Ints8 {} + whole;
-            Ints8 differsInGroups {};
-            int g = 0;
-            for (; g + 8 <= n; g += 8)
+            const std::int32_t* const wholes = tapWhole[i];
+            const bool oneWhole = ! anyLane (differs[i]);
+            for (int from = 0; from < n;)
             {
-                Ints8 group;
-                std::memcpy (&group, tapWhole[i] + g, sizeof (group));
-                differsInGroups |= group ^ wholeOfFirst;
-            }
-            std::int32_t differs = anyLane (differsInGroups) ? 1 : 0;
-            for (; g < n; ++g)
-                differs |= tapWhole[i][g] ^ whole;
-            const std::int32_t first = (lineIndex - 1 - whole) & lineMask;   // y0 of the run's first sample
-            if (differs == 0 && first >= 1 && first + n <= lineMask + 1)
-            {
-                const float* const y0 = ring + first;
-                const float* const y1 = ring + first - 1;
-                for (int j = 0; j < n; ++j)
-                    tap[i][j] = y0[j] + (y1[j] - y0[j]) * fraction[j];
-            }
-            else
-            {
-                for (int j = 0; j < n; ++j)
+                const std::int32_t whole = wholes[from];
+                int to = n;
+                if (! oneWhole)
                 {
-                    const std::int32_t at = (lineIndex + j - 1 - tapWhole[i][j]) & lineMask;
-                    const float y0 = ring[at];
-                    const float y1 = ring[(at - 1) & lineMask];
-                    tap[i][j] = y0 + (y1 - y0) * fraction[j];
+                    // The piece ends before the first sample of another whole part: the
+                    // group of eight that holds it, then the sample.
+                    const Ints8 same = Ints8 {} + whole;
+                    int g = from + 1;
+                    for (; g + 8 <= n; g += 8)
+                    {
+                        Ints8 group;
+                        std::memcpy (&group, wholes + g, sizeof (group));
+                        if (anyLane (group ^ same))
+                            break;
+                    }
+                    for (; g < n && wholes[g] == whole; ++g) {}
+                    to = g;
                 }
+                const std::int32_t first = (lineIndex + from - 1 - whole) & lineMask;   // y0 of the piece's first sample
+                if (first >= 1 && first + (to - from) <= lineMask + 1)
+                {
+                    const float* const y0 = ring + first - from;
+                    const float* const y1 = y0 - 1;
+                    for (int j = from; j < to; ++j)
+                        tap[i][j] = y0[j] + (y1[j] - y0[j]) * fraction[j];
+                }
+                else
+                {
+                    for (int j = from; j < to; ++j)
+                    {
+                        const std::int32_t at = (lineIndex + j - 1 - whole) & lineMask;
+                        const float y0 = ring[at];
+                        const float y1 = ring[(at - 1) & lineMask];
+                        tap[i][j] = y0 + (y1 - y0) * fraction[j];
+                    }
+                }
+                from = to;
             }
         }
 
         // Damping and feedback gain, then the Householder mix back into the lines. The
         // ducking level glides in the same loop: its recursion and the damping's overlap.
         // The taps go over to one lane per line eight samples at a time, and the
-        // feedback values back.
+        // feedback values back. A run of whole groups of eight that does not wrap the
+        // lines' rings writes them in place; any other goes through `feedback`.
+        const bool linesInPlace = n == n8 && lineIndex + n <= lineMask + 1;
         for (int i = 0; i < numChannels; ++i)
             std::fill (tap[i] + n, tap[i] + n8, 0.0f);
         for (int j8 = 0; j8 < n; j8 += 8)
@@ -730,8 +877,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int i = 0; i < numChannels; ++i)
                 byLine[i] = load8 (tap[i] + j8);
             transpose8 (byLine, bySample);
-            const int m = std::min (8, n - j8);
-            for (int k = 0; k < m; ++k)
+            const auto dampSample = [&] (int k) noexcept __attribute__ ((always_inline))
             {
                 const int j = j8 + k;
                 const float target = duck[j];
@@ -740,6 +886,35 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
                 damped += (bySample[k] - damped) * damp;
                 bySample[k] = damped * lineGain;
+            };
+            if (j8 + 8 <= n && steadyDuck[j8 / 8])
+            {
+                // A whole group whose ducking target stays one value: the level glides
+                // towards it from one side all through the group (a step never passes
+                // the target; one that reaches it leaves it there whatever the rate),
+                // so the rate is picked once. The samples stay in registers.
+                const float target = duck[j8];
+                const float rate = greaterPick (target, duckDb, duckRise, duckFall);
+                #pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                {
+                    duckDb += (target - duckDb) * rate;
+                    duck[j8 + k] = duckDb;
+                    damped += (bySample[k] - damped) * damp;
+                    bySample[k] = damped * lineGain;
+                }
+            }
+            else if (j8 + 8 <= n)
+            {
+                // A whole group: the samples stay in registers.
+                #pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                    dampSample (k);
+            }
+            else
+            {
+                for (int k = 0; k < n - j8; ++k)
+                    dampSample (k);
             }
             transpose8 (bySample, byLine);
             // The sum over the lines for eight samples at once, added in line order as in
@@ -747,14 +922,21 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             // rounding is kept.
             Floats8 sum = byLine[0];
             #pragma GCC unroll 8
+            for (int i = 1; i < numChannels; ++i)
+                sum += byLine[i];
+            const Floats8 quarter = 0.25f * sum;
+            #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
             {
-                store8 (feedback[i] + j8, byLine[i]);
-                if (i > 0)
-                    sum += byLine[i];
+                const Floats8 into = 0.5f * load8 (e[i] + j8) + (byLine[i] - quarter);
+                store8 ((linesInPlace ? line[i] + lineIndex : feedback[i]) + j8, into);
             }
-            store8 (total + j8, sum);
         }
+        if (! linesInPlace)
+            for (int i = 0; i < numChannels; ++i)
+                ringWrite (line[i], lineMask, lineIndex, feedback[i], n);
+        lineIndex = (lineIndex + n) & lineMask;
+
         // The gain of a group whose eight values equal the last one converted is known.
         std::fill (duck + n, duck + n8, duckDb);
         for (int j = 0; j < n8; j += 8)
@@ -770,31 +952,17 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             knownGain = gain[j + 7];
         }
 
-        const int beforeWrap = std::min (n, lineMask + 1 - lineIndex);
-        for (int i = 0; i < numChannels; ++i)
-        {
-            float* const atEnd = line[i] + lineIndex;
-            float* const atStart = line[i];
-            for (int j = 0; j < beforeWrap; ++j)
-                atEnd[j] = 0.5f * e[i][j] + (feedback[i][j] - 0.25f * total[j]);
-            for (int j = beforeWrap; j < n; ++j)
-                atStart[j - beforeWrap] = 0.5f * e[i][j] + (feedback[i][j] - 0.25f * total[j]);
-        }
-        lineIndex = (lineIndex + n) & lineMask;
-
-        // Wet (even lines to the left, odd lines to the right) and the mix.
+        // Wet (even lines to the left, odd lines to the right) and the mix: each side's
+        // taps and diffuser outputs summed first, then given their levels.
         for (int j = 0; j < n; ++j)
         {
-            float sumL = 0.0f, sumR = 0.0f;
-            #pragma GCC unroll 8
-            for (int i = 0; i < numChannels; i += 2)
-            {
-                sumL += lateLevel * tap[i][j] + earlyLevel * e[i][j];
-                sumR += lateLevel * tap[i + 1][j] + earlyLevel * e[i + 1][j];
-            }
+            const float lateL = (tap[0][j] + tap[2][j]) + (tap[4][j] + tap[6][j]);
+            const float lateR = (tap[1][j] + tap[3][j]) + (tap[5][j] + tap[7][j]);
+            const float earlyL = (e[0][j] + e[2][j]) + (e[4][j] + e[6][j]);
+            const float earlyR = (e[1][j] + e[3][j]) + (e[5][j] + e[7][j]);
             const float g = gain[j] * 0.275f;
-            wetL[j] = g * sumL;
-            wetR[j] = g * sumR;
+            wetL[j] = g * (lateLevel * lateL + earlyLevel * earlyL);
+            wetR[j] = g * (lateLevel * lateR + earlyLevel * earlyR);
         }
         // Each sample's input is still in place when its output is written.
         if (outR == nullptr)
@@ -825,6 +993,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     highPass.storeStates (r.highPass);
     lowPass.storeStates (r.lowPass);
     store8 (r.latePhase, phases);
+    store8 (r.lateAnchor, anchor);
+    r.modulationCount = sinceAnchor;
     store8 (r.lateDamp, damped);
 
     r.preDelayLine.writeIndex = preIndex;

@@ -117,7 +117,8 @@ public:
     // the wet level jumps to `wet`. Modulation phases run on.
     void reset() noexcept;
 
-    // Moves the modulation phases on as `numSamples` samples of `process` would.
+    // Moves the modulation on (phases and anchors) as `numSamples` samples of
+    // `process` would.
     void advanceModulation (std::int64_t numSamples) noexcept;
 
     // Adds the reverb in place; `right` may be null for a mono signal. At zero wet,
@@ -139,6 +140,15 @@ public:
     float lateDamp[numChannels] {};    // damping low-pass state
     float latePhase[numChannels] {};   // modulation phase, radians
     float lateRate[numChannels] {};    // phase step per sample
+    // The sine of a line's phase is worked out exactly once every modulationGroup
+    // samples (counted from the last applyParams, whatever the blocks) at the anchor,
+    // and in between from the anchor's sine and cosine by a short series in the phase
+    // moved since: lateAnchor is the phase at the anchor (taken 2 pi back with the
+    // phase when it wraps), modulationCount the samples since the anchor, 0 when the
+    // next sample is an anchor.
+    static constexpr int modulationGroup = 16;
+    float lateAnchor[numChannels] {};
+    std::int32_t modulationCount = 0;
     float modDepth = 0.0f;             // samples
     float dampCoeff = 0.0f;
     std::int32_t preDelaySamples = 0;

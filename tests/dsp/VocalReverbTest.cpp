@@ -595,6 +595,29 @@ TEST (VocalReverbModulation, AdvanceMatchesProcessingExactly)
     EXPECT_TRUE (std::equal (std::begin (before), std::end (before), std::begin (advanced->latePhase)));
 }
 
+TEST (VocalReverbModulation, AnAdvancedReverbSoundsAsOneThatProcessedSilence)
+{
+    // The lines' delays between the exact sines come from the last one worked out, so
+    // advancing must carry that point on as processing does, by any count of samples.
+    constexpr double rate = 44100.0;
+    const auto voice = sungVoice (rate, 1.0, 5);
+    for (int gap : { 1, 15, 16, 12347 })
+    {
+        SCOPED_TRACE (testing::Message() << gap);
+        std::unique_ptr<VocalReverb> reverbs[] = { prepared (rate, 2, 0.6f), prepared (rate, 2, 0.6f) };
+        Stereo silence { std::vector<float> ((size_t) gap, 0.0f), std::vector<float> ((size_t) gap, 0.0f) };
+        processInBlocks (*reverbs[0], silence, 100);
+        reverbs[1]->advanceModulation (gap / 2);
+        reverbs[1]->advanceModulation (gap - gap / 2);
+
+        Stereo out[] = { voice, voice };
+        for (int k = 0; k < 2; ++k)
+            processInBlocks (*reverbs[k], out[k], 256);
+        EXPECT_TRUE (bitIdentical (out[0].left, out[1].left));
+        EXPECT_TRUE (bitIdentical (out[0].right, out[1].right));
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Sample rate fallback.
 
