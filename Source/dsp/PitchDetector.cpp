@@ -520,9 +520,10 @@ void differenceAndSums (const float* __restrict x, double* __restrict e, const f
     }
 }
 
+// out[tau] = d'(first + tau) for tau = 1..last, from d and sums at the same offset.
 ZORVA_SIMD_CLONES
 void normaliseDifference (const double* __restrict d, const double* __restrict sums, float* __restrict out,
-                          int last) noexcept
+                          int last, int first) noexcept
 {
     int tau = 1;
     for (; tau + 3 <= last; tau += 4)
@@ -530,7 +531,7 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
         v4d dv, sv;
         std::memcpy (&dv, d + tau, sizeof (dv));
         std::memcpy (&sv, sums + tau, sizeof (sv));
-        const double t0 = (double) tau;
+        const double t0 = (double) (first + tau);
         const v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };
         const v4i64 positive = sv > 0.0;
         const v4d one { 1.0, 1.0, 1.0, 1.0 };
@@ -544,7 +545,7 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
     for (; tau <= last; ++tau)
     {
         const double s = sums[tau];
-        out[tau] = s > 0.0 ? (float) (d[tau] * (double) tau / s) : 1.0f;
+        out[tau] = s > 0.0 ? (float) (d[tau] * (double) (first + tau) / s) : 1.0f;
     }
 }
 
@@ -681,29 +682,47 @@ PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, 
 
     differenceAndSums (x, e, r, e0, scale, maxLag + 1, d, dd, ss);
 
-    normaliseDifference (dd, ss, c, maxLag + 1);
+    // d'(tau) is worked out only as far as the lag choice reads it, in runs of 64 lags:
+    // a voiced frame's dip usually comes within the first few hundred lags. Each value
+    // gets the same arithmetic however far the runs go.
+    int normalised = 0;   // d'(1..normalised) are in c
+    const auto upTo = [&] (int t) noexcept
+    {
+        if (t <= normalised)
+            return;
+        const int until = std::min (maxLag + 1, std::max (t, normalised + 64));
+        normaliseDifference (dd + normalised, ss + normalised, c + normalised, until - normalised, normalised);
+        normalised = until;
+    };
 
     // 6. Lag choice: first dip below the threshold, walked down to its bottom;
     //    else the global minimum of the range (the first of equal values).
     int tau = -1;
     for (int t = minLag; t <= maxLag; ++t)
     {
+        upTo (t);
         if (c[t] < threshold)
         {
             tau = t;
+            upTo (std::min (tau + 1, maxLag));
             while (tau < maxLag && c[tau] > c[tau + 1])
+            {
                 ++tau;
+                upTo (std::min (tau + 1, maxLag));
+            }
             break;
         }
     }
 
     if (tau < 0)
     {
+        upTo (maxLag);
         tau = minLag;
         for (int t = minLag + 1; t <= maxLag; ++t)
             if (c[t] < c[tau])
                 tau = t;
     }
+    upTo (std::min (tau + 1, maxLag + 1));   // the refinement reads c[tau + 1]
 
     // 7. Voicing.
     if (c[tau] > unvoicedAbove)
