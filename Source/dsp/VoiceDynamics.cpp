@@ -349,7 +349,7 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         }
     };
     // The outputs of a glided piece. No reduction anywhere in it: every gain is exactly 1.
-    const auto outputsOf = [&] (int start, int m, int slot, bool reducing) noexcept
+    const auto outputsOf = [&] (int start, int m, int slot, bool reducing) noexcept __attribute__ ((always_inline))
     {
         if (reducing)
             dynamics::reductionGains (reductionDb, gains, m);
