@@ -226,20 +226,34 @@ void radix2Stage (int s, const float* __restrict xr, const float* __restrict xi,
 
 // Step 3 in the frequency domain: from Z = FFT(a + i b) (2048 points) to P = conj(A)·B,
 // bins 0..1024.
+// Bin 0 on its own (it pairs with itself), bins 1..1024 eight at a time, their partners
+// 2048 - k read as eight floats in reverse; each bin with the arithmetic of the one.
 ZORVA_SIMD_CLONES
 void crossSpectrum (const float* __restrict zr, const float* __restrict zi,
                     float* __restrict pr, float* __restrict pim) noexcept
 {
     constexpr int m = 2048;
-    for (int k = 0; k <= m / 2; ++k)
+    const auto bin = [] (auto zkr, auto zki, auto zjr, auto zji, auto& outR, auto& outI) noexcept
+        __attribute__ ((always_inline))
     {
-        const int j = (m - k) & (m - 1);
-        const float zkr = zr[k], zki = zi[k];
-        const float zcr = zr[j], zci = -zi[j];
-        const float ar = zkr + zcr, ai = zki + zci;   // 2A
-        const float br = zki - zci, bi = zcr - zkr;   // 2B = -i (Zk - conj Z(m-k))
-        pr[k] = ar * br + ai * bi;                    // conj(A)·B
-        pim[k] = ar * bi - ai * br;
+        const auto zcr = zjr, zci = -zji;
+        const auto ar = zkr + zcr, ai = zki + zci;   // 2A
+        const auto br = zki - zci, bi = zcr - zkr;   // 2B = -i (Zk - conj Z(m-k))
+        outR = ar * br + ai * bi;                    // conj(A)·B
+        outI = ar * bi - ai * br;
+    };
+    bin (zr[0], zi[0], zr[0], zi[0], pr[0], pim[0]);
+    const auto reversed = [] (const float* p) noexcept __attribute__ ((always_inline))
+    {
+        const v8 v = load8 (p);
+        return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+    };
+    for (int k = 1; k <= m / 2; k += 8)
+    {
+        v8 outR, outI;
+        bin (load8 (zr + k), load8 (zi + k), reversed (zr + m - k - 7), reversed (zi + m - k - 7), outR, outI);
+        store8 (pr + k, outR);
+        store8 (pim + k, outI);
     }
 }
 
