@@ -57,6 +57,28 @@ struct Butterfly8
     }
 };
 
+// The same butterfly with w1 = w2 = w3 = 1.
+struct UnitButterfly8
+{
+    v8 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
+
+    ZORVA_INLINE UnitButterfly8 (v8 ar, v8 ai, v8 br, v8 bi, v8 cr, v8 ci, v8 dr, v8 di) noexcept
+    {
+        const v8 apcr = ar + cr, apci = ai + ci;
+        const v8 amcr = ar - cr, amci = ai - ci;
+        const v8 bpdr = br + dr, bpdi = bi + di;
+        const v8 bmdr = br - dr, bmdi = bi - di;
+        y0r = apcr + bpdr;
+        y0i = apci + bpdi;
+        y1r = amcr + bmdi;
+        y1i = amci - bmdr;
+        y2r = apcr - bpdr;
+        y2i = apci - bpdi;
+        y3r = amcr - bmdi;
+        y3i = amci + bmdr;
+    }
+};
+
 // Stores y0..y3 of eight consecutive p interleaved: out[4j + k] = yk[j].
 ZORVA_INLINE void storeInterleaved4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
 {
@@ -140,8 +162,28 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
         return;
     }
 
-    // s >= 16: lanes are eight consecutive q.
-    for (int p = 0; p < m; ++p)
+    // s >= 16: lanes are eight consecutive q. The twiddles of p = 0 are all 1 (the whole
+    // of the last stage of 4): its outputs are the sums and differences themselves.
+    {
+        const float* ar = xr;
+        const float* ai = xi;
+        const int sm = s * m;
+        for (int q = 0; q < s; q += 8)
+        {
+            const UnitButterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
+                                    load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
+                                    load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm));
+            store8 (yr + q, f.y0r);
+            store8 (yi + q, f.y0i);
+            store8 (yr + s + q, f.y1r);
+            store8 (yi + s + q, f.y1i);
+            store8 (yr + 2 * s + q, f.y2r);
+            store8 (yi + 2 * s + q, f.y2i);
+            store8 (yr + 3 * s + q, f.y3r);
+            store8 (yi + 3 * s + q, f.y3i);
+        }
+    }
+    for (int p = 1; p < m; ++p)
     {
         const v8 c1r = splat8 (w1r[p]), c1i = splat8 (w1i[p]);
         const v8 c2r = splat8 (w2r[p]), c2i = splat8 (w2i[p]);
