@@ -35,9 +35,14 @@ struct FloatBits<Floats8>
     return v;
 }
 
+// Whether every lane of a comparison is true: the halves, then the quarters, folded.
 [[gnu::always_inline]] inline bool allLanes (Ints8 m) noexcept
 {
-    return (m[0] & m[1] & m[2] & m[3] & m[4] & m[5] & m[6] & m[7]) != 0;
+    typedef std::int32_t Ints4 __attribute__ ((vector_size (16)));
+    typedef std::int64_t Longs2 __attribute__ ((vector_size (16)));
+    const Ints4 half = __builtin_shufflevector (m, m, 0, 1, 2, 3) & __builtin_shufflevector (m, m, 4, 5, 6, 7);
+    const Longs2 pairs = (Longs2) half;
+    return (pairs[0] & pairs[1]) == -1;
 }
 
 // levelsDb[i] = levelDb (meanSquares[i]).

@@ -134,7 +134,24 @@ void VoiceCompressor::processBlock (float* y, int n) noexcept
             return;
         }
         dynamics::powerDbs (levels, levelsDb, m);
-        for (int j = 0; j < m; ++j)
+        // Eight samples at a time, both sides of the knee worked out and the one that
+        // applies picked, each with the arithmetic of the one-sample form below.
+        using dynamics::Floats8;
+        const auto wantedFrom = [&] (Floats8 level, Floats8 over) noexcept __attribute__ ((always_inline))
+        {
+            const Floats8 zero {};
+            const Floats8 knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+            const Floats8 inKnee = over > -3.0f ? knee : zero;
+            const Floats8 curve = over >= 3.0f ? slope * over : inKnee;
+            return level > kneeFloor ? curve : zero;
+        };
+        int j = 0;
+        for (; j + 8 <= m; j += 8)
+        {
+            const auto w = wantedFrom (dynamics::load8 (levels + j), dynamics::load8 (levelsDb + j) - threshold);
+            std::memcpy (wanted + j, &w, sizeof (w));
+        }
+        for (; j < m; ++j)
         {
             float w = 0.0f;
             if (levels[j] > kneeFloor)
@@ -371,6 +388,19 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         }
     };
 
+    // A piece that wants no reduction while the reduction in force is below 2e-7 dB
+    // (a gain that rounds to 1 in float) is at rest: its gains are all 1 whether the
+    // reduction releases further or not, so the reduction becomes 0 and the piece skips
+    // its glide.
+    bool wantsReduction[2] = { false, false };
+    const auto atRest = [&] (int slot) noexcept
+    {
+        if (wantsReduction[slot] || ! (currentDb < 2.0e-7f))
+            return false;
+        currentDb = 0.0f;
+        return true;
+    };
+
     // The first piece's split alone, then each piece's split with the glide of the one
     // before, then the last piece's glide alone.
     int previousStart = 0, previousLength = std::min (piece, numSamples), slot = 0;
@@ -379,6 +409,7 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         for (int i = 0; i < previousLength; ++i)
             levelStep (left, i, slot, sibilant);
         wantedOf (previousLength, sibilant, wantedDb[slot]);
+        wantsReduction[slot] = sibilant;
     }
     for (int start = previousLength; start < numSamples; start += piece)
     {
@@ -387,23 +418,33 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         const float* const wanted = wantedDb[slot];
         const int next = 1 - slot;
         bool sibilant = false, reducing = false;
-        for (int i = 0; i < m; ++i)
+        if (atRest (slot))
         {
-            levelStep (l, i, next, sibilant);
-            glideStep (wanted, i, reducing);
+            for (int i = 0; i < m; ++i)
+                levelStep (l, i, next, sibilant);
         }
-        for (int i = m; i < previousLength; ++i)
-            glideStep (wanted, i, reducing);
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                levelStep (l, i, next, sibilant);
+                glideStep (wanted, i, reducing);
+            }
+            for (int i = m; i < previousLength; ++i)
+                glideStep (wanted, i, reducing);
+        }
         outputsOf (previousStart, previousLength, slot, reducing);
         wantedOf (m, sibilant, wantedDb[next]);
+        wantsReduction[next] = sibilant;
         slot = next;
         previousStart = start;
         previousLength = m;
     }
     {
         bool reducing = false;
-        for (int i = 0; i < previousLength; ++i)
-            glideStep (wantedDb[slot], i, reducing);
+        if (! atRest (slot))
+            for (int i = 0; i < previousLength; ++i)
+                glideStep (wantedDb[slot], i, reducing);
         outputsOf (previousStart, previousLength, slot, reducing);
     }
     leftState = leftNow;

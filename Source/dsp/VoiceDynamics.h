@@ -98,6 +98,10 @@ inline float dbToGain (float db) noexcept { return expOf (db * 0.115129254649702
 template <typename F>
 struct FloatBits;
 
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"   // the eight-lane kind never crosses a call: always inlined
+#endif
+
 template <>
 struct FloatBits<float>
 {
