@@ -217,10 +217,14 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
 // (n = 2048, s = 1), which does not depend on them: the sequential sums then run while
 // the butterflies do. Returns E0.
 ZORVA_SIMD_CLONES
-double firstStageWithEnergies (const float* __restrict xr, const float* __restrict xi,
-                               float* __restrict yr, float* __restrict yi, const float* __restrict tw,
+double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const float* __restrict tw,
                                const float* __restrict x, double* __restrict energy) noexcept
 {
+    // The transform's input z = a + i b read from the frame itself: a is its first half
+    // followed by zeros, b the whole frame.
+    const float* const xr = x;
+    const float* const xi = x;
+    const v8 zero {};
     constexpr int n = 2048, m = n / 4;
     constexpr int sumsPerStep = 1024 / (m / 8);   // 16 running sums per 8 butterflies
     const float* w1r = tw;
@@ -235,8 +239,7 @@ double firstStageWithEnergies (const float* __restrict xr, const float* __restri
     for (int p = 0, i = 0; p < m; p += 8)
     {
         const Butterfly8 f (load8 (xr + p), load8 (xi + p), load8 (xr + p + m), load8 (xi + p + m),
-                            load8 (xr + p + 2 * m), load8 (xi + p + 2 * m),
-                            load8 (xr + p + 3 * m), load8 (xi + p + 3 * m),
+                            zero, load8 (xi + p + 2 * m), zero, load8 (xi + p + 3 * m),
                             load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
                             load8 (w3r + p), load8 (w3i + p));
         storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
@@ -636,6 +639,18 @@ std::pair<float*, float*> forwardTransform (int n, int len, float* xr, float* xi
 
     return { xr, xi };
 }
+// r(2m) and r(2m + 1), m < 512, are the real part and the negated imaginary part of the
+// half-size inverse's y(m).
+ZORVA_SIMD_CLONES
+void interleaveCorrelation (const float* __restrict yr, const float* __restrict yi, float* __restrict r) noexcept
+{
+    for (int m = 0; m < PitchDetector::halfFrame / 2; m += 8)
+    {
+        const v8 re = load8 (yr + m), im = -load8 (yi + m);
+        store8 (r + 2 * m, __builtin_shufflevector (re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+        store8 (r + 2 * m + 8, __builtin_shufflevector (re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+}
 } // namespace
 
 void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float* r) noexcept
@@ -654,27 +669,19 @@ void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float
     const auto y = forwardTransform (corrSize / 2, corrSize / 2, zr, zi, wr, wi, twiddles.data(), twiddleOffset,
                                      wideTwiddles.data(), wideOffset);
 
-    for (int m = 0; m < halfFrame / 2; ++m)
-    {
-        r[2 * m] = y.first[m];
-        r[2 * m + 1] = -y.second[m];
-    }
+    interleaveCorrelation (y.first, y.second, r);
 }
 
 PitchDetector::Result PitchDetector::analyseFrame (const float* x) noexcept
 {
-    // Step 3's transform input z = a + i b: a = the first half of the frame followed by
-    // zeros, b = the whole frame.
+    // Step 3's transform works in (zr, zi) and (wr, wi); its first stage reads the frame.
     float* zr = fftA.data();
     float* zi = zr + corrSize;
     float* wr = fftB.data();
     float* wi = wr + corrSize;
-    std::memcpy (zr, x, (size_t) halfFrame * sizeof (float));
-    std::fill (zr + halfFrame, zr + corrSize, 0.0f);
-    std::memcpy (zi, x, (size_t) frameSize * sizeof (float));
 
     // 1. Energies of the first half, alongside the transform's first stage.
-    const double e0 = firstStageWithEnergies (zr, zi, wr, wi, twiddles.data() + twiddleOffset[11], x, energy.data());
+    const double e0 = firstStageWithEnergies (wr, wi, twiddles.data() + twiddleOffset[11], x, energy.data());
 
     // 2. Silence gate on the first half of the frame.
     if (10.0 * std::log10 (e0 / (double) halfFrame + 1e-12) < silenceDb)
