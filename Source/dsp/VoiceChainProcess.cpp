@@ -47,10 +47,11 @@ int nearestAllowed (double x, std::uint32_t mask) noexcept
     const auto r0 = static_cast<int> (std::lround (x));
     int best = r0;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (int j = r0 - 12; j <= r0 + 12; ++j)
+    // The pitch class of j steps along with j.
+    for (int j = r0 - 12, pc = ((j % 12) + 12) % 12; j <= r0 + 12; ++j, pc = pc == 11 ? 0 : pc + 1)
     {
         const double distance = std::abs (x - j);
-        if (inMask (j, mask) && distance < bestDistance)
+        if (((mask >> pc) & 1u) != 0 && distance < bestDistance)
         {
             best = j;
             bestDistance = distance;
