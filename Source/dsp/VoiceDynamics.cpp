@@ -368,13 +368,19 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
     // The outputs of a glided piece. No reduction anywhere in it: every gain is exactly 1.
     const auto outputsOf = [&] (int start, int m, int slot, bool reducing) noexcept __attribute__ ((always_inline))
     {
+        float* const l = left + start;
+        float* const r = right != nullptr ? right + start : nullptr;
+        if (! reducing && r == nullptr)
+        {
+            for (int i = 0; i < m; ++i)
+                l[i] = highPart[slot][i] + middlePart[slot][i] + lowPart[slot][i];   // the high part times 1
+            return;
+        }
         if (reducing)
             dynamics::reductionGains (reductionDb, gains, m);
         else
             std::fill (gains, gains + m, 1.0f);
 
-        float* const l = left + start;
-        float* const r = right != nullptr ? right + start : nullptr;
         float hp, bp, lp;
         for (int i = 0; i < m; ++i)
         {
