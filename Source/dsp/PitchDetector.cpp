@@ -525,6 +525,15 @@ typedef long long v4i64 __attribute__ ((vector_size (32)));
 typedef float v4f __attribute__ ((vector_size (16)));
 typedef int v4i32 __attribute__ ((vector_size (16)));
 
+// The squares of four samples in double.
+ZORVA_INLINE v4d squaresOf (const float* x) noexcept
+{
+    v4f v;
+    std::memcpy (&v, x, sizeof (v));
+    const v4d d = __builtin_convertvector (v, v4d);
+    return d * d;
+}
+
 // Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), with its running sums
 // (ss), continuing step 1's running energies e from e[1024] on. The two running sums go
 // from lag to lag in order, side by side; the differences between them are worked out
@@ -541,10 +550,11 @@ void differenceAndSums (const float* __restrict x, double* __restrict e, const f
     for (; tau + 3 <= last; tau += 4)
     {
         double energies[4];
+        const v4d sq = squaresOf (x + tau + half - 1);   // each exact in double
         for (int k = 0; k < 4; ++k)
         {
             const int i = tau + k + half - 1;
-            running = running + (double) x[i] * (double) x[i];   // energy[tau + k + 1024]
+            running = running + sq[k];   // energy[tau + k + 1024]
             e[i + 1] = running;
             energies[k] = running;
         }
