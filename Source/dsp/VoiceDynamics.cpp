@@ -331,10 +331,14 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         lowPart[slot][i] = lp;
     };
     // One step of the reduction's glide.
+    // A reduction below 2e-7 dB (a gain that rounds to 1 in float) counts as none: it
+    // becomes 0, sample by sample, so that where a release ends does not depend on how
+    // the block is cut.
     const auto glideStep = [&] (const float* wanted, int i, bool& reducing) noexcept
     {
         const float w = wanted[i];
         currentDb += (w - currentDb) * (w > currentDb ? gainAttack : gainRelease);
+        currentDb = currentDb < 2.0e-7f ? 0.0f : currentDb;
         peakDb = std::max (peakDb, currentDb);
         reductionDb[i] = currentDb;
         reducing |= currentDb != 0.0f;
@@ -394,18 +398,10 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         }
     };
 
-    // A piece that wants no reduction while the reduction in force is below 2e-7 dB
-    // (a gain that rounds to 1 in float) is at rest: its gains are all 1 whether the
-    // reduction releases further or not, so the reduction becomes 0 and the piece skips
-    // its glide.
+    // A piece that wants no reduction while none is in force is at rest: its glide would
+    // stay at 0, so it is skipped.
     bool wantsReduction[2] = { false, false };
-    const auto atRest = [&] (int slot) noexcept
-    {
-        if (wantsReduction[slot] || ! (currentDb < 2.0e-7f))
-            return false;
-        currentDb = 0.0f;
-        return true;
-    };
+    const auto atRest = [&] (int slot) noexcept { return ! wantsReduction[slot] && currentDb == 0.0f; };
 
     // The first piece's split alone, then each piece's split with the glide of the one
     // before, then the last piece's glide alone.
