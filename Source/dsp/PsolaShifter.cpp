@@ -40,13 +40,53 @@ inline __attribute__ ((always_inline)) void widenFromRing (const float* __restri
         to[i] = (double) ring[i - before];
 }
 
-// energy[k] = sum of b[i + k]² over i < taps for every lag k < lanes. The energy of lag
-// 0 is summed in four interleaved parts; every later lag's slides the window along, one
-// square in and one out, and stays at or above 0 (its rounding differs from a full sum
-// by a few parts in 1e14 of the largest window energy).
-inline __attribute__ ((always_inline)) void laneEnergies (const double* __restrict b, int taps, int lanes,
-                                                        double* __restrict energy) noexcept
+// For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
+// accumulated over i in order as a plain per-lag loop would, 32 or 16 lags side by side;
+// and energy[k] = sum of b[i + k]². The energy of lag 0 is summed in four interleaved
+// parts; every later lag's slides the window along, one square in and one out, and
+// stays at or above 0 (its rounding differs from a full sum by a few parts in 1e14 of
+// the largest window energy). The inputs are floats widened to double, so every product
+// is exact and a fused multiply-add rounds exactly like the separate multiply and add:
+// the FMA build gives the same results.
+inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __restrict a, const double* __restrict b,
+                                                             int taps, int lanes, double* __restrict sum,
+                                                             double* __restrict energy) noexcept
 {
+    int k = 0;
+    for (; k + 32 <= lanes; k += 32)
+    {
+        // Eight sums in flight keep both multiply-add units busy; four wait on each other.
+        v4d s[8] {};
+        const double* bk = b + k;
+        for (int i = 0; i < taps; ++i)
+        {
+            const double ai = a[i];
+            const v4d av { ai, ai, ai, ai };
+            for (int q = 0; q < 8; ++q)
+                s[q] = s[q] + av * load4 (bk + i + 4 * q);
+        }
+        for (int q = 0; q < 8; ++q)
+            store4 (sum + k + 4 * q, s[q]);
+    }
+    for (; k < lanes; k += 16)
+    {
+        v4d s0 {}, s1 {}, s2 {}, s3 {};
+        const double* bk = b + k;
+        for (int i = 0; i < taps; ++i)
+        {
+            const double ai = a[i];
+            const v4d av { ai, ai, ai, ai };
+            s0 = s0 + av * load4 (bk + i);
+            s1 = s1 + av * load4 (bk + i + 4);
+            s2 = s2 + av * load4 (bk + i + 8);
+            s3 = s3 + av * load4 (bk + i + 12);
+        }
+        store4 (sum + k, s0);
+        store4 (sum + k + 4, s1);
+        store4 (sum + k + 8, s2);
+        store4 (sum + k + 12, s3);
+    }
+
     v4d parts {};
     int i = 0;
     for (; i + 4 <= taps; i += 4)
@@ -66,116 +106,30 @@ inline __attribute__ ((always_inline)) void laneEnergies (const double* __restri
     }
 }
 
-// The correlations of the even lags: sum[j] = sum over i < taps of a[i]·b[i + 2j] for
-// j < lanes (a multiple of 16), 32 or 16 lags side by side, from the two halves of b,
-// even[m] = b[2m] and odd[m] = b[2m + 1], so that the lags of a vector lie side by side.
-// Each sum is accumulated over i in order, as a plain per-lag loop would. The inputs are
-// floats widened to double, so every product is exact and a fused multiply-add rounds
-// exactly like the separate multiply and add: the FMA build gives the same results.
-inline __attribute__ ((always_inline)) void correlateEvenLagsBody (const double* __restrict a,
-                                                                 const double* __restrict even,
-                                                                 const double* __restrict odd, int taps, int lanes,
-                                                                 double* __restrict sum) noexcept
-{
-    // Taps 2t and 2t + 1 read even and odd from t on.
-    const int pairs = taps / 2;
-    int k = 0;
-    for (; k + 32 <= lanes; k += 32)
-    {
-        v4d s[8] {};
-        const auto tap = [&] (double ai, const double* bk) noexcept __attribute__ ((always_inline))
-        {
-            const v4d av { ai, ai, ai, ai };
-            for (int q = 0; q < 8; ++q)
-                s[q] = s[q] + av * load4 (bk + 4 * q);
-        };
-        for (int t = 0; t < pairs; ++t)
-        {
-            tap (a[2 * t], even + t + k);
-            tap (a[2 * t + 1], odd + t + k);
-        }
-        if ((taps & 1) != 0)
-            tap (a[taps - 1], even + pairs + k);
-        for (int q = 0; q < 8; ++q)
-            store4 (sum + k + 4 * q, s[q]);
-    }
-    for (; k < lanes; k += 16)
-    {
-        v4d s0 {}, s1 {}, s2 {}, s3 {};
-        const auto tap = [&] (double ai, const double* bk) noexcept __attribute__ ((always_inline))
-        {
-            const v4d av { ai, ai, ai, ai };
-            s0 = s0 + av * load4 (bk);
-            s1 = s1 + av * load4 (bk + 4);
-            s2 = s2 + av * load4 (bk + 8);
-            s3 = s3 + av * load4 (bk + 12);
-        };
-        for (int t = 0; t < pairs; ++t)
-        {
-            tap (a[2 * t], even + t + k);
-            tap (a[2 * t + 1], odd + t + k);
-        }
-        if ((taps & 1) != 0)
-            tap (a[taps - 1], even + pairs + k);
-        store4 (sum + k, s0);
-        store4 (sum + k + 4, s1);
-        store4 (sum + k + 8, s2);
-        store4 (sum + k + 12, s3);
-    }
-}
-
-// The sums of two lags two apart (b and b + 2), each accumulated as correlateEvenLagsBody does.
-inline void lagSums (const double* __restrict a, const double* __restrict b, int taps, double& first,
-                     double& second) noexcept
-{
-    double s0 = 0.0, s2 = 0.0;
-    for (int i = 0; i < taps; ++i)
-    {
-        s0 = s0 + a[i] * b[i];
-        s2 = s2 + a[i] * b[i + 2];
-    }
-    first = s0;
-    second = s2;
-}
-
-// The even lags' sums and every lag's energy.
-inline __attribute__ ((always_inline)) void correlateEvenLagsAndEnergiesBody (const double* a, const double* b,
-                                                                            const double* even, const double* odd,
-                                                                            int taps, int evenLanes, int lanes,
-                                                                            double* sum, double* energy) noexcept
-{
-    correlateEvenLagsBody (a, even, odd, taps, evenLanes, sum);
-    laneEnergies (b, taps, lanes, energy);
-}
-
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
 __attribute__ ((target ("avx2,fma")))
-void correlateEvenLagsFma (const double* a, const double* b, const double* even, const double* odd, int taps,
-                           int evenLanes, int lanes, double* sum, double* energy) noexcept
+void correlateLagsFma (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
 {
-    correlateEvenLagsAndEnergiesBody (a, b, even, odd, taps, evenLanes, lanes, sum, energy);
+    correlateLagsBody (a, b, taps, lanes, sum, energy);
 }
 
-void correlateEvenLagsPlain (const double* a, const double* b, const double* even, const double* odd, int taps,
-                             int evenLanes, int lanes, double* sum, double* energy) noexcept
+void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
 {
-    correlateEvenLagsAndEnergiesBody (a, b, even, odd, taps, evenLanes, lanes, sum, energy);
+    correlateLagsBody (a, b, taps, lanes, sum, energy);
 }
 
-void correlateEvenLags (const double* a, const double* b, const double* even, const double* odd, int taps,
-                        int evenLanes, int lanes, double* sum, double* energy) noexcept
+void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
 {
     static const bool haveFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     if (haveFma)
-        correlateEvenLagsFma (a, b, even, odd, taps, evenLanes, lanes, sum, energy);
+        correlateLagsFma (a, b, taps, lanes, sum, energy);
     else
-        correlateEvenLagsPlain (a, b, even, odd, taps, evenLanes, lanes, sum, energy);
+        correlateLagsPlain (a, b, taps, lanes, sum, energy);
 }
 #else
-void correlateEvenLags (const double* a, const double* b, const double* even, const double* odd, int taps,
-                        int evenLanes, int lanes, double* sum, double* energy) noexcept
+void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
 {
-    correlateEvenLagsAndEnergiesBody (a, b, even, odd, taps, evenLanes, lanes, sum, energy);
+    correlateLagsBody (a, b, taps, lanes, sum, energy);
 }
 #endif
 
@@ -361,9 +315,7 @@ void PsolaShifter::prepare (double rate)
     // owner sends, take the plain loop).
     maxRefineTaps = (int32_t) (ringSize / 4 + 2);
     refineA.assign ((size_t) maxRefineTaps, 0.0);
-    refineB.assign ((size_t) (maxRefineTaps + 2 * refineEvenLanes), 0.0);
-    refineEven.assign ((size_t) (maxRefineTaps / 2 + refineEvenLanes + 1), 0.0);
-    refineOdd.assign ((size_t) (maxRefineTaps / 2 + refineEvenLanes + 1), 0.0);
+    refineB.assign ((size_t) (maxRefineTaps + refineLanes), 0.0);
     refineSum.assign ((size_t) refineLanes, 0.0);
     refineEnergy.assign ((size_t) refineLanes, 0.0);
 
@@ -480,55 +432,14 @@ void PsolaShifter::trackMarks (int64_t w, float p) noexcept
 
         if (taps <= maxRefineTaps)
         {
-            // The even lags first, then the two odd ones beside the best of them: the
-            // lowpassed voice's correlation over a quarter period either way has a single
-            // peak, so the best lag is among these (every value computed is the one the
-            // full set of lags would have).
             double* ua = refineA.data();
             double* ub = refineB.data();
-            double* even = refineEven.data();
-            double* odd = refineOdd.data();
             widenFromRing (lp, mask, aStart, taps, ua);
             const int lanes = (2 * r + 1 + 15) & ~15;
-            const int evenLanes = (r + 1 + 15) & ~15;
-            const int count = taps + std::max (lanes, 2 * evenLanes);
-            widenFromRing (lp, mask, bFirst, count, ub);
-            for (int m = 0; 2 * m < count; ++m)
-                even[m] = ub[2 * m];
-            for (int m = 0; 2 * m + 1 < count; ++m)
-                odd[m] = ub[2 * m + 1];
-            const double* energies = refineEnergy.data();
-            correlateEvenLags (ua, ub, even, odd, taps, evenLanes, lanes, refineSum.data(), refineEnergy.data());
-            for (int b = 0; b <= 2 * r; b += 2)
-            {
-                values[b] = refineSum[(size_t) (b / 2)] / std::sqrt (energies[b] + 1e-12);
-                if (values[b] > values[bestIndex])
-                    bestIndex = b;
-            }
-            const int bestEven = bestIndex;
-            if (bestEven >= 1 && bestEven + 1 <= 2 * r)
-            {
-                double below, above;
-                lagSums (ua, ub + bestEven - 1, taps, below, above);
-                values[bestEven - 1] = below / std::sqrt (energies[bestEven - 1] + 1e-12);
-                values[bestEven + 1] = above / std::sqrt (energies[bestEven + 1] + 1e-12);
-            }
-            else
-            {
-                // At an end of the range: the one odd lag beside it (lags never exceed 2r).
-                const int b = bestEven == 0 ? 1 : bestEven - 1;
-                if (b <= 2 * r)
-                {
-                    double sum, unused;
-                    lagSums (ua, ub + b, taps, sum, unused);
-                    values[b] = sum / std::sqrt (energies[b] + 1e-12);
-                }
-            }
-            // The first of equal values wins, as in a walk over every lag.
-            if (bestEven >= 1 && values[bestEven - 1] >= values[bestEven])
-                bestIndex = bestEven - 1;
-            if (bestEven + 1 <= 2 * r && values[bestEven + 1] > values[bestIndex])
-                bestIndex = bestEven + 1;
+            widenFromRing (lp, mask, bFirst, taps + lanes, ub);
+            correlateLags (ua, ub, taps, lanes, refineSum.data(), refineEnergy.data());
+            for (int b = 0; b <= 2 * r; ++b)
+                values[b] = refineSum[(size_t) b] / std::sqrt (refineEnergy[(size_t) b] + 1e-12);
         }
         else
         {
@@ -544,10 +455,11 @@ void PsolaShifter::trackMarks (int64_t w, float p) noexcept
                 }
                 values[b] = ab / std::sqrt (bb + 1e-12);
             }
-            for (int b = 1; b <= 2 * r; ++b)
-                if (values[b] > values[bestIndex])
-                    bestIndex = b;
         }
+
+        for (int b = 1; b <= 2 * r; ++b)
+            if (values[b] > values[bestIndex])
+                bestIndex = b;
 
         double offset = 0.0;
         if (bestIndex > 0 && bestIndex < 2 * r)

@@ -25,10 +25,7 @@
 //   asks for; a value outside it is taken as the nearest end.
 //
 // Speed (the same results, bit for bit, as plain per-tap and per-lag loops would give):
-// the mark refinement computes the even lags side by side on unrolled copies of the
-// ring, then the two odd lags beside the best of them (the lowpassed voice's
-// correlation has a single peak over the lags it searches, so the best lag is among
-// those; only a second peak just as high elsewhere could end it on another lag);
+// the mark refinement computes all lags side by side on unrolled copies of the ring;
 // grains with formant 1 run their taps as one vector loop (all taps share the
 // interpolation fraction); windows come from tables built by `prepare`; the hot functions
 // are compiled for AVX2 and for the baseline and picked at load time.
@@ -138,12 +135,10 @@ private:
     int64_t nextMarkRounded = -1;   // nextMark to the nearest integer
 
     // Scratch of the mark refinement (stage 2 of `trackMarks`): the last period and the
-    // candidates unrolled from the ring as doubles (and the candidates' even and odd
-    // samples apart), the correlations of the even lags and the candidate energies of
-    // every lag, computed lag-parallel (each sum still accumulated in tap order).
+    // candidates unrolled from the ring as doubles, and the correlations and candidate
+    // energies of every lag, computed lag-parallel (each sum still accumulated in tap order).
     static constexpr int refineLanes = 144;  // 2·64 + 1 lags, padded to a multiple of 16
-    static constexpr int refineEvenLanes = 80;  // the 64 + 1 even ones, padded
     int32_t maxRefineTaps = 0;
-    std::vector<double> refineA, refineB, refineSum, refineEnergy, refineEven, refineOdd;
+    std::vector<double> refineA, refineB, refineSum, refineEnergy;
 };
 } // namespace vocaldsp
