@@ -30,34 +30,8 @@ ZORVA_INLINE v8 load8 (const float* p) noexcept
 ZORVA_INLINE void store8 (float* p, v8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 ZORVA_INLINE v8 splat8 (float x) noexcept { return v8 { x, x, x, x, x, x, x, x }; }
 
-// The radix-4 butterfly of the reference transform on eight lanes: inputs a, b, c, d,
-// twiddles w1, w2, w3; outputs y0..y3.
-struct Butterfly8
-{
-    v8 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
-
-    ZORVA_INLINE Butterfly8 (v8 ar, v8 ai, v8 br, v8 bi, v8 cr, v8 ci, v8 dr, v8 di,
-                             v8 w1r, v8 w1i, v8 w2r, v8 w2i, v8 w3r, v8 w3i) noexcept
-    {
-        const v8 apcr = ar + cr, apci = ai + ci;
-        const v8 amcr = ar - cr, amci = ai - ci;
-        const v8 bpdr = br + dr, bpdi = bi + di;
-        const v8 bmdr = br - dr, bmdi = bi - di;
-        const v8 t1r = amcr + bmdi, t1i = amci - bmdr;   // amc - j(b - d)
-        const v8 t2r = apcr - bpdr, t2i = apci - bpdi;
-        const v8 t3r = amcr - bmdi, t3i = amci + bmdr;   // amc + j(b - d)
-        y0r = apcr + bpdr;
-        y0i = apci + bpdi;
-        y1r = w1r * t1r - w1i * t1i;
-        y1i = w1r * t1i + w1i * t1r;
-        y2r = w2r * t2r - w2i * t2i;
-        y2i = w2r * t2i + w2i * t2r;
-        y3r = w3r * t3r - w3i * t3i;
-        y3i = w3r * t3i + w3i * t3r;
-    }
-};
-
-// The same butterfly with w1 = w2 = w3 = 1.
+// The radix-4 butterfly on eight lanes without twiddles (w1 = w2 = w3 = 1): inputs a, b,
+// c, d; outputs y0..y3.
 struct UnitButterfly8
 {
     v8 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
@@ -70,12 +44,33 @@ struct UnitButterfly8
         const v8 bmdr = br - dr, bmdi = bi - di;
         y0r = apcr + bpdr;
         y0i = apci + bpdi;
-        y1r = amcr + bmdi;
+        y1r = amcr + bmdi;   // amc - j(b - d)
         y1i = amci - bmdr;
         y2r = apcr - bpdr;
         y2i = apci - bpdi;
-        y3r = amcr - bmdi;
+        y3r = amcr - bmdi;   // amc + j(b - d)
         y3i = amci + bmdr;
+    }
+};
+
+// The radix-4 butterfly of the reference transform on eight lanes: inputs a, b, c, d,
+// twiddles w1, w2, w3; outputs y0..y3, the twiddle-free outputs 1..3 times w1..w3.
+struct Butterfly8
+{
+    v8 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
+
+    ZORVA_INLINE Butterfly8 (v8 ar, v8 ai, v8 br, v8 bi, v8 cr, v8 ci, v8 dr, v8 di,
+                             v8 w1r, v8 w1i, v8 w2r, v8 w2i, v8 w3r, v8 w3i) noexcept
+    {
+        const UnitButterfly8 t (ar, ai, br, bi, cr, ci, dr, di);
+        y0r = t.y0r;
+        y0i = t.y0i;
+        y1r = w1r * t.y1r - w1i * t.y1i;
+        y1i = w1r * t.y1i + w1i * t.y1r;
+        y2r = w2r * t.y2r - w2i * t.y2i;
+        y2i = w2r * t.y2i + w2i * t.y2r;
+        y3r = w3r * t.y3r - w3i * t.y3i;
+        y3i = w3r * t.y3i + w3i * t.y3r;
     }
 };
 
