@@ -74,6 +74,20 @@ struct Butterfly8
     }
 };
 
+// Stores outputs y0..y3 of a butterfly s floats apart from (yr, yi).
+template <typename Outputs>
+ZORVA_INLINE void storeOutputs (float* yr, float* yi, int s, const Outputs& f) noexcept
+{
+    store8 (yr, f.y0r);
+    store8 (yi, f.y0i);
+    store8 (yr + s, f.y1r);
+    store8 (yi + s, f.y1i);
+    store8 (yr + 2 * s, f.y2r);
+    store8 (yi + 2 * s, f.y2i);
+    store8 (yr + 3 * s, f.y3r);
+    store8 (yi + 3 * s, f.y3i);
+}
+
 // Stores y0..y3 of eight consecutive p interleaved: out[4j + k] = yk[j].
 ZORVA_INLINE void storeInterleaved4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
 {
@@ -168,14 +182,7 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
             const UnitButterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
                                     load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
                                     load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm));
-            store8 (yr + q, f.y0r);
-            store8 (yi + q, f.y0i);
-            store8 (yr + s + q, f.y1r);
-            store8 (yi + s + q, f.y1i);
-            store8 (yr + 2 * s + q, f.y2r);
-            store8 (yi + 2 * s + q, f.y2i);
-            store8 (yr + 3 * s + q, f.y3r);
-            store8 (yi + 3 * s + q, f.y3i);
+            storeOutputs (yr + q, yi + q, s, f);
         }
     }
     for (int p = 1; p < m; ++p)
@@ -195,14 +202,7 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
                                 load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
                                 load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm),
                                 c1r, c1i, c2r, c2i, c3r, c3i);
-            store8 (y0r + q, f.y0r);
-            store8 (y0i + q, f.y0i);
-            store8 (y0r + s + q, f.y1r);
-            store8 (y0i + s + q, f.y1i);
-            store8 (y0r + 2 * s + q, f.y2r);
-            store8 (y0i + 2 * s + q, f.y2i);
-            store8 (y0r + 3 * s + q, f.y3r);
-            store8 (y0i + 3 * s + q, f.y3i);
+            storeOutputs (y0r + q, y0i + q, s, f);
         }
     }
 }
