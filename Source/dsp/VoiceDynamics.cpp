@@ -330,10 +330,9 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         middlePart[slot][i] = damping * bp;
         lowPart[slot][i] = lp;
     };
-    // One step of the reduction's glide.
-    // A reduction below 2e-7 dB (a gain that rounds to 1 in float) counts as none: it
-    // becomes 0, sample by sample, so that where a release ends does not depend on how
-    // the block is cut.
+    // One step of the reduction's glide. A reduction below 2e-7 dB (a gain that rounds
+    // to 1 in float) counts as none: it becomes 0, sample by sample, so that where a
+    // release ends does not depend on how the block is cut.
     const auto glideStep = [&] (const float* wanted, int i, bool& reducing) noexcept
     {
         const float w = wanted[i];
