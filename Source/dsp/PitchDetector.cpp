@@ -30,8 +30,31 @@ ZORVA_INLINE v8 load8 (const float* p) noexcept
 ZORVA_INLINE void store8 (float* p, v8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 ZORVA_INLINE v8 splat8 (float x) noexcept { return v8 { x, x, x, x, x, x, x, x }; }
 
+// The radix-4 butterfly on eight lanes without twiddles (w1 = w2 = w3 = 1): inputs a, b,
+// c, d; outputs y0..y3.
+struct UnitButterfly8
+{
+    v8 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
+
+    ZORVA_INLINE UnitButterfly8 (v8 ar, v8 ai, v8 br, v8 bi, v8 cr, v8 ci, v8 dr, v8 di) noexcept
+    {
+        const v8 apcr = ar + cr, apci = ai + ci;
+        const v8 amcr = ar - cr, amci = ai - ci;
+        const v8 bpdr = br + dr, bpdi = bi + di;
+        const v8 bmdr = br - dr, bmdi = bi - di;
+        y0r = apcr + bpdr;
+        y0i = apci + bpdi;
+        y1r = amcr + bmdi;   // amc - j(b - d)
+        y1i = amci - bmdr;
+        y2r = apcr - bpdr;
+        y2i = apci - bpdi;
+        y3r = amcr - bmdi;   // amc + j(b - d)
+        y3i = amci + bmdr;
+    }
+};
+
 // The radix-4 butterfly of the reference transform on eight lanes: inputs a, b, c, d,
-// twiddles w1, w2, w3; outputs y0..y3.
+// twiddles w1, w2, w3; outputs y0..y3, the twiddle-free outputs 1..3 times w1..w3.
 struct Butterfly8
 {
     v8 y0r, y0i, y1r, y1i, y2r, y2i, y3r, y3i;
@@ -39,23 +62,31 @@ struct Butterfly8
     ZORVA_INLINE Butterfly8 (v8 ar, v8 ai, v8 br, v8 bi, v8 cr, v8 ci, v8 dr, v8 di,
                              v8 w1r, v8 w1i, v8 w2r, v8 w2i, v8 w3r, v8 w3i) noexcept
     {
-        const v8 apcr = ar + cr, apci = ai + ci;
-        const v8 amcr = ar - cr, amci = ai - ci;
-        const v8 bpdr = br + dr, bpdi = bi + di;
-        const v8 bmdr = br - dr, bmdi = bi - di;
-        const v8 t1r = amcr + bmdi, t1i = amci - bmdr;   // amc - j(b - d)
-        const v8 t2r = apcr - bpdr, t2i = apci - bpdi;
-        const v8 t3r = amcr - bmdi, t3i = amci + bmdr;   // amc + j(b - d)
-        y0r = apcr + bpdr;
-        y0i = apci + bpdi;
-        y1r = w1r * t1r - w1i * t1i;
-        y1i = w1r * t1i + w1i * t1r;
-        y2r = w2r * t2r - w2i * t2i;
-        y2i = w2r * t2i + w2i * t2r;
-        y3r = w3r * t3r - w3i * t3i;
-        y3i = w3r * t3i + w3i * t3r;
+        const UnitButterfly8 t (ar, ai, br, bi, cr, ci, dr, di);
+        y0r = t.y0r;
+        y0i = t.y0i;
+        y1r = w1r * t.y1r - w1i * t.y1i;
+        y1i = w1r * t.y1i + w1i * t.y1r;
+        y2r = w2r * t.y2r - w2i * t.y2i;
+        y2i = w2r * t.y2i + w2i * t.y2r;
+        y3r = w3r * t.y3r - w3i * t.y3i;
+        y3i = w3r * t.y3i + w3i * t.y3r;
     }
 };
+
+// Stores outputs y0..y3 of a butterfly s floats apart from (yr, yi).
+template <typename Outputs>
+ZORVA_INLINE void storeOutputs (float* yr, float* yi, int s, const Outputs& f) noexcept
+{
+    store8 (yr, f.y0r);
+    store8 (yi, f.y0i);
+    store8 (yr + s, f.y1r);
+    store8 (yi + s, f.y1i);
+    store8 (yr + 2 * s, f.y2r);
+    store8 (yi + 2 * s, f.y2i);
+    store8 (yr + 3 * s, f.y3r);
+    store8 (yi + 3 * s, f.y3i);
+}
 
 // Stores y0..y3 of eight consecutive p interleaved: out[4j + k] = yk[j].
 ZORVA_INLINE void storeInterleaved4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
@@ -140,8 +171,21 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
         return;
     }
 
-    // s >= 16: lanes are eight consecutive q.
-    for (int p = 0; p < m; ++p)
+    // s >= 16: lanes are eight consecutive q. The twiddles of p = 0 are all 1 (the whole
+    // of the last stage of 4): its outputs are the sums and differences themselves.
+    {
+        const float* ar = xr;
+        const float* ai = xi;
+        const int sm = s * m;
+        for (int q = 0; q < s; q += 8)
+        {
+            const UnitButterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
+                                    load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
+                                    load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm));
+            storeOutputs (yr + q, yi + q, s, f);
+        }
+    }
+    for (int p = 1; p < m; ++p)
     {
         const v8 c1r = splat8 (w1r[p]), c1i = splat8 (w1i[p]);
         const v8 c2r = splat8 (w2r[p]), c2i = splat8 (w2i[p]);
@@ -158,14 +202,7 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
                                 load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
                                 load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm),
                                 c1r, c1i, c2r, c2i, c3r, c3i);
-            store8 (y0r + q, f.y0r);
-            store8 (y0i + q, f.y0i);
-            store8 (y0r + s + q, f.y1r);
-            store8 (y0i + s + q, f.y1i);
-            store8 (y0r + 2 * s + q, f.y2r);
-            store8 (y0i + 2 * s + q, f.y2i);
-            store8 (y0r + 3 * s + q, f.y3r);
-            store8 (y0i + 3 * s + q, f.y3i);
+            storeOutputs (y0r + q, y0i + q, s, f);
         }
     }
 }
@@ -175,10 +212,14 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
 // (n = 2048, s = 1), which does not depend on them: the sequential sums then run while
 // the butterflies do. Returns E0.
 ZORVA_SIMD_CLONES
-double firstStageWithEnergies (const float* __restrict xr, const float* __restrict xi,
-                               float* __restrict yr, float* __restrict yi, const float* __restrict tw,
+double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const float* __restrict tw,
                                const float* __restrict x, double* __restrict energy) noexcept
 {
+    // The transform's input z = a + i b read from the frame itself: a is its first half
+    // followed by zeros, b the whole frame.
+    const float* const xr = x;
+    const float* const xi = x;
+    const v8 zero {};
     constexpr int n = 2048, m = n / 4;
     constexpr int sumsPerStep = 1024 / (m / 8);   // 16 running sums per 8 butterflies
     const float* w1r = tw;
@@ -193,8 +234,7 @@ double firstStageWithEnergies (const float* __restrict xr, const float* __restri
     for (int p = 0, i = 0; p < m; p += 8)
     {
         const Butterfly8 f (load8 (xr + p), load8 (xi + p), load8 (xr + p + m), load8 (xi + p + m),
-                            load8 (xr + p + 2 * m), load8 (xi + p + 2 * m),
-                            load8 (xr + p + 3 * m), load8 (xi + p + 3 * m),
+                            zero, load8 (xi + p + 2 * m), zero, load8 (xi + p + 3 * m),
                             load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
                             load8 (w3r + p), load8 (w3i + p));
         storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
@@ -226,20 +266,34 @@ void radix2Stage (int s, const float* __restrict xr, const float* __restrict xi,
 
 // Step 3 in the frequency domain: from Z = FFT(a + i b) (2048 points) to P = conj(A)·B,
 // bins 0..1024.
+// Bin 0 on its own (it pairs with itself), bins 1..1024 eight at a time, their partners
+// 2048 - k read as eight floats in reverse; each bin with the arithmetic of the one.
 ZORVA_SIMD_CLONES
 void crossSpectrum (const float* __restrict zr, const float* __restrict zi,
                     float* __restrict pr, float* __restrict pim) noexcept
 {
     constexpr int m = 2048;
-    for (int k = 0; k <= m / 2; ++k)
+    const auto bin = [] (auto zkr, auto zki, auto zjr, auto zji, auto& outR, auto& outI) noexcept
+        __attribute__ ((always_inline))
     {
-        const int j = (m - k) & (m - 1);
-        const float zkr = zr[k], zki = zi[k];
-        const float zcr = zr[j], zci = -zi[j];
-        const float ar = zkr + zcr, ai = zki + zci;   // 2A
-        const float br = zki - zci, bi = zcr - zkr;   // 2B = -i (Zk - conj Z(m-k))
-        pr[k] = ar * br + ai * bi;                    // conj(A)·B
-        pim[k] = ar * bi - ai * br;
+        const auto zcr = zjr, zci = -zji;
+        const auto ar = zkr + zcr, ai = zki + zci;   // 2A
+        const auto br = zki - zci, bi = zcr - zkr;   // 2B = -i (Zk - conj Z(m-k))
+        outR = ar * br + ai * bi;                    // conj(A)·B
+        outI = ar * bi - ai * br;
+    };
+    bin (zr[0], zi[0], zr[0], zi[0], pr[0], pim[0]);
+    const auto reversed = [] (const float* p) noexcept __attribute__ ((always_inline))
+    {
+        const v8 v = load8 (p);
+        return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
+    };
+    for (int k = 1; k <= m / 2; k += 8)
+    {
+        v8 outR, outI;
+        bin (load8 (zr + k), load8 (zi + k), reversed (zr + m - k - 7), reversed (zi + m - k - 7), outR, outI);
+        store8 (pr + k, outR);
+        store8 (pim + k, outI);
     }
 }
 
@@ -466,6 +520,15 @@ typedef long long v4i64 __attribute__ ((vector_size (32)));
 typedef float v4f __attribute__ ((vector_size (16)));
 typedef int v4i32 __attribute__ ((vector_size (16)));
 
+// The squares of four samples in double.
+ZORVA_INLINE v4d squaresOf (const float* x) noexcept
+{
+    v4f v;
+    std::memcpy (&v, x, sizeof (v));
+    const v4d d = __builtin_convertvector (v, v4d);
+    return d * d;
+}
+
 // Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), with its running sums
 // (ss), continuing step 1's running energies e from e[1024] on. The two running sums go
 // from lag to lag in order, side by side; the differences between them are worked out
@@ -482,10 +545,11 @@ void differenceAndSums (const float* __restrict x, double* __restrict e, const f
     for (; tau + 3 <= last; tau += 4)
     {
         double energies[4];
+        const v4d sq = squaresOf (x + tau + half - 1);   // each exact in double
         for (int k = 0; k < 4; ++k)
         {
             const int i = tau + k + half - 1;
-            running = running + (double) x[i] * (double) x[i];   // energy[tau + k + 1024]
+            running = running + sq[k];   // energy[tau + k + 1024]
             e[i + 1] = running;
             energies[k] = running;
         }
@@ -520,9 +584,10 @@ void differenceAndSums (const float* __restrict x, double* __restrict e, const f
     }
 }
 
+// out[tau] = d'(first + tau) for tau = 1..last, from d and sums at the same offset.
 ZORVA_SIMD_CLONES
 void normaliseDifference (const double* __restrict d, const double* __restrict sums, float* __restrict out,
-                          int last) noexcept
+                          int last, int first) noexcept
 {
     int tau = 1;
     for (; tau + 3 <= last; tau += 4)
@@ -530,7 +595,7 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
         v4d dv, sv;
         std::memcpy (&dv, d + tau, sizeof (dv));
         std::memcpy (&sv, sums + tau, sizeof (sv));
-        const double t0 = (double) tau;
+        const double t0 = (double) (first + tau);
         const v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };
         const v4i64 positive = sv > 0.0;
         const v4d one { 1.0, 1.0, 1.0, 1.0 };
@@ -544,7 +609,7 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
     for (; tau <= last; ++tau)
     {
         const double s = sums[tau];
-        out[tau] = s > 0.0 ? (float) (d[tau] * (double) tau / s) : 1.0f;
+        out[tau] = s > 0.0 ? (float) (d[tau] * (double) (first + tau) / s) : 1.0f;
     }
 }
 
@@ -579,6 +644,18 @@ std::pair<float*, float*> forwardTransform (int n, int len, float* xr, float* xi
 
     return { xr, xi };
 }
+// r(2m) and r(2m + 1), m < 512, are the real part and the negated imaginary part of the
+// half-size inverse's y(m).
+ZORVA_SIMD_CLONES
+void interleaveCorrelation (const float* __restrict yr, const float* __restrict yi, float* __restrict r) noexcept
+{
+    for (int m = 0; m < PitchDetector::halfFrame / 2; m += 8)
+    {
+        const v8 re = load8 (yr + m), im = -load8 (yi + m);
+        store8 (r + 2 * m, __builtin_shufflevector (re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+        store8 (r + 2 * m + 8, __builtin_shufflevector (re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+    }
+}
 } // namespace
 
 void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float* r) noexcept
@@ -597,27 +674,19 @@ void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float
     const auto y = forwardTransform (corrSize / 2, corrSize / 2, zr, zi, wr, wi, twiddles.data(), twiddleOffset,
                                      wideTwiddles.data(), wideOffset);
 
-    for (int m = 0; m < halfFrame / 2; ++m)
-    {
-        r[2 * m] = y.first[m];
-        r[2 * m + 1] = -y.second[m];
-    }
+    interleaveCorrelation (y.first, y.second, r);
 }
 
 PitchDetector::Result PitchDetector::analyseFrame (const float* x) noexcept
 {
-    // Step 3's transform input z = a + i b: a = the first half of the frame followed by
-    // zeros, b = the whole frame.
+    // Step 3's transform works in (zr, zi) and (wr, wi); its first stage reads the frame.
     float* zr = fftA.data();
     float* zi = zr + corrSize;
     float* wr = fftB.data();
     float* wi = wr + corrSize;
-    std::memcpy (zr, x, (size_t) halfFrame * sizeof (float));
-    std::fill (zr + halfFrame, zr + corrSize, 0.0f);
-    std::memcpy (zi, x, (size_t) frameSize * sizeof (float));
 
     // 1. Energies of the first half, alongside the transform's first stage.
-    const double e0 = firstStageWithEnergies (zr, zi, wr, wi, twiddles.data() + twiddleOffset[11], x, energy.data());
+    const double e0 = firstStageWithEnergies (wr, wi, twiddles.data() + twiddleOffset[11], x, energy.data());
 
     // 2. Silence gate on the first half of the frame.
     if (10.0 * std::log10 (e0 / (double) halfFrame + 1e-12) < silenceDb)
@@ -681,29 +750,47 @@ PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, 
 
     differenceAndSums (x, e, r, e0, scale, maxLag + 1, d, dd, ss);
 
-    normaliseDifference (dd, ss, c, maxLag + 1);
+    // d'(tau) is worked out only as far as the lag choice reads it, in runs of 64 lags:
+    // a voiced frame's dip usually comes within the first few hundred lags. Each value
+    // gets the same arithmetic however far the runs go.
+    int normalised = 0;   // d'(1..normalised) are in c
+    const auto upTo = [&] (int t) noexcept
+    {
+        if (t <= normalised)
+            return;
+        const int until = std::min (maxLag + 1, std::max (t, normalised + 64));
+        normaliseDifference (dd + normalised, ss + normalised, c + normalised, until - normalised, normalised);
+        normalised = until;
+    };
 
     // 6. Lag choice: first dip below the threshold, walked down to its bottom;
     //    else the global minimum of the range (the first of equal values).
     int tau = -1;
     for (int t = minLag; t <= maxLag; ++t)
     {
+        upTo (t);
         if (c[t] < threshold)
         {
             tau = t;
+            upTo (std::min (tau + 1, maxLag));
             while (tau < maxLag && c[tau] > c[tau + 1])
+            {
                 ++tau;
+                upTo (std::min (tau + 1, maxLag));
+            }
             break;
         }
     }
 
     if (tau < 0)
     {
+        upTo (maxLag);
         tau = minLag;
         for (int t = minLag + 1; t <= maxLag; ++t)
             if (c[t] < c[tau])
                 tau = t;
     }
+    upTo (std::min (tau + 1, maxLag + 1));   // the refinement reads c[tau + 1]
 
     // 7. Voicing.
     if (c[tau] > unvoicedAbove)

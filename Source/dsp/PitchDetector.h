@@ -90,7 +90,8 @@ public:
     std::vector<float> fftA;    // 8192: work buffer of the transforms (both paths)
     std::vector<float> fftB;    // 8192
     std::vector<float> diff;    // 1024: difference function d(tau)
-    std::vector<float> cmnd;    // 1024: cumulative-mean-normalised difference d'(tau)
+    std::vector<float> cmnd;    // 1024: cumulative-mean-normalised difference d'(tau); an analysis
+                                //       fills it from 1 as far as its lag choice reads
     std::vector<double> energy; // 2049: running sums of squares, energy[0] = 0; an analysis
                                 //       fills 0..1024, and past the gate as far as the lag
                                 //       range reads (1024 + maxLag + 1)

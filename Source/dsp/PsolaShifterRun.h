@@ -92,6 +92,15 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
         return refine;   // not a number or out of reach: never a fresh search
     };
     int64_t trackFrom = trackingFrom();
+    // The first read position at which the synthesis loop places a grain: the loop runs
+    // once readPos >= synthPos - S, and S = min (prevHop, halfGrain) once a grain has set
+    // prevHop (before that S follows the sample's period state, so every sample tries).
+    // Only the loop moves synthPos and prevHop, so it is worked out again only after it.
+    const auto grainFrom = [this]() noexcept
+    {
+        return prevHop >= 1 ? synthPos - (int64_t) std::min (prevHop, halfGrain) : std::numeric_limits<int64_t>::min();
+    };
+    int64_t grainDue = grainFrom();
     // The state of the sample loop that neither the mark tracking nor the grains read, in
     // locals written back after it: through the members, each sample would load the
     // floats again after its stores into the float rings, and all of them again after
@@ -191,105 +200,109 @@ void PsolaShifter::run (Source&& source, float* out, int n) noexcept
             drift = 0.0;
         };
 
-        for (int64_t S = hopLimit(); synthPos - S <= readPos; S = hopLimit())
+        if (readPos >= grainDue)
         {
-            // 4.1
-            const int left = (int) std::max<int64_t> (8, synthPos - readPos);
-            const bool dryOnly = dryCrossfade && mix <= 0.0f;
-
-            // 4.2
-            if (! synthVoiced)
+            for (int64_t S = hopLimit(); synthPos - S <= readPos; S = hopLimit())
             {
-                placeUnvoiced (left);
-                continue;
-            }
+                // 4.1
+                const int left = (int) std::max<int64_t> (8, synthPos - readPos);
+                const bool dryOnly = dryCrossfade && mix <= 0.0f;
 
-            // 4.3 Choosing the source mark.
-            double predicted;
-            if (lastSource < 0.0 || dryOnly)
-            {
-                predicted = (double) synthPos + hopFraction + dryNow;
-                predictedSource = predicted;
-            }
-            else
-            {
-                predicted = predictedSource;
-            }
-
-            const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) half);
-            const auto reach = (int64_t) std::ceil (formantReach * (double) sp8);
-            const int64_t limit = (w - 3) - ((int64_t) std::ceil (std::max (-drift, 0.0)) + reach);
-
-            MarkChoice chosen = searchMark (psola::roundToInt (predicted), limit);
-
-            if (lastSource >= 0.0 && ! dryOnly)
-            {
-                const MarkChoice m2 = searchMark (psola::roundToInt (lastSource + lastSpacing), limit);
-                if (m2.found && (! chosen.found || m2.mark != chosen.mark) && m2.mark > lastSource
-                    && std::abs (m2.mark - predicted) <= 0.7 * Pd)
-                    chosen = m2;
-            }
-
-            const auto inside = [Pd] (double s) { return s > 0.7 * Pd && s < 1.4 * Pd; };
-
-            bool acceptable = chosen.found;
-            if (acceptable && smoothMarks && ! inside (chosen.spacing))
-                acceptable = inside (measuredSpacing);
-
-            if (! acceptable || std::abs (chosen.mark - predicted) > 2.0 * Pd)
-            {
-                placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (half, synthPos - readPos)));
-                continue;
-            }
-
-            // 4.4 Placing the voiced grain.
-            const double m = chosen.mark;
-            double sp = chosen.spacing;
-            if (! inside (sp))
-                sp = inside (measuredSpacing) ? measuredSpacing : Pd;
-
-            double Pm = Pd;
-            if (smoothMarks)
-            {
-                const double fl = (double) flatten;
-                Pm = sp + (Pd - sp) * fl;
-                if (lastSource >= 0.0)
+                // 4.2
+                if (! synthVoiced)
                 {
-                    const double e = (m - lastSource) - lastSpacing;
-                    if (std::abs (e) < 0.25 * Pd)
-                        drift += (1.0 - fl) * e;
+                    placeUnvoiced (left);
+                    continue;
                 }
+
+                // 4.3 Choosing the source mark.
+                double predicted;
+                if (lastSource < 0.0 || dryOnly)
+                {
+                    predicted = (double) synthPos + hopFraction + dryNow;
+                    predictedSource = predicted;
+                }
+                else
+                {
+                    predicted = predictedSource;
+                }
+
+                const int sp8 = (int) std::clamp (std::ceil (Pd / r), 8.0, (double) half);
+                const auto reach = (int64_t) std::ceil (formantReach * (double) sp8);
+                const int64_t limit = (w - 3) - ((int64_t) std::ceil (std::max (-drift, 0.0)) + reach);
+
+                MarkChoice chosen = searchMark (psola::roundToInt (predicted), limit);
+
+                if (lastSource >= 0.0 && ! dryOnly)
+                {
+                    const MarkChoice m2 = searchMark (psola::roundToInt (lastSource + lastSpacing), limit);
+                    if (m2.found && (! chosen.found || m2.mark != chosen.mark) && m2.mark > lastSource
+                        && std::abs (m2.mark - predicted) <= 0.7 * Pd)
+                        chosen = m2;
+                }
+
+                const auto inside = [Pd] (double s) { return s > 0.7 * Pd && s < 1.4 * Pd; };
+
+                bool acceptable = chosen.found;
+                if (acceptable && smoothMarks && ! inside (chosen.spacing))
+                    acceptable = inside (measuredSpacing);
+
+                if (! acceptable || std::abs (chosen.mark - predicted) > 2.0 * Pd)
+                {
+                    placeUnvoiced ((int) std::max<int64_t> (8, std::min<int64_t> (half, synthPos - readPos)));
+                    continue;
+                }
+
+                // 4.4 Placing the voiced grain.
+                const double m = chosen.mark;
+                double sp = chosen.spacing;
+                if (! inside (sp))
+                    sp = inside (measuredSpacing) ? measuredSpacing : Pd;
+
+                double Pm = Pd;
+                if (smoothMarks)
+                {
+                    const double fl = (double) flatten;
+                    Pm = sp + (Pd - sp) * fl;
+                    if (lastSource >= 0.0)
+                    {
+                        const double e = (m - lastSource) - lastSpacing;
+                        if (std::abs (e) < 0.25 * Pd)
+                            drift += (1.0 - fl) * e;
+                    }
+                }
+
+                if (lastSource < 0.0 || dryOnly)
+                {
+                    drift = m - predicted;
+                    predicted = m;
+                }
+
+                const double d = std::abs (drift) > 0.75 * Pd ? 0.0 : drift;
+                lastSource = m;
+                lastSpacing = sp;
+
+                const double c = m - hopFraction - d;
+                dryTarget = c - (double) synthPos;
+
+                const double csLimit = 0.003 * Pm;
+                const double cs = dryOnly ? 0.0 : std::clamp (0.25 * d, -csLimit, csLimit);
+                drift = d - cs;
+
+                const double hop = Pm / r;
+                predictedSource = predicted + std::max (hop, 8.0);
+                const double pos = hopFraction + std::max (hop + cs, 8.0);
+                const double next = std::floor (pos);
+                hopFraction = pos - next;
+
+                const auto reachable = (int64_t) std::floor (((double) w - c - 2.0) / formantReach);
+                const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (half, (int64_t) next), reachable));
+
+                addGrain (synthPos, c, left, right);
+                synthPos += (int64_t) next;
+                prevHop = right;
             }
-
-            if (lastSource < 0.0 || dryOnly)
-            {
-                drift = m - predicted;
-                predicted = m;
-            }
-
-            const double d = std::abs (drift) > 0.75 * Pd ? 0.0 : drift;
-            lastSource = m;
-            lastSpacing = sp;
-
-            const double c = m - hopFraction - d;
-            dryTarget = c - (double) synthPos;
-
-            const double csLimit = 0.003 * Pm;
-            const double cs = dryOnly ? 0.0 : std::clamp (0.25 * d, -csLimit, csLimit);
-            drift = d - cs;
-
-            const double hop = Pm / r;
-            predictedSource = predicted + std::max (hop, 8.0);
-            const double pos = hopFraction + std::max (hop + cs, 8.0);
-            const double next = std::floor (pos);
-            hopFraction = pos - next;
-
-            const auto reachable = (int64_t) std::floor (((double) w - c - 2.0) / formantReach);
-            const int right = (int) std::max<int64_t> (8, std::min<int64_t> (std::min<int64_t> (half, (int64_t) next), reachable));
-
-            addGrain (synthPos, c, left, right);
-            synthPos += (int64_t) next;
-            prevHop = right;
+            grainDue = grainFrom();
         }
 
         // 5. Output.

@@ -2,7 +2,6 @@
 // harmony voices, voice effects, dynamics, EQ, echo and the two reverbs.
 #include "dsp/VoiceChain.h"
 #include "dsp/PsolaShifterRun.h"
-#include "dsp/LocalBiquad.h"
 #include "dsp/SimdClones.h"
 #include "dsp/VectorMath.h"
 
@@ -48,10 +47,11 @@ int nearestAllowed (double x, std::uint32_t mask) noexcept
     const auto r0 = static_cast<int> (std::lround (x));
     int best = r0;
     double bestDistance = std::numeric_limits<double>::infinity();
-    for (int j = r0 - 12; j <= r0 + 12; ++j)
+    // The pitch class of j steps along with j.
+    for (int j = r0 - 12, pc = ((j % 12) + 12) % 12; j <= r0 + 12; ++j, pc = pc == 11 ? 0 : pc + 1)
     {
         const double distance = std::abs (x - j);
-        if (inMask (j, mask) && distance < bestDistance)
+        if (((mask >> pc) & 1u) != 0 && distance < bestDistance)
         {
             best = j;
             bestDistance = distance;
@@ -154,28 +154,92 @@ float cents (float ratio) noexcept
     return std::abs (1200.0f * std::log2 (ratio));
 }
 
-// The voice effect's shaper over n filtered samples (a multiple of four): to[j] =
+// The voice effect's shaper over n filtered samples (a multiple of eight): to[j] =
 // level * tanh (drive * z[j] * g[j]) in float, with the growl g[j] = 0.78 + 0.22
 // sin (phases[j]) when phases are given and no growl factor otherwise. The sine and
-// tanh are the double ones of vecmath rounded to float, as the float library
-// functions give them to within a float step.
+// tanh are the float ones of vecmath, within a few float steps of the true values.
 ZORVA_SIMD_CLONES
-void shapeEffect (const float* z, const double* phases, float drive, float level, float* to, int n) noexcept
+void shapeEffect (const float* z, const float* phases, float drive, float level, float* to, int n) noexcept
 {
     using namespace vecmath;
-    for (int j = 0; j < n; j += 4)
+    for (int j = 0; j < n; j += 8)
     {
-        Floats4 v;
-        std::memcpy (&v, z + j, sizeof (v));
-        v = drive * v;
+        Floats8 v = drive * load8 (z + j);
         if (phases != nullptr)
-        {
-            const Floats4 s = __builtin_convertvector (sin4 (load4 (phases + j)), Floats4);
-            v = v * (0.78f + 0.22f * s);
-        }
-        const Floats4 t = level * __builtin_convertvector (tanh4 (__builtin_convertvector (v, Doubles4)), Floats4);
-        std::memcpy (to + j, &t, sizeof (t));
+            v = v * (0.78f + 0.22f * sinFloats8 (load8 (phases + j)));
+        store8 (to + j, level * tanhFloats8 (v));
     }
+}
+
+// The voice effect's three filters in series (high-pass, peak, low-pass), one lane of
+// four each. The filters work skewed: pass i runs the first on sample i, the second on
+// sample i - 1 and the third on sample i - 2, each lane taking what the lane below gave
+// in the pass before; so the three recursions run side by side instead of one after the
+// other. Each lane does the very arithmetic of biquadStep (its outputs of 1e-8 or less in
+// magnitude become 0), so the output is the same to the bit as running the three one
+// after the other. In the first and last two passes the lanes without a sample of their
+// own keep their states; the fourth lane has zero coefficients and is never read.
+struct FilterLanes
+{
+    alignas (16) float b0[4] {}, b1[4] {}, b2[4] {}, a1[4] {}, a2[4] {}, s1[4] {}, s2[4] {};
+
+    void load (int lane, const GuardedBiquad& f) noexcept
+    {
+        b0[lane] = f.b0; b1[lane] = f.b1; b2[lane] = f.b2; a1[lane] = f.a1; a2[lane] = f.a2;
+        s1[lane] = f.s1; s2[lane] = f.s2;
+    }
+
+    void storeStates (int lane, GuardedBiquad& f) const noexcept
+    {
+        f.s1 = s1[lane];
+        f.s2 = s2[lane];
+    }
+};
+
+ZORVA_SIMD_CLONES
+void runFilterLanes (FilterLanes& f, const float* in, float* out, int n) noexcept
+{
+    using vecmath::Floats4;
+    typedef std::int32_t Ints4 __attribute__ ((vector_size (16)));
+    const auto load = [] (const float* p) noexcept { Floats4 v; std::memcpy (&v, p, sizeof (v)); return v; };
+    const Floats4 b0 = load (f.b0), b1 = load (f.b1), b2 = load (f.b2), a1 = load (f.a1), a2 = load (f.a2);
+    Floats4 s1 = load (f.s1), s2 = load (f.s2);
+    Floats4 carry {};   // what each filter gave in the pass before
+    const Ints4 lane { 0, 1, 2, 3 };
+    const Floats4 tiny = Floats4 {} + 1.0e-8f;
+    const auto pass = [&] (int i, bool every) noexcept __attribute__ ((always_inline))
+    {
+        const float next = i < n ? in[i] : 0.0f;
+        const Floats4 x = __builtin_shufflevector (carry, Floats4 {} + next, 4, 0, 1, 2);
+        Floats4 y = b0 * x + s1;
+        const Floats4 magnitude = (Floats4) ((Ints4) y & 0x7fffffff);
+        y = magnitude <= tiny ? Floats4 {} : y;
+        const Floats4 t1 = b1 * x - a1 * y + s2;
+        const Floats4 t2 = b2 * x - a2 * y;
+        if (every)
+        {
+            s1 = t1;
+            s2 = t2;
+        }
+        else
+        {
+            const Ints4 own = (lane <= Ints4 {} + i) & (lane > Ints4 {} + (i - n));   // filter k has sample i - k
+            s1 = own ? t1 : s1;
+            s2 = own ? t2 : s2;
+        }
+        carry = y;
+        if (i >= 2)
+            out[i - 2] = y[2];
+    };
+    int i = 0;
+    for (; i < std::min (2, n); ++i)
+        pass (i, false);
+    for (; i < n; ++i)
+        pass (i, true);
+    for (; i < n + 2; ++i)
+        pass (i, false);
+    std::memcpy (f.s1, &s1, sizeof (s1));
+    std::memcpy (f.s2, &s2, sizeof (s2));
 }
 
 } // namespace
@@ -733,21 +797,22 @@ void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexc
     const float drive = fxMode == fxLofi ? 1.6f : (fxMode == fxMegaphone ? 3.4f : 2.0f);
     const float level = fxMode == fxLofi ? 0.82f : (fxMode == fxMegaphone ? 0.68f : 0.8f);
 
-    // In pieces: the filters (one recursion per sample) and the growl's phase first,
-    // then the shaper over the piece four samples at a time, then the fade.
+    // In pieces: the three filters side by side and the growl's phase first, then the
+    // shaper over the piece eight samples at a time, then the fade.
     constexpr int piece = 64;
-    alignas (32) float filtered[piece], shaped[piece];
-    alignas (32) double phases[piece];
-    LocalBiquad highPass (fxHighPass), peak (fxPeak), lowPass (fxLowPass);
+    alignas (32) float filtered[piece], shaped[piece], phases[piece];
+    FilterLanes filters;
+    filters.load (0, fxHighPass);
+    filters.load (1, fxPeak);
+    filters.load (2, fxLowPass);
     double phase = fxPhase;
     for (int start = 0; start < n; start += piece)
     {
         const int m = std::min (piece, n - start);
-        const int m4 = (m + 3) & ~3;
+        const int m8 = (m + 7) & ~7;
         float* const x = out + start;
-        for (int j = 0; j < m; ++j)
-            filtered[j] = lowPass.step (peak.step (highPass.step (x[j])));
-        std::fill (filtered + m, filtered + m4, 0.0f);
+        runFilterLanes (filters, x, filtered, m);
+        std::fill (filtered + m, filtered + m8, 0.0f);
         if (growl)
         {
             for (int j = 0; j < m; ++j)
@@ -755,11 +820,11 @@ void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexc
                 phase += phaseStep;
                 if (phase > twoPi)
                     phase -= twoPi;
-                phases[j] = phase;
+                phases[j] = (float) phase;
             }
-            std::fill (phases + m, phases + m4, 0.0);
+            std::fill (phases + m, phases + m8, 0.0f);
         }
-        shapeEffect (filtered, growl ? phases : nullptr, drive, level, shaped, m4);
+        shapeEffect (filtered, growl ? phases : nullptr, drive, level, shaped, m8);
 
         if (fxLevel == target && fxLevel >= 1.0f)
         {
@@ -775,9 +840,9 @@ void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexc
         }
     }
     fxPhase = phase;
-    highPass.storeStates (fxHighPass);
-    peak.storeStates (fxPeak);
-    lowPass.storeStates (fxLowPass);
+    filters.storeStates (0, fxHighPass);
+    filters.storeStates (1, fxPeak);
+    filters.storeStates (2, fxLowPass);
 }
 
 //==============================================================================

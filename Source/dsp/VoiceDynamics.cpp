@@ -134,7 +134,24 @@ void VoiceCompressor::processBlock (float* y, int n) noexcept
             return;
         }
         dynamics::powerDbs (levels, levelsDb, m);
-        for (int j = 0; j < m; ++j)
+        // Eight samples at a time, both sides of the knee worked out and the one that
+        // applies picked, each with the arithmetic of the one-sample form below.
+        using dynamics::Floats8;
+        const auto wantedFrom = [&] (Floats8 level, Floats8 over) noexcept __attribute__ ((always_inline))
+        {
+            const Floats8 zero {};
+            const Floats8 knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+            const Floats8 inKnee = over > -3.0f ? knee : zero;
+            const Floats8 curve = over >= 3.0f ? slope * over : inKnee;
+            return level > kneeFloor ? curve : zero;
+        };
+        int j = 0;
+        for (; j + 8 <= m; j += 8)
+        {
+            const auto w = wantedFrom (dynamics::load8 (levels + j), dynamics::load8 (levelsDb + j) - threshold);
+            std::memcpy (wanted + j, &w, sizeof (w));
+        }
+        for (; j < m; ++j)
         {
             float w = 0.0f;
             if (levels[j] > kneeFloor)
@@ -313,11 +330,14 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         middlePart[slot][i] = damping * bp;
         lowPart[slot][i] = lp;
     };
-    // One step of the reduction's glide.
+    // One step of the reduction's glide. A reduction below 2e-7 dB (a gain that rounds
+    // to 1 in float) counts as none: it becomes 0, sample by sample, so that where a
+    // release ends does not depend on how the block is cut.
     const auto glideStep = [&] (const float* wanted, int i, bool& reducing) noexcept
     {
         const float w = wanted[i];
         currentDb += (w - currentDb) * (w > currentDb ? gainAttack : gainRelease);
+        currentDb = currentDb < 2.0e-7f ? 0.0f : currentDb;
         peakDb = std::max (peakDb, currentDb);
         reductionDb[i] = currentDb;
         reducing |= currentDb != 0.0f;
@@ -349,15 +369,21 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         }
     };
     // The outputs of a glided piece. No reduction anywhere in it: every gain is exactly 1.
-    const auto outputsOf = [&] (int start, int m, int slot, bool reducing) noexcept
+    const auto outputsOf = [&] (int start, int m, int slot, bool reducing) noexcept __attribute__ ((always_inline))
     {
+        float* const l = left + start;
+        float* const r = right != nullptr ? right + start : nullptr;
+        if (! reducing && r == nullptr)
+        {
+            for (int i = 0; i < m; ++i)
+                l[i] = highPart[slot][i] + middlePart[slot][i] + lowPart[slot][i];   // the high part times 1
+            return;
+        }
         if (reducing)
             dynamics::reductionGains (reductionDb, gains, m);
         else
             std::fill (gains, gains + m, 1.0f);
 
-        float* const l = left + start;
-        float* const r = right != nullptr ? right + start : nullptr;
         float hp, bp, lp;
         for (int i = 0; i < m; ++i)
         {
@@ -371,6 +397,11 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         }
     };
 
+    // A piece that wants no reduction while none is in force is at rest: its glide would
+    // stay at 0, so it is skipped.
+    bool wantsReduction[2] = { false, false };
+    const auto atRest = [&] (int slot) noexcept { return ! wantsReduction[slot] && currentDb == 0.0f; };
+
     // The first piece's split alone, then each piece's split with the glide of the one
     // before, then the last piece's glide alone.
     int previousStart = 0, previousLength = std::min (piece, numSamples), slot = 0;
@@ -379,6 +410,7 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         for (int i = 0; i < previousLength; ++i)
             levelStep (left, i, slot, sibilant);
         wantedOf (previousLength, sibilant, wantedDb[slot]);
+        wantsReduction[slot] = sibilant;
     }
     for (int start = previousLength; start < numSamples; start += piece)
     {
@@ -387,23 +419,33 @@ void VoiceDeEsser::process (float* left, float* right, int numSamples) noexcept
         const float* const wanted = wantedDb[slot];
         const int next = 1 - slot;
         bool sibilant = false, reducing = false;
-        for (int i = 0; i < m; ++i)
+        if (atRest (slot))
         {
-            levelStep (l, i, next, sibilant);
-            glideStep (wanted, i, reducing);
+            for (int i = 0; i < m; ++i)
+                levelStep (l, i, next, sibilant);
         }
-        for (int i = m; i < previousLength; ++i)
-            glideStep (wanted, i, reducing);
+        else
+        {
+            for (int i = 0; i < m; ++i)
+            {
+                levelStep (l, i, next, sibilant);
+                glideStep (wanted, i, reducing);
+            }
+            for (int i = m; i < previousLength; ++i)
+                glideStep (wanted, i, reducing);
+        }
         outputsOf (previousStart, previousLength, slot, reducing);
         wantedOf (m, sibilant, wantedDb[next]);
+        wantsReduction[next] = sibilant;
         slot = next;
         previousStart = start;
         previousLength = m;
     }
     {
         bool reducing = false;
-        for (int i = 0; i < previousLength; ++i)
-            glideStep (wantedDb[slot], i, reducing);
+        if (! atRest (slot))
+            for (int i = 0; i < previousLength; ++i)
+                glideStep (wantedDb[slot], i, reducing);
         outputsOf (previousStart, previousLength, slot, reducing);
     }
     leftState = leftNow;

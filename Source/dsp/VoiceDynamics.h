@@ -89,6 +89,92 @@ inline float powerDb (float meanSquare) noexcept { return 10.0f * log10Of (meanS
 // 10^(dB / 20), as a gain.
 inline float dbToGain (float db) noexcept { return expOf (db * 0.115129254649702f); } // ln(10) / 20
 
+// The compressor's and the de-esser's decibels, in float: log10 and e^t from short
+// series whose results lie within a float step or two of the true values. The same
+// templates serve one value here and eight at a time in dsp/DecibelRuns.h (FloatBits
+// gives each kind its views of the bits), so a block path and a sample path that use
+// them agree to the bit. The gate keeps powerDb: it decides at a threshold, where a
+// float step could change the answer.
+template <typename F>
+struct FloatBits;
+
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic ignored "-Wpsabi"   // the eight-lane kind never crosses a call: always inlined
+#endif
+
+template <>
+struct FloatBits<float>
+{
+    using Int = std::int32_t;
+    static Int bits (float x) noexcept { Int i; std::memcpy (&i, &x, sizeof (i)); return i; }
+    static float fromBits (Int i) noexcept { float x; std::memcpy (&x, &i, sizeof (x)); return x; }
+    static float toFloat (Int i) noexcept { return (float) i; }
+};
+
+// log10 x of positive normal floats: x = 2^e m with m in [sqrt(1/2), sqrt(2)), ln m =
+// 2 atanh ((m - 1) / (m + 1)) from its series up to the 7th power (error below 1e-8).
+template <typename F>
+[[gnu::always_inline]] inline F log10Series (F x) noexcept
+{
+    using B = FloatBits<F>;
+    const auto bits = B::bits (x);
+    const auto exponent = ((bits >> 23) & 0xff) - 127;
+    const F mantissa = B::fromBits ((bits & 0x007fffff) | 0x3f800000);
+    const auto high = mantissa > 1.41421356f;
+    const F m = high ? mantissa * 0.5f : mantissa;
+    const auto e = high ? exponent + 1 : exponent;
+    const F s = (m - 1.0f) / (m + 1.0f);
+    const F s2 = s * s;
+    const F p = (1.0f / 3.0f) + s2 * ((1.0f / 5.0f) + s2 * (1.0f / 7.0f));
+    const F lnM = 2.0f * (s + (s * s2) * p);
+    return B::toFloat (e) * 0.301029995664f + lnM * 0.434294481903f;
+}
+
+// e^t for -87 < t < 88: t = k ln 2 + g with |g| <= ln(2)/2 (ln 2 in two parts, the
+// first short enough that its product with k is exact), e^g from its series up to g^7,
+// times 2^k built in the exponent bits.
+template <typename F>
+[[gnu::always_inline]] inline F expSeries (F t) noexcept
+{
+    using B = FloatBits<F>;
+    constexpr float shift = 12582912.0f;   // 1.5 * 2^23: adding it rounds to an integer
+    const F shifted = t * 1.44269504f + shift;
+    const F k = shifted - shift;
+    const F g = (t - k * 0.693145751953125f) - k * 1.42860676533e-6f;
+    F p = g * (1.0f / 5040.0f) + (1.0f / 720.0f);
+    p = p * g + (1.0f / 120.0f);
+    p = p * g + (1.0f / 24.0f);
+    p = p * g + (1.0f / 6.0f);
+    p = p * g + 0.5f;
+    p = p * g + 1.0f;
+    p = p * g + 1.0f;
+    const auto whole = B::bits (shifted) - 0x4b400000;   // k, from the bits of shift + k
+    return p * B::fromBits ((whole + 127) << 23);
+}
+
+// 10 log10 of a mean square, as the compressor and the de-esser take it. Zero,
+// negative, subnormal, infinite and not-a-number values go to the library.
+inline float levelDb (float meanSquare) noexcept
+{
+    if (! (meanSquare >= 1.17549435e-38f && meanSquare <= 3.40282347e38f))
+        return 10.0f * std::log10 (meanSquare);
+    return 10.0f * log10Series (meanSquare);
+}
+
+// The gain of a reduction in dB as the compressor and the de-esser apply it: 1 for no
+// reduction, 0 from 100 dB on (and for one that is not a number), else 10^(-r/20).
+inline float reductionGain (float reductionDb) noexcept
+{
+    if (reductionDb == 0.0f)
+        return 1.0f;
+    if (! (reductionDb < 100.0f))
+        return 0.0f;
+    const float t = -reductionDb * 0.115129254649702f;   // ln(10) / 20
+    if (! (t > -87.0f && t < 88.0f))
+        return std::exp (t);
+    return expSeries (t);
+}
+
 // Bounds around the mean square of a level in dB: a mean square above `above` is
 // certainly above the level and one below `below` certainly below it, as powerDb
 // would find; between the two (a relative margin of 1e-4, many float steps of a
@@ -231,7 +317,7 @@ public:
         const float level = std::max (compEnv, 1.0e-12f);
         if (level > compKneeFloor)
         {
-            const float over = dynamics::powerDb (level) - compThresholdEff;
+            const float over = dynamics::levelDb (level) - compThresholdEff;
             if (over >= 3.0f)
                 wanted = compSlope * over;
             else if (over > -3.0f)
@@ -240,10 +326,7 @@ public:
 
         compGrDb += (wanted - compGrDb) * (wanted > compGrDb ? compGrAttack : compGrRelease);
 
-        float reduction = 1.0f;
-        if (compGrDb != 0.0f)
-            reduction = compGrDb < 100.0f ? dynamics::dbToGain (-compGrDb) : 0.0f;
-        const float compressed = y * reduction * compMakeupGain;
+        const float compressed = y * dynamics::reductionGain (compGrDb) * compMakeupGain;
 
         return compFade >= 1.0f ? compressed : y + (compressed - y) * compFade;
     }
