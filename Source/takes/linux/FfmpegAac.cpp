@@ -1,6 +1,6 @@
 // The M4A file of the audio export over FFmpeg: the "ipod" muxer (an MPEG-4 audio
 // file), the native AAC encoder fed one planar frame of 1024 samples at a time.
-#include "video/AacFile.h"
+#include "takes/AacFile.h"
 #include "core/linux/FfmpegShared.h"
 
 extern "C"
