@@ -10,7 +10,7 @@
 #include "ui/ModernLookAndFeel.h"
 #include "ui/ConfirmDialog.h"
 #include "editor/EditorStandIns.h"
-#include "editor/LivePage.h"
+#include "live/LivePageBase.h"
 #include "pages/SupportReport.h"
 #include "presets/CommunityStore.h"
 #include "presets/StudioPresetCatalog.h"

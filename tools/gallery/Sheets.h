@@ -1,7 +1,7 @@
 #pragma once
 // What the gallery's sheet files share: the entry point of each group of sheets and the
 // small painting and file helpers they all use.
-#include "editor/LivePage.h"
+#include "live/LivePageBase.h"
 #include "ui/Theme.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
