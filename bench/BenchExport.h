@@ -4,7 +4,7 @@
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeRenderer.h"
 #include "takes/TakeStems.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 
 namespace bench
 {

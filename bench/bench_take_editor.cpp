@@ -14,7 +14,7 @@
 #include "takes/TakeStems.h"
 #include "takes/editor/TakeEditor.h"
 #include "ui/ModernLookAndFeel.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 #include "BenchExport.h"
 
 #include <cmath>

@@ -44,8 +44,8 @@ juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor);
 bool askMainWindowToQuit (juce::AudioProcessor* processor);
 
 // For tests that drive the program from outside: starts the report of the main window's
-// state when ZORVA_TEST_REPORT names a file, else returns null. Defined beside
-// createEditor, as above.
+// state when ZORVA_TEST_REPORT names a file, else returns null. Defined with the report,
+// by the main window's library (editor/TestReport.cpp).
 std::unique_ptr<juce::Timer> startTestReportIfAsked (juce::AudioProcessor& processor);
 }
 

@@ -6,7 +6,6 @@
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/AppLifecycle.h"
 #include "editor/PluginEditor.h"
-#include "editor/TestReport.h"
 #include "pads/PadsHost.h"
 #include "pads/QuickActions.h"
 #include "pages/SupportMonitor.h"
@@ -294,12 +293,6 @@ bool appstart::askMainWindowToQuit (juce::AudioProcessor* processor)
         return false;
     editor->requestQuit();
     return true;
-}
-
-std::unique_ptr<juce::Timer> appstart::startTestReportIfAsked (juce::AudioProcessor& processor)
-{
-    auto* p = &processor;
-    return testreport::startIfAsked (processor, [p] { return activeEditorOf (p); });
 }
 
 //==============================================================================

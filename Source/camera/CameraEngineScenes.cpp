@@ -3,7 +3,7 @@
 // and the stage's gifts for named guests with their labels.
 #include "camera/CameraEngineImpl.h"
 #include "ui/ModernLookAndFeel.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 #include <sys/stat.h>
 
 namespace zvcam
@@ -41,7 +41,7 @@ bool CameraEngine::Impl::isRegularFile (const juce::File& file)
 
 juce::Image CameraEngine::Impl::loadPicture (const juce::File& file)
 {
-    return video::loadPicture (file);
+    return picturefile::loadPicture (file);
 }
 
 juce::Image CameraEngine::Impl::drawLostCard()

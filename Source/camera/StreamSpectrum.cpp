@@ -1,5 +1,5 @@
 #include "camera/StreamSpectrum.h"
-#include "camera/SpectrumBands.h"
+#include "dsp/SpectrumBands.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>

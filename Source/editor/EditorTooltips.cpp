@@ -4,39 +4,6 @@
 #include "app/PluginProcessor.h"
 #include "pads/QuickActions.h"
 
-namespace zvlive
-{
-LivePageFactory& livePageFactory()
-{
-    static LivePageFactory factory;
-    return factory;
-}
-
-LiveAvailabilityCheck& liveAvailabilityCheck()
-{
-    static LiveAvailabilityCheck check = nullptr;
-    return check;
-}
-
-const LiveAvailability& liveAvailability()
-{
-    static const LiveAvailability a = liveAvailabilityCheck() != nullptr ? liveAvailabilityCheck()() : LiveAvailability {};
-    return a;
-}
-
-juce::String pillLabel (const juce::String& keyText)
-{
-    const auto translated = TRANS (keyText);
-    auto rest = translated.contains (": ") ? translated.fromFirstOccurrenceOf (": ", false, false) : translated;
-    return rest.substring (0, 1).toUpperCase() + rest.substring (1);
-}
-
-CameraPill idlePill()
-{
-    return { 0, TRANS ("Zorva Camera: off"), pillLabel ("Camera pill: off") };
-}
-}
-
 juce::String CalvaneAudioProcessorEditor::getTooltip()
 {
     const auto screen = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition();

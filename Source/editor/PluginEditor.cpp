@@ -44,6 +44,8 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
 
     setLookAndFeel (&lookAndFeel);
     ModernLookAndFeel::install (lookAndFeel);
+    // The take editor's and the recordings browser's "Make a video" open the video maker.
+    VideoMakerWindow::serveTakes();
 
     presetStarButton = std::make_unique<PresetStarButton>();
     presetStarButton->setMouseCursor (juce::MouseCursor::PointingHandCursor);

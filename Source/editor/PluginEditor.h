@@ -1,4 +1,5 @@
 #pragma once
+#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <functional>
@@ -9,8 +10,27 @@
 
 #include "ui/ModernLookAndFeel.h"
 #include "ui/ConfirmDialog.h"
-#include "editor/EditorStandIns.h"
-#include "editor/LivePage.h"
+// The windows and services the main window holds, each from its own area.
+#include "assistant/AssistantController.h"   // the assistant's controller and chat panel
+#include "assistant/ChangeGlow.h"            // the glow over what the assistant changed
+#include "editor/EdgeBar.h"                  // the compact-mode bar
+#include "karaoke/KaraokeWindow.h"           // the Sing Karaoke window
+#include "karaoke/ScoreHub.h"                // the score hub behind the "Score" button
+#include "pads/QuickControlsPanel.h"         // the quick controls strip
+#include "pads/SoundEffectsWindow.h"         // the PK Sound Effects window
+#include "pages/SettingsPanel.h"             // the Settings dialog's frame
+#include "presets/CommunityPage.h"
+#include "presets/PresetPicker.h"            // the preset picker and star
+#include "routing/CalibrationOverlay.h"      // the Auto Mic Setup wizard
+#include "routing/DeviceGuardian.h"
+#include "takes/FloatingRecorder.h"          // the floating record pill
+#include "takes/RecordingsBrowser.h"         // the recordings browser
+#include "ui/HeaderPopover.h"
+#include "updates/NotificationCenter.h"
+#include "updates/NotificationPanel.h"       // the bell list
+#include "updates/UpdateModal.h"             // the update dialog
+#include "updates/UpdatePopover.h"           // the update card under the version chip
+#include "live/LivePageBase.h"
 #include "pages/SupportReport.h"
 #include "presets/CommunityStore.h"
 #include "presets/StudioPresetCatalog.h"

@@ -6,7 +6,7 @@
 #include "presets/PresetMenus.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/Theme.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 #include "core/compat/FontOptions.h"
 #include <cmath>
 
@@ -49,7 +49,7 @@ public:
             // The picture is told by its bytes and refused by the size its header
             // states, before a byte of it is decoded.
             if (answer.isSuccess() && ! shouldExit() && shared->alive.load())
-                image = video::decodePicture (answer.body.getData(), answer.body.getSize());
+                image = picturefile::decodePicture (answer.body.getData(), answer.body.getSize());
         }
         juce::MessageManager::callAsync ([shared = shared, cache = cache, id = videoId, image]
         {

@@ -10,7 +10,7 @@
 #include "camera/CameraPolicy.h"
 #include "camera/CameraSetups.h"
 #include "camera/Scene.h"
-#include "editor/LivePage.h"
+#include "live/LivePageBase.h"
 #include "live/LiveHost.h"
 #include "live/LiveSettings.h"
 #include "ui/StudioToast.h"

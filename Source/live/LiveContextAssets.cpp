@@ -8,7 +8,7 @@
 #include "live/ThumbQueue.h"
 #include "ui/UiClock.h"
 #include "updates/NotificationCenter.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 
 namespace zvlive
 {
@@ -163,7 +163,7 @@ juce::Image LiveContext::thumbnail (const juce::String& id) const
     auto& self = const_cast<LiveContext&> (*this);
     self.thumbsPending.insert (key);
     const auto path = isFileId (id) ? id.substring (filePrefix.length()) : juce::String();
-    auto loadPicture = seams.loadPicture ? seams.loadPicture : video::loadPicture;
+    auto loadPicture = seams.loadPicture ? seams.loadPicture : picturefile::loadPicture;
     auto videoThumbnail = seams.videoThumbnail;
     std::weak_ptr<bool> token = alive;
     self.thumbPool->addJob ([&self, token, key, path, pictures, loadPicture, videoThumbnail] (const std::function<bool()>& shouldStop) {

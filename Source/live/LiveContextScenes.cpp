@@ -5,7 +5,7 @@
 #include "core/Paths.h"
 #include "live/LivePlatform.h"
 #include "ui/UiClock.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 
 namespace zvlive
 {
@@ -333,7 +333,7 @@ juce::Image LiveContext::setupReference (int n) const
     juce::Image picture;
     if (const auto dir = plainChild (folder.getChildFile ("Setups"), setup.id); dir != juce::File())
         if (const auto file = plainChild (dir, setup.reference); platform::isRegularFile (file))
-            picture = video::loadPicture (file);
+            picture = picturefile::loadPicture (file);
     if (picture.isValid())
         picture = picture.rescaled (128, juce::jmax (1, picture.getHeight() * 128 / picture.getWidth()),
                                     juce::Graphics::mediumResamplingQuality);

@@ -3,7 +3,7 @@
 // chips, the button that moves the page into a window of its own) over the current
 // screen. It owns the studio's shared context and its screens, answers the main window's
 // camera pill, and once a second turns changes of the engine's figures into notices.
-#include "editor/LivePage.h"
+#include "live/LivePageBase.h"
 #include "ui/I18n.h"
 #include "ui/StudioToast.h"
 #include <array>

@@ -4,7 +4,7 @@
 #include "presets/SharedPreset.h"
 #include "takes/RecordingsBrowserServices.h"
 #include "takes/TakeServices.h"
-#include "video/VideoMakerWindow.h"
+#include "takes/VideoMakerDoor.h"
 #include "takes/editor/TakeEditor.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/ModernLookAndFeel.h"
@@ -650,14 +650,14 @@ void RecordingsBrowser::mouseDown (const juce::MouseEvent& e)
                 host->player().unload();
                 thumbnail.clear();
                 juce::Component::SafePointer<RecordingsBrowser> self (this);
-                VideoMakerWindow::openForTake (*host, lookAndFeel, take->folder, this,
-                                               [self] (const juce::File& folder)
-                                               {
-                                                   if (self != nullptr)
-                                                       TakeEditor::open (self.getComponent(), *self->host,
-                                                                         self->lookAndFeel, folder);
-                                               },
-                                               true);
+                videomakerdoor::openForTake (*host, lookAndFeel, take->folder, this,
+                                             [self] (const juce::File& folder)
+                                             {
+                                                 if (self != nullptr)
+                                                     TakeEditor::open (self.getComponent(), *self->host,
+                                                                       self->lookAndFeel, folder);
+                                             },
+                                             true);
             }
             break;
         case downloadZone:

@@ -2,7 +2,7 @@
 // What the recordings browser uses beyond the take model: its file helpers (the birth
 // time of a folder, a copy that never loses the file it replaces). The take services
 // (recent takes, safe names) are in takes/TakeServices.h, the video maker's door in
-// video/VideoMakerWindow.h.
+// takes/VideoMakerDoor.h.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "takes/TakeServices.h"
 #include <functional>

@@ -1,5 +1,5 @@
 #include "video/Spectrum.h"
-#include "camera/SpectrumBands.h"
+#include "dsp/SpectrumBands.h"
 
 #include <algorithm>
 #include <cmath>

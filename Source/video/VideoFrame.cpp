@@ -1,5 +1,5 @@
 #include "video/VideoFrame.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 #include "video/PixelFills.h"
 #include "video/ProceduralBackgrounds.h"
 #include "video/SceneDrawing.h"
@@ -323,7 +323,7 @@ juce::Image VideoFrame::makeSlide (const juce::String& path) const
 {
     const int w = width, h = height;
     juce::Image slide (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-    const auto picture = juce::File::isAbsolutePath (path) ? loadPicture (juce::File (path)) : juce::Image();
+    const auto picture = juce::File::isAbsolutePath (path) ? picturefile::loadPicture (juce::File (path)) : juce::Image();
     if (picture.isValid())
     {
         const float iw = (float) picture.getWidth(), ih = (float) picture.getHeight();

@@ -9,6 +9,7 @@
 #include "takes/TakePlayer.h"
 #include "takes/TakeServices.h"
 #include "takes/TakeStems.h"
+#include "takes/VideoMakerDoor.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
@@ -94,6 +95,17 @@ void VideoMakerWindow::openForTake (TakesHost& host, ModernLookAndFeel& laf, con
     if (hideCaller)
         hideCallerOf (*window, caller);
     window->relayoutAndRepaint();
+}
+
+void VideoMakerWindow::serveTakes()
+{
+    videomakerdoor::Door door;
+    door.openWithEdit = [] (TakesHost& host, ModernLookAndFeel& laf, const juce::File& folder, const TakeEdit& edit,
+                            juce::Component* caller) { open (host, laf, folder, edit, caller); };
+    door.openForTake = [] (TakesHost& host, ModernLookAndFeel& laf, const juce::File& folder, juce::Component* caller,
+                           std::function<void (const juce::File&)> editSound, bool hideCaller)
+    { openForTake (host, laf, folder, caller, std::move (editSound), hideCaller); };
+    videomakerdoor::set (std::move (door));
 }
 
 VideoMakerWindow* VideoMakerWindow::current() { return currentWindow().getComponent(); }

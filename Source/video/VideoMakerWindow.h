@@ -90,6 +90,10 @@ public:
         openForTake (host, lookAndFeel, takeFolder, caller, std::move (editSound), hideCaller);
     }
 
+    // Makes the take editor's and the recordings browser's "Make a video" open this window
+    // (the takes library reaches it through takes/VideoMakerDoor.h). Message thread.
+    static void serveTakes();
+
     // Builds the window on the desktop near `callerBounds` (screen coordinates; empty:
     // the primary display), deleting the current one first.
     static VideoMakerWindow* create (TakesHost& host, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/CameraAudioLink.h"
-#include "camera/SpectrumBands.h"
+#include "dsp/SpectrumBands.h"
 #include "camera/StreamSpectrum.h"
 #include "core/Paths.h"
 #include "support/FakeAudioLatencySource.h"

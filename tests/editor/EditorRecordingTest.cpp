@@ -624,3 +624,34 @@ TEST (EditorRecording, VideoMakerTakesTheNewestTakeOrSaysThereIsNone)
     EXPECT_EQ (VideoMakerWindow::lastRequest().count, before + 1);
     EXPECT_EQ (VideoMakerWindow::lastRequest().takeFolder, take);
 }
+
+// The recordings browser in the main window: its "Make a video" opens the video maker for
+// the selected take (the main window opens that door for the takes library), and the
+// browser hides while the video maker is open.
+TEST (EditorRecording, TheBrowsersMakeAVideoOpensTheVideoMakerForItsTake)
+{
+    Recording r;
+    r.recordings.createDirectory();
+    const auto take = makeTake (r.recordings, "Take H");
+    r.editor->showRecordingsBrowser (take, false);
+    auto* browser = dynamic_cast<RecordingsBrowser*> (r.content());
+    ASSERT_NE (browser, nullptr);
+    ASSERT_NE (browser->selectedEntry(), nullptr);
+    EXPECT_EQ (browser->selectedEntry()->folder, take);
+    browser->createComponentSnapshot (browser->getLocalBounds());   // lays out its buttons
+    ASSERT_FALSE (browser->videoButton.isEmpty());
+
+    auto& request = VideoMakerWindow::lastRequest();
+    // The request is what counts here; the window itself is tested with the video maker.
+    request.recordOnly = true;
+    const struct Restore
+    {
+        ~Restore() { VideoMakerWindow::lastRequest().recordOnly = false; }
+    } restore;
+    const int before = request.count;
+    browser->mouseDown (mouseAt (*browser, browser->videoButton.getCentre()));
+    EXPECT_EQ (request.count, before + 1);
+    EXPECT_EQ (request.takeFolder, take);
+    EXPECT_EQ (request.caller.getComponent(), browser);
+    EXPECT_TRUE (request.hideCaller);
+}

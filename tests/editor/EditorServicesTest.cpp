@@ -1,7 +1,7 @@
 // The main window on the real services it is built with: the community library it loads,
 // the scoring hub of the application, and the update manager's dialog request.
 #include "EditorFixture.h"
-#include "editor/EditorStandIns.h"
+#include "editor/PluginEditor.h"
 #include "presets/CommunityStore.h"
 #include "updates/NotificationCenter.h"
 #include "updates/UpdateManager.h"

@@ -9,7 +9,7 @@
 #include "support/FfProbe.h"
 #include "support/TestHome.h"
 #include "ui/I18n.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 #include "video/Mp4Fixtures.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // and the best stretch.
 #include <gtest/gtest.h>
 #include "video/Spectrum.h"
-#include "camera/SpectrumBands.h"
+#include "dsp/SpectrumBands.h"
 
 #include <cmath>
 #include <vector>

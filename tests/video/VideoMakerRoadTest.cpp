@@ -32,7 +32,9 @@ TEST_F (VideoMakerRoad, ATakeRecordedThroughTheProcessorBecomesAVideo)
 
     prepareProcessor();
 
-    // From the recordings browser, which hides while the video maker is open.
+    // From the recordings browser, which hides while the video maker is open. The main
+    // window opens the browser's door to the video maker; here the test does.
+    VideoMakerWindow::serveTakes();
     RecordingsBrowser browser (processor, laf, take);
     browser.setBounds (100, 100, 800, 590);
     browser.addToDesktop (0);

@@ -8,7 +8,7 @@
 //   on, the key advice banner, an update available, the Livestream tab with a stand-in
 //   page: "mainwindow_states_<theme key>_<width>.png".
 #include "SheetKit.h"
-#include "editor/LivePage.h"
+#include "live/LivePageBase.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"

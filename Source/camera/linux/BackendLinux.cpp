@@ -5,7 +5,6 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/LinuxCaps.h"
 #include "camera/linux/PixelBuffer.h"
-#include "camera/linux/TestVideoBackend.h"
 #include "camera/linux/LatencyProbeMac.h"
 #include "camera/linux/VirtualCameraInstaller.h"
 #include "camera/linux/VirtualCameraSinkMac.h"
@@ -196,18 +195,5 @@ BackendParts linuxParts (int compositorHelpers)
 std::unique_ptr<VideoBackend> makeBackendLinux (BackendParts parts)
 {
     return std::make_unique<BackendLinux> (std::move (parts));
-}
-
-std::unique_ptr<VideoBackend> makePlatformBackend()
-{
-    // The studio's tests run the real program on the synthetic camera.
-    if (const auto test = juce::SystemStats::getEnvironmentVariable (TestVideoBackend::environmentVariable, {}); test.isNotEmpty())
-        return makeTestVideoBackend (TestVideoBackend::optionsFrom (test));
-    return makeBackendLinux (linuxParts());
-}
-
-void runPlatformDeveloperSwitches()
-{
-    VirtualCameraInstaller::runDeveloperSwitch();
 }
 }

@@ -1,7 +1,7 @@
 #include "camera/linux/BackgroundPlayerMac.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/VideoFileReader.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -204,7 +204,7 @@ juce::String BackgroundPlayerMac::load (const juce::File& file)
 
     if (isPictureFile (file))
     {
-        auto still = pixelframes::fromImage (video::loadPicture (file));
+        auto still = pixelframes::fromImage (picturefile::loadPicture (file));
         if (still.isEmpty())
         {
             logLine ("[Zorva Camera] cannot read the picture " + file.getFullPathName());

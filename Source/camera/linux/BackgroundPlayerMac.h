@@ -3,7 +3,7 @@
 // an adjustable speed, or a still picture, handed to the render thread as BGRA frames.
 // Videos are decoded with FFmpeg on a thread of the player's own, which keeps a few
 // converted frames ready ahead of the player's time; pictures come from the program's
-// one picture reader (video::loadPicture) and are decoded once.
+// one picture reader (picturefile::loadPicture) and are decoded once.
 #include "camera/CameraPlatform.h"
 #include <functional>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "camera/linux/CompositorCpu.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/VirtualCameraSinkMac.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -56,7 +56,7 @@ struct SyntheticCamera::Impl
     {
         if (picture == juce::File())
             return;
-        const auto image = video::loadPicture (picture);
+        const auto image = picturefile::loadPicture (picture);
         if (! image.isValid())
             return;
         juce::Image fitted (juce::Image::ARGB, width, height, true);

@@ -75,7 +75,7 @@ Input::~Input()
 
 const char* Input::open (const juce::File& file, int threads, std::function<bool()> stopIn)
 {
-    video::ffmpegshared::quietLog();
+    ffmpegshared::quietLog();
     stop = std::move (stopIn);
     const auto name = file.getFullPathName();
     // Opened without blocking, so a FIFO cannot hold us up before it is told apart.

@@ -4,7 +4,7 @@
 // it and a playlist inside the file cannot send it to other files or addresses), its best
 // video stream's decoder, the next-frame loop, the turn its display matrix asks for and
 // the colour matrix and range of a frame. Each caller owns its contexts.
-#include "video/linux/FfmpegShared.h"
+#include "core/linux/FfmpegShared.h"
 #include <juce_core/juce_core.h>
 #include <functional>
 #include <memory>
@@ -45,9 +45,9 @@ struct Input
     std::function<bool()> stop;
     std::unique_ptr<AVIOContext, IoDeleter> io;
     std::unique_ptr<AVFormatContext, FormatDeleter> format;
-    video::ffmpegshared::CodecPtr codec;
-    video::ffmpegshared::PacketPtr packet;
-    video::ffmpegshared::FramePtr frame;
+    ffmpegshared::CodecPtr codec;
+    ffmpegshared::PacketPtr packet;
+    ffmpegshared::FramePtr frame;
     int stream = -1;
     AVRational timeBase { 1, 1 };
     double defaultDuration = 1.0 / 30.0;

@@ -18,7 +18,7 @@ constexpr int firstFramePacketLimit = 2000;
 
 struct VideoFileReader::Impl : videodecode::Input
 {
-    video::ffmpegshared::ScalerPtr scaler;
+    ffmpegshared::ScalerPtr scaler;
     std::unique_ptr<PixelBufferPool> pool;
     int64_t firstPts = AV_NOPTS_VALUE;
     double time = 0.0, duration = 0.0, passEnd = 0.0;
@@ -50,7 +50,7 @@ VideoFileReader::~VideoFileReader() = default;
 
 std::unique_ptr<VideoFileReader> VideoFileReader::open (const juce::File& file)
 {
-    video::ffmpegshared::quietLog();
+    ffmpegshared::quietLog();
     auto d = std::make_unique<Impl>();
     d->name = file.getFullPathName();
     auto fail = [&d] (const char* why) -> std::unique_ptr<VideoFileReader>

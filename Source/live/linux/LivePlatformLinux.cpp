@@ -22,7 +22,7 @@ juce::Image uprightPicture (const AVFrame& frame, int turn, int width, int heigh
 {
     const bool sideways = turn == 90 || turn == 270;
     const int scaledWidth = sideways ? height : width, scaledHeight = sideways ? width : height;
-    video::ffmpegshared::ScalerPtr scaler (sws_getContext (frame.width, frame.height, (AVPixelFormat) frame.format,
+    ffmpegshared::ScalerPtr scaler (sws_getContext (frame.width, frame.height, (AVPixelFormat) frame.format,
                                                            scaledWidth, scaledHeight, AV_PIX_FMT_BGRA, SWS_BILINEAR,
                                                            nullptr, nullptr, nullptr));
     if (scaler == nullptr)
@@ -71,7 +71,7 @@ juce::Image videoThumbnail (const juce::File& video, int size, const std::functi
 
     // The frames in order from the start: the first is kept, and the first from 1 s on
     // replaces it. A video that ends before 1 s shows its first frame.
-    video::ffmpegshared::FramePtr first (av_frame_alloc());
+    ffmpegshared::FramePtr first (av_frame_alloc());
     if (first == nullptr)
         return {};
     int64_t firstPts = AV_NOPTS_VALUE;

@@ -6,7 +6,7 @@
 #include "live/LivePlatform.h"
 #include "live/views/MaskParts.h"
 #include "ui/ModernLookAndFeel.h"
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 
 namespace zvlive
 {
@@ -144,7 +144,7 @@ void MaskView::checkReference()
     if (f.getFullPathName() != p.referencePath || ! p.referenceImage.isValid())
     {
         p.referencePath = f.getFullPathName();
-        p.referenceImage = platform::isRegularFile (f) ? video::loadPicture (f) : juce::Image();
+        p.referenceImage = platform::isRegularFile (f) ? picturefile::loadPicture (f) : juce::Image();
     }
     const float d = pictureDifference (p.referenceImage, picture);
     const int verdict = cameraVerdict (d);

@@ -29,7 +29,7 @@
 #include "takes/editor/TakeVoicePanel.h"
 #include "ui/FilePicker.h"
 #include "ui/StudioModal.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 
 #include <array>
 #include <atomic>

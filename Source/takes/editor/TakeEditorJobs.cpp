@@ -9,7 +9,7 @@
 #include "takes/TakeComp.h"
 #include "takes/TakeMixer.h"
 #include "takes/TakeServices.h"
-#include "video/VideoMakerWindow.h"
+#include "takes/VideoMakerDoor.h"
 #include "takes/render/BeatGrid.h"
 #include "takes/render/NoteModel.h"
 #include "takes/render/PitchCache.h"
@@ -292,5 +292,5 @@ void TakeEditor::openVideoMaker()
         return;
     // The video maker reads the edit from the take folder too: it is written first.
     saveNow();
-    VideoMakerWindow::open (*host, lookAndFeel, stems.folder, edit, this);
+    videomakerdoor::open (*host, lookAndFeel, stems.folder, edit, this);
 }

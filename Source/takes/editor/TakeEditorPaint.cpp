@@ -7,7 +7,7 @@
 #include "takes/editor/TakeEditorPaintRules.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 
 using namespace takeeditorpaint;
 

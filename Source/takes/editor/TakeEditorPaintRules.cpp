@@ -4,7 +4,7 @@
 #include "takes/editor/TakeEditor.h"
 #include "core/compat/FontOptions.h"
 #include "ui/StudioIcons.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 #include "video/linux/FfmpegMp4.h"
-#include "video/linux/FfmpegShared.h"
+#include "core/linux/FfmpegShared.h"
 #include "video/linux/Yuv420.h"
 
 extern "C"
@@ -51,9 +51,9 @@ juce::String audioFormat (int code) { return TRANS ("audio format (%code%)").rep
 juce::String audioBuffer (int code) { return TRANS ("audio buffer (%code%)").replace ("%code%", juce::String (code)); }
 
 // A 4:2:0 picture of the size, tagged BT.709 studio range; null when out of memory.
-video::ffmpegshared::FramePtr makePicture (int width, int height)
+ffmpegshared::FramePtr makePicture (int width, int height)
 {
-    video::ffmpegshared::FramePtr picture (av_frame_alloc());
+    ffmpegshared::FramePtr picture (av_frame_alloc());
     if (picture == nullptr)
         return {};
     picture->format = AV_PIX_FMT_YUV420P;
@@ -98,7 +98,7 @@ public:
     }
 
     const int width, height;
-    video::ffmpegshared::FramePtr picture;
+    ffmpegshared::FramePtr picture;
     bool held = false;
 };
 
@@ -255,7 +255,7 @@ private:
     // the audio thread and this one take turns at the file.
     bool encode (AVCodecContext* codec, AVStream* stream, const AVFrame* frame, AVPacket* into = nullptr)
     {
-        return check (video::ffmpegshared::encodeInto (format, codec, stream, into != nullptr ? into : packet, frame, &fileLock));
+        return check (ffmpegshared::encodeInto (format, codec, stream, into != nullptr ? into : packet, frame, &fileLock));
     }
 
     bool encodePicture (AVFrame* converted)
@@ -477,7 +477,7 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     if (packet == nullptr || audioPacket == nullptr)
         return fail (describe (AVERROR (ENOMEM)));
 
-    code = video::ffmpegshared::openFile (format, part.c_str());
+    code = ffmpegshared::openFile (format, part.c_str());
     if (code < 0)
         return fail (describe (code));
     partCreated = true;
@@ -497,7 +497,7 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
 
 Encoder* openEncoder (const char* path, const Settings& settings, const Tuning& tuning, juce::String& error)
 {
-    video::ffmpegshared::quietLog();
+    ffmpegshared::quietLog();
     if (path == nullptr || *path == '\0')
     {
         error = describe (AVERROR (ENOENT));

@@ -9,7 +9,7 @@
 #include "support/MediaFixtures.h"
 #include "support/ScopedVariable.h"
 #include "ui/DialogFixtures.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 
 using namespace editortest;
 

@@ -193,6 +193,8 @@ TEST_F (TakeEditorJobs, AfterAFailedRenderExportAndVideoAskFirst)
 {
     auto& e = openWithDry();
     platform::setRunnerForTests ([] (const juce::StringArray&) { return true; });
+    // The main window opens the take editor's door to the video maker; here the test does.
+    VideoMakerWindow::serveTakes();
     auto& request = VideoMakerWindow::lastRequest();
     request.recordOnly = true;
     const struct Restore

@@ -220,6 +220,8 @@ TEST_F (TakeEditorLifetime, TheVideoMakerGetsTheSavedEditOnceTheAnalysisIsThere)
 {
     auto folder = makeTake (recordings, "Take", twoLines, 1.0);
     auto& e = open (folder, false);
+    // The main window opens the take editor's door to the video maker; here the test does.
+    VideoMakerWindow::serveTakes();
     auto& request = VideoMakerWindow::lastRequest();
     // The request is what counts here; the window itself is tested with the video maker.
     request.recordOnly = true;

@@ -6,7 +6,7 @@
 #include "support/MakeTake.h"
 #include "takes/TakeComp.h"
 #include "takes/editor/TakeEditorPaintRules.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 
 using namespace editortest;
 

@@ -8,7 +8,7 @@
 #include "takes/editor/TakeEditorPaintRules.h"
 #include "ui/DrawingProbe.h"
 #include "ui/Theme.h"
-#include "video/AudioExporter.h"
+#include "takes/AudioExporter.h"
 
 using namespace editortest;
 using namespace takeeditorpaint;

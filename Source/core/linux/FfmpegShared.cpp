@@ -1,4 +1,4 @@
-#include "video/linux/FfmpegShared.h"
+#include "core/linux/FfmpegShared.h"
 #include <mutex>
 #include <string>
 
@@ -8,7 +8,7 @@ extern "C"
 #include <libavutil/mem.h>
 }
 
-namespace video::ffmpegshared
+namespace ffmpegshared
 {
 void quietLog()
 {

@@ -1,5 +1,7 @@
 #pragma once
-// What the MP4 writer and the M4A writer do alike with FFmpeg's libraries.
+// What every user of FFmpeg's libraries does alike (the picture reader, the MP4 and M4A
+// writers, the camera's video decoders): owners of FFmpeg's objects, the quiet log, and
+// the encoders' and files' common steps.
 extern "C"
 {
 #include <libavcodec/avcodec.h>
@@ -9,7 +11,7 @@ extern "C"
 #include <memory>
 #include <mutex>
 
-namespace video::ffmpegshared
+namespace ffmpegshared
 {
 // Owners of FFmpeg's objects, each freed the way FFmpeg asks.
 struct CodecFree

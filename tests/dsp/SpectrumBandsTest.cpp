@@ -1,7 +1,7 @@
 // The shared 48-band analyser: band edges at common rates, the windowed transform and
 // the band measure.
 #include <gtest/gtest.h>
-#include "camera/SpectrumBands.h"
+#include "dsp/SpectrumBands.h"
 
 #include <cmath>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "camera/SpectrumBands.h"
+#include "dsp/SpectrumBands.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // TIFF, which it never reads), decoded with FFmpeg's image decoders.
 #include <juce_graphics/juce_graphics.h>
 
-namespace video::ffmpegpicture
+namespace ffmpegpicture
 {
 enum class Kind { none, bmp, webp, tiff };
 

@@ -1,7 +1,7 @@
 // The program's one picture reader: every kind it reads gives the picture's colour, told by
 // the file's bytes whatever its name; what is no readable picture gives a null image at once.
 #include <gtest/gtest.h>
-#include "video/PictureFile.h"
+#include "core/PictureFile.h"
 #include "support/MediaFixtures.h"
 #include "support/TestHome.h"
 
@@ -38,7 +38,7 @@ TEST (PictureFile, ReadsEveryKindByItsBytes)
     {
         const auto file = scratch.folder.getChildFile (c.name);
         ASSERT_TRUE (zorvatest::writePicture (file, c.kind, colour, 64, 36)) << c.name;
-        const auto image = video::loadPicture (file);
+        const auto image = picturefile::loadPicture (file);
         ASSERT_TRUE (image.isValid()) << c.name;
         EXPECT_EQ (image.getWidth(), 64) << c.name;
         EXPECT_EQ (image.getHeight(), 36) << c.name;
@@ -65,10 +65,10 @@ TEST (PictureFile, RefusesWhatIsNoReadablePicture)
     for (const char* name : { "pipe.heic", "folder.webp", "text.tif", "cut.webp", "cut.tif", "cut.bmp", "cut.heic", "missing.png" })
     {
         const auto started = juce::Time::getMillisecondCounter();
-        EXPECT_FALSE (video::loadPicture (folder.getChildFile (name)).isValid()) << name;
+        EXPECT_FALSE (picturefile::loadPicture (folder.getChildFile (name)).isValid()) << name;
         EXPECT_LT (juce::Time::getMillisecondCounter() - started, 5000u) << name;   // a FIFO never blocks it
     }
-    EXPECT_FALSE (video::loadPicture (juce::File()).isValid());
+    EXPECT_FALSE (picturefile::loadPicture (juce::File()).isValid());
 }
 
 TEST (PictureFile, AHeicCutShortIsNoPicture)
@@ -81,8 +81,8 @@ TEST (PictureFile, AHeicCutShortIsNoPicture)
     ASSERT_TRUE (whole.loadFileAsData (bytes));
     const auto cut = scratch.folder.getChildFile ("cut.heic");
     ASSERT_TRUE (cut.replaceWithData (bytes.getData(), bytes.getSize() / 2));
-    EXPECT_TRUE (video::loadPicture (whole).isValid());
-    EXPECT_FALSE (video::loadPicture (cut).isValid());
+    EXPECT_TRUE (picturefile::loadPicture (whole).isValid());
+    EXPECT_FALSE (picturefile::loadPicture (cut).isValid());
 }
 
 //==============================================================================
@@ -121,7 +121,7 @@ TEST (PictureFile, TheHeaderSizeOfPngJpegAndGifIsReadBeforeDecoding)
     {
         SCOPED_TRACE (c.what);
         juce::int64 w = -1, h = -1;
-        EXPECT_EQ (video::statedPictureSize (c.bytes.getData(), c.bytes.getSize(), w, h), c.read);
+        EXPECT_EQ (picturefile::statedPictureSize (c.bytes.getData(), c.bytes.getSize(), w, h), c.read);
         if (c.read)
         {
             EXPECT_EQ (w, c.w);
@@ -129,9 +129,9 @@ TEST (PictureFile, TheHeaderSizeOfPngJpegAndGifIsReadBeforeDecoding)
         }
     }
     // The small ones still decode.
-    EXPECT_EQ (video::decodePicture (gifClaiming (1, 1, 1, 1).getData(), gifClaiming (1, 1, 1, 1).getSize()).getWidth(), 1);
+    EXPECT_EQ (picturefile::decodePicture (gifClaiming (1, 1, 1, 1).getData(), gifClaiming (1, 1, 1, 1).getSize()).getWidth(), 1);
     const auto png = encodedPicture (PictureKind::png, 64, 36);
-    EXPECT_EQ (video::decodePicture (png.getData(), png.getSize()).getHeight(), 36);
+    EXPECT_EQ (picturefile::decodePicture (png.getData(), png.getSize()).getHeight(), 36);
 }
 
 TEST (PictureFile, AHugeSizeClaimedBySmallFileIsRefusedUnderAMemoryLimit)
@@ -171,7 +171,7 @@ TEST (PictureFile, AHugeSizeClaimedBySmallFileIsRefusedUnderAMemoryLimit)
             }
             limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + (rlim_t) 400 * 1024 * 1024;
             setrlimit (RLIMIT_AS, &limit);
-            const auto image = video::loadPicture (file);
+            const auto image = picturefile::loadPicture (file);
             ::_exit (image.isValid() ? 3 : 0);
         }
         int status = 0;

@@ -1,5 +1,5 @@
-#include "video/AudioExporter.h"
-#include "video/AacFile.h"
+#include "takes/AudioExporter.h"
+#include "takes/AacFile.h"
 #include "core/linux/LameLibrary.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 

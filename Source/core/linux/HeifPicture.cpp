@@ -1,10 +1,10 @@
-#include "video/linux/HeifPicture.h"
+#include "core/linux/HeifPicture.h"
 
 #include <libheif/heif.h>
 #include <cstring>
 #include <memory>
 
-namespace video::heifpicture
+namespace heifpicture
 {
 namespace
 {

@@ -1,7 +1,7 @@
 // The M4A file of the audio export over FFmpeg: the "ipod" muxer (an MPEG-4 audio
 // file), the native AAC encoder fed one planar frame of 1024 samples at a time.
-#include "video/AacFile.h"
-#include "video/linux/FfmpegShared.h"
+#include "takes/AacFile.h"
+#include "core/linux/FfmpegShared.h"
 
 extern "C"
 {
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    bool encode (const AVFrame* f) { return video::ffmpegshared::encodeInto (format, codec, stream, packet, f) == 0; }
+    bool encode (const AVFrame* f) { return ffmpegshared::encodeInto (format, codec, stream, packet, f) == 0; }
 
     // Encodes the frame as filled so far (a shorter last one is allowed).
     bool sendFrame()
@@ -136,7 +136,7 @@ bool FfmpegFile::start (const std::string& path, double sampleRate, int bitRate,
     if (const int r = av_frame_get_buffer (frame, 0); r < 0)
         return fail ("AAC input format", r);
 
-    if (const int r = video::ffmpegshared::openFile (format, path.c_str()); r < 0)
+    if (const int r = ffmpegshared::openFile (format, path.c_str()); r < 0)
         return fail ("AAC encoder", r);
     if (const int r = avformat_write_header (format, nullptr); r < 0)
         return fail ("AAC encoder", r);
@@ -146,7 +146,7 @@ bool FfmpegFile::start (const std::string& path, double sampleRate, int bitRate,
 
 std::unique_ptr<File> open (const std::string& path, double sampleRate, int bitRate, const Tags& tags, std::string& error)
 {
-    video::ffmpegshared::quietLog();
+    ffmpegshared::quietLog();
     if (path.empty())
     {
         error = "bad path";

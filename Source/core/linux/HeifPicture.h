@@ -3,7 +3,7 @@
 // HEIF reader.
 #include <juce_graphics/juce_graphics.h>
 
-namespace video::heifpicture
+namespace heifpicture
 {
 // True when the bytes start like a HEIF file: an "ftyp" box whose major brand is one of
 // HEIF's ("heic", "heix", "heim", "heis", "hevc", "hevx", "mif1", "msf1").

@@ -8,7 +8,7 @@
 // PNG, JPEG or GIF by the size its header states, before a byte of it is decoded.
 #include <juce_graphics/juce_graphics.h>
 
-namespace video
+namespace picturefile
 {
 // The picture (premultiplied ARGB), or a null image when the file is missing, not a
 // regular file, too large, or no picture that can be read.

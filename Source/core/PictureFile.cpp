@@ -1,10 +1,10 @@
-#include "video/PictureFile.h"
-#include "video/RegularFile.h"
-#include "video/linux/FfmpegPicture.h"
-#include "video/linux/HeifPicture.h"
+#include "core/PictureFile.h"
+#include "core/RegularFile.h"
+#include "core/linux/FfmpegPicture.h"
+#include "core/linux/HeifPicture.h"
 #include <cstring>
 
-namespace video
+namespace picturefile
 {
 namespace
 {
@@ -134,7 +134,7 @@ juce::Image decodePicture (const void* data, size_t size)
 juce::Image loadPicture (const juce::File& file)
 {
     juce::MemoryBlock bytes;
-    if (! readRegularFile (file, maxFileBytes, bytes) || bytes.isEmpty())
+    if (! regularfile::read (file, maxFileBytes, bytes) || bytes.isEmpty())
         return {};
     return decodePicture (bytes.getData(), bytes.getSize());
 }

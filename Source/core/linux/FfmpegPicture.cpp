@@ -1,5 +1,5 @@
-#include "video/linux/FfmpegPicture.h"
-#include "video/linux/FfmpegShared.h"
+#include "core/linux/FfmpegPicture.h"
+#include "core/linux/FfmpegShared.h"
 
 #include <cstring>
 #include <limits>
@@ -13,7 +13,7 @@ extern "C"
 #include <libswscale/swscale.h>
 }
 
-namespace video::ffmpegpicture
+namespace ffmpegpicture
 {
 using namespace ffmpegshared;
 

@@ -1,7 +1,7 @@
 #pragma once
 // An M4A file being written: stereo float samples in, AAC in an MPEG-4 audio file out
 // (the audio exporter's M4A writer). The body is FFmpeg's ("ipod" muxer, native AAC
-// encoder; video/linux/FfmpegAac.cpp). One thread at a time.
+// encoder; takes/linux/FfmpegAac.cpp). One thread at a time.
 #include <memory>
 #include <string>
 

@@ -2,7 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
 #include <memory>
-#include "editor/CameraPill.h"
+#include "live/CameraPill.h"
 
 class CalvaneAudioProcessor;
 class ModernLookAndFeel;
@@ -28,7 +28,7 @@ public:
     virtual void showScreen (Screen) {}
     virtual bool isDetached() const { return false; }
     virtual void bringWindowToFront() {}
-    // Lines of the program's test report (see TestReport.h) telling where the page's
+    // Lines of the program's test report (see editor/TestReport.h) telling where the page's
     // controls are and what it shows; empty by default.
     virtual juce::String describeForTests() const { return {}; }
 
