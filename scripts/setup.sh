@@ -22,7 +22,7 @@ packages=(
   libmp3lame0 libmp3lame-dev libxtst-dev
   ibus ibus-unikey fcitx5 fcitx5-unikey xdotool dbus-x11
   festival festvox-kallpc16k sox
-  openbox xclip
+  openbox xclip python3
   dpkg-dev desktop-file-utils strace
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev libheif-dev
   fonts-dejavu-extra fonts-noto-mono libcairo2-dev libsecret-1-dev locales
