@@ -580,6 +580,22 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
             const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
             sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
+            // Mostly no phase comes near its wrap before the next anchor: the phases then
+            // take the same additions without the test. The bound holds with room to
+            // spare: fewer than modulationGroup additions, each off by less than 5e-7.
+            const Ints8 mayWrap = phases + steps * (float) VocalReverb::modulationGroup > splat (twoPiF - 1.0e-3f);
+            if (! anyLane (mayWrap))
+            {
+                #pragma GCC unroll 4
+                for (; j < end; ++j)
+                {
+                    phases += steps;
+                    const Floats8 moved = phases - anchor;
+                    const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
+                    store8 (delayBySample[j], lengths - (deep < fullDepth ? deep : fullDepth));
+                }
+                continue;
+            }
             #pragma GCC unroll 4
             for (; j < end; ++j)
             {
