@@ -911,13 +911,28 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 // so the rate is picked once. The samples stay in registers.
                 const float target = duck[j8];
                 const float rate = greaterPick (target, duckDb, duckRise, duckFall);
-                #pragma GCC unroll 8
-                for (int k = 0; k < 8; ++k)
+                if (duckDb + (target - duckDb) * rate == duckDb)
                 {
-                    duckDb += (target - duckDb) * rate;
-                    duck[j8 + k] = duckDb;
-                    damped += (bySample[k] - damped) * damp;
-                    bySample[k] = damped * lineGain;
+                    // A step that leaves the level where it is leaves it there all
+                    // through the group (the same step follows).
+                    store8 (duck + j8, splat (duckDb));
+                    #pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        damped += (bySample[k] - damped) * damp;
+                        bySample[k] = damped * lineGain;
+                    }
+                }
+                else
+                {
+                    #pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        duckDb += (target - duckDb) * rate;
+                        duck[j8 + k] = duckDb;
+                        damped += (bySample[k] - damped) * damp;
+                        bySample[k] = damped * lineGain;
+                    }
                 }
             }
             else if (j8 + 8 <= n)
