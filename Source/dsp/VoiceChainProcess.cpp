@@ -782,6 +782,7 @@ float VoiceChain::crossfadeSection (float* out, int n, float start, float target
 // the old filters out (10 ms), then clears the states and loads the new
 // coefficients once, then fades the new ones in; staying on an effect never
 // recomputes anything.
+ZORVA_SIMD_CLONES
 void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexcept
 {
     if (wantedMode != fxMode && (fxMode == 0 || fxLevel <= 0.0f))
