@@ -565,6 +565,14 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         // below 1e-7 even for a 3.6 Hz modulation at 44.1 kHz (x below 0.0083) and far
         // below a float step of the sine for the presets' rates. The depth it gives is
         // kept at or below 2 depth, so that no delay comes closer than the shortest tap.
+        // Along the way, each line's shortest and longest delay of the run.
+        Floats8 lowest = splat (std::numeric_limits<float>::infinity()), highest = -lowest;
+        const auto keepDelay = [&] (int j, const Floats8& delay) noexcept __attribute__ ((always_inline))
+        {
+            store8 (delayBySample[j], delay);
+            lowest = delay < lowest ? delay : lowest;
+            highest = delay > highest ? delay : highest;
+        };
         for (int j = 0; j < n;)
         {
             if (sinceAnchor == 0)
@@ -573,13 +581,29 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
                 anchor = phases;
                 takeAnchor();
-                store8 (delayBySample[j], lengths - anchorDepth);
+                keepDelay (j, lengths - anchorDepth);
                 sinceAnchor = 1;
                 ++j;
                 continue;
             }
             const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
             sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
+            // Mostly no phase comes near its wrap before the next anchor: the phases then
+            // take the same additions without the test. The bound holds with room to
+            // spare: fewer than modulationGroup additions, each off by less than 5e-7.
+            const Ints8 mayWrap = phases + steps * (float) VocalReverb::modulationGroup > splat (twoPiF - 1.0e-3f);
+            if (! anyLane (mayWrap))
+            {
+                #pragma GCC unroll 4
+                for (; j < end; ++j)
+                {
+                    phases += steps;
+                    const Floats8 moved = phases - anchor;
+                    const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
+                    keepDelay (j, lengths - (deep < fullDepth ? deep : fullDepth));
+                }
+                continue;
+            }
             #pragma GCC unroll 4
             for (; j < end; ++j)
             {
@@ -589,7 +613,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 anchor = wraps ? anchor - twoPiF : anchor;
                 const Floats8 moved = phases - anchor;
                 const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
-                store8 (delayBySample[j], lengths - (deep < fullDepth ? deep : fullDepth));
+                keepDelay (j, lengths - (deep < fullDepth ? deep : fullDepth));
             }
         }
 
@@ -780,12 +804,12 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         }
 
         // The modulated read positions of the feedback lines, line by line, split into
-        // whole samples and a fraction; along the way, whether a line's whole part stays
-        // that of the run's first sample (the groups' lanes past the run repeat its
-        // last sample).
+        // whole samples and a fraction (the groups' lanes past the run repeat its last
+        // sample). A line's whole part stays one over the run where its shortest and
+        // longest delay have the same one (truncation never decreases).
         for (int j = n; j < n8; ++j)
             std::memcpy (delayBySample[j], delayBySample[n - 1], sizeof (delayBySample[j]));
-        Ints8 differs[numChannels], wholeOfFirst[numChannels];
+        const Ints8 oneWholes = __builtin_convertvector (lowest, Ints8) == __builtin_convertvector (highest, Ints8);
         for (int j = 0; j < n8; j += 8)
         {
             Floats8 bySample[8], byLine[8];
@@ -797,15 +821,6 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int i = 0; i < numChannels; ++i)
             {
                 const Ints8 whole = __builtin_convertvector (byLine[i], Ints8);   // truncation
-                if (j == 0)
-                {
-                    wholeOfFirst[i] = Ints8 {} + whole[0];
-                    differs[i] = whole ^ wholeOfFirst[i];
-                }
-                else
-                {
-                    differs[i] |= whole ^ wholeOfFirst[i];
-                }
                 std::memcpy (tapWhole[i] + j, &whole, sizeof (whole));
                 store8 (tapFraction[i] + j, byLine[i] - __builtin_convertvector (whole, Floats8));
             }
@@ -819,7 +834,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             const float* const ring = line[i];
             const float* const fraction = tapFraction[i];
             const std::int32_t* const wholes = tapWhole[i];
-            const bool oneWhole = ! anyLane (differs[i]);
+            const bool oneWhole = oneWholes[i] != 0;
             for (int from = 0; from < n;)
             {
                 const std::int32_t whole = wholes[from];
@@ -895,13 +910,28 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 // so the rate is picked once. The samples stay in registers.
                 const float target = duck[j8];
                 const float rate = greaterPick (target, duckDb, duckRise, duckFall);
-                #pragma GCC unroll 8
-                for (int k = 0; k < 8; ++k)
+                if (duckDb + (target - duckDb) * rate == duckDb)
                 {
-                    duckDb += (target - duckDb) * rate;
-                    duck[j8 + k] = duckDb;
-                    damped += (bySample[k] - damped) * damp;
-                    bySample[k] = damped * lineGain;
+                    // A step that leaves the level where it is leaves it there all
+                    // through the group (the same step follows).
+                    store8 (duck + j8, splat (duckDb));
+                    #pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        damped += (bySample[k] - damped) * damp;
+                        bySample[k] = damped * lineGain;
+                    }
+                }
+                else
+                {
+                    #pragma GCC unroll 8
+                    for (int k = 0; k < 8; ++k)
+                    {
+                        duckDb += (target - duckDb) * rate;
+                        duck[j8 + k] = duckDb;
+                        damped += (bySample[k] - damped) * damp;
+                        bySample[k] = damped * lineGain;
+                    }
                 }
             }
             else if (j8 + 8 <= n)

@@ -619,11 +619,19 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
                 gated[j] = xg;
                 return xg;
             }, outL + start, m);
-            harmonyShifter.run ([&] (int j) noexcept
+            if (inputLevel >= 1.0f)
             {
-                inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
-                return gated[j] * inputLevel;
-            }, harmony, m);
+                // The input's fade-in is over: its level stays 1, and x * 1 is x.
+                harmonyShifter.run ([&] (int j) noexcept { return gated[j]; }, harmony, m);
+            }
+            else
+            {
+                harmonyShifter.run ([&] (int j) noexcept
+                {
+                    inputLevel = std::min (1.0f, inputLevel + harmonyInputStep);
+                    return gated[j] * inputLevel;
+                }, harmony, m);
+            }
             if (harmonyLevel + (harmonyTarget - harmonyLevel) * 0.003f == harmonyLevel)
             {
                 // The glide is at rest (its step rounds away): one level for the piece.
@@ -646,7 +654,11 @@ void VoiceChain::process (const float* in, float* outL, float* outR, int n,
 
     compressor.processBlock (outL, n);
     float micLevel = micGainSmoothed;
-    if (micLevel + (micGain - micLevel) * 0.005f == micLevel)
+    if (micLevel == 1.0f && micGain == 1.0f)
+    {
+        // At rest on a gain of 1: every sample stays as it is.
+    }
+    else if (micLevel + (micGain - micLevel) * 0.005f == micLevel)
     {
         // The glide is at rest (its step rounds away): one gain for the block, with no
         // recursion for each sample to wait on.
@@ -770,6 +782,7 @@ float VoiceChain::crossfadeSection (float* out, int n, float start, float target
 // the old filters out (10 ms), then clears the states and loads the new
 // coefficients once, then fades the new ones in; staying on an effect never
 // recomputes anything.
+ZORVA_SIMD_CLONES
 void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexcept
 {
     if (wantedMode != fxMode && (fxMode == 0 || fxLevel <= 0.0f))
@@ -815,12 +828,26 @@ void VoiceChain::runVoiceEffectFilters (float* out, int n, int wantedMode) noexc
         std::fill (filtered + m, filtered + m8, 0.0f);
         if (growl)
         {
-            for (int j = 0; j < m; ++j)
+            // The phase wraps about once in 1260 samples. A piece that ends a step or
+            // more short of the wrap (the sums' roundings are far below a step) runs
+            // without the test; the sums are the same either way.
+            if (phase + (m + 1) * phaseStep < twoPi)
             {
-                phase += phaseStep;
-                if (phase > twoPi)
-                    phase -= twoPi;
-                phases[j] = (float) phase;
+                for (int j = 0; j < m; ++j)
+                {
+                    phase += phaseStep;
+                    phases[j] = (float) phase;
+                }
+            }
+            else
+            {
+                for (int j = 0; j < m; ++j)
+                {
+                    phase += phaseStep;
+                    if (phase > twoPi)
+                        phase -= twoPi;
+                    phases[j] = (float) phase;
+                }
             }
             std::fill (phases + m, phases + m8, 0.0f);
         }
@@ -854,7 +881,7 @@ namespace
 // several samples at once. The gain ramps along the block and is g itself on its last
 // sample; without a right channel both lines take the left one.
 template <bool stereo>
-void echoSegment (const float* __restrict fromLeft, const float* __restrict fromRight,
+__attribute__ ((always_inline)) inline void echoSegment (const float* __restrict fromLeft, const float* __restrict fromRight,
                   float* __restrict toLeft, float* __restrict toRight,
                   float* __restrict l, float* __restrict r, int m, int j, int n,
                   float g, float gStart, float gStep) noexcept
@@ -874,6 +901,17 @@ void echoSegment (const float* __restrict fromLeft, const float* __restrict from
         step (k, gStart + gStep * (float) (j + k + 1));
     if (ramped < m)
         step (ramped, g);
+}
+
+// The segment with or without a right channel, built for the vector units at hand.
+ZORVA_SIMD_CLONES
+void runEchoSegment (const float* fromLeft, const float* fromRight, float* toLeft, float* toRight,
+                     float* l, float* r, int m, int j, int n, float g, float gStart, float gStep) noexcept
+{
+    if (r != nullptr)
+        echoSegment<true> (fromLeft, fromRight, toLeft, toRight, l, r, m, j, n, g, gStart, gStep);
+    else
+        echoSegment<false> (fromLeft, fromRight, toLeft, toRight, l, nullptr, m, j, n, g, gStart, gStep);
 }
 } // namespace
 
@@ -943,10 +981,8 @@ void VoiceChain::runEcho (float* outL, float* outR, int n, const Params& p, doub
         const float* const fromRight = lineRight + readRight;
         float* const toLeft = lineLeft + w;
         float* const toRight = lineRight + w;
-        if (outR != nullptr)
-            echoSegment<true> (fromLeft, fromRight, toLeft, toRight, outL + j, outR + j, m, j, n, g, gStart, gStep);
-        else
-            echoSegment<false> (fromLeft, fromRight, toLeft, toRight, outL + j, nullptr, m, j, n, g, gStart, gStep);
+        runEchoSegment (fromLeft, fromRight, toLeft, toRight, outL + j, outR != nullptr ? outR + j : nullptr,
+                        m, j, n, g, gStart, gStep);
         j += m;
         w = w + m == length ? 0 : w + m;
         readLeft = readLeft + m == length ? 0 : readLeft + m;
