@@ -1,5 +1,5 @@
 #include "video/VideoProject.h"
-#include "video/RegularFile.h"
+#include "core/RegularFile.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
 
@@ -228,7 +228,7 @@ VideoProject& VideoProject::load (const juce::File& takeFolder, juce::File* kept
     const bool fileThere = file.existsAsFile();
     juce::MemoryBlock bytes;
     juce::var value;
-    if (file.exists() && ! file.isDirectory() && readRegularFile (file, maxFileBytes, bytes))
+    if (file.exists() && ! file.isDirectory() && regularfile::read (file, maxFileBytes, bytes))
         value = jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()));
     if (value.getDynamicObject() != nullptr)
         fromVar (value);
