@@ -210,25 +210,29 @@ struct SeriesLanes
 
 // Runs `count` (1..8) bands in series over one piece of samples: band k filters what
 // band k - 1 gave for the same sample, with the very arithmetic of running each band
-// over the whole piece in turn. The bands work skewed, band k on sample i - k in pass
-// i, each in its own lane: a pass takes the samples of the pass before one lane up, the
-// next input sample into lane 0, and gives the last band's output for sample
-// i - count + 1. In the first and last count - 1 passes the lanes without a sample of
-// their own keep their states.
+// over the whole piece in turn. The bands work skewed, band k on sample i - 2k in pass
+// i, each in its own lane: a pass takes what the lanes gave two passes before, one lane
+// up, the next input sample into lane 0, and gives the last band's output for sample
+// i - 2 (count - 1). A band's output is read two passes after it was made, so the path
+// from one band to the next (a dozen dependent operations) spans two passes and the
+// passes overlap; what is left to wait on from pass to pass is each band's own state.
+// In the first and last 2 (count - 1) passes the lanes without a sample of their own
+// keep their states.
 ZORVA_SIMD_CLONES
 void runSeries (SeriesLanes& s, int count, float* samples, int numSamples) noexcept
 {
     const Floats8 a1 = load8 (s.a1), a2 = load8 (s.a2), a3 = load8 (s.a3);
     const Floats8 m0 = load8 (s.m0), m1 = load8 (s.m1), m2 = load8 (s.m2), level = load8 (s.level);
     Floats8 ic1 = load8 (s.ic1), ic2 = load8 (s.ic2);
-    Floats8 carry {};   // what each band gave in the previous pass
-    const Ints8 lane { 0, 1, 2, 3, 4, 5, 6, 7 };
-    const int passes = numSamples + count - 1;
+    Floats8 older {}, newer {};   // what each band gave two passes and one pass before
+    const Ints8 twiceLane { 0, 2, 4, 6, 8, 10, 12, 14 };
+    const int skew = 2 * (count - 1);
+    const int passes = numSamples + skew;
     // One pass; `every` when every band has a sample in it (then no lane keeps its state).
     const auto pass = [&] (int i, bool every) noexcept __attribute__ ((always_inline))
     {
         const float in = i < numSamples ? samples[i] : 0.0f;
-        const Floats8 x = __builtin_shuffle (carry, Floats8 {} + in, Ints8 { 8, 0, 1, 2, 3, 4, 5, 6 });
+        const Floats8 x = __builtin_shuffle (older, Floats8 {} + in, Ints8 { 8, 0, 1, 2, 3, 4, 5, 6 });
         const Floats8 d = x - ic2;
         const Floats8 bp = a1 * ic1 + a2 * d;
         const Floats8 lp = ic2 + a2 * ic1 + a3 * d;
@@ -239,19 +243,21 @@ void runSeries (SeriesLanes& s, int count, float* samples, int numSamples) noexc
         }
         else
         {
-            const Ints8 own = (lane <= Ints8 {} + i) & (lane > Ints8 {} + (i - numSamples));   // band k has sample i - k
+            // Band k has sample i - 2k.
+            const Ints8 own = (twiceLane <= Ints8 {} + i) & (twiceLane > Ints8 {} + (i - numSamples));
             ic1 = own ? 2.0f * bp - ic1 : ic1;
             ic2 = own ? 2.0f * lp - ic2 : ic2;
         }
         const Floats8 y = m0 * x + m1 * bp + m2 * lp;
-        carry = x + (y - x) * level;
-        if (i >= count - 1)
-            samples[i - (count - 1)] = carry[count - 1];
+        older = newer;
+        newer = x + (y - x) * level;
+        if (i >= skew)
+            samples[i - skew] = newer[count - 1];
     };
     // The passes that fill the lanes, those in which every band has a sample (the lanes
     // past the last band hold no band: what they do is never read), those that empty them.
     int i = 0;
-    for (; i < count - 1; ++i)
+    for (; i < std::min (skew, numSamples); ++i)
         pass (i, false);
     for (; i < numSamples; ++i)
         pass (i, true);
