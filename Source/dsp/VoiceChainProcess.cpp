@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <limits>
 
 namespace vocaldsp
@@ -212,8 +213,12 @@ void runFilterLanes (FilterLanes& f, const float* in, float* out, int n) noexcep
         const float next = i < n ? in[i] : 0.0f;
         const Floats4 x = __builtin_shufflevector (carry, Floats4 {} + next, 4, 0, 1, 2);
         Floats4 y = b0 * x + s1;
-        const Floats4 magnitude = (Floats4) ((Ints4) y & 0x7fffffff);
-        y = magnitude <= tiny ? Floats4 {} : y;
+        // Outputs of 1e-8 or less become 0 as in biquadStep; the test goes one way for as
+        // long as the voice sounds, so it is a branch, off the recursion from one output
+        // to the next (the fourth lane, always 0, is left out of it).
+        const Ints4 small = (Floats4) ((Ints4) y & 0x7fffffff) <= tiny;
+        if (__builtin_expect ((_mm_movemask_ps ((__m128) small) & 7) != 0, 0))
+            y = small ? Floats4 {} : y;
         const Floats4 t1 = b1 * x - a1 * y + s2;
         const Floats4 t2 = b2 * x - a2 * y;
         if (every)
