@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <immintrin.h>
+#include <type_traits>
 
 #include "dsp/SimdClones.h"
 
@@ -40,53 +41,43 @@ inline __attribute__ ((always_inline)) void widenFromRing (const float* __restri
         to[i] = (double) ring[i - before];
 }
 
+// sum[4q + j] for q < vectors, j < 4: the correlation of a with bk shifted by 4q + j,
+// over i < taps in tap order, `vectors` sums in flight.
+template <int vectors>
+inline __attribute__ ((always_inline)) void correlateGroup (const double* __restrict a, const double* __restrict bk,
+                                                          int taps, double* __restrict sum) noexcept
+{
+    v4d s[vectors] {};
+    for (int i = 0; i < taps; ++i)
+    {
+        const double ai = a[i];
+        const v4d av { ai, ai, ai, ai };
+        for (int q = 0; q < vectors; ++q)
+            s[q] = s[q] + av * load4 (bk + i + 4 * q);
+    }
+    for (int q = 0; q < vectors; ++q)
+        store4 (sum + 4 * q, s[q]);
+}
+
 // For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
-// accumulated over i in order as a plain per-lag loop would, 32 or 16 lags side by side;
-// and energy[k] = sum of b[i + k]². The energy of lag 0 is summed in four interleaved
-// parts; every later lag's slides the window along, one square in and one out, and
-// stays at or above 0 (its rounding differs from a full sum by a few parts in 1e14 of
-// the largest window energy). The inputs are floats widened to double, so every product
-// is exact and a fused multiply-add rounds exactly like the separate multiply and add:
-// the FMA build gives the same results.
+// accumulated over i in order as a plain per-lag loop would, 48, 32 or 16 lags side by
+// side; and energy[k] = sum of b[i + k]². (correlateLags then gives the normalised
+// correlation value[k] = sum[k] / sqrt (energy[k] + 1e-12) for k < count.) The energy of lag 0 is summed in four
+// interleaved parts; every later lag's slides the window along, one square in and one
+// out, and stays at or above 0 (its rounding differs from a full sum by a few parts in
+// 1e14 of the largest window energy). The inputs are floats widened to double, so every
+// product is exact and a fused multiply-add rounds exactly like the separate multiply and
+// add: the FMA build gives the same results, and so do the vector square roots and
+// divisions (each correctly rounded, as the scalar ones are).
+//
+// Eight sums in flight keep both multiply-add units busy, and four would wait on each
+// other: so 16 lags left over after groups of 32 join the first group. The sliding
+// energies are one chain of dependent additions; they run inside the first group's
+// loop, one step every other tap, so that the chain's waits overlap the group's work.
 inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __restrict a, const double* __restrict b,
                                                              int taps, int lanes, double* __restrict sum,
                                                              double* __restrict energy) noexcept
 {
-    int k = 0;
-    for (; k + 32 <= lanes; k += 32)
-    {
-        // Eight sums in flight keep both multiply-add units busy; four wait on each other.
-        v4d s[8] {};
-        const double* bk = b + k;
-        for (int i = 0; i < taps; ++i)
-        {
-            const double ai = a[i];
-            const v4d av { ai, ai, ai, ai };
-            for (int q = 0; q < 8; ++q)
-                s[q] = s[q] + av * load4 (bk + i + 4 * q);
-        }
-        for (int q = 0; q < 8; ++q)
-            store4 (sum + k + 4 * q, s[q]);
-    }
-    for (; k < lanes; k += 16)
-    {
-        v4d s0 {}, s1 {}, s2 {}, s3 {};
-        const double* bk = b + k;
-        for (int i = 0; i < taps; ++i)
-        {
-            const double ai = a[i];
-            const v4d av { ai, ai, ai, ai };
-            s0 = s0 + av * load4 (bk + i);
-            s1 = s1 + av * load4 (bk + i + 4);
-            s2 = s2 + av * load4 (bk + i + 8);
-            s3 = s3 + av * load4 (bk + i + 12);
-        }
-        store4 (sum + k, s0);
-        store4 (sum + k + 4, s1);
-        store4 (sum + k + 8, s2);
-        store4 (sum + k + 12, s3);
-    }
-
     v4d parts {};
     int i = 0;
     for (; i + 4 <= taps; i += 4)
@@ -98,38 +89,83 @@ inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __r
     for (; i < taps; ++i)
         e = e + b[i] * b[i];
     energy[0] = e;
-    for (int k = 1; k < lanes; ++k)
+    int slid = 1;   // energies known
+    const auto slide = [&]() noexcept __attribute__ ((always_inline))
     {
+        const int k = slid++;
         e = (e + b[k - 1 + taps] * b[k - 1 + taps]) - b[k - 1] * b[k - 1];
         e = e > 0.0 ? e : 0.0;
         energy[k] = e;
-    }
+    };
+
+    int k = 0;
+    const auto firstGroup = [&] (auto vectorsWanted) noexcept __attribute__ ((always_inline))
+    {
+        constexpr int vectors = decltype (vectorsWanted)::value;
+        v4d s[vectors] {};
+        for (int t = 0; t < taps; ++t)
+        {
+            const double at = a[t];
+            const v4d av { at, at, at, at };
+            for (int q = 0; q < vectors; ++q)
+                s[q] = s[q] + av * load4 (b + t + 4 * q);
+            if ((t & 1) != 0 && slid < lanes)
+                slide();
+        }
+        for (int q = 0; q < vectors; ++q)
+            store4 (sum + 4 * q, s[q]);
+        k = 4 * vectors;
+    };
+    if (lanes % 32 == 16 && lanes >= 48)
+        firstGroup (std::integral_constant<int, 12> {});
+    else if (lanes >= 32)
+        firstGroup (std::integral_constant<int, 8> {});
+    for (; k + 32 <= lanes; k += 32)
+        correlateGroup<8> (a, b + k, taps, sum + k);
+    for (; k < lanes; k += 16)
+        correlateGroup<4> (a, b + k, taps, sum + k);
+    while (slid < lanes)
+        slide();
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
+// sum and energy reach past count to a multiple of 16, and so may value.
 __attribute__ ((target ("avx2,fma")))
-void correlateLagsFma (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+void correlateLagsFma (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
+                       double* value, int count) noexcept
 {
     correlateLagsBody (a, b, taps, lanes, sum, energy);
+    const __m256d tiny = _mm256_set1_pd (1e-12);
+    for (int j = 0; j < count; j += 4)
+        _mm256_storeu_pd (value + j, _mm256_div_pd (_mm256_loadu_pd (sum + j),
+                                                    _mm256_sqrt_pd (_mm256_add_pd (_mm256_loadu_pd (energy + j), tiny))));
 }
 
-void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
+                         double* value, int count) noexcept
 {
     correlateLagsBody (a, b, taps, lanes, sum, energy);
+    const __m128d tiny = _mm_set1_pd (1e-12);
+    for (int j = 0; j < count; j += 2)
+        _mm_storeu_pd (value + j, _mm_div_pd (_mm_loadu_pd (sum + j), _mm_sqrt_pd (_mm_add_pd (_mm_loadu_pd (energy + j), tiny))));
 }
 
-void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
+                    double* value, int count) noexcept
 {
     static const bool haveFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
     if (haveFma)
-        correlateLagsFma (a, b, taps, lanes, sum, energy);
+        correlateLagsFma (a, b, taps, lanes, sum, energy, value, count);
     else
-        correlateLagsPlain (a, b, taps, lanes, sum, energy);
+        correlateLagsPlain (a, b, taps, lanes, sum, energy, value, count);
 }
 #else
-void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy) noexcept
+void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
+                    double* value, int count) noexcept
 {
     correlateLagsBody (a, b, taps, lanes, sum, energy);
+    for (int j = 0; j < count; ++j)
+        value[j] = sum[j] / std::sqrt (energy[j] + 1e-12);
 }
 #endif
 
@@ -425,7 +461,7 @@ void PsolaShifter::trackMarks (int64_t w, float p) noexcept
 
         // Candidates by normalised correlation with the last period.
         double cPrev = 0.0, cBest = 0.0, cNext = 0.0;
-        double values[2 * 64 + 1];
+        double values[refineLanes];   // 2 r + 1 used; the normalisation fills whole vectors
         int bestIndex = 0;
         const int64_t aStart = base - h;
         const int64_t bFirst = pred - h - r;   // first candidate sample (lag -r)
@@ -437,9 +473,7 @@ void PsolaShifter::trackMarks (int64_t w, float p) noexcept
             widenFromRing (lp, mask, aStart, taps, ua);
             const int lanes = (2 * r + 1 + 15) & ~15;
             widenFromRing (lp, mask, bFirst, taps + lanes, ub);
-            correlateLags (ua, ub, taps, lanes, refineSum.data(), refineEnergy.data());
-            for (int b = 0; b <= 2 * r; ++b)
-                values[b] = refineSum[(size_t) b] / std::sqrt (refineEnergy[(size_t) b] + 1e-12);
+            correlateLags (ua, ub, taps, lanes, refineSum.data(), refineEnergy.data(), values, 2 * r + 1);
         }
         else
         {
