@@ -255,6 +255,7 @@ void scaledGrainTapsAvx2 (const float* __restrict in, int64_t mask, double inCen
         const __m256d centre = _mm256_set1_pd (inCentre), factor = _mm256_set1_pd (f);
         const __m256d shift = _mm256_set1_pd (6755399441055744.0), one = _mm256_set1_pd (1.0);
         const __m128i ringMask = _mm_set1_epi32 ((int) mask), lanes = _mm_setr_epi32 (0, 1, 2, 3);
+        const __m128i lastWhole = _mm_set1_epi32 ((int) mask - 3);   // the last start of four in the ring
         const __m256i lowWords = _mm256_setr_epi32 (0, 2, 4, 6, 0, 0, 0, 0);
         const __m128 half = _mm_set1_ps (0.5f), two = _mm_set1_ps (2.0f), three = _mm_set1_ps (3.0f);
         const __m128 four = _mm_set1_ps (4.0f), five = _mm_set1_ps (5.0f);
@@ -267,10 +268,27 @@ void scaledGrainTapsAvx2 (const float* __restrict in, int64_t mask, double inCen
             const __m256i bits = _mm256_castpd_si256 (_mm256_add_pd (fl, shift));
             const __m128i i = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (bits, lowWords));
             const __m128 t = _mm256_cvtpd_ps (_mm256_sub_pd (position, fl));
-            const __m128 ym1 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_sub_epi32 (i, _mm_set1_epi32 (1)), ringMask), 4);
-            const __m128 y0 = _mm_i32gather_ps (in, _mm_and_si128 (i, ringMask), 4);
-            const __m128 y1 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), ringMask), 4);
-            const __m128 y2 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (2)), ringMask), 4);
+            // Each tap's four neighbours lie side by side in the ring unless they wrap at its
+            // end: then one load of four each and a transpose, else gathers.
+            const __m128i first = _mm_and_si128 (_mm_sub_epi32 (i, _mm_set1_epi32 (1)), ringMask);
+            __m128 ym1, y0, y1, y2;
+            if (_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (first, lastWhole))) == 0)
+            {
+                alignas (16) std::int32_t at[4];
+                _mm_store_si128 ((__m128i*) at, first);
+                ym1 = _mm_loadu_ps (in + at[0]);
+                y0 = _mm_loadu_ps (in + at[1]);
+                y1 = _mm_loadu_ps (in + at[2]);
+                y2 = _mm_loadu_ps (in + at[3]);
+                _MM_TRANSPOSE4_PS (ym1, y0, y1, y2);
+            }
+            else
+            {
+                ym1 = _mm_i32gather_ps (in, first, 4);
+                y0 = _mm_i32gather_ps (in, _mm_and_si128 (i, ringMask), 4);
+                y1 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (1)), ringMask), 4);
+                y2 = _mm_i32gather_ps (in, _mm_and_si128 (_mm_add_epi32 (i, _mm_set1_epi32 (2)), ringMask), 4);
+            }
             const __m128 curve = y0 + half * t * ((y1 - ym1) + t * ((two * ym1 - five * y0 + four * y1 - y2)
                                                                   + t * (three * (y0 - y1) + y2 - ym1)));
             const __m128 sample = _mm_blendv_ps (curve, y0, _mm_cmpeq_ps (t, _mm_setzero_ps()));
