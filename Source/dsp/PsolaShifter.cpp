@@ -41,39 +41,69 @@ inline __attribute__ ((always_inline)) void widenFromRing (const float* __restri
         to[i] = (double) ring[i - before];
 }
 
-// sum[4q + j] for q < vectors, j < 4: the correlation of a with bk shifted by 4q + j,
-// over i < taps in tap order, `vectors` sums in flight.
-template <int vectors>
-inline __attribute__ ((always_inline)) void correlateGroup (const double* __restrict a, const double* __restrict bk,
-                                                          int taps, double* __restrict sum) noexcept
+typedef double v8d __attribute__ ((vector_size (64)));
+
+template <typename V>
+inline __attribute__ ((always_inline)) V loadLanes (const double* p) noexcept
 {
-    v4d s[vectors] {};
-    for (int i = 0; i < taps; ++i)
+    V v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+// sum[W q + j] for q < vectors, j < W (W doubles to a vector V): the correlation of a with
+// bk shifted by W q + j, over t < taps in tap order, `vectors` sums in flight; every
+// other tap also calls `alongside` (work of a chain of its own, whose waits overlap this).
+template <typename V, int vectors, typename Alongside>
+inline __attribute__ ((always_inline)) void correlateGroup (const double* __restrict a, const double* __restrict bk,
+                                                          int taps, double* __restrict sum, Alongside&& alongside) noexcept
+{
+    constexpr int width = (int) (sizeof (V) / sizeof (double));
+    V s[vectors] {};
+    for (int t = 0; t < taps; ++t)
     {
-        const double ai = a[i];
-        const v4d av { ai, ai, ai, ai };
+        const V at = V {} + a[t];
         for (int q = 0; q < vectors; ++q)
-            s[q] = s[q] + av * load4 (bk + i + 4 * q);
+            s[q] = s[q] + at * loadLanes<V> (bk + t + width * q);
+        if ((t & 1) != 0)
+            alongside();
     }
-    for (int q = 0; q < vectors; ++q)
-        store4 (sum + 4 * q, s[q]);
+    std::memcpy (sum, s, sizeof (s));
+}
+
+template <typename V, typename Alongside>
+inline __attribute__ ((always_inline)) void correlateGroupOf (int vectors, const double* a, const double* bk, int taps,
+                                                            double* sum, Alongside&& alongside) noexcept
+{
+    switch (vectors)
+    {
+        case 2: correlateGroup<V, 2> (a, bk, taps, sum, alongside); break;
+        case 4: correlateGroup<V, 4> (a, bk, taps, sum, alongside); break;
+        case 6: correlateGroup<V, 6> (a, bk, taps, sum, alongside); break;
+        case 8: correlateGroup<V, 8> (a, bk, taps, sum, alongside); break;
+        case 10: correlateGroup<V, 10> (a, bk, taps, sum, alongside); break;
+        default: correlateGroup<V, 12> (a, bk, taps, sum, alongside); break;
+    }
 }
 
 // For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
-// accumulated over i in order as a plain per-lag loop would, 48, 32 or 16 lags side by
-// side; and energy[k] = sum of b[i + k]². (correlateLags then gives the normalised
-// correlation value[k] = sum[k] / sqrt (energy[k] + 1e-12) for k < count.) The energy of lag 0 is summed in four
-// interleaved parts; every later lag's slides the window along, one square in and one
-// out, and stays at or above 0 (its rounding differs from a full sum by a few parts in
-// 1e14 of the largest window energy). The inputs are floats widened to double, so every
-// product is exact and a fused multiply-add rounds exactly like the separate multiply and
-// add: the FMA build gives the same results, and so do the vector square roots and
-// divisions (each correctly rounded, as the scalar ones are).
+// accumulated over i in order as a plain per-lag loop would, many lags side by side in
+// vectors V; and energy[k] = sum of b[i + k]². (correlateLags then gives the normalised
+// correlation value[k] = sum[k] / sqrt (energy[k] + 1e-12) for k < count.) The energy of
+// lag 0 is summed in four interleaved parts; every later lag's slides the window along,
+// one square in and one out, and stays at or above 0 (its rounding differs from a full
+// sum by a few parts in 1e14 of the largest window energy). The inputs are floats widened
+// to double, so every product is exact and a fused multiply-add rounds exactly like the
+// separate multiply and add: the builds for wider vectors and FMA give the same results,
+// and so do the vector square roots and divisions (each correctly rounded, as the scalar
+// ones are).
 //
-// Eight sums in flight keep both multiply-add units busy, and four would wait on each
-// other: so 16 lags left over after groups of 32 join the first group. The sliding
-// energies are one chain of dependent additions; they run inside the first group's
-// loop, one step every other tap, so that the chain's waits overlap the group's work.
+// Eight to twelve sums in flight keep both multiply-add units busy, and four would wait
+// on each other: the lags go in groups of eight vectors, the last group taking what is
+// left (up to twelve). The sliding energies are one chain of dependent additions; they
+// run inside the first group's loop, one step every other tap, so that the chain's waits
+// overlap the group's work.
+template <typename V>
 inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __restrict a, const double* __restrict b,
                                                              int taps, int lanes, double* __restrict sum,
                                                              double* __restrict energy) noexcept
@@ -98,53 +128,57 @@ inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __r
         energy[k] = e;
     };
 
-    int k = 0;
-    const auto firstGroup = [&] (auto vectorsWanted) noexcept __attribute__ ((always_inline))
+    constexpr int width = (int) (sizeof (V) / sizeof (double));
+    int left = lanes / width;
+    for (int k = 0; left > 0;)
     {
-        constexpr int vectors = decltype (vectorsWanted)::value;
-        v4d s[vectors] {};
-        for (int t = 0; t < taps; ++t)
-        {
-            const double at = a[t];
-            const v4d av { at, at, at, at };
-            for (int q = 0; q < vectors; ++q)
-                s[q] = s[q] + av * load4 (b + t + 4 * q);
-            if ((t & 1) != 0 && slid < lanes)
-                slide();
-        }
-        for (int q = 0; q < vectors; ++q)
-            store4 (sum + 4 * q, s[q]);
-        k = 4 * vectors;
-    };
-    if (lanes % 32 == 16 && lanes >= 48)
-        firstGroup (std::integral_constant<int, 12> {});
-    else if (lanes >= 32)
-        firstGroup (std::integral_constant<int, 8> {});
-    for (; k + 32 <= lanes; k += 32)
-        correlateGroup<8> (a, b + k, taps, sum + k);
-    for (; k < lanes; k += 16)
-        correlateGroup<4> (a, b + k, taps, sum + k);
+        const int vectors = left > 12 ? 8 : left;
+        if (k == 0)
+            correlateGroupOf<V> (vectors, a, b, taps, sum, [&]() noexcept __attribute__ ((always_inline))
+            {
+                if (slid < lanes)
+                    slide();
+            });
+        else
+            correlateGroupOf<V> (vectors, a, b + k, taps, sum + k, []() noexcept {});
+        k += vectors * width;
+        left -= vectors;
+    }
     while (slid < lanes)
         slide();
 }
 
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
 // sum and energy reach past count to a multiple of 16, and so may value.
-__attribute__ ((target ("avx2,fma")))
-void correlateLagsFma (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
-                       double* value, int count) noexcept
+__attribute__ ((target ("avx2,fma"))) inline void normaliseFour (const double* sum, const double* energy, double* value,
+                                                                 int count) noexcept
 {
-    correlateLagsBody (a, b, taps, lanes, sum, energy);
     const __m256d tiny = _mm256_set1_pd (1e-12);
     for (int j = 0; j < count; j += 4)
         _mm256_storeu_pd (value + j, _mm256_div_pd (_mm256_loadu_pd (sum + j),
                                                     _mm256_sqrt_pd (_mm256_add_pd (_mm256_loadu_pd (energy + j), tiny))));
 }
 
+__attribute__ ((target ("avx512f,avx2,fma")))
+void correlateLagsWide (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
+                        double* value, int count) noexcept
+{
+    correlateLagsBody<v8d> (a, b, taps, lanes, sum, energy);
+    normaliseFour (sum, energy, value, count);
+}
+
+__attribute__ ((target ("avx2,fma")))
+void correlateLagsFma (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
+                       double* value, int count) noexcept
+{
+    correlateLagsBody<v4d> (a, b, taps, lanes, sum, energy);
+    normaliseFour (sum, energy, value, count);
+}
+
 void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
                          double* value, int count) noexcept
 {
-    correlateLagsBody (a, b, taps, lanes, sum, energy);
+    correlateLagsBody<v4d> (a, b, taps, lanes, sum, energy);
     const __m128d tiny = _mm_set1_pd (1e-12);
     for (int j = 0; j < count; j += 2)
         _mm_storeu_pd (value + j, _mm_div_pd (_mm_loadu_pd (sum + j), _mm_sqrt_pd (_mm_add_pd (_mm_loadu_pd (energy + j), tiny))));
@@ -153,8 +187,11 @@ void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, 
 void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
                     double* value, int count) noexcept
 {
-    static const bool haveFma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    if (haveFma)
+    static const int kind = __builtin_cpu_supports ("avx512f") ? 2
+                          : __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? 1 : 0;
+    if (kind == 2)
+        correlateLagsWide (a, b, taps, lanes, sum, energy, value, count);
+    else if (kind == 1)
         correlateLagsFma (a, b, taps, lanes, sum, energy, value, count);
     else
         correlateLagsPlain (a, b, taps, lanes, sum, energy, value, count);
@@ -163,7 +200,7 @@ void correlateLags (const double* a, const double* b, int taps, int lanes, doubl
 void correlateLags (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
                     double* value, int count) noexcept
 {
-    correlateLagsBody (a, b, taps, lanes, sum, energy);
+    correlateLagsBody<v4d> (a, b, taps, lanes, sum, energy);
     for (int j = 0; j < count; ++j)
         value[j] = sum[j] / std::sqrt (energy[j] + 1e-12);
 }
