@@ -28,7 +28,9 @@ ZORVA_INLINE v8 load8 (const float* p) noexcept
 }
 
 ZORVA_INLINE void store8 (float* p, v8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-ZORVA_INLINE v8 splat8 (float x) noexcept { return v8 { x, x, x, x, x, x, x, x }; }
+// Eight copies of x. A macro, not a helper: a helper's vector is built for the baseline
+// before it is inlined, and its AVX2 clone then assembles it lane by lane.
+#define ZORVA_SPLAT8(x) (v8 { (x), (x), (x), (x), (x), (x), (x), (x) })
 
 // The radix-4 butterfly on eight lanes without twiddles (w1 = w2 = w3 = 1): inputs a, b,
 // c, d; outputs y0..y3.
@@ -88,40 +90,54 @@ ZORVA_INLINE void storeOutputs (float* yr, float* yi, int s, const Outputs& f) n
     store8 (yi + 3 * s, f.y3i);
 }
 
-// Stores y0..y3 of eight consecutive p interleaved: out[4j + k] = yk[j].
-ZORVA_INLINE void storeInterleaved4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
+// Stores y0..y3 of eight consecutive p = p0..p0 + 7 as four blocks of eight floats, each
+// two p four apart: block j holds yk[j] (k = 0..3) and then yk[j + 4]. A transpose within
+// each half of the vectors, with no moves across the halves; the stage of stride 4 that
+// follows reads the blocks in this order.
+ZORVA_INLINE void storeTransposed4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
 {
-    const v8 lo02 = __builtin_shufflevector (y0, y2, 0, 8, 1, 9, 2, 10, 3, 11);
-    const v8 hi02 = __builtin_shufflevector (y0, y2, 4, 12, 5, 13, 6, 14, 7, 15);
-    const v8 lo13 = __builtin_shufflevector (y1, y3, 0, 8, 1, 9, 2, 10, 3, 11);
-    const v8 hi13 = __builtin_shufflevector (y1, y3, 4, 12, 5, 13, 6, 14, 7, 15);
-    store8 (out, __builtin_shufflevector (lo02, lo13, 0, 8, 1, 9, 2, 10, 3, 11));
-    store8 (out + 8, __builtin_shufflevector (lo02, lo13, 4, 12, 5, 13, 6, 14, 7, 15));
-    store8 (out + 16, __builtin_shufflevector (hi02, hi13, 0, 8, 1, 9, 2, 10, 3, 11));
-    store8 (out + 24, __builtin_shufflevector (hi02, hi13, 4, 12, 5, 13, 6, 14, 7, 15));
+    const v8 lo01 = __builtin_shufflevector (y0, y1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8 hi01 = __builtin_shufflevector (y0, y1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8 lo23 = __builtin_shufflevector (y2, y3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8 hi23 = __builtin_shufflevector (y2, y3, 2, 10, 3, 11, 6, 14, 7, 15);
+    store8 (out, __builtin_shufflevector (lo01, lo23, 0, 1, 8, 9, 4, 5, 12, 13));
+    store8 (out + 8, __builtin_shufflevector (lo01, lo23, 2, 3, 10, 11, 6, 7, 14, 15));
+    store8 (out + 16, __builtin_shufflevector (hi01, hi23, 0, 1, 8, 9, 4, 5, 12, 13));
+    store8 (out + 24, __builtin_shufflevector (hi01, hi23, 2, 3, 10, 11, 6, 7, 14, 15));
 }
 
-typedef float v4 __attribute__ ((vector_size (16)));
-
-// Stores the low four floats of v at out and the high four at out + 16.
-ZORVA_INLINE void storeHalves (float* out, v8 v) noexcept
+// Stores the outputs y0..y3 of two butterflies that share a vector (lanes 0..3 the one
+// whose outputs start at lo, 4..7 the one at hi), each as its sixteen consecutive floats.
+ZORVA_INLINE void storeHalfPairs (float* lo, float* hi, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
 {
-    const v4 lo = __builtin_shufflevector (v, v, 0, 1, 2, 3);
-    const v4 hi = __builtin_shufflevector (v, v, 4, 5, 6, 7);
-    std::memcpy (out, &lo, sizeof (lo));
-    std::memcpy (out + 16, &hi, sizeof (hi));
+    store8 (lo, __builtin_shufflevector (y0, y1, 0, 1, 2, 3, 8, 9, 10, 11));
+    store8 (lo + 8, __builtin_shufflevector (y2, y3, 0, 1, 2, 3, 8, 9, 10, 11));
+    store8 (hi, __builtin_shufflevector (y0, y1, 4, 5, 6, 7, 12, 13, 14, 15));
+    store8 (hi + 8, __builtin_shufflevector (y2, y3, 4, 5, 6, 7, 12, 13, 14, 15));
 }
+
+// The real and imaginary halves of each work buffer lie this many floats apart; with the
+// sizes known, each stage addresses everything from one pointer with fixed offsets.
+constexpr int splitOffset = 2048;
 
 // One radix-4 Stockham stage (decimation in frequency) of a forward complex transform on
-// split arrays: n is the current sub-length, s the stride (n·s = the transform size,
-// n/4 a multiple of 8 when s = 1, of 2 when s = 4). For s = 4 the stage reads `wide`:
-// the same twiddles with every value repeated four times (one per lane q).
-ZORVA_SIMD_CLONES
-void radix4Stage (int n, int s, const float* __restrict xr, const float* __restrict xi,
-                  float* __restrict yr, float* __restrict yi, const float* __restrict tw,
-                  const float* __restrict wide) noexcept
+// split arrays (x and y each with its imaginary half splitOffset floats on): n is the
+// current sub-length, s the stride (n·s = the transform size,
+// n/4 a multiple of 8 when s is 1 or 4). A stage of stride 1 leaves its outputs in the
+// block order of storeTransposed4, which only the stage of stride 4 after it reads: the
+// eight floats at 4p (p = 8a + 2b) hold the four lanes q of p' = 8a + b and then those of
+// p' + 4. For s = 4 the stage reads `wide`: the same twiddles with every value repeated
+// four times (one per lane q), in that order of p'.
+template <int n, int s>
+ZORVA_INLINE void radix4Stage (const float* __restrict x, float* __restrict y, const float* __restrict tw,
+                               const float* __restrict wide) noexcept
 {
-    const int m = n / 4;
+    constexpr int m = n / 4;
+    static_assert (m % 8 == 0 || s >= 16);
+    const float* const xr = x;
+    const float* const xi = x + splitOffset;
+    float* const yr = y;
+    float* const yi = y + splitOffset;
     const float* w1r = tw;
     const float* w1i = tw + m;
     const float* w2r = tw + 2 * m;
@@ -129,7 +145,7 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
     const float* w3r = tw + 4 * m;
     const float* w3i = tw + 5 * m;
 
-    if (s == 1)
+    if constexpr (s == 1)
     {
         // Lanes are eight consecutive p: contiguous inputs, outputs interleaved by four.
         for (int p = 0; p < m; p += 8)
@@ -139,70 +155,64 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
                                 load8 (xr + p + 3 * m), load8 (xi + p + 3 * m),
                                 load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
                                 load8 (w3r + p), load8 (w3i + p));
-            storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
-            storeInterleaved4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
+            storeTransposed4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
+            storeTransposed4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
         }
-        return;
     }
-
-    if (s == 4)
+    else if constexpr (s == 4)
     {
-        // Lanes are (q, p) for q = 0..3 and two consecutive p.
-        for (int p = 0; p < m; p += 2)
+        // Lanes are (q, p') for q = 0..3 and p' = a + b, then p' + 4 (read at p = a + 2b).
+        for (int a = 0; a < m; a += 8)
+            for (int b = 0; b < 4; ++b)
+            {
+                const int in = 4 * (a + 2 * b);
+                const float* w = wide + in;
+                const Butterfly8 f (load8 (xr + in), load8 (xi + in), load8 (xr + in + 4 * m), load8 (xi + in + 4 * m),
+                                    load8 (xr + in + 8 * m), load8 (xi + in + 8 * m),
+                                    load8 (xr + in + 12 * m), load8 (xi + in + 12 * m),
+                                    load8 (w), load8 (w + 4 * m), load8 (w + 8 * m), load8 (w + 12 * m),
+                                    load8 (w + 16 * m), load8 (w + 20 * m));
+                // Output k of lane (q, p') goes to 16p' + 4k + q.
+                const int lo = 16 * (a + b);
+                storeHalfPairs (yr + lo, yr + lo + 64, f.y0r, f.y1r, f.y2r, f.y3r);
+                storeHalfPairs (yi + lo, yi + lo + 64, f.y0i, f.y1i, f.y2i, f.y3i);
+            }
+    }
+    else
+    {
+        // s >= 16: lanes are eight consecutive q. The twiddles of p = 0 are all 1 (the whole
+        // of the last stage of 4): its outputs are the sums and differences themselves.
         {
-            const int in = 4 * p;
-            const Butterfly8 f (load8 (xr + in), load8 (xi + in), load8 (xr + in + 4 * m), load8 (xi + in + 4 * m),
-                                load8 (xr + in + 8 * m), load8 (xi + in + 8 * m),
-                                load8 (xr + in + 12 * m), load8 (xi + in + 12 * m),
-                                load8 (wide + 4 * p), load8 (wide + 4 * (m + p)),
-                                load8 (wide + 4 * (2 * m + p)), load8 (wide + 4 * (3 * m + p)),
-                                load8 (wide + 4 * (4 * m + p)), load8 (wide + 4 * (5 * m + p)));
-            // Output k of lane (q, p) goes to 16p + 4k + q: the low half of each vector
-            // (p) and its high half (p + 1) are stored 16 floats apart.
-            storeHalves (yr + 16 * p, f.y0r);
-            storeHalves (yi + 16 * p, f.y0i);
-            storeHalves (yr + 16 * p + 4, f.y1r);
-            storeHalves (yi + 16 * p + 4, f.y1i);
-            storeHalves (yr + 16 * p + 8, f.y2r);
-            storeHalves (yi + 16 * p + 8, f.y2i);
-            storeHalves (yr + 16 * p + 12, f.y3r);
-            storeHalves (yi + 16 * p + 12, f.y3i);
+            const float* ar = xr;
+            const float* ai = xi;
+            const int sm = s * m;
+            for (int q = 0; q < s; q += 8)
+            {
+                const UnitButterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
+                                        load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
+                                        load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm));
+                storeOutputs (yr + q, yi + q, s, f);
+            }
         }
-        return;
-    }
-
-    // s >= 16: lanes are eight consecutive q. The twiddles of p = 0 are all 1 (the whole
-    // of the last stage of 4): its outputs are the sums and differences themselves.
-    {
-        const float* ar = xr;
-        const float* ai = xi;
-        const int sm = s * m;
-        for (int q = 0; q < s; q += 8)
+        for (int p = 1; p < m; ++p)
         {
-            const UnitButterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
+            const v8 c1r = ZORVA_SPLAT8 (w1r[p]), c1i = ZORVA_SPLAT8 (w1i[p]);
+            const v8 c2r = ZORVA_SPLAT8 (w2r[p]), c2i = ZORVA_SPLAT8 (w2i[p]);
+            const v8 c3r = ZORVA_SPLAT8 (w3r[p]), c3i = ZORVA_SPLAT8 (w3i[p]);
+            const float* ar = xr + s * p;
+            const float* ai = xi + s * p;
+            float* y0r = yr + s * (4 * p);
+            float* y0i = yi + s * (4 * p);
+            const int sm = s * m;
+
+            for (int q = 0; q < s; q += 8)
+            {
+                const Butterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
                                     load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
-                                    load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm));
-            storeOutputs (yr + q, yi + q, s, f);
-        }
-    }
-    for (int p = 1; p < m; ++p)
-    {
-        const v8 c1r = splat8 (w1r[p]), c1i = splat8 (w1i[p]);
-        const v8 c2r = splat8 (w2r[p]), c2i = splat8 (w2i[p]);
-        const v8 c3r = splat8 (w3r[p]), c3i = splat8 (w3i[p]);
-        const float* ar = xr + s * p;
-        const float* ai = xi + s * p;
-        float* y0r = yr + s * (4 * p);
-        float* y0i = yi + s * (4 * p);
-        const int sm = s * m;
-
-        for (int q = 0; q < s; q += 8)
-        {
-            const Butterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
-                                load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
-                                load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm),
-                                c1r, c1i, c2r, c2i, c3r, c3i);
-            storeOutputs (y0r + q, y0i + q, s, f);
+                                    load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm),
+                                    c1r, c1i, c2r, c2i, c3r, c3i);
+                storeOutputs (y0r + q, y0i + q, s, f);
+            }
         }
     }
 }
@@ -237,8 +247,8 @@ double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const
                             zero, load8 (xi + p + 2 * m), zero, load8 (xi + p + 3 * m),
                             load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
                             load8 (w3r + p), load8 (w3i + p));
-        storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
-        storeInterleaved4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
+        storeTransposed4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
+        storeTransposed4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
 
         for (int k = 0; k < sumsPerStep; ++k, ++i)
         {
@@ -250,10 +260,13 @@ double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const
 }
 
 // The last stage of a transform whose size is 2·4^k.
-ZORVA_SIMD_CLONES
-void radix2Stage (int s, const float* __restrict xr, const float* __restrict xi,
-                  float* __restrict yr, float* __restrict yi) noexcept
+template <int s>
+ZORVA_INLINE void radix2Stage (const float* __restrict x, float* __restrict y) noexcept
 {
+    const float* const xr = x;
+    const float* const xi = x + splitOffset;
+    float* const yr = y;
+    float* const yi = y + splitOffset;
     for (int q = 0; q < s; ++q)
     {
         const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
@@ -341,16 +354,22 @@ PitchDetector::PitchDetector()
     }
 
     // The stages that run with stride 4 (n = 256 and 512) also get their twiddles with
-    // every value repeated four times.
+    // every value repeated four times, in the order their lanes take p: the eight floats
+    // at 4p (p = 8a + 2b) are those of 8a + b, then those of 8a + b + 4.
     wideTwiddles.assign ((size_t) (4 * 6 * (256 + 512) / 4), 0.0f);
     for (int n = 256, at4 = 0; n <= 512; at4 += 4 * 6 * (n / 4), n *= 2)
     {
         const int log2n = n == 256 ? 8 : 9;
         wideOffset[(size_t) (log2n - 8)] = at4;
         const float* w = twiddles.data() + twiddleOffset[(size_t) log2n];
-        for (int j = 0; j < 6 * (n / 4); ++j)
-            for (int lane = 0; lane < 4; ++lane)
-                wideTwiddles[(size_t) (at4 + 4 * j + lane)] = w[j];
+        const int m = n / 4;
+        for (int part = 0; part < 6; ++part)
+            for (int p = 0; p < m; ++p)
+            {
+                const int source = (p & ~7) + ((p & 7) >> 1) + 4 * (p & 1);
+                for (int lane = 0; lane < 4; ++lane)
+                    wideTwiddles[(size_t) (at4 + 4 * (part * m + p) + lane)] = w[part * m + source];
+            }
     }
 
     unpackCos.assign (corrSize / 2, 0.0f);
@@ -613,36 +632,32 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
     }
 }
 
-// Forward complex transform of size n (4..2048, a power of two) on split arrays, with
-// (yr, yi) as the second buffer of the ping-pong; returns the buffer holding the result.
-// Runs the stages from sub-length `len` (stride n / len) on.
-std::pair<float*, float*> forwardTransform (int n, int len, float* xr, float* xi, float* yr, float* yi,
-                                            const float* twiddles, const std::array<int, 12>& offsets,
-                                            const float* wide, const std::array<int, 2>& wideOffsets) noexcept
+// The stages of the 2048-point forward transform after its first (which runs with the
+// energies and leaves its result in w): the result ends in z.
+ZORVA_SIMD_CLONES
+void forwardRest2048 (float* __restrict w, float* __restrict z, const float* __restrict twiddles,
+                      const int* __restrict offsets, const float* __restrict wide,
+                      const int* __restrict wideOffsets) noexcept
 {
-    int s = n / len, log2len = 0;
-    while ((1 << log2len) < len)
-        ++log2len;
+    radix4Stage<512, 4> (w, z, twiddles + offsets[9], wide + wideOffsets[1]);
+    radix4Stage<128, 16> (z, w, twiddles + offsets[7], nullptr);
+    radix4Stage<32, 64> (w, z, twiddles + offsets[5], nullptr);
+    radix4Stage<8, 256> (z, w, twiddles + offsets[3], nullptr);
+    radix2Stage<1024> (w, z);
+}
 
-    while (len >= 4)
-    {
-        const float* w4 = s == 4 ? wide + wideOffsets[(size_t) (log2len - 8)] : nullptr;
-        radix4Stage (len, s, xr, xi, yr, yi, twiddles + offsets[(size_t) log2len], w4);
-        std::swap (xr, yr);
-        std::swap (xi, yi);
-        len /= 4;
-        log2len -= 2;
-        s *= 4;
-    }
-
-    if (len == 2)
-    {
-        radix2Stage (s, xr, xi, yr, yi);
-        std::swap (xr, yr);
-        std::swap (xi, yi);
-    }
-
-    return { xr, xi };
+// The 1024-point forward transform of z (which performs the real inverse): the result
+// ends in w.
+ZORVA_SIMD_CLONES
+void forward1024 (float* __restrict z, float* __restrict w, const float* __restrict twiddles,
+                  const int* __restrict offsets, const float* __restrict wide,
+                  const int* __restrict wideOffsets) noexcept
+{
+    radix4Stage<1024, 1> (z, w, twiddles + offsets[10], nullptr);
+    radix4Stage<256, 4> (w, z, twiddles + offsets[8], wide + wideOffsets[0]);
+    radix4Stage<64, 16> (z, w, twiddles + offsets[6], nullptr);
+    radix4Stage<16, 64> (w, z, twiddles + offsets[4], nullptr);
+    radix4Stage<4, 256> (z, w, twiddles + offsets[2], nullptr);
 }
 // r(2m) and r(2m + 1), m < 512, are the real part and the negated imaginary part of the
 // half-size inverse's y(m).
@@ -662,19 +677,18 @@ void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float
 {
     // The forward transform of z = a + i b from its second stage on (the first ran with
     // the energies and left its result in (wr, wi)).
-    const auto z = forwardTransform (corrSize, corrSize / 4, wr, wi, zr, zi, twiddles.data(), twiddleOffset,
-                                     wideTwiddles.data(), wideOffset);
+    jassert (zi == zr + splitOffset && wi == wr + splitOffset);
+    forwardRest2048 (wr, zr, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
 
     float* pr = fftB.data() + 2 * corrSize;         // bins 0..1024
     float* pim = pr + corrSize / 2 + 8;
-    crossSpectrum (z.first, z.second, pr, pim);
+    crossSpectrum (zr, zi, pr, pim);
 
     // Inverse real transform through a half-size complex one.
     unpackForInverse (pr, pim, unpackCos.data(), unpackSin.data(), zr, zi);
-    const auto y = forwardTransform (corrSize / 2, corrSize / 2, zr, zi, wr, wi, twiddles.data(), twiddleOffset,
-                                     wideTwiddles.data(), wideOffset);
+    forward1024 (zr, wr, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
 
-    interleaveCorrelation (y.first, y.second, r);
+    interleaveCorrelation (wr, wi, r);
 }
 
 PitchDetector::Result PitchDetector::analyseFrame (const float* x) noexcept
