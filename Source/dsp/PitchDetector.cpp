@@ -259,33 +259,18 @@ double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const
     return running;
 }
 
-// The last stage of a transform whose size is 2·4^k.
-template <int s>
-ZORVA_INLINE void radix2Stage (const float* __restrict x, float* __restrict y) noexcept
+// Step 3 in the frequency domain: from Z = FFT(a + i b) (2048 points) to P = conj(A)·B,
+// bins 0..1024. It reads X, the transform before its last (radix-2) stage, and runs that
+// stage as the bins read it: Z(k) = X(k) + X(k + 1024), Z(k + 1024) = X(k) - X(k + 1024).
+// Bins 1..1016 eight at a time, their partners 2048 - k read as eight floats in reverse;
+// bin 0 (which pairs with itself) and the last bins one by one; each bin with the
+// arithmetic of the one.
+ZORVA_SIMD_CLONES
+void crossSpectrum (const float* __restrict x, float* __restrict pr, float* __restrict pim) noexcept
 {
+    constexpr int h = 1024;
     const float* const xr = x;
     const float* const xi = x + splitOffset;
-    float* const yr = y;
-    float* const yi = y + splitOffset;
-    for (int q = 0; q < s; ++q)
-    {
-        const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
-        yr[q] = ar + br;
-        yi[q] = ai + bi;
-        yr[q + s] = ar - br;
-        yi[q + s] = ai - bi;
-    }
-}
-
-// Step 3 in the frequency domain: from Z = FFT(a + i b) (2048 points) to P = conj(A)·B,
-// bins 0..1024.
-// Bin 0 on its own (it pairs with itself), bins 1..1024 eight at a time, their partners
-// 2048 - k read as eight floats in reverse; each bin with the arithmetic of the one.
-ZORVA_SIMD_CLONES
-void crossSpectrum (const float* __restrict zr, const float* __restrict zi,
-                    float* __restrict pr, float* __restrict pim) noexcept
-{
-    constexpr int m = 2048;
     const auto bin = [] (auto zkr, auto zki, auto zjr, auto zji, auto& outR, auto& outI) noexcept
         __attribute__ ((always_inline))
     {
@@ -295,19 +280,34 @@ void crossSpectrum (const float* __restrict zr, const float* __restrict zi,
         outR = ar * br + ai * bi;                    // conj(A)·B
         outI = ar * bi - ai * br;
     };
-    bin (zr[0], zi[0], zr[0], zi[0], pr[0], pim[0]);
-    const auto reversed = [] (const float* p) noexcept __attribute__ ((always_inline))
+    // Bin k < 1024 one by one (its partner 2048 - k lies in the upper half).
+    const auto oneBin = [&] (int k) noexcept __attribute__ ((always_inline))
     {
-        const v8 v = load8 (p);
+        const int j = h - k;
+        bin (xr[k] + xr[k + h], xi[k] + xi[k + h], xr[j] - xr[j + h], xi[j] - xi[j + h], pr[k], pim[k]);
+    };
+    const float z0r = xr[0] + xr[h], z0i = xi[0] + xi[h];
+    bin (z0r, z0i, z0r, z0i, pr[0], pim[0]);
+    const auto reversed = [] (v8 v) noexcept __attribute__ ((always_inline))
+    {
         return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
     };
-    for (int k = 1; k <= m / 2; k += 8)
+    int k = 1;
+    for (; k + 8 <= h; k += 8)
     {
+        // Partners 2048 - k - 7 .. 2048 - k: Z(1024 + j) for j = 1024 - k - 7 .. 1024 - k.
+        const int j = h - k - 7;
         v8 outR, outI;
-        bin (load8 (zr + k), load8 (zi + k), reversed (zr + m - k - 7), reversed (zi + m - k - 7), outR, outI);
+        bin (load8 (xr + k) + load8 (xr + k + h), load8 (xi + k) + load8 (xi + k + h),
+             reversed (load8 (xr + j) - load8 (xr + j + h)), reversed (load8 (xi + j) - load8 (xi + j + h)),
+             outR, outI);
         store8 (pr + k, outR);
         store8 (pim + k, outI);
     }
+    for (; k < h; ++k)
+        oneBin (k);
+    const float zhr = xr[0] - xr[h], zhi = xi[0] - xi[h];   // Z(1024) pairs with itself
+    bin (zhr, zhi, zhr, zhi, pr[h], pim[h]);
 }
 
 // The half-size complex spectrum whose inverse transform holds the real inverse of P:
@@ -633,7 +633,8 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
 }
 
 // The stages of the 2048-point forward transform after its first (which runs with the
-// energies and leaves its result in w): the result ends in z.
+// energies and leaves its result in w), all but the last (radix-2) one, which the cross
+// spectrum runs as it reads them: the result ends in w.
 ZORVA_SIMD_CLONES
 void forwardRest2048 (float* __restrict w, float* __restrict z, const float* __restrict twiddles,
                       const int* __restrict offsets, const float* __restrict wide,
@@ -643,13 +644,14 @@ void forwardRest2048 (float* __restrict w, float* __restrict z, const float* __r
     radix4Stage<128, 16> (z, w, twiddles + offsets[7], nullptr);
     radix4Stage<32, 64> (w, z, twiddles + offsets[5], nullptr);
     radix4Stage<8, 256> (z, w, twiddles + offsets[3], nullptr);
-    radix2Stage<1024> (w, z);
 }
 
-// The 1024-point forward transform of z (which performs the real inverse): the result
-// ends in w.
+// The 1024-point forward transform of z, which performs the real inverse: r(2m) and
+// r(2m + 1), m < 512, are the real part and the negated imaginary part of its y(m). The
+// last stage (n = 4, stride 256, all twiddles 1) works out only its outputs 0 and 1
+// (m = q and q + 256) and writes them into r. Uses w as the second buffer.
 ZORVA_SIMD_CLONES
-void forward1024 (float* __restrict z, float* __restrict w, const float* __restrict twiddles,
+void inverse1024 (float* __restrict z, float* __restrict w, float* __restrict r, const float* __restrict twiddles,
                   const int* __restrict offsets, const float* __restrict wide,
                   const int* __restrict wideOffsets) noexcept
 {
@@ -657,18 +659,21 @@ void forward1024 (float* __restrict z, float* __restrict w, const float* __restr
     radix4Stage<256, 4> (w, z, twiddles + offsets[8], wide + wideOffsets[0]);
     radix4Stage<64, 16> (z, w, twiddles + offsets[6], nullptr);
     radix4Stage<16, 64> (w, z, twiddles + offsets[4], nullptr);
-    radix4Stage<4, 256> (z, w, twiddles + offsets[2], nullptr);
-}
-// r(2m) and r(2m + 1), m < 512, are the real part and the negated imaginary part of the
-// half-size inverse's y(m).
-ZORVA_SIMD_CLONES
-void interleaveCorrelation (const float* __restrict yr, const float* __restrict yi, float* __restrict r) noexcept
-{
-    for (int m = 0; m < PitchDetector::halfFrame / 2; m += 8)
+
+    const float* const xr = z;
+    const float* const xi = z + splitOffset;
+    const auto store = [] (float* out, v8 re, v8 im) noexcept __attribute__ ((always_inline))
     {
-        const v8 re = load8 (yr + m), im = -load8 (yi + m);
-        store8 (r + 2 * m, __builtin_shufflevector (re, im, 0, 8, 1, 9, 2, 10, 3, 11));
-        store8 (r + 2 * m + 8, __builtin_shufflevector (re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+        store8 (out, __builtin_shufflevector (re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+        store8 (out + 8, __builtin_shufflevector (re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+    };
+    for (int q = 0; q < 256; q += 8)
+    {
+        const UnitButterfly8 f (load8 (xr + q), load8 (xi + q), load8 (xr + q + 256), load8 (xi + q + 256),
+                                load8 (xr + q + 512), load8 (xi + q + 512),
+                                load8 (xr + q + 768), load8 (xi + q + 768));
+        store (r + 2 * q, f.y0r, -f.y0i);
+        store (r + 2 * (q + 256), f.y1r, -f.y1i);
     }
 }
 } // namespace
@@ -682,13 +687,11 @@ void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float
 
     float* pr = fftB.data() + 2 * corrSize;         // bins 0..1024
     float* pim = pr + corrSize / 2 + 8;
-    crossSpectrum (zr, zi, pr, pim);
+    crossSpectrum (wr, pr, pim);
 
     // Inverse real transform through a half-size complex one.
     unpackForInverse (pr, pim, unpackCos.data(), unpackSin.data(), zr, zi);
-    forward1024 (zr, wr, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
-
-    interleaveCorrelation (wr, wi, r);
+    inverse1024 (zr, wr, r, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
 }
 
 PitchDetector::Result PitchDetector::analyseFrame (const float* x) noexcept
