@@ -549,11 +549,12 @@ ZORVA_INLINE v4d squaresOf (const float* x) noexcept
 }
 
 // Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), with its running sums
-// (ss), continuing step 1's running energies e from e[1024] on. The two running sums go
-// from lag to lag in order, side by side; the differences between them are worked out
-// four lags at a time, in the same arithmetic as lag by lag.
+// (ss), continuing step 1's running energies e from e[1024] on (in a register: nothing
+// reads them again). The two running sums go from lag to lag in order, side by side; the
+// differences between them are worked out four lags at a time, in the same arithmetic as
+// lag by lag.
 ZORVA_SIMD_CLONES
-void differenceAndSums (const float* __restrict x, double* __restrict e, const float* __restrict r, double e0,
+void differenceAndSums (const float* __restrict x, const double* __restrict e, const float* __restrict r, double e0,
                         double scale, int last, float* __restrict d, double* __restrict dd,
                         double* __restrict ss) noexcept
 {
@@ -567,9 +568,7 @@ void differenceAndSums (const float* __restrict x, double* __restrict e, const f
         const v4d sq = squaresOf (x + tau + half - 1);   // each exact in double
         for (int k = 0; k < 4; ++k)
         {
-            const int i = tau + k + half - 1;
             running = running + sq[k];   // energy[tau + k + 1024]
-            e[i + 1] = running;
             energies[k] = running;
         }
         v4d ev, earlier;
@@ -592,7 +591,6 @@ void differenceAndSums (const float* __restrict x, double* __restrict e, const f
     {
         const int i = tau + half - 1;
         running = running + (double) x[i] * (double) x[i];
-        e[i + 1] = running;
         double v = e0 + (running - e[tau]) - twoScale * (double) r[tau];
         if (v < 0.0)
             v = 0.0;

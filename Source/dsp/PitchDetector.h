@@ -93,8 +93,8 @@ public:
     std::vector<float> cmnd;    // 1024: cumulative-mean-normalised difference d'(tau); an analysis
                                 //       fills it from 1 as far as its lag choice reads
     std::vector<double> energy; // 2049: running sums of squares, energy[0] = 0; an analysis
-                                //       fills 0..1024, and past the gate as far as the lag
-                                //       range reads (1024 + maxLag + 1)
+                                //       fills 0..1024 (the sums past them, as far as the lag
+                                //       range reads, run in a register)
     int32_t ringWrite = 0;
     int32_t hop = initialHop;
     int32_t hopCounter = 0;
