@@ -259,19 +259,30 @@ double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const
     return running;
 }
 
-// Step 3 in the frequency domain: from Z = FFT(a + i b) (2048 points) to P = conj(A)·B,
-// bins 0..1024. It reads X, the transform before its last (radix-2) stage, and runs that
-// stage as the bins read it: Z(k) = X(k) + X(k + 1024), Z(k + 1024) = X(k) - X(k + 1024).
-// Bins 1..1016 eight at a time, their partners 2048 - k read as eight floats in reverse;
-// bin 0 (which pairs with itself) and the last bins one by one; each bin with the
-// arithmetic of the one.
+// Step 3 in the frequency domain, from the forward transform to the half-size spectrum
+// whose inverse holds the correlation, in one pass:
+// - the forward transform's last (radix-2) stage, as the bins read it: from X, the
+//   transform before that stage, Z(k) = X(k) + X(k + 1024), Z(k + 1024) = X(k) - X(k + 1024);
+// - P = conj(A)·B for bins 0..1024, where Z = FFT(a + i b) (2048 points);
+// - Y = E + i O from P(k) and P(1024 - k), conjugated so that a forward transform performs
+//   the inverse.
+// Bins k = 1..512 go eight at a time beside their mirrors 1024 - k (read and written as
+// eight floats in reverse): the two need the same four values of X, and each needs the
+// other's P. Bin 0, which needs P(0) and P(1024), goes alone; each value gets the
+// arithmetic it gets done one by one. c and sn are the factors e^(+2 pi i k / 2048), cm
+// and snm the same mirrored (index k holds those of 1024 - k).
 ZORVA_SIMD_CLONES
-void crossSpectrum (const float* __restrict x, float* __restrict pr, float* __restrict pim) noexcept
+void spectrumForInverse (const float* __restrict x, const float* __restrict c, const float* __restrict sn,
+                         const float* __restrict cm, const float* __restrict snm, float* __restrict y) noexcept
 {
     constexpr int h = 1024;
     const float* const xr = x;
     const float* const xi = x + splitOffset;
-    const auto bin = [] (auto zkr, auto zki, auto zjr, auto zji, auto& outR, auto& outI) noexcept
+    float* const yr = y;
+    float* const yi = y + splitOffset;
+
+    // conj(A)·B of a bin from Z(k) and its partner Z(2048 - k).
+    const auto cross = [] (auto zkr, auto zki, auto zjr, auto zji, auto& outR, auto& outI) noexcept
         __attribute__ ((always_inline))
     {
         const auto zcr = zjr, zci = -zji;
@@ -280,53 +291,55 @@ void crossSpectrum (const float* __restrict x, float* __restrict pr, float* __re
         outR = ar * br + ai * bi;                    // conj(A)·B
         outI = ar * bi - ai * br;
     };
-    // Bin k < 1024 one by one (its partner 2048 - k lies in the upper half).
-    const auto oneBin = [&] (int k) noexcept __attribute__ ((always_inline))
+    // Y(k) from P(k), P(1024 - k) and the factor of k.
+    const auto unpack = [] (auto pkr, auto pki, auto pjr, auto pji, auto ck, auto sk, auto& outR, auto& outI) noexcept
+        __attribute__ ((always_inline))
     {
-        const int j = h - k;
-        bin (xr[k] + xr[k + h], xi[k] + xi[k + h], xr[j] - xr[j + h], xi[j] - xi[j + h], pr[k], pim[k]);
+        const auto qr = pjr, qi = -pji;   // P(k + 1024) = conj P(1024 - k)
+        const auto er = pkr + qr, ei = pki + qi;
+        const auto fr = pkr - qr, fi = pki - qi;
+        const auto orr = fr * ck - fi * sk;
+        const auto oi = fr * sk + fi * ck;
+        outR = er - oi;
+        outI = -(ei + orr);
     };
-    const float z0r = xr[0] + xr[h], z0i = xi[0] + xi[h];
-    bin (z0r, z0i, z0r, z0i, pr[0], pim[0]);
     const auto reversed = [] (v8 v) noexcept __attribute__ ((always_inline))
     {
         return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
     };
-    int k = 1;
-    for (; k + 8 <= h; k += 8)
-    {
-        // Partners 2048 - k - 7 .. 2048 - k: Z(1024 + j) for j = 1024 - k - 7 .. 1024 - k.
-        const int j = h - k - 7;
-        v8 outR, outI;
-        bin (load8 (xr + k) + load8 (xr + k + h), load8 (xi + k) + load8 (xi + k + h),
-             reversed (load8 (xr + j) - load8 (xr + j + h)), reversed (load8 (xi + j) - load8 (xi + j + h)),
-             outR, outI);
-        store8 (pr + k, outR);
-        store8 (pim + k, outI);
-    }
-    for (; k < h; ++k)
-        oneBin (k);
-    const float zhr = xr[0] - xr[h], zhi = xi[0] - xi[h];   // Z(1024) pairs with itself
-    bin (zhr, zhi, zhr, zhi, pr[h], pim[h]);
-}
 
-// The half-size complex spectrum whose inverse transform holds the real inverse of P:
-// Y = E + i O, conjugated so that a forward transform performs the inverse.
-ZORVA_SIMD_CLONES
-void unpackForInverse (const float* __restrict pr, const float* __restrict pim,
-                       const float* __restrict c, const float* __restrict sn,
-                       float* __restrict yr, float* __restrict yi) noexcept
-{
-    constexpr int h = 1024;
-    for (int k = 0; k < h; ++k)
     {
-        const float qr = pr[h - k], qi = -pim[h - k];   // P(k + 1024) = conj P(1024 - k)
-        const float er = pr[k] + qr, ei = pim[k] + qi;
-        const float fr = pr[k] - qr, fi = pim[k] - qi;
-        const float orr = fr * c[k] - fi * sn[k];
-        const float oi = fr * sn[k] + fi * c[k];
-        yr[k] = er - oi;
-        yi[k] = -(ei + orr);
+        // Z(0) and Z(1024) each pair with themselves.
+        const float z0r = xr[0] + xr[h], z0i = xi[0] + xi[h];
+        const float zhr = xr[0] - xr[h], zhi = xi[0] - xi[h];
+        float p0r, p0i, phr, phi;
+        cross (z0r, z0i, z0r, z0i, p0r, p0i);
+        cross (zhr, zhi, zhr, zhi, phr, phi);
+        unpack (p0r, p0i, phr, phi, c[0], sn[0], yr[0], yi[0]);
+    }
+    for (int k = 1; k <= h / 2; k += 8)
+    {
+        // Lane l holds bin k + l and its mirror 1024 - k - l; the last group ends on bin
+        // 512, its own mirror, written twice with the same value.
+        const int j = h - k - 7;
+        const v8 ar = load8 (xr + k), ai = load8 (xi + k);
+        const v8 br = load8 (xr + k + h), bi = load8 (xi + k + h);
+        const v8 cr = reversed (load8 (xr + j)), ci = reversed (load8 (xi + j));
+        const v8 dr = reversed (load8 (xr + j + h)), di = reversed (load8 (xi + j + h));
+        const v8 zkr = ar + br, zki = ai + bi;      // Z(k)
+        const v8 zhkr = ar - br, zhki = ai - bi;    // Z(1024 + k), the mirror's partner
+        const v8 zjr = cr + dr, zji = ci + di;      // Z(1024 - k)
+        const v8 zhjr = cr - dr, zhji = ci - di;    // Z(2048 - k), the partner of k
+        v8 pkr, pki, pjr, pji;
+        cross (zkr, zki, zhjr, zhji, pkr, pki);
+        cross (zjr, zji, zhkr, zhki, pjr, pji);
+        v8 ykr, yki, yjr, yji;
+        unpack (pkr, pki, pjr, pji, load8 (c + k), load8 (sn + k), ykr, yki);
+        unpack (pjr, pji, pkr, pki, load8 (cm + k), load8 (snm + k), yjr, yji);
+        store8 (yr + k, ykr);
+        store8 (yi + k, yki);
+        store8 (yr + j, reversed (yjr));
+        store8 (yi + j, reversed (yji));
     }
 }
 } // namespace
@@ -379,6 +392,13 @@ PitchDetector::PitchDetector()
         const double angle = 2.0 * pi * (double) k / (double) corrSize;
         unpackCos[(size_t) k] = (float) std::cos (angle);
         unpackSin[(size_t) k] = (float) std::sin (angle);
+    }
+    unpackCosMirror.assign (corrSize / 2, 0.0f);
+    unpackSinMirror.assign (corrSize / 2, 0.0f);
+    for (int k = 1; k < corrSize / 2; ++k)
+    {
+        unpackCosMirror[(size_t) k] = unpackCos[(size_t) (corrSize / 2 - k)];
+        unpackSinMirror[(size_t) k] = unpackSin[(size_t) (corrSize / 2 - k)];
     }
 }
 
@@ -631,8 +651,8 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
 }
 
 // The stages of the 2048-point forward transform after its first (which runs with the
-// energies and leaves its result in w), all but the last (radix-2) one, which the cross
-// spectrum runs as it reads them: the result ends in w.
+// energies and leaves its result in w), all but the last (radix-2) one, which
+// spectrumForInverse runs as it reads them: the result ends in w.
 ZORVA_SIMD_CLONES
 void forwardRest2048 (float* __restrict w, float* __restrict z, const float* __restrict twiddles,
                       const int* __restrict offsets, const float* __restrict wide,
@@ -683,12 +703,9 @@ void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float
     jassert (zi == zr + splitOffset && wi == wr + splitOffset);
     forwardRest2048 (wr, zr, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
 
-    float* pr = fftB.data() + 2 * corrSize;         // bins 0..1024
-    float* pim = pr + corrSize / 2 + 8;
-    crossSpectrum (wr, pr, pim);
-
     // Inverse real transform through a half-size complex one.
-    unpackForInverse (pr, pim, unpackCos.data(), unpackSin.data(), zr, zi);
+    spectrumForInverse (wr, unpackCos.data(), unpackSin.data(), unpackCosMirror.data(), unpackSinMirror.data(),
+                        zr);
     inverse1024 (zr, wr, r, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
 }
 

@@ -117,12 +117,13 @@ private:
 
     // Twiddles of the radix-4 stages, for every stage length n = 4..2048 (6·n/4 floats
     // each: w1, w2, w3 real and imaginary parts, w = e^(-2 pi i p / n)), and the
-    // e^(+2 pi i k / 2048) factors of the real inverse transform. Built by the constructor.
+    // e^(+2 pi i k / 2048) factors of the real inverse transform, also mirrored (index k
+    // holds those of 1024 - k). Built by the constructor.
     std::vector<float> twiddles;
     std::array<int, 12> twiddleOffset {};
     std::vector<float> wideTwiddles;
     std::array<int, 2> wideOffset {};
-    std::vector<float> unpackCos, unpackSin;
+    std::vector<float> unpackCos, unpackSin, unpackCosMirror, unpackSinMirror;
 
     // Step 5 in double precision before the division: d(tau) and the running sums S.
     std::vector<double> diffWork, sumWork;
