@@ -116,6 +116,25 @@ ZORVA_INLINE void storeHalfPairs (float* lo, float* hi, v8 y0, v8 y1, v8 y2, v8 
     store8 (hi + 8, __builtin_shufflevector (y2, y3, 4, 5, 6, 7, 12, 13, 14, 15));
 }
 
+typedef double v4d __attribute__ ((vector_size (32)));
+typedef long long v4i64 __attribute__ ((vector_size (32)));
+typedef float v4f __attribute__ ((vector_size (16)));
+typedef int v4i32 __attribute__ ((vector_size (16)));
+
+// Four floats in double. Built element by element, which the compiler turns into one
+// conversion of the four (a conversion of a float vector it splits in halves).
+ZORVA_INLINE v4d doublesOf (const float* x) noexcept
+{
+    return v4d { (double) x[0], (double) x[1], (double) x[2], (double) x[3] };
+}
+
+// The squares of four samples in double.
+ZORVA_INLINE v4d squaresOf (const float* x) noexcept
+{
+    const v4d d = doublesOf (x);
+    return d * d;
+}
+
 // The real and imaginary halves of each work buffer lie this many floats apart; with the
 // sizes known, each stage addresses everything from one pointer with fixed offsets.
 constexpr int splitOffset = 2048;
@@ -250,10 +269,14 @@ double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const
         storeTransposed4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
         storeTransposed4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
 
-        for (int k = 0; k < sumsPerStep; ++k, ++i)
+        for (int k = 0; k < sumsPerStep; k += 4)
         {
-            running = running + (double) x[i] * (double) x[i];
-            energy[i + 1] = running;
+            const v4d sq = squaresOf (x + i);   // each exact in double
+            for (int j = 0; j < 4; ++j, ++i)
+            {
+                running = running + sq[j];
+                energy[i + 1] = running;
+            }
         }
     }
     return running;
@@ -554,19 +577,6 @@ double PitchDetector::computeEnergies (const float* x) noexcept
 namespace
 {
 // Step 5's d'(tau) = d·tau / S for tau = 1..last, from the stored d and running sums S.
-typedef double v4d __attribute__ ((vector_size (32)));
-typedef long long v4i64 __attribute__ ((vector_size (32)));
-typedef float v4f __attribute__ ((vector_size (16)));
-typedef int v4i32 __attribute__ ((vector_size (16)));
-
-// The squares of four samples in double.
-ZORVA_INLINE v4d squaresOf (const float* x) noexcept
-{
-    v4f v;
-    std::memcpy (&v, x, sizeof (v));
-    const v4d d = __builtin_convertvector (v, v4d);
-    return d * d;
-}
 
 // Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), with its running sums
 // (ss), continuing step 1's running energies e from e[1024] on (in a register: nothing
@@ -594,9 +604,7 @@ void differenceAndSums (const float* __restrict x, const double* __restrict e, c
         v4d ev, earlier;
         std::memcpy (&ev, energies, sizeof (ev));
         std::memcpy (&earlier, e + tau, sizeof (earlier));
-        v4f rf;
-        std::memcpy (&rf, r + tau, sizeof (rf));
-        v4d v = (e0 + (ev - earlier)) - twoScale * __builtin_convertvector (rf, v4d);
+        v4d v = (e0 + (ev - earlier)) - twoScale * doublesOf (r + tau);
         v = v < 0.0 ? v4d {} : v;
         std::memcpy (dd + tau, &v, sizeof (v));
         const v4f vf = __builtin_convertvector (v, v4f);
