@@ -119,7 +119,6 @@ ZORVA_INLINE void storeHalfPairs (float* lo, float* hi, v8 y0, v8 y1, v8 y2, v8 
 typedef double v4d __attribute__ ((vector_size (32)));
 typedef long long v4i64 __attribute__ ((vector_size (32)));
 typedef float v4f __attribute__ ((vector_size (16)));
-typedef int v4i32 __attribute__ ((vector_size (16)));
 
 // Four floats in double. Built element by element, which the compiler turns into one
 // conversion of the four (a conversion of a float vector it splits in halves).
@@ -635,20 +634,19 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
                           int last, int first) noexcept
 {
     int tau = 1;
-    for (; tau + 3 <= last; tau += 4)
+    const v4d one { 1.0, 1.0, 1.0, 1.0 };
+    const v4d four { 4.0, 4.0, 4.0, 4.0 };
+    const double t0 = (double) (first + 1);
+    v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };   // the lags first + tau.., whole numbers exact in double
+    for (; tau + 3 <= last; tau += 4, tv += four)
     {
         v4d dv, sv;
         std::memcpy (&dv, d + tau, sizeof (dv));
         std::memcpy (&sv, sums + tau, sizeof (sv));
-        const double t0 = (double) (first + tau);
-        const v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };
         const v4i64 positive = sv > 0.0;
-        const v4d one { 1.0, 1.0, 1.0, 1.0 };
         const v4d q = dv * tv / (positive ? sv : one);
-        const v4f qf = __builtin_convertvector (q, v4f);
-        const v4i32 positive32 = __builtin_convertvector (positive, v4i32);
-        const v4f onef { 1.0f, 1.0f, 1.0f, 1.0f };
-        const v4f result = positive32 ? qf : onef;
+        // The 1 where the sum is not positive chosen in double: it is 1 in float too.
+        const v4f result = __builtin_convertvector (positive ? q : one, v4f);
         std::memcpy (out + tau, &result, sizeof (result));
     }
     for (; tau <= last; ++tau)
@@ -805,20 +803,25 @@ PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, 
 
     // 6. Lag choice: first dip below the threshold, walked down to its bottom;
     //    else the global minimum of the range (the first of equal values).
+    //    The search runs through each run of worked-out values before asking for more.
     int tau = -1;
-    for (int t = minLag; t <= maxLag; ++t)
+    for (int t = minLag; tau < 0 && t <= maxLag;)
     {
         upTo (t);
-        if (c[t] < threshold)
-        {
-            tau = t;
-            upTo (std::min (tau + 1, maxLag));
-            while (tau < maxLag && c[tau] > c[tau + 1])
+        for (const int end = std::min (normalised, maxLag); t <= end; ++t)
+            if (c[t] < threshold)
             {
-                ++tau;
-                upTo (std::min (tau + 1, maxLag));
+                tau = t;
+                break;
             }
-            break;
+    }
+    if (tau >= 0)
+    {
+        upTo (std::min (tau + 1, maxLag));
+        while (tau < maxLag && c[tau] > c[tau + 1])
+        {
+            ++tau;
+            upTo (std::min (tau + 1, maxLag));
         }
     }
 
