@@ -440,7 +440,6 @@ void PitchDetector::prepare (double sampleRate)
     cmnd.assign ((size_t) halfFrame, 0.0f);
     energy.assign ((size_t) frameSize + 1, 0.0);
     diffWork.assign ((size_t) halfFrame, 0.0);
-    sumWork.assign ((size_t) halfFrame, 0.0);
 
     ringWrite = 0;
     hopCounter = 0;
@@ -575,21 +574,17 @@ double PitchDetector::computeEnergies (const float* x) noexcept
 
 namespace
 {
-// Step 5's d'(tau) = d·tau / S for tau = 1..last, from the stored d and running sums S.
-
-// Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), with its running sums
-// (ss), continuing step 1's running energies e from e[1024] on (in a register: nothing
-// reads them again). The two running sums go from lag to lag in order, side by side; the
-// differences between them are worked out four lags at a time, in the same arithmetic as
-// lag by lag.
+// Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), continuing step 1's
+// running energies e from e[1024] on (in a register: nothing reads them again). The
+// running energy goes from lag to lag in order; the differences are worked out four lags
+// at a time, in the same arithmetic as lag by lag.
 ZORVA_SIMD_CLONES
-void differenceAndSums (const float* __restrict x, const double* __restrict e, const float* __restrict r, double e0,
-                        double scale, int last, float* __restrict d, double* __restrict dd,
-                        double* __restrict ss) noexcept
+void differenceFunction (const float* __restrict x, const double* __restrict e, const float* __restrict r, double e0,
+                         double scale, int last, float* __restrict d, double* __restrict dd) noexcept
 {
     constexpr int half = PitchDetector::halfFrame;
     const double twoScale = 2.0 * scale;
-    double running = e[half], sum = 0.0;
+    double running = e[half];
     int tau = 1;
     for (; tau + 3 <= last; tau += 4)
     {
@@ -608,11 +603,6 @@ void differenceAndSums (const float* __restrict x, const double* __restrict e, c
         std::memcpy (dd + tau, &v, sizeof (v));
         const v4f vf = __builtin_convertvector (v, v4f);
         std::memcpy (d + tau, &vf, sizeof (vf));
-        for (int k = 0; k < 4; ++k)
-        {
-            sum += v[k];
-            ss[tau + k] = sum;
-        }
     }
     for (; tau <= last; ++tau)
     {
@@ -623,15 +613,15 @@ void differenceAndSums (const float* __restrict x, const double* __restrict e, c
             v = 0.0;
         d[tau] = (float) v;
         dd[tau] = v;
-        sum += v;
-        ss[tau] = sum;
     }
 }
 
-// out[tau] = d'(first + tau) for tau = 1..last, from d and sums at the same offset.
+// Step 5's d'(tau) = d·tau / S: out[tau] = d'(first + tau) for tau = 1..last, from d at the
+// same offset. `sum` is S(first), the running sum of d over lags 1..first, continued here
+// lag by lag in order; returns S(first + last).
 ZORVA_SIMD_CLONES
-void normaliseDifference (const double* __restrict d, const double* __restrict sums, float* __restrict out,
-                          int last, int first) noexcept
+double normaliseDifference (const double* __restrict d, double sum, float* __restrict out, int last,
+                            int first) noexcept
 {
     int tau = 1;
     const v4d one { 1.0, 1.0, 1.0, 1.0 };
@@ -640,9 +630,16 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
     v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };   // the lags first + tau.., whole numbers exact in double
     for (; tau + 3 <= last; tau += 4, tv += four)
     {
-        v4d dv, sv;
+        v4d dv;
         std::memcpy (&dv, d + tau, sizeof (dv));
-        std::memcpy (&sv, sums + tau, sizeof (sv));
+        double sums[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            sum += dv[k];
+            sums[k] = sum;
+        }
+        v4d sv;
+        std::memcpy (&sv, sums, sizeof (sv));
         const v4i64 positive = sv > 0.0;
         const v4d q = dv * tv / (positive ? sv : one);
         // The 1 where the sum is not positive chosen in double: it is 1 in float too.
@@ -651,9 +648,10 @@ void normaliseDifference (const double* __restrict d, const double* __restrict s
     }
     for (; tau <= last; ++tau)
     {
-        const double s = sums[tau];
-        out[tau] = s > 0.0 ? (float) (d[tau] * (double) (first + tau) / s) : 1.0f;
+        sum += d[tau];
+        out[tau] = sum > 0.0 ? (float) (d[tau] * (double) (first + tau) / sum) : 1.0f;
     }
+    return sum;
 }
 
 // The stages of the 2048-point forward transform after its first (which runs with the
@@ -777,27 +775,26 @@ PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, 
     const int minLag = std::max (2, (int) (analysisRate / maxHz));
 
     // 5. Difference and cumulative-mean-normalised difference.
-    //    The running sums of step 1 continue here, one step ahead of the lag that
-    //    reads them, so that the two sequential sums run side by side.
+    //    The running sums of step 1 continue here, from the first half's end on.
     float* d = diff.data();
     float* c = cmnd.data();
     double* dd = diffWork.data();
-    double* ss = sumWork.data();
     c[0] = 1.0f;
     d[0] = 0.0f;
 
-    differenceAndSums (x, e, r, e0, scale, maxLag + 1, d, dd, ss);
+    differenceFunction (x, e, r, e0, scale, maxLag + 1, d, dd);
 
-    // d'(tau) is worked out only as far as the lag choice reads it, in runs of 64 lags:
-    // a voiced frame's dip usually comes within the first few hundred lags. Each value
-    // gets the same arithmetic however far the runs go.
+    // d'(tau), and the running sum of d it divides by, are worked out only as far as the
+    // lag choice reads them, in runs of 64 lags: a voiced frame's dip usually comes within
+    // the first few hundred lags. Each value gets the same arithmetic however far the runs go.
     int normalised = 0;   // d'(1..normalised) are in c
+    double sum = 0.0;     // the sum of d(1..normalised)
     const auto upTo = [&] (int t) noexcept
     {
         if (t <= normalised)
             return;
         const int until = std::min (maxLag + 1, std::max (t, normalised + 64));
-        normaliseDifference (dd + normalised, ss + normalised, c + normalised, until - normalised, normalised);
+        sum = normaliseDifference (dd + normalised, sum, c + normalised, until - normalised, normalised);
         normalised = until;
     };
 

@@ -125,7 +125,7 @@ private:
     std::array<int, 2> wideOffset {};
     std::vector<float> unpackCos, unpackSin, unpackCosMirror, unpackSinMirror;
 
-    // Step 5 in double precision before the division: d(tau) and the running sums S.
-    std::vector<double> diffWork, sumWork;
+    // Step 5's d(tau) in double precision, for the division.
+    std::vector<double> diffWork;
 };
 } // namespace vocaldsp
