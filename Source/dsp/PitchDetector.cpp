@@ -654,6 +654,29 @@ double normaliseDifference (const double* __restrict d, double sum, float* __res
     return sum;
 }
 
+// Step 6's search: the first t in from..to with c[t] < threshold, else to + 1. Eight
+// values at a time until a group holds one, then that group one by one.
+ZORVA_SIMD_CLONES
+int firstBelow (const float* __restrict c, int from, int to, float threshold) noexcept
+{
+    typedef int v8i __attribute__ ((vector_size (32)));
+    typedef long long v4i64x __attribute__ ((vector_size (32)));
+    const v8 limit = ZORVA_SPLAT8 (threshold);
+    int t = from;
+    for (; t + 7 <= to; t += 8)
+    {
+        const v8i below = load8 (c + t) < limit;
+        v4i64x any;
+        std::memcpy (&any, &below, sizeof (any));
+        if ((any[0] | any[1] | any[2] | any[3]) != 0)
+            break;
+    }
+    for (; t <= to; ++t)
+        if (c[t] < threshold)
+            break;
+    return t;
+}
+
 // The stages of the 2048-point forward transform after its first (which runs with the
 // energies and leaves its result in w), all but the last (radix-2) one, which
 // spectrumForInverse runs as it reads them: the result ends in w.
@@ -805,12 +828,11 @@ PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, 
     for (int t = minLag; tau < 0 && t <= maxLag;)
     {
         upTo (t);
-        for (const int end = std::min (normalised, maxLag); t <= end; ++t)
-            if (c[t] < threshold)
-            {
-                tau = t;
-                break;
-            }
+        const int end = std::min (normalised, maxLag);
+        const int found = firstBelow (c, t, end, threshold);
+        if (found <= end)
+            tau = found;
+        t = end + 1;
     }
     if (tau >= 0)
     {
