@@ -140,12 +140,12 @@ constexpr int splitOffset = 2048;
 
 // One radix-4 Stockham stage (decimation in frequency) of a forward complex transform on
 // split arrays (x and y each with its imaginary half splitOffset floats on): n is the
-// current sub-length, s the stride (n·s = the transform size,
-// n/4 a multiple of 8 when s is 1 or 4). A stage of stride 1 leaves its outputs in the
-// block order of storeTransposed4, which only the stage of stride 4 after it reads: the
-// eight floats at 4p (p = 8a + 2b) hold the four lanes q of p' = 8a + b and then those of
-// p' + 4. For s = 4 the stage reads `wide`: the same twiddles with every value repeated
-// four times (one per lane q), in that order of p'.
+// current sub-length, s the stride (n·s = the transform size, n/4 a multiple of 8 when s
+// is 1 or 4). A stage of stride 1 leaves its outputs in the block order of
+// storeTransposed4, which only the stage of stride 4 after it reads: the eight floats at
+// 4p (p = 8a + 2b) hold the four lanes q of p' = 8a + b and then those of p' + 4. For
+// s = 4 the stage reads `wide`: the same twiddles with every value repeated four times
+// (one per lane q), in that order of p'.
 template <int n, int s>
 ZORVA_INLINE void radix4Stage (const float* __restrict x, float* __restrict y, const float* __restrict tw,
                                const float* __restrict wide) noexcept
@@ -165,7 +165,7 @@ ZORVA_INLINE void radix4Stage (const float* __restrict x, float* __restrict y, c
 
     if constexpr (s == 1)
     {
-        // Lanes are eight consecutive p: contiguous inputs, outputs interleaved by four.
+        // Lanes are eight consecutive p: contiguous inputs, outputs in blocks of two p.
         for (int p = 0; p < m; p += 8)
         {
             const Butterfly8 f (load8 (xr + p), load8 (xi + p), load8 (xr + p + m), load8 (xi + p + m),
@@ -448,6 +448,18 @@ void PitchDetector::prepare (double sampleRate)
     latest = {};
 }
 
+namespace
+{
+// to[k] = 0 + from[k]: undecimated samples as the ring takes them (the sum of one sample
+// started from 0).
+ZORVA_SIMD_CLONES
+void copyIntoRing (float* __restrict to, const float* __restrict from, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        to[k] = 0.0f + from[k];
+}
+} // namespace
+
 void PitchDetector::feed (float sample) noexcept
 {
     decimationSum += sample;
@@ -507,8 +519,7 @@ void PitchDetector::feedBlock (const float* samples, int n) noexcept
         for (int i = 0; i < n;)
         {
             const int run = std::min ({ n - i, std::max (1, hopLength - hops), frameSize - write });
-            for (int k = 0; k < run; ++k)
-                history[write + k] = 0.0f + samples[i + k];
+            copyIntoRing (history + write, samples + i, run);
             i += run;
             write = (write + run) & (frameSize - 1);
             hops += run;
