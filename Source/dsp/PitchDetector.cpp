@@ -28,7 +28,9 @@ ZORVA_INLINE v8 load8 (const float* p) noexcept
 }
 
 ZORVA_INLINE void store8 (float* p, v8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-ZORVA_INLINE v8 splat8 (float x) noexcept { return v8 { x, x, x, x, x, x, x, x }; }
+// Eight copies of x. A macro, not a helper: a helper's vector is built for the baseline
+// before it is inlined, and its AVX2 clone then assembles it lane by lane.
+#define ZORVA_SPLAT8(x) (v8 { (x), (x), (x), (x), (x), (x), (x), (x) })
 
 // The radix-4 butterfly on eight lanes without twiddles (w1 = w2 = w3 = 1): inputs a, b,
 // c, d; outputs y0..y3.
@@ -88,40 +90,72 @@ ZORVA_INLINE void storeOutputs (float* yr, float* yi, int s, const Outputs& f) n
     store8 (yi + 3 * s, f.y3i);
 }
 
-// Stores y0..y3 of eight consecutive p interleaved: out[4j + k] = yk[j].
-ZORVA_INLINE void storeInterleaved4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
+// Stores y0..y3 of eight consecutive p = p0..p0 + 7 as four blocks of eight floats, each
+// two p four apart: block j holds yk[j] (k = 0..3) and then yk[j + 4]. A transpose within
+// each half of the vectors, with no moves across the halves; the stage of stride 4 that
+// follows reads the blocks in this order.
+ZORVA_INLINE void storeTransposed4 (float* out, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
 {
-    const v8 lo02 = __builtin_shufflevector (y0, y2, 0, 8, 1, 9, 2, 10, 3, 11);
-    const v8 hi02 = __builtin_shufflevector (y0, y2, 4, 12, 5, 13, 6, 14, 7, 15);
-    const v8 lo13 = __builtin_shufflevector (y1, y3, 0, 8, 1, 9, 2, 10, 3, 11);
-    const v8 hi13 = __builtin_shufflevector (y1, y3, 4, 12, 5, 13, 6, 14, 7, 15);
-    store8 (out, __builtin_shufflevector (lo02, lo13, 0, 8, 1, 9, 2, 10, 3, 11));
-    store8 (out + 8, __builtin_shufflevector (lo02, lo13, 4, 12, 5, 13, 6, 14, 7, 15));
-    store8 (out + 16, __builtin_shufflevector (hi02, hi13, 0, 8, 1, 9, 2, 10, 3, 11));
-    store8 (out + 24, __builtin_shufflevector (hi02, hi13, 4, 12, 5, 13, 6, 14, 7, 15));
+    const v8 lo01 = __builtin_shufflevector (y0, y1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8 hi01 = __builtin_shufflevector (y0, y1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const v8 lo23 = __builtin_shufflevector (y2, y3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const v8 hi23 = __builtin_shufflevector (y2, y3, 2, 10, 3, 11, 6, 14, 7, 15);
+    store8 (out, __builtin_shufflevector (lo01, lo23, 0, 1, 8, 9, 4, 5, 12, 13));
+    store8 (out + 8, __builtin_shufflevector (lo01, lo23, 2, 3, 10, 11, 6, 7, 14, 15));
+    store8 (out + 16, __builtin_shufflevector (hi01, hi23, 0, 1, 8, 9, 4, 5, 12, 13));
+    store8 (out + 24, __builtin_shufflevector (hi01, hi23, 2, 3, 10, 11, 6, 7, 14, 15));
 }
 
-typedef float v4 __attribute__ ((vector_size (16)));
-
-// Stores the low four floats of v at out and the high four at out + 16.
-ZORVA_INLINE void storeHalves (float* out, v8 v) noexcept
+// Stores the outputs y0..y3 of two butterflies that share a vector (lanes 0..3 the one
+// whose outputs start at lo, 4..7 the one at hi), each as its sixteen consecutive floats.
+ZORVA_INLINE void storeHalfPairs (float* lo, float* hi, v8 y0, v8 y1, v8 y2, v8 y3) noexcept
 {
-    const v4 lo = __builtin_shufflevector (v, v, 0, 1, 2, 3);
-    const v4 hi = __builtin_shufflevector (v, v, 4, 5, 6, 7);
-    std::memcpy (out, &lo, sizeof (lo));
-    std::memcpy (out + 16, &hi, sizeof (hi));
+    store8 (lo, __builtin_shufflevector (y0, y1, 0, 1, 2, 3, 8, 9, 10, 11));
+    store8 (lo + 8, __builtin_shufflevector (y2, y3, 0, 1, 2, 3, 8, 9, 10, 11));
+    store8 (hi, __builtin_shufflevector (y0, y1, 4, 5, 6, 7, 12, 13, 14, 15));
+    store8 (hi + 8, __builtin_shufflevector (y2, y3, 4, 5, 6, 7, 12, 13, 14, 15));
 }
+
+typedef double v4d __attribute__ ((vector_size (32)));
+typedef long long v4i64 __attribute__ ((vector_size (32)));
+typedef float v4f __attribute__ ((vector_size (16)));
+
+// Four floats in double. Built element by element, which the compiler turns into one
+// conversion of the four (a conversion of a float vector it splits in halves).
+ZORVA_INLINE v4d doublesOf (const float* x) noexcept
+{
+    return v4d { (double) x[0], (double) x[1], (double) x[2], (double) x[3] };
+}
+
+// The squares of four samples in double.
+ZORVA_INLINE v4d squaresOf (const float* x) noexcept
+{
+    const v4d d = doublesOf (x);
+    return d * d;
+}
+
+// The real and imaginary halves of each work buffer lie this many floats apart; with the
+// sizes known, each stage addresses everything from one pointer with fixed offsets.
+constexpr int splitOffset = 2048;
 
 // One radix-4 Stockham stage (decimation in frequency) of a forward complex transform on
-// split arrays: n is the current sub-length, s the stride (n·s = the transform size,
-// n/4 a multiple of 8 when s = 1, of 2 when s = 4). For s = 4 the stage reads `wide`:
-// the same twiddles with every value repeated four times (one per lane q).
-ZORVA_SIMD_CLONES
-void radix4Stage (int n, int s, const float* __restrict xr, const float* __restrict xi,
-                  float* __restrict yr, float* __restrict yi, const float* __restrict tw,
-                  const float* __restrict wide) noexcept
+// split arrays (x and y each with its imaginary half splitOffset floats on): n is the
+// current sub-length, s the stride (n·s = the transform size, n/4 a multiple of 8 when s
+// is 1 or 4). A stage of stride 1 leaves its outputs in the block order of
+// storeTransposed4, which only the stage of stride 4 after it reads: the eight floats at
+// 4p (p = 8a + 2b) hold the four lanes q of p' = 8a + b and then those of p' + 4. For
+// s = 4 the stage reads `wide`: the same twiddles with every value repeated four times
+// (one per lane q), in that order of p'.
+template <int n, int s>
+ZORVA_INLINE void radix4Stage (const float* __restrict x, float* __restrict y, const float* __restrict tw,
+                               const float* __restrict wide) noexcept
 {
-    const int m = n / 4;
+    constexpr int m = n / 4;
+    static_assert (m % 8 == 0 || s >= 16);
+    const float* const xr = x;
+    const float* const xi = x + splitOffset;
+    float* const yr = y;
+    float* const yi = y + splitOffset;
     const float* w1r = tw;
     const float* w1i = tw + m;
     const float* w2r = tw + 2 * m;
@@ -129,9 +163,9 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
     const float* w3r = tw + 4 * m;
     const float* w3i = tw + 5 * m;
 
-    if (s == 1)
+    if constexpr (s == 1)
     {
-        // Lanes are eight consecutive p: contiguous inputs, outputs interleaved by four.
+        // Lanes are eight consecutive p: contiguous inputs, outputs in blocks of two p.
         for (int p = 0; p < m; p += 8)
         {
             const Butterfly8 f (load8 (xr + p), load8 (xi + p), load8 (xr + p + m), load8 (xi + p + m),
@@ -139,70 +173,64 @@ void radix4Stage (int n, int s, const float* __restrict xr, const float* __restr
                                 load8 (xr + p + 3 * m), load8 (xi + p + 3 * m),
                                 load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
                                 load8 (w3r + p), load8 (w3i + p));
-            storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
-            storeInterleaved4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
+            storeTransposed4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
+            storeTransposed4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
         }
-        return;
     }
-
-    if (s == 4)
+    else if constexpr (s == 4)
     {
-        // Lanes are (q, p) for q = 0..3 and two consecutive p.
-        for (int p = 0; p < m; p += 2)
+        // Lanes are (q, p') for q = 0..3 and p' = a + b, then p' + 4 (read at p = a + 2b).
+        for (int a = 0; a < m; a += 8)
+            for (int b = 0; b < 4; ++b)
+            {
+                const int in = 4 * (a + 2 * b);
+                const float* w = wide + in;
+                const Butterfly8 f (load8 (xr + in), load8 (xi + in), load8 (xr + in + 4 * m), load8 (xi + in + 4 * m),
+                                    load8 (xr + in + 8 * m), load8 (xi + in + 8 * m),
+                                    load8 (xr + in + 12 * m), load8 (xi + in + 12 * m),
+                                    load8 (w), load8 (w + 4 * m), load8 (w + 8 * m), load8 (w + 12 * m),
+                                    load8 (w + 16 * m), load8 (w + 20 * m));
+                // Output k of lane (q, p') goes to 16p' + 4k + q.
+                const int lo = 16 * (a + b);
+                storeHalfPairs (yr + lo, yr + lo + 64, f.y0r, f.y1r, f.y2r, f.y3r);
+                storeHalfPairs (yi + lo, yi + lo + 64, f.y0i, f.y1i, f.y2i, f.y3i);
+            }
+    }
+    else
+    {
+        // s >= 16: lanes are eight consecutive q. The twiddles of p = 0 are all 1 (the whole
+        // of the last stage of 4): its outputs are the sums and differences themselves.
         {
-            const int in = 4 * p;
-            const Butterfly8 f (load8 (xr + in), load8 (xi + in), load8 (xr + in + 4 * m), load8 (xi + in + 4 * m),
-                                load8 (xr + in + 8 * m), load8 (xi + in + 8 * m),
-                                load8 (xr + in + 12 * m), load8 (xi + in + 12 * m),
-                                load8 (wide + 4 * p), load8 (wide + 4 * (m + p)),
-                                load8 (wide + 4 * (2 * m + p)), load8 (wide + 4 * (3 * m + p)),
-                                load8 (wide + 4 * (4 * m + p)), load8 (wide + 4 * (5 * m + p)));
-            // Output k of lane (q, p) goes to 16p + 4k + q: the low half of each vector
-            // (p) and its high half (p + 1) are stored 16 floats apart.
-            storeHalves (yr + 16 * p, f.y0r);
-            storeHalves (yi + 16 * p, f.y0i);
-            storeHalves (yr + 16 * p + 4, f.y1r);
-            storeHalves (yi + 16 * p + 4, f.y1i);
-            storeHalves (yr + 16 * p + 8, f.y2r);
-            storeHalves (yi + 16 * p + 8, f.y2i);
-            storeHalves (yr + 16 * p + 12, f.y3r);
-            storeHalves (yi + 16 * p + 12, f.y3i);
+            const float* ar = xr;
+            const float* ai = xi;
+            const int sm = s * m;
+            for (int q = 0; q < s; q += 8)
+            {
+                const UnitButterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
+                                        load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
+                                        load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm));
+                storeOutputs (yr + q, yi + q, s, f);
+            }
         }
-        return;
-    }
-
-    // s >= 16: lanes are eight consecutive q. The twiddles of p = 0 are all 1 (the whole
-    // of the last stage of 4): its outputs are the sums and differences themselves.
-    {
-        const float* ar = xr;
-        const float* ai = xi;
-        const int sm = s * m;
-        for (int q = 0; q < s; q += 8)
+        for (int p = 1; p < m; ++p)
         {
-            const UnitButterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
+            const v8 c1r = ZORVA_SPLAT8 (w1r[p]), c1i = ZORVA_SPLAT8 (w1i[p]);
+            const v8 c2r = ZORVA_SPLAT8 (w2r[p]), c2i = ZORVA_SPLAT8 (w2i[p]);
+            const v8 c3r = ZORVA_SPLAT8 (w3r[p]), c3i = ZORVA_SPLAT8 (w3i[p]);
+            const float* ar = xr + s * p;
+            const float* ai = xi + s * p;
+            float* y0r = yr + s * (4 * p);
+            float* y0i = yi + s * (4 * p);
+            const int sm = s * m;
+
+            for (int q = 0; q < s; q += 8)
+            {
+                const Butterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
                                     load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
-                                    load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm));
-            storeOutputs (yr + q, yi + q, s, f);
-        }
-    }
-    for (int p = 1; p < m; ++p)
-    {
-        const v8 c1r = splat8 (w1r[p]), c1i = splat8 (w1i[p]);
-        const v8 c2r = splat8 (w2r[p]), c2i = splat8 (w2i[p]);
-        const v8 c3r = splat8 (w3r[p]), c3i = splat8 (w3i[p]);
-        const float* ar = xr + s * p;
-        const float* ai = xi + s * p;
-        float* y0r = yr + s * (4 * p);
-        float* y0i = yi + s * (4 * p);
-        const int sm = s * m;
-
-        for (int q = 0; q < s; q += 8)
-        {
-            const Butterfly8 f (load8 (ar + q), load8 (ai + q), load8 (ar + q + sm), load8 (ai + q + sm),
-                                load8 (ar + q + 2 * sm), load8 (ai + q + 2 * sm),
-                                load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm),
-                                c1r, c1i, c2r, c2i, c3r, c3i);
-            storeOutputs (y0r + q, y0i + q, s, f);
+                                    load8 (ar + q + 3 * sm), load8 (ai + q + 3 * sm),
+                                    c1r, c1i, c2r, c2i, c3r, c3i);
+                storeOutputs (y0r + q, y0i + q, s, f);
+            }
         }
     }
 }
@@ -237,43 +265,46 @@ double firstStageWithEnergies (float* __restrict yr, float* __restrict yi, const
                             zero, load8 (xi + p + 2 * m), zero, load8 (xi + p + 3 * m),
                             load8 (w1r + p), load8 (w1i + p), load8 (w2r + p), load8 (w2i + p),
                             load8 (w3r + p), load8 (w3i + p));
-        storeInterleaved4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
-        storeInterleaved4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
+        storeTransposed4 (yr + 4 * p, f.y0r, f.y1r, f.y2r, f.y3r);
+        storeTransposed4 (yi + 4 * p, f.y0i, f.y1i, f.y2i, f.y3i);
 
-        for (int k = 0; k < sumsPerStep; ++k, ++i)
+        for (int k = 0; k < sumsPerStep; k += 4)
         {
-            running = running + (double) x[i] * (double) x[i];
-            energy[i + 1] = running;
+            const v4d sq = squaresOf (x + i);   // each exact in double
+            for (int j = 0; j < 4; ++j, ++i)
+            {
+                running = running + sq[j];
+                energy[i + 1] = running;
+            }
         }
     }
     return running;
 }
 
-// The last stage of a transform whose size is 2·4^k.
+// Step 3 in the frequency domain, from the forward transform to the half-size spectrum
+// whose inverse holds the correlation, in one pass:
+// - the forward transform's last (radix-2) stage, as the bins read it: from X, the
+//   transform before that stage, Z(k) = X(k) + X(k + 1024), Z(k + 1024) = X(k) - X(k + 1024);
+// - P = conj(A)·B for bins 0..1024, where Z = FFT(a + i b) (2048 points);
+// - Y = E + i O from P(k) and P(1024 - k), conjugated so that a forward transform performs
+//   the inverse.
+// Bins k = 1..512 go eight at a time beside their mirrors 1024 - k (read and written as
+// eight floats in reverse): the two need the same four values of X, and each needs the
+// other's P. Bin 0, which needs P(0) and P(1024), goes alone; each value gets the
+// arithmetic it gets done one by one. c and sn are the factors e^(+2 pi i k / 2048), cm
+// and snm the same mirrored (index k holds those of 1024 - k).
 ZORVA_SIMD_CLONES
-void radix2Stage (int s, const float* __restrict xr, const float* __restrict xi,
-                  float* __restrict yr, float* __restrict yi) noexcept
+void spectrumForInverse (const float* __restrict x, const float* __restrict c, const float* __restrict sn,
+                         const float* __restrict cm, const float* __restrict snm, float* __restrict y) noexcept
 {
-    for (int q = 0; q < s; ++q)
-    {
-        const float ar = xr[q], ai = xi[q], br = xr[q + s], bi = xi[q + s];
-        yr[q] = ar + br;
-        yi[q] = ai + bi;
-        yr[q + s] = ar - br;
-        yi[q + s] = ai - bi;
-    }
-}
+    constexpr int h = 1024;
+    const float* const xr = x;
+    const float* const xi = x + splitOffset;
+    float* const yr = y;
+    float* const yi = y + splitOffset;
 
-// Step 3 in the frequency domain: from Z = FFT(a + i b) (2048 points) to P = conj(A)·B,
-// bins 0..1024.
-// Bin 0 on its own (it pairs with itself), bins 1..1024 eight at a time, their partners
-// 2048 - k read as eight floats in reverse; each bin with the arithmetic of the one.
-ZORVA_SIMD_CLONES
-void crossSpectrum (const float* __restrict zr, const float* __restrict zi,
-                    float* __restrict pr, float* __restrict pim) noexcept
-{
-    constexpr int m = 2048;
-    const auto bin = [] (auto zkr, auto zki, auto zjr, auto zji, auto& outR, auto& outI) noexcept
+    // conj(A)·B of a bin from Z(k) and its partner Z(2048 - k).
+    const auto cross = [] (auto zkr, auto zki, auto zjr, auto zji, auto& outR, auto& outI) noexcept
         __attribute__ ((always_inline))
     {
         const auto zcr = zjr, zci = -zji;
@@ -282,38 +313,55 @@ void crossSpectrum (const float* __restrict zr, const float* __restrict zi,
         outR = ar * br + ai * bi;                    // conj(A)·B
         outI = ar * bi - ai * br;
     };
-    bin (zr[0], zi[0], zr[0], zi[0], pr[0], pim[0]);
-    const auto reversed = [] (const float* p) noexcept __attribute__ ((always_inline))
+    // Y(k) from P(k), P(1024 - k) and the factor of k.
+    const auto unpack = [] (auto pkr, auto pki, auto pjr, auto pji, auto ck, auto sk, auto& outR, auto& outI) noexcept
+        __attribute__ ((always_inline))
     {
-        const v8 v = load8 (p);
+        const auto qr = pjr, qi = -pji;   // P(k + 1024) = conj P(1024 - k)
+        const auto er = pkr + qr, ei = pki + qi;
+        const auto fr = pkr - qr, fi = pki - qi;
+        const auto orr = fr * ck - fi * sk;
+        const auto oi = fr * sk + fi * ck;
+        outR = er - oi;
+        outI = -(ei + orr);
+    };
+    const auto reversed = [] (v8 v) noexcept __attribute__ ((always_inline))
+    {
         return __builtin_shufflevector (v, v, 7, 6, 5, 4, 3, 2, 1, 0);
     };
-    for (int k = 1; k <= m / 2; k += 8)
-    {
-        v8 outR, outI;
-        bin (load8 (zr + k), load8 (zi + k), reversed (zr + m - k - 7), reversed (zi + m - k - 7), outR, outI);
-        store8 (pr + k, outR);
-        store8 (pim + k, outI);
-    }
-}
 
-// The half-size complex spectrum whose inverse transform holds the real inverse of P:
-// Y = E + i O, conjugated so that a forward transform performs the inverse.
-ZORVA_SIMD_CLONES
-void unpackForInverse (const float* __restrict pr, const float* __restrict pim,
-                       const float* __restrict c, const float* __restrict sn,
-                       float* __restrict yr, float* __restrict yi) noexcept
-{
-    constexpr int h = 1024;
-    for (int k = 0; k < h; ++k)
     {
-        const float qr = pr[h - k], qi = -pim[h - k];   // P(k + 1024) = conj P(1024 - k)
-        const float er = pr[k] + qr, ei = pim[k] + qi;
-        const float fr = pr[k] - qr, fi = pim[k] - qi;
-        const float orr = fr * c[k] - fi * sn[k];
-        const float oi = fr * sn[k] + fi * c[k];
-        yr[k] = er - oi;
-        yi[k] = -(ei + orr);
+        // Z(0) and Z(1024) each pair with themselves.
+        const float z0r = xr[0] + xr[h], z0i = xi[0] + xi[h];
+        const float zhr = xr[0] - xr[h], zhi = xi[0] - xi[h];
+        float p0r, p0i, phr, phi;
+        cross (z0r, z0i, z0r, z0i, p0r, p0i);
+        cross (zhr, zhi, zhr, zhi, phr, phi);
+        unpack (p0r, p0i, phr, phi, c[0], sn[0], yr[0], yi[0]);
+    }
+    for (int k = 1; k <= h / 2; k += 8)
+    {
+        // Lane l holds bin k + l and its mirror 1024 - k - l; the last group ends on bin
+        // 512, its own mirror, written twice with the same value.
+        const int j = h - k - 7;
+        const v8 ar = load8 (xr + k), ai = load8 (xi + k);
+        const v8 br = load8 (xr + k + h), bi = load8 (xi + k + h);
+        const v8 cr = reversed (load8 (xr + j)), ci = reversed (load8 (xi + j));
+        const v8 dr = reversed (load8 (xr + j + h)), di = reversed (load8 (xi + j + h));
+        const v8 zkr = ar + br, zki = ai + bi;      // Z(k)
+        const v8 zhkr = ar - br, zhki = ai - bi;    // Z(1024 + k), the mirror's partner
+        const v8 zjr = cr + dr, zji = ci + di;      // Z(1024 - k)
+        const v8 zhjr = cr - dr, zhji = ci - di;    // Z(2048 - k), the partner of k
+        v8 pkr, pki, pjr, pji;
+        cross (zkr, zki, zhjr, zhji, pkr, pki);
+        cross (zjr, zji, zhkr, zhki, pjr, pji);
+        v8 ykr, yki, yjr, yji;
+        unpack (pkr, pki, pjr, pji, load8 (c + k), load8 (sn + k), ykr, yki);
+        unpack (pjr, pji, pkr, pki, load8 (cm + k), load8 (snm + k), yjr, yji);
+        store8 (yr + k, ykr);
+        store8 (yi + k, yki);
+        store8 (yr + j, reversed (yjr));
+        store8 (yi + j, reversed (yji));
     }
 }
 } // namespace
@@ -341,16 +389,22 @@ PitchDetector::PitchDetector()
     }
 
     // The stages that run with stride 4 (n = 256 and 512) also get their twiddles with
-    // every value repeated four times.
+    // every value repeated four times, in the order their lanes take p: the eight floats
+    // at 4p (p = 8a + 2b) are those of 8a + b, then those of 8a + b + 4.
     wideTwiddles.assign ((size_t) (4 * 6 * (256 + 512) / 4), 0.0f);
     for (int n = 256, at4 = 0; n <= 512; at4 += 4 * 6 * (n / 4), n *= 2)
     {
         const int log2n = n == 256 ? 8 : 9;
         wideOffset[(size_t) (log2n - 8)] = at4;
         const float* w = twiddles.data() + twiddleOffset[(size_t) log2n];
-        for (int j = 0; j < 6 * (n / 4); ++j)
-            for (int lane = 0; lane < 4; ++lane)
-                wideTwiddles[(size_t) (at4 + 4 * j + lane)] = w[j];
+        const int m = n / 4;
+        for (int part = 0; part < 6; ++part)
+            for (int p = 0; p < m; ++p)
+            {
+                const int source = (p & ~7) + ((p & 7) >> 1) + 4 * (p & 1);
+                for (int lane = 0; lane < 4; ++lane)
+                    wideTwiddles[(size_t) (at4 + 4 * (part * m + p) + lane)] = w[part * m + source];
+            }
     }
 
     unpackCos.assign (corrSize / 2, 0.0f);
@@ -360,6 +414,13 @@ PitchDetector::PitchDetector()
         const double angle = 2.0 * pi * (double) k / (double) corrSize;
         unpackCos[(size_t) k] = (float) std::cos (angle);
         unpackSin[(size_t) k] = (float) std::sin (angle);
+    }
+    unpackCosMirror.assign (corrSize / 2, 0.0f);
+    unpackSinMirror.assign (corrSize / 2, 0.0f);
+    for (int k = 1; k < corrSize / 2; ++k)
+    {
+        unpackCosMirror[(size_t) k] = unpackCos[(size_t) (corrSize / 2 - k)];
+        unpackSinMirror[(size_t) k] = unpackSin[(size_t) (corrSize / 2 - k)];
     }
 }
 
@@ -379,7 +440,6 @@ void PitchDetector::prepare (double sampleRate)
     cmnd.assign ((size_t) halfFrame, 0.0f);
     energy.assign ((size_t) frameSize + 1, 0.0);
     diffWork.assign ((size_t) halfFrame, 0.0);
-    sumWork.assign ((size_t) halfFrame, 0.0);
 
     ringWrite = 0;
     hopCounter = 0;
@@ -387,6 +447,18 @@ void PitchDetector::prepare (double sampleRate)
     decimationSum = 0.0f;
     latest = {};
 }
+
+namespace
+{
+// to[k] = 0 + from[k]: undecimated samples as the ring takes them (the sum of one sample
+// started from 0).
+ZORVA_SIMD_CLONES
+void copyIntoRing (float* __restrict to, const float* __restrict from, int n) noexcept
+{
+    for (int k = 0; k < n; ++k)
+        to[k] = 0.0f + from[k];
+}
+} // namespace
 
 void PitchDetector::feed (float sample) noexcept
 {
@@ -447,8 +519,7 @@ void PitchDetector::feedBlock (const float* samples, int n) noexcept
         for (int i = 0; i < n;)
         {
             const int run = std::min ({ n - i, std::max (1, hopLength - hops), frameSize - write });
-            for (int k = 0; k < run; ++k)
-                history[write + k] = 0.0f + samples[i + k];
+            copyIntoRing (history + write, samples + i, run);
             i += run;
             write = (write + run) & (frameSize - 1);
             hops += run;
@@ -514,33 +585,17 @@ double PitchDetector::computeEnergies (const float* x) noexcept
 
 namespace
 {
-// Step 5's d'(tau) = d·tau / S for tau = 1..last, from the stored d and running sums S.
-typedef double v4d __attribute__ ((vector_size (32)));
-typedef long long v4i64 __attribute__ ((vector_size (32)));
-typedef float v4f __attribute__ ((vector_size (16)));
-typedef int v4i32 __attribute__ ((vector_size (16)));
-
-// The squares of four samples in double.
-ZORVA_INLINE v4d squaresOf (const float* x) noexcept
-{
-    v4f v;
-    std::memcpy (&v, x, sizeof (v));
-    const v4d d = __builtin_convertvector (v, v4d);
-    return d * d;
-}
-
-// Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), with its running sums
-// (ss), continuing step 1's running energies e from e[1024] on. The two running sums go
-// from lag to lag in order, side by side; the differences between them are worked out
-// four lags at a time, in the same arithmetic as lag by lag.
+// Step 5's d(tau) for tau = 1..last, as float (d) and double (dd), continuing step 1's
+// running energies e from e[1024] on (in a register: nothing reads them again). The
+// running energy goes from lag to lag in order; the differences are worked out four lags
+// at a time, in the same arithmetic as lag by lag.
 ZORVA_SIMD_CLONES
-void differenceAndSums (const float* __restrict x, double* __restrict e, const float* __restrict r, double e0,
-                        double scale, int last, float* __restrict d, double* __restrict dd,
-                        double* __restrict ss) noexcept
+void differenceFunction (const float* __restrict x, const double* __restrict e, const float* __restrict r, double e0,
+                         double scale, int last, float* __restrict d, double* __restrict dd) noexcept
 {
     constexpr int half = PitchDetector::halfFrame;
     const double twoScale = 2.0 * scale;
-    double running = e[half], sum = 0.0;
+    double running = e[half];
     int tau = 1;
     for (; tau + 3 <= last; tau += 4)
     {
@@ -548,112 +603,133 @@ void differenceAndSums (const float* __restrict x, double* __restrict e, const f
         const v4d sq = squaresOf (x + tau + half - 1);   // each exact in double
         for (int k = 0; k < 4; ++k)
         {
-            const int i = tau + k + half - 1;
             running = running + sq[k];   // energy[tau + k + 1024]
-            e[i + 1] = running;
             energies[k] = running;
         }
         v4d ev, earlier;
         std::memcpy (&ev, energies, sizeof (ev));
         std::memcpy (&earlier, e + tau, sizeof (earlier));
-        v4f rf;
-        std::memcpy (&rf, r + tau, sizeof (rf));
-        v4d v = (e0 + (ev - earlier)) - twoScale * __builtin_convertvector (rf, v4d);
+        v4d v = (e0 + (ev - earlier)) - twoScale * doublesOf (r + tau);
         v = v < 0.0 ? v4d {} : v;
         std::memcpy (dd + tau, &v, sizeof (v));
         const v4f vf = __builtin_convertvector (v, v4f);
         std::memcpy (d + tau, &vf, sizeof (vf));
-        for (int k = 0; k < 4; ++k)
-        {
-            sum += v[k];
-            ss[tau + k] = sum;
-        }
     }
     for (; tau <= last; ++tau)
     {
         const int i = tau + half - 1;
         running = running + (double) x[i] * (double) x[i];
-        e[i + 1] = running;
         double v = e0 + (running - e[tau]) - twoScale * (double) r[tau];
         if (v < 0.0)
             v = 0.0;
         d[tau] = (float) v;
         dd[tau] = v;
-        sum += v;
-        ss[tau] = sum;
     }
 }
 
-// out[tau] = d'(first + tau) for tau = 1..last, from d and sums at the same offset.
+// Step 5's d'(tau) = d·tau / S: out[tau] = d'(first + tau) for tau = 1..last, from d at the
+// same offset. `sum` is S(first), the running sum of d over lags 1..first, continued here
+// lag by lag in order; returns S(first + last).
 ZORVA_SIMD_CLONES
-void normaliseDifference (const double* __restrict d, const double* __restrict sums, float* __restrict out,
-                          int last, int first) noexcept
+double normaliseDifference (const double* __restrict d, double sum, float* __restrict out, int last,
+                            int first) noexcept
 {
     int tau = 1;
-    for (; tau + 3 <= last; tau += 4)
+    const v4d one { 1.0, 1.0, 1.0, 1.0 };
+    const v4d four { 4.0, 4.0, 4.0, 4.0 };
+    const double t0 = (double) (first + 1);
+    v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };   // the lags first + tau.., whole numbers exact in double
+    for (; tau + 3 <= last; tau += 4, tv += four)
     {
-        v4d dv, sv;
+        v4d dv;
         std::memcpy (&dv, d + tau, sizeof (dv));
-        std::memcpy (&sv, sums + tau, sizeof (sv));
-        const double t0 = (double) (first + tau);
-        const v4d tv { t0, t0 + 1.0, t0 + 2.0, t0 + 3.0 };
+        double sums[4];
+        for (int k = 0; k < 4; ++k)
+        {
+            sum += dv[k];
+            sums[k] = sum;
+        }
+        v4d sv;
+        std::memcpy (&sv, sums, sizeof (sv));
         const v4i64 positive = sv > 0.0;
-        const v4d one { 1.0, 1.0, 1.0, 1.0 };
         const v4d q = dv * tv / (positive ? sv : one);
-        const v4f qf = __builtin_convertvector (q, v4f);
-        const v4i32 positive32 = __builtin_convertvector (positive, v4i32);
-        const v4f onef { 1.0f, 1.0f, 1.0f, 1.0f };
-        const v4f result = positive32 ? qf : onef;
+        // The 1 where the sum is not positive chosen in double: it is 1 in float too.
+        const v4f result = __builtin_convertvector (positive ? q : one, v4f);
         std::memcpy (out + tau, &result, sizeof (result));
     }
     for (; tau <= last; ++tau)
     {
-        const double s = sums[tau];
-        out[tau] = s > 0.0 ? (float) (d[tau] * (double) (first + tau) / s) : 1.0f;
+        sum += d[tau];
+        out[tau] = sum > 0.0 ? (float) (d[tau] * (double) (first + tau) / sum) : 1.0f;
     }
+    return sum;
 }
 
-// Forward complex transform of size n (4..2048, a power of two) on split arrays, with
-// (yr, yi) as the second buffer of the ping-pong; returns the buffer holding the result.
-// Runs the stages from sub-length `len` (stride n / len) on.
-std::pair<float*, float*> forwardTransform (int n, int len, float* xr, float* xi, float* yr, float* yi,
-                                            const float* twiddles, const std::array<int, 12>& offsets,
-                                            const float* wide, const std::array<int, 2>& wideOffsets) noexcept
-{
-    int s = n / len, log2len = 0;
-    while ((1 << log2len) < len)
-        ++log2len;
-
-    while (len >= 4)
-    {
-        const float* w4 = s == 4 ? wide + wideOffsets[(size_t) (log2len - 8)] : nullptr;
-        radix4Stage (len, s, xr, xi, yr, yi, twiddles + offsets[(size_t) log2len], w4);
-        std::swap (xr, yr);
-        std::swap (xi, yi);
-        len /= 4;
-        log2len -= 2;
-        s *= 4;
-    }
-
-    if (len == 2)
-    {
-        radix2Stage (s, xr, xi, yr, yi);
-        std::swap (xr, yr);
-        std::swap (xi, yi);
-    }
-
-    return { xr, xi };
-}
-// r(2m) and r(2m + 1), m < 512, are the real part and the negated imaginary part of the
-// half-size inverse's y(m).
+// Step 6's search: the first t in from..to with c[t] < threshold, else to + 1. Eight
+// values at a time until a group holds one, then that group one by one.
 ZORVA_SIMD_CLONES
-void interleaveCorrelation (const float* __restrict yr, const float* __restrict yi, float* __restrict r) noexcept
+int firstBelow (const float* __restrict c, int from, int to, float threshold) noexcept
 {
-    for (int m = 0; m < PitchDetector::halfFrame / 2; m += 8)
+    typedef int v8i __attribute__ ((vector_size (32)));
+    typedef long long v4i64x __attribute__ ((vector_size (32)));
+    const v8 limit = ZORVA_SPLAT8 (threshold);
+    int t = from;
+    for (; t + 7 <= to; t += 8)
     {
-        const v8 re = load8 (yr + m), im = -load8 (yi + m);
-        store8 (r + 2 * m, __builtin_shufflevector (re, im, 0, 8, 1, 9, 2, 10, 3, 11));
-        store8 (r + 2 * m + 8, __builtin_shufflevector (re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+        const v8i below = load8 (c + t) < limit;
+        v4i64x any;
+        std::memcpy (&any, &below, sizeof (any));
+        if ((any[0] | any[1] | any[2] | any[3]) != 0)
+            break;
+    }
+    for (; t <= to; ++t)
+        if (c[t] < threshold)
+            break;
+    return t;
+}
+
+// The stages of the 2048-point forward transform after its first (which runs with the
+// energies and leaves its result in w), all but the last (radix-2) one, which
+// spectrumForInverse runs as it reads them: the result ends in w.
+ZORVA_SIMD_CLONES
+void forwardRest2048 (float* __restrict w, float* __restrict z, const float* __restrict twiddles,
+                      const int* __restrict offsets, const float* __restrict wide,
+                      const int* __restrict wideOffsets) noexcept
+{
+    radix4Stage<512, 4> (w, z, twiddles + offsets[9], wide + wideOffsets[1]);
+    radix4Stage<128, 16> (z, w, twiddles + offsets[7], nullptr);
+    radix4Stage<32, 64> (w, z, twiddles + offsets[5], nullptr);
+    radix4Stage<8, 256> (z, w, twiddles + offsets[3], nullptr);
+}
+
+// The 1024-point forward transform of z, which performs the real inverse: r(2m) and
+// r(2m + 1), m < 512, are the real part and the negated imaginary part of its y(m). The
+// last stage (n = 4, stride 256, all twiddles 1) works out only its outputs 0 and 1
+// (m = q and q + 256) and writes them into r. Uses w as the second buffer.
+ZORVA_SIMD_CLONES
+void inverse1024 (float* __restrict z, float* __restrict w, float* __restrict r, const float* __restrict twiddles,
+                  const int* __restrict offsets, const float* __restrict wide,
+                  const int* __restrict wideOffsets) noexcept
+{
+    radix4Stage<1024, 1> (z, w, twiddles + offsets[10], nullptr);
+    radix4Stage<256, 4> (w, z, twiddles + offsets[8], wide + wideOffsets[0]);
+    radix4Stage<64, 16> (z, w, twiddles + offsets[6], nullptr);
+    radix4Stage<16, 64> (w, z, twiddles + offsets[4], nullptr);
+
+    const float* const xr = z;
+    const float* const xi = z + splitOffset;
+    const auto store = [] (float* out, v8 re, v8 im) noexcept __attribute__ ((always_inline))
+    {
+        store8 (out, __builtin_shufflevector (re, im, 0, 8, 1, 9, 2, 10, 3, 11));
+        store8 (out + 8, __builtin_shufflevector (re, im, 4, 12, 5, 13, 6, 14, 7, 15));
+    };
+    for (int q = 0; q < 256; q += 8)
+    {
+        const UnitButterfly8 f (load8 (xr + q), load8 (xi + q), load8 (xr + q + 256), load8 (xi + q + 256),
+                                load8 (xr + q + 512), load8 (xi + q + 512),
+                                load8 (xr + q + 768), load8 (xi + q + 768));
+        store (r + 2 * q, f.y0r, -f.y0i);
+        store (r + 2 * (q + 256), f.y1r, -f.y1i);
     }
 }
 } // namespace
@@ -662,19 +738,13 @@ void PitchDetector::correlate (float* zr, float* zi, float* wr, float* wi, float
 {
     // The forward transform of z = a + i b from its second stage on (the first ran with
     // the energies and left its result in (wr, wi)).
-    const auto z = forwardTransform (corrSize, corrSize / 4, wr, wi, zr, zi, twiddles.data(), twiddleOffset,
-                                     wideTwiddles.data(), wideOffset);
-
-    float* pr = fftB.data() + 2 * corrSize;         // bins 0..1024
-    float* pim = pr + corrSize / 2 + 8;
-    crossSpectrum (z.first, z.second, pr, pim);
+    jassert (zi == zr + splitOffset && wi == wr + splitOffset);
+    forwardRest2048 (wr, zr, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
 
     // Inverse real transform through a half-size complex one.
-    unpackForInverse (pr, pim, unpackCos.data(), unpackSin.data(), zr, zi);
-    const auto y = forwardTransform (corrSize / 2, corrSize / 2, zr, zi, wr, wi, twiddles.data(), twiddleOffset,
-                                     wideTwiddles.data(), wideOffset);
-
-    interleaveCorrelation (y.first, y.second, r);
+    spectrumForInverse (wr, unpackCos.data(), unpackSin.data(), unpackCosMirror.data(), unpackSinMirror.data(),
+                        zr);
+    inverse1024 (zr, wr, r, twiddles.data(), twiddleOffset.data(), wideTwiddles.data(), wideOffset.data());
 }
 
 PitchDetector::Result PitchDetector::analyseFrame (const float* x) noexcept
@@ -739,46 +809,49 @@ PitchDetector::Result PitchDetector::finishAnalysis (const float* x, double e0, 
     const int minLag = std::max (2, (int) (analysisRate / maxHz));
 
     // 5. Difference and cumulative-mean-normalised difference.
-    //    The running sums of step 1 continue here, one step ahead of the lag that
-    //    reads them, so that the two sequential sums run side by side.
+    //    The running sums of step 1 continue here, from the first half's end on.
     float* d = diff.data();
     float* c = cmnd.data();
     double* dd = diffWork.data();
-    double* ss = sumWork.data();
     c[0] = 1.0f;
     d[0] = 0.0f;
 
-    differenceAndSums (x, e, r, e0, scale, maxLag + 1, d, dd, ss);
+    differenceFunction (x, e, r, e0, scale, maxLag + 1, d, dd);
 
-    // d'(tau) is worked out only as far as the lag choice reads it, in runs of 64 lags:
-    // a voiced frame's dip usually comes within the first few hundred lags. Each value
-    // gets the same arithmetic however far the runs go.
+    // d'(tau), and the running sum of d it divides by, are worked out only as far as the
+    // lag choice reads them, in runs of 64 lags: a voiced frame's dip usually comes within
+    // the first few hundred lags. Each value gets the same arithmetic however far the runs go.
     int normalised = 0;   // d'(1..normalised) are in c
+    double sum = 0.0;     // the sum of d(1..normalised)
     const auto upTo = [&] (int t) noexcept
     {
         if (t <= normalised)
             return;
         const int until = std::min (maxLag + 1, std::max (t, normalised + 64));
-        normaliseDifference (dd + normalised, ss + normalised, c + normalised, until - normalised, normalised);
+        sum = normaliseDifference (dd + normalised, sum, c + normalised, until - normalised, normalised);
         normalised = until;
     };
 
     // 6. Lag choice: first dip below the threshold, walked down to its bottom;
     //    else the global minimum of the range (the first of equal values).
+    //    The search runs through each run of worked-out values before asking for more.
     int tau = -1;
-    for (int t = minLag; t <= maxLag; ++t)
+    for (int t = minLag; tau < 0 && t <= maxLag;)
     {
         upTo (t);
-        if (c[t] < threshold)
+        const int end = std::min (normalised, maxLag);
+        const int found = firstBelow (c, t, end, threshold);
+        if (found <= end)
+            tau = found;
+        t = end + 1;
+    }
+    if (tau >= 0)
+    {
+        upTo (std::min (tau + 1, maxLag));
+        while (tau < maxLag && c[tau] > c[tau + 1])
         {
-            tau = t;
+            ++tau;
             upTo (std::min (tau + 1, maxLag));
-            while (tau < maxLag && c[tau] > c[tau + 1])
-            {
-                ++tau;
-                upTo (std::min (tau + 1, maxLag));
-            }
-            break;
         }
     }
 

@@ -93,8 +93,8 @@ public:
     std::vector<float> cmnd;    // 1024: cumulative-mean-normalised difference d'(tau); an analysis
                                 //       fills it from 1 as far as its lag choice reads
     std::vector<double> energy; // 2049: running sums of squares, energy[0] = 0; an analysis
-                                //       fills 0..1024, and past the gate as far as the lag
-                                //       range reads (1024 + maxLag + 1)
+                                //       fills 0..1024 (the sums past them, as far as the lag
+                                //       range reads, run in a register)
     int32_t ringWrite = 0;
     int32_t hop = initialHop;
     int32_t hopCounter = 0;
@@ -117,14 +117,15 @@ private:
 
     // Twiddles of the radix-4 stages, for every stage length n = 4..2048 (6·n/4 floats
     // each: w1, w2, w3 real and imaginary parts, w = e^(-2 pi i p / n)), and the
-    // e^(+2 pi i k / 2048) factors of the real inverse transform. Built by the constructor.
+    // e^(+2 pi i k / 2048) factors of the real inverse transform, also mirrored (index k
+    // holds those of 1024 - k). Built by the constructor.
     std::vector<float> twiddles;
     std::array<int, 12> twiddleOffset {};
     std::vector<float> wideTwiddles;
     std::array<int, 2> wideOffset {};
-    std::vector<float> unpackCos, unpackSin;
+    std::vector<float> unpackCos, unpackSin, unpackCosMirror, unpackSinMirror;
 
-    // Step 5 in double precision before the division: d(tau) and the running sums S.
-    std::vector<double> diffWork, sumWork;
+    // Step 5's d(tau) in double precision, for the division.
+    std::vector<double> diffWork;
 };
 } // namespace vocaldsp

@@ -172,6 +172,51 @@ TEST (PitchDetector, DifferenceFunctionMatchesDirectSum)
     EXPECT_FLOAT_EQ (d->diff[0], 0.0f);
 }
 
+TEST (PitchDetector, DifferenceFunctionMatchesDirectSumAtEveryLagTheRangeReaches)
+{
+    // The lag range grows with the analysis rate (up to 892 lags at 62.5 kHz): every lag it
+    // reads, up to one past its end, holds the direct sum, on frames of several kinds.
+    struct Case
+    {
+        double rate;
+        int lastLag;   // min (analysis rate / 70, 1022) + 1
+    };
+    const Case cases[] { { 44100.0, 631 }, { 60000.0, 858 }, { 250000.0, 893 } };
+    std::mt19937 rng (11);
+    std::normal_distribution<float> noise (0.0f, 1.0f);
+    std::vector<float> x (2048);
+
+    for (const auto& c : cases)
+        for (int kind = 0; kind < 3; ++kind)
+        {
+            auto d = prepared (c.rate);
+            for (int i = 0; i < 2048; ++i)
+            {
+                const double t = (double) i / d->analysisRate;
+                const double tone = 0.4 * std::sin (twoPi * 97.0 * t) + 0.2 * std::sin (twoPi * 1340.0 * t + 1.0);
+                const float n = noise (rng);
+                x[(size_t) i] = kind == 0 ? 0.3f * n                                  // noise
+                              : kind == 1 ? (float) tone + 0.01f * n                  // tones
+                                          : (i < 1024 ? 0.5f : 0.05f) * n;            // loud first half
+            }
+
+            d->analyseFrame (x.data());
+            const double e0 = d->energy[1024];
+            ASSERT_GT (e0, 0.0);
+            for (int tau = 1; tau <= c.lastLag; ++tau)
+            {
+                double direct = 0.0;
+                for (int j = 0; j < 1024; ++j)
+                {
+                    const double v = (double) x[(size_t) j] - (double) x[(size_t) (j + tau)];
+                    direct += v * v;
+                }
+                ASSERT_NEAR (d->diff[(size_t) tau], direct, 1e-4 * e0)
+                    << "rate " << c.rate << ", kind " << kind << ", tau " << tau;
+            }
+        }
+}
+
 TEST (PitchDetector, FastAnalysisMatchesTheTextsTransforms)
 {
     // analyseFrame runs step 3 as a 2048-point circular correlation of its own;
