@@ -7,6 +7,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
+#include <type_traits>
 
 namespace vocaldsp
 {
@@ -48,13 +49,22 @@ struct Lcg
         return (double) (x >> 8) * (1.0 / 16777216.0);
     }
 };
+
+// The reverb runs stage by stage over runs of at most this many samples.
+constexpr int runMax = 128;
 } // namespace
 
-void VocalReverb::DelayRing::allocate (std::int32_t minLength)
+std::int32_t VocalReverb::DelayRing::sizeFor (std::int32_t minLength) noexcept
 {
     std::int32_t n = 1;
     while (n <= minLength && n < (1 << 30))
         n <<= 1;
+    return n;
+}
+
+void VocalReverb::DelayRing::allocate (std::int32_t minLength)
+{
+    const std::int32_t n = sizeFor (minLength);
     data.assign ((size_t) n, 0.0f);
     mask = n - 1;
     writeIndex = 0;
@@ -77,11 +87,14 @@ void VocalReverb::prepare (double newSampleRate)
     const double rate = sampleRate;
 
     // Rings cover the largest presets: pre-delay 40 ms, diffuser stages 60 ms,
-    // feedback lines 170 ms including modulation.
-    preDelayLine.allocate ((std::int32_t) std::lround (0.04 * rate) + 3);
+    // feedback lines 170 ms including modulation. The first diffuser stage reads the
+    // pre-delay line itself, its delays behind the pre-delay, so that line holds both
+    // and a run more; the pre-delay stays within what a ring of its own would hold.
     for (auto& stage : diffusers)
         for (auto& ring : stage)
             ring.allocate ((std::int32_t) std::lround (0.06 * rate) + 3);
+    preDelayMax = DelayRing::sizeFor ((std::int32_t) std::lround (0.04 * rate) + 3) - 1;
+    preDelayLine.allocate (preDelayMax + diffusers[0][0].size() - 1 + runMax);
     for (auto& ring : lateLines)
         ring.allocate ((std::int32_t) std::lround (0.17 * rate) + 3);
 
@@ -102,8 +115,7 @@ void VocalReverb::applyParams() noexcept
     const double rate = sampleRate;
     Lcg random { (std::uint32_t) mode * 7919u + 0x9e3779b9u };
 
-    const double preDelayMax = std::max (0, preDelayLine.size() - 1);
-    preDelaySamples = (std::int32_t) within (std::trunc (preset.preDelayMs * 0.001 * rate), 0.0, preDelayMax);
+    preDelaySamples = (std::int32_t) within (std::trunc (preset.preDelayMs * 0.001 * rate), 0.0, (double) preDelayMax);
 
     // Stage lengths double from stage to stage; channel c of a stage lies in the
     // c-th eighth of the stage length.
@@ -231,9 +243,6 @@ using vocaldsp::vecmath::store8;
 // The helpers below that take these vectors take them by reference and are always
 // inlined, so that no call passes them by value.
 
-// The reverb runs stage by stage over runs of at most this many samples.
-constexpr int runMax = 128;
-
 // Input mean squares from which the ducking is certainly full (-25 dB) and up to
 // which it is certainly none (-45 dB), each with a margin of 1e-5.
 constexpr float fullDuckFrom = 3.16230928e-3f;   // 10^-2.5 (1 + 1e-5)
@@ -360,28 +369,6 @@ inline void copyFloats (float* to, const float* from, int n) noexcept
     store8 (to + n - 8, load8 (from + n - 8));
 }
 
-// Copies n floats times factor between buffers that do not overlap, eight at a time
-// like copyFloats (the last eight may be worked out twice, to the same values).
-inline void scaleFloats (float* to, const float* from, int n, float factor) noexcept
-{
-    if (n < 8)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            asm volatile ("");
-            to[j] = from[j] * factor;
-        }
-        return;
-    }
-    const Floats8 f = splat (factor);
-    for (int j = 0; j + 8 <= n; j += 8)
-    {
-        asm volatile ("");
-        store8 (to + j, load8 (from + j) * f);
-    }
-    store8 (to + n - 8, load8 (from + n - 8) * f);
-}
-
 // Copies n samples into a ring from index start on, wrapping at its end.
 inline void ringWrite (float* ring, std::int32_t mask, std::int32_t start, const float* from, int n) noexcept
 {
@@ -396,14 +383,6 @@ inline void ringRead (const float* ring, std::int32_t mask, std::int32_t start, 
     const int first = std::min (n, mask + 1 - start);
     copyFloats (to, ring + start, first);
     copyFloats (to + first, ring, n - first);
-}
-
-// Copies n samples times factor into a ring from index start on, wrapping at its end.
-inline void ringWriteScaled (float* ring, std::int32_t mask, std::int32_t start, const float* from, float factor, int n) noexcept
-{
-    const int first = std::min (n, mask + 1 - start);
-    scaleFloats (ring + start, from, first, factor);
-    scaleFloats (ring, from + first, n - first, factor);
 }
 
 // The longest run over which a ring of the given size, written a run at a time and
@@ -441,6 +420,24 @@ inline int runFor (std::int32_t size, std::int32_t delay) noexcept
     to[7] = __builtin_shuffle (u3, u7, second);
 }
 
+// The Hadamard mix of eight channels over a group of eight samples, each output
+// times its scale, stored at `to` + j. Every load is done before the first store.
+[[gnu::always_inline]] inline void mixGroup (const Floats8* v, const Floats8* scale, float* const* to, int j) noexcept
+{
+    const Floats8 a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const Floats8 a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const Floats8 b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+    const Floats8 b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+    store8 (to[0] + j, (b0 + b4) * scale[0]);
+    store8 (to[1] + j, (b1 + b5) * scale[1]);
+    store8 (to[2] + j, (b2 + b6) * scale[2]);
+    store8 (to[3] + j, (b3 + b7) * scale[3]);
+    store8 (to[4] + j, (b0 - b4) * scale[4]);
+    store8 (to[5] + j, (b1 - b5) * scale[5]);
+    store8 (to[6] + j, (b2 - b6) * scale[6]);
+    store8 (to[7] + j, (b3 - b7) * scale[7]);
+}
+
 // x > y ? a : b without a branch (the ducking target flips about its level with the
 // signal, and a mispredicted branch costs more than both choices).
 [[gnu::always_inline]] inline float greaterPick (float x, float y, float a, float b) noexcept
@@ -466,7 +463,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     float* const pre = r.preDelayLine.data.data();
     const std::int32_t preMask = r.preDelayLine.mask, preDelay = r.preDelaySamples;
     std::int32_t preIndex = r.preDelayLine.writeIndex;
-    int runLength = std::min (runMax, runFor (preMask + 1, preDelay));
+    int runLength = runMax;
 
     // The scale of each stage's mix, 1/sqrt(8), with the sign of the next stage's
     // channel (exactly the product of the two, the sign being 1 or -1).
@@ -484,9 +481,12 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         for (int c = 0; c < numChannels; ++c)
         {
             stage[s][c] = r.diffusers[s][c].data.data();
-            runLength = std::min (runLength, runFor (stageMask[s] + 1, r.diffuserDelay[s][c]));
+            // The first stage reads the pre-delay line, its delay behind the pre-delay.
+            runLength = std::min (runLength, s == 0 ? runFor (preMask + 1, preDelay + r.diffuserDelay[s][c])
+                                                    : runFor (stageMask[s] + 1, r.diffuserDelay[s][c]));
         }
     }
+    float* const firstStageRings[numChannels] = { pre, pre, pre, pre, pre, pre, pre, pre };
 
     // A feedback line's taps lie at least trunc (length - 2 depth) + 1 samples back,
     // and every tap of a run must come from before the run.
@@ -534,7 +534,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     Floats8 damped = load8 (r.lateDamp);   // one lane per line
     const Floats8 lineGain = load8 (r.lateGain);
 
-    alignas (32) float delayed[runMax], mid[runMax];
+    alignas (32) float mid[runMax];
     bool steadyDuck[runMax / 8];   // a group of eight whose ducking target is one value
     alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
@@ -703,15 +703,18 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             store8 (duck + j, level * duckDbMax);
         }
 
-        // Pre-delay: read preDelay samples behind each write.
-        ringRead (pre, preMask, (preIndex - preDelay) & preMask, delayed, n);
+        // The pre-delay's output of the run's first sample lies preDelay samples behind
+        // its input.
+        const std::int32_t preOut = (preIndex - preDelay) & preMask;
         preIndex = (preIndex + n) & preMask;
 
         // Diffusion: each channel is written, read back after its delay, given its
         // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)). The
-        // signs are given as the rings are written, which is the same (a delay and a
-        // change of sign commute exactly): the first stage's to the input, a later
-        // stage's with the scale of the mix before it (see mixScale).
+        // first stage's channels all carry the pre-delay's output, so they read the
+        // pre-delay line at their delay behind preOut, and take their signs as they are
+        // read. A later stage's signs are given with the scale of the mix before it as
+        // its rings are written (see mixScale), which is the same (a delay and a change
+        // of sign commute exactly).
         // In a run of whole groups of eight, the mix reads the rings in place (a channel
         // whose read wraps, out of e) and writes straight into the next stage's rings
         // where those do not wrap (else, and from the last stage, into e: every load of
@@ -719,28 +722,27 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         bool stageWritten = false;   // the stage's rings already hold the run
         for (int s = 0; s < numStages; ++s)
         {
-            const std::int32_t w = stageIndex[s], mask = stageMask[s];
-            if (! stageWritten)
+            if (s > 0 && ! stageWritten)
                 for (int c = 0; c < numChannels; ++c)
-                {
-                    if (s == 0)
-                        ringWriteScaled (stage[s][c], mask, w, delayed, r.diffuserSign[0][c], n);
-                    else
-                        ringWrite (stage[s][c], mask, w, e[c], n);
-                }
-            stageIndex[s] = (w + n) & mask;
+                    ringWrite (stage[s][c], stageMask[s], stageIndex[s], e[c], n);
+            stageIndex[s] = (stageIndex[s] + n) & stageMask[s];
             stageWritten = false;
+
+            // Where the stage's channels read: the run's first sample written at w.
+            float* const* const ring = s == 0 ? firstStageRings : stage[s];
+            const std::int32_t mask = s == 0 ? preMask : stageMask[s];
+            const std::int32_t w = s == 0 ? preOut : (stageIndex[s] - n) & mask;
 
             const float* from[numChannels];
             const bool inPlace = n == n8;
             for (int c = 0; inPlace && c < numChannels; ++c)
             {
                 const std::int32_t start = (w - r.diffuserDelay[s][c]) & mask;
-                from[c] = stage[s][c] + start;
+                from[c] = ring[c] + start;
                 if (start + n > mask + 1)
                 {
                     // Its read wraps: this channel alone is read out into e first.
-                    ringRead (stage[s][c], mask, start, e[c], n);
+                    ringRead (ring[c], mask, start, e[c], n);
                     from[c] = e[c];
                 }
             }
@@ -754,35 +756,43 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
                 // The signs in registers: read through the instance, they would be read
                 // again after every store, which might change them.
-                Floats8 scale[numChannels];
+                Floats8 scale[numChannels], sign[numChannels];
                 for (int c = 0; c < numChannels; ++c)
-                    scale[c] = splat (mixScale[s][c]);
-                for (int j = 0; j < n; j += 8)
                 {
-                    const Floats8 v0 = load8 (from[0] + j), v1 = load8 (from[1] + j);
-                    const Floats8 v2 = load8 (from[2] + j), v3 = load8 (from[3] + j);
-                    const Floats8 v4 = load8 (from[4] + j), v5 = load8 (from[5] + j);
-                    const Floats8 v6 = load8 (from[6] + j), v7 = load8 (from[7] + j);
-                    const Floats8 a0 = v0 + v1, a1 = v0 - v1, a2 = v2 + v3, a3 = v2 - v3;
-                    const Floats8 a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
-                    const Floats8 b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
-                    const Floats8 b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-                    store8 (to[0] + j, (b0 + b4) * scale[0]);
-                    store8 (to[1] + j, (b1 + b5) * scale[1]);
-                    store8 (to[2] + j, (b2 + b6) * scale[2]);
-                    store8 (to[3] + j, (b3 + b7) * scale[3]);
-                    store8 (to[4] + j, (b0 - b4) * scale[4]);
-                    store8 (to[5] + j, (b1 - b5) * scale[5]);
-                    store8 (to[6] + j, (b2 - b6) * scale[6]);
-                    store8 (to[7] + j, (b3 - b7) * scale[7]);
+                    scale[c] = splat (mixScale[s][c]);
+                    sign[c] = splat (r.diffuserSign[0][c]);
                 }
+                const auto mixGroups = [&] (auto firstStage) noexcept __attribute__ ((always_inline))
+                {
+                    for (int j = 0; j < n; j += 8)
+                    {
+                        Floats8 v[numChannels];
+                        #pragma GCC unroll 8
+                        for (int c = 0; c < numChannels; ++c)
+                        {
+                            v[c] = load8 (from[c] + j);
+                            if constexpr (decltype (firstStage)::value)
+                                v[c] *= sign[c];
+                        }
+                        mixGroup (v, scale, to, j);
+                    }
+                };
+                if (s == 0)
+                    mixGroups (std::true_type {});
+                else
+                    mixGroups (std::false_type {});
                 // Otherwise e holds the mix: the last stage's output, or the input of
                 // a next stage whose rings wrap within the run (written at its top).
                 continue;
             }
 
             for (int c = 0; c < numChannels; ++c)
-                ringRead (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, e[c], n);
+            {
+                ringRead (ring[c], mask, (w - r.diffuserDelay[s][c]) & mask, e[c], n);
+                if (s == 0)
+                    for (int j = 0; j < n; ++j)
+                        e[c][j] *= r.diffuserSign[0][c];
+            }
             for (int j = 0; j < n; ++j)
             {
                 const float v0 = e[0][j], v1 = e[1][j], v2 = e[2][j], v3 = e[3][j];
