@@ -51,7 +51,7 @@ struct Lcg
 };
 
 // The reverb runs stage by stage over runs of at most this many samples.
-constexpr int runMax = 128;
+constexpr int runMax = 256;
 } // namespace
 
 std::int32_t VocalReverb::DelayRing::sizeFor (std::int32_t minLength) noexcept
@@ -446,6 +446,63 @@ inline int runFor (std::int32_t size, std::int32_t delay) noexcept
     return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (a)), _mm_andnot_ps (mask, _mm_set_ss (b))));
 }
 
+// The input stage of a run of n samples of the mid signal: the level follower's mean
+// square of each sample into meanSquare, the input band-limited by the high-pass and
+// then the low-pass into out. The recursions of one sample depend on nothing else of
+// that sample, so they overlap in one loop. The two filters take two lanes of one
+// vector: the high-pass of sample j and the low-pass of sample j - 1 (which the
+// high-pass gave one step before), each lane with the arithmetic of its filter's own
+// step, so the outputs are those of the filters one after the other. In a function of
+// its own, the loop keeps every value it needs in registers.
+ZORVA_SIMD_CLONES [[gnu::noinline]]
+void inputStage (const float* mid, int n, float* meanSquare, float* out, LocalBiquad& highPass, LocalBiquad& lowPass,
+                 float& envelope, float envAttack, float envRelease) noexcept
+{
+    float env = envelope;
+    const auto follow = [&] (int j) noexcept __attribute__ ((always_inline))
+    {
+        const float power = mid[j] * mid[j];
+        env += (power - env) * (power > env ? envAttack : envRelease);
+        meanSquare[j] = env;
+    };
+    follow (0);
+    float highOut = highPass.step (mid[0]);
+    const __m128 b0 = _mm_setr_ps (highPass.b0, lowPass.b0, 0.0f, 0.0f);
+    const __m128 b1 = _mm_setr_ps (highPass.b1, lowPass.b1, 0.0f, 0.0f);
+    const __m128 b2 = _mm_setr_ps (highPass.b2, lowPass.b2, 0.0f, 0.0f);
+    const __m128 a1 = _mm_setr_ps (highPass.a1, lowPass.a1, 0.0f, 0.0f);
+    const __m128 a2 = _mm_setr_ps (highPass.a2, lowPass.a2, 0.0f, 0.0f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 tiny = _mm_set1_ps (1.0e-8f);
+    __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
+    __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
+    __m128 y = _mm_set_ss (highOut);
+    #pragma GCC unroll 4
+    for (int j = 1; j < n; ++j)
+    {
+        follow (j);
+        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (mid + j), y);   // (input j, high-pass j - 1)
+        y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        // Outputs of 1e-8 or less in magnitude become 0, as in a filter's step.
+        const __m128 small = _mm_cmple_ps (_mm_and_ps (y, magnitude), tiny);
+        if (__builtin_expect ((_mm_movemask_ps (small) & 3) != 0, 0))
+            y = _mm_andnot_ps (small, y);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        out[j - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+    }
+    highOut = _mm_cvtss_f32 (y);
+    alignas (16) float states[2][4];
+    _mm_store_ps (states[0], s1);
+    _mm_store_ps (states[1], s2);
+    highPass.s1 = states[0][0];
+    highPass.s2 = states[1][0];
+    lowPass.s1 = states[0][1];
+    lowPass.s2 = states[1][1];
+    out[n - 1] = lowPass.step (highOut);
+    envelope = env;
+}
+
 // The work of VocalReverb::process (prepared instance, numSamples > 0). Each sample
 // gets the same arithmetic as when computed on its own; only the order in which the
 // stages visit the samples differs: every stage runs over a run of samples before the
@@ -534,7 +591,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     Floats8 damped = load8 (r.lateDamp);   // one lane per line
     const Floats8 lineGain = load8 (r.lateGain);
 
-    alignas (32) float mid[runMax];
+    alignas (32) float mid[runMax], band[runMax];
     bool steadyDuck[runMax / 8];   // a group of eight whose ducking target is one value
     alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], wetL[runMax], wetR[runMax];
     alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
@@ -617,55 +674,12 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
         }
 
-        // Input, level follower and band-limiting into the pre-delay. The recursions of
-        // one sample depend on nothing else of that sample, so they overlap in one loop.
-        // The two filters take two lanes of one vector: the high-pass of sample j and
-        // the low-pass of sample j - 1 (which the high-pass gave one step before), each
-        // lane with the arithmetic of its filter's own step, so the outputs are those
-        // of the filters one after the other.
-        {
-            const auto follow = [&] (int j) noexcept
-            {
-                const float power = mid[j] * mid[j];
-                env += (power - env) * (power > env ? envAttack : envRelease);
-                duck[j] = env;
-            };
-            follow (0);
-            float highOut = highPass.step (mid[0]);
-            const __m128 b0 = _mm_setr_ps (highPass.b0, lowPass.b0, 0.0f, 0.0f);
-            const __m128 b1 = _mm_setr_ps (highPass.b1, lowPass.b1, 0.0f, 0.0f);
-            const __m128 b2 = _mm_setr_ps (highPass.b2, lowPass.b2, 0.0f, 0.0f);
-            const __m128 a1 = _mm_setr_ps (highPass.a1, lowPass.a1, 0.0f, 0.0f);
-            const __m128 a2 = _mm_setr_ps (highPass.a2, lowPass.a2, 0.0f, 0.0f);
-            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-            const __m128 tiny = _mm_set1_ps (1.0e-8f);
-            __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
-            __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
-            __m128 y = _mm_set_ss (highOut);
-            #pragma GCC unroll 4
-            for (int j = 1; j < n; ++j)
-            {
-                follow (j);
-                const __m128 x = _mm_unpacklo_ps (_mm_load_ss (mid + j), y);   // (input j, high-pass j - 1)
-                y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-                // Outputs of 1e-8 or less in magnitude become 0, as in a filter's step.
-                const __m128 small = _mm_cmple_ps (_mm_and_ps (y, magnitude), tiny);
-                if (__builtin_expect ((_mm_movemask_ps (small) & 3) != 0, 0))
-                    y = _mm_andnot_ps (small, y);
-                s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
-                s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
-                pre[(preIndex + j - 1) & preMask] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
-            }
-            highOut = _mm_cvtss_f32 (y);
-            alignas (16) float states[2][4];
-            _mm_store_ps (states[0], s1);
-            _mm_store_ps (states[1], s2);
-            highPass.s1 = states[0][0];
-            highPass.s2 = states[1][0];
-            lowPass.s1 = states[0][1];
-            lowPass.s2 = states[1][1];
-            pre[(preIndex + n - 1) & preMask] = lowPass.step (highOut);
-        }
+        // Input, level follower and band-limiting into the pre-delay; a run that would
+        // wrap the pre-delay line's ring goes through `band`.
+        const bool preInPlace = preIndex + n <= preMask + 1;
+        inputStage (mid, n, duck, preInPlace ? pre + preIndex : band, highPass, lowPass, env, envAttack, envRelease);
+        if (! preInPlace)
+            ringWrite (pre, preMask, preIndex, band, n);
 
         // The wet level's glide. A step that leaves the level where it is leaves it there
         // for good (the same step follows), as it mostly is between changes of the mix.
