@@ -455,7 +455,8 @@ inline int runFor (std::int32_t size, std::int32_t delay) noexcept
 // step, so the outputs are those of the filters one after the other. In a function of
 // its own, the loop keeps every value it needs in registers.
 ZORVA_SIMD_CLONES [[gnu::noinline]]
-void inputStage (const float* mid, int n, float* meanSquare, float* out, LocalBiquad& highPass, LocalBiquad& lowPass,
+void inputStage (const float* __restrict mid, int n, float* __restrict meanSquare, float* __restrict out,
+                 LocalBiquad& highPass, LocalBiquad& lowPass,
                  float& envelope, float envAttack, float envRelease) noexcept
 {
     float env = envelope;
@@ -477,8 +478,7 @@ void inputStage (const float* mid, int n, float* meanSquare, float* out, LocalBi
     __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
     __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
     __m128 y = _mm_set_ss (highOut);
-    #pragma GCC unroll 4
-    for (int j = 1; j < n; ++j)
+    const auto step = [&] (int j) noexcept __attribute__ ((always_inline))
     {
         follow (j);
         const __m128 x = _mm_unpacklo_ps (_mm_load_ss (mid + j), y);   // (input j, high-pass j - 1)
@@ -490,7 +490,17 @@ void inputStage (const float* mid, int n, float* meanSquare, float* out, LocalBi
         s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
         s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
         out[j - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+    };
+    int j = 1;
+    for (; j + 4 <= n; j += 4)
+    {
+        step (j);
+        step (j + 1);
+        step (j + 2);
+        step (j + 3);
     }
+    for (; j < n; ++j)
+        step (j);
     highOut = _mm_cvtss_f32 (y);
     alignas (16) float states[2][4];
     _mm_store_ps (states[0], s1);
@@ -593,8 +603,10 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
     alignas (32) float mid[runMax], band[runMax];
     bool steadyDuck[runMax / 8];   // a group of eight whose ducking target is one value
-    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], wetL[runMax], wetR[runMax];
-    alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
+    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax];
+    alignas (32) float lateSumL[runMax], lateSumR[runMax], earlySumL[runMax], earlySumR[runMax];
+    alignas (32) float e[numChannels][runMax], feedback[numChannels][runMax];
+    alignas (32) float nearCopy[numChannels][runMax], farCopy[numChannels][runMax];
     alignas (32) float tapFraction[numChannels][runMax];
     alignas (32) float delayBySample[runMax][numChannels];
     alignas (32) std::int32_t tapWhole[numChannels][runMax];
@@ -850,71 +862,86 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
         }
 
-        // Interpolated taps, all from before this run. Mostly the whole part of a
-        // line's delay stays the same over a run, and its taps lie side by side; where
-        // it changes, the run goes in pieces of one whole part each.
+        // The two samples each tap interpolates, all from before this run: the nearer
+        // (y0) and the one further back (y1) of every sample side by side. Mostly the
+        // whole part of a line's delay stays the same over a run and its samples lie
+        // side by side in the ring, where the damping loop reads them; otherwise they
+        // are copied out, the run in pieces of one whole part each. (The groups' lanes
+        // past the run read what lies there, or zeros; their taps go nowhere.)
+        const float* nearTaps[numChannels];
+        const float* farTaps[numChannels];
         for (int i = 0; i < numChannels; ++i)
         {
             const float* const ring = line[i];
-            const float* const fraction = tapFraction[i];
             const std::int32_t* const wholes = tapWhole[i];
-            const bool oneWhole = oneWholes[i] != 0;
+            const std::int32_t start = (lineIndex - 1 - wholes[0]) & lineMask;   // y0 of the run's first sample
+            if (oneWholes[i] != 0 && start >= 1 && start + n8 <= lineMask + 1)
+            {
+                nearTaps[i] = ring + start;
+                farTaps[i] = ring + start - 1;
+                continue;
+            }
+            float* const nearOut = nearCopy[i];
+            float* const farOut = farCopy[i];
+            nearTaps[i] = nearOut;
+            farTaps[i] = farOut;
             for (int from = 0; from < n;)
             {
                 const std::int32_t whole = wholes[from];
-                int to = n;
-                if (! oneWhole)
+                // The piece ends before the first sample of another whole part: the
+                // group of eight that holds it, then the sample.
+                const Ints8 same = Ints8 {} + whole;
+                int g = from + 1;
+                for (; g + 8 <= n; g += 8)
                 {
-                    // The piece ends before the first sample of another whole part: the
-                    // group of eight that holds it, then the sample.
-                    const Ints8 same = Ints8 {} + whole;
-                    int g = from + 1;
-                    for (; g + 8 <= n; g += 8)
-                    {
-                        Ints8 group;
-                        std::memcpy (&group, wholes + g, sizeof (group));
-                        if (anyLane (group ^ same))
-                            break;
-                    }
-                    for (; g < n && wholes[g] == whole; ++g) {}
-                    to = g;
+                    Ints8 group;
+                    std::memcpy (&group, wholes + g, sizeof (group));
+                    if (anyLane (group ^ same))
+                        break;
                 }
+                for (; g < n && wholes[g] == whole; ++g) {}
+                const int to = g;
                 const std::int32_t first = (lineIndex + from - 1 - whole) & lineMask;   // y0 of the piece's first sample
                 if (first >= 1 && first + (to - from) <= lineMask + 1)
                 {
-                    const float* const y0 = ring + first - from;
-                    const float* const y1 = y0 - 1;
-                    for (int j = from; j < to; ++j)
-                        tap[i][j] = y0[j] + (y1[j] - y0[j]) * fraction[j];
+                    copyFloats (nearOut + from, ring + first, to - from);
+                    copyFloats (farOut + from, ring + first - 1, to - from);
                 }
                 else
                 {
                     for (int j = from; j < to; ++j)
                     {
                         const std::int32_t at = (lineIndex + j - 1 - whole) & lineMask;
-                        const float y0 = ring[at];
-                        const float y1 = ring[(at - 1) & lineMask];
-                        tap[i][j] = y0 + (y1 - y0) * fraction[j];
+                        nearOut[j] = ring[at];
+                        farOut[j] = ring[(at - 1) & lineMask];
                     }
                 }
                 from = to;
             }
+            std::fill (nearOut + n, nearOut + n8, 0.0f);
+            std::fill (farOut + n, farOut + n8, 0.0f);
         }
 
-        // Damping and feedback gain, then the Householder mix back into the lines. The
-        // ducking level glides in the same loop: its recursion and the damping's overlap.
-        // The taps go over to one lane per line eight samples at a time, and the
-        // feedback values back. A run of whole groups of eight that does not wrap the
-        // lines' rings writes them in place; any other goes through `feedback`.
+        // The interpolated taps, damping and feedback gain, then the Householder mix back
+        // into the lines. The ducking level glides in the same loop: its recursion and
+        // the damping's overlap. The taps go over to one lane per line eight samples at a
+        // time, and the feedback values back. A run of whole groups of eight that does
+        // not wrap the lines' rings writes them in place (each group reads its taps
+        // before it writes, and no tap of a later group lies where an earlier one
+        // wrote); any other goes through `feedback`. Each side's sums of the taps and of
+        // the diffuser outputs for the wet signal are taken along the way.
         const bool linesInPlace = n == n8 && lineIndex + n <= lineMask + 1;
-        for (int i = 0; i < numChannels; ++i)
-            std::fill (tap[i] + n, tap[i] + n8, 0.0f);
         for (int j8 = 0; j8 < n; j8 += 8)
         {
             Floats8 byLine[8], bySample[8];
             #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
-                byLine[i] = load8 (tap[i] + j8);
+            {
+                const Floats8 y0 = load8 (nearTaps[i] + j8);
+                byLine[i] = y0 + (load8 (farTaps[i] + j8) - y0) * load8 (tapFraction[i] + j8);
+            }
+            store8 (lateSumL + j8, (byLine[0] + byLine[2]) + (byLine[4] + byLine[6]));
+            store8 (lateSumR + j8, (byLine[1] + byLine[3]) + (byLine[5] + byLine[7]));
             transpose8 (byLine, bySample);
             const auto dampSample = [&] (int k) noexcept __attribute__ ((always_inline))
             {
@@ -979,12 +1006,16 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int i = 1; i < numChannels; ++i)
                 sum += byLine[i];
             const Floats8 quarter = 0.25f * sum;
+            Floats8 early[8];
             #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
             {
-                const Floats8 into = 0.5f * load8 (e[i] + j8) + (byLine[i] - quarter);
+                early[i] = load8 (e[i] + j8);
+                const Floats8 into = 0.5f * early[i] + (byLine[i] - quarter);
                 store8 ((linesInPlace ? line[i] + lineIndex : feedback[i]) + j8, into);
             }
+            store8 (earlySumL + j8, (early[0] + early[2]) + (early[4] + early[6]));
+            store8 (earlySumR + j8, (early[1] + early[3]) + (early[5] + early[7]));
         }
         if (! linesInPlace)
             for (int i = 0; i < numChannels; ++i)
@@ -1006,25 +1037,20 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             knownGain = gain[j + 7];
         }
 
-        // Wet (even lines to the left, odd lines to the right) and the mix: each side's
-        // taps and diffuser outputs summed first, then given their levels.
-        for (int j = 0; j < n; ++j)
+        // Wet (even lines to the left, odd lines to the right: each side's sums of the
+        // taps and of the diffuser outputs given their levels) and the mix. Each
+        // sample's input is still in place when its output is written.
+        const auto wetOf = [&] (int j, const float* lateSum, const float* earlySum) noexcept __attribute__ ((always_inline))
         {
-            const float lateL = (tap[0][j] + tap[2][j]) + (tap[4][j] + tap[6][j]);
-            const float lateR = (tap[1][j] + tap[3][j]) + (tap[5][j] + tap[7][j]);
-            const float earlyL = (e[0][j] + e[2][j]) + (e[4][j] + e[6][j]);
-            const float earlyR = (e[1][j] + e[3][j]) + (e[5][j] + e[7][j]);
-            const float g = gain[j] * 0.275f;
-            wetL[j] = g * (lateLevel * lateL + earlyLevel * earlyL);
-            wetR[j] = g * (lateLevel * lateR + earlyLevel * earlyR);
-        }
-        // Each sample's input is still in place when its output is written.
+            return gain[j] * 0.275f * (lateLevel * lateSum[j] + earlyLevel * earlySum[j]);
+        };
         if (outR == nullptr)
         {
             for (int j = 0; j < n; ++j)
             {
                 const float w = wetNow[j];
-                outL[j] = outL[j] * (1.0f - 0.15f * w) + (wetL[j] + wetR[j]) * 0.5f * w;
+                const float wetL = wetOf (j, lateSumL, earlySumL), wetR = wetOf (j, lateSumR, earlySumR);
+                outL[j] = outL[j] * (1.0f - 0.15f * w) + (wetL + wetR) * 0.5f * w;
             }
         }
         else
@@ -1034,8 +1060,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 const float w = wetNow[j];
                 const float dry = 1.0f - 0.15f * w;
                 const float x = outL[j], xr = outR[j];
-                outL[j] = x * dry + wetL[j] * w;
-                outR[j] = xr * dry + wetR[j] * w;
+                outL[j] = x * dry + wetOf (j, lateSumL, earlySumL) * w;
+                outR[j] = xr * dry + wetOf (j, lateSumR, earlySumR) * w;
             }
         }
         r.duckGain = gain[n - 1];
