@@ -902,20 +902,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 for (; g < n && wholes[g] == whole; ++g) {}
                 const int to = g;
                 const std::int32_t first = (lineIndex + from - 1 - whole) & lineMask;   // y0 of the piece's first sample
-                if (first >= 1 && first + (to - from) <= lineMask + 1)
-                {
-                    copyFloats (nearOut + from, ring + first, to - from);
-                    copyFloats (farOut + from, ring + first - 1, to - from);
-                }
-                else
-                {
-                    for (int j = from; j < to; ++j)
-                    {
-                        const std::int32_t at = (lineIndex + j - 1 - whole) & lineMask;
-                        nearOut[j] = ring[at];
-                        farOut[j] = ring[(at - 1) & lineMask];
-                    }
-                }
+                ringRead (ring, lineMask, first, nearOut + from, to - from);
+                ringRead (ring, lineMask, (first - 1) & lineMask, farOut + from, to - from);
                 from = to;
             }
             std::fill (nearOut + n, nearOut + n8, 0.0f);
