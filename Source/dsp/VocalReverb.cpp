@@ -642,28 +642,16 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             lowest = delay < lowest ? delay : lowest;
             highest = delay > highest ? delay : highest;
         };
-        for (int j = 0; j < n;)
+        // The samples from j to end, all between two anchors. Mostly no phase comes near
+        // its wrap before the next anchor: the phases then take the same additions
+        // without the test. The bound holds with room to spare: fewer than
+        // modulationGroup additions, each off by less than 5e-7.
+        const auto betweenAnchors = [&] (int j, int end) noexcept __attribute__ ((always_inline))
         {
-            if (sinceAnchor == 0)
-            {
-                phases += steps;
-                phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
-                anchor = phases;
-                takeAnchor();
-                keepDelay (j, lengths - anchorDepth);
-                sinceAnchor = 1;
-                ++j;
-                continue;
-            }
-            const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
-            sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
-            // Mostly no phase comes near its wrap before the next anchor: the phases then
-            // take the same additions without the test. The bound holds with room to
-            // spare: fewer than modulationGroup additions, each off by less than 5e-7.
             const Ints8 mayWrap = phases + steps * (float) VocalReverb::modulationGroup > splat (twoPiF - 1.0e-3f);
             if (! anyLane (mayWrap))
             {
-                #pragma GCC unroll 4
+                #pragma GCC unroll 16
                 for (; j < end; ++j)
                 {
                     phases += steps;
@@ -671,7 +659,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                     const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
                     keepDelay (j, lengths - (deep < fullDepth ? deep : fullDepth));
                 }
-                continue;
+                return;
             }
             #pragma GCC unroll 4
             for (; j < end; ++j)
@@ -684,6 +672,37 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
                 keepDelay (j, lengths - (deep < fullDepth ? deep : fullDepth));
             }
+        };
+        const auto atAnchor = [&] (int j) noexcept __attribute__ ((always_inline))
+        {
+            phases += steps;
+            phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
+            anchor = phases;
+            takeAnchor();
+            keepDelay (j, lengths - anchorDepth);
+        };
+        for (int j = 0; j < n;)
+        {
+            if (sinceAnchor == 0 && j + VocalReverb::modulationGroup <= n)
+            {
+                // A whole group from its anchor on, as mostly (the blocks' and runs'
+                // lengths are multiples of the group).
+                atAnchor (j);
+                betweenAnchors (j + 1, j + VocalReverb::modulationGroup);
+                j += VocalReverb::modulationGroup;
+                continue;
+            }
+            if (sinceAnchor == 0)
+            {
+                atAnchor (j);
+                sinceAnchor = 1;
+                ++j;
+                continue;
+            }
+            const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
+            sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
+            betweenAnchors (j, end);
+            j = end;
         }
 
         // Input, level follower and band-limiting into the pre-delay; a run that would
