@@ -248,20 +248,27 @@ using vocaldsp::vecmath::store8;
 constexpr float fullDuckFrom = 3.16230928e-3f;   // 10^-2.5 (1 + 1e-5)
 constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
 
+// The two halves of a comparison result, four lanes each.
+[[gnu::always_inline]] inline void halvesOf (const Ints8& mask, __m128& low, __m128& high) noexcept
+{
+    std::memcpy (&low, &mask, sizeof (low));
+    std::memcpy (&high, reinterpret_cast<const char*> (&mask) + sizeof (low), sizeof (high));
+}
+
 // True when every lane of a comparison result is set.
 [[gnu::always_inline]] inline bool allLanes (const Ints8& mask) noexcept
 {
-    std::uint64_t words[4];
-    std::memcpy (words, &mask, sizeof (words));
-    return (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t { 0 };
+    __m128 low, high;
+    halvesOf (mask, low, high);
+    return _mm_movemask_ps (_mm_and_ps (low, high)) == 15;
 }
 
-// True when any lane is not zero.
-[[gnu::always_inline]] inline bool anyLane (const Ints8& v) noexcept
+// True when any lane of a comparison result is set.
+[[gnu::always_inline]] inline bool anyLane (const Ints8& mask) noexcept
 {
-    std::uint64_t words[4];
-    std::memcpy (words, &v, sizeof (words));
-    return (words[0] | words[1] | words[2] | words[3]) != 0;
+    __m128 low, high;
+    halvesOf (mask, low, high);
+    return _mm_movemask_ps (_mm_or_ps (low, high)) != 0;
 }
 
 [[gnu::always_inline]] inline Floats8 splat (float v) noexcept
@@ -915,7 +922,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 {
                     Ints8 group;
                     std::memcpy (&group, wholes + g, sizeof (group));
-                    if (anyLane (group ^ same))
+                    if (anyLane (group != same))
                         break;
                 }
                 for (; g < n && wholes[g] == whole; ++g) {}
