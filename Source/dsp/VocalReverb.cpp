@@ -945,7 +945,11 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         // wrote); any other goes through `feedback`. Each side's sums of the taps and of
         // the diffuser outputs for the wet signal are taken along the way.
         const bool linesInPlace = n == n8 && lineIndex + n <= lineMask + 1;
-        for (int j8 = 0; j8 < n; j8 += 8)
+        float* into[numChannels];
+        for (int i = 0; i < numChannels; ++i)
+            into[i] = linesInPlace ? line[i] + lineIndex : feedback[i];
+        // A group of eight samples from j8 on; `whole` tells whether all eight lie in the run.
+        const auto dampGroup = [&] (int j8, auto whole) noexcept __attribute__ ((always_inline))
         {
             Floats8 byLine[8], bySample[8];
             #pragma GCC unroll 8
@@ -967,7 +971,12 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 damped += (bySample[k] - damped) * damp;
                 bySample[k] = damped * lineGain;
             };
-            if (j8 + 8 <= n && steadyDuck[j8 / 8])
+            if (! decltype (whole)::value)
+            {
+                for (int k = 0; k < n - j8; ++k)
+                    dampSample (k);
+            }
+            else if (steadyDuck[j8 / 8])
             {
                 // A whole group whose ducking target stays one value: the level glides
                 // towards it from one side all through the group (a step never passes
@@ -999,16 +1008,11 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                     }
                 }
             }
-            else if (j8 + 8 <= n)
+            else
             {
                 // A whole group: the samples stay in registers.
                 #pragma GCC unroll 8
                 for (int k = 0; k < 8; ++k)
-                    dampSample (k);
-            }
-            else
-            {
-                for (int k = 0; k < n - j8; ++k)
                     dampSample (k);
             }
             transpose8 (bySample, byLine);
@@ -1025,12 +1029,16 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int i = 0; i < numChannels; ++i)
             {
                 early[i] = load8 (e[i] + j8);
-                const Floats8 into = 0.5f * early[i] + (byLine[i] - quarter);
-                store8 ((linesInPlace ? line[i] + lineIndex : feedback[i]) + j8, into);
+                store8 (into[i] + j8, 0.5f * early[i] + (byLine[i] - quarter));
             }
             store8 (earlySumL + j8, (early[0] + early[2]) + (early[4] + early[6]));
             store8 (earlySumR + j8, (early[1] + early[3]) + (early[5] + early[7]));
-        }
+        };
+        int j8 = 0;
+        for (; j8 + 8 <= n; j8 += 8)
+            dampGroup (j8, std::true_type {});
+        if (j8 < n)
+            dampGroup (j8, std::false_type {});
         if (! linesInPlace)
             for (int i = 0; i < numChannels; ++i)
                 ringWrite (line[i], lineMask, lineIndex, feedback[i], n);
