@@ -95,6 +95,7 @@ void VocalReverb::prepare (double newSampleRate)
             ring.allocate ((std::int32_t) std::lround (0.06 * rate) + 3);
     preDelayMax = DelayRing::sizeFor ((std::int32_t) std::lround (0.04 * rate) + 3) - 1;
     preDelayLine.allocate (preDelayMax + diffusers[0][0].size() - 1 + runMax);
+    preDelayNegated.allocate (preDelayLine.size() - 1);
     for (auto& ring : lateLines)
         ring.allocate ((std::int32_t) std::lround (0.17 * rate) + 3);
 
@@ -184,6 +185,7 @@ void VocalReverb::applyParams() noexcept
 void VocalReverb::reset() noexcept
 {
     preDelayLine.clear();
+    preDelayNegated.clear();
     for (auto& stage : diffusers)
         for (auto& ring : stage)
             ring.clear();
@@ -392,6 +394,22 @@ inline void ringRead (const float* ring, std::int32_t mask, std::int32_t start, 
     copyFloats (to + first, ring, n - first);
 }
 
+// Copies n samples negated into a ring from index start on, wrapping at its end.
+inline void ringWriteNegated (float* ring, std::int32_t mask, std::int32_t start, const float* from, int n) noexcept
+{
+    const auto negate = [] (float* to, const float* v, int count) noexcept
+    {
+        int j = 0;
+        for (; j + 8 <= count; j += 8)
+            store8 (to + j, -load8 (v + j));
+        for (; j < count; ++j)
+            to[j] = -v[j];
+    };
+    const int first = std::min (n, mask + 1 - start);
+    negate (ring + start, from, first);
+    negate (ring, from + first, n - first);
+}
+
 // The longest run over which a ring of the given size, written a run at a time and
 // then read `delay` samples behind each write, gives what it gives sample by sample:
 // no write of the run may land on a place read for an earlier sample of the run.
@@ -560,7 +578,11 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                                                     : runFor (stageMask[s] + 1, r.diffuserDelay[s][c]));
         }
     }
-    float* const firstStageRings[numChannels] = { pre, pre, pre, pre, pre, pre, pre, pre };
+    // A first stage's channel of sign -1 reads the negated samples.
+    float* const preNegated = r.preDelayNegated.data.data();
+    float* firstStageRings[numChannels];
+    for (int c = 0; c < numChannels; ++c)
+        firstStageRings[c] = r.diffuserSign[0][c] < 0.0f ? preNegated : pre;
 
     // A feedback line's taps lie at least trunc (length - 2 depth) + 1 samples back,
     // and every tap of a run must come from before the run.
@@ -718,6 +740,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         inputStage (mid, n, duck, preInPlace ? pre + preIndex : band, highPass, lowPass, env, envAttack, envRelease);
         if (! preInPlace)
             ringWrite (pre, preMask, preIndex, band, n);
+        ringWriteNegated (preNegated, preMask, preIndex, preInPlace ? pre + preIndex : band, n);
 
         // The wet level's glide. A step that leaves the level where it is leaves it there
         // for good (the same step follows), as it mostly is between changes of the mix.
@@ -763,8 +786,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         // Diffusion: each channel is written, read back after its delay, given its
         // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)). The
         // first stage's channels all carry the pre-delay's output, so they read the
-        // pre-delay line at their delay behind preOut, and take their signs as they are
-        // read. A later stage's signs are given with the scale of the mix before it as
+        // pre-delay line, or its negated samples for a sign of -1, at their delay behind
+        // preOut. A later stage's signs are given with the scale of the mix before it as
         // its rings are written (see mixScale), which is the same (a delay and a change
         // of sign commute exactly).
         // In a run of whole groups of eight, the mix reads the rings in place (a channel
@@ -808,43 +831,24 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
                 // The signs in registers: read through the instance, they would be read
                 // again after every store, which might change them.
-                Floats8 scale[numChannels], sign[numChannels];
+                Floats8 scale[numChannels];
                 for (int c = 0; c < numChannels; ++c)
-                {
                     scale[c] = splat (mixScale[s][c]);
-                    sign[c] = splat (r.diffuserSign[0][c]);
-                }
-                const auto mixGroups = [&] (auto firstStage) noexcept __attribute__ ((always_inline))
+                for (int j = 0; j < n; j += 8)
                 {
-                    for (int j = 0; j < n; j += 8)
-                    {
-                        Floats8 v[numChannels];
-                        #pragma GCC unroll 8
-                        for (int c = 0; c < numChannels; ++c)
-                        {
-                            v[c] = load8 (from[c] + j);
-                            if constexpr (decltype (firstStage)::value)
-                                v[c] *= sign[c];
-                        }
-                        mixGroup (v, scale, to, j);
-                    }
-                };
-                if (s == 0)
-                    mixGroups (std::true_type {});
-                else
-                    mixGroups (std::false_type {});
+                    Floats8 v[numChannels];
+                    #pragma GCC unroll 8
+                    for (int c = 0; c < numChannels; ++c)
+                        v[c] = load8 (from[c] + j);
+                    mixGroup (v, scale, to, j);
+                }
                 // Otherwise e holds the mix: the last stage's output, or the input of
                 // a next stage whose rings wrap within the run (written at its top).
                 continue;
             }
 
             for (int c = 0; c < numChannels; ++c)
-            {
                 ringRead (ring[c], mask, (w - r.diffuserDelay[s][c]) & mask, e[c], n);
-                if (s == 0)
-                    for (int j = 0; j < n; ++j)
-                        e[c][j] *= r.diffuserSign[0][c];
-            }
             for (int j = 0; j < n; ++j)
             {
                 const float v0 = e[0][j], v1 = e[1][j], v2 = e[2][j], v3 = e[3][j];

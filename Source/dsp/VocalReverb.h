@@ -133,9 +133,11 @@ public:
     Preset preset;
 
     // The pre-delay line also feeds the first diffuser stage, which reads it its own
-    // delays further back; that stage's rings are sized and keep their write position
-    // like the others' (they bound its delays), but process leaves their samples alone.
-    DelayRing preDelayLine;
+    // delays further back (a channel of sign -1 reads preDelayNegated, its samples
+    // negated, written with it); that stage's rings are sized and keep their write
+    // position like the others' (they bound its delays), but process leaves their
+    // samples alone.
+    DelayRing preDelayLine, preDelayNegated;
     std::int32_t preDelayMax = 0;      // longest pre-delay, samples
     DelayRing diffusers[numStages][numChannels];
     std::int32_t diffuserDelay[numStages][numChannels] {};
