@@ -503,10 +503,18 @@ void inputStage (const float* __restrict mid, int n, float* __restrict meanSquar
     __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
     __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
     __m128 y = _mm_set_ss (highOut);
+    // In the loop the follower works in the first lane of a vector whose other lanes
+    // stay 0, on the input as loaded for the filters.
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    Floats4 envLane = (Floats4) _mm_set_ss (env);
+    const Floats4 attackLane = (Floats4) _mm_set1_ps (envAttack), releaseLane = (Floats4) _mm_set1_ps (envRelease);
     const auto step = [&] (int j) noexcept __attribute__ ((always_inline))
     {
-        follow (j);
-        const __m128 x = _mm_unpacklo_ps (_mm_load_ss (mid + j), y);   // (input j, high-pass j - 1)
+        const __m128 input = _mm_load_ss (mid + j);
+        const Floats4 power = (Floats4) input * (Floats4) input;
+        envLane += (power - envLane) * (power > envLane ? attackLane : releaseLane);
+        _mm_store_ss (meanSquare + j, (__m128) envLane);
+        const __m128 x = _mm_unpacklo_ps (input, y);   // (input j, high-pass j - 1)
         y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
         // Outputs of 1e-8 or less in magnitude become 0, as in a filter's step.
         const __m128 small = _mm_cmple_ps (_mm_and_ps (y, magnitude), tiny);
@@ -535,7 +543,7 @@ void inputStage (const float* __restrict mid, int n, float* __restrict meanSquar
     lowPass.s1 = states[0][1];
     lowPass.s2 = states[1][1];
     out[n - 1] = lowPass.step (highOut);
-    envelope = env;
+    envelope = envLane[0];
 }
 
 // The work of VocalReverb::process (prepared instance, numSamples > 0). Each sample
