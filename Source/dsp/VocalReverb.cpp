@@ -752,9 +752,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
 
         // The wet level's glide. A step that leaves the level where it is leaves it there
         // for good (the same step follows), as it mostly is between changes of the mix.
-        if (wetSmoothed + (wet - wetSmoothed) * wetCoeff == wetSmoothed)
-            std::fill (wetNow, wetNow + n, wetSmoothed);
-        else
+        const bool wetAtRest = wetSmoothed + (wet - wetSmoothed) * wetCoeff == wetSmoothed;
+        if (! wetAtRest)
             for (int j = 0; j < n; ++j)
             {
                 wetSmoothed += (wet - wetSmoothed) * wetCoeff;
@@ -1078,26 +1077,41 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         {
             return gain[j] * 0.275f * (lateLevel * lateSum[j] + earlyLevel * earlySum[j]);
         };
-        if (outR == nullptr)
+        // A wet level at rest is wetSmoothed all through the run.
+        const auto mix = [&] (auto atRest) noexcept __attribute__ ((always_inline))
         {
-            for (int j = 0; j < n; ++j)
+            const auto wetLevel = [&] (int j) noexcept __attribute__ ((always_inline))
             {
-                const float w = wetNow[j];
-                const float wetL = wetOf (j, lateSumL, earlySumL), wetR = wetOf (j, lateSumR, earlySumR);
-                outL[j] = outL[j] * (1.0f - 0.15f * w) + (wetL + wetR) * 0.5f * w;
+                if constexpr (decltype (atRest)::value)
+                    return wetSmoothed;
+                else
+                    return wetNow[j];
+            };
+            if (outR == nullptr)
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const float w = wetLevel (j);
+                    const float wetL = wetOf (j, lateSumL, earlySumL), wetR = wetOf (j, lateSumR, earlySumR);
+                    outL[j] = outL[j] * (1.0f - 0.15f * w) + (wetL + wetR) * 0.5f * w;
+                }
             }
-        }
+            else
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const float w = wetLevel (j);
+                    const float dry = 1.0f - 0.15f * w;
+                    const float x = outL[j], xr = outR[j];
+                    outL[j] = x * dry + wetOf (j, lateSumL, earlySumL) * w;
+                    outR[j] = xr * dry + wetOf (j, lateSumR, earlySumR) * w;
+                }
+            }
+        };
+        if (wetAtRest)
+            mix (std::true_type {});
         else
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const float w = wetNow[j];
-                const float dry = 1.0f - 0.15f * w;
-                const float x = outL[j], xr = outR[j];
-                outL[j] = x * dry + wetOf (j, lateSumL, earlySumL) * w;
-                outR[j] = xr * dry + wetOf (j, lateSumR, earlySumR) * w;
-            }
-        }
+            mix (std::false_type {});
         r.duckGain = gain[n - 1];
     }
 
