@@ -785,6 +785,40 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             store8 (duck + j, level * duckDbMax);
         }
 
+        // The ducking level glides towards the targets, into duck.
+        for (int j8 = 0; j8 < n; j8 += 8)
+        {
+            if (j8 + 8 <= n && steadyDuck[j8 / 8])
+            {
+                // A whole group whose ducking target stays one value: the level glides
+                // towards it from one side all through the group (a step never passes
+                // the target; one that reaches it leaves it there whatever the rate),
+                // so the rate is picked once.
+                const float target = duck[j8];
+                const float rate = greaterPick (target, duckDb, duckRise, duckFall);
+                if (duckDb + (target - duckDb) * rate == duckDb)
+                {
+                    // A step that leaves the level where it is leaves it there all
+                    // through the group (the same step follows).
+                    store8 (duck + j8, splat (duckDb));
+                    continue;
+                }
+                #pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                {
+                    duckDb += (target - duckDb) * rate;
+                    duck[j8 + k] = duckDb;
+                }
+                continue;
+            }
+            for (int j = j8; j < std::min (n, j8 + 8); ++j)
+            {
+                const float target = duck[j];
+                duckDb += (target - duckDb) * greaterPick (target, duckDb, duckRise, duckFall);
+                duck[j] = duckDb;
+            }
+        }
+
         // The pre-delay's output of the run's first sample lies preDelay samples behind
         // its input.
         const std::int32_t preOut = (preIndex - preDelay) & preMask;
@@ -948,9 +982,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         }
 
         // The interpolated taps, damping and feedback gain, then the Householder mix back
-        // into the lines. The ducking level glides in the same loop: its recursion and
-        // the damping's overlap. The taps go over to one lane per line eight samples at a
-        // time, and the feedback values back. A run of whole groups of eight that does
+        // into the lines. The taps go over to one lane per line eight samples at a time,
+        // and the feedback values back. A run of whole groups of eight that does
         // not wrap the lines' rings writes them in place (each group reads its taps
         // before it writes, and no tap of a later group lies where an earlier one
         // wrote); any other goes through `feedback`. Each side's sums of the taps and of
@@ -972,59 +1005,13 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             store8 (lateSumL + j8, (byLine[0] + byLine[2]) + (byLine[4] + byLine[6]));
             store8 (lateSumR + j8, (byLine[1] + byLine[3]) + (byLine[5] + byLine[7]));
             transpose8 (byLine, bySample);
-            const auto dampSample = [&] (int k) noexcept __attribute__ ((always_inline))
+            // In a partial group, the samples of the run.
+            const int count = decltype (whole)::value ? 8 : n - j8;
+            #pragma GCC unroll 8
+            for (int k = 0; k < count; ++k)
             {
-                const int j = j8 + k;
-                const float target = duck[j];
-                duckDb += (target - duckDb) * greaterPick (target, duckDb, duckRise, duckFall);
-                duck[j] = duckDb;
-
                 damped += (bySample[k] - damped) * damp;
                 bySample[k] = damped * lineGain;
-            };
-            if (! decltype (whole)::value)
-            {
-                for (int k = 0; k < n - j8; ++k)
-                    dampSample (k);
-            }
-            else if (steadyDuck[j8 / 8])
-            {
-                // A whole group whose ducking target stays one value: the level glides
-                // towards it from one side all through the group (a step never passes
-                // the target; one that reaches it leaves it there whatever the rate),
-                // so the rate is picked once. The samples stay in registers.
-                const float target = duck[j8];
-                const float rate = greaterPick (target, duckDb, duckRise, duckFall);
-                if (duckDb + (target - duckDb) * rate == duckDb)
-                {
-                    // A step that leaves the level where it is leaves it there all
-                    // through the group (the same step follows).
-                    store8 (duck + j8, splat (duckDb));
-                    #pragma GCC unroll 8
-                    for (int k = 0; k < 8; ++k)
-                    {
-                        damped += (bySample[k] - damped) * damp;
-                        bySample[k] = damped * lineGain;
-                    }
-                }
-                else
-                {
-                    #pragma GCC unroll 8
-                    for (int k = 0; k < 8; ++k)
-                    {
-                        duckDb += (target - duckDb) * rate;
-                        duck[j8 + k] = duckDb;
-                        damped += (bySample[k] - damped) * damp;
-                        bySample[k] = damped * lineGain;
-                    }
-                }
-            }
-            else
-            {
-                // A whole group: the samples stay in registers.
-                #pragma GCC unroll 8
-                for (int k = 0; k < 8; ++k)
-                    dampSample (k);
             }
             transpose8 (bySample, byLine);
             // The sum over the lines for eight samples at once, added in line order as in
