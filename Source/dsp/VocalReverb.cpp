@@ -7,6 +7,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
+#include <type_traits>
 
 namespace vocaldsp
 {
@@ -48,13 +49,22 @@ struct Lcg
         return (double) (x >> 8) * (1.0 / 16777216.0);
     }
 };
+
+// The reverb runs stage by stage over runs of at most this many samples.
+constexpr int runMax = 256;
 } // namespace
 
-void VocalReverb::DelayRing::allocate (std::int32_t minLength)
+std::int32_t VocalReverb::DelayRing::sizeFor (std::int32_t minLength) noexcept
 {
     std::int32_t n = 1;
     while (n <= minLength && n < (1 << 30))
         n <<= 1;
+    return n;
+}
+
+void VocalReverb::DelayRing::allocate (std::int32_t minLength)
+{
+    const std::int32_t n = sizeFor (minLength);
     data.assign ((size_t) n, 0.0f);
     mask = n - 1;
     writeIndex = 0;
@@ -77,11 +87,15 @@ void VocalReverb::prepare (double newSampleRate)
     const double rate = sampleRate;
 
     // Rings cover the largest presets: pre-delay 40 ms, diffuser stages 60 ms,
-    // feedback lines 170 ms including modulation.
-    preDelayLine.allocate ((std::int32_t) std::lround (0.04 * rate) + 3);
+    // feedback lines 170 ms including modulation. The first diffuser stage reads the
+    // pre-delay line itself, its delays behind the pre-delay, so that line holds both
+    // and a run more; the pre-delay stays within what a ring of its own would hold.
     for (auto& stage : diffusers)
         for (auto& ring : stage)
             ring.allocate ((std::int32_t) std::lround (0.06 * rate) + 3);
+    preDelayMax = DelayRing::sizeFor ((std::int32_t) std::lround (0.04 * rate) + 3) - 1;
+    preDelayLine.allocate (preDelayMax + diffusers[0][0].size() - 1 + runMax);
+    preDelayNegated.allocate (preDelayLine.size() - 1);
     for (auto& ring : lateLines)
         ring.allocate ((std::int32_t) std::lround (0.17 * rate) + 3);
 
@@ -102,8 +116,7 @@ void VocalReverb::applyParams() noexcept
     const double rate = sampleRate;
     Lcg random { (std::uint32_t) mode * 7919u + 0x9e3779b9u };
 
-    const double preDelayMax = std::max (0, preDelayLine.size() - 1);
-    preDelaySamples = (std::int32_t) within (std::trunc (preset.preDelayMs * 0.001 * rate), 0.0, preDelayMax);
+    preDelaySamples = (std::int32_t) within (std::trunc (preset.preDelayMs * 0.001 * rate), 0.0, (double) preDelayMax);
 
     // Stage lengths double from stage to stage; channel c of a stage lies in the
     // c-th eighth of the stage length.
@@ -172,6 +185,7 @@ void VocalReverb::applyParams() noexcept
 void VocalReverb::reset() noexcept
 {
     preDelayLine.clear();
+    preDelayNegated.clear();
     for (auto& stage : diffusers)
         for (auto& ring : stage)
             ring.clear();
@@ -231,28 +245,32 @@ using vocaldsp::vecmath::store8;
 // The helpers below that take these vectors take them by reference and are always
 // inlined, so that no call passes them by value.
 
-// The reverb runs stage by stage over runs of at most this many samples.
-constexpr int runMax = 128;
-
 // Input mean squares from which the ducking is certainly full (-25 dB) and up to
 // which it is certainly none (-45 dB), each with a margin of 1e-5.
 constexpr float fullDuckFrom = 3.16230928e-3f;   // 10^-2.5 (1 + 1e-5)
 constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
 
+// The two halves of a comparison result, four lanes each.
+[[gnu::always_inline]] inline void halvesOf (const Ints8& mask, __m128& low, __m128& high) noexcept
+{
+    std::memcpy (&low, &mask, sizeof (low));
+    std::memcpy (&high, reinterpret_cast<const char*> (&mask) + sizeof (low), sizeof (high));
+}
+
 // True when every lane of a comparison result is set.
 [[gnu::always_inline]] inline bool allLanes (const Ints8& mask) noexcept
 {
-    std::uint64_t words[4];
-    std::memcpy (words, &mask, sizeof (words));
-    return (words[0] & words[1] & words[2] & words[3]) == ~std::uint64_t { 0 };
+    __m128 low, high;
+    halvesOf (mask, low, high);
+    return _mm_movemask_ps (_mm_and_ps (low, high)) == 15;
 }
 
-// True when any lane is not zero.
-[[gnu::always_inline]] inline bool anyLane (const Ints8& v) noexcept
+// True when any lane of a comparison result is set.
+[[gnu::always_inline]] inline bool anyLane (const Ints8& mask) noexcept
 {
-    std::uint64_t words[4];
-    std::memcpy (words, &v, sizeof (words));
-    return (words[0] | words[1] | words[2] | words[3]) != 0;
+    __m128 low, high;
+    halvesOf (mask, low, high);
+    return _mm_movemask_ps (_mm_or_ps (low, high)) != 0;
 }
 
 [[gnu::always_inline]] inline Floats8 splat (float v) noexcept
@@ -360,28 +378,6 @@ inline void copyFloats (float* to, const float* from, int n) noexcept
     store8 (to + n - 8, load8 (from + n - 8));
 }
 
-// Copies n floats times factor between buffers that do not overlap, eight at a time
-// like copyFloats (the last eight may be worked out twice, to the same values).
-inline void scaleFloats (float* to, const float* from, int n, float factor) noexcept
-{
-    if (n < 8)
-    {
-        for (int j = 0; j < n; ++j)
-        {
-            asm volatile ("");
-            to[j] = from[j] * factor;
-        }
-        return;
-    }
-    const Floats8 f = splat (factor);
-    for (int j = 0; j + 8 <= n; j += 8)
-    {
-        asm volatile ("");
-        store8 (to + j, load8 (from + j) * f);
-    }
-    store8 (to + n - 8, load8 (from + n - 8) * f);
-}
-
 // Copies n samples into a ring from index start on, wrapping at its end.
 inline void ringWrite (float* ring, std::int32_t mask, std::int32_t start, const float* from, int n) noexcept
 {
@@ -398,12 +394,20 @@ inline void ringRead (const float* ring, std::int32_t mask, std::int32_t start, 
     copyFloats (to + first, ring, n - first);
 }
 
-// Copies n samples times factor into a ring from index start on, wrapping at its end.
-inline void ringWriteScaled (float* ring, std::int32_t mask, std::int32_t start, const float* from, float factor, int n) noexcept
+// Copies n samples negated into a ring from index start on, wrapping at its end.
+inline void ringWriteNegated (float* ring, std::int32_t mask, std::int32_t start, const float* from, int n) noexcept
 {
+    const auto negate = [] (float* to, const float* v, int count) noexcept
+    {
+        int j = 0;
+        for (; j + 8 <= count; j += 8)
+            store8 (to + j, -load8 (v + j));
+        for (; j < count; ++j)
+            to[j] = -v[j];
+    };
     const int first = std::min (n, mask + 1 - start);
-    scaleFloats (ring + start, from, first, factor);
-    scaleFloats (ring, from + first, n - first, factor);
+    negate (ring + start, from, first);
+    negate (ring, from + first, n - first);
 }
 
 // The longest run over which a ring of the given size, written a run at a time and
@@ -441,12 +445,105 @@ inline int runFor (std::int32_t size, std::int32_t delay) noexcept
     to[7] = __builtin_shuffle (u3, u7, second);
 }
 
+// The Hadamard mix of eight channels over a group of eight samples, each output
+// times its scale, stored at `to` + j. Every load is done before the first store.
+[[gnu::always_inline]] inline void mixGroup (const Floats8* v, const Floats8* scale, float* const* to, int j) noexcept
+{
+    const Floats8 a0 = v[0] + v[1], a1 = v[0] - v[1], a2 = v[2] + v[3], a3 = v[2] - v[3];
+    const Floats8 a4 = v[4] + v[5], a5 = v[4] - v[5], a6 = v[6] + v[7], a7 = v[6] - v[7];
+    const Floats8 b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
+    const Floats8 b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
+    store8 (to[0] + j, (b0 + b4) * scale[0]);
+    store8 (to[1] + j, (b1 + b5) * scale[1]);
+    store8 (to[2] + j, (b2 + b6) * scale[2]);
+    store8 (to[3] + j, (b3 + b7) * scale[3]);
+    store8 (to[4] + j, (b0 - b4) * scale[4]);
+    store8 (to[5] + j, (b1 - b5) * scale[5]);
+    store8 (to[6] + j, (b2 - b6) * scale[6]);
+    store8 (to[7] + j, (b3 - b7) * scale[7]);
+}
+
 // x > y ? a : b without a branch (the ducking target flips about its level with the
 // signal, and a mispredicted branch costs more than both choices).
 [[gnu::always_inline]] inline float greaterPick (float x, float y, float a, float b) noexcept
 {
     const __m128 mask = _mm_cmpgt_ss (_mm_set_ss (x), _mm_set_ss (y));
     return _mm_cvtss_f32 (_mm_or_ps (_mm_and_ps (mask, _mm_set_ss (a)), _mm_andnot_ps (mask, _mm_set_ss (b))));
+}
+
+// The input stage of a run of n samples of the mid signal: the level follower's mean
+// square of each sample into meanSquare, the input band-limited by the high-pass and
+// then the low-pass into out. The recursions of one sample depend on nothing else of
+// that sample, so they overlap in one loop. The two filters take two lanes of one
+// vector: the high-pass of sample j and the low-pass of sample j - 1 (which the
+// high-pass gave one step before), each lane with the arithmetic of its filter's own
+// step, so the outputs are those of the filters one after the other. In a function of
+// its own, the loop keeps every value it needs in registers.
+ZORVA_SIMD_CLONES [[gnu::noinline]]
+void inputStage (const float* __restrict mid, int n, float* __restrict meanSquare, float* __restrict out,
+                 LocalBiquad& highPass, LocalBiquad& lowPass,
+                 float& envelope, float envAttack, float envRelease) noexcept
+{
+    float env = envelope;
+    const auto follow = [&] (int j) noexcept __attribute__ ((always_inline))
+    {
+        const float power = mid[j] * mid[j];
+        env += (power - env) * (power > env ? envAttack : envRelease);
+        meanSquare[j] = env;
+    };
+    follow (0);
+    float highOut = highPass.step (mid[0]);
+    const __m128 b0 = _mm_setr_ps (highPass.b0, lowPass.b0, 0.0f, 0.0f);
+    const __m128 b1 = _mm_setr_ps (highPass.b1, lowPass.b1, 0.0f, 0.0f);
+    const __m128 b2 = _mm_setr_ps (highPass.b2, lowPass.b2, 0.0f, 0.0f);
+    const __m128 a1 = _mm_setr_ps (highPass.a1, lowPass.a1, 0.0f, 0.0f);
+    const __m128 a2 = _mm_setr_ps (highPass.a2, lowPass.a2, 0.0f, 0.0f);
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    const __m128 tiny = _mm_set1_ps (1.0e-8f);
+    __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
+    __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
+    __m128 y = _mm_set_ss (highOut);
+    // In the loop the follower works in the first lane of a vector whose other lanes
+    // stay 0, on the input as loaded for the filters.
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    Floats4 envLane = (Floats4) _mm_set_ss (env);
+    const Floats4 attackLane = (Floats4) _mm_set1_ps (envAttack), releaseLane = (Floats4) _mm_set1_ps (envRelease);
+    const auto step = [&] (int j) noexcept __attribute__ ((always_inline))
+    {
+        const __m128 input = _mm_load_ss (mid + j);
+        const Floats4 power = (Floats4) input * (Floats4) input;
+        envLane += (power - envLane) * (power > envLane ? attackLane : releaseLane);
+        _mm_store_ss (meanSquare + j, (__m128) envLane);
+        const __m128 x = _mm_unpacklo_ps (input, y);   // (input j, high-pass j - 1)
+        y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
+        // Outputs of 1e-8 or less in magnitude become 0, as in a filter's step.
+        const __m128 small = _mm_cmple_ps (_mm_and_ps (y, magnitude), tiny);
+        if (__builtin_expect ((_mm_movemask_ps (small) & 3) != 0, 0))
+            y = _mm_andnot_ps (small, y);
+        s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
+        s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
+        out[j - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
+    };
+    int j = 1;
+    for (; j + 4 <= n; j += 4)
+    {
+        step (j);
+        step (j + 1);
+        step (j + 2);
+        step (j + 3);
+    }
+    for (; j < n; ++j)
+        step (j);
+    highOut = _mm_cvtss_f32 (y);
+    alignas (16) float states[2][4];
+    _mm_store_ps (states[0], s1);
+    _mm_store_ps (states[1], s2);
+    highPass.s1 = states[0][0];
+    highPass.s2 = states[1][0];
+    lowPass.s1 = states[0][1];
+    lowPass.s2 = states[1][1];
+    out[n - 1] = lowPass.step (highOut);
+    envelope = envLane[0];
 }
 
 // The work of VocalReverb::process (prepared instance, numSamples > 0). Each sample
@@ -466,7 +563,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     float* const pre = r.preDelayLine.data.data();
     const std::int32_t preMask = r.preDelayLine.mask, preDelay = r.preDelaySamples;
     std::int32_t preIndex = r.preDelayLine.writeIndex;
-    int runLength = std::min (runMax, runFor (preMask + 1, preDelay));
+    int runLength = runMax;
 
     // The scale of each stage's mix, 1/sqrt(8), with the sign of the next stage's
     // channel (exactly the product of the two, the sign being 1 or -1).
@@ -484,9 +581,16 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         for (int c = 0; c < numChannels; ++c)
         {
             stage[s][c] = r.diffusers[s][c].data.data();
-            runLength = std::min (runLength, runFor (stageMask[s] + 1, r.diffuserDelay[s][c]));
+            // The first stage reads the pre-delay line, its delay behind the pre-delay.
+            runLength = std::min (runLength, s == 0 ? runFor (preMask + 1, preDelay + r.diffuserDelay[s][c])
+                                                    : runFor (stageMask[s] + 1, r.diffuserDelay[s][c]));
         }
     }
+    // A first stage's channel of sign -1 reads the negated samples.
+    float* const preNegated = r.preDelayNegated.data.data();
+    float* firstStageRings[numChannels];
+    for (int c = 0; c < numChannels; ++c)
+        firstStageRings[c] = r.diffuserSign[0][c] < 0.0f ? preNegated : pre;
 
     // A feedback line's taps lie at least trunc (length - 2 depth) + 1 samples back,
     // and every tap of a run must come from before the run.
@@ -534,10 +638,12 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     Floats8 damped = load8 (r.lateDamp);   // one lane per line
     const Floats8 lineGain = load8 (r.lateGain);
 
-    alignas (32) float delayed[runMax], mid[runMax];
+    alignas (32) float mid[runMax], band[runMax];
     bool steadyDuck[runMax / 8];   // a group of eight whose ducking target is one value
-    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax], wetL[runMax], wetR[runMax];
-    alignas (32) float e[numChannels][runMax], tap[numChannels][runMax], feedback[numChannels][runMax];
+    alignas (32) float duck[runMax], gain[runMax], wetNow[runMax];
+    alignas (32) float lateSumL[runMax], lateSumR[runMax], earlySumL[runMax], earlySumR[runMax];
+    alignas (32) float e[numChannels][runMax], feedback[numChannels][runMax];
+    alignas (32) float nearCopy[numChannels][runMax], farCopy[numChannels][runMax];
     alignas (32) float tapFraction[numChannels][runMax];
     alignas (32) float delayBySample[runMax][numChannels];
     alignas (32) std::int32_t tapWhole[numChannels][runMax];
@@ -573,28 +679,16 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             lowest = delay < lowest ? delay : lowest;
             highest = delay > highest ? delay : highest;
         };
-        for (int j = 0; j < n;)
+        // The samples from j to end, all between two anchors. Mostly no phase comes near
+        // its wrap before the next anchor: the phases then take the same additions
+        // without the test. The bound holds with room to spare: fewer than
+        // modulationGroup additions, each off by less than 5e-7.
+        const auto betweenAnchors = [&] (int j, int end) noexcept __attribute__ ((always_inline))
         {
-            if (sinceAnchor == 0)
-            {
-                phases += steps;
-                phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
-                anchor = phases;
-                takeAnchor();
-                keepDelay (j, lengths - anchorDepth);
-                sinceAnchor = 1;
-                ++j;
-                continue;
-            }
-            const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
-            sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
-            // Mostly no phase comes near its wrap before the next anchor: the phases then
-            // take the same additions without the test. The bound holds with room to
-            // spare: fewer than modulationGroup additions, each off by less than 5e-7.
             const Ints8 mayWrap = phases + steps * (float) VocalReverb::modulationGroup > splat (twoPiF - 1.0e-3f);
             if (! anyLane (mayWrap))
             {
-                #pragma GCC unroll 4
+                #pragma GCC unroll 16
                 for (; j < end; ++j)
                 {
                     phases += steps;
@@ -602,7 +696,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                     const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
                     keepDelay (j, lengths - (deep < fullDepth ? deep : fullDepth));
                 }
-                continue;
+                return;
             }
             #pragma GCC unroll 4
             for (; j < end; ++j)
@@ -615,63 +709,51 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                 const Floats8 deep = anchorDepth + moved * (depthCos - moved * depthHalfSin);
                 keepDelay (j, lengths - (deep < fullDepth ? deep : fullDepth));
             }
+        };
+        const auto atAnchor = [&] (int j) noexcept __attribute__ ((always_inline))
+        {
+            phases += steps;
+            phases = phases > splat (twoPiF) ? phases - twoPiF : phases;
+            anchor = phases;
+            takeAnchor();
+            keepDelay (j, lengths - anchorDepth);
+        };
+        for (int j = 0; j < n;)
+        {
+            if (sinceAnchor == 0 && j + VocalReverb::modulationGroup <= n)
+            {
+                // A whole group from its anchor on, as mostly (the blocks' and runs'
+                // lengths are multiples of the group).
+                atAnchor (j);
+                betweenAnchors (j + 1, j + VocalReverb::modulationGroup);
+                j += VocalReverb::modulationGroup;
+                continue;
+            }
+            if (sinceAnchor == 0)
+            {
+                atAnchor (j);
+                sinceAnchor = 1;
+                ++j;
+                continue;
+            }
+            const int end = std::min (n, j + VocalReverb::modulationGroup - sinceAnchor);
+            sinceAnchor = (sinceAnchor + end - j) & (VocalReverb::modulationGroup - 1);
+            betweenAnchors (j, end);
+            j = end;
         }
 
-        // Input, level follower and band-limiting into the pre-delay. The recursions of
-        // one sample depend on nothing else of that sample, so they overlap in one loop.
-        // The two filters take two lanes of one vector: the high-pass of sample j and
-        // the low-pass of sample j - 1 (which the high-pass gave one step before), each
-        // lane with the arithmetic of its filter's own step, so the outputs are those
-        // of the filters one after the other.
-        {
-            const auto follow = [&] (int j) noexcept
-            {
-                const float power = mid[j] * mid[j];
-                env += (power - env) * (power > env ? envAttack : envRelease);
-                duck[j] = env;
-            };
-            follow (0);
-            float highOut = highPass.step (mid[0]);
-            const __m128 b0 = _mm_setr_ps (highPass.b0, lowPass.b0, 0.0f, 0.0f);
-            const __m128 b1 = _mm_setr_ps (highPass.b1, lowPass.b1, 0.0f, 0.0f);
-            const __m128 b2 = _mm_setr_ps (highPass.b2, lowPass.b2, 0.0f, 0.0f);
-            const __m128 a1 = _mm_setr_ps (highPass.a1, lowPass.a1, 0.0f, 0.0f);
-            const __m128 a2 = _mm_setr_ps (highPass.a2, lowPass.a2, 0.0f, 0.0f);
-            const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-            const __m128 tiny = _mm_set1_ps (1.0e-8f);
-            __m128 s1 = _mm_setr_ps (highPass.s1, lowPass.s1, 0.0f, 0.0f);
-            __m128 s2 = _mm_setr_ps (highPass.s2, lowPass.s2, 0.0f, 0.0f);
-            __m128 y = _mm_set_ss (highOut);
-            #pragma GCC unroll 4
-            for (int j = 1; j < n; ++j)
-            {
-                follow (j);
-                const __m128 x = _mm_unpacklo_ps (_mm_load_ss (mid + j), y);   // (input j, high-pass j - 1)
-                y = _mm_add_ps (_mm_mul_ps (b0, x), s1);
-                // Outputs of 1e-8 or less in magnitude become 0, as in a filter's step.
-                const __m128 small = _mm_cmple_ps (_mm_and_ps (y, magnitude), tiny);
-                if (__builtin_expect ((_mm_movemask_ps (small) & 3) != 0, 0))
-                    y = _mm_andnot_ps (small, y);
-                s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (b1, x), _mm_mul_ps (a1, y)), s2);
-                s2 = _mm_sub_ps (_mm_mul_ps (b2, x), _mm_mul_ps (a2, y));
-                pre[(preIndex + j - 1) & preMask] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, 1));
-            }
-            highOut = _mm_cvtss_f32 (y);
-            alignas (16) float states[2][4];
-            _mm_store_ps (states[0], s1);
-            _mm_store_ps (states[1], s2);
-            highPass.s1 = states[0][0];
-            highPass.s2 = states[1][0];
-            lowPass.s1 = states[0][1];
-            lowPass.s2 = states[1][1];
-            pre[(preIndex + n - 1) & preMask] = lowPass.step (highOut);
-        }
+        // Input, level follower and band-limiting into the pre-delay; a run that would
+        // wrap the pre-delay line's ring goes through `band`.
+        const bool preInPlace = preIndex + n <= preMask + 1;
+        inputStage (mid, n, duck, preInPlace ? pre + preIndex : band, highPass, lowPass, env, envAttack, envRelease);
+        if (! preInPlace)
+            ringWrite (pre, preMask, preIndex, band, n);
+        ringWriteNegated (preNegated, preMask, preIndex, preInPlace ? pre + preIndex : band, n);
 
         // The wet level's glide. A step that leaves the level where it is leaves it there
         // for good (the same step follows), as it mostly is between changes of the mix.
-        if (wetSmoothed + (wet - wetSmoothed) * wetCoeff == wetSmoothed)
-            std::fill (wetNow, wetNow + n, wetSmoothed);
-        else
+        const bool wetAtRest = wetSmoothed + (wet - wetSmoothed) * wetCoeff == wetSmoothed;
+        if (! wetAtRest)
             for (int j = 0; j < n; ++j)
             {
                 wetSmoothed += (wet - wetSmoothed) * wetCoeff;
@@ -703,15 +785,52 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             store8 (duck + j, level * duckDbMax);
         }
 
-        // Pre-delay: read preDelay samples behind each write.
-        ringRead (pre, preMask, (preIndex - preDelay) & preMask, delayed, n);
+        // The ducking level glides towards the targets, into duck.
+        for (int j8 = 0; j8 < n; j8 += 8)
+        {
+            if (j8 + 8 <= n && steadyDuck[j8 / 8])
+            {
+                // A whole group whose ducking target stays one value: the level glides
+                // towards it from one side all through the group (a step never passes
+                // the target; one that reaches it leaves it there whatever the rate),
+                // so the rate is picked once.
+                const float target = duck[j8];
+                const float rate = greaterPick (target, duckDb, duckRise, duckFall);
+                if (duckDb + (target - duckDb) * rate == duckDb)
+                {
+                    // A step that leaves the level where it is leaves it there all
+                    // through the group (the same step follows).
+                    store8 (duck + j8, splat (duckDb));
+                    continue;
+                }
+                #pragma GCC unroll 8
+                for (int k = 0; k < 8; ++k)
+                {
+                    duckDb += (target - duckDb) * rate;
+                    duck[j8 + k] = duckDb;
+                }
+                continue;
+            }
+            for (int j = j8; j < std::min (n, j8 + 8); ++j)
+            {
+                const float target = duck[j];
+                duckDb += (target - duckDb) * greaterPick (target, duckDb, duckRise, duckFall);
+                duck[j] = duckDb;
+            }
+        }
+
+        // The pre-delay's output of the run's first sample lies preDelay samples behind
+        // its input.
+        const std::int32_t preOut = (preIndex - preDelay) & preMask;
         preIndex = (preIndex + n) & preMask;
 
         // Diffusion: each channel is written, read back after its delay, given its
         // sign; then the eight channels are mixed (Hadamard, scaled by 1/sqrt(8)). The
-        // signs are given as the rings are written, which is the same (a delay and a
-        // change of sign commute exactly): the first stage's to the input, a later
-        // stage's with the scale of the mix before it (see mixScale).
+        // first stage's channels all carry the pre-delay's output, so they read the
+        // pre-delay line, or its negated samples for a sign of -1, at their delay behind
+        // preOut. A later stage's signs are given with the scale of the mix before it as
+        // its rings are written (see mixScale), which is the same (a delay and a change
+        // of sign commute exactly).
         // In a run of whole groups of eight, the mix reads the rings in place (a channel
         // whose read wraps, out of e) and writes straight into the next stage's rings
         // where those do not wrap (else, and from the last stage, into e: every load of
@@ -719,28 +838,27 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
         bool stageWritten = false;   // the stage's rings already hold the run
         for (int s = 0; s < numStages; ++s)
         {
-            const std::int32_t w = stageIndex[s], mask = stageMask[s];
-            if (! stageWritten)
+            if (s > 0 && ! stageWritten)
                 for (int c = 0; c < numChannels; ++c)
-                {
-                    if (s == 0)
-                        ringWriteScaled (stage[s][c], mask, w, delayed, r.diffuserSign[0][c], n);
-                    else
-                        ringWrite (stage[s][c], mask, w, e[c], n);
-                }
-            stageIndex[s] = (w + n) & mask;
+                    ringWrite (stage[s][c], stageMask[s], stageIndex[s], e[c], n);
+            stageIndex[s] = (stageIndex[s] + n) & stageMask[s];
             stageWritten = false;
+
+            // Where the stage's channels read: the run's first sample written at w.
+            float* const* const ring = s == 0 ? firstStageRings : stage[s];
+            const std::int32_t mask = s == 0 ? preMask : stageMask[s];
+            const std::int32_t w = s == 0 ? preOut : (stageIndex[s] - n) & mask;
 
             const float* from[numChannels];
             const bool inPlace = n == n8;
             for (int c = 0; inPlace && c < numChannels; ++c)
             {
                 const std::int32_t start = (w - r.diffuserDelay[s][c]) & mask;
-                from[c] = stage[s][c] + start;
+                from[c] = ring[c] + start;
                 if (start + n > mask + 1)
                 {
                     // Its read wraps: this channel alone is read out into e first.
-                    ringRead (stage[s][c], mask, start, e[c], n);
+                    ringRead (ring[c], mask, start, e[c], n);
                     from[c] = e[c];
                 }
             }
@@ -759,22 +877,11 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
                     scale[c] = splat (mixScale[s][c]);
                 for (int j = 0; j < n; j += 8)
                 {
-                    const Floats8 v0 = load8 (from[0] + j), v1 = load8 (from[1] + j);
-                    const Floats8 v2 = load8 (from[2] + j), v3 = load8 (from[3] + j);
-                    const Floats8 v4 = load8 (from[4] + j), v5 = load8 (from[5] + j);
-                    const Floats8 v6 = load8 (from[6] + j), v7 = load8 (from[7] + j);
-                    const Floats8 a0 = v0 + v1, a1 = v0 - v1, a2 = v2 + v3, a3 = v2 - v3;
-                    const Floats8 a4 = v4 + v5, a5 = v4 - v5, a6 = v6 + v7, a7 = v6 - v7;
-                    const Floats8 b0 = a0 + a2, b1 = a1 + a3, b2 = a0 - a2, b3 = a1 - a3;
-                    const Floats8 b4 = a4 + a6, b5 = a5 + a7, b6 = a4 - a6, b7 = a5 - a7;
-                    store8 (to[0] + j, (b0 + b4) * scale[0]);
-                    store8 (to[1] + j, (b1 + b5) * scale[1]);
-                    store8 (to[2] + j, (b2 + b6) * scale[2]);
-                    store8 (to[3] + j, (b3 + b7) * scale[3]);
-                    store8 (to[4] + j, (b0 - b4) * scale[4]);
-                    store8 (to[5] + j, (b1 - b5) * scale[5]);
-                    store8 (to[6] + j, (b2 - b6) * scale[6]);
-                    store8 (to[7] + j, (b3 - b7) * scale[7]);
+                    Floats8 v[numChannels];
+                    #pragma GCC unroll 8
+                    for (int c = 0; c < numChannels; ++c)
+                        v[c] = load8 (from[c] + j);
+                    mixGroup (v, scale, to, j);
                 }
                 // Otherwise e holds the mix: the last stage's output, or the input of
                 // a next stage whose rings wrap within the run (written at its top).
@@ -782,7 +889,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
 
             for (int c = 0; c < numChannels; ++c)
-                ringRead (stage[s][c], mask, (w - r.diffuserDelay[s][c]) & mask, e[c], n);
+                ringRead (ring[c], mask, (w - r.diffuserDelay[s][c]) & mask, e[c], n);
             for (int j = 0; j < n; ++j)
             {
                 const float v0 = e[0][j], v1 = e[1][j], v2 = e[2][j], v3 = e[3][j];
@@ -826,125 +933,85 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             }
         }
 
-        // Interpolated taps, all from before this run. Mostly the whole part of a
-        // line's delay stays the same over a run, and its taps lie side by side; where
-        // it changes, the run goes in pieces of one whole part each.
+        // The two samples each tap interpolates, all from before this run: the nearer
+        // (y0) and the one further back (y1) of every sample side by side. Mostly the
+        // whole part of a line's delay stays the same over a run and its samples lie
+        // side by side in the ring, where the damping loop reads them; otherwise they
+        // are copied out, the run in pieces of one whole part each. (The groups' lanes
+        // past the run read what lies there, or zeros; their taps go nowhere.)
+        const float* nearTaps[numChannels];
+        const float* farTaps[numChannels];
         for (int i = 0; i < numChannels; ++i)
         {
             const float* const ring = line[i];
-            const float* const fraction = tapFraction[i];
             const std::int32_t* const wholes = tapWhole[i];
-            const bool oneWhole = oneWholes[i] != 0;
+            const std::int32_t start = (lineIndex - 1 - wholes[0]) & lineMask;   // y0 of the run's first sample
+            if (oneWholes[i] != 0 && start >= 1 && start + n8 <= lineMask + 1)
+            {
+                nearTaps[i] = ring + start;
+                farTaps[i] = ring + start - 1;
+                continue;
+            }
+            float* const nearOut = nearCopy[i];
+            float* const farOut = farCopy[i];
+            nearTaps[i] = nearOut;
+            farTaps[i] = farOut;
             for (int from = 0; from < n;)
             {
                 const std::int32_t whole = wholes[from];
-                int to = n;
-                if (! oneWhole)
+                // The piece ends before the first sample of another whole part: the
+                // group of eight that holds it, then the sample.
+                const Ints8 same = Ints8 {} + whole;
+                int g = from + 1;
+                for (; g + 8 <= n; g += 8)
                 {
-                    // The piece ends before the first sample of another whole part: the
-                    // group of eight that holds it, then the sample.
-                    const Ints8 same = Ints8 {} + whole;
-                    int g = from + 1;
-                    for (; g + 8 <= n; g += 8)
-                    {
-                        Ints8 group;
-                        std::memcpy (&group, wholes + g, sizeof (group));
-                        if (anyLane (group ^ same))
-                            break;
-                    }
-                    for (; g < n && wholes[g] == whole; ++g) {}
-                    to = g;
+                    Ints8 group;
+                    std::memcpy (&group, wholes + g, sizeof (group));
+                    if (anyLane (group != same))
+                        break;
                 }
+                for (; g < n && wholes[g] == whole; ++g) {}
+                const int to = g;
                 const std::int32_t first = (lineIndex + from - 1 - whole) & lineMask;   // y0 of the piece's first sample
-                if (first >= 1 && first + (to - from) <= lineMask + 1)
-                {
-                    const float* const y0 = ring + first - from;
-                    const float* const y1 = y0 - 1;
-                    for (int j = from; j < to; ++j)
-                        tap[i][j] = y0[j] + (y1[j] - y0[j]) * fraction[j];
-                }
-                else
-                {
-                    for (int j = from; j < to; ++j)
-                    {
-                        const std::int32_t at = (lineIndex + j - 1 - whole) & lineMask;
-                        const float y0 = ring[at];
-                        const float y1 = ring[(at - 1) & lineMask];
-                        tap[i][j] = y0 + (y1 - y0) * fraction[j];
-                    }
-                }
+                ringRead (ring, lineMask, first, nearOut + from, to - from);
+                ringRead (ring, lineMask, (first - 1) & lineMask, farOut + from, to - from);
                 from = to;
             }
+            std::fill (nearOut + n, nearOut + n8, 0.0f);
+            std::fill (farOut + n, farOut + n8, 0.0f);
         }
 
-        // Damping and feedback gain, then the Householder mix back into the lines. The
-        // ducking level glides in the same loop: its recursion and the damping's overlap.
-        // The taps go over to one lane per line eight samples at a time, and the
-        // feedback values back. A run of whole groups of eight that does not wrap the
-        // lines' rings writes them in place; any other goes through `feedback`.
+        // The interpolated taps, damping and feedback gain, then the Householder mix back
+        // into the lines. The taps go over to one lane per line eight samples at a time,
+        // and the feedback values back. A run of whole groups of eight that does
+        // not wrap the lines' rings writes them in place (each group reads its taps
+        // before it writes, and no tap of a later group lies where an earlier one
+        // wrote); any other goes through `feedback`. Each side's sums of the taps and of
+        // the diffuser outputs for the wet signal are taken along the way.
         const bool linesInPlace = n == n8 && lineIndex + n <= lineMask + 1;
+        float* into[numChannels];
         for (int i = 0; i < numChannels; ++i)
-            std::fill (tap[i] + n, tap[i] + n8, 0.0f);
-        for (int j8 = 0; j8 < n; j8 += 8)
+            into[i] = linesInPlace ? line[i] + lineIndex : feedback[i];
+        // A group of eight samples from j8 on; `whole` tells whether all eight lie in the run.
+        const auto dampGroup = [&] (int j8, auto whole) noexcept __attribute__ ((always_inline))
         {
             Floats8 byLine[8], bySample[8];
             #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
-                byLine[i] = load8 (tap[i] + j8);
-            transpose8 (byLine, bySample);
-            const auto dampSample = [&] (int k) noexcept __attribute__ ((always_inline))
             {
-                const int j = j8 + k;
-                const float target = duck[j];
-                duckDb += (target - duckDb) * greaterPick (target, duckDb, duckRise, duckFall);
-                duck[j] = duckDb;
-
+                const Floats8 y0 = load8 (nearTaps[i] + j8);
+                byLine[i] = y0 + (load8 (farTaps[i] + j8) - y0) * load8 (tapFraction[i] + j8);
+            }
+            store8 (lateSumL + j8, (byLine[0] + byLine[2]) + (byLine[4] + byLine[6]));
+            store8 (lateSumR + j8, (byLine[1] + byLine[3]) + (byLine[5] + byLine[7]));
+            transpose8 (byLine, bySample);
+            // In a partial group, the samples of the run.
+            const int count = decltype (whole)::value ? 8 : n - j8;
+            #pragma GCC unroll 8
+            for (int k = 0; k < count; ++k)
+            {
                 damped += (bySample[k] - damped) * damp;
                 bySample[k] = damped * lineGain;
-            };
-            if (j8 + 8 <= n && steadyDuck[j8 / 8])
-            {
-                // A whole group whose ducking target stays one value: the level glides
-                // towards it from one side all through the group (a step never passes
-                // the target; one that reaches it leaves it there whatever the rate),
-                // so the rate is picked once. The samples stay in registers.
-                const float target = duck[j8];
-                const float rate = greaterPick (target, duckDb, duckRise, duckFall);
-                if (duckDb + (target - duckDb) * rate == duckDb)
-                {
-                    // A step that leaves the level where it is leaves it there all
-                    // through the group (the same step follows).
-                    store8 (duck + j8, splat (duckDb));
-                    #pragma GCC unroll 8
-                    for (int k = 0; k < 8; ++k)
-                    {
-                        damped += (bySample[k] - damped) * damp;
-                        bySample[k] = damped * lineGain;
-                    }
-                }
-                else
-                {
-                    #pragma GCC unroll 8
-                    for (int k = 0; k < 8; ++k)
-                    {
-                        duckDb += (target - duckDb) * rate;
-                        duck[j8 + k] = duckDb;
-                        damped += (bySample[k] - damped) * damp;
-                        bySample[k] = damped * lineGain;
-                    }
-                }
-            }
-            else if (j8 + 8 <= n)
-            {
-                // A whole group: the samples stay in registers.
-                #pragma GCC unroll 8
-                for (int k = 0; k < 8; ++k)
-                    dampSample (k);
-            }
-            else
-            {
-                for (int k = 0; k < n - j8; ++k)
-                    dampSample (k);
             }
             transpose8 (bySample, byLine);
             // The sum over the lines for eight samples at once, added in line order as in
@@ -955,13 +1022,21 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             for (int i = 1; i < numChannels; ++i)
                 sum += byLine[i];
             const Floats8 quarter = 0.25f * sum;
+            Floats8 early[8];
             #pragma GCC unroll 8
             for (int i = 0; i < numChannels; ++i)
             {
-                const Floats8 into = 0.5f * load8 (e[i] + j8) + (byLine[i] - quarter);
-                store8 ((linesInPlace ? line[i] + lineIndex : feedback[i]) + j8, into);
+                early[i] = load8 (e[i] + j8);
+                store8 (into[i] + j8, 0.5f * early[i] + (byLine[i] - quarter));
             }
-        }
+            store8 (earlySumL + j8, (early[0] + early[2]) + (early[4] + early[6]));
+            store8 (earlySumR + j8, (early[1] + early[3]) + (early[5] + early[7]));
+        };
+        int j8 = 0;
+        for (; j8 + 8 <= n; j8 += 8)
+            dampGroup (j8, std::true_type {});
+        if (j8 < n)
+            dampGroup (j8, std::false_type {});
         if (! linesInPlace)
             for (int i = 0; i < numChannels; ++i)
                 ringWrite (line[i], lineMask, lineIndex, feedback[i], n);
@@ -982,38 +1057,48 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             knownGain = gain[j + 7];
         }
 
-        // Wet (even lines to the left, odd lines to the right) and the mix: each side's
-        // taps and diffuser outputs summed first, then given their levels.
-        for (int j = 0; j < n; ++j)
+        // Wet (even lines to the left, odd lines to the right: each side's sums of the
+        // taps and of the diffuser outputs given their levels) and the mix. Each
+        // sample's input is still in place when its output is written.
+        const auto wetOf = [&] (int j, const float* lateSum, const float* earlySum) noexcept __attribute__ ((always_inline))
         {
-            const float lateL = (tap[0][j] + tap[2][j]) + (tap[4][j] + tap[6][j]);
-            const float lateR = (tap[1][j] + tap[3][j]) + (tap[5][j] + tap[7][j]);
-            const float earlyL = (e[0][j] + e[2][j]) + (e[4][j] + e[6][j]);
-            const float earlyR = (e[1][j] + e[3][j]) + (e[5][j] + e[7][j]);
-            const float g = gain[j] * 0.275f;
-            wetL[j] = g * (lateLevel * lateL + earlyLevel * earlyL);
-            wetR[j] = g * (lateLevel * lateR + earlyLevel * earlyR);
-        }
-        // Each sample's input is still in place when its output is written.
-        if (outR == nullptr)
+            return gain[j] * 0.275f * (lateLevel * lateSum[j] + earlyLevel * earlySum[j]);
+        };
+        // A wet level at rest is wetSmoothed all through the run.
+        const auto mix = [&] (auto atRest) noexcept __attribute__ ((always_inline))
         {
-            for (int j = 0; j < n; ++j)
+            const auto wetLevel = [&] (int j) noexcept __attribute__ ((always_inline))
             {
-                const float w = wetNow[j];
-                outL[j] = outL[j] * (1.0f - 0.15f * w) + (wetL[j] + wetR[j]) * 0.5f * w;
+                if constexpr (decltype (atRest)::value)
+                    return wetSmoothed;
+                else
+                    return wetNow[j];
+            };
+            if (outR == nullptr)
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const float w = wetLevel (j);
+                    const float wetL = wetOf (j, lateSumL, earlySumL), wetR = wetOf (j, lateSumR, earlySumR);
+                    outL[j] = outL[j] * (1.0f - 0.15f * w) + (wetL + wetR) * 0.5f * w;
+                }
             }
-        }
+            else
+            {
+                for (int j = 0; j < n; ++j)
+                {
+                    const float w = wetLevel (j);
+                    const float dry = 1.0f - 0.15f * w;
+                    const float x = outL[j], xr = outR[j];
+                    outL[j] = x * dry + wetOf (j, lateSumL, earlySumL) * w;
+                    outR[j] = xr * dry + wetOf (j, lateSumR, earlySumR) * w;
+                }
+            }
+        };
+        if (wetAtRest)
+            mix (std::true_type {});
         else
-        {
-            for (int j = 0; j < n; ++j)
-            {
-                const float w = wetNow[j];
-                const float dry = 1.0f - 0.15f * w;
-                const float x = outL[j], xr = outR[j];
-                outL[j] = x * dry + wetL[j] * w;
-                outR[j] = xr * dry + wetR[j] * w;
-            }
-        }
+            mix (std::false_type {});
         r.duckGain = gain[n - 1];
     }
 

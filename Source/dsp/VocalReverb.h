@@ -61,7 +61,9 @@ public:
         std::int32_t mask = 0;
         std::int32_t writeIndex = 0;
 
-        // Sizes the ring to the smallest power of two above minLength, zero-filled.
+        // The smallest power of two above minLength (at most 2^30).
+        static std::int32_t sizeFor (std::int32_t minLength) noexcept;
+        // Sizes the ring to sizeFor (minLength), zero-filled.
         void allocate (std::int32_t minLength);
         void clear() noexcept;
         std::int32_t size() const noexcept { return (std::int32_t) data.size(); }
@@ -130,7 +132,13 @@ public:
     std::int32_t mode = -1;            // preset in force, -1 none yet
     Preset preset;
 
-    DelayRing preDelayLine;
+    // The pre-delay line also feeds the first diffuser stage, which reads it its own
+    // delays further back (a channel of sign -1 reads preDelayNegated, its samples
+    // negated, written with it); that stage's rings are sized and keep their write
+    // position like the others' (they bound its delays), but process leaves their
+    // samples alone.
+    DelayRing preDelayLine, preDelayNegated;
+    std::int32_t preDelayMax = 0;      // longest pre-delay, samples
     DelayRing diffusers[numStages][numChannels];
     std::int32_t diffuserDelay[numStages][numChannels] {};
     float diffuserSign[numStages][numChannels] {};

@@ -888,6 +888,54 @@ INSTANTIATE_TEST_SUITE_P (
                      AgreementCase { "EdgeDelaysMono", 44100.0, 3, true, 4.0, 97, true, 0.9f, -1.0f }),
     [] (const testing::TestParamInfo<AgreementCase>& info) { return std::string (info.param.name); });
 
+// The first diffuser stage reads the pre-delay line its own delays behind the pre-delay:
+// with the longest pre-delay and every diffuser delay at its ring's end, the line must
+// still hold every sample read, in blocks of every size up to the longest.
+TEST (VocalReverbReach, TheLongestPreDelayAndDiffuserDelaysMatchTheStraightforwardComputation)
+{
+    for (const int blockSize : { 4096, 333, 64 })
+    {
+        auto fast = prepared (48000.0, 1, 0.9f);
+        auto plain = prepared (48000.0, 1, 0.9f);
+        for (auto* r : { fast.get(), plain.get() })
+        {
+            r->preset.preDelayMs = 1000.0;
+            r->preset.diffusionMs = 1.0e4;
+            r->applyParams();
+        }
+        ASSERT_EQ (fast->preDelaySamples, fast->preDelayMax);
+        for (int s = 0; s < 4; ++s)
+            for (int c = 1; c < 8; ++c)   // channel 0 lies in the first eighth of its stage
+                ASSERT_EQ (fast->diffuserDelay[s][c], fast->diffusers[s][c].size() - 1) << s << " " << c;
+
+        auto input = sungVoice (48000.0, 3.0, 5);
+        float peak = 0.0f;
+        for (size_t i = 0; i < input.left.size(); ++i)
+            peak = std::max ({ peak, std::abs (input.left[i]), std::abs (input.right[i]) });
+        for (size_t i = 0; i < input.left.size(); ++i)
+        {
+            input.left[i] *= 0.25f / peak;
+            input.right[i] *= 0.25f / peak;
+        }
+        auto a = input, b = input;
+        processInBlocks (*fast, a, blockSize);
+        for (size_t start = 0; start < b.left.size(); start += (size_t) blockSize)
+        {
+            const int n = (int) std::min<size_t> ((size_t) blockSize, b.left.size() - start);
+            straightforwardProcess (*plain, b.left.data() + start, b.right.data() + start, n);
+        }
+
+        double worst = 0.0, wetEnergy = 0.0;
+        for (size_t i = 0; i < a.left.size(); ++i)
+        {
+            worst = std::max ({ worst, (double) std::abs (a.left[i] - b.left[i]), (double) std::abs (a.right[i] - b.right[i]) });
+            wetEnergy += std::abs ((double) b.left[i] - input.left[i]);
+        }
+        EXPECT_LE (worst, 1.0e-5) << blockSize;
+        EXPECT_GT (wetEnergy, 1.0) << "the reverb is audible, so the comparison means something";
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Block sizes. The network runs stage by stage over runs of samples and takes shortcuts
 // on runs of whole groups of eight whose ring spans do not wrap; every sample must still
