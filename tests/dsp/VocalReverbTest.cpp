@@ -799,6 +799,32 @@ VocalReverb::Preset edgePreset()
     return p;
 }
 
+// The bench's kind of voice at 0.25 peak level.
+Stereo quarterPeakVoice (double rate, double seconds, unsigned seed)
+{
+    auto input = sungVoice (rate, seconds, seed);
+    float peak = 0.0f;
+    for (size_t i = 0; i < input.left.size(); ++i)
+        peak = std::max ({ peak, std::abs (input.left[i]), std::abs (input.right[i]) });
+    for (size_t i = 0; i < input.left.size(); ++i)
+    {
+        input.left[i] *= 0.25f / peak;
+        input.right[i] *= 0.25f / peak;
+    }
+    return input;
+}
+
+// a through the class and b through the straightforward computation, in the same blocks.
+void processBothInBlocks (VocalReverb& fast, VocalReverb& plain, Stereo& a, Stereo& b, int blockSize, bool mono)
+{
+    processInBlocks (fast, a, blockSize, mono);
+    for (size_t start = 0; start < b.left.size(); start += (size_t) blockSize)
+    {
+        const int n = (int) std::min<size_t> ((size_t) blockSize, b.left.size() - start);
+        straightforwardProcess (plain, b.left.data() + start, mono ? nullptr : b.right.data() + start, n);
+    }
+}
+
 struct AgreementCase
 {
     const char* name;
@@ -829,24 +855,9 @@ TEST_P (VocalReverbAgreement, MatchesTheStraightforwardComputation)
         r->applyParams();
     }
 
-    // A voice at 0.25 peak level.
-    auto input = sungVoice (c.rate, c.seconds, 7);
-    float peak = 0.0f;
-    for (size_t i = 0; i < input.left.size(); ++i)
-        peak = std::max ({ peak, std::abs (input.left[i]), std::abs (input.right[i]) });
-    for (size_t i = 0; i < input.left.size(); ++i)
-    {
-        input.left[i] *= 0.25f / peak;
-        input.right[i] *= 0.25f / peak;
-    }
-
+    const auto input = quarterPeakVoice (c.rate, c.seconds, 7);
     auto a = input, b = input;
-    processInBlocks (*fast, a, c.blockSize, c.mono);
-    for (size_t start = 0; start < b.left.size(); start += (size_t) c.blockSize)
-    {
-        const int n = (int) std::min<size_t> ((size_t) c.blockSize, b.left.size() - start);
-        straightforwardProcess (*plain, b.left.data() + start, c.mono ? nullptr : b.right.data() + start, n);
-    }
+    processBothInBlocks (*fast, *plain, a, b, c.blockSize, c.mono);
 
     double worst = 0.0, wetEnergy = 0.0;
     for (size_t i = 0; i < a.left.size(); ++i)
@@ -908,22 +919,9 @@ TEST (VocalReverbReach, TheLongestPreDelayAndDiffuserDelaysMatchTheStraightforwa
             for (int c = 1; c < 8; ++c)   // channel 0 lies in the first eighth of its stage
                 ASSERT_EQ (fast->diffuserDelay[s][c], fast->diffusers[s][c].size() - 1) << s << " " << c;
 
-        auto input = sungVoice (48000.0, 3.0, 5);
-        float peak = 0.0f;
-        for (size_t i = 0; i < input.left.size(); ++i)
-            peak = std::max ({ peak, std::abs (input.left[i]), std::abs (input.right[i]) });
-        for (size_t i = 0; i < input.left.size(); ++i)
-        {
-            input.left[i] *= 0.25f / peak;
-            input.right[i] *= 0.25f / peak;
-        }
+        const auto input = quarterPeakVoice (48000.0, 3.0, 5);
         auto a = input, b = input;
-        processInBlocks (*fast, a, blockSize);
-        for (size_t start = 0; start < b.left.size(); start += (size_t) blockSize)
-        {
-            const int n = (int) std::min<size_t> ((size_t) blockSize, b.left.size() - start);
-            straightforwardProcess (*plain, b.left.data() + start, b.right.data() + start, n);
-        }
+        processBothInBlocks (*fast, *plain, a, b, blockSize, false);
 
         double worst = 0.0, wetEnergy = 0.0;
         for (size_t i = 0; i < a.left.size(); ++i)
