@@ -5,6 +5,7 @@
 // are recursions), but the logarithms and the gains of those values depend on nothing
 // of each other, so they are worked out together, each lane with the very arithmetic
 // of the one-value function (levelDb, reductionGain), so each result equals that function's.
+#include "dsp/VectorMath.h"
 #include "dsp/VoiceDynamics.h"
 
 #include <cstdint>
@@ -35,15 +36,7 @@ struct FloatBits<Floats8>
     return v;
 }
 
-// Whether every lane of a comparison is true: the halves, then the quarters, folded.
-[[gnu::always_inline]] inline bool allLanes (Ints8 m) noexcept
-{
-    typedef std::int32_t Ints4 __attribute__ ((vector_size (16)));
-    typedef std::int64_t Longs2 __attribute__ ((vector_size (16)));
-    const Ints4 half = __builtin_shufflevector (m, m, 0, 1, 2, 3) & __builtin_shufflevector (m, m, 4, 5, 6, 7);
-    const Longs2 pairs = (Longs2) half;
-    return (pairs[0] & pairs[1]) == -1;
-}
+using vecmath::allLanes;
 
 // levelsDb[i] = levelDb (meanSquares[i]).
 inline void powerDbs (const float* meanSquares, float* levelsDb, int n) noexcept

@@ -11,14 +11,6 @@ namespace vocaldsp::lagcorrelation
 namespace
 {
 typedef double v4d __attribute__ ((vector_size (32)));
-
-inline __attribute__ ((always_inline)) v4d load4 (const double* p) noexcept
-{
-    v4d v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
 typedef double v8d __attribute__ ((vector_size (64)));
 
 template <typename V>
@@ -66,7 +58,7 @@ inline __attribute__ ((always_inline)) void correlateGroupOf (int vectors, const
 
 // For every lag k < lanes (a multiple of 16): sum[k] = sum over i < taps of a[i]·b[i + k],
 // accumulated over i in order as a plain per-lag loop would, many lags side by side in
-// vectors V; and energy[k] = sum of b[i + k]². (correlateLags then gives the normalised
+// vectors V; and energy[k] = sum of b[i + k]². (correlate then gives the normalised
 // correlation value[k] = sum[k] / sqrt (energy[k] + 1e-12) for k < count.) The energy of
 // lag 0 is summed in four interleaved parts; every later lag's slides the window along,
 // one square in and one out, and stays at or above 0 (its rounding differs from a full
@@ -90,7 +82,7 @@ inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __r
     int i = 0;
     for (; i + 4 <= taps; i += 4)
     {
-        const v4d bi = load4 (b + i);
+        const v4d bi = loadLanes<v4d> (b + i);
         parts = parts + bi * bi;
     }
     double e = (parts[0] + parts[1]) + (parts[2] + parts[3]);
@@ -126,6 +118,15 @@ inline __attribute__ ((always_inline)) void correlateLagsBody (const double* __r
         slide();
 }
 
+// The build for the baseline processor (and for any other than x86-64).
+void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
+                         double* value, int count) noexcept
+{
+    correlateLagsBody<v4d> (a, b, taps, lanes, sum, energy);
+    for (int j = 0; j < count; ++j)
+        value[j] = sum[j] / std::sqrt (energy[j] + 1e-12);
+}
+
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(ZORVA_NO_SIMD_CLONES)
 // sum and energy reach past count to a multiple of 16, and so may value.
 __attribute__ ((target ("avx2,fma"))) inline void normaliseFour (const double* sum, const double* energy, double* value,
@@ -151,15 +152,6 @@ void correlateLagsFma (const double* a, const double* b, int taps, int lanes, do
 {
     correlateLagsBody<v4d> (a, b, taps, lanes, sum, energy);
     normaliseFour (sum, energy, value, count);
-}
-
-void correlateLagsPlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
-                         double* value, int count) noexcept
-{
-    correlateLagsBody<v4d> (a, b, taps, lanes, sum, energy);
-    const __m128d tiny = _mm_set1_pd (1e-12);
-    for (int j = 0; j < count; j += 2)
-        _mm_storeu_pd (value + j, _mm_div_pd (_mm_loadu_pd (sum + j), _mm_sqrt_pd (_mm_add_pd (_mm_loadu_pd (energy + j), tiny))));
 }
 
 } // namespace
@@ -189,13 +181,6 @@ void correlate (const double* a, const double* b, int taps, int lanes, double* s
     correlateWith (best, a, b, taps, lanes, sum, energy, value, count);
 }
 #else
-void correlatePlain (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
-                    double* value, int count) noexcept
-{
-    correlateLagsBody<v4d> (a, b, taps, lanes, sum, energy);
-    for (int j = 0; j < count; ++j)
-        value[j] = sum[j] / std::sqrt (energy[j] + 1e-12);
-}
 } // namespace
 
 bool runs (Build build) noexcept
@@ -206,13 +191,13 @@ bool runs (Build build) noexcept
 void correlateWith (Build, const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
                     double* value, int count) noexcept
 {
-    correlatePlain (a, b, taps, lanes, sum, energy, value, count);
+    correlateLagsPlain (a, b, taps, lanes, sum, energy, value, count);
 }
 
 void correlate (const double* a, const double* b, int taps, int lanes, double* sum, double* energy,
                 double* value, int count) noexcept
 {
-    correlatePlain (a, b, taps, lanes, sum, energy, value, count);
+    correlateLagsPlain (a, b, taps, lanes, sum, energy, value, count);
 }
 #endif
 } // namespace vocaldsp::lagcorrelation

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "dsp/SimdClones.h"
+#include "dsp/VectorMath.h"
 
 namespace vocaldsp
 {
@@ -670,18 +671,11 @@ double normaliseDifference (const double* __restrict d, double sum, float* __res
 ZORVA_SIMD_CLONES
 int firstBelow (const float* __restrict c, int from, int to, float threshold) noexcept
 {
-    typedef int v8i __attribute__ ((vector_size (32)));
-    typedef long long v4i64x __attribute__ ((vector_size (32)));
     const v8 limit = ZORVA_SPLAT8 (threshold);
     int t = from;
     for (; t + 7 <= to; t += 8)
-    {
-        const v8i below = load8 (c + t) < limit;
-        v4i64x any;
-        std::memcpy (&any, &below, sizeof (any));
-        if ((any[0] | any[1] | any[2] | any[3]) != 0)
+        if (vecmath::anyLane (load8 (c + t) < limit))
             break;
-    }
     for (; t <= to; ++t)
         if (c[t] < threshold)
             break;

@@ -7,6 +7,7 @@
 // a float step), with no branch and no library call in the loop.
 #include <cstdint>
 #include <cstring>
+#include <immintrin.h>
 
 #include "dsp/SimdClones.h"
 
@@ -31,6 +32,26 @@ typedef std::int32_t Ints8 __attribute__ ((vector_size (32)));
 [[gnu::always_inline]] inline void store8 (float* p, const Floats8& v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
+}
+
+// Tests of a comparison result of eight lanes (-1 where true), from the sign bits of its
+// two halves folded into one: whether every lane is true, and whether any is.
+[[gnu::always_inline]] inline __m128 lanesFolded (const Ints8& mask, bool every) noexcept
+{
+    __m128 low, high;
+    std::memcpy (&low, &mask, sizeof (low));
+    std::memcpy (&high, reinterpret_cast<const char*> (&mask) + sizeof (low), sizeof (high));
+    return every ? _mm_and_ps (low, high) : _mm_or_ps (low, high);
+}
+
+[[gnu::always_inline]] inline bool allLanes (const Ints8& mask) noexcept
+{
+    return _mm_movemask_ps (lanesFolded (mask, true)) == 15;
+}
+
+[[gnu::always_inline]] inline bool anyLane (const Ints8& mask) noexcept
+{
+    return _mm_movemask_ps (lanesFolded (mask, false)) != 0;
 }
 
 [[gnu::always_inline]] inline Doubles4 load4 (const double* p) noexcept

@@ -239,6 +239,8 @@ namespace
 // Eight lanes of float and int32 (dsp/VectorMath.h).
 using vocaldsp::vecmath::Floats8;
 using vocaldsp::vecmath::Ints8;
+using vocaldsp::vecmath::allLanes;
+using vocaldsp::vecmath::anyLane;
 using vocaldsp::vecmath::load8;
 using vocaldsp::vecmath::store8;
 
@@ -249,29 +251,6 @@ using vocaldsp::vecmath::store8;
 // which it is certainly none (-45 dB), each with a margin of 1e-5.
 constexpr float fullDuckFrom = 3.16230928e-3f;   // 10^-2.5 (1 + 1e-5)
 constexpr float noDuckBelow = 3.16224604e-5f;    // 10^-4.5 (1 - 1e-5)
-
-// The two halves of a comparison result, four lanes each.
-[[gnu::always_inline]] inline void halvesOf (const Ints8& mask, __m128& low, __m128& high) noexcept
-{
-    std::memcpy (&low, &mask, sizeof (low));
-    std::memcpy (&high, reinterpret_cast<const char*> (&mask) + sizeof (low), sizeof (high));
-}
-
-// True when every lane of a comparison result is set.
-[[gnu::always_inline]] inline bool allLanes (const Ints8& mask) noexcept
-{
-    __m128 low, high;
-    halvesOf (mask, low, high);
-    return _mm_movemask_ps (_mm_and_ps (low, high)) == 15;
-}
-
-// True when any lane of a comparison result is set.
-[[gnu::always_inline]] inline bool anyLane (const Ints8& mask) noexcept
-{
-    __m128 low, high;
-    halvesOf (mask, low, high);
-    return _mm_movemask_ps (_mm_or_ps (low, high)) != 0;
-}
 
 [[gnu::always_inline]] inline Floats8 splat (float v) noexcept
 {
