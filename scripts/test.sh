@@ -3,6 +3,8 @@
 # for the tests that open windows. Nothing here touches the network or a sound card.
 set -u
 build="$1"; jobs="${2:-2}"
+# Any further arguments go to CTest (say -R CameraEngine to run only those tests).
+shift; [ $# -gt 0 ] && shift
 
 scratch=$(mktemp -d)
 # Every process of this run's tests carries this variable (the private servers they start
@@ -58,7 +60,7 @@ if start_display; then export ZORVA_FOCUS_DISPLAY="$started_display"; fi
 # a few of them run at once however many jobs run.
 spec="$(cd "$(dirname "$0")/.." && pwd)/tests/resources.json"
 # The mark is given to CTest alone, not to this script, so only the tests carry it.
-cd "$build" && env "$run_mark" ctest --output-on-failure -j "$jobs" --resource-spec-file "$spec"
+cd "$build" && env "$run_mark" ctest --output-on-failure -j "$jobs" --resource-spec-file "$spec" "$@"
 status=$?
 end_leftovers
 exit $status
