@@ -70,6 +70,14 @@ void VocalReverb::DelayRing::allocate (std::int32_t minLength)
     writeIndex = 0;
 }
 
+void VocalReverb::DelayRing::sizeOnly (std::int32_t minLength)
+{
+    data.clear();
+    data.shrink_to_fit();
+    mask = sizeFor (minLength) - 1;
+    writeIndex = 0;
+}
+
 void VocalReverb::DelayRing::clear() noexcept
 {
     std::fill (data.begin(), data.end(), 0.0f);
@@ -90,9 +98,15 @@ void VocalReverb::prepare (double newSampleRate)
     // feedback lines 170 ms including modulation. The first diffuser stage reads the
     // pre-delay line itself, its delays behind the pre-delay, so that line holds both
     // and a run more; the pre-delay stays within what a ring of its own would hold.
-    for (auto& stage : diffusers)
-        for (auto& ring : stage)
-            ring.allocate ((std::int32_t) std::lround (0.06 * rate) + 3);
+    for (int s = 0; s < numStages; ++s)
+        for (auto& ring : diffusers[s])
+        {
+            const auto length = (std::int32_t) std::lround (0.06 * rate) + 3;
+            if (s == 0)
+                ring.sizeOnly (length);
+            else
+                ring.allocate (length);
+        }
     preDelayMax = DelayRing::sizeFor ((std::int32_t) std::lround (0.04 * rate) + 3) - 1;
     preDelayLine.allocate (preDelayMax + diffusers[0][0].size() - 1 + runMax);
     preDelayNegated.allocate (preDelayLine.size() - 1);
@@ -820,7 +834,8 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
             if (s > 0 && ! stageWritten)
                 for (int c = 0; c < numChannels; ++c)
                     ringWrite (stage[s][c], stageMask[s], stageIndex[s], e[c], n);
-            stageIndex[s] = (stageIndex[s] + n) & stageMask[s];
+            if (s > 0)
+                stageIndex[s] = (stageIndex[s] + n) & stageMask[s];
             stageWritten = false;
 
             // Where the stage's channels read: the run's first sample written at w.
@@ -1092,7 +1107,7 @@ void renderReverb (VocalReverb& r, float* left, float* right, int numSamples) no
     store8 (r.lateDamp, damped);
 
     r.preDelayLine.writeIndex = preIndex;
-    for (int s = 0; s < numStages; ++s)
+    for (int s = 1; s < numStages; ++s)
         for (auto& ring : r.diffusers[s])
             ring.writeIndex = stageIndex[s];
     for (auto& ring : r.lateLines)

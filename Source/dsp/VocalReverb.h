@@ -65,8 +65,11 @@ public:
         static std::int32_t sizeFor (std::int32_t minLength) noexcept;
         // Sizes the ring to sizeFor (minLength), zero-filled.
         void allocate (std::int32_t minLength);
+        // Gives the ring the size sizeFor (minLength) but no samples: for a stage whose
+        // delays the size bounds while it reads another line.
+        void sizeOnly (std::int32_t minLength);
         void clear() noexcept;
-        std::int32_t size() const noexcept { return (std::int32_t) data.size(); }
+        std::int32_t size() const noexcept { return mask + 1; }
 
         void write (float v) noexcept
         {
@@ -134,9 +137,8 @@ public:
 
     // The pre-delay line also feeds the first diffuser stage, which reads it its own
     // delays further back (a channel of sign -1 reads preDelayNegated, its samples
-    // negated, written with it); that stage's rings are sized and keep their write
-    // position like the others' (they bound its delays), but process leaves their
-    // samples alone.
+    // negated, written with it); that stage's rings have a size (it bounds its delays)
+    // but no samples and no write position of their own.
     DelayRing preDelayLine, preDelayNegated;
     std::int32_t preDelayMax = 0;      // longest pre-delay, samples
     DelayRing diffusers[numStages][numChannels];

@@ -731,6 +731,13 @@ void straightforwardProcess (VocalReverb& r, float* left, float* right, int numS
         {
             for (int c = 0; c < 8; ++c)
             {
+                // The first stage's channels all take the pre-delay's output: each reads
+                // it its own delay further back in the pre-delay line.
+                if (s == 0)
+                {
+                    e[c] = r.preDelayLine.read (r.preDelaySamples + r.diffuserDelay[s][c]) * r.diffuserSign[s][c];
+                    continue;
+                }
                 r.diffusers[s][c].write (e[c]);
                 e[c] = r.diffusers[s][c].read (r.diffuserDelay[s][c]) * r.diffuserSign[s][c];
             }
@@ -877,7 +884,7 @@ TEST_P (VocalReverbAgreement, MatchesTheStraightforwardComputation)
         EXPECT_EQ (fast->lateLines[i].writeIndex, plain->lateLines[i].writeIndex) << i;
     }
     EXPECT_EQ (fast->preDelayLine.writeIndex, plain->preDelayLine.writeIndex);
-    for (int s = 0; s < 4; ++s)
+    for (int s = 1; s < 4; ++s)
         EXPECT_EQ (fast->diffusers[s][0].writeIndex, plain->diffusers[s][0].writeIndex) << s;
     EXPECT_NEAR (fast->inputEnv, plain->inputEnv, 1.0e-6f);
     EXPECT_NEAR (fast->duckDbSmoothed, plain->duckDbSmoothed, 1.0e-4f);
