@@ -188,9 +188,9 @@ bench::Result runMapAndLimits (double)
     return r;
 }
 
-// The README transposer table's click measure: the loudest 5 ms of second-difference energy
-// within 10 ms of the position, in dB above the mean 5 ms energy of the 50 ms before and
-// after that stretch.
+// The click measure of the transposer table in docs/benchmarks.md ("Music transposition"):
+// the loudest 5 ms of second-difference energy within 10 ms of the position, in dB above
+// the mean 5 ms energy of the 50 ms before and after that stretch.
 double clickDb (const std::vector<float>& x, juce::int64 at, double rate)
 {
     const auto five = (juce::int64) std::lround (0.005 * rate), ten = 2 * five, fifty = 10 * five;

@@ -169,7 +169,7 @@ bench::Result framesPerSecond (VideoProject::Quality quality, bool oneCore)
     folder.createDirectory();
     const auto take = songTake (folder, 4.0);
     const auto slides = slidePictures (folder);
-    // The slowest scene of each size (README, "Music video pictures").
+    // The slowest scene of each size (docs/benchmarks.md, "Music video pictures").
     const juce::String slowest = quality == VideoProject::Quality::p720 ? "rice-field" : "violet-glow";
 
     bench::Result result;

@@ -17,7 +17,7 @@ using Stretcher = RubberBand::RubberBandStretcher;
 // clean chords and about half the delay of its full multi-resolution mode.
 // High consistency keeps the resampler running at every ratio, so that a change of
 // transposition (also across no transposition) is heard without a click.
-// See "Music transposition" in the README for the measurements behind this choice.
+// See "Music transposition" in docs/benchmarks.md for the measurements behind this choice.
 constexpr Stretcher::Options stretchOptions = Stretcher::OptionProcessRealTime
                                             | Stretcher::OptionEngineFiner
                                             | Stretcher::OptionWindowShort

@@ -6,7 +6,7 @@
 namespace mp4::ffmpeg
 {
 // How libx264 spends the processor. The default is the one the encode benchmark chose
-// (bench/bench_mp4.cpp, README "Music video encoding").
+// (bench/bench_mp4.cpp, docs/benchmarks.md "Music video encoding").
 struct Tuning
 {
     const char* preset = "veryfast";
