@@ -16,7 +16,7 @@ public:
     struct Span
     {
         double start = 0.0, end = 0.0;
-        juce::var extra;
+        juce::var extra {};
     };
 
     struct NoteEdit
@@ -24,7 +24,7 @@ public:
         juce::int32 id = 0;
         float pitchShiftCents = 0.0f, centerCorrection = 0.0f, driftCorrection = 0.0f, vibratoScale = 1.0f;
         float transitionInMs = -1.0f, transitionOutMs = -1.0f, formantCents = 0.0f, gainDb = 0.0f;
-        juce::var extra;
+        juce::var extra {};
         bool isNeutral() const noexcept;
     };
 
@@ -32,14 +32,14 @@ public:
     {
         double start = 0.0, end = 0.0;
         float voiceDb = 0.0f, musicDb = 0.0f, reverbSend = 0.0f, echoSend = 0.0f;
-        juce::var extra;
+        juce::var extra {};
     };
 
     struct NoteTime
     {
         juce::int32 id = 0;
         float shiftMs = 0.0f, stretch = 1.0f;
-        juce::var extra;
+        juce::var extra {};
     };
 
     struct Comp
@@ -50,7 +50,7 @@ public:
         float fadeMs = 20.0f;
         juce::String source;      // folder name of the take the phrase came from
         bool punch = false;
-        juce::var extra;
+        juce::var extra {};
 
         // Every member equal.
         bool operator== (const Comp& o) const noexcept

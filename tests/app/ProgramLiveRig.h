@@ -333,7 +333,7 @@ inline void screenshot (const char* name)
 struct Walk
 {
     Program& program;
-    juce::String log;
+    juce::String log {};
 
     LiveReport live() const { return LiveReport::read (program.reportFile); }
 

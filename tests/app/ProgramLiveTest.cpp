@@ -129,7 +129,9 @@ TEST (ProgramLive, ANewUserLoadsTheLibraryPicksASceneAndDetachesThePage)
         return r.value ("pill") == "2" || (r.value ("pill") == "1" && r.value ("toast") == "Zorva Camera on");
     }, 20000)) << "pill " << walk.live().value ("pill") << ", toast \"" << walk.live().value ("toast") << "\"";
     if (walk.live().value ("pill") == "2")
+    {
         EXPECT_EQ (walk.live().screen, 3) << "a camera that needs setting up opens Go live";
+    }
     EXPECT_TRUE (waitFor ([&] { return (bool) juce::JSON::parse (cameraData.getChildFile ("live.json"))["virtualCamera"]; }, 10000));
     screenshot ("live-11-camera-pill.png");
 }

@@ -264,7 +264,9 @@ TEST (PersonSegmenterLinux, FindsPeopleInPhotosAndNoneInOthers)
             const auto frame = zorvatest::segphotos::frameOf (file);
             EXPECT_FALSE (frame.isEmpty()) << file.getFullPathName() << " is missing: the set-up step (make) fetches it";
             if (! frame.isEmpty())
+            {
                 EXPECT_TRUE (seg->segment ({ frame, 0.0 }, mask, e)) << e;
+            }
             return mask;
         };
         for (const auto& p : people)
@@ -281,7 +283,9 @@ TEST (PersonSegmenterLinux, FindsPeopleInPhotosAndNoneInOthers)
             SCOPED_TRACE (juce::String (name) + (tier == SegTier::fast ? " fast" : " balanced"));
             const auto mask = run (name);
             if (! mask.alpha.empty())
+            {
                 EXPECT_LE (zorvatest::segphotos::personShare (mask, { { 0.0f, 0.0f, 1.0f, 1.0f } }), 0.03);
+            }
         }
     }
 }
@@ -330,7 +334,9 @@ TEST (PersonSegmenterLinux, TunedGraphGivesTheMasksOfTheGraphAsRead)
             EXPECT_LE (moved, a.alpha.size() / 1000) << moved << " of " << a.alpha.size() << " values moved";
             // The masks are not trivially alike: the photos of people hold people.
             if (name != "rocket.jpg")
+            {
                 EXPECT_GT (person, b.alpha.size() / 20);
+            }
         }
     }
 }

@@ -131,7 +131,9 @@ TEST_F (Bar, ItemsAreFortySquareWithoutLabelsAndRecIsAlwaysLastAfterItsSeparator
     EXPECT_EQ (bar->getWidth(), 50);
     for (const auto& item : bar->items)
         if (item.kind == Kind::button || item.kind == Kind::logo)
+        {
             EXPECT_EQ (item.bounds, juce::Rectangle<int> (5, item.bounds.getY(), 40, 40));
+        }
     ASSERT_GE (bar->items.size(), 2u);
     EXPECT_EQ (bar->items.back().button, Button::Rec);
     EXPECT_EQ (bar->items[bar->items.size() - 2].kind, Kind::separator);
@@ -151,7 +153,9 @@ TEST_F (Bar, ItemsAreFortySquareWithoutLabelsAndRecIsAlwaysLastAfterItsSeparator
             kinds.push_back (item.kind);
         EXPECT_EQ (kinds, c.kinds) << c.list;
         if (! bar->buttons.empty())
+        {
             EXPECT_EQ (bar->items.back().button, Button::Rec);
+        }
         EXPECT_EQ (bar->getHeight(), bar->items.back().bounds.getBottom() + 5);
     }
 
@@ -166,7 +170,9 @@ TEST_F (Bar, ItemsAreFortySquareWithoutLabelsAndRecIsAlwaysLastAfterItsSeparator
     EXPECT_EQ (bar->getWidth(), widest + 10);
     for (const auto& item : bar->items)
         if (item.kind == Kind::button)
+        {
             EXPECT_EQ (item.bounds.getHeight(), 52);
+        }
 }
 
 TEST_F (Bar, TheSizeStepsDownOnShortDisplaysButNeverBelowHalf)
@@ -512,7 +518,9 @@ TEST_F (Bar, PresetFlyoutOpensAtTheCurrentPresetAndTheWheelMovesTheHighlight)
     EXPECT_EQ (bar->presetIndex, 20);
     for (const auto& row : f.rows)
         if (row.entryIndex == 20)
+        {
             EXPECT_EQ (f.scroll, juce::jlimit (0, f.contentHeight - 300, row.bounds.getY() - 30));
+        }
 
     rest (Button::Preset);
     for (int expected : { 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 0 })

@@ -140,6 +140,8 @@ TEST (ReferenceMelody, DamagedTextNeverCrashesAndNeverHalfReads)
         for (const auto& n : m.notes)
             ASSERT_TRUE (n.duration > 0.0f && n.duration <= 60.0f && n.pitch >= 12.0f && n.pitch <= 120.0f && n.start >= 0.0f);
         if (! m.notes.empty())
+        {
             EXPECT_LE (m.total, 100.0f);
+        }
     }
 }

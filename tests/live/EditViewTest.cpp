@@ -68,7 +68,9 @@ TEST_F (EditView, PlacesItsPartsByTheNumbers)
         EXPECT_EQ (parts().inspectorColumn.getBounds(), c.inspector);
         EXPECT_EQ (parts().orientation.getY(), 10);
         if (c.w > 100)
+        {
             EXPECT_EQ (parts().orientation.getX(), parts().layersColumn.getRight() + 10);
+        }
         if (c.stage.isEmpty() && c.w > 100)
             continue;
         EXPECT_EQ (stage().getBounds(), c.stage);

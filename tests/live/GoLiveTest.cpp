@@ -125,7 +125,9 @@ TEST_F (GoLive, CardInEveryStateWithSwitchPermissionAndModule)
                     EXPECT_EQ (parts().actionRow->isVisible(), parts().actionButton.getButtonText().isNotEmpty());
                     EXPECT_EQ ((int) parts().actionButton.icon, parts().buttonAction == 2 ? 51 : 105);
                     if (! usable && ! on && state == 1)
+                    {
                         EXPECT_EQ (parts().detailNote->text.contains ("Turn it on"), false) << "no advice to use a switch that is off limits";
+                    }
                     for (const auto& text : cardTexts())
                         for (const auto* word : { "macOS", "Mac ", "System Settings", "Applications folder", "Privacy & Security" })
                             EXPECT_FALSE (text.contains (word)) << text;
@@ -218,7 +220,9 @@ TEST_F (GoLive, SwitchInstallsOnlyWhereTheCameraIsNotRunningOrWaiting)
         EXPECT_TRUE (live->settings.virtualCamera);
         EXPECT_EQ (installs() > 0, c.installs);
         if (! c.installs)
+        {
             EXPECT_EQ (live->cameraState, (int) c.after);
+        }
         live->settings.virtualCamera = false;
         EXPECT_TRUE ((bool) liveJson()["virtualCamera"]) << "the switch is saved";
     }

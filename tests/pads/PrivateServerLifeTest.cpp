@@ -47,7 +47,8 @@ TEST (PrivateServers, AServerEndsWhenItsTestProgramIsKilled)
     std::vector<std::string> environment;
     for (char** e = environ; *e != nullptr; ++e)
         environment.push_back (*e);
-    environment.push_back (std::string ("ZORVA_TEST_CHILD=") + childRole);
+    environment.emplace_back ("ZORVA_TEST_CHILD=");
+    environment.back().append (childRole);
     environment.push_back ("ZORVA_SERVER_PID_FILE=" + pidText.getFile().getFullPathName().toStdString());
     std::vector<char*> envp;
     for (auto& e : environment)

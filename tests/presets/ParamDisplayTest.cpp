@@ -64,7 +64,9 @@ TEST (ParamDisplay, EveryParameterHasANameInBothLanguages)
         // The English name before its number is filled in has a Vietnamese entry.
         const auto source = name.containsAnyOf ("0123456789") || id.startsWith ("NOTE_") ? juce::String() : name;
         if (source.isNotEmpty())
+        {
             EXPECT_NE (vietnamese.translate (source, "\x01"), "\x01") << "no Vietnamese entry for \"" << name << "\" (" << id << ")";
+        }
         ++checked;
     }
     EXPECT_GT (checked, 50);

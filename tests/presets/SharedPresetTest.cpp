@@ -183,7 +183,9 @@ TEST (ShareCodes, ChangesApplyAndExactUndo)
     sharedpreset::applyValues (undo, tree);
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
             EXPECT_FLOAT_EQ (ranged->getValue(), before[ranged->getParameterID()]) << ranged->getParameterID();
+        }
 }
 
 TEST (ShareCodes, LegacyCodesChangeOnlyTheirPart)

@@ -239,7 +239,8 @@ double meanDifference (const std::vector<uint8_t>& a, const std::vector<uint8_t>
 int startHelper (const char* test, const juce::String& request, const juce::File& log)
 {
     std::vector<std::string> environment;
-    const std::string prefix = std::string (helperVariable) + "=";
+    std::string prefix (helperVariable);
+    prefix += '=';
     for (char** e = environ; *e != nullptr; ++e)
         if (std::strncmp (*e, prefix.c_str(), prefix.size()) != 0)
             environment.emplace_back (*e);

@@ -14,7 +14,7 @@ struct Facts
     juce::String compositorName;   // what the compositor calls itself, e.g. "CPU compositor, 8 threads"
     bool loopbackModule = false;   // loopbackModuleAvailable()
     juce::String osLabel;          // platform::osDescription()
-    juce::String segmenterUnavailable;   // why the person segmenter cannot run here; empty: it can
+    juce::String segmenterUnavailable {};   // why the person segmenter cannot run here; empty: it can
 };
 
 // Whether the v4l2loopback module is loaded, built in or installed for the running

@@ -30,7 +30,7 @@ struct TestVideoBackend
         bool realBackgrounds = false;   // the program's background player (always with realOutputs)
         int compositorHelpers = -1;
         bool still = false;
-        juce::File photo;   // from photoVariable; none: the pattern
+        juce::File photo {};   // from photoVariable; none: the pattern
     };
     static Options optionsFrom (const juce::String& value);
 };
