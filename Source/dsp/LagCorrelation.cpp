@@ -1,4 +1,5 @@
 #include "dsp/LagCorrelation.h"
+#include "core/CpuFeatures.h"
 
 #include <cmath>
 #include <cstring>
@@ -158,9 +159,8 @@ void correlateLagsFma (const double* a, const double* b, int taps, int lanes, do
 
 bool runs (Build build) noexcept
 {
-    static const bool fma = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-    static const bool wide = fma && __builtin_cpu_supports ("avx512f");
-    return build == Build::plain || (build == Build::fma && fma) || (build == Build::wide && wide);
+    return build == Build::plain || (build == Build::fma && cpufeatures::avx2Fma())
+           || (build == Build::wide && cpufeatures::avx512());
 }
 
 void correlateWith (Build build, const double* a, const double* b, int taps, int lanes, double* sum, double* energy,

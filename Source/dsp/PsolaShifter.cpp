@@ -1,4 +1,5 @@
 #include "dsp/PsolaShifter.h"
+#include "core/CpuFeatures.h"
 #include "dsp/PsolaShifterRun.h"
 #include "dsp/LagCorrelation.h"
 
@@ -165,8 +166,7 @@ void scaledGrainTapsAvx2 (const float* __restrict in, int64_t mask, double inCen
 void scaledGrainTaps (const float* in, int64_t mask, double inCentre, double f, int from, int count,
                       float* out, float* ws, const float* win, int step) noexcept
 {
-    static const bool haveAvx2 = __builtin_cpu_supports ("avx2");
-    if (haveAvx2)
+    if (cpufeatures::avx2())
         scaledGrainTapsAvx2 (in, mask, inCentre, f, from, count, out, ws, win, step);
     else
         scaledGrainTapsPlain (in, mask, inCentre, f, from, count, out, ws, win, step);

@@ -1,4 +1,5 @@
 #include "video/PixelFills.h"
+#include "core/CpuFeatures.h"
 #include "dsp/SimdClones.h"
 
 #include <algorithm>
@@ -118,8 +119,7 @@ __attribute__ ((target ("avx2"))) void radialRowAvx2 (juce::uint32* px, int n, c
 void radialRow (juce::uint32* px, int n, const RadialRow& row)
 {
 #if ZORVA_PIXELS_AVX2
-    static const bool avx2 = __builtin_cpu_supports ("avx2");
-    if (avx2)
+    if (cpufeatures::avx2())
         return radialRowAvx2 (px, n, row);
 #endif
     radialRowPlain (px, 0, n, row);
@@ -218,8 +218,7 @@ __attribute__ ((target ("avx2"))) void resampleRowAvx2 (juce::uint32* px, int n,
 void resampleRow (juce::uint32* px, int n, const juce::uint32* mixed, const Columns& c)
 {
 #if ZORVA_PIXELS_AVX2
-    static const bool avx2 = __builtin_cpu_supports ("avx2");
-    if (avx2)
+    if (cpufeatures::avx2())
         return resampleRowAvx2 (px, n, mixed, c);
 #endif
     resampleRowPlain (px, 0, n, mixed, c);

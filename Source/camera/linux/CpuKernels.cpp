@@ -1,4 +1,5 @@
 #include "camera/linux/CpuKernels.h"
+#include "core/CpuFeatures.h"
 #include "camera/linux/AmbientKernels.h"
 #include "dsp/SimdClones.h"
 #include <algorithm>
@@ -216,8 +217,7 @@ std::atomic<bool> gathersAllowed { true };
 
 inline bool gathersAvailable() noexcept
 {
-    static const bool available = __builtin_cpu_supports ("avx2");
-    return available && gathersAllowed.load (std::memory_order_relaxed);
+    return cpufeatures::avx2() && gathersAllowed.load (std::memory_order_relaxed);
 }
 
 struct Wide
@@ -1880,7 +1880,7 @@ bool allowGathers (bool allowed) noexcept
 {
 #if ZORVA_CPU_GATHER
     gathersAllowed.store (allowed);
-    return __builtin_cpu_supports ("avx2");
+    return cpufeatures::avx2();
 #else
     return false;
 #endif

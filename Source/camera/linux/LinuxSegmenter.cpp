@@ -5,6 +5,7 @@
 // The graph runs a few operators in faster equivalent forms (blockedTail,
 // movedConvolutions, pooledSums) unless a test asks for the graph as the file has it.
 #include "camera/linux/XnnSegmenter.h"
+#include "core/CpuFeatures.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TfliteModel.h"
 #include "BinaryData.h"
@@ -134,8 +135,7 @@ std::atomic<bool> avx2Allowed { true };
 bool avx2Available() noexcept
 {
 #if ZORVA_SEG_AVX2
-    static const bool available = __builtin_cpu_supports ("avx2");
-    return available;
+    return cpufeatures::avx2();
 #else
     return false;
 #endif
