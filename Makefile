@@ -68,7 +68,8 @@ gallery: build
 # library's catalogue reader, the scene and camera-setup files, the assistant's answer
 # reading and tool-call checks, release notes and update payloads, the notification JSON. Each writes its seeds (the assistant also reads those committed in
 # tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
-# that one. Not part of make test.
+# that one. make test builds the same targets as plain programs that run their seeds once
+# and checks their sources under clang (tests/fuzz/SeedRuns.cmake).
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz tflite_model_fuzz
 FUZZ ?= $(FUZZ_TARGETS)

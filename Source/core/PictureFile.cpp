@@ -2,6 +2,7 @@
 #include "core/RegularFile.h"
 #include "core/linux/FfmpegPicture.h"
 #include "core/linux/HeifPicture.h"
+#include "core/linux/JpegPicture.h"
 #include <cstring>
 
 namespace picturefile
@@ -33,46 +34,13 @@ bool pngSize (const juce::uint8* b, size_t size, juce::int64& w, juce::int64& h)
     return true;
 }
 
-bool jpegSize (const juce::uint8* b, size_t size, juce::int64& w, juce::int64& h)
-{
-    if (size < 4 || b[0] != 0xff || b[1] != 0xd8)
-        return false;
-    size_t at = 2;
-    while (at + 4 <= size)
-    {
-        if (b[at] != 0xff)
-            return false;
-        const auto marker = b[at + 1];
-        if (marker == 0xff)   // fill bytes before a marker
-        {
-            ++at;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))   // markers without a length
-        {
-            at += 2;
-            continue;
-        }
-        if (marker == 0xd9 || marker == 0xda)   // the end, or the scan, before any frame header
-            return false;
-        const auto length = (size_t) bigEndian (b + at + 2, 2);
-        if (length < 2)
-            return false;
-        // Every start of frame (baseline, progressive, lossless, arithmetic); not DHT,
-        // JPG or DAC, which share the range.
-        if (marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc)
-        {
-            if (length < 7 || at + 9 > size)
-                return false;
-            h = bigEndian (b + at + 5, 2);
-            w = bigEndian (b + at + 7, 2);
-            return true;
-        }
-        at += 2 + length;
-    }
-    return false;
-}
-
+// JUCE's GIF reader makes its image the size of the first frame it comes to, which may be
+// larger than the logical screen, so the blocks are walked as that reader walks them:
+// a byte that starts no block is passed over; a graphic control extension's first
+// sub-block is read on its own and, when it is empty, the sub-blocks after it are read
+// as the extension's too. Every frame it would come to counts: the size is the largest
+// of the screen and all of them. A first frame with a side of 0 is refused, as the reader
+// would write its pixels past the end of such an image.
 bool gifSize (const juce::uint8* b, size_t size, juce::int64& w, juce::int64& h)
 {
     if (size < 13 || (std::memcmp (b, "GIF87a", 6) != 0 && std::memcmp (b, "GIF89a", 6) != 0))
@@ -82,26 +50,51 @@ bool gifSize (const juce::uint8* b, size_t size, juce::int64& w, juce::int64& h)
     size_t at = 13;
     if ((b[10] & 0x80) != 0)
         at += (size_t) 3 << ((b[10] & 7) + 1);   // the global colour table
-    // JUCE makes its image the size of the first frame, which may be larger than the screen.
-    while (at < size)
+    // One sub-block (its length byte, then that many bytes); false when it is the empty
+    // one that ends a run of them or the file ends inside it.
+    const auto subBlock = [&] {
+        if (at >= size)
+            return false;
+        const size_t length = b[at];
+        at += 1 + length;
+        return length > 0 && at <= size;
+    };
+    bool sawFrame = false;
+    while (at < size && b[at] != ';')
     {
-        const auto block = b[at];
-        if (block == ',')
+        const auto block = b[at++];
+        if (block == '!')
+        {
+            if (at >= size)
+                break;
+            const bool graphicControl = b[at++] == 0xf9;
+            if (graphicControl)
+                subBlock();
+            while (subBlock())
+            {
+            }
+        }
+        else if (block == ',')
         {
             if (at + 9 > size)
+                break;
+            const auto frameW = littleEndian16 (b + at + 4), frameH = littleEndian16 (b + at + 6);
+            if (! sawFrame && (frameW == 0 || frameH == 0))
                 return false;
-            w = std::max (w, littleEndian16 (b + at + 5));
-            h = std::max (h, littleEndian16 (b + at + 7));
-            return true;
+            sawFrame = true;
+            w = std::max (w, frameW);
+            h = std::max (h, frameH);
+            const auto flags = b[at + 8];
+            at += 9;
+            if ((flags & 0x80) != 0)
+                at += (size_t) 3 << ((flags & 7) + 1);   // the frame's own colour table
+            ++at;                                        // the LZW code size, then the data
+            while (subBlock())
+            {
+            }
         }
-        if (block != '!' || at + 2 > size)
-            return false;
-        at += 2;   // the extension's introducer and label, then its sub-blocks
-        while (at < size && b[at] != 0)
-            at += (size_t) b[at] + 1;
-        ++at;
     }
-    return false;
+    return sawFrame;
 }
 }
 
@@ -109,7 +102,11 @@ bool statedPictureSize (const void* data, size_t size, juce::int64& width, juce:
 {
     const auto* b = static_cast<const juce::uint8*> (data);
     width = height = 0;
-    return b != nullptr && (pngSize (b, size, width, height) || jpegSize (b, size, width, height) || gifSize (b, size, width, height));
+    if (b == nullptr)
+        return false;
+    if (jpegpicture::looksLikeJpeg (data, size))
+        return jpegpicture::headerSize (data, size, width, height);
+    return pngSize (b, size, width, height) || gifSize (b, size, width, height);
 }
 
 juce::Image decodePicture (const void* data, size_t size)
@@ -120,8 +117,10 @@ juce::Image decodePicture (const void* data, size_t size)
         return ffmpegpicture::decode (data, size, kind, maxPixels);
     if (heifpicture::looksLikeHeif (data, size))
         return heifpicture::decode (data, size, maxPixels);
-    // JUCE decodes a PNG, JPEG or GIF whole into memory at the size its header states: a
-    // small file may claim gigabytes. The claim is checked first.
+    if (jpegpicture::looksLikeJpeg (data, size))
+        return jpegpicture::decode (data, size, maxPixels);
+    // JUCE decodes a PNG or GIF whole into memory at the size its header states: a small
+    // file may claim gigabytes. The claim is checked first.
     juce::int64 w = 0, h = 0;
     if (! statedPictureSize (data, size, w, h) || w <= 0 || h <= 0 || w * h > maxPixels)
         return {};

@@ -1,3 +1,9 @@
+// Clang refuses the AVX2 clone's calls of the always-inlined helpers that return eight
+// lanes by value (it checks their ABI before it inlines them), so a clang build of this
+// file (the fuzz build's) makes the baseline only.
+#if defined(__clang__) && ! defined(ZORVA_NO_SIMD_CLONES)
+ #define ZORVA_NO_SIMD_CLONES
+#endif
 #include "dsp/ParametricEq.h"
 #include "dsp/VectorMath.h"
 #include "dsp/SimdClones.h"
@@ -8,6 +14,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+
+// The always-inlined lambda of runSeries carries its attribute where C++23 places it:
+// GCC takes that in C++20 as it is, clang as an extension it would warn of. Clang's note
+// on passing eight lanes by value is as irrelevant as GCC's (dsp/SimdClones.h).
+#if defined(__clang__)
+ #pragma clang diagnostic ignored "-Wc++2b-extensions"
+ #pragma clang diagnostic ignored "-Wpsabi"
+#endif
 
 namespace vocaldsp
 {
@@ -229,10 +243,10 @@ void runSeries (SeriesLanes& s, int count, float* samples, int numSamples) noexc
     const int skew = 2 * (count - 1);
     const int passes = numSamples + skew;
     // One pass; `every` when every band has a sample in it (then no lane keeps its state).
-    const auto pass = [&] (int i, bool every) noexcept __attribute__ ((always_inline))
+    const auto pass = [&] [[gnu::always_inline]] (int i, bool every) noexcept
     {
         const float in = i < numSamples ? samples[i] : 0.0f;
-        const Floats8 x = __builtin_shuffle (older, Floats8 {} + in, Ints8 { 8, 0, 1, 2, 3, 4, 5, 6 });
+        const Floats8 x = __builtin_shufflevector (older, Floats8 {} + in, 8, 0, 1, 2, 3, 4, 5, 6);
         const Floats8 d = x - ic2;
         const Floats8 bp = a1 * ic1 + a2 * d;
         const Floats8 lp = ic2 + a2 * ic1 + a3 * d;

@@ -94,6 +94,88 @@ using zorvatest::encodedPicture;
 using zorvatest::gifClaiming;
 using zorvatest::jpegClaiming;
 using zorvatest::pngClaiming;
+
+void expectStatedSize (const juce::MemoryBlock& bytes, bool read, juce::int64 expectedW, juce::int64 expectedH)
+{
+    juce::int64 w = -1, h = -1;
+    EXPECT_EQ (picturefile::statedPictureSize (bytes.getData(), bytes.getSize(), w, h), read);
+    if (read)
+    {
+        EXPECT_EQ (w, expectedW);
+        EXPECT_EQ (h, expectedH);
+    }
+}
+
+juce::MemoryBlock bytesOf (std::initializer_list<int> values)
+{
+    juce::MemoryBlock bytes;
+    for (auto v : values)
+    {
+        const auto byte = (juce::uint8) v;
+        bytes.append (&byte, 1);
+    }
+    return bytes;
+}
+
+// A JPEG cut short in the middle of its frame header (after its height).
+juce::MemoryBlock jpegCutInItsFrameHeader()
+{
+    const auto whole = encodedPicture (PictureKind::jpeg, 64, 36);
+    const auto* b = static_cast<const juce::uint8*> (whole.getData());
+    size_t at = 2;
+    while (at + 1 < whole.getSize() && ! (b[at] == 0xff && b[at + 1] == 0xc0))
+        ++at;
+    return juce::MemoryBlock (b, at + 7);
+}
+
+// A JPEG whose start-of-image is followed by an FF 00 pair, which the decoder passes over
+// as stray bytes. Read as a marker, its "length" jumps into a comment that holds a frame
+// header of 16 x 16; the decoder skips the comment and reads the real frame header after.
+juce::MemoryBlock jpegBehindAStrayPair (juce::MemoryBlock jpeg)
+{
+    auto bytes = bytesOf ({ 0xff, 0xd8, 0xff, 0x00, 0x00, 0x06, 0xff, 0xfe, 0x00, 0x0f,
+                            0xff, 0xc0, 0x00, 0x0b, 0x08, 0x00, 0x10, 0x00, 0x10, 0x01, 0x01, 0x11, 0x00 });
+    bytes.append (static_cast<const char*> (jpeg.getData()) + 2, jpeg.getSize() - 2);
+    return bytes;
+}
+
+juce::MemoryBlock le16 (int v) { return bytesOf ({ v & 0xff, (v >> 8) & 0xff }); }
+
+// A frame of the given size: its descriptor, then one pixel of image data.
+juce::MemoryBlock gifFrame (int w, int h)
+{
+    auto bytes = bytesOf ({ ',', 0, 0, 0, 0 });
+    bytes.append (le16 (w).getData(), 2);
+    bytes.append (le16 (h).getData(), 2);
+    bytes.append (bytesOf ({ 0, 0x02, 0x02, 0x44, 0x01, 0 }).getData(), 6);
+    return bytes;
+}
+
+// A GIF89a of a 16 x 16 screen with a two-colour table, the blocks given, the trailer.
+juce::MemoryBlock gifOf (std::initializer_list<juce::MemoryBlock> blocks)
+{
+    auto bytes = bytesOf ({ 'G', 'I', 'F', '8', '9', 'a', 16, 0, 16, 0, 0x80, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff });
+    for (const auto& block : blocks)
+        bytes.append (block.getData(), block.getSize());
+    bytes.append (";", 1);
+    return bytes;
+}
+
+// A graphic control extension whose first sub-block is empty: JUCE's reader then reads
+// the next sub-block as the extension's too. That one holds a frame of 16 x 16 (where a
+// reader that ends the extension at the empty block finds a frame); after it, the frame
+// the decoder really comes to.
+juce::MemoryBlock gifBehindAnEmptyControl (int w, int h)
+{
+    auto bytes = bytesOf ({ '!', 0xf9, 0, 44 });
+    auto hidden = gifFrame (16, 16);
+    hidden.setSize (44, true);
+    bytes.append (hidden.getData(), hidden.getSize());
+    bytes.append ("\0", 1);
+    const auto frame = gifFrame (w, h);
+    bytes.append (frame.getData(), frame.getSize());
+    return gifOf ({ bytes });
+}
 }
 
 TEST (PictureFile, TheHeaderSizeOfPngJpegAndGifIsReadBeforeDecoding)
@@ -120,18 +202,50 @@ TEST (PictureFile, TheHeaderSizeOfPngJpegAndGifIsReadBeforeDecoding)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        juce::int64 w = -1, h = -1;
-        EXPECT_EQ (picturefile::statedPictureSize (c.bytes.getData(), c.bytes.getSize(), w, h), c.read);
-        if (c.read)
-        {
-            EXPECT_EQ (w, c.w);
-            EXPECT_EQ (h, c.h);
-        }
+        expectStatedSize (c.bytes, c.read, c.w, c.h);
     }
     // The small ones still decode.
     EXPECT_EQ (picturefile::decodePicture (gifClaiming (1, 1, 1, 1).getData(), gifClaiming (1, 1, 1, 1).getSize()).getWidth(), 1);
     const auto png = encodedPicture (PictureKind::png, 64, 36);
     EXPECT_EQ (picturefile::decodePicture (png.getData(), png.getSize()).getHeight(), 36);
+}
+
+TEST (PictureFile, TheSizeCheckedIsTheSizeTheDecoderBuilds)
+{
+    const struct
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+        bool read;
+        juce::int64 w, h;     // the size checked
+        int decodedW, decodedH;   // the size decoded, 0 for none
+    } cases[] = {
+        { "JPEG as written", encodedPicture (PictureKind::jpeg, 64, 36), true, 64, 36, 64, 36 },
+        { "JPEG behind a stray FF 00 pair", jpegBehindAStrayPair (encodedPicture (PictureKind::jpeg, 40, 30)), true, 40, 30, 40, 30 },
+        { "JPEG cut inside its frame header", jpegCutInItsFrameHeader(), false, 0, 0, 0, 0 },
+        { "GIF as written", gifOf ({ bytesOf ({ '!', 0xf9, 4, 0, 0, 0, 0, 0 }), gifFrame (16, 16) }), true, 16, 16, 16, 16 },
+        { "GIF whose graphic control starts empty", gifBehindAnEmptyControl (40, 30), true, 40, 30, 40, 30 },
+        { "GIF with a stray byte before its frame", gifOf ({ bytesOf ({ 0x07 }), gifFrame (40, 30) }), true, 40, 30, 40, 30 },
+        { "GIF whose later frame is larger", gifOf ({ gifFrame (16, 16), gifFrame (300, 200) }), true, 300, 200, 16, 16 },
+        { "GIF whose first frame has no width", gifOf ({ gifFrame (0, 16) }), false, 0, 0, 0, 0 },
+        { "GIF whose first frame has no height", gifOf ({ gifFrame (16, 0), gifFrame (16, 16) }), false, 0, 0, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        expectStatedSize (c.bytes, c.read, c.w, c.h);
+        const auto image = picturefile::decodePicture (c.bytes.getData(), c.bytes.getSize());
+        EXPECT_EQ (image.isValid() ? image.getWidth() : 0, c.decodedW);
+        EXPECT_EQ (image.isValid() ? image.getHeight() : 0, c.decodedH);
+    }
+    // The JPEG decoder gives the colour JUCE's encoder wrote, in JUCE's own pixel order.
+    juce::Image written (juce::Image::RGB, 32, 32, false);
+    written.clear (written.getBounds(), juce::Colour (200, 60, 30));
+    juce::MemoryOutputStream out;
+    juce::JPEGImageFormat().writeImageToStream (written, out);
+    const auto read = picturefile::decodePicture (out.getData(), out.getDataSize());
+    ASSERT_TRUE (read.isValid());
+    EXPECT_TRUE (near (read.getPixelAt (16, 16), juce::Colour (200, 60, 30), 6)) << read.getPixelAt (16, 16).toDisplayString (true);
 }
 
 TEST (PictureFile, AHugeSizeClaimedBySmallFileIsRefusedUnderAMemoryLimit)
@@ -149,6 +263,11 @@ TEST (PictureFile, AHugeSizeClaimedBySmallFileIsRefusedUnderAMemoryLimit)
         { "huge.jpg", jpegClaiming (65000, 65000) },
         { "huge.gif", gifClaiming (65000, 65000, 65000, 65000) },
         { "tall.png", pngClaiming (1, 200000000) },
+        // Each reads as 16 x 16 to a reader that does not walk the file as its decoder does.
+        { "stray-pair.jpg", jpegBehindAStrayPair (jpegClaiming (20000, 20000)) },
+        { "stray-pair-largest.jpg", jpegBehindAStrayPair (jpegClaiming (65500, 65500)) },
+        { "empty-control.gif", gifBehindAnEmptyControl (20000, 20000) },
+        { "empty-control-largest.gif", gifBehindAnEmptyControl (65500, 65500) },
     };
     for (const auto& c : cases)
     {

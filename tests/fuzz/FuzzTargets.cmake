@@ -1,0 +1,122 @@
+# Every fuzz target and what it is built from, read by both builds that make them: the
+# fuzz build (tests/fuzz/CMakeLists.txt: clang, libFuzzer and the sanitizers) and the
+# program's own build (tests/CMakeLists.txt: each target as a plain program that runs
+# its seeds once, so make test notices when a target no longer builds or crashes on one).
+# The including file defines zorva_fuzz_target(name SOURCES ... [INCLUDE_DIRS ...]
+# [DEFINES ...] [PKG_MODULES ...] [SEED_FOLDERS ...]) before it includes this one:
+#   SOURCES       the target's own file (in tests/fuzz) and the program sources it tests
+#   INCLUDE_DIRS  include folders beyond Source
+#   DEFINES       compile definitions
+#   PKG_MODULES   pkg-config modules it links
+#   SEED_FOLDERS  committed seed folders it reads besides the seeds it writes itself
+# Needs ZORVA_ROOT and ZORVA_FUZZ_VERSION (the program's version).
+
+# The pkg-config modules a target names, found once each: PkgConfig::ZORVA_PKG_<module>.
+function(zorva_fuzz_pkg_targets out)
+  set(_targets)
+  foreach(_m IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "ZORVA_PKG_${_m}" _v)
+    if(NOT TARGET PkgConfig::${_v})
+      pkg_check_modules(${_v} REQUIRED IMPORTED_TARGET GLOBAL ${_m})
+    endif()
+    list(APPEND _targets PkgConfig::${_v})
+  endforeach()
+  set(${out} ${_targets} PARENT_SCOPE)
+endfunction()
+
+set(_fuzz_dir ${ZORVA_ROOT}/tests/fuzz)
+set(_src ${ZORVA_ROOT}/Source)
+
+# Share codes: sharedpreset::parse on the program's real parameter layout.
+zorva_fuzz_target(share_code_fuzz
+  SOURCES ${_fuzz_dir}/share_code_fuzz.cpp
+    ${_src}/app/Parameters.cpp
+    ${_src}/core/Paths.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/compat/JsonText.cpp
+    ${_src}/dsp/ParametricEq.cpp
+    ${_src}/dsp/MusicEq.cpp
+    ${_src}/dsp/Scales.cpp
+    ${_src}/presets/CommunityStore.cpp
+    ${_src}/presets/SharedPreset.cpp
+    ${_src}/presets/StoreFiles.cpp
+    ${_src}/presets/StudioPresets.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests
+  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}"
+  PKG_MODULES zlib)
+
+# The sound library's catalogue reader: the server's answer and the cached file.
+zorva_fuzz_target(catalogue_fuzz
+  SOURCES ${_fuzz_dir}/catalogue_fuzz.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/compat/JsonText.cpp
+    ${_src}/pads/PkCatalog.cpp
+  DEFINES ZORVA_BUILT_IN_CATALOGUE="${ZORVA_ROOT}/Resources/catalog.json")
+
+# The scene and camera-setup file readers (shared files), with the drawn mask's raster
+# and the composite layout of what they read.
+zorva_fuzz_target(scene_file_fuzz
+  SOURCES ${_fuzz_dir}/scene_file_fuzz.cpp
+    ${_src}/camera/AmbientModel.cpp
+    ${_src}/camera/CameraSetups.cpp
+    ${_src}/camera/CompositeLayout.cpp
+    ${_src}/camera/DrawnMask.cpp
+    ${_src}/camera/SceneFileParts.cpp
+    ${_src}/camera/SceneStore.cpp
+    ${_src}/camera/SceneStoreStage.cpp
+    ${_src}/core/Paths.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/compat/JsonText.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests
+  PKG_MODULES cairo)
+
+# The assistant's answer reading and tool-call checks: errorFrom, parseChatResponse,
+# parseJsonFallback, checkCall and resultJson under a fixed policy.
+zorva_fuzz_target(assistant_fuzz
+  SOURCES ${_fuzz_dir}/assistant_fuzz.cpp
+    ${_src}/assistant/ChatResponseFormat.cpp
+    ${_src}/assistant/ToolChecks.cpp
+    ${_src}/assistant/ToolPolicy.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/compat/JsonText.cpp
+    ${_src}/presets/ParamDisplay.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests
+  SEED_FOLDERS ${_fuzz_dir}/assistant-corpus)
+
+# Release notes and update payloads: releasenotes::parse and applyServerUpdatePayload
+# with the trust rules of the download addresses.
+set(_updates_core
+  ${_src}/core/CheckedFetch.cpp
+  ${_src}/core/Paths.cpp
+  ${_src}/core/RegularFile.cpp
+  ${_src}/core/SharedSettings.cpp
+  ${_src}/core/compat/JsonText.cpp
+  ${_src}/core/linux/Launcher.cpp
+  ${_src}/updates/JsonReads.cpp
+  ${_src}/updates/WorkerToken.cpp)
+zorva_fuzz_target(release_notes_fuzz
+  SOURCES ${_fuzz_dir}/release_notes_fuzz.cpp
+    ${_updates_core}
+    ${_src}/updates/DataBackup.cpp
+    ${_src}/updates/ReleaseNotes.cpp
+    ${_src}/updates/UpdateCheck.cpp
+    ${_src}/updates/UpdateDownload.cpp
+    ${_src}/updates/UpdateManager.cpp
+    ${_src}/updates/linux/PackageInstall.cpp
+  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
+
+# The notification JSON from outside: the store file, session replies, feed items, links.
+zorva_fuzz_target(notification_fuzz
+  SOURCES ${_fuzz_dir}/notification_fuzz.cpp
+    ${_updates_core}
+    ${_src}/presets/StoreFiles.cpp
+    ${_src}/updates/NotificationCenter.cpp
+  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
+
+# The person segmenter's model file reader (outside bytes), seeded with the shipped models.
+find_path(ZORVA_FLATBUFFERS_INCLUDE flatbuffers/flatbuffers.h REQUIRED)
+zorva_fuzz_target(tflite_model_fuzz
+  SOURCES ${_fuzz_dir}/tflite_model_fuzz.cpp
+    ${_src}/camera/linux/TfliteModel.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests ${ZORVA_FLATBUFFERS_INCLUDE}
+  DEFINES ZORVA_MODEL_DIR="${ZORVA_ROOT}/build/deps/models")
