@@ -1,8 +1,11 @@
 #include "app/AppLifecycle.h"
+#include "core/RegularFile.h"
+#include "core/XmlGate.h"
 #include "assistant/SecretStore.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <limits>
 
 namespace appstart
 {
@@ -36,13 +39,18 @@ void prepareSettings (juce::PropertiesFile& settings, const juce::File& earlierF
 
 juce::File setAsideUnreadableSettings (const juce::File& settingsFile)
 {
-    if (! settingsFile.existsAsFile() || settingsFile.getSize() == 0)
+    // A FIFO or a device in the file's place would block the settings reader for good:
+    // it is set aside like a damaged file.
+    const bool other = regularfile::isOtherThanRegular (settingsFile);
+    if (! other && (! settingsFile.existsAsFile() || settingsFile.getSize() == 0))
         return {};
 
-    auto text = settingsFile.loadFileAsString();
-    if (text.trim().isEmpty())
+    // XML nested past the gate's limit would overflow the settings reader's stack, so it
+    // counts as unreadable and is set aside too.
+    auto text = regularfile::readText (settingsFile, std::numeric_limits<juce::int64>::max());
+    if (text.trim().isEmpty() && ! other)
         return {};
-    if (auto xml = juce::parseXML (text); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    if (auto xml = xmlgate::parseUntrusted (text); xml != nullptr && xml->hasTagName ("PROPERTIES"))
         return {};
 
     return paths::keepAsideBadFile (settingsFile);

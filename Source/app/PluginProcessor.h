@@ -333,7 +333,10 @@ public:
     // Restores a state made by getStateInformation, upgrading older states. False,
     // with the reason in error, when the bytes are not a state of this program; the
     // current state is then left exactly as it was. setStateInformation calls it.
+    // Bytes past maxStateBytes, or XML past the limits of xmlgate, are not a state.
     bool loadState (const void* data, int sizeInBytes, juce::String& error);
+    // A state holds a few hundred parameters and settings: some tens of kilobytes.
+    static constexpr juce::int64 maxStateBytes = 4 * 1024 * 1024;
 
     // Stores the four fixed feedback notches in the state child "FeedbackNotches"
     // (active slots with a frequency only) and hands all four to the suppressor.

@@ -2,6 +2,7 @@
 // that other parts keep in it, plus the followed music transpose, and the upgrades
 // of states written by earlier versions.
 #include "app/PluginProcessor.h"
+#include "core/XmlGate.h"
 #include <cmath>
 
 namespace
@@ -59,7 +60,10 @@ void CalvaneAudioProcessor::setStateInformation (const void* data, int sizeInByt
 
 bool CalvaneAudioProcessor::loadState (const void* data, int sizeInBytes, juce::String& error)
 {
-    auto xml = (data != nullptr && sizeInBytes > 0) ? getXmlFromBinary (data, sizeInBytes) : nullptr;
+    // The framework's reader recurses once per element level without a limit: the
+    // bytes (a file the user chose, or what a host hands over) pass the XML gate first.
+    auto xml = (data != nullptr && sizeInBytes > 0 && sizeInBytes <= maxStateBytes)
+                   ? xmlgate::parseBinaryState (data, (size_t) sizeInBytes) : nullptr;
     if (xml == nullptr)
     {
         error = TRANS ("This file is not a saved state of Zorva Studio.");

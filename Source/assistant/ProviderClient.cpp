@@ -95,7 +95,11 @@ ChatResult ProviderClient::send (const ChatRequest& request)
             return result;
         }
         const auto http = wire::buildChatRequest (provider, getModel(), apiKey, request);
-        result = wire::parseChatResponse (provider, transport->send (http), request.toolsInSystemText);
+        auto response = transport->send (http);
+        // A Stop that came while the answer was read ends the call here, the answer unread.
+        if (cancelled)
+            response.cancelled = true;
+        result = wire::parseChatResponse (provider, response, request.toolsInSystemText);
         result.retries = (int) attempt;
         result.error.message = masked (result.error.message);
         if (! retryable (result.error) || attempt >= delays.size() || cancelled)

@@ -2,6 +2,7 @@
 #include "assistant/JsonValues.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
+#include "core/RegularFile.h"
 #include <map>
 #include <sys/stat.h>
 
@@ -109,11 +110,12 @@ Legacy readLegacy (const juce::File& file, std::vector<std::pair<juce::String, j
 {
     if (! isRegularFile (file))
         return Legacy::none;
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
+    // Opened as a regular file again: the check above looked at the path, not at what opens.
+    const auto in = regularfile::openInput (file);
+    if (in == nullptr)
         return Legacy::none;
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes);
+    in->readIntoMemoryBlock (bytes);
     const auto text = jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize()).trim();
     if (! text.startsWith ("ZVAK1:"))
         return Legacy::malformed;
@@ -338,7 +340,7 @@ bool retryPendingRemoval (const juce::File& dataFolder)
         mark.deleteFile();
         return false;
     }
-    if (mark.loadFileAsString().trim() == "told")
+    if (regularfile::readText (mark, 64).trim() == "told")
         return false;
     paths::replaceFileAtomically (mark, juce::String ("told"));
     return true;

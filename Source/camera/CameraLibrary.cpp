@@ -130,10 +130,9 @@ juce::String CameraLibrary::jobKey (const juce::String& id, const juce::String& 
 CameraLibrary::CameraLibrary (const juce::File& f, const juce::String& apiBase)
     : folder (f), catalogUrl (catalogAddress (apiBase)), claims (std::make_unique<Claims>())
 {
-    const auto cached = folder.getChildFile ("catalog.json");
-    juce::MemoryBlock bytes;
-    if (cached.existsAsFile() && cached.getSize() <= maxCatalogBytes && cached.loadFileAsData (bytes))
-        applyCatalog (jsontext::parseUntrusted (jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize())));
+    // A FIFO or a device in the file's place is refused at once; a text beyond the JSON
+    // gate's bounds is never parsed.
+    applyCatalog (jsontext::parseFile (folder.getChildFile ("catalog.json"), maxCatalogBytes));
     deleteLeftoverParts();
 }
 

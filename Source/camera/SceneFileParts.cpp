@@ -1,5 +1,6 @@
 #include "camera/SceneFileParts.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
 
 #include <algorithm>
@@ -114,17 +115,10 @@ const juce::Array<juce::var>* arrayOf (const juce::var& object, const juce::Iden
 
 juce::var readFile (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxFileBytes)
-        return {};
+    // Only a regular file within the limit is read: a FIFO in its place returns at once.
     juce::MemoryBlock bytes;
-    {
-        juce::FileInputStream in (file);
-        if (! in.openedOk())
-            return {};
-        // Read no more than the limit, whatever the file has grown to since it was looked at.
-        if (in.readIntoMemoryBlock (bytes, maxFileBytes + 1) > (size_t) maxFileBytes)
-            return {};
-    }
+    if (! regularfile::read (file, maxFileBytes, bytes))
+        return {};
     return parseBytes (bytes.getData(), bytes.getSize());
 }
 

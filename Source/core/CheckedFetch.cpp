@@ -1,7 +1,9 @@
 #include "core/CheckedFetch.h"
 #include "core/compat/JsonText.h"
+#include "core/RegularFile.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <condition_variable>
 #include <thread>
@@ -443,7 +445,8 @@ Result fetch (const Request& request, Cancel* cancelSwitch)
     if (! isGet)
     {
         body = request.body;
-        if (body.isEmpty() && request.bodyFile != juce::File() && ! request.bodyFile.loadFileAsData (body))
+        if (body.isEmpty() && request.bodyFile != juce::File()
+            && ! regularfile::read (request.bodyFile, std::numeric_limits<juce::int64>::max(), body))
         {
             result.outcome = Outcome::refused;
             return result;

@@ -1,4 +1,5 @@
 #include "core/RegularFile.h"
+#include "core/compat/JsonText.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -107,6 +108,14 @@ bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& byte
     }
     ::close (fd);
     return ok;
+}
+
+juce::String readText (const juce::File& file, juce::int64 maxBytes)
+{
+    juce::MemoryBlock bytes;
+    if (! read (file, maxBytes, bytes))
+        return {};
+    return jsontext::fromUtf8Bytes (static_cast<const char*> (bytes.getData()), bytes.getSize());
 }
 
 std::unique_ptr<juce::InputStream> openInput (const juce::File& file)

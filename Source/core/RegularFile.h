@@ -13,6 +13,10 @@ namespace regularfile
 // `maxBytes` or cannot be read. A symbolic link to a regular file counts as one.
 bool read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& bytes);
 
+// The whole file as text: its bytes taken as UTF-8 (through jsontext::fromUtf8Bytes, so
+// broken sequences become "?"). Empty when `read` would fail.
+juce::String readText (const juce::File& file, juce::int64 maxBytes);
+
 // A stream over the file from its start, or null when it is not a regular file or cannot
 // be opened.
 std::unique_ptr<juce::InputStream> openInput (const juce::File& file);

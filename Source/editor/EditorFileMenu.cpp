@@ -4,6 +4,7 @@
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 #include "core/linux/Launcher.h"
 #include "ui/StudioToast.h"
 
@@ -107,19 +108,8 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
             stateFileChooser = std::make_unique<FilePicker>();
             stateFileChooser->launch (request, [self] (const juce::Array<juce::File>& chosen)
             {
-                auto* standalone = self != nullptr ? self->standaloneHolder() : nullptr;
-                if (standalone == nullptr || chosen.isEmpty() || standalone->processor == nullptr)
-                    return;
-                juce::MemoryBlock data;
-                standalone->processor->getStateInformation (data);
-                if (! chosen.getFirst().replaceWithData (data.getData(), data.getSize()))
-                {
-                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Error whilst saving"),
-                                                            TRANS ("Couldn't write to the specified file!"));
-                    return;
-                }
-                if (standalone->settings != nullptr)
-                    standalone->settings->setValue (lastStateFileKey, chosen.getFirst().getFullPathName());
+                if (self != nullptr && ! chosen.isEmpty())
+                    self->saveStateFile (chosen.getFirst());
             });
             break;
         }
@@ -158,13 +148,39 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
     }
 }
 
+juce::String CalvaneAudioProcessorEditor::saveStateFile (const juce::File& file)
+{
+    juce::MemoryBlock data;
+    audioProcessor.getStateInformation (data);
+    // Written beside the file and renamed onto it only once every byte is on the disk, so
+    // a full disk or a failing write leaves the file that was there as it was.
+    const bool existed = file.existsAsFile();
+    paths::ReplaceFailure failure;
+    if (! paths::replaceFileAtomically (file, data.getData(), data.getSize(), failure))
+    {
+        auto message = TRANS ("Couldn't write to the specified file!");
+        if (existed)
+            message << "\n" << TRANS ("The file that was there is unchanged.");
+        message << "\n" << file.getFullPathName();
+        StudioToast::show (StudioToast::Type::error, TRANS ("Error whilst saving"), message, 6000);
+        return message;
+    }
+    if (auto* standalone = standaloneHolder(); standalone != nullptr && standalone->settings != nullptr)
+        standalone->settings->setValue (lastStateFileKey, file.getFullPathName());
+    return {};
+}
+
 juce::String CalvaneAudioProcessorEditor::loadStateFile (const juce::File& file)
 {
     // The processor's loader tells a file that is not a state of this program apart and
     // leaves the current state as it was; the framework's own loader cannot say so.
+    // Only a regular file is read (a FIFO would block the read for good), and none larger
+    // than a state can be.
     juce::String error;
     juce::MemoryBlock data;
-    if (! file.loadFileAsData (data))
+    if (file.getSize() > CalvaneAudioProcessor::maxStateBytes)
+        error = TRANS ("This file is not a saved state of Zorva Studio.");
+    else if (! regularfile::read (file, CalvaneAudioProcessor::maxStateBytes, data))
         error = TRANS ("The file could not be read.");
     else if (! audioProcessor.loadState (data.getData(), (int) data.getSize(), error) && error.isEmpty())
         error = TRANS ("This file is not a saved state of Zorva Studio.");

@@ -208,6 +208,10 @@ public:
     // that is not such a state nothing changes and an error toast says why; the result is
     // that reason, empty on success.
     juce::String loadStateFile (const juce::File& file);
+    // Writes the whole plug-in state to the file ("Save current state..."). A write that
+    // fails leaves the file as it was and an error toast says so; the result is that
+    // message, empty on success.
+    juce::String saveStateFile (const juce::File& file);
     // Asks the user for a state file to load and calls back with it (never with an empty
     // file). Empty: the file chooser; tests put their own answer here.
     std::function<void (std::function<void (const juce::File&)>)> chooseStateFile;

@@ -2,6 +2,7 @@
 #include "karaoke/KaraokeLibrary.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
+#include "core/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,10 +87,8 @@ juce::File fileFor (const juce::String& videoId)
 ReferenceMelody load (const juce::String& videoId)
 {
     const auto file = fileFor (videoId);
-    if (file == juce::File() || ! file.existsAsFile() || file.getSize() > ReferenceMelody::maxFileBytes)
-        return {};
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > ReferenceMelody::maxFileBytes)
+    if (file == juce::File() || ! regularfile::read (file, ReferenceMelody::maxFileBytes, bytes))   // never a FIFO
         return {};
     return ReferenceMelody::fromJson (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
 }

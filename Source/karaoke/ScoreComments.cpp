@@ -2,6 +2,7 @@
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
 #include "BinaryData.h"
+#include "core/RegularFile.h"
 
 namespace vocaldsp
 {
@@ -64,10 +65,8 @@ juce::File ScoreComments::userBankFile()
 void ScoreComments::loadUserBank()
 {
     const auto file = userBankFile();
-    if (! file.existsAsFile() || file.getSize() > maxUserBankBytes)
-        return;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > maxUserBankBytes)
+    if (! regularfile::read (file, maxUserBankBytes, bytes))   // a FIFO in its place is passed over
         return;
     const auto parsed = jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
     if (! parsed.isVoid())

@@ -1,5 +1,6 @@
 #include "karaoke/ScoreOverlayServer.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
 #include "ui/I18n.h"
 #include "BinaryData.h"
@@ -212,12 +213,8 @@ juce::String themeAddress (int port, const juce::String& id)
 // read as untrusted text, and only up to the size of a file the server would serve.
 juce::var readThemeSettings (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > ScoreOverlayServer::maxFileBytes)
-        return {};
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() > ScoreOverlayServer::maxFileBytes)
-        return {};
-    return jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
+    // A FIFO in the file's place would hold the request, and with it the server's shutdown.
+    return jsontext::parseFile (file, ScoreOverlayServer::maxFileBytes);
 }
 
 juce::MemoryBlock notFound() { return ScoreOverlayServer::replyText (404, "Not Found", "Not found"); }
@@ -270,18 +267,11 @@ juce::MemoryBlock userFile (const juce::String& id, const juce::String& filePart
     if (realFile.isEmpty() || realTheme.isEmpty() || ! realFile.startsWith (realTheme + "/"))
         return notFound();
 
-    if (file.getSize() > ScoreOverlayServer::maxFileBytes)
-        return notFound();
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return notFound();
+    // Only a regular file within the limit is read: a FIFO would hold the request.
     juce::MemoryBlock body;
-    // Read at most one byte past the limit, so a file that grew meanwhile is still refused.
-    body.setSize ((size_t) ScoreOverlayServer::maxFileBytes + 1);
-    const auto got = in.read (body.getData(), (int) body.getSize());
-    if (got < 0 || got > ScoreOverlayServer::maxFileBytes)
+    if (! regularfile::read (file, ScoreOverlayServer::maxFileBytes, body))
         return notFound();
-    return ScoreOverlayServer::reply (200, "OK", type, body.getData(), (size_t) got, type.startsWith ("text/html"));
+    return ScoreOverlayServer::reply (200, "OK", type, body.getData(), body.getSize(), type.startsWith ("text/html"));
 }
 } // namespace
 

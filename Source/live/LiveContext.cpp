@@ -246,7 +246,7 @@ void LiveContext::noteSkippedFiles (const juce::Array<juce::File>& sceneFolders)
     const auto keepIfNotJson = [this] (const juce::File& file) {
         if (! platform::isRegularFile (file))
             return;
-        if (jsontext::isObject (jsontext::parseUntrusted (file.loadFileAsString())))
+        if (jsontext::isObject (jsontext::parseFile (file)))
             return;
         const auto kept = paths::keepAsideBadFile (file);
         if (kept != juce::File() && kept != file)

@@ -4,6 +4,8 @@
 #include "pads/PkLibraryWork.h"
 #include "pads/PkCatalog.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
+#include "core/XmlGate.h"
 #include "BinaryData.h"
 
 namespace
@@ -63,7 +65,7 @@ PkLibrary::PkLibrary() : pool (std::make_unique<pklib::DecodeThread>())
     const auto cachedFile = folder().getChildFile ("catalog.json");
     juce::var cached;
     juce::MemoryBlock cachedBytes;
-    if (cachedFile.existsAsFile() && cachedFile.getSize() <= maxCatalogBytes && cachedFile.loadFileAsData (cachedBytes))
+    if (regularfile::read (cachedFile, maxCatalogBytes, cachedBytes))   // never a FIFO or a device
         cached = pkcatalog::parse (cachedBytes.getData(), cachedBytes.getSize());
     const auto builtInVersion = (juce::int64) builtIn.getProperty ("version", 0);
     pkcatalog::Contents cachedContents;
@@ -114,7 +116,9 @@ void PkLibrary::readState()
     const auto file = folder().getChildFile ("state.xml");
     if (! file.existsAsFile())
         return;
-    auto xml = juce::XmlDocument::parse (file);
+    // The state lists the user's sounds by id, a few hundred kilobytes at the most.
+    constexpr juce::int64 maxStateBytes = 4 * 1024 * 1024;
+    auto xml = xmlgate::parseFile (file, maxStateBytes);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PkLibrary"))
     {
         const auto aside = paths::keepAsideBadFile (file);

@@ -4,6 +4,7 @@
 #include "core/compat/ThreadStop.h"
 #include "pads/PkCatalog.h"
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 #include "core/MakerSettings.h"
 #include "core/ServerProblem.h"
 #include "core/SharedSettings.h"
@@ -367,7 +368,7 @@ SfxEngine::SamplePtr PkLibrary::loadSample (const juce::String& id, juce::String
         error = TRANS ("This sound is not downloaded yet");
         return {};
     }
-    return SfxEngine::loadStream (itemFile (id).createInputStream(), error, 600.0);
+    return SfxEngine::loadStream (regularfile::openInput (itemFile (id)), error, 600.0);
 }
 
 void PkLibrary::loadSampleAsync (const juce::String& id, std::function<void (SfxEngine::SamplePtr)> callback)
@@ -383,7 +384,7 @@ void PkLibrary::loadSampleAsync (const juce::String& id, std::function<void (Sfx
         if (builtIn)
             in = std::make_unique<juce::MemoryInputStream> (bytes.first, (size_t) bytes.second, false);
         else if (file != juce::File())
-            in = file.createInputStream();
+            in = regularfile::openInput (file);
         auto sample = SfxEngine::loadStream (std::move (in), ignored, 600.0);
         juce::MessageManager::callAsync ([weak, callback, sample]
         {

@@ -1,4 +1,6 @@
 #include "pads/QuickActions.h"
+#include "core/RegularFile.h"
+#include "core/XmlGate.h"
 #include "pads/PkLibrary.h"
 #include "core/Paths.h"
 #include "pads/PadsHost.h"
@@ -454,7 +456,8 @@ void QuickActions::readSettings()
     std::unique_ptr<juce::XmlElement> xml;
     if (file.existsAsFile())
     {
-        xml = juce::XmlDocument::parse (file);
+        // Only a regular file of a sane size, and XML within the gate's nesting limit.
+        xml = xmlgate::parseFile (file, 4 * 1024 * 1024);
         if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("QuickControls"))
         {
             // Never overwrite what the user had with the defaults: keep it aside.
@@ -607,7 +610,7 @@ void QuickActions::loadPadSample (int i)
     }
     else if (pad.source.isNotEmpty() && juce::File::isAbsolutePath (pad.source))
     {
-        auto in = juce::File (pad.source).createInputStream();
+        auto in = regularfile::openInput (juce::File (pad.source));   // never a FIFO
         sound = SfxEngine::loadStream (std::move (in), ignored, padSeconds);
     }
     pad.missing = sound == nullptr;
@@ -669,7 +672,7 @@ int QuickActions::addPadFromFile (const juce::File& file, juce::String& error)
         error = TRANS ("All %count% pads are in use - remove one first").replace ("%count%", juce::String (maxPads));
         return -1;
     }
-    auto sound = SfxEngine::loadStream (file.createInputStream(), error, padSeconds);
+    auto sound = SfxEngine::loadStream (regularfile::openInput (file), error, padSeconds);
     if (sound == nullptr)
         return -1;
     Pad pad;
@@ -686,7 +689,7 @@ bool QuickActions::setPadFile (int i, const juce::File& file, juce::String& erro
 {
     if (i < 0 || i >= (int) pads.size())
         return false;
-    auto sound = SfxEngine::loadStream (file.createInputStream(), error, padSeconds);
+    auto sound = SfxEngine::loadStream (regularfile::openInput (file), error, padSeconds);
     if (sound == nullptr)
         return false;
     auto& pad = pads[(size_t) i];

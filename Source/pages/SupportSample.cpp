@@ -296,7 +296,7 @@ SupportSample::Converted SupportSample::convertTake (const juce::File& take, con
         path.deleteFile();
     }
     if (inside)
-        result.recordingInfo = jsontext::parseUntrusted (take.getChildFile ("recording.json").loadFileAsString());
+        result.recordingInfo = jsontext::parseFile (take.getChildFile ("recording.json"));
     if (result.files.empty() && result.error.isEmpty())
         result.error = "no audio was recorded";
     return result;

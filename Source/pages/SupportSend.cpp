@@ -4,6 +4,7 @@
 #include "core/ServerProblem.h"
 #include "core/SharedSettings.h"
 #include "core/compat/JsonText.h"
+#include "core/RegularFile.h"
 #include <juce_events/juce_events.h>
 #include <condition_variable>
 #include <memory>
@@ -232,7 +233,7 @@ void uploadSampleAsync (const juce::String& code, const juce::String& name, cons
         if (file.getSize() > limits().maxSampleBytes)
             return finish (false, TRANS ("The sample is too large to send. Please record a shorter one"));
         juce::MemoryBlock bytes;
-        if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
+        if (! regularfile::read (file, limits().maxSampleBytes, bytes))   // never a FIFO
             return finish (false, TRANS ("The sample file could not be read"));
 
         const auto url = juce::URL (base + samplePath)

@@ -266,10 +266,7 @@ bool fromRecordingInfo (const juce::File& takeFolder, Preset& preset, juce::Stri
         error = TRANS ("This take was recorded before Zorva Studio saved its settings with each take.");
         return false;
     }
-    juce::MemoryBlock bytes;
-    const auto root = file.getSize() <= 4 * 1024 * 1024 && file.loadFileAsData (bytes)
-                          ? jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()))
-                          : juce::var();
+    const auto root = jsontext::parseFile (file, 4 * 1024 * 1024);   // never blocks on a FIFO
     const auto start = root.getProperty ("start", {});
     auto params = root.getProperty ("end", {}).getProperty ("params", {});
     if (! jsontext::isObject (params))

@@ -271,11 +271,10 @@ juce::File StudioPresetCatalog::defaultFile()
 
 void StudioPresetCatalog::loadCache()
 {
-    if (! cacheFile.existsAsFile() || cacheFile.getSize() > maxBodyBytes)
-        return;
-    juce::MemoryBlock bytes;
-    if (cacheFile.loadFileAsData (bytes))
-        take (jsontext::parseUntrusted (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize())), false);
+    // Only a regular file within the limit: a FIFO in its place would block for good.
+    const auto cached = jsontext::parseFile (cacheFile, maxBodyBytes);
+    if (! cached.isVoid())
+        take (cached, false);
 }
 
 std::shared_ptr<const serverpresets::Catalog> StudioPresetCatalog::get() const

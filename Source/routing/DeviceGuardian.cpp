@@ -1,4 +1,5 @@
 #include "routing/DeviceGuardian.h"
+#include "core/XmlGate.h"
 #include "routing/MixOutSink.h"
 #include "routing/RoutingSettings.h"
 #include "routing/StartupDevices.h"
@@ -62,7 +63,7 @@ juce::String DeviceGuardian::Setup::toXmlString() const
 DeviceGuardian::Setup DeviceGuardian::Setup::fromXmlString (const juce::String& text)
 {
     Setup setup;
-    const auto xml = juce::parseXML (text);
+    const auto xml = xmlgate::parseUntrusted (text);   // stored text: nesting is bounded before parsing
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return setup;
 

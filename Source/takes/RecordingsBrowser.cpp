@@ -1,4 +1,5 @@
 #include "takes/RecordingsBrowser.h"
+#include "core/RegularFile.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "presets/SharedPreset.h"
@@ -154,7 +155,7 @@ std::vector<RecordingsBrowser::Entry> RecordingsBrowser::scanTakes (const juce::
             e.created = juce::Time();
         for (auto* format : manager)
             if (format->canHandleFile (e.files.getFirst()))
-                if (auto stream = e.files.getFirst().createInputStream())
+                if (auto stream = regularfile::openInput (e.files.getFirst()))   // never a FIFO
                     if (std::unique_ptr<juce::AudioFormatReader> reader { format->createReaderFor (stream.release(), true) })
                     {
                         if (reader->sampleRate > 0.0)

@@ -31,7 +31,7 @@ bool isDamaged (const SettingsFile& f)
 {
     if (! f.file.existsAsFile() || f.file.getSize() == 0)
         return true;
-    return f.check == SettingsFile::Damage::notAnObject && ! jsontext::isObject (jsontext::parseUntrusted (f.file.loadFileAsString()));
+    return f.check == SettingsFile::Damage::notAnObject && ! jsontext::isObject (jsontext::parseFile (f.file));
 }
 }
 

@@ -403,7 +403,7 @@ void UpdateManager::loadStateFromDisk()
     const auto file = getUpdateStateFile();
     if (! file.existsAsFile())
         return;
-    const auto state = jsontext::parseUntrusted (file.loadFileAsString());
+    const auto state = jsontext::parseFile (file);   // never blocks on a FIFO
     if (! jsontext::isObject (state))
         return;
     const juce::ScopedLock sl (lock);

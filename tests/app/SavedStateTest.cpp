@@ -47,6 +47,17 @@ juce::MemoryBlock wrap (const juce::String& xmlText)
     return bytes;
 }
 
+// Text as it stands in the state wrapper, unparsed (text the framework's reader must
+// not see).
+juce::MemoryBlock wrapUnparsed (const juce::String& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt ((int) text.getNumBytesAsUTF8());
+    out << text;
+    return out.getMemoryBlock();
+}
+
 juce::String param (const char* id, const juce::String& value)
 {
     return juce::String ("<PARAM id=\"") + id + "\" value=\"" + value + "\"/>";
@@ -425,6 +436,11 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         { "broken XML", badXml },
         { "another root tag", wrap ("<QuickControls><PARAM id=\"GAIN\" value=\"5\"/></QuickControls>") },
         { "random bytes", juce::MemoryBlock ("\x01\x02\x03\x04\x05\x06\x07\x08\x09", 9) },
+        // The framework's XML reader recursed once per level and overflowed the stack.
+        { "nested 40,000 deep", wrapUnparsed ("<Parameters>" + juce::String::repeatedString ("<a>", 40000)) },
+        // An entity from a document type would pull in a file of the reader's choosing.
+        { "a document type", wrapUnparsed ("<!DOCTYPE Parameters [<!ENTITY x SYSTEM \"/etc/hostname\">]><Parameters>"
+                                   + param ("GAIN", "5") + "&x;</Parameters>") },
     };
     for (const auto& c : cases)
     {

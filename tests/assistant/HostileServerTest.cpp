@@ -1,8 +1,11 @@
-// Answers that are broken, slow, huge or redirected: each ends with its error within
-// the time-out and a little slack, never in a hang or a crash.
+// Answers that are broken, slow, huge, too wide to parse or redirected: each ends with its
+// error within the time-out and a little slack, never in a hang or a crash.
 #include <gtest/gtest.h>
 #include "AssistantFixtures.h"
 #include "assistant/ProviderClient.h"
+#include "support/TestHome.h"
+#include "support/Unblocked.h"
+#include <thread>
 
 using namespace assistant;
 using Answer = zorvatest::LocalHttpServer::Answer;
@@ -130,4 +133,41 @@ TEST (HostileServer, RedirectsStayAtTheServiceWithTheSameRequest)
     }
     EXPECT_EQ (elsewhere.requestCount(), 0);
     EXPECT_EQ (server.requestCount(), 10);
+}
+
+// An answer of 160,000 members (1.8 MB) held JUCE's reader for most of a minute, and Stop
+// could not end it. The gate refuses it unparsed; a Stop while such an answer is still
+// coming in ends the chat as stopped.
+TEST (HostileServer, AnAnswerOfManyMembersIsRefusedAndStopEndsItsReading)
+{
+    LocalHttpServer server;
+    juce::MemoryOutputStream wide;
+    wide << R"({"choices": [{"message": {"content": "Xong"}}])";
+    for (int i = 0; i < 160000; ++i)
+        wide << ",\"k" << i << "\":0";
+    wide << "}";
+    const auto provider = assisttest::shipped ("openai", server.base());
+    auto client = std::make_shared<ProviderClient> (provider, "m-1", "k-secret-123456789", std::make_shared<JuceHttpTransport>());
+    client->setRetryDelaysMs ({});
+    ChatRequest request;
+    request.messages.push_back (assisttest::message (Message::user, "hi"));
+
+    server.answer ("/v1/chat/completions", reply (200, wide.toString()));
+    const auto refused = zorvatest::unblocked ("a chat answered with many members", [&] { return client->chat (request); });
+    EXPECT_EQ (refused.error.type, ProviderError::badAnswer);
+    EXPECT_EQ (refused.text, "");
+
+    // The same answer a byte at a time: Stop comes while it is being read.
+    auto dripping = reply (200, wide.toString());
+    dripping.dripMs = 20;
+    server.answer ("/v1/chat/completions", dripping);
+    std::thread stop ([&]
+    {
+        zorvatest::waitUntil ([&] { return server.requestCount() == 2; }, 60000);
+        client->cancel();
+    });
+    const auto stopped = zorvatest::unblocked ("a chat stopped while its answer is read", [&] { return client->chat (request); });
+    stop.join();
+    EXPECT_EQ (stopped.error.type, ProviderError::cancelled);
+    EXPECT_EQ (server.requestCount(), 2);
 }

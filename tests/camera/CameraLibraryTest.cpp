@@ -1,8 +1,12 @@
-// The scene library's catalogue: what it accepts, the cache, the check against a server
-// of the test's own, and which local file belongs to an item.
+// The scene library's catalogue: what it accepts (nothing past the JSON gate), the cache
+// (never a FIFO), the check against a server of the test's own, and which local file
+// belongs to an item.
 #include "LibraryFixtures.h"
 #include "camera/CameraLibraryWork.h"
 #include "BinaryData.h"
+#include "support/Unblocked.h"
+
+#include <sys/stat.h>
 
 using namespace librarytest;
 
@@ -30,6 +34,16 @@ struct LibraryCatalogue : ::testing::Test
         return catalogue (1, "", { object ({ { "id", id }, { "variants", object ({ { "portrait", media } }) } }) });
     }
 };
+
+// A catalogue of the version that passes every check except that one of its members is
+// an object with `members` members, more than the JSON gate takes.
+juce::String withWideObject (const juce::String& catalogueJson, int members)
+{
+    juce::String wide = "{";
+    for (int i = 0; i < members; ++i)
+        wide << (i > 0 ? "," : "") << "\"k" << i << "\":0";
+    return catalogueJson.upToLastOccurrenceOf ("}", false, false) + ",\"x\":" + wide + "}}";
+}
 
 juce::StringArray idsOf (const std::vector<CameraLibrary::Item>& items)
 {
@@ -301,6 +315,8 @@ TEST_F (LibraryCatalogue, TheCacheIsReadAtConstructionUnlessUnusable)
         { "negative version", json (catalogue (-3, "", {})), -1 },
         { "nested too deep", "{\"version\":7,\"items\":[],\"x\":" + juce::String::repeatedString ("[", 100000) + "}", -1 },
         { "larger than 8 MiB", json (catalogue (7, juce::String::repeatedString ("x", 8 * 1024 * 1024), {})), -1 },
+        { "an object of many members", withWideObject (json (site.catalogue (7)), jsontext::maxMembers + 1), -1 },
+        { "an object of members at the bound", withWideObject (json (site.catalogue (7)), jsontext::maxMembers), 7 },
     };
     for (auto& c : cases)
     {
@@ -310,6 +326,10 @@ TEST_F (LibraryCatalogue, TheCacheIsReadAtConstructionUnlessUnusable)
         EXPECT_EQ (lib.version, c.version);
         EXPECT_EQ (lib.catalogState, CameraLibrary::idle);
     }
+    // A FIFO in the cache's place (no writer will ever come) is passed over at once.
+    cache.deleteFile();
+    ASSERT_EQ (::mkfifo (cache.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_EQ (zorvatest::unblocked ("the library over a FIFO cache", [&] { return CameraLibrary (folder, {}).version; }), -1);
     cache.deleteFile();
     ASSERT_TRUE (cache.createDirectory());
     EXPECT_EQ (CameraLibrary (folder, {}).version, -1);
@@ -440,6 +460,7 @@ TEST_F (LibraryCatalogue, AFailedCheckKeepsTheCatalogueInUse)
         { "not JSON", zorvatest::LocalHttpServer::text (200, "<html>hello</html>"), damaged },
         { "no items", zorvatest::LocalHttpServer::text (200, "{\"version\": 9}"), damaged },
         { "nested too deep", zorvatest::LocalHttpServer::text (200, "{\"version\":9,\"items\":[],\"x\":" + juce::String::repeatedString ("[", 100000) + "}"), damaged },
+        { "an object of many members", zorvatest::LocalHttpServer::text (200, withWideObject (json (site.catalogue (9)), jsontext::maxMembers + 1)), damaged },
         { "larger than 8 MiB", oversize, damaged },
         { "larger than 8 MiB, unannounced", unannounced, damaged },
         { "cut short", shortBody, damaged },

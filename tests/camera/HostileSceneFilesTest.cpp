@@ -1,14 +1,17 @@
 // Scene files from outside, however they are made, are read leniently or skipped:
 // deep nesting, numbers past every range, lists past the caps, huge files, broken
-// text, ids that would name other folders, shapes far outside the picture.
+// text, ids that would name other folders, shapes far outside the picture, a FIFO in a
+// file's place.
 #include <gtest/gtest.h>
 #include "CameraTestHelpers.h"
 #include "SceneFixtures.h"
 #include "camera/DrawnMask.h"
 #include "camera/SceneFileParts.h"
 #include "support/TestHome.h"
+#include "support/Unblocked.h"
 
 #include <cmath>
+#include <sys/stat.h>
 #include <map>
 
 using namespace zvcam;
@@ -171,4 +174,18 @@ TEST (HostileSceneFiles, AreReadLenientlyOrSkipped)
     ASSERT_EQ (image.pixels.size(), (size_t) (96 * 54));
     EXPECT_EQ (image.pixels[(size_t) 10 * 96 + 48], 0);   // inside the hole
     EXPECT_EQ (image.pixels[(size_t) 53 * 96 + 2], 255);  // the triangle, outside the hole
+}
+
+// A FIFO in place of a scene file (no writer will ever come) is skipped at once; the
+// scenes beside it still load.
+TEST (HostileSceneFiles, AFifoInPlaceOfASceneIsSkippedAtOnce)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto fifo = scratch.folder.getChildFile ("Scenes").getChildFile ("pipe").getChildFile ("scene.json");
+    ASSERT_TRUE (fifo.getParentDirectory().createDirectory());
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto loaded = zorvatest::unblocked ("loading scenes beside a FIFO", [&]
+                                              { return loadFiles (scratch.folder, { { "plain", bytesOf (R"({"name": "plain"})") } }); });
+    EXPECT_EQ (loaded.skipped.joinIntoString (","), "pipe");
+    EXPECT_EQ (loaded.scenes.count ("plain"), 1u);
 }

@@ -2,6 +2,7 @@
 // JUCE's own writer stores as surrogate pairs come back whole.
 #include <gtest/gtest.h>
 #include "core/compat/JsonText.h"
+#include <functional>
 
 namespace
 {
@@ -85,4 +86,65 @@ TEST (JsonText, NestingBehindEitherQuoteIsCounted)
     EXPECT_TRUE (jsontext::parseUntrusted ("{\"a\":'\"',\"b\":" + deep).isVoid());
     const auto quoted = jsontext::parseUntrusted (juce::String::fromUTF8 ("{\"name\":'it\\'s \"\\ud83c\\udfa4\"'}"));
     EXPECT_EQ (quoted.getProperty ("name", {}).toString(), juce::String::fromUTF8 ("it's \"\xf0\x9f\x8e\xa4\""));
+}
+
+namespace
+{
+// `count` comma-separated pieces, piece(i) making the i-th.
+juce::String joined (int count, const std::function<juce::String (int)>& piece)
+{
+    juce::MemoryOutputStream out;
+    for (int i = 0; i < count; ++i)
+        out << (i > 0 ? "," : "") << piece (i);
+    return out.toString();
+}
+
+juce::String objectOf (int members, const juce::String& prefix = "k")
+{
+    return "{" + joined (members, [&] (int i) { return "\"" + prefix + juce::String (i) + "\":0"; }) + "}";
+}
+
+juce::String arrayOf (int items) { return "[" + joined (items, [] (int) { return juce::String ("0"); }) + "]"; }
+}
+
+// JUCE's reader adds each member of an object by searching the members before it and pools
+// every name in a sorted list: many members or many names cost it the square of their
+// number (160,000 keys took it half a minute). The gate counts them before parsing.
+TEST (JsonText, MembersItemsAndNamesAreBoundedAtTheLimitAndOnePast)
+{
+    const int m = jsontext::maxMembers, n = jsontext::maxNames, items = jsontext::maxItems;
+    // Objects of `each` members, names taken afresh for every object.
+    const auto namesIn = [] (int objects, int each)
+    {
+        return "[" + joined (objects, [&] (int o) { return objectOf (each, "o" + juce::String (o) + "k"); }) + "]";
+    };
+    const struct { const char* what; juce::String json; bool read; } cases[] = {
+        { "an object at the bound", objectOf (m), true },
+        { "an object one past it", objectOf (m + 1), false },
+        { "an array at the bound", arrayOf (items), true },
+        { "an array one past it", arrayOf (items + 1), false },
+        { "an empty object and array", "{\"a\":{},\"b\":[]}", true },
+        { "one past, nested in an array", "[1,[" + objectOf (m + 1) + "]]", false },
+        { "one past, nested in an object", "{\"a\":{\"b\":" + objectOf (m + 1) + "}}", false },
+        // The count is per container: siblings and a parent's own members do not add up.
+        { "two siblings at the bound", "[" + objectOf (m) + "," + objectOf (m) + "]", true },
+        { "a parent closed before its last member", "{\"a\":" + objectOf (m) + ",\"b\":1}", true },
+        { "members after an inner array", "{\"x\":" + arrayOf (10) + "," + objectOf (m - 1).substring (1), true },
+        // Commas inside strings are text.
+        { "commas in a string", "{\"a\":\"" + juce::String::repeatedString (",", m * 2) + "\"}", true },
+        { "commas in a single-quoted string", "{\"a\":'" + juce::String::repeatedString (",", m * 2) + "'}", true },
+        // Names across the whole text, however few each object has.
+        { "names at the bound", namesIn (n / 100, 100), true },
+        { "one name past it", namesIn (n / 100, 100).dropLastCharacters (1) + ",{\"extra\":0}]", false },
+        { "the same names again and again", "[" + joined (200, [&] (int) { return objectOf (100); }) + "]", true },
+        { "names with white space before their colons", namesIn (n / 100, 100).replace ("\":", "\" \t:").dropLastCharacters (1) + ",{\"extra\"\n:0}]", false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (jsontext::withinLimits (c.json), c.read) << c.what;
+
+    // Through the reader: the widest object allowed comes back whole.
+    const auto wide = jsontext::parseUntrusted (objectOf (m));
+    ASSERT_TRUE (jsontext::isObject (wide));
+    EXPECT_EQ (wide.getDynamicObject()->getProperties().size(), m);
+    EXPECT_TRUE (jsontext::parseUntrusted (objectOf (160000)).isVoid());
 }

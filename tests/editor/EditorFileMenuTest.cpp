@@ -1,10 +1,15 @@
 // The File button's menu: its items, where it opens, the recordings folder it opens (and
-// that a folder's name never reaches a shell), and loading a saved state.
+// that a folder's name never reaches a shell), and saving and loading a saved state.
 #include "EditorFixture.h"
 #include "core/linux/Launcher.h"
 #include "takes/SessionRecorder.h"
 #include "ui/StudioToast.h"
+#include "support/Unblocked.h"
+#include <cerrno>
+#include <cstring>
 #include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
 
 using namespace edtest;
 
@@ -238,16 +243,38 @@ TEST_F (FileMenuWindow, LoadingAFileThatIsNotAStateSaysWhyAndChangesNothing)
         juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SOMETHING_ELSE"), block);
         otherXml.replaceWithData (block.getData(), block.getSize());
     }
+    // A state in the framework's binary form whose text nests 40,000 elements deep: the
+    // framework's XML reader recursed once per level and crashed on it.
+    const auto deep = scratch.folder.getChildFile ("deep.state");
+    {
+        const auto xml = "<" + processor.parameters.state.getType().toString() + ">" + juce::String::repeatedString ("<a>", 40000);
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.getNumBytesAsUTF8());
+        out << xml;
+        deep.replaceWithData (out.getData(), out.getDataSize());
+    }
+    const auto huge = scratch.folder.getChildFile ("huge.state");
+    {
+        juce::MemoryBlock block (saved);
+        block.setSize ((size_t) CalvaneAudioProcessor::maxStateBytes + 1, true);
+        huge.replaceWithData (block.getData(), block.getSize());
+    }
+    const auto fifo = scratch.folder.getChildFile ("pipe.state");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const Case refused[] = {
         { "a text file", text },
         { "a state of another kind", otherXml },
         { "an empty file", [&] { auto f = scratch.folder.getChildFile ("empty"); f.create(); return f; }() },
         { "a missing file", scratch.folder.getChildFile ("gone.state") },
+        { "a state nested 40,000 deep", deep },
+        { "a file larger than any state", huge },
+        { "a FIFO without a writer", fifo },
     };
     const auto before = processor.parameters.copyState().toXmlString();
     for (const auto& c : refused)
     {
-        const auto error = editor->loadStateFile (c.file);
+        const auto error = zorvatest::unblocked (c.what, [&] { return editor->loadStateFile (c.file); });
         EXPECT_TRUE (error.isNotEmpty()) << c.what;
         EXPECT_TRUE (StudioToast::hasActiveToast()) << c.what;
         EXPECT_EQ (processor.parameters.copyState().toXmlString(), before) << c.what;
@@ -255,4 +282,45 @@ TEST_F (FileMenuWindow, LoadingAFileThatIsNotAStateSaysWhyAndChangesNothing)
 
     EXPECT_EQ (editor->loadStateFile (stateFile), "");
     EXPECT_NEAR (gain->getValue(), 0.25f, 0.01f);
+}
+
+// "Save current state" on a full disk (a tmpfs of 1 MB of its own): the write fails, the
+// file that was there keeps its bytes, and the failure is shown, not a success.
+TEST_F (FileMenuWindow, SavingAStateOnAFullDiskKeepsTheOldFileAndSaysSo)
+{
+    const auto disk = scratch.folder.getChildFile ("small disk");
+    ASSERT_TRUE (disk.createDirectory());
+    if (::mount ("tmpfs", disk.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror (errno) << "): needs root";
+    struct Unmount
+    {
+        juce::File at;
+        ~Unmount() { ::umount2 (at.getFullPathName().toRawUTF8(), MNT_DETACH); }
+    } unmount { disk };
+
+    const auto target = disk.getChildFile ("mine.state");
+    const juce::String old = "the state saved last week";
+    ASSERT_TRUE (target.replaceWithText (old));
+    {
+        // Everything else the disk holds: one file that takes the rest of its space.
+        juce::FileOutputStream filler (disk.getChildFile ("filler"));
+        ASSERT_TRUE (filler.openedOk());
+        const juce::MemoryBlock chunk (4096, true);
+        while (filler.write (chunk.getData(), chunk.getSize()) && filler.getStatus().wasOk())
+            filler.flush();
+    }
+
+    const auto error = editor->saveStateFile (target);
+    EXPECT_TRUE (error.contains ("Couldn't write to the specified file!")) << error;
+    EXPECT_TRUE (error.contains ("The file that was there is unchanged.")) << error;
+    EXPECT_EQ (StudioToast::activeTitle(), "Error whilst saving");
+    EXPECT_EQ (target.loadFileAsString(), old);
+    juce::Array<juce::File> left;
+    disk.findChildFiles (left, juce::File::findFiles, false);
+    EXPECT_EQ (left.size(), 2) << "no temporary file is left behind";
+
+    // With room again the same call writes a state the loader takes.
+    disk.getChildFile ("filler").deleteFile();
+    EXPECT_EQ (editor->saveStateFile (target), "");
+    EXPECT_EQ (editor->loadStateFile (target), "");
 }

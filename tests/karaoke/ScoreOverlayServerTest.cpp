@@ -3,6 +3,8 @@
 #include "OverlayTestClient.h"
 #include "ui/I18n.h"
 #include "BinaryData.h"
+#include "support/Unblocked.h"
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -316,6 +318,27 @@ TEST (ScoreOverlayServer, FilesUpToEightMebibytesAreServed)
             EXPECT_EQ ((juce::int64) a.body.size(), size);
         }
     }
+}
+
+// A FIFO in place of a theme's settings or of one of its files (no writer will ever come)
+// is answered at once as if it were not there, and the server still shuts down.
+TEST (ScoreOverlayServer, AFifoInAThemeHoldsNeitherARequestNorTheShutdown)
+{
+    UserThemes themes;
+    themes.write ("piped/index.html", "<p>piped</p>");
+    for (auto* name : { "piped/theme.json", "piped/style.css" })
+        ASSERT_EQ (::mkfifo (themes.root.getChildFile (name).getFullPathName().toRawUTF8(), 0600), 0) << name;
+
+    Running r;
+    ASSERT_TRUE (r.started);
+    const auto index = zorvatest::unblocked ("the index over a FIFO theme.json", [&] { return parse (get (r.port, "/")); });
+    EXPECT_EQ (index.status, 200);
+    EXPECT_TRUE (juce::String (index.body).contains ("/score/piped/"));   // listed under its folder name
+    const auto css = zorvatest::unblocked ("a FIFO theme file", [&] { return parse (get (r.port, "/score/piped/style.css")); });
+    EXPECT_EQ (css.status, 404);
+    EXPECT_EQ (parse (get (r.port, "/score/piped/")).body, "<p>piped</p>");
+    zorvatest::unblocked ("the server's shutdown", [&] { r.server.listener.reset(); return true; });
+    EXPECT_EQ (r.server.shared->activeConnections.load(), 0);
 }
 
 TEST (ScoreOverlayServer, IndexListsBuiltInsThenUserThemesEscaped)

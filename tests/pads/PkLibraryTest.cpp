@@ -8,6 +8,9 @@
 #include "pads/PkLibraryWork.h"
 #include "support/LocalHttpServer.h"
 #include "support/TestHome.h"
+#include "support/Unblocked.h"
+
+#include <sys/stat.h>
 
 using namespace padtest;
 
@@ -182,6 +185,25 @@ TEST_F (Library, AnUnreadableStateFileIsKeptAside)
     EXPECT_TRUE (aside[0].loadFileAsString().contains ("mine"));
     EXPECT_TRUE (lib.takeStartupNotice().contains (aside[0].getFileName()));
     EXPECT_EQ (lib.takeStartupNotice(), "");
+}
+
+// A state nested past any real one (JUCE's XML reader recurses once per level) and FIFOs
+// in place of the cached catalogue or the state (no writer will ever come) are passed
+// over at once: the built-in catalogue serves and the state starts afresh.
+TEST_F (Library, FifosAndADeeplyNestedStateAreRefusedAtOnce)
+{
+    ASSERT_TRUE (PkLibrary::folder().createDirectory());
+    const auto cached = PkLibrary::folder().getChildFile ("catalog.json");
+    ASSERT_EQ (::mkfifo (cached.getFullPathName().toRawUTF8(), 0600), 0);
+    stateFile().replaceWithText ("<PkLibrary>" + juce::String::repeatedString ("<Pinned>", 100000));
+    {
+        const auto notice = zorvatest::unblocked ("the library over a FIFO catalogue", [] { return PkLibrary().takeStartupNotice(); });
+        EXPECT_TRUE (notice.contains ("state.xml.bad-")) << notice;
+    }
+    stateFile().deleteFile();
+    ASSERT_EQ (::mkfifo (stateFile().getFullPathName().toRawUTF8(), 0600), 0);
+    const auto version = zorvatest::unblocked ("the library over a FIFO state", [] { return PkLibrary().getCatalogVersion(); });
+    EXPECT_EQ (version, 1792661305);
 }
 
 TEST_F (Library, AddressesTheLibraryMayFetch)

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <cmath>
 #include <limits>
 
@@ -151,6 +153,17 @@ bool withinLimits (const juce::String& text)
     // JUCE's reader; fraction digits beyond the 18th are skipped by it.
     int depth = 0, digits = 0, limit = maxDigits;
     bool escaped = false;
+    // Per open array or object: whether it is an object, and how many of its members
+    // or items the commas seen so far have begun. Every level beyond maxDepth is refused
+    // before it needs a slot.
+    bool isObjectAt[maxDepth + 1] = {};
+    int countAt[maxDepth + 1] = {};
+    // The member names met so far, as they stand in the text (escapes not undone, so a
+    // name written two ways counts twice), and the string that ended last while a name
+    // may still follow it.
+    std::unordered_set<std::string_view> names;
+    const char* stringStart = nullptr;
+    std::string_view lastString;
     // JUCE's reader takes a value in single quotes as a string too, with the same
     // escapes, so a string ends only at the quote that opened it. Outside a string a
     // quote of either kind can only start one: anywhere else the reader stops there.
@@ -158,6 +171,7 @@ bool withinLimits (const juce::String& text)
     juce::juce_wchar before = 0, last = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
+        const auto* at = p.getAddress();
         const auto c = p.getAndAdvance();
         if (quote != 0)
         {
@@ -166,9 +180,17 @@ bool withinLimits (const juce::String& text)
             else if (c == '\\')
                 escaped = true;
             else if (c == quote)
+            {
                 quote = 0;
+                lastString = std::string_view (stringStart, (size_t) (at - stringStart));
+            }
             continue;
         }
+        if (c == ':' && lastString.data() != nullptr && names.insert (lastString).second
+            && (int) names.size() > maxNames)
+            return false;
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            lastString = {};   // white space may stand between a name and its colon
         if (c >= '0' && c <= '9')
         {
             if (digits == 0)
@@ -195,14 +217,21 @@ bool withinLimits (const juce::String& text)
                 return false;
         }
         if (isQuote (c))
+        {
             quote = c;
+            stringStart = p.getAddress();
+        }
         else if (c == '[' || c == '{')
         {
             if (++depth > maxDepth)
                 return false;
+            isObjectAt[depth] = c == '{';
+            countAt[depth] = 1;
         }
         else if ((c == ']' || c == '}') && depth > 0)
             --depth;   // a closer too many must not pay for deeper nesting later
+        else if (c == ',' && depth > 0 && ++countAt[depth] > (isObjectAt[depth] ? maxMembers : maxItems))
+            return false;
     }
     return true;
 }

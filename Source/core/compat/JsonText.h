@@ -24,7 +24,24 @@ inline constexpr int maxDepth = 64;
 // Longest run of digits JUCE's reader can take into a 64-bit integer.
 inline constexpr int maxDigits = 18;
 
-// True when the text stays within the nesting and digit limits above.
+// JUCE's reader keeps an object's members in a list that it searches through for every
+// member it adds, and makes every member name a pooled string, a sorted list that every
+// new name is inserted into: both cost the square of their count. A text of 8 MB of
+// small objects of 1000 members each takes it about two seconds; 20,000 names in one
+// text take it three, and 450,000 took it four minutes. The program's widest objects
+// (a preset's parameters, the ratings of the community presets) hold a few hundred
+// members and all its files together use a few hundred names.
+// Most members of one object.
+inline constexpr int maxMembers = 1000;
+// Most different member names in one text.
+inline constexpr int maxNames = 4000;
+// Most items of one array. An array costs the reader only its length, so this bound is
+// far above the longest list a file of the program holds (the notes of a take of
+// several hours, the beats of its grid: some hundred thousand); a million zeros take it
+// about a quarter of a second.
+inline constexpr int maxItems = 1000000;
+
+// True when the text stays within the nesting, digit, member, name and item limits above.
 bool withinLimits (const juce::String& text);
 
 // Text from outside bytes: well-formed UTF-8 sequences are kept, every byte of a

@@ -2,9 +2,11 @@
 #include "routing/linux/SoundServer.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
+#include "core/RegularFile.h"
 
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <signal.h>
@@ -44,10 +46,8 @@ juce::File folderOrDefault (const juce::File& folder)
 juce::Array<juce::var> readEntries (const juce::File& file)
 {
     juce::Array<juce::var> entries;
-    juce::MemoryBlock bytes;
-    if (! file.existsAsFile() || ! file.loadFileAsData (bytes))
-        return entries;
-    const auto lines = juce::StringArray::fromLines (jsontext::fromUtf8Bytes ((const char*) bytes.getData(), bytes.getSize()));
+    // Only a regular file is read: a FIFO in its place would block the read for good.
+    const auto lines = juce::StringArray::fromLines (regularfile::readText (file, std::numeric_limits<juce::int64>::max()));
     for (auto& line : lines)
     {
         if (line.trim().isEmpty())
