@@ -4,7 +4,7 @@
 //   "takeeditor_<language>_<theme key>.png": each tab at its natural size, as painted and
 //     with every layout rectangle outlined and named, and at its minimum size, outlined;
 //   "takeeditor_failed_<language>_<theme key>.png": the editor and its export row after
-//     failed renders of the edit;
+//     failed renders of the edit, and the editor on a take open in another instance;
 //   "takeeditor_strip_<language>_<theme key>.png": the on-air strip stopped, playing with
 //     its pills (also hovered), with the mic and the music off, while recording, and at
 //     260 and 261 px, where the pills appear.
@@ -21,7 +21,10 @@
 #include "ui/ModernLookAndFeel.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -212,6 +215,20 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
     editor.hoverTarget = 0;
     editor.edit = editor.savedEdit;
     processor.takePlayer.unload();
+
+    // The same take open in another instance of the program: its lock is held here by an
+    // open file of the sheet's own, as that instance holds it.
+    const int other = ::open (take.getChildFile (".take.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (other >= 0 && ::flock (other, LOCK_EX | LOCK_NB) == 0)
+    {
+        TakeEditor elsewhere (processor, laf, take);
+        elsewhere.setSize (editor.getWidth(), editor.getHeight());
+        shots.emplace_back ("The take open in another Zorva Studio window: nothing is read or written here",
+                            shootEditor (elsewhere, p, false));
+    }
+    if (other >= 0)
+        ::close (other);
+    processor.takePlayer.unload();
     return shots;
 }
 
@@ -283,7 +300,7 @@ void renderTakeEditorSheets (const juce::File& outputFolder)
                           writeCaptionedSheet (stripShots (processor, laf, preset.palette, take, recordings), preset.palette,
                                                "On-air strip", outputFolder.getChildFile ("takeeditor_strip_" + name + ".png"));
                           writeCaptionedSheet (failedRenderShots (processor, laf, preset.palette, take), preset.palette,
-                                               "Take editor after a failed render",
+                                               "Take editor after a failed render, and on a take open elsewhere",
                                                outputFolder.getChildFile ("takeeditor_failed_" + name + ".png"));
                       });
 }
