@@ -198,6 +198,7 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
     auto* chain = new juce::DynamicObject();
     chain->setProperty ("AUTOTUNE_AMOUNT", 70.0);
     editor.edit.chain = juce::var (chain);
+    editor.editChanged();
     editor.renderFailedKey = editor.edit.proRenderKey();
     editor.renderError = TRANS ("Can't write the edited vocal");
     editor.repaint();
@@ -205,6 +206,7 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
     auto* music = new juce::DynamicObject();
     music->setProperty ("levelLufs", -16.0);
     editor.edit.music = juce::var (music);
+    editor.editChanged();
     editor.musicKeyFailed = editor.musicKey();
     editor.musicError = TRANS ("There is not enough memory to render the backing");
     editor.hoverTarget = TakeEditor::Export;
@@ -215,16 +217,29 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
     editor.hoverTarget = 0;
     editor.edit = editor.savedEdit;
     processor.takePlayer.unload();
+    return shots;
+}
 
-    // The same take open in another instance of the program: its lock is held here by an
-    // open file of the sheet's own, as that instance holds it.
+// The editor on a take that another instance of the program has open: its lock is held
+// here by an open file of the sheet's own, as that instance holds it.
+std::vector<std::pair<juce::String, juce::Image>> openElsewhereShots (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf,
+                                                                      const StudioThemePalette& p, const juce::File& take)
+{
+    std::vector<std::pair<juce::String, juce::Image>> shots;
     const int other = ::open (take.getChildFile (".take.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (other >= 0 && ::flock (other, LOCK_EX | LOCK_NB) == 0)
     {
-        TakeEditor elsewhere (processor, laf, take);
-        elsewhere.setSize (editor.getWidth(), editor.getHeight());
+        TakeEditor editor (processor, laf, take);
+        editor.setSize (0, 0);
+        editor.layoutSize();
+        if (editor.getWidth() <= 0 || editor.getHeight() <= 0)
+            editor.setSize (830, 558);
         shots.emplace_back ("The take open in another Zorva Studio window: nothing is read or written here",
-                            shootEditor (elsewhere, p, false));
+                            shootEditor (editor, p, false));
+    }
+    else
+    {
+        std::cerr << "zorva_gallery: cannot lock the take for the sheet of a take open elsewhere\n";
     }
     if (other >= 0)
         ::close (other);
@@ -299,7 +314,10 @@ void renderTakeEditorSheets (const juce::File& outputFolder)
                                                outputFolder.getChildFile ("takeeditor_" + name + ".png"));
                           writeCaptionedSheet (stripShots (processor, laf, preset.palette, take, recordings), preset.palette,
                                                "On-air strip", outputFolder.getChildFile ("takeeditor_strip_" + name + ".png"));
-                          writeCaptionedSheet (failedRenderShots (processor, laf, preset.palette, take), preset.palette,
+                          auto failed = failedRenderShots (processor, laf, preset.palette, take);
+                          for (auto& shot : openElsewhereShots (processor, laf, preset.palette, take))
+                              failed.push_back (std::move (shot));
+                          writeCaptionedSheet (failed, preset.palette,
                                                "Take editor after a failed render, and on a take open elsewhere",
                                                outputFolder.getChildFile ("takeeditor_failed_" + name + ".png"));
                       });

@@ -172,7 +172,8 @@ public:
     std::function<void (const juce::var&)> storeInEdit (juce::var TakeEdit::*field);
     // Writes the edit when it differs from the saved one. A failure is shown once as a
     // toast (over the main window when the editor is going, and every time when `tell`);
-    // true when nothing is unsaved.
+    // true when nothing is unsaved. False, writing nothing, while another instance of the
+    // program owns the take (editOwnership is null).
     bool saveNow (bool closing = false, bool tell = false);
     // The autosave rule of the timer: a changed edit, 600 ms since the last change, no
     // drag held, and (after a failure) a new change or a second since the last try.
@@ -432,7 +433,8 @@ public:
     mutable juce::String keyOfRevision;
     // The cancel flags of the jobs queued on the job pool; the destructor raises them all.
     std::vector<std::weak_ptr<std::atomic<bool>>> jobCells;
-    // Held while the editor is open: it is the one writer of the take's edit.
+    // Held while the editor is open: it is the one writer of the take's edit. Null when
+    // another instance of the program had the take open first: nothing is read or written.
     std::shared_ptr<void> editOwnership;
 
 private:
