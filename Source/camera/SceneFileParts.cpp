@@ -2,6 +2,7 @@
 #include "core/Paths.h"
 #include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
+#include "takes/TakeServices.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -172,6 +173,12 @@ juce::StringArray settleIds (const juce::StringArray& readIds, const juce::Strin
         taken.insert (ids[i]);
     }
     return ids;
+}
+
+bool moveToIdFolder (const juce::File& folder, const juce::String& id)
+{
+    const auto target = paths::childNamed (folder.getParentDirectory(), id);
+    return isSafeId (id) && target != juce::File() && takefolder::renameFolder (folder, target);
 }
 
 juce::Result saveInFolder (juce::String& id, const juce::File& parent, const char* fileName, const char* refusal,

@@ -109,17 +109,25 @@ juce::String newId();
 juce::StringArray settleIds (const juce::StringArray& readIds, const juce::StringArray& folderNames,
                              const juce::StringArray& everyFolder);
 
+// A record read from a folder whose name is no id (settleIds gave it one) is moved, folder
+// and all, into the folder its id names beside it, once: the next load finds the same id
+// there, and saving or deleting the record reaches that folder. Nothing is replaced; false
+// (and the folder where it was) when it cannot be moved.
+bool moveToIdFolder (const juce::File& folder, const juce::String& id);
+
 // The direct sub-folders of a folder (hidden ones included, links followed), by name.
 juce::Array<juce::File> subFolders (const juce::File& folder);
 
 // The records kept one to a folder below `parent`, each in the file `fileName`: `read`
 // (object, record) makes a record of the file's JSON or answers false; folders without
 // the file are passed over, those whose file could not be used go to `skipped`. The
-// records' ids are settled by settleIds.
+// records' ids are settled by settleIds, and a folder not named by an id is moved to its
+// record's (moveToIdFolder).
 template <typename Record, typename Read>
 std::vector<Record> loadFolders (const juce::File& parent, const char* fileName, Read&& read, juce::Array<juce::File>* skipped)
 {
     juce::StringArray everyFolder, readFrom, readIds;
+    juce::Array<juce::File> readFolders;
     std::vector<Record> records;
     for (const auto& sub : subFolders (parent))
     {
@@ -135,12 +143,17 @@ std::vector<Record> loadFolders (const juce::File& parent, const char* fileName,
             continue;
         }
         readFrom.add (sub.getFileName());
+        readFolders.add (sub);
         readIds.add (record.id);
         records.push_back (std::move (record));
     }
     const auto ids = settleIds (readIds, readFrom, everyFolder);
     for (size_t i = 0; i < records.size(); ++i)
+    {
         records[i].id = ids[(int) i];
+        if (! isSafeId (readFrom[(int) i]))
+            moveToIdFolder (readFolders[(int) i], records[i].id);
+    }
     return records;
 }
 

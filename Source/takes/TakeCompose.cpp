@@ -375,9 +375,11 @@ bool applyPunch (const PunchTarget& target, const juce::File& punchTake, TakeEdi
     // An editor open on the take takes the comp into its own edit; otherwise the file is
     // read again and written with the comp, under the take's lock. When it can't be
     // written the new file goes, so that no comp file is left that nothing refers to.
-    if (! takeowner::addComp (target.take, comp))
+    juce::String why;
+    if (! takeowner::addComp (target.take, comp, &why))
     {
-        error = NEEDS_TRANS ("Can't save take.json");
+        // A take that holds the most comps it can says so; any other failure is the write's.
+        error = why == TakeEdit::tooManyCompsText() ? why : NEEDS_TRANS ("Can't save take.json");
         comp = {};
         return false;
     }

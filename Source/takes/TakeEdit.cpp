@@ -1,4 +1,5 @@
 #include "takes/TakeEdit.h"
+#include "core/KeptFields.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
 #include "presets/StoreFiles.h"
@@ -113,40 +114,7 @@ void setById (std::vector<Entry>& list, const Entry& entry, Neutral&& isNeutral)
     }
 }
 
-// The keys of an item object that are not among the known ones, as an object; void when
-// there are none.
-juce::var unknownKeys (const juce::var& item, std::initializer_list<const char*> known)
-{
-    auto* object = item.getDynamicObject();
-    if (object == nullptr)
-        return {};
-    juce::DynamicObject::Ptr rest (new juce::DynamicObject());
-    for (const auto& field : object->getProperties())
-        if (std::none_of (known.begin(), known.end(), [&] (const char* k) { return field.name.toString() == k; }))
-            rest->setProperty (field.name, field.value);
-    return rest->getProperties().size() > 0 ? juce::var (rest.get()) : juce::var();
-}
-
-// The kept keys back into the written item, after its own (which win).
-void addKept (juce::DynamicObject& item, const juce::var& extra)
-{
-    if (auto* kept = extra.getDynamicObject())
-        for (const auto& field : kept->getProperties())
-            if (! item.hasProperty (field.name))
-                item.setProperty (field.name, field.value);
-}
-
 bool isNeutralTime (const TakeEdit::NoteTime& t) { return t.shiftMs == 0.0f && t.stretch == 1.0f && t.extra.isVoid(); }
-
-// Every top-level field this version reads or writes; the others are kept as they were.
-bool isKnownField (const juce::Identifier& name)
-{
-    static const juce::StringArray known { "version", "in", "out", "fadeIn", "fadeOut", "lineGainDb", "lineMuted",
-                                           "normalize", "targetLufs", "silences", "noteEdits", "noteSplits",
-                                           "noteMerges", "chain", "cleanup", "regions", "master", "music",
-                                           "noteTimes", "comps" };
-    return known.contains (name.toString());
-}
 } // namespace
 
 bool TakeEdit::NoteEdit::isNeutral() const noexcept
@@ -231,15 +199,24 @@ void TakeEdit::setRegion (Region region)
         regions = std::move (result);
 }
 
-void TakeEdit::addComp (Comp comp)
+bool TakeEdit::addComp (Comp comp)
 {
     if (! (comp.start < comp.end))
-        return;
-    comps.erase (std::remove_if (comps.begin(), comps.end(),
-                                 [&] (const Comp& c) { return comp.start < c.end && c.start < comp.end; }),
-                 comps.end());
+        return false;
+    const auto overlaps = [&] (const Comp& c) { return comp.start < c.end && c.start < comp.end; };
+    // The comp replaces those it overlaps; past the most a take holds, nothing changes
+    // (a file read back keeps only that many, so the next save would lose the rest).
+    if ((int) comps.size() - (int) std::count_if (comps.begin(), comps.end(), overlaps) >= maxComps)
+        return false;
+    comps.erase (std::remove_if (comps.begin(), comps.end(), overlaps), comps.end());
     comps.push_back (std::move (comp));
     std::stable_sort (comps.begin(), comps.end(), [] (const Comp& a, const Comp& b) { return a.start < b.start; });
+    return true;
+}
+
+const char* TakeEdit::tooManyCompsText()
+{
+    return NEEDS_TRANS ("This take holds as many phrases from other takes as it can: remove one first");
 }
 
 void TakeEdit::removeCompAt (double t)
@@ -277,13 +254,7 @@ juce::var TakeEdit::toVar() const
     }
     o->setProperty ("silences", spans);
     // Fields of a newer version go back after ours, whatever this version writes.
-    const auto keepUnknown = [&]
-    {
-        if (auto* extra = unknownFields.getDynamicObject())
-            for (const auto& field : extra->getProperties())
-                if (! o->hasProperty (field.name))
-                    o->setProperty (field.name, field.value);
-    };
+    const auto keepUnknown = [&] { keptfields::addBack (*o, unknownFields); };
     if (! version3)
     {
         keepUnknown();
@@ -304,7 +275,7 @@ juce::var TakeEdit::toVar() const
         for (const auto& [key, value] : fields)
             if (value.first != value.second)
                 n->setProperty (key, (double) value.first);
-        addKept (*n, e.extra);
+        keptfields::addBack (*n, e.extra);
         edits.add (n.get());
     }
     o->setProperty ("noteEdits", edits);
@@ -326,7 +297,7 @@ juce::var TakeEdit::toVar() const
                                        { "reverbSend", r.reverbSend }, { "echoSend", r.echoSend } })
                 if (value != 0.0f)
                     n->setProperty (key, (double) value);
-            addKept (*n, r.extra);
+            keptfields::addBack (*n, r.extra);
             list.add (n.get());
         }
         o->setProperty ("regions", list);
@@ -346,7 +317,7 @@ juce::var TakeEdit::toVar() const
                 n->setProperty ("shiftMs", (double) t.shiftMs);
             if (t.stretch != 1.0f)
                 n->setProperty ("stretch", (double) t.stretch);
-            addKept (*n, t.extra);
+            keptfields::addBack (*n, t.extra);
             list.add (n.get());
         }
         o->setProperty ("noteTimes", list);
@@ -365,7 +336,7 @@ juce::var TakeEdit::toVar() const
             n->setProperty ("source", c.source);
             if (c.punch)
                 n->setProperty ("punch", true);
-            addKept (*n, c.extra);
+            keptfields::addBack (*n, c.extra);
             list.add (n.get());
         }
         o->setProperty ("comps", list);
@@ -440,7 +411,7 @@ TakeEdit TakeEdit::fromVar (const juce::var& v, juce::StringArray* refused)
             }
             ne.formantCents = clampF (numberOr (n["formantCents"], 0.0), -1200.0, 1200.0);
             ne.gainDb = clampF (numberOr (n["gainDb"], 0.0), -24.0, 12.0);
-            ne.extra = unknownKeys (n, { "id", "pitchShiftCents", "centerCorrection", "driftCorrection", "vibratoScale",
+            ne.extra = keptfields::unknown (n, { "id", "pitchShiftCents", "centerCorrection", "driftCorrection", "vibratoScale",
                                          "transitionInMs", "transitionOutMs", "formantCents", "gainDb" });
             e.setNoteEdit (ne);
         }
@@ -464,7 +435,7 @@ TakeEdit TakeEdit::fromVar (const juce::var& v, juce::StringArray* refused)
                 e.setRegion ({ convertedOr (r["start"], 0.0), convertedOr (r["end"], 0.0),
                                (float) convertedOr (r["voiceDb"], 0.0), (float) convertedOr (r["musicDb"], 0.0),
                                (float) convertedOr (r["reverbSend"], 0.0), (float) convertedOr (r["echoSend"], 0.0),
-                               unknownKeys (r, { "start", "end", "voiceDb", "musicDb", "reverbSend", "echoSend" }) });
+                               keptfields::unknown (r, { "start", "end", "voiceDb", "musicDb", "reverbSend", "echoSend" }) });
     e.master = objectOrVoid (v["master"]);
     e.music = objectOrVoid (v["music"]);
 
@@ -473,7 +444,7 @@ TakeEdit TakeEdit::fromVar (const juce::var& v, juce::StringArray* refused)
             if (const auto& t = list->getReference (i); isObject (t))
                 e.setNoteTime ({ convertedInt (t["id"]), clampF (convertedOr (t["shiftMs"], 0.0), -2000.0, 2000.0),
                                  clampF (convertedOr (t["stretch"], 1.0), 0.5, 2.0),
-                                 unknownKeys (t, { "id", "shiftMs", "stretch" }) });
+                                 keptfields::unknown (t, { "id", "shiftMs", "stretch" }) });
 
     if (const auto* list = v["comps"].getArray())
         for (int i = 0, count = limited (v["comps"], maxComps, NEEDS_TRANS ("More phrases from other takes than one take can have: the first %1 were read")); i < count; ++i)
@@ -489,26 +460,23 @@ TakeEdit TakeEdit::fromVar (const juce::var& v, juce::StringArray* refused)
             comp.end = std::max (0.0, convertedOr (c["end"], 0.0));
             comp.fadeMs = clampF (convertedOr (c["fadeMs"], 20.0), 1.0, 200.0);
             comp.punch = c.hasProperty ("punch") && (bool) c["punch"];
-            comp.extra = unknownKeys (c, { "file", "at", "start", "end", "fadeMs", "source", "punch" });
+            comp.extra = keptfields::unknown (c, { "file", "at", "start", "end", "fadeMs", "source", "punch" });
             // Only paths inside the take folder.
             if (comp.file.isNotEmpty() && ! comp.file.contains ("..") && ! comp.file.startsWithChar ('/')
                 && ! comp.file.startsWithChar ('~'))
                 e.addComp (std::move (comp));
         }
 
-    // A newer version's number (a whole number above 3) is kept, to be written back.
-    if (v["version"].isInt() || v["version"].isInt64())
-        if (const auto stored = (juce::int64) v["version"]; stored > 3)
-            e.storedVersion = (int) std::min<juce::int64> (stored, 1000000);
-
-    juce::DynamicObject::Ptr unknown (new juce::DynamicObject());
-    for (const auto& field : v.getDynamicObject()->getProperties())
-        if (! isKnownField (field.name))
-            unknown->setProperty (field.name, field.value);
-    if (unknown->getProperties().size() > 0)
-        e.unknownFields = unknown.get();
+    // A newer version's number and its fields are kept, to be written back.
+    e.storedVersion = keptfields::newerVersion (v, 3);
+    e.unknownFields = keptfields::unknown (v, { "version", "in", "out", "fadeIn", "fadeOut", "lineGainDb", "lineMuted",
+                                                "normalize", "targetLufs", "silences", "noteEdits", "noteSplits",
+                                                "noteMerges", "chain", "cleanup", "regions", "master", "music",
+                                                "noteTimes", "comps" });
     return e;
 }
+
+std::atomic<juce::uint64> TakeEdit::keysMade { 0 };
 
 juce::String TakeEdit::proRenderKey() const
 {
@@ -518,6 +486,7 @@ juce::String TakeEdit::proRenderKey() const
         && ! sends && noteTimes.empty() && comps.empty())
         return {};
 
+    keysMade.fetch_add (1, std::memory_order_relaxed);
     const auto form = toVar();
     juce::DynamicObject::Ptr key (new juce::DynamicObject());
     key->setProperty ("render", 1);

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_core/juce_core.h>
+#include <atomic>
 #include <vector>
 
 // The non-destructive edit of one take, stored as "take.json" in the take folder.
@@ -101,13 +102,20 @@ public:
     juce::var toVar() const;
     static TakeEdit fromVar (const juce::var&, juce::StringArray* refused = nullptr);
     juce::String proRenderKey() const;
+    // How many render keys were made in this process: a key serialises the whole edit, so
+    // tests count them where one must not be made again (a paint).
+    static std::atomic<juce::uint64> keysMade;
     bool operator== (const TakeEdit& other) const;
     bool operator!= (const TakeEdit& other) const { return ! operator== (other); }
 
     void addSilence (double start, double end);
     void removeSilence (double start, double end);
     void setRegion (Region);
-    void addComp (Comp);
+    // Puts the comp in, in place of those it overlaps. False, with nothing changed, for
+    // an empty stretch or when the take would hold more than maxComps.
+    bool addComp (Comp);
+    // Why addComp refused a comp to a full take (English, for the caller to translate).
+    static const char* tooManyCompsText();
     void removeCompAt (double time);
     void setNoteEdit (const NoteEdit&);
     void setNoteTime (const NoteTime&);

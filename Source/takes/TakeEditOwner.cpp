@@ -1,16 +1,34 @@
 #include "takes/TakeEditOwner.h"
 #include <juce_events/juce_events.h>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace takeowner
 {
 namespace
 {
+// The lock file of a take held by this process: an exclusive flock on its own open file
+// description, which a second process (or a second open here) cannot also take. Closing
+// it releases the lock, and so does the kernel when the process ends in any way.
+struct ProcessLock
+{
+    int fd = -1;
+    ~ProcessLock()
+    {
+        if (fd >= 0)
+            ::close (fd);
+    }
+};
+
 struct Owner
 {
     CompReceiver receiver;
+    std::shared_ptr<ProcessLock> lock;
 };
 
 struct Registry
@@ -18,6 +36,9 @@ struct Registry
     std::mutex guard;
     std::map<juce::String, std::weak_ptr<Owner>> owners;
     std::map<juce::String, std::weak_ptr<std::mutex>> locks;
+    // Shared by this process's owners of a take, so that a later owner here replaces an
+    // earlier one without meeting its lock.
+    std::map<juce::String, std::weak_ptr<ProcessLock>> processLocks;
 };
 
 Registry& registry()
@@ -53,11 +74,15 @@ std::shared_ptr<std::mutex> fileLock (const juce::File& take)
 
 bool writeComp (const juce::File& take, const TakeEdit::Comp& comp, juce::String* error)
 {
-    return update (take, [&comp] (TakeEdit& edit)
+    bool refused = false;
+    const bool written = update (take, [&comp, &refused] (TakeEdit& edit)
     {
-        edit.addComp (comp);
-        return true;
+        refused = ! edit.addComp (comp);
+        return ! refused;
     }, error);
+    if (refused && error != nullptr)
+        *error = TakeEdit::tooManyCompsText();
+    return written && ! refused;
 }
 
 // A comp that no edit will use: its file goes, and its folder when nothing else is left.
@@ -70,14 +95,42 @@ void dropCompFile (const juce::File& take, const TakeEdit::Comp& comp)
     if (file.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") == 0)
         file.getParentDirectory().deleteFile();
 }
+
+juce::File lockFile (const juce::File& take) { return take.getChildFile (".take.lock"); }
+
+// This process's lock of the take; null when another process holds it. A lock file that
+// cannot be made (a folder that is read-only or gone) gives a lock without a file: there
+// is nothing to write over then.
+std::shared_ptr<ProcessLock> lockTake (const juce::File& take, Registry& r)
+{
+    auto& slot = r.processLocks[keyOf (take)];
+    if (auto held = slot.lock())
+        return held;
+    auto lock = std::make_shared<ProcessLock>();
+    // Never through a link: the lock file is made in the take folder and nowhere else.
+    lock->fd = ::open (lockFile (take).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (lock->fd >= 0)
+    {
+        int result = 0;
+        while ((result = ::flock (lock->fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {}
+        if (result != 0 && errno == EWOULDBLOCK)
+            return nullptr;
+    }
+    slot = lock;
+    return lock;
+}
 } // namespace
 
 std::shared_ptr<void> hold (const juce::File& take, CompReceiver receiver)
 {
-    auto owner = std::make_shared<Owner>();
-    owner->receiver = std::move (receiver);
     auto& r = registry();
     const std::lock_guard<std::mutex> hold (r.guard);
+    auto lock = lockTake (take, r);
+    if (lock == nullptr)
+        return nullptr;
+    auto owner = std::make_shared<Owner>();
+    owner->receiver = std::move (receiver);
+    owner->lock = std::move (lock);
     r.owners[keyOf (take)] = owner;
     return owner;
 }

@@ -4,6 +4,7 @@
 // (the comp of a punch-in) is handed to the owner, which makes it part of its own edit
 // and saves it, instead of a second write that the owner's next autosave would undo.
 // Without an owner, every read-change-write of the file runs under the take's own lock.
+// An owner in another instance of the program keeps the take from being owned here.
 #include "takes/TakeEdit.h"
 #include <functional>
 #include <memory>
@@ -14,7 +15,10 @@ namespace takeowner
 using CompReceiver = std::function<void (const TakeEdit::Comp&)>;
 
 // Registers the owner of a take's edit (message thread); it stays the owner while the
-// returned token lives. A later owner of the same take replaces an earlier one.
+// returned token lives. A later owner of the same take in this process replaces an
+// earlier one. Across processes the owner holds a lock on ".take.lock" in the take
+// folder, released with the last token here or when the process ends: null (nothing
+// registered) while another instance of the program owns the take.
 std::shared_ptr<void> hold (const juce::File& take, CompReceiver receiver);
 // True while an owner holds the take. Any thread.
 bool isHeld (const juce::File& take);

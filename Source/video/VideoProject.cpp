@@ -1,8 +1,10 @@
 #include "video/VideoProject.h"
+#include "core/KeptFields.h"
 #include "core/RegularFile.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 #include <optional>
@@ -139,7 +141,7 @@ juce::var VideoProject::toVar() const
     for (const auto& f : files)
         fileList.add (f);
 
-    o->setProperty ("version", 1);
+    o->setProperty ("version", std::max (1, storedVersion));
     o->setProperty ("background", wordOf (background, backgroundWords));
     o->setProperty ("scene", scene);
     o->setProperty ("files", fileList);
@@ -167,6 +169,8 @@ juce::var VideoProject::toVar() const
     o->setProperty ("ratio", wordOf (ratio, ratioWords));
     o->setProperty ("quality", quality == Quality::p1080 ? 1080 : 720);
     o->setProperty ("range", wordOf (range, rangeWords));
+    // What a newer version wrote and this one does not read goes back after ours.
+    keptfields::addBack (*o, unknownFields);
     return result;
 }
 
@@ -209,6 +213,13 @@ void VideoProject::fromVar (const juce::var& v)
 
     // A missing range is the whole take; a word of no range is the best minute.
     range = valueOf (textAt (v, "range", "full"), rangeWords, Range::best);
+
+    storedVersion = keptfields::newerVersion (v, 1);
+    unknownFields = keptfields::unknown (v, { "version", "background", "scene", "files", "slowZoom", "blur", "animate", "dim",
+                                              "template", "spectrum", "spectrumMiddle", "spectrumColour", "serifTitle",
+                                              "titleScale", "vinyl", "title", "performer", "showPerformer", "showScore",
+                                              "intro", "introSeconds", "showProgress", "rangeStart", "watermark", "ratio",
+                                              "quality", "range" });
 }
 
 bool VideoProject::save (const juce::File& takeFolder) const

@@ -62,6 +62,10 @@ public:
     Quality quality = Quality::p720;
     Range range = Range::full;
     double rangeStart = -1.0;    // below 0: chosen automatically
+    // What a newer version wrote into "video.json": its fields this version does not
+    // know (an object, or void) and its "version" (0 when not newer), written back.
+    juce::var unknownFields;
+    int storedVersion = 0;
 };
 
 // The title a take folder without "video.json" gives: empty for the recorder's own

@@ -478,8 +478,60 @@ TEST (SceneFiles, IdsReadFromFilesNeverReachAnotherFolder)
     EXPECT_TRUE (scratch.folder.getChildFile ("Scenes").isDirectory());
     EXPECT_FALSE (scratch.folder.getParentDirectory().getChildFile ("elsewhere").exists());
     EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("scene.json").exists());
-    // "old-place" now exists as well, and the scene of the "~" folder was saved under its new id.
-    EXPECT_EQ (scenestore::loadAll (scratch.folder).size(), 15u);
+    // "old-place" now exists as well; the scene of the "~" folder was moved to the folder
+    // of its new id as it was read, and saved there.
+    EXPECT_EQ (scenestore::loadAll (scratch.folder).size(), 14u);
+}
+
+// A scene folder that a person named, or copied under a name that is no id, is given its
+// record's id once, by moving it to the folder that id names: every later load finds the
+// same id, saves write that one folder, and a delete (of the folder the id names) leaves
+// no copy behind.
+TEST (SceneFiles, AFolderNamedByAPersonGetsItsIdOnce)
+{
+    struct Case
+    {
+        const char* folder;
+        const char* idInFile;   // nullptr: none
+    };
+    const Case cases[] = { { "My scene", nullptr }, { "Copy of scene", "b0b" }, { ".hidden", "~" }, { "~", nullptr } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.folder);
+        zorvatest::ScratchFolder scratch;
+        const auto scenes = scratch.folder.getChildFile ("Scenes");
+        const juce::String json = juce::String ("{\"name\": \"Mine\"") + (c.idInFile != nullptr ? juce::String (", \"id\": \"") + c.idInFile + "\"" : juce::String()) + "}";
+        // Built as a path: getChildFile ("~") would be the home folder.
+        ASSERT_TRUE (cameratest::writeBytes (juce::File (scenes.getFullPathName() + "/" + c.folder).getChildFile ("scene.json"), json));
+        ASSERT_TRUE (cameratest::writeBytes (juce::File (scenes.getFullPathName() + "/" + c.folder).getChildFile ("mask.png"), "picture"));
+
+        const auto first = scenestore::loadAll (scratch.folder);
+        ASSERT_EQ (first.size(), 1u);
+        const auto id = first[0].id;
+        EXPECT_TRUE (scenefile::isSafeId (id));
+        if (c.idInFile != nullptr && scenefile::isSafeId (c.idInFile))
+        {
+            EXPECT_EQ (id, c.idInFile) << "a usable id of the file is kept";
+        }
+        const auto own = scenes.getChildFile (id);
+        EXPECT_TRUE (own.getChildFile ("scene.json").existsAsFile());
+        EXPECT_EQ (own.getChildFile ("mask.png").loadFileAsString(), "picture") << "the folder moved whole";
+        EXPECT_FALSE (juce::File (scenes.getFullPathName() + "/" + c.folder).exists());
+
+        for (int round = 0; round < 3; ++round)
+        {
+            auto again = scenestore::loadAll (scratch.folder);
+            ASSERT_EQ (again.size(), 1u);
+            EXPECT_EQ (again[0].id, id);
+            again[0].name = "Mine " + juce::String (round);
+            ASSERT_TRUE (scenestore::save (again[0], scratch.folder).wasOk());
+        }
+        EXPECT_EQ (scenes.findChildFiles (juce::File::findDirectories, false, "*").size(), 1) << "saves wrote one folder";
+        EXPECT_EQ (scenestore::loadAll (scratch.folder)[0].name, "Mine 2");
+
+        ASSERT_TRUE (paths::childNamed (scenes, id).deleteRecursively());
+        EXPECT_TRUE (scenestore::loadAll (scratch.folder).empty()) << "deleted, nothing comes back";
+    }
 }
 
 TEST (SceneFiles, CameraFolderFollowsTheVariable)

@@ -233,6 +233,45 @@ TEST (TakeEdit, RegionsNotesAndComps)
     EXPECT_EQ (c.comps[0].file, "comp/d.wav");
 }
 
+// A take holds at most maxComps comps, which is all a file read back keeps: the one past
+// it is refused (the edit unchanged) instead of being saved and lost on the next load. A
+// comp that replaces those it overlaps is still taken in a full take.
+TEST (TakeEdit, ACompPastTheLimitIsRefusedSoNothingIsLostOnTheNextLoad)
+{
+    zorvatest::ScratchFolder scratch;
+    TakeEdit full;
+    for (int i = 0; i < TakeEdit::maxComps; ++i)
+        ASSERT_TRUE (full.addComp ({ "comp/c" + juce::String (i) + ".wav", 0, 2.0 * i, 2.0 * i + 1.0, 20.0f, "Take B", false }));
+
+    struct Case
+    {
+        const char* what;
+        TakeEdit::Comp comp;
+        bool taken;
+        size_t count;
+    };
+    const double after = 2.0 * TakeEdit::maxComps;
+    const Case cases[] = {
+        { "one more, overlapping none", { "comp/new.wav", 0, after, after + 1.0, 20.0f, "", false }, false, (size_t) TakeEdit::maxComps },
+        { "one in place of another", { "comp/new.wav", 0, 0.25, 0.75, 20.0f, "", false }, true, (size_t) TakeEdit::maxComps },
+        { "one in place of two", { "comp/new.wav", 0, 0.5, 2.5, 20.0f, "", false }, true, (size_t) TakeEdit::maxComps - 1 },
+        { "an empty stretch", { "comp/new.wav", 0, 3.0, 3.0, 20.0f, "", false }, false, (size_t) TakeEdit::maxComps },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto e = full;
+        EXPECT_EQ (e.addComp (c.comp), c.taken);
+        EXPECT_EQ (e.comps.size(), c.count);
+        if (! c.taken)
+        {
+            EXPECT_TRUE (e == full) << "nothing changed";
+        }
+        ASSERT_TRUE (e.save (scratch.folder));
+        EXPECT_TRUE (TakeEdit::load (scratch.folder) == e) << "every comp comes back";
+    }
+}
+
 TEST (TakeEdit, RenderKey)
 {
     TakeEdit e;

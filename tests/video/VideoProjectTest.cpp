@@ -378,3 +378,40 @@ TEST (VideoProject, SaveFailsWithoutTouchingWhatIsThere)
         EXPECT_EQ (take.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
     }
 }
+
+// A video.json of a newer version keeps what this version does not read, and its version,
+// through a load, a change made here and a save; a file of this version or older is
+// written with this version's number.
+TEST (VideoProject, ANewerFileKeepsItsFieldsAndVersionThroughASave)
+{
+    zorvatest::ScratchFolder take;
+    const auto file = take.folder.getChildFile ("video.json");
+    const juce::String newer = R"({"version": 3, "title": "Old title", "ratio": "1:1", "lyricsTrack": {"lines": [1, 2.5], "on": true},
+        "transition": "wipe", "stickers": ["a", "b"]})";
+    ASSERT_TRUE (file.replaceWithText (newer));
+    const auto original = juce::JSON::parse (newer);
+
+    VideoProject p;
+    p.load (take.folder);
+    EXPECT_EQ (p.title, "Old title");
+    p.title = "New title";
+    ASSERT_TRUE (p.save (take.folder));
+    const auto saved = juce::JSON::parse (fileText (file));
+    EXPECT_EQ ((int) saved["version"], 3);
+    for (auto* name : { "lyricsTrack", "transition", "stickers" })
+        EXPECT_EQ (juce::JSON::toString (saved[name], true, 15), juce::JSON::toString (original[name], true, 15)) << name;
+    EXPECT_EQ (saved["title"].toString(), "New title");
+    EXPECT_EQ (saved["ratio"].toString(), "1:1");
+
+    // Loaded and saved again, the text stays the same.
+    const auto text = fileText (file);
+    ASSERT_TRUE (VideoProject().load (take.folder).save (take.folder));
+    EXPECT_EQ (fileText (file), text);
+
+    // A file of this version: its own number, nothing kept from the newer one.
+    ASSERT_TRUE (file.replaceWithText (R"({"version": 0, "title": "T"})"));
+    ASSERT_TRUE (p.load (take.folder).save (take.folder));
+    const auto plain = juce::JSON::parse (fileText (file));
+    EXPECT_EQ ((int) plain["version"], 1);
+    EXPECT_FALSE (plain.hasProperty ("transition"));
+}

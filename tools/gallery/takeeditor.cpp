@@ -4,7 +4,7 @@
 //   "takeeditor_<language>_<theme key>.png": each tab at its natural size, as painted and
 //     with every layout rectangle outlined and named, and at its minimum size, outlined;
 //   "takeeditor_failed_<language>_<theme key>.png": the editor and its export row after
-//     failed renders of the edit;
+//     failed renders of the edit, and the editor on a take open in another instance;
 //   "takeeditor_strip_<language>_<theme key>.png": the on-air strip stopped, playing with
 //     its pills (also hovered), with the mic and the music off, while recording, and at
 //     260 and 261 px, where the pills appear.
@@ -21,7 +21,10 @@
 #include "ui/ModernLookAndFeel.h"
 
 #include <algorithm>
+#include <fcntl.h>
 #include <iostream>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace
 {
@@ -195,6 +198,7 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
     auto* chain = new juce::DynamicObject();
     chain->setProperty ("AUTOTUNE_AMOUNT", 70.0);
     editor.edit.chain = juce::var (chain);
+    editor.editChanged();
     editor.renderFailedKey = editor.edit.proRenderKey();
     editor.renderError = TRANS ("Can't write the edited vocal");
     editor.repaint();
@@ -202,6 +206,7 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
     auto* music = new juce::DynamicObject();
     music->setProperty ("levelLufs", -16.0);
     editor.edit.music = juce::var (music);
+    editor.editChanged();
     editor.musicKeyFailed = editor.musicKey();
     editor.musicError = TRANS ("There is not enough memory to render the backing");
     editor.hoverTarget = TakeEditor::Export;
@@ -211,6 +216,33 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
         shots.emplace_back ("The export row after failed voice and backing renders, Export hovered", whole.getClippedImage (row));
     editor.hoverTarget = 0;
     editor.edit = editor.savedEdit;
+    processor.takePlayer.unload();
+    return shots;
+}
+
+// The editor on a take that another instance of the program has open: its lock is held
+// here by an open file of the sheet's own, as that instance holds it.
+std::vector<std::pair<juce::String, juce::Image>> openElsewhereShots (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf,
+                                                                      const StudioThemePalette& p, const juce::File& take)
+{
+    std::vector<std::pair<juce::String, juce::Image>> shots;
+    const int other = ::open (take.getChildFile (".take.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (other >= 0 && ::flock (other, LOCK_EX | LOCK_NB) == 0)
+    {
+        TakeEditor editor (processor, laf, take);
+        editor.setSize (0, 0);
+        editor.layoutSize();
+        if (editor.getWidth() <= 0 || editor.getHeight() <= 0)
+            editor.setSize (830, 558);
+        shots.emplace_back ("The take open in another Zorva Studio window: nothing is read or written here",
+                            shootEditor (editor, p, false));
+    }
+    else
+    {
+        std::cerr << "zorva_gallery: cannot lock the take for the sheet of a take open elsewhere\n";
+    }
+    if (other >= 0)
+        ::close (other);
     processor.takePlayer.unload();
     return shots;
 }
@@ -282,8 +314,11 @@ void renderTakeEditorSheets (const juce::File& outputFolder)
                                                outputFolder.getChildFile ("takeeditor_" + name + ".png"));
                           writeCaptionedSheet (stripShots (processor, laf, preset.palette, take, recordings), preset.palette,
                                                "On-air strip", outputFolder.getChildFile ("takeeditor_strip_" + name + ".png"));
-                          writeCaptionedSheet (failedRenderShots (processor, laf, preset.palette, take), preset.palette,
-                                               "Take editor after a failed render",
+                          auto failed = failedRenderShots (processor, laf, preset.palette, take);
+                          for (auto& shot : openElsewhereShots (processor, laf, preset.palette, take))
+                              failed.push_back (std::move (shot));
+                          writeCaptionedSheet (failed, preset.palette,
+                                               "Take editor after a failed render, and on a take open elsewhere",
                                                outputFolder.getChildFile ("takeeditor_failed_" + name + ".png"));
                       });
 }

@@ -13,14 +13,32 @@ TakeEditor::TakeEditor (std::unique_ptr<TakesHost> h, ModernLookAndFeel& laf, co
     formatManager.registerBasicFormats();
     takeName = takeFolder.getFileName();
 
-    // What killed runs left in the take's folders goes before anything is read or written.
-    takefolder::removeLeftovers (takeFolder);
     // The editor owns the take's edit while it is open: a punch-in's comp comes to it
     // instead of being written beside its autosave. Held before the file is read, so a
-    // comp written in between is in what is read, or handed over.
+    // comp written in between is in what is read, or handed over. Another instance of the
+    // program that has the take open keeps it: this editor then reads nothing, writes
+    // nothing and says why (saveNow writes only for an owner).
     editOwnership = takeowner::hold (takeFolder, [this] (const TakeEdit::Comp& comp) { takeInPunch (comp); });
+    if (editOwnership == nullptr)
+    {
+        stems.folder = takeFolder;
+        loadError = TRANS ("This take is open in another Zorva Studio window");
+        juce::Component::SafePointer<TakeEditor> self (this);
+        juce::MessageManager::callAsync ([self]
+        {
+            if (self != nullptr)
+                self->toast ((int) StudioToast::Type::error, TRANS ("Edit & export"),
+                             TRANS ("This take is open in another Zorva Studio window. Close it there to edit it here."), 8000);
+        });
+    }
+    else
+    {
+        // What killed runs left in the take's folders goes before anything is read or written.
+        takefolder::removeLeftovers (takeFolder);
+    }
     juce::StringArray refused;
-    savedEdit = TakeEdit::load (takeFolder, &refused);
+    if (editOwnership != nullptr)
+        savedEdit = TakeEdit::load (takeFolder, &refused);
     edit = savedEdit;
     if (! refused.isEmpty())
     {
@@ -132,7 +150,8 @@ TakeEditor::TakeEditor (std::unique_ptr<TakesHost> h, ModernLookAndFeel& laf, co
     setupE7();
     layoutSize();
     setWantsKeyboardFocus (true);
-    startAnalysis (false);
+    if (editOwnership != nullptr)
+        startAnalysis (false);
     startTimerHz (30);
 }
 

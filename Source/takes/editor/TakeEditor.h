@@ -172,13 +172,16 @@ public:
     std::function<void (const juce::var&)> storeInEdit (juce::var TakeEdit::*field);
     // Writes the edit when it differs from the saved one. A failure is shown once as a
     // toast (over the main window when the editor is going, and every time when `tell`);
-    // true when nothing is unsaved.
+    // true when nothing is unsaved. False, writing nothing, while another instance of the
+    // program owns the take (editOwnership is null).
     bool saveNow (bool closing = false, bool tell = false);
     // The autosave rule of the timer: a changed edit, 600 ms since the last change, no
     // drag held, and (after a failure) a new change or a second since the last try.
     void autosaveTick();
     // A punch-in's comp handed to the editor that owns the take: one undo step, saved at once.
     void takeInPunch (const TakeEdit::Comp& comp);
+    // The notice of a comp refused because the take holds the most it can.
+    void tellCompRefused();
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void timerCallback() override;
 
@@ -306,17 +309,22 @@ public:
     // Asks where to save the take (the file chooser), then exports it; with
     // `withoutFailedEdits`, the lines of a failed render as recorded (the user chose so).
     void exportTake (bool withoutFailedEdits = false);
-    // What the file chooser's answer does: the extension added when missing, the take's
-    // own folder refused, the edit saved, the export started. Nothing when it was cancelled
-    // or the editor is gone.
+    // What the file chooser's answer does: the extension added when missing, the edit
+    // checked again (its render current and not failed, as the chooser may answer after
+    // a change), a file of a take refused, the edit saved, the export started. Nothing
+    // when it was cancelled or the editor is gone.
     static void exportChosen (juce::Component::SafePointer<TakeEditor> editor, const juce::String& extension,
                               const juce::File& chosen);
-    // The folder the chooser starts in: Downloads when there is one, else the documents.
-    static juce::File exportStartFolder();
-    // The file the chooser proposes for a take in the file type.
-    static juce::File proposedExportFile (const juce::String& takeName, int format);
-    // True when the file lies inside the take's folder, symbolic links followed.
+    // The take's "Exports" folder, where the chooser starts and the video maker writes.
+    juce::File exportFolder() const;
+    // The file the chooser proposes in the file type: the take's name in its Exports folder.
+    juce::File proposedExportFile (int format) const;
+    // True when the file is part of a take, symbolic links followed: anything in this
+    // take's folder but under its own Exports folder, and anything in another take folder
+    // beside it or in the recordings folder.
     bool insideTake (const juce::File& file) const;
+    // A folder that holds a take: a stem, its edit or its recording notes.
+    static bool isTakeFolder (const juce::File& folder);
     // Renders the edited take into the file on the job pool.
     void runExport (const juce::File& target);
     // How the export makes its writer (AudioExporter::create unless a test puts another in).
@@ -425,7 +433,8 @@ public:
     mutable juce::String keyOfRevision;
     // The cancel flags of the jobs queued on the job pool; the destructor raises them all.
     std::vector<std::weak_ptr<std::atomic<bool>>> jobCells;
-    // Held while the editor is open: it is the one writer of the take's edit.
+    // Held while the editor is open: it is the one writer of the take's edit. Null when
+    // another instance of the program had the take open first: nothing is read or written.
     std::shared_ptr<void> editOwnership;
 
 private:

@@ -270,6 +270,9 @@ void TakeEditor::useStems (const TakeStems& newStems)
 
 bool TakeEditor::saveNow (bool closing, bool tell)
 {
+    // The take is open in another instance, which writes its edit: nothing is written here.
+    if (editOwnership == nullptr)
+        return false;
     // No change since the last save is nothing to write; after changes (a change and its
     // undo may leave the saved edit) and as the editor closes, the edits are compared.
     if ((editRevision == savedRevision && ! closing) || edit == savedEdit)
@@ -311,10 +314,22 @@ bool TakeEditor::saveNow (bool closing, bool tell)
 
 void TakeEditor::takeInPunch (const TakeEdit::Comp& comp)
 {
+    auto changed = edit;
+    if (! changed.addComp (comp))
+    {
+        tellCompRefused();
+        return;
+    }
     pushUndo();
-    edit.addComp (comp);
+    edit = std::move (changed);
     editChanged();
     saveNow (false, true);
+}
+
+void TakeEditor::tellCompRefused()
+{
+    toast ((int) StudioToast::Type::error, TRANS ("Can't put the phrase in"),
+           TRANS (TakeEdit::tooManyCompsText()), 6000);
 }
 
 void TakeEditor::autosaveTick()

@@ -6,6 +6,8 @@
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "core/linux/LameLibrary.h"
+#include "takes/RecordingsBrowser.h"
+#include "takes/SessionRecorder.h"
 #include "takes/TakeRenderer.h"
 #include "ui/StudioToast.h"
 
@@ -35,29 +37,56 @@ bool isExportExtension (const juce::String& extension)
 }
 } // namespace
 
-juce::File TakeEditor::exportStartFolder()
+juce::File TakeEditor::exportFolder() const
 {
-    const auto downloads = paths::downloadsFolder();
-    return downloads.isDirectory() ? downloads : paths::documentsFolder();
+    return stems.folder.getChildFile ("Exports");
 }
 
-juce::File TakeEditor::proposedExportFile (const juce::String& takeName, int format)
+juce::File TakeEditor::proposedExportFile (int format) const
 {
-    return exportStartFolder().getChildFile (juce::File::createLegalFileName (takeName) + "."
-                                             + AudioExporter::extensionFor (format));
+    return exportFolder().getChildFile (juce::File::createLegalFileName (takeName) + "." + AudioExporter::extensionFor (format));
 }
 
 bool TakeEditor::insideTake (const juce::File& file) const
 {
     const auto take = resolved (stems.folder);
     const auto target = resolved (file);
-    if (target == take || target.isAChildOf (take))
-        return true;
     // The take's own lines named with other capitals (on a file system that ignores case).
     for (const auto& line : { stems.mix, stems.vocal, stems.backing })
         if (line != juce::File() && file.getFullPathName().equalsIgnoreCase (line.getFullPathName()))
             return true;
+
+    // The take's Exports folder (a real folder, not a link to elsewhere) holds files of
+    // the user's: exports and videos go there.
+    const auto exports = take.getChildFile ("Exports");
+    if (target.isAChildOf (exports) && exports.isDirectory() && ! exports.isSymbolicLink())
+        return false;
+    if (target == take || target.isAChildOf (take))
+        return true;
+
+    // Every other take beside this one, or in the recordings folder: its stems, its edit,
+    // its caches and its exports are its own.
+    for (const auto& takes : { take.getParentDirectory(), resolved (SessionRecorder::getDefaultRecordingsFolder()) })
+    {
+        if (! target.isAChildOf (takes))
+            continue;
+        auto folder = target;
+        while (folder.getParentDirectory() != takes && folder.getParentDirectory() != folder)
+            folder = folder.getParentDirectory();
+        if (folder != target && isTakeFolder (folder))
+            return true;
+    }
     return false;
+}
+
+bool TakeEditor::isTakeFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+    for (const auto* name : RecordingsBrowser::stemFileNames)
+        if (folder.getChildFile (name).exists())
+            return true;
+    return folder.getChildFile ("take.json").exists() || folder.getChildFile ("recording.json").exists();
 }
 
 void TakeEditor::exportTake (bool withoutFailedEdits)
@@ -73,7 +102,10 @@ void TakeEditor::exportTake (bool withoutFailedEdits)
     processor.player().pause();
 
     const auto extension = AudioExporter::extensionFor (exportFormat);
-    const auto proposed = proposedExportFile (takeName, exportFormat);
+    // The chooser starts in the take's Exports folder, beside its videos; made now, so
+    // that the chooser does not fall back to a parent folder.
+    exportFolder().createDirectory();
+    const auto proposed = proposedExportFile (exportFormat);
     FilePicker::Request request;
     request.mode = FilePicker::Mode::saveFile;
     request.title = TRANS ("Export");
@@ -93,15 +125,33 @@ void TakeEditor::exportChosen (juce::Component::SafePointer<TakeEditor> self, co
     if (editor == nullptr || chosen == juce::File() || editor->exporting || editor->analysis == nullptr)
         return;
 
+    // The chooser stays open while the editor goes on: the edit may have changed since
+    // Export was pressed, and its render may be running or have failed. What the export
+    // writes must be the edit as it is now, so it waits for neither and uses no older render.
+    if (editor->proBusy())
+    {
+        editor->exportWithoutFailed = false;
+        editor->toast ((int) StudioToast::Type::warning, TRANS ("Export"),
+                       TRANS ("The edited voice is still being rendered. Export once it is ready."), 4000);
+        return;
+    }
+    if (! editor->exportWithoutFailed && (editor->voiceRenderFailed() || editor->musicRenderFailed()))
+    {
+        editor->toast ((int) StudioToast::Type::error, TRANS ("The edit couldn't be rendered"),
+                       editor->renderFailureText() + "\n" + TRANS ("Nothing was exported."), 6000);
+        return;
+    }
+
     auto target = chosen;
     if (! target.hasFileExtension (extension))
         target = isExportExtension (target.getFileExtension()) ? target.withFileExtension (extension)
                                                                 : target.getSiblingFile (target.getFileName() + "." + extension);
 
-    // Nothing of the take is written over: not its lines, its dry voice, its edit or the
-    // caches the render reads while it writes.
+    // Nothing of a take is written over: not this take's lines, its dry voice, its edit or
+    // the caches the render reads while it writes, nor anything of another take.
     if (editor->insideTake (target))
     {
+        editor->exportWithoutFailed = false;
         editor->toast ((int) StudioToast::Type::error, TRANS ("Export"), TRANS ("Pick another name: that file is part of the take"),
                        4000);
         return;

@@ -88,7 +88,9 @@ bool TakeEditor::voiceRenderFailed() const
 {
     if (! hasDry())
         return false;
-    const auto key = edit.proRenderKey();
+    // The cached key: the export row asks on every paint, and serialising an edit of
+    // thousands of note edits each time would cost a core while the take plays.
+    const auto& key = renderKey();
     return key.isNotEmpty() && key == renderFailedKey && key != renderedKey;
 }
 
@@ -332,8 +334,14 @@ void TakeEditor::compFrom (const juce::File& other)
 
 void TakeEditor::takeInComp (const TakeEdit::Comp& comp, const takecomp::Alignment& alignment, const juce::String& otherName)
 {
+    auto changed = edit;
+    if (! changed.addComp (comp))
+    {
+        tellCompRefused();
+        return;
+    }
     pushUndo();
-    edit.addComp (comp);
+    edit = std::move (changed);
     editChanged();
     const auto matched = TRANS ("Music matched %pct%%").replace ("%pct%", juce::String (juce::roundToInt (alignment.score * 100.0f)));
     // The music repeats in the song: the phrase may come from another chorus.

@@ -10,6 +10,9 @@
 #include "support/ScopedVariable.h"
 #include "ui/DialogFixtures.h"
 #include "takes/AudioExporter.h"
+#include "ui/FilePicker.h"
+
+#include <map>
 
 using namespace editortest;
 
@@ -61,21 +64,14 @@ protected:
     }
 };
 
-TEST_F (TakeEditorExport, TheDialogStartsInDownloadsAndProposesALegalName)
+// The chooser starts in the take's own Exports folder, where the video maker puts its
+// videos; the folder is made as the chooser opens, so that it does not start elsewhere.
+TEST_F (TakeEditorExport, TheDialogStartsInTheTakesExportsFolderWithALegalName)
 {
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    zorvatest::ScopedVariable downloadVariable ("XDG_DOWNLOAD_DIR");
-    downloadVariable.set ({});
-    home.getChildFile ("Downloads").deleteRecursively();
-    EXPECT_EQ (TakeEditor::exportStartFolder(), paths::documentsFolder()) << "no Downloads: the documents";
-    home.getChildFile ("Downloads").createDirectory();
-    EXPECT_EQ (TakeEditor::exportStartFolder(), home.getChildFile ("Downloads"));
-    const auto elsewhere = scratch.folder.getChildFile (juce::String::fromUTF8 ("Tải về"));
-    elsewhere.createDirectory();
-    downloadVariable.set (elsewhere.getFullPathName());
-    EXPECT_EQ (paths::downloadsFolder(), elsewhere);
-    EXPECT_EQ (TakeEditor::exportStartFolder(), elsewhere);
-
+    const auto take = makeTake (recordings, "Take", twoLines, 1.0);
+    auto& e = open (take);
+    const auto exports = take.getChildFile ("Exports");
+    EXPECT_EQ (e.exportFolder(), exports);
     struct Case
     {
         const char* takeName;
@@ -89,10 +85,96 @@ TEST_F (TakeEditorExport, TheDialogStartsInDownloadsAndProposesALegalName)
     };
     for (const auto& c : cases)
     {
-        const auto proposed = TakeEditor::proposedExportFile (juce::String::fromUTF8 (c.takeName), c.format);
-        EXPECT_EQ (proposed.getParentDirectory(), elsewhere);
+        e.takeName = juce::String::fromUTF8 (c.takeName);
+        const auto proposed = e.proposedExportFile (c.format);
+        EXPECT_EQ (proposed.getParentDirectory(), exports);
         EXPECT_EQ (proposed.getFileName(), juce::String::fromUTF8 (c.fileName));
     }
+
+    // The desktop's chooser, here a stand-in that notes what it was asked and cancels.
+    const auto bin = scratch.folder.getChildFile ("bin");
+    const auto asked = scratch.folder.getChildFile ("asked.txt");
+    ASSERT_TRUE (bin.createDirectory());
+    ASSERT_TRUE (bin.getChildFile ("zenity").replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + asked.getFullPathName()
+                                                            + ".part'\nmv '" + asked.getFullPathName() + ".part' '"
+                                                            + asked.getFullPathName() + "'\nexit 1\n",
+                                                            false, false, "\n"));
+    ASSERT_TRUE (bin.getChildFile ("zenity").setExecutePermission (true));
+    FilePicker::setEnvironmentForTests (juce::StringArray { bin.getFullPathName() });
+    const struct Restore
+    {
+        ~Restore() { FilePicker::setEnvironmentForTests (std::nullopt); }
+    } restore;
+    e.takeName = "Take";
+    e.exportFormat = AudioExporter::wav16;
+    ASSERT_FALSE (exports.exists());
+    e.exportTake();
+    EXPECT_TRUE (exports.isDirectory());
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return asked.existsAsFile(); }, 20000));
+    EXPECT_TRUE (juce::StringArray::fromLines (asked.loadFileAsString())
+                     .contains ("--filename=" + exports.getChildFile ("Take.wav").getFullPathName()))
+        << asked.loadFileAsString();
+    EXPECT_FALSE (e.exporting) << "the chooser was cancelled";
+}
+
+// Exports go anywhere outside the takes, and into this take's own Exports folder; never
+// over what belongs to another take (its stems, its edit, its own exports) after the
+// chooser's usual "Replace?", nor into its folder.
+TEST_F (TakeEditorExport, FilesOfOtherTakesAreRefused)
+{
+    const auto take = makeTake (recordings, "Take", twoLines, 1.0);
+    const auto other = makeTake (recordings, "Other take", twoLines, 1.0);
+    ASSERT_TRUE (other.getChildFile ("take.json").replaceWithText ("{}"));
+    ASSERT_TRUE (other.getChildFile ("Exports").createDirectory());
+    ASSERT_TRUE (other.getChildFile ("Exports").getChildFile ("Song.wav").replaceWithText ("their export"));
+    const auto loose = recordings.getChildFile ("Not a take");
+    ASSERT_TRUE (loose.createDirectory());
+    ASSERT_TRUE (take.getChildFile ("Exports").createDirectory());
+    ASSERT_TRUE (other.createSymbolicLink (out.getChildFile ("link to the other take"), true));
+    auto& e = open (take);
+    e.exportFormat = AudioExporter::wav16;
+
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        bool written;
+    };
+    const Case cases[] = {
+        { "another take's mix", other.getChildFile ("Mix.wav"), false },
+        { "another take's voice", other.getChildFile ("Vocal (processed).wav"), false },
+        { "another take's edit, any name", other.getChildFile ("take.json"), false },
+        { "a new file in another take", other.getChildFile ("New.wav"), false },
+        { "another take's exports", other.getChildFile ("Exports").getChildFile ("Song.wav"), false },
+        { "another take through a link", out.getChildFile ("link to the other take").getChildFile ("Mix.wav"), false },
+        { "this take's Exports folder", take.getChildFile ("Exports").getChildFile ("Song.wav"), true },
+        { "the recordings folder itself", recordings.getChildFile ("Song.wav"), true },
+        { "a folder there that holds no take", loose.getChildFile ("Song.wav"), true },
+    };
+    std::map<juce::String, juce::MemoryBlock> before;
+    for (const auto& f : other.findChildFiles (juce::File::findFiles, true))
+        f.loadFileAsData (before[f.getFullPathName()]);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        toasts.clear();
+        exportTo (e, c.chosen);
+        ASSERT_EQ (toasts.size(), 1u);
+        if (c.written)
+        {
+            EXPECT_EQ (toasts[0].type, 1) << toasts[0].body;
+            EXPECT_TRUE (c.chosen.withFileExtension ("wav").existsAsFile());
+        }
+        else
+        {
+            EXPECT_EQ (toasts[0].type, 3);
+            EXPECT_EQ (toasts[0].body, "Pick another name: that file is part of the take");
+        }
+    }
+    std::map<juce::String, juce::MemoryBlock> after;
+    for (const auto& f : other.findChildFiles (juce::File::findFiles, true))
+        f.loadFileAsData (after[f.getFullPathName()]);
+    EXPECT_TRUE (after == before) << "nothing of the other take was written or added";
 }
 
 TEST_F (TakeEditorExport, WhatAChosenNameBecomesAndWhatIsRefused)

@@ -519,3 +519,67 @@ TEST_F (TakeEditorJobs, ATakeAnalysisAfterACancelledExportSucceeds)
     EXPECT_TRUE (e.loadError.isEmpty()) << e.loadError;
     EXPECT_NE (e.analysis, before);
 }
+
+// The file chooser answers whenever the singer is done with it, and the editor goes on
+// meanwhile: an edit changed since Export was pressed may be rendering still, or have
+// failed to render. The answer then exports nothing (never the older render under the
+// name of the new edit) and says why.
+TEST_F (TakeEditorJobs, AChooserThatAnswersAfterTheEditChangedExportsOnlyTheEditAsItIsNow)
+{
+    auto& e = openWithDry();
+    e.exportFormat = AudioExporter::wav24;
+    changeChain (e, 70.0);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return renders->finished.load() == 1 && e.renderingKey.isEmpty(); }, 20000));
+    ASSERT_FALSE (e.proBusy()) << "Export may be pressed: the render matches the edit";
+
+    struct Case
+    {
+        const char* what;
+        bool fails;
+        const char* title;
+        const char* body;
+    };
+    const Case cases[] = {
+        { "the new edit still renders", false, "Export", "The edited voice is still being rendered. Export once it is ready." },
+        { "the new edit failed to render", true, "The edit couldn't be rendered",
+          "Can't render the edited voice: The render broke\nNothing was exported." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        renders->succeed = ! c.fails;
+        renders->holdMs = c.fails ? 0 : 20000;
+        const int callsBefore = renders->calls.load();
+        changeChain (e, c.fails ? 60.0 : 90.0);
+        if (c.fails)
+        {
+            ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.renderFailedKey == e.edit.proRenderKey(); }, 20000));
+        }
+        else
+        {
+            ASSERT_TRUE (zorvatest::pumpUntil ([&] { return renders->calls.load() > callsBefore; }, 20000));
+        }
+        toasts.clear();
+        const auto target = scratch.folder.getChildFile (juce::String (c.what) + ".wav");
+        TakeEditor::exportChosen (&e, "wav", target);
+        EXPECT_FALSE (e.exporting);
+        ASSERT_EQ (toasts.size(), 1u);
+        EXPECT_EQ (toasts[0].title, c.title);
+        EXPECT_EQ (toasts[0].body, c.body);
+        zorvatest::pumpMessages (50);
+        EXPECT_FALSE (target.exists());
+        EXPECT_FALSE (AudioExporter::partFileFor (target).exists());
+    }
+
+    // Once the edit renders, the same answer exports it.
+    renders->holdMs = 0;
+    renders->succeed = true;
+    changeChain (e, 95.0);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.renderedKey == e.edit.proRenderKey() && ! e.proBusy(); }, 20000));
+    toasts.clear();
+    const auto target = scratch.folder.getChildFile ("Rendered.wav");
+    TakeEditor::exportChosen (&e, "wav", target);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! e.exporting; }, 60000));
+    ASSERT_EQ (toasts.size(), 1u);
+    EXPECT_EQ (toasts[0].title, "Exported Rendered.wav");
+}

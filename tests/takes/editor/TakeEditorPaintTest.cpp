@@ -378,3 +378,46 @@ TEST_F (Painted, EveryThemePaintsEveryState)
     }
     e.exporting = false;
 }
+
+// The export row asks on every paint whether the edit's render failed; the render key it
+// compares serialises the whole edit (thousands of note edits in a sung take). It is made
+// once per change of the edit and never by a paint.
+TEST_F (Painted, APaintMakesNoRenderKey)
+{
+    const auto folder = recordings.getChildFile ("Dry");
+    for (const auto* name : { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" })
+        ASSERT_TRUE (taketest::writeWav (folder.getChildFile (name), 48000.0, 1, 48000, taketest::silentWave(), 16));
+    auto& e = open (folder);
+    e.setSize (830, 558);
+    // The edit's render failed: the export row shows it, on every paint.
+    for (int id = 1; id <= 2000; ++id)
+    {
+        TakeEdit::NoteEdit note;
+        note.id = id;
+        note.pitchShiftCents = 10.0f;
+        e.edit.setNoteEdit (note);
+    }
+    e.editChanged();
+    const auto failedKey = e.renderKey();
+    e.renderFailedKey = failedKey;
+    e.renderError = "The render broke";
+    ASSERT_TRUE (e.voiceRenderFailed());
+
+    const auto before = TakeEdit::keysMade.load();
+    for (int i = 0; i < 3; ++i)
+        paintOf (e, 1.0f);
+    EXPECT_EQ (TakeEdit::keysMade.load(), before) << "painted without making a key";
+
+    // A change makes the key again, once, and it is the new edit's.
+    e.pushUndo();
+    auto note = e.edit.noteEdits.front();
+    note.pitchShiftCents = 20.0f;
+    e.edit.setNoteEdit (note);
+    e.editChanged();
+    for (int i = 0; i < 3; ++i)
+        paintOf (e, 1.0f);
+    EXPECT_EQ (TakeEdit::keysMade.load(), before + 1);
+    EXPECT_NE (e.renderKey(), failedKey);
+    EXPECT_EQ (e.renderKey(), e.edit.proRenderKey());
+    EXPECT_FALSE (e.voiceRenderFailed()) << "the failure was the older edit's";
+}

@@ -6,9 +6,13 @@
 #include "takes/TakeEditOwner.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace editortest;
 
@@ -477,4 +481,134 @@ TEST_F (TakeFile, OpeningATakeClearsLeftoversAndTellsWhatTheLimitsLeftOut)
     EXPECT_EQ (toasts[0].type, 2);
     EXPECT_EQ (toasts[0].title, "Part of take.json was left out");
     EXPECT_TRUE (toasts[0].body.contains ("64")) << toasts[0].body;
+}
+
+// Another instance of the program with the take open owns it through the lock on its
+// ".take.lock": an editor here reads and writes nothing and says so, and gets the take
+// once that instance is gone, however it ended.
+TEST_F (TakeFileKill, ATakeOpenInAnotherInstanceIsNotEditedHere)
+{
+    i18n::setLanguage (i18n::en, false);
+    const auto place = scratch.folder.getChildFile ("elsewhere");
+    const auto folder = makeTake (place, "Take", twoLines, 1.0);
+    TakeEdit first;
+    first.fadeIn = 0.1;
+    ASSERT_TRUE (first.save (folder));
+
+    const pid_t pid = taketest::startHelper ("TakeFileHelper.EditsAndWaits", "edit", folder);
+    ASSERT_GT (pid, 0);
+    const struct Reap
+    {
+        pid_t pid;
+        ~Reap()
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    } reap { pid };
+    ASSERT_TRUE (waitForFile (place.getChildFile ("saved"), 60000)) << "the other instance never saved its edit";
+    const auto theirs = bytesOf (folder.getChildFile ("take.json"));
+    EXPECT_DOUBLE_EQ (onDisk (folder).in, editedIn);
+
+    CalvaneAudioProcessor processor;
+    processor.takePlayer.prepare (48000.0, 256);
+    ModernLookAndFeel laf;
+    std::vector<Toast> toasts;
+    {
+        TakeEditor editor (processor, laf, folder);
+        editor.showToast = [&toasts] (int type, const juce::String& title, const juce::String& body, int ms)
+        { toasts.push_back ({ type, title, body, ms }); };
+        EXPECT_EQ (editor.editOwnership, nullptr);
+        EXPECT_EQ (editor.loadError, "This take is open in another Zorva Studio window");
+        EXPECT_TRUE (zorvatest::pumpUntil ([&] { return ! toasts.empty(); }, 20000));
+        ASSERT_EQ (toasts.size(), 1u);
+        EXPECT_EQ (toasts[0].type, 3);
+        EXPECT_EQ (toasts[0].body, "This take is open in another Zorva Studio window. Close it there to edit it here.");
+        EXPECT_DOUBLE_EQ (editor.edit.in, 0.0) << "nothing of its edit is read";
+        EXPECT_EQ (editor.analysis, nullptr) << "nothing to edit";
+
+        // A change that reaches the edit anyway is not written, nor as the editor closes.
+        editor.pushUndo();
+        editor.edit.fadeOut = 0.5;
+        editor.editChanged();
+        EXPECT_FALSE (editor.saveNow (false, true));
+        EXPECT_EQ (toasts.size(), 1u) << "no failure told over the notice";
+    }
+    EXPECT_EQ (bytesOf (folder.getChildFile ("take.json")), theirs);
+    EXPECT_EQ (takeowner::hold (folder, nullptr), nullptr);
+
+    // The other instance killed: the kernel drops its lock, and the take is ours.
+    ::kill (pid, SIGKILL);
+    ::waitpid (pid, nullptr, 0);
+    TakeEditor editor (processor, laf, folder);
+    EXPECT_NE (editor.editOwnership, nullptr);
+    EXPECT_TRUE (editor.loadError.isEmpty());
+    EXPECT_DOUBLE_EQ (editor.edit.in, editedIn);
+}
+
+// flock belongs to an open file description: a second open of the lock file in this very
+// process conflicts like another process would, while owners of this process share one.
+TEST_F (TakeFile, TheTakeLockIsHeldPerOpenFileAndSharedByOwnersHere)
+{
+    const auto take = makeTake (recordings, "Take", twoLines, 1.0);
+    const auto lockPath = take.getChildFile (".take.lock").getFullPathName();
+
+    auto first = takeowner::hold (take, nullptr);
+    ASSERT_NE (first, nullptr);
+    auto second = takeowner::hold (take, nullptr);
+    EXPECT_NE (second, nullptr) << "a later owner here replaces the first";
+    const int probe = ::open (lockPath.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (probe, 0);
+    EXPECT_NE (::flock (probe, LOCK_EX | LOCK_NB), 0) << "held while an owner lives";
+    first.reset();
+    EXPECT_NE (::flock (probe, LOCK_EX | LOCK_NB), 0) << "still held by the second owner";
+    second.reset();
+    EXPECT_EQ (::flock (probe, LOCK_EX | LOCK_NB), 0) << "released with the last owner";
+
+    // Our own open file holds it now: no owner, as for another instance.
+    EXPECT_EQ (takeowner::hold (take, nullptr), nullptr);
+    EXPECT_FALSE (takeowner::isHeld (take));
+    ::close (probe);
+    EXPECT_NE (takeowner::hold (take, nullptr), nullptr);
+
+    // A link in the lock file's place is not followed: nothing is made where it points.
+    const auto aside = take.getChildFile ("aside");
+    const auto linked = makeTake (recordings, "Linked", twoLines, 1.0);
+    ASSERT_TRUE (aside.createSymbolicLink (linked.getChildFile (".take.lock"), true));
+    auto owner = takeowner::hold (linked, nullptr);
+    EXPECT_NE (owner, nullptr) << "a take whose lock can't be made can still be edited";
+    EXPECT_FALSE (aside.exists());
+}
+
+// A take that holds the most comps it can refuses one more, from the punch-in writer and
+// from the open editor alike, with the reason told; the file and the edit stay as they were.
+TEST_F (TakeFile, ACompPastTheLimitIsRefusedAndTold)
+{
+    const auto take = makeTake (recordings, "Take", twoLines, 1.0);
+    TakeEdit full;
+    for (int i = 0; i < TakeEdit::maxComps; ++i)
+        ASSERT_TRUE (full.addComp ({ "comp/c" + juce::String (i) + ".wav", 0, 0.001 * i, 0.001 * i + 0.0005, 20.0f, "Take B", true }));
+    ASSERT_TRUE (full.save (take));
+    const auto before = bytesOf (take.getChildFile ("take.json"));
+    const TakeEdit::Comp more { "comp/more.wav", 0, 0.8, 0.9, 20.0f, "Take P", true };
+
+    // No editor: written into the file under the take's lock, or refused.
+    juce::String error;
+    EXPECT_FALSE (takeowner::addComp (take, more, &error));
+    EXPECT_EQ (error, TakeEdit::tooManyCompsText());
+    EXPECT_EQ (bytesOf (take.getChildFile ("take.json")), before);
+
+    // The open editor: its usual notice, no undo step, nothing saved.
+    auto& e = open (take);
+    ASSERT_EQ (e.edit.comps.size(), (size_t) TakeEdit::maxComps);
+    toasts.clear();
+    const auto undoSteps = e.undoStack.size();
+    e.takeInPunch (more);
+    ASSERT_EQ (toasts.size(), 1u);
+    EXPECT_EQ (toasts[0].type, 3);
+    EXPECT_EQ (toasts[0].title, "Can't put the phrase in");
+    EXPECT_EQ (toasts[0].body, "This take holds as many phrases from other takes as it can: remove one first");
+    EXPECT_TRUE (e.edit == full);
+    EXPECT_EQ (e.undoStack.size(), undoSteps);
+    EXPECT_EQ (bytesOf (take.getChildFile ("take.json")), before);
 }
