@@ -1,7 +1,7 @@
 # zorva_resources: the embedded resource table (namespace BinaryData).
 #
 # Our generator tools/resgen (plain C++, built first as the host tool zorva_resgen) turns
-# the 42 resource files, in table order, into BinaryData.h and BinaryData.cpp in the build
+# the 43 resource files, in table order, into BinaryData.h and BinaryData.cpp in the build
 # tree. It runs again whenever a resource file or the generator changes; BinaryData.h
 # holds no sizes and is replaced only when the list of names changes, so new bytes in a
 # resource recompile BinaryData.cpp alone. Code links zorva_resources and writes
@@ -67,7 +67,8 @@ set(ZORVA_RESOURCE_FILES
   ${_zr_dir}/wow.ogg                     # 38
   ${ZORVA_SERIF_FONT}                    # 39
   ${ZORVA_MODEL_DIR}/selfie_segmentation.tflite             # 40
-  ${ZORVA_MODEL_DIR}/selfie_segmentation_landscape.tflite)  # 41
+  ${ZORVA_MODEL_DIR}/selfie_segmentation_landscape.tflite  # 41
+  ${CMAKE_SOURCE_DIR}/packaging/copyright)               # 42
 
 foreach(_font BeVietnamPro-Medium.ttf BeVietnamPro-SemiBold.ttf)
   if(NOT EXISTS "${ZORVA_FONT_DIR}/${_font}")

@@ -30,6 +30,7 @@ packages=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
   libturbojpeg0-dev libv4l-dev
   libxnnpack-dev libpthreadpool-dev libflatbuffers-dev
+  pipewire pipewire-pulse wireplumber
 )
 
 missing=()
@@ -48,6 +49,21 @@ if [ ${#missing[@]} -gt 0 ]; then
   if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # PipeWire is here for the tests, which start private servers of their own. Its packages
+  # enable user units for every login; on a desktop that ran PulseAudio they would fight it
+  # for the session's sound at the next login, so the units of the packages this install
+  # added are disabled again and the desktop keeps the server it had.
+  units=()
+  for p in "${missing[@]}"; do
+    case "$p" in
+      pipewire) units+=(pipewire.socket pipewire.service) ;;
+      pipewire-pulse) units+=(pipewire-pulse.socket pipewire-pulse.service) ;;
+      wireplumber) units+=(wireplumber.service) ;;
+    esac
+  done
+  if [ ${#units[@]} -gt 0 ] && command -v systemctl >/dev/null 2>&1; then
+    "${sudo_cmd[@]}" systemctl --global disable --quiet "${units[@]}" 2>/dev/null || true
+  fi
 fi
 
 # Fonts: fetched from the npm registry, never committed.

@@ -58,7 +58,7 @@ AssistantController::~AssistantController()
 
 juce::String AssistantController::providerName() const
 {
-    return client != nullptr ? client->getProvider().name : juce::String();
+    return client != nullptr ? client->getProvider().shownName() : juce::String();
 }
 
 juce::String AssistantController::providerBase() const
@@ -110,7 +110,7 @@ void AssistantController::reloadSettings()
         panel->chatList().removeCard (notConnectedCard);
         notConnectedCard = nullptr;
         addLine (Kind::Notice, TRANS ("Connected: %provider%, %model%. Describe the voice you want.")
-                                   .replace ("%provider%", client->getProvider().name)
+                                   .replace ("%provider%", client->getProvider().shownName())
                                    .replace ("%model%", client->getModel()));
     }
 }
@@ -135,7 +135,7 @@ void AssistantController::showNotConnected()
     model.kind = CardModel::information;
     model.title = TRANS ("Connect an AI provider first");
     model.notes.add (TRANS ("Choose a provider (Gemini has a free tier), paste your API key and pick a model. The key stays on this computer."));
-    model.actionLabel = TRANS ("Open Settings > Zorva Assistant");
+    model.actionLabel = TRANS ("Open Settings > AI Assistant");
 
     if (notConnectedCard != nullptr)
         panel->chatList().removeCard (notConnectedCard);
@@ -311,7 +311,7 @@ void AssistantController::addPatchCard (const TurnOutcome& outcome, const AppSta
         model.notes.add (TRANS ("Not changed (the assistant may not touch these): %names%").replace ("%names%", names.joinIntoString (", ")));
     }
     if (disposition == 2)
-        model.notes.add (TRANS ("Suggestion only: change the mode in Settings > Zorva Assistant to apply it from here."));
+        model.notes.add (TRANS ("Suggestion only: change the mode in Settings > AI Assistant to apply it from here."));
 
     const bool buttons = disposition != 2;
     model.canApply = model.canListen = model.canUndo = model.canSave = buttons;
@@ -498,10 +498,10 @@ juce::String AssistantController::describeError (const ProviderError& error, con
             return sp::describe (kind, name, baseUrl, {});
         }
         case ProviderError::timeout:          text = "%provider% took too long to answer. Try again."; break;
-        case ProviderError::keyRefused:       text = "The API key was refused. Check it in Settings > Zorva Assistant."; break;
+        case ProviderError::keyRefused:       text = "The API key was refused. Check it in Settings > AI Assistant."; break;
         case ProviderError::forbidden:        text = "This key cannot use the chosen model. Pick another model or check your account."; break;
         case ProviderError::notFound:
-            text = "The model or the address was not found. Check the model name and the Base URL in Settings > Zorva Assistant.";
+            text = "The model or the address was not found. Check the model name and the Base URL in Settings > AI Assistant.";
             break;
         case ProviderError::limitReached:
             text = "The key has reached its limit or has no credit left. Try again later or check your account.";
@@ -511,8 +511,8 @@ juce::String AssistantController::describeError (const ProviderError& error, con
         case ProviderError::toolsUnsupported: text = "%provider% did not accept the request. Try another model."; break;
         case ProviderError::badAnswer:        text = "%provider% sent an answer Zorva could not read. Try another model."; break;
         case ProviderError::config:
-            text = error.message == "apiKey"        ? "Add your API key in Settings > Zorva Assistant."
-                 : error.message == "model"         ? "Choose a model in Settings > Zorva Assistant."
+            text = error.message == "apiKey"        ? "Add your API key in Settings > AI Assistant."
+                 : error.message == "model"         ? "Choose a model in Settings > AI Assistant."
                  : error.message == "baseUrl"       ? "The Base URL is not valid. It must start with https:// (or http:// on this computer or the local network)."
                  : error.message == "keyOverHttp"   ? "Zorva never sends an API key by plain http to another computer: use https, or remove the key."
                                                     : "Set up the Zorva Assistant in Settings first.";

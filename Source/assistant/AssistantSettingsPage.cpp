@@ -208,7 +208,7 @@ int AssistantSettingsPage::layout (int d)
             x += cw + 6;
         };
         for (const auto& p : providerList)
-            addChip (p.name, 0, p.id);
+            addChip (p.shownName(), 0, p.id);
         addChip ("+ " + TRANS ("Add a provider"), 1, {});
         const auto s = section (TRANS ("Provider"), TRANS ("Built in, or any OpenAI-compatible server you add."), row * 34 - 6);
         for (auto& c : chips)
@@ -375,7 +375,7 @@ void AssistantSettingsPage::paint (juce::Graphics& g)
             if (hot.kind == 0)
                 for (const auto& pr : providerList)
                     if (pr.id == hot.id)
-                        text = pr.name;
+                        text = pr.shownName();
             g.setColour (selected || over ? p.textPrimary : p.textSecondary);
             g.setFont (boldFont (12.5f));
             g.drawText (text, hot.area, juce::Justification::centred, false);

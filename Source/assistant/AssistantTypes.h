@@ -28,6 +28,10 @@ struct Provider
     juce::StringPairArray headers;   // sent with every request to the service
     juce::StringArray modelPrefer;   // words of a suitable replacement model; empty: no automatic switch
     juce::var extraBody;             // void, or an object merged into every chat request body
+
+    // The name in the interface language: a built-in one through the translation table,
+    // a name the user gave as it stands.
+    juce::String shownName() const { return custom ? name : juce::translate (name); }
 };
 
 struct HttpRequest

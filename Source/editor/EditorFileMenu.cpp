@@ -60,7 +60,29 @@ void CalvaneAudioProcessorEditor::showFileMenu (bool sessionItems)
     });
 }
 
-void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
+FilePicker::Request CalvaneAudioProcessorEditor::stateFileRequest (bool save, const juce::String& lastFile)
+{
+    // It starts on the state file used last, else in the documents folder, and lists the
+    // saved states only.
+    FilePicker::Request request;
+    request.mode = save ? FilePicker::Mode::saveFile : FilePicker::Mode::openFile;
+    request.title = save ? TRANS ("Save current state") : TRANS ("Load a saved state");
+    request.patterns = { juce::String ("*") + stateFileExtension };
+    const bool known = juce::File::isAbsolutePath (lastFile);
+    request.folder = known ? juce::File (lastFile).getParentDirectory() : paths::documentsFolder();
+    if (known)
+        request.fileName = juce::File (lastFile).getFileName();
+    else if (save)
+        request.fileName = juce::String ("Zorva Studio") + stateFileExtension;
+    return request;
+}
+
+bool CalvaneAudioProcessorEditor::stateFileChooserOpen() const
+{
+    return stateFileChooser != nullptr && stateFileChooser->isOpen();
+}
+
+void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId, std::function<void()> onFileChosen)
 {
     auto* holder = standaloneHolder();
     switch (itemId)
@@ -95,21 +117,22 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
         {
             if (holder == nullptr)
                 break;
-            // The same chooser as every other place, on the state file used last, else in
-            // the documents folder; the bytes are the ones the holder itself would write.
+            // The same chooser as every other place; the bytes are the ones the holder
+            // itself would write.
             const auto last = holder->settings != nullptr ? holder->settings->getValue (lastStateFileKey) : juce::String();
-            FilePicker::Request request;
-            request.mode = FilePicker::Mode::saveFile;
-            request.title = TRANS ("Save current state");
-            request.folder = juce::File::isAbsolutePath (last) ? juce::File (last).getParentDirectory() : paths::documentsFolder();
-            if (juce::File::isAbsolutePath (last))
-                request.fileName = juce::File (last).getFileName();
             juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
             stateFileChooser = std::make_unique<FilePicker>();
-            stateFileChooser->launch (request, [self] (const juce::Array<juce::File>& chosen)
+            stateFileChooser->launch (stateFileRequest (true, last), [self, onFileChosen] (const juce::Array<juce::File>& chosen)
             {
-                if (self != nullptr && ! chosen.isEmpty())
-                    self->saveStateFile (chosen.getFirst());
+                if (self == nullptr || chosen.isEmpty())
+                    return;
+                if (onFileChosen)
+                    onFileChosen();
+                // Saved states carry their ending, so that the load chooser lists them.
+                auto file = chosen.getFirst();
+                if (! file.hasFileExtension (stateFileExtension))
+                    file = file.getSiblingFile (file.getFileName() + stateFileExtension);
+                self->saveStateFile (file);
             });
             break;
         }
@@ -118,25 +141,22 @@ void CalvaneAudioProcessorEditor::fileMenuChosen (int itemId)
             if (holder == nullptr)
                 break;
             juce::Component::SafePointer<CalvaneAudioProcessorEditor> self (this);
-            auto load = [self] (const juce::File& file)
+            auto load = [self, onFileChosen] (const juce::File& file)
             {
-                if (self != nullptr && file != juce::File())
-                    self->loadStateFile (file);
+                if (self == nullptr || file == juce::File())
+                    return;
+                if (onFileChosen)
+                    onFileChosen();
+                self->loadStateFile (file);
             };
             if (chooseStateFile != nullptr)
             {
                 chooseStateFile (load);
                 break;
             }
-            // It starts on the state file used last, else in the documents folder.
             const auto last = holder->settings != nullptr ? holder->settings->getValue (lastStateFileKey) : juce::String();
-            FilePicker::Request request;
-            request.title = TRANS ("Load a saved state");
-            request.folder = juce::File::isAbsolutePath (last) ? juce::File (last).getParentDirectory() : paths::documentsFolder();
-            if (juce::File::isAbsolutePath (last))
-                request.fileName = juce::File (last).getFileName();
             stateFileChooser = std::make_unique<FilePicker>();
-            stateFileChooser->launch (request, [load] (const juce::Array<juce::File>& chosen)
+            stateFileChooser->launch (stateFileRequest (false, last), [load] (const juce::Array<juce::File>& chosen)
                                       { load (chosen.isEmpty() ? juce::File() : chosen.getFirst()); });
             break;
         }

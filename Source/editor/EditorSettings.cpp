@@ -210,7 +210,7 @@ std::vector<SettingsPanel::Tab> CalvaneAudioProcessorEditor::settingsTabs()
                               return self != nullptr ? self->makeAssistantSettingsPage() : nullptr;
                           } });
     if (floatingRecorder != nullptr)
-        tabs.push_back ({ TRANS ("Audio recording"), 34, recordingRows(), {} });
+        tabs.push_back ({ TRANS ("Floating recording button"), 34, recordingRows(), {} });
 
     compactModeTabIndex = -1;
     if (application)
@@ -483,9 +483,14 @@ void CalvaneAudioProcessorEditor::settingsRowClicked (int id, juce::Rectangle<in
         case saveStateRow:
         case loadStateRow:
             // The File menu's own items: loading shows an error and keeps the state on a
-            // file that is not a saved state of this program.
-            closeDialog();
-            fileMenuChosen (id);
+            // file that is not a saved state of this program. Settings stays open under the
+            // chooser, so that a cancel comes back to this tab; it closes once a file is
+            // chosen.
+            fileMenuChosen (id, [self]
+            {
+                if (self != nullptr && self->appDialog != nullptr)
+                    self->appDialog->close();
+            });
             break;
         case resetStateRow:
         {

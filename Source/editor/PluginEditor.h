@@ -203,7 +203,9 @@ public:
     void showFileMenu (bool sessionItems);
     // The menu's items: the recordings, and with session items the whole saved state.
     static juce::PopupMenu fileMenu (bool sessionItems);
-    void fileMenuChosen (int itemId);
+    // For the save and load items, onFileChosen runs once the chooser has given a file,
+    // before the file is used; a cancelled chooser runs nothing.
+    void fileMenuChosen (int itemId, std::function<void()> onFileChosen = {});
     // Restores the plug-in state from a file made by "Save current state...". On a file
     // that is not such a state nothing changes and an error toast says why; the result is
     // that reason, empty on success.
@@ -212,9 +214,15 @@ public:
     // fails leaves the file as it was and an error toast says so; the result is that
     // message, empty on success.
     juce::String saveStateFile (const juce::File& file);
-    // Asks the user for a state file to load and calls back with it (never with an empty
-    // file). Empty: the file chooser; tests put their own answer here.
+    // Asks the user for a state file to load and calls back with it, or with an empty file
+    // when the user cancels. Empty: the file chooser; tests put their own answer here.
     std::function<void (std::function<void (const juce::File&)>)> chooseStateFile;
+    // The ending of saved state files, and the chooser asked for to save (or load) one,
+    // given the state file used last (a full path, or empty).
+    static constexpr const char* stateFileExtension = ".state";
+    static FilePicker::Request stateFileRequest (bool save, const juce::String& lastFile);
+    // True while the chooser of a state file to save or load is open.
+    bool stateFileChooserOpen() const;
     // -- End of quitting and the File menu.
 
     //==============================================================================

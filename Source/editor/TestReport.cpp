@@ -198,6 +198,8 @@ juce::String describeSettings (CalvaneAudioProcessorEditor& main)
             for (const auto& link : about->links)
                 text << "aboutlink " << rectText (onScreen (*about, link.bounds)) << " " << link.target << "\n";
     }
+    if (main.stateFileChooserOpen())
+        text << "statechooser\n";
     if (auto* dialog = main.getAppDialog(); dialog != nullptr && dialog->isShowing())
         if (auto* reset = dynamic_cast<FactoryResetConfirm*> (dialog->getContent()); reset != nullptr && reset->isShowing())
             text << "resetbutton " << rectText (onScreen (*reset, reset->layout.restore)) << "\n";

@@ -16,6 +16,17 @@
 
 namespace zvlive
 {
+juce::String LiveContext::shownSceneName (const juce::String& name)
+{
+    const auto word = name.upToLastOccurrenceOf (" ", false, false);
+    const auto number = name.fromLastOccurrenceOf (" ", false, false);
+    if (number.isEmpty() || number.length() > 6 || ! number.containsOnly ("0123456789"))
+        return name;
+    if (word != "Scene" && word != juce::String (juce::CharPointer_UTF8 ("C\xe1\xba\xa3nh")))
+        return name;
+    return TRANS ("Scene") + " " + number;
+}
+
 LiveContext::LiveContext (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf)
     : LiveContext (makeLiveHost (processor), laf)
 {
@@ -54,6 +65,9 @@ void LiveContext::build()
     juce::Array<juce::File> skipped;
     scenes = zvcam::scenestore::loadAll (folder, &skipped);
     noteSkippedFiles (skipped);
+    // Scenes named by the program in the other language read in this one.
+    for (auto& scene : scenes)
+        scene.name = shownSceneName (scene.name);
 
     if (scenes.empty())
     {

@@ -182,6 +182,10 @@ public:
     // The hot-key actions, as a press delivers them.
     void toggleAmbientEffects();
 
+    // A name the program gave a scene ("Scene 2", in Vietnamese "Cảnh 2") in the interface
+    // language; any other name as it stands.
+    static juce::String shownSceneName (const juce::String& name);
+
     static constexpr int maxPictureLayers = 15;
     static constexpr int thumbHeight = 216;
     static constexpr int toastMs = 3600;

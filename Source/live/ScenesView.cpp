@@ -370,7 +370,7 @@ ScenesView::Info::Lines ScenesView::Info::lines() const
                        : valid                              ? live.activeScene().background.assetId
                                                             : juce::String();
     Lines l;
-    l.title = TRANS ("Background of %s").replace ("%s", valid ? live.activeScene().name : juce::String());
+    l.title = TRANS ("Background of %s").replace ("%s", valid ? LiveContext::shownSceneName (live.activeScene().name) : juce::String());
     l.value = live.assetName (asset);
     const auto& library = *live.library;
     const auto orientation = orientationOf (live);

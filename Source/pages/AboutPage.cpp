@@ -1,9 +1,11 @@
 #include "pages/AboutPage.h"
 #include "pages/PageText.h"
+#include "pages/ThirdPartyParts.h"
 #include "core/MakerSettings.h"
 #include "core/linux/Launcher.h"
 #include "ui/ModernLookAndFeel.h"
 #include "BinaryData.h"
+#include <algorithm>
 
 namespace
 {
@@ -131,9 +133,17 @@ juce::String AboutPage::rightsLine() const
         .replace ("%owner%", info.owner);
 }
 
-juce::String AboutPage::creditsLine()
+juce::String AboutPage::partsNoteLine()
 {
-    return TRANS ("AI background removal: the MediaPipe selfie segmentation models (Apache-2.0), run by XNNPACK (BSD-3-Clause).");
+    // Installed beside the program (<prefix>/bin/zorva-studio, <prefix>/share/doc/zorva-studio);
+    // a build run from its own folder names where the package puts it. Looked up once.
+    static const juce::String path = []
+    {
+        const auto installed = juce::File::getSpecialLocation (juce::File::currentExecutableFile)
+                                   .getParentDirectory().getSiblingFile ("share/doc/zorva-studio/copyright");
+        return installed.existsAsFile() ? installed.getFullPathName() : juce::String ("/usr/share/doc/zorva-studio/copyright");
+    }();
+    return TRANS ("The full licence texts are in %path%.").replace ("%path%", path);
 }
 
 int AboutPage::layoutForWidth (int W)
@@ -191,11 +201,22 @@ int AboutPage::layoutForWidth (int W)
     separator = { 0, y + 22, W, 1 };
     const int c = juce::jmax (1, lines (rightsLine(), 12.5f, W));
     rightsArea = { 0, y + 30, W, 17 * c };
-    const int k = juce::jmax (1, lines (creditsLine(), 12.5f, W));
-    creditsArea = { 0, rightsArea.getBottom() + 4, W, 17 * k };
+    // The parts made by others: the name at the left, its licence in a second column.
+    partsHeading = { 0, rightsArea.getBottom() + 18, W, 16 };
+    partRows.clear();
+    const int nameW = juce::jmin (240, W * 2 / 5);
+    y = partsHeading.getBottom() + 8;
+    for (const auto& part : thirdparty::shipped())
+    {
+        const int rowH = 17 * std::max ({ 1, lines (part.name, 12.5f, nameW - 12), lines (part.licence, 12.5f, W - nameW) });
+        partRows.push_back ({ part.name, part.licence, { 0, y, nameW - 12, rowH }, { nameW, y, W - nameW, rowH } });
+        y += rowH + 3;
+    }
+    const auto note = partsNoteLine();
+    partsNote = { 0, y + 6, W, 17 * juce::jmax (1, lines (note, 12.5f, W)) };
 
     // Footer links, wrapping to a new line when the next one does not fit.
-    int footerY = creditsArea.getBottom() + 10, x = 0;
+    int footerY = partsNote.getBottom() + 10, x = 0;
     const int gap = pagetext::width (font (12.5f), dotSeparator);
     for (size_t i = (size_t) footerStart; i < links.size(); ++i)
     {
@@ -208,7 +229,7 @@ int AboutPage::layoutForWidth (int W)
         links[i].bounds = { x, footerY, w, 17 };
         x += w + gap;
     }
-    return (size_t) footerStart < links.size() ? footerY + 23 : creditsArea.getBottom() + 10;
+    return (size_t) footerStart < links.size() ? footerY + 23 : partsNote.getBottom() + 10;
 }
 
 void AboutPage::resized()
@@ -393,7 +414,13 @@ void AboutPage::paint (juce::Graphics& g)
     g.setColour (p.cardBorder);
     g.fillRect (separator);
     pagetext::drawWrapped (g, rightsLine(), font (12.5f), p.textMuted, rightsArea);
-    pagetext::drawWrapped (g, creditsLine(), font (12.5f), p.textMuted, creditsArea);
+    heading (TRANS ("THIRD-PARTY COMPONENTS"), partsHeading);
+    for (const auto& row : partRows)
+    {
+        pagetext::drawWrapped (g, row.name, font (12.5f), p.textSecondary, row.nameArea);
+        pagetext::drawWrapped (g, row.licence, font (12.5f), p.textMuted, row.licenceArea);
+    }
+    pagetext::drawWrapped (g, partsNoteLine(), font (12.5f), p.textMuted, partsNote);
 
     for (size_t i = (size_t) footerStart; i < links.size(); ++i)
     {

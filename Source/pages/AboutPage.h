@@ -1,9 +1,10 @@
 #pragma once
 // The About tab's page: the logo, name, version line with the update status and a
 // "Check for updates" button, the publisher block, the community and support links, an
-// optional notice, the rights line and the terms and privacy links. Painted, without
-// child components; its height follows its width. Every click goes to one of three
-// callbacks of the owner. A link whose address is not set (or not a safe address) is not
+// optional notice, the rights line, the parts made by others with their licences and
+// the terms and privacy links. Painted, without child components; its height follows its
+// width (the settings panel scrolls it). Every click goes to one of three callbacks of
+// the owner. A link whose address is not set (or not a safe address) is not
 // shown; the support row always is. Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <functional>
@@ -70,7 +71,7 @@ public:
     int websiteLink = -1, emailLink = -1, footerStart = 0, communityCount = 0;
     juce::String versionLine;
     juce::Rectangle<int> logoArea, titleArea, versionArea, updateButton, publisherHeading, communityHeading,
-        noticeArea, separator, rightsArea, creditsArea;
+        noticeArea, separator, rightsArea, partsHeading, partsNote;
     struct PublisherRow
     {
         juce::String label, value;
@@ -80,10 +81,19 @@ public:
     std::vector<PublisherRow> publisherRows;
     int hover = -1;   // -1 nothing, 0 the update button, i + 1 link i
 
+    // The parts made by others that the program carries or links, with their licences,
+    // one row each below the rights line (from the built-in copyright file).
+    struct PartRow
+    {
+        juce::String name, licence;
+        juce::Rectangle<int> nameArea, licenceArea;
+    };
+    std::vector<PartRow> partRows;
+
     // "© <year> <owner>" in the interface language, the year from the local clock.
     juce::String rightsLine() const;
-    // The third-party parts the program ships, with their licences.
-    static juce::String creditsLine();
+    // Where the full licence texts are, below the parts.
+    static juce::String partsNoteLine();
 
 private:
     void timerCallback() override;

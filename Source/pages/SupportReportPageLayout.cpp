@@ -201,15 +201,37 @@ void SupportReportPage::layout (int width)
     }
 
     {
-        const int sendW = pagetext::width (font (13.0f, true), sendButton.getButtonText()) + 28;
         const int copyW = pagetext::width (font (13.0f, true), copyDataButton.getButtonText()) + 28;
-        sendButton.setBounds (fieldX, y, sendW, 34);
-        if (sendW + 8 + copyW <= fieldW)
-            copyDataButton.setBounds (fieldX + sendW + 8, y, copyW, 34);
+        if (unsendable)
+        {
+            // Nothing can be sent from here: copying the data is the way to support, and
+            // the main button.
+            copyDataButton.setBounds (fieldX, y, copyW, 34);
+        }
         else
-            copyDataButton.setBounds (fieldX, y + 42, copyW, 34);
-        shown.insert (&sendButton);
+        {
+            const int sendW = pagetext::width (font (13.0f, true), sendButton.getButtonText()) + 28;
+            sendButton.setBounds (fieldX, y, sendW, 34);
+            if (sendW + 8 + copyW <= fieldW)
+                copyDataButton.setBounds (fieldX + sendW + 8, y, copyW, 34);
+            else
+                copyDataButton.setBounds (fieldX, y + 42, copyW, 34);
+            shown.insert (&sendButton);
+        }
         shown.insert (&copyDataButton);
+        if (unsendable != copyDataButton.isColourSpecified (juce::TextButton::buttonColourId))
+        {
+            if (unsendable)
+            {
+                copyDataButton.setColour (juce::TextButton::buttonColourId, lookAndFeel.getPalette().accentBlue);
+                copyDataButton.setColour (juce::TextButton::textColourOffId, lookAndFeel.getPalette().onAccent);
+            }
+            else
+            {
+                copyDataButton.removeColour (juce::TextButton::buttonColourId);
+                copyDataButton.removeColour (juce::TextButton::textColourOffId);
+            }
+        }
         y = copyDataButton.getBottom() + 10;
     }
 

@@ -297,6 +297,21 @@ void UpdateModal::resized()
         releasePageBounds = {};
     }
 
+    // After a failure the card says why, and the main button could only repeat it: the
+    // release page, where the package can be fetched by hand, takes its place, or there is
+    // none. A required update keeps its buttons, the only way on from a dialog that stays.
+    if (failureShown())
+    {
+        if (! releasePageBounds.isEmpty())
+        {
+            primaryBounds = primaryBounds.getUnion (releasePageBounds);
+            releasePageBounds = {};
+        }
+        else
+        {
+            primaryBounds = {};
+        }
+    }
     const int status = manager.status.load();
     copyCommandBounds = status == UpdateManager::ready || status == UpdateManager::installing
                             ? juce::Rectangle<int> (notesBounds.getRight() - 14 - 128, notesBounds.getY() + 116, 128, 30)
@@ -345,7 +360,7 @@ void UpdateModal::mouseDown (const juce::MouseEvent& e)
     if (hit (closeBounds))
         close();
     else if (hit (primaryBounds))
-        available ? triggerStartUpdate() : triggerCheckNow();
+        failureShown() ? triggerOpenGithubRelease() : available ? triggerStartUpdate() : triggerCheckNow();
     else if (hit (laterBounds))
         available ? triggerSkip24Hours() : close();
     else if (hit (releasePageBounds))
@@ -395,23 +410,26 @@ void UpdateModal::triggerCheckNow()
     {
         if (self == nullptr)
             return;
-        // The reason stays in the dialog; the toast only points at it.
+        // A failure is said once, in the dialog's card.
         self->setNotice (error.isNotEmpty() ? TRANS ("Couldn't check for updates") : juce::String(), error);
         self->fitToContent();
         self->repaintWithHost();
-        if (error.isNotEmpty())
-            self->toast (StudioToast::Type::error, TRANS ("Couldn't check for updates"), error, 4000);
-        else if (available)
+        if (error.isEmpty() && available)
             self->toast (required ? StudioToast::Type::warning : StudioToast::Type::info,
                                TRANS ("New version available: v") + release.latestVersion,
                                required ? TRANS ("This update is required.") : TRANS ("Press \"Update now\" or \"Later (24h)\"."),
                                3200);
-        else
+        else if (error.isEmpty())
             self->toast (StudioToast::Type::success, TRANS ("You're up to date"),
                                "Zorva Studio v" + release.currentVersion, 2500);
         if (self->onStateChanged)
             self->onStateChanged();
     });
+}
+
+bool UpdateModal::failureShown() const
+{
+    return noticeTitle.isNotEmpty() && ! (manager.updateAvailable.load() && manager.updateRequired.load());
 }
 
 void UpdateModal::triggerStartUpdate()
@@ -428,7 +446,6 @@ void UpdateModal::triggerStartUpdate()
             setNotice (TRANS ("Couldn't start the installer"), manager.getLastError());
             fitToContent();
             repaintWithHost();
-            toast (StudioToast::Type::error, TRANS ("Couldn't start the installer"), manager.getLastError(), 6000);
         }
         else
         {
@@ -463,10 +480,6 @@ void UpdateModal::triggerStartUpdate()
             self->repaintWithHost();
             if (ok)
                 self->toast (StudioToast::Type::success, TRANS ("Download complete"), message, 4000);
-            else if (self->manager.status.load() == UpdateManager::ready)
-                self->toast (StudioToast::Type::error, TRANS ("Couldn't start the installer"), message, 6000);
-            else
-                self->toast (StudioToast::Type::error, TRANS ("Couldn't download automatically"), message, 4000);
             if (self->onStateChanged)
                 self->onStateChanged();
         });

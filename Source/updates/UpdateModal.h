@@ -72,6 +72,9 @@ public:
     // Says why something did not go through (both empty: nothing to say); the owner fits
     // the dialog afterwards.
     void setNotice (const juce::String& title, const juce::String& text);
+    // True while the card says why something failed and the update may be put off: the
+    // main button then opens the release page, or is not there without one.
+    bool failureShown() const;
 
     // The height the dialog wants for the manager's state and the notes.
     int wantedHeight() const;

@@ -99,7 +99,12 @@ void UpdateModal::paint (juce::Graphics& g)
 
     // 6: the buttons.
     const int pc = percent (manager.downloadProgress.load());
-    if (available)
+    if (failureShown())
+    {
+        paintButton (g, primaryBounds, TRANS ("View on GitHub"), true, p.accentBlue);
+        paintButton (g, laterBounds, available ? TRANS ("Later (24h)") : TRANS ("Close"), false, available ? p.accentAmber : p.textSecondary);
+    }
+    else if (available)
     {
         auto primary = TRANS ("Update now");
         if (status == UpdateManager::downloading)

@@ -33,6 +33,21 @@ juce::Component::SafePointer<VideoMakerWindow>& currentWindow()
 
 bool takeJsonMissing (const juce::File& folder) { return ! folder.getChildFile ("take.json").existsAsFile(); }
 
+// Closes the overlay dialog the window's member holds, while it is open, and forgets it.
+std::function<void()> dialogCloser (juce::Component::SafePointer<VideoMakerWindow> window,
+                                    juce::Component::SafePointer<juce::Component> VideoMakerWindow::* dialog)
+{
+    return [window, dialog]
+    {
+        auto* w = window.getComponent();
+        if (w == nullptr)
+            return;
+        if (auto* shown = dynamic_cast<OverlayDialog*> ((w->*dialog).getComponent()))
+            shown->close();
+        w->*dialog = nullptr;
+    };
+}
+
 juce::Rectangle<int> screenBoundsOf (juce::Component* c)
 {
     return c != nullptr && c->isShowing() ? c->getScreenBounds() : juce::Rectangle<int>();
@@ -310,14 +325,7 @@ void VideoMakerWindow::requestClose (std::function<void()> then)
     spec.cancelText = TRANS ("Keep making it");
 
     juce::Component::SafePointer<VideoMakerWindow> self (this);
-    const auto dismiss = [self]
-    {
-        if (self == nullptr)
-            return;
-        if (auto* dialog = dynamic_cast<OverlayDialog*> (self->closeQuestion.getComponent()))
-            dialog->close();
-        self->closeQuestion = nullptr;
-    };
+    const auto dismiss = dialogCloser (self, &VideoMakerWindow::closeQuestion);
     auto question = std::make_unique<ConfirmDialog> (
         lookAndFeel, std::move (spec),
         [self, dismiss, then]
@@ -344,13 +352,44 @@ void VideoMakerWindow::openExportFolder()
         return;
     if (platform::hasFileManager() && platform::revealFile (exportedFile))
         return;
+    showNoFileManagerNote();
+}
+
+void VideoMakerWindow::showNoFileManagerNote()
+{
+    // Said in a dialog over this window: toasts show over the main window only, which may
+    // be hidden behind this one.
     const auto title = TRANS ("No file manager");
     const auto body = TRANS ("No program is registered on this desktop to show folders. The video is here:") + "\n"
                       + exportedFile.getFullPathName();
     if (showNote)
         showNote (title, body);
-    else
-        StudioToast::show (StudioToast::Type::info, title, body, 12000, this);
+    dialogCloser (this, &VideoMakerWindow::noteDialog)();
+
+    ConfirmDialog::Spec spec;
+    spec.icon = StudioIcons::circleInfo;
+    spec.title = title;
+    spec.message = body;
+    spec.confirmText = TRANS ("Copy the path");
+    spec.confirmIcon = StudioIcons::copy;
+    spec.cancelText = TRANS ("Close");
+    juce::Component::SafePointer<VideoMakerWindow> self (this);
+    const auto dismiss = dialogCloser (self, &VideoMakerWindow::noteDialog);
+    const auto path = exportedFile.getFullPathName();
+    auto note = std::make_unique<ConfirmDialog> (
+        lookAndFeel, std::move (spec),
+        [dismiss, path]
+        {
+            juce::SystemClipboard::copyTextToClipboard (path);
+            dismiss();
+        },
+        dismiss);
+    noteDialog = OverlayDialog::show (*this, lookAndFeel, TRANS ("Open folder"), StudioIcons::circleInfo, std::move (note), 460,
+                                      [self]
+                                      {
+                                          if (self != nullptr)
+                                              self->noteDialog = nullptr;
+                                      }).getComponent();
 }
 
 VideoMakerWindow::~VideoMakerWindow()

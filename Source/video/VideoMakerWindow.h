@@ -125,6 +125,8 @@ public:
     void requestClose (std::function<void()> then = {});
     // Shows the exported video in the file manager, or says why it can't and where it is.
     void openExportFolder();
+    // The note over the window that no program shows folders, with the video's path.
+    void showNoFileManagerNote();
     void editSound();
     void pickTake();
     void chooseFiles();
@@ -210,7 +212,9 @@ public:
     juce::String exportError;
     // The question asked before an export is stopped by closing the window, while it shows.
     juce::Component::SafePointer<juce::Component> closeQuestion;
-    // Notes go through this when set (tests), else to a toast over the window.
+    // The note shown over the window (no file manager to open the export's folder), while
+    // it shows; showNote, when set (tests), is told each note's texts as well.
+    juce::Component::SafePointer<juce::Component> noteDialog;
     std::function<void (const juce::String& title, const juce::String& body)> showNote;
     bool singerHint = false;
     juce::TextEditor titleEditor, performerEditor, introEditor;

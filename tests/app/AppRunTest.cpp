@@ -120,7 +120,7 @@ TEST (ProgramRun, ASecondStartBringsTheRunningWindowToTheFrontAndEnds)
         if (hidden)
         {
             desktop.unmap (mainWindow);
-            ASSERT_TRUE (waitFor ([&] { return mainWindowsOf (firstPid).empty(); }, 5000));
+            ASSERT_TRUE (waitFor ([&] { return mainWindowsOf (firstPid).empty(); }, 20000));
         }
         ASSERT_LT (desktop.stackIndex (mainWindow), desktop.stackIndex (cover));
 

@@ -64,6 +64,7 @@ const Row table[] = {
     { "DejaVuSerifBoldItalic_ttf", "DejaVuSerif-BoldItalic.ttf" },
     { "selfie_segmentation_tflite", "selfie_segmentation.tflite" },
     { "selfie_segmentation_landscape_tflite", "selfie_segmentation_landscape.tflite" },
+    { "copyright", "copyright" },
 };
 
 // The table's hash: hash * 31 + each byte as a signed value, modulo 2^32.
@@ -125,11 +126,11 @@ juce::File sourceResources()
 }
 } // namespace
 
-TEST (BinaryDataTable, ListsThe42ResourcesInTableOrder)
+TEST (BinaryDataTable, ListsThe43ResourcesInTableOrder)
 {
-    ASSERT_EQ (BinaryData::namedResourceListSize, 42);
-    ASSERT_EQ ((int) std::size (table), 42);
-    for (int i = 0; i < 42; ++i)
+    ASSERT_EQ (BinaryData::namedResourceListSize, 43);
+    ASSERT_EQ ((int) std::size (table), 43);
+    for (int i = 0; i < 43; ++i)
     {
         SCOPED_TRACE (i);
         EXPECT_STREQ (BinaryData::namedResourceList[i], table[i].name);
@@ -275,7 +276,7 @@ TEST (BinaryDataTable, ResourcesAreTheBytesOfTheResourceFiles)
     {
         const auto file = resources.getChildFile (row.originalFilename);
         if (! file.existsAsFile())
-            continue; // the fonts and the models are fetched into the build, not kept in Resources/
+            continue; // the fonts and the models are fetched into the build, the copyright file is in packaging/
         SCOPED_TRACE (row.originalFilename);
         juce::MemoryBlock onDisk;
         ASSERT_TRUE (file.loadFileAsData (onDisk));

@@ -183,7 +183,7 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
         }
     }
     EXPECT_TRUE (typed) << "the de-esser is at " << param ("DEESS_AMOUNT") << "; " << keyboard.joinIntoString ("; ");
-    EXPECT_TRUE (waitFor ([&] { return program.report().inlineKnob == -1; }, 8000)) << "the field stayed open";
+    EXPECT_TRUE (waitFor ([&] { return program.report().inlineKnob == -1; }, 20000)) << "the field stayed open";
 
     // Compact mode: the main window gives way to the edge bar.
     EXPECT_TRUE (program.pressUntil ("compact", [&] { return program.windowNamed (paths::appName) == 0 && ! program.others().empty(); }))

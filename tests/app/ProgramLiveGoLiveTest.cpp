@@ -99,8 +99,10 @@ TEST (ProgramLiveGoLive, CameraOutputWindowVirtualCameraAndMeters)
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.value ("golivedialog").isEmpty(); }, 10000));
 
     // The output window: the switch, then a window of the program under its title.
-    const auto title = juce::String::fromUTF8 (zvcam::CaptureWindowMac::title);
-    ASSERT_TRUE (walk.press ("golive.window", [&] (const LiveReport&) { return program.windowNamed (title) != 0; })) << walk.log;
+    const juce::String titles[] = { "Zorva Livestream - Output", juce::String::fromUTF8 ("Zorva Livestream - Đầu ra") };
+    ASSERT_TRUE (walk.press ("golive.window", [&] (const LiveReport&) {
+        return program.windowNamed (titles[0]) != 0 || program.windowNamed (titles[1]) != 0;
+    })) << walk.log;
     EXPECT_TRUE (waitFor ([&] { return (bool) saved()["captureWindow"]; }, 10000));
     screenshot ("golive-5-output-window.png");
 }

@@ -47,9 +47,11 @@ TEST (ProgramLiveNoServer, ANewUserWithoutServerOrCameraSeesAPaintedSceneEverywh
     }
 
     // The output window shows the painted field, not the empty colour.
-    const auto title = juce::String::fromUTF8 (zvcam::CaptureWindowMac::title);
-    ASSERT_TRUE (waitFor ([&] { return program.windowNamed (title) != 0; }, 60000));
-    const auto window = program.windowNamed (title);
+    // Its title is in the program's language.
+    const juce::String titles[] = { "Zorva Livestream - Output", juce::String::fromUTF8 ("Zorva Livestream - Đầu ra") };
+    auto outputWindow = [&] { return std::max (program.windowNamed (titles[0]), program.windowNamed (titles[1])); };
+    ASSERT_TRUE (waitFor ([&] { return outputWindow() != 0; }, 60000));
+    const auto window = outputWindow();
     juce::String seen;
     const auto lit = [&] {
         const auto picture = program.input.picture (window);

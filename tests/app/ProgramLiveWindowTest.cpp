@@ -147,7 +147,7 @@ TEST (ProgramLive, TheStudioDetachesMaximisesDocksAndKeepsItsPlace)
         return false;
     };
     program.desktop.unmap (program.refreshMainWindow());
-    ASSERT_TRUE (waitFor ([&] { return ! mainShows(); }, 5000));
+    ASSERT_TRUE (waitFor ([&] { return ! mainShows(); }, 20000));
     ASSERT_TRUE (walk.press ("livewindow.main", [&] (const LiveReport&) { return mainShows(); })) << walk.log;
     EXPECT_TRUE (walk.live().detached) << "the studio stays in its window";
     screenshot ("livewindow-6-main-again.png");

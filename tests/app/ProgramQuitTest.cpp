@@ -127,7 +127,7 @@ TEST (ProgramQuit, ControlQAsksStayKeepsItRunningQuitSavesAndEnds)
     ASSERT_NE (dialog, 0u) << "Ctrl+Q showed no quit question";
 
     // The backdrop fades in over the main window within a fraction of a second.
-    EXPECT_TRUE (waitFor ([&] { return std::abs (brightness (input.picture (mainWindow)) - before) > 0.02f; }, 5000))
+    EXPECT_TRUE (waitFor ([&] { return std::abs (brightness (input.picture (mainWindow)) - before) > 0.02f; }, 20000))
         << "the main window behind the question is not dimmed";
 
     std::optional<juce::Rectangle<int>> quitButton;

@@ -19,7 +19,7 @@ namespace
 struct SettingsReport
 {
     struct Row { int id = 0; bool enabled = true; int selected = -1; juce::Rectangle<int> area; };
-    bool shown = false;
+    bool shown = false, chooser = false;   // chooser: the one of a state file to save or load
     int current = -1;
     juce::StringArray tabTitles;
     std::vector<juce::Rectangle<int>> tabs;
@@ -59,6 +59,8 @@ struct SettingsReport
                 r.links.push_back ({ t[5], line.rect (1) });
             else if (t[0] == "resetbutton")
                 r.reset = line.rect (1);
+            else if (t[0] == "statechooser")
+                r.chooser = true;
         }
         return r;
     }
@@ -209,7 +211,7 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
 
     ASSERT_TRUE (program.openSettings());
     const auto titles = program.settings().tabTitles;
-    EXPECT_EQ (titles, juce::StringArray ({ "Audio", "Appearance", "Community", "AI Assistant", "Audio recording", "Compact mode",
+    EXPECT_EQ (titles, juce::StringArray ({ "Audio", "Appearance", "Community", "AI Assistant", "Floating recording button", "Compact mode",
                                             "Session", "About" }));
     for (const auto& title : titles)
         EXPECT_TRUE (program.clickTab (title)) << title;
@@ -236,7 +238,7 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
     }
     EXPECT_GT (program.report().param ("SPEAKER_MODE"), 0.5);
     ASSERT_TRUE (program.openSettings());
-    EXPECT_TRUE (waitFor ([&] { const auto s = program.settings(); return s.row (71) != nullptr && s.row (72) != nullptr && s.row (73) != nullptr; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { const auto s = program.settings(); return s.row (71) != nullptr && s.row (72) != nullptr && s.row (73) != nullptr; }, 20000));
 
     // Session: the state saved to a file and loaded back. The file dialogs open on the file
     // named last, so Return in them saves and loads it.
@@ -250,14 +252,32 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
         }
         return done();
     };
+    // Settings stays open under the chooser and closes once a file is chosen.
     ASSERT_TRUE (program.clickTab ("Session"));
-    EXPECT_TRUE (program.clickRow (20, [&] { return ! program.settings().shown; }));
+    EXPECT_TRUE (program.clickRow (20, [&] { const auto s = program.settings(); return s.chooser && s.shown; }));
     EXPECT_TRUE (pressReturnUntil ([&] { return stateFile.existsAsFile(); })) << "no state was saved";
+    EXPECT_TRUE (waitFor ([&] { return ! program.settings().shown; }, 20000));
     ASSERT_TRUE (program.openSettings());
     ASSERT_TRUE (program.clickTab ("Audio"));
     EXPECT_TRUE (program.clickOption (70, 0, [&] { return program.report().param ("SPEAKER_MODE") < 0.5; }));
     ASSERT_TRUE (program.clickTab ("Session"));
-    EXPECT_TRUE (program.clickRow (21, [&] { return ! program.settings().shown; }));
+
+    // A cancelled chooser comes back to the Session tab, Settings still open, nothing loaded.
+    EXPECT_TRUE (program.clickRow (21, [&] { return program.settings().chooser; }));
+    for (int i = 0; i < 6 && program.settings().chooser; ++i)
+    {
+        program.input.key (XK_Escape);
+        waitFor ([&] { return ! program.settings().chooser; }, 3000);
+    }
+    {
+        const auto s = program.settings();
+        EXPECT_FALSE (s.chooser);
+        EXPECT_TRUE (s.shown) << "a cancel closed Settings";
+        EXPECT_TRUE (s.current >= 0 && s.tabTitles[s.current] == "Session");
+        EXPECT_LT (program.report().param ("SPEAKER_MODE"), 0.5);
+    }
+
+    EXPECT_TRUE (program.clickRow (21, [&] { return program.settings().chooser; }));
     EXPECT_TRUE (pressReturnUntil ([&] { return program.report().param ("SPEAKER_MODE") > 0.5; })) << "the saved state was not loaded";
     ASSERT_TRUE (program.openSettings());
     ASSERT_TRUE (program.clickTab ("Audio"));
@@ -288,7 +308,7 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
             return juce::Rectangle<int>();
         };
     };
-    ASSERT_TRUE (waitFor ([&] { return ! program.settings().links.empty(); }, 5000));
+    ASSERT_TRUE (waitFor ([&] { return ! program.settings().links.empty(); }, 20000));
     EXPECT_TRUE (program.clickUntil (linkTo ("https://zorva.example/"),
                                      [&] { return launcher.log.loadFileAsString().contains ("https://zorva.example/"); }, "web site link"));
     EXPECT_TRUE (program.clickUntil (linkTo ("zorva-internal:support"),

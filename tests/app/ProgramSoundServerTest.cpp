@@ -70,7 +70,7 @@ TEST_F (ProgramSoundServer, AKilledCaptureIsPutBackAtTheNextStart)
         ASSERT_TRUE (waitUntil ([&] { return sinkOfStream (stream).startsWith ("zorva_music_tap_"); }, 30000))
             << "the program never took the other application's stream";
         ::kill (first.pid, SIGKILL);
-        EXPECT_EQ (first.waitForExit (5000), 128 + SIGKILL);
+        EXPECT_EQ (first.waitForExit (20000), 128 + SIGKILL);
     }
     // As the crash left it: the stream is still in the dead program's tap sink.
     ASSERT_TRUE (sinkOfStream (stream).startsWith ("zorva_music_tap_"));

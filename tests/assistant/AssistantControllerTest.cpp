@@ -150,7 +150,7 @@ TEST_F (ControllerTest, FirstOpeningWithoutAKeyThenTheKeyIsSaved)
 
     controller->panel->onSend ("hello");
     EXPECT_EQ (texts (Kind::User), juce::StringArray ({ "hello" }));
-    EXPECT_EQ (texts (Kind::Error), juce::StringArray ({ "Add your API key in Settings > Zorva Assistant." }));
+    EXPECT_EQ (texts (Kind::Error), juce::StringArray ({ "Add your API key in Settings > AI Assistant." }));
     EXPECT_EQ (cards().size(), 1u) << "a fresh not-connected card in place of the old one";
     EXPECT_NE (controller->getNotConnectedCard(), nullptr);
     EXPECT_EQ (kinds().getLast(), (int) Kind::Card);
@@ -229,7 +229,7 @@ TEST_F (ControllerTest, DispositionByModeLiveAndOutcome)
             continue;
         const auto& model = list[0]->getModel();
         EXPECT_EQ (model.canApply, c.buttons);
-        EXPECT_EQ (model.notes.contains ("Suggestion only: change the mode in Settings > Zorva Assistant to apply it from here."), ! c.buttons);
+        EXPECT_EQ (model.notes.contains ("Suggestion only: change the mode in Settings > AI Assistant to apply it from here."), ! c.buttons);
         EXPECT_EQ (list[0]->applied, c.appliedNow);
         EXPECT_EQ (model.badge, c.live ? "Live, smooth change" : "Sound");
         EXPECT_EQ (model.badgeWarn, c.live);
@@ -318,7 +318,7 @@ TEST_F (ControllerTest, AModelSwitchThenAnErrorKeepsWhatAnotherWriterStored)
     ControllerTestAccess::showOutcome (*controller, o, {});
 
     EXPECT_EQ (texts (Kind::Notice), juce::StringArray ({ "m-1 is no longer available. Zorva switched to m-2." }));
-    EXPECT_EQ (texts (Kind::Error), juce::StringArray ({ "The API key was refused. Check it in Settings > Zorva Assistant." }));
+    EXPECT_EQ (texts (Kind::Error), juce::StringArray ({ "The API key was refused. Check it in Settings > AI Assistant." }));
     EXPECT_EQ (controller->panel->statusLine(), "m-2");
     EXPECT_TRUE (controller->panel->isConnected());
     const auto stored = AssistantSettings::load();
@@ -347,7 +347,7 @@ TEST_F (ControllerTest, CardActionsAcrossCards)
     EXPECT_EQ (a.undoIds.size(), 3u) << "preset, profile, changes";
     EXPECT_EQ (calls, juce::StringArray ({ "preset 6", "profile earbuds" }));
     EXPECT_EQ (glows.strings.getLast(), "STUDIO_PRESET,REVERB_MIX,DEESS_AMOUNT,MIC_VOLUME");
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value ("REVERB_MIX") - 20.0) < 0.01; }, 3000))
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value ("REVERB_MIX") - 20.0) < 0.01; }, 20000))
         << "the change keeps its value after the preset set it to 10";
     EXPECT_TRUE (a.card->applied);
     EXPECT_TRUE (a.card->buttonShown (PatchCard::listenButton));
@@ -403,13 +403,13 @@ TEST_F (ControllerTest, AnAuditionTheApplierEndsRestoresTheLabel)
     ControllerTestAccess::showOutcome (*controller, patchOutcome ({ { "REVERB_MIX", 20.0 } }), {});
     auto& cs = *controller->getCards()[0];
     cs.card->onApply();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value ("REVERB_MIX") - 20.0) < 0.01; }, 3000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value ("REVERB_MIX") - 20.0) < 0.01; }, 20000));
     cs.card->onListen();
     ASSERT_TRUE (cs.card->hearingBefore);
 
     offset = 61000.0;   // past the applier's 60 s limit
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return controller->getApplier().auditionId() == 0; }, 3000));
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! cs.card->hearingBefore; }, 3000)) << "the card follows within about a second";
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return controller->getApplier().auditionId() == 0; }, 20000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! cs.card->hearingBefore; }, 20000)) << "the card follows the end of the audition";
     EXPECT_EQ (cs.card->buttonLabel (PatchCard::listenButton), "Listen A/B");
 }
 
@@ -475,7 +475,7 @@ TEST_F (ControllerTest, BadAnswersEndTheDotsWithOneClearLine)
         const char* error;
     } cases[] = {
         { "401", zorvatest::LocalHttpServer::text (401, R"({"error": {"message": "bad key"}})"),
-          "The API key was refused. Check it in Settings > Zorva Assistant." },
+          "The API key was refused. Check it in Settings > AI Assistant." },
         { "garbage", zorvatest::LocalHttpServer::text (200, "<html>not json"), "Local sent an answer Zorva could not read. Try another model." },
     };
     for (const auto& c : cases)

@@ -281,7 +281,7 @@ TEST_F (PanelTest, AScrollPostedBeforeDeletionDoesNothing)
     // found no panel.
     bool delivered = false;
     juce::MessageManager::callAsync ([&delivered] { delivered = true; });
-    EXPECT_TRUE (zorvatest::pumpUntil ([&delivered] { return delivered; }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&delivered] { return delivered; }, 20000));
 }
 
 //==============================================================================
@@ -340,7 +340,7 @@ TEST (PatchCardTest, ButtonsWrapOnNarrowCardsAndSitAboveTheBottom)
     {
         SCOPED_TRACE (width);
         CardModel m = buttonsModel();
-        m.actionLabel = "Open Settings > Zorva Assistant";
+        m.actionLabel = "Open Settings > AI Assistant";
         m.lines.push_back ({ "Long reverb", "35 %", "20 %", false });
         m.lines.push_back ({ "Mic volume", "", "+3 dB", true });
         m.notes.add ("Values in amber were kept smaller than asked, so the change stays safe.");

@@ -55,9 +55,10 @@ TEST_F (SessionTest, OnlyTheNewerOfTwoQuickSendsIsDelivered)
     session.send ("first", state(), Mode::Confirm, record ("first"));
     EXPECT_TRUE (session.turnInProgress());
     ASSERT_TRUE (transport->waitForRequests (1));
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     session.send ("second", state(), Mode::Confirm, record ("second"));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0) << "a stuck worker must not hold the send";
+    // The first request is still held inside the transport, which ignores the cancel: the
+    // send came back without waiting for the stuck worker.
+    EXPECT_EQ (transport->returnedCount(), 0) << "a stuck worker must not hold the send";
     EXPECT_GE (transport->cancelCount(), 1);
     EXPECT_EQ (AssistantSession::keptWorkers(), 1);
 
@@ -106,9 +107,8 @@ TEST_F (SessionTest, DestroyedMidTurnReturnsAtOnceAndKillsNothing)
     auto session = std::make_unique<AssistantSession> (clientOver (transport), assisttest::policy());
     session->send ("hello", state(), Mode::Confirm, record ("mid-turn"));
     ASSERT_TRUE (transport->waitForRequests (1));
-    const auto started = juce::Time::getMillisecondCounterHiRes();
     session = nullptr;
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+    EXPECT_EQ (transport->returnedCount(), 0) << "the session went without waiting for its stuck worker";
     EXPECT_EQ (AssistantSession::keptWorkers(), 1);
     transport->release();
     ASSERT_TRUE (AssistantSession::waitForKeptWorkers (10000));

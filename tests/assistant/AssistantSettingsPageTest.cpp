@@ -508,7 +508,7 @@ TEST_F (PageTest, TestConnection)
     // A service that needs a key and has none: the error at once, nothing sent.
     page->testConnection();
     EXPECT_EQ (page->getStatusKind(), AssistantSettingsPage::error);
-    EXPECT_EQ (page->getStatusText(), "Add your API key in Settings > Zorva Assistant.");
+    EXPECT_EQ (page->getStatusText(), "Add your API key in Settings > AI Assistant.");
 
     server.script ("/v1/chat/completions",
                    { zorvatest::LocalHttpServer::text (200, assisttest::replyAnswer ("ping").body),
@@ -555,10 +555,11 @@ TEST_F (PageTest, ClosedMidTestNothingLaterAndTheClientIsCancelled)
     EXPECT_EQ (AssistantSettingsPage::networkThreadsRunning(), 1);
     EXPECT_EQ (page->runningClients(), 1);
 
-    const auto closed = juce::Time::getMillisecondCounterHiRes();
     page.reset();
-    ASSERT_TRUE (zorvatest::pumpUntil ([] { return AssistantSettingsPage::networkThreadsRunning() == 0; }, 10000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - closed, 8000.0) << "ended by the cancel, not by a time-out";
+    // The request's own time-out is a minute: a thread that ends well before it was ended
+    // by the cancel, however busy the machine.
+    ASSERT_TRUE (zorvatest::pumpUntil ([] { return AssistantSettingsPage::networkThreadsRunning() == 0; }, 45000))
+        << "ended by the cancel, not by a time-out";
     zorvatest::pumpMessages (100);
     EXPECT_EQ (changes, 0) << "nothing arrives later";
 }

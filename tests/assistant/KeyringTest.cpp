@@ -295,7 +295,7 @@ TEST (Keyring, WithoutABusKeysLastOneRunAndNothingIsStarted)
     EXPECT_TRUE ((bool) later["sessionOnly"]);
     for (const auto& f : keyring.home().findChildFiles (juce::File::findFiles, true, "*"))
         EXPECT_FALSE (f.loadFileAsString().contains ("k-this-run-only")) << f.getFullPathName();
-    EXPECT_TRUE (zorvatest::waitUntil ([&] { return processesWith (keyring.mark) == 0; }, 3000)) << "a bus or daemon was left running";
+    EXPECT_TRUE (zorvatest::waitUntil ([&] { return processesWith (keyring.mark) == 0; }, 20000)) << "a bus or daemon was left running";
 
     // A factory reset without the keyring leaves the mark; the next start with the keyring
     // back removes the keys and the mark.

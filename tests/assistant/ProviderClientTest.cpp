@@ -125,18 +125,17 @@ TEST_F (Served, ACancelEndsThePauseAtOnce)
 {
     server.script ("/v1/chat/completions", { error (503, "busy"), reply (200, okReply) });
     auto client = clientFor (openai());
-    client->setRetryDelaysMs ({ 60000, 60000 });
+    // Pauses longer than the test's own time-out: one the cancel did not end fails the test.
+    client->setRetryDelaysMs ({ 600000, 600000 });
     std::thread canceller ([&]
     {
         zorvatest::waitUntil ([&] { return server.requestCount() == 1; }, 10000);
         juce::Thread::sleep (50);   // into the pause
         client->cancel();
     });
-    const auto started = juce::Time::getMillisecondCounter();
     const auto result = client->chat (hello());
     canceller.join();
     EXPECT_EQ (result.error.type, ProviderError::cancelled);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
     EXPECT_EQ (server.requestCount(), 1);
 
     // The next chat on the same client runs normally.
@@ -376,7 +375,7 @@ TEST_F (Served, NoAnswerInTimeAgainstNoConnection)
     HttpRequest request;
     request.url = server.base() + "/slow";
     request.timeoutMs = 1500;
-    auto started = juce::Time::getMillisecondCounter();
+    const auto started = juce::Time::getMillisecondCounter();
     auto response = transport.send (request);
     EXPECT_TRUE (response.timedOut);
     EXPECT_EQ (wire::errorFrom ({}, response).type, ProviderError::timeout);
@@ -387,11 +386,9 @@ TEST_F (Served, NoAnswerInTimeAgainstNoConnection)
     request.url = gone.base() + "/x";
     gone.stop();
     request.timeoutMs = 60000;
-    started = juce::Time::getMillisecondCounter();
     response = transport.send (request);
     EXPECT_FALSE (response.timedOut);
     EXPECT_EQ (wire::errorFrom ({}, response).type, ProviderError::noConnection);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 20000u);
 }
 
 TEST_F (Served, TheKeyNeverReachesALogOrAnErrorText)

@@ -3,6 +3,7 @@
 #include "assistant/Providers.h"
 #include "core/SharedSettings.h"
 #include "ui/Guides.h"
+#include "ui/I18n.h"
 
 using namespace assistant;
 
@@ -16,7 +17,7 @@ TEST (Providers, TheShippedSixInOrder)
         { "deepseek", "DeepSeek", ApiStyle::openai, "https://api.deepseek.com/v1", "deepseek-chat", "chat", true },
         { "openrouter", "OpenRouter", ApiStyle::openai, "https://openrouter.ai/api/v1", "google/gemini-3.8-flash", "", true },
         { "anthropic", "Claude", ApiStyle::anthropic, "https://api.anthropic.com/v1", "claude-haiku-5-5", "haiku", true },
-        { "local", "M\xc3\xa1y n\xc3\xa0y (Ollama)", ApiStyle::openai, "http://localhost:11434/v1", "qwen2.5:7b", "", false },
+        { "local", "This computer (Ollama)", ApiStyle::openai, "http://localhost:11434/v1", "qwen2.5:7b", "", false },
     };
     ASSERT_EQ (list.size(), std::size (rows));
     for (size_t i = 0; i < list.size(); ++i)
@@ -41,6 +42,27 @@ TEST (Providers, TheShippedSixInOrder)
     EXPECT_EQ (list[3].headers["X-Title"], "Zorva Studio");
     EXPECT_FALSE (list[3].headers.containsKey ("HTTP-Referer")) << "not sent without the web site address";
     EXPECT_EQ (&providers::builtInFor ({}), &list) << "built once";
+}
+
+// The table's names are English; the interface shows a built-in one in its language and
+// a name the user gave as it stands.
+TEST (Providers, ShownNamesFollowTheInterfaceLanguage)
+{
+    const auto& list = providers::builtInFor ({});
+    const auto local = std::find_if (list.begin(), list.end(), [] (const Provider& p) { return p.id == "local"; });
+    ASSERT_NE (local, list.end());
+    const auto was = i18n::current();
+    i18n::setLanguage (i18n::Language::en, false);
+    EXPECT_EQ (local->shownName(), "This computer (Ollama)");
+    EXPECT_EQ (list[1].shownName(), "OpenAI");
+    i18n::setLanguage (i18n::Language::vi, false);
+    EXPECT_EQ (local->shownName(), juce::String::fromUTF8 ("M\xc3\xa1y n\xc3\xa0y (Ollama)"));
+    EXPECT_EQ (list[1].shownName(), "OpenAI");
+    Provider mine;
+    mine.custom = true;
+    mine.name = "This computer (Ollama)";
+    EXPECT_EQ (mine.shownName(), "This computer (Ollama)") << "the user's own name";
+    i18n::setLanguage (was, false);
 }
 
 TEST (Providers, KeyGuideAndRefererComeFromTheWebSite)

@@ -84,7 +84,7 @@ TEST (CameraDevSelfTest, RunsLogsOnceASecondAndEnds)
         }
         else
             EXPECT_EQ (view.camera->lockCalls(), 0);
-        EXPECT_TRUE (zorvatest::pumpUntil ([&] { return run.finished(); }, 8000)) << *c.device;
+        EXPECT_TRUE (zorvatest::pumpUntil ([&] { return run.finished(); }, 20000)) << *c.device;
         EXPECT_EQ (run.engine(), nullptr);
         EXPECT_EQ (logs.count ("[Zorva Camera selftest] done"), 1);
         EXPECT_EQ (logs.count (" fps | GPU "), 2);

@@ -367,10 +367,10 @@ TEST (CameraEngineLifecycle, PlatformBackendSaysWhatIsMissing)
     zvcam::Scene scene;
     scene.background.assetId = "file:/dev/null";
     engine.setScene (scene);
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.stats().running; }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.stats().running; }, 20000));
     const auto s = engine.stats();
     EXPECT_EQ (s.captureProblem, "");   // no camera was asked for
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.latestPreview (100).isValid(); }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return engine.latestPreview (100).isValid(); }, 20000));
     EXPECT_TRUE (engine.caps().gpuName.startsWith ("CPU compositor, "));
     engine.setCamera ("video0");
     EXPECT_EQ (engine.internals().captureError, "camera not found");

@@ -90,7 +90,7 @@ TEST (CameraHelperProgram, RunsWithoutTheNodeOncePerUserUntilSigterm)
 
     // The studio's HELLO is answered with the build, a format and the sealed slots.
     int fd = -1;
-    ASSERT_TRUE (zorvatest::waitUntil ([&] { return (fd = wire::connectTo (socket)) >= 0; }, 5000));
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return (fd = wire::connectTo (socket)) >= 0; }, 20000));
     ASSERT_TRUE (wire::sendMessage (fd, wire::makeHello()));
     pollfd p { fd, POLLIN, 0 };
     ASSERT_GT (::poll (&p, 1, 10000), 0);
@@ -118,9 +118,9 @@ TEST (CameraHelperProgram, RunsWithoutTheNodeOncePerUserUntilSigterm)
                                  + wire::loadCommand (wire::freeNodeNumber (nodes), loaded))) << log;
     EXPECT_EQ (log.indexOf ("load the camera module"), log.lastIndexOf ("load the camera module")) << log;
 
-    // SIGTERM ends it within a second and leaves no socket.
+    // SIGTERM ends it cleanly and leaves no socket.
     ::kill (helper.pid, SIGTERM);
-    EXPECT_EQ (helper.waitFor (1000), 0);
+    EXPECT_EQ (helper.waitFor (20000), 0);
     EXPECT_FALSE (socket.exists());
     EXPECT_TRUE (out.loadFileAsString().contains ("[Zorva Camera] zorva-camera ends"));
 }

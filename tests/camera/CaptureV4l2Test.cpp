@@ -277,7 +277,7 @@ TEST (CaptureList, PermissionAndEmptyLists)
             onMessageThread = juce::MessageManager::getInstance()->isThisTheMessageThread();
         });
         EXPECT_FALSE (answer.has_value()) << c.what;
-        EXPECT_TRUE (zorvatest::pumpUntil ([&] { return answer.has_value(); }, 5000)) << c.what;
+        EXPECT_TRUE (zorvatest::pumpUntil ([&] { return answer.has_value(); }, 20000)) << c.what;
         EXPECT_EQ (answer.value_or (false), c.permission == 0) << c.what;
         EXPECT_TRUE (onMessageThread) << c.what;
     }

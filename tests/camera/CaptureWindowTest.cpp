@@ -8,6 +8,7 @@
 #include "camera/linux/CaptureWindowMac.h"
 #include "camera/linux/PixelBuffer.h"
 #include "core/SharedSettings.h"
+#include "ui/I18n.h"
 #include "OwnDisplay.h"
 #include "support/TestHome.h"
 
@@ -141,8 +142,17 @@ TEST_F (OutputWindow, NamedSizedAndTurnedInPlace)
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (onScreen().getHeight(), 972);
 
-    const auto title = juce::String::fromUTF8 (CaptureWindowMac::title);
-    EXPECT_EQ (title, juce::String::fromUTF8 ("Zorva Livestream - Đầu ra"));
+    // Named in the interface language.
+    const auto title = CaptureWindowMac::title();
+    EXPECT_TRUE (title == "Zorva Livestream - Output" || title == juce::String::fromUTF8 ("Zorva Livestream - Đầu ra")) << title;
+    {
+        const auto was = i18n::current();
+        i18n::setLanguage (i18n::Language::en, false);
+        EXPECT_EQ (CaptureWindowMac::title(), "Zorva Livestream - Output");
+        i18n::setLanguage (i18n::Language::vi, false);
+        EXPECT_EQ (CaptureWindowMac::title(), juce::String::fromUTF8 ("Zorva Livestream - Đầu ra"));
+        i18n::setLanguage (was, false);
+    }
     EXPECT_EQ (textProperty ("_NET_WM_NAME"), title);
     EXPECT_EQ (textProperty ("WM_NAME"), title);
     XClassHint hint {};
@@ -215,7 +225,7 @@ TEST_F (OutputWindow, ADragMovesItAndTheSpotComesBack)
     XSync (other, False);
     const auto moved = start - juce::Point<int> (60, 40);
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getTopLeft() == moved; }, 10000)) << onScreen().toString();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return sharedsettings::getValue (CaptureWindowMac::settingsKey).isNotEmpty(); }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return sharedsettings::getValue (CaptureWindowMac::settingsKey).isNotEmpty(); }, 20000));
 
     // A new window, as at the next start, opens where this one was left, in either orientation.
     window = std::make_unique<CaptureWindowMac>();

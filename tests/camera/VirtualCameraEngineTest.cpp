@@ -34,7 +34,7 @@ TEST (VirtualCameraEngine, TheProbeMatchesTheEnginesTagsThroughTheHelper)
     zorvacam::HelperLoop helper (output, f.socket, "test", [] (const juce::String&) {}, (uint32_t) ::getuid());
     ASSERT_EQ (helper.start(), "");
     // The node is a camera once the helper has written it.
-    ASSERT_TRUE (zorvatest::waitUntil ([&] { return device.streaming ("/dev/video10").width > 0 || output.isOpen(); }, 5000));
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return device.streaming ("/dev/video10").width > 0 || output.isOpen(); }, 20000));
     juce::Thread::sleep (100);
 
     cameratest::LogCapture logs;

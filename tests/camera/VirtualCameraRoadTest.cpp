@@ -83,7 +83,7 @@ TEST (VirtualCameraRoad, EveryTagIsMatchedThroughTheLoopbackNode)
         probe.tagAndNote (picture, (uint64_t) (5000 + i));
         const auto* p = zvcam::bgraOf (picture);
         road.core.onFrame (p->bytes, p->width, p->height, p->bytesPerRow, road.clockNs);
-        ASSERT_TRUE (zorvatest::waitUntil ([&] { tagged.add (probe.takeStats()); return tagged.seen() > i; }, 5000)) << i;
+        ASSERT_TRUE (zorvatest::waitUntil ([&] { tagged.add (probe.takeStats()); return tagged.seen() > i; }, 20000)) << i;
         road.tick (4);
     }
     probe.stop();

@@ -6,6 +6,7 @@
 #include "app/PluginProcessor.h"
 #include "assistant/AssistantSettings.h"
 #include "assistant/AssistantSettingsPage.h"
+#include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "editor/FactoryResetConfirm.h"
 #include "pages/AboutPage.h"
@@ -13,6 +14,7 @@
 #include "routing/AudioRoutingPanel.h"
 #include "support/PrivateDisplay.h"
 #include "takes/FloatingRecorder.h"
+#include "ui/I18n.h"
 #include "ui/StudioToast.h"
 #include "ui/TextSize.h"
 #include <set>
@@ -148,12 +150,44 @@ struct ScopedHolder
 //==============================================================================
 // The tab builder
 
+// The texts that send the user to a tab ("Settings > AI Assistant") name a tab that is
+// there, in English and in Vietnamese.
+TEST (SettingsTabs, TextsThatPointToATabNameOneThatIsThereInBothLanguages)
+{
+    SettingsWindow w;
+    auto& panel = w.open ("Audio");
+    const auto table = i18n::vietnameseTable();
+    const juce::LocalisedStrings vi (table, false);
+    const auto english = titlesOf (panel.tabs);
+    juce::StringArray vietnamese;
+    for (const auto& title : english)
+        vietnamese.add (vi.translate (title));
+    auto namesATab = [] (const juce::String& text, const juce::String& settings, const juce::StringArray& titles)
+    {
+        const auto after = text.fromFirstOccurrenceOf (settings + " > ", false, false);
+        return std::any_of (titles.begin(), titles.end(), [&] (const juce::String& t) { return after.startsWith (t); });
+    };
+    int pointers = 0;
+    for (const auto& line : juce::StringArray::fromLines (table))
+    {
+        const auto key = line.fromFirstOccurrenceOf ("\"", false, false).upToFirstOccurrenceOf ("\" = \"", false, false);
+        const auto value = line.fromFirstOccurrenceOf ("\" = \"", false, false).upToLastOccurrenceOf ("\"", false, false);
+        const juce::String viSettings (juce::CharPointer_UTF8 ("C\xc3\xa0i \xc4\x91\xe1\xba\xb7t"));
+        if (! key.contains ("Settings > ") || ! value.contains (viSettings + " > "))
+            continue;   // the Livestream page's own settings, not this dialog's
+        ++pointers;
+        EXPECT_TRUE (namesATab (key, "Settings", english)) << key;
+        EXPECT_TRUE (namesATab (value, viSettings, vietnamese)) << value;
+    }
+    EXPECT_GE (pointers, 6);
+}
+
 TEST (SettingsTabs, TheApplicationHasEightTabsInOrderAndTheIndexesOfTwo)
 {
     SettingsWindow w;
     ASSERT_NE (w.editor().getFloatingRecorder(), nullptr);
     auto& panel = w.open ("Audio");
-    EXPECT_EQ (titlesOf (panel.tabs), juce::StringArray ({ "Audio", "Appearance", "Community", "AI Assistant", "Audio recording",
+    EXPECT_EQ (titlesOf (panel.tabs), juce::StringArray ({ "Audio", "Appearance", "Community", "AI Assistant", "Floating recording button",
                                                             "Compact mode", "Session", "About" }));
     EXPECT_EQ (w.editor().getCompactModeTabIndex(), 5);
     EXPECT_EQ (w.editor().getAboutTabIndex(), 7);
@@ -491,7 +525,7 @@ TEST (SettingsRows, TheOpacitySliderLeavesABusyPillAlone)
     SettingsWindow w;
     auto* pill = w.editor().getFloatingRecorder();
     ASSERT_NE (pill, nullptr);
-    auto& panel = w.open ("Audio recording");
+    auto& panel = w.open ("Floating recording button");
     ASSERT_NE (rowWithId (panel, 63), nullptr);
 
     pill->view = FloatingRecorder::recordingView;
@@ -543,6 +577,44 @@ TEST (SettingsRows, LoadingAFileThatIsNoStateShowsAnErrorAndKeepsTheState)
     auto& again = w.open ("Session");
     ASSERT_TRUE (clickRow (again, 21));
     EXPECT_NEAR (gain->getValue(), 0.3f, 0.01f);
+}
+
+TEST (SettingsRows, ACancelledStateChooserComesBackToTheSessionTab)
+{
+    SettingsWindow w;
+    int asked = 0;
+    w.editor().chooseStateFile = [&asked] (std::function<void (const juce::File&)> done) { ++asked; done ({}); };
+    const auto before = w.processor().parameters.copyState().toXmlString();
+
+    auto& panel = w.open ("Session");
+    const int session = panel.currentTab;
+    ASSERT_TRUE (clickRow (panel, 21));
+    EXPECT_EQ (asked, 1);
+    ASSERT_TRUE (w.editor().getAppDialog()->isVisible()) << "the cancel closed Settings";
+    ASSERT_EQ (w.editor().getSettingsPanel(), &panel);
+    EXPECT_EQ (panel.currentTab, session);
+    EXPECT_EQ (w.processor().parameters.copyState().toXmlString(), before);
+}
+
+TEST (SettingsRows, TheStateChoosersListSavedStatesAndStartOnTheLastOne)
+{
+    using Editor = CalvaneAudioProcessorEditor;
+    const juce::StringArray states { "*.state" };
+    const auto last = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("evening.state");
+    struct Case { bool save; juce::String last; FilePicker::Mode mode; juce::String fileName; juce::File folder; };
+    for (const auto& c : { Case { false, last.getFullPathName(), FilePicker::Mode::openFile, "evening.state", last.getParentDirectory() },
+                           Case { true, last.getFullPathName(), FilePicker::Mode::saveFile, "evening.state", last.getParentDirectory() },
+                           Case { false, {}, FilePicker::Mode::openFile, {}, paths::documentsFolder() },
+                           Case { true, {}, FilePicker::Mode::saveFile, "Zorva Studio.state", paths::documentsFolder() },
+                           Case { true, "not/a/full/path", FilePicker::Mode::saveFile, "Zorva Studio.state", paths::documentsFolder() } })
+    {
+        SCOPED_TRACE (juce::String (c.save ? "save " : "load ") + c.last);
+        const auto request = Editor::stateFileRequest (c.save, c.last);
+        EXPECT_EQ (request.mode, c.mode);
+        EXPECT_EQ (request.patterns, states);
+        EXPECT_EQ (request.fileName, c.fileName);
+        EXPECT_EQ (request.folder, c.folder);
+    }
 }
 
 //==============================================================================

@@ -338,7 +338,9 @@ TEST (SupportReportPageWiring, WithoutAnAddressItSaysSoAtOnceKeepsSendInViewAndE
     EXPECT_LT (page->unsendableArea.getBottom(), page->labels[0].area.getY());
     EXPECT_EQ (page->messageKind, 0);
 
-    // "Show the data" keeps Send and Copy data on the dialog's screen.
+    // Nothing can be sent: "Copy data" is the one button of the send row, and "Show the
+    // data" keeps it on the dialog's screen.
+    EXPECT_FALSE (page->sendButton.isVisible());
     for (const auto& hot : page->hots)
         if (hot.kind == 3)
         {
@@ -352,8 +354,7 @@ TEST (SupportReportPageWiring, WithoutAnAddressItSaysSoAtOnceKeepsSendInViewAndE
     ASSERT_GT (page->getHeight(), viewport->getHeight());
     EXPECT_LE (page->getWidth(), viewport->getMaximumVisibleWidth());
     const auto shown = viewport->getScreenBounds();
-    EXPECT_TRUE (shown.contains (page->sendButton.getScreenBounds())) << shown.toString() << " " << page->sendButton.getScreenBounds().toString();
-    EXPECT_TRUE (shown.contains (page->copyDataButton.getScreenBounds()));
+    EXPECT_TRUE (shown.contains (page->copyDataButton.getScreenBounds())) << shown.toString() << " " << page->copyDataButton.getScreenBounds().toString();
     EXPECT_TRUE (editor->getAppDialog()->getScreenBounds().contains (page->copyDataButton.getScreenBounds()));
 
     // Escape in the description leaves the page as Escape does elsewhere on it; the next

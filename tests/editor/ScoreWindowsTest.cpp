@@ -327,7 +327,7 @@ TEST_F (PopoutFixture, AReopenedWindowKeepsItsPlaceAndAClosedOneGoesAfterTheClic
 
     hub.popoutWindow->closeButtonPressed();
     EXPECT_NE (hub.popoutWindow, nullptr) << "not inside its own click";
-    EXPECT_TRUE (karaoketest::waitFor ([this] { return hub.popoutWindow == nullptr; }, 5000));
+    EXPECT_TRUE (karaoketest::waitFor ([this] { return hub.popoutWindow == nullptr; }, 20000));
 
     // Stopping the server closes the window; without a server nothing opens.
     hub.openScoreWindow();

@@ -21,6 +21,16 @@ struct Toast
     juce::String title, body;
 };
 
+// The maker's release pages, without an update server.
+UpdateManager::Hosts releaseHosts()
+{
+    UpdateManager::Hosts hosts;
+    hosts.releaseWebBase = "https://releases.zorva.example";
+    hosts.owner = "zorva";
+    hosts.repository = "studio";
+    return hosts;
+}
+
 struct Dialog
 {
     Dialog()
@@ -102,11 +112,7 @@ TEST (UpdateDialog, NotesWithOnlyParagraphsAreShownAsBullets)
 TEST (UpdateDialog, ARequiredUpdateCannotBePutOffOrClosed)
 {
     Dialog d;
-    UpdateManager::Hosts hosts;
-    hosts.releaseWebBase = "https://releases.zorva.example";
-    hosts.owner = "zorva";
-    hosts.repository = "studio";
-    UpdateManager::setHosts (hosts);
+    UpdateManager::setHosts (releaseHosts());
     d.offer (R"({"latest_version": "1.14.0", "is_mandatory": true})");
     d.dialog.openUpdatePrompt();
     EXPECT_TRUE (d.dialog.closeBounds.isEmpty());
@@ -168,18 +174,62 @@ TEST (UpdateDialog, AFailedCheckSaysSoAndNeverThatTheVersionIsTheLatest)
 
     d.dialog.openAndCheckLatest (true);
     EXPECT_EQ (d.manager.status.load(), UpdateManager::checking);
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
-    EXPECT_EQ (d.toasts[0].title, "Couldn't check for updates");
-    EXPECT_EQ (d.toasts[0].type, (int) StudioToast::Type::error);
-    EXPECT_EQ (d.toasts[0].body, "The update server could not be reached.");
-    EXPECT_FALSE (d.toasted ("You're up to date"));
-    EXPECT_EQ (d.manager.status.load(), UpdateManager::idle);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.manager.status.load() == UpdateManager::idle; }, 20000));
+    EXPECT_EQ (d.dialog.noticeTitle, "Couldn't check for updates");
+    EXPECT_EQ (d.dialog.noticeText, "The update server could not be reached.");
+    EXPECT_TRUE (d.toasts.empty()) << "said in the dialog, and only there";
 
-    // "Check again" while a check is shown starts another one.
-    d.toasts.clear();
-    d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.primaryBounds.getCentre()));
+    // "Check again" would only fail again, and this copy knows no release page: there is
+    // no main button, and a click where it was starts nothing.
+    EXPECT_TRUE (d.dialog.primaryBounds.isEmpty());
+    EXPECT_FALSE (d.dialog.laterBounds.isEmpty()) << "the dialog can still be closed";
+    d.dialog.mouseDown (mouseAt (d.dialog, { 60, d.dialog.laterBounds.getCentreY() }));
+    EXPECT_EQ (d.manager.status.load(), UpdateManager::idle);
+    EXPECT_FALSE (shownBy (d.dialog).has ("Check again"));
+
+    // Opened again, it checks again.
+    d.dialog.openAndCheckLatest (true);
     EXPECT_EQ (d.manager.status.load(), UpdateManager::checking);
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
+    EXPECT_TRUE (d.dialog.noticeTitle.isEmpty());
+    EXPECT_FALSE (d.dialog.primaryBounds.isEmpty());
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.manager.status.load() == UpdateManager::idle; }, 20000));
+    d.dialog.close();
+}
+
+TEST (UpdateDialog, AfterAFailureTheMainButtonOpensTheReleasePage)
+{
+    juce::StringArray launches;
+    platform::setRunnerForTests ([&launches] (const juce::StringArray& argv) { launches.add (argv.joinIntoString (" ")); return true; });
+    Dialog d;
+    UpdateManager::setHosts (releaseHosts());
+    const juce::String page = "https://releases.zorva.example/zorva/studio/releases/tag/v1.14.0";
+    d.offer (("{\"latest_version\": \"1.14.0\", \"release_page_url\": \"" + page + "\"}").toRawUTF8());
+    ASSERT_EQ (d.manager.getReleaseInfo().releasePageUrl, page);
+    d.dialog.showWindow();
+    ASSERT_FALSE (d.dialog.releasePageBounds.isEmpty());
+    const auto beforeFailure = d.dialog.primaryBounds;
+
+    d.dialog.setNotice ("Couldn't download automatically", "The download was cut off.");
+    d.dialog.resized();
+    ASSERT_TRUE (d.dialog.failureShown());
+    EXPECT_TRUE (d.dialog.releasePageBounds.isEmpty()) << "one button for the page";
+    EXPECT_EQ (d.dialog.primaryBounds.getX(), beforeFailure.getX());
+    EXPECT_FALSE (d.dialog.laterBounds.isEmpty());
+    const auto shown = shownBy (d.dialog);
+    EXPECT_TRUE (shown.has ("View on GitHub")) << shown.text;
+    EXPECT_FALSE (shown.has ("Update now")) << shown.text;
+    d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.primaryBounds.getCentre()));
+    EXPECT_NE (d.manager.status.load(), UpdateManager::downloading) << "no second download";
+    ASSERT_EQ (launches.size(), 1);
+    EXPECT_TRUE (launches[0].contains (page)) << launches[0];
+
+    // A required update keeps its button: the dialog cannot be closed, so it is the way on.
+    d.offer (("{\"latest_version\": \"1.14.0\", \"is_mandatory\": true, \"release_page_url\": \"" + page + "\"}").toRawUTF8());
+    d.dialog.resized();
+    EXPECT_FALSE (d.dialog.failureShown());
+    EXPECT_FALSE (d.dialog.releasePageBounds.isEmpty());
+    platform::setRunnerForTests (nullptr);
+    d.manager.updateRequired = false;
     d.dialog.close();
 }
 
@@ -203,7 +253,7 @@ TEST (UpdateDialog, ADownloadedPackageShowsItsCommandAndCopiesIt)
     juce::SystemClipboard::copyTextToClipboard ("before");
     d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.copyCommandBounds.getCentre()));
     EXPECT_TRUE (d.toasted ("Command copied"));
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return juce::SystemClipboard::getTextFromClipboard() == d.manager.installCommand(); }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return juce::SystemClipboard::getTextFromClipboard() == d.manager.installCommand(); }, 20000));
     EXPECT_EQ (d.manager.installCommand(), "sudo apt install '" + package.getFullPathName() + "'");
     d.manager.status = UpdateManager::available;
     d.dialog.close();
@@ -216,10 +266,9 @@ TEST (UpdateDialog, TheReasonOfAFailedCheckOrUpdateStaysInTheDialogAndItsToastsK
     Dialog d;   // a copy with no update address at all
 
     d.dialog.openAndCheckLatest (true);
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
-    EXPECT_EQ (d.toasts[0].title, "Couldn't check for updates");
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.manager.status.load() == UpdateManager::idle; }, 20000));
+    EXPECT_TRUE (d.toasts.empty()) << "no toast repeats the card";
     EXPECT_EQ (d.dialog.noticeTitle, "Couldn't check for updates");
-    EXPECT_EQ (d.dialog.noticeText, d.toasts[0].body);
     EXPECT_TRUE (d.dialog.noticeText.isNotEmpty());
     // The card holds the reason; the notes and the dialog make room for it.
     EXPECT_EQ (d.dialog.notesBounds.getY(), d.dialog.statusCardBounds.getBottom() + 10);
@@ -228,7 +277,8 @@ TEST (UpdateDialog, TheReasonOfAFailedCheckOrUpdateStaysInTheDialogAndItsToastsK
     EXPECT_TRUE (shown.has ("Couldn't check for updates")) << shown.text;
     EXPECT_FALSE (shown.has ("not checked for updates yet")) << shown.text;
 
-    // The toast lies over the notes: neither on the title bar nor on the card.
+    // The dialog's toasts lie over the notes: neither on the title bar nor on the card.
+    StudioToast::show (StudioToast::Type::success, "Command copied", {}, 3000, &d.dialog);
     ASSERT_TRUE (StudioToast::hasActiveToast());
     EXPECT_FALSE (StudioToast::handleMouseDown ({ 250, 19 }, &d.dialog));
     EXPECT_FALSE (StudioToast::handleMouseDown (d.dialog.statusCardBounds.getCentre(), &d.dialog));
@@ -237,16 +287,19 @@ TEST (UpdateDialog, TheReasonOfAFailedCheckOrUpdateStaysInTheDialogAndItsToastsK
     // "Update now" for a version without a package, in a copy that knows no release page:
     // nothing opens, and the dialog says so and what to do.
     d.toasts.clear();
+    d.dialog.setNotice ({}, {});   // the offer comes with a check that went through
     d.offer (R"({"latest_version": "1.14.0"})");
     d.dialog.timerCallback();   // sees the offer and fits the dialog to it
     d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.primaryBounds.getCentre()));
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return ! d.toasts.empty(); }, 20000));
-    EXPECT_EQ (d.toasts[0].title, "Couldn't download automatically");
-    EXPECT_FALSE (d.toasts[0].body.contains ("has been opened")) << d.toasts[0].body;
-    EXPECT_TRUE (d.toasts[0].body.contains ("1.14.0")) << d.toasts[0].body;
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.dialog.noticeTitle.isNotEmpty(); }, 20000));
     EXPECT_EQ (d.dialog.noticeTitle, "Couldn't download automatically");
-    EXPECT_EQ (d.dialog.noticeText, d.toasts[0].body);
+    EXPECT_FALSE (d.dialog.noticeText.contains ("has been opened")) << d.dialog.noticeText;
+    EXPECT_TRUE (d.dialog.noticeText.contains ("1.14.0")) << d.dialog.noticeText;
+    EXPECT_TRUE (d.toasts.empty());
     EXPECT_TRUE (launches.isEmpty()) << launches.joinIntoString ("; ");
+    // "Update now" would fail the same way, and there is no release page: no main button.
+    EXPECT_TRUE (d.dialog.primaryBounds.isEmpty());
+    EXPECT_FALSE (shownBy (d.dialog).has ("Update now"));
 
     platform::setRunnerForTests (nullptr);
     d.dialog.close();

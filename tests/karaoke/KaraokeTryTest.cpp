@@ -241,7 +241,7 @@ TEST_F (KaraokeTry, ANewSingersEveningFromTheStartPanelToReopening)
     ASSERT_NE (window->closeConfirm, nullptr);
     EXPECT_TRUE (window->isVisible());
     EXPECT_TRUE (window->closeConfirm->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
-    EXPECT_TRUE (waitFor ([&] { return ! window->isVisible(); }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return ! window->isVisible(); }, 20000));
     EXPECT_EQ (closes, 1);
     window.reset();
 

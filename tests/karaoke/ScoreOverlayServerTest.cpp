@@ -627,7 +627,7 @@ TEST (ScoreOverlayServer, AClientThatStopsReadingIsDroppedWithoutSlowingOthers)
         if (reader.received().find ("{\"n\": " + std::to_string (i) + ",") != std::string::npos)
             ++seen;
     }
-    EXPECT_TRUE (waitFor ([&] { return r.server.shared->activeConnections.load() == 1; }, 5000));
+    EXPECT_TRUE (waitFor ([&] { return r.server.shared->activeConnections.load() == 1; }, 20000));
     EXPECT_GT (seen, 0);
     r.server.publishEvent ("flash", object ({ { "text", "still here" } }));
     EXPECT_NE (reader.read (3000, "still here").find ("still here"), std::string::npos);

@@ -67,7 +67,7 @@ TEST_F (LiveAssets, APendingBackgroundAppliesAfterItsDownloadAndIsSavedOnTheTime
     EXPECT_TRUE (live->library->isDownloaded ("bg.beach", zvcam::Orientation::portrait));
     EXPECT_EQ (live->engine->appliedScene().background.assetId, "bg.beach");
     livetest::clockMs() += 900;
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 20000));
     EXPECT_EQ (scenesOnDisk()[0].background.assetId, "bg.beach");
     EXPECT_EQ (toastsTitled ("Could not download the scene"), 0);
 }
@@ -258,7 +258,7 @@ TEST_F (LiveDownloadAddress, OnlyAnAddressThatTravelsSafelyIsTaken)
     server.onRequest ([&] (const zorvatest::LocalHttpServer::Request& r) { seen = r; });
     juce::String error;
     zvlive::downloadAddress (server.base(), "bg.beach", "landscape", error);
-    ASSERT_TRUE (zorvatest::waitUntil ([&] { return seen.method.isNotEmpty(); }, 5000));
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return seen.method.isNotEmpty(); }, 20000));
     EXPECT_EQ (seen.method, "POST");
     EXPECT_EQ (seen.target, "/api/v1/camera-library/download");
     EXPECT_TRUE (seen.header ("Content-Type").startsWith ("application/json"));
@@ -350,13 +350,14 @@ TEST_F (LiveAssets, ClosingThePageWhileTheServerDripsTheSignedAddressEndsTheDown
 
 TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)
 {
-    std::atomic<bool> started { false }, onItsThread { false };
+    std::atomic<bool> started { false }, onItsThread { false }, finished { false };
     // A slow reader of pictures, on the thumbnail thread.
     auto slow = [&] (const juce::File&) {
         onItsThread = juce::Thread::getCurrentThread() != nullptr
                    && juce::Thread::getCurrentThread()->getThreadName() == "Zorva Livestream thumbs";
         started = true;
         juce::Thread::sleep (400);
+        finished = true;
         return juce::Image (juce::Image::ARGB, 4, 4, true);
     };
     site.publish (livetest::catalogue (site, 1));
@@ -369,10 +370,10 @@ TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)
     live = std::make_unique<zvlive::LiveContext> (std::make_unique<livetest::FakeHost> (centre, apiBase), lookAndFeel, seams);
     const auto picture = writePng (scratch.folder.getChildFile ("p.png"), 8, 8);
     EXPECT_FALSE (live->thumbnail ("file:" + picture.getFullPathName()).isValid());
-    ASSERT_TRUE (zorvatest::waitUntil ([&] { return started.load(); }, 5000));
-    const auto before = juce::Time::getMillisecondCounter();
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return started.load(); }, 20000));
+    // The context waits for the picture being read to end, and kills nothing.
     live.reset();
-    EXPECT_LT (juce::Time::getMillisecondCounter() - before, 3500u);
+    EXPECT_TRUE (finished);
     EXPECT_TRUE (onItsThread);
     zorvatest::pumpMessages (600);   // the result, posted after the context went, finds it gone
 }

@@ -114,7 +114,7 @@ TEST_F (PageBuild, APageDestroyedAtOnceBuildsNothingLater)
 
     // The same steps for a page that lives do open it, so the check above can fail.
     auto& p = makePage();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&p] { return p.isDetached() && p.screens[0] != nullptr; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&p] { return p.isDetached() && p.screens[0] != nullptr; }, 20000));
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windowsBefore + 1);
 }
 
@@ -126,7 +126,7 @@ TEST_F (PageBuild, ADetachedSettingMovesThePageIntoItsWindowAfterTheFirstShowing
     auto& p = makePage (900, 600);
     int told = 0;
     p.onDetachedChanged = [&told] (bool on) { told += on ? 1 : 100; };
-    ASSERT_TRUE (zorvatest::pumpUntil ([&p] { return p.isDetached(); }, 3000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&p] { return p.isDetached(); }, 20000));
     ASSERT_NE (p.window, nullptr);
     EXPECT_EQ (p.getParentComponent(), p.window.get());
     EXPECT_EQ (told, 1);

@@ -76,7 +76,7 @@ TEST_F (LiveRun, TheChosenCameraReachesTheEngineOnceAndNoneWithoutPermission)
     EXPECT_EQ (live->engine->internals().cameraId, "none");
     permission = 0;
     live->askCameraPermission();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->engine->internals().cameraId == "cam-b"; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->engine->internals().cameraId == "cam-b"; }, 20000));
 }
 
 TEST_F (LiveRun, ThePermissionIsAskedOnceWhenThePageFirstShows)
@@ -90,7 +90,7 @@ TEST_F (LiveRun, ThePermissionIsAskedOnceWhenThePageFirstShows)
     EXPECT_EQ (permissionRequests, 1);
     EXPECT_EQ (live->engine->internals().cameraId, "none");
     permission = 0;   // the user says yes
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->engine->internals().cameraId == "cam-a"; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->engine->internals().cameraId == "cam-a"; }, 20000));
     EXPECT_EQ (permissionRequests, 1);
 }
 
@@ -120,11 +120,11 @@ TEST_F (LiveRun, TheVirtualCamerasStateAtStartIsKeptAndARunningOneIsUpdated)
         inApplications = c.inApplications;
         make();
         EXPECT_EQ (live->cameraState, 0) << "not reported yet";
-        ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->cameraState != 0; }, 5000));
+        ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->cameraState != 0; }, 20000));
         if (c.installs)
         {
             // The install's answer comes through the engine's state callback.
-            ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->engine->virtualCameraState() != S::notReported; }, 5000));
+            ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->engine->virtualCameraState() != S::notReported; }, 20000));
             EXPECT_EQ (live->cameraState, (int) live->engine->virtualCameraState());
         }
         else
@@ -240,7 +240,7 @@ TEST_F (LiveKeys, GiftKeysFromAnotherClientReachTheLogWhileTheSceneIsOnStage)
     EXPECT_EQ (live->stageKeyFailed, (std::array<bool, 3> { false, false, false }));
 
     other->press ({ XK_Control_L, XK_Alt_L, XK_Shift_L }, XK_w);
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->stageLog.empty(); }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->stageLog.empty(); }, 20000));
     EXPECT_EQ (live->stageLog.front().size, 1) << "W is the medium gift";
     EXPECT_EQ (live->stageLog.front().text, "The whole hall cheers");
 
@@ -264,7 +264,7 @@ TEST_F (LiveKeys, GiftKeysFromAnotherClientReachTheLogWhileTheSceneIsOnStage)
     ASSERT_TRUE (live->ambientKeyRegistered);
     EXPECT_FALSE (live->ambientKeyFailed);
     other->press ({ XK_Control_L, XK_Alt_L }, XK_f);
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return toastsTitled ("Effects hidden") == 1; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return toastsTitled ("Effects hidden") == 1; }, 20000));
 }
 
 TEST_F (LiveKeys, EveryKeyFailsWhereTheDesktopHasNone)
@@ -286,7 +286,7 @@ TEST_F (LiveTimer, AnEditIsSavedOnTheFirstTickAfterEightHundredMilliseconds)
     EXPECT_TRUE (live->sceneDirty);
     EXPECT_EQ (scenesOnDisk()[0].background.blur, 0.0f);
     livetest::clockMs() += 101;
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 20000));
     EXPECT_EQ (scenesOnDisk()[0].background.blur, 0.5f);
 }
 
@@ -312,7 +312,7 @@ TEST_F (LiveTimer, TheStoredTierGoesToTheEngineAndAMeasurementReplacesOnlyThisMa
         impl.stats.benchmarkGpuMs = 12.5f;
         impl.stats.benchmarkSlowestMs = 30.0f;
     }
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return (int) liveJson()["benchmarks"][key.toRawUTF8()]["tier"] == 2; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return (int) liveJson()["benchmarks"][key.toRawUTF8()]["tier"] == 2; }, 20000));
     const auto stored = liveJson()["benchmarks"];
     EXPECT_EQ ((int) stored[key.toRawUTF8()]["tier"], 2);
     EXPECT_DOUBLE_EQ ((double) stored[key.toRawUTF8()]["gpuMs"], 12.5);

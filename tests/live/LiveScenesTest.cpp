@@ -41,6 +41,26 @@ TEST_F (LiveStart, ANewUserGetsOneSavedActiveScene)
     EXPECT_FALSE (live->engineRunning) << "the engine waits for the page or an output";
 }
 
+// A scene the program named while the interface was Vietnamese reads in English once the
+// interface is; names the user gave stay as they are.
+TEST_F (LiveStart, ScenesTheProgramNamedReadInTheInterfaceLanguage)
+{
+    struct Case { const char* stored; const char* shown; };
+    const Case cases[] = { { "C\xe1\xba\xa3nh 1", "Scene 1" }, { "C\xe1\xba\xa3nh 12", "Scene 12" }, { "Scene 3", "Scene 3" },
+                           { "C\xe1\xba\xa3nh \xc4\x91\xe1\xba\xb9p", "C\xe1\xba\xa3nh \xc4\x91\xe1\xba\xb9p" },
+                           { "My C\xe1\xba\xa3nh 2", "My C\xe1\xba\xa3nh 2" }, { "C\xe1\xba\xa3nh ", "C\xe1\xba\xa3nh " },
+                           { "C\xe1\xba\xa3nh 2b", "C\xe1\xba\xa3nh 2b" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        EXPECT_EQ (zvlive::LiveContext::shownSceneName (juce::String::fromUTF8 (c.stored)), juce::String::fromUTF8 (c.shown));
+    }
+    addSceneFile (juce::String::fromUTF8 ("C\xe1\xba\xa3nh 1"), 1);
+    make();
+    ASSERT_EQ (live->scenes.size(), 1u);
+    EXPECT_EQ (live->activeScene().name, "Scene 1");
+}
+
 TEST_F (LiveStart, TheStoredActiveSceneWinsAndAnUnknownOneGivesTheFirst)
 {
     const auto a = addSceneFile ("A", 1);
@@ -294,7 +314,7 @@ TEST_F (LiveSetups, AMaskEditOfALinkedSceneReachesTheSetupAndItsOtherScenes)
     live->activeScene().camera.mask.expand = 12.0f;
     live->sceneEdited();
     livetest::clockMs() += 900;
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! live->sceneDirty; }, 20000));
 
     const auto onDisk = scenesOnDisk();
     ASSERT_EQ (onDisk.size(), 3u);

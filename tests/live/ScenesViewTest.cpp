@@ -257,12 +257,12 @@ TEST_F (ScenesScreen, TheBarDownloadsTheBasicPackAndStopRecordsTheRefusal)
         bar.actionButton.triggerClick();
         zorvatest::pumpMessages (50);
     }
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->getBasicProgress() >= 0.0f; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->getBasicProgress() >= 0.0f; }, 20000));
     bar.update();
     EXPECT_EQ (bar.actionButton.getButtonText(), "Stop");
     EXPECT_TRUE (bar.statusText.startsWith ("Downloading the basic scene pack "));
     bar.actionButton.triggerClick();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->getBasicProgress() < 0.0f; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return live->library->getBasicProgress() < 0.0f; }, 20000));
     EXPECT_TRUE (live->settings.basicDeclined);
     EXPECT_TRUE ((bool) liveJson()["basicDeclined"]);
     EXPECT_FALSE (live->watchBasic);

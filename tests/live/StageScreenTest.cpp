@@ -115,7 +115,7 @@ TEST_F (StageScreen, QFiresTheSmallGiftLikeTheFirstButtonAndMarksItPressedForAMo
     EXPECT_EQ (live->stageLog.front().viewer, "Lan");
     EXPECT_TRUE (p.sender->getText().isEmpty()) << "the field is cleared for the next gift";
     EXPECT_EQ (p.gifts->lit, 0);
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return p.gifts->lit == -1; }, 3000)) << "the mark goes after 250 ms";
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return p.gifts->lit == -1; }, 20000)) << "the mark goes once its 250 ms are over";
 
     // The first button, clicked: the same gift with an empty name.
     ASSERT_GT (p.gifts->getWidth(), 0);

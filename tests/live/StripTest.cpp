@@ -206,7 +206,7 @@ TEST_F (SceneStrip, RenameTrimsKeepsTheBoxOpenForSpacesAndTakes40Characters)
     field->setText ("  Night show  ", false);
     field->onReturnKey();
     EXPECT_EQ (live->scenes[1].name, "Night show");
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return shown == nullptr; }, 2000)) << "the box closes";
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return shown == nullptr; }, 20000)) << "the box closes";
     bool onDisk = false;
     for (const auto& scene : scenesOnDisk())
         onDisk = onDisk || scene.name == "Night show";

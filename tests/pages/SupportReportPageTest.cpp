@@ -159,7 +159,7 @@ TEST (SupportReportPage, TheDataViewFollowsTypingOnceItPauses)
     EXPECT_TRUE (r.page->previewEditor.isVisible());
     r.page->descriptionEditor.setText ("pops", true);
     EXPECT_FALSE (r.page->previewEditor.getText().contains ("pops"));   // not at every key
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return r.page->previewEditor.getText().contains ("pops"); }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return r.page->previewEditor.getText().contains ("pops"); }, 20000));
 }
 
 TEST (SupportReportPage, AfterALateEditTheServerGetsExactlyThePreview)
@@ -412,7 +412,8 @@ TEST (SupportReportPage, TheLastRecordingBoxOnlyWithARecentTake)
 
 TEST (SupportReportPageLayout, ColumnsRowsAndTheSendRow)
 {
-    PageRig r;
+    PageRig r ("http://127.0.0.1:9");
+    ASSERT_FALSE (r.page->unsendable);
     auto& page = *r.page;
     page.setSize (620, page.getHeight());
     EXPECT_EQ (page.descriptionEditor.getX(), 216);
@@ -446,6 +447,29 @@ TEST (SupportReportPageLayout, ColumnsRowsAndTheSendRow)
     page.resized();
     EXPECT_EQ (page.copyDataButton.getX(), page.sendButton.getX());
     EXPECT_EQ (page.copyDataButton.getY(), page.sendButton.getY() + 42);
+}
+
+// Under the note that nothing can be sent from this copy, copying the data is the main
+// and only way to support; once an address is set, sending is again.
+TEST (SupportReportPageLayout, WithoutAnAddressCopyDataIsTheMainButton)
+{
+    PageRig r;   // no support address at all
+    auto& page = *r.page;
+    page.setSize (900, page.getHeight());
+    ASSERT_TRUE (page.unsendable);
+    EXPECT_FALSE (page.sendButton.isVisible());
+    ASSERT_TRUE (page.copyDataButton.isVisible());
+    EXPECT_EQ (page.copyDataButton.getX(), page.descriptionEditor.getX());
+    EXPECT_EQ (page.copyDataButton.findColour (juce::TextButton::buttonColourId), r.laf.getPalette().accentBlue);
+    EXPECT_EQ (page.getHeight(), page.copyDataButton.getBottom() + 10 + 8);
+
+    sharedsettings::setValue (makersettings::apiBaseKey, "http://127.0.0.1:9");
+    page.timerCallback();   // the address may come while the page is open
+    ASSERT_FALSE (page.unsendable);
+    EXPECT_TRUE (page.sendButton.isVisible());
+    EXPECT_EQ (page.sendButton.getX(), page.descriptionEditor.getX());
+    EXPECT_GT (page.copyDataButton.getX(), page.sendButton.getRight());
+    EXPECT_FALSE (page.copyDataButton.isColourSpecified (juce::TextButton::buttonColourId));
 }
 
 TEST (SupportReportPageLayout, ChipRowsGrowWithTheirTallestChip)

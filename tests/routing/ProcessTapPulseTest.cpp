@@ -150,7 +150,7 @@ TEST_F (ProcessTapPulseTest, CapturingAToneDeliversItsStereoBlocksAndSilencesThe
         EXPECT_EQ (sink->facts.description, "Zorva Music Tap");   // what the device lists hide
     }
 
-    ASSERT_TRUE (waitUntil ([&] { return received.frames.load() >= 48000; }, 8000)) << tap.getDiagnostics();
+    ASSERT_TRUE (waitUntil ([&] { return received.frames.load() >= 48000; }, 20000)) << tap.getDiagnostics();
     EXPECT_EQ (received.rate.load(), 48000.0);
     EXPECT_GT (tap.getPacketCount(), 0);
     EXPECT_GE (tap.getCaptureLatencyMs(), 0.0f);

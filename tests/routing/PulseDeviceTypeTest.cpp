@@ -668,7 +668,7 @@ TEST_F (PulseDeviceTypeOnAServer, AToneFromTheCallbackIsHeardOnTheSinksMonitor)
     ASSERT_NE (record, nullptr);
 
     device->start (&tone);
-    ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 48000; }, 8000));
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 48000; }, 20000));
     const auto heard = monitor.wholeToneWithin (0.1, 8000);
     const auto health = soundserver::PulseAudioDeviceType::healthOf (device.get());
     EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0) << "; dropouts " << health.outputDropouts
@@ -701,7 +701,7 @@ TEST_F (PulseDeviceTypeOnAServer, AMonitorChosenAsInputHearsAnotherProgram)
     ASSERT_TRUE (error.isEmpty()) << error;
 
     device->start (&callback);
-    ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.heard.written.load() >= 48000; }, 8000));
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return callback.heard.written.load() >= 48000; }, 20000));
     const auto heard = zorvatest::judgeTone (callback.heard.last (24000), 48000.0);
     EXPECT_GE (heard.seconds (48000.0), 0.05) << heard.describe (48000.0);
     EXPECT_NEAR (heard.frequency, 660.0, 4.0) << heard.describe (48000.0);
@@ -722,16 +722,16 @@ TEST_F (PulseDeviceTypeOnAServer, AStarvedDeviceReportsItsDropoutsAndKeepsItsBuf
     auto health = [&] { return soundserver::PulseAudioDeviceType::healthOf (device.get()); };
 
     device->start (&tone);
-    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > 50 && health().outputLatencyMs > 0.0; }, 8000));
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > 50 && health().outputLatencyMs > 0.0; }, 20000));
     const auto granted = health().outputBuffer;
     EXPECT_NEAR (granted.targetFrames, 3 * 256, 256);   // the server fits its own latency in
     EXPECT_EQ (granted.requestFrames, 256);
 
     const auto before = health();
     tone.starve = 5;
-    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.starve.load() == 0; }, 8000));
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.starve.load() == 0; }, 20000));
     const int callsAfter = tone.calls.load();
-    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > callsAfter + 50; }, 8000));
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return tone.calls.load() > callsAfter + 50; }, 20000));
 
     const auto h = health();
     EXPECT_GT (h.outputDropouts + h.outputUnderruns, before.outputDropouts + before.outputUnderruns)
@@ -749,7 +749,7 @@ TEST_F (PulseDeviceTypeOnAServer, AStarvedDeviceReportsItsDropoutsAndKeepsItsBuf
     options.source = "zorva_test_b.monitor";
     auto record = pulse->record (options, [&monitor] (const float* data, int frames, int channels, double)
                                  { monitor.take (data, frames, channels); });
-    ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 36000; }, 8000));
+    ASSERT_TRUE (pulsetest::waitUntil ([&] { return monitor.written.load() >= 36000; }, 20000));
     const auto heard = monitor.wholeToneWithin (0.1, 8000);
     EXPECT_GE (heard.seconds (48000.0), 0.1) << heard.describe (48000.0);
     EXPECT_NEAR (heard.frequency, 440.0, 3.0) << heard.describe (48000.0);

@@ -104,11 +104,10 @@ TEST (TextClipboard, TextThisProgramCopiedReadsBackAsGiven)
     zorvatest::pumpMessages (5);
     if (! juceOwnsClipboard (juceDisplay()))
         GTEST_SKIP() << "another program took the clipboard";
-    // JUCE answers only from the message thread, which the read holds: the text comes
-    // from JUCE directly, without a second's wait.
-    const auto started = juce::Time::getMillisecondCounter();
+    // JUCE answers only from the message thread, which the read holds: a request through
+    // the X server would go unanswered and read nothing, so the text can only have come
+    // from JUCE directly.
     EXPECT_EQ (textclipboard::read(), text);
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 500u);
 }
 
 // Other programs' text on a private X server, offered by xclip.

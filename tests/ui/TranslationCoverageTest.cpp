@@ -66,7 +66,7 @@ TEST (Translations, NoEnglishWordsLeftInTheVietnameseTexts)
 
     // The AI Assistant tab has one name: where the texts send the user to it they name it as the tab does.
     const auto tab = table.translate ("AI Assistant");
-    for (const char* text : { "Add your API key in Settings > Zorva Assistant.", "Open Settings > Zorva Assistant",
-                              "Suggestion only: change the mode in Settings > Zorva Assistant to apply it from here." })
+    for (const char* text : { "Add your API key in Settings > AI Assistant.", "Open Settings > AI Assistant",
+                              "Suggestion only: change the mode in Settings > AI Assistant to apply it from here." })
         EXPECT_TRUE (table.translate (text).contains (tab)) << text << " -> " << table.translate (text);
 }

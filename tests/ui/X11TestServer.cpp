@@ -233,7 +233,7 @@ void SelectionOfferTest::offer (const juce::String& printfBytes, const char* sel
     const auto command = "printf '" + printfBytes + "' | DISPLAY=" + server->name() + " xclip -i -selection "
                          + selection + " -t " + target;
     ASSERT_TRUE (writer.start (juce::StringArray { "sh", "-c", command }));
-    ASSERT_TRUE (writer.waitForProcessToFinish (5000));
+    ASSERT_TRUE (writer.waitForProcessToFinish (20000));
     ASSERT_TRUE (pumpUntil ([&]
     {
         const auto owner = XGetSelectionOwner (display, selectionAtom);

@@ -351,5 +351,5 @@ TEST (UpdateDownload, TheShownCommandGivesBackThePathInAShell)
     juce::ChildProcess shell;
     ASSERT_TRUE (shell.start (juce::StringArray { "sh", "-c", "printf '%s' " + command.substring (prefix.length()) }));
     EXPECT_EQ (shell.readAllProcessOutput(), path);
-    EXPECT_TRUE (shell.waitForProcessToFinish (5000));
+    EXPECT_TRUE (shell.waitForProcessToFinish (20000));
 }

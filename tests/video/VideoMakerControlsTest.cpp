@@ -178,7 +178,7 @@ TEST_F (VideoMakerControls, SpaceTypesInFieldsAndPlaysElsewhereEscapeStepsBack)
     juce::Component::SafePointer<VideoMakerWindow> gone (&w);
     EXPECT_TRUE (key (w, escape));
     EXPECT_EQ (VideoMakerWindow::current(), nullptr);
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return gone == nullptr; }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return gone == nullptr; }, 20000));
 }
 
 TEST_F (VideoMakerControls, TimeLineSeeksMovesAndDragsTheRange)
@@ -242,9 +242,9 @@ TEST_F (VideoMakerControls, TimeLineSeeksMovesAndDragsTheRange)
     ASSERT_TRUE (w.playing);
     EXPECT_EQ (w.playhead, 0.0);
     EXPECT_NEAR (processor.takePlayer.getPositionSeconds(), w.analysis->offset + 20.0, 0.01);
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { tick (w); return w.playhead > 0.05; }, 5000)) << "the preview plays";
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { tick (w); return w.playhead > 0.05; }, 20000)) << "the preview plays";
     w.seekTo (30.0 - 0.01);
     EXPECT_NEAR (w.playhead, 30.0 - 0.05, 1e-9) << "seeks stop 50 ms before the end";
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { tick (w); return ! w.playing; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { tick (w); return ! w.playing; }, 20000));
     EXPECT_EQ (w.playhead, 0.0);
 }

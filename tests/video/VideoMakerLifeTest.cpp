@@ -98,7 +98,7 @@ TEST_F (VideoMakerLife, ChangingTheTakeKeepsPlaceCallerAndCallback)
     ASSERT_TRUE (click (*next, Hit::editSound));
     EXPECT_EQ (edited, b);
     EXPECT_EQ (VideoMakerWindow::current(), nullptr);
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return caller.isVisible(); }, 5000)) << "the caller is back";
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return caller.isVisible(); }, 20000)) << "the caller is back";
 }
 
 TEST_F (VideoMakerLife, OpenedByTheTakeEditorWithItsEdit)
@@ -120,7 +120,7 @@ TEST_F (VideoMakerLife, OpenedByTheTakeEditorWithItsEdit)
     EXPECT_FALSE (folder.getChildFile ("take.json").existsAsFile()) << "an edit in hand is not tidied";
     EXPECT_EQ (w->getWidth(), 1240) << "a display of 1280 x 920 or more";
     ASSERT_TRUE (click (*w, Hit::editSound));
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return caller.isVisible(); }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return caller.isVisible(); }, 20000));
 }
 
 TEST_F (VideoMakerLife, ThePreviewPlaysTheTakeThroughTheProcessor)

@@ -79,16 +79,23 @@ std::vector<std::pair<juce::String, juce::Image>> windowShots (TakesHost& host, 
     w->exportState = S::exporting;
     w->exportProgress->store (0.5f);
     shots.emplace_back ("exporting at 50 %", shoot (*w));
+    // A dialog over the window, shot once faded in, then closed.
+    const auto dialogShot = [&] (const char* caption, juce::Component::SafePointer<juce::Component> VideoMakerWindow::* dialog)
+    {
+        pump (250);
+        shots.emplace_back (caption, shoot (*w));
+        if (auto* shown = dynamic_cast<OverlayDialog*> (((*w).*dialog).getComponent()))
+            shown->close();
+        (*w).*dialog = nullptr;
+        pump (50);
+    };
     w->requestClose();
-    pump (250);   // the question fades in
-    shots.emplace_back ("closing while it exports: the question", shoot (*w));
-    if (auto* question = dynamic_cast<OverlayDialog*> (w->closeQuestion.getComponent()))
-        question->close();
-    w->closeQuestion = nullptr;
-    pump (50);
+    dialogShot ("closing while it exports: the question", &VideoMakerWindow::closeQuestion);
     w->exportState = S::done;
     w->exportedFile = take.getChildFile ("Exports").getChildFile (gallery::utf8 ("Mùa thu cho em - Zorva 2026-12-19.mp4"));
     shots.emplace_back ("done", shoot (*w));
+    w->showNoFileManagerNote();
+    dialogShot ("done, \"Open folder\" on a desktop without a file manager: the note over the window", &VideoMakerWindow::noteDialog);
     w->exportedFile = take.getChildFile ("Exports").getChildFile (
         gallery::utf8 ("Mùa thu cho em (bản hát mộc tặng mẹ nhân ngày của mẹ) - Lan Anh - Zorva 2026-12-19 21-45-07.mp4"));
     shots.emplace_back ("done, a long file name", shoot (*w));

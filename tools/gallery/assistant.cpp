@@ -65,7 +65,7 @@ CardModel notConnectedCard()
     m.kind = CardModel::information;
     m.title = TRANS ("Connect an AI provider first");
     m.notes.add (TRANS ("Choose a provider (Gemini has a free tier), paste your API key and pick a model. The key stays on this computer."));
-    m.actionLabel = TRANS ("Open Settings > Zorva Assistant");
+    m.actionLabel = TRANS ("Open Settings > AI Assistant");
     return m;
 }
 
@@ -95,7 +95,7 @@ std::vector<std::pair<juce::String, juce::Image>> panelShots (ModernLookAndFeel&
         card->applied = true;
         card->resized();
         list.add (Kind::Notice, TRANS ("The assistant did not finish. Try asking for one thing at a time."));
-        list.add (Kind::Error, TRANS ("The API key was refused. Check it in Settings > Zorva Assistant."));
+        list.add (Kind::Error, TRANS ("The API key was refused. Check it in Settings > AI Assistant."));
         list.add (Kind::User, "ok");
         p->setBusy (true);
         p->scrollToEnd();
@@ -149,7 +149,7 @@ std::vector<std::pair<juce::String, juce::Image>> cardShots (ModernLookAndFeel& 
         m.badge = TRANS ("Live, smooth change");
         m.badgeWarn = true;
         m.canApply = m.canListen = m.canUndo = m.canSave = false;
-        m.notes.add (TRANS ("Suggestion only: change the mode in Settings > Zorva Assistant to apply it from here."));
+        m.notes.add (TRANS ("Suggestion only: change the mode in Settings > AI Assistant to apply it from here."));
         PatchCard card (m, laf);
         card.setBounds (0, 0, 336, 10);
         card.resized();
@@ -175,7 +175,7 @@ std::vector<std::pair<juce::String, juce::Image>> cardShots (ModernLookAndFeel& 
     }
     {
         CardModel m = soundCard();
-        m.actionLabel = TRANS ("Open Settings > Zorva Assistant");
+        m.actionLabel = TRANS ("Open Settings > AI Assistant");
         PatchCard card (m, laf);
         card.applied = true;
         card.setBounds (0, 0, 200, 10);
@@ -244,7 +244,7 @@ std::vector<std::pair<juce::String, juce::Image>> settingsShots (ModernLookAndFe
         {
             p.keyEditor.setText ("AIzaSyD-gallery-key-7890", false);
             p.saveKey();
-            p.setStatus (AssistantSettingsPage::error, TRANS ("The API key was refused. Check it in Settings > Zorva Assistant."));
+            p.setStatus (AssistantSettingsPage::error, TRANS ("The API key was refused. Check it in Settings > AI Assistant."));
         }) });
     }
     useKeyring (true);

@@ -231,7 +231,7 @@ void renderSettingsSheets (const juce::File& outputFolder)
         {
             const auto& preset = theme::presetFor (id);
             theme::setTheme (id, false);
-            // The application's holder: the Session and Audio recording tabs need it.
+            // The application's holder: the Session and Floating recording button tabs need it.
             juce::StandaloneFilterWindow window ("Zorva Studio", juce::Colours::black, new juce::PropertySet(), true);
             auto* editor = dynamic_cast<CalvaneAudioProcessorEditor*> (window.getPluginHolder()->processor->getActiveEditor());
             auto* processor = dynamic_cast<CalvaneAudioProcessor*> (window.getPluginHolder()->processor.get());

@@ -5,6 +5,8 @@
 // "support_sample_<theme>.png".
 #include "SheetKit.h"
 #include "app/PluginProcessor.h"
+#include "core/MakerSettings.h"
+#include "core/SharedSettings.h"
 #include "pads/QuickActions.h"
 #include "pages/AboutPage.h"
 #include "pages/SupportReportPage.h"
@@ -103,6 +105,15 @@ juce::Image formSheet (ModernLookAndFeel& laf, const theme::Preset& preset)
     std::vector<std::pair<juce::String, juce::Image>> shots;
     {
         Page page (laf, p.processor);
+        page.page->categoryIndex = 0;
+        page.page->resized();
+        shots.push_back ({ "no support address in this copy: the note, \"Copy data\" the main button", onCard (*page.page, preset.palette) });
+    }
+    // The other states as a copy with a support address shows them.
+    const auto before = sharedsettings::getValue (makersettings::apiBaseKey);
+    sharedsettings::setValue (makersettings::apiBaseKey, "https://api.zorva.example");
+    {
+        Page page (laf, p.processor);
         shots.push_back ({ "empty, 640 px", onCard (*page.page, preset.palette) });
     }
     {
@@ -130,6 +141,7 @@ juce::Image formSheet (ModernLookAndFeel& laf, const theme::Preset& preset)
         page.page->resized();
         shots.push_back ({ "380 px", onCard (*page.page, preset.palette) });
     }
+    sharedsettings::setValue (makersettings::apiBaseKey, before);
     return gallery::captionedSheet (shots, preset.palette, TRANS ("Report a problem to support"));
 }
 
@@ -208,6 +220,8 @@ void renderSupportSheets (const juce::File& outputFolder)
     ScratchSettings folders;
     renderThemedSheets (outputFolder, "about_", aboutSheet);
     renderThemedSheets (outputFolder, "support_form_", formSheet);
+    // A report is sent, and a sample asked for, only where a support address is set.
+    sharedsettings::setValue (makersettings::apiBaseKey, "https://api.zorva.example");
     renderThemedSheets (outputFolder, "support_sent_", sentSheet);
     renderThemedSheets (outputFolder, "support_sample_", sampleSheet);
     juce::JUCEApplicationBase::createInstance = savedCreateInstance;

@@ -18,13 +18,9 @@
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
 #include "ui/TextSize.h"
-#include "ui/UiClock.h"
 
 namespace
 {
-double frozenMs = 1.0e6;
-double frozenClock() { return frozenMs; }
-
 const char* const newerRelease = R"({"latest_version": "1.14.0", "published_date": "2026-11-02", "linux_installer_size_bytes": 26214400,
     "release_notes": "## 1.14.0\n- Faster start\n- Karaoke scores per singer\n- Fixes for Bluetooth headphones\n**Livestream**\nA new scene library with twelve backgrounds.\n- The camera keeps its colour after a restart"})";
 
@@ -68,21 +64,12 @@ juce::Image dialogShot (ModernLookAndFeel& laf, const std::function<void (Update
     dialog.setSize (500, dialog.wantedHeight());
     if (toastTitle.isNotEmpty())
     {
-        // The dialog keeps the reason of a failure in its status card, as after a real one.
+        // The dialog says why in its status card, as after a real failure, and nowhere else.
         dialog.setNotice (toastTitle, toastBody);
         dialog.setSize (500, dialog.wantedHeight());
-        StudioToast::setMainWindow (&dialog);
-        uiclock::setForTests (frozenClock);
-        StudioToast::show (StudioToast::Type::error, toastTitle, toastBody, 4000, &dialog);
-        frozenMs += 1000.0;   // fully faded in
+        dialog.resized();
     }
     auto image = dialog.createComponentSnapshot (dialog.getLocalBounds(), true, 1.0f);
-    if (toastTitle.isNotEmpty())
-    {
-        frozenMs += 100000.0;
-        uiclock::setForTests (nullptr);
-        StudioToast::setMainWindow (nullptr);
-    }
     manager.status = UpdateManager::idle;   // nothing left running
     return image;
 }
@@ -108,6 +95,8 @@ std::vector<std::pair<juce::String, juce::Image>> dialogStates (ModernLookAndFee
         TRANS ("Version %version% has no automatic Linux package yet, and this copy of Zorva Studio has no download page to open. Get the new version where you got this one.")
             .replace ("%version%", "1.14.0")) });
     UpdateManager::setHosts (releaseHost());
+    shots.push_back ({ "a failed download where a release page is known: the page is the main button", dialogShot (laf, offer (newerRelease),
+        TRANS ("Couldn't download automatically"), TRANS ("The update server could not be reached.")) });
     shots.push_back ({ "a required update", dialogShot (laf, offer (R"({"latest_version": "1.14.0", "is_mandatory": true, "release_notes": "- Security fix for the score overlay"})")) });
     shots.push_back ({ "downloading", dialogShot (laf, [] (UpdateManager& m)
     {

@@ -113,7 +113,7 @@ class CaptureWindowMac::Impl::Surface final : public juce::Component
 public:
     explicit Surface (Impl& o) : owner (o)
     {
-        setName (juce::String::fromUTF8 (CaptureWindowMac::title));
+        setName (CaptureWindowMac::title());
         setOpaque (true);
     }
 
@@ -237,6 +237,11 @@ void CaptureWindowMac::Impl::present (const FrameRef& frame, const std::weak_ptr
     });
 }
 
+juce::String CaptureWindowMac::title()
+{
+    return TRANS ("Zorva Livestream - Output");
+}
+
 CaptureWindowMac::CaptureWindowMac() : impl (std::make_shared<Impl>()) {}
 
 CaptureWindowMac::~CaptureWindowMac()
@@ -320,8 +325,9 @@ void CaptureWindowMac::show (Orientation orientation)
         d.surface->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         if (auto* peer = d.surface->getPeer())
         {
-            peer->setTitle (juce::String::fromUTF8 (title));
-            NativeWindowStyle::setWindowNames (peer->getNativeHandle(), title, settingsKey, "Zorva Studio");
+            const auto name = title();
+            peer->setTitle (name);
+            NativeWindowStyle::setWindowNames (peer->getNativeHandle(), name.toRawUTF8(), settingsKey, "Zorva Studio");
             NativeWindowStyle::allowOnlyMoving (peer->getNativeHandle());
         }
         d.noteSize();

@@ -1,5 +1,5 @@
 #pragma once
-// The output window "Zorva Livestream - Đầu ra", which screen-capture tools pick: a
+// The output window "Zorva Livestream - Output", which screen-capture tools pick: a
 // borderless top-level window on the task bar that shows each composed frame fitted inside
 // it, moved by dragging anywhere in it. Its size follows the output's orientation and its
 // top-left corner is remembered in the settings ("ZorvaLivestreamOutput").
@@ -16,7 +16,9 @@ namespace zvcam
 class CaptureWindowMac final : public CaptureWindow
 {
 public:
-    static constexpr const char* title = "Zorva Livestream - \xc4\x90\xe1\xba\xa7u ra";   // "Đầu ra": output
+    // The window's title in the interface language; capture tools that find it by its
+    // class ("ZorvaLivestreamOutput") find it in either.
+    static juce::String title();
     static constexpr const char* settingsKey = "ZorvaLivestreamOutput";
 
     CaptureWindowMac();

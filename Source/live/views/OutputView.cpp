@@ -112,7 +112,7 @@ OutputView::OutputView (LiveContext& context) : live (context), parts (std::make
     p.windowRow = &vcam.body.add (std::make_unique<kit::ToggleRow> (
         laf, TRANS ("Output window"),
         TRANS ("A window called %s that live apps capture when an account cannot use virtual cameras yet")
-            .replace ("%s", juce::String::fromUTF8 (zvcam::CaptureWindowMac::title))));
+            .replace ("%s", zvcam::CaptureWindowMac::title())));
     p.windowRow->onChange = [this] (bool on) {
         live.settings.captureWindow = on;
         live.settingsEdited();

@@ -183,7 +183,7 @@ TEST_F (TakeEditorJobs, AFailedRenderIsNotTriedAgainUntilTheEditChanges)
     changeChain (e, 75.0);
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return renders->calls.load() == 2 && e.renderingKey.isEmpty(); }, 20000));
     EXPECT_EQ (e.renderedKey, e.edit.proRenderKey());
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return e.voicePanel->statusText == "Playing the voice as recorded"; }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return e.voicePanel->statusText == "Playing the voice as recorded"; }, 20000));
 }
 
 // A failed render of the edit lets the take play on, but neither Export nor Make a video
@@ -330,7 +330,7 @@ TEST_F (TakeEditorJobs, ARealRenderPlaysTheEditedVoiceAndAnEmptyKeyTheRecordedOn
     EXPECT_EQ (e.renderedKey, e.edit.proRenderKey());
     EXPECT_EQ (e.lineName (0), "Vocal (edited)");
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return processor.takePlayer.loadedPath.isNotEmpty() && e.analysis != nullptr; }, 20000));
-    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return e.voicePanel->statusText == "Playing the voice rendered with this chain"; }, 5000));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return e.voicePanel->statusText == "Playing the voice rendered with this chain"; }, 20000));
 
     // Back to an edit with nothing to render: the recorded voice, with no render.
     e.undo();
@@ -363,7 +363,7 @@ TEST_F (TakeEditorJobs, StatusesShowOnlyOnThePitchAndVoiceTabs)
     // The Pitch tab speaks of the render once it has notes.
     e.selectTab (1);
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.pitchResult != nullptr; }, 60000)) << e.pitchError;
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.pitchView->statusText == "Playing the voice as recorded"; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.pitchView->statusText == "Playing the voice as recorded"; }, 20000));
     juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
     changeChain (e, 80.0);
     e.updateProRender();

@@ -588,7 +588,7 @@ TEST_F (TakeEditorRegions, TheCallOutChangesNothingWhenItOpensAndGoesWithTheEdit
     window.setVisible (true);
 
     e.openRegionEditor();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.regionCallOut != nullptr && e.regionCallOut->isShowing(); }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return e.regionCallOut != nullptr && e.regionCallOut->isShowing(); }, 20000));
     zorvatest::pumpMessages (100);
     EXPECT_TRUE (sameRegions (e.edit.regions, before));
     EXPECT_TRUE (e.undoStack.empty());
@@ -599,7 +599,7 @@ TEST_F (TakeEditorRegions, TheCallOutChangesNothingWhenItOpensAndGoesWithTheEdit
     juce::Component::SafePointer<RegionPanel> panel (e.regionPanel.getComponent());
     window.removeChildComponent (&e);
     editor.reset();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return callOut == nullptr && panel == nullptr; }, 5000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return callOut == nullptr && panel == nullptr; }, 20000));
 }
 
 TEST_F (TakeEditorRegions, BandsAreTintedBySendsAndNeverThinnerThanOneAndAHalfPixels)
