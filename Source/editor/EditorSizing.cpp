@@ -1,6 +1,7 @@
 // Window sizing: the classic layout has a fixed height made of the visible parts (tab
 // strip, notice, knob drawer) and a width the user drags between 760 and 1440 px; the
-// Livestream tab is freely resizable and remembers the size the user gave it.
+// Livestream tab is freely resizable and remembers the size the user gave it, where that
+// size still shows the page's usual layout.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "assistant/PanelPlacement.h"
@@ -81,7 +82,9 @@ void CalvaneAudioProcessorEditor::applyLiveSizing (bool showing)
         sizeBeforeLive = { getWidth(), getHeight() };
         setLimits (*this, 760, 600, 3840, 2400);
         int wantedW = liveWindowSize.x, wantedH = liveWindowSize.y;
-        if (wantedW <= 0)
+        // A remembered size too small for the page's usual layout (one a smaller display
+        // or a squeezed window left) would keep the tab small for good: it grows instead.
+        if (wantedW < zvlive::usualPageWidth || wantedH < zvlive::usualPageHeight)
         {
             wantedW = juce::jmax (getWidth(), 1240);
             wantedH = juce::jmax (getHeight(), 820);

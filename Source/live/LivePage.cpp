@@ -212,9 +212,11 @@ void LivePage::languageChanged()
     {
         const bool shown = checklist->isVisible();
         const int step = checklist->step;
+        const bool picked = checklist->pickedByHand;
         checklist = std::make_unique<LiveOnboarding> (*context);
         checklist->onHeightChanged = [this] { resized(); };
         checklist->step = step;
+        checklist->pickedByHand = picked;
         checklist->refresh();
         addChildComponent (*checklist);
         checklist->setVisible (shown);
@@ -259,25 +261,38 @@ void LivePage::resized()
     if (checklist != nullptr)
     {
         // The checklist docks beside the screen, which makes room for it: a column at the
-        // right while the screen keeps a usable width, else a band at the bottom. It never
-        // lies over a control.
-        const int w = juce::jmin (getWidth(), checklistSide) - 32;
-        const int h = checklist->neededHeight();
+        // right while the screen keeps a usable width and the card fits its height, else a
+        // band at the bottom. The band holds the whole card while it takes at most a third
+        // of the height, else the card as one row across the page. It never lies over a
+        // control.
+        const int full = checklist->fullHeight();
         if (checklist->isVisible())
         {
-            if (body.getWidth() - checklistSide >= narrowestScreen)
+            if (body.getWidth() - checklistSide >= narrowestScreen && full + 16 <= body.getHeight())
             {
+                checklist->setCompact (false);
                 const auto column = body.removeFromRight (checklistSide);
-                checklist->setBounds (column.getX() + 16, column.getY() + 8, w, h);
+                checklist->setBounds (column.getX() + 16, column.getY() + 8, juce::jmin (getWidth(), checklistSide) - 32, full);
+            }
+            else if ((full + 16) * bandShare <= body.getHeight())
+            {
+                checklist->setCompact (false);
+                const int w = juce::jmin (getWidth(), checklistSide) - 32;
+                const auto band = body.removeFromBottom (juce::jmin (body.getHeight(), full + 16));
+                checklist->setBounds (band.getRight() - 16 - w, band.getY() + 8, w, full);
             }
             else
             {
-                const auto band = body.removeFromBottom (juce::jmin (body.getHeight(), h + 16));
-                checklist->setBounds (band.getRight() - 16 - w, band.getY() + 8, w, h);
+                checklist->setCompact (true);
+                const auto band = body.removeFromBottom (juce::jmin (body.getHeight(), LiveOnboarding::compactHeight + 16));
+                checklist->setBounds (band.getX() + 16, band.getY() + 8, juce::jmax (0, band.getWidth() - 32), LiveOnboarding::compactHeight);
             }
         }
         else
-            checklist->setBounds (getWidth() - 16 - w, juce::jmax (52, getHeight() - h - 16), w, h);
+        {
+            const int w = juce::jmin (getWidth(), checklistSide) - 32;
+            checklist->setBounds (getWidth() - 16 - w, juce::jmax (52, getHeight() - full - 16), w, full);
+        }
         checklist->toFront (false);
     }
     for (auto& s : screens)
@@ -433,8 +448,7 @@ void LivePage::mouseUp (const juce::MouseEvent& e)
         showScreen (steps[chip].target);
         if (checklist != nullptr)
         {
-            checklist->step = juce::jmin (chip, 3);
-            checklist->refresh();
+            checklist->showStep (juce::jmin (chip, 3));
             checklist->setVisible (true);
             checklist->toFront (false);
         }

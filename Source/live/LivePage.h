@@ -88,6 +88,10 @@ public:
     juce::String getTooltip() override;
     juce::String describeForTests() const override;
     juce::String describeGoLive() const;   // the Go live screen's lines of the report
+    // A screen's main area in the page's coordinates, as much of it as shows: the part of
+    // the scene grid its column shows, the Edit preview, the mask canvas, the stage
+    // preview; empty for Go live and before the screens are built.
+    juce::Rectangle<int> mainArea (Screen) const;
 
     // After a language change: the five screens and the checklist are built again in the
     // new language (the shown screen and the checklist's step stay), the header measured
@@ -134,6 +138,10 @@ public:
     // that it docks under the screen).
     static constexpr int checklistSide = 392;
     static constexpr int narrowestScreen = 760;
+    // The band under the screen holds the whole card while it is at most this share of
+    // the height (a third): lower pages get the card as one row.
+    static constexpr int bandShare = 3;
+    static_assert (checklistSide + narrowestScreen == usualPageWidth, "the usual layout's width is the column's and the screen's");
 
 private:
     void buildScreens();

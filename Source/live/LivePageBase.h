@@ -14,6 +14,11 @@ namespace zvlive
 {
 enum Screen : int { scenes = 0, edit = 1, mask = 2, goLive = 3, stage = 4 };
 
+// The smallest page at which the first-time checklist keeps its column beside the screen
+// (the page's usual layout): a window size the tab remembers below it is not taken
+// again, the tab grows as on its first showing. Smaller windows still lay out.
+constexpr int usualPageWidth = 1152, usualPageHeight = 600;
+
 class LivePageBase : public juce::Component
 {
 public:

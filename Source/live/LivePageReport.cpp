@@ -16,6 +16,7 @@
 #include "ui/OverlayDialog.h"
 #include "ui/StudioToast.h"
 #include "live/views/MaskParts.h"
+#include "live/views/StageParts.h"
 
 namespace zvlive
 {
@@ -239,9 +240,34 @@ juce::String describeInspector (const EditView& editor, const LiveContext& conte
 }
 }
 
+juce::Rectangle<int> LivePage::mainArea (Screen s) const
+{
+    if (screens[Screen::scenes] == nullptr)
+        return {};
+    const auto in = [this] (const juce::Component& c, juce::Rectangle<int> local) { return getLocalArea (&c, local); };
+    const auto whole = [&in] (const juce::Component& c) { return in (c, c.getLocalBounds()); };
+    switch (s)
+    {
+        case Screen::scenes:
+        {
+            const auto& p = *static_cast<const ScenesView&> (*screens[Screen::scenes]).parts;
+            const auto& viewport = p.libraryColumn.viewport;
+            return whole (*p.grid).getIntersection (in (viewport, viewport.getLocalBounds()));
+        }
+        case Screen::edit: return whole (static_cast<const EditView&> (*screens[Screen::edit]).parts->stage);
+        case Screen::mask: return whole (*static_cast<const MaskView&> (*screens[Screen::mask]).parts->canvas);
+        case Screen::stage: return whole (static_cast<const StageView&> (*screens[Screen::stage]).parts->preview);
+        case Screen::goLive:
+        default: return {};
+    }
+}
+
 juce::String LivePage::describeForTests() const
 {
     juce::String text;
+    text << region ("page", onScreen (*this, getLocalBounds()));
+    if (screen >= 0 && screen < (int) screens.size())
+        text << region ("main", onScreen (*this, mainArea ((Screen) screen)));
     text << "live " << (loading != nullptr ? 1 : 0) << " " << (checklist != nullptr && checklist->isShowing() ? 1 : 0) << " "
          << (detached ? 1 : 0) << " " << screen << "\n";
     for (int i = 0; i < 5; ++i)

@@ -51,9 +51,11 @@ inline void stopProgramsOfHome (const juce::String& name, const juce::File& home
             ::kill (pid, SIGKILL);
 }
 
-struct Program : zorvatest::ProgramDisplay, zorvatest::ScratchFolder, zorvatest::ProgramSession
+// The program on a display of its own, by default as large as ProgramDisplay's; a smaller
+// screen holds the window to that size, as a small monitor does.
+struct Program : x11test::OwnDisplay, zorvatest::ScratchFolder, zorvatest::ProgramSession
 {
-    Program() : zorvatest::ProgramSession (folder) {}
+    explicit Program (const char* screen = "1920x1080x24") : x11test::OwnDisplay (screen), zorvatest::ProgramSession (folder) {}
     ~Program()
     {
         if (! stop())

@@ -1,6 +1,7 @@
 // The real program's Livestream studio in its own window and the first-time checklist, by
 // presses on the display: the checklist led to "Ready to go live" (the scene and the mask
-// are taken as chosen: their screens have walks of their own), the studio detached,
+// are taken as chosen: their screens have walks of their own; the card passes them by
+// itself once the camera's picture comes), the studio detached,
 // maximised by a double-click on its header and back, dragged, the main window brought
 // back from hidden by the window's button, docked, and its bounds found again after a
 // restart.
@@ -71,14 +72,11 @@ TEST (ProgramLive, TheChecklistLeadsANewUserToReadyToGoLive)
     Walk walk { program, {} };
     ASSERT_TRUE (walk.open()) << walk.log;
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading && r.checklist && r.checklistStep >= 0; }, 30000));
-    // The synthetic camera's picture comes: the camera step is done, and "Next step" goes
-    // on through the scene and the mask, taken as done.
-    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.checklistStep == 0 && r.checklistDone; }, 30000))
-        << walk.live().checklistStatus;
-    EXPECT_TRUE (walk.live().checklistStatus.startsWith ("Picture from ")) << walk.live().checklistStatus;
+    // The synthetic camera's picture comes: the camera step is done, and the card moves on
+    // by itself to the first step not done, past the scene and the mask taken as done.
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return r.checklistStep == 3; }, 30000))
+        << walk.live().checklistStep << " " << walk.live().checklistStatus;
     screenshot ("livewindow-1-checklist.png");
-    for (int step = 1; step <= 3; ++step)
-        ASSERT_TRUE (walk.press ("checklist.primary", [step] (const LiveReport& r) { return r.checklistStep == step; })) << walk.log;
     EXPECT_EQ (walk.live().checklistStatus, "Zorva Camera is off.");
     EXPECT_FALSE (walk.live().checklistDone);
 

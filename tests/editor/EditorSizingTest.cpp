@@ -105,6 +105,33 @@ TEST (EditorSizing, TheLivestreamTabGrowsTheWindowAndGivesItBackOnLeaving)
     EXPECT_EQ (editor->getHeight(), 600);
 }
 
+TEST (EditorSizing, ALiveSizeTooSmallForThePagesUsualLayoutIsNotTakenAgain)
+{
+    struct Case
+    {
+        int width, height;   // the live size the tab was left at
+        bool reused;
+    };
+    const Case cases[] = { { 1039, 672, false }, { 1151, 900, false }, { 760, 600, false },
+                           { 1152, 600, true }, { 1300, 850, true } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        FreshSettings settings;
+        CalvaneAudioProcessor processor;
+        auto editor = makeEditor (processor);
+        editor->userAreaProvider = [] { return juce::Rectangle<int> (0, 25, 1440, 875); };
+        editor->showLiveTabForTests (true);
+        editor->setSize (c.width, c.height);
+        editor->showLiveTabForTests (false);
+        ASSERT_EQ (editor->liveSizesForTests (false), juce::Point<int> (c.width, c.height)) << "the size left is remembered";
+
+        editor->showLiveTabForTests (true);
+        EXPECT_EQ (editor->getWidth(), c.reused ? c.width : 1240);
+        EXPECT_EQ (editor->getHeight(), c.reused ? c.height : 820);
+    }
+}
+
 TEST (EditorSizing, DraggingTheCornerChangesOnlyTheWidthBetween760And1440)
 {
     FreshSettings settings;

@@ -112,6 +112,52 @@ TEST_F (Checklist, ItOpensOnTheFirstStepNotDone)
     EXPECT_FALSE (card->stepDone (-1));
 }
 
+TEST_F (Checklist, AStepThatGetsDoneGivesWayToTheFirstNotDoneUnlessPickedByHand)
+{
+    // The card opens before the camera's picture comes; then the picture comes, and steps
+    // already done (scene, mask) must not be shown again.
+    struct Case
+    {
+        bool scene, mask;
+        int picked;   // the step the user picked before the picture came; -1 none
+        int shown;    // the step shown once the camera step is done
+    };
+    const Case cases[] = { { true, true, -1, 3 }, { false, true, -1, 1 }, { true, false, -1, 2 }, { true, true, 0, 0 }, { false, false, 2, 2 } };
+    makeContext();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.scene ? "scene " : "") + (c.mask ? "mask " : "") + "picked " + juce::String (c.picked));
+        cameraPicture (false);
+        live->settings.sceneChosen = c.scene;
+        live->settings.maskDone = c.mask;
+        auto& card = makeCard();
+        ASSERT_EQ (card.step, 0);
+        if (c.picked >= 0)
+            card.showStep (c.picked);
+        card.followProgress();
+        EXPECT_EQ (card.step, c.picked >= 0 ? c.picked : 0) << "nothing new is done yet";
+
+        cameraPicture (true);
+        card.followProgress();
+        EXPECT_EQ (card.step, c.shown);
+        EXPECT_EQ (card.done, card.stepDone (c.shown));
+        EXPECT_TRUE (card.title.startsWith (c.shown == 0 ? "Choose camera" : c.shown == 1 ? "Choose scene" : c.shown == 2 ? "Check" : "Turn on"))
+            << card.title;
+    }
+
+    // Previous and next are picks by hand too.
+    cameraPicture (false);
+    live->settings.sceneChosen = true;
+    live->settings.maskDone = true;
+    auto& card = makeCard();
+    card.parts->next.onClick();
+    card.parts->previous.onClick();
+    cameraPicture (true);
+    card.followProgress();
+    EXPECT_EQ (card.step, 0);
+    EXPECT_EQ (card.status, "Picture from Zorva Test Camera 64x36");
+}
+
 TEST_F (Checklist, EachStepAndStateHasItsTexts)
 {
     struct Case

@@ -68,6 +68,59 @@ TEST_F (KitWidgets, ButtonWidthIsMeasuredFromItsText)
     EXPECT_FALSE (canvas.hasInk ({ 28.0f, 0.0f, 12.0f, 30.0f }, background));
 }
 
+TEST_F (KitWidgets, ANarrowButtonWrapsItsTextAtItsSpacesWhereTheHeightAllows)
+{
+    Btn button (laf, "Close on the LED", StudioIcons::video, 2);   // flat: only the icon and the text draw
+    const int natural = button.preferredWidth();
+    const struct
+    {
+        int width, height;
+        bool fits;
+    } cases[] = { { natural, 32, true }, { natural - 30, 32, true }, { natural - 30, 16, false }, { 60, 32, false }, { 20, 32, false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        EXPECT_EQ (button.textFits (c.width, c.height), c.fits);
+    }
+    Btn iconOnly (laf, "", StudioIcons::close, 2);
+    EXPECT_TRUE (iconOnly.textFits (28, 28));
+
+    // Wrapped, the two lines stay inside the button: no ink beyond its right edge, ink
+    // above and below the icon (which spans the middle 13 px).
+    button.setSize (natural - 30, 32);
+    const auto canvas = drawingprobe::paint (natural + 20, 32, background, [&] (juce::Graphics& g) { button.paintButton (g, false, false); });
+    EXPECT_FALSE (canvas.hasInk ({ (float) natural - 30.0f, 0.0f, 50.0f, 32.0f }, background));
+    EXPECT_TRUE (canvas.hasInk ({ 3.0f, 2.0f, (float) natural - 36.0f, 6.0f }, background));
+    EXPECT_TRUE (canvas.hasInk ({ 3.0f, 24.0f, (float) natural - 36.0f, 5.0f }, background));
+}
+
+TEST_F (KitWidgets, ASegThatMayStackPutsItsChoicesOneUnderAnotherWhenNarrow)
+{
+    Seg seg (laf);
+    seg.items = { { "Camera as it is" }, { "Background removed" } };
+    const int natural = seg.itemWidth (0) + seg.itemWidth (1) + 2 * 2 + 4;
+    EXPECT_TRUE (seg.fitsSideBySide (natural));
+    EXPECT_FALSE (seg.fitsSideBySide (natural - 1));
+    EXPECT_EQ (seg.heightFor (natural - 40, 28), 28) << "only where it may stack";
+
+    seg.stackWhenNarrow = true;
+    EXPECT_EQ (seg.heightFor (natural, 28), 28);
+    EXPECT_EQ (seg.heightFor (natural - 40, 28), 2 * 22 + 2 + 6);
+    seg.setSize (natural - 40, seg.heightFor (natural - 40, 28));
+    const auto rects = seg.itemRects();
+    ASSERT_EQ (rects.size(), 2u);
+    EXPECT_EQ (rects[0], juce::Rectangle<int> (3, 3, natural - 46, 22));
+    EXPECT_EQ (rects[1], juce::Rectangle<int> (3, 27, natural - 46, 22));
+    for (size_t i = 0; i < rects.size(); ++i)
+        EXPECT_GE (rects[i].getWidth(), seg.itemWidth ((int) i) - 12);
+    // A click on the lower choice picks it.
+    int picked = -1;
+    seg.onChange = [&] (int i) { picked = i; };
+    seg.selected = 0;
+    seg.mouseUp (kittest::mouseAt (seg, rects[1].getCentre()));
+    EXPECT_EQ (picked, 1);
+}
+
 TEST_F (KitWidgets, ChipsWrapAtTheRowWidthAndCutAnOversizedChip)
 {
     Chips chips (laf);

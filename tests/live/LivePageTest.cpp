@@ -5,6 +5,7 @@
 #include "camera/CameraEngineImpl.h"
 #include "live/kit/PropertyRows.h"
 #include "live/views/LiveOnboarding.h"
+#include "live/views/StageParts.h"
 #include "ui/I18n.h"
 
 using livetest::PageRig;
@@ -226,6 +227,102 @@ TEST_F (PageBuild, TheChecklistDocksBesideOrUnderTheScreenAndNeverCoversIt)
         EXPECT_FALSE (p.screens[0]->getBounds().intersects (p.checklist->getBounds()));
         page.reset();
     }
+}
+
+// The pages the main window gives the tab (its height less the header, tabs and status
+// bar): the window's minimum, 1039 x 672, the narrowest with the checklist's column, and
+// larger ones.
+TEST_F (PageBuild, AtEverySizeEachScreenKeepsItsMainAreaBesideTheChecklist)
+{
+    struct Case
+    {
+        int width, height;
+        bool column;
+    };
+    const Case cases[] = { { 760, 494, false }, { 1039, 566, false }, { 1151, 714, false }, { 1152, 494, true },
+                           { 1240, 714, true }, { 900, 1000, false }, { 1400, 900, true } };
+    const zvlive::Screen screens[] = { zvlive::Screen::scenes, zvlive::Screen::edit, zvlive::Screen::mask, zvlive::Screen::stage };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.width) + " x " + juce::String (c.height));
+        auto& p = makePage (c.width, c.height);
+        ASSERT_TRUE (waitForScreens());
+        ASSERT_TRUE (p.checklist->isVisible());
+        const auto card = p.checklist->getBounds();
+        const auto screen = p.screens[0]->getBounds();
+        EXPECT_TRUE (p.getLocalBounds().contains (card));
+        EXPECT_FALSE (screen.intersects (card));
+        EXPECT_EQ (screen.getWidth() < c.width, c.column);
+        // A band under the screen takes at most a third of the page below the header.
+        if (! c.column)
+            EXPECT_LE (c.height - screen.getBottom(), (c.height - 44) / 3);
+        // The card's own buttons lie inside it, side by side.
+        auto& parts = *p.checklist->parts;
+        std::vector<juce::Rectangle<int>> buttons;
+        for (auto* b : { &parts.primary, &parts.secondary, &parts.hide, &parts.previous, &parts.next, &parts.guide })
+            if (b->isVisible() && ! b->getBounds().isEmpty())
+            {
+                EXPECT_TRUE (p.checklist->getLocalBounds().contains (b->getBounds())) << b->getBounds().toString();
+                for (const auto& other : buttons)
+                    EXPECT_FALSE (other.intersects (b->getBounds())) << other.toString() << " and " << b->getBounds().toString();
+                buttons.push_back (b->getBounds());
+            }
+        EXPECT_FALSE (parts.primary.getBounds().isEmpty());
+        EXPECT_TRUE (parts.primary.textFits (parts.primary.getWidth(), parts.primary.getHeight())) << parts.primary.getButtonText();
+
+        for (auto s : screens)
+        {
+            const auto main = p.mainArea (s);
+            SCOPED_TRACE ((int) s);
+            EXPECT_TRUE (screen.contains (main)) << main.toString() << " in " << screen.toString();
+            EXPECT_GE (main.getHeight(), c.height * 3 / 10) << main.toString();
+            EXPECT_GE (main.getWidth(), 200) << main.toString();
+        }
+        page.reset();
+    }
+}
+
+// Beside the checklist's column the Stage screen is some 400 px narrower than the page:
+// its buttons' texts fit on one line or wrap into their height, and the choices of a
+// choice row keep room for their texts, in English and in Vietnamese.
+TEST_F (PageBuild, StageTextsFitBesideTheChecklistInBothLanguages)
+{
+    for (bool vietnamese : { false, true })
+        for (const int width : { 1152, 1240, 1400 })
+        {
+            SCOPED_TRACE (juce::String (vietnamese ? "vi " : "en ") + juce::String (width));
+            if (vietnamese)
+                useVietnamese();
+            auto& p = makePage (width, 714);
+            ASSERT_TRUE (waitForScreens());
+            p.showScreen (zvlive::Screen::stage);
+            ASSERT_LT (p.screens[zvlive::Screen::stage]->getWidth(), width) << "the checklist's column is beside the screen";
+            int buttons = 0, choices = 0;
+            std::function<void (juce::Component&)> check = [&] (juce::Component& c) {
+                if (! c.isVisible() || c.getBounds().isEmpty())
+                    return;
+                if (auto* b = dynamic_cast<zvlive::kit::Btn*> (&c); b != nullptr && b->getButtonText().isNotEmpty())
+                {
+                    ++buttons;
+                    EXPECT_TRUE (b->textFits (b->getWidth(), b->getHeight()))
+                        << "\"" << b->getButtonText() << "\" in " << b->getWidth() << " x " << b->getHeight();
+                }
+                if (auto* seg = dynamic_cast<zvlive::kit::Seg*> (&c))
+                {
+                    const auto rects = seg->itemRects();
+                    for (size_t i = 0; i < rects.size(); ++i, ++choices)
+                        EXPECT_GE (rects[i].getWidth(), seg->itemWidth ((int) i) - 12)
+                            << "\"" << seg->items[i].text << "\" in " << rects[i].toString();
+                }
+                for (auto* child : c.getChildren())
+                    check (*child);
+            };
+            check (*p.screens[zvlive::Screen::stage]);
+            EXPECT_GE (buttons, 10) << "the camera's shots and moves at least";
+            EXPECT_GE (choices, 4);
+            page.reset();
+            juce::LocalisedStrings::setCurrentMappings (nullptr);
+        }
 }
 
 TEST_F (PageHeader, ChipsVanishWhenNarrowAndComeBack)

@@ -347,8 +347,21 @@ TEST_F (StageScreen, TheColumnsTakeTheirWidthsFromTheInnerWidth)
         EXPECT_EQ (parts().preview.getWidth(), middle) << c.inner;
         EXPECT_FALSE (parts().director.getBounds().intersects (parts().corners.getBounds())) << c.inner;
         EXPECT_GE (parts().corners.getWidth(), juce::jmin (190, parts().corners.preferredWidth(), middle - 36)) << c.inner;
-        // Five buttons share the middle, 6 px apart.
-        EXPECT_EQ (parts().shots[4]->getRight(), parts().preview.getX() + 5 * ((middle + 6 - 30) / 5) + 24) << c.inner;
+        // Five buttons share the middle, 6 px apart: on one line where their texts fit it,
+        // else on as many as they need, each text on one line or wrapped in its button.
+        const auto inView = [this] (const juce::Component& b) { return view->getLocalArea (&b, b.getLocalBounds()); };
+        int right = 0;
+        for (const auto& b : parts().shots)
+        {
+            right = juce::jmax (right, inView (*b).getRight());
+            EXPECT_TRUE (b->textFits (b->getWidth(), b->getHeight())) << b->getButtonText() << " at " << c.inner;
+            EXPECT_GE (inView (*b).getX(), parts().preview.getX()) << c.inner;
+        }
+        if (inView (*parts().shots[4]).getY() == inView (*parts().shots[0]).getY())
+            EXPECT_EQ (right, parts().preview.getX() + 5 * ((middle + 6 - 30) / 5) + 24) << c.inner;
+        else   // up to the scroll bar where the block under the preview scrolls
+            EXPECT_GE (right, inView (parts().below).getRight() - 8) << c.inner;
+        EXPECT_LE (right, parts().preview.getRight()) << c.inner;
     }
 }
 

@@ -52,6 +52,7 @@ void renderSettingsSheets (const juce::File& outputFolder);       // settings.cp
 void renderNoCompositorSheets (const juce::File& outputFolder);   // nocompositor.cpp
 void renderLiveKitSheets (const juce::File& outputFolder);        // livekit.cpp
 void renderLivePageSheets (const juce::File& outputFolder);       // livepage.cpp
+void renderLiveSmallSheets (const juce::File& outputFolder);      // livepage.cpp
 void renderLiveNoServerSheets (const juce::File& outputFolder);   // livenoserver.cpp
 void renderLiveHeaderSheets (const juce::File& outputFolder);     // liveheader.cpp
 void renderLiveInspectorSheets (const juce::File& outputFolder);  // liveinspector.cpp

@@ -120,7 +120,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "nocompositor", "program", "assistant", "livekit", "livepage", "livenoserver", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livestage", "livemask", "livegolive", "livewindow" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "nocompositor", "program", "assistant", "livekit", "livepage", "livesmall", "livenoserver", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livestage", "livemask", "livegolive", "livewindow" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -198,6 +198,7 @@ int main (int argc, char** argv)
     if (wants ("nocompositor")) gallery::renderNoCompositorSheets (out);   // nocompositor.cpp: a menu and a call-out with and without a compositing manager
     if (wants ("livekit")) gallery::renderLiveKitSheets (out);   // livekit.cpp: the Livestream widget kit and the inspector's pickers in their states
     if (wants ("livepage")) gallery::renderLivePageSheets (out);
+    if (wants ("livesmall")) gallery::renderLiveSmallSheets (out);   // livepage.cpp: each screen in a small window with the checklist
     if (wants ("livenoserver")) gallery::renderLiveNoServerSheets (out);   // livenoserver.cpp: no maker's server, the built-in scenes   // livepage.cpp: the Livestream page, the Scenes screen's library bar and grid
     if (wants ("livegolive")) gallery::renderLiveGoLiveSheets (out);   // livegolive.cpp: the Go live screen, its card states, warnings, meters and guides
     if (wants ("liveheader")) gallery::renderLiveHeaderSheets (out);   // liveheader.cpp: the main window's header in each camera pill state

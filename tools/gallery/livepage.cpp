@@ -4,7 +4,9 @@
 // library bar in each state of the library; the scene grid with placeholders,
 // thumbnails, own files, the download badge, a download under way with both rings, hover
 // and files dragged over. English and Vietnamese, light and dark:
-// "livepage_<language>_<theme key>.png".
+// "livepage_<language>_<theme key>.png". The "livesmall" sheets show every screen with the
+// checklist in the page of a 760 x 600 and a 1039 x 672 window, and the Stage screen beside
+// the checklist's column: "livesmall_<language>_<theme key>.png".
 //
 // The page runs over a context of its own: the test back end's synthetic camera, a camera
 // folder in a temporary place, and a catalogue applied in place, whose one stalled file
@@ -279,6 +281,54 @@ std::vector<std::pair<juce::String, juce::Image>> gridShots (Sheet& sheet, Moder
     }
     return shots;
 }
+
+// The page in small windows with the checklist shown: each screen in the page a 760 x 600
+// and a 1039 x 672 window leave it (the checklist as one row across the bottom), and the
+// Stage screen beside the checklist's column at the narrowest page that has it.
+std::vector<std::pair<juce::String, juce::Image>> smallShots (Sheet& sheet, ModernLookAndFeel& laf)
+{
+    const auto& p = laf.getPalette();
+    std::vector<std::pair<juce::String, juce::Image>> shots;
+    struct Size
+    {
+        juce::Point<int> page;
+        const char* en;
+        const char* vi;
+    };
+    const Size sizes[] = { { { 760, 494 }, "760 x 600 window", "cửa sổ 760 x 600" },
+                           { { 1039, 566 }, "1039 x 672 window", "cửa sổ 1039 x 672" },
+                           { { 1152, 714 }, "1152 x 820 window, checklist column", "cửa sổ 1152 x 820, cột danh sách" } };
+    struct Shown
+    {
+        Screen screen;
+        const char* tab;   // the tab's label, translated as the header shows it
+    };
+    const Shown screens[] = { { Screen::scenes, "Scenes" }, { Screen::edit, "Edit" }, { Screen::mask, "Mask" },
+                              { Screen::goLive, "Go live" }, { Screen::stage, "Stage" } };
+    for (const auto& size : sizes)
+    {
+        auto page = std::make_unique<LivePage> (laf, sheet.context (false));
+        page->toast = [] (StudioToast::Type, const juce::String&, const juce::String&) {};
+        page->setSize (size.page.x, size.page.y);
+        pump (300);
+        sheet.applyCatalogue (*page->context, true);
+        page->context->setPageVisible (true);
+        page->context->sendChangeMessage();
+        pump (200);
+        for (const auto& shown : screens)
+        {
+            if (size.page.x >= 1152 && shown.screen != Screen::stage)
+                continue;
+            page->showScreen (shown.screen);
+            pump (250);
+            shots.push_back ({ TRANS (shown.tab) + say (" screen with the checklist, ", " với danh sách, ") + say (size.en, size.vi),
+                               shotOf (*page, p) });
+        }
+        page.reset();
+        pump (50);
+    }
+    return shots;
+}
 }
 
 namespace gallery
@@ -297,6 +347,19 @@ void renderLivePageSheets (const juce::File& outputFolder)
                                                 for (auto& s : gridShots (*sheet, laf))
                                                     shots.push_back (std::move (s));
                                                 return shots;
+                                            });
+    vietnamese = false;
+}
+
+void renderLiveSmallSheets (const juce::File& outputFolder)
+{
+    std::unique_ptr<Sheet> sheet;
+    livesheets::renderInLanguagesAndThemes (outputFolder, "livesmall", "Livestream page in a small window", "Trang Livestream trong cửa sổ nhỏ",
+                                            [&] (ModernLookAndFeel& laf, bool inVietnamese) {
+                                                vietnamese = inVietnamese;
+                                                if (sheet == nullptr)
+                                                    sheet = std::make_unique<Sheet> (laf);
+                                                return smallShots (*sheet, laf);
                                             });
     vietnamese = false;
 }

@@ -298,11 +298,24 @@ void Btn::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     const auto f = font (11.5f, true);
     const auto text = getButtonText();
+    const auto inkColour = faded (ink, e);
+    if (text.isNotEmpty() && preferredWidth() > getWidth() && textFits (getWidth(), getHeight()))
+    {
+        // Too narrow for one line: the icon beside the text wrapped at its spaces.
+        auto layout = wrapped (getWidth(), inkColour);
+        float linesW = 0.0f;
+        for (int i = 0; i < layout.getNumLines(); ++i)
+            linesW = juce::jmax (linesW, layout.getLine (i).getLineBoundsX().getLength());
+        const float x0 = juce::jmax (10.0f, w / 2.0f - (linesW + 19.0f) / 2.0f);
+        StudioIcons::draw (g, icon, { x0, h / 2.0f - 6.5f, 13.0f, 13.0f }, inkColour, 1.9f);
+        const float lh = std::ceil (layout.getHeight());
+        layout.draw (g, { x0 + 19.0f, (h - lh) / 2.0f, juce::jmax (1.0f, w - x0 - 29.0f), lh });
+        return;
+    }
     const float contentW = text.isEmpty() ? 14.0f : (float) textWidth (f, text) + 19.0f;
     const float x0 = w / 2.0f - contentW / 2.0f;
     const auto iconBox = text.isEmpty() ? juce::Rectangle<float> (x0, h / 2.0f - 7.0f, 14.0f, 14.0f)
                                         : juce::Rectangle<float> (x0, h / 2.0f - 6.5f, 13.0f, 13.0f);
-    const auto inkColour = faded (ink, e);
     StudioIcons::draw (g, icon, iconBox, inkColour, 1.9f);
     if (text.isNotEmpty())
     {
@@ -310,6 +323,28 @@ void Btn::paintButton (juce::Graphics& g, bool highlighted, bool down)
         g.setFont (f);
         g.drawText (text, juce::Rectangle<float> (x0 + 19.0f, 0.5f, w - 1.0f, h - 1.0f), juce::Justification::centredLeft, false);
     }
+}
+
+juce::TextLayout Btn::wrapped (int width, juce::Colour colour) const
+{
+    juce::AttributedString text;
+    text.append (getButtonText(), font (11.5f, true), colour);
+    text.setWordWrap (juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    layout.createLayout (text, (float) juce::jmax (1, width - 39));
+    return layout;
+}
+
+bool Btn::textFits (int width, int height) const
+{
+    if (getButtonText().isEmpty() || preferredWidth() <= width)
+        return true;
+    const auto layout = wrapped (width, juce::Colours::white);
+    const float room = (float) juce::jmax (1, width - 39);
+    for (int i = 0; i < layout.getNumLines(); ++i)
+        if (layout.getLine (i).getLineBoundsX().getLength() > room + 0.5f)
+            return false;
+    return layout.getNumLines() > 0 && std::ceil (layout.getHeight()) <= (float) height - 2.0f;
 }
 
 //==============================================================================

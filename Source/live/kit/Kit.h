@@ -136,9 +136,18 @@ public:
     // 28 for an icon alone; else the text's width plus room for the icon and margins.
     int preferredWidth() const;
 
+    // Whether the text can be read in a button of the size: on one line, or wrapped at
+    // its spaces into lines that fit the width and together the height. A button
+    // narrower than its preferred width paints the wrapped lines.
+    bool textFits (int width, int height) const;
+
     ModernLookAndFeel& laf;
     StudioIcons::Id icon;
     int kind;
+
+private:
+    // The text wrapped at the room a button of the width leaves beside the icon.
+    juce::TextLayout wrapped (int width, juce::Colour colour) const;
 };
 
 // A wrapping row of pill-shaped chips. The owner fills `items`, sets `onPick` and keeps

@@ -284,12 +284,35 @@ int Seg::itemWidth (int index) const
     return textWidth (itemFont(), item.text) + (item.hasIcon ? 19 : 0) + (compact ? 18 : 24);
 }
 
+bool Seg::fitsSideBySide (int width) const
+{
+    int sum = 0;
+    for (int i = 0; i < (int) items.size(); ++i)
+        sum += itemWidth (i);
+    return sum <= width - 2 * (int) items.size() - 4;
+}
+
+int Seg::heightFor (int width, int rowHeight) const
+{
+    const int n = (int) items.size();
+    if (! stackWhenNarrow || n < 2 || fitsSideBySide (width))
+        return rowHeight;
+    return n * (rowHeight - 6) + 2 * (n - 1) + 6;
+}
+
 std::vector<juce::Rectangle<int>> Seg::itemRects() const
 {
     std::vector<juce::Rectangle<int>> out;
     const int n = (int) items.size();
     if (n == 0)
         return out;
+    if (stackWhenNarrow && n > 1 && ! fitsSideBySide (getWidth()))
+    {
+        const int each = juce::jmax (0, (getHeight() - 6 - 2 * (n - 1)) / n);
+        for (int i = 0; i < n; ++i)
+            out.emplace_back (3, 3 + i * (each + 2), juce::jmax (0, getWidth() - 6), each);
+        return out;
+    }
     int sum = 0;
     for (int i = 0; i < n; ++i)
         sum += itemWidth (i);
@@ -389,8 +412,8 @@ void Fixed::resized()
         layout (getLocalBounds());
 }
 
-int Fixed::heightFor (int) const
+int Fixed::heightFor (int width) const
 {
-    return height;
+    return heightOf ? heightOf (width) : height;
 }
 } // namespace zvlive::kit

@@ -137,9 +137,16 @@ public:
     int itemWidth (int index) const;
     std::vector<juce::Rectangle<int>> itemRects() const;
 
+    // Whether every item keeps its natural width side by side in a well of the width.
+    bool fitsSideBySide (int width) const;
+    // The well's height at a width: rowHeight, or with stackWhenNarrow and items too
+    // wide to share the width, one item under another, each as high as a row's item.
+    int heightFor (int width, int rowHeight) const;
+
     std::function<void (int)> onChange;   // a newly selected index
     ModernLookAndFeel& laf;
     bool compact = false;
+    bool stackWhenNarrow = false;
     std::vector<Item> items;
     int selected = 0;
     int hovered = -1;
@@ -171,6 +178,7 @@ public:
 
     std::function<void (juce::Rectangle<int>)> layout;
     int height;
+    std::function<int (int width)> heightOf;   // replaces the fixed height where set
     std::vector<std::unique_ptr<juce::Component>> owned;
 };
 } // namespace zvlive::kit

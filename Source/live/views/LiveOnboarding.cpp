@@ -53,27 +53,15 @@ LiveOnboarding::LiveOnboarding (LiveContext& context) : ctx (context), parts (st
     };
     p.previous.onClick = [this] {
         if (step > 0)
-        {
-            --step;
-            refresh();
-        }
+            showStep (step - 1);
     };
     p.next.onClick = [this] {
         if (step < 3)
-        {
-            ++step;
-            refresh();
-        }
+            showStep (step + 1);
     };
     p.guide.onClick = [] { guides::open (platform::setupGuideSlug); };
 
-    step = 3;
-    for (int n = 0; n < 3; ++n)
-        if (! stepDone (n))
-        {
-            step = n;
-            break;
-        }
+    step = firstStepNotDone();
     refresh();
     startTimerHz (hz);
 }
@@ -102,6 +90,21 @@ bool LiveOnboarding::stepDone (int n) const
     }
 }
 
+int LiveOnboarding::firstStepNotDone() const
+{
+    for (int n = 0; n < 3; ++n)
+        if (! stepDone (n))
+            return n;
+    return 3;
+}
+
+void LiveOnboarding::showStep (int n)
+{
+    pickedByHand = true;
+    step = n;
+    refresh();
+}
+
 int LiveOnboarding::textHeight (const juce::String& text, float size, int width)
 {
     return text.isEmpty() ? 0 : kit::richHeight (text, size, (float) width);
@@ -117,6 +120,21 @@ int LiveOnboarding::titleHeight() const
 }
 
 int LiveOnboarding::neededHeight() const
+{
+    return compact ? compactHeight : fullHeight();
+}
+
+void LiveOnboarding::setCompact (bool oneRow)
+{
+    fullAtLayout = fullHeight();
+    if (compact == oneRow)
+        return;
+    compact = oneRow;
+    resized();
+    repaint();
+}
+
+int LiveOnboarding::fullHeight() const
 {
     return titleHeight() + textHeight (body, 12.0f, textWidth) + juce::jmax (18, textHeight (status, 11.5f, 312)) + 140;
 }
@@ -248,7 +266,9 @@ void LiveOnboarding::refresh()
 
     if (changed)
     {
-        if (getHeight() != neededHeight() && onHeightChanged)
+        // As a row the card keeps its height, but the page chose the row for the whole
+        // card's height, which may have changed.
+        if ((getHeight() != neededHeight() || (compact && fullHeight() != fullAtLayout)) && onHeightChanged)
             onHeightChanged();
         resized();
         repaint();
@@ -336,15 +356,24 @@ void LiveOnboarding::secondaryAction()
     refresh();
 }
 
+void LiveOnboarding::followProgress()
+{
+    if (! pickedByHand && stepDone (step))
+        step = firstStepNotDone();
+    refresh();
+}
+
 void LiveOnboarding::timerCallback()
 {
     if (isShowing())
-        refresh();
+        followProgress();
 }
 
 //==============================================================================
 void LiveOnboarding::resized()
 {
+    if (compact)
+        return layOutRow();
     auto& p = *parts;
     const int w = getWidth(), h = getHeight();
     p.hide.setBounds (w - 40, 12, 26, 26);
@@ -354,6 +383,55 @@ void LiveOnboarding::resized()
     p.primary.setBounds (textX, h - 44, p.primary.preferredWidth(), 30);
     const int x = p.primary.getRight() + 8;
     p.secondary.setBounds (x, h - 44, juce::jmax (0, juce::jmin (p.secondary.preferredWidth(), w - x - 14)), 30);
+}
+
+// The row: the tool buttons at the right as on the card, the step's buttons left of them
+// (the second one only where the heading keeps its room), the texts in what is left.
+void LiveOnboarding::layOutRow()
+{
+    auto& p = *parts;
+    const int w = getWidth(), h = getHeight();
+    const int y = (h - 26) / 2;
+    p.hide.setBounds (w - 40, y, 26, 26);
+    p.next.setBounds (p.hide.getX() - 30, y, 26, 26);
+    p.previous.setBounds (p.next.getX() - 28, y, 26, 26);
+    p.guide.setBounds (p.previous.getX() - 34, y, 26, 26);
+    int right = (p.guide.isVisible() ? p.guide.getX() : p.previous.getX()) - 10;
+    const int textLeft = 36 + kit::textWidth (kit::font (12.5f, true), TRANS ("First-time setup")) + 12;
+    const int by = (h - 30) / 2;
+    const int firstW = p.primary.preferredWidth(), secondW = p.secondary.preferredWidth();
+    if (secondaryText.isNotEmpty() && right - secondW - 8 - firstW >= textLeft)
+    {
+        p.secondary.setBounds (right - secondW, by, secondW, 30);
+        right -= secondW + 8;
+    }
+    else
+        p.secondary.setBounds ({});
+    const int primaryW = juce::jmin (firstW, juce::jmax (0, right - 36));
+    p.primary.setBounds (right - primaryW, by, primaryW, 30);
+}
+
+void LiveOnboarding::paintRow (juce::Graphics& g)
+{
+    const auto& p = ctx.lookAndFeel.getPalette();
+    const float h = (float) getHeight();
+    StudioIcons::draw (g, StudioIcons::sparkle, { 14.0f, h / 2.0f - 7.5f, 15.0f, 15.0f }, p.accentCyan, 1.9f);
+    int x = 36;
+    const int right = parts->primary.getX() - 12;
+    const auto put = [&] (const juce::String& text, const juce::Font& f, juce::Colour colour) {
+        const int room = right - x;
+        if (room < 40)
+            return;
+        g.setFont (f);
+        g.setColour (colour);
+        const int tw = kit::textWidth (f, text) + 2;
+        g.drawText (text, x, 0, juce::jmin (tw, room), getHeight(), juce::Justification::centredLeft, true);
+        x += tw + 10;
+    };
+    put (TRANS ("First-time setup"), kit::font (12.5f, true), p.textPrimary);
+    put (TRANS ("Step %d of 4").replace ("%d", juce::String (step + 1)), kit::font (11.5f, false), p.textMuted);
+    if (title.isNotEmpty())
+        put (juce::String (step + 1) + ". " + title, kit::font (12.5f, true), done ? p.okText : p.textSecondary);
 }
 
 void LiveOnboarding::paint (juce::Graphics& g)
@@ -369,6 +447,8 @@ void LiveOnboarding::paint (juce::Graphics& g)
     g.drawRoundedRectangle (outline, 12.0f, 1.0f);
     g.setColour (p.accentCyan.withAlpha ((juce::uint8) 0x59));
     g.drawRoundedRectangle (outline, 12.0f, 1.0f);
+    if (compact)
+        return paintRow (g);
 
     StudioIcons::draw (g, StudioIcons::sparkle, { 14.0f, 18.0f, 15.0f, 15.0f }, p.accentCyan, 1.9f);
     const auto heading = TRANS ("First-time setup");

@@ -14,8 +14,10 @@ class LiveContext;
 // virtual camera or the output window). It shows one step at a time with its explanation,
 // its state and one or two action buttons, a progress bar per step, buttons to move
 // between the steps, the illustrated guide and a button that hides it. Everything is read
-// from the context and the engine, again twice a second while it shows; the step moves
-// only by its buttons. Message thread only.
+// from the context and the engine, again twice a second while it shows. Until the user
+// picks a step (previous, next, a chip of the page), a shown step that gets done gives
+// way to the first step not done. Where the page has little height it shows the card as
+// one row: the heading, the step's title, its buttons. Message thread only.
 class LiveOnboarding : public juce::Component, private juce::Timer
 {
 public:
@@ -27,16 +29,27 @@ public:
 
     // Whether step n (0 to 3) is complete; false for any other n.
     bool stepDone (int n) const;
+    // The first of the steps 0 to 2 not complete, else 3.
+    int firstStepNotDone() const;
+    // Shows step n as the user's choice: the card stays on it when it gets done.
+    void showStep (int n);
     // Recomputes the texts and buttons of the shown step.
     void refresh();
+    // The timer's work while the card shows: a done step not picked by hand gives way to
+    // the first step not done, then refresh.
+    void followProgress();
     // The main and second buttons' actions on the shown step.
     void primaryAction();
     void secondaryAction();
 
     // The heading's height (N, ". " and the title) wrapped at the text width, at least 20.
     int titleHeight() const;
-    // The card's height for its current texts.
+    // The card's height for its current texts, as one row while compact.
     int neededHeight() const;
+    // The whole card's height for its current texts.
+    int fullHeight() const;
+    // Shows the card whole or as one row.
+    void setCompact (bool oneRow);
     // The height of a text with bold spans at a size and width, to a whole pixel; 0 when empty.
     static int textHeight (const juce::String& text, float size, int width);
 
@@ -47,6 +60,8 @@ public:
 
     LiveContext& ctx;
     int step = 0;
+    bool pickedByHand = false;
+    bool compact = false;
     juce::String title, body, status, primaryText, secondaryText;
     bool done = false;
 
@@ -60,9 +75,13 @@ public:
 
     static constexpr int textWidth = 332;
     static constexpr int textX = 14;
+    static constexpr int compactHeight = 52;
 
 private:
     void timerCallback() override;
     void finish();
+    void layOutRow();
+    void paintRow (juce::Graphics&);
+    int fullAtLayout = 0;   // the whole card's height when the page last chose the row
 };
 }

@@ -155,6 +155,10 @@ struct StageView::Parts
     kit::Note cameraNote;
     Preview preview;
     std::vector<std::unique_ptr<kit::Btn>> shots, moves;
+    // The shots, moves, switches and note under the preview; they scroll where the
+    // screen is too low for them and the preview's share.
+    juce::Viewport belowView;
+    juce::Component below;
 
     int loweringsSeen = 0;
     std::unique_ptr<FilePicker> chooser;

@@ -4,6 +4,7 @@
 #include "live/LiveContext.h"
 #include "pads/GlobalHotkeys.h"
 #include "ui/ModernLookAndFeel.h"
+#include <algorithm>
 
 namespace zvlive
 {
@@ -67,17 +68,38 @@ bool setNote (kit::Note* note, const juce::String& text)
     return true;
 }
 
-// n buttons side by side in the area, 6 px apart.
-void layOutRow (std::vector<std::unique_ptr<kit::Btn>>& buttons, juce::Rectangle<int> area)
+// How many lines of buttons (`each` high, 6 px apart) a width needs: the fewest that
+// leave every button room to show its text, on one line or wrapped.
+int linesFor (const std::vector<std::unique_ptr<kit::Btn>>& buttons, int width, int each)
+{
+    const int n = (int) buttons.size();
+    for (int lines = 1; lines < n; ++lines)
+    {
+        const int perLine = (n + lines - 1) / lines;
+        const int w = (width + 6 - 6 * perLine) / perLine;
+        if (std::all_of (buttons.begin(), buttons.end(), [&] (const auto& b) { return b->textFits (w, each); }))
+            return lines;
+    }
+    return juce::jmax (1, n);
+}
+
+// The buttons in `lines` lines filling the area, the same number on each line (the last
+// may hold fewer), 6 px apart both ways.
+void layOutLines (std::vector<std::unique_ptr<kit::Btn>>& buttons, juce::Rectangle<int> area, int lines)
 {
     const int n = juce::jmax (1, (int) buttons.size());
-    const int each = (area.getWidth() + 6 - 6 * n) / n;
-    int x = area.getX();
-    for (auto& b : buttons)
+    lines = juce::jlimit (1, n, lines);
+    const int perLine = (n + lines - 1) / lines;
+    const int each = (area.getWidth() + 6 - 6 * perLine) / perLine;
+    const int lineH = juce::jmax (0, (area.getHeight() + 6 - 6 * lines) / lines);
+    for (int i = 0; i < (int) buttons.size(); ++i)
     {
+        const int column = i % perLine, line = i / perLine;
+        const int x = area.getX() + column * (each + 6);
+        const int y = area.getY() + line * (lineH + 6);
         const int w = juce::jlimit (0, juce::jmax (0, area.getRight() - x), each);
-        b->setBounds (x, area.getY(), juce::jmax (0, w), area.getHeight());
-        x += each + 6;
+        const int h = juce::jlimit (0, juce::jmax (0, area.getBottom() - y), lineH);
+        buttons[(size_t) i]->setBounds (x, y, w, h);
     }
 }
 }
@@ -189,6 +211,10 @@ void StageView::build()
         for (auto& text : items)
             seg->items.push_back ({ text });
         seg->onChange = std::move (picked);
+        // A narrow column (the checklist beside the screen) puts the choices one under
+        // another rather than cutting their texts.
+        seg->stackWhenNarrow = true;
+        row.heightOf = [seg] (int width) { return seg->heightFor (width, 28); };
         row.layout = [seg] (juce::Rectangle<int> r) { seg->setBounds (r); };
         return seg;
     };
@@ -388,13 +414,18 @@ void StageView::build()
     p.cameraNote.size = 11.5f;
 
     for (juce::Component* c : { (juce::Component*) &p.director, (juce::Component*) &p.corners, (juce::Component*) &p.cornerReset,
-                                (juce::Component*) &p.preview, (juce::Component*) &p.parallax, (juce::Component*) &p.followGifts,
-                                (juce::Component*) &p.cameraNote })
+                                (juce::Component*) &p.preview })
         addAndMakeVisible (c);
+    for (juce::Component* c : { (juce::Component*) &p.parallax, (juce::Component*) &p.followGifts, (juce::Component*) &p.cameraNote })
+        p.below.addAndMakeVisible (c);
     for (auto& b : p.shots)
-        addAndMakeVisible (*b);
+        p.below.addAndMakeVisible (*b);
     for (auto& b : p.moves)
-        addAndMakeVisible (*b);
+        p.below.addAndMakeVisible (*b);
+    p.belowView.setViewedComponent (&p.below, false);
+    p.belowView.setScrollBarsShown (true, false, false, false);
+    p.belowView.setScrollBarThickness (8);
+    addAndMakeVisible (p.belowView);
     addAndMakeVisible (p.stageColumn);
     addAndMakeVisible (p.giftsColumn);
 }
@@ -620,9 +651,20 @@ void StageView::resized()
 
     // Top row: the director's modes, the corner buttons at the right.
     const int topH = juce::jmin (h, 30);
-    int segW = 6 + 2;
-    for (int i = 0; i < (int) p.director.items.size(); ++i)
-        segW += p.director.itemWidth (i);
+    // The modes in the smaller font where the middle is too narrow for them.
+    const auto modesWidth = [&p] {
+        int width = 6 + 2;
+        for (int i = 0; i < (int) p.director.items.size(); ++i)
+            width += p.director.itemWidth (i);
+        return width;
+    };
+    p.director.compact = false;
+    int segW = modesWidth();
+    if (segW > m)
+    {
+        p.director.compact = true;
+        segW = modesWidth();
+    }
     const int resetW = juce::jmin (30, m);
     // A middle too narrow for the modes and the corner buttons side by side (a small
     // window) puts the corner buttons on a second line instead of under the modes.
@@ -635,29 +677,43 @@ void StageView::resized()
     p.cornerReset.setBounds (middleX + m - resetW, cornersY, resetW, topH);
     p.corners.setBounds (middleX + m - resetW - 6 - cornersW, cornersY, cornersW, topH);
 
-    // The preview takes what the block under it leaves.
-    int y = cornersY + topH + 8;
+    // Under the preview: the shots and the moves on as many lines as their texts need at
+    // the width, the switches and the note. The preview takes what they leave, but at
+    // least three fifths of the room; where they do not fit in the rest they scroll.
+    const int y = cornersY + topH + 8;
     const int left = juce::jmax (0, 10 + h - y);
-    const int below = juce::jmin (left, p.cameraNote.heightFor (m) + 130);
-    const int previewH = juce::jmax (0, left - below);
+    const auto blockHeight = [&p] (int width, int& shotLines, int& moveLines) {
+        shotLines = linesFor (p.shots, width, 32);
+        moveLines = linesFor (p.moves, width, 32);
+        return p.cameraNote.heightFor (width) + 130 + (shotLines - 1 + moveLines - 1) * 38;
+    };
+    int shotLines = 1, moveLines = 1;
+    int block = blockHeight (m, shotLines, moveLines);
+    const int previewH = juce::jlimit (0, left, juce::jmax (left - block, left * 3 / 5));
     p.preview.setBounds (middleX, y, m, previewH);
-    y += previewH;
+    p.belowView.setBounds (middleX, y + previewH, m, left - previewH);
+    int width = m;
+    if (block > left - previewH)
+    {
+        width = juce::jmax (0, m - p.belowView.getScrollBarThickness() - 4);
+        blockHeight (width, shotLines, moveLines);
+    }
 
-    const int bottom = 10 + h;
+    int at = 0;
     auto next = [&] (int wanted) {
-        y = juce::jmin (bottom, y + 8);
-        const int height = juce::jmax (0, juce::jmin (wanted, bottom - y));
-        const juce::Rectangle<int> area (middleX, y, m, height);
-        y += height;
+        at += 8;
+        const juce::Rectangle<int> area (0, at, width, juce::jmax (0, wanted));
+        at += wanted;
         return area;
     };
-    layOutRow (p.shots, next (32));
-    layOutRow (p.moves, next (32));
+    layOutLines (p.shots, next (32 * shotLines + 6 * (shotLines - 1)), shotLines);
+    layOutLines (p.moves, next (32 * moveLines + 6 * (moveLines - 1)), moveLines);
     const auto toggles = next (30);
-    const int half = m / 2;
-    p.parallax.setBounds (middleX + 4, toggles.getY(), juce::jmax (0, half - 8), toggles.getHeight());
-    p.followGifts.setBounds (middleX + half + 4, toggles.getY(), juce::jmax (0, m - half - 8), toggles.getHeight());
-    p.cameraNote.setBounds (next (bottom));
+    const int half = width / 2;
+    p.parallax.setBounds (4, toggles.getY(), juce::jmax (0, half - 8), toggles.getHeight());
+    p.followGifts.setBounds (half + 4, toggles.getY(), juce::jmax (0, width - half - 8), toggles.getHeight());
+    p.cameraNote.setBounds (next (p.cameraNote.heightFor (width)));
+    p.below.setSize (width, juce::jmax (at, left - previewH));
 }
 
 //==============================================================================
