@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -206,8 +207,10 @@ struct ChildLoad
     std::string reason;       // why it was refused
 };
 
-// `extraAddressSpace` > 0 caps the child's address space at what it uses plus that much.
-ChildLoad loadInChild (const std::vector<uint8_t>& bytes, size_t extraAddressSpace = 0)
+// A `starved` child loads with its address space capped at what it uses and every free
+// block of 4 KB or more of its heap taken first: the load's allocations fail (small
+// ones, such as the texts of its reason, still find room).
+ChildLoad loadInChild (const std::vector<uint8_t>& bytes, bool starved = false)
 {
     int pipeEnds[2];
     if (::pipe (pipeEnds) != 0)
@@ -218,7 +221,7 @@ ChildLoad loadInChild (const std::vector<uint8_t>& bytes, size_t extraAddressSpa
         ::close (pipeEnds[0]);
         std::string answer;
         answer.reserve (4096);
-        if (extraAddressSpace > 0)
+        if (starved)
         {
             long pages = 0;
             if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
@@ -229,8 +232,12 @@ ChildLoad loadInChild (const std::vector<uint8_t>& bytes, size_t extraAddressSpa
             }
             rlimit limit {};
             getrlimit (RLIMIT_AS, &limit);
-            limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + (rlim_t) extraAddressSpace;
+            limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE);
             setrlimit (RLIMIT_AS, &limit);
+            for (size_t block : { (size_t) 1 << 20, (size_t) 64 << 10, (size_t) 4 << 10 })
+                for (void* volatile taken = std::malloc (block); taken != nullptr; taken = std::malloc (block))
+                {
+                }
         }
         const auto reason = xnnseg::loadReason ({ bytes.data(), bytes.size() });
         answer = reason.isEmpty() ? "built" : "refused:" + reason.toStdString();
@@ -594,7 +601,7 @@ TEST (TfliteModel, RefusesGraphsTheRuntimeCannotBuild)
               auto m = TinyModel::convolution();
               const auto shared = (uint32_t) m.addBuffer (65536);
               for (int i = 0; i < 1000; ++i)
-                  m.addTensor ({ 65536 }, shared);
+                  m.addTensor ({ 16, 4096 }, shared);
               return m;
           }, "MB to run" },
     };
@@ -663,9 +670,9 @@ TEST (PersonSegmenterLinux, SingleByteFlipsOfAShippedModelLoadOrAreRefused)
 
 TEST (PersonSegmenterLinux, RunningOutOfMemoryIsAReason)
 {
-    // A shipped model loaded with almost no address space left: the allocations fail, and
-    // the load says so instead of throwing or stopping.
-    const auto load = loadInChild (embedded (SegTier::balanced), 64 * 1024);
+    // A shipped model loaded with no memory left to take: the allocations fail, and the
+    // load says so instead of throwing or stopping.
+    const auto load = loadInChild (embedded (SegTier::balanced), true);
     ASSERT_TRUE (load.exited) << "signal " << load.signal;
     EXPECT_FALSE (load.built);
     EXPECT_NE (load.reason.find ("memory"), std::string::npos) << load.reason;
