@@ -22,6 +22,45 @@ void deleteMarker (const juce::File& marker)
 }
 }
 
+//==============================================================================
+struct ModelMarker::State
+{
+    std::mutex mutex;
+    juce::File file;
+    int holders = 0;
+};
+
+ModelMarker::ModelMarker() : state (std::make_shared<State>()) {}
+
+void ModelMarker::setFile (const juce::File& marker)
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->file = marker;
+}
+
+std::shared_ptr<void> ModelMarker::hold()
+{
+    {
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        if (state->holders++ == 0)
+            writeMarker (state->file, "Zorva Camera AI running");
+    }
+    // The token itself holds nothing: its deleter lets the hold go.
+    return std::shared_ptr<void> (nullptr, [s = state] (void*)
+    {
+        const std::lock_guard<std::mutex> lock (s->mutex);
+        if (--s->holders == 0)
+            deleteMarker (s->file);
+    });
+}
+
+void ModelMarker::clearUnlessHeld()
+{
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    if (state->holders == 0)
+        deleteMarker (state->file);
+}
+
 void EngineLock::lock()
 {
     noteTaken();
@@ -70,7 +109,12 @@ CameraEngine::Impl::Impl (CameraEngine& facade, AudioLatencySource* audioLink, S
     crowdPlayer = backend->makePlayer();
     sink = backend->sink();
     window = backend->window();
-    caps = backend->caps();
+    if (seams.personGuard != juce::File())
+        adoptPersonGuard (seams.personGuard);
+    {
+        const auto hold = personGuard != juce::File() ? personMarker.hold() : nullptr;
+        caps = backend->caps();
+    }
     resolveAsset = defaultResolve;
     startMs = now();
     probeWanted = juce::SystemStats::getEnvironmentVariable ("ZORVA_CAMERA_PROBE", "\x01") != "\x01";
@@ -304,9 +348,14 @@ void CameraEngine::Impl::updatePerson (bool userRetry)
 
     std::shared_ptr<SegmentationController> next;
     if (! wanted || personKeptOff)
-        deleteMarker (personGuard);
+        personMarker.clearUnlessHeld();   // a marker of an earlier run; a worker still running keeps its own
     else
     {
+        // The factory loads the model: the marker is on disk before, and the new worker
+        // holds it while it may call the model. Without a model the controller only
+        // reports itself unavailable, and the marker goes with this hold (unless the old
+        // worker still runs).
+        const auto hold = personMarker.hold();
         std::unique_ptr<PersonSegmenter> model;
         if (makeSegmenter)
         {
@@ -319,22 +368,15 @@ void CameraEngine::Impl::updatePerson (bool userRetry)
                 model = nullptr;   // counts as no segmenter: the controller reports itself unavailable
             }
         }
-        // The marker stands for a model that may be running: without one the controller
-        // only reports itself unavailable, and a crash then is not the AI's.
-        const bool realModel = model != nullptr;
         next = std::make_shared<SegmentationController> (std::move (model));
-        next->start (layer.mask.personQuality);
+        next->start (layer.mask.personQuality, hold);
         segQuality = layer.mask.personQuality;
-        if (realModel)
-            writeMarker (personGuard, "Zorva Camera AI running");
-        else
-            deleteMarker (personGuard);
     }
     {
         const std::lock_guard<EngineLock> lock (segLock);
         seg.swap (next);
     }
-    next.reset();   // the old controller, outside the lock: its destructor stops its worker
+    next.reset();   // the old controller, outside the lock: its destructor stops its worker, whose hold then goes
     compositor->setPersonMask (nullptr);
 }
 

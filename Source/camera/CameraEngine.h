@@ -80,13 +80,18 @@ private:
 
 // What tests replace in a camera engine: the back end, the engine clock (ms), the
 // segmentation model and whether begin starts the render thread and the timer (without
-// them the test drives the render passes and the timer ticks itself).
+// them the test drives the render passes and the timer ticks itself), and the AI
+// crash-guard marker when the engine's owner knows it from the start.
 struct CameraEngineSeams
 {
     std::function<std::unique_ptr<VideoBackend>()> makeBackend;        // empty: makePlatformBackend
     std::function<double()> clock;                                     // empty: the high-resolution ms counter
     std::function<std::unique_ptr<PersonSegmenter>()> makeSegmenter;   // empty: makePersonSegmenter
     bool threads = true;
+    // The AI crash-guard marker (see setPersonCrashGuard), when known before the engine is
+    // built: reading the back end's abilities loads the person model to see that it builds,
+    // and that is guarded too.
+    juce::File personGuard;
 };
 
 class CameraEngine
@@ -129,6 +134,8 @@ public:
     EngineLock& stageLock();
     stage::StageRuntime& stage();
     ambient::AmbientRuntime& ambient();
+    // The AI crash-guard marker: on disk while the person model may be running (loading,
+    // checked, called by the worker), so that a crash then keeps the AI off next time.
     void setPersonCrashGuard (const juce::File& marker);
     void setGpuCrashGuard (const juce::File& marker);
     void gpuFullQualityAgain();

@@ -25,6 +25,26 @@ private:
     std::lock_guard<std::mutex> lock;
 };
 
+// The AI crash-guard marker: on disk while anything may be calling the person model (the
+// factory loading it, the back end checking that it builds, a controller's worker), gone
+// once nothing is. Each user holds it; the last hold let go removes the file. A hold may
+// outlive the engine (a worker hung in a model call keeps its own), so the state behind
+// the holds is shared with them.
+class ModelMarker
+{
+public:
+    ModelMarker();
+    void setFile (const juce::File& marker);
+    // Writes the marker unless someone holds it already; the file goes when the last hold does.
+    std::shared_ptr<void> hold();
+    // Removes a marker an earlier run left, unless it is held.
+    void clearUnlessHeld();
+
+private:
+    struct State;
+    std::shared_ptr<State> state;
+};
+
 class CameraEngine::Impl : public juce::Thread, public juce::Timer
 {
 public:
@@ -96,6 +116,7 @@ public:
     void applyQuality();
     void setTier (int t);
     void setPersonCrashGuard (const juce::File& marker);
+    void adoptPersonGuard (const juce::File& marker);
     void setGpuCrashGuard (const juce::File& marker);
     void gpuFullQualityAgain();
 
@@ -138,6 +159,7 @@ public:
     std::shared_ptr<SegmentationController> seg;
     PersonQuality segQuality = PersonQuality::automatic;
     juce::File personGuard;
+    ModelMarker personMarker;
     bool personKeptOff = false;
     std::function<std::unique_ptr<PersonSegmenter>()> makeSegmenter;
     juce::File gpuGuard;

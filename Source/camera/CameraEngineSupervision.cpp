@@ -455,12 +455,20 @@ void CameraEngine::Impl::setTier (int t)
     applyQuality();
 }
 
-void CameraEngine::Impl::setPersonCrashGuard (const juce::File& marker)
+void CameraEngine::Impl::adoptPersonGuard (const juce::File& marker)
 {
     personGuard = marker;
+    personMarker.setFile (marker);
     personKeptOff = markerPresent (marker);
     if (personKeptOff)
         logLine ("[Zorva Camera] AI cut-out kept off: the last run ended while it was running");
+}
+
+void CameraEngine::Impl::setPersonCrashGuard (const juce::File& marker)
+{
+    // The marker the engine was built with was judged then, before its own holds touched it.
+    if (marker != personGuard)
+        adoptPersonGuard (marker);
     updatePerson (false);
 }
 

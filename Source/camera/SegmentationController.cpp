@@ -103,12 +103,13 @@ bool guarded (Call&& call, juce::String& error)
 class Worker
 {
 public:
-    Worker (std::shared_ptr<Shared> record, SegTier start, bool automatic)
-        : s (std::move (record)), seg (*s->segmenter), tier ((int) start), autoMode (automatic) {}
+    Worker (std::shared_ptr<Shared> record, SegTier start, bool automatic, std::shared_ptr<void> modelHold)
+        : s (std::move (record)), seg (*s->segmenter), tier ((int) start), autoMode (automatic), hold (std::move (modelHold)) {}
 
     void run()
     {
         body();
+        hold.reset();   // no model call follows
         const std::lock_guard<std::mutex> lock (s->mutex);
         s->finished = true;
         s->done.notify_all();
@@ -123,6 +124,7 @@ private:
     juce::String lastError;
     bool slow = false, settledOnce = false;
     int failedInRow = 0;
+    std::shared_ptr<void> hold;
 
     bool supports (int t)
     {
@@ -364,7 +366,7 @@ SegmentationController::~SegmentationController()
         worker.detach();   // it holds its own reference to the record and ends with its hung call
 }
 
-void SegmentationController::start (PersonQuality quality)
+void SegmentationController::start (PersonQuality quality, std::shared_ptr<void> modelHold)
 {
     if (shared->segmenter == nullptr || worker.joinable())
         return;
@@ -376,9 +378,9 @@ void SegmentationController::start (PersonQuality quality)
         shared->stats.state = SegState::preparing;
         shared->stats.tier = tier;
     }
-    worker = std::thread ([record = shared, tier, automatic = quality == PersonQuality::automatic]() mutable
+    worker = std::thread ([record = shared, tier, automatic = quality == PersonQuality::automatic, hold = std::move (modelHold)]() mutable
     {
-        Worker (std::move (record), tier, automatic).run();
+        Worker (std::move (record), tier, automatic, std::move (hold)).run();
     });
 }
 

@@ -41,8 +41,10 @@ public:
     ~SegmentationController();
 
     // Starts the worker at the quality's tier (auto and accurate start at accurate);
-    // nothing without a segmenter or when started before.
-    void start (PersonQuality quality);
+    // nothing without a segmenter or when started before. The worker keeps `modelHold`
+    // while it may call the model and lets it go when it ends (given up, stopped, or
+    // back from a call the watchdog gave up on); without a worker it is let go at once.
+    void start (PersonQuality quality, std::shared_ptr<void> modelHold = {});
     // The newest camera frame; an unread older one is dropped.
     void offer (SegFrame frame);
     // The last published mask while the controller is preparing, measuring or running.

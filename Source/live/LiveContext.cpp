@@ -37,7 +37,11 @@ LiveContext::LiveContext (std::unique_ptr<LiveHost> h, ModernLookAndFeel& laf, S
 {
     folder = seams.cameraFolder != juce::File() ? seams.cameraFolder : zvcam::scenestore::cameraFolder();
     library = std::make_unique<zvcam::CameraLibrary> (folder.getChildFile ("Library"), host->apiBase());
-    engine = std::make_unique<zvcam::CameraEngine> (host->audioLink(), seams.engine);
+    // The AI marker is known before the engine reads its abilities (which loads the model).
+    auto engineSeams = seams.engine;
+    if (engineSeams.personGuard == juce::File())
+        engineSeams.personGuard = folder.getChildFile ("ai-running.marker");
+    engine = std::make_unique<zvcam::CameraEngine> (host->audioLink(), engineSeams);
     thumbPool = std::make_unique<ThumbQueue> ("Zorva Livestream thumbs");
     alive = std::make_shared<bool> (true);
     build();

@@ -1,5 +1,6 @@
 #include "video/RenderJob.h"
 #include "core/FrameFile.h"
+#include "core/Processors.h"
 #include "core/compat/JsonText.h"
 #include "dsp/SingScore.h"
 #include "karaoke/KaraokeLibrary.h"
@@ -315,7 +316,7 @@ int paintersFor (int asked)
 {
     if (asked > 0)
         return std::min (asked, 64);
-    return (int) juce::jlimit (1u, 8u, std::thread::hardware_concurrency());
+    return juce::jlimit (1, 8, processors::usable());
 }
 }
 

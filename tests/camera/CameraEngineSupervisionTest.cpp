@@ -4,6 +4,7 @@
 // the lowering of stage and ambient quality, and both crash guards.
 #include "EngineRig.h"
 #include "support/ScopedVariable.h"
+#include "support/TestHome.h"
 
 using cameratest::EngineRig;
 using cameratest::RigOptions;
@@ -502,4 +503,80 @@ TEST (CameraEngineSupervision, SegmenterFactoryWithoutAModel)
         EXPECT_EQ (rig.engine->stats().person.state, zvcam::SegState::unavailable);
         EXPECT_FALSE (marker.exists());
     }
+}
+
+TEST (CameraEngineSupervision, PersonMarkerStandsForTheModelRunning)
+{
+    // Every model call checks the marker: the back end's check of its abilities (the
+    // real one loads the model), the factory, and the worker's supports, prepare and
+    // segment calls.
+    TempFolder folder;
+    const auto marker = folder.dir.getChildFile ("ai-running.marker");
+    auto script = std::make_shared<zorvatest::SegmenterScript>();
+    auto calls = std::make_shared<std::atomic<int>> (0), unmarked = std::make_shared<std::atomic<int>> (0);
+    const auto check = [calls, unmarked, marker]
+    {
+        ++*calls;
+        if (! marker.existsAsFile())
+            ++*unmarked;
+    };
+    script->onModelCall = check;
+    auto withModel = std::make_shared<std::atomic<bool>> (true);
+    EngineRig rig ({ .prepare = [check] (zorvatest::camera::FakeVideoBackend& backend) { backend.onCaps = check; },
+                     .makeSegmenter = [script, check, withModel] () -> std::unique_ptr<zvcam::PersonSegmenter>
+                     {
+                         check();
+                         if (! *withModel)
+                             return nullptr;
+                         return std::make_unique<zorvatest::FakePersonSegmenter> (script);
+                     },
+                     .personGuard = marker });
+    EXPECT_EQ (calls->load(), 1);
+    EXPECT_FALSE (marker.exists()) << "the check of the abilities is over";
+    rig.engine->setPersonCrashGuard (marker);   // the page names the same marker later
+    EXPECT_EQ (rig.logs.count ("kept off"), 0);
+
+    zvcam::Scene ai;
+    ai.camera.mask.personMode = zvcam::PersonMode::ai;
+    rig.engine->setCamera ("cam-1");
+    rig.engine->setScene (ai);
+    rig.engine->begin();
+    ASSERT_NE (rig.impl().seg, nullptr);
+    ASSERT_TRUE (script->waitFor ([&] { return script->prepared.size() == 1; }));
+    EXPECT_TRUE (marker.existsAsFile());
+
+    // Three failed frames: the worker gives up, and the marker goes with it.
+    SCOPED_TRACE ("give-up");
+    zorvatest::SegmenterScript::Segment broken;
+    broken.result = false;
+    broken.error = "broken";
+    script->add (broken, 3);
+    for (int n = 1; n <= 3; ++n)
+    {
+        ASSERT_TRUE (rig.push (n));
+        ASSERT_TRUE (script->waitFor ([&] { return script->segmentReturns >= n; }));
+    }
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return ! marker.exists(); }, 10000)) << "the marker outlived the worker";
+
+    // A worker hung in a model call when its controller is replaced (here by one without
+    // a model) and the cut-out is turned off: the marker stays until the call returns.
+    rig.engine->retryPerson();
+    ASSERT_TRUE (script->waitFor ([&] { return script->prepared.size() == 2; }));
+    zorvatest::SegmenterScript::Segment hung;
+    hung.hang = true;
+    script->add (hung);
+    ASSERT_TRUE (rig.push (4));
+    ASSERT_TRUE (script->waitForCalls (4));
+    *withModel = false;
+    rig.engine->retryPerson();
+    EXPECT_TRUE (marker.existsAsFile()) << "the old worker is still in its call";
+    zvcam::Scene off;
+    rig.engine->setScene (off);
+    EXPECT_TRUE (marker.existsAsFile()) << "the old worker is still in its call";
+    script->release();
+    ASSERT_TRUE (script->waitFor ([&] { return script->segmentReturns >= 4; }));
+    EXPECT_TRUE (zorvatest::pumpUntil ([&] { return ! marker.exists(); }, 10000)) << "the marker outlived the hung worker";
+
+    EXPECT_GE (calls->load(), 12);
+    EXPECT_EQ (unmarked->load(), 0) << "model calls ran without the marker";
 }

@@ -60,6 +60,7 @@ struct RigOptions
     bool realClock = false;
     std::function<void (zorvatest::camera::FakeVideoBackend&)> prepare {};   // before the engine is built
     std::function<std::unique_ptr<zvcam::PersonSegmenter>()> makeSegmenter {};
+    juce::File personGuard {};   // the AI marker given at construction
 };
 
 struct EngineRig
@@ -80,6 +81,7 @@ struct EngineRig
             return backend;
         };
         seams.makeSegmenter = options.makeSegmenter;
+        seams.personGuard = options.personGuard;
         engine = std::make_unique<zvcam::CameraEngine> (options.audio ? &audio : nullptr, std::move (seams));
     }
 

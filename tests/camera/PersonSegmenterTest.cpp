@@ -8,6 +8,14 @@
 #include "camera/linux/XnnSegmenter.h"
 #include "support/camera/SegmenterPhotos.h"
 
+#include <flatbuffers/flatbuffers.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -77,6 +85,191 @@ std::string readError (const std::vector<uint8_t>& bytes)
     std::string error;
     const bool ok = tflite::read (bytes.data(), bytes.size(), model, error);
     return ok ? std::string() : (error.empty() ? std::string ("(failed without a reason)") : error);
+}
+
+// A small model file written with the flatbuffers builder (no generated code): the
+// tables and slots of the TensorFlow Lite format, as few as a graph needs.
+struct TinyModel
+{
+    struct Tensor { std::vector<int32_t> shape; uint32_t buffer = 0; };
+    struct Operator { int32_t code = 0; std::vector<int32_t> inputs, outputs; };
+
+    std::vector<int32_t> codes;                         // operator code i is used as index i
+    std::vector<std::vector<uint8_t>> buffers { {} };   // buffer 0: no data
+    std::vector<Tensor> tensors;
+    std::vector<Operator> operators;
+    int32_t input = 0, output = 1;
+
+    int32_t addBuffer (size_t floats)
+    {
+        buffers.emplace_back (floats * 4, (uint8_t) 0);
+        return (int32_t) buffers.size() - 1;
+    }
+    int32_t addTensor (std::vector<int32_t> shape, uint32_t buffer = 0)
+    {
+        tensors.push_back ({ std::move (shape), buffer });
+        return (int32_t) tensors.size() - 1;
+    }
+    int32_t codeIndex (int32_t code)
+    {
+        const auto at = std::find (codes.begin(), codes.end(), code);
+        if (at != codes.end())
+            return (int32_t) (at - codes.begin());
+        codes.push_back (code);
+        return (int32_t) codes.size() - 1;
+    }
+    void addOperator (int32_t code, std::vector<int32_t> inputs, int32_t out)
+    {
+        operators.push_back ({ codeIndex (code), std::move (inputs), { out } });
+    }
+
+    // A picture [1,size,size,3] in, one 1x1 CONV_2D to the mask [1,size,size,1] out.
+    static TinyModel convolution (int32_t size = 16)
+    {
+        TinyModel m;
+        m.input = m.addTensor ({ 1, size, size, 3 });
+        m.output = m.addTensor ({ 1, size, size, 1 });
+        const auto weights = m.addTensor ({ 1, 1, 1, 3 }, (uint32_t) m.addBuffer (3));
+        m.addOperator (3, { m.input, weights }, m.output);
+        return m;
+    }
+
+    std::vector<uint8_t> bytes() const
+    {
+        namespace fb = flatbuffers;
+        using Table = fb::Offset<fb::Table>;
+        const auto slot = [] (int n) { return (fb::voffset_t) (4 + 2 * n); };
+        fb::FlatBufferBuilder b;
+        const auto end = [&] (fb::uoffset_t start) { return Table (b.EndTable (start)); };
+        std::vector<Table> codeTables, bufferTables, tensorTables, operatorTables;
+        for (auto c : codes)
+        {
+            const auto start = b.StartTable();
+            b.AddElement<int8_t> (slot (0), (int8_t) std::min (c, 127), 0);
+            b.AddElement<int32_t> (slot (3), c, 0);
+            codeTables.push_back (end (start));
+        }
+        for (const auto& data : buffers)
+        {
+            const auto vector = data.empty() ? fb::Offset<fb::Vector<uint8_t>>() : b.CreateVector (data);
+            const auto start = b.StartTable();
+            if (! data.empty())
+                b.AddOffset (slot (0), vector);
+            bufferTables.push_back (end (start));
+        }
+        for (const auto& t : tensors)
+        {
+            const auto shape = b.CreateVector (t.shape);
+            const auto start = b.StartTable();
+            b.AddOffset (slot (0), shape);
+            b.AddElement<uint32_t> (slot (2), t.buffer, 0);
+            tensorTables.push_back (end (start));
+        }
+        for (const auto& op : operators)
+        {
+            const auto ins = b.CreateVector (op.inputs), outs = b.CreateVector (op.outputs);
+            const auto start = b.StartTable();
+            b.AddElement<uint32_t> (slot (0), (uint32_t) op.code, 0);
+            b.AddOffset (slot (1), ins);
+            b.AddOffset (slot (2), outs);
+            operatorTables.push_back (end (start));
+        }
+        const auto tensorList = b.CreateVector (tensorTables);
+        const auto inputs = b.CreateVector (std::vector<int32_t> { input });
+        const auto outputs = b.CreateVector (std::vector<int32_t> { output });
+        const auto operatorList = b.CreateVector (operatorTables);
+        auto start = b.StartTable();
+        b.AddOffset (slot (0), tensorList);
+        b.AddOffset (slot (1), inputs);
+        b.AddOffset (slot (2), outputs);
+        b.AddOffset (slot (3), operatorList);
+        const auto graph = end (start);
+        const auto codeList = b.CreateVector (codeTables);
+        const auto graphs = b.CreateVector (std::vector<Table> { graph });
+        const auto bufferList = b.CreateVector (bufferTables);
+        start = b.StartTable();
+        b.AddElement<uint32_t> (slot (0), 3, 0);
+        b.AddOffset (slot (1), codeList);
+        b.AddOffset (slot (2), graphs);
+        b.AddOffset (slot (4), bufferList);
+        b.Finish (end (start), "TFL3");
+        return { b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize() };
+    }
+};
+
+// What loading a model (read and XNNPACK build, as prepare does) came to in a child
+// process, so that a load that stops the process fails the test instead of ending it.
+struct ChildLoad
+{
+    bool exited = false;      // the child returned normally
+    int signal = 0;           // else the signal that ended it
+    bool built = false;
+    std::string reason;       // why it was refused
+};
+
+// A `starved` child loads with its address space capped at what it uses and every free
+// block of 4 KB or more of its heap taken first: the load's allocations fail (small
+// ones, such as the texts of its reason, still find room).
+ChildLoad loadInChild (const std::vector<uint8_t>& bytes, bool starved = false)
+{
+    int pipeEnds[2];
+    if (::pipe (pipeEnds) != 0)
+        return {};
+    const auto child = ::fork();
+    if (child == 0)
+    {
+        ::close (pipeEnds[0]);
+        std::string answer;
+        answer.reserve (4096);
+        if (starved)
+        {
+            long pages = 0;
+            if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+            {
+                if (std::fscanf (statm, "%ld", &pages) != 1)
+                    pages = 0;
+                std::fclose (statm);
+            }
+            rlimit limit {};
+            getrlimit (RLIMIT_AS, &limit);
+            limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE);
+            setrlimit (RLIMIT_AS, &limit);
+            for (size_t block : { (size_t) 1 << 20, (size_t) 64 << 10, (size_t) 4 << 10 })
+                for (void* volatile taken = std::malloc (block); taken != nullptr; taken = std::malloc (block))
+                {
+                }
+        }
+        const auto reason = xnnseg::loadReason ({ bytes.data(), bytes.size() });
+        answer = reason.isEmpty() ? "built" : "refused:" + reason.toStdString();
+        const auto written = ::write (pipeEnds[1], answer.data(), answer.size());
+        ::_exit (written == (ssize_t) answer.size() ? 0 : 1);
+    }
+    ::close (pipeEnds[1]);
+    std::string answer;
+    char chunk[4096];
+    for (ssize_t n; (n = ::read (pipeEnds[0], chunk, sizeof (chunk))) > 0;)
+        answer.append (chunk, (size_t) n);
+    ::close (pipeEnds[0]);
+    ChildLoad result;
+    int status = 0;
+    if (child < 0 || ::waitpid (child, &status, 0) != child)
+        return result;
+    result.exited = WIFEXITED (status) && WEXITSTATUS (status) == 0;
+    result.signal = WIFSIGNALED (status) ? WTERMSIG (status) : 0;
+    result.built = answer == "built";
+    if (answer.rfind ("refused:", 0) == 0)
+        result.reason = answer.substr (8);
+    return result;
+}
+
+// A load that ended well: built, or refused with a reason.
+void expectLoadEnded (const ChildLoad& load)
+{
+    EXPECT_TRUE (load.exited) << "the load stopped the process (signal " << load.signal << ")";
+    if (load.exited)
+    {
+        EXPECT_TRUE (load.built || ! load.reason.empty());
+    }
 }
 
 }
@@ -369,4 +562,124 @@ TEST (PersonSegmenterLinux, Avx2ScalingGivesThePlainLoopsBytes)
             EXPECT_TRUE (wide.alpha == plain.alpha);
         }
     }
+}
+
+TEST (TfliteModel, RefusesGraphsTheRuntimeCannotBuild)
+{
+    // The small fixture itself reads and builds: each case below breaks it in one way.
+    {
+        const auto load = loadInChild (TinyModel::convolution().bytes());
+        ASSERT_TRUE (load.exited) << "signal " << load.signal;
+        ASSERT_TRUE (load.built) << load.reason;
+    }
+    const struct { const char* what; std::function<TinyModel()> make; const char* reason; } cases[] = {
+        { "a result nothing reads", []
+          {
+              // XNNPACK stops the process setting up a graph with a value nobody reads.
+              auto m = TinyModel::convolution();
+              const auto unread = m.addTensor ({ 1, 16, 16, 3 });
+              m.operators.insert (m.operators.begin(), { m.codeIndex (19), { m.input }, { unread } });
+              return m;
+          }, "operator 0 (RELU): nothing reads its result" },
+        { "an input nothing reads", []
+          {
+              auto m = TinyModel::convolution();
+              m.operators[0].inputs[0] = m.addTensor ({ 1, 16, 16, 3 }, (uint32_t) m.addBuffer (16 * 16 * 3));
+              return m;
+          }, "no operator reads the input" },
+        { "pictures past the memory bound", []
+          {
+              // Twenty 1024 x 1024 pictures of three channels, 12 MB each.
+              auto m = TinyModel::convolution (1024);
+              int32_t last = m.input;
+              for (int i = 0; i < 20; ++i)
+              {
+                  const auto next = m.addTensor ({ 1, 1024, 1024, 3 });
+                  m.operators.insert (m.operators.end() - 1, { m.codeIndex (19), { last }, { next } });
+                  last = next;
+              }
+              m.operators.back().inputs[0] = last;
+              return m;
+          }, "MB to run" },
+        { "one buffer named by a thousand tensors", []
+          {
+              // A 256 KB file whose constants come to 256 MB.
+              auto m = TinyModel::convolution();
+              const auto shared = (uint32_t) m.addBuffer (65536);
+              for (int i = 0; i < 1000; ++i)
+                  m.addTensor ({ 16, 4096 }, shared);
+              return m;
+          }, "MB to run" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto bytes = c.make().bytes();
+        const auto error = readError (bytes);
+        EXPECT_NE (error.find (c.reason), std::string::npos) << error;
+        const auto load = loadInChild (bytes);
+        EXPECT_TRUE (load.exited) << "signal " << load.signal;
+        EXPECT_FALSE (load.built);
+        EXPECT_NE (load.reason.find (c.reason), std::string::npos) << load.reason;
+    }
+}
+
+TEST (TfliteModel, EveryOperatorCodeIsNamedInTheReason)
+{
+    // A refused operator is named as the format names it; an unknown code by its number.
+    const struct { int32_t code; const char* name; } cases[] = {
+        { 2, "(CONCATENATION)" }, { 9, "(FULLY_CONNECTED)" }, { 17, "(MAX_POOL_2D)" }, { 22, "(RESHAPE)" },
+        { 25, "(SOFTMAX)" }, { 67, "(TRANSPOSE_CONV)" }, { 200, "(operator code 200)" },
+    };
+    for (const auto& c : cases)
+    {
+        auto m = TinyModel::convolution();
+        m.operators[0].code = m.codeIndex (c.code);
+        const auto error = readError (m.bytes());
+        EXPECT_NE (error.find (std::string ("operator 0 ") + c.name + ": not supported"), std::string::npos) << error;
+    }
+}
+
+TEST (PersonSegmenterLinux, SingleByteFlipsOfAShippedModelLoadOrAreRefused)
+{
+    // Flips in the tables that make the graph (codes, tensors, operators) and across the
+    // whole file, each loaded as prepare loads it, in a child process.
+    const auto good = embedded (SegTier::fast);
+    ASSERT_FALSE (good.empty());
+    const Layout at { good };
+    std::vector<size_t> places;
+    const auto spread = [&] (size_t from, size_t to, size_t count)
+    {
+        to = std::min (to, good.size());
+        for (size_t k = 0; k < count && from < to; ++k)
+            places.push_back (from + (to - from) * k / count);
+    };
+    spread (at.codes(), at.codes() + 4 + 4 * at.u32 (at.codes()), 8);
+    spread (at.tensors(), at.element (at.tensors(), 3) + 48, 24);
+    spread (at.operators(), at.element (at.operators(), 3) + 48, 24);
+    spread (0, good.size(), 16);
+    const uint8_t flips[] = { 0xff, 0x01, 0x80 };
+    int built = 0, refused = 0;
+    for (size_t i = 0; i < places.size(); ++i)
+    {
+        SCOPED_TRACE ("byte " + std::to_string (places[i]));
+        auto bytes = good;
+        bytes[places[i]] ^= flips[i % 3];
+        const auto load = loadInChild (bytes);
+        expectLoadEnded (load);
+        built += load.built ? 1 : 0;
+        refused += load.reason.empty() ? 0 : 1;
+    }
+    EXPECT_GT (refused, 0);
+    EXPECT_GT (built, 0);
+}
+
+TEST (PersonSegmenterLinux, RunningOutOfMemoryIsAReason)
+{
+    // A shipped model loaded with no memory left to take: the allocations fail, and the
+    // load says so instead of throwing or stopping.
+    const auto load = loadInChild (embedded (SegTier::balanced), true);
+    ASSERT_TRUE (load.exited) << "signal " << load.signal;
+    EXPECT_FALSE (load.built);
+    EXPECT_NE (load.reason.find ("memory"), std::string::npos) << load.reason;
 }

@@ -113,10 +113,18 @@ zorva_fuzz_target(notification_fuzz
     ${_src}/updates/NotificationCenter.cpp
   DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
 
-# The person segmenter's model file reader (outside bytes), seeded with the shipped models.
+# The person segmenter's model loading (outside bytes): the file reader and the XNNPACK
+# build, seeded with the shipped models.
 find_path(ZORVA_FLATBUFFERS_INCLUDE flatbuffers/flatbuffers.h REQUIRED)
+find_path(ZORVA_XNNPACK_INCLUDE xnnpack.h REQUIRED)
+find_library(ZORVA_XNNPACK_LIB XNNPACK REQUIRED)
+find_library(ZORVA_PTHREADPOOL_LIB pthreadpool REQUIRED)
 zorva_fuzz_target(tflite_model_fuzz
   SOURCES ${_fuzz_dir}/tflite_model_fuzz.cpp
+    ${_src}/camera/linux/LinuxSegmenter.cpp
+    ${_src}/camera/linux/PixelBuffer.cpp
     ${_src}/camera/linux/TfliteModel.cpp
-  INCLUDE_DIRS ${ZORVA_ROOT}/tests ${ZORVA_FLATBUFFERS_INCLUDE}
+    ${_src}/core/CpuFeatures.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests ${ZORVA_FLATBUFFERS_INCLUDE} ${ZORVA_XNNPACK_INCLUDE}
+  LIBS ${ZORVA_XNNPACK_LIB} ${ZORVA_PTHREADPOOL_LIB}
   DEFINES ZORVA_MODEL_DIR="${ZORVA_ROOT}/build/deps/models")

@@ -14,7 +14,7 @@ target_link_libraries(zorva_fuzz_driver PRIVATE zorva_juce zorva_warnings)
 target_compile_options(zorva_fuzz_driver PRIVATE ${ZORVA_TEST_OPTIMISATION})
 
 function(zorva_fuzz_target name)
-  cmake_parse_arguments(PARSE_ARGV 1 F "" "" "SOURCES;INCLUDE_DIRS;DEFINES;PKG_MODULES;SEED_FOLDERS")
+  cmake_parse_arguments(PARSE_ARGV 1 F "" "" "SOURCES;INCLUDE_DIRS;DEFINES;PKG_MODULES;LIBS;SEED_FOLDERS")
   set(_own)
   set(_objects)
   foreach(_s IN LISTS F_SOURCES)
@@ -35,7 +35,7 @@ function(zorva_fuzz_target name)
   target_compile_definitions(${name} PRIVATE ${F_DEFINES})
   target_compile_options(${name} PRIVATE ${ZORVA_TEST_OPTIMISATION})
   zorva_fuzz_pkg_targets(_pkgs ${F_PKG_MODULES})
-  target_link_libraries(${name} PRIVATE zorva_juce zorva_warnings ${_pkgs})
+  target_link_libraries(${name} PRIVATE zorva_juce zorva_warnings ${_pkgs} ${F_LIBS})
   add_test(NAME FuzzSeeds.${name}
            COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run-seeds.sh $<TARGET_FILE:${name}>
                    ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds/${name} ${F_SEED_FOLDERS})

@@ -1,10 +1,14 @@
-// Fuzz target: the person segmenter's model file reader (tflite::read), fed any bytes. A
-// model it accepts must hold together: every operator reads tensors that exist and are
-// computed before it, writes a float tensor of its own, and the last one computes the
-// output mask at the input's size. With ZORVA_FUZZ_SEEDS=<folder> set it writes the seed
-// inputs (the two shipped models, cut and uncut) there and exits.
+// Fuzz target: the person segmenter's model loading, fed any bytes: the file reader
+// (tflite::read), then for a model it accepts the whole build the segmenter does before its
+// first frame (XNNPACK's graph defined, its runtime created and set up; nothing is run).
+// A model the reader accepts must hold together: every operator reads tensors that exist
+// and are computed before it, writes a float tensor of its own, and the last one computes
+// the output mask at the input's size. Its build either succeeds or gives a reason; it
+// never stops the process. With ZORVA_FUZZ_SEEDS=<folder> set it writes the seed inputs
+// (the two shipped models, cut and uncut) there and exits.
 #include "FuzzSupport.h"
 #include "camera/linux/TfliteModel.h"
+#include "camera/linux/XnnSegmenter.h"
 
 #include <clocale>
 #include <cstdlib>
@@ -79,5 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     }
     const auto& mask = model.tensors[(size_t) model.output];
     fuzzsupport::require (mask.shape == std::vector<int32_t> { 1, model.height, model.width, 1 });
+
+    // The build as the segmenter does it: a model the reader accepts may still be refused
+    // (XNNPACK's own checks), but with a reason.
+    const auto reason = zvcam::xnnseg::loadReason ({ data, size });
+    juce::ignoreUnused (reason);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -62,6 +63,7 @@ struct SegmenterScript
     int segmentReturns = 0;                // calls that returned or threw
     bool released = false;                 // hung calls may return
     bool destroyed = false;                // the fake was deleted
+    std::function<void()> onModelCall;     // called as each supports, prepare or segment begins
 
     template <typename Condition>
     bool waitFor (Condition&& condition, int timeoutMs = 10000)
@@ -104,6 +106,7 @@ public:
 
     bool supports (zvcam::SegTier tier) override
     {
+        modelCall();
         const std::lock_guard<std::mutex> lock (script->mutex);
         if (script->supportsThrows)
             throw std::runtime_error ("no device");
@@ -112,6 +115,7 @@ public:
 
     bool prepare (zvcam::SegTier tier, juce::String& error) override
     {
+        modelCall();
         SegmenterScript::Prepare step;
         {
             std::unique_lock<std::mutex> lock (script->mutex);
@@ -132,6 +136,7 @@ public:
 
     bool segment (const zvcam::SegFrame&, zvcam::PersonMask& mask, juce::String& error) override
     {
+        modelCall();
         SegmenterScript::Segment step;
         {
             std::unique_lock<std::mutex> lock (script->mutex);
@@ -165,6 +170,12 @@ public:
 
 private:
     std::shared_ptr<SegmenterScript> script;
+
+    void modelCall()
+    {
+        if (script->onModelCall)
+            script->onModelCall();
+    }
 };
 
 inline std::unique_ptr<zvcam::SegmentationController> makeScriptedController (const std::shared_ptr<SegmenterScript>& script)

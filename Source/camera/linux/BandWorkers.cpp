@@ -1,4 +1,5 @@
 #include "camera/linux/BandWorkers.h"
+#include "core/Processors.h"
 #include <algorithm>
 
 namespace zvcam
@@ -6,7 +7,7 @@ namespace zvcam
 BandWorkers::BandWorkers (int helperCount)
 {
     if (helperCount < 0)
-        helperCount = std::max (0, (int) std::thread::hardware_concurrency() - 1);
+        helperCount = std::max (0, processors::usable() - 1);
     threads.reserve ((size_t) helperCount);
     for (int i = 0; i < helperCount; ++i)
         threads.emplace_back ([this] { work(); });

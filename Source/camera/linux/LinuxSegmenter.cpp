@@ -8,7 +8,6 @@
 #include "core/CpuFeatures.h"
 #include "camera/linux/PixelBuffer.h"
 #include "camera/linux/TfliteModel.h"
-#include "BinaryData.h"
 #include "dsp/SimdClones.h"
 #include <xnnpack.h>
 #include <algorithm>
@@ -21,6 +20,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace zvcam
 {
@@ -564,18 +565,35 @@ bool build (Network& net, Graph form, juce::String& error)
     return true;
 }
 
-// Reads and builds a model from its file's bytes.
+// Reads and builds a model from its file's bytes. Whatever goes wrong, memory running out
+// included, becomes the reason: nothing is thrown to the caller.
 std::unique_ptr<Network> load (ModelBytes bytes, Graph form, juce::String& error)
 {
-    if (const auto reason = initialiseOnce(); reason.isNotEmpty())
-        return error = reason, nullptr;
-    auto net = std::make_unique<Network>();
-    std::string why;
-    if (! tflite::read (bytes.first, bytes.second, net->model, why))
-        return error = "the model file: " + juce::String (why), nullptr;
-    if (! build (*net, form, error))
-        return nullptr;
-    return net;
+    try
+    {
+        if (const auto reason = initialiseOnce(); reason.isNotEmpty())
+            return error = reason, nullptr;
+        auto net = std::make_unique<Network>();
+        std::string why;
+        if (! tflite::read (bytes.first, bytes.second, net->model, why))
+            return error = "the model file: " + juce::String (why), nullptr;
+        if (! build (*net, form, error))
+            return nullptr;
+        return net;
+    }
+    catch (const std::bad_alloc&)
+    {
+        error = "not enough memory to load the model";
+    }
+    catch (const std::exception& e)
+    {
+        error = "the model could not be loaded (" + juce::String (e.what()) + ")";
+    }
+    catch (...)
+    {
+        error = "the model could not be loaded";
+    }
+    return nullptr;
 }
 
 class XnnSegmenter final : public PersonSegmenter
@@ -729,18 +747,6 @@ private:
 };
 }
 
-ModelBytes embeddedModel (SegTier tier)
-{
-    const char* name = tier == SegTier::fast ? "selfie_segmentation_landscape_tflite"
-                       : tier == SegTier::balanced ? "selfie_segmentation_tflite"
-                                                   : nullptr;
-    if (name == nullptr)
-        return { nullptr, 0 };
-    int size = 0;
-    const char* data = BinaryData::getNamedResource (name, size);
-    return { data, data != nullptr && size > 0 ? (size_t) size : 0 };
-}
-
 bool allowAvx2 (bool allowed) noexcept
 {
     avx2Allowed = allowed;
@@ -752,26 +758,10 @@ std::unique_ptr<PersonSegmenter> make (ModelSource source, Graph form)
     return std::make_unique<XnnSegmenter> (std::move (source), form);
 }
 
-juce::String unavailableReason()
+juce::String loadReason (ModelBytes bytes, Graph form)
 {
-    static const juce::String reason = []
-    {
-        for (auto tier : { SegTier::fast, SegTier::balanced })
-        {
-            juce::String error;
-            if (load (embeddedModel (tier), Graph::tuned, error) == nullptr)
-                return error;
-        }
-        return juce::String();
-    }();
-    return reason;
+    juce::String error;
+    return load (bytes, form, error) != nullptr ? juce::String() : (error.isNotEmpty() ? error : juce::String ("the model could not be loaded"));
 }
-}
-
-std::unique_ptr<PersonSegmenter> makePersonSegmenter()
-{
-    if (xnnseg::unavailableReason().isNotEmpty())
-        return nullptr;
-    return xnnseg::make();
 }
 }

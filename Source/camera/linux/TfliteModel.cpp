@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace zvcam::tflite
 {
@@ -22,17 +24,23 @@ using flatbuffers::voffset_t;
 
 constexpr size_t maxTensors = 4096, maxOperators = 4096, maxCodes = 256;
 constexpr size_t maxElements = 1u << 24;       // of one tensor
-constexpr size_t maxActivations = 1u << 26;    // of all computed tensors together
+
+// The memory a model may take to read and to build: the reader's floats (constants, their
+// widened copies) and, as estimated before anything is allocated, what XNNPACK builds from
+// them (packed weights, the pictures the operators compute, indirection tables). The two
+// shipped models come to about 36 MB (square) and 21 MB (landscape) by this count; a
+// little over four times the larger leaves room for a model of their kind somewhat
+// larger, and keeps a damaged or hostile file, which can name one buffer thousands of
+// times or ask for huge pictures, from taking gigabytes.
+constexpr size_t maxModelBytes = (size_t) 160 << 20;
 constexpr int32_t maxDim = 4096, maxKernel = 16, maxStride = 8;
 constexpr float inf = std::numeric_limits<float>::infinity();
 
-// The operator codes of the file.
+// The operator codes of the file the reader builds.
 enum Code : int32_t
 {
-    codeAdd = 0, codeAveragePool = 1, codeConcatenation = 2, codeConv = 3, codeDepthwiseConv = 4,
-    codeDequantize = 6, codeLogistic = 14, codeMul = 18, codeRelu = 19, codeRelu6 = 21, codeReshape = 22,
-    codeResizeBilinear = 23, codeCustom = 32, codeTranspose = 39, codeMean = 40, codeTransposeConv = 67,
-    codeHardSwish = 117
+    codeAdd = 0, codeAveragePool = 1, codeConv = 3, codeDepthwiseConv = 4, codeDequantize = 6, codeLogistic = 14,
+    codeMul = 18, codeRelu = 19, codeResizeBilinear = 23, codeCustom = 32, codeMean = 40, codeHardSwish = 117
 };
 
 // Tensor types of the file.
@@ -40,17 +48,27 @@ enum Type : int32_t { typeFloat32 = 0, typeFloat16 = 1, typeInt32 = 2 };
 
 constexpr voffset_t slot (int n) { return (voffset_t) (4 + 2 * n); }
 
+// The names of the builtin operators a reader meets most, as the file format names them.
 std::string codeName (int32_t code)
 {
-    switch (code)
-    {
-        case codeConcatenation: return "CONCATENATION";
-        case codeReshape: return "RESHAPE";
-        case codeTranspose: return "TRANSPOSE";
-        case codeTransposeConv: return "TRANSPOSE_CONV";
-        case codeRelu6: return "RELU6";
-        default: return "operator code " + std::to_string (code);
-    }
+    static const std::pair<int32_t, const char*> names[] = {
+        { 0, "ADD" }, { 1, "AVERAGE_POOL_2D" }, { 2, "CONCATENATION" }, { 3, "CONV_2D" }, { 4, "DEPTHWISE_CONV_2D" },
+        { 5, "DEPTH_TO_SPACE" }, { 6, "DEQUANTIZE" }, { 7, "EMBEDDING_LOOKUP" }, { 8, "FLOOR" }, { 9, "FULLY_CONNECTED" },
+        { 10, "HASHTABLE_LOOKUP" }, { 11, "L2_NORMALIZATION" }, { 12, "L2_POOL_2D" }, { 13, "LOCAL_RESPONSE_NORMALIZATION" },
+        { 14, "LOGISTIC" }, { 15, "LSH_PROJECTION" }, { 16, "LSTM" }, { 17, "MAX_POOL_2D" }, { 18, "MUL" }, { 19, "RELU" },
+        { 20, "RELU_N1_TO_1" }, { 21, "RELU6" }, { 22, "RESHAPE" }, { 23, "RESIZE_BILINEAR" }, { 24, "RNN" }, { 25, "SOFTMAX" },
+        { 26, "SPACE_TO_DEPTH" }, { 27, "SVDF" }, { 28, "TANH" }, { 29, "CONCAT_EMBEDDINGS" }, { 30, "SKIP_GRAM" }, { 31, "CALL" },
+        { 32, "CUSTOM" }, { 33, "EMBEDDING_LOOKUP_SPARSE" }, { 34, "PAD" }, { 35, "UNIDIRECTIONAL_SEQUENCE_RNN" }, { 36, "GATHER" },
+        { 37, "BATCH_TO_SPACE_ND" }, { 38, "SPACE_TO_BATCH_ND" }, { 39, "TRANSPOSE" }, { 40, "MEAN" }, { 41, "SUB" }, { 42, "DIV" },
+        { 43, "SQUEEZE" }, { 44, "UNIDIRECTIONAL_SEQUENCE_LSTM" }, { 45, "STRIDED_SLICE" }, { 47, "EXP" }, { 49, "SPLIT" },
+        { 53, "CAST" }, { 54, "PRELU" }, { 55, "MAXIMUM" }, { 57, "MINIMUM" }, { 60, "PADV2" }, { 65, "SLICE" },
+        { 67, "TRANSPOSE_CONV" }, { 70, "EXPAND_DIMS" }, { 74, "SUM" }, { 83, "PACK" }, { 88, "UNPACK" },
+        { 97, "RESIZE_NEAREST_NEIGHBOR" }, { 98, "LEAKY_RELU" }, { 114, "QUANTIZE" }, { 117, "HARD_SWISH" },
+    };
+    for (const auto& [number, name] : names)
+        if (number == code)
+            return name;
+    return "operator code " + std::to_string (code);
 }
 
 std::string typeName (int32_t type)
@@ -165,7 +183,7 @@ public:
     {
         const auto at = (size_t) (reinterpret_cast<const uint8_t*> (v->Data()) - bytes) + (size_t) i * 4;
         if (verifier.VerifyOffset (at) == 0)
-            return fail (std::string ("a ") + what + " lies outside the file"), nullptr;
+            return fail (std::string (what[0] != 0 && std::strchr ("aeiou", what[0]) != nullptr ? "an " : "a ") + what + " lies outside the file"), nullptr;
         const auto* child = v->Get (i);
         return child != nullptr ? start (child, what) : nullptr;
     }
@@ -247,7 +265,23 @@ private:
     std::vector<std::string> customCodes;
     std::vector<std::pair<const uint8_t*, size_t>> buffers;
     std::vector<bool> defined;
-    size_t activations = 0;
+    std::vector<int> readers;   // of each tensor: how many operators read it
+    size_t cost = 0;            // bytes, counted against maxModelBytes
+
+    // Counts `bytes` more against the bound; false (with the reason in `why`) past it.
+    bool spend (double bytes, std::string& why)
+    {
+        if (bytes > (double) maxModelBytes || (double) cost + bytes > (double) maxModelBytes)
+            return why = "the model needs more than " + std::to_string (maxModelBytes >> 20) + " MB to run", false;
+        cost += (size_t) bytes;
+        return true;
+    }
+
+    bool spend (double bytes)
+    {
+        std::string why;
+        return spend (bytes, why) || rd.fail (why);
+    }
 
     bool readCodes (const Table* root)
     {
@@ -260,7 +294,7 @@ private:
         {
             const auto* t = rd.element (list, i, "operator code");
             if (t == nullptr)
-                return rd.fail ("an operator code is missing");
+                return rd.fail ("operator code " + std::to_string (i) + " is missing");
             int8_t old = 0;
             int32_t code = 0;
             std::string custom;
@@ -307,6 +341,7 @@ private:
             return rd.fail ("the tensor list is missing or too long");
         model.tensors.resize (list->size());
         defined.assign (list->size(), false);
+        readers.assign (list->size(), 0);
         for (flatbuffers::uoffset_t i = 0; i < list->size(); ++i)
         {
             const auto* t = rd.element (list, i, "tensor");
@@ -357,6 +392,8 @@ private:
             const size_t width = type == typeFloat16 ? 2 : 4;
             if (bytes != tensor.elements() * width)
                 return rd.fail (label + ": " + std::to_string (bytes) + " bytes of data for the shape " + shapeText (tensor.shape));
+            if (! spend (4.0 * (double) tensor.elements()))
+                return false;
             tensor.constant = true;
             tensor.integer = type == typeInt32;
             defined[i] = true;
@@ -521,16 +558,20 @@ private:
 
     bool is4d (const Tensor& t) const { return t.shape.size() == 4 && t.shape[0] == 1; }
 
+    std::string label;                 // of the operator being checked: "operator 12 (CONV_2D)"
+    std::vector<std::string> labels;   // of each operator appended
+
     bool add (const RawOperator& raw, int index)
     {
         std::string why;
         Operator op;
+        label = "operator " + std::to_string (index) + " ("
+                + (raw.code == codeCustom ? "custom operator " + raw.custom : codeName (raw.code)) + ")";
         if (! check (raw, op, why))
         {
             if (rd.failed())
                 return false;
-            std::string name = raw.code == codeCustom ? "custom operator " + raw.custom : codeName (raw.code);
-            return rd.fail ("operator " + std::to_string (index) + " (" + name + "): " + why);
+            return rd.fail (label + ": " + why);
         }
         return true;
     }
@@ -567,6 +608,8 @@ private:
                 return why = "it widens only 16-bit float constants", false;
             if (t->shape != outT->shape)
                 return why = "its output's shape " + shapeText (outT->shape) + " is not its input's " + shapeText (t->shape), false;
+            if (! spend (4.0 * (double) t->elements(), why))
+                return false;
             auto& o = model.tensors[(size_t) out];
             o.constant = true;
             o.values = t->values;
@@ -770,18 +813,59 @@ private:
         return true;
     }
 
+    // What XNNPACK builds for an operator, in bytes, estimated from its shapes: the picture
+    // it computes; the weights packed in its own layout (output channels rounded up to the
+    // widest block a processor packs, 64); for a windowed operator a table of pointers, one
+    // per output pixel and window position.
+    double runtimeBytes (const Operator& op) const
+    {
+        const auto& y = model.tensors[(size_t) op.output].shape;
+        const double outputs = (double) model.tensors[(size_t) op.output].elements();
+        const double pixels = y.size() == 4 ? (double) y[1] * (double) y[2] : outputs;
+        double bytes = 4.0 * outputs;
+        const auto packed = [] (double channels, double perChannel) { return 4.0 * (std::ceil (channels / 64.0) * 64.0) * (perChannel + 1.0); };
+        switch (op.op)
+        {
+            case Op::conv:
+            case Op::depthwiseConv:
+            case Op::transposeConv:
+            {
+                const auto& w = model.tensors[(size_t) op.inputs[1]].shape;
+                const double window = (double) w[1] * (double) w[2];
+                if (op.op == Op::depthwiseConv)
+                    bytes += packed (w[3], window);
+                else
+                    bytes += packed (w[0], window * w[3]);
+                bytes += 8.0 * pixels * window;
+                break;
+            }
+            case Op::averagePool:
+                bytes += 8.0 * pixels * (double) op.filterW * (double) op.filterH;
+                break;
+            case Op::resizeBilinear:
+                bytes += 40.0 * pixels;   // four pointers and two weights a pixel
+                break;
+            case Op::add: case Op::mul: case Op::relu: case Op::logistic: case Op::hardSwish: case Op::globalMean:
+                break;
+        }
+        return bytes;
+    }
+
     bool append (Operator&& op, std::string& why)
     {
         auto& out = model.tensors[(size_t) op.output];
-        activations += out.elements();
-        if (activations > maxActivations)
-            return why = "the model computes too much", false;
+        if (! spend (runtimeBytes (op), why))
+            return false;
         for (auto in : op.inputs)
             if (in >= 0)
+            {
                 model.tensors[(size_t) in].used = true;
+                ++readers[(size_t) in];
+            }
         out.used = true;
         defined[(size_t) op.output] = true;
         model.operators.push_back (std::move (op));
+        labels.push_back (label);
         return true;
     }
 
@@ -791,6 +875,16 @@ private:
             return rd.fail ("no operator computes the output");
         if (model.operators.empty() || model.operators.back().output != model.output)
             return rd.fail ("the output is not the last operator's");
+        // XNNPACK cannot plan a picture nothing reads (it stops the process setting the
+        // graph up), nor a graph that ignores its input.
+        if (readers[(size_t) model.input] == 0)
+            return rd.fail ("no operator reads the input");
+        for (size_t n = 0; n < model.operators.size(); ++n)
+        {
+            const auto& op = model.operators[n];
+            if (op.output != model.output && readers[(size_t) op.output] == 0)
+                return rd.fail (labels[n] + ": nothing reads its result");
+        }
         return true;
     }
 };
@@ -802,21 +896,36 @@ bool read (const void* bytes, size_t size, Model& model, std::string& error)
     error.clear();
     if (bytes == nullptr || size == 0)
         return error = "the model is empty", false;
-    // An aligned copy: the file's numbers are then read where they lie.
-    std::vector<uint64_t> aligned ((size + 7) / 8, 0);
-    std::memcpy (aligned.data(), bytes, size);
-    Reader reader (reinterpret_cast<const uint8_t*> (aligned.data()), size, error);
-    const auto* root = reader.root();
-    if (root == nullptr)
-        return reader.fail ("the model could not be read");
-    Builder builder (reader, model);
-    if (! builder.run (root))
+    // The reader allocates within maxModelBytes, which a computer may still not have: a
+    // failure is a reason like any other, never an exception for the caller.
+    try
     {
+        // An aligned copy: the file's numbers are then read where they lie.
+        std::vector<uint64_t> aligned ((size + 7) / 8, 0);
+        std::memcpy (aligned.data(), bytes, size);
+        Reader reader (reinterpret_cast<const uint8_t*> (aligned.data()), size, error);
+        const auto* root = reader.root();
+        if (root == nullptr)
+            return reader.fail ("the model could not be read");
+        Builder builder (reader, model);
+        if (builder.run (root))
+            return true;
         if (error.empty())
             error = "the model could not be read";
-        model = {};
-        return false;
     }
-    return true;
+    catch (const std::bad_alloc&)
+    {
+        error = "not enough memory to read the model";
+    }
+    catch (const std::exception& e)
+    {
+        error = std::string ("the model could not be read (") + e.what() + ")";
+    }
+    catch (...)
+    {
+        error = "the model could not be read";
+    }
+    model = {};
+    return false;
 }
 }

@@ -52,6 +52,8 @@ struct Model
 };
 
 // Reads a model from the bytes; false with a reason in `error` (the model is then
-// unspecified). The bytes need no alignment.
+// empty). The bytes need no alignment. It refuses a model that XNNPACK could not build
+// (a result nothing reads) or that would take more memory than a bound of a few times
+// the shipped models' needs, and throws nothing: running out of memory is a reason too.
 bool read (const void* bytes, size_t size, Model& model, std::string& error);
 }

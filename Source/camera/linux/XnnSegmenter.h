@@ -28,6 +28,10 @@ std::unique_ptr<PersonSegmenter> make (ModelSource source = embeddedModel, Graph
 // bytes as the plain loop). Returns whether the processor has it.
 bool allowAvx2 (bool allowed) noexcept;
 
+// Reads and builds a model as prepare does (XNNPACK's graph defined, its runtime created and
+// set up, nothing run): empty when it builds, else why not. Never throws.
+juce::String loadReason (ModelBytes bytes, Graph form = Graph::tuned);
+
 // Why person segmentation cannot run on this computer (XNNPACK refuses the processor,
 // the embedded models do not read or build); empty when it can. Worked out once.
 juce::String unavailableReason();

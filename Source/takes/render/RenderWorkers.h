@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Processors.h"
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -28,10 +29,10 @@ inline int count()
 {
     if (const int forced = detail::countOverride().load(); forced > 0)
         return forced;
-    const unsigned hw = std::thread::hardware_concurrency();
-    if (hw < 2)
+    const int usable = processors::usable();
+    if (usable < 2)
         return 1;
-    return (int) std::min (hw, 9u) - 1;
+    return std::min (usable, 9) - 1;
 }
 
 // Sets the count that count() returns; 0 or less goes back to the machine's own.

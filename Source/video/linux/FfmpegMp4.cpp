@@ -1,4 +1,5 @@
 #include "video/linux/FfmpegMp4.h"
+#include "core/Processors.h"
 #include "core/linux/FfmpegShared.h"
 #include "video/linux/Yuv420.h"
 
@@ -421,7 +422,7 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     video->color_range = AVCOL_RANGE_MPEG;
     // Each of x264's frame threads holds pictures of its own: on many cores its own count
     // (1.5 a core) took 300 MB more at 1080p than eight, and was no faster.
-    const int cores = (int) std::max (1u, std::thread::hardware_concurrency());
+    const int cores = processors::usable();
     video->thread_count = tuning.threads > 0 ? tuning.threads : std::min (8, std::max (1, cores * 3 / 2));
     if (globalHeader)
         video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;

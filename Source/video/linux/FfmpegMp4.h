@@ -10,7 +10,7 @@ namespace mp4::ffmpeg
 struct Tuning
 {
     const char* preset = "veryfast";
-    int threads = 0;   // 0: as x264 counts them for the cores (1.5 a core), at most 8
+    int threads = 0;   // 0: 1.5 for each processor the program may use, at most 8
 };
 
 // Opens a writer for `path` (its size already checked) with the given tuning; open's

@@ -525,7 +525,12 @@ public:
         return readBgra (frame, read);
     }
     zvcam::SegFrame toSegFrame (const zvcam::FrameRef& frame, double captureMs) override { return { frame, captureMs }; }
-    zvcam::PlatformCaps caps() override { return platformCaps; }
+    zvcam::PlatformCaps caps() override
+    {
+        if (onCaps)
+            onCaps();   // the real back end loads the person model here
+        return platformCaps;
+    }
     bool gpuLost() override { return lost; }
     bool recoverGpu() override
     {
@@ -564,6 +569,7 @@ public:
     bool hasProbe = true;
     std::atomic<double> formatFps { 30.0 };
     zvcam::PlatformCaps platformCaps;
+    std::function<void()> onCaps;   // called at each caps()
     std::atomic<bool> lost { false };
     std::atomic<int> recoveriesToFail { 0 };
     std::function<void (bool)> permissionAnswer;

@@ -8,6 +8,7 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <atomic>
 #include <cmath>
 #include <stdexcept>
@@ -397,11 +398,31 @@ TEST (OfflineTuner, HarmonicsAreReadAtTheirPeaks)
 
 TEST (RenderWorkers, CountComesFromTheMachineUnlessSet)
 {
-    const unsigned hw = std::thread::hardware_concurrency();
-    const int own = hw < 2 ? 1 : (int) std::min (hw, 9u) - 1;
+    const int usable = processors::usable();
+    const int own = usable < 2 ? 1 : std::min (usable, 9) - 1;
     EXPECT_EQ (renderworkers::count(), own);
     renderworkers::setCountOverride (3);
     EXPECT_EQ (renderworkers::count(), 3);
     renderworkers::setCountOverride (0);
     EXPECT_EQ (renderworkers::count(), own);
+
+    // A thread that may use one processor (as under taskset -c 0) renders alone.
+    int narrowed = -1;
+    std::thread ([&]
+    {
+        cpu_set_t set;
+        CPU_ZERO (&set);
+        if (sched_getaffinity (0, sizeof (set), &set) != 0)
+            return;
+        for (int i = 0; i < CPU_SETSIZE; ++i)
+            if (CPU_ISSET (i, &set))
+            {
+                CPU_ZERO (&set);
+                CPU_SET (i, &set);
+                break;
+            }
+        if (sched_setaffinity (0, sizeof (set), &set) == 0)
+            narrowed = renderworkers::count();
+    }).join();
+    EXPECT_EQ (narrowed, 1);
 }
