@@ -198,7 +198,8 @@ TEST (SettingsFile, AFullDiskFailsTheSaveAndLeavesTheEarlierFileWhole)
         ASSERT_TRUE (file.save());
     }
     const auto before = path.loadFileAsString();
-    disk.fill();
+    // One page free: the save's write comes out short, which JUCE's own writer ignores.
+    disk.fill (4096);
 
     {
         sharedsettings::SettingsFile file (path, optionsWithoutTimer());

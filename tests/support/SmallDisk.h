@@ -34,14 +34,20 @@ struct SmallDisk
     SmallDisk (const SmallDisk&) = delete;
     SmallDisk& operator= (const SmallDisk&) = delete;
 
-    // Fills the disk with one file until a write is refused.
-    void fill() const
+    // Fills the disk with one file until a write is refused, then frees `leaveBytes` of
+    // it again: a few free pages make a larger write come out short, not refused.
+    void fill (int leaveBytes = 0) const
     {
         const int fd = ::open (folder.getChildFile ("filler").getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0)
             return;
         char chunk[512] {};
         while (::write (fd, chunk, sizeof (chunk)) > 0) {}
+        const auto size = ::lseek (fd, 0, SEEK_END);
+        if (leaveBytes > 0 && size > leaveBytes)
+        {
+            [[maybe_unused]] const int cut = ::ftruncate (fd, size - leaveBytes);
+        }
         ::close (fd);
     }
 
