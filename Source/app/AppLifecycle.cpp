@@ -2,6 +2,7 @@
 #include "core/RegularFile.h"
 #include "core/XmlGate.h"
 #include "assistant/SecretStore.h"
+#include "core/Leftovers.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,7 +10,7 @@
 
 namespace appstart
 {
-void importEarlierSettings (juce::PropertiesFile& settings, const juce::File& earlierFile)
+void importEarlierSettings (sharedsettings::SettingsFile& settings, const juce::File& earlierFile)
 {
     if (earlierFile != juce::File() && earlierFile.existsAsFile())
     {
@@ -30,15 +31,17 @@ void importEarlierSettings (juce::PropertiesFile& settings, const juce::File& ea
     settings.saveIfNeeded();
 }
 
-void prepareSettings (juce::PropertiesFile& settings, const juce::File& earlierFile)
+void prepareSettings (sharedsettings::SettingsFile& settings, const juce::File& earlierFile)
 {
     if (! settings.getBoolValue (importedKey, false))
         importEarlierSettings (settings, earlierFile);
     settings.setValue (muteInputKey, false);
 }
 
-juce::File setAsideUnreadableSettings (const juce::File& settingsFile)
+juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack)
 {
+    if (lastGoodCopyBack != nullptr)
+        *lastGoodCopyBack = false;
     // A FIFO or a device in the file's place would block the settings reader for good:
     // it is set aside like a damaged file.
     const bool other = regularfile::isOtherThanRegular (settingsFile);
@@ -50,10 +53,39 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile)
     auto text = regularfile::readText (settingsFile, std::numeric_limits<juce::int64>::max());
     if (text.trim().isEmpty() && ! other)
         return {};
-    if (auto xml = xmlgate::parseUntrusted (text); xml != nullptr && xml->hasTagName ("PROPERTIES"))
+    if (! other && sharedsettings::SettingsFile::isReadable (text))
         return {};
 
-    return paths::keepAsideBadFile (settingsFile);
+    const auto aside = paths::keepAsideBadFile (settingsFile);
+    const auto copy = sharedsettings::SettingsFile::lastGoodCopyOf (settingsFile);
+    const auto copyText = regularfile::readText (copy, std::numeric_limits<juce::int64>::max());
+    if (! settingsFile.existsAsFile() && sharedsettings::SettingsFile::isReadable (copyText)
+        && paths::replaceFileAtomically (settingsFile, copyText) && lastGoodCopyBack != nullptr)
+        *lastGoodCopyBack = true;
+    return aside;
+}
+
+namespace
+{
+// The folder and, `depth` levels down, the folders in it; links are not followed.
+int removeStaleDown (const juce::File& folder, int depth)
+{
+    int removed = leftovers::removeStale (folder);
+    if (depth > 0 && folder.isDirectory() && ! folder.isSymbolicLink())
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories))
+            if (! entry.getFile().isSymbolicLink())
+                removed += removeStaleDown (entry.getFile(), depth - 1);
+    return removed;
+}
+} // namespace
+
+int removeStaleTemporaries (const juce::File& settingsFolder, const juce::File& dataFolder, const juce::File& cameraFolder)
+{
+    int removed = removeStaleDown (settingsFolder, 0) + removeStaleDown (dataFolder, 1);
+    // Scenes and camera set-ups each have a folder of their own below the camera folder
+    // ("Scenes/<id>/scene.json"). A folder looked at twice (the camera folder lies in the
+    // data folder) has nothing stale left the second time.
+    return removed + removeStaleDown (cameraFolder, 2);
 }
 
 juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor)
@@ -73,8 +105,7 @@ void clearStoredSettings (const juce::File& settingsFile, const juce::File& data
     if (settingsFile == juce::File() || ! settingsFile.existsAsFile())
         return;
 
-    auto options = paths::settingsOptions();
-    juce::PropertiesFile file (settingsFile, options);
+    sharedsettings::SettingsFile file (settingsFile, paths::settingsOptions());
     auto language = file.getValue (appstart::languageKey);
     bool imported = file.getBoolValue (appstart::importedKey, false);
     file.clear();
@@ -82,7 +113,9 @@ void clearStoredSettings (const juce::File& settingsFile, const juce::File& data
         file.setValue (appstart::languageKey, language);
     if (imported)
         file.setValue (appstart::importedKey, true);
-    file.save();
+    // The settings before the reset are not kept as the last good copy either.
+    if (file.save())
+        sharedsettings::SettingsFile::lastGoodCopyOf (settingsFile).deleteFile();
 }
 
 void performAndRelaunch (const juce::File& settingsFile, const juce::File& dataFolder)

@@ -1,6 +1,7 @@
 #pragma once
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+#include "core/SharedSettings.h"
 #include <memory>
 
 namespace juce
@@ -22,16 +23,25 @@ inline constexpr const char* audioSetupKey = "audioSetup";
 // Copies the earlier product's settings once: "audioSetup" always replaces the
 // current value, "language" is never copied, every other key only when missing here.
 // Sets the import mark even when no file was found, then saves when anything changed.
-void importEarlierSettings (juce::PropertiesFile& settings, const juce::File& earlierFile);
+void importEarlierSettings (sharedsettings::SettingsFile& settings, const juce::File& earlierFile);
 
 // The settings steps of start-up: the one-time import (when not yet done) and
 // "shouldMuteInput" forced to false.
-void prepareSettings (juce::PropertiesFile& settings, const juce::File& earlierFile);
+void prepareSettings (sharedsettings::SettingsFile& settings, const juce::File& earlierFile);
 
 // A settings file that exists but is not readable XML would be replaced by an empty
 // one at the first save. It is moved aside instead ("name.bad-<time>"); the new
 // location is returned so the user can be told, or an empty File when all is well.
-juce::File setAsideUnreadableSettings (const juce::File& settingsFile);
+// The last good copy the settings writer keeps beside the file then takes its place
+// when it can be read; `lastGoodCopyBack` says whether it did.
+juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack = nullptr);
+
+// Temporaries that killed runs left outside the takes go (leftovers::removeStale): in
+// the settings folder, in the data folder and each folder directly in it (presets,
+// voice profiles, libraries), and in the camera folder down to each scene's and camera
+// set-up's own folder. Touches the disk: call it off the message thread. Returns how
+// many files went.
+int removeStaleTemporaries (const juce::File& settingsFolder, const juce::File& dataFolder, const juce::File& cameraFolder);
 
 // The processor's open editor, which the close request asks before quitting; null when
 // there is none. Takes only the editor's own lock, never the audio callback lock, so a

@@ -7,6 +7,7 @@
 #include "assistant/AssistantSession.h"
 #include "assistant/SecretStore.h"
 #include "camera/CameraDevSelfTest.h"
+#include "camera/SceneStore.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "core/Version.h"
@@ -216,7 +217,7 @@ public:
 class ZorvaStudioStandaloneApp : public juce::JUCEApplication, private juce::Timer
 {
 public:
-    ZorvaStudioStandaloneApp() { appProperties.setStorageParameters (paths::settingsOptions()); }
+    ZorvaStudioStandaloneApp() = default;
 
     const juce::String getApplicationName() override { return paths::appName; }
     const juce::String getApplicationVersion() override { return appversion::text; }
@@ -250,13 +251,15 @@ public:
                 app->systemRequestedQuit();
         });
 
-        auto setAside = appstart::setAsideUnreadableSettings (paths::settingsFile());
+        bool lastGoodCopyBack = false;
+        auto setAside = appstart::setAsideUnreadableSettings (paths::settingsFile(), &lastGoodCopyBack);
         // Before anything reads them: settings files that went missing, empty or broken
         // come back from the copy made before the last update ("backups/latest_valid").
         const auto restored = UpdateManager::restoreCorruptedSettingsIfNeeded();
         const bool settingsRestored = restored.contains (paths::settingsFile());
 
-        auto* settings = appProperties.getUserSettings();
+        appSettings = std::make_unique<sharedsettings::SettingsFile> (paths::settingsOptions());
+        auto* settings = appSettings.get();
         appstart::prepareSettings (*settings, paths::earlierSettingsFile());
         sharedsettings::appCopy() = settings;
 
@@ -324,8 +327,9 @@ public:
         if (setAside != juce::File())
             juce::AlertWindow::showMessageBoxAsync (
                 juce::MessageBoxIconType::WarningIcon, TRANS ("Settings could not be read"),
-                (settingsRestored ? TRANS ("The settings file could not be read. It was kept as %file% and the copy saved before the last update was put back.")
-                                  : TRANS ("The settings file could not be read. It was kept as %file% and Zorva Studio starts with fresh settings."))
+                (lastGoodCopyBack ? TRANS ("The settings file could not be read. It was kept as %file% and the last good copy of the settings was put back.")
+                 : settingsRestored ? TRANS ("The settings file could not be read. It was kept as %file% and the copy saved before the last update was put back.")
+                                    : TRANS ("The settings file could not be read. It was kept as %file% and Zorva Studio starts with fresh settings."))
                     .replace ("%file%", setAside.getFullPathName()));
         // Store files (voice profiles, presets) that could not be read were kept aside
         // while the processor started; say so once. Later ones are told at the next save tick.
@@ -353,8 +357,22 @@ public:
             if (! folder.isDirectory())
                 folder.createDirectory();
             juce::ignoreUnused (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));
-            // Takes that a killed program left unfinished become readable to their last frame.
-            SessionRecorder::recoverUnfinishedTakes (folder);
+            // Takes that a killed program left unfinished become readable to their last frame;
+            // the user hears of finished takes that hold less audio than they say.
+            juce::StringArray shortTakes;
+            SessionRecorder::recoverUnfinishedTakes (folder, &shortTakes);
+            if (! shortTakes.isEmpty())
+                juce::MessageManager::callAsync ([shortTakes]
+                {
+                    juce::AlertWindow::showMessageBoxAsync (
+                        juce::MessageBoxIconType::WarningIcon, TRANS ("Takes shorter than recorded"),
+                        TRANS ("These takes hold less audio than was recorded, most likely because the computer lost power "
+                               "before it was all on the disk: %takes%. What is on the disk was kept.")
+                            .replace ("%takes%", shortTakes.joinIntoString (", ")));
+                });
+            // Temporaries that killed runs left outside the takes.
+            appstart::removeStaleTemporaries (paths::settingsFile().getParentDirectory(), paths::dataFolder(),
+                                              zvcam::scenestore::cameraFolder());
         }).detach();
 
         startTimer (30000);
@@ -377,7 +395,7 @@ public:
         if (auto* holder = mainWindow->getPluginHolder())
         {
             holder->savePluginState();
-            appProperties.saveIfNeeded();
+            appSettings->saveIfNeeded();
         }
         storefiles::tellUserAboutKeptFiles();
     }
@@ -422,13 +440,14 @@ public:
         // Support reports and sample uploads still on their way end now; their threads
         // (and a sample's conversion) get a moment to finish before the program goes.
         support::cancelRequests (3000);
-        appProperties.saveIfNeeded();
+        if (appSettings != nullptr)
+            appSettings->saveIfNeeded();
         sharedsettings::appCopy() = nullptr;
 
         if (factoryreset::pendingFlag().load())
         {
-            auto settingsPath = appProperties.getUserSettings()->getFile();
-            appProperties.closeFiles();
+            auto settingsPath = appSettings != nullptr ? appSettings->getFile() : paths::settingsFile();
+            appSettings = nullptr;
             // The new copy must find the lock free, or it would only show a window
             // that is about to go.
             instanceGuard = nullptr;
@@ -439,7 +458,7 @@ public:
 
 private:
     std::unique_ptr<singleinstance::Guard> instanceGuard;
-    juce::ApplicationProperties appProperties;
+    std::unique_ptr<sharedsettings::SettingsFile> appSettings;
     std::unique_ptr<FramelessStandaloneWindow> mainWindow;
     std::unique_ptr<HostDeviceReporter> hostDevices;
     std::unique_ptr<LateServerWatch> serverWatch;

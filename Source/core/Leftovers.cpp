@@ -1,5 +1,9 @@
 #include "core/Leftovers.h"
 
+#include <cstring>
+
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,9 +44,34 @@ juce::Time processStart()
     return start;
 }
 
+namespace
+{
+// The part files the program writes: an export's "<name>.<ext>.part" beside its target
+// (audio and video) and a saved copy's hidden ".<name>.<ext>.part", which carries a
+// number when that name was taken. Other programs' part files ("movie.mkv.part", a
+// browser's download) are none of these.
+bool isOwnPartName (const juce::String& name)
+{
+    auto rest = name;
+    if (rest.startsWithChar ('.'))
+    {
+        rest = rest.substring (1);
+        while (rest.isNotEmpty() && juce::CharacterFunctions::isDigit (rest.getLastCharacter()))
+            rest = rest.dropLastCharacters (1);
+    }
+    if (! rest.endsWith (".part"))
+        return false;
+    rest = rest.dropLastCharacters (5);
+    for (const char* extension : { ".wav", ".mp3", ".m4a", ".mp4" })
+        if (rest.endsWith (extension) && rest.length() > (int) std::strlen (extension))
+            return true;
+    return false;
+}
+} // namespace
+
 bool isTemporaryName (const juce::String& name)
 {
-    if (name.endsWith (".part") && name.length() > 5)
+    if (isOwnPartName (name))
         return true;
     // JUCE's hidden temporary file: "." + the target's name without its extension +
     // "_temp" + hexadecimal digits (and a number when that name was taken) + extension.
@@ -57,25 +86,36 @@ bool isTemporaryName (const juce::String& name)
 
 int removeStale (const juce::File& folder)
 {
-    if (! folder.isDirectory())
+    if (folder == juce::File())
         return 0;
+    // The folder is opened without following a link, and every entry is looked at and
+    // removed relative to that one opened folder: a linked folder is never entered, a
+    // linked file never removed, and nothing swapped in on the way leads elsewhere.
+    const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir < 0)
+        return 0;
+    DIR* entries = ::fdopendir (dir);
+    if (entries == nullptr)
+    {
+        ::close (dir);
+        return 0;
+    }
     const auto start = processStart();
     const auto quiet = juce::Time::getCurrentTime() - juce::RelativeTime::seconds (quietSeconds);
     const auto before = std::min (start, quiet);
     int removed = 0;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+    while (const auto* entry = ::readdir (entries))
     {
-        const auto& file = entry.getFile();
-        if (! isTemporaryName (file.getFileName()))
+        if (! isTemporaryName (juce::String::fromUTF8 (entry->d_name)))
             continue;
-        // Only regular files, never followed through a link.
         struct stat info {};
-        if (::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        if (::fstatat (dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))
             continue;
         const juce::Time written ((juce::int64) info.st_mtim.tv_sec * 1000 + info.st_mtim.tv_nsec / 1000000);
-        if (written < before && file.deleteFile())
+        if (written < before && ::unlinkat (dir, entry->d_name, 0) == 0)
             ++removed;
     }
+    ::closedir (entries);   // closes `dir` too
     return removed;
 }
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Temporary files that a killed run leaves behind: the hidden files written beside a
-// target and renamed over it (".<name>_temp<number>.<extension>") and the part files of
-// exports ("<name>.part"). They are removed once they are stale: last written before this
+// target and renamed over it (".<name>_temp<number>.<extension>") and the part files the
+// program's exports and copies write ("<name>.wav.part", ".<name>.wav.part"; also mp3,
+// m4a, mp4). They are removed once they are stale: last written before this
 // process started and not written since, so that no writer of this run (whose files are
 // younger) nor a live writer of another (which keeps writing its file) holds them.
 #include <juce_core/juce_core.h>
@@ -15,6 +16,7 @@ juce::Time processStart();
 bool isTemporaryName (const juce::String& name);
 
 // Removes the stale temporary files directly in `folder` (not in its sub-folders);
-// returns how many went.
+// returns how many went. A folder that is a symbolic link is not entered, and an entry
+// that is a link is never removed.
 int removeStale (const juce::File& folder);
 }

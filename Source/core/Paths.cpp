@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
 #include <unistd.h>
 
 namespace paths
@@ -119,15 +120,52 @@ juce::PropertiesFile::Options earlierSettingsOptions() { return optionsFor (earl
 
 namespace
 {
-void syncFolder (const juce::File& folder)
+std::mutex syncObserverLock;
+std::function<void (const juce::File&)>& syncObserver()
 {
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    static std::function<void (const juce::File&)> observer;
+    return observer;
+}
+
+void tellSyncObserver (const juce::File& file)
+{
+    std::function<void (const juce::File&)> observer;
+    {
+        const std::lock_guard<std::mutex> lock (syncObserverLock);
+        observer = syncObserver();
+    }
+    if (observer)
+        observer (file);
+}
+
+bool syncPath (const juce::File& file, int flags)
+{
+    tellSyncObserver (file);
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0)
-        return;
-    ::fsync (fd);
+        return false;
+    int result;
+    do
+        result = ::fsync (fd);
+    while (result != 0 && errno == EINTR);
+    const int error = errno;
     ::close (fd);
+    errno = error;
+    return result == 0;
 }
 } // namespace
+
+// fsync on any descriptor of a file writes out all of its data, whoever wrote it, so a
+// writer that has closed its stream can still make it durable by its path.
+bool syncFile (const juce::File& file) { return syncPath (file, 0); }
+
+bool syncFolder (const juce::File& folder) { return syncPath (folder, O_DIRECTORY); }
+
+void setSyncObserver (std::function<void (const juce::File&)> observer)
+{
+    const std::lock_guard<std::mutex> lock (syncObserverLock);
+    syncObserver() = std::move (observer);
+}
 
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, ReplaceFailure& failure)
 {
@@ -156,8 +194,6 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t s
         errno = 0;
         if (! out.write (data, size))
             return fail (Step::writeTemporary, tempFile, errno, "The file could not be written");
-        // JUCE's flush empties the buffer and fsyncs the file: its bytes are on the disk
-        // before the rename can make them the target.
         out.flush();
         if (out.getStatus().failed())
             return fail (Step::writeTemporary, tempFile, errno, out.getStatus().getErrorMessage().toRawUTF8());
@@ -166,6 +202,10 @@ bool replaceFileAtomically (const juce::File& target, const void* data, size_t s
     // written length is checked before the good file is replaced.
     if (tempFile.getSize() != (juce::int64) size)
         return fail (Step::writeTemporary, tempFile, ENOSPC, nullptr);
+    // The bytes are on the disk before the rename can make them the target.
+    errno = 0;
+    if (! syncFile (tempFile))
+        return fail (Step::writeTemporary, tempFile, errno, "The file could not be written to the disk");
     errno = 0;
     if (! temp.overwriteTargetFileWithTemporary())
         return fail (Step::replaceTarget, target, errno, "The file could not be put in place");

@@ -1,5 +1,6 @@
 #pragma once
 #include <juce_data_structures/juce_data_structures.h>
+#include <functional>
 
 // Every location the program reads or writes comes from here; no module builds
 // a path of its own. Locations follow the XDG base-directory rules.
@@ -48,6 +49,17 @@ juce::PropertiesFile::Options earlierSettingsOptions();
 // the system's reason in `error` when one is given.
 bool replaceFileAtomically (const juce::File& target, const void* data, size_t size, juce::String* error = nullptr);
 bool replaceFileAtomically (const juce::File& target, const juce::String& text, juce::String* error = nullptr);
+
+// Writes a file's data and size out to the disk (fsync) so that a power cut cannot take
+// what is written; false when the file could not be opened or the system refused.
+bool syncFile (const juce::File& file);
+// Writes a folder's entries out to the disk: a file created or renamed in it keeps its
+// name after a power cut. False when the folder could not be opened or the system refused.
+bool syncFolder (const juce::File& folder);
+// Called with every file and folder that syncFile / syncFolder write out, just before
+// they do, on the calling thread; empty removes it. For tests that check what reaches
+// the disk before a step is reported.
+void setSyncObserver (std::function<void (const juce::File&)> observer);
 
 // Which step of an atomic replacement failed, the file or folder it concerned
 // (the target's folder, the temporary file, the target) and the system's reason.

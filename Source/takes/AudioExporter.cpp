@@ -1,5 +1,7 @@
 #include "takes/AudioExporter.h"
 #include "takes/AacFile.h"
+#include "core/Leftovers.h"
+#include "core/Paths.h"
 #include "core/linux/LameLibrary.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -41,13 +43,18 @@ public:
     }
 
     // The finished file takes the target's place in one step: the target is never
-    // missing, and it is never half written.
+    // missing, and it is never half written. Its bytes reach the disk before the rename,
+    // and the rename with its folder before the export is reported, so a power cut just
+    // after leaves the whole file under the target's name. The writer's stream is closed
+    // by now; the sync works on the file by its name.
     bool place()
     {
+        if (! paths::syncFile (part))
+            return false;
         if (std::rename (part.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
             return false;
         placed = true;
-        return true;
+        return paths::syncFolder (target.getParentDirectory());
     }
 
     const juce::File target, part;
@@ -439,6 +446,9 @@ std::unique_ptr<AudioExporter::Writer> AudioExporter::create (int format, const 
         error = TRANS ("Can't create folder %path%").replace ("%path%", folder.getFullPathName());
         return nullptr;
     }
+    // Temporaries a killed export or copy left in this folder go first (the target may
+    // lie outside every take, where no other clean-up looks).
+    leftovers::removeStale (folder);
     auto part = std::make_unique<PartFile> (target);
     // A folder in the target's place can't be replaced by the file.
     if (target.isDirectory() || ! part->clear())

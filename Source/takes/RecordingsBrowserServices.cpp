@@ -1,4 +1,5 @@
 #include "takes/RecordingsBrowserServices.h"
+#include "core/Leftovers.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioModal.h"
 #include "ui/StudioToast.h"
@@ -24,6 +25,9 @@ bool takefiles::copyReplacing (const juce::File& source, const juce::File& targe
     const auto folder = target.getParentDirectory();
     if (! folder.isDirectory())
         return false;
+    // The copy may go anywhere, where no other clean-up looks: what a killed copy or
+    // export left in this folder goes first.
+    leftovers::removeStale (folder);
     // A hidden sibling, so the file manager does not show the half-written copy.
     const auto temporary = folder.getNonexistentChildFile ("." + target.getFileName() + ".part", {}, false);
     if (! source.copyFileTo (temporary) || temporary.getSize() != source.getSize())

@@ -583,6 +583,20 @@ void SessionRecorder::stop()
                 seconds = (double) reader->lengthInSamples / sampleRate.load();
     }
 
+    // Every stem and the folder's entries are on the disk before "recording.json" says
+    // the take is finished: a power cut after Stop then finds the whole take, never a
+    // finished take whose stems are empty. One that can't be written out is a failed
+    // write, which the user is told of.
+    bool synced = true;
+    for (auto& stem : finished->stems)
+        if (stem != nullptr)
+            synced = paths::syncFile (stem->file) && synced;
+    synced = paths::syncFolder (finished->take.folder) && synced;
+    // The take folder's own entry in the recordings folder, made when the take started.
+    paths::syncFolder (finished->take.folder.getParentDirectory());
+    if (! synced)
+        diskThread->failure.store (true);
+
     Take done;
     {
         const juce::ScopedLock sl (takeLock);
@@ -686,7 +700,65 @@ bool SessionRecorder::repairWavHeader (const juce::File& wav)
     return ok;
 }
 
-int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder)
+namespace
+{
+// The stems a take's "recording.json" lists that exist in its folder: plain file names
+// inside the take folder only.
+juce::Array<juce::File> listedStems (const juce::File& folder, juce::DynamicObject& info)
+{
+    juce::Array<juce::File> stems;
+    if (const auto* files = info.getProperty ("files").getArray())
+        for (const auto& name : *files)
+        {
+            const auto text = name.toString();
+            if (text.isEmpty() || text.containsChar ('/') || text.contains ("..") || text.startsWithChar ('~'))
+                continue;
+            const auto stem = folder.getChildFile (text);
+            if (stem.existsAsFile())
+                stems.add (stem);
+        }
+    return stems;
+}
+
+// Marks a finished take whose audio was found shorter than it says, so that the user
+// is told of it once.
+constexpr const char* shortNoticedKey = "shortAudioNoticed";
+
+// A finished take whose stems hold fewer frames than its "seconds" says (stems a power
+// cut left empty or cut off): its headers are set to what is on the disk, so that every
+// frame there can be read, and nothing is cut or deleted. True when the take is short.
+bool checkFinishedTake (const juce::File& folder, const juce::File& json, juce::DynamicObject& info)
+{
+    if (info.hasProperty (shortNoticedKey))
+        return false;
+    const double seconds = info.getProperty ("seconds");
+    const double rate = info.getProperty ("sampleRate");
+    if (! (seconds > 0.0) || ! (rate > 0.0))
+        return false;
+    // One frame of leeway for the rounding of the stored length.
+    const auto expected = (juce::int64) std::llround (seconds * rate) - 1;
+    bool shorter = false;
+    for (const auto& stem : listedStems (folder, info))
+    {
+        juce::int64 frames = 0;
+        double stemRate = 0.0;
+        if (! framesOnDisk (stem, frames, stemRate))
+            frames = 0;
+        if (frames < expected)
+        {
+            shorter = true;
+            SessionRecorder::repairWavHeader (stem);
+        }
+    }
+    if (! shorter)
+        return false;
+    info.setProperty (shortNoticedKey, true);
+    paths::replaceFileAtomically (json, juce::JSON::toString (juce::var (&info), false, 15));
+    return true;
+}
+} // namespace
+
+int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder, juce::StringArray* shortTakes)
 {
     int patched = 0;
     if (! recordingsFolder.isDirectory())
@@ -699,23 +771,21 @@ int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder)
             continue;
         const auto info = takejson::read (json);
         auto* object = info.getDynamicObject();
-        if (object == nullptr || ! object->hasProperty ("finished") || (bool) object->getProperty ("finished"))
+        if (object == nullptr || ! object->hasProperty ("finished"))
             continue;
+        if ((bool) object->getProperty ("finished"))
+        {
+            if (checkFinishedTake (folder, json, *object) && shortTakes != nullptr)
+                shortTakes->add (folder.getFileName());
+            continue;
+        }
 
         juce::Array<juce::File> stems;
-        if (const auto* files = object->getProperty ("files").getArray())
-            for (const auto& name : *files)
+        for (const auto& stem : listedStems (folder, *object))
+            if (repairWavHeader (stem))
             {
-                // Only plain file names inside the take folder.
-                const auto text = name.toString();
-                if (text.isEmpty() || text.containsChar ('/') || text.contains ("..") || text.startsWithChar ('~'))
-                    continue;
-                const auto stem = folder.getChildFile (text);
-                if (stem.existsAsFile() && repairWavHeader (stem))
-                {
-                    ++patched;
-                    stems.add (stem);
-                }
+                ++patched;
+                stems.add (stem);
             }
 
         // The disk thread writes the stems one after another, so a kill leaves some a

@@ -42,7 +42,8 @@ public:
     // Audio thread only; never allocates, waits or touches the disk. Any input may be null.
     void write (const float* mixL, const float* mixR, const float* voiceL, const float* voiceR,
                 const float* dry, const float* backingL, const float* backingR, int count) noexcept;
-    // Message thread. Closes the files and writes the finished "recording.json".
+    // Message thread. Closes the files, writes them and the take folder out to the disk
+    // (fsync) and only then writes the finished "recording.json".
     void stop();
 
     bool isRecording() const noexcept { return recordingActive.load (std::memory_order_acquire); }
@@ -68,7 +69,10 @@ public:
     // stem cut to the shortest one. Its "recording.json" then reads "finished": true
     // with "seconds" (of the cut stems), "stoppedAt" (the last write) and "end" (null:
     // unknown) added; its other fields stay. Returns the number of stems patched.
-    static int recoverUnfinishedTakes (const juce::File& recordingsFolder);
+    // A finished take whose stems hold less audio than its "seconds" says (a power cut
+    // took what was not yet on the disk) keeps its stems as they are, headers set to the
+    // frames there; its folder name goes to `shortTakes`, once per take.
+    static int recoverUnfinishedTakes (const juce::File& recordingsFolder, juce::StringArray* shortTakes = nullptr);
     // Sets the sizes in one WAV file's header to the whole frames it holds on disk.
     static bool repairWavHeader (const juce::File& wav);
 

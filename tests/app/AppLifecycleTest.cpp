@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "app/AppLifecycle.h"
+#include "core/Leftovers.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
 #include "support/TestHome.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <future>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -40,7 +42,7 @@ TEST (EarlierSettingsImport, CopiesOnceWithTheRulesForAudioSetupAndLanguage)
                                   { { "audioSetup", "<DEVICESETUP old=\"1\"/>" }, { "language", "en" },
                                     { "theme", "3" }, { "textSize", "2" }, { "musicApp", "player" } });
 
-    juce::PropertiesFile current (scratch.folder.getChildFile ("current.settings"), paths::settingsOptions());
+    sharedsettings::SettingsFile current (scratch.folder.getChildFile ("current.settings"), paths::settingsOptions());
     current.setValue ("audioSetup", "<DEVICESETUP new=\"1\"/>");
     current.setValue ("theme", "7");
 
@@ -67,7 +69,7 @@ TEST (EarlierSettingsImport, MissingOrFolderStillSetsTheMark)
     zorvatest::ScratchFolder scratch;
     for (auto earlier : { scratch.folder.getChildFile ("missing.settings"), scratch.folder, juce::File() })
     {
-        juce::PropertiesFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
+        sharedsettings::SettingsFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
         current.clear();
         appstart::prepareSettings (current, earlier);
         EXPECT_TRUE (current.getBoolValue ("importedFromKestroStudio"));
@@ -209,4 +211,86 @@ TEST (CloseRequest, FindsTheEditorWhileTheAudioCallbackRuns)
     audio.join();
     EXPECT_TRUE (answeredAtOnce);
     EXPECT_EQ (found.get(), editor.get());
+}
+
+TEST (SettingsFileCheck, TheLastGoodCopyTakesTheUnreadableFilesPlace)
+{
+    zorvatest::ScratchFolder scratch;
+    auto file = scratch.folder.getChildFile ("Zorva Studio.settings");
+    const auto copy = sharedsettings::SettingsFile::lastGoodCopyOf (file);
+    writeSettings (copy, { { "theme", "6" }, { "audioSetup", "<DEVICESETUP a=\"1\"/>" } });
+
+    struct Case { const char* name; const char* content; bool copyReadable, back; };
+    const Case cases[] = {
+        { "a cut-off file and a good copy", "<PROPERTIES><VALUE name=\"theme\"", true, true },
+        { "a readable file", "<PROPERTIES><VALUE name=\"theme\" val=\"2\"/></PROPERTIES>", true, false },
+        { "a cut-off file and a broken copy", "<PROPERTIES><VAL", false, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (! c.copyReadable)
+            ASSERT_TRUE (copy.replaceWithText ("<PROPERTIES><VALUE"));
+        ASSERT_TRUE (file.replaceWithText (c.content));
+        bool back = true;
+        const auto aside = appstart::setAsideUnreadableSettings (file, &back);
+        EXPECT_EQ (back, c.back);
+        if (c.back)
+        {
+            EXPECT_EQ (aside.loadFileAsString(), juce::String (c.content)) << "the unreadable file is kept";
+            juce::PropertiesFile restored (file, paths::settingsOptions());
+            EXPECT_EQ (restored.getValue ("theme"), "6");
+            EXPECT_EQ (restored.getValue ("audioSetup"), "<DEVICESETUP a=\"1\"/>");
+        }
+        else if (aside != juce::File())
+        {
+            EXPECT_FALSE (file.exists()) << "no copy to put back: fresh settings, as before";
+        }
+        aside.deleteFile();
+    }
+}
+
+TEST (StartUpCleanUp, StaleTemporariesGoFromTheSettingsPresetsAndSceneFolders)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto settings = scratch.folder.getChildFile ("config/Zorva Studio");
+    const auto data = scratch.folder.getChildFile ("data/Zorva Studio");
+    const auto camera = data.getChildFile ("Camera");
+    const auto longAgo = leftovers::processStart() - juce::RelativeTime::hours (3);
+
+    struct Case { juce::File file; bool old, goes; };
+    const Case cases[] = {
+        { settings.getChildFile (".Zorva Studio_temp1a2b3c.settings"), true, true },
+        { settings.getChildFile (".Zorva Studio_temp4d5e6f.settings"), false, false },   // this run's
+        { settings.getChildFile ("Zorva Studio.settings"), true, false },
+        { data.getChildFile (".user_presets_temp99aa.json"), true, true },
+        { data.getChildFile (".voice_profiles_temp12.json"), false, false },
+        { data.getChildFile ("user_presets.json"), true, false },
+        { data.getChildFile ("Pads/.state_temp7f.xml"), true, true },
+        { camera.getChildFile ("Scenes/scene-1/.scene_tempab12.json"), true, true },
+        { camera.getChildFile ("Scenes/scene-1/.scene_tempab13.json"), false, false },
+        { camera.getChildFile ("Scenes/scene-1/scene.json"), true, false },
+        { camera.getChildFile ("Setups/setup-1/.setup_temp3c.json"), true, true },
+        { camera.getChildFile ("Scenes/scene-1/deeper/.x_temp1.json"), true, false },   // below any folder written
+    };
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (c.file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (c.file.replaceWithText ("x"));
+        if (c.old)
+            ASSERT_TRUE (c.file.setLastModificationTime (longAgo));
+    }
+    // A linked folder among the scenes is not entered.
+    const auto elsewhere = scratch.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    const auto foreign = elsewhere.getChildFile (".notes_temp42.txt");
+    ASSERT_TRUE (foreign.replaceWithText ("x"));
+    ASSERT_TRUE (foreign.setLastModificationTime (longAgo));
+    ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(),
+                          camera.getChildFile ("Scenes/linked").getFullPathName().toRawUTF8()), 0);
+
+    EXPECT_EQ (appstart::removeStaleTemporaries (settings, data, camera), 5);
+    for (const auto& c : cases)
+        EXPECT_EQ (c.file.existsAsFile(), ! c.goes) << c.file.getFullPathName();
+    EXPECT_TRUE (foreign.existsAsFile());
 }

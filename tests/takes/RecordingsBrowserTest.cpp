@@ -1,5 +1,6 @@
 // The recordings browser: the scan of the recordings folder, selection and playing,
 // renaming, deleting, saving a copy, the preset code and the on-air strip.
+#include "core/Leftovers.h"
 #include "core/Paths.h"
 #include "BrowserFixtures.h"
 #include "presets/SharedPreset.h"
@@ -539,4 +540,24 @@ TEST_F (BrowserTest, OnAirStripTextsAndPills)
     EXPECT_TRUE (strip.micPill().isEmpty());
     processor.sessionRecorder.stop();
     processor.takePlayer.unload();
+}
+
+TEST (SavedCopy, ClearsWhatAKilledCopyLeftInTheFolder)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto source = scratch.folder.getChildFile ("Take/Mix.wav");
+    ASSERT_TRUE (source.getParentDirectory().createDirectory());
+    ASSERT_TRUE (source.replaceWithText ("RIFF take"));
+    const auto chosen = scratch.folder.getChildFile ("Music");
+    ASSERT_TRUE (chosen.createDirectory());
+    const auto killed = chosen.getChildFile (".Song.wav.part");
+    const auto fresh = chosen.getChildFile (".Other.wav.part");   // a copy of this run, still going
+    for (const auto& f : { killed, fresh })
+        ASSERT_TRUE (f.replaceWithText ("half"));
+    ASSERT_TRUE (killed.setLastModificationTime (leftovers::processStart() - juce::RelativeTime::hours (3)));
+
+    ASSERT_TRUE (takefiles::copyReplacing (source, chosen.getChildFile ("Song.wav")));
+    EXPECT_EQ (chosen.getChildFile ("Song.wav").loadFileAsString(), "RIFF take");
+    EXPECT_FALSE (killed.exists());
+    EXPECT_TRUE (fresh.existsAsFile());
 }

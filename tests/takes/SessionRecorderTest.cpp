@@ -1,6 +1,7 @@
 // The session recorder: take folders, stems and "recording.json"; refusals; the
 // block that does not fit; write failures mid-take; a kill -9 and the start-up repair.
 #include "TakeFixtures.h"
+#include "core/Paths.h"
 #include "support/TestHome.h"
 #include "takes/SessionRecorder.h"
 #include "takes/TakeEdit.h"
@@ -677,4 +678,101 @@ TEST_F (Recorder, DestroyingDuringATakeFinishesIt)
     EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
     EXPECT_EQ (readWav (take.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) (4 * block));
     EXPECT_EQ (SessionRecorder::getDefaultRecordingsFolder().getFullPathName().endsWith ("Zorva Studio/Recordings"), true);
+}
+
+namespace
+{
+// Calls the function with every file and folder written out to the disk while it lives.
+struct SyncWatch
+{
+    explicit SyncWatch (std::function<void (const juce::File&)> f) { paths::setSyncObserver (std::move (f)); }
+    ~SyncWatch() { paths::setSyncObserver ({}); }
+};
+} // namespace
+
+TEST_F (Recorder, EveryStemAndTheFolderAreOnTheDiskBeforeTheTakeSaysFinished)
+{
+    ASSERT_TRUE (start (15));
+    const auto take = recorder.getCurrentTakeFolder();
+    feed (recorder, 0, 6);
+    // Whether "recording.json" read finished when each stem and the folder were written out.
+    std::map<juce::String, bool> finishedWhenSynced;
+    {
+        SyncWatch watch ([&] (const juce::File& f)
+        {
+            if (f == take || (f.getParentDirectory() == take && f.hasFileExtension ("wav")))
+                // The first time each one is written out (the folder is again after the rename).
+                finishedWhenSynced.emplace (f == take ? juce::String ("the folder") : f.getFileName(),
+                                            (bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+        });
+        recorder.stop();
+    }
+    const std::map<juce::String, bool> expected { { "Mix.wav", false }, { "Vocal (processed).wav", false },
+                                                  { "Vocal (dry).wav", false }, { "Backing.wav", false },
+                                                  { "the folder", false } };
+    EXPECT_EQ (finishedWhenSynced, expected);
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    EXPECT_TRUE (recorder.getWriteError().isEmpty());
+}
+
+TEST_F (Recorder, AFinishedTakeWithLessAudioThanItSaysIsReportedOnceAndKeptAsItIs)
+{
+    ASSERT_TRUE (start (15));
+    feed (recorder, 0, 12);
+    recorder.stop();
+    const auto take = recorder.getLastTake().folder;
+    ASSERT_TRUE (start (5));
+    feed (recorder, 0, 3);
+    recorder.stop();
+    const auto whole = recorder.getLastTake().folder;
+
+    // What a power cut soon after Stop leaves when the stems were not on the disk: one
+    // empty, one cut inside its samples (its header still counts every frame), the others
+    // whole.
+    const auto mix = take.getChildFile ("Mix.wav");
+    const auto processed = take.getChildFile ("Vocal (processed).wav");
+    ASSERT_EQ (::truncate (mix.getFullPathName().toRawUTF8(), 0), 0);
+    juce::MemoryBlock bytes;
+    processed.loadFileAsData (bytes);
+    const auto dataAt = (size_t) findChunk (bytes, "data") + 8;
+    const size_t keptBytes = dataAt + 1000 * 8 + 3;   // 1000 frames and a broken one
+    ASSERT_TRUE (processed.replaceWithData (bytes.getData(), keptBytes));
+    const auto info = take.getChildFile ("recording.json").loadFileAsString();
+    std::map<juce::String, juce::MemoryBlock> untouched;
+    for (const auto& f : whole.findChildFiles (juce::File::findFiles, false, "*"))
+        f.loadFileAsData (untouched[f.getFullPathName()]);
+    take.getChildFile ("Vocal (dry).wav").loadFileAsData (untouched["dry"]);
+
+    juce::StringArray shortTakes;
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder, &shortTakes), 0);
+    EXPECT_EQ (shortTakes, juce::StringArray (take.getFileName()));
+
+    // Nothing deleted or cut; the frames that are there can be read.
+    EXPECT_TRUE (mix.existsAsFile());
+    EXPECT_EQ (mix.getSize(), 0);
+    EXPECT_EQ (processed.getSize(), (juce::int64) keptBytes);
+    const auto kept = readWav (processed);
+    ASSERT_FALSE (kept.empty());
+    EXPECT_EQ (kept[0].size(), 1000u);
+    EXPECT_NEAR (kept[0][999], streamValue (2, 999), 2e-7);
+    juce::MemoryBlock dry;
+    take.getChildFile ("Vocal (dry).wav").loadFileAsData (dry);
+    EXPECT_TRUE (dry == untouched["dry"]);
+    untouched.erase ("dry");
+    for (const auto& [path, before] : untouched)
+    {
+        juce::MemoryBlock now;
+        juce::File (path).loadFileAsData (now);
+        EXPECT_TRUE (now == before) << path;
+    }
+    // The take still says what was recorded.
+    const auto now = readJson (take.getChildFile ("recording.json"));
+    const auto was = juce::JSON::parse (info);
+    EXPECT_TRUE ((bool) now["finished"]);
+    EXPECT_EQ ((double) now["seconds"], (double) was["seconds"]);
+
+    // Told once: the next start says nothing of it.
+    shortTakes.clear();
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder, &shortTakes), 0);
+    EXPECT_TRUE (shortTakes.isEmpty());
 }

@@ -5,6 +5,8 @@
 // LAME library or with a build that lacks some of its entry points.
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
+#include "core/Leftovers.h"
+#include "core/Paths.h"
 #include "core/linux/LameLibrary.h"
 #include "support/FfProbe.h"
 #include "support/TestHome.h"
@@ -641,4 +643,61 @@ TEST_F (AudioExporterTest, AFullDiskOrAKillLeavesTheEarlierFileWhole)
                 EXPECT_NE (bytesOf (target), earlier);
             }
         }
+}
+
+TEST_F (AudioExporterTest, EveryFileTypeIsOnTheDiskBeforeItTakesItsNameAndTheNameAfter)
+{
+    for (int format : { (int) AudioExporter::wav24, (int) AudioExporter::wav16, (int) AudioExporter::m4a,
+                        (int) AudioExporter::mp3High })
+    {
+        if (AudioExporter::isMp3 (format) && lamelib::get() == nullptr)
+            continue;
+        SCOPED_TRACE (format);
+        const auto target = scratch.folder.getChildFile ("Song." + AudioExporter::extensionFor (format));
+        const auto part = AudioExporter::partFileFor (target);
+        target.deleteFile();   // the WAVs share a name
+        juce::StringArray steps;
+        juce::String error;
+        auto writer = AudioExporter::create (format, target, 48000.0, takeMetadata, error);
+        ASSERT_NE (writer, nullptr) << error;
+        ASSERT_TRUE (writeTone (*writer, 48000.0, 0.5));
+        paths::setSyncObserver ([&] (const juce::File& f)
+        {
+            const auto what = f == part ? juce::String ("the part file") : f == scratch.folder ? juce::String ("the folder") : f.getFullPathName();
+            steps.add (what + (target.existsAsFile() ? ", in place" : ", not in place"));
+        });
+        const bool finished = writer->finish();
+        paths::setSyncObserver ({});
+        EXPECT_TRUE (finished) << writer->failure();
+        EXPECT_EQ (steps.joinIntoString ("; "), "the part file, not in place; the folder, in place");
+        EXPECT_FALSE (part.exists());
+    }
+}
+
+TEST_F (AudioExporterTest, AnExportClearsTheStaleTemporariesOfItsFolder)
+{
+    // An export outside every take: no other clean-up looks in this folder.
+    const auto folder = scratch.folder.getChildFile ("Music");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto longAgo = leftovers::processStart() - juce::RelativeTime::hours (3);
+    struct Case { const char* name; bool old, goes; };
+    const Case cases[] = {
+        { ".Vocal (dry).wav.part", true, true },   // a killed "save a copy" of 1 GB
+        { "Other.mp3.part", true, true },          // a killed export
+        { "Fresh.wav.part", false, false },        // this run's
+        { "movie.mkv.part", true, false },         // another program's
+        { "Song.wav", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = folder.getChildFile (c.name);
+        ASSERT_TRUE (f.replaceWithText ("x"));
+        if (c.old)
+            ASSERT_TRUE (f.setLastModificationTime (longAgo));
+    }
+    juce::String error;
+    auto writer = AudioExporter::create (AudioExporter::wav24, folder.getChildFile ("Song.wav"), 48000.0, takeMetadata, error);
+    ASSERT_NE (writer, nullptr) << error;
+    for (const auto& c : cases)
+        EXPECT_EQ (folder.getChildFile (c.name).existsAsFile(), ! c.goes) << c.name;
 }

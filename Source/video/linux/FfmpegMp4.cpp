@@ -1,4 +1,5 @@
 #include "video/linux/FfmpegMp4.h"
+#include "core/Paths.h"
 #include "core/Processors.h"
 #include "core/linux/FfmpegShared.h"
 #include "video/linux/Yuv420.h"
@@ -18,7 +19,6 @@ extern "C"
 #include <condition_variable>
 #include <thread>
 #include <cstdlib>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -332,14 +332,9 @@ private:
     // less than a whole video, even after a crash of the machine.
     bool putInPlace()
     {
-        const int file = ::open (part.c_str(), O_RDONLY | O_CLOEXEC);
-        if (file < 0)
-            return check (AVERROR (errno));
-        const bool synced = ::fsync (file) == 0;
-        const int syncError = errno;
-        ::close (file);
-        if (! synced)
-            return check (AVERROR (syncError));
+        errno = 0;
+        if (! paths::syncFile (juce::File (juce::String::fromUTF8 (part.c_str()))))
+            return check (AVERROR (errno != 0 ? errno : EIO));
         if (::rename (part.c_str(), target.c_str()) != 0)
         {
             // The video is whole but can't take its name (a folder put there meanwhile,
@@ -348,12 +343,7 @@ private:
             return note (TRANS ("The video could not be saved to") + " " + juce::String::fromUTF8 (target.c_str()));
         }
         inPlace = true;
-        const auto folder = juce::File (juce::String::fromUTF8 (target.c_str())).getParentDirectory();
-        if (const int dir = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0)
-        {
-            ::fsync (dir);
-            ::close (dir);
-        }
+        paths::syncFolder (juce::File (juce::String::fromUTF8 (target.c_str())).getParentDirectory());
         return true;
     }
 
