@@ -135,7 +135,20 @@ std::shared_ptr<void> hold (const juce::File& take, CompReceiver receiver)
     return owner;
 }
 
-bool isHeld (const juce::File& take) { return ownerOf (take) != nullptr; }
+bool isHeld (const juce::File& take)
+{
+    if (ownerOf (take) != nullptr)
+        return true;
+    // No owner here: another instance's, when its lock on the take's lock file is held.
+    const int fd = ::open (lockFile (take).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    int result = 0;
+    while ((result = ::flock (fd, LOCK_SH | LOCK_NB)) != 0 && errno == EINTR) {}
+    const bool elsewhere = result != 0 && errno == EWOULDBLOCK;
+    ::close (fd);
+    return elsewhere;
+}
 
 bool update (const juce::File& take, const std::function<bool (TakeEdit&)>& change, juce::String* error)
 {

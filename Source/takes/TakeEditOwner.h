@@ -20,7 +20,7 @@ using CompReceiver = std::function<void (const TakeEdit::Comp&)>;
 // folder, released with the last token here or when the process ends: null (nothing
 // registered) while another instance of the program owns the take.
 std::shared_ptr<void> hold (const juce::File& take, CompReceiver receiver);
-// True while an owner holds the take. Any thread.
+// True while an owner holds the take, here or in another instance. Any thread.
 bool isHeld (const juce::File& take);
 
 // Reads the take's edit, changes it and writes it back, under the take's lock, so that

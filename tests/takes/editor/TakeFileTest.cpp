@@ -536,10 +536,12 @@ TEST_F (TakeFileKill, ATakeOpenInAnotherInstanceIsNotEditedHere)
     }
     EXPECT_EQ (bytesOf (folder.getChildFile ("take.json")), theirs);
     EXPECT_EQ (takeowner::hold (folder, nullptr), nullptr);
+    EXPECT_TRUE (takeowner::isHeld (folder));
 
     // The other instance killed: the kernel drops its lock, and the take is ours.
     ::kill (pid, SIGKILL);
     ::waitpid (pid, nullptr, 0);
+    EXPECT_FALSE (takeowner::isHeld (folder));
     TakeEditor editor (processor, laf, folder);
     EXPECT_NE (editor.editOwnership, nullptr);
     EXPECT_TRUE (editor.loadError.isEmpty());
@@ -565,10 +567,12 @@ TEST_F (TakeFile, TheTakeLockIsHeldPerOpenFileAndSharedByOwnersHere)
     second.reset();
     EXPECT_EQ (::flock (probe, LOCK_EX | LOCK_NB), 0) << "released with the last owner";
 
-    // Our own open file holds it now: no owner, as for another instance.
+    // Our own open file holds it now (the flock above took it): no owner here, as for
+    // another instance, and the take counts as held (the video maker then writes no edit).
     EXPECT_EQ (takeowner::hold (take, nullptr), nullptr);
-    EXPECT_FALSE (takeowner::isHeld (take));
+    EXPECT_TRUE (takeowner::isHeld (take));
     ::close (probe);
+    EXPECT_FALSE (takeowner::isHeld (take));
     EXPECT_NE (takeowner::hold (take, nullptr), nullptr);
 
     // A link in the lock file's place is not followed: nothing is made where it points.
