@@ -178,7 +178,7 @@ juce::StringArray settleIds (const juce::StringArray& readIds, const juce::Strin
 bool moveToIdFolder (const juce::File& folder, const juce::String& id)
 {
     const auto target = paths::childNamed (folder.getParentDirectory(), id);
-    return isSafeId (id) && target != juce::File() && takefolder::renameFolder (folder, target);
+    return isSafeId (id) && target != juce::File() && paths::renameFolder (folder, target);
 }
 
 juce::Result saveInFolder (juce::String& id, const juce::File& parent, const char* fileName, const char* refusal,

@@ -1,5 +1,6 @@
 #include "core/Paths.h"
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -243,6 +244,24 @@ juce::File childNamed (const juce::File& folder, const juce::String& name)
         return {};
     const auto child = folder.getChildFile (name);
     return child.getParentDirectory() == folder ? child : juce::File();
+}
+
+bool renameFolder (const juce::File& folder, const juce::File& target)
+{
+    if (folder == target)
+        return folder.isDirectory();
+    if (! folder.isDirectory() || target == juce::File())
+        return false;
+    const auto from = folder.getFullPathName().toStdString();
+    const auto to = target.getFullPathName().toStdString();
+    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // A file system without the no-replace rename: check, then rename.
+    if (target.exists() || target.isSymbolicLink())
+        return false;
+    return std::rename (from.c_str(), to.c_str()) == 0;
 }
 
 bool isInside (const juce::File& folder, const juce::File& file)

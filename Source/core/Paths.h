@@ -87,6 +87,10 @@ bool isPlainName (const juce::String& name);
 // this before a file of it is written, read or deleted.
 juce::File childNamed (const juce::File& folder, const juce::String& name);
 
+// Renames the folder to `target` without ever replacing anything there, even when
+// something appears at the target meanwhile. False (and nothing changed) on failure.
+bool renameFolder (const juce::File& folder, const juce::File& target);
+
 // Moves a store file that exists but cannot be read aside as "name.bad-<time>",
 // so that it is never overwritten by an empty one. Returns the new location.
 juce::File keepAsideBadFile (const juce::File& file);

@@ -15,6 +15,7 @@
 #include "video/VideoMakerWindow.h"
 #include "takes/editor/TakeEditor.h"
 #include "ui/StudioToast.h"
+#include "core/Paths.h"
 #include <cmath>
 #include <optional>
 
@@ -343,7 +344,7 @@ juce::File CalvaneAudioProcessorEditor::nameTakeAfterSong (const juce::File& tak
     if (name.isEmpty() || ! takeFolder.isDirectory())
         return takeFolder;
     const auto target = takeFolder.getParentDirectory().getNonexistentChildFile (name, {}, true);
-    return takefolder::renameFolder (takeFolder, target) ? target : takeFolder;
+    return paths::renameFolder (takeFolder, target) ? target : takeFolder;
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 #include "ui/ModernLookAndFeelDrawing.h"
 #include "ui/TextFit.h"
 #include "core/compat/FontOptions.h"
+#include "core/Paths.h"
 #include <cmath>
 
 namespace
@@ -108,7 +109,7 @@ bool SavedTakeDialog::saveName()
         return false;
     }
     const auto oldFolder = folder;
-    if (! oldFolder.isDirectory() || ! takefolder::renameFolder (oldFolder, target))
+    if (! oldFolder.isDirectory() || ! paths::renameFolder (oldFolder, target))
     {
         setStatus (TRANS ("Can't rename %name%").replace ("%name%", "\"" + oldFolder.getFileName() + "\""), true);
         return false;

@@ -5,6 +5,7 @@
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioModal.h"
 #include "core/Leftovers.h"
+#include "core/Paths.h"
 #include "core/compat/FontOptions.h"
 
 #include <cerrno>
@@ -72,24 +73,6 @@ juce::String safeName (const juce::String& name, int maxLength)
     return legal.trim();
 }
 
-bool renameFolder (const juce::File& folder, const juce::File& target)
-{
-    if (folder == target)
-        return folder.isDirectory();
-    if (! folder.isDirectory() || target == juce::File())
-        return false;
-    const auto from = folder.getFullPathName().toStdString();
-    const auto to = target.getFullPathName().toStdString();
-    if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // A file system without the no-replace rename: check, then rename.
-    if (target.exists() || target.isSymbolicLink())
-        return false;
-    return std::rename (from.c_str(), to.c_str()) == 0;
-}
-
 int removeLeftovers (const juce::File& take)
 {
     int removed = leftovers::removeStale (take);
@@ -105,11 +88,11 @@ bool deleteFolder (const juce::File& folder)
     if (! folder.isDirectory() || folder.isSymbolicLink())
         return folder.deleteFile();
     const auto aside = folder.getParentDirectory().getNonexistentChildFile ("." + folder.getFileName() + ".deleting", {}, false);
-    if (! renameFolder (folder, aside))
+    if (! paths::renameFolder (folder, aside))
         return false;
     if (aside.deleteRecursively (false))
         return true;
-    renameFolder (aside, folder);
+    paths::renameFolder (aside, folder);
     return false;
 }
 }

@@ -20,10 +20,6 @@ namespace takefolder
 // folder). Empty when nothing usable is left.
 juce::String safeName (const juce::String& name, int maxLength);
 
-// Renames the folder to `target` without ever replacing anything there, even when
-// something appears at the target meanwhile. False (and nothing changed) on failure.
-bool renameFolder (const juce::File& folder, const juce::File& target);
-
 // Deletes the take folder with everything in it, without following symbolic links. It
 // is first moved aside under a hidden name, so a folder that cannot be deleted whole is
 // put back under its own name with what is left. False when the folder is still there.

@@ -90,6 +90,7 @@ set(_updates_core
   ${_src}/core/Paths.cpp
   ${_src}/core/RegularFile.cpp
   ${_src}/core/SharedSettings.cpp
+  ${_src}/core/XmlGate.cpp
   ${_src}/core/compat/JsonText.cpp
   ${_src}/core/linux/Launcher.cpp
   ${_src}/updates/JsonReads.cpp

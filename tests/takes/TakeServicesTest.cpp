@@ -4,6 +4,7 @@
 #include "support/TestHome.h"
 #include "takes/SessionRecorder.h"
 #include "takes/TakeServices.h"
+#include "core/Paths.h"
 #include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -93,17 +94,17 @@ TEST (TakeServices, RenameNeverReplacesAndDeleteFollowsNoLinks)
     emptyFolder.createDirectory();
     const auto file = scratch.folder.getChildFile ("File");
     file.replaceWithText ("keep");
-    EXPECT_FALSE (takefolder::renameFolder (take, emptyFolder));
-    EXPECT_FALSE (takefolder::renameFolder (take, file));
+    EXPECT_FALSE (paths::renameFolder (take, emptyFolder));
+    EXPECT_FALSE (paths::renameFolder (take, file));
     EXPECT_TRUE (emptyFolder.isDirectory());
     EXPECT_EQ (file.loadFileAsString(), "keep");
     EXPECT_TRUE (take.getChildFile ("Mix.wav").existsAsFile());
 
     const auto renamed = scratch.folder.getChildFile ("Renamed");
-    EXPECT_TRUE (takefolder::renameFolder (take, renamed));
+    EXPECT_TRUE (paths::renameFolder (take, renamed));
     EXPECT_TRUE (renamed.getChildFile ("sub").isDirectory());
-    EXPECT_FALSE (takefolder::renameFolder (take, renamed)) << "gone";
-    EXPECT_TRUE (takefolder::renameFolder (renamed, renamed)) << "the same name counts as done";
+    EXPECT_FALSE (paths::renameFolder (take, renamed)) << "gone";
+    EXPECT_TRUE (paths::renameFolder (renamed, renamed)) << "the same name counts as done";
 
     // Deleting removes a link inside the take, not what it points to.
     const auto outside = scratch.folder.getChildFile ("Outside");
