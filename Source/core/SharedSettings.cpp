@@ -88,7 +88,7 @@ bool SettingsFile::save()
 
     // What the file holds now becomes the last good copy once the new one is in place;
     // a file that can't be read is kept aside rather than replaced.
-    const auto previous = file.existsAsFile() ? file.loadFileAsString() : juce::String();
+    const auto previous = regularfile::readText (file, std::numeric_limits<juce::int64>::max());
     const bool previousReadable = isReadable (previous);
     if (! previousReadable && previous.trim().isNotEmpty())
         paths::keepAsideBadFile (file);
