@@ -84,7 +84,7 @@ bool isTemporaryName (const juce::String& name)
     return rest.isNotEmpty() && rest.containsOnly ("0123456789abcdefABCDEF");
 }
 
-int removeStale (const juce::File& folder)
+int removeStale (const juce::File& folder, Folder kind)
 {
     if (folder == juce::File())
         return 0;
@@ -106,7 +106,8 @@ int removeStale (const juce::File& folder)
     int removed = 0;
     while (const auto* entry = ::readdir (entries))
     {
-        if (! isTemporaryName (juce::String::fromUTF8 (entry->d_name)))
+        const auto name = juce::String::fromUTF8 (entry->d_name);
+        if (kind == Folder::shared ? ! (name.startsWithChar ('.') && isOwnPartName (name)) : ! isTemporaryName (name))
             continue;
         struct stat info {};
         if (::fstatat (dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))

@@ -15,8 +15,15 @@ juce::Time processStart();
 // Whether a file name is one of those temporary files.
 bool isTemporaryName (const juce::String& name);
 
+// Whose folder is cleaned: one the program keeps to itself (its settings, data, camera
+// and take folders), or one it shares with the user's other programs (an export or a
+// copy outside the takes), where a browser's "song.mp3.part" or another JUCE program's
+// temporary file may lie: there only the hidden part files of the program's own copies
+// (".<name>.wav.part") count.
+enum class Folder { own, shared };
+
 // Removes the stale temporary files directly in `folder` (not in its sub-folders);
 // returns how many went. A folder that is a symbolic link is not entered, and an entry
 // that is a link is never removed.
-int removeStale (const juce::File& folder);
+int removeStale (const juce::File& folder, Folder kind = Folder::own);
 }

@@ -448,7 +448,7 @@ std::unique_ptr<AudioExporter::Writer> AudioExporter::create (int format, const 
     }
     // Temporaries a killed export or copy left in this folder go first (the target may
     // lie outside every take, where no other clean-up looks).
-    leftovers::removeStale (folder);
+    leftovers::removeStale (folder, leftovers::Folder::shared);
     auto part = std::make_unique<PartFile> (target);
     // A folder in the target's place can't be replaced by the file.
     if (target.isDirectory() || ! part->clear())

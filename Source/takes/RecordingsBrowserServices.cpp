@@ -27,7 +27,7 @@ bool takefiles::copyReplacing (const juce::File& source, const juce::File& targe
         return false;
     // The copy may go anywhere, where no other clean-up looks: what a killed copy or
     // export left in this folder goes first.
-    leftovers::removeStale (folder);
+    leftovers::removeStale (folder, leftovers::Folder::shared);
     // A hidden sibling, so the file manager does not show the half-written copy.
     const auto temporary = folder.getNonexistentChildFile ("." + target.getFileName() + ".part", {}, false);
     if (! source.copyFileTo (temporary) || temporary.getSize() != source.getSize())

@@ -683,9 +683,13 @@ TEST_F (AudioExporterTest, AnExportClearsTheStaleTemporariesOfItsFolder)
     struct Case { const char* name; bool old, goes; };
     const Case cases[] = {
         { ".Vocal (dry).wav.part", true, true },   // a killed "save a copy" of 1 GB
-        { "Other.mp3.part", true, true },          // a killed export
+        // A killed export of another name, or a browser's paused download of that name:
+        // in a folder shared with other programs it is not told apart, so it stays.
+        { "Other.mp3.part", true, false },
         { "Fresh.wav.part", false, false },        // this run's
+        { ".Fresh.wav.part", false, false },       // a copy of this run, still going
         { "movie.mkv.part", true, false },         // another program's
+        { ".notes_temp1a2b.txt", true, false },    // another JUCE program's temporary
         { "Song.wav", true, false },
     };
     for (const auto& c : cases)
