@@ -36,6 +36,21 @@ function(zorva_fuzz_target name)
   target_compile_options(${name} PRIVATE ${ZORVA_TEST_OPTIMISATION})
   zorva_fuzz_pkg_targets(_pkgs ${F_PKG_MODULES})
   target_link_libraries(${name} PRIVATE zorva_juce zorva_warnings ${_pkgs} ${F_LIBS})
+  # The test programs' precompiled header serves these files too (the JUCE modules are
+  # most of their compile time); they take the flags it was built with: GoogleTest's (its
+  # library adds no code: nothing here calls it) and the sound server's -pthread.
+  get_property(_pch_owner GLOBAL PROPERTY ZORVA_TEST_PCH_TARGET)
+  if(_pch_owner)
+    target_precompile_headers(${name} REUSE_FROM ${_pch_owner})
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_compile_definitions(${name} PRIVATE ZORVA_REPO_DIR="${CMAKE_SOURCE_DIR}")
+    if(NOT F_DEFINES MATCHES "ZORVA_VERSION=")
+      target_compile_definitions(${name} PRIVATE ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
+    endif()
+    target_compile_options(${name} PRIVATE -pthread)
+    target_link_libraries(${name} PRIVATE GTest::gtest)
+    zorva_skip_pch_where_juce_is_configured(${_own})
+  endif()
   add_test(NAME FuzzSeeds.${name}
            COMMAND bash ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/run-seeds.sh $<TARGET_FILE:${name}>
                    ${CMAKE_CURRENT_BINARY_DIR}/fuzz-seeds/${name} ${F_SEED_FOLDERS})
