@@ -1,20 +1,19 @@
 #!/usr/bin/env bash
-# The package's install rules put packaging/copyright where Debian keeps each package's
-# notices: installing the "copyright" component as `make package` installs everything
-# (DESTDIR, prefix /usr) gives /usr/share/doc/zorva-studio/copyright, the committed file.
-# The package is made from every component in one .deb (CPack's DEB generator without
-# component packages), so it holds the file too.
+# The Debian package holds packaging/copyright where Debian keeps each package's notices,
+# /usr/share/doc/zorva-studio/copyright: the package is made as `make package` makes it
+# (CPack's DEB generator on this build tree), but into a scratch folder, and the file in
+# it is compared with the committed one.
 set -euo pipefail
 build=$1
 source=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-DESTDIR="$tmp/root" cmake --install "$build" --prefix /usr --component copyright >/dev/null
-installed="$tmp/root/usr/share/doc/zorva-studio/copyright"
-[ -s "$installed" ] || { echo "not installed: /usr/share/doc/zorva-studio/copyright" >&2; exit 1; }
-cmp "$installed" "$source/packaging/copyright"
-if grep -q 'CPACK_DEB_COMPONENT_INSTALL "\?ON' "$build/CPackConfig.cmake"; then
-  echo "the package is split by component: the copyright file would not be in the program's .deb" >&2
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$tmp/work" -D CPACK_OUTPUT_FILE_PREFIX="$tmp/out" >"$tmp/cpack.log" 2>&1; then
+  cat "$tmp/cpack.log" >&2
   exit 1
 fi
-echo "the package installs /usr/share/doc/zorva-studio/copyright"
+deb=$(ls "$tmp"/out/*.deb)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zorva-studio/copyright > "$tmp/copyright" ||
+  { echo "the package holds no /usr/share/doc/zorva-studio/copyright" >&2; exit 1; }
+cmp "$tmp/copyright" "$source/packaging/copyright"
+echo "$(basename "$deb") holds /usr/share/doc/zorva-studio/copyright"

@@ -174,7 +174,8 @@ TEST (UpdateDialog, AFailedCheckSaysSoAndNeverThatTheVersionIsTheLatest)
 
     d.dialog.openAndCheckLatest (true);
     EXPECT_EQ (d.manager.status.load(), UpdateManager::checking);
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.manager.status.load() == UpdateManager::idle; }, 20000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.dialog.noticeTitle.isNotEmpty(); }, 20000));
+    EXPECT_EQ (d.manager.status.load(), UpdateManager::idle);
     EXPECT_EQ (d.dialog.noticeTitle, "Couldn't check for updates");
     EXPECT_EQ (d.dialog.noticeText, "The update server could not be reached.");
     EXPECT_TRUE (d.toasts.empty()) << "said in the dialog, and only there";
@@ -192,7 +193,7 @@ TEST (UpdateDialog, AFailedCheckSaysSoAndNeverThatTheVersionIsTheLatest)
     EXPECT_EQ (d.manager.status.load(), UpdateManager::checking);
     EXPECT_TRUE (d.dialog.noticeTitle.isEmpty());
     EXPECT_FALSE (d.dialog.primaryBounds.isEmpty());
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.manager.status.load() == UpdateManager::idle; }, 20000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.dialog.noticeTitle.isNotEmpty(); }, 20000));
     d.dialog.close();
 }
 
@@ -266,7 +267,7 @@ TEST (UpdateDialog, TheReasonOfAFailedCheckOrUpdateStaysInTheDialogAndItsToastsK
     Dialog d;   // a copy with no update address at all
 
     d.dialog.openAndCheckLatest (true);
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.manager.status.load() == UpdateManager::idle; }, 20000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.dialog.noticeTitle.isNotEmpty(); }, 20000));
     EXPECT_TRUE (d.toasts.empty()) << "no toast repeats the card";
     EXPECT_EQ (d.dialog.noticeTitle, "Couldn't check for updates");
     EXPECT_TRUE (d.dialog.noticeText.isNotEmpty());
@@ -278,7 +279,8 @@ TEST (UpdateDialog, TheReasonOfAFailedCheckOrUpdateStaysInTheDialogAndItsToastsK
     EXPECT_FALSE (shown.has ("not checked for updates yet")) << shown.text;
 
     // The dialog's toasts lie over the notes: neither on the title bar nor on the card.
-    StudioToast::show (StudioToast::Type::success, "Command copied", {}, 3000, &d.dialog);
+    StudioToast::show (StudioToast::Type::success, "Command copied", {}, 60000, &d.dialog);
+    zorvatest::pumpMessages (400);   // faded in: at least its fade's time has passed
     ASSERT_TRUE (StudioToast::hasActiveToast());
     EXPECT_FALSE (StudioToast::handleMouseDown ({ 250, 19 }, &d.dialog));
     EXPECT_FALSE (StudioToast::handleMouseDown (d.dialog.statusCardBounds.getCentre(), &d.dialog));

@@ -5,6 +5,7 @@
 #include "core/linux/Launcher.h"
 #include "takes/TakeEditOwner.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/OverlayDialog.h"
 #include "../ui/WindowTestKit.h"
 
 using namespace makertest;
@@ -182,6 +183,14 @@ TEST_F (VideoMakerJobs, ExportsTwoFilesAndOpensTheirFolder)
     ASSERT_EQ (notes.size(), 1u);
     EXPECT_EQ (notes[0].first, "No file manager");
     EXPECT_TRUE (notes[0].second.contains (w.exportedFile.getFullPathName())) << notes[0].second;
+    // Said over this window, which draws no toasts; Escape closes the note.
+    auto* note = dynamic_cast<OverlayDialog*> (w.noteDialog.getComponent());
+    ASSERT_NE (note, nullptr);
+    EXPECT_TRUE (note->isVisible());
+    EXPECT_EQ (note->getParentComponent(), &w);
+    EXPECT_TRUE (note->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    zorvatest::pumpMessages (50);
+    EXPECT_EQ (w.noteDialog, nullptr);
 
     const auto first = w.exportedFile;
     ASSERT_TRUE (click (w, Hit::exportAgain));
