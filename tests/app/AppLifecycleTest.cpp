@@ -230,7 +230,9 @@ TEST (SettingsFileCheck, TheLastGoodCopyTakesTheUnreadableFilesPlace)
     {
         SCOPED_TRACE (c.name);
         if (! c.copyReadable)
+        {
             ASSERT_TRUE (copy.replaceWithText ("<PROPERTIES><VALUE"));
+        }
         ASSERT_TRUE (file.replaceWithText (c.content));
         bool back = true;
         const auto aside = appstart::setAsideUnreadableSettings (file, &back);
@@ -278,7 +280,9 @@ TEST (StartUpCleanUp, StaleTemporariesGoFromTheSettingsPresetsAndSceneFolders)
         ASSERT_TRUE (c.file.getParentDirectory().createDirectory());
         ASSERT_TRUE (c.file.replaceWithText ("x"));
         if (c.old)
+        {
             ASSERT_TRUE (c.file.setLastModificationTime (longAgo));
+        }
     }
     // A linked folder among the scenes is not entered.
     const auto elsewhere = scratch.folder.getChildFile ("elsewhere");

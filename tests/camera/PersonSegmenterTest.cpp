@@ -235,8 +235,11 @@ ChildLoad loadInChild (const std::vector<uint8_t>& bytes, bool starved = false)
             limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE);
             setrlimit (RLIMIT_AS, &limit);
             for (size_t block : { (size_t) 1 << 20, (size_t) 64 << 10, (size_t) 4 << 10 })
-                for (void* volatile taken = std::malloc (block); taken != nullptr; taken = std::malloc (block))
+                for (;;)
                 {
+                    void* volatile taken = std::malloc (block);
+                    if (taken == nullptr)
+                        break;
                 }
         }
         const auto reason = xnnseg::loadReason ({ bytes.data(), bytes.size() });

@@ -697,7 +697,9 @@ TEST_F (AudioExporterTest, AnExportClearsTheStaleTemporariesOfItsFolder)
         const auto f = folder.getChildFile (c.name);
         ASSERT_TRUE (f.replaceWithText ("x"));
         if (c.old)
+        {
             ASSERT_TRUE (f.setLastModificationTime (longAgo));
+        }
     }
     juce::String error;
     auto writer = AudioExporter::create (AudioExporter::wav24, folder.getChildFile ("Song.wav"), 48000.0, takeMetadata, error);
