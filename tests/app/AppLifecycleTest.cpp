@@ -77,6 +77,25 @@ TEST (EarlierSettingsImport, MissingOrFolderStillSetsTheMark)
     }
 }
 
+// The earlier product's file nested deep enough to overflow JUCE's settings reader, or a
+// FIFO in its place, is not imported, and the mark is still set.
+TEST (EarlierSettingsImport, DeepNestingOrAFifoIsPassedOver)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto deep = scratch.folder.getChildFile ("deep.settings");
+    deep.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE name=\"x\">", 40000));
+    const auto fifo = scratch.folder.getChildFile ("pipe.settings");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    for (const auto& earlier : { deep, fifo })
+    {
+        juce::PropertiesFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
+        current.clear();
+        zorvatest::unblocked ("importing an earlier settings file", [&] { appstart::prepareSettings (current, earlier); return true; });
+        EXPECT_TRUE (current.getBoolValue ("importedFromKestroStudio")) << earlier.getFileName();
+        EXPECT_EQ (current.getAllProperties().size(), 2) << earlier.getFileName();
+    }
+}
+
 TEST (SettingsFileCheck, UnreadableFileIsKeptAsideNotOverwritten)
 {
     zorvatest::ScratchFolder scratch;
