@@ -12,7 +12,10 @@ namespace appstart
 {
 void importEarlierSettings (sharedsettings::SettingsFile& settings, const juce::File& earlierFile)
 {
-    if (earlierFile != juce::File() && earlierFile.existsAsFile())
+    // The earlier product's file is outside XML: JUCE's settings reader takes it only as a
+    // regular file (a FIFO would block it) whose text passes the XML gate.
+    if (earlierFile != juce::File() && earlierFile.existsAsFile()
+        && xmlgate::parseUntrusted (regularfile::readText (earlierFile, std::numeric_limits<juce::int64>::max())) != nullptr)
     {
         juce::PropertiesFile earlier (earlierFile, paths::earlierSettingsOptions());
         auto& all = earlier.getAllProperties();

@@ -1,4 +1,5 @@
 #include "core/Paths.h"
+#include "core/RegularFile.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -23,8 +24,8 @@ juce::File fromEnvironment (const char* name, const char* fallbackBelowHome)
 juce::File userDirFromFile (const juce::String& key)
 {
     auto file = configHome().getChildFile ("user-dirs.dirs");
-    juce::StringArray lines;
-    file.readLines (lines);
+    // Read only as a regular file: a FIFO in its place would block the lookup for good.
+    const auto lines = juce::StringArray::fromLines (regularfile::readText (file, 1024 * 1024));
     for (auto& line : lines)
     {
         auto trimmed = line.trim();

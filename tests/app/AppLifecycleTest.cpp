@@ -7,10 +7,12 @@
 #include "support/BareProcessor.h"
 #include "support/MemorySecretBackend.h"
 #include "support/ScopedVariable.h"
+#include "support/Unblocked.h"
 #include "assistant/SecretStore.h"
 #include <atomic>
 #include <future>
 #include <thread>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -77,6 +79,25 @@ TEST (EarlierSettingsImport, MissingOrFolderStillSetsTheMark)
     }
 }
 
+// The earlier product's file nested deep enough to overflow JUCE's settings reader, or a
+// FIFO in its place, is not imported, and the mark is still set.
+TEST (EarlierSettingsImport, DeepNestingOrAFifoIsPassedOver)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto deep = scratch.folder.getChildFile ("deep.settings");
+    deep.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE name=\"x\">", 40000));
+    const auto fifo = scratch.folder.getChildFile ("pipe.settings");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    for (const auto& earlier : { deep, fifo })
+    {
+        juce::PropertiesFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
+        current.clear();
+        zorvatest::unblocked ("importing an earlier settings file", [&] { appstart::prepareSettings (current, earlier); return true; });
+        EXPECT_TRUE (current.getBoolValue ("importedFromKestroStudio")) << earlier.getFileName();
+        EXPECT_EQ (current.getAllProperties().size(), 2) << earlier.getFileName();
+    }
+}
+
 TEST (SettingsFileCheck, UnreadableFileIsKeptAsideNotOverwritten)
 {
     zorvatest::ScratchFolder scratch;
@@ -103,6 +124,34 @@ TEST (SettingsFileCheck, UnreadableFileIsKeptAsideNotOverwritten)
             aside.deleteFile();
         }
     }
+}
+
+// What JUCE's settings reader cannot take without harm is set aside too: XML nested deep
+// enough to overflow its stack, and a FIFO in the file's place (its read would never
+// end). A file JUCE itself wrote, values holding XML and odd text included, stays.
+TEST (SettingsFileCheck, DeepNestingAndAFifoAreSetAsideAndJucesOwnFileIsKept)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("Zorva Studio.settings");
+    {
+        juce::PropertiesFile written (file, paths::settingsOptions());
+        written.setValue ("audioSetup", juce::parseXML ("<DEVICESETUP rate=\"48000\"><IN name=\"a &amp; b\"/></DEVICESETUP>").get());
+        written.setValue ("name", juce::String::fromUTF8 ("B\xc3\xa0i <h\xc3\xa1t> \"&\" \x01 '\t'\n"));
+        ASSERT_TRUE (written.save());
+    }
+    EXPECT_EQ (appstart::setAsideUnreadableSettings (file), juce::File());
+    EXPECT_TRUE (file.existsAsFile());
+
+    file.replaceWithText ("<PROPERTIES>" + juce::String::repeatedString ("<VALUE>", 40000));
+    const auto deep = appstart::setAsideUnreadableSettings (file);
+    EXPECT_TRUE (deep.getFileName().startsWith ("Zorva Studio.settings.bad-"));
+    EXPECT_FALSE (file.exists());
+
+    ASSERT_EQ (::mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto fifo = zorvatest::unblocked ("the check of a FIFO settings file", [&] { return appstart::setAsideUnreadableSettings (file); });
+    EXPECT_TRUE (fifo.getFileName().contains (".bad-")) << fifo.getFullPathName();   // beside the first one set aside
+    EXPECT_TRUE (fifo.exists());
+    EXPECT_FALSE (file.exists());
 }
 
 TEST (FactoryReset, KeepsOnlyLanguageAndImportMarkThenRelaunches)

@@ -26,11 +26,12 @@ inline constexpr int maxDigits = 18;
 
 // JUCE's reader keeps an object's members in a list that it searches through for every
 // member it adds, and makes every member name a pooled string, a sorted list that every
-// new name is inserted into: both cost the square of their count. A text of 8 MB of
-// small objects of 1000 members each takes it about two seconds; 20,000 names in one
-// text take it three, and 450,000 took it four minutes. The program's widest objects
-// (a preset's parameters, the ratings of the community presets) hold a few hundred
-// members and all its files together use a few hundred names.
+// new name is inserted into: both cost the square of their count. Measured on a busy
+// machine: 8 MB of objects of 1000 members each took it three seconds (of 64 members,
+// two), 10,000 different names in one text a tenth of a second, 20,000 three seconds
+// and 450,000 four minutes. The program's widest objects (a preset's parameters, the
+// ratings of the community presets) hold a few hundred members, and none of its files or
+// of the answers it reads uses more than a few hundred names.
 // Most members of one object.
 inline constexpr int maxMembers = 1000;
 // Most different member names in one text.

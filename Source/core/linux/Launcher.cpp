@@ -1,4 +1,5 @@
 #include "core/linux/Launcher.h"
+#include "core/RegularFile.h"
 #include "core/CheckedFetch.h"
 #include <spawn.h>
 #include <sys/wait.h>
@@ -158,9 +159,8 @@ juce::StringArray xdgDirs (const char* variable, const juce::String& fallback)
 juce::StringArray folderHandlersIn (const juce::File& list)
 {
     juce::StringArray handlers, lines;
-    if (! list.existsAsFile() || list.getSize() > 4 * 1024 * 1024)
-        return handlers;
-    lines.addLines (list.loadFileAsString());
+    // Only a regular file within the limit: a FIFO in its place would block for good.
+    lines.addLines (regularfile::readText (list, 4 * 1024 * 1024));
     for (const auto& line : lines)
     {
         const auto trimmed = line.trim();

@@ -1,4 +1,5 @@
 #include "routing/linux/PulseAudioApps.h"
+#include "core/RegularFile.h"
 #include "routing/linux/SoundServer.h"
 #include "core/Paths.h"
 
@@ -39,10 +40,8 @@ juce::Array<juce::File> applicationFolders()
 // The Name of the [Desktop Entry] group of a desktop file; empty when there is none.
 juce::String desktopEntryName (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > 256 * 1024)
-        return {};
-    juce::StringArray lines;
-    file.readLines (lines);
+    // Only a regular file of a desktop file's size: a FIFO in its place would block for good.
+    const auto lines = juce::StringArray::fromLines (regularfile::readText (file, 256 * 1024));
     bool inEntry = false;
     for (auto& raw : lines)
     {
