@@ -129,7 +129,8 @@ void EditView::Strip::paint (juce::Graphics& g)
         }
         if (i < keyedTiles)
         {
-            const juce::Rectangle<float> badge ((float) r.getX() + 35.0f, (float) r.getY() + 77.0f, 15.0f, 15.0f);
+            // In the tile's lower right corner, 4 px in (at 35, 77 in a full-size tile).
+            const juce::Rectangle<float> badge ((float) r.getRight() - 19.0f, (float) r.getBottom() - 19.0f, 15.0f, 15.0f);
             g.setColour (alpha (juce::Colours::black, 0x99));
             g.fillRoundedRectangle (badge, 4.0f);
             g.setColour (juce::Colours::white);
