@@ -55,8 +55,11 @@ TEST_F (EditView, PlacesItsPartsByTheNumbers)
         { 800, 700, { 10, 574, 780, 116 }, { 10, 10, 170, 554 }, { 540, 10, 250, 554 }, {}, {} },
         // Between the two thresholds: a fifth for the layers, 250 for the inspector.
         { 920, 600, { 10, 474, 900, 116 }, { 10, 10, 180, 454 }, { 660, 10, 250, 454 }, { 200, 50, 450, 392 }, { 200, 442, 450, 22 } },
-        // Too small for anything but the strip: nothing negative.
-        { 15, 100, { 10, 10, 0, 80 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 } },
+        // A low screen: the strip takes a quarter of the height, the preview keeps 183 px
+        // where a 116-pixel strip left it 152.
+        { 1240, 360, { 10, 265, 1220, 85 }, { 10, 10, 230, 245 }, { 930, 10, 300, 245 }, { 250, 50, 670, 183 }, { 250, 233, 670, 22 } },
+        // Too small for anything but the strip (at its lowest): nothing negative.
+        { 15, 100, { 10, 14, 0, 76 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 }, { 10, 10, 0, 0 } },
     };
     makeEditor();
     for (const auto& c : cases)

@@ -321,6 +321,8 @@ std::vector<std::pair<juce::String, juce::Image>> smallShots (Sheet& sheet, Mode
                 continue;
             page->showScreen (shown.screen);
             pump (250);
+            // Off the desktop the card's timer does not run: it moves on as on the screen.
+            page->checklist->followProgress();
             shots.push_back ({ TRANS (shown.tab) + say (" screen with the checklist, ", " với danh sách, ") + say (size.en, size.vi),
                                shotOf (*page, p) });
         }

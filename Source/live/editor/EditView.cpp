@@ -193,7 +193,9 @@ void EditView::resized()
     const int W = getWidth(), H = getHeight();
     const int w0 = juce::jmax (W - 20, 0), h0 = juce::jmax (H - 20, 0);
 
-    const int s = juce::jmin (h0, 116);
+    // The scene strip is 116 high; a low screen gives it a quarter of its height (at
+    // least 76), so the preview keeps its room.
+    const int s = juce::jmin (h0, juce::jlimit (76, 116, h0 / 4));
     p.strip.setBounds (10, 10 + h0 - s, w0, s);
     const int h2 = (h0 - s) - juce::jmin (h0 - s, 10);
 

@@ -15,7 +15,12 @@ namespace
 {
 juce::Colour alpha (juce::Colour c, int a) { return c.withAlpha ((juce::uint8) a); }
 
-constexpr int tileW = 54, tileH = 96, tileStep = 62, tileLeft = 12;
+constexpr int tileLeft = 12;
+// The tiles are 54 x 96 in a strip of 116; a lower strip (a low window) makes them
+// smaller, still 9:16, 8 px apart.
+int tileHeightIn (int stripHeight) { return juce::jlimit (20, 96, stripHeight - 20); }
+int tileWidthIn (int stripHeight) { return tileHeightIn (stripHeight) * 54 / 96; }
+int tileStepIn (int stripHeight) { return tileWidthIn (stripHeight) + 8; }
 constexpr int keyedTiles = 9;      // keys 1 to 9; later tiles have none
 constexpr int nameLimit = 40;      // the most characters a scene name takes
 constexpr int dragStartPx = 5;     // a shorter move is a click
@@ -62,14 +67,15 @@ void EditView::Strip::resized()
 
 juce::Rectangle<int> EditView::Strip::tileRect (int index) const
 {
-    return { tileLeft + tileStep * index, (getHeight() - tileH) / 2, tileW, tileH };
+    const int h = getHeight(), tileH = tileHeightIn (h);
+    return { tileLeft + tileStepIn (h) * index, (h - tileH) / 2, tileWidthIn (h), tileH };
 }
 
 int EditView::Strip::shownTiles() const
 {
     const int limit = saveButton.getX() - 200;
     int shown = 0;
-    while (shown < (int) context.scenes.size() && tileLeft + tileW + tileStep * shown <= limit)
+    while (shown < (int) context.scenes.size() && tileLeft + tileWidthIn (getHeight()) + tileStepIn (getHeight()) * shown <= limit)
         ++shown;
     return shown;
 }
@@ -123,7 +129,8 @@ void EditView::Strip::paint (juce::Graphics& g)
         }
         if (i < keyedTiles)
         {
-            const juce::Rectangle<float> badge ((float) r.getX() + 35.0f, (float) r.getY() + 77.0f, 15.0f, 15.0f);
+            // In the tile's lower right corner, 4 px in (at 35, 77 in a full-size tile).
+            const juce::Rectangle<float> badge ((float) r.getRight() - 19.0f, (float) r.getBottom() - 19.0f, 15.0f, 15.0f);
             g.setColour (alpha (juce::Colours::black, 0x99));
             g.fillRoundedRectangle (badge, 4.0f);
             g.setColour (juce::Colours::white);
@@ -132,7 +139,7 @@ void EditView::Strip::paint (juce::Graphics& g)
         }
     }
 
-    const int x0 = tileStep * shown + 16;
+    const int x0 = tileStepIn (getHeight()) * shown + 16;
     const int width = juce::jmax (12, saveButton.getX() - x0) - 12;
     g.setColour (p.textMuted);
     g.setFont (kit::font (11.5f, false));
