@@ -36,12 +36,17 @@ Window mappedMainWindow (Display* display)
         XWindowAttributes a {};
         if (XGetWindowAttributes (display, children[i], &a) == 0 || a.map_state != IsViewable)
             continue;
-        char* name = nullptr;
-        if (XFetchName (display, children[i], &name) != 0 && name != nullptr)
+        XTextProperty text {};
+        if (XGetWMName (display, children[i], &text) != 0 && text.value != nullptr)
         {
-            if (std::string (name) == paths::appName.toStdString())
+            char** list = nullptr;
+            int items = 0;
+            if (Xutf8TextPropertyToTextList (display, &text, &list, &items) >= Success && items > 0 && list != nullptr
+                && std::string (list[0]) == paths::appName)
                 found = children[i];
-            XFree (name);
+            if (list != nullptr)
+                XFreeStringList (list);
+            XFree (text.value);
         }
     }
     if (children != nullptr)
@@ -74,9 +79,8 @@ double median (std::vector<double> values)
     std::sort (values.begin(), values.end());
     return values.empty() ? 0.0 : values[values.size() / 2];
 }
-}
 
-ZORVA_BENCH ("Program/FirstFrame", { 48000.0 }, [] (double) -> bench::Result
+bench::Result runFirstFrames (double)
 {
     bench::Result result;
     const zorvatest::ProgramDisplay ownDisplay;
@@ -131,7 +135,9 @@ ZORVA_BENCH ("Program/FirstFrame", { 48000.0 }, [] (double) -> bench::Result
         }
         if (paintedAt < 0.0)
         {
-            result.note = "the window was not painted within 30 s";
+            result.note = (mappedAt < 0.0 ? "the window was not mapped within 30 s; the program said: "
+                                          : "the window was not painted within 30 s; the program said: ")
+                        + home.folder.getChildFile ("output.txt").loadFileAsString().getLastCharacters (400).toStdString();
             break;
         }
         mapped.push_back (mappedAt);
@@ -154,4 +160,8 @@ ZORVA_BENCH ("Program/FirstFrame", { 48000.0 }, [] (double) -> bench::Result
         result.note = text + each + ")";
     }
     return result;
-});
+}
+
+} // namespace
+
+ZORVA_BENCH ("Program/FirstFrame", { 48000.0 }, runFirstFrames);
