@@ -319,7 +319,9 @@ void DeviceGuardian::evaluate()
         }
     }
 
-    if (onPreferred && flowing)
+    // Open and playing on the preferred devices in this run: their loss from now on is
+    // one whose end is told.
+    if (onPreferred && playing)
         preferredFlowed = true;
 
     // A new buffer size or channel choice on the preferred devices becomes part of the
@@ -400,6 +402,8 @@ void DeviceGuardian::remember (const Setup& current)
     if (! current.names() || ! current.isRememberable())
         return;
     preferred = current;
+    // Remembered as it plays: a loss of it from now on is one that can be told as over.
+    preferredFlowed = true;
     sharedsettings::setValue (settingsKey, current.toXmlString());
 }
 

@@ -73,7 +73,7 @@ public:
     juce::String ignoredNoAudioKey;
     double createdAt = 0.0;
     bool notFoundAtStart = false;     // lost within 5 s of construction
-    bool preferredFlowed = false;     // the preferred setup has played in this run
+    bool preferredFlowed = false;     // the preferred setup has been open and playing in this run
     bool announceReturn = false;      // the current loss took a setup that had played
     // Tries in a row, while lost, whose preferred devices were listed but did not open
     // or did not play; each one doubles the wait before the next (up to a minute).
