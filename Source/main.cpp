@@ -1,11 +1,14 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <clocale>
+#include "core/StartupMarks.h"
 #include "live/LivePage.h"
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 
 int main (int argc, char* argv[])
 {
+    // The start-up marks count from here.
+    startupmarks::begin();
     // Case folding of Vietnamese text needs a UTF-8 locale.
     std::setlocale (LC_ALL, "C.UTF-8");
     // The Livestream tab exists only once its page is registered, before any window.

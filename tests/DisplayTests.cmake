@@ -14,7 +14,7 @@ endfunction()
 # The program-run tests start the program on a display of their own, so they need no display
 # lock; they run one at a time all the same, since each starts the whole program.
 foreach(_test IN LISTS test_app_TESTS)
-  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramSettings|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong|ProgramRun|ProgramSoundServer|ProgramTakeEditor|ProgramLive[A-Za-z]*)\\.")
+  if(_test MATCHES "^(ProgramQuit|ProgramClicks|ProgramSettings|ProgramRecording|ProgramScoreMenu|ProgramScoreHub|MusicSource/ProgramScoreHubSong|ProgramRun|ProgramSoundServer|ProgramTakeEditor|ProgramFirstFrame|ProgramLive[A-Za-z]*)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_LOCK program)
   endif()
 endforeach()

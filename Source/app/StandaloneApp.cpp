@@ -14,6 +14,7 @@
 #include "pages/SupportSend.h"
 #include "presets/StoreFiles.h"
 #include "core/SharedSettings.h"
+#include "core/StartupMarks.h"
 #include "app/compat/StandaloneHolder.h"
 #include "core/linux/QuitReason.h"
 #include "app/linux/SingleInstance.h"
@@ -25,7 +26,9 @@
 #include "ui/linux/JuceEventQueue.h"
 #include "updates/UpdateManager.h"
 #include "BinaryData.h"
+#include <cstdlib>
 #include <thread>
+#include <utility>
 
 namespace
 {
@@ -144,6 +147,39 @@ private:
 
     juce::StandalonePluginHolder& holder;
     juce::StringArray reported;
+};
+
+// Runs a step once the main window has painted its first frame (or, when it paints none,
+// a window started hidden or minimised, after a second and a half): the start-up work that
+// need not come before the user sees the studio runs behind that frame. A test that drives
+// the program may hold the step until a file it names in ZORVA_TEST_HOLD_START exists, to
+// look at the window while the work is still to come.
+class AfterFirstFrame : private juce::Timer
+{
+public:
+    explicit AfterFirstFrame (std::function<void()> step) : run (std::move (step))
+    {
+        if (const char* hold = std::getenv ("ZORVA_TEST_HOLD_START"); hold != nullptr && juce::File::isAbsolutePath (hold))
+            heldUntil = juce::File (hold);
+        startTimer (10);
+    }
+
+private:
+    void timerCallback() override
+    {
+        waitedMs += 10;
+        if (heldUntil != juce::File() && ! heldUntil.existsAsFile())
+            return;
+        if (! startupmarks::marked ("painted") && waitedMs < 1500)
+            return;
+        stopTimer();
+        if (auto step = std::exchange (run, nullptr))
+            step();
+    }
+
+    std::function<void()> run;
+    juce::File heldUntil;
+    int waitedMs = 0;
 };
 
 class FramelessStandaloneWindow : public juce::StandaloneFilterWindow
@@ -269,6 +305,9 @@ public:
         // desktop's input method.
         inputmethod::install();
 
+        // Until the sound devices are open, the main window says that it is starting.
+        startupmarks::setStarting (true);
+
         auto background = juce::LookAndFeel::getDefaultLookAndFeel()
                               .findColour (juce::ResizableWindow::backgroundColourId);
 
@@ -282,6 +321,7 @@ public:
         mainWindow = std::make_unique<FramelessStandaloneWindow> (getApplicationName(), background, settings,
                                                                   setupThatOpensNothing (serverRuns));
         mainWindow->setName (getApplicationName());
+        startupmarks::mark ("window");
 
         auto icon = juce::ImageCache::getFromMemory (BinaryData::zorva_icon_png, BinaryData::zorva_icon_pngSize);
         if (icon.isValid())
@@ -294,22 +334,6 @@ public:
 
         if (auto* holder = mainWindow->getPluginHolder())
         {
-            if (serverAnswer == ServerAnswer::late)
-            {
-                juce::Component::SafePointer<FramelessStandaloneWindow> window (mainWindow.get());
-                serverWatch = std::make_unique<LateServerWatch> ([window]
-                {
-                    if (window != nullptr)
-                        if (auto* h = window->getPluginHolder())
-                            offerSoundServerFirst (*h, true);
-                });
-            }
-            else
-            {
-                offerSoundServerFirst (*holder, serverRuns);
-            }
-            hostDevices = std::make_unique<HostDeviceReporter> (*holder);
-
             if (auto* processor = holder->processor.get())
                 if (auto* editor = processor->getActiveEditor())
                     if (auto* constrainer = editor->getConstrainer())
@@ -318,6 +342,17 @@ public:
         }
 
         mainWindow->setVisible (true);
+        startupmarks::mark ("shown");
+
+        // The sound devices open behind the first frame: with a sound server, asking it
+        // for its devices and opening them takes most of a second, and the window would
+        // stay black meanwhile. The window says that it is starting until then.
+        afterFirstFrame = std::make_unique<AfterFirstFrame> ([this, serverAnswer, serverRuns]
+        {
+            openSoundDevices (serverAnswer, serverRuns);
+            startupmarks::mark ("devices");
+            startupmarks::setStarting (false);
+        });
 
         // Only for tests that drive the program from outside (ZORVA_TEST_REPORT).
         if (auto* holder = mainWindow->getPluginHolder())
@@ -381,6 +416,30 @@ public:
         zvcam::devhooks::runAfterLaunch();
     }
 
+    // The sound server's type in front of JUCE's own, its devices opened (at once, or by a
+    // watch once a late server answers), and the processor told of them from then on.
+    void openSoundDevices (soundserver::PulseAudioDeviceType::ServerAnswer serverAnswer, bool serverRuns)
+    {
+        auto* holder = mainWindow != nullptr ? mainWindow->getPluginHolder() : nullptr;
+        if (holder == nullptr)
+            return;
+        if (serverAnswer == soundserver::PulseAudioDeviceType::ServerAnswer::late)
+        {
+            juce::Component::SafePointer<FramelessStandaloneWindow> window (mainWindow.get());
+            serverWatch = std::make_unique<LateServerWatch> ([window]
+            {
+                if (window != nullptr)
+                    if (auto* h = window->getPluginHolder())
+                        offerSoundServerFirst (*h, true);
+            });
+        }
+        else
+        {
+            offerSoundServerFirst (*holder, serverRuns);
+        }
+        hostDevices = std::make_unique<HostDeviceReporter> (*holder);
+    }
+
     // A later launch of the program: the running main window comes to the front.
     void showMainWindow()
     {
@@ -431,6 +490,8 @@ public:
         stopTimer();
         zvcam::devhooks::endOnQuit();
         testReport = nullptr;
+        afterFirstFrame = nullptr;
+        startupmarks::setStarting (false);
         serverWatch = nullptr;
         hostDevices = nullptr;
         mainWindow = nullptr;
@@ -462,6 +523,7 @@ private:
     std::unique_ptr<FramelessStandaloneWindow> mainWindow;
     std::unique_ptr<HostDeviceReporter> hostDevices;
     std::unique_ptr<LateServerWatch> serverWatch;
+    std::unique_ptr<AfterFirstFrame> afterFirstFrame;
     std::unique_ptr<juce::Timer> testReport;
 };
 }

@@ -100,6 +100,14 @@ void CalvaneAudioProcessorEditor::paintBackgroundAndHeader (juce::Graphics& g)
         }
     }
 
+    // While the sound devices open behind the first frame.
+    if (startingShown)
+    {
+        const int x = (isEmptyArea (versionChipArea) ? 43 + zw + textW (" Studio", 15.0f) : versionChipArea.getRight()) + 16;
+        const auto label = TRANS ("Starting...");
+        text (g, label, { x, hy, textW (label, 11.0f) + 8, hh }, juce::Justification::centredLeft, p.textMuted, 11.0f, false);
+    }
+
     // Header buttons.
     if (! isEmptyArea (fileButtonArea))
         drawHeaderButton (g, fileButtonArea, StudioIcons::folderOpen, TRANS ("File"), false, hoveredHeaderItem == 2, p.accentCyan, false);

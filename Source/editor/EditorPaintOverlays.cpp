@@ -7,6 +7,7 @@
 #include "ui/HeaderPopover.h"
 #include "ui/ModalBackdrop.h"
 #include "ui/StudioToast.h"
+#include "core/StartupMarks.h"
 
 using namespace editorpaint;
 
@@ -49,6 +50,8 @@ void CalvaneAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     g.setColour (p.sectionBorder);
     g.drawRect (getLocalBounds(), 1);
     StudioToast::paint (g, toastArea, nullptr);
+    if (isShowing())
+        startupmarks::mark ("painted");
 }
 
 void CalvaneAudioProcessorEditor::paintKeyChipGlow (juce::Graphics& g)

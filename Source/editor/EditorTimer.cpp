@@ -7,6 +7,7 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "core/StartupMarks.h"
 #include "routing/AudioRoutingPanel.h"
 #include "routing/RoutingPanelHost.h"
 #include "updates/NotificationCenter.h"
@@ -101,6 +102,13 @@ void CalvaneAudioProcessorEditor::timerCallback()
     {
         resized();
         repaintRegion (footerArea);
+    }
+
+    // The header's "starting" note goes once the start-up work behind the first frame is done.
+    if (startupmarks::starting() != startingShown)
+    {
+        startingShown = ! startingShown;
+        repaintRegion (headerArea);
     }
 
     // 4 to 7: the device list every 5 s, the notices every second, the title, the title bar.

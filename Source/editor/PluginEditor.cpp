@@ -4,6 +4,7 @@
 #include "app/PluginProcessor.h"
 #include "core/NoteNames.h"
 #include "core/SharedSettings.h"
+#include "core/StartupMarks.h"
 #include "karaoke/KaraokeHost.h"
 #include "app/compat/StandaloneHolder.h"
 #include "pads/PadsHost.h"
@@ -318,6 +319,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     }
 
     updateTopNotice();
+    startingShown = startupmarks::starting();
     startTimerHz (30);
 
     // ZORVA_OPEN_KARAOKE=1 opens the karaoke window once, after construction.

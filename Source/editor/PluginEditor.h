@@ -618,6 +618,7 @@ private:
     juce::Point<int> windowDragStartPos;
     juce::Point<int> windowDragStartScreen;
     int timerTick = 0;
+    bool startingShown = false;   // the header says the program is starting (startupmarks::starting)
     bool musicCaptureChecked = false;
     int musicCaptureTicks = 0;
     // Device state: neutral until the first device refresh.

@@ -5,6 +5,7 @@
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "editor/FactoryResetConfirm.h"
+#include "core/StartupMarks.h"
 #include "pages/AboutPage.h"
 #include "routing/DeviceGuardian.h"
 #include "karaoke/KaraokeHost.h"
@@ -208,7 +209,8 @@ juce::String describeSettings (CalvaneAudioProcessorEditor& main)
 
 juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEditor* editor)
 {
-    juce::String text;
+    juce::String text = startupmarks::describe();
+    text << "starting " << (startupmarks::starting() ? 1 : 0) << "\n";
     if (auto* main = dynamic_cast<CalvaneAudioProcessorEditor*> (editor); main != nullptr && main->isShowing())
     {
         const auto* peer = main->getPeer();

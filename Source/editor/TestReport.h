@@ -30,6 +30,9 @@
 //   livebar TEXT            the scene library's state line
 //   livetile ID DOWNLOADED PROGRESS   each library tile (progress -1 while none runs)
 //   livebackground ID       the active scene's background
+//   startup STEP MS         each step of the start-up (core/StartupMarks.h) with the
+//                           milliseconds since the program began, in the order they happened
+//   starting S              1 while the window says the program is starting, else 0
 // Without the variable nothing runs and nothing is written.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <functional>

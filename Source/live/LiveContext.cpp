@@ -80,9 +80,10 @@ void LiveContext::build()
         // Without a maker's server the library's rice field never arrives: the painted
         // one shows from the first minute instead.
         first.background.assetId = library->hasServer() ? juce::String ("bg.rice-field") : builtin::firstScene();
-        // The platform has no person segmentation: the first scene shows the drawn
-        // areas only, so it works on every computer.
-        first.camera.mask.personMode = zvcam::PersonMode::off;
+        // The person cut-out keeps the singer and hides the room from the first minute.
+        // Where it cannot run, the engine keeps no segmenter and the drawn areas are
+        // used, with the reason shown beside the mode on the Mask screen.
+        first.camera.mask.personMode = zvcam::PersonMode::ai;
         first.hotkey = 1;
         juce::ignoreUnused (zvcam::scenestore::save (first, folder));
         scenes.push_back (std::move (first));

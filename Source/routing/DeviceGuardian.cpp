@@ -4,6 +4,7 @@
 #include "routing/RoutingSettings.h"
 #include "routing/StartupDevices.h"
 #include "core/SharedSettings.h"
+#include "core/StartupMarks.h"
 #include "ui/UiClock.h"
 
 #include <cmath>
@@ -207,7 +208,7 @@ void DeviceGuardian::evaluate()
     // back to): a try must not close it unless the preferred devices are known to open.
     const bool somethingPlays = playing && ! stale;
 
-    bool restoreDue = false, restored = false;
+    bool restoreDue = false, restored = false, announce = false;
 
     if (! hasPreferred)
     {
@@ -222,6 +223,10 @@ void DeviceGuardian::evaluate()
         switch (state)
         {
             case Normal:
+                // While the program starts, its devices are still to be opened: nothing
+                // is lost yet.
+                if (startupmarks::starting())
+                    break;
                 if (! present || (settled && stale && onPreferred))
                 {
                     state = Lost;
@@ -229,6 +234,10 @@ void DeviceGuardian::evaluate()
                     dismissed = usingFallbackMic = false;
                     flagged = cur.names() && ! onPreferred ? cur : Setup();
                     notFoundAtStart = t - createdAt < startWindow;
+                    // Only a setup that played in this run can come back: one that is
+                    // missing when the program starts (or whose devices are listed a
+                    // moment later) is simply opened when it turns up.
+                    announceReturn = preferredFlowed;
                     failedTries = 0;
                     nextTryAt = t;
                 }
@@ -239,7 +248,15 @@ void DeviceGuardian::evaluate()
                 break;
 
             case Lost:
-                if (! present)
+                if (present && onPreferred && playing && t - std::max (audioMovedAt, setupChangedAt) < lostAfterSilence)
+                {
+                    // The preferred devices were just opened from outside (the program's
+                    // own start-up opening the saved set-up) or deliver again: they are
+                    // waited for, not closed and opened again.
+                    state = Restoring;
+                    stateTime = t;
+                }
+                else if (! present)
                 {
                     // A device that leaves and comes back is a new chance: tried at once.
                     failedTries = 0;
@@ -294,12 +311,19 @@ void DeviceGuardian::evaluate()
 
         if (restored)
         {
+            announce = announceReturn;
+            announceReturn = false;
             dismissed = usingFallbackMic = false;
             state = Normal;
             failedTries = 0;
             working = {};
         }
     }
+
+    // Open and playing on the preferred devices in this run: their loss from now on is
+    // one whose end is told.
+    if (onPreferred && playing)
+        preferredFlowed = true;
 
     // A new buffer size or channel choice on the preferred devices becomes part of the
     // preferred setup once it has stood for a while.
@@ -349,7 +373,7 @@ void DeviceGuardian::evaluate()
         flagged = {};
         notFoundAtStart = false;
         reopenLivestreamIfBack();
-        if (onRestored)
+        if (onRestored && announce)
             onRestored (lostDeviceName());
     }
 
@@ -379,6 +403,8 @@ void DeviceGuardian::remember (const Setup& current)
     if (! current.names() || ! current.isRememberable())
         return;
     preferred = current;
+    // Remembered as it plays: a loss of it from now on is one that can be told as over.
+    preferredFlowed = true;
     sharedsettings::setValue (settingsKey, current.toXmlString());
 }
 

@@ -11,7 +11,9 @@
 // waits that double up to a minute, and whatever plays meanwhile (the computer's
 // microphone) is closed only for a switch that can succeed. It also notices a driver that delivers no audio at all, repairs
 // two channel selections that leave the singer without sound, and reopens the
-// livestream output when its device comes back. Everything runs on the message thread;
+// livestream output when its device comes back. Nothing counts as lost while the program
+// says it is starting (startupmarks::starting: its devices are still to be opened), and only
+// a setup that played in this run is told as reconnected. Everything runs on the message thread;
 // time comes from uiclock::nowMs().
 class DeviceGuardian : public juce::ChangeListener, private juce::Timer
 {
@@ -45,7 +47,8 @@ public:
     ~DeviceGuardian() override;
 
     std::function<void()> onChange;                            // the published state changed
-    std::function<void (const juce::String& device)> onRestored;   // once per restoration
+    // Once per return of a setup that played in this run and was then lost.
+    std::function<void (const juce::String& device)> onRestored;
 
     juce::AudioDeviceManager& deviceManager;
     routing::GuardedAudio& processor;
@@ -70,6 +73,8 @@ public:
     juce::String ignoredNoAudioKey;
     double createdAt = 0.0;
     bool notFoundAtStart = false;     // lost within 5 s of construction
+    bool preferredFlowed = false;     // the preferred setup has been open and playing in this run
+    bool announceReturn = false;      // the current loss took a setup that had played
     // Tries in a row, while lost, whose preferred devices were listed but did not open
     // or did not play; each one doubles the wait before the next (up to a minute).
     int failedTries = 0;

@@ -1,6 +1,6 @@
 // A user's walk through the real program's Mask screen, by clicks, drags and keys on the
-// display, with the synthetic camera: the drawn-areas mode of a new scene with the AI
-// chips offered, the usual area, a point dragged, a hole cut, Ctrl+Z, Ctrl + wheel zoom,
+// display, with the synthetic camera: a new user's first scene on the AI cut-out with the AI
+// chips offered, then drawn areas only: the usual area, a point dragged, a hole cut, Ctrl+Z, Ctrl + wheel zoom,
 // the key colour picked from the camera, a camera setup saved, and the reference check
 // saying the camera is steady. And a new user who picks the AI cut-out with a photo of a
 // person in the camera and sees the scene's background behind her.
@@ -123,14 +123,17 @@ TEST (ProgramLiveMask, ANewUserDrawsTheAreaKeysTheColourAndSavesASetup)
     ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
     ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
 
-    // A new scene: drawn areas only; the AI chips offered, with no reason against them.
+    // A new user's first scene: the AI cut-out, the AI chips offered with no reason against them.
     auto m = mask();
-    EXPECT_EQ (m.chip, 3);
+    EXPECT_EQ (m.chip, 0);
     EXPECT_TRUE (m.ai0);
     EXPECT_TRUE (m.ai1);
     EXPECT_TRUE (m.reason.isEmpty()) << m.reason;
     EXPECT_TRUE (m.shapes.empty());
     screenshot ("mask-1-new.png");
+
+    // Drawn areas only.
+    ASSERT_TRUE (walk.press ("mask.chip3", [&] (const LiveReport&) { return mask().chip == 3; })) << walk.log;
 
     // The usual area, then its top-left point dragged.
     ASSERT_TRUE (walk.press ("mask.usual", [&] (const LiveReport&) { return mask().shapes.size() == 1; })) << walk.log;
@@ -254,8 +257,10 @@ TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
     ASSERT_TRUE (walk.press ("tab2", [&] (const LiveReport& r) { return r.screen == 2 && mask().shown; })) << walk.log;
     auto m = mask();
     EXPECT_TRUE (m.aiAvailable);
-    EXPECT_EQ (m.chip, 3);
+    EXPECT_EQ (m.chip, 0) << "a new user's first scene uses the AI cut-out";
     ASSERT_TRUE (m.ai0) << "the AI chip is disabled: " << m.reason;
+    // Drawn areas only, to see the picture before the cut-out.
+    ASSERT_TRUE (walk.press ("mask.chip3", [&] (const LiveReport&) { return mask().chip == 3; })) << walk.log;
 
     // The cells of the composed picture that show a place of the photo. The photo (square)
     // is fitted into the 1280 x 720 camera frame, which just covers the output frame of the

@@ -40,23 +40,37 @@ TEST (OutputWindowSize, FollowsTheOrientationTheScaleAndTheUserArea)
             << (int) c.orientation << " at " << c.scale << " on " << c.area.toString();
 }
 
-TEST (OutputWindowPlace, OpensBesideTheProgramsWindowNeverOverIt)
+TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
 {
     const juce::Rectangle<int> area (0, 0, 1920, 1080);
-    struct Case { const char* what; juce::Point<int> size; juce::Rectangle<int> main, place; };
+    const juce::Rectangle<int> secondScreen (1920, 0, 1920, 1080), smallScreen (-1024, 0, 1024, 700);
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> size;
+        juce::Rectangle<int> main;
+        juce::Array<juce::Rectangle<int>> others;
+        juce::Rectangle<int> place, inside;
+    };
     const Case cases[] = {
-        { "room on the right", { 547, 972 }, { 100, 40, 1200, 800 }, { 1312, 40, 547, 972 } },
-        { "room on the left only", { 547, 972 }, { 700, 60, 1200, 800 }, { 141, 60, 547, 972 } },
-        { "no room either side: the right edge, over the window's right part", { 547, 972 }, { 300, 40, 1400, 800 }, { 1373, 40, 547, 972 } },
-        { "a low main window: the top edges align, the bottom stays on screen", { 547, 972 }, { 100, 500, 800, 500 }, { 912, 108, 547, 972 } },
-        { "no program window: centred", { 547, 972 }, {}, { 687, 54, 547, 972 } },
+        { "room on the right", { 547, 972 }, { 100, 40, 1200, 800 }, { secondScreen }, { 1312, 40, 547, 972 }, area },
+        { "room on the left only", { 547, 972 }, { 700, 60, 1200, 800 }, {}, { 141, 60, 547, 972 }, area },
+        { "a low main window: the top edges align, the bottom stays on screen", { 547, 972 }, { 100, 500, 800, 500 }, {}, { 912, 108, 547, 972 }, area },
+        { "no program window: centred", { 547, 972 }, {}, {}, { 687, 54, 547, 972 }, area },
+        { "no room either side: centred on the other screen", { 547, 972 }, { 300, 40, 1400, 800 }, { secondScreen }, { 2607, 54, 547, 972 }, secondScreen },
+        { "the other screen that fits wins over a small one", { 547, 972 }, { 300, 40, 1400, 800 }, { smallScreen, secondScreen }, { 2607, 54, 547, 972 }, secondScreen },
+        { "only a small other screen: made smaller to fit it", { 547, 972 }, { 300, 40, 1400, 800 }, { smallScreen }, { -709, 0, 394, 700 }, smallScreen },
+        { "one screen: below the header at the right edge, made smaller to fit", { 547, 972 }, { 300, 40, 1400, 800 }, {}, { 1380, 120, 540, 960 }, area },
+        { "one screen, a lower main window", { 547, 972 }, { 300, 500, 1400, 500 }, {}, { 1639, 580, 281, 500 }, area },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, area);
+        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, area, c.others);
         EXPECT_EQ (placed, c.place);
-        EXPECT_TRUE (area.contains (placed));
+        EXPECT_TRUE (c.inside.contains (placed));
+        // Never over the header of the program's window.
+        EXPECT_FALSE (placed.intersects (c.main.withHeight (CaptureWindowMac::programHeaderHeight)));
     }
 }
 

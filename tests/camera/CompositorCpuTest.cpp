@@ -153,6 +153,25 @@ TEST (CompositorCpu, AutomaticColourOnEveryFifteenthFrameAndStatistics)
     EXPECT_EQ (again.slowestFrameMs, 0.0);
 }
 
+TEST (CompositorCpu, AnAiSceneWithoutAPersonMaskShowsTheDrawnAreas)
+{
+    // A computer without the person cut-out never gives a mask: the drawn area (the left
+    // half) keeps the camera, the rest shows the background, as on the drawn areas alone.
+    for (const auto mode : { PersonMode::ai, PersonMode::off })
+    {
+        SCOPED_TRACE ((int) mode);
+        CompositorCpu c (1);
+        auto scene = landscape();
+        scene.camera.mask.personMode = mode;
+        scene.camera.mask.shapes.push_back ({ false, { { 0.0f, 0.0f }, { 0.5f, 0.0f }, { 0.5f, 1.0f }, { 0.0f, 1.0f } } });
+        c.setScene (scene);
+        const auto out = c.render (flatFrame (64, 36, 250, 250, 250), flatFrame (64, 36, 10, 200, 10), 0.0);
+        EXPECT_GT (pixelAt (out, 300, 540)[0], 240) << "the camera in the drawn area";
+        EXPECT_LT (pixelAt (out, 1600, 540)[0], 40) << "the background outside it";
+        EXPECT_GT (pixelAt (out, 1600, 540)[1], 150);
+    }
+}
+
 TEST (CompositorCpu, PersonMaskIsUsedOnlyWhereItMayBe)
 {
     CompositorCpu c (1);

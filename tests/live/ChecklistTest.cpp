@@ -189,14 +189,20 @@ TEST_F (Checklist, EachStepAndStateHasItsTexts)
               t.live->activeScene().camera.mask.personMode = zvcam::PersonMode::ai;
           },
           "The AI is off on this computer: draw the area to keep instead.", "Open Mask", "", false },
-        { "drawn areas only", 2, [] (Checklist&) {}, "The mask has not been edited yet.", "Open Mask", "", false },
+        { "drawn areas only", 2, [] (Checklist& t) { t.live->activeScene().camera.mask.personMode = zvcam::PersonMode::off; },
+          "The mask has not been edited yet.", "Open Mask", "", false },
         { "green screen", 2,
           [] (Checklist& t) {
               t.live->activeScene().camera.mask.personMode = zvcam::PersonMode::ai;
               t.live->activeScene().camera.chroma.enabled = true;
           },
           "The mask has not been edited yet.", "Open Mask", "", false },
-        { "mask done", 2, [] (Checklist& t) { t.live->settings.maskDone = true; }, "The area to keep is set.", "Next step", "", true },
+        { "mask done", 2,
+          [] (Checklist& t) {
+              t.live->activeScene().camera.mask.personMode = zvcam::PersonMode::off;
+              t.live->settings.maskDone = true;
+          },
+          "The area to keep is set.", "Next step", "", true },
         { "AI running", 2,
           [] (Checklist& t) {
               t.live->engine->internals().caps.personSegmentation = true;

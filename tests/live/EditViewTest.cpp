@@ -370,6 +370,7 @@ TEST_F (EditView, TheSceneNotesFollowTheSpectrumTheMaskAndTheShortcut)
     }
 
     // The mask note: an effect drawn under the camera while nothing cuts the camera out.
+    scene().camera.mask.personMode = zvcam::PersonMode::off;
     scene().ambient = { zvcam::ambient::makeEffect (zvcam::AmbientType::snow, 7) };
     scene().ambient[0].depth = zvcam::AmbientDepth::depth3d;
     view->updateAmbientNotes();

@@ -30,7 +30,7 @@ TEST_F (LiveStart, ANewUserGetsOneSavedActiveScene)
     const auto& first = live->activeScene();
     EXPECT_EQ (first.name, "Scene 1");
     EXPECT_EQ (first.background.assetId, "builtin:rice-field") << "no server in this copy: a painted scene";
-    EXPECT_EQ (first.camera.mask.personMode, zvcam::PersonMode::off);
+    EXPECT_EQ (first.camera.mask.personMode, zvcam::PersonMode::ai) << "the person cut-out from the first scene";
     EXPECT_FALSE (first.id.isEmpty());
     EXPECT_EQ (live->settings.activeScene, first.id);
     const auto onDisk = scenesOnDisk();

@@ -26,13 +26,14 @@ TEST_F (MaskView, WithoutPersonCutOutTheAiChipsAreDisabledWithTheReasonAndPickNo
 {
     make();
     live->engine->internals().caps.personSegmentation = false;
+    scene().camera.mask.personMode = PersonMode::off;
     makeScreen();
     const auto reason = live->conditions().aiNote;
     ASSERT_FALSE (live->conditions().ai);
     ASSERT_TRUE (reason.isNotEmpty());
 
     auto& modes = *parts().modes;
-    EXPECT_EQ (chipShown(), 3) << "a new scene uses the drawn areas";
+    EXPECT_EQ (chipShown(), 3) << "a scene on the drawn areas";
     for (int chip : { 0, 1 })
     {
         EXPECT_FALSE (modes.items[(size_t) chip].enabled);
@@ -44,6 +45,25 @@ TEST_F (MaskView, WithoutPersonCutOutTheAiChipsAreDisabledWithTheReasonAndPickNo
     EXPECT_TRUE (parts().modeNote->text.contains (reason)) << "the drawn-areas note says why the AI is not offered";
     EXPECT_TRUE (parts().removalHeading->right.isEmpty()) << "no claim that the AI runs here";
     EXPECT_FALSE (parts().qualityRow->isVisible());
+}
+
+TEST_F (MaskView, ANewUsersFirstSceneWithoutPersonCutOutUsesTheDrawnAreasWithoutAnError)
+{
+    make();
+    live->engine->internals().caps.personSegmentation = false;
+    makeScreen();
+    ASSERT_EQ (scene().camera.mask.personMode, PersonMode::ai);
+    EXPECT_EQ (chipShown(), 0);
+    EXPECT_FALSE (parts().modes->items[0].enabled);
+    EXPECT_EQ (parts().modeNote->text, live->conditions().aiNote) << "the reason, and that the drawn areas are used";
+    for (int state : { 0, 5, 6 })
+    {
+        setPerson (state);
+        view->refreshCutStatus();
+        EXPECT_FALSE (parts().cutStatus->text.contains ("error")) << state;
+        EXPECT_FALSE (parts().tryAgain->isVisible()) << state;
+        EXPECT_TRUE (parts().usualArea->isVisible()) << "an area to draw is offered; state " << state;
+    }
 }
 
 TEST_F (MaskView, ASceneStoredWithTheAiKeepsItsModeShownButDisabled)
@@ -99,6 +119,8 @@ TEST_F (MaskView, ChipsStoreTheGreenScreenAndPersonModeWhereTheAiRuns)
 
 TEST_F (MaskView, TheUsualAreaAndTheUndoHistoryOfFiftySnapshots)
 {
+    make();
+    scene().camera.mask.personMode = PersonMode::off;
     makeScreen();
     EXPECT_TRUE (parts().usualArea->isVisible()) << "drawn areas only and nothing drawn";
     EXPECT_FALSE (parts().undoButton->isEnabled());

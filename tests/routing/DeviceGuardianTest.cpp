@@ -7,6 +7,7 @@
 #include "app/PluginProcessor.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
+#include "core/StartupMarks.h"
 #include "routing/DeviceGuardian.h"
 #include "support/FakeDeviceType.h"
 #include "support/FakeSoundServer.h"
@@ -440,7 +441,8 @@ TEST (DeviceGuardian, AStoredSetupThatIsMissingAtStartOrUnreadable)
             b.type->plug ("Scarlett");
             b.seconds (3.0);
             EXPECT_EQ (b.guard->state, DeviceGuardian::Normal);
-            EXPECT_EQ (b.restoredNames.size(), 1);
+            // It never played in this run: put back without a "reconnected" message.
+            EXPECT_TRUE (b.restoredNames.isEmpty());
         }
         else
         {
@@ -450,6 +452,62 @@ TEST (DeviceGuardian, AStoredSetupThatIsMissingAtStartOrUnreadable)
             b.seconds (2.5);   // runs on and remembers what flows
             EXPECT_EQ (b.guard->preferred.output, "Built-in Audio");
         }
+    }
+}
+
+TEST (DeviceGuardian, AStartSaysNothingAndOnlyALossThenReturnIsTold)
+{
+    const auto remembered = juce::String ("<PREFERREDAUDIO type=\"Fake\" input=\"Scarlett\" output=\"Scarlett\" rate=\"48000.0\""
+                                          " buffer=\"256\" inChans=\"11\" outChans=\"11\"/>");
+    struct Row
+    {
+        const char* what;
+        juce::String stored;
+        bool listedBeforeTheGuard;
+        bool programStarting;   // the program says it is starting until the host has opened them
+    };
+    const Row rows[] = {
+        { "a first start: nothing remembered", {}, true, false },
+        { "the remembered devices, opened after the guard is made", remembered, true, false },
+        { "the remembered devices, listed and opened after the guard is made", remembered, false, false },
+        { "the same while the program says it is starting", remembered, false, true },
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        GuardBench b (row.stored);
+        // As the program starts: the guard comes with the main window, before the
+        // host opens the saved set-up (and, with a sound server, before its devices are listed).
+        startupmarks::setStarting (row.programStarting);
+        if (row.listedBeforeTheGuard)
+            b.type->plug ("Scarlett");
+        b.makeGuard();
+        if (row.programStarting)
+        {
+            b.tick (2);
+            EXPECT_EQ (b.guard->state, DeviceGuardian::Normal) << "nothing is lost before the devices are opened";
+            EXPECT_FALSE (b.guard->publishedWarning);
+        }
+        if (! row.listedBeforeTheGuard)
+            b.type->plug ("Scarlett");
+        b.manager.initialise (2, 2, nullptr, true);
+        b.choose ("Scarlett", "Scarlett");
+        startupmarks::setStarting (false);
+        const int opensByTheHost = b.type->opens();
+        b.seconds (6.0);
+        EXPECT_EQ (b.guard->state, DeviceGuardian::Normal);
+        EXPECT_TRUE (b.restoredNames.isEmpty());
+        EXPECT_EQ (b.type->opens(), opensByTheHost);   // the guard did not open them again
+        EXPECT_FALSE (b.holdsMic() || b.holdsOutput());
+        EXPECT_EQ (b.guard->preferred.output, "Scarlett");
+
+        b.type->unplug ("Scarlett");
+        b.tick();
+        ASSERT_EQ (b.guard->state, DeviceGuardian::Lost);
+        b.type->plug ("Scarlett");
+        b.seconds (8.0);
+        EXPECT_EQ (b.guard->state, DeviceGuardian::Normal);
+        EXPECT_EQ (b.restoredNames, juce::StringArray ("Scarlett"));
     }
 }
 

@@ -148,6 +148,7 @@ void screenShots (Sheet& sheet, ModernLookAndFeel& laf, juce::Point<int> size, S
 
     {
         auto live = sheet.context();
+        live->activeScene().camera.mask.personMode = zvcam::PersonMode::off;
         usualAreaAndHole (live->activeScene());
         Screen s (*live, size, room (false));
         s.view->selectedShape = 0;
@@ -203,6 +204,16 @@ void screenShots (Sheet& sheet, ModernLookAndFeel& laf, juce::Point<int> size, S
         Screen s (*live, size, room (false));
         shots.push_back ({ say ("A shared scene asking for the AI on a computer without it: its chip kept but disabled, the cut-out note,",
                                 "Cảnh chia sẻ muốn dùng AI trên máy không có AI: giữ chip nhưng tắt, ghi chú tách nền,") + sizeText,
+                           shotOf (*s.view, p) });
+    }
+    {
+        // The first scene as a new user gets it, on a computer where the cut-out cannot run.
+        auto live = sheet.context();
+        live->engine->internals().caps.personSegmentation = false;
+        setPerson (*live, 6);
+        Screen s (*live, size, room (false));
+        shots.push_back ({ say ("A new user's first scene (AI) on a computer without the cut-out: the chip kept but disabled, the drawn areas used,",
+                                "Cảnh đầu tiên của người mới (AI) trên máy không tách nền được: giữ chip nhưng tắt, dùng vùng vẽ,") + sizeText,
                            shotOf (*s.view, p) });
     }
     {

@@ -264,7 +264,22 @@ juce::Point<int> CaptureWindowMac::sizeFor (Orientation orientation, double disp
     return { (int) std::lround (w), (int) std::lround (h) };
 }
 
-juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce::Rectangle<int> main, juce::Rectangle<int> area)
+namespace
+{
+// The size made smaller, proportions kept, until it fits inside the room.
+juce::Point<int> shrunkToFit (juce::Point<int> size, juce::Point<int> room)
+{
+    if (size.x <= room.x && size.y <= room.y)
+        return size;
+    const double factor = std::min ((double) std::max (1, room.x) / std::max (1, size.x),
+                                    (double) std::max (1, room.y) / std::max (1, size.y));
+    return { std::clamp ((int) std::lround (size.x * factor), 1, std::max (1, room.x)),
+             std::clamp ((int) std::lround (size.y * factor), 1, std::max (1, room.y)) };
+}
+}
+
+juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce::Rectangle<int> main, juce::Rectangle<int> area,
+                                                    const juce::Array<juce::Rectangle<int>>& otherAreas)
 {
     juce::Rectangle<int> bounds (size.x, size.y);
     if (area.isEmpty())
@@ -275,11 +290,37 @@ juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce:
     const int gap = 12;
     const int roomRight = area.getRight() - main.getRight() - gap;
     const int roomLeft = main.getX() - area.getX() - gap;
-    // The right side unless only the left one has room: the page's own controls (the
-    // switch that closes the window among them) sit at its left.
-    const bool right = roomRight >= size.x || roomLeft < size.x;
-    bounds.setPosition (right ? main.getRight() + gap : main.getX() - gap - size.x, main.getY());
-    return bounds.constrainedWithin (area);
+    // The right side first: the page's own controls (the switch that closes the window
+    // among them) sit at its left.
+    if (roomRight >= size.x || roomLeft >= size.x)
+    {
+        bounds.setPosition (roomRight >= size.x ? main.getRight() + gap : main.getX() - gap - size.x, main.getY());
+        return bounds.constrainedWithin (area);
+    }
+
+    // Another display: the first where the whole window fits, else the roomiest one.
+    const juce::Rectangle<int>* other = nullptr;
+    for (const auto& candidate : otherAreas)
+        if (! candidate.isEmpty() && ! candidate.intersects (main) && candidate.getWidth() >= size.x && candidate.getHeight() >= size.y)
+        {
+            other = &candidate;
+            break;
+        }
+    for (const auto& candidate : otherAreas)
+        if (other == nullptr || (other->getWidth() < size.x || other->getHeight() < size.y))
+            if (! candidate.isEmpty() && ! candidate.intersects (main)
+                && (other == nullptr || (juce::int64) candidate.getWidth() * candidate.getHeight() > (juce::int64) other->getWidth() * other->getHeight()))
+                other = &candidate;
+    if (other != nullptr)
+    {
+        const auto fitted = shrunkToFit (size, { other->getWidth(), other->getHeight() });
+        return juce::Rectangle<int> (fitted.x, fitted.y).withCentre (other->getCentre()).constrainedWithin (*other);
+    }
+
+    // Below the header, at the area's right edge, over the window's lower right part.
+    const int top = std::max (area.getY(), main.getY() + programHeaderHeight);
+    const auto fitted = shrunkToFit (size, { area.getWidth(), area.getBottom() - top });
+    return { area.getRight() - fitted.x, top, fitted.x, fitted.y };
 }
 
 void CaptureWindowMac::show (Orientation orientation)
@@ -310,7 +351,12 @@ void CaptureWindowMac::show (Orientation orientation)
         const auto* display = programWindow.isEmpty() ? primary : desktop.getDisplays().getDisplayForRect (programWindow);
         if (display == nullptr)
             display = primary;
-        auto bounds = display != nullptr ? placeBeside (size, programWindow, display->userArea) : juce::Rectangle<int> (size.x, size.y);
+        juce::Array<juce::Rectangle<int>> otherAreas;
+        for (const auto& each : desktop.getDisplays().displays)
+            if (display == nullptr || each.userArea != display->userArea)
+                otherAreas.add (each.userArea);
+        auto bounds = display != nullptr ? placeBeside (size, programWindow, display->userArea, otherAreas)
+                                         : juce::Rectangle<int> (size.x, size.y);
 
         // Where the user left it, while that spot is on a display.
         const auto saved = juce::StringArray::fromTokens (sharedsettings::getValue (settingsKey), " ", "");

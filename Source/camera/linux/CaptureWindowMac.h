@@ -34,12 +34,19 @@ public:
     // to 90 %) when it would take more than 95 % of the user area in either direction.
     static juce::Point<int> sizeFor (Orientation orientation, double displayScale, juce::Rectangle<int> userArea);
 
-    // Where a window of the size first opens: beside the program's window, to its right,
-    // else to its left where only that side has room, so it covers none of it; with room
-    // on neither side at the area's right edge, over the window's right part, away from
-    // the controls at its left. Top edges aligned, kept inside the user area; centred in
-    // the area without a program window.
-    static juce::Rectangle<int> placeBeside (juce::Point<int> size, juce::Rectangle<int> programWindow, juce::Rectangle<int> userArea);
+    // The top of a program window that holds its header's controls (the main window's
+    // header and tab row take 74).
+    static constexpr int programHeaderHeight = 80;
+
+    // Where a window of the size first opens, covering none of the program's window's
+    // controls: beside it on its user area, to its right, else to its left where only that
+    // side has room; else centred on another display's user area (the first of
+    // otherAreas where it fits, made smaller to fit where none does); else below the
+    // window's header, made smaller where it would not fit there. Top edges aligned and
+    // kept inside the user area beside the window; centred in the area without a program
+    // window.
+    static juce::Rectangle<int> placeBeside (juce::Point<int> size, juce::Rectangle<int> programWindow, juce::Rectangle<int> userArea,
+                                             const juce::Array<juce::Rectangle<int>>& otherAreas = {});
 
     // What the window has done, for tests and the benchmark.
     struct Counts

@@ -427,12 +427,20 @@ void TakeEditor::autoTidy()
     edit.normalize = true;
     editChanged();
     processor.player().setPosition (keptIn());
-    toast ((int) StudioToast::Type::success, TRANS ("Auto tidy"),
-           TRANS ("Cut %head% s of silence at the start and %tail% s at the end, added fades, loudness %lufs% LUFS")
-               .replace ("%head%", juce::String (keptIn(), 1))
-               .replace ("%tail%", juce::String (len - keptOut(), 1))
-               .replace ("%lufs%", juce::String ((int) edit.targetLufs)),
-           4000);
+    // An end with nothing cut (0.0 s once rounded) is left out of the message.
+    const auto head = juce::String (keptIn(), 1), tail = juce::String (len - keptOut(), 1);
+    const bool cutHead = head != "0.0", cutTail = tail != "0.0";
+    const auto text = cutHead && cutTail ? TRANS ("Cut %head% s of silence at the start and %tail% s at the end, added fades, loudness %lufs% LUFS")
+                    : cutHead            ? TRANS ("Cut %head% s of silence at the start, added fades, loudness %lufs% LUFS")
+                    : cutTail            ? TRANS ("Cut %tail% s of silence at the end, added fades, loudness %lufs% LUFS")
+                                         : TRANS ("Added fades, loudness %lufs% LUFS");
+    // Each figure stays on one line with its unit: the space after it does not break.
+    const juce::StringArray figures { "%head%", "%tail%", "%lufs%" };
+    const juce::StringArray values { head, tail, juce::String ((int) edit.targetLufs) };
+    auto body = text;
+    for (int i = 0; i < figures.size(); ++i)
+        body = body.replace (figures[i] + " ", figures[i] + juce::String::charToString (0x00a0)).replace (figures[i], values[i]);
+    toast ((int) StudioToast::Type::success, TRANS ("Auto tidy"), body, 4000);
 }
 
 void TakeEditor::cleanNoise()

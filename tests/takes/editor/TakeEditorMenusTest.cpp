@@ -257,8 +257,9 @@ TEST_F (TakeEditorMenus, AutoTidyTrimsTheEndsAndTurnsEveningOn)
     EXPECT_EQ (e.undoStack.size(), 1u);
     EXPECT_NEAR (processor.takePlayer.getPositionSeconds(), e.keptIn(), 0.01);
     ASSERT_EQ (toasts.size(), 1u);
-    EXPECT_EQ (toasts[0].body, "Cut " + juce::String (e.keptIn(), 1) + " s of silence at the start and "
-                                   + juce::String (8.0 - e.keptOut(), 1) + " s at the end, added fades, loudness -11 LUFS");
+    EXPECT_EQ (toasts[0].body.replace (juce::String::charToString (0x00a0), " "),
+               "Cut " + juce::String (e.keptIn(), 1) + " s of silence at the start and "
+                   + juce::String (8.0 - e.keptOut(), 1) + " s at the end, added fades, loudness -11 LUFS");
     editor.reset();
 
     // Nothing louder than -45 dBFS: the ends stay, evening still goes on, one step.
@@ -269,6 +270,59 @@ TEST_F (TakeEditorMenus, AutoTidyTrimsTheEndsAndTurnsEveningOn)
     EXPECT_DOUBLE_EQ (quiet.edit.out, 0.0);
     EXPECT_TRUE (quiet.edit.normalize);
     EXPECT_EQ (quiet.undoStack.size(), 1u);
+}
+
+TEST_F (TakeEditorMenus, AutoTidyTellsOnlyTheEndsItCutAndKeepsEachFigureWithItsUnit)
+{
+    const auto nbsp = juce::String::charToString (0x00a0);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> phrases;
+        const char* english;   // with %head% and %tail% for the seconds cut
+    };
+    const Case cases[] = {
+        { "Both", { { 2.0, 3.0 }, { 4.0, 5.0 } }, "Cut %head% s of silence at the start and %tail% s at the end, added fades, loudness -11 LUFS" },
+        { "Head", { { 2.0, 3.0 }, { 4.0, 8.0 } }, "Cut %head% s of silence at the start, added fades, loudness -11 LUFS" },
+        { "Tail", { { 0.0, 3.0 }, { 4.0, 5.0 } }, "Cut %tail% s of silence at the end, added fades, loudness -11 LUFS" },
+        { "Neither", { { 0.0, 3.0 }, { 4.0, 8.0 } }, "Added fades, loudness -11 LUFS" },
+    };
+    for (const auto language : { i18n::en, i18n::vi })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.name) + (language == i18n::vi ? " vi" : ""));
+            i18n::setLanguage (language, false);
+            toasts.clear();
+            auto& e = open (takeWithPhrases (recordings, juce::String (c.name) + (language == i18n::vi ? " vi" : ""), 8.0, c.phrases, 0.0f, 0.0));
+            e.autoTidy();
+            ASSERT_EQ (toasts.size(), 1u);
+            const auto body = toasts[0].body;
+            const auto head = juce::String (e.keptIn(), 1), tail = juce::String (8.0 - e.keptOut(), 1);
+            if (language == i18n::en)
+                EXPECT_EQ (body.replace (nbsp, " "), juce::String (c.english).replace ("%head%", head).replace ("%tail%", tail));
+            EXPECT_FALSE (body.contains ("0.0")) << body;
+            EXPECT_TRUE (body.contains ("-11" + nbsp)) << body;
+
+            // Laid out as the toast lays it out, at any width, no line ends on a figure
+            // whose unit went to the next line.
+            for (float width = 60.0f; width <= 420.0f; width += 7.0f)
+            {
+                juce::AttributedString text;
+                text.setWordWrap (juce::AttributedString::byWord);
+                text.append (body, juce::Font (13.0f), juce::Colours::white);
+                juce::TextLayout layout;
+                layout.createLayout (text, width);
+                for (int i = 0; i + 1 < layout.getNumLines(); ++i)
+                {
+                    const auto range = layout.getLine (i).stringRange;
+                    const auto line = body.substring (range.getStart(), range.getEnd()).trimEnd();
+                    EXPECT_FALSE (line.isNotEmpty() && juce::CharacterFunctions::isDigit (line.getLastCharacter()))
+                        << "at " << width << " px a line ends with \"" << line << "\"";
+                }
+            }
+            editor.reset();
+        }
+    i18n::setLanguage (i18n::en, false);
 }
 
 //==============================================================================
