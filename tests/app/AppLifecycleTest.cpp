@@ -90,7 +90,7 @@ TEST (EarlierSettingsImport, DeepNestingOrAFifoIsPassedOver)
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     for (const auto& earlier : { deep, fifo })
     {
-        juce::PropertiesFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
+        sharedsettings::SettingsFile current (scratch.folder.getChildFile ("c.settings"), paths::settingsOptions());
         current.clear();
         zorvatest::unblocked ("importing an earlier settings file", [&] { appstart::prepareSettings (current, earlier); return true; });
         EXPECT_TRUE (current.getBoolValue ("importedFromKestroStudio")) << earlier.getFileName();

@@ -255,7 +255,9 @@ TEST_F (PageBuild, AtEverySizeEachScreenKeepsItsMainAreaBesideTheChecklist)
         EXPECT_EQ (screen.getWidth() < c.width, c.column);
         // A band under the screen takes at most a third of the page below the header.
         if (! c.column)
+        {
             EXPECT_LE (c.height - screen.getBottom(), (c.height - 44) / 3);
+        }
         // The card's own buttons lie inside it, side by side.
         auto& parts = *p.checklist->parts;
         std::vector<juce::Rectangle<int>> buttons;

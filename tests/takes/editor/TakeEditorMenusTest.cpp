@@ -299,7 +299,9 @@ TEST_F (TakeEditorMenus, AutoTidyTellsOnlyTheEndsItCutAndKeepsEachFigureWithItsU
             const auto body = toasts[0].body;
             const auto head = juce::String (e.keptIn(), 1), tail = juce::String (8.0 - e.keptOut(), 1);
             if (language == i18n::en)
+            {
                 EXPECT_EQ (body.replace (nbsp, " "), juce::String (c.english).replace ("%head%", head).replace ("%tail%", tail));
+            }
             EXPECT_FALSE (body.contains ("0.0")) << body;
             EXPECT_TRUE (body.contains ("-11" + nbsp)) << body;
 
