@@ -2,7 +2,6 @@
 #include "core/Paths.h"
 #include "core/RegularFile.h"
 #include "core/compat/JsonText.h"
-#include "takes/TakeServices.h"
 
 #include <algorithm>
 #include <cfloat>
