@@ -209,7 +209,7 @@ struct ChildLoad
 
 // A `starved` child loads with its address space capped at what it uses and every free
 // block of 4 KB or more of its heap taken first: the load's allocations fail (small
-// ones, such as the texts of its reason, still find room).
+// ones, like the words of its reason, still find room).
 ChildLoad loadInChild (const std::vector<uint8_t>& bytes, bool starved = false)
 {
     int pipeEnds[2];
