@@ -198,20 +198,26 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
     std::shared_ptr<Texts> made;
     {
         const std::lock_guard<std::mutex> hold (textLock());
+        // The title's and the intro's sizes, line heights and wrap width do not depend on how
+        // many lines they take, so each text is wrapped once, with its final font, width,
+        // alignment and line height: that block gives the line count the layout needs and
+        // then becomes the outline (alignment and line spacing never move a line break).
         const auto first = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), {});
-        const float wrapWidth = first.sideBySide ? first.safe.getWidth() / 2.0f : first.safe.getWidth();
-        const auto countLines = [wrapWidth] (const juce::String& s, const juce::Font& font) {
-            if (s.trim().isEmpty())
-                return 1;
-            return std::max (1, text::wrapped (s, font, wrapWidth, false, font.getHeight()).getNumLines());
+        const bool sbs = first.sideBySide;
+        const float wrapWidth = sbs ? first.safe.getWidth() / 2.0f : first.safe.getWidth();
+        std::optional<juce::TextLayout> titleBlock, introBlock;
+        if (p.title.trim().isNotEmpty())
+            titleBlock = text::wrapped (p.title, titleFont (p.serifTitle, first.titleSize), wrapWidth, sbs, first.titleLineHeight);
+        if (p.intro.trim().isNotEmpty())
+            introBlock = text::wrapped (p.intro, videoFont (first.introSize, false), wrapWidth, sbs, first.introLineHeight);
+        const auto linesOf = [] (const std::optional<juce::TextLayout>& block) {
+            return block ? std::max (1, block->getNumLines()) : 1;
         };
-        const VideoLayout::Lines lines { countLines (p.title, titleFont (p.serifTitle, first.titleSize)),
-                                         countLines (p.intro, videoFont (first.introSize, false)) };
-        layout = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(), lines);
+        layout = VideoLayout::compute (p, area, p.performer.trim().isNotEmpty(), scoreLine.isNotEmpty(),
+                                       { linesOf (titleBlock), linesOf (introBlock) });
 
         made = std::make_shared<Texts>();
         made->m = m;
-        const bool sbs = layout.sideBySide;
         if (! layout.watermark.isEmpty())
         {
             const auto& wm = layout.watermark;
@@ -236,14 +242,10 @@ void VideoFrame::prepare (const VideoProject& p, int w, int h, const juce::Strin
                 made->address = text::lineOutline (regular, badgeAddress, { bx + pad + w2 + 2.0f * gap, y0, w3 + 2.0f, hb }, left);
             }
         }
-        if (! layout.title.isEmpty())
-            made->title = text::outline (text::wrapped (p.title, titleFont (p.serifTitle, layout.titleSize), layout.title.getWidth(), sbs,
-                                                        layout.titleLineHeight),
-                                         layout.title, sbs);
-        if (! layout.intro.isEmpty())
-            made->intro = text::outline (text::wrapped (p.intro, videoFont (layout.introSize, false), layout.intro.getWidth(), sbs,
-                                                        layout.introLineHeight),
-                                         layout.intro, sbs);
+        if (! layout.title.isEmpty() && titleBlock)
+            made->title = text::outline (*titleBlock, layout.title, sbs);
+        if (! layout.intro.isEmpty() && introBlock)
+            made->intro = text::outline (*introBlock, layout.intro, sbs);
         if (! layout.performer.isEmpty())
             made->performer = text::fittedOutline (videoFont (layout.performerSize, false),
                                                    juce::String::fromUTF8 ("Thể hiện: ") + p.performer.trim(),
