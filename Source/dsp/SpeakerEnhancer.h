@@ -2,8 +2,8 @@
 // Makes music carry on small speakers: a virtual bass (the harmonics of the bass below
 // 120 Hz, which a small speaker can play where it cannot play the bass itself) and a
 // stereo width (the side signal scaled, 0 mono .. 1.5). Both glide to their settings
-// over about 50 ms. At bass 0 and width 1, and once the glides have settled there, the
-// music passes untouched.
+// with a 50 ms time constant. At bass 0 and width 1 the music passes untouched, and so
+// it does again once a bass has glided back to 0 with the width left at 1.
 #include "dsp/StateVariableFilter.h"
 
 namespace vocaldsp

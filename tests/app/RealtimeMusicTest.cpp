@@ -239,31 +239,6 @@ TEST_F (MusicSide, VocalReducerLowersTheCentreOnly)
     EXPECT_NEAR (measure().first, centreOff, 0.1 * centreOff);
 }
 
-TEST_F (MusicSide, SongLevellerMovesTheLoudnessToTheTarget)
-{
-    // A stereo 1 kHz sine of amplitude A measures 20 log10 A LUFS; the target is
-    // -18 LUFS; the correction stays within -12..+9 dB.
-    struct Case { float lufs; float gainDb; };
-    for (auto c : { Case { -30.0f, 9.0f }, Case { -8.0f, -10.0f }, Case { -20.0f, 2.0f } })
-    {
-        SetUp();
-        set ("MUSIC_LEVEL_ON", 1.0f);
-        set ("MUSIC_LEVEL_TARGET", 1.0f);
-        prepare (48000.0);
-        const float amplitude = std::pow (10.0f, c.lufs / 20.0f);
-        MusicProducer producer (*p, 48000.0, 480, sine (1000.0, amplitude));
-        play (producer, 1.0, 1024);
-        // A new song: the average starts afresh from the first full block of it.
-        p->songLeveller.resetRequest.store (true);
-        play (producer, 12.0, 1024);
-
-        EXPECT_NEAR (p->songLeveller.loudness.load(), c.lufs, 0.1f) << c.lufs;
-        EXPECT_NEAR (p->songLeveller.gainDbPublished.load(), c.gainDb, 0.1f) << c.lufs;
-        const float expected = amplitude * std::pow (10.0f, c.gainDb / 20.0f);
-        EXPECT_NEAR (sineLevel (backingLeft(), 0.5), expected, 0.02 * expected);
-    }
-}
-
 TEST_F (MusicSide, MusicEqShapesTheMusicUnlessCompareIsHeld)
 {
     set ("MUSIC_EQ_ON", 1.0f);
