@@ -15,7 +15,10 @@
 #include "dsp/MusicTransposer.h"
 #include "dsp/ParametricEq.h"
 #include "dsp/SingScore.h"
+#include "dsp/SongLeveller.h"
+#include "dsp/SpeakerEnhancer.h"
 #include "dsp/VocalReducer.h"
+#include "dsp/VocalSpace.h"
 #include "dsp/VoiceChain.h"
 #include "karaoke/ScoreOverlayServer.h"
 #include "karaoke/ScoreSettings.h"
@@ -174,7 +177,6 @@ public:
     juce::String activeSinger;
     vocaldsp::MusicTransposer musicTransposer;
     vocaldsp::MusicEq musicEq;
-    vocaldsp::ParametricEq vocalSpaceEq { 1 };
     vocaldsp::VocalReducer vocalReducer;
     vocaldsp::FeedbackSuppressor feedbackSuppressor;
     SessionRecorder sessionRecorder;
@@ -302,9 +304,9 @@ public:
     std::atomic<bool> transposeAvailable { true };   // false while transposition is withheld
     std::atomic<bool> musicEqEngaged { false };      // "MUSIC_EQ_ON", whatever the compare button
 
-    audiopath::SongLeveller songLeveller;
-    audiopath::SpeakerEnhancer speakerEnhancer;
-    audiopath::VocalSpace vocalSpace;
+    vocaldsp::SongLeveller songLeveller;
+    vocaldsp::SpeakerEnhancer speakerEnhancer;
+    vocaldsp::VocalSpace vocalSpace;
 
     // The processed left music channel for the EQ window's music analyser.
     vocaldsp::SpectrumTap musicHistory;

@@ -112,14 +112,12 @@ void CalvaneAudioProcessor::processMusic (audiopath::Chunk& c)
     // In speaker mode the feedback suppressor hears what the speakers play.
     if (c.speakerMode)
     {
-        const auto& se = speakerEnhancer;
         const bool musicAltered = semitones != 0
                                || musicEq.enabled || musicEq.mix > 0.0f
-                               || vocalSpace.enabled || vocalSpace.silentSamples < vocalSpace.holdSamples
-                               || songLeveller.enabled || std::abs (songLeveller.gainDb) > 0.005f
+                               || vocalSpace.altersMusic()
+                               || songLeveller.altersMusic()
                                || vocalReducer.enabled || vocalReducer.smoothedAmount > 0.0f
-                               || (se.enabled && (se.bass > 0.0f || se.width != 1.0f))
-                               || se.bassNow != 0.0f || se.widthNow != 1.0f;
+                               || speakerEnhancer.altersMusic();
         if (musicAltered)
             for (int i = 0; i < n; ++i)
                 w.musicMono[(size_t) i] = 0.5f * (w.musicLeft[(size_t) i] + w.musicRight[(size_t) i]);
@@ -345,135 +343,21 @@ void CalvaneAudioProcessor::readMusicRing (audiopath::Chunk& c)
 void CalvaneAudioProcessor::runSongLeveller (audiopath::Chunk& c)
 {
     using audiopath::ParameterHandles;
-    auto& w = *work;
-    auto& lv = songLeveller;
-    const int n = c.n;
-
-    lv.enabled = ParameterHandles::read (rt.musicLevelOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
+    vocaldsp::SongLeveller::Settings settings;
+    settings.on = ParameterHandles::read (rt.musicLevelOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
     const int target = (int) ParameterHandles::read (rt.musicLevelTarget, 1.0f);
-    lv.targetLufs = target <= 0 ? -20.0f : target == 1 ? -18.0f : -16.0f;
-
-    if (! lv.enabled && std::abs (lv.gainDb) <= 0.005f)
-    {
-        if (lv.gainDb != 0.0f || lv.hasMeasurement)
-            lv.clear();
-        return;
-    }
-
-    if (lv.resetRequest.exchange (false))
-    {
-        lv.hasMeasurement = false;
-        lv.smoothedPower = 0.0;
-        lv.adaptSeconds = 0.0f;
-    }
-
-    float* left = w.musicLeft.data();
-    float* right = w.musicRight.data();
-
-    if (lv.enabled)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            const double yL = lv.filters[0].run (left[i]);
-            const double yR = lv.filters[1].run (right[i]);
-            lv.blockSum += yL * yL + yR * yR;
-            if (++lv.blockCount < lv.blockLength)
-                continue;
-
-            const double p = lv.blockSum / lv.blockCount;
-            lv.blockSum = 0.0;
-            lv.blockCount = 0;
-            double L = audiopath::lufsOf (p + 1.0e-20);
-
-            if (L < -50.0)
-            {
-                lv.silentSeconds += 0.1f;
-                if (lv.silentSeconds >= 1.5f && lv.hasMeasurement)
-                {
-                    lv.hasMeasurement = false;
-                    lv.smoothedPower = 0.0;
-                    lv.adaptSeconds = 0.0f;
-                }
-                continue;
-            }
-
-            lv.silentSeconds = 0.0f;
-            if (! lv.hasMeasurement)
-            {
-                lv.adaptSeconds += 0.1f;
-                lv.smoothedPower = p;
-                lv.hasMeasurement = true;
-            }
-            else
-            {
-                const double average = audiopath::lufsOf (lv.smoothedPower + 1.0e-20);
-                if (L < average - 10.0)
-                    continue;   // far below the song's level: not counted
-                lv.adaptSeconds += 0.1f;
-                const double tau = 2.5 * lv.adaptSeconds + 0.4;
-                const double a = 1.0 - std::exp (-0.1 / std::min (30.0, tau));
-                lv.smoothedPower += (p - lv.smoothedPower) * a;
-                L = audiopath::lufsOf (lv.smoothedPower + 1.0e-20);
-            }
-            lv.loudness.store ((float) L, relaxed);
-            lv.targetGainDb = juce::jlimit (-12.0f, 9.0f, lv.targetLufs - (float) L);
-        }
-    }
-
-    const float wanted = lv.enabled ? lv.targetGainDb : 0.0f;
-    for (int i = 0; i < n; ++i)
-    {
-        lv.gainDb = wanted + (lv.gainDb - wanted) * lv.gainSmoothing;
-        if ((i & 15) == 0)
-            lv.linearGain = lv.gainDb > -100.0f ? std::pow (10.0f, lv.gainDb / 20.0f) : 0.0f;
-        left[i] *= lv.linearGain;
-        right[i] *= lv.linearGain;
-    }
-    lv.gainDbPublished.store (lv.gainDb, relaxed);
+    settings.targetLufs = target <= 0 ? -20.0f : target == 1 ? -18.0f : -16.0f;
+    songLeveller.process (work->musicLeft.data(), work->musicRight.data(), c.n, settings);
 }
 
 void CalvaneAudioProcessor::runSpeakerEnhancer (audiopath::Chunk& c)
 {
     using audiopath::ParameterHandles;
-    auto& w = *work;
-    auto& se = speakerEnhancer;
-    const int n = c.n;
-
-    se.enabled = ParameterHandles::read (rt.musicSpeakerOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
-    se.bass = juce::jlimit (0.0f, 1.0f, ParameterHandles::read (rt.musicSpeakerBass, 50.0f) / 100.0f);
-    se.width = juce::jlimit (0.0f, 1.5f, ParameterHandles::read (rt.musicSpeakerWidth, 100.0f) / 100.0f);
-    const float wantedBass = se.enabled ? se.bass : 0.0f;
-    const float wantedWidth = se.enabled ? se.width : 1.0f;
-
-    if (se.bassNow == 0.0f && se.widthNow == 1.0f && wantedBass == 0.0f && wantedWidth == 1.0f)
-        return;
-
-    float* left = w.musicLeft.data();
-    float* right = w.musicRight.data();
-    for (int i = 0; i < n; ++i)
-    {
-        se.bassNow = wantedBass + (se.bassNow - wantedBass) * se.smoothing;
-        se.widthNow = wantedWidth + (se.widthNow - wantedWidth) * se.smoothing;
-        const float mid = 0.5f * (left[i] + right[i]);
-        const float side = 0.5f * (left[i] - right[i]);
-
-        // Full-wave rectified bass makes its harmonics, which small speakers can play.
-        float bassOut = 0.0f;
-        if (se.bassNow > 1.0e-5f || wantedBass > 0.0f)
-        {
-            const float low = se.lowSplit.lowPass (mid);
-            const float h = se.dcBlock.highPass (std::abs (low));
-            const float b = se.harmonicSmoother.lowPass (h);
-            bassOut = 1.4f * se.bassNow * b;
-        }
-        left[i] = mid + bassOut + se.widthNow * side;
-        right[i] = mid + bassOut - se.widthNow * side;
-    }
-
-    if (wantedBass == 0.0f && se.bassNow < 1.0e-5f)
-        se.bassNow = 0.0f;
-    if (wantedWidth == 1.0f && std::abs (se.widthNow - 1.0f) < 1.0e-5f)
-        se.widthNow = 1.0f;
+    vocaldsp::SpeakerEnhancer::Settings settings;
+    settings.on = ParameterHandles::read (rt.musicSpeakerOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
+    settings.bass = juce::jlimit (0.0f, 1.0f, ParameterHandles::read (rt.musicSpeakerBass, 50.0f) / 100.0f);
+    settings.width = juce::jlimit (0.0f, 1.5f, ParameterHandles::read (rt.musicSpeakerWidth, 100.0f) / 100.0f);
+    speakerEnhancer.process (work->musicLeft.data(), work->musicRight.data(), c.n, settings);
 }
 
 void CalvaneAudioProcessor::runMusicEq (audiopath::Chunk& c)
@@ -503,60 +387,9 @@ void CalvaneAudioProcessor::runMusicEq (audiopath::Chunk& c)
 void CalvaneAudioProcessor::runVocalSpace (audiopath::Chunk& c)
 {
     using audiopath::ParameterHandles;
-    auto& w = *work;
-    auto& vs = vocalSpace;
-    const int n = c.n;
-
-    vs.enabled = ParameterHandles::read (rt.musicSpaceOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
-    vs.maxCutDb = juce::jlimit (0.0f, 6.0f, ParameterHandles::read (rt.musicSpaceDb, 3.0f));
-    if (! vs.enabled && vs.silentSamples >= vs.holdSamples)
-        return;
-
-    constexpr int piece = 32;
-    for (int start = 0; start < n; start += piece)
-    {
-        const int m = std::min (piece, n - start);
-
-        // The output channels hold the processed voice at this point.
-        double sum = 0.0;
-        for (int i = start; i < start + m; ++i)
-        {
-            const double a = c.out0[i];
-            if (c.out1 != nullptr)
-            {
-                const double b = c.out1[i];
-                sum += 0.5 * (a * a + b * b);
-            }
-            else
-            {
-                sum += a * a;
-            }
-        }
-        const auto p = (float) (sum / std::max (m, 1));
-        vs.powerEnvelope = p + (vs.powerEnvelope - p) * vs.envelopeCoeff;
-
-        const float wanted = vs.enabled
-                               ? vs.maxCutDb * juce::jlimit (0.0f, 1.0f, (10.0f * std::log10 (vs.powerEnvelope + 1.0e-12f) + 50.0f) / 12.0f)
-                               : 0.0f;
-        vs.cutDb = wanted >= vs.cutDb ? wanted : wanted + (vs.cutDb - wanted) * vs.releaseCoeff;
-        if (vs.cutDb < 0.001f)
-            vs.cutDb = 0.0f;
-        vs.silentSamples = vs.cutDb > 0.0f ? 0 : std::min (vs.silentSamples + m, vs.holdSamples);
-
-        auto& band = vocalSpaceEq.bands[0];
-        if (vs.silentSamples < vs.holdSamples)
-        {
-            band = { vocaldsp::ParametricEq::bell, 2000.0f, -vs.cutDb, 0.7f, true };
-            vocalSpaceEq.process (w.musicLeft.data() + start, w.musicRight.data() + start, m);
-            vs.cutPublished.store (vs.cutDb, relaxed);
-        }
-        else
-        {
-            band.gainDb = 0.0f;
-            vocalSpaceEq.reset();
-            vs.cutPublished.store (0.0f, relaxed);
-            if (! vs.enabled)
-                break;
-        }
-    }
+    vocaldsp::VocalSpace::Settings settings;
+    settings.on = ParameterHandles::read (rt.musicSpaceOn, 0.0f) > 0.5f && ! musicCompareHeld.load (relaxed);
+    settings.maxCutDb = juce::jlimit (0.0f, 6.0f, ParameterHandles::read (rt.musicSpaceDb, 3.0f));
+    // The output channels hold the processed voice at this point.
+    vocalSpace.process (work->musicLeft.data(), work->musicRight.data(), c.out0, c.out1, c.n, settings);
 }

@@ -81,37 +81,10 @@ void CalvaneAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
         musicEq.eq.bands[b] = loadBand (6 + b, musicEq.eq.bands[b]);
     musicEq.prepare (rate);
 
-    // Vocal space: one idle bell at 2 kHz.
-    vocalSpaceEq.prepare (rate);
-    vocalSpaceEq.bands[0] = { vocaldsp::ParametricEq::bell, 2000.0f, 0.0f, 0.7f, true };
-    vocalSpaceEq.reset();
-    vocalSpace.envelopeCoeff = (float) std::exp (-32.0 / (0.01 * rate));
-    vocalSpace.releaseCoeff = (float) std::exp (-32.0 / (0.25 * rate));
-    vocalSpace.holdSamples = (int) (0.2 * rate);
-    vocalSpace.silentSamples = vocalSpace.holdSamples;
-    vocalSpace.powerEnvelope = 0.0f;
-    vocalSpace.cutDb = 0.0f;
-    vocalSpace.cutPublished.store (0.0f);
-
-    // Song leveller.
-    for (auto& f : songLeveller.filters)
-        f.design (rate);
-    songLeveller.blockLength = std::max (1, (int) std::lround (0.1 * rate));
-    songLeveller.gainSmoothing = (float) std::exp (-1.0 / (1.5 * rate));
-    songLeveller.clear();
-
+    vocalSpace.prepare (rate);
+    songLeveller.prepare (rate);
     vocalReducer.prepare (rate);
-
-    // Speaker enhancer.
-    speakerEnhancer.lowSplit.design (120.0, rate);
-    speakerEnhancer.dcBlock.design (90.0, rate);
-    speakerEnhancer.harmonicSmoother.design (500.0, rate);
-    speakerEnhancer.smoothing = (float) std::exp (-1.0 / (0.05 * rate));
-    speakerEnhancer.lowSplit.clear();
-    speakerEnhancer.dcBlock.clear();
-    speakerEnhancer.harmonicSmoother.clear();
-    speakerEnhancer.bassNow = 0.0f;
-    speakerEnhancer.widthNow = 1.0f;
+    speakerEnhancer.prepare (rate);
 
     // The line that delays the stream's music: at least half a second plus a chunk.
     const int capacity = juce::nextPowerOfTwo ((int) (0.5 * rate) + audiopath::maxChunk);

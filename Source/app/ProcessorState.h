@@ -1,7 +1,8 @@
 #pragma once
-// Small pieces of the processor's real-time state: filters, rings and the state
-// sets of the voice, music and output stages. Each is plain data used by the audio
-// thread; values that other threads read are atomics.
+// Small pieces of the processor's real-time state: rings, work buffers and the state
+// sets of the input, the music reader and the output meters. Each is plain data used
+// by the audio thread; values that other threads read are atomics. The music stages
+// themselves are engine classes of dsp/.
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 #include "dsp/KWeighting.h"
@@ -16,35 +17,6 @@ namespace audiopath
 {
 // Largest chunk the real-time path processes in one go.
 constexpr int maxChunk = 4096;
-
-// A trapezoidal state-variable filter with Butterworth damping (k = sqrt 2).
-struct StateVariableFilter
-{
-    float g = 0.0f, k = 1.4142135f, a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-    float s1 = 0.0f, s2 = 0.0f;
-
-    void design (double cutoffHz, double sampleRate) noexcept
-    {
-        g = (float) std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
-        a1 = 1.0f / (1.0f + g * (g + k));
-        a2 = g * a1;
-        a3 = g * a2;
-    }
-    void clear() noexcept { s1 = s2 = 0.0f; }
-
-    // One sample; returns the low-pass output and gives the band-pass one.
-    float run (float x, float& band) noexcept
-    {
-        const float d = x - s2;
-        band = a1 * s1 + a2 * d;
-        const float low = s2 + a2 * s1 + a3 * d;
-        s1 = 2.0f * band - s1;
-        s2 = 2.0f * low - s2;
-        return low;
-    }
-    float lowPass (float x) noexcept { float band; return run (x, band); }
-    float highPass (float x) noexcept { float band; const float low = run (x, band); return x - k * band - low; }
-};
 
 //==============================================================================
 // A single-producer single-consumer ring with the framework's FIFO bookkeeping:
@@ -207,69 +179,6 @@ struct MusicDecimator
     int counter = 0;
     double sourceRate = 0.0;         // the rate the low-pass was designed for
     juce::IIRFilter lowPass1, lowPass2;
-};
-
-// Song leveller: measures the music's loudness and moves it toward a target.
-struct SongLeveller
-{
-    bool enabled = false;
-    float targetLufs = -18.0f;
-    KWeighting filters[2];
-    int blockLength = 4800;
-    double blockSum = 0.0;
-    int blockCount = 0;
-    bool hasMeasurement = false;
-    double smoothedPower = 0.0;
-    float adaptSeconds = 0.0f;
-    float silentSeconds = 0.0f;
-    std::atomic<float> loudness { -100.0f };   // published, LUFS
-    float targetGainDb = 0.0f;
-    float gainDb = 0.0f;
-    float linearGain = 1.0f;
-    float gainSmoothing = 0.9999f;
-    std::atomic<bool> resetRequest { false };  // a new song: measure afresh
-    std::atomic<float> gainDbPublished { 0.0f };
-
-    void clear() noexcept
-    {
-        for (auto& f : filters)
-            f.clear();
-        blockSum = 0.0;
-        blockCount = 0;
-        hasMeasurement = false;
-        smoothedPower = 0.0;
-        adaptSeconds = 0.0f;
-        silentSeconds = 0.0f;
-        targetGainDb = 0.0f;
-        gainDb = 0.0f;
-        gainDbPublished.store (0.0f, std::memory_order_relaxed);
-        linearGain = 1.0f;
-        loudness.store (-100.0f, std::memory_order_relaxed);
-    }
-};
-
-// Speaker enhancer: virtual bass and stereo width for small speakers.
-struct SpeakerEnhancer
-{
-    bool enabled = false;
-    float bass = 0.5f;
-    float width = 1.0f;
-    float bassNow = 0.0f, widthNow = 1.0f;
-    float smoothing = 0.9996f;
-    StateVariableFilter lowSplit, dcBlock, harmonicSmoother;
-};
-
-// Vocal space: cuts the music around 2 kHz while the singer sings.
-struct VocalSpace
-{
-    bool enabled = false;
-    float maxCutDb = 3.0f;
-    float powerEnvelope = 0.0f;
-    float cutDb = 0.0f;
-    int silentSamples = 0, holdSamples = 9600;
-    float envelopeCoeff = 0.9f;
-    float releaseCoeff = 0.99f;
-    std::atomic<float> cutPublished { 0.0f };
 };
 
 // Loudness balance of the processed voice against the processed music.

@@ -9,7 +9,7 @@
 #include "karaoke/KaraokeContent.h"
 #include "pads/GlobalHotkeys.h"
 #include "pads/QuickActions.h"
-#include "routing/TextPanel.h"
+#include "ui/TextPanel.h"
 #include "takes/RecordingPanel.h"
 #include "takes/TakeServices.h"
 #include "video/VideoMakerWindow.h"

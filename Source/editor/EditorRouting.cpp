@@ -15,7 +15,7 @@
 #include "routing/MicSetupHost.h"
 #include "routing/MixOutSink.h"
 #include "routing/StartupDevices.h"
-#include "routing/TextPanel.h"
+#include "ui/TextPanel.h"
 #include "routing/linux/SoundServer.h"
 #include "ui/StudioToast.h"
 

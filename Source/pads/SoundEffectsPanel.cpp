@@ -5,7 +5,7 @@
 #include "pads/QuickActions.h"
 #include "pads/ShortcutCapture.h"
 #include "pads/PadsHost.h"
-#include "routing/TextPanel.h"
+#include "ui/TextPanel.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/QuickDialogs.h"
 #include <cmath>

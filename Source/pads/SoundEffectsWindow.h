@@ -1,7 +1,7 @@
 #pragma once
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "pads/SoundEffectsPanel.h"
-#include "routing/HelpFooter.h"
+#include "ui/HelpFooter.h"
 #include <functional>
 #include <memory>
 #include <optional>

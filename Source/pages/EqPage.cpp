@@ -7,7 +7,7 @@
 #include "presets/MusicEqProfiles.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetPicker.h"
-#include "routing/HelpFooter.h"
+#include "ui/HelpFooter.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
 #include "ui/TextFit.h"

@@ -8,7 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
-#include "routing/HelpFooter.h"
+#include "ui/HelpFooter.h"
 
 class PagesHost;
 class ModernLookAndFeel;

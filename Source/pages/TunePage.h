@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dsp/VoiceRange.h"
-#include "routing/HelpFooter.h"
+#include "ui/HelpFooter.h"
 #include "ui/TextField.h"
 
 class PagesHost;

@@ -7,10 +7,10 @@
 // with fixed notches. All times come from uiclock::nowMs(), so tests step the clock and
 // call timerCallback(). Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "routing/HelpFooter.h"
+#include "ui/HelpFooter.h"
 #include "routing/MicCalibrator.h"
 #include "routing/MicSetupHost.h"
-#include "routing/PillButton.h"
+#include "ui/PillButton.h"
 
 #include <array>
 #include <functional>

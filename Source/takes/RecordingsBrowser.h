@@ -9,7 +9,7 @@
 // the small text formats in RecordingsBrowserPaint.cpp.
 #include <juce_audio_utils/juce_audio_utils.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-#include "routing/HelpFooter.h"
+#include "ui/HelpFooter.h"
 #include "takes/OnAirStrip.h"
 #include "ui/FilePicker.h"
 #include "ui/StudioModal.h"

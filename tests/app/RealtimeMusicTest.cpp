@@ -3,6 +3,9 @@
 // and the music chain's stages act on it.
 #include "RealtimeFixture.h"
 
+#include <cstdint>
+#include <cstring>
+
 using namespace rtest;
 
 namespace
@@ -236,31 +239,6 @@ TEST_F (MusicSide, VocalReducerLowersTheCentreOnly)
     EXPECT_NEAR (measure().first, centreOff, 0.1 * centreOff);
 }
 
-TEST_F (MusicSide, SongLevellerMovesTheLoudnessToTheTarget)
-{
-    // A stereo 1 kHz sine of amplitude A measures 20 log10 A LUFS; the target is
-    // -18 LUFS; the correction stays within -12..+9 dB.
-    struct Case { float lufs; float gainDb; };
-    for (auto c : { Case { -30.0f, 9.0f }, Case { -8.0f, -10.0f }, Case { -20.0f, 2.0f } })
-    {
-        SetUp();
-        set ("MUSIC_LEVEL_ON", 1.0f);
-        set ("MUSIC_LEVEL_TARGET", 1.0f);
-        prepare (48000.0);
-        const float amplitude = std::pow (10.0f, c.lufs / 20.0f);
-        MusicProducer producer (*p, 48000.0, 480, sine (1000.0, amplitude));
-        play (producer, 1.0, 1024);
-        // A new song: the average starts afresh from the first full block of it.
-        p->songLeveller.resetRequest.store (true);
-        play (producer, 12.0, 1024);
-
-        EXPECT_NEAR (p->songLeveller.loudness.load(), c.lufs, 0.1f) << c.lufs;
-        EXPECT_NEAR (p->songLeveller.gainDbPublished.load(), c.gainDb, 0.1f) << c.lufs;
-        const float expected = amplitude * std::pow (10.0f, c.gainDb / 20.0f);
-        EXPECT_NEAR (sineLevel (backingLeft(), 0.5), expected, 0.02 * expected);
-    }
-}
-
 TEST_F (MusicSide, MusicEqShapesTheMusicUnlessCompareIsHeld)
 {
     set ("MUSIC_EQ_ON", 1.0f);
@@ -492,4 +470,100 @@ TEST_F (MusicSide, ANewMusicSourceStartsAfreshWithoutTheOldMusicOrADropout)
     // Starting afresh is not an underrun.
     EXPECT_EQ (p->dropouts.load(), dropouts);
     EXPECT_EQ (p->cushionMs.load(), cushion);
+}
+
+//==============================================================================
+// The music chain's exact output for a fixed song and voice, all of its stages on.
+namespace
+{
+// FNV-1a over the bit patterns of the samples.
+std::uint64_t fingerprint (const std::vector<float>& x, std::uint64_t hash = 14695981039346656037ull)
+{
+    for (float v : x)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        for (int b = 0; b < 4; ++b)
+        {
+            hash ^= (bits >> (8 * b)) & 0xffu;
+            hash *= 1099511628211ull;
+        }
+    }
+    return hash;
+}
+
+// A song: a bass, a chord and noise, wider on one side, swelling and falling silent
+// from 5 to 7 s. The same at every run (the noise is a fixed congruential sequence).
+Signal fixedSong (double rate, bool right)
+{
+    return [=] (long long k)
+    {
+        const double t = (double) k / rate;
+        if (t >= 5.0 && t < 7.0)
+            return 0.0f;
+        auto seed = (std::uint32_t) (k * 2654435761u + (right ? 97u : 0u));
+        seed ^= seed >> 15;
+        seed *= 2246822519u;
+        seed ^= seed >> 13;
+        const double noise = (double) (seed & 0xffff) / 32768.0 - 1.0;
+        const double swell = 0.6 + 0.4 * std::sin (twoPi * 0.3 * t);
+        const double tone = 0.3 * std::sin (twoPi * 82.4 * t) + 0.12 * std::sin (twoPi * (right ? 1480.0 : 1318.5) * t)
+                          + 0.1 * std::sin (twoPi * 2093.0 * t);
+        return (float) (swell * (tone + 0.04 * noise));
+    };
+}
+}
+
+TEST_F (MusicSide, TheChainGivesTheSameSamplesForAFixedSongAndVoice)
+{
+    // Checksums of the backing music as the chain makes it now: a change meant to alter
+    // how a stage sounds comes with new ones; any other change leaves them as they are.
+    struct Case { double rate; std::uint64_t expected; };
+    for (const auto c : { Case { 48000.0, 0x62de6fce1ee8ff04ull }, Case { 44100.0, 0x362b2ff75503be47ull } })
+    {
+        SetUp();
+        plainVoice();
+        for (auto [id, v] : { std::pair { "MUSIC_LEVEL_ON", 1.0f }, { "MUSIC_LEVEL_TARGET", 2.0f },
+                              { "MUSIC_SPK_ON", 1.0f }, { "MUSIC_SPK_BASS", 70.0f }, { "MUSIC_SPK_WIDTH", 130.0f },
+                              { "MUSIC_SPACE_ON", 1.0f }, { "MUSIC_SPACE_DB", 4.5f } })
+            set (id, v);
+        prepare (c.rate);
+        inputClock = 0;
+        MusicProducer producer (*p, c.rate, 480, fixedSong (c.rate, false), fixedSong (c.rate, true));
+        // The singer sings for 1.5 s of every 2.5 s.
+        const auto voice = [r = c.rate] (long long k)
+        {
+            const double t = (double) k / r;
+            return std::fmod (t, 2.5) < 1.5 ? 0.2f * (float) std::sin (twoPi * 220.0 * t) : 0.0f;
+        };
+
+        // Blocks of changing sizes; the stages go off (compare held) and on again, the
+        // leveller measures a new song afresh and a quiet target.
+        const int sizes[] = { 512, 97, 1024, 256 };
+        const auto total = (long long) std::llround (9.0 * c.rate);
+        int next = 0;
+        float deepestCut = 0.0f, largestGain = 0.0f;
+        for (long long done = 0; done < total; ++next)
+        {
+            const double t = (double) done / c.rate;
+            p->musicCompareHeld.store (t >= 3.0 && t < 4.0);
+            if (next == 300)
+                p->songLeveller.resetRequest.store (true);
+            if (next == 400)
+                set ("MUSIC_LEVEL_TARGET", 0.0f);
+            const int n = sizes[next % 4];
+            producer.advance (n, c.rate);
+            block (n, voice);
+            done += n;
+            deepestCut = std::max (deepestCut, p->vocalSpace.cutPublished.load());
+            largestGain = std::max (largestGain, std::abs (p->songLeveller.gainDbPublished.load()));
+        }
+
+        // The stages worked on the music the checksum covers.
+        EXPECT_GT (deepestCut, 1.0f) << c.rate;
+        EXPECT_GT (largestGain, 1.0f) << c.rate;
+        ASSERT_GE (backingLeft().size(), (size_t) total);
+        const auto hash = fingerprint (backingRight(), fingerprint (backingLeft()));
+        EXPECT_EQ (hash, c.expected) << c.rate;
+    }
 }

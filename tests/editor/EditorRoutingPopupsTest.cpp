@@ -9,7 +9,7 @@
 #include "routing/MixOutSink.h"
 #include <juce_audio_utils/juce_audio_utils.h>
 #include "routing/RoutingPanelFixture.h"
-#include "routing/TextPanel.h"
+#include "ui/TextPanel.h"
 #include "support/FakeSoundServer.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHome.h"

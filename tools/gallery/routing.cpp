@@ -8,7 +8,7 @@
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "routing/AudioRoutingPanel.h"
-#include "routing/TextPanel.h"
+#include "ui/TextPanel.h"
 #include "support/FakeDeviceType.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioModal.h"

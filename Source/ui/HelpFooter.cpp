@@ -1,4 +1,4 @@
-#include "routing/HelpFooter.h"
+#include "ui/HelpFooter.h"
 #include "ui/Guides.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"

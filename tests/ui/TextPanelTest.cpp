@@ -1,5 +1,5 @@
 // The panel's height follows its text at the width it is given.
-#include "routing/TextPanel.h"
+#include "ui/TextPanel.h"
 #include <gtest/gtest.h>
 
 TEST (TextPanel, HeightFollowsTheTextAtItsWidth)

@@ -1,4 +1,4 @@
-#include "TextPanel.h"
+#include "ui/TextPanel.h"
 
 TextPanel::TextPanel (const juce::AttributedString& t) : text (t)
 {

@@ -1,4 +1,4 @@
-#include "routing/PillButton.h"
+#include "ui/PillButton.h"
 #include "ui/ModernLookAndFeel.h"
 
 namespace
