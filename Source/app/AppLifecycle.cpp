@@ -95,6 +95,26 @@ juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor)
 {
     return processor != nullptr ? processor->getActiveEditor() : nullptr;
 }
+
+namespace
+{
+TestReportStarter& testReportStarter()
+{
+    static TestReportStarter starter;
+    return starter;
+}
+}
+
+void setTestReportStarter (TestReportStarter starter)
+{
+    testReportStarter() = std::move (starter);
+}
+
+std::unique_ptr<juce::Timer> startTestReportIfAsked (juce::AudioProcessor& processor)
+{
+    const auto& starter = testReportStarter();
+    return starter != nullptr ? starter (processor) : nullptr;
+}
 }
 
 namespace factoryreset

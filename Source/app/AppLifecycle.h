@@ -2,6 +2,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 #include "core/SharedSettings.h"
+#include <functional>
 #include <memory>
 
 namespace juce
@@ -53,9 +54,14 @@ juce::AudioProcessorEditor* activeEditorOf (juce::AudioProcessor* processor);
 // the processor's createEditor, the one place of the application that knows the window.
 bool askMainWindowToQuit (juce::AudioProcessor* processor);
 
-// For tests that drive the program from outside: starts the report of the main window's
-// state when ZORVA_TEST_REPORT names a file, else returns null. Defined with the report,
-// by the main window's library (editor/TestReport.cpp).
+// For tests that drive the program from outside: the report of the main window's state
+// is written by the main window's library, which the application does not see. The
+// program hands the application its starter before the application starts; the starter
+// gives null unless ZORVA_TEST_REPORT names a file.
+using TestReportStarter = std::function<std::unique_ptr<juce::Timer> (juce::AudioProcessor&)>;
+void setTestReportStarter (TestReportStarter starter);
+
+// The starter's answer for the processor; null without a starter.
 std::unique_ptr<juce::Timer> startTestReportIfAsked (juce::AudioProcessor& processor);
 }
 

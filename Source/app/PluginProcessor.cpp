@@ -1,4 +1,5 @@
 #include "app/PluginProcessor.h"
+#include "app/hosts/PadsHost.h"
 #include "app/CameraAudioLink.h"
 #include "app/Parameters.h"
 #include "core/MakerSettings.h"

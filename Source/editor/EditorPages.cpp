@@ -4,6 +4,9 @@
 // closes or shows something else. The Livestream page is built on first use and
 // afterwards only hidden and shown.
 #include "editor/PluginEditor.h"
+#include "app/hosts/LiveHost.h"
+#include "app/hosts/PagesHost.h"
+#include "app/hosts/PresetsHost.h"
 #include "app/PluginProcessor.h"
 #include "pages/EqWindow.h"
 #include "pages/PagesHost.h"
@@ -89,7 +92,7 @@ void CalvaneAudioProcessorEditor::openVoiceRange (const juce::String& singerId)
 
 void CalvaneAudioProcessorEditor::openCommunityPage (CommunityPage::Tab tab)
 {
-    auto page = std::make_unique<CommunityPage> (audioProcessor, lookAndFeel, communityStore, tab);
+    auto page = std::make_unique<CommunityPage> (makeCommunityHost (audioProcessor), lookAndFeel, communityStore, tab);
     SafeEditor self (this);
     page->onPresetApplied = [self]
     {
@@ -166,7 +169,7 @@ void CalvaneAudioProcessorEditor::showLiveTab (bool show, bool openGoLive)
 
     if (show && livePage == nullptr)
     {
-        livePage = zvlive::livePageFactory() (audioProcessor, lookAndFeel);
+        livePage = zvlive::livePageFactory() (makeLiveHost (audioProcessor), lookAndFeel);
         if (livePage == nullptr)
             return;
         livePage->setOpaque (true);

@@ -7,12 +7,12 @@
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/compat/StandaloneHolder.h"
+#include "app/hosts/RoutingHosts.h"
 #include "routing/AudioPrompts.h"
 #include "routing/AudioRoutingPanel.h"
 #include "routing/DeviceClassification.h"
 #include "routing/DriftRing.h"
 #include "routing/MacAppLevelMeters.h"
-#include "routing/MicSetupHost.h"
 #include "routing/MixOutSink.h"
 #include "routing/StartupDevices.h"
 #include "ui/TextPanel.h"
@@ -114,74 +114,6 @@ private:
     bool resizing = false;
 };
 
-// The routing screen's view of the processor.
-class ProcessorRoutingHost : public RoutingPanelHost
-{
-public:
-    explicit ProcessorRoutingHost (CalvaneAudioProcessor& p) : processor (p) {}
-
-    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
-
-    Strings copyStrings() const override
-    {
-        const juce::ScopedLock sl (processor.routingLock);
-        return { processor.getMusicApp(), processor.getDawMusicCable(), processor.getMixOutDeviceName() };
-    }
-
-    MixOut mixOut() const override
-    {
-        MixOut m;
-        if (auto* sink = processor.mixOutSink.get())
-        {
-            m.exists = true;
-            m.running = sink->isRunning();
-            m.sampleRate = sink->getSampleRate();
-            m.fillFrames = processor.getMixOutRing().fillFrames.load();
-        }
-        return m;
-    }
-
-    bool hasCapture() const override { return processor.getLoopbackCapture() != nullptr; }
-    int selectedDevice() const override
-    {
-        auto* capture = processor.getLoopbackCapture();
-        return capture != nullptr ? capture->selectedDevice.load() : -1;
-    }
-
-    State state() const override
-    {
-        return { processor.musicCaptureStatus.load(), processor.selfCaptureGuard.load(), processor.karaokeWindow.load(),
-                 processor.tapDirectMonitor.load(), processor.tapMutesOriginal.load(), processor.inputChannelMode.load() };
-    }
-
-    Meters meters() const override
-    {
-        return { processor.voiceMeter.load(), processor.musicMeterLeft.load(), processor.musicMeterRight.load(),
-                 processor.outputMeterLeft.load(), processor.outputMeterRight.load(), processor.streamMeter.load(),
-                 processor.musicCaptureLatencyMs.load(), processor.bufferMs.load(), processor.getLatencySamples() };
-    }
-
-    std::vector<App> refreshMusicApps() override
-    {
-        std::vector<App> apps;
-        for (auto& a : processor.refreshMusicApps (true))
-            apps.push_back ({ a.key, a.displayName, a.runningOutput });
-        return apps;
-    }
-    float musicAppLevel (const juce::String& key) const override { return processor.getMusicAppLevel (key); }
-    void releaseAppMeters() override { processor.appLevelMeters.reset(); }
-
-    juce::StringArray playbackDeviceNames() const override { return processor.getSystemPlaybackDeviceNames(); }
-    juce::String detectedSystemAudioName() const override { return processor.getDetectedSystemAudioName(); }
-    juce::String musicCaptureDiagnostics() const override { return processor.getMusicCaptureDiagnostics(); }
-    bool micHearsOwnOutput (const juce::String& mic) const override { return processor.micHearsOwnOutput (mic); }
-    bool musicSourceCapturesOwnOutput (const juce::String& d) const override { return processor.musicSourceCapturesOwnOutput (d); }
-    juce::StringArray livestreamDevices() const override { return MixOutSink::getAvailableDevices(); }
-
-private:
-    CalvaneAudioProcessor& processor;
-};
-
 // The display name of the system's default output, as the sound server reports it now.
 juce::String currentSystemOutput()
 {
@@ -193,11 +125,6 @@ juce::String currentSystemOutput()
     return sink != nullptr ? routing::displayNameOf (sink->facts) : juce::String();
 }
 
-}
-
-std::unique_ptr<RoutingPanelHost> makeRoutingPanelHost (CalvaneAudioProcessor& processor)
-{
-    return std::make_unique<ProcessorRoutingHost> (processor);
 }
 
 void CalvaneAudioProcessorEditor::refreshAudioDeviceState()
@@ -985,7 +912,7 @@ void CalvaneAudioProcessorEditor::openAudioDeviceSettingsModal()
     auto selector = std::make_unique<AudioSettingsPanel> (*manager, juce::jmax (2, audioProcessor.getTotalNumInputChannels()),
                                                           juce::jmax (2, audioProcessor.getTotalNumOutputChannels()));
     selector->setSize (600, 400);
-    auto panel = std::make_unique<AudioRoutingPanel> (audioProcessor, *manager, lookAndFeel, std::move (actions), std::move (selector));
+    auto panel = std::make_unique<AudioRoutingPanel> (makeRoutingPanelHost (audioProcessor), *manager, lookAndFeel, std::move (actions), std::move (selector));
     // The routing screen is a page of the Settings dialog's Audio tab.
     showSettingsPage (0, TRANS ("Audio Routing"), std::move (panel));
 }

@@ -5,6 +5,7 @@
 #include "editor/SupportReportSections.h"
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
+#include "app/hosts/PresetsHost.h"
 #include "core/Version.h"
 #include "core/compat/JsonText.h"
 #include "pages/SupportMonitor.h"
@@ -292,7 +293,7 @@ support::Parts gatherParts (CalvaneAudioProcessor& processor, const AppSnapshot&
     parts.balance = info.getProperty ("balance", {});
     parts.params = info.getProperty ("params", {});
 
-    const auto voice = CommunityStore::analyseVoiceFromProcessor (processor);
+    const auto voice = CommunityStore::analyseVoice (*makeCommunityHost (processor));
     auto calibration = newObject();
     set (calibration, "calibrated", voice.calibrated);
     set (calibration, "noiseFloorDb", (double) voice.noiseFloorDb);

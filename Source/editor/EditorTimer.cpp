@@ -5,6 +5,7 @@
 // and repaints the whole window when a fingerprint of everything else changes, and at
 // the latest every 15 ticks. Every repaint goes through repaintRegion.
 #include "editor/PluginEditor.h"
+#include "app/hosts/RoutingHosts.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "core/StartupMarks.h"

@@ -2,6 +2,8 @@
 // window, built once and then shown and hidden) and "Sing Karaoke" (the karaoke window,
 // built on opening and destroyed a moment after it closed itself).
 #include "editor/PluginEditor.h"
+#include "app/hosts/KaraokeHost.h"
+#include "app/hosts/PadsHost.h"
 #include "app/PluginProcessor.h"
 #include "karaoke/KaraokeHost.h"
 #include "pads/PadsHost.h"

@@ -1,4 +1,8 @@
 #include "editor/PluginEditor.h"
+#include "app/hosts/KaraokeHost.h"
+#include "app/hosts/LiveHost.h"
+#include "app/hosts/PadsHost.h"
+#include "app/hosts/RoutingHosts.h"
 #include "editor/FactoryResetConfirm.h"
 #include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
@@ -170,7 +174,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
 
     juce::Font::setDefaultMinimumHorizontalScaleFactor (1.0f);
 
-    calibrationOverlay = std::make_unique<CalibrationOverlay> (audioProcessor, lookAndFeel);
+    calibrationOverlay = std::make_unique<CalibrationOverlay> (makeMicSetupHost (audioProcessor), lookAndFeel);
     calibrationOverlay->mainWindow = this;
     calibrationOverlay->onClosed = [this]
     {
@@ -474,7 +478,7 @@ void CalvaneAudioProcessorEditor::makeLivePageForTests()
 {
     if (livePage == nullptr && zvlive::livePageFactory() != nullptr)
     {
-        livePage = zvlive::livePageFactory() (audioProcessor, lookAndFeel);
+        livePage = zvlive::livePageFactory() (makeLiveHost (audioProcessor), lookAndFeel);
         addChildComponent (*livePage);
         resized();
     }

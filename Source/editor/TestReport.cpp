@@ -1,7 +1,6 @@
 // Writes the state a test driving the program from outside aims by and judges by; see
 // TestReport.h.
 #include "editor/TestReport.h"
-#include "app/AppLifecycle.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "editor/FactoryResetConfirm.h"
@@ -267,10 +266,4 @@ std::unique_ptr<juce::Timer> startIfAsked (juce::AudioProcessor& processor, std:
         return {};
     return std::make_unique<Writer> (juce::File (path), processor, std::move (editorOf));
 }
-}
-
-std::unique_ptr<juce::Timer> appstart::startTestReportIfAsked (juce::AudioProcessor& processor)
-{
-    auto* p = &processor;
-    return testreport::startIfAsked (processor, [p] { return appstart::activeEditorOf (p); });
 }

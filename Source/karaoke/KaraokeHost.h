@@ -2,7 +2,7 @@
 // What the karaoke area (the karaoke window and its panel, the score hub, their scoring
 // sessions and the song learning rules) reads of and asks of the audio processor. The
 // karaoke library does not see the processor itself; the application supplies the one
-// implementation (makeKaraokeHost), and tests may supply their own. Message thread only;
+// implementation (Source/app/hosts/), and tests may supply their own. Message thread only;
 // the reads marked lock-free load the processor's atomics as the audio thread writes them.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -10,7 +10,6 @@
 #include "dsp/VoiceRange.h"
 #include "karaoke/ScoreSettings.h"
 
-class CalvaneAudioProcessor;
 class SessionRecorder;
 namespace vocaldsp { class SingScore; }
 namespace voiceprofiles { struct Store; }
@@ -103,6 +102,3 @@ public:
     virtual int recordStems() const = 0;
     virtual void setRecordStems (int mask) = 0;
 };
-
-// Defined by the application beside the processor.
-std::unique_ptr<KaraokeHost> makeKaraokeHost (CalvaneAudioProcessor& processor);

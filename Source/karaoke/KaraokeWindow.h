@@ -29,7 +29,7 @@ public:
     enum HeaderButton { back = 0, reload = 1, panel = 2, close = 3, fullScreen = 4, mainWindow = 5 };
     static constexpr int numHeaderButtons = 6;
 
-    // The host answers for the processor (makeKaraokeHost in the application).
+    // The host answers for the processor (one made by the application).
     KaraokeWindow (std::unique_ptr<KaraokeHost> host, ModernLookAndFeel& lookAndFeel);
     ~KaraokeWindow() override;
 

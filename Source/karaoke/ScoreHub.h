@@ -26,7 +26,7 @@ class ScoreResultView;
 class ScoreHub : private juce::Timer
 {
 public:
-    // The host answers for the processor (makeKaraokeHost in the application).
+    // The host answers for the processor (one made by the application).
     ScoreHub (std::unique_ptr<KaraokeHost> host, ModernLookAndFeel& lookAndFeel, juce::Component& mainWindow);
     ~ScoreHub() override;
 

@@ -27,11 +27,6 @@ juce::String LiveContext::shownSceneName (const juce::String& name)
     return TRANS ("Scene") + " " + number;
 }
 
-LiveContext::LiveContext (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf)
-    : LiveContext (makeLiveHost (processor), laf)
-{
-}
-
 LiveContext::LiveContext (std::unique_ptr<LiveHost> h, ModernLookAndFeel& laf, Seams s)
     : host (std::move (h)), lookAndFeel (laf), seams (std::move (s))
 {

@@ -62,7 +62,6 @@ public:
         bool ok = true;        // false only when the gift wanted a seat and none was free
     };
 
-    LiveContext (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
     LiveContext (std::unique_ptr<LiveHost> host, ModernLookAndFeel& lookAndFeel, Seams seams = {});
     ~LiveContext() override;
 

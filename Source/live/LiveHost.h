@@ -2,11 +2,10 @@
 // What the Livestream studio uses of the audio processor: the audio side the camera
 // engine follows, the notification centre that announces new library scenes, and the
 // maker's API base address. The studio does not see the processor itself; the
-// application supplies the one implementation (makeLiveHost), tests their own.
+// application supplies the one implementation (Source/app/hosts/), tests their own.
 #include <juce_core/juce_core.h>
 #include <memory>
 
-class CalvaneAudioProcessor;
 class NotificationCenter;
 struct AudioHealthMeter;
 namespace zvcam { class AudioLatencySource; }
@@ -28,6 +27,3 @@ public:
     virtual const AudioHealthMeter* audioHealth() const { return nullptr; }
 };
 }
-
-// The application's host over the processor (Source/app/hosts/LiveHost.cpp).
-std::unique_ptr<zvlive::LiveHost> makeLiveHost (CalvaneAudioProcessor& processor);

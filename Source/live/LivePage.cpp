@@ -35,9 +35,9 @@ juce::Font tabFont() { return juce::Font (12.5f, juce::Font::bold); }
 juce::Font chipFont() { return juce::Font (11.5f, juce::Font::plain); }
 int widthOf (const juce::Font& f, const char* text) { return kit::textWidth (f, TRANS (text)); }
 
-std::unique_ptr<LivePageBase> factory (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel)
+std::unique_ptr<LivePageBase> factory (std::unique_ptr<LiveHost> host, ModernLookAndFeel& lookAndFeel)
 {
-    return makeLivePage (processor, lookAndFeel);
+    return makeLivePage (std::move (host), lookAndFeel);
 }
 
 LiveAvailability availabilityCheck() { return {}; }
@@ -49,9 +49,9 @@ void registerLivePage()
     liveAvailabilityCheck() = availabilityCheck;
 }
 
-std::unique_ptr<LivePageBase> makeLivePage (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel)
+std::unique_ptr<LivePageBase> makeLivePage (std::unique_ptr<LiveHost> host, ModernLookAndFeel& lookAndFeel)
 {
-    return std::make_unique<LivePage> (lookAndFeel, std::make_unique<LiveContext> (processor, lookAndFeel));
+    return std::make_unique<LivePage> (lookAndFeel, std::make_unique<LiveContext> (std::move (host), lookAndFeel));
 }
 
 CameraPill pillFor (bool running, bool sinkConnected, int cameraState)

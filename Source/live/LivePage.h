@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 namespace zvcam { struct EngineStats; }
 
@@ -25,8 +24,8 @@ class LiveWindow;
 // be dropped by the linker).
 void registerLivePage();
 
-// The page over the processor, as the factory makes it.
-std::unique_ptr<LivePageBase> makeLivePage (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
+// The page over the host, as the factory makes it.
+std::unique_ptr<LivePageBase> makeLivePage (std::unique_ptr<LiveHost> host, ModernLookAndFeel& lookAndFeel);
 
 // The spinner and "Preparing Livestream..." shown until the screens are built.
 class LoadingPanel : public juce::Component, private juce::Timer

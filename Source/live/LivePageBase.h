@@ -3,13 +3,13 @@
 #include <functional>
 #include <memory>
 #include "live/CameraPill.h"
+#include "live/LiveHost.h"
 
-class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 
 // What the main window knows of the Livestream page: its base class and the factory the
 // Livestream studio registers at start-up. Until it does, the window offers no
-// Livestream tab.
+// Livestream tab. The factory is given the studio's host over the processor.
 namespace zvlive
 {
 enum Screen : int { scenes = 0, edit = 1, mask = 2, goLive = 3, stage = 4 };
@@ -42,7 +42,7 @@ public:
     std::function<void()> onBringMainWindowToFront;
 };
 
-using LivePageFactory = std::function<std::unique_ptr<LivePageBase> (CalvaneAudioProcessor&, ModernLookAndFeel&)>;
+using LivePageFactory = std::function<std::unique_ptr<LivePageBase> (std::unique_ptr<LiveHost>, ModernLookAndFeel&)>;
 
 // The process-wide factory; empty until the Livestream studio sets it.
 LivePageFactory& livePageFactory();

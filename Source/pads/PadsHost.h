@@ -1,7 +1,7 @@
 #pragma once
 // What the pads area (the quick-controls model, the quick controls strip and the PK
 // Sound Effects window) reads of and asks of the audio processor. The pads do not see
-// the processor itself; the application supplies the one implementation (makePadsHost),
+// the processor itself; the application supplies the one implementation (Source/app/hosts/),
 // and tests may supply their own. Where the pads used an object of the processor
 // directly (the parameter tree, the pad player, the mute flags), the host hands out
 // that object, so what the pads do is unchanged.
@@ -9,7 +9,6 @@
 #include <atomic>
 #include <memory>
 
-class CalvaneAudioProcessor;
 class QuickActions;
 class SfxEngine;
 
@@ -44,6 +43,3 @@ public:
     // Sets the tuning amounts of a tune mode (0 Classic, 1 Natural, 2 Hard Tune).
     virtual void applyTuneModeDefaults (int tuneMode) = 0;
 };
-
-// Defined by the application (Source/app/hosts/PadsHost.cpp).
-std::unique_ptr<PadsHost> makePadsHost (CalvaneAudioProcessor& processor);

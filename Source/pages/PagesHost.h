@@ -1,7 +1,7 @@
 #pragma once
 // What the pages (the EQ window with its voice and music EQ and music tools, and the
 // tune page) read of and ask of the audio processor. The pages do not see the
-// processor itself; the application supplies the one implementation (makePagesHost),
+// processor itself; the application supplies the one implementation (Source/app/hosts/),
 // and tests may supply their own. Where the pages used an object of the processor
 // directly (the parameter tree, the analysers, the singers), the host hands out that
 // object, so what the pages do is unchanged.
@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <memory>
 
-class CalvaneAudioProcessor;
 namespace vocaldsp { struct SpectrumTap; class FeedbackSuppressor; class VocalReducer; }
 namespace vocaldsp::voicerange { struct Voice; }
 namespace voiceprofiles { struct Store; }
@@ -99,6 +98,3 @@ public:
     virtual juce::String storeSinger (const juce::String& id, const juce::String& name, const vocaldsp::voicerange::Voice& voice) = 0;
     virtual juce::String activeSingerId() const = 0;   // empty unless a stored singer
 };
-
-// Defined by the application (Source/app/hosts/PagesHost.cpp).
-std::unique_ptr<PagesHost> makePagesHost (CalvaneAudioProcessor& processor);

@@ -88,8 +88,8 @@ const juce::String dataFolderError() { return TRANS ("Zorva could not write to i
 }
 
 //==============================================================================
-CommunityPage::CommunityPage (CalvaneAudioProcessor& p, ModernLookAndFeel& laf, CommunityStore& s, Tab startTab)
-    : processor (p), lookAndFeel (laf), store (s), currentTab (startTab)
+CommunityPage::CommunityPage (std::unique_ptr<CommunityHost> h, ModernLookAndFeel& laf, CommunityStore& s, Tab startTab)
+    : host (std::move (h)), lookAndFeel (laf), store (s), currentTab (startTab)
 {
     const auto prepare = [this] (juce::TextEditor& editor, const juce::String& placeholder)
     {
@@ -196,7 +196,7 @@ void CommunityPage::applyPresetAtIndex (int position)
     if (position < 0 || position >= (int) filtered.size())
         return;
     const auto preset = store.presets[(size_t) filtered[(size_t) position]];
-    CommunityStore::applyToProcessor (processor, preset);
+    CommunityStore::applyTo (*host, preset);
     for (auto& stored : store.presets)
         if (stored.id == preset.id)
         {
@@ -606,12 +606,12 @@ sharedpreset::Preset CommunityPage::currentSharePreset() const
     auto name = nameEditor.getText().trim();
     if (name.isEmpty())
         name = TRANS ("My vocal chain");
-    return sharedpreset::capture (CommunityStore::parametersOf (processor), name, authorEditor.getText(), noteEditor.getText());
+    return sharedpreset::capture (host->parameters(), name, authorEditor.getText(), noteEditor.getText());
 }
 
 void CommunityPage::refreshShareCache()
 {
-    auto& tree = CommunityStore::parametersOf (processor);
+    auto& tree = host->parameters();
     std::vector<float> values;
     for (const auto* ids : { &sharedpreset::soundIds(), &sharedpreset::deviceIds() })
         for (const auto& id : *ids)
@@ -625,7 +625,7 @@ void CommunityPage::refreshShareCache()
     shareCacheValid = true;
     cachedCode = sharedpreset::toCode (currentSharePreset(), tree);
 
-    const auto c = CommunityStore::captureFromProcessor (processor, {}, {}, {}, {}, {});
+    const auto c = CommunityStore::captureFrom (*host, {}, {}, {}, {}, {});
     const auto dot = juce::String::fromUTF8 ("   \xc2\xb7   ");
     const float g = c.eqBands[4].gainDb;
     cachedSnapshot = { "Tune: " + juce::String ((int) c.tuneAmount) + "% (" + juce::String ((int) c.retuneSpeedMs) + " ms)" + dot
@@ -648,7 +648,7 @@ juce::StringArray CommunityPage::shownSnapshotLines()
 
 void CommunityPage::copyCurrentShareCode()
 {
-    juce::SystemClipboard::copyTextToClipboard (sharedpreset::toCode (currentSharePreset(), CommunityStore::parametersOf (processor)));
+    juce::SystemClipboard::copyTextToClipboard (sharedpreset::toCode (currentSharePreset(), host->parameters()));
     showStatusBanner (TRANS ("Preset code copied. Paste it in a message or a post."), false, TRANS ("Code copied"));
 }
 
@@ -661,7 +661,7 @@ void CommunityPage::copyCurrentShareJson()
 
 void CommunityPage::pasteAndApplyShareCode()
 {
-    auto& tree = CommunityStore::parametersOf (processor);
+    auto& tree = host->parameters();
     sharedpreset::Preset preset;
     juce::String error;
     if (! sharedpreset::parse (textclipboard::read(), tree, preset, error))
@@ -734,7 +734,7 @@ void CommunityPage::pasteAndApplyShareCode()
         auto& page = *self;
         if (page.importDialog != nullptr)
             page.importDialog->close();
-        page.importUndoValues = sharedpreset::applySound (preset, CommunityStore::parametersOf (page.processor));
+        page.importUndoValues = sharedpreset::applySound (preset, page.host->parameters());
         page.importedPresetName = preset.name;
         if (page.onPresetApplied != nullptr)
             page.onPresetApplied();
@@ -756,7 +756,7 @@ void CommunityPage::undoImport()
 {
     if (importUndoValues.size() == 0)
         return;
-    sharedpreset::applyValues (importUndoValues, CommunityStore::parametersOf (processor));
+    sharedpreset::applyValues (importUndoValues, host->parameters());
     const auto name = importedPresetName;
     importUndoValues.clear();
     importedPresetName.clear();
@@ -771,8 +771,8 @@ void CommunityPage::publishCurrentPreset()
 {
     const auto genre = kGenres[(size_t) juce::jlimit (0, 5, genreIndex)];
     const auto voiceType = kVoiceTypes[(size_t) juce::jlimit (0, 5, voiceTypeIndex)];
-    const auto preset = CommunityStore::captureFromProcessor (processor, nameEditor.getText(), authorEditor.getText(),
-                                                              noteEditor.getText(), genre, voiceType);
+    const auto preset = CommunityStore::captureFrom (*host, nameEditor.getText(), authorEditor.getText(), noteEditor.getText(),
+                                                     genre, voiceType);
     const bool saved = store.addOrUpdatePreset (preset);
     lastAppliedId = preset.id;
     selectedFilter = 0;

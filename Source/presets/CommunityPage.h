@@ -6,13 +6,14 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <functional>
+#include <memory>
 #include <vector>
 
+#include "presets/CommunityHost.h"
 #include "presets/CommunityStore.h"
 #include "presets/SharedPreset.h"
 #include "ui/TextField.h"
 
-class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 class OverlayDialog;
 struct StudioThemePalette;
@@ -30,7 +31,7 @@ public:
     static const std::array<const char*, 6> kGenres;
     static const std::array<const char*, 6> kVoiceTypes;
 
-    CommunityPage (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel, CommunityStore& store, Tab startTab);
+    CommunityPage (std::unique_ptr<CommunityHost> host, ModernLookAndFeel& lookAndFeel, CommunityStore& store, Tab startTab);
     ~CommunityPage() override;
 
     // After a preset of the library or an imported code changed the sound.
@@ -113,7 +114,7 @@ private:
     void refreshShareCache();
     bool saveLibraryOrWarn();
 
-    CalvaneAudioProcessor& processor;
+    std::unique_ptr<CommunityHost> host;
     ModernLookAndFeel& lookAndFeel;
     CommunityStore& store;
     Tab currentTab;

@@ -10,8 +10,7 @@
 #include "dsp/ParametricEq.h"
 #include "presets/StudioPresets.h"
 
-class CalvaneAudioProcessor;
-namespace juce { class AudioProcessorValueTreeState; }
+class CommunityHost;
 
 class CommunityStore
 {
@@ -85,17 +84,17 @@ public:
     // compressor and reverb.
     static studiopresetvalues::ValueList soundValues (const CommunityPreset& preset);
 
-    // The current sound as a new, unpublished preset; the preset's sound onto the
-    // processor; the stored calibration, input trim and pitch with a voice type.
-    static CommunityPreset captureFromProcessor (const CalvaneAudioProcessor& processor, const juce::String& name,
-                                                 const juce::String& author, const juce::String& description,
-                                                 const juce::String& genre, const juce::String& voiceType);
-    static void applyToProcessor (CalvaneAudioProcessor& processor, const CommunityPreset& preset);
-    static VoiceAnalysis analyseVoiceFromProcessor (const CalvaneAudioProcessor& processor);
-    // The processor's parameter tree, for the share codes of the community page.
-    static juce::AudioProcessorValueTreeState& parametersOf (CalvaneAudioProcessor& processor);
+    // The host's current sound as a new, unpublished preset (a name or author left blank
+    // gets the default one); the preset's sound onto the host's parameters; the stored
+    // calibration, input trim and pitch with a voice type. Parameters the tree lacks read
+    // as 0 and are not set.
+    static CommunityPreset captureFrom (CommunityHost& host, const juce::String& name,
+                                        const juce::String& author, const juce::String& description,
+                                        const juce::String& genre, const juce::String& voiceType);
+    static void applyTo (CommunityHost& host, const CommunityPreset& preset);
+    static VoiceAnalysis analyseVoice (CommunityHost& host);
 
-    // The voice type rule of analyseVoiceFromProcessor on plain values.
+    // The voice type rule of analyseVoice on plain values.
     static juce::String suggestVoiceType (float pitchHz, bool calibrated, float dynamicRangeDb,
                                           float eq2Gain, float eq5Gain, float eq6Gain);
 

@@ -42,12 +42,6 @@ juce::String AudioRoutingPanel::obsDeviceFor (const juce::String& name)
 }
 
 //==============================================================================
-AudioRoutingPanel::AudioRoutingPanel (CalvaneAudioProcessor& processor, juce::AudioDeviceManager& m, ModernLookAndFeel& laf,
-                                      Actions a, std::unique_ptr<juce::Component> selector)
-    : AudioRoutingPanel (makeRoutingPanelHost (processor), m, laf, std::move (a), std::move (selector))
-{
-}
-
 AudioRoutingPanel::AudioRoutingPanel (std::unique_ptr<RoutingPanelHost> h, juce::AudioDeviceManager& m, ModernLookAndFeel& laf,
                                       Actions a, std::unique_ptr<juce::Component> selector)
     : host (std::move (h)), manager (m), lookAndFeel (laf), actions (std::move (a)), deviceSelector (std::move (selector))

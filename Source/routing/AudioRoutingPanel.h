@@ -6,7 +6,7 @@
 // the measured latencies and JUCE's full device selector behind a disclosure row.
 //
 // The panel decides nothing about devices: every choice goes out through Actions and
-// the panel then reads the processor and the device manager again. Message thread only.
+// the panel then reads its host and the device manager again. Message thread only.
 #include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "routing/RoutingPanelHost.h"
@@ -15,7 +15,6 @@
 #include <vector>
 
 class ModernLookAndFeel;
-class CalvaneAudioProcessor;
 
 class AudioRoutingPanel : public juce::Component, public juce::Timer, public juce::ChangeListener
 {
@@ -38,8 +37,6 @@ public:
         bool runningOutput = false;
     };
 
-    AudioRoutingPanel (CalvaneAudioProcessor& processor, juce::AudioDeviceManager& manager, ModernLookAndFeel& laf,
-                       Actions actions, std::unique_ptr<juce::Component> deviceSelector);
     AudioRoutingPanel (std::unique_ptr<RoutingPanelHost> host, juce::AudioDeviceManager& manager, ModernLookAndFeel& laf,
                        Actions actions, std::unique_ptr<juce::Component> deviceSelector);
     ~AudioRoutingPanel() override;

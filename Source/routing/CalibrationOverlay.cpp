@@ -32,11 +32,6 @@ int roundedDepthSum (const MicSetupHost::Notches& notches)
 }
 }
 
-CalibrationOverlay::CalibrationOverlay (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf)
-    : CalibrationOverlay (makeMicSetupHost (processor), laf)
-{
-}
-
 CalibrationOverlay::CalibrationOverlay (std::unique_ptr<MicSetupHost> h, ModernLookAndFeel& laf)
     : host (std::move (h)), lookAndFeel (laf), calibrator (*host), helpFooter (laf),
       primaryButton (laf, PillButton::primary, "Start setup"),

@@ -16,7 +16,6 @@
 #include <functional>
 #include <memory>
 
-class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 
 class CalibrationOverlay : public juce::Component, public juce::Timer
@@ -34,7 +33,6 @@ public:
     static constexpr double kCountdownSeconds[3] = { 3.0, 2.0, 2.0 };
     static constexpr double kPhaseSeconds[3] = { 5.0, 10.0, 6.0 };
 
-    CalibrationOverlay (CalvaneAudioProcessor& processor, ModernLookAndFeel& lookAndFeel);
     CalibrationOverlay (std::unique_ptr<MicSetupHost> host, ModernLookAndFeel& lookAndFeel);
     ~CalibrationOverlay() override;
 

@@ -1,15 +1,12 @@
 #pragma once
 // What Auto Mic Setup, the howl test and the audio prompts use of the audio processor.
 // The routing library does not see the processor itself; the application supplies the
-// one implementation (makeMicSetupHost), and tests may supply their own.
+// one implementation (Source/app/hosts/), and tests may supply their own.
 #include <juce_audio_processors/juce_audio_processors.h>
 #include "dsp/FeedbackSuppressor.h"
 
 #include <array>
 #include <atomic>
-#include <memory>
-
-class CalvaneAudioProcessor;
 
 class MicSetupHost
 {
@@ -56,6 +53,3 @@ public:
         return n;
     }
 };
-
-// Defined by the application beside the processor.
-std::unique_ptr<MicSetupHost> makeMicSetupHost (CalvaneAudioProcessor& processor);

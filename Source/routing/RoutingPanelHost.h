@@ -1,12 +1,9 @@
 #pragma once
 // What the routing screen and the audio status texts read of the audio processor. The
 // routing library does not see the processor itself; the application supplies the one
-// implementation (makeRoutingPanelHost), and tests may supply their own.
+// implementation (Source/app/hosts/), and tests may supply their own.
 #include <juce_audio_processors/juce_audio_processors.h>
-#include <memory>
 #include <vector>
-
-class CalvaneAudioProcessor;
 
 class RoutingPanelHost
 {
@@ -76,6 +73,3 @@ public:
     // The outputs that can carry the livestream mix.
     virtual juce::StringArray livestreamDevices() const = 0;
 };
-
-// Defined by the application beside the processor.
-std::unique_ptr<RoutingPanelHost> makeRoutingPanelHost (CalvaneAudioProcessor& processor);

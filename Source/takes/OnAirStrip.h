@@ -13,7 +13,6 @@
 #include <memory>
 #include <type_traits>
 
-class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 
 class TakesHost
@@ -26,9 +25,6 @@ public:
     // The live microphone and music switches: true while switched off.
     virtual std::atomic<bool>& micMuted() = 0;
     virtual std::atomic<bool>& musicMuted() = 0;
-    // The application's processor, for windows that take it whole; null for a host
-    // that stands for it.
-    virtual CalvaneAudioProcessor* processor() = 0;
     // Switches the live microphone or music on or off the way the main window's switches
     // do (through the quick actions), so every switch of them follows.
     virtual void setOn (QuickActions::Toggle toggle, bool on) = 0;
@@ -49,7 +45,6 @@ public:
     juce::AudioProcessorValueTreeState& parameters() override { return owner.parameters; }
     std::atomic<bool>& micMuted() override { return owner.micMuted; }
     std::atomic<bool>& musicMuted() override { return owner.musicMuted; }
-    CalvaneAudioProcessor* processor() override { return &owner; }
     void setOn (QuickActions::Toggle toggle, bool on) override
     {
         if (auto* actions = owner.getQuickActions())

@@ -7,7 +7,6 @@
 #include "takes/TakeServices.h"
 #include <functional>
 
-class CalvaneAudioProcessor;
 class ModernLookAndFeel;
 
 namespace takefiles

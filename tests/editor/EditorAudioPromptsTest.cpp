@@ -27,7 +27,7 @@ struct PromptWindow
     explicit PromptWindow (bool withLivePage)
     {
         if (withLivePage)
-            zvlive::livePageFactory() = [this] (CalvaneAudioProcessor&, ModernLookAndFeel&)
+            zvlive::livePageFactory() = [this] (std::unique_ptr<zvlive::LiveHost>, ModernLookAndFeel&)
             {
                 return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<CountingLivePage> (turnedOff));
             };

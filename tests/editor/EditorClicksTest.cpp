@@ -360,7 +360,7 @@ TEST_F (ClickWindow, CameraPillResultsAndMicSetupDuringItsFadeOut)
 {
     ScopedLiveFactory live;
     PillPage* page = nullptr;
-    zvlive::livePageFactory() = [&page] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
+    zvlive::livePageFactory() = [&page] (std::unique_ptr<zvlive::LiveHost>, ModernLookAndFeel&) {
         auto made = std::make_unique<PillPage> (0);
         page = made.get();
         return std::unique_ptr<zvlive::LivePageBase> (std::move (made));

@@ -111,7 +111,7 @@ struct ScopedLiveFactory
 {
     explicit ScopedLiveFactory (juce::String label = "Off", int state = 0)
     {
-        zvlive::livePageFactory() = [label, state] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
+        zvlive::livePageFactory() = [label, state] (std::unique_ptr<zvlive::LiveHost>, ModernLookAndFeel&) {
             return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<TestLivePage> (label, state));
         };
     }

@@ -281,7 +281,7 @@ struct ScopedRecordingFactory
 {
     ScopedRecordingFactory()
     {
-        zvlive::livePageFactory() = [this] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
+        zvlive::livePageFactory() = [this] (std::unique_ptr<zvlive::LiveHost>, ModernLookAndFeel&) {
             ++made;
             auto page = std::make_unique<RecordingLivePage>();
             last = page.get();

@@ -3,6 +3,7 @@
 // the latest every 15 ticks), and the one-time checks and requests that must show their
 // toast or dialog exactly once.
 #include "EditorFixture.h"
+#include "app/hosts/RoutingHosts.h"
 #include "routing/AudioRoutingPanel.h"
 #include "routing/RoutingPanelHost.h"
 #include "updates/UpdateManager.h"

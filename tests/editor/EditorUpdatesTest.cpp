@@ -220,7 +220,7 @@ TEST (EditorUpdates, NotificationActionsDoWhatTheirTableSays)
         SCOPED_TRACE (juce::String (row.action) + " " + row.argument + (row.liveTab ? " with the tab" : " without the tab"));
         std::vector<int> screens;
         if (row.liveTab)
-            zvlive::livePageFactory() = [&screens] (CalvaneAudioProcessor&, ModernLookAndFeel&)
+            zvlive::livePageFactory() = [&screens] (std::unique_ptr<zvlive::LiveHost>, ModernLookAndFeel&)
             {
                 auto page = std::make_unique<ScreenRecordingPage>();
                 page->onLayoutChanged = [] {};

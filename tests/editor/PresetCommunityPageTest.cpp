@@ -2,6 +2,7 @@
 // buttons, applying and rating library presets, the status banner, and Quick Share's
 // codes through the X clipboard (copy, paste and preview, apply, undo, publish).
 #include "EditorFixture.h"
+#include "app/hosts/PresetsHost.h"
 #include "core/compat/JsonText.h"
 #include "presets/CommunityPage.h"
 #include "presets/SharedPreset.h"
@@ -61,7 +62,7 @@ struct PageOnWindow
         if (curated)
             store.populateBuiltInCommunityPresets();
         window.setLookAndFeel (&laf);
-        page = std::make_unique<CommunityPage> (processor, laf, store, tab);
+        page = std::make_unique<CommunityPage> (makeCommunityHost (processor), laf, store, tab);
         page->onPresetApplied = [this] { ++applied; };
         window.addAndMakeVisible (*page);
         windowtestkit::settle();

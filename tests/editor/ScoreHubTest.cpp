@@ -2,6 +2,7 @@
 // settings menu and its overlay items, the remark-file template.
 #include <gtest/gtest.h>
 #include "editor/EditorFixture.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokePanelFixture.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"

@@ -3,6 +3,7 @@
 // place when reopened, its end).
 #include <gtest/gtest.h>
 #include "editor/EditorFixture.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokePanelFixture.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreHub.h"

@@ -5,6 +5,7 @@
 // slow to start leaves the window turning, with its start panel saying the site opens.
 // The score pop-out window starts the same helper as a plain page, the same way.
 #include "KaraokePanelFixture.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreWindows.h"
 #include "karaoke/linux/EmbeddedPageView.h"

@@ -3,6 +3,7 @@
 // one of a pair) would go unseen by the window tests, which read the processor back.
 #include <gtest/gtest.h>
 #include "karaoke/KaraokeHost.h"
+#include "app/hosts/KaraokeHost.h"
 #include "app/PluginProcessor.h"
 
 TEST (KaraokeHost, ReadsTheProcessorsLockFreeState)

@@ -3,6 +3,7 @@
 // page view that records what the panel asks of the page.
 #include <gtest/gtest.h>
 #include "karaoke/KaraokeContent.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/linux/WebViewRunner.h"
 #include "app/PluginProcessor.h"

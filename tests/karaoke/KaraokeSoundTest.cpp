@@ -4,6 +4,7 @@
 // other application, the program's system-audio capture takes it into the music ring,
 // and the title bar's pill says the music is system audio. Real time, judged robustly.
 #include "KaraokeSiteFixture.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "support/ToneJudge.h"
 

@@ -5,6 +5,7 @@
 // the add-marker menu's choice and the editor's steps go through the calls those
 // controls make. The main window's own button is tried in tests/editor.
 #include "KaraokeSiteFixture.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "support/ScreenShot.h"
 #include "ui/NativeWindowStyle.h"

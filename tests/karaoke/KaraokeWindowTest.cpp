@@ -1,4 +1,5 @@
 #include "KaraokePanelFixture.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/ScorePill.h"
 #include "karaoke/KaraokeHost.h"
 #include "ui/Theme.h"

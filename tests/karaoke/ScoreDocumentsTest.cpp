@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "karaoke/ScoreDocuments.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "app/PluginProcessor.h"

@@ -3,6 +3,7 @@
 // a painted hit list to click into and counters for the owner's callbacks.
 #include <gtest/gtest.h>
 #include "karaoke/ScoreResultView.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "app/PluginProcessor.h"

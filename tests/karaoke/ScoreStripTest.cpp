@@ -2,6 +2,7 @@
 // split, the trail's range and colours by pixel probes, and the remark block's hysteresis.
 #include <gtest/gtest.h>
 #include "karaoke/ScorePill.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/ScoreStrip.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "karaoke/SongLearning.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
 #include "app/PluginProcessor.h"
 

@@ -3,6 +3,7 @@
 // a private X display with another client pressing and holding keys).
 #include <gtest/gtest.h>
 #include "PadFixtures.h"
+#include "app/hosts/PadsHost.h"
 #include "ViewFixtures.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"

@@ -3,6 +3,7 @@
 // key state and the timer's change detection; on the real processor and library.
 #include <gtest/gtest.h>
 #include "LibraryFixtures.h"
+#include "app/hosts/PadsHost.h"
 #include "ViewFixtures.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"

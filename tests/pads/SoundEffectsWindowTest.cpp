@@ -2,6 +2,7 @@
 // keys that trigger a pad once while held.
 #include <gtest/gtest.h>
 #include "core/Paths.h"
+#include "app/hosts/PadsHost.h"
 #include "core/SharedSettings.h"
 #include "app/PluginProcessor.h"
 #include "pads/PadsHost.h"

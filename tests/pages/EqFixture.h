@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "app/PluginProcessor.h"
+#include "app/hosts/PagesHost.h"
 #include "core/SharedSettings.h"
 #include "pages/PagesHost.h"
 #include "support/TestHome.h"

@@ -1,6 +1,7 @@
 // The EQ window's tabs and its callbacks, and the music tools: switches, segments,
 // the live status lines and the chip that counts the tools.
 #include "EqFixture.h"
+#include "app/hosts/PagesHost.h"
 #include "pages/EqWindow.h"
 #include "pages/MusicTools.h"
 #include "core/MakerSettings.h"

@@ -3,6 +3,7 @@
 // a stored singer, its name checks, failed saves and who may end a measure.
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
+#include "app/hosts/PagesHost.h"
 #include "core/SharedSettings.h"
 #include "dsp/Scales.h"
 #include "pages/PagesHost.h"

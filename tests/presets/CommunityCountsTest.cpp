@@ -2,6 +2,7 @@
 // an Apply keeps them there instead of wrapping them round to a negative number.
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
+#include "app/hosts/PresetsHost.h"
 #include "presets/CommunityPage.h"
 #include "presets/CommunityStore.h"
 #include "support/TestHome.h"
@@ -59,7 +60,7 @@ TEST (CommunityCounts, RatingAndApplyStayAtTheLargestCount)
         CalvaneAudioProcessor processor;
         ModernLookAndFeel laf;
         {
-            CommunityPage page (processor, laf, store, CommunityPage::Tab::communityPresets);
+            CommunityPage page (makeCommunityHost (processor), laf, store, CommunityPage::Tab::communityPresets);
             page.setSize (1100, 700);
             page.refreshFilteredPresets();
             ASSERT_EQ (page.getFiltered().size(), 1u);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PresetFixtures.h"
+#include "app/hosts/PresetsHost.h"
 #include "presets/CommunityStore.h"
 #include "presets/StoreFiles.h"
 
@@ -174,8 +175,9 @@ TEST (Community, DecodeShareCodeTexts)
 TEST (Community, ProcessorCaptureApplyAndVoiceTypes)
 {
     CalvaneAudioProcessor p;
+    const auto host = makeCommunityHost (p);
     setPlain (p, "EQ3_ON", 0.0f);
-    auto captured = CommunityStore::captureFromProcessor (p, "  ", " \t", " desc ", " Pop ", "All Voices");
+    auto captured = CommunityStore::captureFrom (*host, "  ", " \t", " desc ", " Pop ", "All Voices");
     EXPECT_EQ (captured.name, "Custom Vocal Chain");
     EXPECT_EQ (captured.author, "Zorva Studio User");
     EXPECT_EQ (captured.description, "desc");
@@ -188,7 +190,7 @@ TEST (Community, ProcessorCaptureApplyAndVoiceTypes)
     wild.tuneMode = 7;
     wild.eqBands[1].gainDb = 3.0f;
     setPlain (p, "EQ_PRESET", 2.0f);
-    CommunityStore::applyToProcessor (p, wild);
+    CommunityStore::applyTo (*host, wild);
     EXPECT_EQ (presettest::plain (p, "AUTOTUNE_MODE"), 4.0f);
     EXPECT_EQ (presettest::plain (p, "EQ_PRESET"), 0.0f);
     presettest::expectPlain (p, "EQ2_GAIN", 3.0f);
@@ -211,7 +213,7 @@ TEST (Community, ProcessorCaptureApplyAndVoiceTypes)
     setPlain (p, "EQ5_GAIN", 2.0f);
     setPlain (p, "EQ6_GAIN", 3.0f);
     p.detectedPitchHz = 0.0f;
-    const auto analysis = CommunityStore::analyseVoiceFromProcessor (p);
+    const auto analysis = CommunityStore::analyseVoice (*host);
     EXPECT_TRUE (analysis.calibrated);
     EXPECT_FLOAT_EQ (analysis.dynamicRangeDb, 14.0f);
     EXPECT_EQ (analysis.noiseFloorDb, -90.0f);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PresetFixtures.h"
+#include "app/hosts/PresetsHost.h"
 #include "core/compat/JsonText.h"
 #include "presets/CommunityStore.h"
 #include "presets/SharedPreset.h"
@@ -230,7 +231,7 @@ TEST (ShareCodes, EveryPresetRoundTrips)
     CommunityStore store;
     store.populateBuiltInCommunityPresets();
     for (const auto& c : store.presets)
-        presets.push_back ({ c.name, [&source, c] { CommunityStore::applyToProcessor (source, c); } });
+        presets.push_back ({ c.name, [&source, c] { CommunityStore::applyTo (*makeCommunityHost (source), c); } });
     for (const auto& name : { juce::String::fromUTF8 ("Giọng ấm của Mai"), juce::String::fromUTF8 ("🎤🔥 Remix") })
         presets.push_back ({ name, [&source] {
             juce::NamedValueSet values;

@@ -2,6 +2,7 @@
 // back to the microphone one block later through one or two narrow resonances, with a
 // loop gain that reaches 1 at a known test gain.
 #include "MicSetupFixture.h"
+#include "app/hosts/RoutingHosts.h"
 #include "app/RealtimeFixture.h"
 #include "routing/CalibrationOverlay.h"
 #include "ui/ModernLookAndFeel.h"
@@ -53,7 +54,7 @@ struct HowlRoom : rtest::RealtimeFixture
         plainVoice();
         set ("MONITOR_LEVEL", 100.0f);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
-        overlay = std::make_unique<CalibrationOverlay> (*p, laf);
+        overlay = std::make_unique<CalibrationOverlay> (makeMicSetupHost (*p), laf);
     }
 
     void TearDown() override

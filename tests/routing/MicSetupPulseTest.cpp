@@ -4,6 +4,7 @@
 // The singer is `pacat` playing into B; the room of the howl test is a module-loopback
 // from A's monitor back into B. Real time, real clock, judged with wide margins.
 #include "MicSetupFixture.h"
+#include "app/hosts/RoutingHosts.h"
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -94,7 +95,7 @@ protected:
         ASSERT_TRUE (error.isEmpty()) << error;
         player.setProcessor (processor.get());
         device->start (&player);
-        overlay = std::make_unique<CalibrationOverlay> (*processor, laf);
+        overlay = std::make_unique<CalibrationOverlay> (makeMicSetupHost (*processor), laf);
         folder = zorvatest::freshFolder (juce::File::getSpecialLocation (juce::File::tempDirectory), "zorva-micsetup-");
     }
 

@@ -1,6 +1,7 @@
 // Auto Mic Setup from start to result through the real processor: synthetic room noise
 // and a sung voice go through processBlock in step with the wizard's stepped 60 Hz ticks.
 #include "MicSetupFixture.h"
+#include "app/hosts/RoutingHosts.h"
 #include "app/RealtimeFixture.h"
 #include "routing/CalibrationOverlay.h"
 #include "ui/ModernLookAndFeel.h"
@@ -28,7 +29,7 @@ struct Wizard : rtest::RealtimeFixture
         RealtimeFixture::SetUp();
         prepare (48000.0, 1, 480);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
-        overlay = std::make_unique<CalibrationOverlay> (*p, laf);
+        overlay = std::make_unique<CalibrationOverlay> (makeMicSetupHost (*p), laf);
     }
 
     void TearDown() override

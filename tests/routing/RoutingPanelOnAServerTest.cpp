@@ -3,6 +3,7 @@
 // the music source; the livestream output on the second sink carries the stream bus and
 // Copy names its monitor; DAW mode routes the system output into a cable.
 #include "ProcessorOnAServer.h"
+#include "app/hosts/RoutingHosts.h"
 #include "RoutingPanelFixture.h"
 #include "app/SystemAudioLoopbackCapture.h"
 
@@ -45,7 +46,7 @@ protected:
             juce::String error;
             processor->setDawMusicCable ({}, error);
         };
-        panel = std::make_unique<AudioRoutingPanel> (*processor, *manager, laf, std::move (actions), nullptr);
+        panel = std::make_unique<AudioRoutingPanel> (makeRoutingPanelHost (*processor), *manager, laf, std::move (actions), nullptr);
         return *panel;
     }
 

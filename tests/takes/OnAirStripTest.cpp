@@ -21,7 +21,6 @@ struct NotingHost final : TakesHost
     juce::AudioProcessorValueTreeState& parameters() override { return real.parameters(); }
     std::atomic<bool>& micMuted() override { return real.micMuted(); }
     std::atomic<bool>& musicMuted() override { return real.musicMuted(); }
-    CalvaneAudioProcessor* processor() override { return real.processor(); }
     void setOn (QuickActions::Toggle t, bool on) override
     {
         calls.push_back ({ t, on });

@@ -6,6 +6,7 @@
 // English in the light and the dark theme, and once in Vietnamese (dark).
 // Files: "eq_<language>_<theme key>.png".
 #include "SheetKit.h"
+#include "app/hosts/PagesHost.h"
 #include "app/PluginProcessor.h"
 #include "pages/EqWindow.h"
 #include "pages/PagesHost.h"

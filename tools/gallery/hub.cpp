@@ -2,6 +2,7 @@
 // and as a result card (with a long remark, then a short one with the pointer on it), in
 // a light and a dark theme; the score pop-out window while its page helper starts.
 #include "SheetKit.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/KaraokePage.h"

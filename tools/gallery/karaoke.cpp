@@ -5,6 +5,7 @@
 // that did not answer, each in a light and a dark theme. The video page
 // is a stand-in picture here: the real page is the web helper's own window.
 #include "SheetKit.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/KaraokeHost.h"
 #include "app/PluginProcessor.h"

@@ -6,6 +6,7 @@
 // each state of the status pill. Needs the helper, sox and xwd; says so and skips
 // without them.
 #include "SheetKit.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeContent.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/linux/EmbeddedPageView.h"

@@ -3,6 +3,7 @@
 // share screen in its three card sizes, each in a light and a dark theme, over a still of
 // the karaoke window.
 #include "SheetKit.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/ScoreResultView.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"

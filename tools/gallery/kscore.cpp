@@ -2,6 +2,7 @@
 // and the score strip under the video before the first phrase, with the record to beat,
 // with a live score, combo, voice trail and remark, and narrow; light and dark.
 #include "SheetKit.h"
+#include "app/hosts/KaraokeHost.h"
 #include "karaoke/ScorePill.h"
 #include "karaoke/KaraokeHost.h"
 #include "karaoke/ScoreSession.h"

@@ -94,7 +94,7 @@ struct SheetLivePage : zvlive::LivePageBase
 void setLiveFactory (bool on)
 {
     if (on)
-        zvlive::livePageFactory() = [] (CalvaneAudioProcessor&, ModernLookAndFeel&) {
+        zvlive::livePageFactory() = [] (std::unique_ptr<zvlive::LiveHost>, ModernLookAndFeel&) {
             return std::unique_ptr<zvlive::LivePageBase> (std::make_unique<SheetLivePage> (true));
         };
     else

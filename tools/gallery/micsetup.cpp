@@ -4,6 +4,7 @@
 // buttons, a help footer and the three one-click questions ("micsetup_<theme>_widgets.png").
 // The wizard is painted off the desktop from a real processor with its state set by hand.
 #include "SheetKit.h"
+#include "app/hosts/RoutingHosts.h"
 #include "app/PluginProcessor.h"
 #include "routing/AudioPrompts.h"
 #include "routing/CalibrationOverlay.h"
@@ -74,7 +75,7 @@ juce::Image paintCells (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf
     {
         auto* speaker = processor.parameters.getParameter ("SPEAKER_MODE");
         speaker->setValueNotifyingHost (cells[i].speakerMode ? 1.0f : 0.0f);
-        CalibrationOverlay overlay (processor, laf);
+        CalibrationOverlay overlay (makeMicSetupHost (processor), laf);
         overlay.setSize (cellW, cells[i].speakerMode ? 612 : 552);
         overlay.setVisible (true);
         cells[i].setUp (overlay);

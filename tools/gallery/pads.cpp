@@ -7,6 +7,7 @@
 //     file dragged over a pad.
 // The sound library downloads from a small server of the gallery's own on 127.0.0.1.
 #include "SheetKit.h"
+#include "app/hosts/PadsHost.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "pads/PadsHost.h"

@@ -10,6 +10,7 @@
 //             import question, and the page at the largest text size.
 // The data and settings folders are scratch folders: nothing of the user's is read or written.
 #include "SheetKit.h"
+#include "app/hosts/PresetsHost.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "editor/PluginEditor.h"
@@ -350,7 +351,7 @@ void renderCommunity (ModernLookAndFeel& laf, const theme::Preset& preset, const
     const auto pageShot = [&] (CommunityPage::Tab tab, const std::function<void (CommunityPage&, Backdrop&)>& prepare, float scale)
     {
         Backdrop host (preset.palette, 900, 580);
-        CommunityPage page (processor, laf, store, tab);
+        CommunityPage page (makeCommunityHost (processor), laf, store, tab);
         page.setTopLeftPosition (20, 20);
         host.addAndMakeVisible (page);
         if (prepare)

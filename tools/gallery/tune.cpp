@@ -3,6 +3,7 @@
 // singer, listening, a result to name, and a name that is already taken.
 // Files: "tune_<theme key>_<language>.png" (light and dark in English, light in Vietnamese).
 #include "SheetKit.h"
+#include "app/hosts/PagesHost.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "pages/TunePage.h"

@@ -1,6 +1,6 @@
 // The application's karaoke host: the karaoke area's reads and requests, answered by the
 // processor's own members (the same objects and atomics the area used directly before).
-#include "karaoke/KaraokeHost.h"
+#include "app/hosts/KaraokeHost.h"
 #include "app/PluginProcessor.h"
 
 namespace

@@ -1,6 +1,6 @@
 // The application's side of the Livestream studio: the processor's camera audio link,
 // its notification centre and its API base.
-#include "live/LiveHost.h"
+#include "app/hosts/LiveHost.h"
 #include "app/CameraAudioLink.h"
 #include "app/PluginProcessor.h"
 

@@ -1,6 +1,6 @@
 // The application's side of the pads: every call reads or asks the processor as the
 // pads did before they were given a host.
-#include "pads/PadsHost.h"
+#include "app/hosts/PadsHost.h"
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
 

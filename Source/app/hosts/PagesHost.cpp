@@ -1,6 +1,6 @@
 // The application's side of the pages: every call reads or asks the processor as the
 // pages did before they were given a host.
-#include "pages/PagesHost.h"
+#include "app/hosts/PagesHost.h"
 #include "app/PluginProcessor.h"
 
 static_assert (PagesHost::tuneScopeSize == CalvaneAudioProcessor::tuneScopeSize);

@@ -115,7 +115,6 @@ struct PanelHost final : TakesHost
     juce::AudioProcessorValueTreeState& parameters() override { return inner.parameters(); }
     std::atomic<bool>& micMuted() override { return inner.micMuted(); }
     std::atomic<bool>& musicMuted() override { return inner.musicMuted(); }
-    CalvaneAudioProcessor* processor() override { return inner.processor(); }
     void setOn (QuickActions::Toggle t, bool on) override { inner.setOn (t, on); }
     juce::String musicEqProfileId() override { return profileId; }
     bool musicEqProfileEdited() override { return profileEdited; }

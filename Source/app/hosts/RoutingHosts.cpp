@@ -1,0 +1,133 @@
+// The application's side of the routing area: Auto Mic Setup, the howl test and the audio
+// prompts, and the routing screen with the audio status texts, each answered by the
+// processor's own members.
+#include "app/hosts/RoutingHosts.h"
+#include "app/PluginProcessor.h"
+#include "app/SystemAudioLoopbackCapture.h"
+#include "routing/DriftRing.h"
+#include "routing/MacAppLevelMeters.h"
+#include "routing/MixOutSink.h"
+
+namespace
+{
+// The processor as Auto Mic Setup, the howl test and the audio prompts see it.
+class ProcessorMicSetupHost final : public MicSetupHost
+{
+public:
+    explicit ProcessorMicSetupHost (CalvaneAudioProcessor& processor) : p (processor) {}
+
+    juce::AudioProcessorValueTreeState& parameters() override { return p.parameters; }
+    double sampleRate() const override { return p.getSampleRate(); }
+
+    void setRawInputCapture (bool on) override { p.rawInputCapture.exchange (on); }
+
+    int readRawInput (float* destination, int maxSamples) override
+    {
+        auto& ring = p.rawInputRing;
+        int start1, size1, start2, size2;
+        ring.fifo.prepareToRead (juce::jmin (maxSamples, ring.fifo.getNumReady()), start1, size1, start2, size2);
+        for (int i = 0; i < size1; ++i)
+            destination[i] = ring.entries[(size_t) (start1 + i)];
+        for (int i = 0; i < size2; ++i)
+            destination[size1 + i] = ring.entries[(size_t) (start2 + i)];
+        ring.fifo.finishedRead (size1 + size2);
+        return size1 + size2;
+    }
+
+    void discardRawInput() override { p.rawInputRing.drain ([] (float) {}); }
+
+    std::atomic<bool>& musicMuted() override { return p.musicMuted; }
+    std::atomic<bool>& micMuted() override { return p.micMuted; }
+    std::atomic<bool>& howlTestActive() override { return p.ringOutActive; }
+    std::atomic<float>& howlTestGainDb() override { return p.ringOutGainDb; }
+    vocaldsp::FeedbackSuppressor& suppressor() override { return p.feedbackSuppressor; }
+    Notches getFixedNotches() const override { return p.getFixedFeedbackNotches(); }
+    void setFixedNotches (const Notches& notches) override { p.setFixedFeedbackNotches (notches); }
+    float gateLevel() const override { return p.voiceGateLevel.load(); }
+    float compReductionDb() const override { return p.voiceCompReductionDb.load(); }
+    float balanceDb() const override { return p.balanceMeter.voiceOverMusicLu.load(); }
+    bool balanceValid() const override { return p.balanceMeter.balanceValid.load(); }
+    void restartBalance() override { p.balanceMeter.resetRequest.store (true); }
+
+private:
+    CalvaneAudioProcessor& p;
+};
+
+// The routing screen's view of the processor.
+class ProcessorRoutingHost final : public RoutingPanelHost
+{
+public:
+    explicit ProcessorRoutingHost (CalvaneAudioProcessor& p) : processor (p) {}
+
+    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+
+    Strings copyStrings() const override
+    {
+        const juce::ScopedLock sl (processor.routingLock);
+        return { processor.getMusicApp(), processor.getDawMusicCable(), processor.getMixOutDeviceName() };
+    }
+
+    MixOut mixOut() const override
+    {
+        MixOut m;
+        if (auto* sink = processor.mixOutSink.get())
+        {
+            m.exists = true;
+            m.running = sink->isRunning();
+            m.sampleRate = sink->getSampleRate();
+            m.fillFrames = processor.getMixOutRing().fillFrames.load();
+        }
+        return m;
+    }
+
+    bool hasCapture() const override { return processor.getLoopbackCapture() != nullptr; }
+    int selectedDevice() const override
+    {
+        auto* capture = processor.getLoopbackCapture();
+        return capture != nullptr ? capture->selectedDevice.load() : -1;
+    }
+
+    State state() const override
+    {
+        return { processor.musicCaptureStatus.load(), processor.selfCaptureGuard.load(), processor.karaokeWindow.load(),
+                 processor.tapDirectMonitor.load(), processor.tapMutesOriginal.load(), processor.inputChannelMode.load() };
+    }
+
+    Meters meters() const override
+    {
+        return { processor.voiceMeter.load(), processor.musicMeterLeft.load(), processor.musicMeterRight.load(),
+                 processor.outputMeterLeft.load(), processor.outputMeterRight.load(), processor.streamMeter.load(),
+                 processor.musicCaptureLatencyMs.load(), processor.bufferMs.load(), processor.getLatencySamples() };
+    }
+
+    std::vector<App> refreshMusicApps() override
+    {
+        std::vector<App> apps;
+        for (auto& a : processor.refreshMusicApps (true))
+            apps.push_back ({ a.key, a.displayName, a.runningOutput });
+        return apps;
+    }
+    float musicAppLevel (const juce::String& key) const override { return processor.getMusicAppLevel (key); }
+    void releaseAppMeters() override { processor.appLevelMeters.reset(); }
+
+    juce::StringArray playbackDeviceNames() const override { return processor.getSystemPlaybackDeviceNames(); }
+    juce::String detectedSystemAudioName() const override { return processor.getDetectedSystemAudioName(); }
+    juce::String musicCaptureDiagnostics() const override { return processor.getMusicCaptureDiagnostics(); }
+    bool micHearsOwnOutput (const juce::String& mic) const override { return processor.micHearsOwnOutput (mic); }
+    bool musicSourceCapturesOwnOutput (const juce::String& d) const override { return processor.musicSourceCapturesOwnOutput (d); }
+    juce::StringArray livestreamDevices() const override { return MixOutSink::getAvailableDevices(); }
+
+private:
+    CalvaneAudioProcessor& processor;
+};
+}
+
+std::unique_ptr<MicSetupHost> makeMicSetupHost (CalvaneAudioProcessor& processor)
+{
+    return std::make_unique<ProcessorMicSetupHost> (processor);
+}
+
+std::unique_ptr<RoutingPanelHost> makeRoutingPanelHost (CalvaneAudioProcessor& processor)
+{
+    return std::make_unique<ProcessorRoutingHost> (processor);
+}
