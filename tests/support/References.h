@@ -50,17 +50,17 @@ struct Sum
     }
 };
 
-// The paths this run takes, for messages: the capped dispatch and the clones' build.
+// The paths this run takes, for messages: the capped dispatch and the clones' build (a
+// baseline build has neither clones nor dispatched paths).
 inline std::string pathName()
 {
-    const auto cap = cpufeatures::cap();
-    std::string name = cap == cpufeatures::Cap::plain ? "plain" : cap == cpufeatures::Cap::avx2 ? "avx2" : "avx512";
 #ifdef ZORVA_NO_SIMD_CLONES
-    name += ", baseline build";
+    return "baseline build";
 #else
-    name += ", target clones";
+    const auto cap = cpufeatures::cap();
+    return std::string (cap == cpufeatures::Cap::plain ? "plain" : cap == cpufeatures::Cap::avx2 ? "avx2" : "avx512")
+           + " dispatch, target clones";
 #endif
-    return name;
 }
 
 // Why the path ZORVA_VECTOR_PATH asks for cannot run on this processor; empty when it can.
