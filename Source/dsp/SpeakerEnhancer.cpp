@@ -54,10 +54,14 @@ void SpeakerEnhancer::process (float* left, float* right, int numSamples, const 
         right[i] = mid + bassOut - widthNow * side;
     }
 
-    // A glide that has come within a hair of its rest ends there.
+    // A glide that has come within a hair of its rest ends there. Near 1 a float glide
+    // stalls: once (widthNow - 1) is below about 1250 steps of a float at 1, each step
+    // toward 1 is less than half a step and rounds back, so the width would rest at
+    // 1 +- 1.5e-4 for good. The snap is wider than that stall (a change of a thousandth
+    // of the side signal, inaudible).
     if (wantedBass == 0.0f && bassNow < 1.0e-5f)
         bassNow = 0.0f;
-    if (wantedWidth == 1.0f && std::abs (widthNow - 1.0f) < 1.0e-5f)
+    if (wantedWidth == 1.0f && std::abs (widthNow - 1.0f) < 1.0e-3f)
         widthNow = 1.0f;
 }
 } // namespace vocaldsp

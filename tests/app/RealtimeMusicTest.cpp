@@ -2,9 +2,9 @@
 // chunk path at the right pitch with a steady fill, stalls and overflows recover,
 // and the music chain's stages act on it.
 #include "RealtimeFixture.h"
+#include "support/References.h"
 
 #include <cstdint>
-#include <cstring>
 
 using namespace rtest;
 
@@ -476,21 +476,6 @@ TEST_F (MusicSide, ANewMusicSourceStartsAfreshWithoutTheOldMusicOrADropout)
 // The music chain's exact output for a fixed song and voice, all of its stages on.
 namespace
 {
-// FNV-1a over the bit patterns of the samples.
-std::uint64_t fingerprint (const std::vector<float>& x, std::uint64_t hash = 14695981039346656037ull)
-{
-    for (float v : x)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &v, sizeof (bits));
-        for (int b = 0; b < 4; ++b)
-        {
-            hash ^= (bits >> (8 * b)) & 0xffu;
-            hash *= 1099511628211ull;
-        }
-    }
-    return hash;
-}
 
 // A song: a bass, a chord and noise, wider on one side, swelling and falling silent
 // from 5 to 7 s. The same at every run (the noise is a fixed congruential sequence).
@@ -516,10 +501,11 @@ Signal fixedSong (double rate, bool right)
 
 TEST_F (MusicSide, TheChainGivesTheSameSamplesForAFixedSongAndVoice)
 {
-    // Checksums of the backing music as the chain makes it now: a change meant to alter
-    // how a stage sounds comes with new ones; any other change leaves them as they are.
-    struct Case { double rate; std::uint64_t expected; };
-    for (const auto c : { Case { 48000.0, 0x62de6fce1ee8ff04ull }, Case { 44100.0, 0x362b2ff75503be47ull } })
+    // Checksums of the backing music as the chain makes it now (tests/reference): a change
+    // meant to alter how a stage sounds comes with new ones; any other change leaves them
+    // as they are.
+    struct Case { double rate; const char* reference; };
+    for (const auto c : { Case { 48000.0, "music-side-48k" }, Case { 44100.0, "music-side-44k" } })
     {
         SetUp();
         plainVoice();
@@ -563,7 +549,11 @@ TEST_F (MusicSide, TheChainGivesTheSameSamplesForAFixedSongAndVoice)
         EXPECT_GT (deepestCut, 1.0f) << c.rate;
         EXPECT_GT (largestGain, 1.0f) << c.rate;
         ASSERT_GE (backingLeft().size(), (size_t) total);
-        const auto hash = fingerprint (backingRight(), fingerprint (backingLeft()));
-        EXPECT_EQ (hash, c.expected) << c.rate;
+        zorvatest::reference::Sum sum;
+        sum.add (backingLeft());
+        sum.add (backingRight());
+        EXPECT_TRUE (zorvatest::reference::matches (c.reference, sum,
+                                                    "9 s of a fixed song and a sung tone through the music stages, all on, "
+                                                    "in blocks of changing sizes, the compare held for a second"));
     }
 }

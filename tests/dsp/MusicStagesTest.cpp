@@ -181,6 +181,9 @@ TEST (SpeakerEnhancer, LeavesTheMusicUntouchedAtNoBassAndNormalWidth)
         { "bass 0, width 1", { true, 0.0f, 1.0f }, 0.0, { true, 0.0f, 1.0f } },
         { "bass back at 0", { true, 0.8f, 1.0f }, 1.0, { true, 0.0f, 1.0f } },
         { "off after the bass", { true, 1.0f, 1.0f }, 1.0, { false, 1.0f, 0.0f } },
+        { "width back at 1", { true, 0.0f, 1.5f }, 1.0, { true, 0.0f, 1.0f } },
+        { "off after a narrow width", { true, 0.0f, 0.2f }, 1.0, { false, 0.0f, 0.2f } },
+        { "off after bass and width", { true, 0.7f, 1.4f }, 1.0, { false, 0.7f, 1.4f } },
     };
     for (const auto& c : cases)
     {
@@ -191,7 +194,7 @@ TEST (SpeakerEnhancer, LeavesTheMusicUntouchedAtNoBassAndNormalWidth)
             auto warm = midSide (c.beforeSeconds, rate, 60.0, 0.3f, 700.0, 0.2f);
             inBlocks (warm, 0, warm.size(), [&] (float* l, float* r, int n) { enhancer.process (l, r, n, c.before); });
             ASSERT_TRUE (enhancer.altersMusic()) << c.what;
-            // The bass glides back to 0 in about half a second.
+            // The bass and the width glide back to rest in about half a second.
             auto settle = midSide (1.0, rate, 60.0, 0.3f, 700.0, 0.2f);
             inBlocks (settle, 0, settle.size(), [&] (float* l, float* r, int n) { enhancer.process (l, r, n, c.after); });
         }
