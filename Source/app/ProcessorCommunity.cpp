@@ -1,6 +1,7 @@
 // Community presets and the processor: capture of the current sound, apply, and the
 // voice analysis behind the suggested voice type.
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "presets/CommunityStore.h"
 
 namespace
@@ -35,12 +36,12 @@ CommunityStore::CommunityPreset CommunityStore::captureFromProcessor (const Calv
     p.userRating = 5;
     p.downloads = 1;
     p.curated = false;
-    p.tuneAmount = plain (processor, "AUTOTUNE_AMOUNT");
-    p.tuneMode = (int) plain (processor, "AUTOTUNE_MODE");
-    p.retuneSpeedMs = plain (processor, "RETUNE_SPEED");
-    p.humanize = plain (processor, "HUMANIZE");
-    p.flexTune = plain (processor, "FLEX_TUNE");
-    p.vibrato = plain (processor, "VIBRATO");
+    p.tuneAmount = plain (processor, paramid::autotuneAmount);
+    p.tuneMode = (int) plain (processor, paramid::autotuneMode);
+    p.retuneSpeedMs = plain (processor, paramid::retuneSpeed);
+    p.humanize = plain (processor, paramid::humanize);
+    p.flexTune = plain (processor, paramid::flexTune);
+    p.vibrato = plain (processor, paramid::vibrato);
     for (int band = 0; band < 6; ++band)
     {
         auto& b = p.eqBands[(size_t) band];
@@ -50,11 +51,11 @@ CommunityStore::CommunityPreset CommunityStore::captureFromProcessor (const Calv
         b.gainDb = bandValue (processor, band, 3);
         b.q = bandValue (processor, band, 4);
     }
-    p.deEss = plain (processor, "DEESS_AMOUNT");
-    p.compAmount = plain (processor, "COMP_AMOUNT");
-    p.compMode = (int) plain (processor, "COMP_MODE");
-    p.reverbAmount = plain (processor, "REVERB_MIX");
-    p.reverbMode = (int) plain (processor, "REVERB_MODE");
+    p.deEss = plain (processor, paramid::deessAmount);
+    p.compAmount = plain (processor, paramid::compAmount);
+    p.compMode = (int) plain (processor, paramid::compMode);
+    p.reverbAmount = plain (processor, paramid::reverbMix);
+    p.reverbMode = (int) plain (processor, paramid::reverbMode);
     return p;
 }
 
@@ -73,7 +74,7 @@ juce::AudioProcessorValueTreeState& CommunityStore::parametersOf (CalvaneAudioPr
 CommunityStore::VoiceAnalysis CommunityStore::analyseVoiceFromProcessor (const CalvaneAudioProcessor& processor)
 {
     VoiceAnalysis a;
-    a.inputTrimDb = plain (processor, "INPUT_TRIM_DB");
+    a.inputTrimDb = plain (processor, paramid::inputTrimDb);
     a.detectedPitchHz = processor.detectedPitchHz.load();
     const auto calibration = processor.parameters.state.getChildWithName ("MicCalibration");
     if (calibration.isValid())

@@ -201,19 +201,4 @@ float freshValue (const juce::String& id, float otherwise)
     const auto* row = find (id);
     return row != nullptr ? row->fresh : otherwise;
 }
-
-juce::String eqParamId (int band, const char* field)
-{
-    return "EQ" + juce::String (band + 1) + "_" + field;
-}
-
-juce::String musicEqParamId (int band, const char* field)
-{
-    return "MEQ" + juce::String (band + 1) + "_" + field;
-}
-
-juce::String noteParamId (int pitchClass)
-{
-    return "NOTE_" + juce::String (pitchClass);
-}
 } // namespace paramtable

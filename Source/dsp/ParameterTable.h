@@ -76,6 +76,8 @@ inline constexpr char type[] = "TYPE";
 inline constexpr char freq[] = "FREQ";
 inline constexpr char gain[] = "GAIN";
 inline constexpr char q[] = "Q";
+// The five in the order of a band's rows in the tree.
+inline constexpr const char* fields[5] = { on, type, freq, gain, q };
 } // namespace band
 } // namespace paramid
 
@@ -125,11 +127,20 @@ float freshValue (const juce::String& id, float otherwise = 0.0f);
 
 // Ids of voice EQ band fields: band counted from 0, e.g. (0, "ON") gives "EQ1_ON".
 // The band is not checked.
-juce::String eqParamId (int band, const char* field);
+inline juce::String eqParamId (int band, const char* field)
+{
+    return "EQ" + juce::String (band + 1) + "_" + field;
+}
 
 // The same for the music EQ: (7, "GAIN") gives "MEQ8_GAIN".
-juce::String musicEqParamId (int band, const char* field);
+inline juce::String musicEqParamId (int band, const char* field)
+{
+    return "MEQ" + juce::String (band + 1) + "_" + field;
+}
 
 // The note switch of a pitch class 0..11: "NOTE_0" is C. The pitch class is not checked.
-juce::String noteParamId (int pitchClass);
+inline juce::String noteParamId (int pitchClass)
+{
+    return "NOTE_" + juce::String (pitchClass);
+}
 } // namespace paramtable
