@@ -170,7 +170,7 @@ void TakeVoicePanel::syncKnobs()
                 knob->note = TRANS ("Off: notes fixed by hand on the Pitch tab");
             else if (knob->id == paramid::harmonyMix && takevoice::valueOf (chain, "X_HARMONY", 0.0f) >= 0.5f)
                 knob->note = TRANS ("Off: the harmony follows the notes (below)");
-            else if (knob->id == paramid::harmonyMix && takevoice::valueOf (working, paramid::harmonyOn, 0.0f) < 0.5f)
+            else if (knob->id == paramid::harmonyMix && takevoice::valueOf (working, paramid::harmonyOn, paramtable::freshValue (paramid::harmonyOn)) < 0.5f)
                 knob->note = TRANS ("Harmony was off in this take");
             knob->enabled = knob->note.isEmpty();
         }
