@@ -81,8 +81,12 @@ std::vector<Limits> makeLimits()
 {
     std::vector<Limits> limits (ids.size());
     for (size_t slot = 0; slot < ids.size(); ++slot)
-        if (const auto* row = paramtable::find (ids[slot]))
+    {
+        const auto* row = paramtable::find (ids[slot]);
+        jassert (row != nullptr);   // every identifier the record reads is a row of the table
+        if (row != nullptr)
             limits[slot] = { row->fresh, row->min, row->max };
+    }
 
     // A source without the note switches or the scale reads as no notes and major (so
     // C major with the key's fresh C), where a fresh tree has C major's switches and the
