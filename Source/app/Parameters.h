@@ -2,7 +2,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <cstdint>
 
-// The processor's parameter tree: every sound setting as one flat list of parameters.
+// The processor's parameter tree: every sound setting as one flat list of parameters,
+// built from the table in dsp/ParameterTable.h.
 namespace params
 {
 // All 134 parameters, in the processor's parameter index order.

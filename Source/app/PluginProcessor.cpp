@@ -6,6 +6,7 @@
 #include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/AppLifecycle.h"
+#include "dsp/ParameterTable.h"
 #include "editor/PluginEditor.h"
 #include "pads/PadsHost.h"
 #include "pads/QuickActions.h"
@@ -24,8 +25,6 @@
 
 namespace
 {
-const char* const bandFields[5] = { "ON", "TYPE", "FREQ", "GAIN", "Q" };
-
 // The mix-out device's output latency, ms, never below 0.
 double mixOutOutputLatencyMs (const MixOutSink& sink)
 {
@@ -67,8 +66,8 @@ CalvaneAudioProcessor::CalvaneAudioProcessor()
         if (auto* p = parameters.getParameter (id))
             p->setValueNotifyingHost (p->convertTo0to1 (value));
     };
-    setPlain ("REVERB_SHORT_MIX", 15.0f);
-    setPlain ("ECHO_MIX", 20.0f);
+    setPlain (paramid::reverbShortMix, 15.0f);
+    setPlain (paramid::echoMix, 20.0f);
 
     loopbackCapture = std::make_unique<SystemAudioLoopbackCapture> (*this);
     loopbackCapture->startThread (juce::Thread::Priority::highest);
@@ -156,35 +155,35 @@ void CalvaneAudioProcessor::cacheParameterHandles()
 {
     for (int band = 0; band < 6; ++band)
         for (int f = 0; f < 5; ++f)
-            eqBandValues[band][f] = parameters.getRawParameterValue (eqParamId (band, bandFields[f]));
+            eqBandValues[band][f] = parameters.getRawParameterValue (eqParamId (band, paramid::band::fields[f]));
     for (int band = 0; band < 8; ++band)
         for (int f = 0; f < 5; ++f)
-            eqBandValues[6 + band][f] = parameters.getRawParameterValue (musicEqParamId (band, bandFields[f]));
+            eqBandValues[6 + band][f] = parameters.getRawParameterValue (musicEqParamId (band, paramid::band::fields[f]));
 }
 
 void CalvaneAudioProcessor::cacheRealtimeHandles()
 {
     auto handle = [this] (const char* id) { return parameters.getRawParameterValue (id); };
-    rt.bypass = handle ("BYPASS");
-    rt.micVolume = handle ("MIC_VOLUME");
-    rt.inputTrimDb = handle ("INPUT_TRIM_DB");
-    rt.speakerMode = handle ("SPEAKER_MODE");
-    rt.feedbackSensitivity = handle ("AFS_SENS");
-    rt.musicVolume = handle ("MUSIC_VOLUME");
-    rt.musicTranspose = handle ("MUSIC_TRANSPOSE");
-    rt.musicVoxOn = handle ("MUSIC_VOX_ON");
-    rt.musicVoxAmount = handle ("MUSIC_VOX_AMOUNT");
-    rt.musicLevelOn = handle ("MUSIC_LEVEL_ON");
-    rt.musicLevelTarget = handle ("MUSIC_LEVEL_TARGET");
-    rt.musicSpeakerOn = handle ("MUSIC_SPK_ON");
-    rt.musicSpeakerBass = handle ("MUSIC_SPK_BASS");
-    rt.musicSpeakerWidth = handle ("MUSIC_SPK_WIDTH");
-    rt.musicEqOn = handle ("MUSIC_EQ_ON");
-    rt.musicSpaceOn = handle ("MUSIC_SPACE_ON");
-    rt.musicSpaceDb = handle ("MUSIC_SPACE_DB");
-    rt.sfxVolume = handle ("SFX_VOLUME");
-    rt.gain = handle ("GAIN");
-    rt.monitorLevel = handle ("MONITOR_LEVEL");
+    rt.bypass = handle (paramid::bypass);
+    rt.micVolume = handle (paramid::micVolume);
+    rt.inputTrimDb = handle (paramid::inputTrimDb);
+    rt.speakerMode = handle (paramid::speakerMode);
+    rt.feedbackSensitivity = handle (paramid::afsSens);
+    rt.musicVolume = handle (paramid::musicVolume);
+    rt.musicTranspose = handle (paramid::musicTranspose);
+    rt.musicVoxOn = handle (paramid::musicVoxOn);
+    rt.musicVoxAmount = handle (paramid::musicVoxAmount);
+    rt.musicLevelOn = handle (paramid::musicLevelOn);
+    rt.musicLevelTarget = handle (paramid::musicLevelTarget);
+    rt.musicSpeakerOn = handle (paramid::musicSpkOn);
+    rt.musicSpeakerBass = handle (paramid::musicSpkBass);
+    rt.musicSpeakerWidth = handle (paramid::musicSpkWidth);
+    rt.musicEqOn = handle (paramid::musicEqOn);
+    rt.musicSpaceOn = handle (paramid::musicSpaceOn);
+    rt.musicSpaceDb = handle (paramid::musicSpaceDb);
+    rt.sfxVolume = handle (paramid::sfxVolume);
+    rt.gain = handle (paramid::masterGain);
+    rt.monitorLevel = handle (paramid::monitorLevel);
 
     // The voice chain reads the live tree through the value handles of its
     // identifiers, looked up here once: a missing one stays null and gives the default.

@@ -1,5 +1,6 @@
 #include "assistant/ToolPolicy.h"
 #include "assistant/JsonValues.h"
+#include "dsp/ParameterTable.h"
 
 namespace assistant
 {
@@ -33,9 +34,10 @@ const juce::StringArray& ToolPolicy::forbiddenIds()
 {
     static const juce::StringArray ids = []
     {
-        juce::StringArray list { "BYPASS", "GAIN", "KEY", "SCALE", "TUNING_OFFSET", "AI_KEY", "MUSIC_TRANSPOSE", "THEME", "STUDIO_PRESET" };
+        using namespace paramid;
+        juce::StringArray list { bypass, masterGain, key, scale, tuningOffset, aiKey, musicTranspose, theme, studioPreset };
         for (int pitch = 0; pitch < 12; ++pitch)
-            list.add ("NOTE_" + juce::String (pitch));
+            list.add (paramtable::noteParamId (pitch));
         return list;
     }();
     return ids;
@@ -43,14 +45,14 @@ const juce::StringArray& ToolPolicy::forbiddenIds()
 
 const juce::StringArray& ToolPolicy::volumeIds()
 {
-    static const juce::StringArray ids { "MIC_VOLUME", "INPUT_TRIM_DB", "MUSIC_VOLUME", "MONITOR_LEVEL", "SFX_VOLUME",
-                                         "GATE_THRESH_DB", "GATE_RANGE_DB", "COMP_THRESH_DB", "COMP_RATIO", "COMP_MAKEUP_DB" };
+    static const juce::StringArray ids { paramid::micVolume, paramid::inputTrimDb, paramid::musicVolume, paramid::monitorLevel, paramid::sfxVolume,
+                                         paramid::gateThreshDb, paramid::gateRangeDb, paramid::compThreshDb, paramid::compRatio, paramid::compMakeupDb };
     return ids;
 }
 
 const juce::StringArray& ToolPolicy::quickSwitchIds()
 {
-    static const juce::StringArray ids { "TUNE_ON", "REVERB_ON", "ECHO_ON", "HARMONY_ON", "HARMONY_VOICE", "HARMONY_MIX", "VOICE_FX_MODE" };
+    static const juce::StringArray ids { paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn, paramid::harmonyVoice, paramid::harmonyMix, paramid::voiceFxMode };
     return ids;
 }
 
@@ -58,11 +60,11 @@ const juce::StringArray& ToolPolicy::musicIds()
 {
     static const juce::StringArray ids = []
     {
-        juce::StringArray list { "MUSIC_EQ_ON", "MUSIC_SPACE_ON", "MUSIC_SPACE_DB", "MUSIC_LEVEL_ON", "MUSIC_LEVEL_TARGET",
-                                 "MUSIC_VOX_ON", "MUSIC_VOX_AMOUNT", "MUSIC_SPK_ON", "MUSIC_SPK_BASS", "MUSIC_SPK_WIDTH" };
-        for (int band = 1; band <= 8; ++band)
-            for (auto* field : { "ON", "TYPE", "FREQ", "GAIN", "Q" })
-                list.add ("MEQ" + juce::String (band) + "_" + field);
+        juce::StringArray list { paramid::musicEqOn, paramid::musicSpaceOn, paramid::musicSpaceDb, paramid::musicLevelOn, paramid::musicLevelTarget,
+                                 paramid::musicVoxOn, paramid::musicVoxAmount, paramid::musicSpkOn, paramid::musicSpkBass, paramid::musicSpkWidth };
+        for (int band = 0; band < paramtable::musicEqBands; ++band)
+            for (auto* field : paramid::band::fields)
+                list.add (paramtable::musicEqParamId (band, field));
         return list;
     }();
     return ids;

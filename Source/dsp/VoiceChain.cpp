@@ -4,19 +4,13 @@
 #include <cmath>
 #include <limits>
 
+#include "dsp/ParameterTable.h"
 #include "dsp/Scales.h"
 
 namespace vocaldsp
 {
 namespace
 {
-// Identifier of one field of a voice EQ band; band counted from 0, so
-// band 0 with "TYPE" is "EQ1_TYPE".
-juce::String eqId (int band, const char* field)
-{
-    return "EQ" + juce::String (band + 1) + "_" + field;
-}
-
 // Every identifier the record reads, in the order of paramIds(). Built once when
 // the program loads, so that filling a record on the audio thread creates no strings.
 enum Slot : int
@@ -36,46 +30,74 @@ std::vector<juce::String> makeIds()
 {
     std::vector<juce::String> names ((size_t) slotCount);
     auto at = [&names] (int slot) -> juce::String& { return names[(size_t) slot]; };
-    at (bypass) = "BYPASS";
-    at (micVolume) = "MIC_VOLUME";
-    at (tuneOn) = "TUNE_ON";
-    at (tuneMode) = "AUTOTUNE_MODE";
-    at (tuneAmount) = "AUTOTUNE_AMOUNT";
-    at (retuneSpeed) = "RETUNE_SPEED";
-    at (humanize) = "HUMANIZE";
-    at (flexTune) = "FLEX_TUNE";
-    at (vibrato) = "VIBRATO";
+    at (bypass) = paramid::bypass;
+    at (micVolume) = paramid::micVolume;
+    at (tuneOn) = paramid::tuneOn;
+    at (tuneMode) = paramid::autotuneMode;
+    at (tuneAmount) = paramid::autotuneAmount;
+    at (retuneSpeed) = paramid::retuneSpeed;
+    at (humanize) = paramid::humanize;
+    at (flexTune) = paramid::flexTune;
+    at (vibrato) = paramid::vibrato;
     for (int n = 0; n < 12; ++n)
-        at (note0 + n) = "NOTE_" + juce::String (n);
-    at (key) = "KEY";
-    at (scale) = "SCALE";
-    at (tuningOffset) = "TUNING_OFFSET";
-    at (voiceFxMode) = "VOICE_FX_MODE";
-    at (harmonyOn) = "HARMONY_ON";
-    at (harmonyVoice) = "HARMONY_VOICE";
-    at (harmonyMix) = "HARMONY_MIX";
-    at (gateThreshold) = "GATE_THRESH_DB";
-    at (gateRange) = "GATE_RANGE_DB";
-    at (compAmount) = "COMP_AMOUNT";
-    at (compMode) = "COMP_MODE";
-    at (compThreshold) = "COMP_THRESH_DB";
-    at (compRatio) = "COMP_RATIO";
-    at (compMakeup) = "COMP_MAKEUP_DB";
-    static const char* const fields[5] = { "ON", "TYPE", "FREQ", "GAIN", "Q" };
+        at (note0 + n) = paramtable::noteParamId (n);
+    at (key) = paramid::key;
+    at (scale) = paramid::scale;
+    at (tuningOffset) = paramid::tuningOffset;
+    at (voiceFxMode) = paramid::voiceFxMode;
+    at (harmonyOn) = paramid::harmonyOn;
+    at (harmonyVoice) = paramid::harmonyVoice;
+    at (harmonyMix) = paramid::harmonyMix;
+    at (gateThreshold) = paramid::gateThreshDb;
+    at (gateRange) = paramid::gateRangeDb;
+    at (compAmount) = paramid::compAmount;
+    at (compMode) = paramid::compMode;
+    at (compThreshold) = paramid::compThreshDb;
+    at (compRatio) = paramid::compRatio;
+    at (compMakeup) = paramid::compMakeupDb;
     for (int b = 0; b < 6; ++b)
         for (int f = 0; f < 5; ++f)
-            at (eqSlot (b, f)) = eqId (b, fields[f]);
-    at (deEssAmount) = "DEESS_AMOUNT";
-    at (reverbMix) = "REVERB_MIX";
-    at (reverbShortMix) = "REVERB_SHORT_MIX";
-    at (echoMix) = "ECHO_MIX";
-    at (reverbMode) = "REVERB_MODE";
-    at (reverbOn) = "REVERB_ON";
-    at (echoOn) = "ECHO_ON";
+            at (eqSlot (b, f)) = paramtable::eqParamId (b, paramid::band::fields[f]);
+    at (deEssAmount) = paramid::deessAmount;
+    at (reverbMix) = paramid::reverbMix;
+    at (reverbShortMix) = paramid::reverbShortMix;
+    at (echoMix) = paramid::echoMix;
+    at (reverbMode) = paramid::reverbMode;
+    at (reverbOn) = paramid::reverbOn;
+    at (echoOn) = paramid::echoOn;
     return names;
 }
 
 const std::vector<juce::String> ids = makeIds();
+
+// The fresh value and the range of each slot, from the parameter table; built with the
+// identifiers, so that filling a record looks nothing up.
+struct Limits
+{
+    float fallback = 0.0f, lo = 0.0f, hi = 1.0f;
+};
+
+std::vector<Limits> makeLimits()
+{
+    std::vector<Limits> limits (ids.size());
+    for (size_t slot = 0; slot < ids.size(); ++slot)
+    {
+        const auto* row = paramtable::find (ids[slot]);
+        jassert (row != nullptr);   // every identifier the record reads is a row of the table
+        if (row != nullptr)
+            limits[slot] = { row->fresh, row->min, row->max };
+    }
+
+    // A source without the note switches or the scale reads as no notes and major (so
+    // C major with the key's fresh C), where a fresh tree has C major's switches and the
+    // chromatic scale.
+    for (int n = 0; n < 12; ++n)
+        limits[(size_t) (note0 + n)].fallback = 0.0f;
+    limits[(size_t) scale].fallback = 0.0f;
+    return limits;
+}
+
+const std::vector<Limits> limits = makeLimits();
 
 // Reads values through get (slot, fallback) and keeps them inside the parameter
 // ranges, so that a source holding nonsense still gives a usable record.
@@ -84,23 +106,24 @@ struct Reader
 {
     const Get& get;
 
-    float number (int slot, float fallback, float lo, float hi) const
+    float number (int slot) const
     {
-        float v = get (slot, fallback);
+        const auto& limit = limits[(size_t) slot];
+        float v = get (slot, limit.fallback);
         if (std::isnan (v))
-            v = fallback;
-        return std::clamp (v, lo, hi);
+            v = limit.fallback;
+        return std::clamp (v, limit.lo, limit.hi);
     }
 
-    bool flag (int slot, float fallback) const
+    bool flag (int slot) const
     {
-        return number (slot, fallback, 0.0f, 1.0f) > 0.5f;
+        return number (slot) > 0.5f;
     }
 
     // A choice index, truncated toward zero (a stored 2.9 selects item 2).
-    std::int32_t choice (int slot, float fallback, int lastIndex) const
+    std::int32_t choice (int slot) const
     {
-        return static_cast<std::int32_t> (number (slot, fallback, 0.0f, static_cast<float> (lastIndex)));
+        return static_cast<std::int32_t> (number (slot));
     }
 };
 
@@ -111,55 +134,54 @@ VoiceChain::Params fill (const Get& get)
     const Reader<Get> read { get };
     VoiceChain::Params p; // the defaults of every field; each is overwritten below
 
-    p.bypass = read.flag (bypass, 0.0f);
-    p.micGain = read.number (micVolume, 100.0f, 0.0f, 150.0f) / 100.0f;
-    p.tuneOn = read.flag (tuneOn, 1.0f);
-    p.tuneMode = read.choice (tuneMode, 0.0f, 4);
-    p.tuneAmount = read.number (tuneAmount, 50.0f, 0.0f, 100.0f);
-    p.retuneMs = read.number (retuneSpeed, 40.0f, 0.0f, 400.0f);
-    p.humanize = read.number (humanize, 20.0f, 0.0f, 100.0f);
-    p.flexTune = read.number (flexTune, 0.0f, 0.0f, 100.0f);
-    p.vibrato = read.number (vibrato, 100.0f, 0.0f, 100.0f);
+    p.bypass = read.flag (bypass);
+    p.micGain = read.number (micVolume) / 100.0f;
+    p.tuneOn = read.flag (tuneOn);
+    p.tuneMode = read.choice (tuneMode);
+    p.tuneAmount = read.number (tuneAmount);
+    p.retuneMs = read.number (retuneSpeed);
+    p.humanize = read.number (humanize);
+    p.flexTune = read.number (flexTune);
+    p.vibrato = read.number (vibrato);
 
     std::uint16_t custom = 0;
     for (int n = 0; n < 12; ++n)
-        if (read.flag (note0 + n, 0.0f))
+        if (read.flag (note0 + n))
             custom = static_cast<std::uint16_t> (custom | (1u << n));
-    const int keyIndex = read.choice (key, 0.0f, 11);
-    const int scaleIndex = read.choice (scale, 0.0f, 6);
+    const int keyIndex = read.choice (key);
+    const int scaleIndex = read.choice (scale);
     p.noteMask = scales::maskFor (keyIndex, scaleIndex, custom);
 
-    p.tuningOffset = std::clamp (read.number (tuningOffset, 0.0f, -50.0f, 50.0f) / 100.0f, -0.5f, 0.5f);
-    p.voiceFxMode = read.choice (voiceFxMode, 0.0f, 10);
-    p.harmonyOn = read.flag (harmonyOn, 0.0f);
-    p.harmonyVoice = read.choice (harmonyVoice, 0.0f, 4);
-    p.harmonyMix = read.number (harmonyMix, 50.0f, 0.0f, 100.0f);
-    p.gateThresholdDb = read.number (gateThreshold, -54.0f, -80.0f, -20.0f);
-    p.gateRangeDb = read.number (gateRange, -40.0f, -60.0f, 0.0f);
-    p.compAmount = read.number (compAmount, 40.0f, 0.0f, 100.0f);
-    p.compMode = read.choice (compMode, 0.0f, 3);
-    p.compThresholdDb = read.number (compThreshold, -15.0f, -40.0f, 0.0f);
-    p.compRatio = read.number (compRatio, 3.0f, 1.0f, 10.0f);
-    p.compMakeupDb = read.number (compMakeup, 3.0f, 0.0f, 18.0f);
+    p.tuningOffset = std::clamp (read.number (tuningOffset) / 100.0f, -0.5f, 0.5f);
+    p.voiceFxMode = read.choice (voiceFxMode);
+    p.harmonyOn = read.flag (harmonyOn);
+    p.harmonyVoice = read.choice (harmonyVoice);
+    p.harmonyMix = read.number (harmonyMix);
+    p.gateThresholdDb = read.number (gateThreshold);
+    p.gateRangeDb = read.number (gateRange);
+    p.compAmount = read.number (compAmount);
+    p.compMode = read.choice (compMode);
+    p.compThresholdDb = read.number (compThreshold);
+    p.compRatio = read.number (compRatio);
+    p.compMakeupDb = read.number (compMakeup);
 
     for (int b = 0; b < 6; ++b)
     {
-        const auto d = ParametricEq::defaultBand (b);
         auto& band = p.eqBands[static_cast<std::size_t> (b)];
-        band.on = read.flag (eqSlot (b, 0), 1.0f);
-        band.type = read.choice (eqSlot (b, 1), static_cast<float> (d.type), 4);
-        band.freqHz = read.number (eqSlot (b, 2), d.freqHz, 20.0f, 20000.0f);
-        band.gainDb = read.number (eqSlot (b, 3), d.gainDb, -18.0f, 18.0f);
-        band.q = read.number (eqSlot (b, 4), d.q, 0.1f, 10.0f);
+        band.on = read.flag (eqSlot (b, 0));
+        band.type = read.choice (eqSlot (b, 1));
+        band.freqHz = read.number (eqSlot (b, 2));
+        band.gainDb = read.number (eqSlot (b, 3));
+        band.q = read.number (eqSlot (b, 4));
     }
 
-    p.deEssAmount = read.number (deEssAmount, 40.0f, 0.0f, 100.0f);
-    p.reverbMix = read.number (reverbMix, 35.0f, 0.0f, 100.0f);
-    p.reverbShortMix = read.number (reverbShortMix, 0.0f, 0.0f, 100.0f);
-    p.echoMix = read.number (echoMix, 0.0f, 0.0f, 100.0f);
-    p.reverbMode = read.choice (reverbMode, 0.0f, 3);
-    p.reverbOn = read.flag (reverbOn, 1.0f);
-    p.echoOn = read.flag (echoOn, 1.0f);
+    p.deEssAmount = read.number (deEssAmount);
+    p.reverbMix = read.number (reverbMix);
+    p.reverbShortMix = read.number (reverbShortMix);
+    p.echoMix = read.number (echoMix);
+    p.reverbMode = read.choice (reverbMode);
+    p.reverbOn = read.flag (reverbOn);
+    p.echoOn = read.flag (echoOn);
     return p;
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "app/PluginProcessor.h"
 #include "assistant/PanelPlacement.h"
 #include "core/Version.h"
+#include "dsp/ParameterTable.h"
 #include "presets/MusicEqProfiles.h"
 #include "presets/StudioPresets.h"
 #include "routing/MixOutSink.h"
@@ -223,7 +224,7 @@ assistant::AppState CalvaneAudioProcessorEditor::assistantState() const
     s.theme = themeKey();
     s.textSize = textSizeWord();
     s.live = (audioProcessor.mixOutSink != nullptr && audioProcessor.mixOutSink->isRunning()) || audioProcessor.sessionRecorder.isRecording();
-    if (auto* preset = tree.getParameter ("STUDIO_PRESET"))
+    if (auto* preset = tree.getParameter (paramid::studioPreset))
     {
         const float raw = preset->convertFrom0to1 (preset->getValue());
         const int index = juce::jlimit (0, numStudioPresets - 1, (int) raw);
@@ -244,14 +245,14 @@ assistant::AppState CalvaneAudioProcessorEditor::assistantState() const
             break;
         }
 
-    if (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("KEY")) != nullptr
-        && dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter ("SCALE")) != nullptr)
+    if (dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (paramid::key)) != nullptr
+        && dynamic_cast<juce::AudioParameterChoice*> (tree.getParameter (paramid::scale)) != nullptr)
     {
-        const auto scale = choiceName (tree, "SCALE");
+        const auto scale = choiceName (tree, paramid::scale);
         if (scale != "Chromatic")
-            s.songKey = choiceName (tree, "KEY") + " " + scale;
+            s.songKey = choiceName (tree, paramid::key) + " " + scale;
     }
-    if (auto* key = dynamic_cast<juce::RangedAudioParameter*> (tree.getParameter ("AI_KEY")))
+    if (auto* key = dynamic_cast<juce::RangedAudioParameter*> (tree.getParameter (paramid::aiKey)))
         s.keyAuto = key->convertFrom0to1 (key->getValue()) > 0.5f;
     s.musicProfile = audioProcessor.getMusicEqProfileId();
     s.profileEdited = audioProcessor.musicEqProfileEdited();
@@ -372,10 +373,10 @@ juce::Array<juce::Rectangle<int>> CalvaneAudioProcessorEditor::assistantGlowArea
 
     enum Toggle { music = 0, mic = 1, tune = 2, reverb = 3, harmony = 4, echo = 5 };
     const std::pair<const char*, const juce::Slider*> knobs[] = {
-        { "MIC_VOLUME", &micVolumeKnob },         { "MUSIC_VOLUME", &musicVolumeKnob }, { "AUTOTUNE_AMOUNT", &tuneAmountKnob },
-        { "RETUNE_SPEED", &retuneSpeedKnob },     { "COMP_AMOUNT", &compAmountKnob },   { "DEESS_AMOUNT", &deessAmountKnob },
-        { "REVERB_SHORT_MIX", &shortReverbKnob }, { "REVERB_MIX", &reverbMixKnob },     { "ECHO_MIX", &echoMixKnob },
-        { "HARMONY_MIX", &harmonyMixKnob },       { "MONITOR_LEVEL", &monitorLevelSlider },
+        { paramid::micVolume, &micVolumeKnob },         { paramid::musicVolume, &musicVolumeKnob }, { paramid::autotuneAmount, &tuneAmountKnob },
+        { paramid::retuneSpeed, &retuneSpeedKnob },     { paramid::compAmount, &compAmountKnob },   { paramid::deessAmount, &deessAmountKnob },
+        { paramid::reverbShortMix, &shortReverbKnob }, { paramid::reverbMix, &reverbMixKnob },     { paramid::echoMix, &echoMixKnob },
+        { paramid::harmonyMix, &harmonyMixKnob },       { paramid::monitorLevel, &monitorLevelSlider },
     };
 
     for (const auto& id : ids)
@@ -387,28 +388,28 @@ juce::Array<juce::Rectangle<int>> CalvaneAudioProcessorEditor::assistantGlowArea
                 addControlArea (*knob);
                 known = true;
             }
-        if (id == "MIC_VOLUME")
+        if (id == paramid::micVolume)
             addToggleArea (mic);
-        else if (id == "MUSIC_VOLUME")
+        else if (id == paramid::musicVolume)
             addToggleArea (music);
         else if (known)
             continue;
-        else if (id == "TUNE_ON")
+        else if (id == paramid::tuneOn)
             addToggleArea (tune);
-        else if (id == "AUTOTUNE_MODE" || id == "HUMANIZE" || id == "FLEX_TUNE" || id == "VIBRATO")
+        else if (id == paramid::autotuneMode || id == paramid::humanize || id == paramid::flexTune || id == paramid::vibrato)
         {
             addToggleArea (tune);
             addArea (tuneButtonArea);
         }
-        else if (id == "REVERB_ON" || id == "REVERB_MODE")
+        else if (id == paramid::reverbOn || id == paramid::reverbMode)
             addToggleArea (reverb);
-        else if (id == "ECHO_ON")
+        else if (id == paramid::echoOn)
             addToggleArea (echo);
-        else if (id == "HARMONY_ON" || id == "HARMONY_VOICE")
+        else if (id == paramid::harmonyOn || id == paramid::harmonyVoice)
             addToggleArea (harmony);
         else if (id.startsWith ("EQ"))
             addArea (eqButtonArea);
-        else if (id == "STUDIO_PRESET")
+        else if (id == paramid::studioPreset)
             addArea (presetCardArea);
     }
     return list;

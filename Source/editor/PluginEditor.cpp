@@ -3,6 +3,7 @@
 #include "app/hosts/LiveHost.h"
 #include "app/hosts/PadsHost.h"
 #include "app/hosts/RoutingHosts.h"
+#include "dsp/ParameterTable.h"
 #include "editor/FactoryResetConfirm.h"
 #include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
@@ -120,24 +121,24 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
 
     auto combo = [&params] (const char* id, juce::ComboBox& box) { return std::make_unique<ComboAttachment> (params, id, box); };
     auto slider = [&params] (const char* id, juce::Slider& s) { return std::make_unique<SliderAttachment> (params, id, s); };
-    keyAttachment = combo ("KEY", keyCombo);
-    scaleAttachment = combo ("SCALE", scaleCombo);
-    tuneModeAttachment = combo ("AUTOTUNE_MODE", tuneModeCombo);
-    eqPresetAttachment = combo ("EQ_PRESET", eqPresetCombo);
-    compModeAttachment = combo ("COMP_MODE", compModeCombo);
-    reverbModeAttachment = combo ("REVERB_MODE", reverbModeCombo);
-    micVolumeAttachment = slider ("MIC_VOLUME", micVolumeKnob);
-    musicVolumeAttachment = slider ("MUSIC_VOLUME", musicVolumeKnob);
-    tuneAmountAttachment = slider ("AUTOTUNE_AMOUNT", tuneAmountKnob);
-    compAmountAttachment = slider ("COMP_AMOUNT", compAmountKnob);
-    deessAmountAttachment = slider ("DEESS_AMOUNT", deessAmountKnob);
-    shortReverbAttachment = slider ("REVERB_SHORT_MIX", shortReverbKnob);
-    reverbMixAttachment = slider ("REVERB_MIX", reverbMixKnob);
-    echoMixAttachment = slider ("ECHO_MIX", echoMixKnob);
-    retuneSpeedAttachment = slider ("RETUNE_SPEED", retuneSpeedKnob);
-    harmonyMixAttachment = slider ("HARMONY_MIX", harmonyMixKnob);
-    gainAttachment = slider ("GAIN", gainSlider);
-    monitorLevelAttachment = slider ("MONITOR_LEVEL", monitorLevelSlider);
+    keyAttachment = combo (paramid::key, keyCombo);
+    scaleAttachment = combo (paramid::scale, scaleCombo);
+    tuneModeAttachment = combo (paramid::autotuneMode, tuneModeCombo);
+    eqPresetAttachment = combo (paramid::eqPreset, eqPresetCombo);
+    compModeAttachment = combo (paramid::compMode, compModeCombo);
+    reverbModeAttachment = combo (paramid::reverbMode, reverbModeCombo);
+    micVolumeAttachment = slider (paramid::micVolume, micVolumeKnob);
+    musicVolumeAttachment = slider (paramid::musicVolume, musicVolumeKnob);
+    tuneAmountAttachment = slider (paramid::autotuneAmount, tuneAmountKnob);
+    compAmountAttachment = slider (paramid::compAmount, compAmountKnob);
+    deessAmountAttachment = slider (paramid::deessAmount, deessAmountKnob);
+    shortReverbAttachment = slider (paramid::reverbShortMix, shortReverbKnob);
+    reverbMixAttachment = slider (paramid::reverbMix, reverbMixKnob);
+    echoMixAttachment = slider (paramid::echoMix, echoMixKnob);
+    retuneSpeedAttachment = slider (paramid::retuneSpeed, retuneSpeedKnob);
+    harmonyMixAttachment = slider (paramid::harmonyMix, harmonyMixKnob);
+    gainAttachment = slider (paramid::masterGain, gainSlider);
+    monitorLevelAttachment = slider (paramid::monitorLevel, monitorLevelSlider);
 
     // Older versions kept the reverb as one send at 35 with no short reverb and no echo.
     // Such a state gets the newer 15 short reverb and 20 echo once; the mark keeps a
@@ -155,7 +156,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
 
     // The legacy "THEME" switch chooses the theme only while no choice was saved.
     if (! theme::hasSavedChoice())
-        if (auto* legacy = params.getRawParameterValue ("THEME"))
+        if (auto* legacy = params.getRawParameterValue (paramid::theme))
             theme::setTheme (legacy->load() > 0.5f ? theme::obsidian : theme::studioLight, false);
     restyleForTheme();
     themeBlend = darkTheme ? 1.0f : 0.0f;

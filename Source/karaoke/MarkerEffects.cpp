@@ -1,4 +1,5 @@
 #include "karaoke/MarkerEffects.h"
+#include "dsp/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,7 +75,7 @@ void EffectApplier::apply (const EffectState& state, int songTranspose)
     const int d = std::clamp (songTranspose + state.keyShift, -12, 12);
     if (d != lastTranspose)
     {
-        setValue ("MUSIC_TRANSPOSE", (float) d);
+        setValue (paramid::musicTranspose, (float) d);
         lastTranspose = d;
     }
     for (int e = 0; e < numEffects; ++e)
@@ -93,20 +94,20 @@ void EffectApplier::start (Effect effect)
     switch (effect)
     {
         case VibratoEnding:
-            hold (effect, "FLEX_TUNE", std::max (70.0f, valueOf ("FLEX_TUNE")));
-            hold (effect, "HUMANIZE", std::max (70.0f, valueOf ("HUMANIZE")));
+            hold (effect, paramid::flexTune, std::max (70.0f, valueOf (paramid::flexTune)));
+            hold (effect, paramid::humanize, std::max (70.0f, valueOf (paramid::humanize)));
             break;
         case Lofi:
-            hold (effect, "VOICE_FX_MODE", 4.0f);
+            hold (effect, paramid::voiceFxMode, 4.0f);
             break;
         case BigReverb:
-            hold (effect, "REVERB_ON", 1.0f);
-            hold (effect, "REVERB_MIX", std::max (65.0f, valueOf ("REVERB_MIX")));
-            hold (effect, "ECHO_ON", 1.0f);
-            hold (effect, "ECHO_MIX", std::max (35.0f, valueOf ("ECHO_MIX")));
+            hold (effect, paramid::reverbOn, 1.0f);
+            hold (effect, paramid::reverbMix, std::max (65.0f, valueOf (paramid::reverbMix)));
+            hold (effect, paramid::echoOn, 1.0f);
+            hold (effect, paramid::echoMix, std::max (35.0f, valueOf (paramid::echoMix)));
             break;
         case Harmony:
-            hold (effect, "HARMONY_ON", 1.0f);
+            hold (effect, paramid::harmonyOn, 1.0f);
             break;
     }
 }

@@ -1,12 +1,13 @@
 #include "pads/QuickActions.h"
 #include "core/RegularFile.h"
 #include "core/XmlGate.h"
+#include "dsp/ParameterTable.h"
 #include "pads/PkLibrary.h"
 #include "core/Paths.h"
 #include "pads/PadsHost.h"
 #include <cmath>
 
-const char* const QuickActions::toggleParamIds[numToggles] = { nullptr, nullptr, "TUNE_ON", "REVERB_ON", "HARMONY_ON", "ECHO_ON" };
+const char* const QuickActions::toggleParamIds[numToggles] = { nullptr, nullptr, paramid::tuneOn, paramid::reverbOn, paramid::harmonyOn, paramid::echoOn };
 
 struct QuickActions::LibraryHolder
 {
@@ -18,7 +19,7 @@ namespace
 using Toggle = QuickActions::Toggle;
 
 constexpr const char* toggleNames[] = { "Music", "Mic", "Tune", "Reverb", "Harmony", "Echo" };
-constexpr const char* levelIds[] = { "MUSIC_VOLUME", "MIC_VOLUME", "AUTOTUNE_AMOUNT", "REVERB_MIX", "HARMONY_MIX", "ECHO_MIX" };
+constexpr const char* levelIds[] = { paramid::musicVolume, paramid::micVolume, paramid::autotuneAmount, paramid::reverbMix, paramid::harmonyMix, paramid::echoMix };
 constexpr char defaultToggleKeys[] = { 'N', 'M', 'T', 'V', 'B', 'E' };
 // The toggles talk mode switches off, in the order their tokens are written.
 constexpr Toggle talkToggles[] = { Toggle::Tune, Toggle::Reverb, Toggle::Echo, Toggle::Harmony };
@@ -191,7 +192,7 @@ bool QuickActions::isHeldByTalk (Toggle t, float* restoreLevel) const
             return host.musicMuted().load();
         if (! music.containsChar ('|') || host.musicMuted().load())
             return false;
-        auto* level = params().getRawParameterValue ("MUSIC_VOLUME");
+        auto* level = params().getRawParameterValue (paramid::musicVolume);
         const float set = music.fromFirstOccurrenceOf ("|", false, false).getFloatValue();
         if (level == nullptr || std::abs (level->load() - set) > 0.5f)
             return false;
@@ -234,11 +235,11 @@ void QuickActions::setTalk (bool on)
             }
             else if (talkMusic == 0)
             {
-                auto* level = params().getRawParameterValue ("MUSIC_VOLUME");
+                auto* level = params().getRawParameterValue (paramid::musicVolume);
                 if (level != nullptr && level->load() > talkMusicLevel)
                 {
                     state.setProperty (talkMusicId, juce::String ((double) level->load()) + "|" + juce::String ((double) talkMusicLevel), nullptr);
-                    setParameter (params(), "MUSIC_VOLUME", talkMusicLevel);
+                    setParameter (params(), paramid::musicVolume, talkMusicLevel);
                 }
             }
         }
@@ -271,7 +272,7 @@ void QuickActions::endTalkForPreset()
             sendChangeMessage();
         }
         else
-            setParameter (params(), "MUSIC_VOLUME", restore);
+            setParameter (params(), paramid::musicVolume, restore);
     }
     sendChangeMessage();
 }

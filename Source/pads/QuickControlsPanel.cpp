@@ -1,4 +1,5 @@
 #include "pads/QuickControlsPanel.h"
+#include "dsp/ParameterTable.h"
 #include "pads/PadsUi.h"
 #include "pads/ShortcutCapture.h"
 #include "pads/PadsHost.h"
@@ -177,7 +178,7 @@ void QuickControlsPanel::updateMeterBallistics()
 {
     std::array<float, numTiles> target {};
     const auto meters = host->meters();
-    const float musV = clamp01 (param ("MUSIC_VOLUME") / 100.0f);
+    const float musV = clamp01 (param (paramid::musicVolume) / 100.0f);
     {
         const bool muted = host->musicMuted().load();
         const float a = muted ? 0.0f : clamp01 (0.5f * (meters.musicLeft + meters.musicRight));
@@ -188,7 +189,7 @@ void QuickControlsPanel::updateMeterBallistics()
         else
             target[0] = std::sqrt (juce::jmin (1.0f, 1.4f * a)) * musV;
     }
-    const float micV = clamp01 (param ("MIC_VOLUME") / 100.0f);
+    const float micV = clamp01 (param (paramid::micVolume) / 100.0f);
     {
         const bool muted = host->micMuted().load();
         const float v = muted ? 0.0f : clamp01 (0.5f * (meters.voice + meters.voiceAlt));
@@ -392,7 +393,7 @@ bool QuickControlsPanel::isDimmed (Toggle t) const
     if (t == Toggle::Mic)
         return false;
     if (t == Toggle::Music)
-        return actions.talkMusic == 1 || (actions.talkMusic == 0 && roundAway (param ("MUSIC_VOLUME")) > 15);
+        return actions.talkMusic == 1 || (actions.talkMusic == 0 && roundAway (param (paramid::musicVolume)) > 15);
     return true;
 }
 
@@ -668,30 +669,30 @@ StudioModal::Choices QuickControlsPanel::toggleChoices (Toggle t) const
     switch (t)
     {
         case Toggle::Harmony:
-            c.sections.push_back (modes (TRANS ("Harmony voice"), "HARMONY_VOICE", {
+            c.sections.push_back (modes (TRANS ("Harmony voice"), paramid::harmonyVoice, {
                 { 10, 0, "3rd Up", "The classic backing voice above the melody" },
                 { 11, 1, "5th Up", "Open and powerful - great for choruses" },
                 { 12, 2, "3rd Down", "A warm voice under the melody" },
                 { 13, 3, "Octave Down", "Deep double one octave lower" },
                 { 14, 4, "Octave Up", "Bright double one octave higher" } }));
-            c.sections.push_back (presets (TRANS ("Harmony level"), 20, param ("HARMONY_MIX"), { 30.0f, 50.0f, 75.0f }));
+            c.sections.push_back (presets (TRANS ("Harmony level"), 20, param (paramid::harmonyMix), { 30.0f, 50.0f, 75.0f }));
             break;
         case Toggle::Tune:
-            c.sections.push_back (modes (TRANS ("Tune style"), "AUTOTUNE_MODE", {
+            c.sections.push_back (modes (TRANS ("Tune style"), paramid::autotuneMode, {
                 { 60, 1, "Natural", "Gentle and slow, keeps slides and ornaments - not heard as an effect" },
                 { 61, 0, "Classic", "Clearly in tune, still a natural voice - most songs" },
                 { 62, 2, "Hard Tune", "Snaps to each note at once - the robotic effect" } }));
-            c.sections.push_back (presets (TRANS ("Correction amount"), 70, param ("AUTOTUNE_AMOUNT"), { 50.0f, 75.0f, 100.0f }));
+            c.sections.push_back (presets (TRANS ("Correction amount"), 70, param (paramid::autotuneAmount), { 50.0f, 75.0f, 100.0f }));
             break;
         case Toggle::Reverb:
-            c.sections.push_back (modes (TRANS ("Reverb Type"), "REVERB_MODE", {
+            c.sections.push_back (modes (TRANS ("Reverb Type"), paramid::reverbMode, {
                 { 50, 0, "Room", "Small and natural - talk, rap, fast songs" },
                 { 51, 1, "Hall", "Long, warm tail - lower voices, most men" },
                 { 52, 2, "Plate", "Bright and smooth - high voices, children, most women" },
                 { 53, 3, "Lush Echo", "Long reverb with echo - bolero, slow ballads" } }));
             break;
         case Toggle::Echo:
-            c.sections.push_back (presets (TRANS ("Echo level"), 40, param ("ECHO_MIX"), { 12.0f, 22.0f, 38.0f }));
+            c.sections.push_back (presets (TRANS ("Echo level"), 40, param (paramid::echoMix), { 12.0f, 22.0f, 38.0f }));
             break;
         case Toggle::Music:
             c.sections.push_back ({ TRANS ("EQ"), { option (80, TRANS ("Music EQ"), TRANS ("8 bands, for your speakers and room")) } });
@@ -718,31 +719,31 @@ void QuickControlsPanel::applyToggleChoice (Toggle t, int id)
         captureShortcut (TRANS (QuickActions::toggleName (t)), [this, t] (const juce::KeyPress& k) { return actions.setToggleHotkey (t, k); });
     else if (id >= 10 && id <= 14)
     {
-        setParam ("HARMONY_VOICE", (float) (id - 10));
+        setParam (paramid::harmonyVoice, (float) (id - 10));
         actions.setOn (Toggle::Harmony, true);
     }
     else if (id >= 20 && id <= 22)
-        setParam ("HARMONY_MIX", id == 20 ? 30.0f : id == 21 ? 50.0f : 75.0f);   // leaves Harmony as it was
+        setParam (paramid::harmonyMix, id == 20 ? 30.0f : id == 21 ? 50.0f : 75.0f);   // leaves Harmony as it was
     else if (id >= 40 && id <= 42)
     {
-        setParam ("ECHO_MIX", id == 40 ? 12.0f : id == 41 ? 22.0f : 38.0f);
+        setParam (paramid::echoMix, id == 40 ? 12.0f : id == 41 ? 22.0f : 38.0f);
         actions.setOn (Toggle::Echo, true);
     }
     else if (id >= 50 && id <= 53)
     {
-        setParam ("REVERB_MODE", (float) (id - 50));
+        setParam (paramid::reverbMode, (float) (id - 50));
         actions.setOn (Toggle::Reverb, true);
     }
     else if (id >= 60 && id <= 62)
     {
         const int mode = id == 60 ? 1 : id == 61 ? 0 : 2;
-        setParam ("AUTOTUNE_MODE", (float) mode);
+        setParam (paramid::autotuneMode, (float) mode);
         host->applyTuneModeDefaults (mode);
         actions.setOn (Toggle::Tune, true);
     }
     else if (id >= 70 && id <= 72)
     {
-        setParam ("AUTOTUNE_AMOUNT", id == 70 ? 50.0f : id == 71 ? 75.0f : 100.0f);
+        setParam (paramid::autotuneAmount, id == 70 ? 50.0f : id == 71 ? 75.0f : 100.0f);
         actions.setOn (Toggle::Tune, true);
     }
     repaint();

@@ -1,5 +1,6 @@
 #include "pages/MusicTools.h"
 #include <cmath>
+#include "dsp/ParameterTable.h"
 #include "dsp/VocalReducer.h"
 #include "pages/PageParams.h"
 #include "pages/PagesHost.h"
@@ -20,13 +21,13 @@ struct Tool
 };
 
 const Tool tools[4] = {
-    { "Auto music balance", "MUSIC_SPACE_ON", 0xfff59e0b, StudioIcons::moveHorizontal,
+    { "Auto music balance", paramid::musicSpaceOn, 0xfff59e0b, StudioIcons::moveHorizontal,
       "While you sing, the music eases back around 1-4 kHz so the words come through; when you stop, it returns in full" },
-    { "Song leveller", "MUSIC_LEVEL_ON", 0xff10b981, StudioIcons::audioLines,
+    { "Song leveller", paramid::musicLevelOn, 0xff10b981, StudioIcons::audioLines,
       "Loud and quiet songs play at one loudness, so you don't reach for the volume between songs; within a song, quiet and loud parts keep their difference" },
-    { "Reduce the original vocal", "MUSIC_VOX_ON", 0xff8b5cf6, StudioIcons::micOff,
+    { "Reduce the original vocal", paramid::musicVoxOn, 0xff8b5cf6, StudioIcons::micOff,
       "For a backing that still has the singer: lowers what sits in the centre between 150 Hz and 6 kHz; bass, hi-hat and wide parts stay. Not AI separation: a centred snare goes down too, and a mono song is left as it is" },
-    { "Small speakers & width", "MUSIC_SPK_ON", 0xff38bdf8, StudioIcons::speaker,
+    { "Small speakers & width", paramid::musicSpkOn, 0xff38bdf8, StudioIcons::speaker,
       "Virtual bass lets a laptop, mini Bluetooth or desk speaker suggest the low notes it can't play; width opens or narrows the stereo image, 0 % plays mono for a single speaker" },
 };
 
@@ -55,7 +56,7 @@ float raw (PagesHost& host, const char* id)
 MusicToolsPanel::MusicToolsPanel (PagesHost& h, ModernLookAndFeel& laf) : host (h), lookAndFeel (laf)
 {
     openGuide = [] (const char* slug) { guides::open (slug); };
-    const char* ids[] = { "MUSIC_SPACE_DB", "MUSIC_VOX_AMOUNT", "MUSIC_SPK_BASS", "MUSIC_SPK_WIDTH" };
+    const char* ids[] = { paramid::musicSpaceDb, paramid::musicVoxAmount, paramid::musicSpkBass, paramid::musicSpkWidth };
     const double resets[] = { 3.0, 70.0, 50.0, 100.0 };
     for (size_t i = 0; i < 4; ++i)
     {
@@ -183,9 +184,9 @@ juce::String MusicToolsPanel::statusText (int card) const
         }
         default:
         {
-            const float width = value ("MUSIC_SPK_WIDTH");
+            const float width = value (paramid::musicSpkWidth);
             return TRANS ("Bass %1 %, width %2")
-                .replace ("%1", juce::String (juce::roundToInt (value ("MUSIC_SPK_BASS"))))
+                .replace ("%1", juce::String (juce::roundToInt (value (paramid::musicSpkBass))))
                 .replace ("%2", width < 0.5f ? TRANS ("mono") : juce::String (juce::roundToInt (width)) + " %");
         }
     }
@@ -260,19 +261,19 @@ void MusicToolsPanel::paint (juce::Graphics& g)
         const juce::Rectangle<int> valueBox (c.controlLeft + c.controlWidth - 48, c.controlTop, 48, 26);
         g.setColour (p.textPrimary);
         if (i == 0)
-            g.drawText (juce::String (value ("MUSIC_SPACE_DB"), 1) + " dB", valueBox, juce::Justification::centredRight, false);
+            g.drawText (juce::String (value (paramid::musicSpaceDb), 1) + " dB", valueBox, juce::Justification::centredRight, false);
         else if (i == 2)
-            g.drawText (juce::String (juce::roundToInt (value ("MUSIC_VOX_AMOUNT"))) + " %", valueBox, juce::Justification::centredRight, false);
+            g.drawText (juce::String (juce::roundToInt (value (paramid::musicVoxAmount))) + " %", valueBox, juce::Justification::centredRight, false);
         else if (i == 3)
         {
-            g.drawText (juce::String (juce::roundToInt (value ("MUSIC_SPK_BASS"))) + " %", valueBox, juce::Justification::centredRight, false);
-            const float width = value ("MUSIC_SPK_WIDTH");
+            g.drawText (juce::String (juce::roundToInt (value (paramid::musicSpkBass))) + " %", valueBox, juce::Justification::centredRight, false);
+            const float width = value (paramid::musicSpkWidth);
             g.drawText (width < 0.5f ? TRANS ("Mono") : juce::String (juce::roundToInt (width)) + " %",
                         valueBox.translated (0, 58), juce::Justification::centredRight, false);
         }
         else
         {
-            const int selected = juce::roundToInt (value ("MUSIC_LEVEL_TARGET"));
+            const int selected = juce::roundToInt (value (paramid::musicLevelTarget));
             const char* names[] = { "Soft", "Medium", "Loud" };
             const int lufs[] = { 20, 18, 16 };
             for (int k = 0; k < 3; ++k)
@@ -303,7 +304,7 @@ void MusicToolsPanel::mouseDown (const juce::MouseEvent& e)
     for (int k = 0; k < 3; ++k)
         if (segmentBounds[(size_t) k].contains (pos))
         {
-            setParameter ("MUSIC_LEVEL_TARGET", (float) k);
+            setParameter (paramid::musicLevelTarget, (float) k);
             repaint();
             return;
         }

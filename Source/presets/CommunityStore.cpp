@@ -1,6 +1,7 @@
 #include "presets/CommunityStore.h"
 #include "core/Paths.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include "presets/StoreFiles.h"
 
 #include <cmath>
@@ -389,24 +390,24 @@ bool CommunityStore::decodeShareCode (const juce::String& codeIn, CommunityPrese
 studiopresetvalues::ValueList CommunityStore::soundValues (const CommunityPreset& p)
 {
     studiopresetvalues::ValueList list {
-        { "AUTOTUNE_AMOUNT", p.tuneAmount }, { "AUTOTUNE_MODE", (float) p.tuneMode },
-        { "RETUNE_SPEED", p.retuneSpeedMs }, { "HUMANIZE", p.humanize },
-        { "FLEX_TUNE", p.flexTune }, { "VIBRATO", p.vibrato } };
+        { paramid::autotuneAmount, p.tuneAmount }, { paramid::autotuneMode, (float) p.tuneMode },
+        { paramid::retuneSpeed, p.retuneSpeedMs }, { paramid::humanize, p.humanize },
+        { paramid::flexTune, p.flexTune }, { paramid::vibrato, p.vibrato } };
     for (int band = 0; band < 6; ++band)
     {
         const auto& b = p.eqBands[(size_t) band];
-        list.emplace_back (studiopresetvalues::eqId (band, "ON"), b.on ? 1.0f : 0.0f);
-        list.emplace_back (studiopresetvalues::eqId (band, "TYPE"), (float) b.type);
-        list.emplace_back (studiopresetvalues::eqId (band, "FREQ"), b.freqHz);
-        list.emplace_back (studiopresetvalues::eqId (band, "GAIN"), b.gainDb);
-        list.emplace_back (studiopresetvalues::eqId (band, "Q"), b.q);
+        list.emplace_back (studiopresetvalues::eqId (band, paramid::band::on), b.on ? 1.0f : 0.0f);
+        list.emplace_back (studiopresetvalues::eqId (band, paramid::band::type), (float) b.type);
+        list.emplace_back (studiopresetvalues::eqId (band, paramid::band::freq), b.freqHz);
+        list.emplace_back (studiopresetvalues::eqId (band, paramid::band::gain), b.gainDb);
+        list.emplace_back (studiopresetvalues::eqId (band, paramid::band::q), b.q);
     }
-    list.emplace_back ("EQ_PRESET", 0.0f);
-    list.emplace_back ("DEESS_AMOUNT", p.deEss);
-    list.emplace_back ("COMP_AMOUNT", p.compAmount);
-    list.emplace_back ("COMP_MODE", (float) p.compMode);
-    list.emplace_back ("REVERB_MIX", p.reverbAmount);
-    list.emplace_back ("REVERB_MODE", (float) p.reverbMode);
+    list.emplace_back (paramid::eqPreset, 0.0f);
+    list.emplace_back (paramid::deessAmount, p.deEss);
+    list.emplace_back (paramid::compAmount, p.compAmount);
+    list.emplace_back (paramid::compMode, (float) p.compMode);
+    list.emplace_back (paramid::reverbMix, p.reverbAmount);
+    list.emplace_back (paramid::reverbMode, (float) p.reverbMode);
     return list;
 }
 

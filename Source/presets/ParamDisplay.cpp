@@ -1,4 +1,5 @@
 #include "presets/ParamDisplay.h"
+#include "dsp/ParameterTable.h"
 #include <cmath>
 
 namespace assistant
@@ -80,11 +81,12 @@ juce::String parameterName (const juce::String& id)
     {
         const auto band = juce::String::charToString (id[music ? 3 : 2]);
         const auto field = id.fromFirstOccurrenceOf ("_", false, false);
-        const char* text = field == "GAIN" ? (music ? "Music EQ band %n% (level)" : "EQ band %n% (level)")
-                         : field == "FREQ" ? (music ? "Music EQ band %n% (frequency)" : "EQ band %n% (frequency)")
-                         : field == "Q"    ? (music ? "Music EQ band %n% (width)" : "EQ band %n% (width)")
-                         : field == "TYPE" ? (music ? "Music EQ band %n% (type)" : "EQ band %n% (type)")
-                                           : (music ? "Music EQ band %n% on / off" : "EQ band %n% on / off");
+        namespace fields = paramid::band;
+        const char* text = field == fields::gain ? (music ? "Music EQ band %n% (level)" : "EQ band %n% (level)")
+                         : field == fields::freq ? (music ? "Music EQ band %n% (frequency)" : "EQ band %n% (frequency)")
+                         : field == fields::q    ? (music ? "Music EQ band %n% (width)" : "EQ band %n% (width)")
+                         : field == fields::type ? (music ? "Music EQ band %n% (type)" : "EQ band %n% (type)")
+                                                 : (music ? "Music EQ band %n% on / off" : "EQ band %n% on / off");
         return juce::translate (text).replace ("%n%", band);
     }
 
@@ -98,28 +100,28 @@ juce::String parameterName (const juce::String& id)
     }
 
     static const std::map<juce::String, const char*> names {
-        { "AUTOTUNE_AMOUNT", "Tune amount" }, { "AUTOTUNE_MODE", "Tune mode" }, { "RETUNE_SPEED", "Retune speed" },
-        { "HUMANIZE", "Humanize" }, { "FLEX_TUNE", "Flex-Tune" }, { "VIBRATO", "Vibrato" }, { "EQ_PRESET", "EQ preset" },
-        { "DEESS_AMOUNT", "De-Esser" }, { "COMP_AMOUNT", "Compressor amount" }, { "COMP_MODE", "Compressor mode" },
-        { "REVERB_MIX", "Long reverb" }, { "REVERB_MODE", "Reverb type" }, { "REVERB_SHORT_MIX", "Short reverb" },
-        { "ECHO_MIX", "Echo level" }, { "ECHO_ON", "Echo switch" }, { "TUNE_ON", "Tune switch" },
-        { "REVERB_ON", "Reverb switch" }, { "HARMONY_ON", "Harmony switch" }, { "HARMONY_VOICE", "Harmony voice" },
-        { "HARMONY_MIX", "Harmony level" }, { "VOICE_FX_MODE", "Voice FX" }, { "MIC_VOLUME", "Mic volume" },
-        { "INPUT_TRIM_DB", "Input gain" }, { "MUSIC_VOLUME", "Music volume" }, { "MONITOR_LEVEL", "Headphone level" },
-        { "SFX_VOLUME", "Sound pad volume" }, { "GATE_THRESH_DB", "Noise gate threshold" },
-        { "GATE_RANGE_DB", "Noise gate range" }, { "COMP_THRESH_DB", "Compressor threshold" },
-        { "COMP_RATIO", "Compressor ratio" }, { "COMP_MAKEUP_DB", "Compressor makeup" },
-        { "MUSIC_EQ_ON", "Music EQ" }, { "MUSIC_SPACE_ON", "Auto music balance" },
-        { "MUSIC_SPACE_DB", "Auto music balance (amount)" }, { "MUSIC_LEVEL_ON", "Song leveller" },
-        { "MUSIC_LEVEL_TARGET", "Target loudness" }, { "MUSIC_VOX_ON", "Reduce the original vocal" },
-        { "MUSIC_VOX_AMOUNT", "Reduce the original vocal (amount)" }, { "MUSIC_SPK_ON", "Small speakers & width" },
-        { "MUSIC_SPK_BASS", "Virtual bass" }, { "MUSIC_SPK_WIDTH", "Stereo width" },
+        { paramid::autotuneAmount, "Tune amount" }, { paramid::autotuneMode, "Tune mode" }, { paramid::retuneSpeed, "Retune speed" },
+        { paramid::humanize, "Humanize" }, { paramid::flexTune, "Flex-Tune" }, { paramid::vibrato, "Vibrato" }, { paramid::eqPreset, "EQ preset" },
+        { paramid::deessAmount, "De-Esser" }, { paramid::compAmount, "Compressor amount" }, { paramid::compMode, "Compressor mode" },
+        { paramid::reverbMix, "Long reverb" }, { paramid::reverbMode, "Reverb type" }, { paramid::reverbShortMix, "Short reverb" },
+        { paramid::echoMix, "Echo level" }, { paramid::echoOn, "Echo switch" }, { paramid::tuneOn, "Tune switch" },
+        { paramid::reverbOn, "Reverb switch" }, { paramid::harmonyOn, "Harmony switch" }, { paramid::harmonyVoice, "Harmony voice" },
+        { paramid::harmonyMix, "Harmony level" }, { paramid::voiceFxMode, "Voice FX" }, { paramid::micVolume, "Mic volume" },
+        { paramid::inputTrimDb, "Input gain" }, { paramid::musicVolume, "Music volume" }, { paramid::monitorLevel, "Headphone level" },
+        { paramid::sfxVolume, "Sound pad volume" }, { paramid::gateThreshDb, "Noise gate threshold" },
+        { paramid::gateRangeDb, "Noise gate range" }, { paramid::compThreshDb, "Compressor threshold" },
+        { paramid::compRatio, "Compressor ratio" }, { paramid::compMakeupDb, "Compressor makeup" },
+        { paramid::musicEqOn, "Music EQ" }, { paramid::musicSpaceOn, "Auto music balance" },
+        { paramid::musicSpaceDb, "Auto music balance (amount)" }, { paramid::musicLevelOn, "Song leveller" },
+        { paramid::musicLevelTarget, "Target loudness" }, { paramid::musicVoxOn, "Reduce the original vocal" },
+        { paramid::musicVoxAmount, "Reduce the original vocal (amount)" }, { paramid::musicSpkOn, "Small speakers & width" },
+        { paramid::musicSpkBass, "Virtual bass" }, { paramid::musicSpkWidth, "Stereo width" },
         // The two device levels a share code carries beside the voice (its preview lists them).
-        { "SPEAKER_MODE", "Speaker mode" }, { "AFS_SENS", "Feedback guard sensitivity" },
+        { paramid::speakerMode, "Speaker mode" }, { paramid::afsSens, "Feedback guard sensitivity" },
         // The ones the assistant may not change, named in its "Not changed" note.
-        { "GAIN", "Master gain" }, { "BYPASS", "Bypass the effects" }, { "KEY", "Key" }, { "SCALE", "Scale" },
-        { "TUNING_OFFSET", "Tuning offset" }, { "AI_KEY", "Automatic key" }, { "MUSIC_TRANSPOSE", "Music key shift" },
-        { "THEME", "Colour theme" }, { "STUDIO_PRESET", "Preset" },
+        { paramid::masterGain, "Master gain" }, { paramid::bypass, "Bypass the effects" }, { paramid::key, "Key" }, { paramid::scale, "Scale" },
+        { paramid::tuningOffset, "Tuning offset" }, { paramid::aiKey, "Automatic key" }, { paramid::musicTranspose, "Music key shift" },
+        { paramid::theme, "Colour theme" }, { paramid::studioPreset, "Preset" },
     };
     const auto found = names.find (id);
     return found != names.end() ? juce::translate (found->second) : id;
@@ -142,9 +144,9 @@ juce::String formatValue (const ParamSpec& spec, double value)
         return value >= 1000.0 ? trimNum (value / 1000.0, 2) + " kHz" : trimNum (value, 0) + " Hz";
     if (id.endsWith ("_GAIN") || id.endsWith ("_DB"))
         return (value > 0.0 ? "+" : "") + trimNum (value, 1) + " dB";
-    if (id == "RETUNE_SPEED")
+    if (id == paramid::retuneSpeed)
         return trimNum (value, 0) + " ms";
-    if (id == "COMP_RATIO")
+    if (id == paramid::compRatio)
         return trimNum (value, 1) + ":1";
     if (id.endsWith ("_Q"))
         return trimNum (value, 2);

@@ -1,4 +1,5 @@
 #include "presets/PresetMenus.h"
+#include "dsp/ParameterTable.h"
 #include "presets/StudioPresets.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
@@ -38,13 +39,13 @@ juce::String userPresetSummary (const juce::NamedValueSet& values)
 
     juce::StringArray parts;
     int value = 0;
-    if (valueOf ("AUTOTUNE_AMOUNT", value) && value > 0)
+    if (valueOf (paramid::autotuneAmount, value) && value > 0)
         parts.add (TRANS ("Tune %1 %").replace ("%1", juce::String (value)));
     else
         parts.add (TRANS ("Tune off"));
-    if (valueOf ("REVERB_MIX", value) && value > 0)
+    if (valueOf (paramid::reverbMix, value) && value > 0)
         parts.add (TRANS ("Reverb") + " " + juce::String (value) + " %");
-    if (valueOf ("ECHO_MIX", value) && value > 0)
+    if (valueOf (paramid::echoMix, value) && value > 0)
         parts.add (TRANS ("Echo") + " " + juce::String (value) + " %");
     return parts.joinIntoString (juce::String::fromUTF8 (" \xc2\xb7 "));
 }

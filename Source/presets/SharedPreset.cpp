@@ -1,6 +1,7 @@
 #include "presets/SharedPreset.h"
 #include "core/Version.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include "presets/CommunityStore.h"
 #include "presets/StudioPresets.h"
 
@@ -192,8 +193,8 @@ const juce::StringArray& soundIds()
     static const juce::StringArray ids = []
     {
         auto list = studiopresetvalues::presetIds();
-        list.addArray (juce::StringArray { "TUNE_ON", "REVERB_ON", "ECHO_ON", "HARMONY_ON", "HARMONY_VOICE",
-                                           "HARMONY_MIX", "VOICE_FX_MODE" });
+        list.addArray (juce::StringArray { paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn, paramid::harmonyVoice,
+                                           paramid::harmonyMix, paramid::voiceFxMode });
         return list;
     }();
     return ids;
@@ -201,9 +202,9 @@ const juce::StringArray& soundIds()
 
 const juce::StringArray& deviceIds()
 {
-    static const juce::StringArray ids { "INPUT_TRIM_DB", "MIC_VOLUME", "MUSIC_VOLUME", "MONITOR_LEVEL", "SFX_VOLUME",
-                                         "GATE_THRESH_DB", "GATE_RANGE_DB", "COMP_THRESH_DB", "COMP_RATIO",
-                                         "COMP_MAKEUP_DB", "SPEAKER_MODE", "AFS_SENS" };
+    static const juce::StringArray ids { paramid::inputTrimDb, paramid::micVolume, paramid::musicVolume, paramid::monitorLevel, paramid::sfxVolume,
+                                         paramid::gateThreshDb, paramid::gateRangeDb, paramid::compThreshDb, paramid::compRatio,
+                                         paramid::compMakeupDb, paramid::speakerMode, paramid::afsSens };
     return ids;
 }
 

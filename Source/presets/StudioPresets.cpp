@@ -1,4 +1,5 @@
 #include "presets/StudioPresets.h"
+#include "dsp/ParameterTable.h"
 
 #include <cmath>
 
@@ -75,20 +76,20 @@ constexpr float kModes[3][4] = { { 40.0f, 20.0f, 0.0f, 80.0f },
 
 juce::String eqId (int band, const char* field)
 {
-    return "EQ" + juce::String (band + 1) + "_" + field;
+    return paramtable::eqParamId (band, field);
 }
 
 const juce::StringArray& presetIds()
 {
     static const juce::StringArray ids = []
     {
-        juce::StringArray list { "AUTOTUNE_AMOUNT", "AUTOTUNE_MODE", "RETUNE_SPEED", "HUMANIZE",
-                                 "FLEX_TUNE", "VIBRATO", "EQ_PRESET" };
+        juce::StringArray list { paramid::autotuneAmount, paramid::autotuneMode, paramid::retuneSpeed, paramid::humanize,
+                                 paramid::flexTune, paramid::vibrato, paramid::eqPreset };
         for (int band = 0; band < 6; ++band)
-            for (auto* field : { "ON", "TYPE", "FREQ", "GAIN", "Q" })
+            for (auto* field : paramid::band::fields)
                 list.add (eqId (band, field));
-        list.addArray (juce::StringArray { "DEESS_AMOUNT", "COMP_AMOUNT", "COMP_MODE", "REVERB_MIX",
-                                           "REVERB_MODE", "REVERB_SHORT_MIX", "ECHO_MIX" });
+        list.addArray (juce::StringArray { paramid::deessAmount, paramid::compAmount, paramid::compMode, paramid::reverbMix,
+                                           paramid::reverbMode, paramid::reverbShortMix, paramid::echoMix });
         return list;
     }();
     return ids;
@@ -99,7 +100,7 @@ ValueList tuneModeDefaults (int tuneMode)
     if (tuneMode < 0 || tuneMode > 2)
         return {};
     const auto& row = kModes[tuneMode];
-    return { { "RETUNE_SPEED", row[0] }, { "HUMANIZE", row[1] }, { "FLEX_TUNE", row[2] }, { "VIBRATO", row[3] } };
+    return { { paramid::retuneSpeed, row[0] }, { paramid::humanize, row[1] }, { paramid::flexTune, row[2] }, { paramid::vibrato, row[3] } };
 }
 
 ValueList eqCurve (const std::array<float, 4>& gainsDb)
@@ -109,11 +110,11 @@ ValueList eqCurve (const std::array<float, 4>& gainsDb)
     list.reserve (30);
     for (int band = 0; band < 6; ++band)
     {
-        list.emplace_back (eqId (band, "ON"), 1.0f);
-        list.emplace_back (eqId (band, "TYPE"), (float) bandShapes[band].type);
-        list.emplace_back (eqId (band, "FREQ"), bandShapes[band].freq);
-        list.emplace_back (eqId (band, "Q"), bandShapes[band].q);
-        list.emplace_back (eqId (band, "GAIN"), gains[band]);
+        list.emplace_back (eqId (band, paramid::band::on), 1.0f);
+        list.emplace_back (eqId (band, paramid::band::type), (float) bandShapes[band].type);
+        list.emplace_back (eqId (band, paramid::band::freq), bandShapes[band].freq);
+        list.emplace_back (eqId (band, paramid::band::q), bandShapes[band].q);
+        list.emplace_back (eqId (band, paramid::band::gain), gains[band]);
     }
     return list;
 }
@@ -122,30 +123,30 @@ ValueList chainValues (const StudioPreset& p)
 {
     ValueList list;
     list.reserve (52);
-    list.emplace_back ("AUTOTUNE_AMOUNT", p.tune);
-    list.emplace_back ("AUTOTUNE_MODE", (float) p.tuneMode);
+    list.emplace_back (paramid::autotuneAmount, p.tune);
+    list.emplace_back (paramid::autotuneMode, (float) p.tuneMode);
     for (auto& pair : tuneModeDefaults (p.tuneMode))
         list.push_back (std::move (pair));
     for (auto& pair : eqCurve ({ p.eq[0], p.eq[1], p.eq[3], p.eq[4] }))
         list.push_back (std::move (pair));
     list.emplace_back ("EQ1_FREQ", p.lowCut);
     list.emplace_back ("EQ4_GAIN", p.eq[2]);
-    list.emplace_back ("EQ_PRESET", 0.0f);
-    list.emplace_back ("DEESS_AMOUNT", p.deEss);
-    list.emplace_back ("COMP_AMOUNT", p.comp);
-    list.emplace_back ("COMP_MODE", (float) p.compMode);
-    list.emplace_back ("REVERB_MIX", p.reverb);
-    list.emplace_back ("REVERB_MODE", (float) p.reverbMode);
+    list.emplace_back (paramid::eqPreset, 0.0f);
+    list.emplace_back (paramid::deessAmount, p.deEss);
+    list.emplace_back (paramid::compAmount, p.comp);
+    list.emplace_back (paramid::compMode, (float) p.compMode);
+    list.emplace_back (paramid::reverbMix, p.reverb);
+    list.emplace_back (paramid::reverbMode, (float) p.reverbMode);
 
     if (p.reverbMode == room || p.reverbMode == plate)
     {
-        list.emplace_back ("REVERB_SHORT_MIX", p.reverb * 0.7f);
-        list.emplace_back ("ECHO_MIX", p.reverbMode == plate ? p.reverb * 0.4f : 0.0f);
+        list.emplace_back (paramid::reverbShortMix, p.reverb * 0.7f);
+        list.emplace_back (paramid::echoMix, p.reverbMode == plate ? p.reverb * 0.4f : 0.0f);
     }
     else
     {
-        list.emplace_back ("REVERB_SHORT_MIX", 15.0f);
-        list.emplace_back ("ECHO_MIX", p.reverbMode == lushEcho ? p.reverb * 0.8f : 20.0f);
+        list.emplace_back (paramid::reverbShortMix, 15.0f);
+        list.emplace_back (paramid::echoMix, p.reverbMode == lushEcho ? p.reverb * 0.8f : 20.0f);
     }
 
     auto overrideValue = [&list] (const char* id, float value)
@@ -153,12 +154,12 @@ ValueList chainValues (const StudioPreset& p)
         if (value >= 0.0f)   // false for negatives and NaN
             list.emplace_back (id, value);
     };
-    overrideValue ("RETUNE_SPEED", p.retune);
-    overrideValue ("HUMANIZE", p.humanize);
-    overrideValue ("FLEX_TUNE", p.flex);
-    overrideValue ("VIBRATO", p.vibrato);
-    overrideValue ("REVERB_SHORT_MIX", p.shortRev);
-    overrideValue ("ECHO_MIX", p.echo);
+    overrideValue (paramid::retuneSpeed, p.retune);
+    overrideValue (paramid::humanize, p.humanize);
+    overrideValue (paramid::flexTune, p.flex);
+    overrideValue (paramid::vibrato, p.vibrato);
+    overrideValue (paramid::reverbShortMix, p.shortRev);
+    overrideValue (paramid::echoMix, p.echo);
     return list;
 }
 }

@@ -4,6 +4,7 @@
 #include "core/SharedSettings.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/CameraAudioLink.h"
+#include "dsp/ParameterTable.h"
 #include "pages/SupportMonitor.h"
 #include "routing/DriftRing.h"
 #include "ui/I18n.h"
@@ -34,8 +35,8 @@ TEST (Processor, FirstStartBuildsEveryServiceWithItsStartValues)
     CalvaneAudioProcessor p;
 
     EXPECT_EQ (p.getParameters().size(), 134);
-    EXPECT_EQ (plain (p, "REVERB_SHORT_MIX"), 15.0f);
-    EXPECT_EQ (plain (p, "ECHO_MIX"), 20.0f);
+    EXPECT_EQ (plain (p, paramid::reverbShortMix), 15.0f);
+    EXPECT_EQ (plain (p, paramid::echoMix), 20.0f);
     EXPECT_TRUE ((bool) p.parameters.state.getProperty ("recordStemsDryV1"));
     EXPECT_TRUE ((bool) p.parameters.state.getProperty ("masterGainV2"));
     EXPECT_EQ (p.getName(), "Zorva Studio");
@@ -85,22 +86,22 @@ TEST (Processor, StoredStateReplacesFirstStartValues)
     juce::MemoryBlock saved;
     {
         CalvaneAudioProcessor p;
-        auto* echo = p.parameters.getParameter ("ECHO_MIX");
+        auto* echo = p.parameters.getParameter (paramid::echoMix);
         echo->setValueNotifyingHost (echo->convertTo0to1 (33.0f));
-        auto* key = p.parameters.getParameter ("KEY");
+        auto* key = p.parameters.getParameter (paramid::key);
         key->setValueNotifyingHost (key->convertTo0to1 (7.0f));
         p.getStateInformation (saved);
     }
     CalvaneAudioProcessor restored;
-    EXPECT_EQ (plain (restored, "ECHO_MIX"), 20.0f);
+    EXPECT_EQ (plain (restored, paramid::echoMix), 20.0f);
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    EXPECT_EQ (plain (restored, "ECHO_MIX"), 33.0f);
-    EXPECT_EQ (plain (restored, "KEY"), 7.0f);
+    EXPECT_EQ (plain (restored, paramid::echoMix), 33.0f);
+    EXPECT_EQ (plain (restored, paramid::key), 7.0f);
 
     // Bytes that are not a state of ours change nothing.
     const char junk[] = "not a state";
     restored.setStateInformation (junk, (int) sizeof (junk));
-    EXPECT_EQ (plain (restored, "ECHO_MIX"), 33.0f);
+    EXPECT_EQ (plain (restored, paramid::echoMix), 33.0f);
 }
 
 TEST (Processor, MixOutDeviceThatCannotOpenKeepsTheStoredChoice)

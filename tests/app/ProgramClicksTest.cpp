@@ -6,6 +6,7 @@
 // The program tells where it painted its controls through its test report
 // (ZORVA_TEST_REPORT), so the clicks hit what they aim at whatever notice the program shows.
 #include <gtest/gtest.h>
+#include "dsp/ParameterTable.h"
 #include "support/TestHome.h"
 #include "ProgramSession.h"
 #include <set>
@@ -127,15 +128,15 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
     };
 
     // The key chips: one up, one down, the scale between major and minor.
-    const double key = param ("KEY");
+    const double key = param (paramid::key);
     ASSERT_FALSE (std::isnan (key)) << "the program reports no KEY";
-    EXPECT_TRUE (program.pressUntil ("keyUp", paramBecomes ("KEY", std::fmod (key + 1.0, 12.0)))) << "KEY is " << param ("KEY") << ", was " << key;
-    EXPECT_TRUE (program.pressUntil ("keyDown", paramBecomes ("KEY", key))) << "KEY is " << param ("KEY") << ", was " << key;
-    const double scale = param ("SCALE");
-    EXPECT_TRUE (program.pressUntil ("majorMinor", [&] { return param ("SCALE") != scale; })) << "SCALE stayed " << scale;
+    EXPECT_TRUE (program.pressUntil ("keyUp", paramBecomes (paramid::key, std::fmod (key + 1.0, 12.0)))) << "KEY is " << param (paramid::key) << ", was " << key;
+    EXPECT_TRUE (program.pressUntil ("keyDown", paramBecomes (paramid::key, key))) << "KEY is " << param (paramid::key) << ", was " << key;
+    const double scale = param (paramid::scale);
+    EXPECT_TRUE (program.pressUntil ("majorMinor", [&] { return param (paramid::scale) != scale; })) << "SCALE stayed " << scale;
     // The AI key chip switches the key detection.
-    const double aiKey = param ("AI_KEY");
-    EXPECT_TRUE (program.pressUntil ("aiKeyChip", paramBecomes ("AI_KEY", aiKey > 0.5 ? 0.0 : 1.0))) << "AI_KEY stayed " << aiKey;
+    const double aiKey = param (paramid::aiKey);
+    EXPECT_TRUE (program.pressUntil ("aiKeyChip", paramBecomes (paramid::aiKey, aiKey > 0.5 ? 0.0 : 1.0))) << "AI_KEY stayed " << aiKey;
 
     // The pin keeps the window above the others, and says so in the settings.
     const bool pinned = program.setting ("windowAlwaysOnTop").getIntValue() != 0;
@@ -144,17 +145,17 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
     EXPECT_TRUE (program.pressUntil ("pin", [&] { return pinnedNow() == pinned; }));
 
     // The voice tiles: a colour with its EQ curve, an effect on and off, a tile of the PK page.
-    const auto mode = [&] { return "VOICE_FX_MODE is " + juce::String (param ("VOICE_FX_MODE")); };
-    EXPECT_TRUE (program.pressUntil ("voiceTile2", paramBecomes ("VOICE_FX_MODE", 2))) << mode();
-    EXPECT_NEAR (param ("EQ_PRESET"), 2.0, 0.01);
-    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 4))) << mode();
-    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes ("VOICE_FX_MODE", 0))) << mode();
+    const auto mode = [&] { return "VOICE_FX_MODE is " + juce::String (param (paramid::voiceFxMode)); };
+    EXPECT_TRUE (program.pressUntil ("voiceTile2", paramBecomes (paramid::voiceFxMode, 2))) << mode();
+    EXPECT_NEAR (param (paramid::eqPreset), 2.0, 0.01);
+    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes (paramid::voiceFxMode, 4))) << mode();
+    EXPECT_TRUE (program.pressUntil ("voiceTile4", paramBecomes (paramid::voiceFxMode, 0))) << mode();
     program.pressUntil ("pkVoiceFxLabel", [] { return true; });
     juce::Thread::sleep (500);
-    EXPECT_TRUE (program.pressUntil ("voiceTile1", paramBecomes ("VOICE_FX_MODE", 6))) << mode();
+    EXPECT_TRUE (program.pressUntil ("voiceTile1", paramBecomes (paramid::voiceFxMode, 6))) << mode();
 
     // The wheel over the compressor's knob turns it up.
-    const double comp = param ("COMP_AMOUNT");
+    const double comp = param (paramid::compAmount);
     const auto slot = program.report().region ("knobSlot2");
     ASSERT_FALSE (slot.isEmpty()) << "the program reports no knobSlot2";
     bool turned = false;
@@ -163,7 +164,7 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
         program.raise();
         program.input.moveTo (program.onScreen (slot.getCentre()));
         program.input.wheel (true);
-        turned = waitFor ([&] { return param ("COMP_AMOUNT") > comp; }, 8000);
+        turned = waitFor ([&] { return param (paramid::compAmount) > comp; }, 8000);
     }
     EXPECT_TRUE (turned) << "the compressor stayed at " << comp;
 
@@ -174,7 +175,7 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
     for (int attempt = 0; attempt < 3 && ! typed; ++attempt)
     {
         program.type ({ XK_End, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_BackSpace, XK_4, XK_2, XK_Return });
-        typed = waitFor (paramBecomes ("DEESS_AMOUNT", 42), 8000);
+        typed = waitFor (paramBecomes (paramid::deessAmount, 42), 8000);
         if (! typed)
         {
             keyboard.add (program.describeKeyboard());
@@ -182,7 +183,7 @@ TEST (ProgramClicks, ControlsChangeTheSettingsAndTheParameters)
             program.pressUntil ("knobLabel3", [&] { return program.report().inlineKnob == 3; });
         }
     }
-    EXPECT_TRUE (typed) << "the de-esser is at " << param ("DEESS_AMOUNT") << "; " << keyboard.joinIntoString ("; ");
+    EXPECT_TRUE (typed) << "the de-esser is at " << param (paramid::deessAmount) << "; " << keyboard.joinIntoString ("; ");
     EXPECT_TRUE (waitFor ([&] { return program.report().inlineKnob == -1; }, 20000)) << "the field stayed open";
 
     // Compact mode: the main window gives way to the edge bar.

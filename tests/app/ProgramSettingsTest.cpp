@@ -5,6 +5,7 @@
 // support page and a link from About, and "Restore and restart", which starts the program
 // again clean. The program tells where it painted the dialog through its test report.
 #include <gtest/gtest.h>
+#include "dsp/ParameterTable.h"
 #include "support/TestHome.h"
 #include "core/Paths.h"
 #include "ProgramSession.h"
@@ -231,12 +232,12 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
     // Audio: speaker mode asks first; confirmed, three rows appear.
     ASSERT_TRUE (program.clickTab ("Audio"));
     EXPECT_TRUE (program.clickOption (70, 1, [&] { return ! program.settings().shown; }));   // the question replaces the dialog
-    for (int i = 0; i < 5 && program.report().param ("SPEAKER_MODE") < 0.5; ++i)
+    for (int i = 0; i < 5 && program.report().param (paramid::speakerMode) < 0.5; ++i)
     {
         program.input.key (XK_Return);
-        waitFor ([&] { return program.report().param ("SPEAKER_MODE") > 0.5; }, 4000);
+        waitFor ([&] { return program.report().param (paramid::speakerMode) > 0.5; }, 4000);
     }
-    EXPECT_GT (program.report().param ("SPEAKER_MODE"), 0.5);
+    EXPECT_GT (program.report().param (paramid::speakerMode), 0.5);
     ASSERT_TRUE (program.openSettings());
     EXPECT_TRUE (waitFor ([&] { const auto s = program.settings(); return s.row (71) != nullptr && s.row (72) != nullptr && s.row (73) != nullptr; }, 20000));
 
@@ -259,7 +260,7 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
     EXPECT_TRUE (waitFor ([&] { return ! program.settings().shown; }, 20000));
     ASSERT_TRUE (program.openSettings());
     ASSERT_TRUE (program.clickTab ("Audio"));
-    EXPECT_TRUE (program.clickOption (70, 0, [&] { return program.report().param ("SPEAKER_MODE") < 0.5; }));
+    EXPECT_TRUE (program.clickOption (70, 0, [&] { return program.report().param (paramid::speakerMode) < 0.5; }));
     ASSERT_TRUE (program.clickTab ("Session"));
 
     // A cancelled chooser comes back to the Session tab, Settings still open, nothing loaded.
@@ -274,11 +275,11 @@ TEST_F (ProgramSettings, ANewUserGoesThroughTheSettingsDialog)
         EXPECT_FALSE (s.chooser);
         EXPECT_TRUE (s.shown) << "a cancel closed Settings";
         EXPECT_TRUE (s.current >= 0 && s.tabTitles[s.current] == "Session");
-        EXPECT_LT (program.report().param ("SPEAKER_MODE"), 0.5);
+        EXPECT_LT (program.report().param (paramid::speakerMode), 0.5);
     }
 
     EXPECT_TRUE (program.clickRow (21, [&] { return program.settings().chooser; }));
-    EXPECT_TRUE (pressReturnUntil ([&] { return program.report().param ("SPEAKER_MODE") > 0.5; })) << "the saved state was not loaded";
+    EXPECT_TRUE (pressReturnUntil ([&] { return program.report().param (paramid::speakerMode) > 0.5; })) << "the saved state was not loaded";
     ASSERT_TRUE (program.openSettings());
     ASSERT_TRUE (program.clickTab ("Audio"));
 

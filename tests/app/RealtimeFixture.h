@@ -7,6 +7,7 @@
 #include "app/PluginProcessor.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
+#include "dsp/ParameterTable.h"
 
 #include <atomic>
 #include <cmath>
@@ -199,9 +200,9 @@ struct RealtimeFixture : ::testing::Test
     // A voice chain that leaves the voice as it is: everything that colours or moves it off.
     void plainVoice()
     {
-        for (auto [id, v] : { std::pair { "TUNE_ON", 0.0f }, { "REVERB_ON", 0.0f }, { "ECHO_ON", 0.0f },
-                              { "COMP_AMOUNT", 0.0f }, { "GATE_RANGE_DB", 0.0f }, { "DEESS_AMOUNT", 0.0f },
-                              { "HARMONY_ON", 0.0f }, { "VOICE_FX_MODE", 0.0f } })
+        for (auto [id, v] : { std::pair { paramid::tuneOn, 0.0f }, { paramid::reverbOn, 0.0f }, { paramid::echoOn, 0.0f },
+                              { paramid::compAmount, 0.0f }, { paramid::gateRangeDb, 0.0f }, { paramid::deessAmount, 0.0f },
+                              { paramid::harmonyOn, 0.0f }, { paramid::voiceFxMode, 0.0f } })
             set (id, v);
         for (int band = 0; band < 6; ++band)
             set (CalvaneAudioProcessor::eqParamId (band, "ON").toRawUTF8(), 0.0f);

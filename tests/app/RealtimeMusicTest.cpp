@@ -2,6 +2,7 @@
 // chunk path at the right pitch with a steady fill, stalls and overflows recover,
 // and the music chain's stages act on it.
 #include "RealtimeFixture.h"
+#include "dsp/ParameterTable.h"
 #include "support/References.h"
 
 #include <cstdint>
@@ -41,7 +42,7 @@ struct MusicSide : RealtimeFixture
         RealtimeFixture::SetUp();
         for (auto& stream : feed.streams)
             stream.clear();
-        set ("MUSIC_VOLUME", 100.0f);
+        set (paramid::musicVolume, 100.0f);
         p->recorderFeed = &feed;
     }
 
@@ -181,7 +182,7 @@ TEST_F (MusicSide, OverflowFadesOutAndJumpsToTheTarget)
 
 TEST_F (MusicSide, TransposeIsWithheldForAnApplicationHeardDirectly)
 {
-    set ("MUSIC_TRANSPOSE", 12.0f);
+    set (paramid::musicTranspose, 12.0f);
     prepare (48000.0);
     MusicProducer producer (*p, 48000.0, 480, sine (440.0, 0.3f));
 
@@ -226,8 +227,8 @@ TEST_F (MusicSide, VocalReducerLowersTheCentreOnly)
     const auto [centreOff, sideOff] = measure();
     EXPECT_NEAR (centreOff, 0.2, 0.01);
 
-    set ("MUSIC_VOX_ON", 1.0f);
-    set ("MUSIC_VOX_AMOUNT", 100.0f);
+    set (paramid::musicVoxOn, 1.0f);
+    set (paramid::musicVoxAmount, 100.0f);
     play (producer, 3.0, 512);
     const auto [centreOn, sideOn] = measure();
     EXPECT_LT (centreOn, 0.3 * centreOff);
@@ -241,7 +242,7 @@ TEST_F (MusicSide, VocalReducerLowersTheCentreOnly)
 
 TEST_F (MusicSide, MusicEqShapesTheMusicUnlessCompareIsHeld)
 {
-    set ("MUSIC_EQ_ON", 1.0f);
+    set (paramid::musicEqOn, 1.0f);
     set ("MEQ4_GAIN", 12.0f);   // the 800 Hz bell
     prepare (48000.0);
     MusicProducer producer (*p, 48000.0, 480, sine (800.0, 0.05f));
@@ -259,8 +260,8 @@ TEST_F (MusicSide, MusicEqShapesTheMusicUnlessCompareIsHeld)
 TEST_F (MusicSide, VocalSpaceCutsTheMusicWhileTheSingerSings)
 {
     plainVoice();
-    set ("MUSIC_SPACE_ON", 1.0f);
-    set ("MUSIC_SPACE_DB", 6.0f);
+    set (paramid::musicSpaceOn, 1.0f);
+    set (paramid::musicSpaceDb, 6.0f);
     prepare (48000.0);
     MusicProducer producer (*p, 48000.0, 480, sine (2000.0, 0.1f));
 
@@ -382,7 +383,7 @@ TEST_F (MusicEntry, KeyDetectionGetsLowPassedDecimatedMono)
 
 TEST_F (MusicEntry, MetersBandsAndMute)
 {
-    ASSERT_EQ (plain ("MUSIC_VOLUME"), 80.0f);
+    ASSERT_EQ (plain (paramid::musicVolume), 80.0f);
     const auto loud = sineBlock (480, 1000.0, 0.5f, 48000.0);
     p->writeMusicSamples (loud.data(), loud.data(), 480, 48000.0);
     // Peak 0.5 at 80 %: 0.3 x min (1.8 x 0.4, 1).

@@ -4,6 +4,7 @@
 
 #include "app/CameraAudioLink.h"
 #include "camera/AudioLatencySource.h"
+#include "dsp/ParameterTable.h"
 #include "routing/DriftRing.h"
 
 using namespace rtest;
@@ -40,8 +41,8 @@ struct Outputs : RealtimeFixture
         feed.chunks = 0;
         deviceLeft.clear();
         deviceRight.clear();
-        set ("MUSIC_VOLUME", 100.0f);
-        set ("MONITOR_LEVEL", 100.0f);
+        set (paramid::musicVolume, 100.0f);
+        set (paramid::monitorLevel, 100.0f);
         p->recorderFeed = &feed;
     }
 
@@ -102,7 +103,7 @@ TEST_F (Outputs, ApplicationHeardDirectlyIsLeftOutOfTheDevice)
 TEST_F (Outputs, OutputThatIsTheStreamGetsItAtFullLevel)
 {
     plainVoice();
-    set ("MONITOR_LEVEL", 30.0f);
+    set (paramid::monitorLevel, 30.0f);
     p->outputIsStream.store (true);
     p->guardMutesMonitor.store (true);
     prepare (48000.0);
@@ -130,7 +131,7 @@ TEST_F (Outputs, MonitorLevelActsOnTheDeviceOnly)
     for (auto c : { Case { 100.0f, false, 0.3f }, Case { 50.0f, false, 0.15f }, Case { 0.0f, false, 0.0f },
                     Case { 100.0f, true, 0.0f } })
     {
-        set ("MONITOR_LEVEL", c.monitor);
+        set (paramid::monitorLevel, c.monitor);
         p->guardMutesMonitor.store (c.guard);
         deviceLeft.clear();
         const int ringBefore = p->getMixOutRing().writeIndex.load();
@@ -147,7 +148,7 @@ TEST_F (Outputs, MonitorLevelActsOnTheDeviceOnly)
 
 TEST_F (Outputs, BothMixesAreLimited)
 {
-    set ("GAIN", 12.0f);
+    set (paramid::masterGain, 12.0f);
     p->karaokeWindow.store (true);
     prepare (48000.0);
     MusicProducer producer (*p, 48000.0, 480, sine (1000.0, 0.9f));

@@ -2,6 +2,7 @@
 // track from another thread come out with the voice on the notes of the key and the
 // music at its volume.
 #include "RealtimeFixture.h"
+#include "dsp/ParameterTable.h"
 
 #include <algorithm>
 
@@ -74,9 +75,9 @@ using RealtimePath = RealtimeFixture;
 
 TEST_F (RealtimePath, OffKeyMelodyComesOutOnTheScaleWithTheMusicAtItsLevel)
 {
-    for (auto [id, v] : { std::pair { "KEY", 0.0f }, { "SCALE", 0.0f }, { "TUNE_ON", 1.0f }, { "AUTOTUNE_MODE", 0.0f },
-                          { "AUTOTUNE_AMOUNT", 100.0f }, { "RETUNE_SPEED", 0.0f }, { "HUMANIZE", 0.0f },
-                          { "FLEX_TUNE", 0.0f }, { "REVERB_ON", 0.0f }, { "ECHO_ON", 0.0f } })
+    for (auto [id, v] : { std::pair { paramid::key, 0.0f }, { paramid::scale, 0.0f }, { paramid::tuneOn, 1.0f }, { paramid::autotuneMode, 0.0f },
+                          { paramid::autotuneAmount, 100.0f }, { paramid::retuneSpeed, 0.0f }, { paramid::humanize, 0.0f },
+                          { paramid::flexTune, 0.0f }, { paramid::reverbOn, 0.0f }, { paramid::echoOn, 0.0f } })
         set (id, v);
     p->inputChannelMode.store (1);
     prepare (48000.0);
@@ -84,7 +85,7 @@ TEST_F (RealtimePath, OffKeyMelodyComesOutOnTheScaleWithTheMusicAtItsLevel)
     p->recorderFeed = &feed;
 
     // A C major chord at 44.1 kHz; the music volume stays at its default of 80 %.
-    ASSERT_EQ (plain ("MUSIC_VOLUME"), 80.0f);
+    ASSERT_EQ (plain (paramid::musicVolume), 80.0f);
     const auto chord = [] (long long k)
     {
         const double t = (double) k / 44100.0;

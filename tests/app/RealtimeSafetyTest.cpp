@@ -5,6 +5,7 @@
 
 #include "camera/AudioLatencySource.h"
 #include "app/CameraAudioLink.h"
+#include "dsp/ParameterTable.h"
 #include "support/AllocCounter.h"
 
 #include <cstdlib>
@@ -57,10 +58,10 @@ namespace
 // every one of them to its next value in turn (as a fraction of its range).
 juce::StringArray switchedParameters()
 {
-    juce::StringArray ids { "MUSIC_TRANSPOSE", "REVERB_MODE", "VOICE_FX_MODE", "COMP_MODE", "AUTOTUNE_MODE",
-                            "HARMONY_VOICE", "EQ_PRESET", "BYPASS", "TUNE_ON", "REVERB_ON", "ECHO_ON", "HARMONY_ON",
-                            "SPEAKER_MODE", "MUSIC_VOX_ON", "MUSIC_LEVEL_ON", "MUSIC_SPK_ON", "MUSIC_EQ_ON",
-                            "MUSIC_SPACE_ON", "SCALE", "KEY" };
+    juce::StringArray ids { paramid::musicTranspose, paramid::reverbMode, paramid::voiceFxMode, paramid::compMode, paramid::autotuneMode,
+                            paramid::harmonyVoice, paramid::eqPreset, paramid::bypass, paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn,
+                            paramid::speakerMode, paramid::musicVoxOn, paramid::musicLevelOn, paramid::musicSpkOn, paramid::musicEqOn,
+                            paramid::musicSpaceOn, paramid::scale, paramid::key };
     for (int band = 0; band < 6; ++band)
         for (const char* field : { "TYPE", "ON" })
             ids.add (CalvaneAudioProcessor::eqParamId (band, field));
@@ -77,9 +78,9 @@ TEST_F (RealtimeSafety, NoAllocationNoLockNoWaitForAnyBlockSize)
     // harmony, every music stage with the transposer engaged, mix-out, camera tap
     // and a recording. Between the counted blocks the modes, band types, switches and
     // the transposition change, as a user changes them while the audio runs.
-    for (auto [id, v] : { std::pair { "SPEAKER_MODE", 1.0f }, { "HARMONY_ON", 1.0f }, { "VOICE_FX_MODE", 3.0f },
-                          { "MUSIC_TRANSPOSE", 2.0f }, { "MUSIC_VOX_ON", 1.0f }, { "MUSIC_LEVEL_ON", 1.0f },
-                          { "MUSIC_SPK_ON", 1.0f }, { "MUSIC_EQ_ON", 1.0f }, { "MUSIC_SPACE_ON", 1.0f },
+    for (auto [id, v] : { std::pair { paramid::speakerMode, 1.0f }, { paramid::harmonyOn, 1.0f }, { paramid::voiceFxMode, 3.0f },
+                          { paramid::musicTranspose, 2.0f }, { paramid::musicVoxOn, 1.0f }, { paramid::musicLevelOn, 1.0f },
+                          { paramid::musicSpkOn, 1.0f }, { paramid::musicEqOn, 1.0f }, { paramid::musicSpaceOn, 1.0f },
                           { "MEQ4_GAIN", 6.0f } })
         set (id, v);
     NullFeed feed;

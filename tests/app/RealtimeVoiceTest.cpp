@@ -1,6 +1,7 @@
 // The voice side of the chunk path: which input is the microphone, trim, the input
 // high-pass, feedback suppression and the howl test, meters and the pitch outputs.
 #include "RealtimeFixture.h"
+#include "dsp/ParameterTable.h"
 
 using namespace rtest;
 
@@ -119,7 +120,7 @@ TEST_F (VoiceSide, ChannelModesChooseTheInput)
 
 TEST_F (VoiceSide, TrimGlidesAndTheDryStemHoldsTheTrimmedInput)
 {
-    set ("INPUT_TRIM_DB", 6.0f);
+    set (paramid::inputTrimDb, 6.0f);
     prepare();
     p->inputChannelMode.store (1);
     RecordingFeed feed;
@@ -161,9 +162,9 @@ TEST_F (VoiceSide, FeedbackSuppressorFollowsSpeakerModeAndTheHowlTest)
                     Case { 1, 1, 20, false, false, 0.2f }, Case { 0, 0, 20, true, true, 0.7f },
                     Case { 0, 0, 100, true, true, 1.0f }, Case { 1, 0, 85, false, true, 0.85f } })
     {
-        set ("SPEAKER_MODE", c.speaker);
-        set ("BYPASS", c.bypass);
-        set ("AFS_SENS", c.sensitivity);
+        set (paramid::speakerMode, c.speaker);
+        set (paramid::bypass, c.bypass);
+        set (paramid::afsSens, c.sensitivity);
         p->ringOutActive.store (c.howl);
         block (256, sine (220.0, 0.1f));
         EXPECT_EQ (p->feedbackSuppressor.enabled, c.enabled) << c.speaker << c.bypass << c.howl;
@@ -175,8 +176,8 @@ TEST_F (VoiceSide, FeedbackSuppressorFollowsSpeakerModeAndTheHowlTest)
 TEST_F (VoiceSide, SpeakerModeNotchesAGrowingHowl)
 {
     plainVoice();
-    set ("SPEAKER_MODE", 1.0f);
-    set ("AFS_SENS", 80.0f);
+    set (paramid::speakerMode, 1.0f);
+    set (paramid::afsSens, 80.0f);
     prepare();
     // A pure tone that keeps growing, as a howl does: 5 dB every 1024 samples from -90 dB.
     const auto howl = [] (long long k)
@@ -193,7 +194,7 @@ TEST_F (VoiceSide, SpeakerModeNotchesAGrowingHowl)
 TEST_F (VoiceSide, HowlTestGainIsLimitedAndTheOutputStaysBelowMinus12)
 {
     plainVoice();
-    set ("MONITOR_LEVEL", 100.0f);
+    set (paramid::monitorLevel, 100.0f);
     prepare();
     p->ringOutActive.store (true);
 
@@ -238,13 +239,13 @@ TEST_F (VoiceSide, HowlTestGainIsLimitedAndTheOutputStaysBelowMinus12)
 TEST_F (VoiceSide, MetersFollowTheMicrophoneAndMuteSilencesThem)
 {
     prepare();
-    set ("MIC_VOLUME", 100.0f);
+    set (paramid::micVolume, 100.0f);
     run (0.5, 256, sine (1000.0, 0.1f));
     EXPECT_NEAR (p->voiceMeter.load(), 0.28f, 0.005f);
     EXPECT_NEAR (p->voiceMeterAlt.load(), 0.25f, 0.005f);
     EXPECT_TRUE (p->voicePresent.load());
 
-    set ("MIC_VOLUME", 50.0f);
+    set (paramid::micVolume, 50.0f);
     run (0.5, 256, sine (1000.0, 0.1f));
     EXPECT_NEAR (p->voiceMeter.load(), 0.14f, 0.005f);
 
@@ -271,7 +272,7 @@ TEST_F (VoiceSide, MetersFollowTheMicrophoneAndMuteSilencesThem)
 
 TEST_F (VoiceSide, SungPitchReachesThePitchRingScoreRingAndHistory)
 {
-    set ("TUNE_ON", 0.0f);
+    set (paramid::tuneOn, 0.0f);
     prepare();
     run (0.5, 256, voiceTone (220.0, 0.2f));
     takePitches();

@@ -2,6 +2,7 @@
 #include "app/PluginProcessor.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
+#include "dsp/ParameterTable.h"
 
 namespace
 {
@@ -107,7 +108,7 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
     {
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         ASSERT_NE (ranged, nullptr);
-        if (ranged->paramID != "MUSIC_TRANSPOSE")
+        if (ranged->paramID != paramid::musicTranspose)
             ranged->setValueNotifyingHost (ranged->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
     }
 
@@ -124,7 +125,7 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
         state.setProperty (key, value, nullptr);
 
     juce::ValueTree reference ("PresetReference");
-    reference.setProperty ("GAIN", 3.5, nullptr);
+    reference.setProperty (paramid::masterGain, 3.5, nullptr);
     state.appendChild (reference, nullptr);
     juce::ValueTree calibration ("MicCalibration");
     calibration.setProperty ("time", 1700000000, nullptr);
@@ -156,7 +157,7 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
     for (auto& [key, value] : properties)
         EXPECT_EQ (target.parameters.state.getProperty (key).toString(), value.toString()) << key;
 
-    EXPECT_EQ (target.parameters.state.getChildWithName ("PresetReference").getProperty ("GAIN").toString(), "3.5");
+    EXPECT_EQ (target.parameters.state.getChildWithName ("PresetReference").getProperty (paramid::masterGain).toString(), "3.5");
     const auto restoredCalibration = target.parameters.state.getChildWithName ("MicCalibration");
     EXPECT_EQ ((double) restoredCalibration.getProperty ("noiseFloorDb"), -61.5);
     EXPECT_EQ ((double) restoredCalibration.getProperty ("peakDb"), -3.0);
@@ -182,8 +183,8 @@ TEST (SavedState, RoundTripKeepsEveryParameterPropertyAndChild)
     }
 
     // A state saved by this version carries both marks: the user's gain is kept.
-    EXPECT_EQ (plain (target, "GAIN"), plain (source, "GAIN"));
-    EXPECT_NE (plain (target, "GAIN"), 0.0f);
+    EXPECT_EQ (plain (target, paramid::masterGain), plain (source, paramid::masterGain));
+    EXPECT_NE (plain (target, paramid::masterGain), 0.0f);
 }
 
 TEST (SavedState, MusicComesBackUntransposedAndTheKeyReturnsToTheSongsOwnKey)
@@ -191,10 +192,10 @@ TEST (SavedState, MusicComesBackUntransposedAndTheKeyReturnsToTheSongsOwnKey)
     freshSettings();
     CalvaneAudioProcessor source;
     source.transposeAvailable.store (true);
-    setPlain (source, "KEY", 0.0f);
-    setPlain (source, "MUSIC_TRANSPOSE", 2.0f);
+    setPlain (source, paramid::key, 0.0f);
+    setPlain (source, paramid::musicTranspose, 2.0f);
     source.followMusicTranspose();
-    ASSERT_EQ (plain (source, "KEY"), 2.0f);    // "D" follows the music up two semitones
+    ASSERT_EQ (plain (source, paramid::key), 2.0f);    // "D" follows the music up two semitones
     ASSERT_EQ (source.followedTranspose, 2);
     const auto notesBefore = source.getEffectiveNoteMask();
 
@@ -204,8 +205,8 @@ TEST (SavedState, MusicComesBackUntransposedAndTheKeyReturnsToTheSongsOwnKey)
     freshSettings();
     CalvaneAudioProcessor target;
     ASSERT_TRUE (load (target, bytes));
-    EXPECT_EQ (plain (target, "MUSIC_TRANSPOSE"), 0.0f);
-    EXPECT_EQ (plain (target, "KEY"), 0.0f);
+    EXPECT_EQ (plain (target, paramid::musicTranspose), 0.0f);
+    EXPECT_EQ (plain (target, paramid::key), 0.0f);
     EXPECT_EQ (target.followedTranspose, 0);
     EXPECT_FALSE (target.parameters.state.hasProperty ("followedMusicTranspose"));
 
@@ -218,12 +219,12 @@ TEST (SavedState, MissingFollowedTransposeFollowsTheRestoredTranspose)
 {
     freshSettings();
     CalvaneAudioProcessor p;
-    setPlain (p, "KEY", 4.0f);
+    setPlain (p, paramid::key, 4.0f);
     p.transposeAvailable.store (true);
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + param ("MUSIC_TRANSPOSE", "3")
-                                                           + param ("KEY", "7"))));
-    EXPECT_EQ (plain (p, "MUSIC_TRANSPOSE"), 0.0f);
-    EXPECT_EQ (plain (p, "KEY"), 4.0f);   // 7 moved back by the transpose of 3
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + param (paramid::musicTranspose, "3")
+                                                           + param (paramid::key, "7"))));
+    EXPECT_EQ (plain (p, paramid::musicTranspose), 0.0f);
+    EXPECT_EQ (plain (p, paramid::key), 4.0f);   // 7 moved back by the transpose of 3
 }
 
 //==============================================================================
@@ -241,16 +242,16 @@ TEST (SavedState, LegacyTuneStateGetsTheAmountsOfItsMode)
     {
         freshSettings();
         CalvaneAudioProcessor p;
-        setPlain (p, "RETUNE_SPEED", 123.0f);
-        setPlain (p, "HUMANIZE", 33.0f);
-        setPlain (p, "FLEX_TUNE", 44.0f);
-        setPlain (p, "VIBRATO", 55.0f);
+        setPlain (p, paramid::retuneSpeed, 123.0f);
+        setPlain (p, paramid::humanize, 33.0f);
+        setPlain (p, paramid::flexTune, 44.0f);
+        setPlain (p, paramid::vibrato, 55.0f);
 
-        ASSERT_TRUE (load (p, legacyState (currentMarks, param ("AUTOTUNE_MODE", juce::String (c.mode)))));
-        EXPECT_NEAR (plain (p, "RETUNE_SPEED"), c.retune, 0.05f) << c.mode;
-        EXPECT_EQ (plain (p, "HUMANIZE"), c.humanize) << c.mode;
-        EXPECT_EQ (plain (p, "FLEX_TUNE"), c.flex) << c.mode;
-        EXPECT_EQ (plain (p, "VIBRATO"), c.vibrato) << c.mode;
+        ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::autotuneMode, juce::String (c.mode)))));
+        EXPECT_NEAR (plain (p, paramid::retuneSpeed), c.retune, 0.05f) << c.mode;
+        EXPECT_EQ (plain (p, paramid::humanize), c.humanize) << c.mode;
+        EXPECT_EQ (plain (p, paramid::flexTune), c.flex) << c.mode;
+        EXPECT_EQ (plain (p, paramid::vibrato), c.vibrato) << c.mode;
     }
 }
 
@@ -258,22 +259,22 @@ TEST (SavedState, TuneUpgradeRunsOnceAndNotForCurrentStates)
 {
     freshSettings();
     CalvaneAudioProcessor p;
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("AUTOTUNE_MODE", "1"))));
-    ASSERT_NEAR (plain (p, "RETUNE_SPEED"), 110.0f, 0.05f);
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::autotuneMode, "1"))));
+    ASSERT_NEAR (plain (p, paramid::retuneSpeed), 110.0f, 0.05f);
 
     // The user changes the amount; the saved state now holds RETUNE_SPEED.
-    setPlain (p, "RETUNE_SPEED", 7.0f);
-    setPlain (p, "HUMANIZE", 9.0f);
+    setPlain (p, paramid::retuneSpeed, 7.0f);
+    setPlain (p, paramid::humanize, 9.0f);
     const auto bytes = save (p);
     ASSERT_TRUE (load (p, bytes));
-    EXPECT_NEAR (plain (p, "RETUNE_SPEED"), 7.0f, 0.05f);
-    EXPECT_EQ (plain (p, "HUMANIZE"), 9.0f);
+    EXPECT_NEAR (plain (p, paramid::retuneSpeed), 7.0f, 0.05f);
+    EXPECT_EQ (plain (p, paramid::humanize), 9.0f);
 
     // A state holding the retune speed is never taken for a legacy one.
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("AUTOTUNE_MODE", "1") + param ("RETUNE_SPEED", "12")
-                                                           + param ("HUMANIZE", "3"))));
-    EXPECT_NEAR (plain (p, "RETUNE_SPEED"), 12.0f, 0.05f);
-    EXPECT_EQ (plain (p, "HUMANIZE"), 3.0f);
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::autotuneMode, "1") + param (paramid::retuneSpeed, "12")
+                                                           + param (paramid::humanize, "3"))));
+    EXPECT_NEAR (plain (p, paramid::retuneSpeed), 12.0f, 0.05f);
+    EXPECT_EQ (plain (p, paramid::humanize), 3.0f);
 }
 
 TEST (SavedState, LegacyEqGainsMoveOntoTheSixBands)
@@ -291,15 +292,15 @@ TEST (SavedState, LegacyEqGainsMoveOntoTheSixBands)
         CalvaneAudioProcessor p;
         for (int band = 0; band < 6; ++band)
         {
-            setPlain (p, CalvaneAudioProcessor::eqParamId (band, "GAIN"), 1.5f);
+            setPlain (p, CalvaneAudioProcessor::eqParamId (band, paramid::band::gain), 1.5f);
             setPlain (p, CalvaneAudioProcessor::eqParamId (band, "ON"), 0.0f);
         }
 
-        ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + c.children))) << c.name;
+        ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + c.children))) << c.name;
         const float expected[6] = { 0.0f, 3.0f, -2.0f, 0.0f, 4.0f, -5.0f };
         for (int band = 0; band < 6; ++band)
         {
-            const auto gain = plain (p, CalvaneAudioProcessor::eqParamId (band, "GAIN"));
+            const auto gain = plain (p, CalvaneAudioProcessor::eqParamId (band, paramid::band::gain));
             const auto on = plain (p, CalvaneAudioProcessor::eqParamId (band, "ON"));
             EXPECT_NEAR (gain, c.converted ? expected[band] : 1.5f, 0.01f) << c.name << " band " << band;
             EXPECT_EQ (on, c.converted ? 1.0f : 0.0f) << c.name << " band " << band;
@@ -310,14 +311,14 @@ TEST (SavedState, LegacyEqGainsMoveOntoTheSixBands)
     freshSettings();
     CalvaneAudioProcessor fresh, p;
     setPlain (p, "EQ2_FREQ", 5000.0f);
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + bands)));
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + bands)));
     for (const char* field : { "TYPE", "FREQ", "Q" })
         for (int band = 0; band < 6; ++band)
             EXPECT_EQ (plain (p, CalvaneAudioProcessor::eqParamId (band, field)),
                        plain (fresh, CalvaneAudioProcessor::eqParamId (band, field))) << field << band;
 
     // A missing old band reads as 0 dB.
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + param ("EQ_BAND1", "6"))));
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + param ("EQ_BAND1", "6"))));
     EXPECT_NEAR (plain (p, "EQ2_GAIN"), 6.0f, 0.01f);
     EXPECT_NEAR (plain (p, "EQ3_GAIN"), 0.0f, 0.01f);
 }
@@ -337,7 +338,7 @@ TEST (SavedState, StemUpgradeRaisesTheNoticeOnlyWhenFewerFilesWereKept)
     {
         freshSettings();
         CalvaneAudioProcessor p;
-        ASSERT_TRUE (load (p, legacyState (juce::String ("masterGainV2=\"1\" ") + c.attributes, param ("RETUNE_SPEED", "40"))));
+        ASSERT_TRUE (load (p, legacyState (juce::String ("masterGainV2=\"1\" ") + c.attributes, param (paramid::retuneSpeed, "40"))));
         EXPECT_EQ (p.stemsNoticePending.exchange (false), c.notice) << c.attributes;
         EXPECT_EQ ((int) p.parameters.state.getProperty ("recordStems"), 15) << c.attributes;
         EXPECT_FALSE (p.parameters.state.hasProperty ("recordTracks")) << c.attributes;
@@ -355,16 +356,16 @@ TEST (SavedState, GainUpgradeRunsOnlyForStatesWithoutTheMark)
 {
     freshSettings();
     CalvaneAudioProcessor p;
-    ASSERT_TRUE (load (p, legacyState ("recordStemsDryV1=\"1\"", param ("RETUNE_SPEED", "40") + param ("GAIN", "6"))));
-    EXPECT_EQ (plain (p, "GAIN"), 0.0f);
+    ASSERT_TRUE (load (p, legacyState ("recordStemsDryV1=\"1\"", param (paramid::retuneSpeed, "40") + param (paramid::masterGain, "6"))));
+    EXPECT_EQ (plain (p, paramid::masterGain), 0.0f);
     EXPECT_TRUE ((bool) p.parameters.state.getProperty ("masterGainV2"));
 
-    setPlain (p, "GAIN", 6.0f);
+    setPlain (p, paramid::masterGain, 6.0f);
     ASSERT_TRUE (load (p, save (p)));
-    EXPECT_EQ (plain (p, "GAIN"), 6.0f);
+    EXPECT_EQ (plain (p, paramid::masterGain), 6.0f);
 
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + param ("GAIN", "-4"))));
-    EXPECT_EQ (plain (p, "GAIN"), -4.0f);
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + param (paramid::masterGain, "-4"))));
+    EXPECT_EQ (plain (p, paramid::masterGain), -4.0f);
 }
 
 TEST (SavedState, InputChannelModeIsClampedAndTextReadsAsZero)
@@ -376,7 +377,7 @@ TEST (SavedState, InputChannelModeIsClampedAndTextReadsAsZero)
         freshSettings();
         CalvaneAudioProcessor p;
         p.inputChannelMode.store (1);
-        ASSERT_TRUE (load (p, legacyState (currentMarks + " inputChannelMode=\"" + c.stored + "\"", param ("RETUNE_SPEED", "40"))));
+        ASSERT_TRUE (load (p, legacyState (currentMarks + " inputChannelMode=\"" + c.stored + "\"", param (paramid::retuneSpeed, "40"))));
         EXPECT_EQ (p.inputChannelMode.load(), c.expected) << c.stored;
     }
 
@@ -384,7 +385,7 @@ TEST (SavedState, InputChannelModeIsClampedAndTextReadsAsZero)
     freshSettings();
     CalvaneAudioProcessor p;
     p.inputChannelMode.store (2);
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40"))));
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40"))));
     EXPECT_EQ (p.inputChannelMode.load(), 0);
 }
 
@@ -394,22 +395,22 @@ TEST (SavedState, NonFiniteValuesKeepTheCurrentValue)
     {
         freshSettings();
         CalvaneAudioProcessor p;
-        setPlain (p, "MONITOR_LEVEL", 55.0f);
-        setPlain (p, "GAIN", 3.0f);
-        ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + param ("MONITOR_LEVEL", stored)
-                                                           + param ("GAIN", stored) + param ("MIC_VOLUME", "70"))))
+        setPlain (p, paramid::monitorLevel, 55.0f);
+        setPlain (p, paramid::masterGain, 3.0f);
+        ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + param (paramid::monitorLevel, stored)
+                                                           + param (paramid::masterGain, stored) + param (paramid::micVolume, "70"))))
             << stored;
-        EXPECT_EQ (plain (p, "MONITOR_LEVEL"), 55.0f) << stored;
-        EXPECT_EQ (plain (p, "GAIN"), 3.0f) << stored;
-        EXPECT_EQ (plain (p, "MIC_VOLUME"), 70.0f) << stored;   // the finite values of the state still apply
-        EXPECT_EQ ((double) p.parameters.state.getChildWithProperty ("id", "MONITOR_LEVEL").getProperty ("value"), 55.0)
+        EXPECT_EQ (plain (p, paramid::monitorLevel), 55.0f) << stored;
+        EXPECT_EQ (plain (p, paramid::masterGain), 3.0f) << stored;
+        EXPECT_EQ (plain (p, paramid::micVolume), 70.0f) << stored;   // the finite values of the state still apply
+        EXPECT_EQ ((double) p.parameters.state.getChildWithProperty ("id", paramid::monitorLevel).getProperty ("value"), 55.0)
             << stored;
     }
 
     // The gains of an earlier four-band EQ state are read the same way.
     freshSettings();
     CalvaneAudioProcessor p;
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + param ("EQ_BAND1", "nan")
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + param ("EQ_BAND1", "nan")
                                                        + param ("EQ_BAND2", "inf"))));
     for (auto* parameter : p.getParameters())
         EXPECT_TRUE (std::isfinite (plain (p, dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID)));
@@ -440,14 +441,14 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         { "nested 40,000 deep", wrapUnparsed ("<Parameters>" + juce::String::repeatedString ("<a>", 40000)) },
         // An entity from a document type would pull in a file of the reader's choosing.
         { "a document type", wrapUnparsed ("<!DOCTYPE Parameters [<!ENTITY x SYSTEM \"/etc/hostname\">]><Parameters>"
-                                   + param ("GAIN", "5") + "&x;</Parameters>") },
+                                   + param (paramid::masterGain, "5") + "&x;</Parameters>") },
     };
     for (const auto& c : cases)
     {
         freshSettings();
         CalvaneAudioProcessor p;
-        setPlain (p, "GAIN", 3.0f);
-        setPlain (p, "MUSIC_TRANSPOSE", 4.0f);
+        setPlain (p, paramid::masterGain, 3.0f);
+        setPlain (p, paramid::musicTranspose, 4.0f);
         p.setInputChannelMode (1);
         p.setFixedFeedbackNotches ({ notch (500.0f, -6.0f, 0.1f, true), {}, {}, {} });
         p.stateRestored.store (false);
@@ -458,7 +459,7 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         EXPECT_FALSE (load (p, c.bytes, &error)) << c.name;
         EXPECT_TRUE (error.isNotEmpty()) << c.name;
         EXPECT_EQ (stateText (p), before) << c.name;
-        EXPECT_EQ (plain (p, "MUSIC_TRANSPOSE"), 4.0f) << c.name;
+        EXPECT_EQ (plain (p, paramid::musicTranspose), 4.0f) << c.name;
         EXPECT_EQ (p.inputChannelMode.load(), 1) << c.name;
         EXPECT_FALSE (p.stateRestored.load()) << c.name;
         EXPECT_FALSE (p.feedbackSuppressor.pendingFixedReady) << c.name;
@@ -471,8 +472,8 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
     // The root tag is compared without regard to case.
     freshSettings();
     CalvaneAudioProcessor p;
-    EXPECT_TRUE (load (p, wrap ("<parameters recordStemsDryV1=\"1\" masterGainV2=\"1\">" + param ("GAIN", "5") + "</parameters>")));
-    EXPECT_EQ (plain (p, "GAIN"), 5.0f);
+    EXPECT_TRUE (load (p, wrap ("<parameters recordStemsDryV1=\"1\" masterGainV2=\"1\">" + param (paramid::masterGain, "5") + "</parameters>")));
+    EXPECT_EQ (plain (p, paramid::masterGain), 5.0f);
 }
 
 //==============================================================================
@@ -541,7 +542,7 @@ TEST (FixedFeedbackNotches, StoredValuesAreLimitedWhenRead)
     {
         freshSettings();
         CalvaneAudioProcessor p;
-        ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40")
+        ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40")
                                                              + "<FeedbackNotches>" + c.xml + "</FeedbackNotches>")));
         const auto n = p.getFixedFeedbackNotches()[0];
         EXPECT_EQ (n.hz, c.hz) << c.xml;
@@ -557,14 +558,14 @@ TEST (FixedFeedbackNotches, StoredValuesAreLimitedWhenRead)
     juce::String six;
     for (int i = 1; i <= 6; ++i)
         six << "<Notch hz=\"" << (i * 1000) << "\" depthDb=\"-6\" widthOct=\"0.1\"/>";
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40") + "<FeedbackNotches>" + six + "</FeedbackNotches>")));
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40") + "<FeedbackNotches>" + six + "</FeedbackNotches>")));
     const auto read = p.getFixedFeedbackNotches();
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ (read[(size_t) i].hz, (float) ((i + 1) * 1000));
 
     // A state without notches clears the suppressor's fixed notches.
     p.setFixedFeedbackNotches ({ notch (500.0f, -6.0f, 0.1f, true), {}, {}, {} });
-    ASSERT_TRUE (load (p, legacyState (currentMarks, param ("RETUNE_SPEED", "40"))));
+    ASSERT_TRUE (load (p, legacyState (currentMarks, param (paramid::retuneSpeed, "40"))));
     const juce::SpinLock::ScopedLockType lock (p.feedbackSuppressor.pendingLock);
     EXPECT_TRUE (p.feedbackSuppressor.pendingFixedReady);
     for (const auto& n : p.feedbackSuppressor.pendingFixed)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "dsp/ParameterTable.h"
 
 namespace
 {
@@ -43,9 +44,9 @@ TEST (Scoring, NoteMaskFollowsTheKey)
     for (auto c : { Case { 0, 0, 0xAB5 }, Case { 2, 5, -1 }, Case { 9, 1, 0xBF5 }, Case { 9, 6, 0xBF5 }, Case { 0, 2, -1 } })
     {
         CalvaneAudioProcessor p;
-        setPlain (p, "AI_KEY", 0.0f);
-        setPlain (p, "KEY", (float) c.key);
-        setPlain (p, "SCALE", (float) c.scale);
+        setPlain (p, paramid::aiKey, 0.0f);
+        setPlain (p, paramid::key, (float) c.key);
+        setPlain (p, paramid::scale, (float) c.scale);
         p.runScoring();
         EXPECT_EQ (p.singScore.noteMask, c.mask) << c.key << " " << c.scale;
     }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "presets/VoiceProfiles.h"
 
 namespace
@@ -83,7 +84,7 @@ TEST (KeyAdvice, PicksTheBestShiftAfterItsConfirmationTime)
     ASSERT_FALSE (p.storeSinger ({}, "An", worked).isEmpty());
     p.karaokeSongId = "song";
     p.karaokeMelodyRange = { 60.0f, 72.0f };
-    setPlain (p, "MUSIC_TRANSPOSE", 0.0f);
+    setPlain (p, paramid::musicTranspose, 0.0f);
 
     // Shown after 2 s of being the best (8 ticks), not before.
     for (int tick = 1; tick <= 8; ++tick)
@@ -95,7 +96,7 @@ TEST (KeyAdvice, PicksTheBestShiftAfterItsConfirmationTime)
     EXPECT_EQ (p.adviceSource, vr::learnedMelody);
 
     // Applying it ends the advice at once.
-    setPlain (p, "MUSIC_TRANSPOSE", -5.0f);
+    setPlain (p, paramid::musicTranspose, -5.0f);
     p.updateKeyAdvice();
     EXPECT_FALSE (p.adviceShown);
 }

@@ -2,6 +2,7 @@
 // ticks of the processor, and what lands in "KEY" and "SCALE".
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 
 #include <cmath>
 #include <vector>
@@ -88,16 +89,16 @@ TEST_P (KeyDetectionKeys, MusicInAKeyReachesKeyAndScaleWithAiKeyOn)
 {
     const auto c = GetParam();
     CalvaneAudioProcessor p;
-    setPlain (p, "AI_KEY", 1.0f);
+    setPlain (p, paramid::aiKey, 1.0f);
     const int otherKey = (c.key + 6) % 12;
-    setPlain (p, "KEY", (float) otherKey);
+    setPlain (p, paramid::key, (float) otherKey);
 
     auto music = progressionIn (c.key, c.minor);
     play (p, music, 10.0);
 
     EXPECT_EQ (p.keyStatus.state.load(), 2);
-    EXPECT_EQ ((int) plain (p, "KEY"), c.key);
-    EXPECT_EQ ((int) plain (p, "SCALE"), c.minor ? 1 : 0);
+    EXPECT_EQ ((int) plain (p, paramid::key), c.key);
+    EXPECT_EQ ((int) plain (p, paramid::scale), c.minor ? 1 : 0);
     EXPECT_EQ (p.keyStatus.key.load(), c.key);
     EXPECT_GT (p.keyStatus.confidence.load(), 0.0f);
 }
@@ -109,63 +110,63 @@ INSTANTIATE_TEST_SUITE_P (Keys, KeyDetectionKeys,
 TEST (KeyDetection, AiKeyOffWritesNothing)
 {
     CalvaneAudioProcessor p;
-    setPlain (p, "KEY", 5.0f);
-    setPlain (p, "SCALE", 3.0f);
-    setPlain (p, "TUNING_OFFSET", 7.0f);
+    setPlain (p, paramid::key, 5.0f);
+    setPlain (p, paramid::scale, 3.0f);
+    setPlain (p, paramid::tuningOffset, 7.0f);
 
     auto music = progressionIn (7, false);
     play (p, music, 8.0);
 
     EXPECT_EQ (p.keyStatus.state.load(), 0);
-    EXPECT_EQ (plain (p, "KEY"), 5.0f);
-    EXPECT_EQ (plain (p, "SCALE"), 3.0f);
-    EXPECT_EQ (plain (p, "TUNING_OFFSET"), 7.0f);
+    EXPECT_EQ (plain (p, paramid::key), 5.0f);
+    EXPECT_EQ (plain (p, paramid::scale), 3.0f);
+    EXPECT_EQ (plain (p, paramid::tuningOffset), 7.0f);
 }
 
 TEST (KeyDetection, NothingPlayingListensWithNoProgress)
 {
     CalvaneAudioProcessor p;
-    setPlain (p, "AI_KEY", 1.0f);
-    setPlain (p, "KEY", 4.0f);
+    setPlain (p, paramid::aiKey, 1.0f);
+    setPlain (p, paramid::key, 4.0f);
     for (int i = 0; i < 12; ++i)
         p.runKeyDetection();
     EXPECT_EQ (p.keyStatus.state.load(), 1);
     EXPECT_EQ (p.keyStatus.progress.load(), 0.0f);
-    EXPECT_EQ (plain (p, "KEY"), 4.0f);
-    EXPECT_EQ ((int) plain (p, "SCALE"), 2);   // the switch-on step: chromatic while listening
+    EXPECT_EQ (plain (p, paramid::key), 4.0f);
+    EXPECT_EQ ((int) plain (p, paramid::scale), 2);   // the switch-on step: chromatic while listening
 }
 
 TEST (KeyDetection, FollowedTransposeShiftsThePublishedKey)
 {
     CalvaneAudioProcessor p;
-    setPlain (p, "AI_KEY", 1.0f);
+    setPlain (p, paramid::aiKey, 1.0f);
     p.followedTranspose = 2;
     auto music = progressionIn (0, false);
     play (p, music, 8.0);
     EXPECT_EQ (p.keyStatus.key.load(), 2);
-    EXPECT_EQ ((int) plain (p, "KEY"), 2);
-    EXPECT_EQ ((int) plain (p, "SCALE"), 0);
+    EXPECT_EQ ((int) plain (p, paramid::key), 2);
+    EXPECT_EQ ((int) plain (p, paramid::scale), 0);
 }
 
 TEST (KeyDetection, RestartWithAKeyForcesTheNextWrite)
 {
     CalvaneAudioProcessor p;
-    setPlain (p, "AI_KEY", 1.0f);
+    setPlain (p, paramid::aiKey, 1.0f);
     p.restartKeyDetection (5, 1);
     p.runKeyDetection();
-    EXPECT_EQ ((int) plain (p, "KEY"), 5);
-    EXPECT_EQ ((int) plain (p, "SCALE"), 1);
+    EXPECT_EQ ((int) plain (p, paramid::key), 5);
+    EXPECT_EQ ((int) plain (p, paramid::scale), 1);
     EXPECT_EQ (p.keyStatus.state.load(), 2);
 
     // The user moves the parameters; a restart with the same key writes them again.
-    setPlain (p, "KEY", 0.0f);
-    setPlain (p, "SCALE", 3.0f);
+    setPlain (p, paramid::key, 0.0f);
+    setPlain (p, paramid::scale, 3.0f);
     p.runKeyDetection();
-    EXPECT_EQ ((int) plain (p, "KEY"), 0);   // no change of the held key: nothing written
+    EXPECT_EQ ((int) plain (p, paramid::key), 0);   // no change of the held key: nothing written
     p.restartKeyDetection (5, 1);
     p.runKeyDetection();
-    EXPECT_EQ ((int) plain (p, "KEY"), 5);
-    EXPECT_EQ ((int) plain (p, "SCALE"), 1);
+    EXPECT_EQ ((int) plain (p, paramid::key), 5);
+    EXPECT_EQ ((int) plain (p, paramid::scale), 1);
 }
 
 TEST (KeyDetection, RestartWithoutAValidKeyListensAgain)
@@ -174,7 +175,7 @@ TEST (KeyDetection, RestartWithoutAValidKeyListensAgain)
     for (auto c : { Case { 12, 0 }, Case { 3, 2 }, Case { -1, -1 } })
     {
         CalvaneAudioProcessor p;
-        setPlain (p, "AI_KEY", 1.0f);
+        setPlain (p, paramid::aiKey, 1.0f);
         auto music = progressionIn (0, false);
         play (p, music, 6.0);
         ASSERT_EQ (p.keyStatus.state.load(), 2);

@@ -2,6 +2,7 @@
 #include "app/PluginProcessor.h"
 #include "core/Paths.h"
 #include "app/SystemAudioLoopbackCapture.h"
+#include "dsp/ParameterTable.h"
 #include "pages/SupportMonitor.h"
 #include "core/SharedSettings.h"
 #include "support/FakeSoundServer.h"
@@ -69,19 +70,19 @@ TEST (MusicTransposeFollow, KeyAndNoteSwitchesRotateWithTheTranspose)
     p.transposeAvailable.store (true);
 
     // D major, transpose 0 -> +3: F major.
-    setPlain (p, "KEY", 2.0f);
+    setPlain (p, paramid::key, 2.0f);
     setNoteSwitches (p, bits ({ 2, 4, 6, 7, 9, 11, 1 }));
-    setPlain (p, "MUSIC_TRANSPOSE", 3.0f);
+    setPlain (p, paramid::musicTranspose, 3.0f);
     p.followMusicTranspose();
     EXPECT_EQ (p.followedTranspose, 3);
-    EXPECT_EQ (plain (p, "KEY"), 5.0f);
+    EXPECT_EQ (plain (p, paramid::key), 5.0f);
     EXPECT_EQ (noteSwitches (p), bits ({ 5, 7, 9, 10, 0, 2, 4 }));
 
     // +3 -> -2: down five, back to C major.
-    setPlain (p, "MUSIC_TRANSPOSE", -2.0f);
+    setPlain (p, paramid::musicTranspose, -2.0f);
     p.followMusicTranspose();
     EXPECT_EQ (p.followedTranspose, -2);
-    EXPECT_EQ (plain (p, "KEY"), 0.0f);
+    EXPECT_EQ (plain (p, paramid::key), 0.0f);
     EXPECT_EQ (noteSwitches (p), bits ({ 0, 2, 4, 5, 7, 9, 11 }));
 }
 
@@ -95,14 +96,14 @@ TEST (MusicTransposeFollow, KeyWrapsAroundTheOctave)
         paths::settingsFile().deleteFile();
         CalvaneAudioProcessor p;
         p.transposeAvailable.store (true);
-        setPlain (p, "MUSIC_TRANSPOSE", (float) c.from);
+        setPlain (p, paramid::musicTranspose, (float) c.from);
         p.followMusicTranspose();
-        setPlain (p, "KEY", c.key);
+        setPlain (p, paramid::key, c.key);
         setNoteSwitches (p, bits ({ (int) c.key }));
 
-        setPlain (p, "MUSIC_TRANSPOSE", (float) c.to);
+        setPlain (p, paramid::musicTranspose, (float) c.to);
         p.followMusicTranspose();
-        EXPECT_EQ (plain (p, "KEY"), c.expected) << c.key << " " << c.from << " -> " << c.to;
+        EXPECT_EQ (plain (p, paramid::key), c.expected) << c.key << " " << c.from << " -> " << c.to;
         EXPECT_EQ (noteSwitches (p), bits ({ (int) c.expected })) << c.key << " " << c.from << " -> " << c.to;
     }
 }
@@ -112,19 +113,19 @@ TEST (MusicTransposeFollow, UnavailableTransposeCountsAsZeroAndUnchangedDoesNoth
     paths::settingsFile().deleteFile();
     CalvaneAudioProcessor p;
     p.transposeAvailable.store (true);
-    setPlain (p, "KEY", 0.0f);
-    setPlain (p, "MUSIC_TRANSPOSE", 4.0f);
+    setPlain (p, paramid::key, 0.0f);
+    setPlain (p, paramid::musicTranspose, 4.0f);
     p.followMusicTranspose();
-    ASSERT_EQ (plain (p, "KEY"), 4.0f);
+    ASSERT_EQ (plain (p, paramid::key), 4.0f);
 
     p.transposeAvailable.store (false);
     p.followMusicTranspose();
-    EXPECT_EQ (plain (p, "KEY"), 0.0f);
+    EXPECT_EQ (plain (p, paramid::key), 0.0f);
     EXPECT_EQ (p.followedTranspose, 0);
 
     p.transposeAvailable.store (true);
     p.followMusicTranspose();
-    EXPECT_EQ (plain (p, "KEY"), 4.0f);
+    EXPECT_EQ (plain (p, paramid::key), 4.0f);
 
     // Nothing changed since: no parameter is touched or announced.
     ChangeCounter counter;
@@ -133,7 +134,7 @@ TEST (MusicTransposeFollow, UnavailableTransposeCountsAsZeroAndUnchangedDoesNoth
     p.followMusicTranspose();
     p.removeListener (&counter);
     EXPECT_EQ (counter.changes, 0);
-    EXPECT_EQ (plain (p, "KEY"), 4.0f);
+    EXPECT_EQ (plain (p, paramid::key), 4.0f);
 }
 
 //==============================================================================
@@ -144,7 +145,7 @@ TEST (PresetServices, TuneModeDefaultsAndEqCurve)
     struct Case { int mode; float values[4]; bool changes; };
     const Case cases[] = { { 0, { 40, 20, 0, 80 }, true }, { 1, { 110, 60, 50, 100 }, true },
                            { 2, { 0, 0, 0, 0 }, true }, { 3, {}, false }, { -1, {}, false }, { 7, {}, false } };
-    const char* ids[4] = { "RETUNE_SPEED", "HUMANIZE", "FLEX_TUNE", "VIBRATO" };
+    const char* ids[4] = { paramid::retuneSpeed, paramid::humanize, paramid::flexTune, paramid::vibrato };
     for (const auto& c : cases)
     {
         for (int i = 0; i < 4; ++i)
@@ -158,7 +159,7 @@ TEST (PresetServices, TuneModeDefaultsAndEqCurve)
     const float expected[6] = { 0.0f, 2.0f, -3.0f, 0.0f, 5.0f, -7.5f };
     for (int band = 0; band < 6; ++band)
     {
-        EXPECT_NEAR (plain (p, CalvaneAudioProcessor::eqParamId (band, "GAIN")), expected[band], 0.01f);
+        EXPECT_NEAR (plain (p, CalvaneAudioProcessor::eqParamId (band, paramid::band::gain)), expected[band], 0.01f);
         EXPECT_EQ (plain (p, CalvaneAudioProcessor::eqParamId (band, "ON")), 1.0f);
     }
 }
@@ -193,8 +194,8 @@ TEST (TakeInfo, KeysValuesAndTheRealPlatform)
 {
     paths::settingsFile().deleteFile();
     CalvaneAudioProcessor p;
-    setPlain (p, "GAIN", -3.5f);
-    setPlain (p, "KEY", 7.0f);
+    setPlain (p, paramid::masterGain, -3.5f);
+    setPlain (p, paramid::key, 7.0f);
     p.routeMode.store (1);
     p.guardMutesMonitor.store (true);
     p.mixMusicIntoOutput.store (true);
@@ -249,8 +250,8 @@ TEST (TakeInfo, KeysValuesAndTheRealPlatform)
     ASSERT_EQ (params.size(), p.getParameters().size());
     for (int i = 0; i < params.size(); ++i)
         EXPECT_EQ (params[i], dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[i])->paramID);
-    EXPECT_EQ ((double) info["params"]["GAIN"], (double) plain (p, "GAIN"));
-    EXPECT_EQ ((double) info["params"]["KEY"], 7.0);
+    EXPECT_EQ ((double) info["params"][paramid::masterGain], (double) plain (p, paramid::masterGain));
+    EXPECT_EQ ((double) info["params"][paramid::key], 7.0);
 
     // The whole object is valid JSON that reads back the same keys.
     const auto text = juce::JSON::toString (info);

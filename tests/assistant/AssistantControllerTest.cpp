@@ -10,6 +10,7 @@
 #include "assistant/AssistantController.h"
 #include "assistant/AssistantSession.h"
 #include "assistant/SecretStore.h"
+#include "dsp/ParameterTable.h"
 #include "support/MemorySecretBackend.h"
 #include "support/TestHome.h"
 #include "ui/ModernLookAndFeel.h"
@@ -57,9 +58,9 @@ struct ControllerTest : ::testing::Test
         host.loadStudioPreset = [this] (int i)
         {
             calls.add ("preset " + juce::String (i));
-            if (auto* p = studio.tree.getParameter ("STUDIO_PRESET"))
+            if (auto* p = studio.tree.getParameter (paramid::studioPreset))
                 p->setValueNotifyingHost (p->convertTo0to1 ((float) i));
-            if (auto* p = studio.tree.getParameter ("REVERB_MIX"))
+            if (auto* p = studio.tree.getParameter (paramid::reverbMix))
                 p->setValueNotifyingHost (p->convertTo0to1 (10.0f));
         };
         host.savePreset = [this] { calls.add ("save"); };
@@ -70,7 +71,7 @@ struct ControllerTest : ::testing::Test
         host.loadMusicProfile = [this] (const juce::String& id)
         {
             calls.add ("profile " + id);
-            if (auto* p = studio.tree.getParameter ("MUSIC_EQ_ON"))
+            if (auto* p = studio.tree.getParameter (paramid::musicEqOn))
                 p->setValueNotifyingHost (1.0f);
         };
         juce::StringArray keys;
@@ -206,11 +207,11 @@ TEST_F (ControllerTest, DispositionByModeLiveAndOutcome)
         AssistantSettings::update ([&] (AssistantSettings& s) { s.mode = c.mode; });
         make();
         calls.clear();
-        studio.tree.getParameter ("REVERB_MIX")->setValueNotifyingHost (studio.tree.getParameter ("REVERB_MIX")->convertTo0to1 (35.0f));
+        studio.tree.getParameter (paramid::reverbMix)->setValueNotifyingHost (studio.tree.getParameter (paramid::reverbMix)->convertTo0to1 (35.0f));
 
         TurnOutcome o;
         if (c.what <= patch2)
-            o = patchOutcome ({ { "REVERB_MIX", 20.0 } }, (int) c.what);
+            o = patchOutcome ({ { paramid::reverbMix, 20.0 } }, (int) c.what);
         if (c.what == presetOnly)
         {
             o.hasPreset = true;
@@ -219,7 +220,7 @@ TEST_F (ControllerTest, DispositionByModeLiveAndOutcome)
         }
         AppState state;
         state.live = c.live;
-        state.values.set ("REVERB_MIX", 35.0);
+        state.values.set (paramid::reverbMix, 35.0);
         ControllerTestAccess::showOutcome (*controller, o, state);
         zorvatest::pumpMessages (400);   // glides end
 
@@ -243,7 +244,7 @@ TEST_F (ControllerTest, DispositionByModeLiveAndOutcome)
         }
         else
         {
-            EXPECT_NEAR (value ("REVERB_MIX"), c.appliedNow ? 20.0 : 35.0, 0.01);
+            EXPECT_NEAR (value (paramid::reverbMix), c.appliedNow ? 20.0 : 35.0, 0.01);
             ASSERT_EQ (model.lines.size(), 1u);
             EXPECT_EQ (model.lines[0].label, "Long reverb");
             EXPECT_EQ (model.lines[0].from, "35 %");
@@ -255,10 +256,10 @@ TEST_F (ControllerTest, DispositionByModeLiveAndOutcome)
 TEST_F (ControllerTest, NotesBadgesAndTheRestOfAnOutcome)
 {
     make();
-    auto o = patchOutcome ({ { "MIC_VOLUME", 110.0 }, { "NO_SUCH", 1.0 } });
+    auto o = patchOutcome ({ { paramid::micVolume, 110.0 }, { "NO_SUCH", 1.0 } });
     o.patch.level = 3;
-    o.patch.clamps.push_back ({ "MIC_VOLUME", "140", 110.0, "volume_step" });
-    o.patch.rejections.push_back ({ "AFS_SENS", "forbidden" });
+    o.patch.clamps.push_back ({ paramid::micVolume, "140", 110.0, "volume_step" });
+    o.patch.rejections.push_back ({ paramid::afsSens, "forbidden" });
     CallCheck unknown;
     unknown.tool = CallCheck::Unknown;
     o.rejected.push_back (unknown);
@@ -268,7 +269,7 @@ TEST_F (ControllerTest, NotesBadgesAndTheRestOfAnOutcome)
     o.pages.push_back (page);
     o.didNotFinish = true;
     AppState state;
-    state.values.set ("MIC_VOLUME", 100.0);
+    state.values.set (paramid::micVolume, 100.0);
     ControllerTestAccess::showOutcome (*controller, o, state);
 
     const auto list = cards();
@@ -280,7 +281,7 @@ TEST_F (ControllerTest, NotesBadgesAndTheRestOfAnOutcome)
     EXPECT_TRUE (m.lines[0].clamped);
     EXPECT_EQ (m.lines[0].from, "100 %");
     EXPECT_EQ (m.notes[0], "Values in amber were kept smaller than asked, so the change stays safe.");
-    EXPECT_TRUE (m.notes[1].endsWith (AssistantController::parameterName ("AFS_SENS")));
+    EXPECT_TRUE (m.notes[1].endsWith (AssistantController::parameterName (paramid::afsSens)));
     EXPECT_EQ (controller->getCards()[0]->changes.size(), 2u) << "but it stays in the card's changes";
     EXPECT_EQ (calls, juce::StringArray ({ "page eq" }));
     EXPECT_EQ (texts (Kind::Notice),
@@ -331,14 +332,14 @@ TEST_F (ControllerTest, CardActionsAcrossCards)
 {
     make();
     AppState state;
-    state.values.set ("REVERB_MIX", 35.0);
-    auto withPreset = patchOutcome ({ { "REVERB_MIX", 20.0 }, { "DEESS_AMOUNT", 60.0 }, { "MIC_VOLUME", 110.0 } });
+    state.values.set (paramid::reverbMix, 35.0);
+    auto withPreset = patchOutcome ({ { paramid::reverbMix, 20.0 }, { paramid::deessAmount, 60.0 }, { paramid::micVolume, 110.0 } });
     withPreset.hasPreset = true;
     withPreset.preset.name = "Bolero";
     withPreset.hasProfile = true;
     withPreset.profile.name = "earbuds";
     ControllerTestAccess::showOutcome (*controller, withPreset, state);
-    ControllerTestAccess::showOutcome (*controller, patchOutcome ({ { "ECHO_MIX", 30.0 } }), state);
+    ControllerTestAccess::showOutcome (*controller, patchOutcome ({ { paramid::echoMix, 30.0 } }), state);
     auto& a = *controller->getCards()[0];
     auto& b = *controller->getCards()[1];
     ASSERT_NE (a.card, nullptr);
@@ -347,7 +348,7 @@ TEST_F (ControllerTest, CardActionsAcrossCards)
     EXPECT_EQ (a.undoIds.size(), 3u) << "preset, profile, changes";
     EXPECT_EQ (calls, juce::StringArray ({ "preset 6", "profile earbuds" }));
     EXPECT_EQ (glows.strings.getLast(), "STUDIO_PRESET,REVERB_MIX,DEESS_AMOUNT,MIC_VOLUME");
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value ("REVERB_MIX") - 20.0) < 0.01; }, 20000))
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value (paramid::reverbMix) - 20.0) < 0.01; }, 20000))
         << "the change keeps its value after the preset set it to 10";
     EXPECT_TRUE (a.card->applied);
     EXPECT_TRUE (a.card->buttonShown (PatchCard::listenButton));
@@ -383,8 +384,8 @@ TEST_F (ControllerTest, CardActionsAcrossCards)
 TEST_F (ControllerTest, ACardWhoseChangesChangeNothing)
 {
     make();
-    const double now = value ("REVERB_MIX");
-    ControllerTestAccess::showOutcome (*controller, patchOutcome ({ { "REVERB_MIX", now } }), {});
+    const double now = value (paramid::reverbMix);
+    ControllerTestAccess::showOutcome (*controller, patchOutcome ({ { paramid::reverbMix, now } }), {});
     auto& cs = *controller->getCards()[0];
     cs.card->onApply();
     EXPECT_TRUE (cs.undoIds.empty());
@@ -400,10 +401,10 @@ TEST_F (ControllerTest, AnAuditionTheApplierEndsRestoresTheLabel)
     make();
     double offset = 0.0;
     controller->getApplier().clock = [&] { return juce::Time::getMillisecondCounterHiRes() + offset; };
-    ControllerTestAccess::showOutcome (*controller, patchOutcome ({ { "REVERB_MIX", 20.0 } }), {});
+    ControllerTestAccess::showOutcome (*controller, patchOutcome ({ { paramid::reverbMix, 20.0 } }), {});
     auto& cs = *controller->getCards()[0];
     cs.card->onApply();
-    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value ("REVERB_MIX") - 20.0) < 0.01; }, 20000));
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return std::abs (value (paramid::reverbMix) - 20.0) < 0.01; }, 20000));
     cs.card->onListen();
     ASSERT_TRUE (cs.card->hearingBefore);
 
@@ -417,7 +418,7 @@ TEST_F (ControllerTest, AnAuditionTheApplierEndsRestoresTheLabel)
 TEST_F (ControllerTest, ARealTurnAndATextSentRightAfterTheReply)
 {
     server.script ("/v1/chat/completions",
-                   { zorvatest::LocalHttpServer::text (200, assisttest::callsAnswer ({ { "propose_patch", assisttest::patchArgs ("Less harsh", { { "DEESS_AMOUNT", "60" } }) } }).body),
+                   { zorvatest::LocalHttpServer::text (200, assisttest::callsAnswer ({ { "propose_patch", assisttest::patchArgs ("Less harsh", { { paramid::deessAmount, "60" } }) } }).body),
                      zorvatest::LocalHttpServer::text (200, assisttest::replyAnswer ("Done: less harsh.").body),
                      zorvatest::LocalHttpServer::text (200, assisttest::replyAnswer ("Second answer.").body) });
     make();
@@ -483,12 +484,12 @@ TEST_F (ControllerTest, BadAnswersEndTheDotsWithOneClearLine)
         SCOPED_TRACE (c.name);
         server.script ("/v1/chat/completions", { c.answer });
         make();
-        const double reverb = value ("REVERB_MIX");
+        const double reverb = value (paramid::reverbMix);
         controller->panel->onSend ("hi");
         ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! controller->panel->isBusy(); }, 15000));
         EXPECT_EQ (texts (Kind::Error), juce::StringArray ({ c.error }));
         EXPECT_NE (kinds().getLast(), (int) Kind::Typing);
         EXPECT_TRUE (cards().empty());
-        EXPECT_EQ (value ("REVERB_MIX"), reverb);
+        EXPECT_EQ (value (paramid::reverbMix), reverb);
     }
 }

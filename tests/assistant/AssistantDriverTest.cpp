@@ -7,6 +7,7 @@
 #include "ProgramRun.h"
 #include "ScriptedTransport.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include "support/TestHome.h"
 #include "BinaryData.h"
 
@@ -66,7 +67,7 @@ TEST (AssistantDriver, ASingersWordsBecomeAPatchThatGlidesInAndBack)
     const auto state = juce::JSON::parse (stateLine);
     EXPECT_EQ (state["app"]["language"].toString(), "vi");
     EXPECT_EQ (state["sound"]["EQ5_GAIN"].toString(), "3 (-18..18)");
-    EXPECT_EQ (state["levels"]["MIC_VOLUME"].toString(), "100 (0..150)");
+    EXPECT_EQ (state["levels"][paramid::micVolume].toString(), "100 (0..150)");
     EXPECT_EQ (state["singer"]["rangeLow"].toString(), "C3");
     EXPECT_TRUE (state["presetNamesShown"].isObject());
     EXPECT_EQ (first["messages"][1]["content"].toString(), words);
@@ -91,7 +92,7 @@ TEST (AssistantDriver, ASingersWordsBecomeAPatchThatGlidesInAndBack)
     EXPECT_EQ ((int) (*outcome)["patchStatus"], 0);
     const auto before = (*outcome)["before"];
     EXPECT_NEAR ((double) before["EQ5_GAIN"], 3.0, 1e-4);
-    EXPECT_NEAR ((double) before["DEESS_AMOUNT"], 40.0, 1e-4);
+    EXPECT_NEAR ((double) before[paramid::deessAmount], 40.0, 1e-4);
 
     const struct { const char* event; double gain, deess; } steps[] = {
         { "applied", 0.5, 55.0 }, { "before", 3.0, 40.0 }, { "after", 0.5, 55.0 }, { "undone", 3.0, 40.0 },
@@ -102,7 +103,7 @@ TEST (AssistantDriver, ASingersWordsBecomeAPatchThatGlidesInAndBack)
         const auto* line = find (lines, s.event);
         ASSERT_NE (line, nullptr) << ran.out;
         EXPECT_NEAR ((double) (*line)["values"]["EQ5_GAIN"], s.gain, 1e-4);
-        EXPECT_NEAR ((double) (*line)["values"]["DEESS_AMOUNT"], s.deess, 1e-4);
+        EXPECT_NEAR ((double) (*line)["values"][paramid::deessAmount], s.deess, 1e-4);
     }
     EXPECT_EQ ((int) (*find (lines, "before"))["audition"], (int) (*find (lines, "applied"))["entry"]);
     EXPECT_TRUE ((bool) (*find (lines, "undone"))["ok"]);

@@ -5,6 +5,7 @@
 #include "AssistantFixtures.h"
 #include "ScriptedTransport.h"
 #include "assistant/AssistantSession.h"
+#include "dsp/ParameterTable.h"
 #include "support/TestHome.h"
 
 using namespace assistant;
@@ -23,7 +24,7 @@ struct SessionTest : ::testing::Test
     static AppState state()
     {
         AppState s;
-        s.values.set ("REVERB_MIX", 30.0);
+        s.values.set (paramid::reverbMix, 30.0);
         return s;
     }
 

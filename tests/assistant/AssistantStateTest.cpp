@@ -6,6 +6,7 @@
 #include "assistant/AssistantState.h"
 #include "core/compat/JsonText.h"
 #include "BinaryData.h"
+#include "dsp/ParameterTable.h"
 #include <regex>
 
 using namespace assistant;
@@ -93,10 +94,10 @@ TEST (AssistantState, ParameterDescriptions)
 
     AppState s;
     const std::pair<const char*, double> values[] = {
-        { "REVERB_MIX", 2.499 }, { "EQ5_GAIN", 3.0 }, { "EQ5_FREQ", 2812.346 }, { "P1", -0.004 }, { "WIDE", -12.0 },
-        { "TUNE_ON", 0.5 }, { "REVERB_MODE", 2.0 }, { "SHAPE", 7.0 },
+        { paramid::reverbMix, 2.499 }, { "EQ5_GAIN", 3.0 }, { "EQ5_FREQ", 2812.346 }, { "P1", -0.004 }, { "WIDE", -12.0 },
+        { paramid::tuneOn, 0.5 }, { paramid::reverbMode, 2.0 }, { "SHAPE", 7.0 },
         // Levels, and ids the model never sees: forbidden, without a spec, in no list.
-        { "MIC_VOLUME", 120.0 }, { "COMP_RATIO", 3.5 }, { "GAIN", 1.0 }, { "NOT_THERE", 1.0 }, { "HIDDEN_ONE", 0.5 },
+        { paramid::micVolume, 120.0 }, { paramid::compRatio, 3.5 }, { paramid::masterGain, 1.0 }, { "NOT_THERE", 1.0 }, { "HIDDEN_ONE", 0.5 },
     };
     for (const auto& [id, v] : values)
         s.values.set (id, v);

@@ -2,6 +2,7 @@
 // A tool policy over a few parameters of each kind and standing, for the assistant's
 // tests and its fuzz target.
 #include "assistant/ToolPolicy.h"
+#include "dsp/ParameterTable.h"
 
 namespace assisttest
 {
@@ -30,15 +31,15 @@ inline assistant::ToolPolicy policy()
         return s;
     };
     for (const auto& s : { continuous ("EQ5_GAIN", -12, 12), continuous ("EQ5_FREQ", 20, 20000), continuous ("MEQ2_GAIN", -12, 12),
-                           continuous ("MIC_VOLUME", 0, 200), continuous ("INPUT_TRIM_DB", -24, 24), continuous ("MUSIC_VOLUME", 0, 100),
-                           continuous ("REVERB_MIX", 0, 100), continuous ("HARMONY_MIX", 0, 100), continuous ("COMP_RATIO", 1, 20),
-                           continuous ("GAIN", -24, 24), continuous ("HIDDEN_ONE", 0, 1), toggle ("TUNE_ON"), toggle ("REVERB_ON"),
-                           ParamSpec::choice ("REVERB_MODE", { "Room", "Plate", "Hall", "Cathedral" }, "Reverb type"),
-                           ParamSpec::choice ("VOICE_FX_MODE", { "Off", "Robot", "Radio" }, "Voice effect") })
+                           continuous (paramid::micVolume, 0, 200), continuous (paramid::inputTrimDb, -24, 24), continuous (paramid::musicVolume, 0, 100),
+                           continuous (paramid::reverbMix, 0, 100), continuous (paramid::harmonyMix, 0, 100), continuous (paramid::compRatio, 1, 20),
+                           continuous (paramid::masterGain, -24, 24), continuous ("HIDDEN_ONE", 0, 1), toggle (paramid::tuneOn), toggle (paramid::reverbOn),
+                           ParamSpec::choice (paramid::reverbMode, { "Room", "Plate", "Hall", "Cathedral" }, "Reverb type"),
+                           ParamSpec::choice (paramid::voiceFxMode, { "Off", "Robot", "Radio" }, "Voice effect") })
         p.specs[s.id] = s;
     for (int i = 1; i <= 25; ++i)
         p.specs["P" + juce::String (i)] = continuous ("P" + juce::String (i), 0, 100);
-    p.lists.paramIds = { "EQ5_GAIN", "EQ5_FREQ", "REVERB_MIX", "REVERB_MODE", "GAIN" };
+    p.lists.paramIds = { "EQ5_GAIN", "EQ5_FREQ", paramid::reverbMix, paramid::reverbMode, paramid::masterGain };
     for (int i = 1; i <= 25; ++i)
         p.lists.paramIds.add ("P" + juce::String (i));
     p.lists.presetKeys = { "Live Stream", "Ballad" };

@@ -3,6 +3,7 @@
 #include "AssistantFixtures.h"
 #include "assistant/JsonValues.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include <cmath>
 #include <limits>
 
@@ -48,7 +49,7 @@ TEST (ToolChecks, ReadingRequestedValues)
     struct Case { const char* id; const char* value; bool ok; double read; };
     const Case cases[] = {
         // continuous
-        { "REVERB_MIX", "42", true, 42 },            { "REVERB_MIX", "\"  35.5 % \"", true, 35.5 },
+        { paramid::reverbMix, "42", true, 42 },            { paramid::reverbMix, "\"  35.5 % \"", true, 35.5 },
         { "EQ5_FREQ", "\"2.5 kHz\"", true, 2500 },   { "EQ5_FREQ", "\"3k\"", true, 3000 },    { "EQ5_FREQ", "\"1.2KHZ\"", true, 1200 },
         { "EQ5_GAIN", "\"-2.5 dB\"", true, -2.5 },   { "EQ5_GAIN", "\"+3\"", true, 3 },       { "EQ5_GAIN", "\".5\"", true, 0.5 },
         { "EQ5_GAIN", "\"1e1\"", true, 10 },         { "EQ5_GAIN", "\"-x\"", true, 0 },       { "EQ5_GAIN", "\"0x10\"", true, 0 },
@@ -57,16 +58,16 @@ TEST (ToolChecks, ReadingRequestedValues)
         { "EQ5_GAIN", "\"1e999\"", false, 0 },       { "EQ5_GAIN", "1e999", false, 0 },       { "EQ5_GAIN", "\"-inf\"", true, 0 },
         { "EQ5_GAIN", "\"nan\"", false, 0 },
         // choice
-        { "REVERB_MODE", "\"plate\"", true, 1 },     { "REVERB_MODE", "\" HALL \"", true, 2 }, { "REVERB_MODE", "\"2\"", true, 2 },
-        { "REVERB_MODE", "3", true, 3 },             { "REVERB_MODE", "3.0", true, 3 },       { "REVERB_MODE", "\"2.5\"", false, 0 },
-        { "REVERB_MODE", "\"-1\"", false, 0 },       { "REVERB_MODE", "2.5", false, 0 },      { "REVERB_MODE", "true", false, 0 },
-        { "REVERB_MODE", "4", false, 0 },            { "REVERB_MODE", "\"99999999999999999999\"", false, 0 },
-        { "REVERB_MODE", "\"4294967298\"", false, 0 }, { "REVERB_MODE", "\"\"", false, 0 },  { "REVERB_MODE", "\"Spring\"", false, 0 },
+        { paramid::reverbMode, "\"plate\"", true, 1 },     { paramid::reverbMode, "\" HALL \"", true, 2 }, { paramid::reverbMode, "\"2\"", true, 2 },
+        { paramid::reverbMode, "3", true, 3 },             { paramid::reverbMode, "3.0", true, 3 },       { paramid::reverbMode, "\"2.5\"", false, 0 },
+        { paramid::reverbMode, "\"-1\"", false, 0 },       { paramid::reverbMode, "2.5", false, 0 },      { paramid::reverbMode, "true", false, 0 },
+        { paramid::reverbMode, "4", false, 0 },            { paramid::reverbMode, "\"99999999999999999999\"", false, 0 },
+        { paramid::reverbMode, "\"4294967298\"", false, 0 }, { paramid::reverbMode, "\"\"", false, 0 },  { paramid::reverbMode, "\"Spring\"", false, 0 },
         // switch
-        { "TUNE_ON", "\"B\xe1\xba\xadt\"", true, 1 }, { "TUNE_ON", "\"YES\"", true, 1 },      { "TUNE_ON", "\" On \"", true, 1 },
-        { "TUNE_ON", "1", true, 1 },                 { "TUNE_ON", "0.2", true, 1 },           { "TUNE_ON", "true", true, 1 },
-        { "TUNE_ON", "\"t\xe1\xba\xaft\"", true, 0 }, { "TUNE_ON", "\"T\xe1\xba\xaeT\"", true, 0 }, { "TUNE_ON", "0", true, 0 },
-        { "TUNE_ON", "false", true, 0 },             { "TUNE_ON", "\"maybe\"", false, 0 },    { "TUNE_ON", "\"2\"", false, 0 },
+        { paramid::tuneOn, "\"B\xe1\xba\xadt\"", true, 1 }, { paramid::tuneOn, "\"YES\"", true, 1 },      { paramid::tuneOn, "\" On \"", true, 1 },
+        { paramid::tuneOn, "1", true, 1 },                 { paramid::tuneOn, "0.2", true, 1 },           { paramid::tuneOn, "true", true, 1 },
+        { paramid::tuneOn, "\"t\xe1\xba\xaft\"", true, 0 }, { paramid::tuneOn, "\"T\xe1\xba\xaeT\"", true, 0 }, { paramid::tuneOn, "0", true, 0 },
+        { paramid::tuneOn, "false", true, 0 },             { paramid::tuneOn, "\"maybe\"", false, 0 },    { paramid::tuneOn, "\"2\"", false, 0 },
     };
     for (const auto& c : cases)
     {
@@ -98,12 +99,12 @@ TEST (ToolChecks, RangesStepsAndUnchangedValues)
         { "EQ5_FREQ", "5000", 1000, true, 2000, "step" },
         { "EQ5_FREQ", "100", 1000, false, 500, "step" },
         { "EQ5_FREQ", "5000", 0, false, 5000, "" },         // no step from 0
-        { "MIC_VOLUME", "200", 100, false, 141, "volume_step" },
-        { "MIC_VOLUME", "5", 1, false, 2, "volume_step" },
-        { "MIC_VOLUME", "0", 100, false, 0, "" },           // lowering is never limited
-        { "INPUT_TRIM_DB", "10", 0, false, 3, "volume_step" },
-        { "MUSIC_VOLUME", "90", 50, true, 65, "volume_step" },
-        { "REVERB_MIX", "400", 10, true, 100, "range" },
+        { paramid::micVolume, "200", 100, false, 141, "volume_step" },
+        { paramid::micVolume, "5", 1, false, 2, "volume_step" },
+        { paramid::micVolume, "0", 100, false, 0, "" },           // lowering is never limited
+        { paramid::inputTrimDb, "10", 0, false, 3, "volume_step" },
+        { paramid::musicVolume, "90", 50, true, 65, "volume_step" },
+        { paramid::reverbMix, "400", 10, true, 100, "range" },
     };
     for (const auto& c : cases)
     {
@@ -127,14 +128,14 @@ TEST (ToolChecks, RangesStepsAndUnchangedValues)
     }
 
     // The same value (within 0.000001) changes nothing; a call of only such changes is not ok.
-    auto same = patchOne ("REVERB_MIX", "\"35.0000001\"", current ({ { "REVERB_MIX", 35 } }));
+    auto same = patchOne (paramid::reverbMix, "\"35.0000001\"", current ({ { paramid::reverbMix, 35 } }));
     EXPECT_FALSE (same.ok);
     EXPECT_EQ (same.level, 2);
-    EXPECT_EQ (same.unchanged.joinIntoString (","), "REVERB_MIX");
+    EXPECT_EQ (same.unchanged.joinIntoString (","), paramid::reverbMix);
     // A clamp onto the current value is unchanged too; a switch or choice compares its index.
     EXPECT_EQ (patchOne ("EQ5_GAIN", "50", current ({ { "EQ5_GAIN", 12 } })).unchanged.size(), 1);
-    EXPECT_EQ (patchOne ("TUNE_ON", "\"on\"", current ({ { "TUNE_ON", 1 } })).unchanged.size(), 1);
-    EXPECT_EQ (patchOne ("REVERB_MODE", "\"Room\"", current ({ { "REVERB_MODE", 0 } })).unchanged.size(), 1);
+    EXPECT_EQ (patchOne (paramid::tuneOn, "\"on\"", current ({ { paramid::tuneOn, 1 } })).unchanged.size(), 1);
+    EXPECT_EQ (patchOne (paramid::reverbMode, "\"Room\"", current ({ { paramid::reverbMode, 0 } })).unchanged.size(), 1);
 }
 
 TEST (ToolChecks, WhatAPatchMayNotTouch)
@@ -144,7 +145,7 @@ TEST (ToolChecks, WhatAPatchMayNotTouch)
         {"id": "eq5_gain", "value": 1}, {"id": "EQ5_GAIN", "value": "loud"}, {"id": "REVERB_MIX", "value": 20},
         {"id": "MIC_VOLUME", "value": 90}, {"id": "REVERB_MIX", "value": 30}, {"id": "TUNE_ON", "value": "off"}]})");
     const auto c = checkCall (assisttest::policy(), assisttest::call ("propose_patch", args),
-                              current ({ { "MIC_VOLUME", 100 }, { "TUNE_ON", 1 } }), false);
+                              current ({ { paramid::micVolume, 100 }, { paramid::tuneOn, 1 } }), false);
     EXPECT_TRUE (c.ok);
     EXPECT_EQ (c.level, 3) << "a volume change makes the call a level 3 one";
     EXPECT_EQ (c.title, "A title that is longer than forty charac");

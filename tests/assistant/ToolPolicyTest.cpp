@@ -3,6 +3,7 @@
 #include "AssistantFixtures.h"
 #include "app/PluginProcessor.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 
 using namespace assistant;
 
@@ -23,12 +24,12 @@ TEST (ToolPolicy, FixedLists)
 TEST (ToolPolicy, LevelClasses)
 {
     auto policy = assisttest::policy();
-    policy.specs["MUSIC_EQ_ON"] = policy.specs["TUNE_ON"];
+    policy.specs[paramid::musicEqOn] = policy.specs[paramid::tuneOn];
     struct Case { const char* id; int level; };
-    for (const auto& c : { Case { "EQ5_GAIN", 2 }, Case { "REVERB_MODE", 2 }, Case { "TUNE_ON", 2 }, Case { "VOICE_FX_MODE", 2 },
-                           Case { "MUSIC_EQ_ON", 2 }, Case { "MIC_VOLUME", 3 }, Case { "COMP_RATIO", 3 },
-                           Case { "GAIN", 99 },            // forbidden, though listed and known
-                           Case { "COMP_MAKEUP_DB", 99 },  // a volume id the tree lacks
+    for (const auto& c : { Case { "EQ5_GAIN", 2 }, Case { paramid::reverbMode, 2 }, Case { paramid::tuneOn, 2 }, Case { paramid::voiceFxMode, 2 },
+                           Case { paramid::musicEqOn, 2 }, Case { paramid::micVolume, 3 }, Case { paramid::compRatio, 3 },
+                           Case { paramid::masterGain, 99 },            // forbidden, though listed and known
+                           Case { paramid::compMakeupDb, 99 },  // a volume id the tree lacks
                            Case { "HIDDEN_ONE", 99 },      // known but in no list
                            Case { "eq5_gain", 99 }, Case { "MEQ2_GAIN", 2 }, Case { "", 99 } })
         EXPECT_EQ (policy.levelOf (c.id), c.level) << c.id;
@@ -90,7 +91,7 @@ TEST (ToolPolicy, SpecsFromTheParameterTree)
 
     CalvaneAudioProcessor processor;
     auto& tree = processor.parameters;
-    const juce::StringArray ids { "EQ2_GAIN", "EQ2_ON", "REVERB_MODE", "NOT_THERE" };
+    const juce::StringArray ids { "EQ2_GAIN", "EQ2_ON", paramid::reverbMode, "NOT_THERE" };
     const auto specs = specsFromApvts (tree, ids);
     ASSERT_EQ (specs.size(), 3u);
     const auto& gain = specs.at ("EQ2_GAIN");
@@ -100,7 +101,7 @@ TEST (ToolPolicy, SpecsFromTheParameterTree)
     EXPECT_EQ (gain.name, tree.getParameter ("EQ2_GAIN")->getName (64));
     EXPECT_EQ (specs.at ("EQ2_ON").kind, ParamSpec::Switch);
     EXPECT_EQ (specs.at ("EQ2_ON").max, 1.0);
-    const auto& mode = specs.at ("REVERB_MODE");
+    const auto& mode = specs.at (paramid::reverbMode);
     EXPECT_EQ (mode.kind, ParamSpec::Choice);
     EXPECT_EQ (mode.max, (double) mode.choices.size() - 1);
 

@@ -5,6 +5,7 @@
 #include "ScriptedTransport.h"
 #include "assistant/TurnEngine.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 
 using namespace assistant;
 using assisttest::callsAnswer;
@@ -22,8 +23,8 @@ struct Turn
         client.setRetryDelaysMs ({ 1, 1 });
         input.systemText = "System.";
         input.userText = juce::String::fromUTF8 ("Giọng tôi hơi chói");
-        input.values.set ("REVERB_MIX", 30.0);
-        input.values.set ("MIC_VOLUME", 100.0);
+        input.values.set (paramid::reverbMix, 30.0);
+        input.values.set (paramid::micVolume, 100.0);
         input.values.set ("EQ5_GAIN", 3.0);
     }
 
@@ -114,9 +115,9 @@ TEST (TurnEngine, AReplyWithoutToolsEndsTheTurn)
 
 TEST (TurnEngine, StatusWordsByModeLiveAndLevel)
 {
-    const auto ordinary = patchArgs ("Less harsh", { { "REVERB_MIX", "\"25\"" } });
-    const auto loud = patchArgs ("Quieter mic", { { "MIC_VOLUME", "\"90\"" }, { "REVERB_MIX", "\"25\"" } });
-    const auto bad = patchArgs ("Nothing", { { "GAIN", "\"3\"" } });
+    const auto ordinary = patchArgs ("Less harsh", { { paramid::reverbMix, "\"25\"" } });
+    const auto loud = patchArgs ("Quieter mic", { { paramid::micVolume, "\"90\"" }, { paramid::reverbMix, "\"25\"" } });
+    const auto bad = patchArgs ("Nothing", { { paramid::masterGain, "\"3\"" } });
     using assisttest::CallSpec;
     struct Case
     {
@@ -190,9 +191,9 @@ TEST (TurnEngine, StatusWordsByModeLiveAndLevel)
 
 TEST (TurnEngine, PatchesOfOneTurnAreMergedAndTheLastPresetWins)
 {
-    Turn t ({ callsAnswer ({ { "propose_patch", patchArgs ("First", { { "REVERB_MIX", "\"20\"" } }) },
+    Turn t ({ callsAnswer ({ { "propose_patch", patchArgs ("First", { { paramid::reverbMix, "\"20\"" } }) },
                              { "load_studio_preset", R"({"name": "Live Stream"})" } }, juce::String::fromUTF8 ("Thử cái này.")),
-              callsAnswer ({ { "propose_patch", patchArgs ("Second", { { "EQ5_GAIN", "\"1.5\"" }, { "GAIN", "\"2\"" } }) },
+              callsAnswer ({ { "propose_patch", patchArgs ("Second", { { "EQ5_GAIN", "\"1.5\"" }, { paramid::masterGain, "\"2\"" } }) },
                              { "load_studio_preset", R"({"name": "Ballad"})" } }),
               replyAnswer ("Xong.") });
     t.input.mode = Mode::Auto;
@@ -202,11 +203,11 @@ TEST (TurnEngine, PatchesOfOneTurnAreMergedAndTheLastPresetWins)
     ASSERT_TRUE (o.hasPatch);
     EXPECT_EQ (o.patch.title, "Second");
     ASSERT_EQ (o.patch.changes.size(), 2u);
-    EXPECT_EQ (o.patch.changes[0].id, "REVERB_MIX");
+    EXPECT_EQ (o.patch.changes[0].id, paramid::reverbMix);
     EXPECT_EQ (o.patch.changes[1].id, "EQ5_GAIN");
     EXPECT_DOUBLE_EQ (o.patch.changes[1].value, 1.5);
     ASSERT_EQ (o.patch.rejections.size(), 1u);
-    EXPECT_EQ (o.patch.rejections[0].id, "GAIN");
+    EXPECT_EQ (o.patch.rejections[0].id, paramid::masterGain);
     EXPECT_EQ (o.patchStatus, 0);
     EXPECT_TRUE (o.rejected.empty()) << "a refused change inside a patch that passed";
     ASSERT_TRUE (o.hasPreset);
@@ -219,7 +220,7 @@ TEST (TurnEngine, ErrorsCancelsAndEndlessToolCalls)
 {
     {
         SCOPED_TRACE ("a service error in exchange 2");
-        Turn t ({ callsAnswer ({ { "propose_patch", patchArgs ("t", { { "REVERB_MIX", "\"20\"" } }) } }, juce::String::fromUTF8 ("Thử nhé.")),
+        Turn t ({ callsAnswer ({ { "propose_patch", patchArgs ("t", { { paramid::reverbMix, "\"20\"" } }) } }, juce::String::fromUTF8 ("Thử nhé.")),
                   { 401, R"({"error": {"message": "Invalid key k-1"}})" } });
         const auto o = t.run();
         EXPECT_EQ (o.error.type, ProviderError::keyRefused);
@@ -254,7 +255,7 @@ TEST (TurnEngine, ErrorsCancelsAndEndlessToolCalls)
     }
     {
         SCOPED_TRACE ("a model that keeps calling tools");
-        const auto call = callsAnswer ({ { "propose_patch", patchArgs ("t", { { "REVERB_MIX", "\"20\"" } }) } }, "Again.");
+        const auto call = callsAnswer ({ { "propose_patch", patchArgs ("t", { { paramid::reverbMix, "\"20\"" } }) } }, "Again.");
         Turn t ({ call, call, call, replyAnswer ("never read") });
         const auto o = t.run();
         EXPECT_EQ (o.error.type, ProviderError::none);

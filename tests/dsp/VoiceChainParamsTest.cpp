@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "dsp/ParameterTable.h"
 #include "dsp/VoiceChain.h"
 #include "support/AllocCounter.h"
 
@@ -139,14 +140,14 @@ TEST (VoiceChainParams, EmptySourceGivesEveryDefault)
 TEST (VoiceChainParams, AsksEachIdentifierOnceWithItsDefault)
 {
     std::map<std::string, float> expected {
-        { "BYPASS", 0 }, { "MIC_VOLUME", 100 }, { "TUNE_ON", 1 }, { "AUTOTUNE_MODE", 0 },
-        { "AUTOTUNE_AMOUNT", 50 }, { "RETUNE_SPEED", 40 }, { "HUMANIZE", 20 }, { "FLEX_TUNE", 0 },
-        { "VIBRATO", 100 }, { "KEY", 0 }, { "SCALE", 0 }, { "TUNING_OFFSET", 0 }, { "VOICE_FX_MODE", 0 },
-        { "HARMONY_ON", 0 }, { "HARMONY_VOICE", 0 }, { "HARMONY_MIX", 50 }, { "GATE_THRESH_DB", -54 },
-        { "GATE_RANGE_DB", -40 }, { "COMP_AMOUNT", 40 }, { "COMP_MODE", 0 }, { "COMP_THRESH_DB", -15 },
-        { "COMP_RATIO", 3 }, { "COMP_MAKEUP_DB", 3 }, { "DEESS_AMOUNT", 40 }, { "REVERB_MIX", 35 },
-        { "REVERB_SHORT_MIX", 0 }, { "ECHO_MIX", 0 }, { "REVERB_MODE", 0 }, { "REVERB_ON", 1 },
-        { "ECHO_ON", 1 },
+        { paramid::bypass, 0 }, { paramid::micVolume, 100 }, { paramid::tuneOn, 1 }, { paramid::autotuneMode, 0 },
+        { paramid::autotuneAmount, 50 }, { paramid::retuneSpeed, 40 }, { paramid::humanize, 20 }, { paramid::flexTune, 0 },
+        { paramid::vibrato, 100 }, { paramid::key, 0 }, { paramid::scale, 0 }, { paramid::tuningOffset, 0 }, { paramid::voiceFxMode, 0 },
+        { paramid::harmonyOn, 0 }, { paramid::harmonyVoice, 0 }, { paramid::harmonyMix, 50 }, { paramid::gateThreshDb, -54 },
+        { paramid::gateRangeDb, -40 }, { paramid::compAmount, 40 }, { paramid::compMode, 0 }, { paramid::compThreshDb, -15 },
+        { paramid::compRatio, 3 }, { paramid::compMakeupDb, 3 }, { paramid::deessAmount, 40 }, { paramid::reverbMix, 35 },
+        { paramid::reverbShortMix, 0 }, { paramid::echoMix, 0 }, { paramid::reverbMode, 0 }, { paramid::reverbOn, 1 },
+        { paramid::echoOn, 1 },
     };
     for (int n = 0; n < 12; ++n)
         expected["NOTE_" + std::to_string (n)] = 0;
@@ -156,7 +157,7 @@ TEST (VoiceChainParams, AsksEachIdentifierOnceWithItsDefault)
         expected[prefix + "ON"] = 1;
         expected[prefix + "TYPE"] = (float) defaultBands[b].type;
         expected[prefix + "FREQ"] = defaultBands[b].freqHz;
-        expected[prefix + "GAIN"] = defaultBands[b].gainDb;
+        expected[prefix + paramid::band::gain] = defaultBands[b].gainDb;
         expected[prefix + "Q"] = defaultBands[b].q;
     }
     ASSERT_EQ (expected.size(), 72u);
@@ -220,44 +221,44 @@ TEST (VoiceChainParams, ConvertsAndLimitsValues)
         double expected;
     };
     const Row rows[] = {
-        { "MIC_VOLUME", 150, micGain, 1.5 },
-        { "MIC_VOLUME", 75, micGain, 0.75 },
-        { "MIC_VOLUME", 400, micGain, 1.5 },
-        { "MIC_VOLUME", -20, micGain, 0.0 },
-        { "MIC_VOLUME", nan, micGain, 1.0 },         // NaN counts as missing
-        { "BYPASS", 0.5f, bypass, 0 },               // exactly half is off
-        { "BYPASS", 0.51f, bypass, 1 },
-        { "BYPASS", inf, bypass, 1 },
-        { "TUNE_ON", 0, tuneOn, 0 },
-        { "TUNE_ON", nan, tuneOn, 1 },
-        { "HARMONY_ON", 1, harmonyOn, 1 },
-        { "AUTOTUNE_MODE", 2.9f, tuneMode, 2 },      // truncated, not rounded
-        { "AUTOTUNE_MODE", 4, tuneMode, 4 },
-        { "AUTOTUNE_MODE", 9, tuneMode, 4 },
-        { "AUTOTUNE_MODE", -3, tuneMode, 0 },
-        { "RETUNE_SPEED", 1000, retune, 400 },
-        { "RETUNE_SPEED", 0, retune, 0 },
-        { "TUNING_OFFSET", 70, offset, 0.5 },
-        { "TUNING_OFFSET", -30, offset, -0.3 },
-        { "TUNING_OFFSET", -80, offset, -0.5 },
-        { "VOICE_FX_MODE", 10.9f, fx, 10 },
-        { "VOICE_FX_MODE", 12, fx, 10 },
-        { "HARMONY_VOICE", 4.5f, harmonyVoice, 4 },
-        { "GATE_THRESH_DB", -200, gateThreshold, -80 },
-        { "GATE_THRESH_DB", -10, gateThreshold, -20 },
-        { "GATE_THRESH_DB", -inf, gateThreshold, -80 },
-        { "GATE_RANGE_DB", 6, gateRange, 0 },
-        { "GATE_RANGE_DB", -100, gateRange, -60 },
-        { "COMP_MODE", 3.99f, compMode, 3 },
-        { "COMP_MODE", -0.5f, compMode, 0 },
-        { "COMP_RATIO", 0, compRatio, 1 },
-        { "COMP_RATIO", inf, compRatio, 10 },
-        { "COMP_MAKEUP_DB", 24, compMakeup, 18 },
-        { "COMP_THRESH_DB", 5, compThreshold, 0 },
-        { "DEESS_AMOUNT", 120, deEss, 100 },
-        { "REVERB_MODE", 2.9f, reverbMode, 2 },
-        { "REVERB_MODE", 7, reverbMode, 3 },
-        { "ECHO_MIX", 12.5f, echoMix, 12.5 },
+        { paramid::micVolume, 150, micGain, 1.5 },
+        { paramid::micVolume, 75, micGain, 0.75 },
+        { paramid::micVolume, 400, micGain, 1.5 },
+        { paramid::micVolume, -20, micGain, 0.0 },
+        { paramid::micVolume, nan, micGain, 1.0 },         // NaN counts as missing
+        { paramid::bypass, 0.5f, bypass, 0 },               // exactly half is off
+        { paramid::bypass, 0.51f, bypass, 1 },
+        { paramid::bypass, inf, bypass, 1 },
+        { paramid::tuneOn, 0, tuneOn, 0 },
+        { paramid::tuneOn, nan, tuneOn, 1 },
+        { paramid::harmonyOn, 1, harmonyOn, 1 },
+        { paramid::autotuneMode, 2.9f, tuneMode, 2 },      // truncated, not rounded
+        { paramid::autotuneMode, 4, tuneMode, 4 },
+        { paramid::autotuneMode, 9, tuneMode, 4 },
+        { paramid::autotuneMode, -3, tuneMode, 0 },
+        { paramid::retuneSpeed, 1000, retune, 400 },
+        { paramid::retuneSpeed, 0, retune, 0 },
+        { paramid::tuningOffset, 70, offset, 0.5 },
+        { paramid::tuningOffset, -30, offset, -0.3 },
+        { paramid::tuningOffset, -80, offset, -0.5 },
+        { paramid::voiceFxMode, 10.9f, fx, 10 },
+        { paramid::voiceFxMode, 12, fx, 10 },
+        { paramid::harmonyVoice, 4.5f, harmonyVoice, 4 },
+        { paramid::gateThreshDb, -200, gateThreshold, -80 },
+        { paramid::gateThreshDb, -10, gateThreshold, -20 },
+        { paramid::gateThreshDb, -inf, gateThreshold, -80 },
+        { paramid::gateRangeDb, 6, gateRange, 0 },
+        { paramid::gateRangeDb, -100, gateRange, -60 },
+        { paramid::compMode, 3.99f, compMode, 3 },
+        { paramid::compMode, -0.5f, compMode, 0 },
+        { paramid::compRatio, 0, compRatio, 1 },
+        { paramid::compRatio, inf, compRatio, 10 },
+        { paramid::compMakeupDb, 24, compMakeup, 18 },
+        { paramid::compThreshDb, 5, compThreshold, 0 },
+        { paramid::deessAmount, 120, deEss, 100 },
+        { paramid::reverbMode, 2.9f, reverbMode, 2 },
+        { paramid::reverbMode, 7, reverbMode, 3 },
+        { paramid::echoMix, 12.5f, echoMix, 12.5 },
         { "EQ1_TYPE", 4, band1Type, 4 },
         { "EQ1_TYPE", 5, band1Type, 4 },
         { "EQ2_GAIN", -30, band2Gain, -18 },
@@ -304,7 +305,7 @@ TEST (VoiceChainParams, NoteMaskFromKeyScaleAndNoteSwitches)
 
     for (const auto& row : rows)
     {
-        std::map<std::string, float> values { { "KEY", row.key }, { "SCALE", row.scale } };
+        std::map<std::string, float> values { { paramid::key, row.key }, { paramid::scale, row.scale } };
         for (int n = 0; n < 12; ++n)
             if (row.customNotes & (1u << n))
                 values["NOTE_" + std::to_string (n)] = row.switchValue;
@@ -438,7 +439,7 @@ TEST (VoiceChainParamsFromTake, UnusableValuesGiveTheDefaults)
 
     const juce::var notObjects[] = {
         juce::var(),
-        juce::var ("MIC_VOLUME"),
+        juce::var (paramid::micVolume),
         juce::var (5),
         juce::JSON::parse ("[1, 2, 3]"),
         juce::JSON::parse ("{}"),
@@ -466,16 +467,16 @@ TEST (VoiceChainParamsFromTake, OutOfRangeAndNonFiniteValuesAreLimited)
 {
     auto* object = new juce::DynamicObject();
     const juce::var stored (object);
-    object->setProperty ("MIC_VOLUME", 1.0e300);                                  // beyond float
-    object->setProperty ("GATE_THRESH_DB", -1.0e300);
-    object->setProperty ("COMP_MODE", 99);
+    object->setProperty (paramid::micVolume, 1.0e300);                                  // beyond float
+    object->setProperty (paramid::gateThreshDb, -1.0e300);
+    object->setProperty (paramid::compMode, 99);
     object->setProperty ("EQ1_FREQ", -5.0);
     object->setProperty ("EQ5_Q", 1000.0);
-    object->setProperty ("RETUNE_SPEED", std::numeric_limits<double>::quiet_NaN());
-    object->setProperty ("COMP_THRESH_DB", std::numeric_limits<double>::infinity());
-    object->setProperty ("HUMANIZE", -std::numeric_limits<double>::infinity());
-    object->setProperty ("VOICE_FX_MODE", (juce::int64) -7);
-    object->setProperty ("TUNING_OFFSET", 1.0e40);
+    object->setProperty (paramid::retuneSpeed, std::numeric_limits<double>::quiet_NaN());
+    object->setProperty (paramid::compThreshDb, std::numeric_limits<double>::infinity());
+    object->setProperty (paramid::humanize, -std::numeric_limits<double>::infinity());
+    object->setProperty (paramid::voiceFxMode, (juce::int64) -7);
+    object->setProperty (paramid::tuningOffset, 1.0e40);
 
     const auto p = VoiceChain::paramsFromTake (stored);
     EXPECT_FLOAT_EQ (p.micGain, 1.5f);

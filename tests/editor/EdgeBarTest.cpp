@@ -3,6 +3,7 @@
 // the context menu, and its painting. Displays and the pointer are the test's own.
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "editor/EdgeBar.h"
 #include "pads/QuickActions.h"
 #include "support/TestHome.h"
@@ -215,8 +216,8 @@ TEST_F (Bar, MissingDisplaysAndMalformedPropertiesGiveDefaults)
 //==============================================================================
 TEST_F (Bar, ClicksSwitchAndOfferAnUndoThatPutsThemBack)
 {
-    set ("TUNE_ON", 1);
-    set ("ECHO_ON", 0);
+    set (paramid::tuneOn, 1);
+    set (paramid::echoOn, 0);
     for (auto b : { Button::Music, Button::Mic, Button::Tune, Button::Reverb, Button::Echo, Button::Harmony, Button::Talk })
     {
         const bool was = bar->isOn (b);
@@ -233,20 +234,20 @@ TEST_F (Bar, ClicksSwitchAndOfferAnUndoThatPutsThemBack)
 TEST_F (Bar, HeadphonesMuteRemembersTheLevelAndBringsItBack)
 {
     const juce::String arrow = juce::String (" ") + juce::String::charToString (0x2192) + " ";
-    set ("MONITOR_LEVEL", 65);
+    set (paramid::monitorLevel, 65);
     bar->click (Button::Headphones);
-    EXPECT_EQ (value ("MONITOR_LEVEL"), 0.0f);
+    EXPECT_EQ (value (paramid::monitorLevel), 0.0f);
     EXPECT_DOUBLE_EQ ((double) state()["edgeBarMonitorLast"], 65.0);
     EXPECT_EQ (bar->undoTextFor ((int) Button::Headphones), "Headphones 65 %" + arrow + "0 %");
     bar->click (Button::Headphones);
-    EXPECT_EQ (value ("MONITOR_LEVEL"), 65.0f);
+    EXPECT_EQ (value (paramid::monitorLevel), 65.0f);
     EXPECT_EQ (bar->undoTextFor ((int) Button::Headphones), "Headphones 0 %" + arrow + "65 %");
     bar->undo();
-    EXPECT_EQ (value ("MONITOR_LEVEL"), 0.0f);
+    EXPECT_EQ (value (paramid::monitorLevel), 0.0f);
 
     state().removeProperty ("edgeBarMonitorLast", nullptr);
     bar->click (Button::Headphones);
-    EXPECT_EQ (value ("MONITOR_LEVEL"), 80.0f);
+    EXPECT_EQ (value (paramid::monitorLevel), 80.0f);
 }
 
 TEST_F (Bar, SpeakersAskBeforeSwitchingOnAndSwitchOffUndoably)
@@ -300,16 +301,16 @@ TEST_F (Bar, WheelStepsFollowTheDeltaAndShift)
                            { -0.05f, false, 49 }, { -0.5f, true, 48 }, { 0.00005f, false, 50 } };
     for (const auto& c : cases)
     {
-        set ("REVERB_MIX", 50);
+        set (paramid::reverbMix, 50);
         rest (Button::Reverb);
         wheel (Button::Reverb, c.delta, c.fine);
-        EXPECT_EQ (value ("REVERB_MIX"), c.expected) << c.delta << " " << c.fine;
+        EXPECT_EQ (value (paramid::reverbMix), c.expected) << c.delta << " " << c.fine;
     }
 }
 
 TEST_F (Bar, WheelWaitsForTheDwellAndAPauseAndObeysItsMode)
 {
-    set ("REVERB_MIX", 50);
+    set (paramid::reverbMix, 50);
     bar->hoveredId = bar->hoverTimedId = (int) Button::Reverb;
     bar->hoverSinceMs = clockMs;
     // A scroll that started before the pointer settled does nothing until it pauses.
@@ -318,10 +319,10 @@ TEST_F (Bar, WheelWaitsForTheDwellAndAPauseAndObeysItsMode)
         wheel (Button::Reverb, 0.05f);
         clockMs += 100.0;
     }
-    EXPECT_EQ (value ("REVERB_MIX"), 50.0f);
+    EXPECT_EQ (value (paramid::reverbMix), 50.0f);
     clockMs += 200.0;
     wheel (Button::Reverb, 0.05f);
-    EXPECT_EQ (value ("REVERB_MIX"), 51.0f);
+    EXPECT_EQ (value (paramid::reverbMix), 51.0f);
 
     struct Case { edgebar::WheelMode mode; bool command, inertial; bool acts; };
     const Case cases[] = { { edgebar::WheelMode::Off, true, false, false },
@@ -331,50 +332,50 @@ TEST_F (Bar, WheelWaitsForTheDwellAndAPauseAndObeysItsMode)
     for (const auto& c : cases)
     {
         EdgeBar::setWheelMode (*p, c.mode);
-        set ("REVERB_MIX", 50);
+        set (paramid::reverbMix, 50);
         rest (Button::Reverb);
         wheel (Button::Reverb, 0.05f, false, c.command, c.inertial);
-        EXPECT_EQ (value ("REVERB_MIX"), c.acts ? 51.0f : 50.0f) << (int) c.mode;
+        EXPECT_EQ (value (paramid::reverbMix), c.acts ? 51.0f : 50.0f) << (int) c.mode;
     }
 }
 
 TEST_F (Bar, MicWheelStopsAtOneHundredUntilANewBurst)
 {
-    set ("MIC_VOLUME", 90);
+    set (paramid::micVolume, 90);
     rest (Button::Mic);
     for (float expected : { 99.0f, 100.0f, 100.0f })
     {
         wheel (Button::Mic, 0.5f);
-        EXPECT_EQ (value ("MIC_VOLUME"), expected);
+        EXPECT_EQ (value (paramid::micVolume), expected);
         clockMs += 50.0;
     }
     clockMs += 400.0;
     wheel (Button::Mic, 0.5f);
-    EXPECT_EQ (value ("MIC_VOLUME"), 109.0f);
+    EXPECT_EQ (value (paramid::micVolume), 109.0f);
     clockMs += 50.0;
     wheel (Button::Mic, 0.5f);
-    EXPECT_EQ (value ("MIC_VOLUME"), 118.0f);   // a burst that started at 100 or above is not stopped
+    EXPECT_EQ (value (paramid::micVolume), 118.0f);   // a burst that started at 100 or above is not stopped
 }
 
 TEST_F (Bar, ScrollingAMutedMusicLevelUpUnmutesItAndDownDoesNot)
 {
     const juce::String arrow = juce::String (" ") + juce::String::charToString (0x2192) + " ";
-    set ("MUSIC_VOLUME", 40);
+    set (paramid::musicVolume, 40);
     p->musicMuted = true;
     rest (Button::Music);
     wheel (Button::Music, -0.5f);
     EXPECT_TRUE (p->musicMuted.load());
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 31.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 31.0f);
     clockMs += 30.0;
     wheel (Button::Music, 1.0f);
     EXPECT_FALSE (p->musicMuted.load());
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 49.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 49.0f);
     EXPECT_EQ (bar->undoTextFor ((int) Button::Music), "Music 40 %" + arrow + "49 % (on)");
 }
 
 TEST_F (Bar, LevelSessionsBecomeOneChangeOrNothing)
 {
-    set ("REVERB_MIX", 50);
+    set (paramid::reverbMix, 50);
     rest (Button::Reverb);
     wheel (Button::Reverb, 0.05f);
     wheel (Button::Reverb, -0.05f);
@@ -383,10 +384,10 @@ TEST_F (Bar, LevelSessionsBecomeOneChangeOrNothing)
     EXPECT_EQ (bar->lastChange.kind, EdgeBar::Change::Kind::None);
 
     // Reverb 20 and off scrolled to 35 switches it on; undo gives 20 and off again.
-    set ("REVERB_MIX", 20);
-    set ("REVERB_ON", 0);
+    set (paramid::reverbMix, 20);
+    set (paramid::reverbOn, 0);
     wheel (Button::Reverb, 15.0f / 18.0f);
-    EXPECT_EQ (value ("REVERB_MIX"), 35.0f);
+    EXPECT_EQ (value (paramid::reverbMix), 35.0f);
     EXPECT_TRUE (bar->isOn (Button::Reverb));
     // The session ends by itself 2 s after its last step, unless a button is held on the flyout.
     bar->flyout->buttonHeld = true;
@@ -397,30 +398,30 @@ TEST_F (Bar, LevelSessionsBecomeOneChangeOrNothing)
     EXPECT_EQ (bar->session.kind, EdgeBar::Change::Kind::None);
     ASSERT_EQ (bar->lastChange.kind, EdgeBar::Change::Kind::Level);
     bar->undo();
-    EXPECT_EQ (value ("REVERB_MIX"), 20.0f);
+    EXPECT_EQ (value (paramid::reverbMix), 20.0f);
     EXPECT_FALSE (bar->isOn (Button::Reverb));
 }
 
 TEST_F (Bar, UndoOfAPresetChoiceRestoresValuesPresetsAndReference)
 {
-    set ("REVERB_MIX", 35);
-    set ("STUDIO_PRESET", 2);
+    set (paramid::reverbMix, 35);
+    set (paramid::studioPreset, 2);
     p->setActiveUserPreset ({});
     p->setActiveOnlinePreset ("warm-42", "Warm Online");
     auto reference = state().getOrCreateChildWithName ("PresetReference", nullptr);
-    reference.setProperty ("REVERB_MIX", 35.0, nullptr);
-    const float studioBefore = p->parameters.getParameter ("STUDIO_PRESET")->getValue();
+    reference.setProperty (paramid::reverbMix, 35.0, nullptr);
+    const float studioBefore = p->parameters.getParameter (paramid::studioPreset)->getValue();
 
     int applied = 0, resynced = 0;
     bar->presetList = { { 7, 1, "Big Hall", {}, {}, false }, { 7, 4, "Big Hall (mine)", {}, {}, false } };
     bar->onApplyPreset = [&] (int id)
     {
         applied = id;
-        set ("REVERB_MIX", 90);
-        set ("STUDIO_PRESET", 5);
+        set (paramid::reverbMix, 90);
+        set (paramid::studioPreset, 5);
         p->setActiveUserPreset ("Big Hall (mine)");
-        state().getChildWithName ("PresetReference").setProperty ("REVERB_MIX", 90.0, nullptr);
-        state().getChildWithName ("PresetReference").setProperty ("ECHO_MIX", 10.0, nullptr);
+        state().getChildWithName ("PresetReference").setProperty (paramid::reverbMix, 90.0, nullptr);
+        state().getChildWithName ("PresetReference").setProperty (paramid::echoMix, 10.0, nullptr);
     };
     bar->onPresetApplied = [&] { ++resynced; };
 
@@ -428,14 +429,14 @@ TEST_F (Bar, UndoOfAPresetChoiceRestoresValuesPresetsAndReference)
     EXPECT_EQ (applied, 7);
     EXPECT_EQ (bar->undoTextFor ((int) Button::Preset), "Preset: Big Hall (mine)");
     bar->undo();
-    EXPECT_EQ (value ("REVERB_MIX"), 35.0f);
-    EXPECT_FLOAT_EQ (p->parameters.getParameter ("STUDIO_PRESET")->getValue(), studioBefore);
+    EXPECT_EQ (value (paramid::reverbMix), 35.0f);
+    EXPECT_FLOAT_EQ (p->parameters.getParameter (paramid::studioPreset)->getValue(), studioBefore);
     EXPECT_EQ (state()["userPreset"].toString(), "");
     EXPECT_EQ (state()["onlinePreset"].toString(), "warm-42");
     EXPECT_EQ (state()["onlinePresetName"].toString(), "Warm Online");
     const auto restored = state().getChildWithName ("PresetReference");
     EXPECT_EQ (restored.getNumProperties(), 1);
-    EXPECT_DOUBLE_EQ ((double) restored["REVERB_MIX"], 35.0);
+    EXPECT_DOUBLE_EQ ((double) restored[paramid::reverbMix], 35.0);
     EXPECT_EQ (resynced, 1);
     EXPECT_EQ (bar->lastChange.kind, EdgeBar::Change::Kind::None);   // one level of undo
 
@@ -570,17 +571,17 @@ TEST_F (Bar, FlyoutContentsAndSlider)
     bar->showFlyout ((int) Button::Mic);
     f.mouseDown (event (f, { f.sliderArea.getRight() - 1, f.sliderArea.getCentreY() }));
     f.mouseUp (event (f, { f.sliderArea.getRight() - 1, f.sliderArea.getCentreY() }));
-    EXPECT_EQ (value ("MIC_VOLUME"), 150.0f);
+    EXPECT_EQ (value (paramid::micVolume), 150.0f);
 
     p->musicMuted = true;
-    set ("MUSIC_VOLUME", 20);
+    set (paramid::musicVolume, 20);
     bar->showFlyout ((int) Button::Music);
     f.mouseDown (event (f, { f.sliderArea.getCentreX(), f.sliderArea.getCentreY() }));
     EXPECT_FALSE (p->musicMuted.load());
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 50.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 50.0f);
     f.mouseDrag (event (f, { f.sliderArea.getX(), f.sliderArea.getCentreY() }));
     f.mouseUp (event (f, { f.sliderArea.getX(), f.sliderArea.getCentreY() }));
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 0.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 0.0f);
     EXPECT_FALSE (p->musicMuted.load());
 
     EdgeBar::setWheelMode (*p, edgebar::WheelMode::Modifier);
@@ -633,7 +634,7 @@ TEST_F (Bar, TheTimerOpensAndClosesTheFlyoutAndFades)
     const auto sig = bar->lastSignature;
     tick (33.0);
     EXPECT_EQ (bar->lastSignature, sig);
-    set ("REVERB_MIX", 77);
+    set (paramid::reverbMix, 77);
     tick (33.0);
     EXPECT_NE (bar->lastSignature, sig);
 }
@@ -850,10 +851,10 @@ TEST_F (Bar, PaintingShowsMutesLevelsAndTheRecStates)
 
     // The level track: full at the top of the range, empty (and grey) at 0.
     auto trackEnd = [&] (Button b) { const auto r = itemBounds (b); return juce::Point<int> (r.getRight() - 9, r.getBottom() - 5); };
-    set ("MONITOR_LEVEL", 100);
+    set (paramid::monitorLevel, 100);
     img = paintBar();
     EXPECT_TRUE (near (img.getPixelAt (trackEnd (Button::Headphones).x, trackEnd (Button::Headphones).y), pal.accentGreen, 50));
-    set ("MONITOR_LEVEL", 0);
+    set (paramid::monitorLevel, 0);
     img = paintBar();
     EXPECT_TRUE (near (img.getPixelAt (trackEnd (Button::Headphones).x, trackEnd (Button::Headphones).y), pal.meterOff, 50));
     EXPECT_EQ (count (img, itemBounds (Button::Headphones), pal.accentGreen), 0);

@@ -6,6 +6,7 @@
 #include "assistant/AssistantController.h"
 #include "assistant/AssistantSession.h"
 #include "core/Version.h"
+#include "dsp/ParameterTable.h"
 #include "routing/CalibrationOverlay.h"
 #include "ui/TextSize.h"
 
@@ -133,16 +134,16 @@ TEST (EditorAssistant, NoWindowOfItsOwnOverlaysAndTheGlowStopsAtThePanel)
     EXPECT_GT (cpu.getX(), editor->getWidth() - 360 - 100);
     EXPECT_LE (edtest::regionNamed (*editor, "community").getRight(), cpu.getX()) << "the status bar's buttons move with it";
 
-    editor->highlightAssistantIds ({ "MIC_VOLUME", "MIC_VOLUME", "EQ_PRESET", "STUDIO_PRESET", "GAIN" });
+    editor->highlightAssistantIds ({ paramid::micVolume, paramid::micVolume, paramid::eqPreset, paramid::studioPreset, paramid::masterGain });
     auto* glow = editor->getChangeGlow();
     ASSERT_NE (glow, nullptr);
     EXPECT_EQ (glow->getBounds(), juce::Rectangle<int> (0, 0, width - 360, editor->getHeight()));
     EXPECT_TRUE (glow->isVisible());
-    const auto areas = editor->assistantGlowAreas ({ "MIC_VOLUME", "MIC_VOLUME" });
+    const auto areas = editor->assistantGlowAreas ({ paramid::micVolume, paramid::micVolume });
     EXPECT_EQ (glow->areas.size(), areas.size() + 2) << "EQ button and preset box once each, GAIN nothing";
     EXPECT_EQ (areas.size(), 2) << "the knob and the microphone toggle, not four";
 
-    editor->highlightAssistantIds ({ "GAIN" });
+    editor->highlightAssistantIds ({ paramid::masterGain });
     EXPECT_FALSE (glow->isVisible()) << "nothing known: hidden at once";
     editor->setAssistantOpen (false);
     EXPECT_EQ (glow->getWidth(), width);
@@ -154,10 +155,10 @@ TEST (EditorAssistant, TheStudioSnapshotFieldByField)
 {
     AssistantWindow w;
     auto& tree = w.processor.parameters;
-    setRaw (tree, "STUDIO_PRESET", 3.0f);
-    setRaw (tree, "KEY", 2.0f);
-    setRaw (tree, "SCALE", 1.0f);
-    setRaw (tree, "AI_KEY", 1.0f);
+    setRaw (tree, paramid::studioPreset, 3.0f);
+    setRaw (tree, paramid::key, 2.0f);
+    setRaw (tree, paramid::scale, 1.0f);
+    setRaw (tree, paramid::aiKey, 1.0f);
     tree.state.setProperty ("userPreset", "My warm voice", nullptr);
     voiceprofiles::Profile singer;
     singer.id = "s-1";
@@ -178,15 +179,15 @@ TEST (EditorAssistant, TheStudioSnapshotFieldByField)
     EXPECT_EQ (s.values.size(), 0) << "the controller fills the values";
     EXPECT_EQ (s.rangeLow, 60) << "halves to even";
     EXPECT_EQ (s.rangeHigh, 72);
-    EXPECT_EQ (s.songKey, tree.getParameter ("KEY")->getCurrentValueAsText() + " Minor");
+    EXPECT_EQ (s.songKey, tree.getParameter (paramid::key)->getCurrentValueAsText() + " Minor");
     EXPECT_TRUE (s.keyAuto);
     EXPECT_EQ (s.musicProfile, w.processor.getMusicEqProfileId());
     EXPECT_EQ (s.profileEdited, w.processor.musicEqProfileEdited());
     EXPECT_EQ (s.presetNames.size(), 0);
     EXPECT_EQ (s.profileNames.size(), 0);
 
-    setRaw (tree, "SCALE", 2.0f);   // Chromatic
-    setRaw (tree, "STUDIO_PRESET", 16.0f);
+    setRaw (tree, paramid::scale, 2.0f);   // Chromatic
+    setRaw (tree, paramid::studioPreset, 16.0f);
     w.processor.singers.singers[0].range = { 70.0f, 60.0f };
     s = w.editor->assistantState();
     EXPECT_EQ (s.songKey, "") << "no key with the chromatic scale";
@@ -204,7 +205,7 @@ TEST (EditorAssistant, TheHostsPresetPageAndNameCallbacks)
     ASSERT_NE (controller, nullptr);
     const auto& host = controller->getHost();
     auto& tree = w.processor.parameters;
-    auto presetIndex = [&] { return (int) tree.getParameter ("STUDIO_PRESET")->convertFrom0to1 (tree.getParameter ("STUDIO_PRESET")->getValue()); };
+    auto presetIndex = [&] { return (int) tree.getParameter (paramid::studioPreset)->convertFrom0to1 (tree.getParameter (paramid::studioPreset)->getValue()); };
 
     // Index given, then the studio preset afterwards (-1: unchanged).
     const std::pair<int, int> loads[] = { { 16, 16 }, { 3, 3 }, { 17, 3 }, { -1, 3 }, { 0, 0 } };
@@ -289,7 +290,7 @@ TEST (EditorAssistant, CallbacksHeldPastTheWindowDoNothing)
     host.loadStudioPreset (3);
     host.closePanel();
     host.openSettings();
-    host.highlightIds ({ "MIC_VOLUME" });
+    host.highlightIds ({ paramid::micVolume });
     host.savePreset();
     zorvatest::pumpMessages (50);
     EXPECT_EQ (juce::Desktop::getInstance().getNumComponents(), windows);

@@ -3,6 +3,7 @@
 // dropdowns, the tray icon during compact mode, the window drag from the quick strip and
 // the sound card's return.
 #include "StandaloneWindowFixture.h"
+#include "dsp/ParameterTable.h"
 #include "ui/UiClock.h"
 
 using namespace edtest;
@@ -95,13 +96,13 @@ TEST (EditorCallbacks, TheModeDropdownsApplyTheirChoice)
     auto& eq = w.editor->comboForTests (4);
     eq.setSelectedId (2, juce::sendNotificationSync);
     eq.showPopup();
-    ASSERT_TRUE (pickFromOpenDropdown (1, [&] { return juce::roundToInt (plain (processor, "EQ_PRESET")) == 0; }));
+    ASSERT_TRUE (pickFromOpenDropdown (1, [&] { return juce::roundToInt (plain (processor, paramid::eqPreset)) == 0; }));
     for (int i = 0; i < bandIds.size(); ++i)
         EXPECT_EQ (plain (processor, bandIds[i]), before[(size_t) i]) << bandIds[i];
     EXPECT_EQ (eq.getSelectedId(), 1);
 
     eq.showPopup();
-    ASSERT_TRUE (pickFromOpenDropdown (3, [&] { return juce::roundToInt (plain (processor, "EQ_PRESET")) == 2; }));
+    ASSERT_TRUE (pickFromOpenDropdown (3, [&] { return juce::roundToInt (plain (processor, paramid::eqPreset)) == 2; }));
     int changed = 0;
     for (int i = 0; i < bandIds.size(); ++i)
         changed += plain (processor, bandIds[i]) != before[(size_t) i] ? 1 : 0;
@@ -110,10 +111,10 @@ TEST (EditorCallbacks, TheModeDropdownsApplyTheirChoice)
     // A tune mode brings its tuning amounts with it.
     auto& tune = w.editor->comboForTests (3);
     processor.applyTuneModeDefaults (0);
-    const float classic = plain (processor, "RETUNE_SPEED");
+    const float classic = plain (processor, paramid::retuneSpeed);
     tune.showPopup();
-    ASSERT_TRUE (pickFromOpenDropdown (3, [&] { return juce::roundToInt (plain (processor, "AUTOTUNE_MODE")) == 2; }));
-    EXPECT_NE (plain (processor, "RETUNE_SPEED"), classic);
+    ASSERT_TRUE (pickFromOpenDropdown (3, [&] { return juce::roundToInt (plain (processor, paramid::autotuneMode)) == 2; }));
+    EXPECT_NE (plain (processor, paramid::retuneSpeed), classic);
     w.editor->removeFromDesktop();
 }
 

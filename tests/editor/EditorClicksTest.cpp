@@ -3,6 +3,7 @@
 // bottom edges belong outside; bare background drags the window; the notice, a toast
 // and a typed knob value get the press first. Also the voice tiles and the keys.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 #include "pads/QuickActions.h"
 #include "pages/EqWindow.h"
 #include "pages/TunePage.h"
@@ -179,7 +180,7 @@ TEST_F (ClickWindow, EachRegionRunsItsActionInsideAndNotOnItsRightOrBottomEdge)
         { "knobLabel1", [this] { return juce::String (editor->inlineEditKnobForTests()); }, "1" },
         { "pkVoiceFxLabel", [this] { return juce::String (editor->voiceFxPageForTests()); }, "1" },
         { "voiceColorLabel", [this] { return juce::String (editor->voiceFxPageForTests()); }, "0" },
-        { "voiceTile4", [this] { return juce::String (param ("VOICE_FX_MODE")); }, "4" },
+        { "voiceTile4", [this] { return juce::String (param (paramid::voiceFxMode)); }, "4" },
         { "micSetup", [&] { auto* o = editor->getCalibrationOverlay(); return flag (o != nullptr && o->isVisible()); }, "on" },
         { "eq", dialog, "EQ" },
         { "tune", dialog, "Tune" },
@@ -259,7 +260,7 @@ TEST_F (ClickWindow, KeyStepsWrapAndTurnTheAiKeyOffFirst)
         editor->setAiToneEnabled (true);
         press (area (c.region).getCentre());
         EXPECT_EQ (key.getSelectedItemIndex(), c.to);
-        EXPECT_EQ (juce::roundToInt (param ("KEY")), c.to);
+        EXPECT_EQ (juce::roundToInt (param (paramid::key)), c.to);
         EXPECT_FALSE (editor->isAiToneEnabled());
     }
     for (auto [from, to] : { std::pair { 0, 1 }, std::pair { 1, 0 }, std::pair { scale.getNumItems() - 1, 0 } })
@@ -283,15 +284,15 @@ TEST_F (ClickWindow, MusicTransposeMovesOnlyWhenTheMusicGoesThroughZorva)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (juce::String (c.region) + " from " + juce::String (c.from));
-        setParam ("MUSIC_TRANSPOSE", c.from);
+        setParam (paramid::musicTranspose, c.from);
         press (area (c.region).getCentre());
-        EXPECT_FLOAT_EQ (param ("MUSIC_TRANSPOSE"), c.to);
+        EXPECT_FLOAT_EQ (param (paramid::musicTranspose), c.to);
     }
 
     editor->setMusicThroughChainForTests (false);
-    setParam ("MUSIC_TRANSPOSE", 3.0f);
+    setParam (paramid::musicTranspose, 3.0f);
     press (area ("transposeUp").getCentre());
-    EXPECT_FLOAT_EQ (param ("MUSIC_TRANSPOSE"), 3.0f);
+    EXPECT_FLOAT_EQ (param (paramid::musicTranspose), 3.0f);
     EXPECT_TRUE (StudioToast::hasActiveToast());
 }
 
@@ -416,80 +417,80 @@ TEST_F (VoiceTiles, RemixOnAndOffAndTheColourTiles)
     for (float echo : { 10.0f, 30.0f })
     {
         SCOPED_TRACE (echo);
-        setParam ("VOICE_FX_MODE", 0.0f);
-        setParam ("ECHO_MIX", echo);
+        setParam (paramid::voiceFxMode, 0.0f);
+        setParam (paramid::echoMix, echo);
         windowtestkit::settle();
         tile (5);
-        EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 5.0f);
-        EXPECT_FLOAT_EQ (param ("AUTOTUNE_MODE"), 2.0f);
-        EXPECT_FLOAT_EQ (param ("AUTOTUNE_AMOUNT"), 95.0f);
-        EXPECT_FLOAT_EQ (param ("EQ_PRESET"), 1.0f);
-        EXPECT_FLOAT_EQ (param ("ECHO_MIX"), echo < 25.0f ? 32.0f : echo);
+        EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 5.0f);
+        EXPECT_FLOAT_EQ (param (paramid::autotuneMode), 2.0f);
+        EXPECT_FLOAT_EQ (param (paramid::autotuneAmount), 95.0f);
+        EXPECT_FLOAT_EQ (param (paramid::eqPreset), 1.0f);
+        EXPECT_FLOAT_EQ (param (paramid::echoMix), echo < 25.0f ? 32.0f : echo);
         EXPECT_TRUE (quickOn (QuickActions::Toggle::Tune));
         EXPECT_TRUE (quickOn (QuickActions::Toggle::Reverb));
         EXPECT_TRUE (editor->isVoiceTileActive (5));
     }
 
     // Off: only the two modes go back.
-    const float eq = param ("EQ_PRESET"), echoMix = param ("ECHO_MIX"), amount = param ("AUTOTUNE_AMOUNT");
+    const float eq = param (paramid::eqPreset), echoMix = param (paramid::echoMix), amount = param (paramid::autotuneAmount);
     tile (5);
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 0.0f);
-    EXPECT_FLOAT_EQ (param ("AUTOTUNE_MODE"), 0.0f);
-    EXPECT_FLOAT_EQ (param ("EQ_PRESET"), eq);
-    EXPECT_FLOAT_EQ (param ("ECHO_MIX"), echoMix);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::autotuneMode), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::eqPreset), eq);
+    EXPECT_FLOAT_EQ (param (paramid::echoMix), echoMix);
     EXPECT_TRUE (quickOn (QuickActions::Toggle::Tune));
     EXPECT_TRUE (quickOn (QuickActions::Toggle::Reverb));
     (void) amount;
 
     // "Lofi" toggles; a lit "Vocal Bright" stays lit.
     tile (4);
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 4.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 4.0f);
     tile (4);
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 0.0f);
     tile (1);
     tile (1);
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 1.0f);
-    EXPECT_FLOAT_EQ (param ("EQ_PRESET"), 1.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 1.0f);
+    EXPECT_FLOAT_EQ (param (paramid::eqPreset), 1.0f);
 
     // "Warm Body" lights from the EQ preset alone.
-    setParam ("VOICE_FX_MODE", 0.0f);
-    setParam ("EQ_PRESET", 2.0f);
+    setParam (paramid::voiceFxMode, 0.0f);
+    setParam (paramid::eqPreset, 2.0f);
     EXPECT_TRUE (editor->isVoiceTileActive (2));
     EXPECT_FALSE (editor->isVoiceTileActive (0));
 
     // Right-clicks open the page behind a tile and change nothing.
     tile (2, true);
     EXPECT_EQ (dialogPage(), "EQ");
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 0.0f);
-    EXPECT_FLOAT_EQ (param ("EQ_PRESET"), 2.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::eqPreset), 2.0f);
     tidy();
     tile (5, true);
     EXPECT_EQ (dialogPage(), "Tune");
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 0.0f);
 }
 
 TEST_F (VoiceTiles, ThePkPageTogglesItsEffectsAndSetsTheirEq)
 {
     press (area ("pkVoiceFxLabel").getCentre());
     ASSERT_EQ (editor->voiceFxPageForTests(), 1);
-    setParam ("EQ_PRESET", 0.0f);
+    setParam (paramid::eqPreset, 0.0f);
     tile (3);   // "CEO Deep"
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 8.0f);
-    EXPECT_FLOAT_EQ (param ("EQ_PRESET"), 2.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 8.0f);
+    EXPECT_FLOAT_EQ (param (paramid::eqPreset), 2.0f);
     tile (3);   // lit: off, the EQ stays
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 0.0f);
-    EXPECT_FLOAT_EQ (param ("EQ_PRESET"), 2.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::eqPreset), 2.0f);
     tile (1, true);   // "Baby Voice", a right-click acts like a click here
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 6.0f);
-    EXPECT_FLOAT_EQ (param ("EQ_PRESET"), 1.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 6.0f);
+    EXPECT_FLOAT_EQ (param (paramid::eqPreset), 1.0f);
     EXPECT_TRUE (dialogPage().isEmpty());
     tile (0);
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 0.0f);
 
     // An index outside the six does nothing.
     editor->triggerVoiceTile (6, false);
     editor->triggerVoiceTile (-1, false);
-    EXPECT_FLOAT_EQ (param ("VOICE_FX_MODE"), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::voiceFxMode), 0.0f);
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 // switch, the one-time reverb migration, the legacy theme switch, a hosted build and
 // what is left pointing at a destroyed window.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 #include "pads/QuickActions.h"
 #include "updates/UpdateManager.h"
 
@@ -49,7 +50,7 @@ Reverb reverbAfterEditor (const SavedState& state)
     CalvaneAudioProcessor processor;
     processor.setStateInformation (state.bytes.getData(), (int) state.bytes.getSize());
     auto editor = makeEditor (processor);
-    return { plain (processor, "REVERB_SHORT_MIX"), plain (processor, "ECHO_MIX"), plain (processor, "REVERB_MIX") };
+    return { plain (processor, paramid::reverbShortMix), plain (processor, paramid::echoMix), plain (processor, paramid::reverbMix) };
 }
 }
 
@@ -111,9 +112,9 @@ TEST (EditorConstruction, TheOldReverbSettingMovesOnceAndAChoiceMadeLaterSurvive
 
     // A state from before the short reverb and echo existed: 0 / 0 / 35 becomes 15 / 20 / 35.
     CalvaneAudioProcessor old;
-    setPlain (old, "REVERB_SHORT_MIX", 0.0f);
-    setPlain (old, "ECHO_MIX", 0.0f);
-    setPlain (old, "REVERB_MIX", 35.0f);
+    setPlain (old, paramid::reverbShortMix, 0.0f);
+    setPlain (old, paramid::echoMix, 0.0f);
+    setPlain (old, paramid::reverbMix, 35.0f);
     const auto oldState = saveWith (old, [] (juce::ValueTree& tree) { tree.removeProperty ("reverbSendsV1", nullptr); });
     const auto migrated = reverbAfterEditor (oldState);
     EXPECT_FLOAT_EQ (migrated.shortMix, 15.0f);
@@ -125,8 +126,8 @@ TEST (EditorConstruction, TheOldReverbSettingMovesOnceAndAChoiceMadeLaterSurvive
         CalvaneAudioProcessor processor;
         processor.setStateInformation (oldState.bytes.getData(), (int) oldState.bytes.getSize());
         auto editor = makeEditor (processor);
-        setPlain (processor, "REVERB_SHORT_MIX", 0.0f);
-        setPlain (processor, "ECHO_MIX", 0.0f);
+        setPlain (processor, paramid::reverbShortMix, 0.0f);
+        setPlain (processor, paramid::echoMix, 0.0f);
         editor.reset();
         const auto chosen = reverbAfterEditor (saveWith (processor));
         EXPECT_FLOAT_EQ (chosen.shortMix, 0.0f);
@@ -134,7 +135,7 @@ TEST (EditorConstruction, TheOldReverbSettingMovesOnceAndAChoiceMadeLaterSurvive
     }
 
     // Anything but the exact old values is left alone.
-    setPlain (old, "REVERB_SHORT_MIX", 0.02f);
+    setPlain (old, paramid::reverbShortMix, 0.02f);
     const auto near = reverbAfterEditor (saveWith (old, [] (juce::ValueTree& tree) { tree.removeProperty ("reverbSendsV1", nullptr); }));
     EXPECT_NEAR (near.shortMix, 0.02f, 1.0e-4f);
     EXPECT_FLOAT_EQ (near.echo, 0.0f);
@@ -156,7 +157,7 @@ TEST (EditorConstruction, TheLegacyThemeSwitchCountsOnlyWithoutASavedTheme)
             sharedsettings::setValue ("theme", "obsidian");
         theme::resetForTests();
         CalvaneAudioProcessor processor;
-        setPlain (processor, "THEME", row.legacy);
+        setPlain (processor, paramid::theme, row.legacy);
         auto editor = makeEditor (processor);
         EXPECT_EQ (editor->isDarkTheme(), row.dark);
         EXPECT_EQ (theme::current(), row.dark ? theme::obsidian : theme::studioLight);

@@ -2,6 +2,7 @@
 // that a folder's name never reaches a shell), and saving and loading a saved state.
 #include "EditorFixture.h"
 #include "core/linux/Launcher.h"
+#include "dsp/ParameterTable.h"
 #include "takes/SessionRecorder.h"
 #include "ui/StudioToast.h"
 #include "support/Unblocked.h"
@@ -221,7 +222,7 @@ TEST_F (FileMenuWindow, AFolderNamedLikeACommandReachesTheFileManagerAsOneArgume
 
 TEST_F (FileMenuWindow, LoadingAFileThatIsNotAStateSaysWhyAndChangesNothing)
 {
-    auto* gain = processor.parameters.getParameter ("MIC_VOLUME");
+    auto* gain = processor.parameters.getParameter (paramid::micVolume);
     ASSERT_NE (gain, nullptr);
     gain->setValueNotifyingHost (0.25f);
     juce::MemoryBlock saved;

@@ -1,6 +1,7 @@
 // Typing a knob value: what the field opens with, how typed text becomes a value, and the
 // ways out (Return, a click elsewhere, Escape) on the real window.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 #include "editor/EditorPaintRules.h"
 
 using namespace edtest;
@@ -65,19 +66,19 @@ TEST_F (InlineEditWindow, ReturnAppliesTheTypedNumberClampedToTheKnobsRange)
     press (juce::KeyPress::returnKey);
     EXPECT_FALSE (field().isVisible());
     EXPECT_EQ (editor->inlineEditKnobForTests(), -1);
-    EXPECT_FLOAT_EQ (param ("MUSIC_VOLUME"), 100.0f);
+    EXPECT_FLOAT_EQ (param (paramid::musicVolume), 100.0f);
 
     // A fraction is given to the knob as typed; the parameter follows at once.
     editor->beginInlineKnobEdit (6);
     type ("12.5");
     press (juce::KeyPress::returnKey);
-    EXPECT_NEAR (param ("ECHO_MIX"), 12.5f, 0.01f);
+    EXPECT_NEAR (param (paramid::echoMix), 12.5f, 0.01f);
 
     // A lone minus reads as 0.
     editor->beginInlineKnobEdit (1);
     type ("-");
     press (juce::KeyPress::returnKey);
-    EXPECT_FLOAT_EQ (param ("MIC_VOLUME"), 0.0f);
+    EXPECT_FLOAT_EQ (param (paramid::micVolume), 0.0f);
 }
 
 TEST_F (InlineEditWindow, EscapeEmptyTextAndLettersLeaveTheValue)
@@ -89,12 +90,12 @@ TEST_F (InlineEditWindow, EscapeEmptyTextAndLettersLeaveTheValue)
     type ("77");
     press (juce::KeyPress::escapeKey);
     EXPECT_FALSE (field().isVisible());
-    EXPECT_FLOAT_EQ (param ("COMP_AMOUNT"), 40.0f);
+    EXPECT_FLOAT_EQ (param (paramid::compAmount), 40.0f);
 
     editor->beginInlineKnobEdit (2);
     field().keyPressed (juce::KeyPress (juce::KeyPress::backspaceKey));
     press (juce::KeyPress::returnKey);
-    EXPECT_FLOAT_EQ (param ("COMP_AMOUNT"), 40.0f);
+    EXPECT_FLOAT_EQ (param (paramid::compAmount), 40.0f);
 
     // Five characters at most, digits, point and minus only.
     editor->beginInlineKnobEdit (2);
@@ -105,7 +106,7 @@ TEST_F (InlineEditWindow, EscapeEmptyTextAndLettersLeaveTheValue)
     type ("a9b");
     EXPECT_EQ (field().getText(), "9");
     editor->cancelInlineKnobEdit();
-    EXPECT_FLOAT_EQ (param ("COMP_AMOUNT"), 40.0f);
+    EXPECT_FLOAT_EQ (param (paramid::compAmount), 40.0f);
 }
 
 TEST_F (InlineEditWindow, LosingFocusCommitsOnceAndADisabledKnobOpensNothing)
@@ -114,12 +115,12 @@ TEST_F (InlineEditWindow, LosingFocusCommitsOnceAndADisabledKnobOpensNothing)
     type ("20");
     // Focus moving elsewhere is a click outside the field: the value is applied.
     field().onFocusLost();
-    EXPECT_FLOAT_EQ (param ("AUTOTUNE_AMOUNT"), 20.0f);
+    EXPECT_FLOAT_EQ (param (paramid::autotuneAmount), 20.0f);
     EXPECT_EQ (editor->inlineEditKnobForTests(), -1);
     // A second commit (hiding took the focus again) finds nothing open.
     editor->knob (7).setValue (30.0, juce::sendNotificationSync);
     editor->commitInlineKnobEdit();
-    EXPECT_FLOAT_EQ (param ("AUTOTUNE_AMOUNT"), 30.0f);
+    EXPECT_FLOAT_EQ (param (paramid::autotuneAmount), 30.0f);
 
     editor->knob (3).setEnabled (false);
     editor->beginInlineKnobEdit (3);

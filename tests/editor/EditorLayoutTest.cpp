@@ -1,6 +1,7 @@
 // The main window's layout over the widths it can take, with and without the
 // Livestream tab, the docked assistant, a notice, the knob drawer and the application.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 
 using edtest::FreshSettings;
 using edtest::makeEditor;
@@ -252,7 +253,7 @@ TEST (EditorTexts, ToneStepsKeyChipsBalanceChipsAndPillLabels)
     EXPECT_EQ (zvlive::pillLabel ("Camera pill: off"), "Off");
 
     editor->setMusicTranspose (20);
-    EXPECT_EQ ((int) processor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load(), 12);
+    EXPECT_EQ ((int) processor.parameters.getRawParameterValue (paramid::musicTranspose)->load(), 12);
     editor->setMusicTranspose (-3);
-    EXPECT_EQ ((int) processor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load(), -3);
+    EXPECT_EQ ((int) processor.parameters.getRawParameterValue (paramid::musicTranspose)->load(), -3);
 }

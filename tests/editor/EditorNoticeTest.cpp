@@ -2,6 +2,7 @@
 // answer that must outlive the application's own saves, wrapping, and the knobs'
 // availability.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 
 using edtest::FreshSettings;
 using edtest::makeEditor;
@@ -85,7 +86,7 @@ TEST (EditorNotice, TheMicPausesOnlyForLoudspeakersThatNobodyDeclaredSafe)
         if (row.safeList.isNotEmpty())
             sharedsettings::setValue ("speakerSafeOutputs", row.safeList);
         CalvaneAudioProcessor processor;
-        setSwitch (processor, "SPEAKER_MODE", row.speakerMode);
+        setSwitch (processor, paramid::speakerMode, row.speakerMode);
         auto editor = makeEditor (processor);
         editor->setOutputForTests (row.output, row.type);
         editor->updateTopNotice();
@@ -106,12 +107,12 @@ TEST (EditorNotice, ThePauseEndsWithItsReasonAndAResumeElsewhereStopsLaterPauses
     ASSERT_TRUE (processor.micMuted.load());
 
     // Speaker mode on: the microphone runs again.
-    setSwitch (processor, "SPEAKER_MODE", true);
+    setSwitch (processor, paramid::speakerMode, true);
     editor->updateTopNotice();
     EXPECT_FALSE (processor.micMuted.load());
     EXPECT_EQ (editor->getTopNoticeKind(), 0);
 
-    setSwitch (processor, "SPEAKER_MODE", false);
+    setSwitch (processor, paramid::speakerMode, false);
     editor->updateTopNotice();
     ASSERT_TRUE (processor.micMuted.load());
 
@@ -224,7 +225,7 @@ TEST (EditorNotice, KnobsAreShownWithTheDrawerAndEnabledByTheirSwitches)
 {
     FreshSettings settings;
     CalvaneAudioProcessor processor;
-    for (auto* id : { "REVERB_ON", "ECHO_ON", "TUNE_ON", "HARMONY_ON" })
+    for (auto* id : { paramid::reverbOn, paramid::echoOn, paramid::tuneOn, paramid::harmonyOn })
         setSwitch (processor, id, true);
     auto editor = makeEditor (processor);
 
@@ -238,10 +239,10 @@ TEST (EditorNotice, KnobsAreShownWithTheDrawerAndEnabledByTheirSwitches)
         { "music muted", [&] { processor.musicMuted.store (true); }, { false, true, true, true, true, true, true, true, true } },
         { "mic paused", [&] { processor.musicMuted.store (false); processor.micMuted.store (true); },
           { true, false, false, false, true, true, true, true, true } },
-        { "reverb off", [&] { processor.micMuted.store (false); setSwitch (processor, "REVERB_ON", false); },
+        { "reverb off", [&] { processor.micMuted.store (false); setSwitch (processor, paramid::reverbOn, false); },
           { true, true, true, true, false, false, true, true, true } },
-        { "echo, tune, harmony off", [&] { setSwitch (processor, "REVERB_ON", true); setSwitch (processor, "ECHO_ON", false);
-                                           setSwitch (processor, "TUNE_ON", false); setSwitch (processor, "HARMONY_ON", false); },
+        { "echo, tune, harmony off", [&] { setSwitch (processor, paramid::reverbOn, true); setSwitch (processor, paramid::echoOn, false);
+                                           setSwitch (processor, paramid::tuneOn, false); setSwitch (processor, paramid::harmonyOn, false); },
           { true, true, true, true, true, true, false, false, false } },
     };
     for (const auto& row : rows)

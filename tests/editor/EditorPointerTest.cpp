@@ -1,6 +1,7 @@
 // The pointer over the painted window: hover codes and the hand cursor, what each hover
 // change repaints, wheel steps over the knobs, and dragging the frameless window.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 
 using namespace edtest;
 
@@ -169,7 +170,7 @@ TEST_F (PointerWindow, WheelStepsTheKnobUnderThePointer)
         comp.setValue (c.from, juce::sendNotificationSync);
         editor->mouseWheelMove (eventAt (*editor, slot, c.shift ? juce::ModifierKeys::shiftModifier : 0), wheel (c.dx, c.dy));
         EXPECT_DOUBLE_EQ (comp.getValue(), c.to);
-        EXPECT_NEAR (param ("COMP_AMOUNT"), (float) c.to, 1.0e-4f);
+        EXPECT_NEAR (param (paramid::compAmount), (float) c.to, 1.0e-4f);
     }
 
     // Over a value label too; a disabled knob ignores the wheel.

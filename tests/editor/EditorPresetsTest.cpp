@@ -3,6 +3,7 @@
 // save, rename, replace and delete dialogs against the real store files, and the theme,
 // key and singer menus.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetMenus.h"
 #include "presets/StudioPresets.h"
@@ -111,7 +112,7 @@ TEST (EditorPresetBox, ItemsListStudioFolkOnlineAndUserPresets)
     }
 
     // The picker's entries: folk names in every language, user presets with their summary.
-    PresetWindow w ("en", { preset ("Night Show", { { "AUTOTUNE_AMOUNT", 60.0f }, { "REVERB_MIX", 30.0f } }), preset ("Empty") });
+    PresetWindow w ("en", { preset ("Night Show", { { paramid::autotuneAmount, 60.0f }, { paramid::reverbMix, 30.0f } }), preset ("Empty") });
     const auto entries = w.editor->presetPickerEntries();
     ASSERT_EQ (entries.size(), 19u);
     EXPECT_EQ (entries[12].group, (int) PresetPicker::folk);
@@ -157,10 +158,10 @@ TEST (EditorPresetBox, SummaryOfAUserPreset)
 {
     FreshSettings settings;
     const struct { std::initializer_list<std::pair<const char*, float>> values; const char* text; } cases[] = {
-        { { { "AUTOTUNE_AMOUNT", 60.0f }, { "REVERB_MIX", 30.0f }, { "ECHO_MIX", 0.0f } }, "Tune 60 % \xc2\xb7 Reverb 30 %" },
+        { { { paramid::autotuneAmount, 60.0f }, { paramid::reverbMix, 30.0f }, { paramid::echoMix, 0.0f } }, "Tune 60 % \xc2\xb7 Reverb 30 %" },
         { {}, "Tune off" },
-        { { { "AUTOTUNE_AMOUNT", 0.4f }, { "ECHO_MIX", 12.6f } }, "Tune off \xc2\xb7 Echo 13 %" },
-        { { { "AUTOTUNE_AMOUNT", -5.0f }, { "REVERB_MIX", 100.0f } }, "Tune off \xc2\xb7 Reverb 100 %" },
+        { { { paramid::autotuneAmount, 0.4f }, { paramid::echoMix, 12.6f } }, "Tune off \xc2\xb7 Echo 13 %" },
+        { { { paramid::autotuneAmount, -5.0f }, { paramid::reverbMix, 100.0f } }, "Tune off \xc2\xb7 Reverb 100 %" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (presetui::userPresetSummary (preset ("x", c.values).values), utf8 (c.text));
@@ -209,7 +210,7 @@ TEST (EditorPresetBox, StarSaveButtonAndTallNames)
     EXPECT_TRUE (w.editor->getPresetStarButton()->isOn);
 
     // Turning a knob shows "Save" inside the preset card.
-    auto* tune = w.processor.parameters.getParameter ("AUTOTUNE_AMOUNT");
+    auto* tune = w.processor.parameters.getParameter (paramid::autotuneAmount);
     tune->setValueNotifyingHost (tune->getValue() > 0.5f ? 0.1f : 0.9f);
     w.editor->syncPresetCombo();
     const auto save = w.editor->getSavePresetButtonArea();
@@ -235,8 +236,8 @@ TEST (EditorPresetBox, StarSaveButtonAndTallNames)
 
 TEST (EditorPresetBox, ChoicesApplyOnlyKnownIds)
 {
-    PresetWindow w ("en", { preset ("Mine", { { "AUTOTUNE_AMOUNT", 7.0f } }) });
-    const auto studio = [&] { return juce::roundToInt (w.processor.parameters.getRawParameterValue ("STUDIO_PRESET")->load()); };
+    PresetWindow w ("en", { preset ("Mine", { { paramid::autotuneAmount, 7.0f } }) });
+    const auto studio = [&] { return juce::roundToInt (w.processor.parameters.getRawParameterValue (paramid::studioPreset)->load()); };
 
     w.editor->applyPresetChoice (17);
     EXPECT_EQ (studio(), 16);
@@ -251,7 +252,7 @@ TEST (EditorPresetBox, ChoicesApplyOnlyKnownIds)
 
     w.editor->applyPresetChoice (1001);
     EXPECT_EQ (w.state ("userPreset"), "Mine");
-    EXPECT_NEAR (w.processor.parameters.getRawParameterValue ("AUTOTUNE_AMOUNT")->load(), 7.0f, 0.01f);
+    EXPECT_NEAR (w.processor.parameters.getRawParameterValue (paramid::autotuneAmount)->load(), 7.0f, 0.01f);
     EXPECT_EQ (w.box().getSelectedId(), 1001);
 }
 
@@ -328,13 +329,13 @@ TEST (EditorPresetDialogs, SaveProposesAFreeNameAndAsksBeforeReplacing)
     EXPECT_EQ (userpresets::load (userpresets::defaultFile())[1].name, "my PRESET 3");
 
     // Replacing overwrites in place and takes the new letter case.
-    auto* tune = w.processor.parameters.getParameter ("AUTOTUNE_AMOUNT");
+    auto* tune = w.processor.parameters.getParameter (paramid::autotuneAmount);
     tune->setValueNotifyingHost (tune->convertTo0to1 (33.0f));
     w.editor->savePresetAs ("MY PRESET 3", true);
     const auto list = userpresets::load (userpresets::defaultFile());
     ASSERT_EQ (list.size(), 2u);
     EXPECT_EQ (list[1].name, "MY PRESET 3");
-    EXPECT_NEAR ((float) list[1].values["AUTOTUNE_AMOUNT"], 33.0f, 0.01f);
+    EXPECT_NEAR ((float) list[1].values[paramid::autotuneAmount], 33.0f, 0.01f);
     EXPECT_EQ (w.state ("userPreset"), "MY PRESET 3");
     EXPECT_FALSE (w.processor.presetValuesChanged());
     EXPECT_EQ (w.editor->lastPresetToast.title, "Preset saved");
@@ -425,7 +426,7 @@ TEST (EditorPresetDialogs, AFailedWriteLosesNothingAndSaysSo)
 
 TEST (EditorPresetDialogs, DeletingTheActivePresetKeepsTheSound)
 {
-    PresetWindow w ("en", { preset ("Alpha", { { "AUTOTUNE_AMOUNT", 12.0f } }), preset ("Beta") });
+    PresetWindow w ("en", { preset ("Alpha", { { paramid::autotuneAmount, 12.0f } }), preset ("Beta") });
     presetfavs::toggle ("user:Alpha", presetfavs::defaultFile());
     w.editor->applyPresetChoice (1001);
     w.editor->confirmDeleteUserPreset ({});
@@ -444,7 +445,7 @@ TEST (EditorPresetDialogs, DeletingTheActivePresetKeepsTheSound)
     EXPECT_EQ (userpresets::load (userpresets::defaultFile()).size(), 1u);
     EXPECT_FALSE (presetfavs::load (presetfavs::defaultFile()).contains ("user:Alpha"));
     EXPECT_EQ (w.state ("userPreset"), "");
-    EXPECT_NEAR (w.processor.parameters.getRawParameterValue ("AUTOTUNE_AMOUNT")->load(), 12.0f, 0.01f);
+    EXPECT_NEAR (w.processor.parameters.getRawParameterValue (paramid::autotuneAmount)->load(), 12.0f, 0.01f);
 }
 
 TEST (EditorHeaderMenus, ThemeMenuOrderIdsAndRestyle)
@@ -505,21 +506,21 @@ TEST (EditorHeaderMenus, KeyNamesAndTheKeyMenu)
     };
 
     // Chromatic becomes Major when a key is chosen; any other scale stays.
-    setParam ("SCALE", 2.0f);
-    setParam ("AI_KEY", 1.0f);
+    setParam (paramid::scale, 2.0f);
+    setParam (paramid::aiKey, 1.0f);
     windowtestkit::settle();
     w.editor->applyToneMenuChoice (5);
     EXPECT_EQ (key.getSelectedId(), 5);
     EXPECT_EQ (scale.getSelectedId(), 1);
     EXPECT_FALSE (w.editor->isAiToneEnabled());
 
-    setParam ("SCALE", 1.0f);
+    setParam (paramid::scale, 1.0f);
     windowtestkit::settle();
     w.editor->applyToneMenuChoice (3);
     EXPECT_EQ (scale.getSelectedId(), 2);
     w.editor->applyToneMenuChoice (107);
     EXPECT_EQ (scale.getSelectedId(), 7);
-    EXPECT_NEAR (w.processor.parameters.getRawParameterValue ("SCALE")->load(), 6.0f, 0.01f);
+    EXPECT_NEAR (w.processor.parameters.getRawParameterValue (paramid::scale)->load(), 6.0f, 0.01f);
 
     // The menu: twelve keys ticked at the key, then the scale items as 100 + id.
     const auto menu = w.editor->buildToneMenu();
@@ -539,7 +540,7 @@ TEST (EditorHeaderMenus, KeyNamesAndTheKeyMenu)
 TEST (EditorHeaderMenus, MusicTransposeIsClampedInsideOneGesture)
 {
     PresetWindow w ("en");
-    auto* transpose = w.processor.parameters.getParameter ("MUSIC_TRANSPOSE");
+    auto* transpose = w.processor.parameters.getParameter (paramid::musicTranspose);
     struct Gestures : juce::AudioProcessorParameter::Listener
     {
         void parameterValueChanged (int, float) override { ++changes; if (open != 1) ++outside; }
@@ -551,7 +552,7 @@ TEST (EditorHeaderMenus, MusicTransposeIsClampedInsideOneGesture)
     for (const auto& c : cases)
     {
         w.editor->setMusicTranspose (c.asked);
-        EXPECT_EQ (juce::roundToInt (w.processor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load()), c.set);
+        EXPECT_EQ (juce::roundToInt (w.processor.parameters.getRawParameterValue (paramid::musicTranspose)->load()), c.set);
     }
     transpose->removeListener (&gestures);
     EXPECT_EQ (gestures.gestures, 6);
@@ -662,7 +663,7 @@ TEST (EditorHeaderMenus, SingerChoicesRenameRemoveAndTheSuggestion)
     p.adviceShown = true;
     p.adviceShift = -3;
     w.editor->applyKeySuggestion();
-    EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load()), -3);
+    EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue (paramid::musicTranspose)->load()), -3);
     EXPECT_EQ (w.editor->lastPresetToast.title, "Beat moved to suit An");
     EXPECT_EQ (w.editor->lastPresetToast.body, "Transpose -1.5. Use - / + if you'd like it a little different.");
 
@@ -671,12 +672,12 @@ TEST (EditorHeaderMenus, SingerChoicesRenameRemoveAndTheSuggestion)
     p.adviceShift = 2;
     w.editor->applyKeySuggestion();
     EXPECT_EQ (songSteps, 2);
-    EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load()), -3);
+    EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue (paramid::musicTranspose)->load()), -3);
 
     // During an advertisement the window declines, and the music moves.
     w.editor->songTransposeForSuggestion = [] (int) { return false; };
     w.editor->applyKeySuggestion();
-    EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load()), 2);
+    EXPECT_EQ (juce::roundToInt (p.parameters.getRawParameterValue (paramid::musicTranspose)->load()), 2);
 }
 
 TEST (EditorPresetBox, AClickOpensThePickerAndASecondClickClosesIt)

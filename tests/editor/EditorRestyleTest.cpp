@@ -1,5 +1,6 @@
 // Restyling on theme and language changes, the AI Key style and the pin.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 
 using edtest::FreshSettings;
 using edtest::makeEditor;
@@ -94,11 +95,11 @@ TEST (EditorRestyle, AiKeyBlendsTheKeyBoxTowardsEmeraldByTheThemesAmount)
         auto& key = editor->comboForTests (1);
         EXPECT_EQ (key.findColour (juce::ComboBox::backgroundColourId), p.comboBg.interpolatedWith (p.hue.emerald, p.dark ? 0.28f : 0.18f));
         EXPECT_EQ (key.findColour (juce::ComboBox::textColourId), p.okText);
-        EXPECT_GT (processor.parameters.getRawParameterValue ("AI_KEY")->load(), 0.5f);
+        EXPECT_GT (processor.parameters.getRawParameterValue (paramid::aiKey)->load(), 0.5f);
 
         editor->setAiToneEnabled (false);
         EXPECT_EQ (key.findColour (juce::ComboBox::backgroundColourId), p.comboBg);
-        EXPECT_LT (processor.parameters.getRawParameterValue ("AI_KEY")->load(), 0.5f);
+        EXPECT_LT (processor.parameters.getRawParameterValue (paramid::aiKey)->load(), 0.5f);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "EditorFixture.h"
 #include "app/AudioDeviceAccess.h"
 #include "app/SystemAudioLoopbackCapture.h"
+#include "dsp/ParameterTable.h"
 #include "routing/AudioRoutingPanel.h"
 #include "routing/MixOutSink.h"
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -218,8 +219,8 @@ TEST (EditorRoutingPopups, TheMusicPopupSteersTheCaptureAndTheMix)
     bench.choose (2);
     EXPECT_TRUE (processor.musicMuted.load());
     bench.choose (4);
-    EXPECT_FLOAT_EQ (processor.parameters.getParameter ("MUSIC_VOLUME")->convertFrom0to1 (
-                         processor.parameters.getParameter ("MUSIC_VOLUME")->getValue()), 100.0f);
+    EXPECT_FLOAT_EQ (processor.parameters.getParameter (paramid::musicVolume)->convertFrom0to1 (
+                         processor.parameters.getParameter (paramid::musicVolume)->getValue()), 100.0f);
     bench.choose (199);   // outside the copied list
     EXPECT_EQ (capture->selectedDevice.load(), -1);
 

@@ -8,6 +8,7 @@
 #include "assistant/AssistantSettingsPage.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
+#include "dsp/ParameterTable.h"
 #include "editor/FactoryResetConfirm.h"
 #include "pages/AboutPage.h"
 #include "pages/SupportReportPage.h"
@@ -226,7 +227,7 @@ TEST (SettingsTabs, WithoutAHolderThereIsNoSessionTab)
 TEST (SettingsTabs, RowIdsAreUniqueAcrossEveryTab)
 {
     SettingsWindow w;
-    w.setRaw ("SPEAKER_MODE", 1.0f);   // the speaker rows appear
+    w.setRaw (paramid::speakerMode, 1.0f);   // the speaker rows appear
     std::set<int> seen;
     int rows = 0;
     for (const auto& tab : w.editor().settingsTabs())
@@ -382,11 +383,11 @@ TEST (SettingsRows, SpeakerModeAddsThreeRowsAndTheSensitivityReadsAsAWholePercen
     EXPECT_EQ (idsOf (panel.tabs[0]), juce::Array<int> ({ 1, 3, 4, 2, 6, 5, 70 }));
     EXPECT_EQ (rowWithId (panel, 70)->selected, 0);
 
-    w.setRaw ("SPEAKER_MODE", 1.0f);
+    w.setRaw (paramid::speakerMode, 1.0f);
     struct Case { float raw; const char* text; };
     for (const auto c : { Case { 32.5f, "32%" }, Case { 37.5f, "38%" }, Case { 33.4f, "33%" }, Case { 100.0f, "100%" } })
     {
-        w.setRaw ("AFS_SENS", c.raw);
+        w.setRaw (paramid::afsSens, c.raw);
         panel.rebuild();
         EXPECT_EQ (idsOf (panel.tabs[0]), juce::Array<int> ({ 1, 3, 4, 2, 6, 5, 70, 71, 72, 73 }));
         const auto* sensitivity = rowWithId (panel, 71);
@@ -400,7 +401,7 @@ TEST (SettingsRows, SpeakerModeAddsThreeRowsAndTheSensitivityReadsAsAWholePercen
 
     // The slider sets the parameter on its own scale.
     panel.onSlider (71, 60.0f);
-    EXPECT_NEAR (w.processor().parameters.getRawParameterValue ("AFS_SENS")->load(), 60.0f, 0.01f);
+    EXPECT_NEAR (w.processor().parameters.getRawParameterValue (paramid::afsSens)->load(), 60.0f, 0.01f);
 }
 
 TEST (SettingsRows, TheBlockedFrequenciesHintCountsNotchesAndCatches)
@@ -420,7 +421,7 @@ TEST (SettingsRows, OnThenCancelLeavesSpeakerModeOff)
     ASSERT_TRUE (pump ([&] { return (question = dynamic_cast<ConfirmDialog*> (w.editor().getAppDialog()->getContent())) != nullptr; }));
     question->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     settle();
-    EXPECT_LT (w.processor().parameters.getRawParameterValue ("SPEAKER_MODE")->load(), 0.5f);
+    EXPECT_LT (w.processor().parameters.getRawParameterValue (paramid::speakerMode)->load(), 0.5f);
     const auto tabs = w.editor().settingsTabs();
     EXPECT_EQ (tabs[0].rows.back().id, 70);
     EXPECT_EQ (tabs[0].rows.back().selected, 0);
@@ -557,7 +558,7 @@ TEST (SettingsRows, LoadingAFileThatIsNoStateShowsAnErrorAndKeepsTheState)
     junk.replaceWithText ("not a state");
     juce::File offered = junk;
     w.editor().chooseStateFile = [&offered] (std::function<void (const juce::File&)> done) { done (offered); };
-    auto* gain = w.processor().parameters.getParameter ("MIC_VOLUME");
+    auto* gain = w.processor().parameters.getParameter (paramid::micVolume);
     ASSERT_NE (gain, nullptr);
     gain->setValueNotifyingHost (0.3f);
     const auto before = w.processor().parameters.copyState().toXmlString();

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "app/hosts/PresetsHost.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include "presets/CommunityPage.h"
 #include "presets/SharedPreset.h"
 #include "ui/ConfirmDialog.h"
@@ -187,7 +188,7 @@ TEST (CommunityPage, RatingApplyingAndTheBanner)
     clickAt (page, page.getCardLayouts()[1].applyButton);
     EXPECT_EQ (on.store.presets[1].downloads, 1);
     EXPECT_EQ (page.getLastAppliedId(), "r2");
-    EXPECT_NEAR (on.plain ("AUTOTUNE_AMOUNT"), 77.0f, 0.01f);
+    EXPECT_NEAR (on.plain (paramid::autotuneAmount), 77.0f, 0.01f);
     EXPECT_EQ (on.applied, 1);
     EXPECT_EQ (page.getBannerText(), "Applied preset: Preset r2");
     clickAt (page, page.getCardLayouts()[0].applyButton);
@@ -236,20 +237,20 @@ TEST (CommunityPageQuickShare, CopyPasteAndTheQuestion)
 
     // Eight changes list eight lines; nine list eight and "and 1 more changes". The
     // sharer's levels close the list.
-    const std::pair<const char*, double> nine[] = { { "AUTOTUNE_AMOUNT", 11 }, { "HUMANIZE", 12 }, { "FLEX_TUNE", 13 },
-                                                    { "VIBRATO", 14 }, { "DEESS_AMOUNT", 15 }, { "COMP_AMOUNT", 16 },
-                                                    { "REVERB_MIX", 17 }, { "ECHO_MIX", 18 }, { "REVERB_SHORT_MIX", 19 } };
+    const std::pair<const char*, double> nine[] = { { paramid::autotuneAmount, 11 }, { paramid::humanize, 12 }, { paramid::flexTune, 13 },
+                                                    { paramid::vibrato, 14 }, { paramid::deessAmount, 15 }, { paramid::compAmount, 16 },
+                                                    { paramid::reverbMix, 17 }, { paramid::echoMix, 18 }, { paramid::reverbShortMix, 19 } };
     for (const int count : { 8, 9 })
     {
         auto preset = sharedpreset::capture (on.processor.parameters, "Friend", "", "");
         for (int i = 0; i < count; ++i)
             preset.sound.set (nine[i].first, nine[i].second);
-        preset.device.set ("INPUT_TRIM_DB", 4.0);
+        preset.device.set (paramid::inputTrimDb, 4.0);
         on.paste (sharedpreset::toCode (preset, on.processor.parameters));
         const auto& q = page.getLastImportQuestion();
         const auto& lines = q.lines;
         ASSERT_GE (lines.size(), 8);
-        EXPECT_EQ (lines[0], "Tune amount: " + juce::String (juce::roundToInt (on.plain ("AUTOTUNE_AMOUNT"))) + " % "
+        EXPECT_EQ (lines[0], "Tune amount: " + juce::String (juce::roundToInt (on.plain (paramid::autotuneAmount))) + " % "
                                  + juce::String::fromUTF8 ("\xc2\xbb") + " 11 %");
         EXPECT_EQ (lines.contains ("and 1 more changes"), count == 9);
         EXPECT_TRUE (lines[lines.size() - 1].startsWith ("The sharer's levels, for reference only (not applied): "));
@@ -260,7 +261,7 @@ TEST (CommunityPageQuickShare, CopyPasteAndTheQuestion)
     }
 
     // The bold marks of the message come only from the program.
-    on.paste (on.codeWith ({ { "AUTOTUNE_AMOUNT", 3 } }, "**Boss** *x*", "a **loud** note"));
+    on.paste (on.codeWith ({ { paramid::autotuneAmount, 3 } }, "**Boss** *x*", "a **loud** note"));
     EXPECT_TRUE (page.getLastImportQuestion().message.startsWith ("Shared by **Boss x**. a loud note\n1 voice settings change."))
         << page.getLastImportQuestion().message;
 
@@ -279,54 +280,54 @@ TEST (CommunityPageQuickShare, ApplyUndoAndTwoImports)
 {
     PageOnWindow on (Tab::quickShare);
     auto& page = *on.page;
-    on.set ("AUTOTUNE_AMOUNT", 40.0f);
-    on.set ("INPUT_TRIM_DB", 2.0f);
+    on.set (paramid::autotuneAmount, 40.0f);
+    on.set (paramid::inputTrimDb, 2.0f);
 
-    on.paste (on.codeWith ({ { "AUTOTUNE_AMOUNT", 10 } }));
+    on.paste (on.codeWith ({ { paramid::autotuneAmount, 10 } }));
     auto* question = questionIn (page.getImportDialog());
     ASSERT_NE (question, nullptr);
     clickConfirm (*question);
     windowtestkit::settle();
-    EXPECT_NEAR (on.plain ("AUTOTUNE_AMOUNT"), 10.0f, 0.01f);
-    EXPECT_NEAR (on.plain ("INPUT_TRIM_DB"), 2.0f, 0.01f);   // levels are never taken
+    EXPECT_NEAR (on.plain (paramid::autotuneAmount), 10.0f, 0.01f);
+    EXPECT_NEAR (on.plain (paramid::inputTrimDb), 2.0f, 0.01f);   // levels are never taken
     EXPECT_TRUE (page.canUndoImport());
     EXPECT_FALSE (page.buttonRect (3).isEmpty());
     EXPECT_EQ (page.getBannerText(), "Preset applied");
     EXPECT_EQ (on.applied, 1);
 
-    on.paste (on.codeWith ({ { "AUTOTUNE_AMOUNT", 20 } }));
+    on.paste (on.codeWith ({ { paramid::autotuneAmount, 20 } }));
     question = questionIn (page.getImportDialog());
     ASSERT_NE (question, nullptr);
     clickConfirm (*question);
     windowtestkit::settle();
-    EXPECT_NEAR (on.plain ("AUTOTUNE_AMOUNT"), 20.0f, 0.01f);
+    EXPECT_NEAR (on.plain (paramid::autotuneAmount), 20.0f, 0.01f);
 
     // Undo goes back to before the second import only, once.
     page.undoImport();
-    EXPECT_NEAR (on.plain ("AUTOTUNE_AMOUNT"), 10.0f, 0.01f);
+    EXPECT_NEAR (on.plain (paramid::autotuneAmount), 10.0f, 0.01f);
     EXPECT_FALSE (page.canUndoImport());
     EXPECT_TRUE (page.buttonRect (3).isEmpty());
     EXPECT_EQ (page.getBannerText(), "Undone");
     page.undoImport();
-    EXPECT_NEAR (on.plain ("AUTOTUNE_AMOUNT"), 10.0f, 0.01f);
+    EXPECT_NEAR (on.plain (paramid::autotuneAmount), 10.0f, 0.01f);
 
     // Cancelling changes nothing.
-    on.paste (on.codeWith ({ { "AUTOTUNE_AMOUNT", 30 } }));
+    on.paste (on.codeWith ({ { paramid::autotuneAmount, 30 } }));
     question = questionIn (page.getImportDialog());
     ASSERT_NE (question, nullptr);
     question->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
     windowtestkit::settle();
-    EXPECT_NEAR (on.plain ("AUTOTUNE_AMOUNT"), 10.0f, 0.01f);
+    EXPECT_NEAR (on.plain (paramid::autotuneAmount), 10.0f, 0.01f);
 
     // The page closed while the question is open: confirming does nothing.
-    on.paste (on.codeWith ({ { "AUTOTUNE_AMOUNT", 50 } }));
+    on.paste (on.codeWith ({ { paramid::autotuneAmount, 50 } }));
     juce::Component::SafePointer<ConfirmDialog> open (questionIn (page.getImportDialog()));
     ASSERT_NE (open, nullptr);
     on.page.reset();
     windowtestkit::settle();
     if (open != nullptr)
         clickConfirm (*open);
-    EXPECT_NEAR (on.plain ("AUTOTUNE_AMOUNT"), 10.0f, 0.01f);
+    EXPECT_NEAR (on.plain (paramid::autotuneAmount), 10.0f, 0.01f);
 }
 
 TEST (CommunityPageQuickShare, StepperPublishAndTheEmptyName)

@@ -34,6 +34,7 @@ zorva_fuzz_target(share_code_fuzz
     ${_src}/core/Paths.cpp
     ${_src}/core/RegularFile.cpp
     ${_src}/core/compat/JsonText.cpp
+    ${_src}/dsp/ParameterTable.cpp
     ${_src}/dsp/ParametricEq.cpp
     ${_src}/dsp/MusicEq.cpp
     ${_src}/dsp/Scales.cpp

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "dsp/ParameterTable.h"
 #include "karaoke/MarkerEffects.h"
 #include "app/PluginProcessor.h"
 #include <map>
@@ -51,11 +52,11 @@ TEST (MarkerEffects, KeyChangesCountEarlyAndClamp)
     for (auto c : { Case { 9.8, 0 }, Case { 9.9, 2 }, Case { 19.8, 2 }, Case { 19.9, 1 }, Case { 5.0, 0 } })
     {
         playTo (applier, markers, c.t);
-        EXPECT_EQ ((int) valueOf (p, "MUSIC_TRANSPOSE"), c.transpose) << c.t;
+        EXPECT_EQ ((int) valueOf (p, paramid::musicTranspose), c.transpose) << c.t;
     }
 
     playTo (applier, { { 0.0, MarkerType::KeyChange, 3.0f } }, 1.0, 11);
-    EXPECT_EQ ((int) valueOf (p, "MUSIC_TRANSPOSE"), 12);
+    EXPECT_EQ ((int) valueOf (p, paramid::musicTranspose), 12);
 
     // Halves round away from zero; markers of unknown types change nothing.
     auto state = karaoke::effectsAt ({ { 0.0, MarkerType::KeyChange, 1.5f }, { 0.0, MarkerType::KeyChange, -2.5f },
@@ -67,7 +68,7 @@ TEST (MarkerEffects, KeyChangesCountEarlyAndClamp)
 TEST (MarkerEffects, TransposeIsWrittenOnlyWhenItChanges)
 {
     CalvaneAudioProcessor p;
-    HostListener host (p, "MUSIC_TRANSPOSE");
+    HostListener host (p, paramid::musicTranspose);
     p.addListener (&host);
     {
         EffectApplier applier (p.parameters);
@@ -75,12 +76,12 @@ TEST (MarkerEffects, TransposeIsWrittenOnlyWhenItChanges)
             playTo (applier, {}, i, 2);
         EXPECT_EQ (host.changes, 1);
         // A user change in between is left alone until the sum changes or a new video comes.
-        setValue (p, "MUSIC_TRANSPOSE", 5.0f);
+        setValue (p, paramid::musicTranspose, 5.0f);
         playTo (applier, {}, 11, 2);
-        EXPECT_EQ ((int) valueOf (p, "MUSIC_TRANSPOSE"), 5);
+        EXPECT_EQ ((int) valueOf (p, paramid::musicTranspose), 5);
         applier.lastTranspose = EffectApplier::noTranspose;
         playTo (applier, {}, 12, 2);
-        EXPECT_EQ ((int) valueOf (p, "MUSIC_TRANSPOSE"), 2);
+        EXPECT_EQ ((int) valueOf (p, paramid::musicTranspose), 2);
     }
     p.removeListener (&host);
 }
@@ -88,68 +89,68 @@ TEST (MarkerEffects, TransposeIsWrittenOnlyWhenItChanges)
 TEST (MarkerEffects, RangesHoldAndRestoreInReverse)
 {
     CalvaneAudioProcessor p;
-    setValue (p, "REVERB_MIX", 80.0f);
-    setValue (p, "ECHO_ON", 0.0f);
-    setValue (p, "ECHO_MIX", 10.0f);
+    setValue (p, paramid::reverbMix, 80.0f);
+    setValue (p, paramid::echoOn, 0.0f);
+    setValue (p, paramid::echoMix, 10.0f);
     EffectApplier applier (p.parameters);
     const std::vector<Marker> markers { { 10.0, MarkerType::BigReverb, 4.0f } };
 
     playTo (applier, markers, 9.99);
     EXPECT_FALSE (applier.applied.bigReverb);
     playTo (applier, markers, 10.0);
-    EXPECT_EQ (valueOf (p, "REVERB_MIX"), 80.0f);   // the singer's higher value is held
-    EXPECT_EQ (valueOf (p, "ECHO_ON"), 1.0f);
-    EXPECT_EQ (valueOf (p, "ECHO_MIX"), 35.0f);
+    EXPECT_EQ (valueOf (p, paramid::reverbMix), 80.0f);   // the singer's higher value is held
+    EXPECT_EQ (valueOf (p, paramid::echoOn), 1.0f);
+    EXPECT_EQ (valueOf (p, paramid::echoMix), 35.0f);
     ASSERT_EQ (applier.held[EffectApplier::BigReverb].size(), 4u);
-    EXPECT_EQ (applier.held[EffectApplier::BigReverb][2].id, "ECHO_ON");
+    EXPECT_EQ (applier.held[EffectApplier::BigReverb][2].id, paramid::echoOn);
     EXPECT_EQ (applier.held[EffectApplier::BigReverb][2].before, 0.0f);
 
     playTo (applier, markers, 13.99);
     EXPECT_TRUE (applier.applied.bigReverb);
     playTo (applier, markers, 14.0);
-    EXPECT_EQ (valueOf (p, "ECHO_ON"), 0.0f);
-    EXPECT_EQ (valueOf (p, "ECHO_MIX"), 10.0f);
-    EXPECT_EQ (valueOf (p, "REVERB_MIX"), 80.0f);
+    EXPECT_EQ (valueOf (p, paramid::echoOn), 0.0f);
+    EXPECT_EQ (valueOf (p, paramid::echoMix), 10.0f);
+    EXPECT_EQ (valueOf (p, paramid::reverbMix), 80.0f);
     EXPECT_TRUE (applier.held[EffectApplier::BigReverb].empty());
 
     // The same parameter held twice comes back to the very first value.
-    applier.hold (EffectApplier::Lofi, "REVERB_MIX", 50.0f);
-    applier.hold (EffectApplier::Lofi, "REVERB_MIX", 60.0f);
+    applier.hold (EffectApplier::Lofi, paramid::reverbMix, 50.0f);
+    applier.hold (EffectApplier::Lofi, paramid::reverbMix, 60.0f);
     applier.stop (EffectApplier::Lofi);
-    EXPECT_EQ (valueOf (p, "REVERB_MIX"), 80.0f);
+    EXPECT_EQ (valueOf (p, paramid::reverbMix), 80.0f);
 }
 
 TEST (MarkerEffects, ValuesTheSingerChangedDuringAHoldAreKept)
 {
     CalvaneAudioProcessor p;
-    setValue (p, "FLEX_TUNE", 10.0f);
+    setValue (p, paramid::flexTune, 10.0f);
     EffectApplier applier (p.parameters);
     const std::vector<Marker> markers { { 5.0, MarkerType::VibratoEnding, 3.0f } };
     playTo (applier, markers, 6.0);
-    EXPECT_EQ (valueOf (p, "FLEX_TUNE"), 70.0f);
-    EXPECT_EQ (valueOf (p, "HUMANIZE"), 70.0f);
-    setValue (p, "HUMANIZE", 90.0f);
+    EXPECT_EQ (valueOf (p, paramid::flexTune), 70.0f);
+    EXPECT_EQ (valueOf (p, paramid::humanize), 70.0f);
+    setValue (p, paramid::humanize, 90.0f);
     playTo (applier, markers, 8.0);
-    EXPECT_EQ (valueOf (p, "HUMANIZE"), 90.0f);
-    EXPECT_EQ (valueOf (p, "FLEX_TUNE"), 10.0f);
+    EXPECT_EQ (valueOf (p, paramid::humanize), 90.0f);
+    EXPECT_EQ (valueOf (p, paramid::flexTune), 10.0f);
 }
 
 TEST (MarkerEffects, TouchingRangesStayOnAcrossTheSeam)
 {
     CalvaneAudioProcessor p;
-    HostListener host (p, "VOICE_FX_MODE");
+    HostListener host (p, paramid::voiceFxMode);
     p.addListener (&host);
     {
         EffectApplier applier (p.parameters);
         const std::vector<Marker> markers { { 10.0, MarkerType::Lofi, 5.0f }, { 15.0, MarkerType::Lofi, 5.0f } };
         playTo (applier, markers, 12.0);
-        EXPECT_EQ (valueOf (p, "VOICE_FX_MODE"), 4.0f);
+        EXPECT_EQ (valueOf (p, paramid::voiceFxMode), 4.0f);
         const int before = host.changes;
         for (double t : { 14.99, 15.0, 15.01, 19.0 })
             playTo (applier, markers, t);
         EXPECT_EQ (host.changes, before);
         playTo (applier, markers, 20.0);
-        EXPECT_EQ (valueOf (p, "VOICE_FX_MODE"), 0.0f);
+        EXPECT_EQ (valueOf (p, paramid::voiceFxMode), 0.0f);
     }
     p.removeListener (&host);
 }
@@ -157,7 +158,7 @@ TEST (MarkerEffects, TouchingRangesStayOnAcrossTheSeam)
 TEST (MarkerEffects, StopAllEndsEveryHoldAndTheDestructorRestores)
 {
     CalvaneAudioProcessor p;
-    const char* ids[] = { "FLEX_TUNE", "HUMANIZE", "VOICE_FX_MODE", "REVERB_ON", "REVERB_MIX", "ECHO_ON", "ECHO_MIX", "HARMONY_ON" };
+    const char* ids[] = { paramid::flexTune, paramid::humanize, paramid::voiceFxMode, paramid::reverbOn, paramid::reverbMix, paramid::echoOn, paramid::echoMix, paramid::harmonyOn };
     std::map<juce::String, float> before;
     for (auto* id : ids)
         before[id] = valueOf (p, id);
@@ -172,13 +173,13 @@ TEST (MarkerEffects, StopAllEndsEveryHoldAndTheDestructorRestores)
     {
         EffectApplier applier (p.parameters);
         playTo (applier, markers, 1.0);
-        EXPECT_EQ (valueOf (p, "HARMONY_ON"), 1.0f);
-        EXPECT_EQ (valueOf (p, "VOICE_FX_MODE"), 4.0f);
+        EXPECT_EQ (valueOf (p, paramid::harmonyOn), 1.0f);
+        EXPECT_EQ (valueOf (p, paramid::voiceFxMode), 4.0f);
         applier.stopAll();   // a new video
         EXPECT_FALSE (applier.applied.harmony || applier.applied.lofi || applier.applied.bigReverb || applier.applied.vibratoEnding);
         unchanged();
         playTo (applier, markers, 2.0);   // back on at the next refresh
-        EXPECT_EQ (valueOf (p, "HARMONY_ON"), 1.0f);
+        EXPECT_EQ (valueOf (p, paramid::harmonyOn), 1.0f);
     }
     // The window closed inside the ranges.
     unchanged();

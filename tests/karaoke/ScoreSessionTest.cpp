@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "dsp/ParameterTable.h"
 #include "karaoke/ScoreSession.h"
 #include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
@@ -164,7 +165,7 @@ TEST (ScoreSession, TrailCellsNeedHalfTheirEntriesVoiced)
 {
     Fixture f;
     auto& p = f.processor;
-    auto* tuning = p.parameters.getParameter ("TUNING_OFFSET");
+    auto* tuning = p.parameters.getParameter (paramid::tuningOffset);
     tuning->setValueNotifyingHost (tuning->convertTo0to1 (20.0f));
 
     // Oldest first from the write position: entry k of the history holds a pattern where

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include "dsp/ParameterTable.h"
 #include "karaoke/SongLearning.h"
 #include "app/hosts/KaraokeHost.h"
 #include "karaoke/KaraokeHost.h"
@@ -77,7 +78,7 @@ TEST (SongLearning, KeyIsLearnedOnceTheDetectionSettles)
 
     // Key unknown: one second of the song is enough, but not while paused or in an ad.
     detect (p, 2, 0);
-    setValue (p, "MUSIC_TRANSPOSE", 2.0f);
+    setValue (p, paramid::musicTranspose, 2.0f);
     EXPECT_FALSE (learning::learnKey (song, *host, true, false, 999.0));
     EXPECT_FALSE (learning::learnKey (song, *host, false, false, 5000.0));
     EXPECT_FALSE (learning::learnKey (song, *host, true, true, 5000.0));
@@ -95,7 +96,7 @@ TEST (SongLearning, KeyIsLearnedOnceTheDetectionSettles)
 
     // A known key is replaced only after 15 s of the song; the remainder stays non-negative.
     detect (p, 1, 1);
-    setValue (p, "MUSIC_TRANSPOSE", 3.0f);
+    setValue (p, paramid::musicTranspose, 3.0f);
     EXPECT_FALSE (learning::learnKey (song, *host, true, false, 14999.0));
     EXPECT_TRUE (learning::learnKey (song, *host, true, false, 15000.0));
     EXPECT_EQ (song.originalKey, 10);

@@ -3,6 +3,7 @@
 #include "../app/RealtimeFixture.h"
 #include "../app/BlockingCalls.h"
 #include "PadFixtures.h"
+#include "dsp/ParameterTable.h"
 #include "pads/QuickActions.h"
 #include "support/AllocCounter.h"
 #include "support/TestHome.h"
@@ -101,7 +102,7 @@ TEST_F (ProcessorPads, APadReachesTheOutputAtTheSoundPadVolume)
 
     auto level = [&] (float sfxVolume)
     {
-        set ("SFX_VOLUME", sfxVolume);
+        set (paramid::sfxVolume, sfxVolume);
         quick().triggerPad (0);
         auto out = run (0.5, 480, silence());
         p->sfxEngine.stopAll();

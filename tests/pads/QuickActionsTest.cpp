@@ -4,6 +4,7 @@
 #include "PadFixtures.h"
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "pads/PkLibrary.h"
 #include "pads/QuickActions.h"
 #include "../ui/X11TestServer.h"
@@ -54,15 +55,15 @@ struct Quick : ::testing::Test
 TEST_F (Quick, TalkModeHoldsEffectsAndMusicAndGivesBackOnlyWhatItHolds)
 {
     auto& q = start();
-    set ("TUNE_ON", 1); set ("ECHO_ON", 1); set ("REVERB_ON", 0); set ("HARMONY_ON", 0);
-    set ("MUSIC_VOLUME", 80);
+    set (paramid::tuneOn, 1); set (paramid::echoOn, 1); set (paramid::reverbOn, 0); set (paramid::harmonyOn, 0);
+    set (paramid::musicVolume, 80);
     q.setTalk (true);
     EXPECT_TRUE (q.isTalkOn());
     EXPECT_EQ (prop ("talkRestore"), "tune,echo");
     EXPECT_EQ (prop ("talkMusic"), "80|15");
     EXPECT_FALSE (q.isOn (Toggle::Tune));
     EXPECT_FALSE (q.isOn (Toggle::Echo));
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 15.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 15.0f);
     float restore = 0;
     EXPECT_TRUE (q.isHeldByTalk (Toggle::Music, &restore));
     EXPECT_EQ (restore, 80.0f);
@@ -73,19 +74,19 @@ TEST_F (Quick, TalkModeHoldsEffectsAndMusicAndGivesBackOnlyWhatItHolds)
 
     // The user switches Tune back on and raises the music during talk mode.
     q.setOn (Toggle::Tune, true);
-    set ("MUSIC_VOLUME", 40);
+    set (paramid::musicVolume, 40);
     q.setTalk (false);
     EXPECT_FALSE (q.isTalkOn());
     EXPECT_TRUE (q.isOn (Toggle::Tune));
     EXPECT_TRUE (q.isOn (Toggle::Echo));
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 40.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 40.0f);
     EXPECT_FALSE (has ("talkRestore"));
     EXPECT_FALSE (has ("talkMusic"));
 
     // Plain round trip restores the music level.
     q.setTalk (true);
     q.setTalk (false);
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 40.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 40.0f);
     EXPECT_TRUE (q.isOn (Toggle::Tune));
 }
 
@@ -111,7 +112,7 @@ TEST_F (Quick, TalkModeAndTheMusicByItsSetting)
     {
         SCOPED_TRACE (c.talkMusic);
         q.talkMusic = c.talkMusic;
-        set ("MUSIC_VOLUME", c.level);
+        set (paramid::musicVolume, c.level);
         p->musicMuted.store (c.mutedBefore);
         q.setTalk (true);
         EXPECT_EQ (has ("talkMusic"), c.property != nullptr);
@@ -120,14 +121,14 @@ TEST_F (Quick, TalkModeAndTheMusicByItsSetting)
             EXPECT_EQ (prop ("talkMusic"), c.property);
         }
         EXPECT_EQ (p->musicMuted.load(), c.mutedDuring);
-        EXPECT_EQ (value ("MUSIC_VOLUME"), c.levelDuring);
+        EXPECT_EQ (value (paramid::musicVolume), c.levelDuring);
         q.setTalk (false);
         EXPECT_EQ (p->musicMuted.load(), c.mutedBefore);
-        EXPECT_EQ (value ("MUSIC_VOLUME"), c.level);
+        EXPECT_EQ (value (paramid::musicVolume), c.level);
     }
 
     // Every effect off: talk mode is still on, with an empty list.
-    for (auto* id : { "TUNE_ON", "REVERB_ON", "ECHO_ON", "HARMONY_ON" })
+    for (auto* id : { paramid::tuneOn, paramid::reverbOn, paramid::echoOn, paramid::harmonyOn })
         set (id, 0);
     q.setTalk (true);
     EXPECT_TRUE (q.isTalkOn());
@@ -135,14 +136,14 @@ TEST_F (Quick, TalkModeAndTheMusicByItsSetting)
 
     // A preset ends talk mode: the music comes back, the effects stay off.
     q.setTalk (false);
-    set ("REVERB_ON", 1);
+    set (paramid::reverbOn, 1);
     q.talkMusic = 0;
-    set ("MUSIC_VOLUME", 70);
+    set (paramid::musicVolume, 70);
     q.setTalk (true);
     q.endTalkForPreset();
     EXPECT_FALSE (q.isTalkOn());
     EXPECT_FALSE (q.isOn (Toggle::Reverb));
-    EXPECT_EQ (value ("MUSIC_VOLUME"), 70.0f);
+    EXPECT_EQ (value (paramid::musicVolume), 70.0f);
     q.endTalkForPreset();
     EXPECT_FALSE (q.isTalkOn());
 }
@@ -158,14 +159,14 @@ TEST_F (Quick, NudgingLevels)
     const Case cases[] = { { 97.6f, 5, -1, 100 }, { 95, 5, 90, 95 }, { 80, 5, 90, 85 }, { 20, -5.4f, -1, 15 } };
     for (auto& c : cases)
     {
-        set ("REVERB_MIX", c.start);
-        EXPECT_EQ (QuickActions::nudgeParameter (state, "REVERB_MIX", c.delta, c.limit), c.expected) << c.start;
-        EXPECT_EQ (value ("REVERB_MIX"), c.expected);
+        set (paramid::reverbMix, c.start);
+        EXPECT_EQ (QuickActions::nudgeParameter (state, paramid::reverbMix, c.delta, c.limit), c.expected) << c.start;
+        EXPECT_EQ (value (paramid::reverbMix), c.expected);
     }
     EXPECT_EQ (QuickActions::nudgeParameter (state, "NO_SUCH", 5, -1), 0.0f);
 
-    set ("REVERB_ON", 0);
-    set ("REVERB_MIX", 30);
+    set (paramid::reverbOn, 0);
+    set (paramid::reverbMix, 30);
     EXPECT_EQ (q.nudgeLevel (Toggle::Reverb, -5, -1), 25.0f);
     EXPECT_FALSE (q.isOn (Toggle::Reverb));
     EXPECT_EQ (q.nudgeLevel (Toggle::Reverb, 5, -1), 30.0f);

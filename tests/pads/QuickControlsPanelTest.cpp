@@ -8,6 +8,7 @@
 #include "core/Paths.h"
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
+#include "dsp/ParameterTable.h"
 #include "pads/PadsHost.h"
 #include "pads/QuickControlsPanel.h"
 #include "pads/ShortcutCapture.h"
@@ -138,9 +139,9 @@ TEST_F (Strip, ClicksSwitchTogglesAndTalkModeAndPressesOnNothingGoToTheWindow)
     strip->onBackgroundMouseDown = [&] (const juce::MouseEvent&) { ++backgroundPresses; };
     strip->onDeviceMenu = [&] (Toggle t) { deviceMenus.push_back (t); };
 
-    set ("ECHO_ON", 0);
+    set (paramid::echoOn, 0);
     strip->mouseDown (mouseAt (*strip, strip->tileBounds (Toggle::Echo).getCentre()));
-    EXPECT_EQ (value ("ECHO_ON"), 1.0f);
+    EXPECT_EQ (value (paramid::echoOn), 1.0f);
     strip->mouseDown (mouseAt (*strip, strip->tileBounds (Toggle::Mic).getCentre()));
     EXPECT_TRUE (p->micMuted.load());
     EXPECT_EQ (stateChanges, 2);
@@ -163,8 +164,8 @@ TEST_F (Strip, ClicksSwitchTogglesAndTalkModeAndPressesOnNothingGoToTheWindow)
 
 TEST_F (Strip, TheWheelNudgesTheLevelUnderThePointer)
 {
-    set ("AUTOTUNE_AMOUNT", 50);
-    set ("TUNE_ON", 0);
+    set (paramid::autotuneAmount, 50);
+    set (paramid::tuneOn, 0);
     const auto at = strip->tileBounds (Toggle::Tune).getCentre();
     struct Case { float delta; bool withShift; float after; };
     const Case cases[] = {
@@ -179,36 +180,36 @@ TEST_F (Strip, TheWheelNudgesTheLevelUnderThePointer)
     {
         SCOPED_TRACE (c.delta);
         wheel (at, c.delta, c.withShift ? juce::ModifierKeys (shift) : juce::ModifierKeys());
-        EXPECT_EQ (value ("AUTOTUNE_AMOUNT"), c.after);
+        EXPECT_EQ (value (paramid::autotuneAmount), c.after);
     }
-    EXPECT_EQ (value ("TUNE_ON"), 1.0f);   // an upward nudge switched Tune on
+    EXPECT_EQ (value (paramid::tuneOn), 1.0f);   // an upward nudge switched Tune on
 
     // Outside the tiles the wheel does nothing.
     wheel ({ at.x, 20 }, 0.5f);
     wheel ({ strip->tileBounds (Toggle::Tune).getRight() + 2, 40 }, 0.5f);
-    EXPECT_EQ (value ("AUTOTUNE_AMOUNT"), 56.0f);
+    EXPECT_EQ (value (paramid::autotuneAmount), 56.0f);
 }
 
 TEST_F (Strip, MetersSnapFirstThenRiseFallAndHoldTheirPeak)
 {
     const size_t r = (size_t) Toggle::Reverb;
-    set ("REVERB_ON", 1);
-    set ("REVERB_MIX", 80);
+    set (paramid::reverbOn, 1);
+    set (paramid::reverbMix, 80);
     strip->updateMeterBallistics();   // the first update snaps to the target
     EXPECT_FLOAT_EQ (strip->level[r], 0.8f);
     EXPECT_FLOAT_EQ (strip->peak[r], 0.8f);
 
-    set ("REVERB_MIX", 0);
+    set (paramid::reverbMix, 0);
     strip->lastVolumes = { -1.0f, -1.0f };
     strip->updateMeterBallistics();
     EXPECT_EQ (strip->level[r], 0.0f);
-    set ("REVERB_MIX", 100);
+    set (paramid::reverbMix, 100);
     strip->updateMeterBallistics();
     float level = 0.36f;   // attack
     EXPECT_FLOAT_EQ (strip->level[r], level);
     EXPECT_FLOAT_EQ (strip->peak[r], level);
 
-    set ("REVERB_MIX", 0);
+    set (paramid::reverbMix, 0);
     for (int tick = 1; tick <= 8; ++tick)
     {
         strip->updateMeterBallistics();
@@ -231,7 +232,7 @@ TEST_F (Strip, MetersSnapFirstThenRiseFallAndHoldTheirPeak)
     EXPECT_FLOAT_EQ (strip->peakFall[r], 0.026f);
 
     // Music at rest shows its volume; muting drops it with the release.
-    set ("MUSIC_VOLUME", 80);
+    set (paramid::musicVolume, 80);
     for (int i = 0; i < 60; ++i)
         strip->updateMeterBallistics();
     EXPECT_FLOAT_EQ (strip->level[0], 0.8f);
@@ -247,16 +248,16 @@ TEST_F (Strip, AQuietStripAsksForNoRepaints)
     for (int i = 0; i < 30; ++i)
         strip->timerCallback();
     EXPECT_EQ (strip->timerRepaints, first);
-    set ("ECHO_ON", value ("ECHO_ON") > 0.5f ? 0.0f : 1.0f);
+    set (paramid::echoOn, value (paramid::echoOn) > 0.5f ? 0.0f : 1.0f);
     strip->timerCallback();
     EXPECT_GT (strip->timerRepaints, first);
 }
 
 TEST_F (Strip, TileTexts)
 {
-    set ("MUSIC_VOLUME", 80);
-    set ("REVERB_ON", 1);
-    set ("REVERB_MIX", 33.5f);
+    set (paramid::musicVolume, 80);
+    set (paramid::reverbOn, 1);
+    set (paramid::reverbMix, 33.5f);
     q().talkMusic = 0;
     q().setTalk (true);
     EXPECT_EQ (strip->valueText (Toggle::Music), juce::String::fromUTF8 ("80 \xe2\x86\x92 15%"));
@@ -283,7 +284,7 @@ TEST_F (Strip, TileTexts)
     EXPECT_EQ (strip->valueText (Toggle::Music), "Off");
     p->micMuted = true;
     EXPECT_EQ (strip->valueText (Toggle::Mic), "Off");
-    set ("ECHO_ON", 0);
+    set (paramid::echoOn, 0);
     EXPECT_EQ (strip->valueText (Toggle::Echo), "Off");
 }
 
@@ -306,12 +307,12 @@ TEST_F (Strip, OptionsTickTheNearestPresetWithTiesGoingLower)
 {
     struct Case { Toggle toggle; const char* param; float value; int ticked; };
     const Case cases[] = {
-        { Toggle::Harmony, "HARMONY_MIX", 40.0f, 20 },
-        { Toggle::Harmony, "HARMONY_MIX", 41.0f, 21 },
-        { Toggle::Echo, "ECHO_MIX", 30.0f, 41 },
-        { Toggle::Echo, "ECHO_MIX", 31.0f, 42 },
-        { Toggle::Tune, "AUTOTUNE_AMOUNT", 88.0f, 72 },
-        { Toggle::Tune, "AUTOTUNE_AMOUNT", 62.5f, 70 },
+        { Toggle::Harmony, paramid::harmonyMix, 40.0f, 20 },
+        { Toggle::Harmony, paramid::harmonyMix, 41.0f, 21 },
+        { Toggle::Echo, paramid::echoMix, 30.0f, 41 },
+        { Toggle::Echo, paramid::echoMix, 31.0f, 42 },
+        { Toggle::Tune, paramid::autotuneAmount, 88.0f, 72 },
+        { Toggle::Tune, paramid::autotuneAmount, 62.5f, 70 },
     };
     for (auto& c : cases)
     {
@@ -325,29 +326,29 @@ TEST_F (Strip, OptionsTickTheNearestPresetWithTiesGoingLower)
             EXPECT_TRUE (id / 10 * 10 != presetBase || id == c.ticked) << id;
     }
 
-    set ("REVERB_MODE", 2);
+    set (paramid::reverbMode, 2);
     EXPECT_EQ (tickedIds (strip->toggleChoices (Toggle::Reverb)), std::vector<int> { 52 });
     EXPECT_EQ (strip->toggleChoices (Toggle::Reverb).subtitle, "The space your voice sits in");
 }
 
 TEST_F (Strip, ChoicesChangeEffectsAndShortcuts)
 {
-    set ("HARMONY_ON", 0);
+    set (paramid::harmonyOn, 0);
     strip->applyToggleChoice (Toggle::Harmony, 22);   // "Strong" level: Harmony stays off
-    EXPECT_EQ (value ("HARMONY_MIX"), 75.0f);
-    EXPECT_EQ (value ("HARMONY_ON"), 0.0f);
-    set ("ECHO_ON", 0);
+    EXPECT_EQ (value (paramid::harmonyMix), 75.0f);
+    EXPECT_EQ (value (paramid::harmonyOn), 0.0f);
+    set (paramid::echoOn, 0);
     strip->applyToggleChoice (Toggle::Echo, 42);      // "Strong" echo switches Echo on
-    EXPECT_EQ (value ("ECHO_MIX"), 38.0f);
-    EXPECT_EQ (value ("ECHO_ON"), 1.0f);
-    set ("TUNE_ON", 0);
-    set ("RETUNE_SPEED", 5);
+    EXPECT_EQ (value (paramid::echoMix), 38.0f);
+    EXPECT_EQ (value (paramid::echoOn), 1.0f);
+    set (paramid::tuneOn, 0);
+    set (paramid::retuneSpeed, 5);
     strip->applyToggleChoice (Toggle::Tune, 60);      // Natural: its mode, its defaults, Tune on
-    EXPECT_EQ (value ("AUTOTUNE_MODE"), 1.0f);
-    EXPECT_EQ (value ("RETUNE_SPEED"), 110.0f);
-    EXPECT_EQ (value ("TUNE_ON"), 1.0f);
+    EXPECT_EQ (value (paramid::autotuneMode), 1.0f);
+    EXPECT_EQ (value (paramid::retuneSpeed), 110.0f);
+    EXPECT_EQ (value (paramid::tuneOn), 1.0f);
     strip->applyToggleChoice (Toggle::Echo, 0);       // dismissed: nothing
-    EXPECT_EQ (value ("ECHO_MIX"), 38.0f);
+    EXPECT_EQ (value (paramid::echoMix), 38.0f);
 
     bool musicEq = false;
     strip->onOpenEq = [&] (bool music) { musicEq = music; };
@@ -479,17 +480,17 @@ TEST_F (StripGlobal, WhileTheDialogIsOpenBoundKeysRunNothingAndAfterwardsTheyFir
 
     // A new key is captured, then fires from another client's press.
     capture = captureFor (Toggle::Echo);
-    set ("ECHO_ON", 0);
+    set (paramid::echoOn, 0);
     EXPECT_TRUE (capture->keyPressed (KeyPress ('k', ctrl | alt, 0)));
     capture.reset();
     pressCtrlAlt (XK_k);
-    EXPECT_EQ (value ("ECHO_ON"), 1.0f);
+    EXPECT_EQ (value (paramid::echoOn), 1.0f);
 }
 
 TEST_F (StripGlobal, ARefusedKeyIsToldApartAndEscapeKeepsTheOldBinding)
 {
     grabElsewhere (XK_j);
-    set ("ECHO_ON", 0);
+    set (paramid::echoOn, 0);
     auto capture = captureFor (Toggle::Echo);
     EXPECT_TRUE (capture->keyPressed (KeyPress ('j', ctrl | alt, 0)));
     EXPECT_EQ (capture->message, "Another app already uses this shortcut - try another one");
@@ -504,7 +505,7 @@ TEST_F (StripGlobal, ARefusedKeyIsToldApartAndEscapeKeepsTheOldBinding)
     EXPECT_EQ (GlobalHotkeys::describe (q().getToggleHotkey (Toggle::Echo)), "Ctrl+Alt+E");
     EXPECT_FALSE (q().hotkeysSuspended);
     pressCtrlAlt (XK_e);
-    EXPECT_EQ (value ("ECHO_ON"), 1.0f);
+    EXPECT_EQ (value (paramid::echoOn), 1.0f);
 }
 
 TEST_F (StripGlobal, ConsoleSwitchKeysAreRefusedAsNotSystemWide)

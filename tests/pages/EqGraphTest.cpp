@@ -1,6 +1,7 @@
 // The EQ graph: its axes, what a drag, a double-click and the wheel write to the
 // processor's parameters, which node a press picks, the live spectrum and the notches.
 #include "EqFixture.h"
+#include "dsp/ParameterTable.h"
 #include "pages/EqGraph.h"
 #include <cmath>
 
@@ -67,7 +68,7 @@ TEST (EqGraph, DragsRoundGainToTenthsAwayFromZero)
     for (const auto& row : { Row { 152.0f - 26.0f, 3.3f }, Row { 152.0f + 26.0f, -3.3f }, Row { -200.0f, 18.0f }, Row { 900.0f, -18.0f } })
     {
         f.drag (2, { f.graph.freqToX (1000.0f), row.y });
-        EXPECT_NEAR (f.value (f.id (2, "GAIN")), row.stored, 1.0e-4f) << row.y;
+        EXPECT_NEAR (f.value (f.id (2, paramid::band::gain)), row.stored, 1.0e-4f) << row.y;
         EXPECT_NEAR (f.value (f.id (2, "FREQ")), 1000.0f, 1.0f);
     }
     // Past the right and the left edge.
@@ -82,21 +83,21 @@ TEST (EqGraph, CompactGraphStoresTheFullGainRangeAndCutsKeepTheirGain)
     GraphFixture f (false);
     f.set (f.id (2, "TYPE"), 2.0f);
     f.drag (2, { f.graph.freqToX (1000.0f), -500.0f });
-    EXPECT_NEAR (f.value (f.id (2, "GAIN")), 18.0f, 1.0e-4f);
+    EXPECT_NEAR (f.value (f.id (2, paramid::band::gain)), 18.0f, 1.0e-4f);
 
     // A low cut with a stored +6 dB sits on the 0 dB line; dragging it moves only FREQ.
     f.set (f.id (0, "TYPE"), 0.0f);
-    f.set (f.id (0, "GAIN"), 6.0f);
+    f.set (f.id (0, paramid::band::gain), 6.0f);
     f.set (f.id (4, "TYPE"), 4.0f);
-    f.set (f.id (4, "GAIN"), -4.0f);
+    f.set (f.id (4, paramid::band::gain), -4.0f);
     f.graph.tick();
     EXPECT_FLOAT_EQ (f.graph.nodePosition (0).y, f.graph.gainToY (0.0f));
     int edits = 0;
     f.graph.onEdited = [&] { ++edits; };
     f.drag (0, { f.graph.freqToX (100.0f), 2.0f });
     f.drag (4, { f.graph.freqToX (8000.0f), 100.0f });
-    EXPECT_FLOAT_EQ (f.value (f.id (0, "GAIN")), 6.0f);
-    EXPECT_FLOAT_EQ (f.value (f.id (4, "GAIN")), -4.0f);
+    EXPECT_FLOAT_EQ (f.value (f.id (0, paramid::band::gain)), 6.0f);
+    EXPECT_FLOAT_EQ (f.value (f.id (4, paramid::band::gain)), -4.0f);
     EXPECT_NEAR (f.value (f.id (0, "FREQ")), 100.0f, 0.5f);
     EXPECT_EQ (edits, 2);
 }
@@ -145,7 +146,7 @@ TEST (EqGraph, PressPicksTheNearestNodeAndTheLowerBandOnATie)
     {
         f.set (f.id (b, "TYPE"), 2.0f);
         f.set (f.id (b, "FREQ"), 1500.0f);
-        f.set (f.id (b, "GAIN"), 4.0f);
+        f.set (f.id (b, paramid::band::gain), 4.0f);
     }
     f.graph.tick();
     const auto at = f.graph.nodePosition (2);
@@ -197,7 +198,7 @@ TEST (EqGraph, NotchesAreDrawnOnlyInSpeakerMode)
     juce::MidiBuffer midi;
     auto paintWith = [&] (float speaker)
     {
-        f.set ("SPEAKER_MODE", speaker);
+        f.set (paramid::speakerMode, speaker);
         for (int i = 0; i < 8; ++i)
         {
             buffer.clear();
@@ -223,7 +224,7 @@ TEST (EqGraph, CurveIsDrawnThroughTheSumOfTheBands)
         f.set (f.id (b, "ON"), b == 3 ? 1.0f : 0.0f);
     f.set (f.id (3, "TYPE"), 2.0f);
     f.set (f.id (3, "FREQ"), 1000.0f);
-    f.set (f.id (3, "GAIN"), 12.0f);
+    f.set (f.id (3, paramid::band::gain), 12.0f);
     f.set (f.id (3, "Q"), 1.0f);
     f.graph.selectedBand = -1;
     f.graph.tick();

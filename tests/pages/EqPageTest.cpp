@@ -1,6 +1,7 @@
 // The EQ band page: its number texts, the band rows and buttons writing the real
 // parameters, the speaker-profile chip and picker with favourites, and the compare hold.
 #include "EqFixture.h"
+#include "dsp/ParameterTable.h"
 #include "pages/EqPage.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetPicker.h"
@@ -46,7 +47,7 @@ TEST (EqBandPage, ResetBandRestoresTheDefaultsOfEachEq)
         f.set (f.id (row.band, "ON"), 1.0f - row.on);
         f.set (f.id (row.band, "TYPE"), 3.0f);
         f.set (f.id (row.band, "FREQ"), 4321.0f);
-        f.set (f.id (row.band, "GAIN"), 7.5f);
+        f.set (f.id (row.band, paramid::band::gain), 7.5f);
         f.set (f.id (row.band, "Q"), 3.0f);
         int edits = 0;
         f.page.onEdited = [&] { ++edits; };
@@ -56,7 +57,7 @@ TEST (EqBandPage, ResetBandRestoresTheDefaultsOfEachEq)
         EXPECT_FLOAT_EQ (f.value (f.id (row.band, "ON")), row.on);
         EXPECT_FLOAT_EQ (f.value (f.id (row.band, "TYPE")), row.type);
         EXPECT_NEAR (f.value (f.id (row.band, "FREQ")), row.freq, 0.05f);
-        EXPECT_NEAR (f.value (f.id (row.band, "GAIN")), row.gain, 1.0e-4f);
+        EXPECT_NEAR (f.value (f.id (row.band, paramid::band::gain)), row.gain, 1.0e-4f);
         EXPECT_NEAR (f.value (f.id (row.band, "Q")), row.q, 1.0e-3f);
         EXPECT_EQ (edits, 1);
     }
@@ -80,7 +81,7 @@ TEST (EqBandPage, TypesSwitchesAndTheGainKnob)
     EXPECT_NEAR (f.page.getKnob (1).getAlpha(), 1.0f, 0.01f);
 
     // The knobs follow the selected band; a double-click value of the Gain knob is 0 dB.
-    f.set (f.id (3, "GAIN"), 5.0f);
+    f.set (f.id (3, paramid::band::gain), 5.0f);
     EXPECT_NEAR (f.page.getKnob (1).getValue(), 5.0, 1.0e-3);
     EXPECT_DOUBLE_EQ (f.page.getKnob (1).getDoubleClickReturnValue(), 0.0);
 
@@ -102,14 +103,14 @@ TEST (EqBandPage, TypesSwitchesAndTheGainKnob)
 TEST (EqBandPage, ProfileChipShowsTheProfileAndEdited)
 {
     PageFixture f (EqGraph::Target::music);
-    f.set ("MUSIC_EQ_ON", 0.0f);
+    f.set (paramid::musicEqOn, 0.0f);
     EXPECT_EQ (f.page.profileText(), "Choose a speaker profile");
     f.page.profileChosen (99);    // outside the table: ignored
     f.page.profileChosen (121);
     EXPECT_EQ (f.page.profileText(), "Choose a speaker profile");
     f.page.profileChosen (103);   // "Laptop speakers"
     EXPECT_EQ (f.processor.getMusicEqProfileId(), "laptop");
-    EXPECT_GT (f.value ("MUSIC_EQ_ON"), 0.5f);
+    EXPECT_GT (f.value (paramid::musicEqOn), 0.5f);
     EXPECT_EQ (f.page.profileText(), "Laptop speakers");
 
     // A drag in the graph moves a band away from the profile.
@@ -171,11 +172,11 @@ TEST (EqBandPage, CompareHoldsOnlyWhilePressed)
 TEST (EqBandPage, MusicSwitchAndTheDirectNotice)
 {
     PageFixture f (EqGraph::Target::music);
-    const float before = f.value ("MUSIC_EQ_ON");
+    const float before = f.value (paramid::musicEqOn);
     int edits = 0;
     f.page.onEdited = [&] { ++edits; };
     f.click (f.page.getMusicSwitchBounds());
-    EXPECT_NE (f.value ("MUSIC_EQ_ON") > 0.5f, before > 0.5f);
+    EXPECT_NE (f.value (paramid::musicEqOn) > 0.5f, before > 0.5f);
     EXPECT_EQ (edits, 0);
 
     EXPECT_TRUE (f.page.getNoticeBounds().isEmpty());

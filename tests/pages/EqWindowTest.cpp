@@ -2,6 +2,7 @@
 // the live status lines and the chip that counts the tools.
 #include "EqFixture.h"
 #include "app/hosts/PagesHost.h"
+#include "dsp/ParameterTable.h"
 #include "pages/EqWindow.h"
 #include "pages/MusicTools.h"
 #include "core/MakerSettings.h"
@@ -123,16 +124,16 @@ TEST (MusicTools, SwitchesSegmentsAndTheChipCount)
     chip.timerCallback();
     EXPECT_EQ (chip.text(), "Music tools: 2 on");
     panel.mouseDown (eventAt (panel, panel.getCard (3).switchBounds.getCentre().toFloat()));
-    EXPECT_LT (f.value ("MUSIC_SPK_ON"), 0.5f);
-    f.set ("MUSIC_EQ_ON", 1.0f);   // not a tool
+    EXPECT_LT (f.value (paramid::musicSpkOn), 0.5f);
+    f.set (paramid::musicEqOn, 1.0f);   // not a tool
     EXPECT_EQ (MusicToolsPanel::countOn (*f.host), 1);
 
     // A segment sets the target while the leveller is off.
-    ASSERT_LT (f.value ("MUSIC_LEVEL_ON"), 0.5f);
+    ASSERT_LT (f.value (paramid::musicLevelOn), 0.5f);
     panel.mouseDown (eventAt (panel, panel.getSegmentBounds (2).getCentre().toFloat()));
-    EXPECT_FLOAT_EQ (f.value ("MUSIC_LEVEL_TARGET"), 2.0f);
+    EXPECT_FLOAT_EQ (f.value (paramid::musicLevelTarget), 2.0f);
     panel.mouseDown (eventAt (panel, panel.getSegmentBounds (0).getCentre().toFloat()));
-    EXPECT_FLOAT_EQ (f.value ("MUSIC_LEVEL_TARGET"), 0.0f);
+    EXPECT_FLOAT_EQ (f.value (paramid::musicLevelTarget), 0.0f);
 
     // The link opens its guide through the replaceable opener.
     juce::String opened;
@@ -151,7 +152,7 @@ TEST (MusicTools, StatusLines)
 {
     WindowFixture f;
     MusicToolsPanel panel (*f.host, f.lookAndFeel);
-    for (const char* id : { "MUSIC_SPACE_ON", "MUSIC_LEVEL_ON", "MUSIC_VOX_ON", "MUSIC_SPK_ON" })
+    for (const char* id : { paramid::musicSpaceOn, paramid::musicLevelOn, paramid::musicVoxOn, paramid::musicSpkOn })
         f.set (id, 1.0f);
 
     struct Row { float cut; juce::String text; };
@@ -182,10 +183,10 @@ TEST (MusicTools, StatusLines)
     reducer.amountPercent = 41.6f;
     EXPECT_EQ (panel.statusText (2), "Taking 42 % of the centre");
 
-    f.set ("MUSIC_SPK_BASS", 35.0f);
-    f.set ("MUSIC_SPK_WIDTH", 0.0f);
+    f.set (paramid::musicSpkBass, 35.0f);
+    f.set (paramid::musicSpkWidth, 0.0f);
     EXPECT_EQ (panel.statusText (3), "Bass 35 %, width mono");
-    f.set ("MUSIC_SPK_WIDTH", 120.0f);
+    f.set (paramid::musicSpkWidth, 120.0f);
     EXPECT_EQ (panel.statusText (3), "Bass 35 %, width 120 %");
 }
 
@@ -196,8 +197,8 @@ TEST (MusicTools, ChipFollowsAChangeMadeElsewhere)
     auto* chip = w->getPage()->getToolsChip();
     const int width = chip->getWidth();
     EXPECT_EQ (chip->getCount(), 0);
-    f.set ("MUSIC_VOX_ON", 1.0f);
-    f.set ("MUSIC_LEVEL_ON", 1.0f);
+    f.set (paramid::musicVoxOn, 1.0f);
+    f.set (paramid::musicLevelOn, 1.0f);
     // The chip polls at 4 Hz: within a generous wait it counts two and is laid out again.
     const auto deadline = juce::Time::getMillisecondCounter() + 5000;
     while (chip->getCount() != 2 && juce::Time::getMillisecondCounter() < deadline)
@@ -228,7 +229,7 @@ TEST (EqWindowTabs, DraggingAVoiceNodeChangesTheToneAtThatBand)
     auto& graph = w->getPage()->getGraph();
     f.set (CalvaneAudioProcessor::eqParamId (4, "TYPE"), 2.0f);
     f.set (CalvaneAudioProcessor::eqParamId (4, "FREQ"), 2800.0f);
-    f.set (CalvaneAudioProcessor::eqParamId (4, "GAIN"), 3.0f);
+    f.set (CalvaneAudioProcessor::eqParamId (4, paramid::band::gain), 3.0f);
     graph.tick();
 
     f.processor.prepareToPlay (48000.0, 256);
@@ -257,7 +258,7 @@ TEST (EqWindowTabs, DraggingAVoiceNodeChangesTheToneAtThatBand)
     graph.mouseDown (eventAt (graph, from));
     graph.mouseDrag (dragTo (graph, from, { from.x, graph.gainToY (-12.0f) }));
     graph.mouseUp (dragTo (graph, from, { from.x, graph.gainToY (-12.0f) }));
-    EXPECT_NEAR (f.value (CalvaneAudioProcessor::eqParamId (4, "GAIN")), -12.0f, 0.11f);
+    EXPECT_NEAR (f.value (CalvaneAudioProcessor::eqParamId (4, paramid::band::gain)), -12.0f, 0.11f);
     EXPECT_EQ (f.voiceEdits, 1);
 
     const double after = levelAt2800();

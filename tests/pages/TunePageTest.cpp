@@ -5,6 +5,7 @@
 #include "app/PluginProcessor.h"
 #include "app/hosts/PagesHost.h"
 #include "core/SharedSettings.h"
+#include "dsp/ParameterTable.h"
 #include "dsp/Scales.h"
 #include "pages/PagesHost.h"
 #include "pages/TunePage.h"
@@ -126,19 +127,19 @@ TEST_F (TuneFixture, KeyScaleAndTuningStepsFollowTheirRules)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        set ("KEY", (float) c.key);
-        set ("TUNING_OFFSET", c.tuning);
+        set (paramid::key, (float) c.key);
+        set (paramid::tuningOffset, c.tuning);
         if (c.scale == 5)
             processor.setCustomNoteMask ((uint16_t) c.customMask);
         else
-            set ("SCALE", (float) c.scale);
+            set (paramid::scale, (float) c.scale);
         const auto before = processor.getEffectiveNoteMask();
 
         (page.get()->*c.step) (c.delta);
-        EXPECT_EQ ((int) value ("KEY"), c.wantKey);
-        EXPECT_EQ ((int) value ("SCALE"), c.wantScale);
+        EXPECT_EQ ((int) value (paramid::key), c.wantKey);
+        EXPECT_EQ ((int) value (paramid::scale), c.wantScale);
         EXPECT_EQ ((int) processor.getEffectiveNoteMask(), c.wantMask < 0 ? (int) before : c.wantMask);
-        EXPECT_EQ (value ("TUNING_OFFSET"), c.wantTuning);
+        EXPECT_EQ (value (paramid::tuningOffset), c.wantTuning);
     }
     EXPECT_EQ (TunePage::tuningText (-1), "-1 ct");
     EXPECT_EQ (TunePage::tuningText (5), "+5 ct");
@@ -149,17 +150,17 @@ TEST_F (TuneFixture, KeyScaleAndTuningStepsFollowTheirRules)
 
 TEST_F (TuneFixture, ModeChipsSetTheModeAndOnlyPresetModesLoadTheirKnobs)
 {
-    const std::pair<const char*, float> details[] = { { "RETUNE_SPEED", 7 }, { "HUMANIZE", 33 }, { "FLEX_TUNE", 44 }, { "VIBRATO", 55 } };
+    const std::pair<const char*, float> details[] = { { paramid::retuneSpeed, 7 }, { paramid::humanize, 33 }, { paramid::flexTune, 44 }, { paramid::vibrato, 55 } };
     for (auto [id, v] : details)
         set (id, v);
     clickPage (page->modeChips[0]);   // Off
-    EXPECT_EQ ((int) value ("AUTOTUNE_MODE"), 3);
+    EXPECT_EQ ((int) value (paramid::autotuneMode), 3);
     for (auto [id, v] : details)
         EXPECT_NEAR (value (id), v, 0.11f) << id;
 
     clickPage (page->modeChips[2]);   // Natural
-    EXPECT_EQ ((int) value ("AUTOTUNE_MODE"), 1);
-    const std::pair<const char*, float> natural[] = { { "RETUNE_SPEED", 110 }, { "HUMANIZE", 60 }, { "FLEX_TUNE", 50 }, { "VIBRATO", 100 } };
+    EXPECT_EQ ((int) value (paramid::autotuneMode), 1);
+    const std::pair<const char*, float> natural[] = { { paramid::retuneSpeed, 110 }, { paramid::humanize, 60 }, { paramid::flexTune, 50 }, { paramid::vibrato, 100 } };
     for (auto [id, v] : natural)
         EXPECT_NEAR (value (id), v, 0.11f) << id;
 }
@@ -180,18 +181,18 @@ TEST_F (TuneFixture, DraggingADetailKnobSwitchesAPresetModeToCustom)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (page->knobs[(size_t) c.knob].paramId);
-        set ("AUTOTUNE_MODE", (float) c.modeBefore);
+        set (paramid::autotuneMode, (float) c.modeBefore);
         auto& slider = page->knobs[(size_t) c.knob].slider;
         click (slider, slider.getLocalBounds().getCentre());
         slider.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 1.0f, 0, 0, 0, 0, &slider,
                                           &slider, juce::Time::getCurrentTime(), {}, juce::Time::getCurrentTime(), 1, false));
-        EXPECT_EQ ((int) value ("AUTOTUNE_MODE"), c.modeAfter);
+        EXPECT_EQ ((int) value (paramid::autotuneMode), c.modeAfter);
     }
 
     // Alt-click returns a knob to its value; the parameter follows.
-    set ("VIBRATO", 10);
+    set (paramid::vibrato, 10);
     click (page->knobs[4].slider, page->knobs[4].slider.getLocalBounds().getCentre(), juce::ModifierKeys::altModifier);
-    EXPECT_NEAR (value ("VIBRATO"), 100.0f, 0.01f);
+    EXPECT_NEAR (value (paramid::vibrato), 100.0f, 0.01f);
 }
 
 TEST_F (TuneFixture, TheKeyboardTogglesNotesButNeverBlocksTheLastOne)
@@ -200,10 +201,10 @@ TEST_F (TuneFixture, TheKeyboardTogglesNotesButNeverBlocksTheLastOne)
     clickPage (page->keyBoxes[0]);
     EXPECT_EQ (processor.getEffectiveNoteMask(), 0x001);
 
-    set ("KEY", 0);
-    set ("SCALE", 0);                   // C major
+    set (paramid::key, 0);
+    set (paramid::scale, 0);                   // C major
     clickPage (page->keyBoxes[1]);      // C#, a black key over the white ones
-    EXPECT_EQ ((int) value ("SCALE"), 5);
+    EXPECT_EQ ((int) value (paramid::scale), 5);
     EXPECT_EQ (processor.getEffectiveNoteMask(), 0xAB5 | 0x002);
     clickPage (page->keyBoxes[4]);      // E blocked
     EXPECT_EQ (processor.getEffectiveNoteMask(), (0xAB5 | 0x002) & ~0x010);

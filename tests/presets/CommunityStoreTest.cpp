@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include "PresetFixtures.h"
 #include "app/hosts/PresetsHost.h"
+#include "dsp/ParameterTable.h"
 #include "presets/CommunityStore.h"
 #include "presets/StoreFiles.h"
 
@@ -189,10 +190,10 @@ TEST (Community, ProcessorCaptureApplyAndVoiceTypes)
     CommunityStore::CommunityPreset wild;
     wild.tuneMode = 7;
     wild.eqBands[1].gainDb = 3.0f;
-    setPlain (p, "EQ_PRESET", 2.0f);
+    setPlain (p, paramid::eqPreset, 2.0f);
     CommunityStore::applyTo (*host, wild);
-    EXPECT_EQ (presettest::plain (p, "AUTOTUNE_MODE"), 4.0f);
-    EXPECT_EQ (presettest::plain (p, "EQ_PRESET"), 0.0f);
+    EXPECT_EQ (presettest::plain (p, paramid::autotuneMode), 4.0f);
+    EXPECT_EQ (presettest::plain (p, paramid::eqPreset), 0.0f);
     presettest::expectPlain (p, "EQ2_GAIN", 3.0f);
 
     struct Case { float pitch; bool calibrated; float range, eq2, eq5, eq6; const char* type; };

@@ -2,6 +2,7 @@
 // assistant's cards).
 #include <gtest/gtest.h>
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "presets/ParamDisplay.h"
 #include "ui/I18n.h"
 #include <limits>
@@ -30,17 +31,17 @@ TEST (ParamDisplay, Names)
         { "EQ3_GAIN", "EQ band 3 (level)" }, { "EQ2_FREQ", "EQ band 2 (frequency)" }, { "EQ5_Q", "EQ band 5 (width)" },
         { "EQ1_TYPE", "EQ band 1 (type)" },
         // One character is the band; not band ids, and not in the table: as they are.
-        { "EQ12_GAIN", "EQ band 1 (level)" }, { "MEQ", "MEQ" }, { "EQ1", "EQ1" }, { "KEY", "Key" }, { "NOT_A_PARAM", "NOT_A_PARAM" },
-        { "GAIN", "Master gain" }, { "NOTE_1", "Scale note C#" }, { "NOTE_11", "Scale note B" }, { "NOTE_12", "NOTE_12" },
-        { "NOTE_x", "NOTE_x" }, { "DEESS_AMOUNT", "De-Esser" },
-        { "EQ_PRESET", "EQ preset" },
-        { "AUTOTUNE_AMOUNT", "Tune amount" }, { "FLEX_TUNE", "Flex-Tune" }, { "COMP_AMOUNT", "Compressor amount" },
-        { "ECHO_MIX", "Echo level" }, { "ECHO_ON", "Echo switch" }, { "TUNE_ON", "Tune switch" }, { "VOICE_FX_MODE", "Voice FX" },
-        { "MIC_VOLUME", "Mic volume" }, { "INPUT_TRIM_DB", "Input gain" }, { "GATE_RANGE_DB", "Noise gate range" },
-        { "COMP_MAKEUP_DB", "Compressor makeup" }, { "MUSIC_EQ_ON", "Music EQ" }, { "MUSIC_SPACE_DB", "Auto music balance (amount)" },
-        { "MUSIC_LEVEL_TARGET", "Target loudness" }, { "MUSIC_VOX_AMOUNT", "Reduce the original vocal (amount)" },
-        { "MUSIC_SPK_ON", "Small speakers & width" }, { "MUSIC_SPK_WIDTH", "Stereo width" },
-        { "SPEAKER_MODE", "Speaker mode" },
+        { "EQ12_GAIN", "EQ band 1 (level)" }, { "MEQ", "MEQ" }, { "EQ1", "EQ1" }, { paramid::key, "Key" }, { "NOT_A_PARAM", "NOT_A_PARAM" },
+        { paramid::masterGain, "Master gain" }, { "NOTE_1", "Scale note C#" }, { "NOTE_11", "Scale note B" }, { "NOTE_12", "NOTE_12" },
+        { "NOTE_x", "NOTE_x" }, { paramid::deessAmount, "De-Esser" },
+        { paramid::eqPreset, "EQ preset" },
+        { paramid::autotuneAmount, "Tune amount" }, { paramid::flexTune, "Flex-Tune" }, { paramid::compAmount, "Compressor amount" },
+        { paramid::echoMix, "Echo level" }, { paramid::echoOn, "Echo switch" }, { paramid::tuneOn, "Tune switch" }, { paramid::voiceFxMode, "Voice FX" },
+        { paramid::micVolume, "Mic volume" }, { paramid::inputTrimDb, "Input gain" }, { paramid::gateRangeDb, "Noise gate range" },
+        { paramid::compMakeupDb, "Compressor makeup" }, { paramid::musicEqOn, "Music EQ" }, { paramid::musicSpaceDb, "Auto music balance (amount)" },
+        { paramid::musicLevelTarget, "Target loudness" }, { paramid::musicVoxAmount, "Reduce the original vocal (amount)" },
+        { paramid::musicSpkOn, "Small speakers & width" }, { paramid::musicSpkWidth, "Stereo width" },
+        { paramid::speakerMode, "Speaker mode" },
     };
     for (const auto& n : names)
         EXPECT_EQ (assistant::parameterName (n.id), n.name) << n.id;
@@ -71,8 +72,8 @@ TEST (ParamDisplay, EveryParameterHasANameInBothLanguages)
     }
     EXPECT_GT (checked, 50);
     juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (i18n::vietnameseTable(), false));
-    EXPECT_EQ (assistant::parameterName ("DEESS_AMOUNT"), juce::String::fromUTF8 ("Khử xì"));
-    EXPECT_EQ (assistant::parameterName ("GAIN"), juce::String::fromUTF8 ("Mức tăng tổng"));
+    EXPECT_EQ (assistant::parameterName (paramid::deessAmount), juce::String::fromUTF8 ("Khử xì"));
+    EXPECT_EQ (assistant::parameterName (paramid::masterGain), juce::String::fromUTF8 ("Mức tăng tổng"));
     EXPECT_EQ (assistant::parameterName ("NOTE_0"), juce::String::fromUTF8 ("Nốt C của thang âm"));
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
@@ -82,20 +83,20 @@ TEST (ParamDisplay, ValuesOfTheParameterTree)
     CalvaneAudioProcessor processor;
     juce::LocalisedStrings::setCurrentMappings (nullptr);
 
-    const auto specs = assistant::specsFromApvts (processor.parameters, { "EQ2_FREQ", "EQ2_GAIN", "RETUNE_SPEED", "COMP_RATIO",
-                                                                          "EQ2_Q", "REVERB_MIX", "EQ2_ON", "COMP_MODE", "INPUT_TRIM_DB", "NOPE" });
+    const auto specs = assistant::specsFromApvts (processor.parameters, { "EQ2_FREQ", "EQ2_GAIN", paramid::retuneSpeed, paramid::compRatio,
+                                                                          "EQ2_Q", paramid::reverbMix, "EQ2_ON", paramid::compMode, paramid::inputTrimDb, "NOPE" });
     EXPECT_EQ (specs.count ("NOPE"), 0u);
     EXPECT_EQ (specs.at ("EQ2_ON").kind, assistant::ParamSpec::Switch);
-    EXPECT_EQ (specs.at ("COMP_MODE").kind, assistant::ParamSpec::Choice);
+    EXPECT_EQ (specs.at (paramid::compMode).kind, assistant::ParamSpec::Choice);
     const struct { const char* id; double value; const char* text; } values[] = {
         { "EQ2_FREQ", 2500.0, "2.5 kHz" }, { "EQ2_FREQ", 120.4, "120 Hz" }, { "EQ2_FREQ", 999.6, "1000 Hz" }, { "EQ2_FREQ", 1000.0, "1 kHz" },
         { "EQ2_GAIN", 3.0, "+3 dB" }, { "EQ2_GAIN", -2.25, "-2.3 dB" }, { "EQ2_GAIN", 0.0, "0 dB" },
         // The sign follows the value before rounding.
-        { "EQ2_GAIN", 0.04, "+0 dB" }, { "EQ2_GAIN", -0.04, "0 dB" }, { "INPUT_TRIM_DB", 6.0, "+6 dB" },
-        { "RETUNE_SPEED", 20.0, "20 ms" }, { "COMP_RATIO", 2.5, "2.5:1" }, { "COMP_RATIO", 4.0, "4:1" }, { "EQ2_Q", 0.707, "0.71" },
-        { "REVERB_MIX", 35.0, "35 %" }, { "EQ2_ON", 0.4, "Off" }, { "EQ2_ON", 0.5, "On" },
-        { "COMP_MODE", 2.0, "Punchy" }, { "COMP_MODE", 1.5, "Punchy" }, { "COMP_MODE", -3.0, "Vocal" }, { "COMP_MODE", 9.0, "Broadcast" },
-        { "COMP_MODE", std::numeric_limits<double>::quiet_NaN(), "" },
+        { "EQ2_GAIN", 0.04, "+0 dB" }, { "EQ2_GAIN", -0.04, "0 dB" }, { paramid::inputTrimDb, 6.0, "+6 dB" },
+        { paramid::retuneSpeed, 20.0, "20 ms" }, { paramid::compRatio, 2.5, "2.5:1" }, { paramid::compRatio, 4.0, "4:1" }, { "EQ2_Q", 0.707, "0.71" },
+        { paramid::reverbMix, 35.0, "35 %" }, { "EQ2_ON", 0.4, "Off" }, { "EQ2_ON", 0.5, "On" },
+        { paramid::compMode, 2.0, "Punchy" }, { paramid::compMode, 1.5, "Punchy" }, { paramid::compMode, -3.0, "Vocal" }, { paramid::compMode, 9.0, "Broadcast" },
+        { paramid::compMode, std::numeric_limits<double>::quiet_NaN(), "" },
     };
     for (const auto& v : values)
         EXPECT_EQ (assistant::formatValue (specs.at (v.id), v.value), v.text) << v.id << " " << v.value;

@@ -2,6 +2,7 @@
 #include "PresetFixtures.h"
 #include "app/hosts/PresetsHost.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include "presets/CommunityStore.h"
 #include "presets/SharedPreset.h"
 #include "presets/StudioPresets.h"
@@ -107,7 +108,7 @@ TEST (ShareCodes, CodeFormAndPlacement)
     EXPECT_EQ (defaultsVar["sound"].getDynamicObject()->getProperties().size(), 0);
     EXPECT_EQ (defaultsVar["device"].getDynamicObject()->getProperties().size(), 0);
 
-    setPlain (p, "REVERB_MIX", 61.25f);
+    setPlain (p, paramid::reverbMix, 61.25f);
     const auto preset = sharedpreset::capture (tree, juce::String::fromUTF8 ("Đêm 🎤 nhạc"), "Mai", "Line one\nLine two");
     const auto code = sharedpreset::toCode (preset, tree);
     ASSERT_TRUE (code.startsWith ("ZV2:"));
@@ -122,8 +123,8 @@ TEST (ShareCodes, CodeFormAndPlacement)
         EXPECT_EQ (read.name, juce::String::fromUTF8 ("Đêm 🎤 nhạc"));
         EXPECT_EQ (read.desc, "Line one\nLine two");
         EXPECT_EQ (read.app, juce::String (ZORVA_VERSION));
-        EXPECT_EQ ((double) read.sound["REVERB_MIX"], 61.25);
-        EXPECT_FALSE (read.sound.contains ("AUTOTUNE_AMOUNT")) << "defaults are left out";
+        EXPECT_EQ ((double) read.sound[paramid::reverbMix], 61.25);
+        EXPECT_FALSE (read.sound.contains (paramid::autotuneAmount)) << "defaults are left out";
     }
 
     // A line break inside the code ends it.
@@ -144,22 +145,22 @@ TEST (ShareCodes, ValuesAreCheckedAndSnapped)
         "HUMANIZE": null, "MIC_VOLUME": 0.5, "KEY": 3, "EQ2_GAIN": 1.23456, "VIBRATO": true, "nope": 1},
         "device":{"MIC_VOLUME": 1e300, "AUTOTUNE_AMOUNT": 1}})", tree, preset, error)) << error;
     EXPECT_EQ (preset.name, TRANS ("Shared preset"));
-    EXPECT_EQ ((double) preset.sound["AUTOTUNE_AMOUNT"], 100.0);
+    EXPECT_EQ ((double) preset.sound[paramid::autotuneAmount], 100.0);
     EXPECT_EQ ((double) preset.sound["EQ1_ON"], 1.0);
-    EXPECT_EQ ((double) preset.sound["AUTOTUNE_MODE"], 2.0);   // the choice range's own snapping
-    EXPECT_EQ ((double) preset.sound["RETUNE_SPEED"], 0.0);
-    EXPECT_EQ ((double) preset.sound["VIBRATO"], 1.0);
+    EXPECT_EQ ((double) preset.sound[paramid::autotuneMode], 2.0);   // the choice range's own snapping
+    EXPECT_EQ ((double) preset.sound[paramid::retuneSpeed], 0.0);
+    EXPECT_EQ ((double) preset.sound[paramid::vibrato], 1.0);
     EXPECT_NEAR ((double) preset.sound["EQ2_GAIN"], 1.2, 1e-6);   // the 0.1 dB step
-    for (auto* dropped : { "REVERB_MIX", "HUMANIZE", "MIC_VOLUME", "KEY", "nope" })
+    for (auto* dropped : { paramid::reverbMix, paramid::humanize, paramid::micVolume, paramid::key, "nope" })
         EXPECT_FALSE (preset.sound.contains (dropped)) << dropped;
-    ASSERT_TRUE (preset.device.contains ("MIC_VOLUME"));
-    EXPECT_TRUE (std::isfinite ((double) preset.device["MIC_VOLUME"]));
-    EXPECT_FALSE (preset.device.contains ("AUTOTUNE_AMOUNT"));
+    ASSERT_TRUE (preset.device.contains (paramid::micVolume));
+    EXPECT_TRUE (std::isfinite ((double) preset.device[paramid::micVolume]));
+    EXPECT_FALSE (preset.device.contains (paramid::autotuneAmount));
 
     double legal = 0;
-    EXPECT_FALSE (sharedpreset::legalValue (tree, "AUTOTUNE_AMOUNT", std::numeric_limits<double>::infinity(), legal));
+    EXPECT_FALSE (sharedpreset::legalValue (tree, paramid::autotuneAmount, std::numeric_limits<double>::infinity(), legal));
     EXPECT_FALSE (sharedpreset::legalValue (tree, "NO_SUCH", 1.0, legal));
-    EXPECT_TRUE (sharedpreset::legalValue (tree, "MUSIC_TRANSPOSE", 4.5, legal));
+    EXPECT_TRUE (sharedpreset::legalValue (tree, paramid::musicTranspose, 4.5, legal));
     EXPECT_EQ (legal, 4.0);   // the integer range's own snapping
 }
 
@@ -168,7 +169,7 @@ TEST (ShareCodes, ChangesApplyAndExactUndo)
     CalvaneAudioProcessor p;
     auto& tree = p.parameters;
     p.applyStudioPreset (3);
-    setPlain (p, "MIC_VOLUME", 0.3f);
+    setPlain (p, paramid::micVolume, 0.3f);
     const auto source = sharedpreset::capture (tree, "Trap", {}, {});
     EXPECT_TRUE (sharedpreset::soundChanges (source, tree).empty());
     EXPECT_EQ (sharedpreset::applySound (source, tree).size(), 0);
@@ -180,7 +181,7 @@ TEST (ShareCodes, ChangesApplyAndExactUndo)
             before[ranged->getParameterID()] = ranged->getValue();
     const auto undo = sharedpreset::applySound (source, tree);
     EXPECT_GT (undo.size(), 5);
-    EXPECT_FALSE (undo.contains ("MIC_VOLUME"));
+    EXPECT_FALSE (undo.contains (paramid::micVolume));
     sharedpreset::applyValues (undo, tree);
     for (auto* param : p.getParameters())
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
@@ -204,19 +205,19 @@ TEST (ShareCodes, LegacyCodesChangeOnlyTheirPart)
         EXPECT_FALSE (preset.complete);
         EXPECT_EQ (preset.version, 1);
         EXPECT_EQ (preset.name, "Old");
-        EXPECT_EQ ((double) preset.sound["AUTOTUNE_AMOUNT"], 70.0);
-        EXPECT_EQ ((double) preset.sound["AUTOTUNE_MODE"], 4.0);
+        EXPECT_EQ ((double) preset.sound[paramid::autotuneAmount], 70.0);
+        EXPECT_EQ ((double) preset.sound[paramid::autotuneMode], 4.0);
         EXPECT_EQ ((double) preset.sound["EQ1_FREQ"], 20.0);
-        EXPECT_EQ ((double) preset.sound["REVERB_MIX"], 35.0) << "a non-finite value takes the default";
-        EXPECT_FALSE (preset.sound.contains ("ECHO_MIX"));
-        EXPECT_FALSE (preset.sound.contains ("TUNE_ON"));
+        EXPECT_EQ ((double) preset.sound[paramid::reverbMix], 35.0) << "a non-finite value takes the default";
+        EXPECT_FALSE (preset.sound.contains (paramid::echoMix));
+        EXPECT_FALSE (preset.sound.contains (paramid::tuneOn));
 
-        setPlain (p, "ECHO_MIX", 17.0f);
-        setPlain (p, "HARMONY_ON", 1.0f);
+        setPlain (p, paramid::echoMix, 17.0f);
+        setPlain (p, paramid::harmonyOn, 1.0f);
         sharedpreset::applySound (preset, tree);
-        presettest::expectPlain (p, "ECHO_MIX", 17.0f);
-        EXPECT_EQ (plain (p, "HARMONY_ON"), 1.0f);
-        EXPECT_EQ (plain (p, "AUTOTUNE_AMOUNT"), 70.0f);
+        presettest::expectPlain (p, paramid::echoMix, 17.0f);
+        EXPECT_EQ (plain (p, paramid::harmonyOn), 1.0f);
+        EXPECT_EQ (plain (p, paramid::autotuneAmount), 70.0f);
     }
 }
 
@@ -235,12 +236,12 @@ TEST (ShareCodes, EveryPresetRoundTrips)
     for (const auto& name : { juce::String::fromUTF8 ("Giọng ấm của Mai"), juce::String::fromUTF8 ("🎤🔥 Remix") })
         presets.push_back ({ name, [&source] {
             juce::NamedValueSet values;
-            values.set ("REVERB_MIX", 12.345);
+            values.set (paramid::reverbMix, 12.345);
             values.set ("EQ3_FREQ", 777.7);
-            values.set ("AUTOTUNE_MODE", 4.0);
+            values.set (paramid::autotuneMode, 4.0);
             source.applyUserPreset ("x", values);
-            setPlain (source, "HARMONY_ON", 1.0f);
-            setPlain (source, "VOICE_FX_MODE", 2.0f);
+            setPlain (source, paramid::harmonyOn, 1.0f);
+            setPlain (source, paramid::voiceFxMode, 2.0f);
         } });
 
     for (const auto& [name, apply] : presets)
@@ -289,9 +290,9 @@ TEST (ShareCodes, FromRecordingInfo)
     ASSERT_TRUE (sharedpreset::fromRecordingInfo (take, preset, error));
     EXPECT_EQ (preset.name, "A take folder with a rather long");
     EXPECT_EQ (preset.app, "1.12.4");
-    EXPECT_EQ ((double) preset.sound["REVERB_MIX"], 33.333);
-    EXPECT_EQ ((double) preset.device["MIC_VOLUME"], 0.5);
-    EXPECT_FALSE (preset.sound.contains ("KEY"));
+    EXPECT_EQ ((double) preset.sound[paramid::reverbMix], 33.333);
+    EXPECT_EQ ((double) preset.device[paramid::micVolume], 0.5);
+    EXPECT_FALSE (preset.sound.contains (paramid::key));
 }
 
 // Found by the fuzz target: broken UTF-8 before an older code made the code search

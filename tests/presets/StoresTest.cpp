@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PresetFixtures.h"
+#include "dsp/ParameterTable.h"
 #include "presets/PresetFavourites.h"
 #include "presets/StoreFiles.h"
 #include "presets/UserPresets.h"
@@ -40,20 +41,20 @@ TEST (UserPresets, StoreRenameRemove)
     FreshFile fresh (userpresets::defaultFile());
     const auto& file = fresh.file;
 
-    EXPECT_FALSE (userpresets::store ({ " \t\n", values ({ { "AUTOTUNE_AMOUNT", 1 } }) }, file));
+    EXPECT_FALSE (userpresets::store ({ " \t\n", values ({ { paramid::autotuneAmount, 1 } }) }, file));
     EXPECT_FALSE (file.exists());
 
     const auto vietnamese = juce::String::fromUTF8 ("Giọng ấm 🎤");
-    ASSERT_TRUE (userpresets::store ({ vietnamese, values ({ { "REVERB_MIX", 0.1 } }) }, file));
-    ASSERT_TRUE (userpresets::store ({ "Ballad", values ({ { "AUTOTUNE_AMOUNT", 40 } }) }, file));
-    ASSERT_TRUE (userpresets::store ({ "BALLAD", values ({ { "AUTOTUNE_AMOUNT", 60 } }) }, file));
+    ASSERT_TRUE (userpresets::store ({ vietnamese, values ({ { paramid::reverbMix, 0.1 } }) }, file));
+    ASSERT_TRUE (userpresets::store ({ "Ballad", values ({ { paramid::autotuneAmount, 40 } }) }, file));
+    ASSERT_TRUE (userpresets::store ({ "BALLAD", values ({ { paramid::autotuneAmount, 60 } }) }, file));
 
     auto list = userpresets::load (file);
     ASSERT_EQ (list.size(), 2u);
     EXPECT_EQ (list[0].name, vietnamese);
-    EXPECT_EQ ((double) list[0].values["REVERB_MIX"], (double) 0.1f);
+    EXPECT_EQ ((double) list[0].values[paramid::reverbMix], (double) 0.1f);
     EXPECT_EQ (list[1].name, "BALLAD");
-    EXPECT_EQ ((double) list[1].values["AUTOTUNE_AMOUNT"], 60.0);
+    EXPECT_EQ ((double) list[1].values[paramid::autotuneAmount], 60.0);
 
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.contains (vietnamese)) << "names are written as UTF-8, not escaped";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include "PresetFixtures.h"
+#include "dsp/ParameterTable.h"
 #include "presets/MusicEqProfiles.h"
 #include "presets/StudioPresets.h"
 #include "presets/UserPresets.h"
@@ -25,7 +26,7 @@ std::map<juce::String, float> finalValues (const StudioPreset& preset)
 TEST (StudioPresetValues, IdsModesAndCurve)
 {
     EXPECT_EQ (studiopresetvalues::eqId (0, "FREQ"), "EQ1_FREQ");
-    EXPECT_EQ (studiopresetvalues::eqId (3, "GAIN"), "EQ4_GAIN");
+    EXPECT_EQ (studiopresetvalues::eqId (3, paramid::band::gain), "EQ4_GAIN");
     EXPECT_EQ (studiopresetvalues::eqId (5, "Q"), "EQ6_Q");
 
     EXPECT_TRUE (studiopresetvalues::tuneModeDefaults (3).empty());
@@ -33,8 +34,8 @@ TEST (StudioPresetValues, IdsModesAndCurve)
     EXPECT_TRUE (studiopresetvalues::tuneModeDefaults (-1).empty());
     const auto natural = studiopresetvalues::tuneModeDefaults (1);
     ASSERT_EQ (natural.size(), 4u);
-    EXPECT_EQ (natural[0], (std::pair<juce::String, float> ("RETUNE_SPEED", 110.0f)));
-    EXPECT_EQ (natural[3], (std::pair<juce::String, float> ("VIBRATO", 100.0f)));
+    EXPECT_EQ (natural[0], (std::pair<juce::String, float> (paramid::retuneSpeed, 110.0f)));
+    EXPECT_EQ (natural[3], (std::pair<juce::String, float> (paramid::vibrato, 100.0f)));
 
     const auto curve = studiopresetvalues::eqCurve ({ 1, 2, 3, 4 });
     ASSERT_EQ (curve.size(), 30u);
@@ -47,11 +48,11 @@ TEST (StudioPresetValues, IdsModesAndCurve)
 
     const auto& ids = CalvaneAudioProcessor::presetParameterIds();
     ASSERT_EQ (ids.size(), 44);
-    EXPECT_EQ (ids[0], "AUTOTUNE_AMOUNT");
-    EXPECT_EQ (ids[6], "EQ_PRESET");
+    EXPECT_EQ (ids[0], paramid::autotuneAmount);
+    EXPECT_EQ (ids[6], paramid::eqPreset);
     EXPECT_EQ (ids[7], "EQ1_ON");
     EXPECT_EQ (ids[36], "EQ6_Q");
-    EXPECT_EQ (ids[43], "ECHO_MIX");
+    EXPECT_EQ (ids[43], paramid::echoMix);
 }
 
 TEST (StudioPresetValues, DerivedLevelsAndOverrides)
@@ -61,26 +62,26 @@ TEST (StudioPresetValues, DerivedLevelsAndOverrides)
                            Case { 6, 15.0f, 38.4f }, Case { 11, 12.0f, 12.0f }, Case { 15, 15.0f, 20.0f } })
     {
         auto v = finalValues (kStudioPresets[(size_t) c.preset]);
-        EXPECT_FLOAT_EQ (v["REVERB_SHORT_MIX"], c.shortMix) << c.preset;
-        EXPECT_FLOAT_EQ (v["ECHO_MIX"], c.echo) << c.preset;
+        EXPECT_FLOAT_EQ (v[paramid::reverbShortMix], c.shortMix) << c.preset;
+        EXPECT_FLOAT_EQ (v[paramid::echoMix], c.echo) << c.preset;
     }
 
     auto folk = finalValues (kStudioPresets[11]);
-    EXPECT_EQ (folk["RETUNE_SPEED"], 130.0f);
-    EXPECT_EQ (folk["HUMANIZE"], 55.0f);
-    EXPECT_EQ (folk["FLEX_TUNE"], 60.0f);
-    EXPECT_EQ (folk["VIBRATO"], 100.0f);
+    EXPECT_EQ (folk[paramid::retuneSpeed], 130.0f);
+    EXPECT_EQ (folk[paramid::humanize], 55.0f);
+    EXPECT_EQ (folk[paramid::flexTune], 60.0f);
+    EXPECT_EQ (folk[paramid::vibrato], 100.0f);
 
     for (int off : { 5, 12, 13, 14, 15, 16 })
-        EXPECT_EQ (finalValues (kStudioPresets[(size_t) off]).count ("RETUNE_SPEED"), 0u) << off;
+        EXPECT_EQ (finalValues (kStudioPresets[(size_t) off]).count (paramid::retuneSpeed), 0u) << off;
 
     auto zero = kStudioPresets[5];
     zero.retune = 0.0f;
     zero.humanize = std::numeric_limits<float>::quiet_NaN();
     auto v = finalValues (zero);
-    EXPECT_EQ (v.count ("RETUNE_SPEED"), 1u);
-    EXPECT_EQ (v["RETUNE_SPEED"], 0.0f);
-    EXPECT_EQ (v.count ("HUMANIZE"), 0u);
+    EXPECT_EQ (v.count (paramid::retuneSpeed), 1u);
+    EXPECT_EQ (v[paramid::retuneSpeed], 0.0f);
+    EXPECT_EQ (v.count (paramid::humanize), 0u);
 
     for (const auto& preset : kStudioPresets)
     {
@@ -95,12 +96,12 @@ TEST (PresetEngine, StudioPresetZeroSetsTheSoundExactly)
     CalvaneAudioProcessor p;
     p.applyStudioPreset (0);
     const std::pair<const char*, float> expected[] = {
-        { "AUTOTUNE_AMOUNT", 50 }, { "AUTOTUNE_MODE", 0 }, { "RETUNE_SPEED", 40 }, { "HUMANIZE", 20 },
-        { "FLEX_TUNE", 0 }, { "VIBRATO", 80 }, { "EQ1_TYPE", 0 }, { "EQ1_FREQ", 85 }, { "EQ1_GAIN", 0 },
+        { paramid::autotuneAmount, 50 }, { paramid::autotuneMode, 0 }, { paramid::retuneSpeed, 40 }, { paramid::humanize, 20 },
+        { paramid::flexTune, 0 }, { paramid::vibrato, 80 }, { "EQ1_TYPE", 0 }, { "EQ1_FREQ", 85 }, { "EQ1_GAIN", 0 },
         { "EQ2_GAIN", -1 }, { "EQ2_FREQ", 110 }, { "EQ3_GAIN", -2 }, { "EQ3_FREQ", 380 }, { "EQ4_GAIN", 0 },
         { "EQ4_FREQ", 1200 }, { "EQ5_GAIN", 2.5f }, { "EQ5_FREQ", 2800 }, { "EQ6_GAIN", 3 }, { "EQ6_FREQ", 8500 },
-        { "EQ_PRESET", 0 }, { "DEESS_AMOUNT", 55 }, { "COMP_AMOUNT", 50 }, { "COMP_MODE", 0 }, { "REVERB_MIX", 30 },
-        { "REVERB_MODE", 1 }, { "REVERB_SHORT_MIX", 15 }, { "ECHO_MIX", 20 },
+        { paramid::eqPreset, 0 }, { paramid::deessAmount, 55 }, { paramid::compAmount, 50 }, { paramid::compMode, 0 }, { paramid::reverbMix, 30 },
+        { paramid::reverbMode, 1 }, { paramid::reverbShortMix, 15 }, { paramid::echoMix, 20 },
     };
     for (const auto& [id, value] : expected)
         expectPlain (p, id, value);
@@ -108,10 +109,10 @@ TEST (PresetEngine, StudioPresetZeroSetsTheSoundExactly)
         EXPECT_EQ (plain (p, CalvaneAudioProcessor::eqParamId (band, "ON")), 1.0f);
 
     p.applyStudioPreset (-3);
-    EXPECT_EQ (plain (p, "STUDIO_PRESET"), 0.0f);
+    EXPECT_EQ (plain (p, paramid::studioPreset), 0.0f);
     p.applyStudioPreset (40);
-    EXPECT_EQ (plain (p, "STUDIO_PRESET"), 16.0f);
-    expectPlain (p, "ECHO_MIX", 14);
+    EXPECT_EQ (plain (p, paramid::studioPreset), 16.0f);
+    expectPlain (p, paramid::echoMix, 14);
 }
 
 TEST (PresetEngine, EditedMarkTolerance)
@@ -120,13 +121,13 @@ TEST (PresetEngine, EditedMarkTolerance)
     p.applyStudioPreset (2);
     EXPECT_FALSE (p.presetValuesChanged());
 
-    setPlain (p, "REVERB_MIX", 50.004f);   // within the tolerance (and the 0.01 step)
+    setPlain (p, paramid::reverbMix, 50.004f);   // within the tolerance (and the 0.01 step)
     EXPECT_FALSE (p.presetValuesChanged());
-    setPlain (p, "REVERB_MIX", 50.02f);
+    setPlain (p, paramid::reverbMix, 50.02f);
     EXPECT_TRUE (p.presetValuesChanged());
 
     p.applyStudioPreset (2);
-    for (auto* outside : { "MIC_VOLUME", "KEY", "MUSIC_TRANSPOSE" })
+    for (auto* outside : { paramid::micVolume, paramid::key, paramid::musicTranspose })
     {
         auto* param = p.parameters.getParameter (outside);
         ASSERT_NE (param, nullptr);
@@ -141,7 +142,7 @@ TEST (PresetEngine, EditedMarkTolerance)
 
     // A state without a reference takes the current sound as its reference.
     p.parameters.state.removeChild (p.parameters.state.getChildWithName ("PresetReference"), nullptr);
-    setPlain (p, "REVERB_MIX", 80.0f);
+    setPlain (p, paramid::reverbMix, 80.0f);
     EXPECT_FALSE (p.presetValuesChanged());
     EXPECT_TRUE (p.parameters.state.getChildWithName ("PresetReference").isValid());
 }
@@ -153,17 +154,17 @@ TEST (PresetEngine, UserPresetAndActiveProperties)
     p.setActiveUserPreset ({});
     EXPECT_EQ (p.parameters.state["onlinePreset"].toString(), "warm-1");
 
-    setPlain (p, "ECHO_MIX", 33.0f);
+    setPlain (p, paramid::echoMix, 33.0f);
     juce::NamedValueSet values;
-    values.set ("AUTOTUNE_AMOUNT", 12.0);
-    values.set ("MIC_VOLUME", 0.0);
+    values.set (paramid::autotuneAmount, 12.0);
+    values.set (paramid::micVolume, 0.0);
     p.applyUserPreset ("Mine", values);
-    expectPlain (p, "AUTOTUNE_AMOUNT", 12.0f);
-    expectPlain (p, "ECHO_MIX", 33.0f);
+    expectPlain (p, paramid::autotuneAmount, 12.0f);
+    expectPlain (p, paramid::echoMix, 33.0f);
     EXPECT_EQ (p.parameters.state["userPreset"].toString(), "Mine");
     EXPECT_EQ (p.parameters.state["onlinePreset"].toString(), "");
     EXPECT_EQ (p.parameters.state["onlinePresetName"].toString(), "");
-    EXPECT_FLOAT_EQ ((float) (double) p.parameters.state.getChildWithName ("PresetReference")["ECHO_MIX"], 33.0f);
+    EXPECT_FLOAT_EQ ((float) (double) p.parameters.state.getChildWithName ("PresetReference")[paramid::echoMix], 33.0f);
     EXPECT_FALSE (p.presetValuesChanged());
 
     EXPECT_FALSE (p.applyOnlinePreset ("nobody-has-this"));
@@ -182,7 +183,7 @@ TEST (PresetEngine, OnlinePresetNameFollowsTheLanguage)
         i18n::setLanguage (language, false);
         p.setActiveUserPreset ("Mine");
         ASSERT_TRUE (p.applyOnlinePreset ("warm-1"));
-        expectPlain (p, "AUTOTUNE_AMOUNT", 77.0f);
+        expectPlain (p, paramid::autotuneAmount, 77.0f);
         EXPECT_EQ (p.parameters.state["userPreset"].toString(), "");
         EXPECT_EQ (p.parameters.state["onlinePreset"].toString(), "warm-1");
         EXPECT_EQ (p.parameters.state["onlinePresetName"].toString(),
@@ -245,7 +246,7 @@ TEST (MusicEqProfiles, TableAndApply)
     EXPECT_EQ (p.getMusicEqProfileId(), "laptop");
     const std::pair<const char*, float> expected[] = { { "MEQ1_ON", 1 }, { "MEQ1_FREQ", 150 }, { "MEQ2_FREQ", 220 },
                                                        { "MEQ2_GAIN", 2 }, { "MEQ3_FREQ", 450 }, { "MEQ3_Q", 1.2f },
-                                                       { "MEQ8_ON", 0 }, { "MEQ8_FREQ", 18000 }, { "MUSIC_EQ_ON", 1 } };
+                                                       { "MEQ8_ON", 0 }, { "MEQ8_FREQ", 18000 }, { paramid::musicEqOn, 1 } };
     for (const auto& [id, value] : expected)
         expectPlain (p, id, value);
     EXPECT_FALSE (p.musicEqProfileEdited());
@@ -255,7 +256,7 @@ TEST (MusicEqProfiles, TableAndApply)
     for (const auto& e : { Edit { "MEQ3_FREQ", 452.0f, false }, Edit { "MEQ3_FREQ", 453.0f, true },
                            Edit { "MEQ2_GAIN", 2.05f, false }, Edit { "MEQ2_GAIN", 2.07f, true },
                            Edit { "MEQ8_FREQ", 12000.0f, false }, Edit { "MEQ8_ON", 1.0f, true },
-                           Edit { "MEQ4_TYPE", 3.0f, true }, Edit { "MUSIC_EQ_ON", 0.0f, false } })
+                           Edit { "MEQ4_TYPE", 3.0f, true }, Edit { paramid::musicEqOn, 0.0f, false } })
     {
         p.applyMusicEqProfile ("laptop");
         setPlain (p, e.id, e.value);

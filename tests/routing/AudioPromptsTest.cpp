@@ -1,5 +1,6 @@
 // The balance fix and the three one-click questions.
 #include "MicSetupFixture.h"
+#include "dsp/ParameterTable.h"
 #include "routing/AudioPrompts.h"
 #include "ui/ModernLookAndFeel.h"
 
@@ -39,12 +40,12 @@ TEST (BalanceFix, AppliesOnlyWholeNumberChangesAndRestartsTheMeasurement)
 {
     EnglishTexts english;
     FakeHost host;
-    host.set ("MUSIC_VOLUME", 50.0f);
-    host.set ("MIC_VOLUME", 100.0f);
+    host.set (paramid::musicVolume, 50.0f);
+    host.set (paramid::micVolume, 100.0f);
     host.balance = 12.0f;
     auto lines = audioprompts::applyBalanceFix (host);
     EXPECT_EQ (lines, juce::StringArray ("Music 50% " + juce::String (juce::CharPointer_UTF8 ("\xe2\x86\x92")) + " 100%"));
-    EXPECT_NEAR (host.plain ("MUSIC_VOLUME"), 100.0f, 0.01f);
+    EXPECT_NEAR (host.plain (paramid::musicVolume), 100.0f, 0.01f);
     EXPECT_EQ (host.balanceRestarts, 1);
 
     host.balance = 6.02f;   // rounds to no change

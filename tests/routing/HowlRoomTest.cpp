@@ -4,6 +4,7 @@
 #include "MicSetupFixture.h"
 #include "app/hosts/RoutingHosts.h"
 #include "app/RealtimeFixture.h"
+#include "dsp/ParameterTable.h"
 #include "routing/CalibrationOverlay.h"
 #include "ui/ModernLookAndFeel.h"
 
@@ -52,7 +53,7 @@ struct HowlRoom : rtest::RealtimeFixture
         RealtimeFixture::SetUp();
         prepare (48000.0, 1, blockSize);
         plainVoice();
-        set ("MONITOR_LEVEL", 100.0f);
+        set (paramid::monitorLevel, 100.0f);
         juce::LocalisedStrings::setCurrentMappings (nullptr);
         overlay = std::make_unique<CalibrationOverlay> (makeMicSetupHost (*p), laf);
     }

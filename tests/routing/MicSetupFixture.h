@@ -4,6 +4,7 @@
 // flags, and a real feedback suppressor whose detection outputs the test scripts. A
 // stepped clock for the wizard's timer.
 #include <gtest/gtest.h>
+#include "dsp/ParameterTable.h"
 #include "routing/CalibrationOverlay.h"
 #include "routing/MicSetupHost.h"
 #include "ui/ModernLookAndFeel.h"
@@ -38,16 +39,16 @@ public:
             l.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, id,
                                                                 juce::NormalisableRange<float> (lo, hi), def));
         };
-        add ("INPUT_TRIM_DB", -12.0f, 24.0f, 0.0f);
-        add ("GATE_THRESH_DB", -80.0f, -20.0f, -54.0f);
-        add ("GATE_RANGE_DB", -60.0f, 0.0f, -40.0f);
-        add ("COMP_THRESH_DB", -40.0f, 0.0f, -15.0f);
-        add ("COMP_RATIO", 1.0f, 10.0f, 3.0f);
-        add ("COMP_MAKEUP_DB", 0.0f, 18.0f, 3.0f);
-        add ("COMP_AMOUNT", 0.0f, 100.0f, 40.0f);
-        add ("MIC_VOLUME", 0.0f, 150.0f, 100.0f);
-        add ("MUSIC_VOLUME", 0.0f, 100.0f, 80.0f);
-        add ("SPEAKER_MODE", 0.0f, 1.0f, 0.0f);
+        add (paramid::inputTrimDb, -12.0f, 24.0f, 0.0f);
+        add (paramid::gateThreshDb, -80.0f, -20.0f, -54.0f);
+        add (paramid::gateRangeDb, -60.0f, 0.0f, -40.0f);
+        add (paramid::compThreshDb, -40.0f, 0.0f, -15.0f);
+        add (paramid::compRatio, 1.0f, 10.0f, 3.0f);
+        add (paramid::compMakeupDb, 0.0f, 18.0f, 3.0f);
+        add (paramid::compAmount, 0.0f, 100.0f, 40.0f);
+        add (paramid::micVolume, 0.0f, 150.0f, 100.0f);
+        add (paramid::musicVolume, 0.0f, 100.0f, 80.0f);
+        add (paramid::speakerMode, 0.0f, 1.0f, 0.0f);
         return l;
     }
 

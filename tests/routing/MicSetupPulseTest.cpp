@@ -8,6 +8,7 @@
 #include "app/PluginProcessor.h"
 #include "app/SystemAudioLoopbackCapture.h"
 #include <juce_audio_utils/juce_audio_utils.h>
+#include "dsp/ParameterTable.h"
 #include "routing/linux/PulseAudioDeviceType.h"
 #include "support/PrivatePulseServer.h"
 #include "support/TestHome.h"
@@ -213,7 +214,7 @@ protected:
 TEST_F (ProgramSoundServer, ASingerOnTheMicrophoneTakesTheWizardToItsResults)
 {
     constexpr float normalDb = -30.0f, loudDb = -16.0f;
-    set ("INPUT_TRIM_DB", 0.0f);
+    set (paramid::inputTrimDb, 0.0f);
     processor->musicMuted.store (false);
 
     // The singer follows the wizard: quiet through the room phase, then sings normally
@@ -257,14 +258,14 @@ TEST_F (ProgramSoundServer, ASingerOnTheMicrophoneTakesTheWizardToItsResults)
     EXPECT_NEAR (r.normalVoiceDb, normalDb, 3.0f);
     EXPECT_GT (r.loudVoiceDb, r.normalVoiceDb + 8.0f);
     EXPECT_NEAR (r.settings.inputTrimDb, -18.0f - normalDb, 2.0f);
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);   // After is live
+    EXPECT_NEAR (plain (paramid::inputTrimDb), r.settings.inputTrimDb, 0.05f);   // After is live
 
     // Before and After change what the speakers get from the singer.
     recordSpeakers();
     play (singing (20.0, normalDb), "Singer");
     const double after = speakerLevel (1.0, 2.0);
     overlay->beforeButton.onClick();
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), 0.0f, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), 0.0f, 0.05f);
     const double before = speakerLevel (1.0, 2.0);
     EXPECT_GT (after - before, 3.0) << "after " << after << " dB, before " << before << " dB";
     overlay->afterButton.onClick();
@@ -272,12 +273,12 @@ TEST_F (ProgramSoundServer, ASingerOnTheMicrophoneTakesTheWizardToItsResults)
     // Keep stores the result once and leaves it in force.
     overlay->primaryButton.onClick();
     EXPECT_EQ (storedResults (processor->parameters.state), 1);
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), r.settings.inputTrimDb, 0.05f);
 }
 
 TEST_F (ProgramSoundServer, TheHowlTestBlocksARealLoopUnderTheCeiling)
 {
-    set ("SPEAKER_MODE", 1.0f);
+    set (paramid::speakerMode, 1.0f);
     play (roomNoise (40.0, 4.0f), "Room");
     recordSpeakers();
 

@@ -1,6 +1,7 @@
 // The wizard's screens painted into images, its number formats and the howl test's
 // verdicts.
 #include "MicSetupFixture.h"
+#include "dsp/ParameterTable.h"
 #include "routing/CalibrationOverlay.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/linux/X11Session.h"
@@ -237,14 +238,14 @@ TEST_F (Screens, TheHowlTestCardKeepsTheResultOnceAndOnlyInSpeakerMode)
     render();
     EXPECT_TRUE (overlay->howlTestLinkBounds.isEmpty());
 
-    host->set ("SPEAKER_MODE", 1.0f);
+    host->set (paramid::speakerMode, 1.0f);
     overlay->setSize (720, 612);
     render();
     ASSERT_FALSE (overlay->howlTestLinkBounds.isEmpty());
     clickAt (overlay->howlTestLinkBounds.getCentre());
     EXPECT_EQ (overlay->stage, CalibrationOverlay::ringIntro);
     EXPECT_EQ (storedCount(), 1);
-    EXPECT_NEAR (host->plain ("INPUT_TRIM_DB"), 9.0f, 0.01f);
+    EXPECT_NEAR (host->plain (paramid::inputTrimDb), 9.0f, 0.01f);
 
     overlay->startRingOut();
     overlay->stopRingOut();

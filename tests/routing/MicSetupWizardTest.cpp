@@ -3,6 +3,7 @@
 #include "MicSetupFixture.h"
 #include "app/hosts/RoutingHosts.h"
 #include "app/RealtimeFixture.h"
+#include "dsp/ParameterTable.h"
 #include "routing/CalibrationOverlay.h"
 #include "ui/ModernLookAndFeel.h"
 
@@ -78,7 +79,7 @@ struct Wizard : rtest::RealtimeFixture
 
 TEST_F (Wizard, MeasuresTheSingerAndComparesBeforeAndAfterLive)
 {
-    set ("INPUT_TRIM_DB", 0.0f);
+    set (paramid::inputTrimDb, 0.0f);
     p->musicMuted.store (false);
 
     overlay->primaryButton.onClick();   // Start setup
@@ -91,7 +92,7 @@ TEST_F (Wizard, MeasuresTheSingerAndComparesBeforeAndAfterLive)
 
     const auto& r = overlay->result;
     EXPECT_NEAR (r.settings.inputTrimDb, -18.0f - voiceMedianDb, 1.0f);
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);   // After is live
+    EXPECT_NEAR (plain (paramid::inputTrimDb), r.settings.inputTrimDb, 0.05f);   // After is live
     EXPECT_GT (r.loudVoiceDb, r.normalVoiceDb + 8.0f);
     EXPECT_EQ (r.noiseVerdict, 0);
 
@@ -107,35 +108,35 @@ TEST_F (Wizard, MeasuresTheSingerAndComparesBeforeAndAfterLive)
     };
     const double after = outputLevel();
     overlay->beforeButton.onClick();
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), 0.0f, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), 0.0f, 0.05f);
     EXPECT_FALSE (overlay->showingAfter);
     const double before = outputLevel();
     EXPECT_GT (std::abs (after - before), 3.0);
     overlay->afterButton.onClick();
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), r.settings.inputTrimDb, 0.05f);
 
     // Keep stores the result once.
     overlay->primaryButton.onClick();
     EXPECT_EQ (storedResults (p->parameters.state), 1);
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), r.settings.inputTrimDb, 0.05f);
 }
 
 TEST_F (Wizard, RunAgainThenCancelRestoresTheSettingsFromBeforeTheFirstRun)
 {
-    set ("INPUT_TRIM_DB", 3.0f);
-    set ("COMP_RATIO", 7.0f);
+    set (paramid::inputTrimDb, 3.0f);
+    set (paramid::compRatio, 7.0f);
     p->musicMuted.store (true);
 
     overlay->primaryButton.onClick();
     ASSERT_LT (runUntil (CalibrationOverlay::results), 60.0);
     overlay->secondaryButton.onClick();   // Run again
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), 3.0f, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), 3.0f, 0.05f);
     ASSERT_LT (runUntil (CalibrationOverlay::results), 60.0);
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), overlay->result.settings.inputTrimDb, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), overlay->result.settings.inputTrimDb, 0.05f);
 
     overlay->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
-    EXPECT_NEAR (plain ("INPUT_TRIM_DB"), 3.0f, 0.05f);
-    EXPECT_NEAR (plain ("COMP_RATIO"), 7.0f, 0.05f);
+    EXPECT_NEAR (plain (paramid::inputTrimDb), 3.0f, 0.05f);
+    EXPECT_NEAR (plain (paramid::compRatio), 7.0f, 0.05f);
     EXPECT_TRUE (p->musicMuted.load());
     EXPECT_FALSE (p->parameters.state.getChildWithName ("MicCalibration").isValid());
 }

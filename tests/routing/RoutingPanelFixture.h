@@ -3,6 +3,7 @@
 // test sets field by field, a device manager over the test's own device type, and a
 // one-line-per-item picture of a menu (a combo box's list or a popup).
 #include <gtest/gtest.h>
+#include "dsp/ParameterTable.h"
 #include "routing/AudioRoutingPanel.h"
 #include "support/BareProcessor.h"
 #include "support/FakeDeviceType.h"
@@ -18,7 +19,7 @@ public:
     FakeRoutingHost()
     {
         juce::AudioProcessorValueTreeState::ParameterLayout params;
-        for (auto* id : { "MIC_VOLUME", "MUSIC_VOLUME", "MONITOR_LEVEL" })
+        for (auto* id : { paramid::micVolume, paramid::musicVolume, paramid::monitorLevel })
             params.add (std::make_unique<juce::AudioParameterFloat> (id, id, juce::NormalisableRange<float> (0.0f, 100.0f, 1.0f), 80.0f));
         tree = std::make_unique<juce::AudioProcessorValueTreeState> (processor, nullptr, "Parameters", std::move (params));
     }

@@ -4,6 +4,7 @@
 // take.json is kept aside unread, the lists of an edit are cut at their limits and what
 // was left out is said, and the temporary files of killed runs are removed.
 #include "TakeFixtures.h"
+#include "dsp/ParameterTable.h"
 #include "presets/StoreFiles.h"
 #include "support/TestHome.h"
 #include "support/Unblocked.h"
@@ -211,14 +212,14 @@ TEST_F (HostileTake, ARenderThatWouldNotFitInMemoryIsRefusedAndTheCacheStays)
 {
     TakeEdit edit;
     juce::DynamicObject::Ptr chain (new juce::DynamicObject());
-    chain->setProperty ("REVERB_MIX", 30);
+    chain->setProperty (paramid::reverbMix, 30);
     edit.chain = juce::var (chain.get());
     juce::String error;
     ASSERT_TRUE (prorender::renderToCache (take, edit, error, {}, {})) << error;
     const auto wav = take.getChildFile ("analysis").getChildFile ("Vocal (edited).wav");
     const auto before = wav.getLastModificationTime();
 
-    chain->setProperty ("REVERB_MIX", 60);
+    chain->setProperty (paramid::reverbMix, 60);
     edit.chain = juce::var (chain.get()).clone();
     prorender::detail::setAvailableMemoryForTests (1024);
     EXPECT_FALSE (prorender::renderToCache (take, edit, error, {}, {}));

@@ -3,6 +3,7 @@
 // the recorder writes.
 #include "app/RealtimeFixture.h"
 #include "app/BlockingCalls.h"
+#include "dsp/ParameterTable.h"
 #include "support/AllocCounter.h"
 #include "TakeFixtures.h"
 #include "takes/TakeAnalysis.h"
@@ -159,7 +160,7 @@ TEST_F (ProcessorRecording, AnEditedTakeRendersToItsTargetAndPreviewsAsRendered)
 {
     prepare (48000.0, 2, 512);
     plainVoice();
-    set ("MONITOR_LEVEL", 100.0f);
+    set (paramid::monitorLevel, 100.0f);
     const auto take = record (15, [&] { run (4.0, 512, [] (long long k) { return (k / 12000) % 3 == 2 ? 0.02f * (float) std::sin (k * 0.03) : 0.2f * (float) std::sin (k * 0.0288); }); });
     ASSERT_TRUE (take.isDirectory());
 

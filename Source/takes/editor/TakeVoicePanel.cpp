@@ -1,4 +1,5 @@
 #include "takes/editor/TakeVoicePanel.h"
+#include "dsp/ParameterTable.h"
 #include "presets/PresetFavourites.h"
 #include "presets/StudioPresets.h"
 #include "presets/UserPresets.h"
@@ -30,14 +31,14 @@ struct KnobLook
     float top;   // for a knob that is no parameter of the tree
 };
 constexpr KnobLook chainLooks[8] = {
-    { "AUTOTUNE_AMOUNT", "Tune Amount", StudioIcons::micVocal, "TUNE_ON", 100.0f },
-    { "COMP_AMOUNT", "Compressor amount", StudioIcons::gauge, "", 100.0f },
-    { "DEESS_AMOUNT", "De-esser", StudioIcons::wind, "", 100.0f },
+    { paramid::autotuneAmount, "Tune Amount", StudioIcons::micVocal, paramid::tuneOn, 100.0f },
+    { paramid::compAmount, "Compressor amount", StudioIcons::gauge, "", 100.0f },
+    { paramid::deessAmount, "De-esser", StudioIcons::wind, "", 100.0f },
     { "HARSH_REDUCE", "Reduce harshness", StudioIcons::sparkle, "", 100.0f },
-    { "REVERB_MIX", "Reverb", StudioIcons::waves, "REVERB_ON", 100.0f },
-    { "REVERB_SHORT_MIX", "Short Reverb", StudioIcons::layers, "REVERB_ON", 100.0f },
-    { "ECHO_MIX", "Echo", StudioIcons::repeat, "ECHO_ON", 100.0f },
-    { "HARMONY_MIX", "Harmony level", StudioIcons::music, "", 100.0f },
+    { paramid::reverbMix, "Reverb", StudioIcons::waves, paramid::reverbOn, 100.0f },
+    { paramid::reverbShortMix, "Short Reverb", StudioIcons::layers, paramid::reverbOn, 100.0f },
+    { paramid::echoMix, "Echo", StudioIcons::repeat, paramid::echoOn, 100.0f },
+    { paramid::harmonyMix, "Harmony level", StudioIcons::music, "", 100.0f },
 };
 constexpr KnobLook cleanupLooks[3] = {
     { "dereverb", "Reduce room reverb", StudioIcons::waves, "", 100.0f },
@@ -165,11 +166,11 @@ void TakeVoicePanel::syncKnobs()
         knob->note.clear();
         if (hasDry)
         {
-            if (knob->id == "AUTOTUNE_AMOUNT" && hasNoteEdits)
+            if (knob->id == paramid::autotuneAmount && hasNoteEdits)
                 knob->note = TRANS ("Off: notes fixed by hand on the Pitch tab");
-            else if (knob->id == "HARMONY_MIX" && takevoice::valueOf (chain, "X_HARMONY", 0.0f) >= 0.5f)
+            else if (knob->id == paramid::harmonyMix && takevoice::valueOf (chain, "X_HARMONY", 0.0f) >= 0.5f)
                 knob->note = TRANS ("Off: the harmony follows the notes (below)");
-            else if (knob->id == "HARMONY_MIX" && takevoice::valueOf (working, "HARMONY_ON", 0.0f) < 0.5f)
+            else if (knob->id == paramid::harmonyMix && takevoice::valueOf (working, paramid::harmonyOn, paramtable::freshValue (paramid::harmonyOn)) < 0.5f)
                 knob->note = TRANS ("Harmony was off in this take");
             knob->enabled = knob->note.isEmpty();
         }
@@ -365,11 +366,11 @@ void TakeVoicePanel::openHarmonyMenu()
 juce::String TakeVoicePanel::userPresetSummary (const juce::NamedValueSet& values)
 {
     juce::StringArray parts;
-    const auto* tune = values.getVarPointer ("AUTOTUNE_AMOUNT");
+    const auto* tune = values.getVarPointer (paramid::autotuneAmount);
     const double tuneAmount = tune != nullptr ? (double) *tune : 0.0;
     parts.add (tuneAmount > 0.0 ? TRANS ("Tune %1 %").replace ("%1", juce::String (juce::roundToInt (tuneAmount)))
                                 : TRANS ("Tune off"));
-    if (const auto* reverb = values.getVarPointer ("REVERB_MIX"); reverb != nullptr && (double) *reverb > 0.5)
+    if (const auto* reverb = values.getVarPointer (paramid::reverbMix); reverb != nullptr && (double) *reverb > 0.5)
         parts.add (TRANS ("Reverb") + " " + juce::String (juce::roundToInt ((double) *reverb)) + " %");
     return parts.joinIntoString (middleDot);
 }

@@ -1,5 +1,6 @@
 #include "takes/render/TakeVoice.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include "takes/TakeJson.h"
 
 #include <cfloat>
@@ -42,14 +43,15 @@ const juce::StringArray& liveIds()
 {
     static const juce::StringArray ids = []
     {
-        juce::StringArray list { "TUNE_ON",     "AUTOTUNE_AMOUNT", "AUTOTUNE_MODE", "RETUNE_SPEED",     "HUMANIZE",
-                                 "FLEX_TUNE",   "VIBRATO",         "COMP_AMOUNT",   "COMP_MODE",        "DEESS_AMOUNT",
-                                 "EQ_PRESET",   "REVERB_ON",       "REVERB_MIX",    "REVERB_MODE",      "REVERB_SHORT_MIX",
-                                 "ECHO_ON",     "ECHO_MIX",        "VOICE_FX_MODE", "HARMONY_ON",       "HARMONY_VOICE",
-                                 "HARMONY_MIX" };
-        for (int band = 1; band <= 6; ++band)
-            for (const char* field : { "_ON", "_TYPE", "_FREQ", "_GAIN", "_Q" })
-                list.add ("EQ" + juce::String (band) + field);
+        using namespace paramid;
+        juce::StringArray list { tuneOn,   autotuneAmount, autotuneMode, retuneSpeed,    humanize,
+                                 flexTune, vibrato,        compAmount,   compMode,       deessAmount,
+                                 eqPreset, reverbOn,       reverbMix,    reverbMode,     reverbShortMix,
+                                 echoOn,   echoMix,        voiceFxMode,  harmonyOn,      harmonyVoice,
+                                 harmonyMix };
+        for (int band = 0; band < paramtable::voiceEqBands; ++band)
+            for (const char* field : paramid::band::fields)
+                list.add (paramtable::eqParamId (band, field));
         return list;
     }();
     return ids;

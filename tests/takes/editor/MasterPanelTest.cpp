@@ -2,6 +2,7 @@
 // and box, "Use current music settings" from the main window's music chain, a take
 // without stems, and the chips wrapping in a narrow panel.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 #include "presets/MusicEqProfiles.h"
 #include "takes/MasterColor.h"
 #include "takes/MusicRenderKey.h"
@@ -176,11 +177,11 @@ TEST_F (MasterPanelTest, TheEqMenuListsEveryProfileButFlatUnderItsGroup)
 TEST_F (MasterPanelTest, UseCurrentMusicSettingsCopiesTheMainWindowsMusicChain)
 {
     const auto& profiles = vocaldsp::musiceqprofiles::kProfiles;
-    setParameter (processor, "MUSIC_EQ_ON", 1.0f);
+    setParameter (processor, paramid::musicEqOn, 1.0f);
     setParameter (processor, "MEQ3_GAIN", 4.5f);
-    setParameter (processor, "MUSIC_VOX_ON", 1.0f);
-    setParameter (processor, "MUSIC_VOX_AMOUNT", 70.0f);
-    setParameter (processor, "MUSIC_LEVEL_ON", 1.0f);
+    setParameter (processor, paramid::musicVoxOn, 1.0f);
+    setParameter (processor, paramid::musicVoxAmount, 70.0f);
+    setParameter (processor, paramid::musicLevelOn, 1.0f);
 
     struct Case
     {
@@ -199,7 +200,7 @@ TEST_F (MasterPanelTest, UseCurrentMusicSettingsCopiesTheMainWindowsMusicChain)
     {
         host.profileId = c.profile;
         host.profileEdited = c.edited;
-        setParameter (processor, "MUSIC_LEVEL_TARGET", (float) c.target);
+        setParameter (processor, paramid::musicLevelTarget, (float) c.target);
         click (panel.useCurrentButton);
         panel.setState (panel.master, musics.back(), true);
         EXPECT_EQ (music().eqName, juce::String (c.eqName)) << c.target;
@@ -211,9 +212,9 @@ TEST_F (MasterPanelTest, UseCurrentMusicSettingsCopiesTheMainWindowsMusicChain)
     EXPECT_EQ (panel.eqBoxText(), "Music EQ of the main window");
 
     // Everything off in the main window: neutral settings, nothing to render.
-    setParameter (processor, "MUSIC_EQ_ON", 0.0f);
-    setParameter (processor, "MUSIC_VOX_ON", 0.0f);
-    setParameter (processor, "MUSIC_LEVEL_ON", 0.0f);
+    setParameter (processor, paramid::musicEqOn, 0.0f);
+    setParameter (processor, paramid::musicVoxOn, 0.0f);
+    setParameter (processor, paramid::musicLevelOn, 0.0f);
     click (panel.useCurrentButton);
     EXPECT_TRUE (musicrender::keyFor (musics.back()).isEmpty());
 }

@@ -1,6 +1,7 @@
 // The take editor's edit actions: undo and redo, silencing, the floating action buttons,
 // Reset, and what the voice panel is told.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 #include "takes/render/VocalCleanup.h"
 
 using namespace editortest;
@@ -318,7 +319,7 @@ TEST_F (TakeEditorEdits, TheVoicePanelHearsTheEditAndWhatTheCleanupMeasured)
     panel.onBeforeEdit();
     panel.onChainChanged (juce::JSON::parse (R"({"REVERB_MIX": 20.0})"));
     EXPECT_EQ (e.undoStack.size(), 1u);
-    EXPECT_EQ ((double) e.edit.chain["REVERB_MIX"], 20.0);
+    EXPECT_EQ ((double) e.edit.chain[paramid::reverbMix], 20.0);
     EXPECT_EQ (panel.chain, e.edit.chain);
 
     e.pushUndo();

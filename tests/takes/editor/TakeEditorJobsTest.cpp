@@ -5,6 +5,7 @@
 // Voice tabs; and a take analysis after a cancelled export.
 #include "EditorFixture.h"
 #include "core/linux/Launcher.h"
+#include "dsp/ParameterTable.h"
 #include "takes/TakeComp.h"
 #include "takes/render/BeatGrid.h"
 #include "takes/render/PitchAnalysis.h"
@@ -24,7 +25,7 @@ double nowMs() { return juce::Time::getMillisecondCounterHiRes(); }
 juce::var chainWith (double amount)
 {
     auto* o = new juce::DynamicObject();
-    o->setProperty ("AUTOTUNE_AMOUNT", amount);
+    o->setProperty (paramid::autotuneAmount, amount);
     return juce::var (o);
 }
 

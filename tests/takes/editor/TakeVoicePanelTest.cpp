@@ -4,6 +4,7 @@
 // summaries, favourites ignoring case, a hidden catalogue preset) and what a pick writes,
 // the preset button's text, a chain with values out of range, and the minimum width.
 #include "EditorFixture.h"
+#include "dsp/ParameterTable.h"
 #include "presets/PresetFavourites.h"
 #include "presets/StudioPresetCatalog.h"
 #include "presets/UserPresets.h"
@@ -83,46 +84,46 @@ TEST_F (TakeVoicePanelTest, KnobsStoreWhatTheParameterWouldHoldAndAReverbDragIsO
     EXPECT_EQ (stored ("HARSH_REDUCE"), 38.0);
     EXPECT_EQ (beforeEdits, 1);
 
-    refresh ({}, object ({ { "REVERB_MIX", 0.0 }, { "REVERB_ON", 0 } }));
+    refresh ({}, object ({ { paramid::reverbMix, 0.0 }, { paramid::reverbOn, 0 } }));
     chains.clear();
     beforeEdits = 0;
-    auto& reverb = knob ("REVERB_MIX").slider;
+    auto& reverb = knob (paramid::reverbMix).slider;
     reverb.onDragStart();
     for (double v : { 5.0, 20.0, 40.0 })
         reverb.setValue (v, juce::sendNotificationSync);
     reverb.onDragEnd();
     EXPECT_EQ (beforeEdits, 1);
     EXPECT_EQ (chains.size(), 3u);
-    EXPECT_NEAR (stored ("REVERB_MIX"), 40.0, 0.01);
-    EXPECT_EQ (stored ("REVERB_ON"), 1.0);
+    EXPECT_NEAR (stored (paramid::reverbMix), 40.0, 0.01);
+    EXPECT_EQ (stored (paramid::reverbOn), 1.0);
     EXPECT_TRUE (takevoice::isEdited (chains.back()));
     EXPECT_EQ (takevoice::sourceOf (chains.back()), "recorded");
 
     // Back to 0 leaves the switch as it is; Short Reverb above 0 turns the reverb on.
     refresh (chains.back(), {});
     reverb.setValue (0.0, juce::sendNotificationSync);
-    EXPECT_EQ (stored ("REVERB_ON"), 1.0);
-    refresh (object ({ { "REVERB_ON", 0 }, { "_source", "zorva:Pop" } }), {});
-    knob ("REVERB_SHORT_MIX").slider.setValue (12.0, juce::sendNotificationSync);
-    EXPECT_EQ (stored ("REVERB_ON"), 1.0);
+    EXPECT_EQ (stored (paramid::reverbOn), 1.0);
+    refresh (object ({ { paramid::reverbOn, 0 }, { "_source", "zorva:Pop" } }), {});
+    knob (paramid::reverbShortMix).slider.setValue (12.0, juce::sendNotificationSync);
+    EXPECT_EQ (stored (paramid::reverbOn), 1.0);
     EXPECT_EQ (takevoice::sourceOf (chains.back()), "zorva:Pop") << "the source is kept";
 }
 
 TEST_F (TakeVoicePanelTest, TheFirstChangeCopiesTheRecordedValues)
 {
-    const auto recorded = object ({ { "AUTOTUNE_AMOUNT", 20.0 }, { "COMP_AMOUNT", 55.0 }, { "HARMONY_ON", 1 },
+    const auto recorded = object ({ { paramid::autotuneAmount, 20.0 }, { paramid::compAmount, 55.0 }, { paramid::harmonyOn, 1 },
                                     { "_source", "zorva:Ballad" } });
     refresh ({}, recorded);
-    EXPECT_EQ (knob ("AUTOTUNE_AMOUNT").slider.getValue(), 20.0) << "shown from the recorded chain";
-    EXPECT_EQ (knob ("DEESS_AMOUNT").slider.getValue(), 40.0) << "the parameter's default where it has none";
+    EXPECT_EQ (knob (paramid::autotuneAmount).slider.getValue(), 20.0) << "shown from the recorded chain";
+    EXPECT_EQ (knob (paramid::deessAmount).slider.getValue(), 40.0) << "the parameter's default where it has none";
     EXPECT_EQ (knob ("HARSH_REDUCE").slider.getValue(), 0.0) << "harshness only from the take's own chain";
-    knob ("DEESS_AMOUNT").slider.setValue (70.0, juce::sendNotificationSync);
+    knob (paramid::deessAmount).slider.setValue (70.0, juce::sendNotificationSync);
     ASSERT_EQ (chains.size(), 1u);
-    EXPECT_EQ (stored ("AUTOTUNE_AMOUNT"), 20.0);
-    EXPECT_EQ (stored ("COMP_AMOUNT"), 55.0);
-    EXPECT_NEAR (stored ("DEESS_AMOUNT"), 70.0, 0.01);
+    EXPECT_EQ (stored (paramid::autotuneAmount), 20.0);
+    EXPECT_EQ (stored (paramid::compAmount), 55.0);
+    EXPECT_NEAR (stored (paramid::deessAmount), 70.0, 0.01);
     EXPECT_EQ (takevoice::sourceOf (chains.back()), "zorva:Ballad");
-    EXPECT_TRUE (recorded["DEESS_AMOUNT"].isVoid()) << "the recorded chain itself is not touched";
+    EXPECT_TRUE (recorded[paramid::deessAmount].isVoid()) << "the recorded chain itself is not touched";
 }
 
 TEST_F (TakeVoicePanelTest, CleanupKnobsAndSwitches)
@@ -162,9 +163,9 @@ TEST_F (TakeVoicePanelTest, CleanupKnobsAndSwitches)
 
 TEST_F (TakeVoicePanelTest, HarmonyMenuAndTheKnobNotes)
 {
-    const auto recorded = object ({ { "HARMONY_ON", 1 } });
+    const auto recorded = object ({ { paramid::harmonyOn, 1 } });
     refresh ({}, recorded);
-    EXPECT_TRUE (knob ("HARMONY_MIX").enabled);
+    EXPECT_TRUE (knob (paramid::harmonyMix).enabled);
     EXPECT_FALSE (knob ("X_HARMONY_MIX").enabled);
     EXPECT_EQ (knob ("X_HARMONY_MIX").note, "Pick a harmony first");
 
@@ -178,23 +179,23 @@ TEST_F (TakeVoicePanelTest, HarmonyMenuAndTheKnobNotes)
 
     panel.chooseHarmony (2);   // 3rd Up
     refresh (chains.back(), recorded);
-    EXPECT_FALSE (knob ("HARMONY_MIX").enabled);
-    EXPECT_EQ (knob ("HARMONY_MIX").note, "Off: the harmony follows the notes (below)");
+    EXPECT_FALSE (knob (paramid::harmonyMix).enabled);
+    EXPECT_EQ (knob (paramid::harmonyMix).note, "Off: the harmony follows the notes (below)");
     EXPECT_TRUE (knob ("X_HARMONY_MIX").enabled);
 
-    refresh ({}, object ({ { "AUTOTUNE_AMOUNT", 65.0 } }), true);
-    EXPECT_EQ (knob ("AUTOTUNE_AMOUNT").note, "Off: notes fixed by hand on the Pitch tab");
-    EXPECT_EQ (knob ("AUTOTUNE_AMOUNT").slider.getValue(), 65.0) << "keeps its value";
-    EXPECT_EQ (knob ("HARMONY_MIX").note, "Harmony was off in this take");
+    refresh ({}, object ({ { paramid::autotuneAmount, 65.0 } }), true);
+    EXPECT_EQ (knob (paramid::autotuneAmount).note, "Off: notes fixed by hand on the Pitch tab");
+    EXPECT_EQ (knob (paramid::autotuneAmount).slider.getValue(), 65.0) << "keeps its value";
+    EXPECT_EQ (knob (paramid::harmonyMix).note, "Harmony was off in this take");
     const auto before = chains.size();
-    knob ("AUTOTUNE_AMOUNT").slider.setValue (10.0, juce::sendNotificationSync);
+    knob (paramid::autotuneAmount).slider.setValue (10.0, juce::sendNotificationSync);
     EXPECT_EQ (chains.size(), before) << "an off knob stores nothing";
 }
 
 TEST_F (TakeVoicePanelTest, ValuesOutOfRangeShowInRange)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    refresh (object ({ { "COMP_AMOUNT", nan }, { "REVERB_MIX", 1.0e9 }, { "ECHO_MIX", -5.0 }, { "X_DOUBLER", nan },
+    refresh (object ({ { paramid::compAmount, nan }, { paramid::reverbMix, 1.0e9 }, { paramid::echoMix, -5.0 }, { "X_DOUBLER", nan },
                        { "X_EXCITER", 1.0e9 }, { "HARSH_REDUCE", nan } }),
              {});
     for (auto* group : { &panel.chainKnobs, &panel.extraKnobs })
@@ -205,18 +206,18 @@ TEST_F (TakeVoicePanelTest, ValuesOutOfRangeShowInRange)
             EXPECT_GE (v, k->slider.getMinimum()) << k->id;
             EXPECT_LE (v, k->slider.getMaximum()) << k->id;
         }
-    EXPECT_EQ (knob ("REVERB_MIX").slider.getValue(), 100.0);
+    EXPECT_EQ (knob (paramid::reverbMix).slider.getValue(), 100.0);
 }
 
 TEST_F (TakeVoicePanelTest, PickerRowsSummariesFavouritesAndHiddenPresets)
 {
     userpresets::Preset mine;
     mine.name = "My Song";
-    mine.values.set ("AUTOTUNE_AMOUNT", 50.0);
-    mine.values.set ("REVERB_MIX", 35.0);
+    mine.values.set (paramid::autotuneAmount, 50.0);
+    mine.values.set (paramid::reverbMix, 35.0);
     userpresets::Preset plain;
     plain.name = "Plain";
-    plain.values.set ("REVERB_MIX", 0.4);
+    plain.values.set (paramid::reverbMix, 0.4);
     ASSERT_TRUE (userpresets::save ({ mine, plain }, userpresets::defaultFile()));
     ASSERT_TRUE (presetfavs::save ({ "USER:my song", "zorva:" + juce::String (kStudioPresets[2].name) }, presetfavs::defaultFile()));
 
@@ -260,7 +261,7 @@ TEST_F (TakeVoicePanelTest, PickerRowsSummariesFavouritesAndHiddenPresets)
 
 TEST_F (TakeVoicePanelTest, APickWritesThePresetAndTheButtonNamesIt)
 {
-    refresh (object ({ { "_source", "live" }, { "AUTOTUNE_AMOUNT", 10.0 } }), {});
+    refresh (object ({ { "_source", "live" }, { paramid::autotuneAmount, 10.0 } }), {});
     EXPECT_EQ (panel.presetButtonText(), "Current settings");
     EXPECT_EQ (panel.currentItemId(), 0);
 
@@ -273,7 +274,7 @@ TEST_F (TakeVoicePanelTest, APickWritesThePresetAndTheButtonNamesIt)
     EXPECT_EQ (panel.presetButtonText(), juce::translate (kStudioPresets[2].name));
     EXPECT_EQ (panel.currentItemId(), 3);
 
-    knob ("COMP_AMOUNT").slider.setValue (12.0, juce::sendNotificationSync);
+    knob (paramid::compAmount).slider.setValue (12.0, juce::sendNotificationSync);
     refresh (chains.back(), {});
     EXPECT_EQ (panel.presetButtonText(), juce::translate (kStudioPresets[2].name) + dot + "edited");
 
@@ -292,12 +293,12 @@ TEST_F (TakeVoicePanelTest, APickWritesThePresetAndTheButtonNamesIt)
     // A user preset: the preset ids it has, its name as the source.
     userpresets::Preset mine;
     mine.name = "Night";
-    mine.values.set ("REVERB_MIX", 62.0);
+    mine.values.set (paramid::reverbMix, 62.0);
     mine.values.set ("NOT_A_PRESET_ID", 3.0);
     ASSERT_TRUE (userpresets::save ({ mine }, userpresets::defaultFile()));
     panel.applyItem (1001);
     EXPECT_EQ (takevoice::sourceOf (chains.back()), "user:Night");
-    EXPECT_NEAR (stored ("REVERB_MIX"), 62.0, 0.01);
+    EXPECT_NEAR (stored (paramid::reverbMix), 62.0, 0.01);
     EXPECT_EQ (stored ("NOT_A_PRESET_ID"), -1.0);
     refresh (chains.back(), {});
     EXPECT_EQ (panel.presetButtonText(), "Night");
@@ -305,11 +306,11 @@ TEST_F (TakeVoicePanelTest, APickWritesThePresetAndTheButtonNamesIt)
 
 TEST_F (TakeVoicePanelTest, UseCurrentSettingsAndTheMinimumWidth)
 {
-    setParameter (processor, "AUTOTUNE_AMOUNT", 77.0f);
+    setParameter (processor, paramid::autotuneAmount, 77.0f);
     panel.useCurrentSettings();
     ASSERT_EQ (chains.size(), 1u);
     EXPECT_EQ (takevoice::sourceOf (chains.back()), "live");
-    EXPECT_NEAR (stored ("AUTOTUNE_AMOUNT"), 77.0, 0.01);
+    EXPECT_NEAR (stored (paramid::autotuneAmount), 77.0, 0.01);
     EXPECT_GE (stored ("EQ3_GAIN", -99.0), -24.0) << "every live id the tree has";
 
     const auto w = [] (const char* text, float height) { return ModernLookAndFeel::textWidth (text, height, true); };

@@ -4,6 +4,7 @@
 // the re-rendered span and within 1e-4 of the full render everywhere. Whatever a patch
 // cannot show equal is rendered in full, with the full render's result.
 #include "../TakeFixtures.h"
+#include "dsp/ParameterTable.h"
 #include "support/TestHome.h"
 #include "support/VoiceTakes.h"
 #include "takes/TakeAnalysis.h"
@@ -44,7 +45,7 @@ juce::var chainOf (std::initializer_list<std::pair<const char*, double>> values)
 
 // The chain of the tests' takes: its own tuning off, so that the chain does the same with
 // and without note edits, and a reverb as recorded.
-juce::var plainChain() { return chainOf ({ { "TUNE_ON", 0.0 }, { "REVERB_MIX", 35.0 } }); }
+juce::var plainChain() { return chainOf ({ { paramid::tuneOn, 0.0 }, { paramid::reverbMix, 35.0 } }); }
 
 // A cached render as read back, with its format.
 struct Wav
@@ -401,7 +402,7 @@ TEST_P (ProCache, WhatAPatchCannotShowEqualIsRenderedInFull)
         const char* what;
         TakeEdit oldEdit, newEdit;
     };
-    auto chainChanged = noteChange (withChain (chainOf ({ { "TUNE_ON", 0.0 }, { "REVERB_MIX", 50.0 } })));
+    auto chainChanged = noteChange (withChain (chainOf ({ { paramid::tuneOn, 0.0 }, { paramid::reverbMix, 50.0 } })));
     auto cleanupChanged = noteChange (base);
     cleanupChanged.cleanup = juce::JSON::parse (R"({"denoise": 30})");
     auto compChanged = noteChange (base);
@@ -415,8 +416,8 @@ TEST_P (ProCache, WhatAPatchCannotShowEqualIsRenderedInFull)
     // Effect 10's growl and the chain's harmony keep a state from the chain's start. The
     // change is at a phrase's first note, so that without a reverb the entry cross-fade
     // lies in a silent rest and shows nothing: the patch is refused for what the chain is.
-    const auto fx10 = chainOf ({ { "TUNE_ON", 0.0 }, { "REVERB_MIX", 0.0 }, { "VOICE_FX_MODE", 10.0 } });
-    const auto harmony = chainOf ({ { "TUNE_ON", 0.0 }, { "REVERB_MIX", 0.0 }, { "HARMONY_ON", 1.0 } });
+    const auto fx10 = chainOf ({ { paramid::tuneOn, 0.0 }, { paramid::reverbMix, 0.0 }, { paramid::voiceFxMode, 10.0 } });
+    const auto harmony = chainOf ({ { paramid::tuneOn, 0.0 }, { paramid::reverbMix, 0.0 }, { paramid::harmonyOn, 1.0 } });
     const Row rows[] = {
         { "a chain change", base, chainChanged },
         { "a clean-up change", base, cleanupChanged },
@@ -512,7 +513,7 @@ TEST_P (ProCache, AChainStateOlderThanThePreRollIsRenderedInFull)
     // its pitch history and grain positions from phrase to phrase: a chain started fresh
     // 6 s before a change far into the take does not meet the old output at its entry.
     // Kept, such a patch would differ from a full render; the entry difference says so.
-    const auto tuned = chainOf ({ { "TUNE_ON", 1.0 }, { "REVERB_MIX", 35.0 } });
+    const auto tuned = chainOf ({ { paramid::tuneOn, 1.0 }, { paramid::reverbMix, 35.0 } });
     makeTake (30.0, 48000.0, tuned);
     auto base = baseEdit();
     base.chain = tuned;
@@ -580,7 +581,7 @@ TEST_P (ProCache, CancelOrAFullDiskLeavesTheCacheAsItWas)
     auto edit = base;
     edit.setNoteEdit ({ mid.id, -100.0f, 0, 0, 1, -1, -1, 0, 0 });
     auto chainEdit = edit;
-    chainEdit.chain = chainOf ({ { "TUNE_ON", 0.0 }, { "REVERB_MIX", 60.0 } });
+    chainEdit.chain = chainOf ({ { paramid::tuneOn, 0.0 }, { paramid::reverbMix, 60.0 } });
     renderFull (base);
     juce::MemoryBlock wavBytes;
     ASSERT_TRUE (wav().loadFileAsData (wavBytes));

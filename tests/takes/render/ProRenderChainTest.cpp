@@ -2,6 +2,7 @@
 // and the edit's chain give, a chain run started inside the take, and the render of the
 // voice in one run or in parallel stretches (the same result for every worker count).
 #include "takes/render/ProRender.h"
+#include "dsp/ParameterTable.h"
 #include "takes/render/ProRenderParts.h"
 #include "takes/render/Harshness.h"
 #include "takes/render/OfflineTuner.h"
@@ -169,7 +170,7 @@ TEST (ProRenderSettings, EndBlockParamsComeBeforeStartBlock)
 
     // The edit's own chain is the source of the parameters when it has one.
     TakeEdit edit;
-    edit.chain = object ({ { "TUNING_OFFSET", 30 } });
+    edit.chain = object ({ { paramid::tuningOffset, 30 } });
     s = prorender::settingsFor (both, edit);
     EXPECT_TRUE (s.hasRecordedParams);
     EXPECT_FLOAT_EQ (s.grid.tuningOffset, 0.3f);
@@ -345,8 +346,8 @@ TEST (ProRenderChainRun, RunStartedInsideTheTakeEqualsTheWholeRun)
     const int start = 480 * 250, end = start + (int) (4 * rate);
     auto voice = zorvatest::phrasedVoice (end / rate, rate);
     std::fill (voice.begin(), voice.begin() + start, 0.0f);
-    const auto settings = settingsWith (object ({ { "REVERB_MODE", 1 }, { "REVERB_MIX", 80 }, { "REVERB_SHORT_MIX", 40 },
-                                                  { "ECHO_MIX", 30 }, { "GATE_RANGE_DB", 0 }, { "TUNE_ON", 0 } }));
+    const auto settings = settingsWith (object ({ { paramid::reverbMode, 1 }, { paramid::reverbMix, 80 }, { paramid::reverbShortMix, 40 },
+                                                  { paramid::echoMix, 30 }, { paramid::gateRangeDb, 0 }, { paramid::tuneOn, 0 } }));
 
     const auto whole = chainOnly (voice, settings);
     ASSERT_TRUE (whole.ok);
@@ -436,8 +437,8 @@ TEST (ProRenderVoice, ShortTakeRendersInOneRun)
 TEST (ProRenderVoice, LongTakeRendersInStretchesThatMatchOneRun)
 {
     const auto voice = zorvatest::phrasedVoice (24.0, rate);
-    const auto settings = settingsWith (object ({ { "REVERB_MODE", 1 }, { "REVERB_MIX", 60 }, { "ECHO_MIX", 20 },
-                                                  { "TUNE_ON", 0 } }));
+    const auto settings = settingsWith (object ({ { paramid::reverbMode, 1 }, { paramid::reverbMix, 60 }, { paramid::echoMix, 20 },
+                                                  { paramid::tuneOn, 0 } }));
 
     const auto serial = render (voice, settings, 1);
     ASSERT_TRUE (serial.ok);
@@ -477,8 +478,8 @@ TEST (ProRenderVoice, ExtrasAgreeAcrossStretches)
     const auto voice = zorvatest::phrasedVoice (24.0, rate);
     const auto analysis = pitchanalysis::analyse (voice.data(), (int) voice.size(), rate, {});
     TakeEdit edit;
-    edit.chain = object ({ { "TUNE_ON", 0 }, { "X_DOUBLER", 40 }, { "X_EXCITER", 30 }, { "X_HARMONY", 1 },
-                           { "X_HARMONY_MIX", 60 }, { "REVERB_MIX", 30 } });
+    edit.chain = object ({ { paramid::tuneOn, 0 }, { "X_DOUBLER", 40 }, { "X_EXCITER", 30 }, { "X_HARMONY", 1 },
+                           { "X_HARMONY_MIX", 60 }, { paramid::reverbMix, 30 } });
     TakeEdit::Region region;
     region.start = 8.0;
     region.end = 16.0;
@@ -496,7 +497,7 @@ TEST (ProRenderVoice, ExtrasAgreeAcrossStretches)
     EXPECT_LE (largestDifference (parallel.left, serial.left), 1.0e-4f);
     EXPECT_LE (largestDifference (parallel.right, serial.right), 1.0e-4f);
     // The extras are in it: without them the render is another.
-    EXPECT_GT (largestDifference (serial.left, render (voice, settingsWith (object ({ { "TUNE_ON", 0 }, { "REVERB_MIX", 30 } })), 1).left),
+    EXPECT_GT (largestDifference (serial.left, render (voice, settingsWith (object ({ { paramid::tuneOn, 0 }, { paramid::reverbMix, 30 } })), 1).left),
                1.0e-2f);
 }
 
@@ -505,7 +506,7 @@ TEST (ProRenderVoice, ExtrasAgreeAcrossStretches)
 TEST (ProRenderVoice, DifferingSeamsGiveTheOneRunResult)
 {
     const auto voice = steadyTone (24.0);
-    const auto settings = settingsWith (object ({ { "TUNE_ON", 1 }, { "AUTOTUNE_MODE", 2 }, { "AUTOTUNE_AMOUNT", 100 } }));
+    const auto settings = settingsWith (object ({ { paramid::tuneOn, 1 }, { paramid::autotuneMode, 2 }, { paramid::autotuneAmount, 100 } }));
 
     const auto serial = render (voice, settings, 1);
     ASSERT_TRUE (serial.ok);
@@ -522,7 +523,7 @@ TEST (ProRenderVoice, DifferingSeamsGiveTheOneRunResult)
 TEST (ProRenderVoice, GrowlAndChainHarmonyAlwaysRunInOnePiece)
 {
     const auto voice = zorvatest::phrasedVoice (24.0, rate);
-    for (const auto& params : { object ({ { "VOICE_FX_MODE", 10 } }), object ({ { "HARMONY_ON", 1 } }) })
+    for (const auto& params : { object ({ { paramid::voiceFxMode, 10 } }), object ({ { paramid::harmonyOn, 1 } }) })
     {
         const auto settings = settingsWith (params);
         const auto r = render (voice, settings, 4);
@@ -535,7 +536,7 @@ TEST (ProRenderVoice, GrowlAndChainHarmonyAlwaysRunInOnePiece)
 TEST (ProRenderVoice, ACancelledStretchFailsTheRender)
 {
     const auto voice = zorvatest::phrasedVoice (24.0, rate);
-    const auto settings = settingsWith (object ({ { "TUNE_ON", 0 } }));
+    const auto settings = settingsWith (object ({ { paramid::tuneOn, 0 } }));
     // Both stretches start (one question each); the next question, inside one of them, stops it.
     std::atomic<int> asked { 0 };
     EXPECT_FALSE (render (voice, settings, 2, {}, {}, [&] { return ++asked >= 3; }).ok);
@@ -564,7 +565,7 @@ TEST (ProRenderVoice, StagesRunInOrderBeforeTheChain)
     later.id = noteBeforeRest (analysis);
     later.shiftMs = 40.0f;
     edit.setNoteTime (later);
-    edit.chain = object ({ { "TUNE_ON", 1 }, { "AUTOTUNE_MODE", 0 }, { "HARMONY_ON", 1 }, { "HARSH_REDUCE", 60 },
+    edit.chain = object ({ { paramid::tuneOn, 1 }, { paramid::autotuneMode, 0 }, { paramid::harmonyOn, 1 }, { "HARSH_REDUCE", 60 },
                            { "X_HARMONY", 1 }, { "X_HARMONY_MIX", 50 } });
 
     ScratchFolder scratch;

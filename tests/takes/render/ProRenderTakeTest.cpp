@@ -5,6 +5,7 @@
 #include "app/RealtimeFixture.h"
 #include "../TakeFixtures.h"
 #include "../../../bench/BenchSongs.h"
+#include "dsp/ParameterTable.h"
 #include "takes/MasterColor.h"
 #include "takes/MusicRenderKey.h"
 #include "takes/TakeComp.h"
@@ -68,8 +69,8 @@ TEST_F (ProRenderTake, ARecordedSungTakeEditedByCodeRendersBothCachesAndPatchesO
     // Recorded in C major with every stem; the backing is a stereo song of its own.
     prepare (48000.0, 2, 512);
     plainVoice();
-    set ("KEY", 0.0f);
-    set ("SCALE", 0.0f);
+    set (paramid::key, 0.0f);
+    set (paramid::scale, 0.0f);
     const auto left = taketest::song (sung.size() / 48000.0 + 2.0, 44100.0, 11);
     const auto right = taketest::song (sung.size() / 48000.0 + 2.0, 44100.0, 12);
     auto at = [] (const std::vector<float>& x) { return [&x] (long long k) { return k < (long long) x.size() ? 0.5f * x[(size_t) k] : 0.0f; }; };

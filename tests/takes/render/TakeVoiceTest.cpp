@@ -2,6 +2,7 @@
 // only, finite only), and the recorded parameters from recording.json.
 #include "takes/render/TakeVoice.h"
 #include "../../support/VoiceTakes.h"
+#include "dsp/ParameterTable.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,9 @@ TEST (TakeVoice, LiveIdsAreTheFiftyOneInPanelOrder)
 {
     const auto& ids = takevoice::liveIds();
     ASSERT_EQ (ids.size(), 51);
-    EXPECT_EQ (ids[0], "TUNE_ON");
-    EXPECT_EQ (ids[17], "VOICE_FX_MODE");
-    EXPECT_EQ (ids[20], "HARMONY_MIX");
+    EXPECT_EQ (ids[0], paramid::tuneOn);
+    EXPECT_EQ (ids[17], paramid::voiceFxMode);
+    EXPECT_EQ (ids[20], paramid::harmonyMix);
     EXPECT_EQ (ids[21], "EQ1_ON");
     EXPECT_EQ (ids[25], "EQ1_Q");
     EXPECT_EQ (ids[26], "EQ2_ON");
@@ -54,41 +55,41 @@ TEST (TakeVoice, SourceReadsAsRecordedWhenMissingOrEmpty)
 
 TEST (TakeVoice, AKnobKeepsThePresetAndMarksTheChainEdited)
 {
-    const auto preset = takevoice::withValues ({}, { { "COMP_AMOUNT", 40.0f }, { "REVERB_MIX", 20.0f } }, "Pop Shine");
+    const auto preset = takevoice::withValues ({}, { { paramid::compAmount, 40.0f }, { paramid::reverbMix, 20.0f } }, "Pop Shine");
     EXPECT_FALSE (takevoice::isEdited (preset));
 
-    const auto knob = takevoice::withValue (preset, "REVERB_MIX", 35.0f);
+    const auto knob = takevoice::withValue (preset, paramid::reverbMix, 35.0f);
     EXPECT_EQ (takevoice::sourceOf (knob), "Pop Shine");
     EXPECT_TRUE (takevoice::isEdited (knob));
     EXPECT_TRUE (knob["_edited"].isBool());
-    EXPECT_FLOAT_EQ (takevoice::valueOf (knob, "REVERB_MIX", 0.0f), 35.0f);
-    EXPECT_FLOAT_EQ (takevoice::valueOf (knob, "COMP_AMOUNT", 0.0f), 40.0f);
+    EXPECT_FLOAT_EQ (takevoice::valueOf (knob, paramid::reverbMix, 0.0f), 35.0f);
+    EXPECT_FLOAT_EQ (takevoice::valueOf (knob, paramid::compAmount, 0.0f), 40.0f);
     // The input is never changed.
-    EXPECT_FLOAT_EQ (takevoice::valueOf (preset, "REVERB_MIX", 0.0f), 20.0f);
+    EXPECT_FLOAT_EQ (takevoice::valueOf (preset, paramid::reverbMix, 0.0f), 20.0f);
     EXPECT_FALSE (takevoice::isEdited (preset));
 
     // Another preset over the edited chain clears the mark and names the new source.
-    const auto other = takevoice::withValues (knob, { { "ECHO_ON", 1.0f } }, "Dry Booth");
+    const auto other = takevoice::withValues (knob, { { paramid::echoOn, 1.0f } }, "Dry Booth");
     EXPECT_EQ (takevoice::sourceOf (other), "Dry Booth");
     EXPECT_FALSE (takevoice::isEdited (other));
     EXPECT_FALSE (other.getDynamicObject()->hasProperty ("_edited"));
-    EXPECT_FLOAT_EQ (takevoice::valueOf (other, "REVERB_MIX", 0.0f), 35.0f);
+    EXPECT_FLOAT_EQ (takevoice::valueOf (other, paramid::reverbMix, 0.0f), 35.0f);
     EXPECT_TRUE (takevoice::isEdited (knob));
 
     // A knob on a chain with no source keeps "recorded".
-    EXPECT_EQ (takevoice::sourceOf (takevoice::withValue ({}, "VIBRATO", 3.0f)), "recorded");
+    EXPECT_EQ (takevoice::sourceOf (takevoice::withValue ({}, paramid::vibrato, 3.0f)), "recorded");
 }
 
 TEST (TakeVoice, WithValuesOnAVoidChainHoldsOnlyTheGivenIdsAndSource)
 {
-    const auto chain = takevoice::withValues ({}, { { "HUMANIZE", 10.0f }, { "VIBRATO", 2.0f }, { "HUMANIZE", 30.0f } },
+    const auto chain = takevoice::withValues ({}, { { paramid::humanize, 10.0f }, { paramid::vibrato, 2.0f }, { paramid::humanize, 30.0f } },
                                               "Warm");
     auto* object = chain.getDynamicObject();
     ASSERT_NE (object, nullptr);
     EXPECT_EQ (object->getProperties().size(), 3);
-    EXPECT_TRUE (chain["HUMANIZE"].isDouble());
-    EXPECT_DOUBLE_EQ ((double) chain["HUMANIZE"], 30.0);   // the later pair wins
-    EXPECT_DOUBLE_EQ ((double) chain["VIBRATO"], 2.0);
+    EXPECT_TRUE (chain[paramid::humanize].isDouble());
+    EXPECT_DOUBLE_EQ ((double) chain[paramid::humanize], 30.0);   // the later pair wins
+    EXPECT_DOUBLE_EQ ((double) chain[paramid::vibrato], 2.0);
     EXPECT_EQ (chain["_source"].toString(), "Warm");
 }
 
@@ -144,14 +145,14 @@ TEST (TakeVoice, RecordedParamsPreferTheEndOfTheRecording)
         if (c.comp < 0.0)
             EXPECT_EQ (params.getDynamicObject()->getProperties().size(), 0) << c.json;
         else
-            EXPECT_DOUBLE_EQ ((double) params["COMP_AMOUNT"], c.comp) << c.json;
+            EXPECT_DOUBLE_EQ ((double) params[paramid::compAmount], c.comp) << c.json;
     }
     file.deleteFile();
     EXPECT_TRUE (takevoice::recordedParams (temp.folder).isObject());
 
     // As the session recorder writes it.
     juce::DynamicObject::Ptr p (new juce::DynamicObject());
-    p->setProperty ("TUNE_ON", 1);
+    p->setProperty (paramid::tuneOn, 1);
     zorvatest::writeRecording (temp.folder, juce::var (p.get()));
-    EXPECT_FLOAT_EQ (takevoice::valueOf (takevoice::recordedParams (temp.folder), "TUNE_ON", 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ (takevoice::valueOf (takevoice::recordedParams (temp.folder), paramid::tuneOn, 0.0f), 1.0f);
 }
