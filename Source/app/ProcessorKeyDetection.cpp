@@ -1,6 +1,7 @@
 // Key detection on the message thread: drains the pitch ring and the decimated
 // music ring, runs the key detector and follows the key with the parameters.
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -102,8 +103,8 @@ void CalvaneAudioProcessor::runKeyDetection()
     keyStatus.tuningCents.store (kd.tuningLocked ? kd.tuningOffset : 0.0f, relaxed);
     keyStatus.tuningLocked.store (kd.tuningLocked, relaxed);
 
-    auto* aiKey = parameters.getRawParameterValue ("AI_KEY");
-    auto* tuning = parameters.getRawParameterValue ("TUNING_OFFSET");
+    auto* aiKey = parameters.getRawParameterValue (paramid::aiKey);
+    auto* tuning = parameters.getRawParameterValue (paramid::tuningOffset);
     const bool on = aiKey != nullptr && aiKey->load (relaxed) >= 0.5f;
 
     if (! on)
@@ -113,7 +114,7 @@ void CalvaneAudioProcessor::runKeyDetection()
         if (! std::isnan (followedTuning))
         {
             if (tuning != nullptr && std::abs (tuning->load (relaxed) - followedTuning) < 0.5f)
-                setKeyParameter ("TUNING_OFFSET", 0.0f, true);
+                setKeyParameter (paramid::tuningOffset, 0.0f, true);
             followedTuning = std::numeric_limits<float>::quiet_NaN();
         }
         return;
@@ -125,9 +126,9 @@ void CalvaneAudioProcessor::runKeyDetection()
         aiKeyActive = true;
         lastPublishedKey = lastPublishedScale = -1;
         if (! kd.current.valid)
-            setKeyParameter ("SCALE", 2.0f, false);
+            setKeyParameter (paramid::scale, 2.0f, false);
         followedTuning = wanted;
-        setKeyParameter ("TUNING_OFFSET", std::clamp (wanted, -50.0f, 50.0f), true);
+        setKeyParameter (paramid::tuningOffset, std::clamp (wanted, -50.0f, 50.0f), true);
     }
 
     if (stateRestored.exchange (false) && ! std::isnan (followedTuning) && tuning != nullptr)
@@ -142,7 +143,7 @@ void CalvaneAudioProcessor::runKeyDetection()
         else if (std::abs (wanted - followedTuning) >= 2.0f || (! kd.tuningLocked && wanted != followedTuning))
         {
             followedTuning = wanted;
-            setKeyParameter ("TUNING_OFFSET", std::clamp (wanted, -50.0f, 50.0f), true);
+            setKeyParameter (paramid::tuningOffset, std::clamp (wanted, -50.0f, 50.0f), true);
         }
     }
 
@@ -154,8 +155,8 @@ void CalvaneAudioProcessor::runKeyDetection()
         {
             lastPublishedKey = key;
             lastPublishedScale = scale;
-            setKeyParameter ("KEY", (float) key, true);
-            setKeyParameter ("SCALE", (float) scale, true);
+            setKeyParameter (paramid::key, (float) key, true);
+            setKeyParameter (paramid::scale, (float) scale, true);
         }
         keyStatus.key.store (key, relaxed);
         keyStatus.scale.store (scale, relaxed);

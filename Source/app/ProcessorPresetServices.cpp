@@ -1,6 +1,7 @@
 // Preset services of the processor: the key and note switches that follow the music
 // transpose, the tune-mode amounts and the voice EQ curve.
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 
 namespace
 {
@@ -20,7 +21,7 @@ void setPlainValue (juce::AudioProcessorValueTreeState& state, const juce::Strin
 void CalvaneAudioProcessor::followMusicTranspose()
 {
     const int effective = transposeAvailable.load()
-                              ? (int) parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load()
+                              ? (int) parameters.getRawParameterValue (paramid::musicTranspose)->load()
                               : 0;
     if (effective == followedTranspose)
         return;
@@ -28,9 +29,9 @@ void CalvaneAudioProcessor::followMusicTranspose()
     const int d = effective - followedTranspose;
     followedTranspose = effective;
 
-    if (auto* key = parameters.getParameter ("KEY"))
+    if (auto* key = parameters.getParameter (paramid::key))
     {
-        const int current = (int) parameters.getRawParameterValue ("KEY")->load();
+        const int current = (int) parameters.getRawParameterValue (paramid::key)->load();
         const int moved = wrapPitchClass (current + d);
         key->setValueNotifyingHost (key->convertTo0to1 ((float) moved));
 

@@ -2,6 +2,7 @@
 // and its reference snapshot (the edited mark), the voice EQ presets and the music
 // EQ profiles.
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "presets/MusicEqProfiles.h"
 #include "ui/I18n.h"
 
@@ -31,7 +32,7 @@ const juce::StringArray& CalvaneAudioProcessor::presetParameterIds()
 void CalvaneAudioProcessor::applyStudioPreset (int number)
 {
     number = juce::jlimit (0, numStudioPresets - 1, number);
-    if (auto* p = parameters.getParameter ("STUDIO_PRESET"))
+    if (auto* p = parameters.getParameter (paramid::studioPreset))
         p->setValueNotifyingHost (p->convertTo0to1 ((float) number));
     applyStudioPresetValues (effectiveStudioPreset (number));
     setActiveUserPreset ({});
@@ -170,7 +171,7 @@ bool CalvaneAudioProcessor::applyMusicEqProfile (const juce::String& id)
         setWithGesture (musicEqParamId (band, "GAIN"), b.gainDb);
         setWithGesture (musicEqParamId (band, "Q"), b.q);
     }
-    setWithGesture ("MUSIC_EQ_ON", 1.0f);
+    setWithGesture (paramid::musicEqOn, 1.0f);
     parameters.state.setProperty (musicEqProfileKey, juce::String (profile->id), nullptr);
     return true;
 }

@@ -3,6 +3,7 @@
 // of states written by earlier versions.
 #include "app/PluginProcessor.h"
 #include "core/XmlGate.h"
+#include "dsp/ParameterTable.h"
 #include <cmath>
 
 namespace
@@ -76,7 +77,7 @@ bool CalvaneAudioProcessor::loadState (const void* data, int sizeInBytes, juce::
     }
 
     // States from before the tune amounts existed get the amounts of their tune mode.
-    const bool legacyTune = childWithId (*xml, "RETUNE_SPEED") == nullptr;
+    const bool legacyTune = childWithId (*xml, paramid::retuneSpeed) == nullptr;
 
     // States with the earlier four-band voice EQ get its gains on the six bands.
     std::array<float, 4> legacyGains {};
@@ -115,16 +116,16 @@ bool CalvaneAudioProcessor::loadState (const void* data, int sizeInBytes, juce::
 
     inputChannelMode.exchange (juce::jlimit (0, 2, intProperty (state, "inputChannelMode", 0)));
 
-    const int restoredTranspose = (int) parameters.getRawParameterValue ("MUSIC_TRANSPOSE")->load();
+    const int restoredTranspose = (int) parameters.getRawParameterValue (paramid::musicTranspose)->load();
     followedTranspose = intProperty (state, "followedMusicTranspose", restoredTranspose);
     state.removeProperty ("followedMusicTranspose", nullptr);
 
     // The music always starts untransposed; the key goes back to the song's own key.
-    setPlainValue (parameters, "MUSIC_TRANSPOSE", 0.0f);
+    setPlainValue (parameters, paramid::musicTranspose, 0.0f);
     followMusicTranspose();
 
     if (legacyTune)
-        applyTuneModeDefaults ((int) parameters.getRawParameterValue ("AUTOTUNE_MODE")->load());
+        applyTuneModeDefaults ((int) parameters.getRawParameterValue (paramid::autotuneMode)->load());
     if (legacyEq)
         applyEqCurve (legacyGains);
 

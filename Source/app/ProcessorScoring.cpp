@@ -2,6 +2,7 @@
 // the tempo tracker's clock, and the score settings.
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "dsp/ParameterTable.h"
 #include "dsp/Scales.h"
 
 #include <algorithm>
@@ -33,16 +34,16 @@ void CalvaneAudioProcessor::runScoring()
     }
     else
     {
-        auto* aiKey = parameters.getRawParameterValue ("AI_KEY");
-        auto* key = parameters.getRawParameterValue ("KEY");
-        auto* scale = parameters.getRawParameterValue ("SCALE");
+        auto* aiKey = parameters.getRawParameterValue (paramid::aiKey);
+        auto* key = parameters.getRawParameterValue (paramid::key);
+        auto* scale = parameters.getRawParameterValue (paramid::scale);
         if ((aiKey == nullptr || aiKey->load (relaxed) < 0.5f) && key != nullptr && scale != nullptr)
             score.noteMask = scoringMask ((int) key->load (relaxed), (int) scale->load (relaxed));
         else
             score.noteMask = -1;
     }
 
-    if (auto* tuning = parameters.getRawParameterValue ("TUNING_OFFSET"))
+    if (auto* tuning = parameters.getRawParameterValue (paramid::tuningOffset))
         score.tuningCents = std::clamp (tuning->load (relaxed), -50.0f, 50.0f);
 
     const bool musicHeard = std::max (musicMeterLeft.load (relaxed), musicMeterRight.load (relaxed)) > 0.02f

@@ -1,5 +1,6 @@
 // Singers and key advice on the message thread.
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -176,9 +177,9 @@ void CalvaneAudioProcessor::updateKeyAdvice()
         {
             source = vr::fromKey;
             int key = 0;
-            auto* aiKey = parameters.getRawParameterValue ("AI_KEY");
-            auto* keyParam = parameters.getRawParameterValue ("KEY");
-            auto* scaleParam = parameters.getRawParameterValue ("SCALE");
+            auto* aiKey = parameters.getRawParameterValue (paramid::aiKey);
+            auto* keyParam = parameters.getRawParameterValue (paramid::key);
+            auto* scaleParam = parameters.getRawParameterValue (paramid::scale);
             if (karaokeSongKey >= 0)
                 key = karaokeSongKey;
             else if (keyStatus.state.load (relaxed) == 2)
@@ -204,7 +205,7 @@ void CalvaneAudioProcessor::updateKeyAdvice()
         if (! voice.range.usable() || ! voice.comfort.usable())
             return false;
 
-        auto* transpose = parameters.getRawParameterValue ("MUSIC_TRANSPOSE");
+        auto* transpose = parameters.getRawParameterValue (paramid::musicTranspose);
         const int current = transpose != nullptr ? (int) transpose->load (relaxed) : 0;
         float minCost = 1e9f;
         for (int s = -6; s <= 6; ++s)

@@ -2,6 +2,7 @@
 #include "assistant/Providers.h"
 #include "assistant/SecretStore.h"
 #include "core/ServerProblem.h"
+#include "dsp/ParameterTable.h"
 
 namespace assistant::ui
 {
@@ -477,7 +478,7 @@ void AssistantController::highlight (const CardState& cs)
         return;
     juce::StringArray ids;
     if (cs.presetKey.isNotEmpty())
-        ids.add ("STUDIO_PRESET");
+        ids.add (paramid::studioPreset);
     for (const auto& change : cs.changes)
         ids.add (change.id);
     host.highlightIds (ids);

@@ -1,6 +1,7 @@
 #include "assistant/ToolChecks.h"
 #include "assistant/JsonValues.h"
 #include "core/compat/JsonText.h"
+#include "dsp/ParameterTable.h"
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -174,11 +175,11 @@ juce::String stepLimit (const juce::String& id, double c, bool live, double& low
         high = 2.0 * c;
         return "step";
     }
-    if (id == "MIC_VOLUME")
+    if (id == paramid::micVolume)
         high = std::max (c + 1.0, 1.41 * c);
-    else if (id == "INPUT_TRIM_DB" || id == "COMP_MAKEUP_DB")
+    else if (id == paramid::inputTrimDb || id == paramid::compMakeupDb)
         high = c + 3.0;
-    else if (id == "MUSIC_VOLUME" || id == "MONITOR_LEVEL" || id == "SFX_VOLUME")
+    else if (id == paramid::musicVolume || id == paramid::monitorLevel || id == paramid::sfxVolume)
         high = c + 15.0;
     else
         return {};

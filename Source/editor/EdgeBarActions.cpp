@@ -2,6 +2,7 @@
 // and the one undoable last change the flyout offers.
 #include "editor/EdgeBar.h"
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "pads/QuickActions.h"
 #include "ui/UiClock.h"
 #include <cmath>
@@ -44,9 +45,9 @@ const char* EdgeBar::levelParamOf (int button)
         return QuickActions::levelParamId (t);
     switch ((Button) button)
     {
-        case Button::PadButton: return "SFX_VOLUME";
-        case Button::Headphones: return "MONITOR_LEVEL";
-        case Button::Speakers: return "AFS_SENS";
+        case Button::PadButton: return paramid::sfxVolume;
+        case Button::Headphones: return paramid::monitorLevel;
+        case Button::Speakers: return paramid::afsSens;
         default: return nullptr;
     }
 }
@@ -135,12 +136,12 @@ void EdgeBar::click (Button b)
         if (level > 0.5f)
         {
             edgebar::setMonitorLast (state, level);
-            QuickActions::setParameter (processor.parameters, "MONITOR_LEVEL", 0.0f);
+            QuickActions::setParameter (processor.parameters, paramid::monitorLevel, 0.0f);
             c.fromLevel = level;
         }
         else
         {
-            QuickActions::setParameter (processor.parameters, "MONITOR_LEVEL",
+            QuickActions::setParameter (processor.parameters, paramid::monitorLevel,
                                         (float) std::max (1.0, edgebar::monitorLastOf (state)));
             c.fromLevel = 0.0f;
         }
@@ -393,7 +394,7 @@ void EdgeBar::undo()
         {
             for (const auto& v : c.before.values)
                 QuickActions::setParameter (params, v.name.toString().toRawUTF8(), (float) v.value);
-            QuickActions::setParameter (params, "STUDIO_PRESET", c.before.studioPreset);
+            QuickActions::setParameter (params, paramid::studioPreset, c.before.studioPreset);
             processor.setActiveUserPreset (c.before.userPreset);
             if (c.before.userPreset.isEmpty())
                 processor.setActiveOnlinePreset (c.before.onlinePreset, c.before.onlinePresetName);
@@ -438,7 +439,7 @@ void EdgeBar::pickPreset (int presetId)
     c.button = Button::Preset;
     const auto& state = processor.parameters.state;
     c.before.values = processor.capturePresetValues();
-    c.before.studioPreset = plainValue (processor.parameters, "STUDIO_PRESET");
+    c.before.studioPreset = plainValue (processor.parameters, paramid::studioPreset);
     c.before.userPreset = state.getProperty ("userPreset").toString();
     c.before.onlinePreset = state.getProperty ("onlinePreset").toString();
     c.before.onlinePresetName = state.getProperty ("onlinePresetName").toString();

@@ -4,6 +4,7 @@
 // window and a secondary press does nothing. Keys go to the quick actions.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "pads/QuickActions.h"
 #include "ui/NativeWindowStyle.h"
 #include "ui/StudioToast.h"
@@ -237,7 +238,7 @@ void CalvaneAudioProcessorEditor::pressMusicTranspose (juce::Point<int> p)
         setMusicTranspose (0);
         return;
     }
-    const auto* raw = audioProcessor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE");
+    const auto* raw = audioProcessor.parameters.getRawParameterValue (paramid::musicTranspose);
     const int t = raw != nullptr ? (int) raw->load() : 0;   // truncated toward zero
     setMusicTranspose (inside (transposeUpArea, p) ? t + 1 : t - 1);
 }

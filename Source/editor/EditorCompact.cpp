@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
+#include "dsp/ParameterTable.h"
 #include "ui/NativeWindowStyle.h"
 
 void CalvaneAudioProcessorEditor::enterEdgeBar()
@@ -138,7 +139,7 @@ juce::File CalvaneAudioProcessorEditor::edgeBarTakeFolder() const
 
 void CalvaneAudioProcessorEditor::setSpeakerModeFromEdgeBar (bool on)
 {
-    if (auto* p = audioProcessor.parameters.getParameter ("SPEAKER_MODE"))
+    if (auto* p = audioProcessor.parameters.getParameter (paramid::speakerMode))
         p->setValueNotifyingHost (on ? 1.0f : 0.0f);
     if (on && speakerPauseActive)
     {
@@ -197,7 +198,7 @@ void CalvaneAudioProcessorEditor::wireEdgeBar (EdgeBar& bar)
             self->openFromEdgeBar ([self] { if (self != nullptr) self->askSpeakerMode(); });
     };
     bar.onSetSpeakerMode = [self] (bool on) { if (self != nullptr) self->setSpeakerModeFromEdgeBar (on); };
-    bar.isSpeakerMode = [self] { return self != nullptr && self->parameterOn ("SPEAKER_MODE"); };
+    bar.isSpeakerMode = [self] { return self != nullptr && self->parameterOn (paramid::speakerMode); };
     bar.presetEntries = [self]
     {
         if (self == nullptr)

@@ -5,6 +5,7 @@
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "app/compat/StandaloneHolder.h"
+#include "dsp/ParameterTable.h"
 #include "routing/DeviceClassification.h"
 #include "ui/TextFit.h"
 
@@ -33,7 +34,7 @@ void CalvaneAudioProcessorEditor::updateTopNotice()
     const bool applies = monitoredOutputName.isNotEmpty()
                          && ! deviceTypeName.containsIgnoreCase ("ASIO")
                          && ! speakerPauseDismissed
-                         && ! parameterOn ("SPEAKER_MODE")
+                         && ! parameterOn (paramid::speakerMode)
                          && ! safe.contains (monitoredOutputName);
     if (! applies)
     {
@@ -269,10 +270,10 @@ void CalvaneAudioProcessorEditor::syncKnobEnablement()
     const std::pair<juce::Slider*, bool> knobs[] = {
         { &musicVolumeKnob, ! audioProcessor.musicMuted.load() },
         { &micVolumeKnob, micOn }, { &compAmountKnob, micOn }, { &deessAmountKnob, micOn },
-        { &shortReverbKnob, parameterOn ("REVERB_ON") }, { &reverbMixKnob, parameterOn ("REVERB_ON") },
-        { &echoMixKnob, parameterOn ("ECHO_ON") },
-        { &tuneAmountKnob, parameterOn ("TUNE_ON") },
-        { &harmonyMixKnob, parameterOn ("HARMONY_ON") },
+        { &shortReverbKnob, parameterOn (paramid::reverbOn) }, { &reverbMixKnob, parameterOn (paramid::reverbOn) },
+        { &echoMixKnob, parameterOn (paramid::echoOn) },
+        { &tuneAmountKnob, parameterOn (paramid::tuneOn) },
+        { &harmonyMixKnob, parameterOn (paramid::harmonyOn) },
     };
     for (auto [k, enabled] : knobs)
     {

@@ -2,6 +2,7 @@
 // sound effects) and the status bar (health dot, device line, AI key chip, "Music EQ",
 // limiter, community button, CPU figure).
 #include "editor/PluginEditor.h"
+#include "dsp/ParameterTable.h"
 #include "editor/EditorPaintKit.h"
 #include "app/PluginProcessor.h"
 #include "routing/MixOutSink.h"
@@ -171,7 +172,7 @@ void CalvaneAudioProcessorEditor::paintStatusBar (juce::Graphics& g)
 
     // "Music EQ" item, right-aligned at the end of the room.
     musicEqStatusArea = {};
-    const bool eqOn = parameterOn ("MUSIC_EQ_ON");
+    const bool eqOn = parameterOn (paramid::musicEqOn);
     const auto fullText = musicEqText (eqOn, audioProcessor.getMusicEqProfileId(), audioProcessor.musicEqProfileEdited());
     const auto shortText = TRANS ("Music EQ");
     const int fullW = textW (fullText, 10.5f), shortW = textW (shortText, 10.5f);

@@ -1,6 +1,7 @@
 // The controls panel around the quick strip and the knob section: knob names, EQ chips,
 // value labels (with the balance fix's preview) and the two slim level meters.
 #include "editor/PluginEditor.h"
+#include "dsp/ParameterTable.h"
 #include "editor/EditorPaintKit.h"
 #include "app/PluginProcessor.h"
 
@@ -41,8 +42,8 @@ juce::Colour knobColour (const StudioThemePalette& p, int index)
 // over the knobs both come from here.
 std::optional<editorpaint::BalanceFix> CalvaneAudioProcessorEditor::currentBalanceFix() const
 {
-    const auto* music = audioProcessor.parameters.getRawParameterValue ("MUSIC_VOLUME");
-    const auto* mic = audioProcessor.parameters.getRawParameterValue ("MIC_VOLUME");
+    const auto* music = audioProcessor.parameters.getRawParameterValue (paramid::musicVolume);
+    const auto* mic = audioProcessor.parameters.getRawParameterValue (paramid::micVolume);
     if (music == nullptr || mic == nullptr)
         return std::nullopt;
     return balanceFixPreview (audioProcessor.balanceMeter.voiceOverMusicLu.load(), music->load(), mic->load());

@@ -2,6 +2,7 @@
 // (live note, AI Key switch, tuning key with steppers), the music card (music key with
 // its transpose, voice range) and the key advice banner on the music card's edge.
 #include "editor/PluginEditor.h"
+#include "dsp/ParameterTable.h"
 #include "editor/EditorPaintKit.h"
 #include "app/PluginProcessor.h"
 #include "ui/TextFit.h"
@@ -161,7 +162,7 @@ void CalvaneAudioProcessorEditor::paintNoticeAndPresetRow (juce::Graphics& g)
     if (! isEmptyArea (transposeValueArea))
     {
         const auto a = transposeValueArea;
-        const auto* raw = audioProcessor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE");
+        const auto* raw = audioProcessor.parameters.getRawParameterValue (paramid::musicTranspose);
         const int T = raw != nullptr ? (int) raw->load() : 0;
         const auto chip = musicKeyChip (keyId, scaleId, T, present);
         fillRounded (g, a.toFloat(), 7.0f, chip.highlighted ? alphaByte (p.caution, 36) : p.comboBg);

@@ -1,6 +1,7 @@
 // The voice FX strip: the two page labels, a divider and the six voice tiles of the
 // current page, lit from the parameters they set.
 #include "editor/PluginEditor.h"
+#include "dsp/ParameterTable.h"
 #include "editor/EditorPaintKit.h"
 #include "app/PluginProcessor.h"
 
@@ -57,8 +58,8 @@ int roundedRaw (const juce::AudioProcessorValueTreeState& tree, const char* id)
 
 bool CalvaneAudioProcessorEditor::isVoiceTileActive (int tile) const
 {
-    return voiceTileLit (voiceFxPage, tile, roundedRaw (audioProcessor.parameters, "VOICE_FX_MODE"),
-                         roundedRaw (audioProcessor.parameters, "EQ_PRESET"));
+    return voiceTileLit (voiceFxPage, tile, roundedRaw (audioProcessor.parameters, paramid::voiceFxMode),
+                         roundedRaw (audioProcessor.parameters, paramid::eqPreset));
 }
 
 void CalvaneAudioProcessorEditor::paintVoiceFxStrip (juce::Graphics& g)

@@ -4,6 +4,7 @@
 // translated items of the window's other boxes.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "pads/QuickActions.h"
 #include "presets/PresetFavourites.h"
 #include "presets/PresetMenus.h"
@@ -99,7 +100,7 @@ void CalvaneAudioProcessorEditor::populateTranslatedComboItems()
 
 void CalvaneAudioProcessorEditor::setMusicTranspose (int semitones)
 {
-    if (auto* parameter = audioProcessor.parameters.getParameter ("MUSIC_TRANSPOSE"))
+    if (auto* parameter = audioProcessor.parameters.getParameter (paramid::musicTranspose))
     {
         const auto value = (float) juce::jlimit (-12, 12, semitones);
         parameter->beginChangeGesture();
@@ -248,7 +249,7 @@ void CalvaneAudioProcessorEditor::syncPresetCombo()
     }
     else
     {
-        const auto* raw = audioProcessor.parameters.getRawParameterValue ("STUDIO_PRESET");
+        const auto* raw = audioProcessor.parameters.getRawParameterValue (paramid::studioPreset);
         id = juce::jlimit (0, numStudioPresets - 1, raw != nullptr ? juce::roundToInt (raw->load()) : 0) + 1;
     }
 

@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
+#include "dsp/ParameterTable.h"
 #include "ui/NativeWindowStyle.h"
 
 void CalvaneAudioProcessorEditor::restyleForTheme()
@@ -115,7 +116,7 @@ void CalvaneAudioProcessorEditor::setAiToneEnabled (bool on)
 {
     // The parameter follows first, so a parameter that drifted from the shown state is
     // brought back even when the shown state stays.
-    if (auto* parameter = audioProcessor.parameters.getParameter ("AI_KEY"))
+    if (auto* parameter = audioProcessor.parameters.getParameter (paramid::aiKey))
         if ((parameter->getValue() > 0.5f) != on)
             parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
 

@@ -8,6 +8,7 @@
 #include "app/SystemAudioLoopbackCapture.h"
 #include "app/compat/StandaloneHolder.h"
 #include "app/hosts/RoutingHosts.h"
+#include "dsp/ParameterTable.h"
 #include "routing/AudioPrompts.h"
 #include "routing/AudioRoutingPanel.h"
 #include "routing/DeviceClassification.h"
@@ -603,7 +604,7 @@ void CalvaneAudioProcessorEditor::showMusicCardPopup()
         }
         else if (id == 3 || id == 4)
         {
-            if (auto* p = processor.parameters.getParameter ("MUSIC_VOLUME"))
+            if (auto* p = processor.parameters.getParameter (paramid::musicVolume))
                 p->setValueNotifyingHost (p->convertTo0to1 (id == 3 ? 80.0f : 100.0f));
         }
         else if (id == 10 || (id >= 100 && id < 100 + names.size()))
@@ -926,7 +927,7 @@ void CalvaneAudioProcessorEditor::askSpeakerMode()
     {
         if (self == nullptr)
             return;
-        if (auto* p = self->audioProcessor.parameters.getParameter ("SPEAKER_MODE"))
+        if (auto* p = self->audioProcessor.parameters.getParameter (paramid::speakerMode))
             p->setValueNotifyingHost (1.0f);
         if (self->speakerPauseActive)
         {

@@ -9,6 +9,7 @@
 #include "core/MakerSettings.h"
 #include "core/Version.h"
 #include "core/linux/Launcher.h"
+#include "dsp/ParameterTable.h"
 #include "pages/AboutPage.h"
 #include "ui/DialogSizing.h"
 #include "ui/TextSize.h"
@@ -108,7 +109,7 @@ float rawValue (CalvaneAudioProcessor& processor, const char* id, float fallback
 
 bool speakerModeOn (CalvaneAudioProcessor& processor)
 {
-    return rawValue (processor, "SPEAKER_MODE", 0.0f) > 0.5f;
+    return rawValue (processor, paramid::speakerMode, 0.0f) > 0.5f;
 }
 
 bool wizardOpen (const CalibrationOverlay* overlay)
@@ -264,7 +265,7 @@ std::vector<SettingsPanel::Row> CalvaneAudioProcessorEditor::audioSettingsRows()
 
     auto sensitivity = makeRow (sensitivityRow, Row::slider, 36, TRANS ("Feedback sensitivity"),
                                 TRANS ("Higher catches feedback sooner but may also catch a long held note; lower waits to be sure"));
-    sensitivity.value = rawValue (audioProcessor, "AFS_SENS", 0.0f);
+    sensitivity.value = rawValue (audioProcessor, paramid::afsSens, 0.0f);
     sensitivity.minimum = 0.0f;
     sensitivity.maximum = 100.0f;
     sensitivity.step = 5.0f;
@@ -560,7 +561,7 @@ void CalvaneAudioProcessorEditor::settingsChoice (int id, int index)
         case speakerRow:
             if (index == 0)
             {
-                if (auto* speaker = parameter (p, "SPEAKER_MODE"))
+                if (auto* speaker = parameter (p, paramid::speakerMode))
                     speaker->setValueNotifyingHost (0.0f);
                 updateTopNotice();
                 repaint();
@@ -639,7 +640,7 @@ void CalvaneAudioProcessorEditor::settingsSlider (int id, float value)
     auto& p = audioProcessor;
     if (id == sensitivityRow)
     {
-        if (auto* sensitivity = parameter (p, "AFS_SENS"))
+        if (auto* sensitivity = parameter (p, paramid::afsSens))
             sensitivity->setValueNotifyingHost (sensitivity->convertTo0to1 (value));
     }
     else if (id == floatOpacityRow)

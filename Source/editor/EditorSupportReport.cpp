@@ -2,6 +2,7 @@
 // system look like now), and the wiring of the support page: its host callbacks and its
 // opening as a sub-page of the Settings dialog.
 #include "editor/PluginEditor.h"
+#include "dsp/ParameterTable.h"
 #include "editor/SupportReportSections.h"
 #include "app/PluginProcessor.h"
 #include "app/compat/StandaloneHolder.h"
@@ -134,9 +135,9 @@ AppSnapshot appSnapshot (CalvaneAudioProcessor& processor)
     s.textSize = level == textsize::normal ? "normal" : level == textsize::large ? "large" : "extraLarge";
 
     auto& tree = processor.parameters;
-    if (tree.getParameter ("STUDIO_PRESET") != nullptr)
+    if (tree.getParameter (paramid::studioPreset) != nullptr)
     {
-        const int index = juce::jlimit (0, numStudioPresets - 1, (int) rawValue (tree, "STUDIO_PRESET", 0.0f));
+        const int index = juce::jlimit (0, numStudioPresets - 1, (int) rawValue (tree, paramid::studioPreset, 0.0f));
         const auto* name = kStudioPresets[(size_t) index].name;
         s.studioPreset = name != nullptr ? juce::String (name) : juce::String();
     }
@@ -156,11 +157,11 @@ AppSnapshot appSnapshot (CalvaneAudioProcessor& processor)
         }
 
     bool keyIsChoice = false, scaleIsChoice = false;
-    const auto key = choiceName (tree, "KEY", keyIsChoice);
-    const auto scale = choiceName (tree, "SCALE", scaleIsChoice);
+    const auto key = choiceName (tree, paramid::key, keyIsChoice);
+    const auto scale = choiceName (tree, paramid::scale, scaleIsChoice);
     if (keyIsChoice && scaleIsChoice && scale != "Chromatic")
         s.songKey = key + " " + scale;
-    s.keyAuto = tree.getParameter ("AI_KEY") != nullptr && rawValue (tree, "AI_KEY", 0.0f) > 0.5f;
+    s.keyAuto = tree.getParameter (paramid::aiKey) != nullptr && rawValue (tree, paramid::aiKey, 0.0f) > 0.5f;
     s.musicProfile = processor.getMusicEqProfileId();
     return s;
 }
@@ -321,8 +322,8 @@ support::Parts gatherParts (CalvaneAudioProcessor& processor, const AppSnapshot&
         if (notch.depthDb < 0.0f && notch.hz >= 120.0f && notch.hz <= 20000.0f)
             ++fixed;
     set (feedback, "fixedNotches", fixed);
-    set (feedback, "speakerMode", processor.parameters.getParameter ("SPEAKER_MODE") != nullptr
-                                      && rawValue (processor.parameters, "SPEAKER_MODE", 0.0f) > 0.5f);
+    set (feedback, "speakerMode", processor.parameters.getParameter (paramid::speakerMode) != nullptr
+                                      && rawValue (processor.parameters, paramid::speakerMode, 0.0f) > 0.5f);
     parts.feedback = feedback;
 
     parts.platform = platformSection (diagnostics, devices, facts.os);

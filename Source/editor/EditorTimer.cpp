@@ -9,6 +9,7 @@
 #include "app/PluginProcessor.h"
 #include "core/SharedSettings.h"
 #include "core/StartupMarks.h"
+#include "dsp/ParameterTable.h"
 #include "routing/AudioRoutingPanel.h"
 #include "routing/RoutingPanelHost.h"
 #include "updates/NotificationCenter.h"
@@ -145,7 +146,7 @@ void CalvaneAudioProcessorEditor::timerCallback()
             themeBlend = target;
         repaintRegion (themeButtonArea);
     }
-    if (const bool aiKey = parameterOn ("AI_KEY"); aiKey != aiToneEnabled)
+    if (const bool aiKey = parameterOn (paramid::aiKey); aiKey != aiToneEnabled)
         setAiToneEnabled (aiKey);
     if (aiToneEnabled)
         aiKeyPulsePhase = std::fmod (aiKeyPulsePhase + 0.024f, 1.0f);
@@ -241,7 +242,7 @@ int CalvaneAudioProcessorEditor::fullFingerprint (const TimerReadings& now) cons
     f.add (keyCombo.getSelectedId());
     f.add (scaleCombo.getSelectedId());
     f.add (aiToneEnabled ? 1 : 0);
-    if (auto* transpose = audioProcessor.parameters.getRawParameterValue ("MUSIC_TRANSPOSE"))
+    if (auto* transpose = audioProcessor.parameters.getRawParameterValue (paramid::musicTranspose))
         f.add ((juce::int64) transpose->load());
     f.add (musicThroughChain() ? 1 : 0);
     f.add (audioProcessor.singersRevision);

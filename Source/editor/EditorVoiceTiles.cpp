@@ -3,6 +3,7 @@
 // parameters (isVoiceTileActive), so the tiles follow changes made anywhere else.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "dsp/ParameterTable.h"
 #include "editor/EditorPaintRules.h"
 #include "pads/QuickActions.h"
 
@@ -25,11 +26,11 @@ void CalvaneAudioProcessorEditor::triggerVoiceTile (int tile, bool secondary)
         const auto* raw = audioProcessor.parameters.getRawParameterValue (id);
         return raw != nullptr ? editorpaint::roundHalfAway (raw->load()) : 0;
     };
-    const int mode = rounded ("VOICE_FX_MODE");
+    const int mode = rounded (paramid::voiceFxMode);
     // The voice EQ curves of the EQ presets 1 to 3 ("Vocal Bright", "Warm Body", "De-Mud").
     const auto setEqPreset = [this] (int preset)
     {
-        setParameterPlain ("EQ_PRESET", preset);
+        setParameterPlain (paramid::eqPreset, preset);
         if (preset == 0)
             audioProcessor.applyEqCurve ({ 0.0f, 0.0f, 0.0f, 0.0f });
         else
@@ -40,7 +41,7 @@ void CalvaneAudioProcessorEditor::triggerVoiceTile (int tile, bool secondary)
     {
         // The PK page: every tile but the first toggles its effect; secondary presses act alike.
         const int next = tile == 0 || mode == tile + 5 ? 0 : tile + 5;
-        setParameterPlain ("VOICE_FX_MODE", next);
+        setParameterPlain (paramid::voiceFxMode, next);
         if (next == 8)
             setEqPreset (2);
         else if (next == 6 || next == 7)
@@ -58,35 +59,35 @@ void CalvaneAudioProcessorEditor::triggerVoiceTile (int tile, bool secondary)
     else if (tile <= 3)
     {
         // The colour tiles set the effect and its EQ together; a lit tile stays lit.
-        setParameterPlain ("VOICE_FX_MODE", tile);
+        setParameterPlain (paramid::voiceFxMode, tile);
         setEqPreset (tile);
     }
     else if (tile == 4)
     {
-        setParameterPlain ("VOICE_FX_MODE", mode == 4 ? 0 : 4);
+        setParameterPlain (paramid::voiceFxMode, mode == 4 ? 0 : 4);
     }
     else if (mode == 5)
     {
         // "Remix" off: only the effect and the tune mode go back.
-        setParameterPlain ("VOICE_FX_MODE", 0);
-        setParameterPlain ("AUTOTUNE_MODE", 0);
+        setParameterPlain (paramid::voiceFxMode, 0);
+        setParameterPlain (paramid::autotuneMode, 0);
         audioProcessor.applyTuneModeDefaults (0);
     }
     else
     {
         // "Remix" on: hard tune, a bright voice, reverb and at least some echo.
-        setParameterPlain ("VOICE_FX_MODE", 5);
+        setParameterPlain (paramid::voiceFxMode, 5);
         auto* quick = audioProcessor.getQuickActions();
         if (quick != nullptr)
             quick->setOn (QuickActions::Toggle::Tune, true);
-        setParameterPlain ("AUTOTUNE_MODE", 2);
+        setParameterPlain (paramid::autotuneMode, 2);
         audioProcessor.applyTuneModeDefaults (2);
-        setParameterPlain ("AUTOTUNE_AMOUNT", 95.0f);
+        setParameterPlain (paramid::autotuneAmount, 95.0f);
         setEqPreset (1);
         if (quick != nullptr)
             quick->setOn (QuickActions::Toggle::Reverb, true);
         if (echoMixKnob.getValue() < 25.0)
-            setParameterPlain ("ECHO_MIX", 32.0f);
+            setParameterPlain (paramid::echoMix, 32.0f);
     }
 
     syncKnobEnablement();

@@ -1,4 +1,5 @@
 #include "karaoke/KaraokeContent.h"
+#include "dsp/ParameterTable.h"
 #include "karaoke/KaraokeHost.h"
 #include "dsp/Scales.h"
 #include "presets/PresetMenus.h"
@@ -230,7 +231,7 @@ KeyTexts keyTexts (const karaoke::Song* song, bool aiKeyOn, int detectionState)
 
 int Content::keyControlsWidth (const karaoke::Song* song) const
 {
-    const auto* aiKey = host.parameters().getRawParameterValue ("AI_KEY");
+    const auto* aiKey = host.parameters().getRawParameterValue (paramid::aiKey);
     const auto texts = keyTexts (song, aiKey != nullptr && aiKey->load() >= 0.5f, host.detectedKey().state);
     const int k = ModernLookAndFeel::textWidth (texts.key, 13.5f, true);
     const int t = ModernLookAndFeel::textWidth (texts.tone, 13.5f, true);
@@ -250,7 +251,7 @@ int Content::keyControlsWidth (const karaoke::Song* song) const
 void Content::paintKeyControls (juce::Graphics& g, juce::Rectangle<int>& area, const karaoke::Song* song)
 {
     const auto& p = lookAndFeel.getPalette();
-    auto* aiKeyValue = host.parameters().getRawParameterValue ("AI_KEY");
+    auto* aiKeyValue = host.parameters().getRawParameterValue (paramid::aiKey);
     const bool aiKeyOn = aiKeyValue != nullptr && aiKeyValue->load() >= 0.5f;
     const auto texts = keyTexts (song, aiKeyOn, host.detectedKey().state);
     const int transpose = song != nullptr ? song->transpose : 0;
@@ -278,7 +279,7 @@ void Content::paintKeyControls (juce::Graphics& g, juce::Rectangle<int>& area, c
         if (! aiKeyOn)
             addHit (pill, [this]
             {
-                if (auto* parameter = host.parameters().getParameter ("AI_KEY"))
+                if (auto* parameter = host.parameters().getParameter (paramid::aiKey))
                     parameter->setValueNotifyingHost (1.0f);
                 repaint();
             });

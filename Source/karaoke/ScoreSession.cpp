@@ -1,4 +1,5 @@
 #include "karaoke/ScoreSession.h"
+#include "dsp/ParameterTable.h"
 #include "karaoke/KaraokeHost.h"
 
 #include <algorithm>
@@ -173,7 +174,7 @@ std::vector<float> ScoreSession::trail (int count) const
     host.pitchHistory (history);
 
     float tuning = 0.0f;
-    if (auto* p = host.parameters().getParameter ("TUNING_OFFSET"))
+    if (auto* p = host.parameters().getParameter (paramid::tuningOffset))
         tuning = p->convertFrom0to1 (p->getValue());
 
     for (int i = 0; i < n; ++i)

@@ -1,4 +1,5 @@
 #include "karaoke/SongLearning.h"
+#include "dsp/ParameterTable.h"
 #include "karaoke/KaraokeHost.h"
 #include "presets/VoiceProfiles.h"
 
@@ -32,7 +33,7 @@ bool learnKey (Song& song, KaraokeHost& host, bool playing, bool adShowing, doub
         return false;
 
     int shift = 0;
-    if (auto* transpose = host.parameters().getRawParameterValue ("MUSIC_TRANSPOSE"))
+    if (auto* transpose = host.parameters().getRawParameterValue (paramid::musicTranspose))
         shift = (int) transpose->load();
     const int key = (((status.key - shift) % 12) + 12) % 12;
     const int scale = status.scale;

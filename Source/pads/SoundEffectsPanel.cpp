@@ -1,5 +1,6 @@
 #include "pads/SoundEffectsPanel.h"
 #include "core/Paths.h"
+#include "dsp/ParameterTable.h"
 #include "pads/PkLibrary.h"
 #include "pads/PadsUi.h"
 #include "pads/QuickActions.h"
@@ -67,7 +68,7 @@ SoundEffectsPanel::SoundEffectsPanel (PadsHost& h, ModernLookAndFeel& laf, Studi
     volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     volumeSlider.setTooltip (TRANS ("Sound pad volume"));
     addAndMakeVisible (volumeSlider);
-    if (auto* param = host.parameters().getParameter ("SFX_VOLUME"))
+    if (auto* param = host.parameters().getParameter (paramid::sfxVolume))
         volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*param, volumeSlider);
     tab = (Tab) juce::jlimit (0, 3, actions.effectsTab);
     actions.addChangeListener (this);

@@ -2,6 +2,7 @@
 #include <cmath>
 #include "dsp/MusicEq.h"
 #include "dsp/FeedbackSuppressor.h"
+#include "dsp/ParameterTable.h"
 #include "dsp/VoiceChain.h"
 #include "pages/PageParams.h"
 #include "pages/PagesHost.h"
@@ -202,7 +203,7 @@ void EqGraph::timerCallback()
 
 bool EqGraph::enabled() const
 {
-    return target == Target::voice || paramValue ("MUSIC_EQ_ON") > 0.5f;
+    return target == Target::voice || paramValue (paramid::musicEqOn) > 0.5f;
 }
 
 //==============================================================================
@@ -497,7 +498,7 @@ void EqGraph::paint (juce::Graphics& g)
     }
 
     // The room that the auto music balance makes for the voice.
-    if (detailed && target == Target::music && paramValue ("MUSIC_SPACE_ON") > 0.5f)
+    if (detailed && target == Target::music && paramValue (paramid::musicSpaceOn) > 0.5f)
     {
         const float v = host.vocalSpaceCut();
         const float x1 = freqToX (1000.0f), x2 = freqToX (4000.0f);
@@ -530,7 +531,7 @@ void EqGraph::paint (juce::Graphics& g)
         }
     }
 
-    if (target == Target::voice && paramValue ("SPEAKER_MODE") > 0.5f)
+    if (target == Target::voice && paramValue (paramid::speakerMode) > 0.5f)
         paintNotches (g, plot);
 
     // Band nodes.

@@ -1,6 +1,7 @@
 #include "pages/EqPage.h"
 #include <cmath>
 #include "dsp/MusicEq.h"
+#include "dsp/ParameterTable.h"
 #include "pages/MusicTools.h"
 #include "pages/PageParams.h"
 #include "pages/PagesHost.h"
@@ -212,7 +213,7 @@ EqPage::BandValues EqPage::readBand (int band) const
 
 bool EqPage::isEnabled() const
 {
-    return target == EqGraph::Target::voice || rawValue ("MUSIC_EQ_ON") > 0.5f;
+    return target == EqGraph::Target::voice || rawValue (paramid::musicEqOn) > 0.5f;
 }
 
 void EqPage::edited()
@@ -474,7 +475,7 @@ void EqPage::mouseDown (const juce::MouseEvent& e)
             break;
         }
         case Hover::musicSwitch:
-            writeParam ("MUSIC_EQ_ON", rawValue ("MUSIC_EQ_ON") > 0.5f ? 0.0f : 1.0f);
+            writeParam (paramid::musicEqOn, rawValue (paramid::musicEqOn) > 0.5f ? 0.0f : 1.0f);
             break;
         case Hover::compare:
             comparing = true;
@@ -533,7 +534,7 @@ void EqPage::paint (juce::Graphics& g)
         {
             const auto r = musicSwitchBounds;
             const float cy = (float) r.getCentreY();
-            const bool on = rawValue ("MUSIC_EQ_ON") > 0.5f;
+            const bool on = rawValue (paramid::musicEqOn) > 0.5f;
             g.setColour (on ? p.accentCyan : p.comboBorder);
             g.fillRoundedRectangle ((float) r.getX(), cy - 11.0f, 40.0f, 22.0f, 11.0f);
             g.setColour (juce::Colours::white);

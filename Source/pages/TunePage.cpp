@@ -1,4 +1,5 @@
 #include "pages/TunePage.h"
+#include "dsp/ParameterTable.h"
 #include "pages/PagesHost.h"
 #include "presets/VoiceProfiles.h"
 #include "ui/ModernLookAndFeel.h"
@@ -19,11 +20,11 @@ struct KnobSpec
 };
 
 constexpr KnobSpec knobSpecs[5] = {
-    { "AUTOTUNE_AMOUNT", "Amount", false, 50.0 },
-    { "RETUNE_SPEED", "Retune Speed", true, 40.0 },
-    { "HUMANIZE", "Humanize", true, 20.0 },
-    { "FLEX_TUNE", "Flex-Tune", true, 0.0 },
-    { "VIBRATO", "Vibrato", true, 100.0 },
+    { paramid::autotuneAmount, "Amount", false, 50.0 },
+    { paramid::retuneSpeed, "Retune Speed", true, 40.0 },
+    { paramid::humanize, "Humanize", true, 20.0 },
+    { paramid::flexTune, "Flex-Tune", true, 0.0 },
+    { paramid::vibrato, "Vibrato", true, 100.0 },
 };
 
 // Chip i selects the tune mode chipModes[i] ("AUTOTUNE_MODE": 0 Classic, 1 Natural,
@@ -133,9 +134,9 @@ TunePage::TunePage (std::unique_ptr<PagesHost> h, ModernLookAndFeel& laf)
         {
             s.onDragStart = [this]
             {
-                const int mode = intValue ("AUTOTUNE_MODE");
+                const int mode = intValue (paramid::autotuneMode);
                 if (mode >= 0 && mode <= 2)
-                    writeParameter ("AUTOTUNE_MODE", (float) customMode);
+                    writeParameter (paramid::autotuneMode, (float) customMode);
             };
         }
     }
@@ -199,32 +200,32 @@ void TunePage::writeParameter (const char* id, float value)
 
 void TunePage::stepKey (int delta)
 {
-    const int k = intValue ("KEY");
-    if (intValue ("SCALE") == customScale)
+    const int k = intValue (paramid::key);
+    if (intValue (paramid::scale) == customScale)
     {
         // The custom notes move with the key.
         const int s = delta >= 0 ? delta : delta + 12;
         const unsigned m = host->effectiveNoteMask();
         host->setCustomNoteMask ((uint16_t) (((m << s) | (m >> (12 - s))) & 0xfffu));
     }
-    writeParameter ("KEY", (float) ((k + delta + 12) % 12));
+    writeParameter (paramid::key, (float) ((k + delta + 12) % 12));
     repaint();
 }
 
 void TunePage::stepScale (int delta)
 {
-    const int n = (intValue ("SCALE") + delta + 7) % 7;
+    const int n = (intValue (paramid::scale) + delta + 7) % 7;
     if (n == customScale)
         host->setCustomNoteMask (host->effectiveNoteMask());   // the previous scale's notes become the custom ones
     else
-        writeParameter ("SCALE", (float) n);
+        writeParameter (paramid::scale, (float) n);
     repaint();
 }
 
 void TunePage::stepTuning (int delta)
 {
-    const float cents = (float) juce::jlimit (-50, 50, roundHalfAway (rawValue ("TUNING_OFFSET")) + delta);
-    writeParameter ("TUNING_OFFSET", cents);
+    const float cents = (float) juce::jlimit (-50, 50, roundHalfAway (rawValue (paramid::tuningOffset)) + delta);
+    writeParameter (paramid::tuningOffset, cents);
     repaint();
 }
 
@@ -361,7 +362,7 @@ void TunePage::mouseDown (const juce::MouseEvent& e)
         case Hit::modeChip:
         {
             const int mode = chipModes[juce::jlimit (0, 4, hoverIndex)];
-            writeParameter ("AUTOTUNE_MODE", (float) mode);
+            writeParameter (paramid::autotuneMode, (float) mode);
             host->applyTuneModeDefaults (mode);
             repaint();
             break;
@@ -780,7 +781,7 @@ void TunePage::paint (juce::Graphics& g)
 void TunePage::paintModeChips (juce::Graphics& g)
 {
     const auto& p = lookAndFeel.getPalette();
-    const int mode = intValue ("AUTOTUNE_MODE");
+    const int mode = intValue (paramid::autotuneMode);
     g.setFont (font (12.5f, true));
     for (int i = 0; i < 5; ++i)
     {
@@ -808,7 +809,7 @@ void TunePage::paintLiveNote (juce::Graphics& g)
         return;
     }
 
-    const float o = juce::jlimit (-0.5f, 0.5f, rawValue ("TUNING_OFFSET") / 100.0f);
+    const float o = juce::jlimit (-0.5f, 0.5f, rawValue (paramid::tuningOffset) / 100.0f);
     const bool hasTarget = latest.targetNote > 0.0f;
     const float shown = hasTarget ? latest.targetNote : latest.inputNote;
     const int n = roundHalfAway (shown - o);
@@ -865,7 +866,7 @@ void TunePage::paintPitchView (juce::Graphics& g)
     const juce::Rectangle<float> plot (x + L + 6.0f, y + 8.0f, std::max (0.0f, w - L - 12.0f), std::max (0.0f, h - 16.0f));
     const float lo = viewCentre - 7.0f, hi = viewCentre + 7.0f;
     auto yOf = [&] (float note) { return plot.getBottom() - (note - lo) / 14.0f * plot.getHeight(); };
-    const float o = juce::jlimit (-0.5f, 0.5f, rawValue ("TUNING_OFFSET") / 100.0f);
+    const float o = juce::jlimit (-0.5f, 0.5f, rawValue (paramid::tuningOffset) / 100.0f);
     const unsigned mask = host->effectiveNoteMask();
     const float semitone = plot.getHeight() / 14.0f;
 
@@ -1096,8 +1097,8 @@ void TunePage::paintSelectors (juce::Graphics& g)
         drawArrow (g, up, true, hoverHit == upHit, p);
     };
 
-    const int scale = juce::jlimit (0, 6, intValue ("SCALE", 2));
-    row (keyRow, TRANS ("Key"), pitchNames[juce::jlimit (0, 11, intValue ("KEY"))], keyDownBox, keyUpBox,
+    const int scale = juce::jlimit (0, 6, intValue (paramid::scale, 2));
+    row (keyRow, TRANS ("Key"), pitchNames[juce::jlimit (0, 11, intValue (paramid::key))], keyDownBox, keyUpBox,
          Hit::keyDown, Hit::keyUp);
     row (scaleRow, TRANS ("Scale"), scale == customScale ? TRANS ("Custom") : juce::String (scaleNames[scale]), scaleDownBox,
          scaleUpBox, Hit::scaleDown, Hit::scaleUp);
@@ -1107,10 +1108,10 @@ void TunePage::paintSelectors (juce::Graphics& g)
     drawComboBox (g, box, p);
     g.setColour (p.textSecondary);
     g.setFont (font (11.0f));
-    g.drawFittedText (rawValue ("AI_KEY") > 0.5f ? TRANS ("Tuning (AI)") : TRANS ("Tuning"),
+    g.drawFittedText (rawValue (paramid::aiKey) > 0.5f ? TRANS ("Tuning (AI)") : TRANS ("Tuning"),
                       { box.getX() + 8, box.getY(), box.getWidth() - 16, 26 }, juce::Justification::centred, 2, 1.0f);
 
-    const int c = roundHalfAway (rawValue ("TUNING_OFFSET"));
+    const int c = roundHalfAway (rawValue (paramid::tuningOffset));
     g.setColour (c != 0 ? p.textPrimary : p.textSecondary);
     g.setFont (font (14.0f, true));
     g.drawText (tuningText (c),
@@ -1136,7 +1137,7 @@ void TunePage::paintKeyboard (juce::Graphics& g)
                       { keyboardArea.getX(), voiceStrip.getBottom() + 2, keyboardArea.getWidth(), keyboardArea.getY() - voiceStrip.getBottom() - 4 },
                       juce::Justification::centredRight, 1, 1.0f);
 
-    const float o = juce::jlimit (-0.5f, 0.5f, rawValue ("TUNING_OFFSET") / 100.0f);
+    const float o = juce::jlimit (-0.5f, 0.5f, rawValue (paramid::tuningOffset) / 100.0f);
     auto keyOf = [o] (float note) { return note > 0.0f ? ((roundHalfAway (note - o) % 12) + 12) % 12 : -1; };
     const int sung = keyOf (latest.inputNote), target = keyOf (latest.targetNote);
     const unsigned mask = host->effectiveNoteMask();
@@ -1186,7 +1187,7 @@ void TunePage::paintKnobTexts (juce::Graphics& g)
         const auto& knob = knobs[i];
         const double v = knob.slider.getValue();
         juce::String value;
-        if (juce::String (knob.paramId) == "RETUNE_SPEED")
+        if (juce::String (knob.paramId) == paramid::retuneSpeed)
             value = v < 0.5 ? TRANS ("Instant") : juce::String (juce::roundToInt (v)) + " ms";
         else
             value = juce::String (juce::roundToInt (v)) + "%";

@@ -1,6 +1,7 @@
 // Community presets and the processor's sound, through the community host: capture of the
 // current sound, apply, and the voice analysis behind the suggested voice type.
 #include "presets/CommunityHost.h"
+#include "dsp/ParameterTable.h"
 #include "presets/CommunityStore.h"
 
 #include <cmath>
@@ -36,12 +37,12 @@ CommunityStore::CommunityPreset CommunityStore::captureFrom (CommunityHost& host
     p.userRating = 5;
     p.downloads = 1;
     p.curated = false;
-    p.tuneAmount = plain (host, "AUTOTUNE_AMOUNT");
-    p.tuneMode = (int) plain (host, "AUTOTUNE_MODE");
-    p.retuneSpeedMs = plain (host, "RETUNE_SPEED");
-    p.humanize = plain (host, "HUMANIZE");
-    p.flexTune = plain (host, "FLEX_TUNE");
-    p.vibrato = plain (host, "VIBRATO");
+    p.tuneAmount = plain (host, paramid::autotuneAmount);
+    p.tuneMode = (int) plain (host, paramid::autotuneMode);
+    p.retuneSpeedMs = plain (host, paramid::retuneSpeed);
+    p.humanize = plain (host, paramid::humanize);
+    p.flexTune = plain (host, paramid::flexTune);
+    p.vibrato = plain (host, paramid::vibrato);
     for (int band = 0; band < 6; ++band)
     {
         auto& b = p.eqBands[(size_t) band];
@@ -51,11 +52,11 @@ CommunityStore::CommunityPreset CommunityStore::captureFrom (CommunityHost& host
         b.gainDb = bandValue (host, band, "GAIN");
         b.q = bandValue (host, band, "Q");
     }
-    p.deEss = plain (host, "DEESS_AMOUNT");
-    p.compAmount = plain (host, "COMP_AMOUNT");
-    p.compMode = (int) plain (host, "COMP_MODE");
-    p.reverbAmount = plain (host, "REVERB_MIX");
-    p.reverbMode = (int) plain (host, "REVERB_MODE");
+    p.deEss = plain (host, paramid::deessAmount);
+    p.compAmount = plain (host, paramid::compAmount);
+    p.compMode = (int) plain (host, paramid::compMode);
+    p.reverbAmount = plain (host, paramid::reverbMix);
+    p.reverbMode = (int) plain (host, paramid::reverbMode);
     return p;
 }
 
@@ -70,7 +71,7 @@ void CommunityStore::applyTo (CommunityHost& host, const CommunityPreset& preset
 CommunityStore::VoiceAnalysis CommunityStore::analyseVoice (CommunityHost& host)
 {
     VoiceAnalysis a;
-    a.inputTrimDb = plain (host, "INPUT_TRIM_DB");
+    a.inputTrimDb = plain (host, paramid::inputTrimDb);
     a.detectedPitchHz = host.detectedPitchHz();
     const auto calibration = host.parameters().state.getChildWithName ("MicCalibration");
     if (calibration.isValid())

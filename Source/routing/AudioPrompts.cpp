@@ -1,4 +1,5 @@
 #include "routing/AudioPrompts.h"
+#include "dsp/ParameterTable.h"
 #include "routing/MicSetupHost.h"
 #include "ui/ModernLookAndFeel.h"
 
@@ -53,7 +54,7 @@ juce::StringArray applyBalanceFix (MicSetupHost& host)
         auto* v = tree.getRawParameterValue (id);
         return v != nullptr ? v->load() : 0.0f;
     };
-    const float m = plain ("MUSIC_VOLUME"), v = plain ("MIC_VOLUME");
+    const float m = plain (paramid::musicVolume), v = plain (paramid::micVolume);
     const auto fixed = balanceFix (host.balanceDb(), m, v);
 
     juce::StringArray lines;
@@ -69,8 +70,8 @@ juce::StringArray applyBalanceFix (MicSetupHost& host)
         lines.add (TRANS (name) + " " + juce::String (oldValue) + "%" + juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 "))
                    + juce::String (newValue) + "%");
     };
-    apply ("MUSIC_VOLUME", "Music", m, fixed.music);
-    apply ("MIC_VOLUME", "Mic", v, fixed.mic);
+    apply (paramid::musicVolume, "Music", m, fixed.music);
+    apply (paramid::micVolume, "Mic", v, fixed.mic);
     host.restartBalance();
     return lines;
 }

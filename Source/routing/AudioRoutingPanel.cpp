@@ -1,6 +1,7 @@
 // The routing screen's model: its lists, rows, texts, timer and actions. The layout,
 // painting and hit-testing are in AudioRoutingPanelPaint.cpp.
 #include "routing/AudioRoutingPanel.h"
+#include "dsp/ParameterTable.h"
 #include "routing/DeviceClassification.h"
 #include "routing/StartupDevices.h"
 #include "ui/ModernLookAndFeel.h"
@@ -80,9 +81,9 @@ AudioRoutingPanel::AudioRoutingPanel (std::unique_ptr<RoutingPanelHost> h, juce:
             return {};
         return std::make_unique<Attachment> (tree, id, s);
     };
-    micVolumeAttachment = attach ("MIC_VOLUME", micVolumeSlider);
-    musicVolumeAttachment = attach ("MUSIC_VOLUME", musicVolumeSlider);
-    monitorLevelAttachment = attach ("MONITOR_LEVEL", monitorLevelSlider);
+    micVolumeAttachment = attach (paramid::micVolume, micVolumeSlider);
+    musicVolumeAttachment = attach (paramid::musicVolume, musicVolumeSlider);
+    monitorLevelAttachment = attach (paramid::monitorLevel, monitorLevelSlider);
 
     copyButton.setButtonText (juce::translate ("Copy"));
     copyButton.onClick = [this] { copyLivestreamDevice(); };

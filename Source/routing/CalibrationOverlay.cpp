@@ -1,4 +1,5 @@
 #include "routing/CalibrationOverlay.h"
+#include "dsp/ParameterTable.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/UiClock.h"
 
@@ -87,7 +88,7 @@ void CalibrationOverlay::switchEverythingOff()
 
 bool CalibrationOverlay::isSpeakerMode() const
 {
-    auto* v = host->parameters().getRawParameterValue ("SPEAKER_MODE");
+    auto* v = host->parameters().getRawParameterValue (paramid::speakerMode);
     return v != nullptr && v->load() > 0.5f;
 }
 

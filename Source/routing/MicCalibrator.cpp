@@ -1,4 +1,5 @@
 #include "routing/MicCalibrator.h"
+#include "dsp/ParameterTable.h"
 #include "routing/MicSetupHost.h"
 
 #include <algorithm>
@@ -9,8 +10,8 @@ namespace
 constexpr int scratchSize = 8192;
 constexpr float clipLevel = 0.985f;
 
-const char* const settingIds[7] = { "INPUT_TRIM_DB", "GATE_THRESH_DB", "GATE_RANGE_DB", "COMP_THRESH_DB",
-                                    "COMP_RATIO", "COMP_MAKEUP_DB", "COMP_AMOUNT" };
+const char* const settingIds[7] = { paramid::inputTrimDb, paramid::gateThreshDb, paramid::gateRangeDb, paramid::compThreshDb,
+                                    paramid::compRatio, paramid::compMakeupDb, paramid::compAmount };
 
 float* settingField (MicCalibrator::Settings& s, int i)
 {

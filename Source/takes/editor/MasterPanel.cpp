@@ -1,4 +1,5 @@
 #include "takes/editor/MasterPanel.h"
+#include "dsp/ParameterTable.h"
 #include "presets/MusicEqProfiles.h"
 #include "takes/MasterColor.h"
 #include "takes/MusicRenderKey.h"
@@ -214,7 +215,7 @@ juce::var MasterPanel::currentMusicSettings() const
 {
     auto& tree = processor.parameters();
     musicrender::Settings settings;   // neutral: EQ off, the music EQ's default bands
-    if (liveValue (tree, "MUSIC_EQ_ON").value_or (0.0f) > 0.5f)
+    if (liveValue (tree, paramid::musicEqOn).value_or (0.0f) > 0.5f)
     {
         settings.eq = true;
         for (int b = 0; b < 8; ++b)
@@ -235,12 +236,12 @@ juce::var MasterPanel::currentMusicSettings() const
         const auto profile = processor.musicEqProfileId();
         settings.eqName = profile.isEmpty() || processor.musicEqProfileEdited() ? juce::String ("live") : profile;
     }
-    if (liveValue (tree, "MUSIC_VOX_ON").value_or (0.0f) > 0.5f)
-        if (const auto amount = liveValue (tree, "MUSIC_VOX_AMOUNT"))
+    if (liveValue (tree, paramid::musicVoxOn).value_or (0.0f) > 0.5f)
+        if (const auto amount = liveValue (tree, paramid::musicVoxAmount))
             settings.vocalReduce = *amount;
-    if (liveValue (tree, "MUSIC_LEVEL_ON").value_or (0.0f) > 0.5f)
+    if (liveValue (tree, paramid::musicLevelOn).value_or (0.0f) > 0.5f)
     {
-        const int choice = juce::roundToInt (liveValue (tree, "MUSIC_LEVEL_TARGET").value_or (1.0f));
+        const int choice = juce::roundToInt (liveValue (tree, paramid::musicLevelTarget).value_or (1.0f));
         settings.levelLufs = kLevels[juce::jlimit (1, 3, choice + 1)];
     }
     return settings.toVar();

@@ -2,6 +2,7 @@
 // processed the take live, run again offline over the prepared voice in one piece or in
 // parallel stretches whose overlaps must agree before their result is used.
 #include "takes/render/ProRender.h"
+#include "dsp/ParameterTable.h"
 #include "takes/render/ProRenderParts.h"
 #include "takes/render/Harshness.h"
 #include "takes/render/OfflineTuner.h"
@@ -64,8 +65,8 @@ int blockOf (const Settings& settings)
 juce::String keyLabelOf (const juce::var& source)
 {
     // Any key counts modulo 12; a bound far beyond every stored key keeps the int in range.
-    const int key = wholeOf (source.getProperty ("KEY", {}), 0, -1200000, 1200000);
-    const int scale = wholeOf (source.getProperty ("SCALE", {}), 0, 0, vocaldsp::scales::harmonicMinor);
+    const int key = wholeOf (source.getProperty (paramid::key, {}), 0, -1200000, 1200000);
+    const int scale = wholeOf (source.getProperty (paramid::scale, {}), 0, 0, vocaldsp::scales::harmonicMinor);
     if (scale == vocaldsp::scales::custom)
         return vocaldsp::scales::keyName (key);
     return juce::String (vocaldsp::scales::keyAndScaleName (key, scale));
@@ -73,7 +74,7 @@ juce::String keyLabelOf (const juce::var& source)
 
 bool scaleIsChromatic (const juce::var& source)
 {
-    return wholeOf (source.getProperty ("SCALE", {}), 0, 0, vocaldsp::scales::harmonicMinor)
+    return wholeOf (source.getProperty (paramid::scale, {}), 0, 0, vocaldsp::scales::harmonicMinor)
            == vocaldsp::scales::chromatic;
 }
 
