@@ -13,9 +13,9 @@ using vocaldsp::SingScore;
 
 namespace
 {
-struct Scoring : PanelFixture
+struct KaraokeScoring : PanelFixture
 {
-    ~Scoring() override
+    ~KaraokeScoring() override
     {
         panel.reset();
         processor.scoreOverlayServer.listener.reset();
@@ -142,7 +142,7 @@ karaoke::ReferenceMelody melodyOf (int notes, float total)
 }
 
 //==============================================================================
-TEST_F (Scoring, ChallengeLabelRoundsHalvesToEvenAndNamesTheBestRecord)
+TEST_F (KaraokeScoring, ChallengeLabelRoundsHalvesToEvenAndNamesTheBestRecord)
 {
     auto& content = make();
     enable (true);
@@ -172,7 +172,7 @@ TEST_F (Scoring, ChallengeLabelRoundsHalvesToEvenAndNamesTheBestRecord)
     EXPECT_TRUE (content.challengeRemark.isNotEmpty());
 }
 
-TEST_F (Scoring, ANewSongGetsItsReferenceMelodyAndTheChallengeOnceASecondIn)
+TEST_F (KaraokeScoring, ANewSongGetsItsReferenceMelodyAndTheChallengeOnceASecondIn)
 {
     ASSERT_TRUE (karaoke::melodystore::save ("chal2", melodyOf (25, 80.0f)));
     auto& content = make();
@@ -208,7 +208,7 @@ TEST_F (Scoring, ANewSongGetsItsReferenceMelodyAndTheChallengeOnceASecondIn)
     EXPECT_TRUE (processor.singScore.referenceNotes.empty());
 }
 
-TEST_F (Scoring, RemarksReachThePageAndAnEventStreamClient)
+TEST_F (KaraokeScoring, RemarksReachThePageAndAnEventStreamClient)
 {
     auto& content = make();
     enable (true);
@@ -250,7 +250,7 @@ TEST_F (Scoring, RemarksReachThePageAndAnEventStreamClient)
     EXPECT_EQ ((int) events ("shout").size(), 3);
 }
 
-TEST_F (Scoring, TheStateGoesOutEverySecondTickAndIdlesDuringAnAd)
+TEST_F (KaraokeScoring, TheStateGoesOutEverySecondTickAndIdlesDuringAnAd)
 {
     auto& content = make();
     enable (true);
@@ -296,7 +296,7 @@ TEST_F (Scoring, TheStateGoesOutEverySecondTickAndIdlesDuringAnAd)
     EXPECT_TRUE (juce::JSON::parse (lastState())["active"]);
 }
 
-TEST_F (Scoring, WithoutAListeningServerNothingIsPublished)
+TEST_F (KaraokeScoring, WithoutAListeningServerNothingIsPublished)
 {
     auto& content = make();
     enable (true);
@@ -309,7 +309,7 @@ TEST_F (Scoring, WithoutAListeningServerNothingIsPublished)
 }
 
 // The panel leaves the scorer's events to the score hub while it does not score itself.
-TEST_F (Scoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
+TEST_F (KaraokeScoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
 {
     auto& content = make();
     enable (true);
@@ -337,7 +337,7 @@ TEST_F (Scoring, EventsAreLeftToTheHubWhileTheWindowDoesNotScore)
 }
 
 // The same remarks in a real WebKit page of a fixture site, with the page bridge in it.
-TEST_F (Scoring, RemarksShowOnARealPage)
+TEST_F (KaraokeScoring, RemarksShowOnARealPage)
 {
     if (! karaoketest::hasDisplay())
         GTEST_SKIP() << "no display";
@@ -373,7 +373,7 @@ TEST_F (Scoring, RemarksShowOnARealPage)
 }
 
 //==============================================================================
-TEST_F (Scoring, TheEndOfASongStoresTheScoreAndKeepsTheBetterMelody)
+TEST_F (KaraokeScoring, TheEndOfASongStoresTheScoreAndKeepsTheBetterMelody)
 {
     auto& content = make();
     enable (true);
@@ -419,7 +419,7 @@ TEST_F (Scoring, TheEndOfASongStoresTheScoreAndKeepsTheBetterMelody)
 // A sung line played into the processor as its microphone while the window follows a
 // song: the pitch path, not notes put in by hand, fills the performance, and the end of
 // the song opens the result with the notes it heard, in tune.
-TEST_F (Scoring, ASungLineThroughTheProcessorGivesTheResult)
+TEST_F (KaraokeScoring, ASungLineThroughTheProcessorGivesTheResult)
 {
     auto& content = make();
     enable (true);
@@ -474,7 +474,7 @@ TEST_F (Scoring, ASungLineThroughTheProcessorGivesTheResult)
     processor.releaseResources();
 }
 
-TEST_F (Scoring, TooLittleSingingPlaysTheNextSongAndDemoModeShowsItsResult)
+TEST_F (KaraokeScoring, TooLittleSingingPlaysTheNextSongAndDemoModeShowsItsResult)
 {
     auto& content = make();
     enable (true);
@@ -512,7 +512,7 @@ TEST_F (Scoring, TooLittleSingingPlaysTheNextSongAndDemoModeShowsItsResult)
     EXPECT_EQ (countScripts (page->scripts, "window.__zorva ? window.__zorva.play(\"next2\")"), 1);
 }
 
-TEST_F (Scoring, EachWayOutClosesTheResultOnceAndReleasesTheHold)
+TEST_F (KaraokeScoring, EachWayOutClosesTheResultOnceAndReleasesTheHold)
 {
     auto& content = make();
     enable (true);
@@ -560,7 +560,7 @@ TEST_F (Scoring, EachWayOutClosesTheResultOnceAndReleasesTheHold)
     EXPECT_EQ (countScripts (page->scripts, "window.__zorva ? window.__zorva.play(\"next1\")"), 1);
 }
 
-TEST_F (Scoring, TheNameSwitchIsStoredAndAClosedPanelIgnoresTheView)
+TEST_F (KaraokeScoring, TheNameSwitchIsStoredAndAClosedPanelIgnoresTheView)
 {
     auto& content = make();
     enable (true);
@@ -587,7 +587,7 @@ TEST_F (Scoring, TheNameSwitchIsStoredAndAClosedPanelIgnoresTheView)
     EXPECT_EQ (processor.scoreOverlayServer.shared->events.size(), before);
 }
 
-TEST_F (Scoring, TheSavedMelodyLeavesOutNotesItsFileCannotHold)
+TEST_F (KaraokeScoring, TheSavedMelodyLeavesOutNotesItsFileCannotHold)
 {
     auto& content = make();
     enable (true);

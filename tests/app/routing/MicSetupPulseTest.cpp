@@ -62,10 +62,10 @@ struct Recording
 };
 
 // The suite name gives these tests a slot of the CTest resource for private servers.
-class ProgramSoundServer : public pulsetest::ConnectedPulseTest
+class MicSetupOnAServer : public pulsetest::ConnectedPulseTest
 {
 protected:
-    ProgramSoundServer() : ConnectedPulseTest (true) {}
+    MicSetupOnAServer() : ConnectedPulseTest (true) {}
 
     void SetUp() override
     {
@@ -209,7 +209,7 @@ protected:
 };
 }
 
-TEST_F (ProgramSoundServer, ASingerOnTheMicrophoneTakesTheWizardToItsResults)
+TEST_F (MicSetupOnAServer, ASingerOnTheMicrophoneTakesTheWizardToItsResults)
 {
     constexpr float normalDb = -30.0f, loudDb = -16.0f;
     set ("INPUT_TRIM_DB", 0.0f);
@@ -274,7 +274,7 @@ TEST_F (ProgramSoundServer, ASingerOnTheMicrophoneTakesTheWizardToItsResults)
     EXPECT_NEAR (plain ("INPUT_TRIM_DB"), r.settings.inputTrimDb, 0.05f);
 }
 
-TEST_F (ProgramSoundServer, TheHowlTestBlocksARealLoopUnderTheCeiling)
+TEST_F (MicSetupOnAServer, TheHowlTestBlocksARealLoopUnderTheCeiling)
 {
     set ("SPEAKER_MODE", 1.0f);
     play (roomNoise (40.0, 4.0f), "Room");
@@ -314,7 +314,7 @@ TEST_F (ProgramSoundServer, TheHowlTestBlocksARealLoopUnderTheCeiling)
     EXPECT_FALSE (server->pactl ({ "list", "short", "modules" }).contains ("module-loopback"));
 }
 
-TEST_F (ProgramSoundServer, LosingTheOutputSinkMidPhaseGivesNoAudio)
+TEST_F (MicSetupOnAServer, LosingTheOutputSinkMidPhaseGivesNoAudio)
 {
     overlay->primaryButton.onClick();
     tickUntil (CalibrationOverlay::measuring, 10.0);
