@@ -3,9 +3,11 @@
 # belong to the whole display. They run on a display of their own (scripts/test.sh starts it
 # and names it in ZORVA_FOCUS_DISPLAY; the test program moves to it when ZORVA_FOCUS_TEST is
 # set), so windows that the other tests open there at the same time never take the focus.
-# zorva_focus_tests(<list of tests> <regex>) does so for the tests of the list that match.
+# zorva_focus_tests(<list of tests> <regex>) does so for the tests of the list that match,
+# and for those of test_app that match: the tests of each area's wiring into the processor
+# (tests/app/<area>) run there.
 function(zorva_focus_tests _list _regex)
-  foreach(_t IN LISTS ${_list})
+  foreach(_t IN LISTS ${_list} test_app_TESTS)
     if(_t MATCHES "${_regex}")
       set_tests_properties("${_t}" PROPERTIES RESOURCE_LOCK x11display ENVIRONMENT_MODIFICATION "ZORVA_FOCUS_TEST=set:1")
     endif()
@@ -41,3 +43,7 @@ zorva_focus_tests(test_camera_TESTS "^OutputWindow(Engine)?\\.")
 zorva_focus_tests(test_live_TESTS "^InspectorPickers\\.TheCustomSwatch")
 # The inspector's tests that press the mouse through a window of their own on the shared display.
 zorva_focus_tests(test_live_TESTS "^InspectorPanels\\.(RefreshLeaves|ARowWhose)")
+# The text field tests that go through the display's clipboard and its input method
+# servers, with the preset picker and the take dialog (the window tests of test_ui all take
+# the display).
+zorva_focus_tests(test_ui_TESTS "^(FieldPaste|InputMethodAbsentTest)\\.|^[A-Za-z]+/InputMethod(HungServer)?Test\\.")

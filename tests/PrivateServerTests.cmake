@@ -5,7 +5,7 @@
 # they take a "starts" slot of their own, so they neither queue behind the other server
 # tests nor hold those back for ten minutes of waiting.
 foreach(_test IN LISTS test_routing_TESTS test_app_TESTS test_karaoke_TESTS test_editor_TESTS)
-  if(_test MATCHES "^(PulseServerTest|ProcessTapPulseTest|PulseDeviceTypeOnAServer|MixOutOnServer|ProgramSoundServer|ProgramRecording|ProgramSettings|GuardOnAServer|RoutingPanelOnAServer|SupportReportOnAServer|KaraokeSound|KaraokeTry|ProgramScoreHub|MusicSource/ProgramScoreHubSong)\\.")
+  if(_test MATCHES "^(PulseServerTest|ProcessTapPulseTest|PulseDeviceTypeOnAServer|MixOutOnServer|ProgramSoundServer|MicSetupOnAServer|ProgramRecording|ProgramSettings|GuardOnAServer|RoutingPanelOnAServer|SupportReportOnAServer|KaraokeSound|KaraokeTry|ProgramScoreHub|MusicSource/ProgramScoreHubSong)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_GROUPS "pulse:1")
   elseif(_test MATCHES "^(Starts/ProgramStart|ProgramLateServer)\\.")
     set_tests_properties("${_test}" PROPERTIES RESOURCE_GROUPS "starts:1")

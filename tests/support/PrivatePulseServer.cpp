@@ -1,5 +1,6 @@
 #include "support/PrivatePulseServer.h"
 #include "routing/linux/PulseServer.h"
+#include "routing/linux/PulseAudioDeviceType.h"
 #include "support/TiedSpawn.h"
 #include <fcntl.h>
 #include <signal.h>
@@ -326,4 +327,14 @@ juce::String runPactl (const juce::String& address, const juce::StringArray& arg
 }
 
 
+}
+
+namespace zorvatest
+{
+// Device managers made by tests offer JUCE's JACK type, which asks libjack for a server;
+// asked once before the tests (support/TestMain.cpp), libjack prints nothing when none runs.
+void quietSoundServerLibraries()
+{
+    soundserver::PulseAudioDeviceType::jackServerRuns();
+}
 }

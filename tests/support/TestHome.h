@@ -8,6 +8,10 @@ namespace zorvatest
 // test command already did, so no test ever reads or writes the user's files.
 void ensurePrivateHome();
 
+// Called once before the tests run: keeps the sound libraries the tests load from printing
+// (a no-op in the test programs below the routing area; support/TestMain.cpp).
+void quietSoundServerLibraries();
+
 // Makes a new, empty folder in `parent` whose name starts with `prefix`, atomically
 // (mkdtemp): test programs of one run share the home and the temporary folder, and two of
 // them choosing a free name at the same moment must never get the same folder (the first

@@ -5,7 +5,14 @@
 #include <clocale>
 #include <cstdlib>
 #include "support/TestHome.h"
-#include "routing/linux/PulseAudioDeviceType.h"
+
+namespace zorvatest
+{
+// Nothing to quiet in a program without sound servers; the sound-server helpers
+// (support/PrivatePulseServer.cpp, in every test program of an area on routing) give
+// the real one.
+[[gnu::weak]] void quietSoundServerLibraries() {}
+}
 
 int main (int argc, char** argv)
 {
@@ -21,9 +28,7 @@ int main (int argc, char** argv)
     }
     testing::InitGoogleTest (&argc, argv);
     zorvatest::ensurePrivateHome();
-    // Device managers made by tests offer JUCE's JACK type, which asks libjack for a
-    // server; asked once here, libjack prints nothing when none runs.
-    soundserver::PulseAudioDeviceType::jackServerRuns();
+    zorvatest::quietSoundServerLibraries();
     // Run as a standalone program does, so JUCE sets up X11 the same way (threads,
     // error handlers) when a test opens a window. No application object is created.
     juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
