@@ -51,7 +51,7 @@ compiler, first = flags(entries[0])
 shared = [w for w in first if all(w in flags(e)[1] for e in entries)]
 q = lambda words: " ".join(shlex.quote(w) for w in words)
 with open(os.path.join(work, "pch.h"), "w") as header:
-    header.write('#include "' + repo + '/Source/core/JucePch.h"\n')
+    header.write('#include "' + repo + '/Source/JucePch.h"\n')
 with open(os.path.join(work, "pch-command"), "w") as out:
     out.write(q([compiler] + shared + ["-x", "c++-header", os.path.join(work, "pch.h"), "-o", pch]))
 with open(os.path.join(work, "checks"), "w") as out:

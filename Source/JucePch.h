@@ -2,8 +2,10 @@
 
 // The JUCE modules and standard headers nearly every file of the program includes,
 // compiled once per build tree as a precompiled header (Source/CMakeLists.txt) and put
-// in front of each source file. Every file still includes what it uses itself, so the
-// program also builds with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON.
+// in front of each source file of the areas that show windows (ui and above; core and
+// dsp take JuceBasePch.h, which has no window module). It lives beside the areas, not in
+// one, so its includes count for no area's JUCE modules. Every file still includes what
+// it uses itself, so the program also builds with -DCMAKE_DISABLE_PRECOMPILE_HEADERS=ON.
 //
 // A file that defines a JUCE_ macro before its JUCE includes (the X11 side of the
 // interface sets JUCE_GUI_BASICS_INCLUDE_XHEADERS) must see the modules only after that
