@@ -292,7 +292,12 @@ TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
 
     // The AI chip turns the cut-out on; the segmenter runs.
     ASSERT_TRUE (walk.press ("mask.chip0", [&] (const LiveReport&) { return mask().chip == 0; })) << walk.log;
-    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return (s.personState == 2 || s.personState == 3) && s.masksPerSecond > 0; }))
+    // On two busy cores the model's first masks and the composed picture that shows them
+    // can take a while: the waits below end as soon as the report shows them, and the long
+    // bound only decides when a run that never gets there gives up.
+    constexpr int slowMachine = 120000;
+    ASSERT_TRUE (untilMask ([] (const MaskState& s) { return (s.personState == 2 || s.personState == 3) && s.masksPerSecond > 0; },
+                            slowMachine))
         << "the AI does not run: state " << mask().personState;
     EXPECT_TRUE (mask().personTier == 1 || mask().personTier == 2);
 
@@ -310,7 +315,7 @@ TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
         return s.preview.size() == 144 && s.previewAspect == before.previewAspect && distance (chest (s), chest (before)) < 60
                && distance (wall (s), wall (before)) > 120 && changed (s) >= 20;
     };
-    const bool shown = untilMask (cutOut);
+    const bool shown = untilMask (cutOut, slowMachine);
     screenshot ("mask-ai-1-on.png");
     m = mask();
     ASSERT_TRUE (shown) << "chest " << chest (m).toDisplayString (false) << " (before " << chest (before).toDisplayString (false) << "), wall "
