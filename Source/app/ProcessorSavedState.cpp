@@ -152,7 +152,7 @@ bool CalvaneAudioProcessor::loadState (const void* data, int sizeInBytes, juce::
 
     if (! state.hasProperty ("masterGainV2"))
     {
-        setPlainValue (parameters, "GAIN", 0.0f);
+        setPlainValue (parameters, paramid::masterGain, 0.0f);
         state.setProperty ("masterGainV2", true, nullptr);
     }
 
