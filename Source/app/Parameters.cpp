@@ -76,16 +76,6 @@ int truncatedRawValue (const juce::AudioProcessorValueTreeState& state, const ch
 }
 } // namespace
 
-juce::String eqParamId (int band, const char* field)
-{
-    return paramtable::eqParamId (band, field);
-}
-
-juce::String musicEqParamId (int band, const char* field)
-{
-    return paramtable::musicEqParamId (band, field);
-}
-
 Layout createLayout()
 {
     Layout layout;

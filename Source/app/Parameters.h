@@ -9,13 +9,6 @@ namespace params
 // All 134 parameters, in the processor's parameter index order.
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
-// Ids of voice EQ band fields: band counted from 0, e.g. (0, "ON") gives "EQ1_ON".
-// The band is not checked.
-juce::String eqParamId (int band, const char* field);
-
-// The same for the music EQ: (7, "GAIN") gives "MEQ8_GAIN".
-juce::String musicEqParamId (int band, const char* field);
-
 // The notes in force for the tree's "KEY", "SCALE" and note switches "NOTE_0".."NOTE_11".
 std::uint16_t effectiveNoteMask (const juce::AudioProcessorValueTreeState& state);
 

@@ -266,8 +266,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout CalvaneAudioProcessor::creat
     return params::createLayout();
 }
 
-juce::String CalvaneAudioProcessor::eqParamId (int band, const char* field) { return params::eqParamId (band, field); }
-juce::String CalvaneAudioProcessor::musicEqParamId (int band, const char* field) { return params::musicEqParamId (band, field); }
+juce::String CalvaneAudioProcessor::eqParamId (int band, const char* field) { return paramtable::eqParamId (band, field); }
+juce::String CalvaneAudioProcessor::musicEqParamId (int band, const char* field) { return paramtable::musicEqParamId (band, field); }
 uint16_t CalvaneAudioProcessor::getEffectiveNoteMask() const { return params::effectiveNoteMask (parameters); }
 void CalvaneAudioProcessor::setCustomNoteMask (uint16_t mask) { params::setCustomNoteMask (parameters, mask); }
 

@@ -2,6 +2,7 @@
 
 #include "app/Parameters.h"
 #include "dsp/MusicEq.h"
+#include "dsp/ParameterTable.h"
 #include "support/BareProcessor.h"
 
 #include <algorithm>
@@ -58,12 +59,12 @@ protected:
 
 TEST (ParameterIds, EqBandFieldForms)
 {
-    EXPECT_EQ (params::eqParamId (0, "ON"), "EQ1_ON");
-    EXPECT_EQ (params::eqParamId (5, "Q"), "EQ6_Q");
-    EXPECT_EQ (params::eqParamId (2, "FREQ"), "EQ3_FREQ");
-    EXPECT_EQ (params::musicEqParamId (7, "GAIN"), "MEQ8_GAIN");
-    EXPECT_EQ (params::musicEqParamId (0, "TYPE"), "MEQ1_TYPE");
-    EXPECT_EQ (params::eqParamId (11, "ON"), "EQ12_ON");  // the band is not checked
+    EXPECT_EQ (paramtable::eqParamId (0, "ON"), "EQ1_ON");
+    EXPECT_EQ (paramtable::eqParamId (5, "Q"), "EQ6_Q");
+    EXPECT_EQ (paramtable::eqParamId (2, "FREQ"), "EQ3_FREQ");
+    EXPECT_EQ (paramtable::musicEqParamId (7, "GAIN"), "MEQ8_GAIN");
+    EXPECT_EQ (paramtable::musicEqParamId (0, "TYPE"), "MEQ1_TYPE");
+    EXPECT_EQ (paramtable::eqParamId (11, "ON"), "EQ12_ON");  // the band is not checked
 }
 
 TEST_F (Parameters, AllParametersInDeclarationOrder)
@@ -271,12 +272,12 @@ TEST_F (Parameters, FreshEqBands)
         EXPECT_NEAR (host.raw (id (band, "GAIN")), row.gain, 1e-5f);
         EXPECT_NEAR (host.raw (id (band, "Q")), row.q, 1e-5f);
         EXPECT_EQ (host.param (id (band, "GAIN")).getName (100).upToLastOccurrenceOf (" ", false, false),
-                   (id == &params::eqParamId ? "EQ " : "Music EQ ") + juce::String (band + 1));
+                   (id == &paramtable::eqParamId ? "EQ " : "Music EQ ") + juce::String (band + 1));
     };
     for (int b = 0; b < 6; ++b)
-        check (voice[b], &params::eqParamId, b);
+        check (voice[b], &paramtable::eqParamId, b);
     for (int b = 0; b < 8; ++b)
-        check (music[b], &params::musicEqParamId, b);
+        check (music[b], &paramtable::musicEqParamId, b);
 
     // The music table is also what the music EQ hands out, with indices held to 0..7.
     for (int i = -2; i < 10; ++i)
