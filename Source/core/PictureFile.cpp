@@ -3,6 +3,7 @@
 #include "core/linux/FfmpegPicture.h"
 #include "core/linux/HeifPicture.h"
 #include "core/linux/JpegPicture.h"
+#include "core/linux/PngPicture.h"
 #include <cstring>
 
 namespace picturefile
@@ -12,6 +13,9 @@ namespace
 // A photograph of 50 megapixels is far below both.
 constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
 constexpr juce::int64 maxPixels = 100 * 1000 * 1000;
+// Scans times pixels of a JPEG: twelve passes over the largest picture, about a second of
+// decoding; a camera's progressive JPEG of 50 megapixels and ten scans is under half of it.
+constexpr juce::int64 maxJpegScanPixels = 12 * maxPixels;
 
 juce::int64 bigEndian (const juce::uint8* p, int bytes)
 {
@@ -34,13 +38,11 @@ bool pngSize (const juce::uint8* b, size_t size, juce::int64& w, juce::int64& h)
     return true;
 }
 
-// JUCE's GIF reader makes its image the size of the first frame it comes to, which may be
-// larger than the logical screen, so the blocks are walked as that reader walks them:
-// a byte that starts no block is passed over; a graphic control extension's first
-// sub-block is read on its own and, when it is empty, the sub-blocks after it are read
-// as the extension's too. Every frame it would come to counts: the size is the largest
-// of the screen and all of them. A first frame with a side of 0 is refused, as the reader
-// would write its pixels past the end of such an image.
+// The largest size any reader could take from a GIF's blocks: a byte that starts no block
+// is passed over; a graphic control extension's first sub-block is read on its own and,
+// when it is empty, the sub-blocks after it are read as the extension's too. Every frame
+// counts: the size is the largest of the screen and all of them. A first frame with a side
+// of 0 is refused: it holds no picture.
 bool gifSize (const juce::uint8* b, size_t size, juce::int64& w, juce::int64& h)
 {
     if (size < 13 || (std::memcmp (b, "GIF87a", 6) != 0 && std::memcmp (b, "GIF89a", 6) != 0))
@@ -113,21 +115,26 @@ juce::Image decodePicture (const void* data, size_t size)
 {
     if (data == nullptr || size == 0)
         return {};
-    if (const auto kind = ffmpegpicture::kindOf (data, size); kind != ffmpegpicture::Kind::none)
-        return ffmpegpicture::decode (data, size, kind, maxPixels);
+    // No JUCE image reader sees these bytes: each kind goes to a decoder that stops on its
+    // own errors and allocates nothing beyond the cap.
+    if (pngpicture::looksLikePng (data, size))
+        return pngpicture::decode (data, size, maxPixels);
+    if (jpegpicture::looksLikeJpeg (data, size))
+        return jpegpicture::decode (data, size, maxPixels, maxJpegScanPixels);
     if (heifpicture::looksLikeHeif (data, size))
         return heifpicture::decode (data, size, maxPixels);
-    if (jpegpicture::looksLikeJpeg (data, size))
-        return jpegpicture::decode (data, size, maxPixels);
-    // JUCE decodes a PNG or GIF whole into memory at the size its header states: a small
-    // file may claim gigabytes. The claim is checked first.
-    juce::int64 w = 0, h = 0;
-    if (! statedPictureSize (data, size, w, h) || w <= 0 || h <= 0 || w * h > maxPixels)
-        return {};
-    auto image = juce::ImageFileFormat::loadFrom (data, size);
-    if (! image.isValid() || (juce::int64) image.getWidth() * image.getHeight() > maxPixels)
-        return {};
-    return image;
+    const auto kind = ffmpegpicture::kindOf (data, size);
+    if (kind == ffmpegpicture::Kind::gif)
+    {
+        // A GIF whose blocks state a frame past the cap, or a first frame with a side of 0,
+        // is refused before the decoder sees it.
+        juce::int64 w = 0, h = 0;
+        if (! statedPictureSize (data, size, w, h) || w <= 0 || h <= 0 || w * h > maxPixels)
+            return {};
+    }
+    if (kind != ffmpegpicture::Kind::none)
+        return ffmpegpicture::decode (data, size, kind, maxPixels);
+    return {};
 }
 
 juce::Image loadPicture (const juce::File& file)

@@ -2,6 +2,7 @@
 // the file's bytes whatever its name; what is no readable picture gives a null image at once.
 #include <gtest/gtest.h>
 #include "core/PictureFile.h"
+#include "support/DamagedPictures.h"
 #include "support/MediaFixtures.h"
 #include "support/TestHome.h"
 
@@ -224,8 +225,9 @@ TEST (PictureFile, TheSizeCheckedIsTheSizeTheDecoderBuilds)
         { "JPEG behind a stray FF 00 pair", jpegBehindAStrayPair (encodedPicture (PictureKind::jpeg, 40, 30)), true, 40, 30, 40, 30 },
         { "JPEG cut inside its frame header", jpegCutInItsFrameHeader(), false, 0, 0, 0, 0 },
         { "GIF as written", gifOf ({ bytesOf ({ '!', 0xf9, 4, 0, 0, 0, 0, 0 }), gifFrame (16, 16) }), true, 16, 16, 16, 16 },
-        { "GIF whose graphic control starts empty", gifBehindAnEmptyControl (40, 30), true, 40, 30, 40, 30 },
-        { "GIF with a stray byte before its frame", gifOf ({ bytesOf ({ 0x07 }), gifFrame (40, 30) }), true, 40, 30, 40, 30 },
+        // The decoder refuses a first frame that lies outside its 16 x 16 screen.
+        { "GIF whose graphic control starts empty", gifBehindAnEmptyControl (40, 30), true, 40, 30, 0, 0 },
+        { "GIF with a stray byte before its frame", gifOf ({ bytesOf ({ 0x07 }), gifFrame (40, 30) }), true, 40, 30, 0, 0 },
         { "GIF whose later frame is larger", gifOf ({ gifFrame (16, 16), gifFrame (300, 200) }), true, 300, 200, 16, 16 },
         { "GIF whose first frame has no width", gifOf ({ gifFrame (0, 16) }), false, 0, 0, 0, 0 },
         { "GIF whose first frame has no height", gifOf ({ gifFrame (16, 0), gifFrame (16, 16) }), false, 0, 0, 0, 0 },
@@ -297,5 +299,181 @@ TEST (PictureFile, AHugeSizeClaimedBySmallFileIsRefusedUnderAMemoryLimit)
         ASSERT_EQ (::waitpid (child, &status, 0), child);
         EXPECT_TRUE (WIFEXITED (status)) << "the reader died of signal " << (WIFSIGNALED (status) ? WTERMSIG (status) : 0);
         EXPECT_EQ (WIFEXITED (status) ? WEXITSTATUS (status) : -1, 0);
+    }
+}
+
+//==============================================================================
+// Damaged and crafted pictures of every kind the reader takes, each decoded in a child
+// process whose address space may grow by at most 1 GiB: a decoder that crashes, reads
+// out of bounds into a fault or runs away with memory fails its row instead of the test
+// program, and the reader's answer (no picture, or a picture of the size stated) is
+// checked against the one each row expects.
+namespace
+{
+namespace damaged = zorvatest::damaged;
+
+enum class Answer { refused, decoded };
+
+struct DamagedRow
+{
+    juce::String what;
+    juce::MemoryBlock bytes;
+    Answer answer;
+    int w = 0, h = 0;   // the decoded size
+};
+
+// What the child's exit status tells.
+enum ChildExit { refusedExit = 10, decodedExit = 11, otherSizeExit = 12 };
+
+juce::String answerOfChild (const DamagedRow& row)
+{
+    const auto child = ::fork();
+    if (child < 0)
+        return "no child";
+    if (child == 0)
+    {
+        rlimit limit {};
+        getrlimit (RLIMIT_AS, &limit);
+        long pages = 0;
+        if (FILE* statm = std::fopen ("/proc/self/statm", "r"))
+        {
+            if (std::fscanf (statm, "%ld", &pages) != 1)
+                pages = 0;
+            std::fclose (statm);
+        }
+        limit.rlim_cur = (rlim_t) pages * (rlim_t) ::sysconf (_SC_PAGESIZE) + ((rlim_t) 1 << 30);
+        setrlimit (RLIMIT_AS, &limit);
+        const auto image = picturefile::decodePicture (row.bytes.getData(), row.bytes.getSize());
+        if (! image.isValid())
+            ::_exit (refusedExit);
+        ::_exit (image.getWidth() == row.w && image.getHeight() == row.h ? decodedExit : otherSizeExit);
+    }
+    int status = 0;
+    if (::waitpid (child, &status, 0) != child)
+        return "lost the child";
+    if (WIFSIGNALED (status))
+        return "died of signal " + juce::String (WTERMSIG (status));
+    if (! WIFEXITED (status))
+        return "did not end";
+    switch (WEXITSTATUS (status))
+    {
+        case refusedExit: return "refused";
+        case decodedExit: return "decoded";
+        case otherSizeExit: return "decoded at another size";
+        default: return "ended with " + juce::String (WEXITSTATUS (status));
+    }
+}
+
+juce::MemoryBlock bytesOfPicture (zorvatest::PictureKind kind, int w, int h)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("picture");
+    juce::MemoryBlock bytes;
+    if (zorvatest::writePicture (file, kind, juce::Colour (40, 150, 220), w, h))
+        file.loadFileAsData (bytes);
+    return bytes;
+}
+
+// A PNG as JUCE writes one, of a gradient (so its image data is more than a few bytes).
+juce::MemoryBlock gradientPng (int w, int h)
+{
+    juce::Image picture (juce::Image::ARGB, w, h, false);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            picture.setPixelAt (x, y, juce::Colour ((juce::uint8) (x * 255 / w), (juce::uint8) (y * 255 / h), (juce::uint8) 90, (juce::uint8) 255));
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (picture, out);
+    return out.getMemoryBlock();
+}
+
+// A GIF of FFmpeg's test pattern: long image data, which a cut leaves inside a frame.
+juce::MemoryBlock patternGif (int w, int h)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("pattern.gif");
+    juce::MemoryBlock bytes;
+    if (zorvatest::runFfmpeg ({ "-f", "lavfi", "-i", "testsrc2=size=" + juce::String (w) + "x" + juce::String (h) + ":rate=1",
+                                "-frames:v", "1", "-f", "gif", file.getFullPathName() }))
+        file.loadFileAsData (bytes);
+    return bytes;
+}
+
+juce::MemoryBlock textBytes (const char* text) { return juce::MemoryBlock (text, std::strlen (text)); }
+}
+
+TEST (PictureFile, DamagedAndCraftedPicturesAreRefusedOrDecodedWithinAGibibyte)
+{
+    using zorvatest::PictureKind;
+    std::vector<DamagedRow> rows;
+    const auto add = [&rows] (const juce::String& what, const juce::MemoryBlock& bytes, Answer answer, int w = 0, int h = 0) {
+        rows.push_back ({ what, bytes, answer, w, h });
+    };
+
+    const auto png = gradientPng (200, 120);
+    add ("PNG whole", png, Answer::decoded, 200, 120);
+    add ("PNG cut at 60 %", damaged::cut (png, 0.6), Answer::refused);
+    add ("PNG cut at 20 %", damaged::cut (png, 0.2), Answer::refused);
+    add ("PNG cut after its header", damaged::cut (png, 33.0 / (double) png.getSize()), Answer::refused);
+    add ("PNG with a bit of its image data flipped", damaged::pngFlippedData (png, false), Answer::refused);
+    add ("PNG with a bit of its image data flipped, checksum mended", damaged::pngFlippedData (png, true), Answer::refused);
+    add ("PNG with a wrong image data checksum", damaged::pngBadChecksum (png), Answer::refused);
+    add ("PNG with a bit of its header flipped", damaged::flipBit (png, 18, 3), Answer::refused);
+    add ("PNG with an unknown critical chunk", damaged::pngWithChunk (png, "ZEBR", textBytes ("stripes")), Answer::refused);
+    add ("PNG with an unknown ancillary chunk", damaged::pngWithChunk (png, "zeBr", textBytes ("stripes")), Answer::decoded, 200, 120);
+    add ("PNG whose image data ends early", damaged::pngShortImageData (png, 40), Answer::refused);
+    add ("PNG wider than libpng reads", zorvatest::pngClaiming (2000000, 1), Answer::refused);
+    add ("PNG of 30000 x 30000", zorvatest::pngClaiming (30000, 30000), Answer::refused);
+
+    const auto jpeg = damaged::turboJpeg (200, 120, false);
+    const auto progressive = damaged::turboJpeg (200, 120, true);
+    add ("JPEG whole", jpeg, Answer::decoded, 200, 120);
+    // A JPEG cut short keeps the rows it has, as the camera's MJPEG reader keeps them.
+    add ("JPEG cut at 60 %", damaged::cut (jpeg, 0.6), Answer::decoded, 200, 120);
+    add ("JPEG cut at 20 %", damaged::cut (jpeg, 0.2), Answer::decoded, 200, 120);
+    add ("JPEG cut inside its header", damaged::cut (jpeg, 0.02), Answer::refused);
+    add ("JPEG with a bit flipped", damaged::flipBit (jpeg, jpeg.getSize() / 2, 5), Answer::decoded, 200, 120);
+    add ("progressive JPEG whole", progressive, Answer::decoded, 200, 120);
+    add ("progressive JPEG cut at 60 %", damaged::cut (progressive, 0.6), Answer::decoded, 200, 120);
+    // A camera's 12-megapixel progressive photo (about ten scans) stays within the budget;
+    // so do ten empty scans of 4096 x 4096. Hundreds of them are refused before decoding.
+    add ("progressive photo of 4000 x 3000", damaged::turboJpeg (4000, 3000, true), Answer::decoded, 4000, 3000);
+    add ("JPEG of 10 empty scans", damaged::jpegOfEmptyScans (4096, 4096, 10), Answer::decoded, 4096, 4096);
+    add ("JPEG of 498 empty scans", damaged::jpegOfEmptyScans (4096, 4096, 498), Answer::refused);
+    add ("JPEG of 501 empty scans", damaged::jpegOfEmptyScans (4096, 4096, 501), Answer::refused);
+    add ("JPEG of 65000 x 65000", zorvatest::jpegClaiming (65000, 65000), Answer::refused);
+
+    if (zorvatest::hasFfmpeg())
+    {
+        const auto gif = patternGif (160, 90);
+        add ("GIF whole", gif, Answer::decoded, 160, 90);
+        // FFmpeg's decoder, like the JPEG one, keeps what it read of a cut frame.
+        add ("GIF cut at 60 %", damaged::cut (gif, 0.6), Answer::decoded, 160, 90);
+        add ("GIF cut at 20 %", damaged::cut (gif, 0.2), Answer::decoded, 160, 90);
+        add ("GIF cut inside its colour table", damaged::cut (gif, 20.0 / (double) gif.getSize()), Answer::refused);
+        add ("GIF with a bit flipped", damaged::flipBit (gif, gif.getSize() / 2, 2), Answer::decoded, 160, 90);
+        for (const auto& [name, kind] : { std::pair { "BMP", PictureKind::bmp }, std::pair { "WebP", PictureKind::webp },
+                                          std::pair { "TIFF", PictureKind::tiff } })
+        {
+            const auto bytes = bytesOfPicture (kind, 160, 90);
+            add (juce::String (name) + " whole", bytes, Answer::decoded, 160, 90);
+            add (juce::String (name) + " cut at 60 %", damaged::cut (bytes, 0.6), Answer::refused);
+            add (juce::String (name) + " cut at 20 %", damaged::cut (bytes, 0.2), Answer::refused);
+        }
+    }
+    add ("GIF of 65000 x 65000", zorvatest::gifClaiming (65000, 65000, 65000, 65000), Answer::refused);
+
+    const auto heic = bytesOfPicture (PictureKind::heic, 64, 64);
+    add ("HEIC whole", heic, Answer::decoded, 64, 64);
+    add ("HEIC cut at 60 %", damaged::cut (heic, 0.6), Answer::refused);
+    add ("HEIC cut at 20 %", damaged::cut (heic, 0.2), Answer::refused);
+    add ("HEIC built anew", damaged::heicWithSizes (heic, 64, 64, 64, 64), Answer::decoded, 64, 64);
+    add ("HEIC whose coded picture is 32768 x 32768", damaged::heicWithSizes (heic, 64, 64, 32768, 32768), Answer::refused);
+    add ("HEIC whose coded picture is larger than it states", damaged::heicWithSizes (heic, 64, 64, 512, 512), Answer::refused);
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        ASSERT_GT (row.bytes.getSize(), 0u) << "the fixture could not be made";
+        EXPECT_EQ (answerOfChild (row), row.answer == Answer::refused ? "refused" : "decoded");
     }
 }

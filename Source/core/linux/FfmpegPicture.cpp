@@ -26,6 +26,8 @@ Kind kindOf (const void* data, size_t size)
         return Kind::webp;
     if (size >= 4 && (std::memcmp (b, "II*\0", 4) == 0 || std::memcmp (b, "MM\0*", 4) == 0))
         return Kind::tiff;
+    if (size >= 6 && (std::memcmp (b, "GIF87a", 6) == 0 || std::memcmp (b, "GIF89a", 6) == 0))
+        return Kind::gif;
     return Kind::none;
 }
 
@@ -34,7 +36,10 @@ juce::Image decode (const void* data, size_t size, Kind kind, juce::int64 maxPix
     if (kind == Kind::none || kindOf (data, size) != kind
         || size > (size_t) std::numeric_limits<int>::max() - AV_INPUT_BUFFER_PADDING_SIZE)
         return {};
-    const auto id = kind == Kind::bmp ? AV_CODEC_ID_BMP : kind == Kind::webp ? AV_CODEC_ID_WEBP : AV_CODEC_ID_TIFF;
+    const auto id = kind == Kind::bmp ? AV_CODEC_ID_BMP
+                  : kind == Kind::webp ? AV_CODEC_ID_WEBP
+                  : kind == Kind::gif ? AV_CODEC_ID_GIF
+                                      : AV_CODEC_ID_TIFF;
     const AVCodec* codec = avcodec_find_decoder (id);
     if (codec == nullptr)
         return {};
@@ -78,6 +83,8 @@ juce::Image decode (const void* data, size_t size, Kind kind, juce::int64 maxPix
     juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType());
     {
         juce::Image::BitmapData out (image, juce::Image::BitmapData::writeOnly);
+        if (out.data == nullptr)
+            return {};   // no memory for it
         uint8_t* planes[4] = { out.data, nullptr, nullptr, nullptr };
         int strides[4] = { out.lineStride, 0, 0, 0 };
         if (sws_scale (scaler.get(), frame->data, frame->linesize, 0, h, planes, strides) != h)

@@ -50,11 +50,51 @@ bool headerSize (const void* data, size_t size, juce::int64& width, juce::int64&
     return true;
 }
 
-juce::Image decode (const void* data, size_t size, juce::int64 maxPixels)
+int scanCount (const void* data, size_t size)
+{
+    if (! looksLikeJpeg (data, size))
+        return 0;
+    const auto* b = static_cast<const juce::uint8*> (data);
+    int scans = 0;
+    size_t at = 2;
+    while (at + 1 < size)
+    {
+        if (b[at] != 0xff)
+        {
+            ++at;   // a stray byte between segments, which the decoder passes over too
+            continue;
+        }
+        const auto marker = b[at + 1];
+        if (marker == 0xff)
+        {
+            ++at;   // fill bytes before a marker
+            continue;
+        }
+        at += 2;
+        if (marker == 0xd9)
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;   // no length follows these
+        if (at + 2 > size)
+            break;
+        at += ((size_t) b[at] << 8) | b[at + 1];
+        if (marker != 0xda)
+            continue;
+        ++scans;
+        // The scan's coded data: an FF is followed by 00 (a stuffed byte), a restart marker
+        // or the marker that ends the scan.
+        while (at + 1 < size && ! (b[at] == 0xff && b[at + 1] != 0x00 && ! (b[at + 1] >= 0xd0 && b[at + 1] <= 0xd7)))
+            ++at;
+    }
+    return scans;
+}
+
+juce::Image decode (const void* data, size_t size, juce::int64 maxPixels, juce::int64 maxScanPixels)
 {
     Decompressor jpeg;
     int w = 0, h = 0;
-    if (! jpeg.readHeader (data, size, w, h) || (juce::int64) w * h > maxPixels)
+    if (! jpeg.readHeader (data, size, w, h) || (juce::int64) w * h > maxPixels
+        || (juce::int64) scanCount (data, size) * w * h > maxScanPixels)
         return {};
     // JUCE's RGB pixels are stored blue, green, red on this platform. The same handle
     // decodes at the size its header reading gave; a progressive picture of more scans
@@ -62,7 +102,7 @@ juce::Image decode (const void* data, size_t size, juce::int64 maxPixels)
     juce::Image image (juce::Image::RGB, w, h, false);
     {
         const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
-        if (pixels.pixelStride != 3
+        if (pixels.data == nullptr || pixels.pixelStride != 3
             || (tjDecompress2 (jpeg.handle, static_cast<const unsigned char*> (data), (unsigned long) size, pixels.data, w,
                                pixels.lineStride, h, TJPF_BGR, TJFLAG_LIMITSCANS) != 0
                 && tjGetErrorCode (jpeg.handle) == TJERR_FATAL))
