@@ -66,12 +66,14 @@ gallery: build
 
 # The fuzz targets (clang, libFuzzer, ASan, UBSan) in build/fuzz: share codes, the sound
 # library's catalogue reader, the scene and camera-setup files, the assistant's answer
-# reading and tool-call checks, release notes and update payloads, the notification JSON. Each writes its seeds (the assistant also reads those committed in
+# reading and tool-call checks, release notes and update payloads, the notification JSON,
+# the picture reader. Each writes its seeds (the assistant also reads those committed in
 # tests/fuzz/assistant-corpus), then fuzzes for FUZZ_SECONDS; FUZZ=<target> runs only
 # that one. make test builds the same targets as plain programs that run their seeds once
 # and checks their sources under clang (tests/fuzz/SeedRuns.cmake).
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz tflite_model_fuzz
+FUZZ_TARGETS += picture_fuzz
 FUZZ ?= $(FUZZ_TARGETS)
 # Per target, in build/fuzz: the seed folder it writes, its corpus folder, its dictionary
 # (in tests/fuzz) and the prefix of the crash files it leaves; a fifth word names a
@@ -90,6 +92,7 @@ FUZZ_MAX_LEN := 262144
 # than linear takes far longer on it.
 FUZZ_TIMEOUT := 25
 fuzz_files_tflite_model_fuzz  := tflite-seeds tflite-corpus tflite_model.dict ./tflite-
+fuzz_files_picture_fuzz := picture-seeds picture-corpus picture.dict ./picture-
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))

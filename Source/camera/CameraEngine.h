@@ -104,6 +104,9 @@ public:
 
     // Called on the message thread each time an extension install reports a state.
     std::function<void()> onVirtualCameraState;
+    // Called from setScene (on the message thread) for each file of the scene that is there
+    // but could not be read (a damaged picture or video): the scene goes on without it.
+    std::function<void (const juce::File&)> onUnreadableFile;
 
     void begin();
     void shutdown();

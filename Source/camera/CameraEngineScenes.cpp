@@ -103,15 +103,16 @@ void CameraEngine::Impl::setScene (const Scene& s)
         stageOn = false;
 
     // A player keeps its file until a scene resolves a different one; anything but a
-    // regular file counts as missing.
-    auto follow = [] (BackgroundPlayer& player, juce::File& applied, const juce::File& wanted) {
+    // regular file counts as missing. A file that is there but does not read is told.
+    juce::Array<juce::File> unreadable;
+    auto follow = [&unreadable] (BackgroundPlayer& player, juce::File& applied, const juce::File& wanted) {
         if (wanted == applied)
             return;
         applied = wanted;
-        if (isRegularFile (wanted))
-            juce::ignoreUnused (player.load (wanted));
-        else
+        if (! isRegularFile (wanted))
             player.clear();
+        else if (player.load (wanted).isNotEmpty() && player.canPlay())
+            unreadable.add (wanted);
     };
     follow (*crowdPlayer, crowdFile, crowd);
     follow (*backgroundPlayer, backgroundFile, resolveAsset (stageMode ? s.stage.venue : s.background.assetId));
@@ -124,9 +125,15 @@ void CameraEngine::Impl::setScene (const Scene& s)
         if (file == foregroundFiles[i])
             continue;
         foregroundFiles[i] = file;
-        compositor->setForeground ((int) i, loadPicture (file));
+        auto picture = loadPicture (file);
+        if (! picture.isValid() && isRegularFile (file))
+            unreadable.addIfNotAlreadyThere (file);
+        compositor->setForeground ((int) i, std::move (picture));
     }
     sendScene();
+    if (owner->onUnreadableFile)
+        for (const auto& file : unreadable)
+            owner->onUnreadableFile (file);
 }
 
 void CameraEngine::Impl::sendScene()

@@ -173,6 +173,9 @@ class BackgroundPlayer
 public:
     virtual ~BackgroundPlayer() = default;
     virtual juce::String load (const juce::File& file) = 0;   // empty on success, else the problem
+    // False for the stand-in of a platform with no player: its problems are its own, not
+    // the file's, so no file is named as unreadable for them.
+    virtual bool canPlay() const { return true; }
     virtual void setSpeed (float rate) = 0;
     virtual void clear() = 0;
     virtual bool isLoaded() const = 0;

@@ -10,12 +10,8 @@ namespace picturefile
 {
 namespace
 {
-// A photograph of 50 megapixels is far below both.
+// A photograph of 50 megapixels is far below it.
 constexpr juce::int64 maxFileBytes = 256 * 1024 * 1024;
-constexpr juce::int64 maxPixels = 100 * 1000 * 1000;
-// Scans times pixels of a JPEG: twelve passes over the largest picture, about a second of
-// decoding; a camera's progressive JPEG of 50 megapixels and ten scans is under half of it.
-constexpr juce::int64 maxJpegScanPixels = 12 * maxPixels;
 
 juce::int64 bigEndian (const juce::uint8* p, int bytes)
 {
@@ -111,8 +107,14 @@ bool statedPictureSize (const void* data, size_t size, juce::int64& width, juce:
     return pngSize (b, size, width, height) || gifSize (b, size, width, height);
 }
 
-juce::Image decodePicture (const void* data, size_t size)
+juce::Image decodePicture (const void* data, size_t size) { return decodePicture (data, size, Limits {}); }
+
+// The program's caps (Limits' defaults): a photograph of 50 megapixels is half the pixels;
+// twelve passes over the largest picture take well under a second to decode, and a
+// camera's progressive JPEG of 50 megapixels and ten scans is under half of them.
+juce::Image decodePicture (const void* data, size_t size, const Limits& limits)
 {
+    const auto maxPixels = limits.maxPixels;
     if (data == nullptr || size == 0)
         return {};
     // No JUCE image reader sees these bytes: each kind goes to a decoder that stops on its
@@ -120,7 +122,7 @@ juce::Image decodePicture (const void* data, size_t size)
     if (pngpicture::looksLikePng (data, size))
         return pngpicture::decode (data, size, maxPixels);
     if (jpegpicture::looksLikeJpeg (data, size))
-        return jpegpicture::decode (data, size, maxPixels, maxJpegScanPixels);
+        return jpegpicture::decode (data, size, maxPixels, limits.maxJpegScanPixels);
     if (heifpicture::looksLikeHeif (data, size))
         return heifpicture::decode (data, size, maxPixels);
     const auto kind = ffmpegpicture::kindOf (data, size);

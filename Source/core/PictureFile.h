@@ -22,6 +22,16 @@ juce::Image loadPicture (const juce::File& file);
 // The same for a picture in memory (one that came from a server).
 juce::Image decodePicture (const void* data, size_t size);
 
+// The caps a decoding is held to: the program's own, or smaller ones where every byte
+// decoded costs many times more (the fuzz target, under its sanitizers).
+struct Limits
+{
+    juce::int64 maxPixels = 100 * 1000 * 1000;
+    // A JPEG's scans times its pixels: each scan is a pass over the whole picture.
+    juce::int64 maxJpegScanPixels = 12 * maxPixels;
+};
+juce::Image decodePicture (const void* data, size_t size, const Limits& limits);
+
 // The width and height a PNG (IHDR), JPEG (its frame header, as the decoder reads it) or
 // GIF (the largest of the screen and every frame, its blocks walked generously: a byte
 // that starts no block is passed over, a graphic control extension that starts empty

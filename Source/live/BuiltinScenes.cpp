@@ -1,8 +1,10 @@
 #include "live/BuiltinScenes.h"
 #include "core/Paths.h"
+#include "core/PictureFile.h"
 #include "video/ProceduralBackgrounds.h"
 #include <map>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace zvlive::builtin
 {
@@ -18,6 +20,57 @@ std::mutex& paintLock()
 {
     static std::mutex lock;
     return lock;
+}
+
+// The files this process has read whole, with what the system said of them then (which
+// file, its size and the nanosecond it was last written): a file still as it was is not
+// read again each time a scene names it.
+struct Checked
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+    bool operator== (const Checked&) const = default;
+};
+
+bool describe (const juce::File& file, Checked& out)
+{
+    struct stat info {};
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+    out = { info.st_dev, info.st_ino, info.st_size, (long long) info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec };
+    return true;
+}
+
+std::map<juce::String, Checked>& checkedFiles()
+{
+    static std::map<juce::String, Checked> files;
+    return files;
+}
+
+void remember (const juce::File& file)
+{
+    if (Checked now; describe (file, now))
+        checkedFiles()[file.getFullPathName()] = now;
+}
+
+// True when the file is the picture it should be: read whole once (a cut copy, a bad
+// disk block or a stray edit gives no picture) at the size it is painted at.
+bool readsWhole (const juce::File& file, int width, int height)
+{
+    Checked now;
+    if (! describe (file, now) || now.size <= 0)
+        return false;
+    auto& checked = checkedFiles();
+    const auto key = file.getFullPathName();
+    if (const auto found = checked.find (key); found != checked.end() && found->second == now)
+        return true;
+    const auto picture = picturefile::loadPicture (file);
+    if (! picture.isValid() || picture.getWidth() != width || picture.getHeight() != height)
+        return false;
+    checked[key] = now;
+    return true;
 }
 
 juce::String orientationName (zvcam::Orientation o) { return o == zvcam::Orientation::landscape ? "landscape" : "portrait"; }
@@ -92,16 +145,19 @@ juce::File pictureFile (const juce::File& cameraFolder, const juce::String& asse
     if (scene == nullptr || cameraFolder == juce::File())
         return {};
     const auto file = cameraFolder.getChildFile ("Builtin").getChildFile (juce::String (scene->painter) + "-" + orientationName (orientation) + ".png");
-    const std::lock_guard<std::mutex> lock (paintLock());
-    if (file.existsAsFile() && file.getSize() > 0)
-        return file;
     const bool portrait = orientation == zvcam::Orientation::portrait;
-    const auto picture = paint (assetId, portrait ? 1080 : 1920, portrait ? 1920 : 1080);
+    const int width = portrait ? 1080 : 1920, height = portrait ? 1920 : 1080;
+    const std::lock_guard<std::mutex> lock (paintLock());
+    // A file that does not read whole (cut short, damaged) is painted and written again.
+    if (readsWhole (file, width, height))
+        return file;
+    const auto picture = paint (assetId, width, height);
     juce::MemoryOutputStream bytes;
     juce::PNGImageFormat png;
     if (! picture.isValid() || ! file.getParentDirectory().createDirectory() || ! png.writeImageToStream (picture, bytes)
         || ! paths::replaceFileAtomically (file, bytes.getData(), bytes.getDataSize()))
         return {};
+    remember (file);
     return file;
 }
 

@@ -39,7 +39,9 @@ juce::String nameOf (const Scene& scene);
 juce::String groupName (const juce::String& groupId);
 
 // The scene's picture for the orientation in the camera folder, painted and written the
-// first time it is asked for (about a tenth of a second); empty for an id that names no
+// first time it is asked for (about a tenth of a second), and again whenever the file
+// there does not read whole at its size (a copy cut short, a bad disk block); a file is
+// read once a run while it keeps its size and time. Empty for an id that names no
 // built-in scene, or when the folder cannot be written. Safe on any thread.
 juce::File pictureFile (const juce::File& cameraFolder, const juce::String& assetId, zvcam::Orientation orientation);
 // The scene painted at the size (no file involved); a null image for an unknown id.

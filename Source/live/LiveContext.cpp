@@ -98,6 +98,11 @@ void LiveContext::build()
 
     engine->setCameraLocked (settings.cameraLocked);
     engine->setAvSync (settings.avAutomatic, settings.avManualMs);
+    // A picture or video of the scene that does not read is left out of it, and named.
+    engine->onUnreadableFile = [this] (const juce::File& file) {
+        unreadableFiles.addIfNotAlreadyThere (file);
+        tellUnreadableFiles();
+    };
     engine->setScene (activeScene());
 
     engine->onVirtualCameraState = [this] {
@@ -153,6 +158,7 @@ LiveContext::~LiveContext()
     stageKeys.reset();
     ambientKey.reset();
     engine->onVirtualCameraState = nullptr;
+    engine->onUnreadableFile = nullptr;
     if (sceneDirty)
         saveScene();
     library->removeChangeListener (this);
@@ -275,6 +281,19 @@ void LiveContext::noteSkippedFiles (const juce::Array<juce::File>& sceneFolders)
         if (file.existsAsFile())
             keepIfNotJson (file);
     }
+}
+
+void LiveContext::tellUnreadableFiles()
+{
+    // Told as soon as there is a page to show it on (the first scene is applied before).
+    if ((toastHost == nullptr && ! seams.toast) || unreadableFiles.isEmpty())
+        return;
+    juce::StringArray names;
+    for (const auto& file : unreadableFiles)
+        names.add (file.getFullPathName());
+    unreadableFiles.clear();
+    toast (StudioToast::Type::warning, TRANS ("A file of the scene could not be read"),
+           TRANS ("The scene is shown without it: %f").replace ("%f", names.joinIntoString (", ")));
 }
 
 void LiveContext::tellSkippedFiles()

@@ -198,6 +198,8 @@ private:
     void followRunRule();
     void noteSkippedFiles (const juce::Array<juce::File>& sceneFolders);
     void tellSkippedFiles();
+    // The scene's files that were there but did not read, told once each over the page.
+    void tellUnreadableFiles();
     void thumbnailDone (const juce::String& id, const juce::Image& image);
     // The camera platform: the seams' answers, else the engine's back end.
     juce::StringArray cameraList() const;
@@ -209,6 +211,7 @@ private:
     Seams seams;
     juce::File folder;
     juce::Array<juce::File> keptFiles;   // damaged files moved aside, not yet told
+    juce::Array<juce::File> unreadableFiles;   // a scene's damaged pictures and videos, not yet told
 
     JUCE_DECLARE_NON_COPYABLE (LiveContext)
 };

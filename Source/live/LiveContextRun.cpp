@@ -71,7 +71,10 @@ void LiveContext::setPageVisible (bool visible)
     else
         stopEngine();
     if (visible)
+    {
         tellSkippedFiles();
+        tellUnreadableFiles();
+    }
 }
 
 void LiveContext::applyCamera()
@@ -221,6 +224,7 @@ void LiveContext::toggleAmbientEffects()
 void LiveContext::timerCallback()
 {
     tellSkippedFiles();
+    tellUnreadableFiles();
 
     if (sceneDirty && (juce::int64) uiclock::nowMs() - lastEditMs > 800)
         saveScene();

@@ -1,8 +1,11 @@
 // A new user of a copy with no maker's server and no camera, in the real program: the
 // Livestream tab's Scenes screen lists the built-in scenes, the first scene's background
-// is painted, the output window shows it, and no screen blames the internet connection.
+// is painted, the output window shows it, and no screen blames the internet connection;
+// a damaged built-in picture is painted again.
 #include "ProgramLiveRig.h"
 #include "camera/linux/CaptureWindowMac.h"
+#include "core/PictureFile.h"
+#include "live/BuiltinScenes.h"
 
 using namespace zorvatest::live;
 
@@ -71,4 +74,37 @@ TEST (ProgramLiveNoServer, ANewUserWithoutServerOrCameraSeesAPaintedSceneEverywh
     };
     EXPECT_TRUE (waitFor (lit, 60000)) << "the output window stays dark: " << seen;
     screenshot ("noserver-2-output-window.png");
+}
+
+// The first scene's built-in picture damaged on the disk (a copy cut at 60 %, as a bad
+// disk block or an interrupted copy leaves it): the page opens, the picture is painted
+// and written again, and the program goes on.
+TEST (ProgramLiveNoServer, ADamagedBuiltInPictureIsWrittenAgainAndThePageOpens)
+{
+    Program program;
+    SKIP_UNLESS_DRIVABLE (program);
+
+    const StudioData studio (program, "{\"camera\": \"none\"}", "cpu");
+    const auto file = studio.folder.getChildFile ("Builtin/rice-field-portrait.png");
+    {
+        juce::MemoryOutputStream out;
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (zvlive::builtin::paint ("builtin:rice-field", 1080, 1920), out));
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize() * 6 / 10));
+        ASSERT_FALSE (picturefile::loadPicture (file).isValid());
+    }
+    if (const auto problem = program.start(); problem.isNotEmpty())
+        FAIL() << problem;
+
+    Walk walk { program };
+    ASSERT_TRUE (walk.open()) << walk.log;
+    ASSERT_TRUE (walk.until ([] (const LiveReport& r) { return ! r.loading; }, 30000));
+    EXPECT_EQ (walk.live().background, "builtin:rice-field");
+    const auto picture = picturefile::loadPicture (file);
+    ASSERT_TRUE (picture.isValid()) << "the picture was not written again";
+    EXPECT_EQ (picture.getWidth(), 1080);
+    EXPECT_EQ (picture.getHeight(), 1920);
+
+    // The program still answers: the Scenes screen opens after a press.
+    ASSERT_TRUE (walk.press ("tab0", [] (const LiveReport& r) { return r.screen == 0 && ! r.tiles.empty(); })) << walk.log;
 }

@@ -114,6 +114,44 @@ TEST (CameraEngineScenes, OnlyRegularFilesAreOpened)
     EXPECT_EQ (rig.calls().count ("background.load"), 0);
 }
 
+TEST (CameraEngineScenes, AFileThatDoesNotReadIsToldAndTheSceneGoesOnWithoutIt)
+{
+    Folder assets;
+    EngineRig rig;
+    juce::Array<juce::File> told;
+    rig.engine->onUnreadableFile = [&told] (const juce::File& f) { told.add (f); };
+
+    // A picture layer cut short by a failed copy, a good one beside it, and one that is
+    // missing (nothing to tell: a missing file is the library's to fetch again).
+    const auto good = assets.picture ("good.png");
+    const auto damagedFile = assets.dir.getChildFile ("damaged.png");
+    {
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (assets.dir.getChildFile ("good.png").loadFileAsData (bytes));
+        ASSERT_TRUE (damagedFile.replaceWithData (bytes.getData(), bytes.getSize() * 6 / 10));
+    }
+    auto scene = withItems (good, 1);
+    zvcam::ForegroundItem item;
+    item.assetId = "file:" + damagedFile.getFullPathName();
+    scene.foreground.push_back (item);
+    scene.foreground.push_back (item);   // the same file twice is told once
+    item.assetId = "file:" + assets.dir.getChildFile ("none.png").getFullPathName();
+    scene.foreground.push_back (item);
+    scene.background.assetId = assets.file ("background.mp4");
+    rig.fake->players[0]->loadProblem = "cannot read the video";
+
+    const auto scenesBefore = rig.calls().count ("compositor.setScene");
+    rig.engine->setScene (scene);
+    EXPECT_EQ (rig.calls().argsOf ("compositor.setForeground"),
+               (std::vector<juce::String> { "0 picture", "1 none", "2 none", "3 none" }));
+    EXPECT_EQ (rig.calls().count ("compositor.setScene"), scenesBefore + 1) << "the scene is applied all the same";
+    EXPECT_EQ (told, (juce::Array<juce::File> { assets.dir.getChildFile ("background.mp4"), damagedFile }));
+
+    // Applied again unchanged, nothing is read again, so nothing is told again.
+    rig.engine->setScene (scene);
+    EXPECT_EQ (told.size(), 2);
+}
+
 TEST (CameraEngineScenes, StageThenStandard)
 {
     Folder assets;

@@ -130,3 +130,18 @@ zorva_fuzz_target(tflite_model_fuzz
   INCLUDE_DIRS ${ZORVA_ROOT}/tests ${ZORVA_FLATBUFFERS_INCLUDE} ${ZORVA_XNNPACK_INCLUDE}
   LIBS ${ZORVA_XNNPACK_LIB} ${ZORVA_PTHREADPOOL_LIB}
   DEFINES ZORVA_MODEL_DIR="${ZORVA_ROOT}/build/deps/models")
+
+# The picture reader (outside bytes of every kind it reads: PNG, JPEG, GIF, BMP, WebP,
+# TIFF, HEIC) with the walks before each decoder, under smaller caps than the program's.
+zorva_fuzz_target(picture_fuzz
+  SOURCES ${_fuzz_dir}/picture_fuzz.cpp
+    ${ZORVA_ROOT}/tests/support/DamagedPictures.cpp
+    ${_src}/core/PictureFile.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/compat/JsonText.cpp
+    ${_src}/core/linux/FfmpegPicture.cpp
+    ${_src}/core/linux/HeifPicture.cpp
+    ${_src}/core/linux/JpegPicture.cpp
+    ${_src}/core/linux/PngPicture.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests
+  PKG_MODULES libavcodec libavutil libswscale libheif libturbojpeg libpng)

@@ -58,6 +58,7 @@ public:
         file = f;
         return "cannot play backgrounds on this computer yet";
     }
+    bool canPlay() const override { return false; }
     void setSpeed (float) override {}
     void clear() override { file = juce::File(); }
     bool isLoaded() const override { return false; }

@@ -345,10 +345,18 @@ public:
     {
         log.add (name + ".load", f.getFullPathName());
         const std::lock_guard<std::mutex> lock (mutex);
+        if (loadProblem.isNotEmpty())
+        {
+            file = juce::File();
+            loaded = false;
+            return loadProblem;
+        }
         file = f;
         loaded = true;
         return {};
     }
+    // What load answers, as a real player does for a file it cannot read; empty: it loads.
+    juce::String loadProblem;
     void setSpeed (float rate) override { log.add (name + ".setSpeed", juce::String (rate)); }
     void clear() override
     {
