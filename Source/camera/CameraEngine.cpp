@@ -104,6 +104,8 @@ CameraEngine::Impl::Impl (CameraEngine& facade, AudioLatencySource* audioLink, S
 {
     if (backend == nullptr)
         throw std::runtime_error ("no video back end");
+    if (threads)
+        loads = std::make_unique<compat::SerialPool> ("Zorva Camera pictures");
     compositor = backend->compositor();
     backgroundPlayer = backend->makePlayer();
     crowdPlayer = backend->makePlayer();
@@ -133,6 +135,9 @@ CameraEngine::Impl::Impl (CameraEngine& facade, AudioLatencySource* audioLink, S
 
 CameraEngine::Impl::~Impl()
 {
+    // A load still running ends before what it loads into goes; none is told any more.
+    alive.reset();
+    loads.reset();
     shutdown();
     // A render thread still composing when shutdown gave up waiting uses the back end
     // and these members: nothing is freed before it has ended.

@@ -8,8 +8,10 @@
 #include "camera/ClapSync.h"
 #include "camera/StageRuntime.h"
 #include "camera/StreamSpectrum.h"
+#include "core/compat/SerialPool.h"
 #include <juce_events/juce_events.h>
 #include <array>
+#include <map>
 #include <atomic>
 
 namespace zvcam
@@ -208,6 +210,22 @@ public:
     Scene appliedScene;
     juce::File backgroundFile;
     std::vector<juce::File> foregroundFiles;
+
+    // The scene's pictures and players are loaded on a thread of their own where the
+    // engine has threads (a large photo takes more than a second to decode), in the order
+    // the scenes asked; without threads (the tests' engines) at once, in setScene. A
+    // picture layer's load is dropped when its slot was given something newer meanwhile
+    // (the ticket of the slot's latest assignment). Declared after the players and the
+    // back end, so it ends first.
+    std::unique_ptr<compat::SerialPool> loads;
+    std::mutex slotLock;
+    std::map<int, juce::int64> slotTickets;
+    juce::int64 nextTicket = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    void load (std::function<void()> job);
+    juce::int64 claimSlot (int index);
+    // Tells the owner of a file that did not read, on the message thread.
+    void tellUnreadable (const juce::File& file);
     juce::String cameraId;
     bool running = false;
     juce::String captureError;

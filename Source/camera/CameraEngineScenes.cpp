@@ -4,6 +4,7 @@
 #include "camera/CameraEngineImpl.h"
 #include "ui/ModernLookAndFeel.h"
 #include "core/PictureFile.h"
+#include <algorithm>
 #include <sys/stat.h>
 
 namespace zvcam
@@ -103,21 +104,25 @@ void CameraEngine::Impl::setScene (const Scene& s)
         stageOn = false;
 
     // A player keeps its file until a scene resolves a different one; anything but a
-    // regular file counts as missing. A file that is there but does not read is told.
-    juce::Array<juce::File> unreadable;
-    auto follow = [&unreadable] (BackgroundPlayer& player, juce::File& applied, const juce::File& wanted) {
+    // regular file counts as missing. A file that is there but does not read is told; the
+    // scene goes on without it.
+    auto follow = [this] (BackgroundPlayer& player, juce::File& applied, const juce::File& wanted) {
         if (wanted == applied)
             return;
         applied = wanted;
-        if (! isRegularFile (wanted))
-            player.clear();
-        else if (player.load (wanted).isNotEmpty() && player.canPlay())
-            unreadable.add (wanted);
+        load ([this, &player, wanted] {
+            if (! isRegularFile (wanted))
+                player.clear();
+            else if (player.load (wanted).isNotEmpty() && player.canPlay())
+                tellUnreadable (wanted);
+        });
     };
     follow (*crowdPlayer, crowdFile, crowd);
     follow (*backgroundPlayer, backgroundFile, resolveAsset (stageMode ? s.stage.venue : s.background.assetId));
     backgroundPlayer->setSpeed (s.background.speed);
 
+    // The picture layers whose file changed, each file decoded once for all its slots.
+    std::vector<std::pair<juce::File, std::vector<std::pair<int, juce::int64>>>> pictures;
     foregroundFiles.resize (s.foreground.size());
     for (size_t i = 0; i < s.foreground.size(); ++i)
     {
@@ -125,15 +130,58 @@ void CameraEngine::Impl::setScene (const Scene& s)
         if (file == foregroundFiles[i])
             continue;
         foregroundFiles[i] = file;
-        auto picture = loadPicture (file);
-        if (! picture.isValid() && isRegularFile (file))
-            unreadable.addIfNotAlreadyThere (file);
-        compositor->setForeground ((int) i, std::move (picture));
+        auto same = std::find_if (pictures.begin(), pictures.end(), [&file] (const auto& p) { return p.first == file; });
+        if (same == pictures.end())
+            same = pictures.insert (pictures.end(), { file, {} });
+        same->second.push_back ({ (int) i, claimSlot ((int) i) });
     }
+    for (auto& [file, slots] : pictures)
+        load ([this, file = file, slots = slots] {
+            const auto current = [this] (const std::pair<int, juce::int64>& slot) {
+                const std::lock_guard<std::mutex> lock (slotLock);
+                return slotTickets[slot.first] == slot.second;
+            };
+            if (std::none_of (slots.begin(), slots.end(), current))
+                return;   // every slot was given something newer before this one's turn
+            auto picture = loadPicture (file);
+            if (! picture.isValid() && isRegularFile (file))
+                tellUnreadable (file);
+            for (const auto& slot : slots)
+            {
+                const std::lock_guard<std::mutex> lock (slotLock);
+                if (slotTickets[slot.first] == slot.second)
+                    compositor->setForeground (slot.first, picture);
+            }
+        });
     sendScene();
-    if (owner->onUnreadableFile)
-        for (const auto& file : unreadable)
+}
+
+void CameraEngine::Impl::load (std::function<void()> job)
+{
+    if (loads != nullptr)
+        loads->addJob (std::move (job));
+    else
+        job();
+}
+
+juce::int64 CameraEngine::Impl::claimSlot (int index)
+{
+    const std::lock_guard<std::mutex> lock (slotLock);
+    return slotTickets[index] = ++nextTicket;
+}
+
+void CameraEngine::Impl::tellUnreadable (const juce::File& file)
+{
+    if (loads == nullptr)
+    {
+        if (owner->onUnreadableFile)
             owner->onUnreadableFile (file);
+        return;
+    }
+    juce::MessageManager::callAsync ([token = std::weak_ptr<bool> (alive), facade = owner, file] {
+        if (! token.expired() && facade->onUnreadableFile)
+            facade->onUnreadableFile (file);
+    });
 }
 
 void CameraEngine::Impl::sendScene()
@@ -163,7 +211,10 @@ void CameraEngine::Impl::sendScene()
         card.visible = true;
         card.behind = false;
         copy.foreground.push_back (card);
-        compositor->setForeground ((int) copy.foreground.size() - 1, lostCard);
+        // A picture still loading for that slot must not replace the placard.
+        const auto slot = (int) copy.foreground.size() - 1;
+        claimSlot (slot);
+        compositor->setForeground (slot, lostCard);
     }
     compositor->setScene (copy);
 }

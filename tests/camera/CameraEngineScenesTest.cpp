@@ -3,6 +3,7 @@
 // message thread), the placard and GPU safe mode in the scene the compositor gets, the
 // asset resolver's rules, and the stage's gifts with their name labels.
 #include "EngineRig.h"
+#include "support/TestHome.h"
 #include "ui/ModernLookAndFeel.h"
 #include <sys/stat.h>
 
@@ -150,6 +151,50 @@ TEST (CameraEngineScenes, AFileThatDoesNotReadIsToldAndTheSceneGoesOnWithoutIt)
     // Applied again unchanged, nothing is read again, so nothing is told again.
     rig.engine->setScene (scene);
     EXPECT_EQ (told.size(), 2);
+}
+
+TEST (CameraEngineScenes, WithThreadsTheFilesLoadOffTheMessageThreadInTheOrderAsked)
+{
+    Folder assets;
+    EngineRig rig ({ .threads = true, .realClock = true });
+    juce::Array<juce::File> told;
+    rig.engine->onUnreadableFile = [&told] (const juce::File& f) { told.add (f); };
+    const auto damagedFile = assets.dir.getChildFile ("damaged.png");
+    ASSERT_TRUE (damagedFile.replaceWithText ("\x89PNG cut short"));
+
+    // The background's player takes long; setScene does not wait for it, and the picture
+    // layer queued after it waits its turn.
+    juce::WaitableEvent gate;
+    rig.fake->players[0]->gate = &gate;
+    rig.fake->players[0]->loadProblem = "cannot read the video";
+    auto scene = withItems ("file:" + damagedFile.getFullPathName(), 1);
+    scene.background.assetId = assets.file ("background.mp4");
+    const auto scenesBefore = rig.calls().count ("compositor.setScene");
+    rig.engine->setScene (scene);
+    EXPECT_EQ (rig.calls().count ("compositor.setScene"), scenesBefore + 1) << "the scene is sent at once";
+    EXPECT_EQ (rig.calls().count ("compositor.setForeground"), 0);
+
+    // A later scene with a good picture in the same slot before the damaged one's turn:
+    // that one is neither read nor told, and the slot ends with the good picture.
+    auto later = withItems (assets.picture ("good.png"), 1);
+    later.background = scene.background;
+    rig.engine->setScene (later);
+    gate.signal();
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return rig.compositor().foregroundAt (0).isValid() && told.size() == 1; }, 60000))
+        << told.size();
+    EXPECT_EQ (told, (juce::Array<juce::File> { assets.dir.getChildFile ("background.mp4") }));
+    EXPECT_EQ (rig.calls().argsOf ("compositor.setForeground"), (std::vector<juce::String> { "0 picture" }));
+
+    // The damaged picture alone, in a slot of its own: read there, told on the message thread.
+    auto third = later;
+    third.foreground.push_back (scene.foreground[0]);
+    rig.engine->setScene (third);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return told.size() == 2; }, 60000));
+    EXPECT_EQ (told[1], damagedFile);
+    for (const auto& thread : rig.calls().threadsOf ("background.load"))
+        EXPECT_NE (thread, std::this_thread::get_id());
+    for (const auto& thread : rig.calls().threadsOf ("compositor.setForeground"))
+        EXPECT_NE (thread, std::this_thread::get_id());
 }
 
 TEST (CameraEngineScenes, StageThenStandard)

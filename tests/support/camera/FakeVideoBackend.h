@@ -343,6 +343,8 @@ public:
     FakePlayer (CallLog& l, std::string n, int firstFrame) : log (l), name (std::move (n)), frameNumber (firstFrame) {}
     juce::String load (const juce::File& f) override
     {
+        if (gate != nullptr)
+            gate->wait (-1);
         log.add (name + ".load", f.getFullPathName());
         const std::lock_guard<std::mutex> lock (mutex);
         if (loadProblem.isNotEmpty())
@@ -357,6 +359,8 @@ public:
     }
     // What load answers, as a real player does for a file it cannot read; empty: it loads.
     juce::String loadProblem;
+    // When set, load waits for it before it does anything (a slow file).
+    juce::WaitableEvent* gate = nullptr;
     void setSpeed (float rate) override { log.add (name + ".setSpeed", juce::String (rate)); }
     void clear() override
     {
