@@ -349,6 +349,10 @@ bool codedSizesFit (const void* file, size_t size, juce::int64 maxPixels)
             }
             continue;
         }
+        // An AV1 item's size lies in its bitstream, which is not walked here: such a file
+        // (rare: AVIF files name their own brand, which is not read at all) is refused.
+        if (item.type == fourCc ("av01"))
+            return false;
         if (item.type != fourCc ("hvc1"))
             continue;
         if (config == nullptr)

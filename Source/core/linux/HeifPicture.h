@@ -13,7 +13,7 @@ bool looksLikeHeif (const void* data, size_t size);
 // parameter sets (its configuration's and any in its data) state a size within
 // `maxPixels` and no larger than the item's ispe beyond the padding to whole coding
 // blocks, and each grid or overlay is put together at a size within `maxPixels`. False
-// too when the boxes that say so cannot be read.
+// too when the boxes that say so cannot be read, or the file holds an AV1 picture.
 bool codedSizesFit (const void* data, size_t size, juce::int64 maxPixels);
 
 // The primary picture, turned as the file says, as a premultiplied ARGB image; a null
