@@ -352,10 +352,7 @@ bool CalvaneAudioProcessorEditor::afterLastTakeIsWritten (std::function<void()> 
 {
     const auto writing = audioProcessor.sessionRecorder.getLastTake().writing;
     if (writing == nullptr || writing->isDone())
-    {
-        action();
         return true;
-    }
     showWindowToast ((int) StudioToast::Type::info, TRANS ("Still writing the take to the disk"),
                      TRANS ("It opens as soon as it is saved."), 4000);
     // A look at the take's state every few frames; the disk-writer thread never calls in.

@@ -331,10 +331,10 @@ public:
     // The popup's subtitle: the take's WAV files and their size, the lost-audio warning,
     // or while the take is still being written out, a line that says so.
     juce::String savedTakeSubtitle (const juce::File& takeFolder) const;
-    // Runs `action` once the recorder's last stopped take is all on the disk: at once when
-    // it is, otherwise when the disk-writer thread has finished it (a toast says so
-    // meanwhile). What opens the take's files waits this way; the window never waits.
-    // False when the action was put off.
+    // True when the recorder's last stopped take is all on the disk, and the caller goes
+    // on. Otherwise false: `action` runs once the disk-writer thread has finished the take
+    // (a toast says so meanwhile). What opens the take's files waits this way; the window
+    // never waits.
     bool afterLastTakeIsWritten (std::function<void()> action);
     // The file guide's text for a stem mask at a sample rate.
     static juce::AttributedString recordTracksGuideText (int stemMask, double sampleRate, const StudioThemePalette& palette);

@@ -871,16 +871,20 @@ TEST_F (Recorder, StemsAreWrittenOutToTheDiskAfterEachSecondOfAudioWhileRecordin
     });
     ASSERT_TRUE (start (15));
     const auto take = recorder.getCurrentTakeFolder();
-    const auto syncsOfTheMix = [&]
+    // The syncs of the stem written out last in each round.
+    const auto syncsOfEveryStem = [&]
     {
         const std::lock_guard<std::mutex> guard (lock);
-        return framesAtSync["Mix.wav"].size();
+        size_t fewest = framesAtSync["Mix.wav"].size();
+        for (auto* name : { "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
+            fewest = std::min (fewest, framesAtSync[name].size());
+        return fewest;
     };
     // Three seconds of audio, each handed over once the disk thread wrote the one before.
     for (size_t second = 1; second <= 3; ++second)
     {
         feed (recorder, (long long) (second - 1) * 12 * block, 12);   // 1.024 s
-        ASSERT_TRUE (waitFor ([&] { return syncsOfTheMix() >= second; }));
+        ASSERT_TRUE (waitFor ([&] { return syncsOfEveryStem() >= second; }));
     }
     {
         const std::lock_guard<std::mutex> guard (lock);

@@ -140,6 +140,7 @@ TEST_F (ProcessorRecording, ARateChangeStopsTheTake)
     run (0.1, 512, sine (220.0, 0.2f));
     prepare (44100.0, 2, 512);
     EXPECT_FALSE (p->sessionRecorder.isRecording());
+    p->sessionRecorder.waitUntilWritten();
     EXPECT_TRUE ((bool) juce::JSON::parse (p->sessionRecorder.getLastTake().folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
 }
 
