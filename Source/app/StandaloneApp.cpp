@@ -392,18 +392,15 @@ public:
             if (! folder.isDirectory())
                 folder.createDirectory();
             juce::ignoreUnused (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"));
-            // Takes that a killed program left unfinished become readable to their last frame;
-            // the user hears of finished takes that hold less audio than they say.
-            juce::StringArray shortTakes;
-            SessionRecorder::recoverUnfinishedTakes (folder, &shortTakes);
-            if (! shortTakes.isEmpty())
-                juce::MessageManager::callAsync ([shortTakes]
+            // Takes that a killed program or a power cut left unfinished are finished with
+            // every frame that reached the disk; the user hears of each take repaired and
+            // of finished takes that hold less audio than they say.
+            std::vector<SessionRecorder::RepairedTake> repaired;
+            SessionRecorder::recoverUnfinishedTakes (folder, &repaired);
+            if (! repaired.empty())
+                juce::MessageManager::callAsync ([text = SessionRecorder::repairNotice (repaired)]
                 {
-                    juce::AlertWindow::showMessageBoxAsync (
-                        juce::MessageBoxIconType::WarningIcon, TRANS ("Takes shorter than recorded"),
-                        TRANS ("These takes hold less audio than was recorded, most likely because the computer lost power "
-                               "before it was all on the disk: %takes%. What is on the disk was kept.")
-                            .replace ("%takes%", shortTakes.joinIntoString (", ")));
+                    juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, TRANS ("Recordings repaired"), text);
                 });
             // Temporaries that killed runs left outside the takes.
             appstart::removeStaleTemporaries (paths::settingsFile().getParentDirectory(), paths::dataFolder(),

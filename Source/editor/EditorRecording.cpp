@@ -348,8 +348,43 @@ juce::File CalvaneAudioProcessorEditor::nameTakeAfterSong (const juce::File& tak
 }
 
 //==============================================================================
+bool CalvaneAudioProcessorEditor::afterLastTakeIsWritten (std::function<void()> action)
+{
+    const auto writing = audioProcessor.sessionRecorder.getLastTake().writing;
+    if (writing == nullptr || writing->isDone())
+        return true;
+    showWindowToast ((int) StudioToast::Type::info, TRANS ("Still writing the take to the disk"),
+                     TRANS ("It opens as soon as it is saved."), 4000);
+    // A look at the take's state every few frames; the disk-writer thread never calls in.
+    struct Poll
+    {
+        static void after (Self self, std::shared_ptr<SessionRecorder::WriteState> writing, std::function<void()> action)
+        {
+            juce::Timer::callAfterDelay (40, [self, writing, action]
+            {
+                if (self == nullptr)
+                    return;
+                if (writing->isDone())
+                    action();
+                else
+                    after (self, writing, action);
+            });
+        }
+    };
+    Poll::after (Self (this), writing, std::move (action));
+    return false;
+}
+
 void CalvaneAudioProcessorEditor::showRecordingsBrowser (const juce::File& folder, bool justSaved)
 {
+    // The browser reads and plays the takes' files.
+    Self self (this);
+    if (! afterLastTakeIsWritten ([self, folder, justSaved]
+                                  {
+                                      if (self != nullptr)
+                                          self->showRecordingsBrowser (folder, justSaved);
+                                  }))
+        return;
     const auto plainSubtitle = TRANS ("Click a take to listen. Click the waveform to jump anywhere.");
     auto subtitle = plainSubtitle;
     if (justSaved)
@@ -377,6 +412,13 @@ void CalvaneAudioProcessorEditor::showRecordingsBrowser (const juce::File& folde
 
 void CalvaneAudioProcessorEditor::openTakeEditor (const juce::File& takeFolder)
 {
+    Self self (this);
+    if (! afterLastTakeIsWritten ([self, takeFolder]
+                                  {
+                                      if (self != nullptr)
+                                          self->openTakeEditor (takeFolder);
+                                  }))
+        return;
     auto editor = std::make_unique<TakeEditor> (audioProcessor, lookAndFeel, takeFolder);
     appDialog->begin (TRANS ("Edit & export"), TRANS ("Trim the take, balance voice and music, then save an MP3 / M4A to share"),
                       StudioModal::micIcon, TakeEditor::dialogWidth);
@@ -385,6 +427,14 @@ void CalvaneAudioProcessorEditor::openTakeEditor (const juce::File& takeFolder)
 
 void CalvaneAudioProcessorEditor::openVideoMaker (const juce::File& takeFolder, juce::Component* anchor)
 {
+    Self self (this);
+    juce::Component::SafePointer<juce::Component> beside (anchor);
+    if (! afterLastTakeIsWritten ([self, takeFolder, beside, hadAnchor = anchor != nullptr]
+                                  {
+                                      if (self != nullptr && (beside != nullptr || ! hadAnchor))
+                                          self->openVideoMaker (takeFolder, beside.getComponent());
+                                  }))
+        return;
     auto folder = takeFolder;
     if (! folder.isDirectory())
     {
@@ -397,7 +447,6 @@ void CalvaneAudioProcessorEditor::openVideoMaker (const juce::File& takeFolder, 
         }
         folder = recent.getFirst();
     }
-    Self self (this);
     VideoMakerWindow::openForTake (audioProcessor, lookAndFeel, folder, anchor, [self] (const juce::File& take)
     {
         if (self != nullptr)

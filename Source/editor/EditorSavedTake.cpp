@@ -14,6 +14,9 @@
 
 juce::String CalvaneAudioProcessorEditor::savedTakeSubtitle (const juce::File& takeFolder) const
 {
+    // The sizes are those of the finished files: until then the line says why they are not shown.
+    if (! audioProcessor.sessionRecorder.getLastTake().isWritten())
+        return TRANS ("Saved, still writing to the disk...");
     if (audioProcessor.sessionRecorder.getDroppedSamples() > 0)
         return TRANS ("Saved, but the disk was too slow: a few moments are missing");
     juce::int64 bytes = 0;
@@ -35,8 +38,11 @@ void CalvaneAudioProcessorEditor::showSavedTakePopup (const juce::File& takeFold
     // outcome. Aligning and writing take a while, so they run off the message thread.
     if (takecomp::PunchTarget target; takecomp::takeArmedPunch (target))
     {
-        juce::Thread::launch ([self, target, takeFolder, seconds, fromKaraoke]
+        juce::Thread::launch ([self, target, takeFolder, seconds, fromKaraoke, writing = audioProcessor.sessionRecorder.getLastTake().writing]
         {
+            // The new take's files are read once they are all on the disk.
+            if (writing != nullptr)
+                writing->waitUntilDone();
             TakeEdit::Comp comp;
             takecomp::Alignment alignment;
             juce::String error;
@@ -164,9 +170,30 @@ void CalvaneAudioProcessorEditor::showSavedTakePopup (const juce::File& takeFold
 
     if (fromKaraoke && karaokeShown())
         appDialog->anchor = karaokeWindow.get();
+    juce::Component::SafePointer<SavedTakeDialog> shown (dialog.get());
     appDialog->begin (TRANS ("Saved %duration%").replace ("%duration%", RecordingPanel::formatDuration (seconds, false)),
                       savedTakeSubtitle (takeFolder), StudioModal::micIcon, 520);
     appDialog->dimBehind = true;
     appDialog->attachContent (std::move (dialog));
     appDialog->anchor = this;
+
+    // The popup shows at once; while the take is still being written out its subtitle
+    // says so, and it gives the files and their size once the take is on the disk.
+    struct Poll
+    {
+        static void after (Self self, juce::Component::SafePointer<SavedTakeDialog> shown,
+                           std::shared_ptr<SessionRecorder::WriteState> writing)
+        {
+            juce::Timer::callAfterDelay (40, [self, shown, writing]
+            {
+                if (self == nullptr || shown == nullptr)
+                    return;   // the popup closed or another dialog took its place
+                if (! writing->isDone())
+                    return after (self, shown, writing);
+                self->appDialog->setSubtitle (self->savedTakeSubtitle (shown->getFolder()));
+            });
+        }
+    };
+    if (const auto writing = audioProcessor.sessionRecorder.getLastTake().writing; writing != nullptr && ! writing->isDone())
+        Poll::after (self, shown, writing);
 }

@@ -328,8 +328,14 @@ public:
     void openTakeEditor (const juce::File& takeFolder);
     // After a take: an armed punch-in goes into its take, else the saved-take popup shows.
     void showSavedTakePopup (const juce::File& takeFolder, double seconds, bool fromKaraoke);
-    // The popup's subtitle: the take's WAV files and their size, or the lost-audio warning.
+    // The popup's subtitle: the take's WAV files and their size, the lost-audio warning,
+    // or while the take is still being written out, a line that says so.
     juce::String savedTakeSubtitle (const juce::File& takeFolder) const;
+    // True when the recorder's last stopped take is all on the disk, and the caller goes
+    // on. Otherwise false: `action` runs once the disk-writer thread has finished the take
+    // (a toast says so meanwhile). What opens the take's files waits this way; the window
+    // never waits.
+    bool afterLastTakeIsWritten (std::function<void()> action);
     // The file guide's text for a stem mask at a sample rate.
     static juce::AttributedString recordTracksGuideText (int stemMask, double sampleRate, const StudioThemePalette& palette);
     // Bytes a take with the stem mask writes per sample frame (6 for the mix alone).

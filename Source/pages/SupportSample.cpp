@@ -263,6 +263,9 @@ void SupportSample::convert()
     auto* self = this;
     runInBackground ([last, scratch, flag, self, number]
     {
+        // The recorder finishes the stems on its own thread: they are read once complete.
+        if (last.writing != nullptr)
+            last.writing->waitUntilDone();
         auto result = convertTake (last.folder, last.mix, last.dry, scratch);
         juce::MessageManager::callAsync ([result = std::move (result), flag, self, number]
         {

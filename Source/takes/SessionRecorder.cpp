@@ -3,8 +3,10 @@
 #include "core/Paths.h"
 #include "takes/TakeJson.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -240,24 +242,129 @@ bool framesOnDisk (const juce::File& wav, juce::int64& frames, double& sampleRat
     return ok;
 }
 
-// Cuts a WAV file after `frames` frames (bytes of a broken last frame go too) and
-// sets its header's sizes to match.
-bool cutWavAfter (const juce::File& wav, juce::int64 frames)
+// The real sync: the file's or folder's data and entries out to the disk.
+bool syncDescriptor (const juce::File&, int fd)
 {
-    const int fd = openForRepair (wav);
     if (fd < 0)
         return false;
-    WavLayout layout;
-    bool ok = readWavLayout (fd, layout) && frames <= layout.frames;
-    if (ok)
+    int result;
+    do
+        result = ::fsync (fd);
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
+bool writeAllTo (int fd, const char* data, size_t size)
+{
+    while (size > 0)
     {
-        layout.frames = frames;
-        ok = ::ftruncate (fd, (off_t) (layout.data + frames * layout.blockAlign)) == 0 && writeWavSizes (fd, layout);
+        const auto done = ::write (fd, data, size);
+        if (done < 0 && errno == EINTR)
+            continue;
+        if (done <= 0)
+            return false;
+        data += done;
+        size -= (size_t) done;
     }
+    return true;
+}
+
+// Replaces a file of the folder open as `folderFd` the way paths::replaceFileAtomically
+// does (a hidden temporary beside it, written and synced, renamed over it, the folder
+// synced), but through the folder's descriptor: a take folder that the user renamed
+// since the take started is written where it now is, and one that was deleted is not
+// made again at its old path.
+bool replaceInFolder (int folderFd, const juce::String& name, const juce::String& text)
+{
+    struct stat info {};
+    if (folderFd < 0 || ::fstat (folderFd, &info) != 0 || info.st_nlink == 0)
+        return false;
+    // The name juce::TemporaryFile gives a hidden temporary, so that the clean-up of
+    // leftovers knows one that a power cut left.
+    const juce::File target (name);
+    const auto temp = "." + target.getFileNameWithoutExtension() + "_temp"
+                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()) + target.getFileExtension();
+    const int fd = ::openat (folderFd, temp.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const auto utf8 = text.toUTF8();
+    bool ok = writeAllTo (fd, utf8.getAddress(), utf8.sizeInBytes() - 1) && syncDescriptor ({}, fd);
     ::close (fd);
+    ok = ok && ::renameat (folderFd, temp.toRawUTF8(), folderFd, name.toRawUTF8()) == 0;
+    if (! ok)
+        ::unlinkat (folderFd, temp.toRawUTF8(), 0);
+    return ok && syncDescriptor ({}, folderFd);
+}
+
+// Sets a WAV file's header sizes to the whole frames it holds; the frames in `frames`.
+bool repairHeaderAt (int fd, juce::int64* frames = nullptr)
+{
+    WavLayout layout;
+    const bool ok = fd >= 0 && readWavLayout (fd, layout) && writeWavSizes (fd, layout);
+    if (frames != nullptr)
+        *frames = ok ? layout.frames : 0;
     return ok;
 }
+
+// What a take's "recording.json" holds; the finished fields only once it stopped.
+struct TakeInfo
+{
+    juce::int64 startedAtMs = 0, stoppedAtMs = 0, droppedSamples = 0;
+    double sampleRate = 48000.0, seconds = 0.0;
+    juce::StringArray files;
+    juce::var start, end;
+};
+
+juce::String takeInfoText (const TakeInfo& take, bool finished)
+{
+    auto time = [] (juce::int64 ms) { return juce::Time (ms).toISO8601 (true); };
+    juce::DynamicObject::Ptr info (new juce::DynamicObject());
+    info->setProperty ("format", 1);
+    info->setProperty ("startedAt", time (take.startedAtMs));
+    info->setProperty ("sampleRate", take.sampleRate);
+    juce::Array<juce::var> files;
+    for (const auto& file : take.files)
+        files.add (file);
+    info->setProperty ("files", files);
+    info->setProperty ("finished", finished);
+    info->setProperty ("start", take.start);
+    if (finished)
+    {
+        info->setProperty ("stoppedAt", time (take.stoppedAtMs));
+        info->setProperty ("seconds", take.seconds);
+        info->setProperty ("droppedSamples", take.droppedSamples);
+        info->setProperty ("end", take.end);
+    }
+    return juce::JSON::toString (juce::var (info.get()), false, 15);
+}
 } // namespace
+
+//==============================================================================
+bool SessionRecorder::WriteState::isDone() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return done;
+}
+
+bool SessionRecorder::WriteState::waitUntilDone (int timeoutMs) const
+{
+    std::unique_lock<std::mutex> guard (lock);
+    if (timeoutMs < 0)
+    {
+        changed.wait (guard, [this] { return done; });
+        return true;
+    }
+    return changed.wait_for (guard, std::chrono::milliseconds (timeoutMs), [this] { return done; });
+}
+
+void SessionRecorder::WriteState::markDone()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        done = true;
+    }
+    changed.notify_all();
+}
 
 //==============================================================================
 // One stem: its file writer and the FIFO between the audio thread and the disk.
@@ -266,6 +373,13 @@ struct SessionRecorder::Session
     struct Stem
     {
         Stem (const juce::File& f, int numChannels, int bits) : file (f), channels (numChannels), bitDepth (bits) {}
+
+        ~Stem()
+        {
+            writer.reset();
+            if (fd >= 0)
+                ::close (fd);
+        }
 
         bool hasRoom (int count) const noexcept { return fifo.getFreeSpace() >= count; }
 
@@ -310,22 +424,46 @@ struct SessionRecorder::Session
 
         juce::File file;
         int channels, bitDepth;
+        int fd = -1;   // the file, opened when the take started: syncs and repairs go through it
         juce::AbstractFifo fifo { fifoSamples + 1 };   // holds fifoSamples frames
         juce::AudioBuffer<float> fifoBuffer { channels, fifoSamples + 1 };
         std::unique_ptr<juce::AudioFormatWriter> writer;
     };
 
+    ~Session()
+    {
+        for (auto& stem : stems)
+            stem.reset();
+        for (int fd : { folderFd, parentFd })
+            if (fd >= 0)
+                ::close (fd);
+    }
+
     // Stems in the order mix, processed voice, dry voice, backing; absent ones empty.
     std::array<std::unique_ptr<Stem>, 4> stems;
     Take take;
+    TakeInfo info;
+    juce::uint64 id = 0;
+    int folderFd = -1, parentFd = -1;   // the take folder and the recordings folder
+    SyncFunction sync;
+    bool foldersSynced = false;
     int flushInterval = 48000;
     juce::int64 sinceFlush = 0;
     std::atomic<bool> failed { false };
 
-    // Disk thread (or the message thread after the take stopped): writes what every
-    // stem holds. The audio thread fills the mix last, so the frames ready in the mix
-    // are ready in every stem and all stems advance and flush together.
-    void drainAll (std::atomic<bool>& failureFlag)
+    void fail (std::atomic<juce::uint64>& failedTake)
+    {
+        failed.store (true);
+        failedTake.store (id);
+    }
+
+    // Disk thread: writes what every stem holds. The audio thread fills the mix last,
+    // so the frames ready in the mix are ready in every stem and all stems advance and
+    // flush together. After each second of audio every header is rewritten and every
+    // stem written out to the disk (the first time the folders too, so that the new
+    // files keep their names), so a power cut takes at most about a second and leaves
+    // the stems within a second of each other.
+    void drainAll (std::atomic<juce::uint64>& failedTake)
     {
         if (failed.load())
             return;
@@ -334,57 +472,124 @@ struct SessionRecorder::Session
             return;
         for (auto& stem : stems)
             if (stem != nullptr && ! stem->drain (ready))
-            {
-                failed.store (true);
-                failureFlag.store (true);
-                return;
-            }
+                return fail (failedTake);
         sinceFlush += ready;
-        if (sinceFlush >= flushInterval)
+        if (sinceFlush < flushInterval)
+            return;
+        sinceFlush = 0;
+        for (auto& stem : stems)
+            if (stem != nullptr)
+                stem->writer->flush();
+        // A stem the system cannot write out is lost audio: the take's writing ends.
+        for (auto& stem : stems)
+            if (stem != nullptr && ! sync (stem->file, stem->fd))
+                return fail (failedTake);
+        if (! foldersSynced)
         {
-            sinceFlush = 0;
-            for (auto& stem : stems)
-                if (stem != nullptr)
-                    stem->writer->flush();
+            foldersSynced = true;
+            if (! sync (take.folder, folderFd))
+                return fail (failedTake);
+            sync (take.folder.getParentDirectory(), parentFd);
         }
     }
 };
 
-// The "Session Recorder Disk Writer": polls the active session every few
-// milliseconds; the audio thread never wakes it.
+// The "Session Recorder Disk Writer": polls the running take every few milliseconds
+// (the audio thread never wakes it) and finishes every stopped take. Its mutex is held
+// only to hand takes over, never while writing, so stop() never waits for the disk.
 struct SessionRecorder::DiskThread : juce::Thread
 {
-    DiskThread() : juce::Thread ("Session Recorder Disk Writer") {}
+    explicit DiskThread (SessionRecorder& r) : juce::Thread ("Session Recorder Disk Writer"), owner (r) {}
 
     void run() override
     {
-        while (! threadShouldExit())
+        for (;;)
         {
+            Session* running = nullptr;
+            std::vector<std::unique_ptr<Session>> stopped;
             {
                 const std::lock_guard<std::mutex> lock (mutex);
-                if (current != nullptr)
-                    current->drainAll (failure);
+                running = current;
+                stopped.swap (closing);
+                if (stopped.empty() && threadShouldExit())
+                    return;
             }
-            wait (4);
+            // Only this thread destroys a session, so `running` lives while it is used
+            // even when stop() hands it over meanwhile.
+            if (running != nullptr)
+                running->drainAll (owner.failedTakeId);
+            for (auto& session : stopped)
+            {
+                owner.finishTake (*session);
+                const auto writing = session->take.writing;
+                session.reset();   // closes its files and folders
+                if (writing != nullptr)
+                    writing->markDone();
+                {
+                    const std::lock_guard<std::mutex> lock (mutex);
+                    --pending;
+                }
+                idle.notify_all();
+            }
+            if (stopped.empty())
+                wait (4);
         }
     }
 
-    std::mutex mutex;                  // guards `current` between the disk and message threads
+    void begin (Session* session)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        current = session;
+    }
+
+    void close (std::unique_ptr<Session> session)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (current == session.get())
+                current = nullptr;
+            closing.push_back (std::move (session));
+            ++pending;
+        }
+        notify();
+    }
+
+    bool busy()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return pending > 0;
+    }
+
+    void waitUntilIdle()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        idle.wait (lock, [this] { return pending == 0; });
+    }
+
+    SessionRecorder& owner;
+    std::mutex mutex;                  // guards the three below; never held while writing
     Session* current = nullptr;
-    std::atomic<bool> failure { false };
+    std::vector<std::unique_ptr<Session>> closing;
+    int pending = 0;                   // stopped takes not yet finished
+    std::condition_variable idle;
 };
 
 //==============================================================================
-SessionRecorder::SessionRecorder() : diskThread (std::make_unique<DiskThread>()) {}
+SessionRecorder::SessionRecorder() : diskThread (std::make_unique<DiskThread> (*this)) {}
 
 SessionRecorder::~SessionRecorder()
 {
     stop();
+    // The thread finishes every stopped take before it ends.
     compat::stopThreadWithoutKill (*diskThread, 2000);
 }
 
 void SessionRecorder::setFreeSpaceFunction (FreeSpaceFunction f) { freeSpace = std::move (f); }
 void SessionRecorder::setStreamFactory (StreamFactory f) { streamFactory = std::move (f); }
+void SessionRecorder::setSyncFunction (SyncFunction f) { syncFunction = std::move (f); }
+
+bool SessionRecorder::isWritingOut() const { return diskThread->busy(); }
+void SessionRecorder::waitUntilWritten() const { diskThread->waitUntilIdle(); }
 
 juce::int64 SessionRecorder::freeBytesFor (const juce::File& folder) const
 {
@@ -431,6 +636,7 @@ bool SessionRecorder::start (double rate, const juce::File& folder, juce::String
     markActive (takeFolder, true);
 
     auto next = std::make_unique<Session>();
+    next->id = ++takeCounter;
     next->take.folder = takeFolder;
     next->take.mix = takeFolder.getChildFile ("Mix.wav");
     if ((stemsMask & processedVoiceStem) != 0)
@@ -440,8 +646,13 @@ bool SessionRecorder::start (double rate, const juce::File& folder, juce::String
     if ((stemsMask & backingStem) != 0)
         next->take.backing = takeFolder.getChildFile ("Backing.wav");
     next->flushInterval = juce::jmax (1, (int) sampleRate.load());
+    next->sync = syncFunction ? syncFunction : SyncFunction (syncDescriptor);
+    next->folderFd = ::open (takeFolder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    next->parentFd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
-    if (! createWriters (*next, error))
+    if (next->folderFd < 0)
+        error = TRANS ("Can't create folder %path%").replace ("%path%", takeFolder.getFullPathName());
+    if (next->folderFd < 0 || ! createWriters (*next, error))
     {
         next.reset();
         takeFolder.deleteRecursively();
@@ -457,20 +668,21 @@ bool SessionRecorder::start (double rate, const juce::File& folder, juce::String
         const juce::ScopedLock sl (takeLock);
         currentTake = next->take;
         provider = infoProvider;
-        writeError.clear();
     }
     samplesWritten.store (0);
     droppedSamples.store (0);
-    diskThread->failure.store (false);
-    startedAtMs = juce::Time::currentTimeMillis();
-    startInfo = provider ? provider() : juce::var();
-    writeTakeInfo (next->take, false);
+    shownTakeId.store (next->id);
+    auto& info = next->info;
+    info.startedAtMs = juce::Time::currentTimeMillis();
+    info.sampleRate = sampleRate.load();
+    info.start = provider ? provider() : juce::var();
+    for (auto* file : { &next->take.mix, &next->take.processed, &next->take.dry, &next->take.backing })
+        if (*file != juce::File())
+            info.files.add (file->getFileName());
+    paths::replaceFileAtomically (takeFolder.getChildFile ("recording.json"), takeInfoText (info, false));
 
     session = std::move (next);
-    {
-        const std::lock_guard<std::mutex> lock (diskThread->mutex);
-        diskThread->current = session.get();
-    }
+    diskThread->begin (session.get());
     const juce::SpinLock::ScopedLockType lock (writerLock);
     active = session.get();
     recordingActive.store (true, std::memory_order_release);
@@ -498,11 +710,17 @@ bool SessionRecorder::createWriters (Session& s, juce::String& error)
             if (file->openedOk())
                 stream = std::move (file);
         }
-        if (stream == nullptr)
+        // The file's own descriptor for the syncs and repairs of the disk thread.
+        const int fd = stream != nullptr ? ::openat (s.folderFd, files[i]->getFileName().toRawUTF8(), O_RDWR | O_CLOEXEC) : -1;
+        if (stream == nullptr || fd < 0)
         {
+            if (fd >= 0)
+                ::close (fd);
             error = TRANS ("Can't create %path%").replace ("%path%", files[i]->getFullPathName());
             return false;
         }
+        auto stem = std::make_unique<Session::Stem> (*files[i], channels[i], bits[i]);
+        stem->fd = fd;
         std::unique_ptr<juce::AudioFormatWriter> writer (
             wav.createWriterFor (stream.get(), sampleRate.load(), (unsigned int) channels[i], bits[i], {}, 0));
         if (writer == nullptr)
@@ -511,7 +729,6 @@ bool SessionRecorder::createWriters (Session& s, juce::String& error)
             return false;
         }
         stream.release();   // the writer owns it now
-        auto stem = std::make_unique<Session::Stem> (*files[i], channels[i], bits[i]);
         stem->writer = std::move (writer);
         s.stems[(size_t) i] = std::move (stem);
     }
@@ -558,55 +775,69 @@ void SessionRecorder::stop()
         recordingActive.store (false, std::memory_order_release);
         active = nullptr;
     }
-    {
-        const std::lock_guard<std::mutex> lock (diskThread->mutex);
-        diskThread->current = nullptr;
-    }
+    // The audio thread no longer writes: the counts are the take's.
     auto finished = std::move (session);
-    finished->drainAll (diskThread->failure);
-    const bool failed = finished->failed.load();
-    for (auto& stem : finished->stems)
-        if (stem != nullptr)
-            stem->writer.reset();   // completes the header and closes the file
-
-    double seconds = (double) samplesWritten.load() / sampleRate.load();
-    if (failed)
-    {
-        // The headers may claim frames that never reached the disk: set them to
-        // what is there, and count the take's length from the mix.
-        for (auto& stem : finished->stems)
-            if (stem != nullptr)
-                repairWavHeader (stem->file);
-        juce::WavAudioFormat wav;
-        if (auto in = finished->take.mix.createInputStream())
-            if (std::unique_ptr<juce::AudioFormatReader> reader { wav.createReaderFor (in.release(), true) })
-                seconds = (double) reader->lengthInSamples / sampleRate.load();
-    }
-
-    // Every stem and the folder's entries are on the disk before "recording.json" says
-    // the take is finished: a power cut after Stop then finds the whole take, never a
-    // finished take whose stems are empty. One that can't be written out is a failed
-    // write, which the user is told of.
-    bool synced = true;
-    for (auto& stem : finished->stems)
-        if (stem != nullptr)
-            synced = paths::syncFile (stem->file) && synced;
-    synced = paths::syncFolder (finished->take.folder) && synced;
-    // The take folder's own entry in the recordings folder, made when the take started.
-    paths::syncFolder (finished->take.folder.getParentDirectory());
-    if (! synced)
-        diskThread->failure.store (true);
-
-    Take done;
+    std::function<juce::var()> provider;
     {
         const juce::ScopedLock sl (takeLock);
-        lastTake = currentTake;
-        lastTake.seconds = seconds;
-        currentTake = Take();
-        done = lastTake;
+        provider = infoProvider;
     }
-    writeTakeInfo (done, true);
-    markActive (done.folder, false);
+    auto& info = finished->info;
+    info.stoppedAtMs = juce::Time::currentTimeMillis();
+    info.seconds = (double) samplesWritten.load() / sampleRate.load();
+    info.droppedSamples = droppedSamples.load();
+    info.end = provider ? provider() : juce::var();
+    finished->take.seconds = info.seconds;
+    finished->take.writing = std::make_shared<WriteState>();
+    {
+        const juce::ScopedLock sl (takeLock);
+        lastTake = finished->take;
+        lastTakeId = finished->id;
+        currentTake = Take();
+    }
+    diskThread->close (std::move (finished));
+}
+
+// Every stem and the folder's entries are on the disk before "recording.json" says the
+// take is finished: a power cut after Stop then finds the whole take, never a finished
+// take whose stems are empty. One that can't be written out is a failed write, which the
+// user is told of.
+void SessionRecorder::finishTake (Session& s)
+{
+    s.drainAll (failedTakeId);
+    for (auto& stem : s.stems)
+        if (stem != nullptr)
+            stem->writer.reset();   // completes the header and closes the stream
+
+    auto& info = s.info;
+    if (s.failed.load())
+    {
+        // The headers may claim frames that never reached the disk: set them to what
+        // is there, and count the take's length from the mix.
+        juce::int64 mixFrames = 0;
+        for (size_t i = 0; i < s.stems.size(); ++i)
+            if (auto& stem = s.stems[i])
+                repairHeaderAt (stem->fd, i == 0 ? &mixFrames : nullptr);
+        info.seconds = (double) mixFrames / info.sampleRate;
+    }
+
+    bool synced = true;
+    for (auto& stem : s.stems)
+        if (stem != nullptr)
+            synced = s.sync (stem->file, stem->fd) && synced;
+    synced = s.sync (s.take.folder, s.folderFd) && synced;
+    // The take folder's own entry in the recordings folder, made when the take started.
+    s.sync (s.take.folder.getParentDirectory(), s.parentFd);
+    if (! synced)
+        failedTakeId.store (s.id);
+
+    {
+        const juce::ScopedLock sl (takeLock);
+        if (lastTakeId == s.id)
+            lastTake.seconds = info.seconds;
+    }
+    replaceInFolder (s.folderFd, "recording.json", takeInfoText (info, true));
+    markActive (s.take.folder, false);
 }
 
 double SessionRecorder::getRecordedSeconds() const noexcept
@@ -628,42 +859,10 @@ juce::File SessionRecorder::getCurrentTakeFolder() const
 
 juce::String SessionRecorder::getWriteError() const
 {
-    if (! diskThread->failure.load())
+    const auto failed = failedTakeId.load();
+    if (failed == 0 || failed != shownTakeId.load())
         return {};
     return TRANS ("Recording stopped: the disk is full or the take could not be written. Everything recorded until then is kept.");
-}
-
-void SessionRecorder::writeTakeInfo (const Take& take, bool finished)
-{
-    if (take.folder == juce::File() || ! take.folder.isDirectory())
-        return;
-
-    auto time = [] (juce::int64 ms) { return juce::Time (ms).toISO8601 (true); };
-    juce::DynamicObject::Ptr info (new juce::DynamicObject());
-    info->setProperty ("format", 1);
-    info->setProperty ("startedAt", time (startedAtMs));
-    info->setProperty ("sampleRate", sampleRate.load());
-    juce::Array<juce::var> files;
-    for (auto* file : { &take.mix, &take.processed, &take.dry, &take.backing })
-        if (*file != juce::File())
-            files.add (file->getFileName());
-    info->setProperty ("files", files);
-    info->setProperty ("finished", finished);
-    info->setProperty ("start", startInfo);
-    if (finished)
-    {
-        std::function<juce::var()> provider;
-        {
-            const juce::ScopedLock sl (takeLock);
-            provider = infoProvider;
-        }
-        info->setProperty ("stoppedAt", time (juce::Time::currentTimeMillis()));
-        info->setProperty ("seconds", take.seconds);
-        info->setProperty ("droppedSamples", droppedSamples.load());
-        info->setProperty ("end", provider ? provider() : juce::var());
-    }
-    paths::replaceFileAtomically (take.folder.getChildFile ("recording.json"),
-                                  juce::JSON::toString (juce::var (info.get()), false, 15));
 }
 
 void SessionRecorder::setInfoProvider (std::function<juce::var()> provider)
@@ -694,17 +893,16 @@ bool SessionRecorder::repairWavHeader (const juce::File& wav)
     const int fd = openForRepair (wav);
     if (fd < 0)
         return false;
-    WavLayout layout;
-    const bool ok = readWavLayout (fd, layout) && writeWavSizes (fd, layout);
+    const bool ok = repairHeaderAt (fd);
     ::close (fd);
     return ok;
 }
 
 namespace
 {
-// The stems a take's "recording.json" lists that exist in its folder: plain file names
-// inside the take folder only.
-juce::Array<juce::File> listedStems (const juce::File& folder, juce::DynamicObject& info)
+// The stems a take's "recording.json" lists that exist in its folder (or, with
+// `missingToo`, that do not): plain file names inside the take folder only.
+juce::Array<juce::File> listedStems (const juce::File& folder, juce::DynamicObject& info, bool missingToo = false)
 {
     juce::Array<juce::File> stems;
     if (const auto* files = info.getProperty ("files").getArray())
@@ -714,10 +912,88 @@ juce::Array<juce::File> listedStems (const juce::File& folder, juce::DynamicObje
             if (text.isEmpty() || text.containsChar ('/') || text.contains ("..") || text.startsWithChar ('~'))
                 continue;
             const auto stem = folder.getChildFile (text);
-            if (stem.existsAsFile())
+            if (stem.existsAsFile() || (missingToo && ! stem.exists()))
                 stems.add (stem);
         }
     return stems;
+}
+
+// The stems the recorder writes, with the format it writes them in.
+struct StemKind
+{
+    const char* name;
+    int channels, bits;
+};
+constexpr StemKind stemKinds[] = { { "Mix.wav", 2, 24 }, { "Vocal (processed).wav", 2, 32 }, { "Vocal (dry).wav", 1, 32 }, { "Backing.wav", 2, 32 } };
+
+const StemKind* kindOf (const juce::File& stem)
+{
+    for (const auto& kind : stemKinds)
+        if (stem.getFileName() == kind.name)
+            return &kind;
+    return nullptr;
+}
+
+juce::String stemName (const juce::File& stem) { return stem.getFileNameWithoutExtension(); }
+juce::String secondsText (double seconds) { return juce::String (seconds, 2); }
+
+// A file that holds no header at all: missing, empty, or only the zeros a power cut
+// leaves in blocks the disk had reserved but not yet written.
+bool holdsNothing (const juce::File& file)
+{
+    if (! file.exists())
+        return true;
+    const auto size = file.getSize();
+    if (size == 0)
+        return true;
+    if (size > 1 << 20)
+        return false;
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return false;
+    const auto* p = static_cast<const unsigned char*> (bytes.getData());
+    return std::all_of (p, p + bytes.getSize(), [] (unsigned char b) { return b == 0; });
+}
+
+// Writes a header of the stem's format and no frames in place of what the file held.
+bool writeEmptyStem (const juce::File& wav, const StemKind& kind, double rate)
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (wav);
+    if (! stream->openedOk() || ! stream->setPosition (0) || stream->truncate().failed())
+        return false;
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned int) kind.channels, kind.bits, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    writer.reset();
+    return true;
+}
+
+// Gives a WAV file exactly `frames` frames: the bytes of a broken last frame go, and a
+// file with fewer frames gets silence (zero bytes) after its own. A RIFF file grows at
+// most to what its 32-bit sizes can describe. The frames it now has go to `now`.
+bool setWavLength (const juce::File& wav, juce::int64 frames, juce::int64& now)
+{
+    const int fd = openForRepair (wav);
+    if (fd < 0)
+        return false;
+    WavLayout layout;
+    bool ok = readWavLayout (fd, layout);
+    if (ok)
+    {
+        if (layout.riff)
+            frames = std::min (frames, (0xfffffffeLL - layout.data) / layout.blockAlign);
+        const auto kept = std::min (frames, layout.frames);
+        ok = ::ftruncate (fd, (off_t) (layout.data + kept * layout.blockAlign)) == 0
+             && ::ftruncate (fd, (off_t) (layout.data + frames * layout.blockAlign)) == 0;
+        layout.frames = frames;
+        ok = ok && writeWavSizes (fd, layout) && syncDescriptor ({}, fd);
+    }
+    ::close (fd);
+    now = ok ? frames : 0;
+    return ok;
 }
 
 // Marks a finished take whose audio was found shorter than it says, so that the user
@@ -726,18 +1002,19 @@ constexpr const char* shortNoticedKey = "shortAudioNoticed";
 
 // A finished take whose stems hold fewer frames than its "seconds" says (stems a power
 // cut left empty or cut off): its headers are set to what is on the disk, so that every
-// frame there can be read, and nothing is cut or deleted. True when the take is short.
-bool checkFinishedTake (const juce::File& folder, const juce::File& json, juce::DynamicObject& info)
+// frame there can be read, and nothing is cut or deleted. Gives what it found of each
+// short stem; nothing when the take is whole.
+juce::StringArray checkFinishedTake (const juce::File& folder, const juce::File& json, juce::DynamicObject& info)
 {
     if (info.hasProperty (shortNoticedKey))
-        return false;
+        return {};
     const double seconds = info.getProperty ("seconds");
     const double rate = info.getProperty ("sampleRate");
     if (! (seconds > 0.0) || ! (rate > 0.0))
-        return false;
+        return {};
     // One frame of leeway for the rounding of the stored length.
     const auto expected = (juce::int64) std::llround (seconds * rate) - 1;
-    bool shorter = false;
+    juce::StringArray found;
     for (const auto& stem : listedStems (folder, info))
     {
         juce::int64 frames = 0;
@@ -746,81 +1023,188 @@ bool checkFinishedTake (const juce::File& folder, const juce::File& json, juce::
             frames = 0;
         if (frames < expected)
         {
-            shorter = true;
             SessionRecorder::repairWavHeader (stem);
+            found.add (TRANS ("%stem%: holds %kept% s of the %seconds% s recorded; what is on the disk was kept")
+                           .replace ("%stem%", stemName (stem))
+                           .replace ("%kept%", secondsText ((double) frames / rate))
+                           .replace ("%seconds%", secondsText (seconds)));
         }
     }
-    if (! shorter)
-        return false;
+    if (found.isEmpty())
+        return {};
     info.setProperty (shortNoticedKey, true);
     paths::replaceFileAtomically (json, juce::JSON::toString (juce::var (&info), false, 15));
-    return true;
+    return found;
+}
+
+// Finishes a take that was never stopped: its stems as described at recoverUnfinishedTakes,
+// its "recording.json" (`info`, made anew when `json` did not exist) finished. Adds what
+// was done to `repairs` and gives the number of stems whose headers were set.
+int finishUnfinishedTake (const juce::File& folder, const juce::File& json, juce::DynamicObject& info,
+                          const juce::Array<juce::File>& stems, juce::StringArray& repairs)
+{
+    struct Found
+    {
+        juce::File file;
+        bool readable = false;
+        juce::int64 frames = 0;
+    };
+    std::vector<Found> found;
+    int patched = 0;
+    juce::int64 longest = 0;
+    double rate = 0.0;
+    juce::Time lastWritten = json.existsAsFile() ? json.getLastModificationTime() : juce::Time();
+    for (const auto& stem : stems)
+    {
+        Found f { stem };
+        double stemRate = 0.0;
+        if (SessionRecorder::repairWavHeader (stem) && framesOnDisk (stem, f.frames, stemRate))
+        {
+            ++patched;
+            f.readable = true;
+            longest = std::max (longest, f.frames);
+            // The mix's rate first: it is always recorded.
+            if (rate <= 0.0 || stem.getFileName() == "Mix.wav")
+                rate = stemRate;
+        }
+        lastWritten = std::max (lastWritten, stem.getLastModificationTime());
+        found.push_back (f);
+    }
+    if (! (rate > 0.0))
+        rate = info.getProperty ("sampleRate");
+    const double seconds = rate > 0.0 ? (double) longest / rate : 0.0;
+
+    for (auto& f : found)
+    {
+        const auto* kind = kindOf (f.file);
+        if (! f.readable)
+        {
+            // A stem whose header never reached the disk holds no audio: it is made again
+            // in its format, so the take opens with all its tracks.
+            if (kind != nullptr && rate > 0.0 && holdsNothing (f.file) && writeEmptyStem (f.file, *kind, rate))
+            {
+                f.readable = true;
+                ++patched;
+                repairs.add (TRANS ("%stem%: nothing of it had reached the disk; it was made again as %seconds% s of silence")
+                                 .replace ("%stem%", stemName (f.file))
+                                 .replace ("%seconds%", secondsText (seconds)));
+            }
+            else
+            {
+                repairs.add (TRANS ("%stem%: could not be read and was left as it is").replace ("%stem%", stemName (f.file)));
+                // Told now: the check of finished takes does not tell of it again.
+                info.setProperty (shortNoticedKey, true);
+                continue;
+            }
+        }
+        else if (f.frames < longest)
+        {
+            repairs.add (TRANS ("%stem%: %kept% s had reached the disk; silence was added up to %seconds% s to match the other tracks")
+                             .replace ("%stem%", stemName (f.file))
+                             .replace ("%kept%", secondsText ((double) f.frames / rate))
+                             .replace ("%seconds%", secondsText (seconds)));
+        }
+        juce::int64 now = 0;
+        setWavLength (f.file, longest, now);
+    }
+
+    // Finished, with the fields a stopped take has, so the next start leaves it alone.
+    // What the program held when it died is unknown: "end" stays null, as when a take
+    // stops without take information, and the dropped blocks are not counted. Fields of
+    // the file that are not set here stay as they were.
+    info.setProperty ("finished", true);
+    if (! info.hasProperty ("stoppedAt"))
+        info.setProperty ("stoppedAt", (lastWritten.toMilliseconds() > 0 ? lastWritten : juce::Time::getCurrentTime()).toISO8601 (true));
+    info.setProperty ("seconds", seconds);
+    if (! info.hasProperty ("end"))
+        info.setProperty ("end", juce::var());
+    repairs.insert (0, TRANS ("not stopped (the program ended or the power went): finished with %seconds% s of audio")
+                           .replace ("%seconds%", secondsText (seconds)));
+    paths::replaceFileAtomically (json, juce::JSON::toString (juce::var (&info), false, 15));
+    return patched;
 }
 } // namespace
 
-int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder, juce::StringArray* shortTakes)
+int SessionRecorder::recoverUnfinishedTakes (const juce::File& recordingsFolder, std::vector<RepairedTake>* repaired)
 {
     int patched = 0;
     if (! recordingsFolder.isDirectory())
         return 0;
+    const auto report = [repaired] (const juce::File& folder, const juce::StringArray& repairs)
+    {
+        if (repaired != nullptr && ! repairs.isEmpty())
+            repaired->push_back ({ folder.getFileName(), repairs });
+    };
     for (const auto& entry : juce::RangedDirectoryIterator (recordingsFolder, false, "*", juce::File::findDirectories))
     {
         const auto folder = entry.getFile();
         const auto json = folder.getChildFile ("recording.json");
-        if (! json.existsAsFile() || isActive (folder))
+        if (isActive (folder))
             continue;
+        if (! json.existsAsFile())
+        {
+            // A power cut just after a take started can leave its stems without the
+            // "recording.json" that names them: a folder the recorder named, holding its
+            // mix, is such a take.
+            if (! folder.getFileName().startsWith ("Take ") || folder.isSymbolicLink() || json.exists()
+                || ! folder.getChildFile ("Mix.wav").existsAsFile())
+                continue;
+            juce::DynamicObject::Ptr info (new juce::DynamicObject());
+            info->setProperty ("format", 1);
+            info->setProperty ("startedAt", folder.getCreationTime().toISO8601 (true));
+            juce::Array<juce::File> stems;
+            juce::Array<juce::var> files;
+            for (const auto& kind : stemKinds)
+                if (const auto stem = folder.getChildFile (kind.name); stem.existsAsFile() && ! stem.isSymbolicLink())
+                {
+                    stems.add (stem);
+                    files.add (juce::String (kind.name));
+                }
+            // The rate is the mix's; set before the repair so that its "seconds" can use it.
+            juce::int64 frames = 0;
+            double rate = 0.0;
+            framesOnDisk (folder.getChildFile ("Mix.wav"), frames, rate);
+            info->setProperty ("sampleRate", rate);
+            info->setProperty ("files", files);
+            info->setProperty ("finished", false);
+            info->setProperty ("start", juce::var());
+            juce::StringArray repairs;
+            patched += finishUnfinishedTake (folder, json, *info, stems, repairs);
+            repairs.add (TRANS ("its recording information was lost and was made again from its audio files"));
+            report (folder, repairs);
+            continue;
+        }
         const auto info = takejson::read (json);
         auto* object = info.getDynamicObject();
         if (object == nullptr || ! object->hasProperty ("finished"))
             continue;
         if ((bool) object->getProperty ("finished"))
         {
-            if (checkFinishedTake (folder, json, *object) && shortTakes != nullptr)
-                shortTakes->add (folder.getFileName());
+            report (folder, checkFinishedTake (folder, json, *object));
             continue;
         }
-
-        juce::Array<juce::File> stems;
-        for (const auto& stem : listedStems (folder, *object))
-            if (repairWavHeader (stem))
-            {
-                ++patched;
-                stems.add (stem);
-            }
-
-        // The disk thread writes the stems one after another, so a kill leaves some a
-        // little longer than others: all are cut to the shortest, as a finished take's
-        // stems are of one length.
-        juce::int64 shortest = -1;
-        double rate = 0.0;
-        juce::Time lastWritten = json.getLastModificationTime();
-        for (const auto& stem : stems)
-        {
-            juce::int64 frames = 0;
-            double stemRate = 0.0;
-            if (! framesOnDisk (stem, frames, stemRate))
-                continue;
-            shortest = shortest < 0 ? frames : std::min (shortest, frames);
-            if (rate <= 0.0)
-                rate = stemRate;
-            lastWritten = std::max (lastWritten, stem.getLastModificationTime());
-        }
-        if (shortest >= 0)
-            for (const auto& stem : stems)
-                cutWavAfter (stem, shortest);
-
-        // Finished, with the fields a stopped take has, so the next start leaves it
-        // alone. What the program held when it died is unknown: "end" stays null, as
-        // when a take stops without take information, and the dropped blocks are not
-        // counted. Fields of the file that are not set here stay as they were.
-        const double seconds = shortest > 0 && rate > 0.0 ? (double) shortest / rate : 0.0;
-        object->setProperty ("finished", true);
-        if (! object->hasProperty ("stoppedAt"))
-            object->setProperty ("stoppedAt", lastWritten.toISO8601 (true));
-        object->setProperty ("seconds", seconds);
-        if (! object->hasProperty ("end"))
-            object->setProperty ("end", juce::var());
-        paths::replaceFileAtomically (json, juce::JSON::toString (info, false, 15));
+        juce::StringArray repairs;
+        // A stem the list names that is not there lost its entry to a power cut: it is made
+        // again as silence, as one whose header never reached the disk.
+        patched += finishUnfinishedTake (folder, json, *object, listedStems (folder, *object, true), repairs);
+        report (folder, repairs);
     }
     return patched;
+}
+
+juce::String SessionRecorder::repairNotice (const std::vector<RepairedTake>& repaired)
+{
+    juce::String text = TRANS ("Some takes were not stopped or not fully written, most likely because the program ended or the "
+                               "computer lost power during a recording. Nothing that was on the disk was removed.");
+    // A long list is cut after a few takes; every take was repaired all the same.
+    constexpr size_t shown = 8;
+    for (size_t i = 0; i < repaired.size() && i < shown; ++i)
+    {
+        text << "\n\n" << repaired[i].name;
+        for (const auto& line : repaired[i].repairs)
+            text << "\n- " << line;
+    }
+    if (repaired.size() > shown)
+        text << "\n\n" << TRANS ("And %n% more takes.").replace ("%n%", juce::String ((int) (repaired.size() - shown)));
+    return text;
 }

@@ -2,8 +2,11 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_core/juce_core.h>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // The multi-stem take recorder. The audio engine owns one for the life of the
 // program; each take becomes a folder of up to four WAV stems and "recording.json".
@@ -29,11 +32,33 @@ public:
     // Stem bits of the mask given to start(); the mix is always recorded.
     enum Stem { mixStem = 1, processedVoiceStem = 2, dryVoiceStem = 4, backingStem = 8 };
 
+    // Whether a stopped take is all on the disk: its last audio, the syncs of its stems
+    // and folder and its finished "recording.json". Shared by the recorder and whoever
+    // waits for the take, so either may go first. Any thread.
+    class WriteState
+    {
+    public:
+        bool isDone() const;
+        // Waits until the take is on the disk; false when `timeoutMs` (negative: no
+        // limit) passed first. Never on the message thread: poll isDone() there.
+        bool waitUntilDone (int timeoutMs = -1) const;
+        void markDone();
+
+    private:
+        mutable std::mutex lock;
+        mutable std::condition_variable changed;
+        bool done = false;
+    };
+
     // One take's files; a stem that is not recorded is an empty file.
     struct Take
     {
         juce::File folder, mix, processed, dry, backing;
         double seconds = 0.0;   // 0 while the take runs
+        // Set by stop(): done once the take is on the disk. Null for a take that was
+        // never stopped by this recorder.
+        std::shared_ptr<WriteState> writing;
+        bool isWritten() const { return writing == nullptr || writing->isDone(); }
     };
 
     // Message thread. Finishes a running take first. False with the error text set when
@@ -42,9 +67,16 @@ public:
     // Audio thread only; never allocates, waits or touches the disk. Any input may be null.
     void write (const float* mixL, const float* mixR, const float* voiceL, const float* voiceR,
                 const float* dry, const float* backingL, const float* backingR, int count) noexcept;
-    // Message thread. Closes the files, writes them and the take folder out to the disk
-    // (fsync) and only then writes the finished "recording.json".
+    // Message thread; returns at once. The disk-writer thread then writes what the FIFOs
+    // still hold, closes the files, writes them and the take folder out to the disk
+    // (fsync) and only then writes the finished "recording.json" (getLastTake().writing
+    // says when). A take folder renamed or deleted meanwhile is followed or left alone:
+    // those writes go through descriptors opened when the take started.
     void stop();
+    // True while a stopped take is still being written out.
+    bool isWritingOut() const;
+    // Waits until every stopped take is on the disk (tests, the end of the program).
+    void waitUntilWritten() const;
 
     bool isRecording() const noexcept { return recordingActive.load (std::memory_order_acquire); }
     double getSampleRate() const noexcept { return sampleRate.load(); }
@@ -63,16 +95,31 @@ public:
     static juce::File getDefaultRecordingsFolder();
     static void setRecordingsFolderOverride (const juce::File& folder);
 
-    // The start-up repair: every take below the folder whose "recording.json" reads
-    // "finished": false (and that no recorder of this process is writing) gets the
-    // RIFF/RF64 and data sizes of its stems set to the whole frames on disk, and every
-    // stem cut to the shortest one. Its "recording.json" then reads "finished": true
-    // with "seconds" (of the cut stems), "stoppedAt" (the last write) and "end" (null:
-    // unknown) added; its other fields stay. Returns the number of stems patched.
-    // A finished take whose stems hold less audio than its "seconds" says (a power cut
-    // took what was not yet on the disk) keeps its stems as they are, headers set to the
-    // frames there; its folder name goes to `shortTakes`, once per take.
-    static int recoverUnfinishedTakes (const juce::File& recordingsFolder, juce::StringArray* shortTakes = nullptr);
+    // A take the start-up repair changed or found short: its folder name and what was
+    // done, one translated line each.
+    struct RepairedTake
+    {
+        juce::String name;
+        juce::StringArray repairs;
+    };
+
+    // The start-up repair. Every take below the folder whose "recording.json" reads
+    // "finished": false, or a "Take ..." folder with a Mix.wav and no "recording.json"
+    // (a power cut just after the take started), that no recorder of this process is
+    // writing: the RIFF/RF64 and data sizes of its stems are set to the whole frames on
+    // disk (a broken last frame goes), and every shorter stem (one of 0 frames, or an
+    // empty file of a known stem, given a new header) is padded with silence to the
+    // longest, so that no audio that reached the disk is removed and the stems stay of
+    // one length. Its "recording.json" then reads "finished": true with "seconds" (the
+    // longest stem), "stoppedAt" (the last write) and "end" (null: unknown) added; its
+    // other fields stay. Returns the number of stems patched.
+    // A finished take whose stems hold less audio than its "seconds" says (the disk lost
+    // what it had not written) keeps its stems as they are, headers set to the frames
+    // there, and is reported once.
+    // Every take changed or reported goes to `repaired` with what was done.
+    static int recoverUnfinishedTakes (const juce::File& recordingsFolder, std::vector<RepairedTake>* repaired = nullptr);
+    // The notice of a repair: a translated text naming each take and what was done.
+    static juce::String repairNotice (const std::vector<RepairedTake>& repaired);
     // Sets the sizes in one WAV file's header to the whole frames it holds on disk.
     static bool repairWavHeader (const juce::File& wav);
 
@@ -80,10 +127,17 @@ public:
     using FreeSpaceFunction = std::function<juce::int64 (const juce::File&)>;
     // Opens the output stream of one stem file; null when it cannot.
     using StreamFactory = std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>;
-    // Tests replace how free space is measured and how stem files are opened;
-    // empty functions restore the real ones.
+    // Writes one open file or folder out to the disk (the real one: fsync); `what` names
+    // it (a stem, the take folder or the recordings folder, by its path when the take
+    // started). Called on the disk-writer thread for every stem after each header
+    // rewrite, for both folders after the first, and for all of them when a take stops.
+    using SyncFunction = std::function<bool (const juce::File& what, int fd)>;
+    // Tests replace how free space is measured, how stem files are opened and how they
+    // are written out; empty functions restore the real ones. A take keeps the sync
+    // function it started with.
     void setFreeSpaceFunction (FreeSpaceFunction f);
     void setStreamFactory (StreamFactory f);
+    void setSyncFunction (SyncFunction f);
     // Free bytes on the volume that holds the folder, measured on its nearest existing
     // ancestor when it does not exist yet; 0 when the volume cannot be queried.
     juce::int64 freeBytesFor (const juce::File& folder) const;
@@ -99,7 +153,8 @@ private:
     struct DiskThread;
 
     bool createWriters (Session&, juce::String& error);
-    void writeTakeInfo (const Take&, bool finished);
+    // Disk-writer thread: everything after Stop.
+    void finishTake (Session&);
 
     std::unique_ptr<DiskThread> diskThread;
     juce::SpinLock writerLock;                 // the active session between audio and message thread
@@ -111,9 +166,11 @@ private:
     juce::CriticalSection takeLock;
     Take currentTake, lastTake;
     std::function<juce::var()> infoProvider;
-    juce::String writeError;
-    juce::var startInfo;
-    juce::int64 startedAtMs = 0;
+    juce::uint64 lastTakeId = 0;               // of lastTake, under takeLock
+    std::atomic<juce::uint64> takeCounter { 0 };
+    std::atomic<juce::uint64> shownTakeId { 0 };   // the running take, else the last one
+    std::atomic<juce::uint64> failedTakeId { 0 };  // the last take whose writing failed
     FreeSpaceFunction freeSpace;
     StreamFactory streamFactory;
+    SyncFunction syncFunction;
 };

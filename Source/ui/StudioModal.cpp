@@ -363,6 +363,7 @@ void StudioModal::setSubtitle (const juce::String& subtitle)
     impl->subtitle = subtitle;
     impl->card.repaint();
 }
+const juce::String& StudioModal::getSubtitle() const noexcept { return impl->subtitle; }
 bool StudioModal::isMaximised() const noexcept { return impl->maximised; }
 
 void StudioModal::begin (const juce::String& title, const juce::String& subtitle, Icon icon, int width)

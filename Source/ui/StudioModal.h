@@ -134,6 +134,7 @@ public:
     void attachContent (std::unique_ptr<juce::Component> content);
     // The line under the title, changed while the dialog shows.
     void setSubtitle (const juce::String& subtitle);
+    const juce::String& getSubtitle() const noexcept;
     // The user asks the dialog to go away (close button, Escape, a click on the backdrop):
     // runs onDismiss once instead when it is set, else closes.
     void dismiss();

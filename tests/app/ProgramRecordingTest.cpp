@@ -94,6 +94,10 @@ TEST_F (ProgramRecording, AudioRecRecordsTheChosenMicAndStopShowsTheSavedTake)
         return savedTitle.isNotEmpty();
     })) << "no saved-take popup";
 
+    // The popup shows at once; the take is complete once its recording.json says finished.
+    const auto takeInfo = [&] { return mixFile().getSiblingFile ("recording.json"); };
+    ASSERT_TRUE (waitFor ([&] { return (bool) juce::JSON::parse (takeInfo().loadFileAsString())["finished"]; }, 60000))
+        << "the take was never finished";
     const auto mix = readMix (mixFile());
     EXPECT_EQ (savedTitle, "Saved " + RecordingPanel::formatDuration (mix.seconds(), false));
     const auto heard = zorvatest::judgeTone (mix.left, mix.rate);

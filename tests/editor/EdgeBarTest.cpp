@@ -651,6 +651,7 @@ TEST_F (Bar, ATakeThatEndedIsOfferedForFiveSecondsWhenItsFolderExists)
         tick (33.0);
         EXPECT_TRUE (bar->wasRecording);
         p->sessionRecorder.stop();
+        p->sessionRecorder.waitUntilWritten();
         if (! keepFolder)
             p->sessionRecorder.getLastTake().folder.deleteRecursively();
         tick (33.0);
@@ -878,6 +879,7 @@ TEST_F (Bar, PaintingShowsMutesLevelsAndTheRecStates)
     img = paintBar();
     EXPECT_TRUE (near (img.getPixelAt (rec.getX() + 4, rec.getCentreY()), red, 10));
     p->sessionRecorder.stop();
+    p->sessionRecorder.waitUntilWritten();
 }
 }
 

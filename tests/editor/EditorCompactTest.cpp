@@ -185,6 +185,7 @@ TEST (EditorCompact, TheLastTakeButtonOpensTheNewestTakeThatStillExists)
     juce::String error;
     ASSERT_TRUE (recorder.start (48000.0, takes.folder, error, SessionRecorder::mixStem)) << error;
     recorder.stop();
+    recorder.waitUntilWritten();
     const auto recorded = recorder.getLastTake().folder;
     ASSERT_TRUE (recorded.isDirectory());
     EXPECT_EQ (editor->edgeBarTakeFolder(), recorded);

@@ -78,6 +78,7 @@ struct FileMenuWindow : ::testing::Test
         juce::String error;
         EXPECT_TRUE (processor.sessionRecorder.start (48000.0, folder, error, SessionRecorder::mixStem)) << error;
         processor.sessionRecorder.stop();
+        processor.sessionRecorder.waitUntilWritten();
         return processor.sessionRecorder.getLastTake();
     }
 

@@ -142,6 +142,7 @@ TEST_F (QuitWindow, OpensAsADangerQuestionOverTheBlurredWindow)
     EXPECT_TRUE (top->isVisible());
     EXPECT_EQ (top->getBounds(), editor->getLocalBounds());
     processor.sessionRecorder.stop();
+    processor.sessionRecorder.waitUntilWritten();
 }
 
 TEST_F (QuitWindow, OnlyQuitQuits)
@@ -231,7 +232,10 @@ TEST_F (QuitWindow, ConfirmingStopsATakeStillRecordingOnly)
         ask();
         ASSERT_TRUE (dialogOpen()) << c.what;
         if (c.stopWhileOpen)
+        {
             processor.sessionRecorder.stop();
+            processor.sessionRecorder.waitUntilWritten();
+        }
         if (c.startWhileOpen)
             startTake();
         const auto take = c.stopWhileOpen ? processor.sessionRecorder.getLastTake().folder

@@ -16,6 +16,8 @@
 #include "takes/editor/TakeEditor.h"
 #include "ui/ConfirmDialog.h"
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 using namespace edtest;
 
@@ -180,6 +182,7 @@ TEST (EditorRecording, AudioRecMenuShowsTheStateTheMasksAndNoPillSectionWithoutA
     for (int id = 11; id <= 14; ++id)
         EXPECT_TRUE (r.lineOf (id).endsWith (id == 14 ? "[t]" : "[]")) << r.lineOf (id);
     r.processor.sessionRecorder.stop();
+    r.processor.sessionRecorder.waitUntilWritten();
 
     // The record hot key is named after the record line, and nothing without one.
     const juce::KeyPress key ('r', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0);
@@ -308,6 +311,7 @@ TEST (EditorRecording, MainWindowToggleRecordsATakeAndShowsItsPopup)
 
     const auto take = r.processor.sessionRecorder.getLastTake();
     ASSERT_TRUE (take.folder.isDirectory());
+    r.processor.sessionRecorder.waitUntilWritten();
     EXPECT_EQ (r.dialogTitle(), "Saved 00:01");
     auto* dialog = savedTakeDialog (r);
     ASSERT_NE (dialog, nullptr);
@@ -323,6 +327,116 @@ TEST (EditorRecording, MainWindowToggleRecordsATakeAndShowsItsPopup)
     ASSERT_FALSE (r.toasts.isEmpty());
     EXPECT_EQ (r.toasts[r.toasts.size() - 1], "3|Can't start recording|Not enough free disk space to record (need at least 200 MB).");
     EXPECT_EQ (r.takes().size(), 1);
+}
+
+namespace
+{
+// The recorder's sync held from a point on, as a device that writes slowly holds it.
+struct SlowDisk
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false, released = false;
+
+    SessionRecorder::SyncFunction function()
+    {
+        return [this] (const juce::File&, int fd)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            changed.wait (guard, [this] { return ! holding || released; });
+            return ::fsync (fd) == 0;
+        };
+    }
+    void set (bool hold, bool release)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        holding = hold;
+        released = release;
+        changed.notify_all();
+    }
+};
+
+// Lets the disk go when a test ends early, so that the recorder can finish its take.
+struct ReleaseAtEnd
+{
+    SlowDisk& disk;
+    ~ReleaseAtEnd() { disk.set (false, true); }
+};
+
+// Counts its ticks: the message thread's timers while the disk is slow.
+struct Ticks : juce::Timer
+{
+    void timerCallback() override { ++count; }
+    int count = 0;
+};
+} // namespace
+
+TEST (EditorRecording, StopOnASlowDiskShowsThePopupAtOnceAndWhatReadsTheTakeWaitsForIt)
+{
+    SlowDisk disk;
+    Recording r;
+    const ReleaseAtEnd release { disk };
+    r.processor.sessionRecorder.setSyncFunction (disk.function());
+    r.processor.setRecordStems (3);
+    r.editor->toggleSessionRecording();
+    ASSERT_TRUE (r.processor.sessionRecorder.isRecording()) << r.toasts.joinIntoString ("\n");
+    r.play (1.0);
+    disk.set (true, false);
+
+    r.editor->toggleSessionRecording();
+    // The popup is there as soon as Stop returns, and says the take is still being written.
+    EXPECT_FALSE (r.processor.sessionRecorder.isRecording());
+    EXPECT_EQ (r.dialogTitle(), "Saved 00:01");
+    auto* dialog = savedTakeDialog (r);
+    ASSERT_NE (dialog, nullptr);
+    const auto take = r.processor.sessionRecorder.getLastTake();
+    EXPECT_FALSE (take.isWritten());
+    EXPECT_EQ (r.editor->getAppDialog()->getSubtitle(), "Saved, still writing to the disk...");
+
+    // The window goes on: its timers run while the disk holds the take.
+    Ticks ticks;
+    ticks.startTimer (5);
+    EXPECT_TRUE (pumpUntil ([&] { return ticks.count >= 5; }));
+    EXPECT_FALSE (take.isWritten());
+
+    // "See the take" closes the popup as always; the browser waits for the take, with a toast.
+    r.toasts.clear();
+    dialog->mouseUp (mouseAt (*dialog, dialog->getRows()[0].bounds.getCentre()));
+    pump (50);
+    EXPECT_EQ (r.toasts.joinIntoString ("\n"), "0|Still writing the take to the disk|It opens as soon as it is saved.");
+    EXPECT_EQ (dynamic_cast<RecordingsBrowser*> (r.content()), nullptr);
+    EXPECT_FALSE (take.isWritten());
+    EXPECT_FALSE ((bool) juce::JSON::parse (take.folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
+
+    // Once the disk lets go the take is finished and the browser opens on it.
+    disk.set (true, true);
+    ASSERT_TRUE (pumpUntil ([&] { return dynamic_cast<RecordingsBrowser*> (r.content()) != nullptr; }, 60000));
+    EXPECT_TRUE (take.isWritten());
+    EXPECT_TRUE ((bool) juce::JSON::parse (take.folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
+    EXPECT_EQ (r.dialogTitle(), "Recordings");
+    ticks.stopTimer();
+}
+
+TEST (EditorRecording, ThePopupOfATakeStillBeingWrittenGivesItsFilesOnceItIsOnTheDisk)
+{
+    SlowDisk disk;
+    Recording r;
+    const ReleaseAtEnd release { disk };
+    r.processor.sessionRecorder.setSyncFunction (disk.function());
+    r.processor.setRecordStems (3);
+    r.editor->toggleSessionRecording();
+    ASSERT_TRUE (r.processor.sessionRecorder.isRecording());
+    r.play (0.5);
+    disk.set (true, false);
+    r.editor->toggleSessionRecording();
+    ASSERT_NE (savedTakeDialog (r), nullptr);
+    EXPECT_EQ (r.editor->getAppDialog()->getSubtitle(), "Saved, still writing to the disk...");
+    disk.set (true, true);
+    const auto take = r.processor.sessionRecorder.getLastTake();
+    ASSERT_TRUE (pumpUntil ([&] { return r.editor->getAppDialog()->getSubtitle().startsWith ("2 files, "); }, 60000))
+        << r.editor->getAppDialog()->getSubtitle();
+    EXPECT_TRUE (take.isWritten());
+    EXPECT_EQ (savedTakeDialog (r)->getFolder(), take.folder);
 }
 
 TEST (EditorRecording, FloatingToggleRecordsAndPutsThePillIntoItsSavedView)

@@ -224,6 +224,7 @@ juce::File maketake::makeTake (const juce::File& recordings, const Request& requ
         processor.processBlock (buffer, midi);
     }
     processor.sessionRecorder.stop();
+    processor.sessionRecorder.waitUntilWritten();
     processor.recorderFeed = nullptr;
     processor.releaseResources();
 

@@ -71,6 +71,7 @@ struct SurfaceFixture : ::testing::Test
     ~SurfaceFixture() override
     {
         recorder.stop();
+        recorder.waitUntilWritten();
         platform::setRunnerForTests ({});
         SessionRecorder::setRecordingsFolderOverride ({});
         uiclock::setForTests (nullptr);

@@ -7,6 +7,8 @@
 #include "takes/TakeEdit.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <map>
 #include <csignal>
 #include <fcntl.h>
@@ -146,6 +148,7 @@ TEST_F (Recorder, MasksGiveExactlyTheirStemsInOrderWithCrLfTakeFile)
 
         feed (recorder, 0, 10);
         recorder.stop();
+        recorder.waitUntilWritten();
         EXPECT_FALSE (recorder.isRecording());
         EXPECT_EQ (recorder.samplesWritten.load(), 10 * block);
 
@@ -198,6 +201,7 @@ TEST_F (Recorder, RatesAtOrBelow8000RecordAt48000)
         feed (recorder, 0, 1);
         const auto take = recorder.getCurrentTakeFolder();
         recorder.stop();
+        recorder.waitUntilWritten();
         EXPECT_EQ ((double) readJson (take.getChildFile ("recording.json"))["sampleRate"], used);
         double rate = 0;
         readWav (take.getChildFile ("Mix.wav"), &rate);
@@ -214,6 +218,7 @@ TEST_F (Recorder, SecondTakeInTheSameSecondGetsSuffixAndAStartFinishesTheRunning
         feed (recorder, 0, 3);
         ASSERT_TRUE (start (15));   // finishes the first take before making the second
         const auto second = recorder.getCurrentTakeFolder();
+        recorder.waitUntilWritten();
 
         const auto info = readJson (first.getChildFile ("recording.json"));
         EXPECT_TRUE ((bool) info["finished"]);
@@ -242,6 +247,7 @@ TEST_F (Recorder, WriteWhileIdleOrEmptyChangesNothing)
     feed (recorder, 0, 1, 0);
     EXPECT_EQ (recorder.samplesWritten.load(), 0);
     recorder.stop();
+    recorder.waitUntilWritten();
     recorder.stop();   // idle: nothing
     EXPECT_EQ (readWav (recorder.getLastTake().mix)[0].size(), 0u);
 }
@@ -307,6 +313,7 @@ TEST_F (Recorder, FullFifoDropsTheBlockInEveryStem)
     gate.store (false);
     const auto take = recorder.getCurrentTakeFolder();
     recorder.stop();
+    recorder.waitUntilWritten();
 
     const auto written = (size_t) recorder.samplesWritten.load();
     EXPECT_EQ ((juce::int64) readJson (take.getChildFile ("recording.json"))["droppedSamples"], block);
@@ -321,6 +328,7 @@ TEST_F (Recorder, MissingInputsRecordSilenceOrTheLeftChannel)
     recorder.write (left.data(), nullptr, left.data(), nullptr, nullptr, nullptr, nullptr, block);
     const auto take = recorder.getCurrentTakeFolder();
     recorder.stop();
+    recorder.waitUntilWritten();
     const auto mix = readWav (take.getChildFile ("Mix.wav"));
     EXPECT_NEAR (mix[1][100], 0.25f, 1e-6);                       // right = left
     EXPECT_EQ (readWav (take.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) block);   // silence, in step
@@ -347,6 +355,7 @@ TEST_F (Recorder, WriteFailureMidTakeIsReportedAndKeepsEarlierAudio)
     }));
     EXPECT_TRUE (recorder.isRecording());
     recorder.stop();
+    recorder.waitUntilWritten();
     EXPECT_TRUE (recorder.getWriteError().isNotEmpty());
     EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
     for (auto [name, stream] : { std::pair { "Mix.wav", 0 }, { "Vocal (processed).wav", 2 }, { "Vocal (dry).wav", 4 } })
@@ -363,6 +372,7 @@ TEST_F (Recorder, WriteFailureMidTakeIsReportedAndKeepsEarlierAudio)
     ASSERT_TRUE (start (1));
     EXPECT_TRUE (recorder.getWriteError().isEmpty());
     recorder.stop();
+    recorder.waitUntilWritten();
 }
 
 TEST (WavRepair, SetsSizesToTheWholeFramesOnDisk)
@@ -518,9 +528,10 @@ TEST_F (Recorder, KilledProgramLeavesReadableStemsThatTheRepairCompletes)
         const auto dataAt = (size_t) findChunk (bytes, "data") + 8;
         EXPECT_EQ (data[0].size(), (bytes.getSize() - dataAt) / (size_t) frameBytes) << name;
         EXPECT_GE (data[0].size(), before[name]) << name;
-        const size_t last = data[0].size() - 1;
+        // What the last header rewrite counted is there, whatever came after it.
+        const size_t last = before[name] - 1;
         EXPECT_NEAR (data[0][last], streamValue (name == juce::String ("Mix.wav") ? 0 : name == juce::String ("Vocal (dry).wav") ? 4 : name == juce::String ("Backing.wav") ? 5 : 2, (long long) last), 2e-7) << name;
-        // Cut to one length, which "seconds" tells.
+        // Of one length (the shorter ones padded), which "seconds" tells.
         if (frames == 0)
             frames = data[0].size();
         EXPECT_EQ (data[0].size(), frames) << name;
@@ -560,7 +571,7 @@ TEST_F (Recorder, FileSizeLimitMidTakeEndsWritingCleanly)
     }
 }
 
-TEST_F (Recorder, RecoveryCutsTheStemsToOneLengthAndFinishesTheTake)
+TEST_F (Recorder, RecoveryPadsTheStemsToTheLongestAndFinishesTheTake)
 {
     // A take folder as a killed program leaves it: the headers tell the frames of the
     // last flush, the stems hold different amounts after it (one a broken last frame),
@@ -575,11 +586,11 @@ TEST_F (Recorder, RecoveryCutsTheStemsToOneLengthAndFinishesTheTake)
     };
     const Stem stems[] = {
         { "Mix.wav", 2, 24, 0, 48000 + 4096, 0 },
-        { "Vocal (processed).wav", 2, 32, 2, 48000 + 2 * 4096, 5 },
-        { "Vocal (dry).wav", 1, 32, 4, 48000 + 1500, 0 },   // the shortest
+        { "Vocal (processed).wav", 2, 32, 2, 48000 + 2 * 4096, 5 },   // the longest
+        { "Vocal (dry).wav", 1, 32, 4, 48000 + 1500, 0 },
         { "Backing.wav", 2, 32, 5, 48000 + 4096, 0 },
     };
-    const long long shortest = 48000 + 1500;
+    const long long longest = 48000 + 2 * 4096;
     for (const auto& stem : stems)
     {
         const auto file = take.getChildFile (stem.name);
@@ -608,7 +619,8 @@ TEST_F (Recorder, RecoveryCutsTheStemsToOneLengthAndFinishesTheTake)
                R"( "start": {"latency": {"dryLeadSamples": 100}}, "song": "B\u00e8o d\u1ea1t m\u00e2y tr\u00f4i"})");
     const auto before = readJson (take.getChildFile ("recording.json"));
 
-    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 4);
+    std::vector<SessionRecorder::RepairedTake> repaired;
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder, &repaired), 4);
 
     for (const auto& stem : stems)
     {
@@ -616,17 +628,34 @@ TEST_F (Recorder, RecoveryCutsTheStemsToOneLengthAndFinishesTheTake)
         const auto file = take.getChildFile (stem.name);
         const auto data = readWav (file);
         ASSERT_EQ (data.size(), (size_t) stem.channels);
-        EXPECT_EQ (data[0].size(), (size_t) shortest);
-        EXPECT_NEAR (data[0][(size_t) shortest - 1], streamValue (stem.stream, shortest - 1), 2e-7);
-        // Nothing after the last frame: the file ends where its data chunk says.
+        // Every whole frame on the disk is kept; a shorter stem goes on in silence.
+        EXPECT_EQ (data[0].size(), (size_t) longest);
+        for (int ch = 0; ch < stem.channels; ++ch)
+        {
+            EXPECT_NEAR (data[(size_t) ch][(size_t) stem.frames - 1], streamValue (stem.stream + ch, stem.frames - 1), 2e-7);
+            if (stem.frames < longest)
+            {
+                EXPECT_EQ (data[(size_t) ch][(size_t) stem.frames], 0.0f);
+            }
+        }
+        // The broken frame went; nothing after the last frame: the file ends where its
+        // data chunk says.
         juce::MemoryBlock bytes;
         file.loadFileAsData (bytes);
-        EXPECT_EQ ((long long) bytes.getSize(), findChunk (bytes, "data") + 8 + shortest * stem.channels * stem.bits / 8);
+        EXPECT_EQ ((long long) bytes.getSize(), findChunk (bytes, "data") + 8 + longest * stem.channels * stem.bits / 8);
     }
+    // The notice names the take, its length and the three stems padded.
+    ASSERT_EQ (repaired.size(), 1u);
+    EXPECT_EQ (repaired[0].name, take.getFileName());
+    ASSERT_EQ (repaired[0].repairs.size(), 4);
+    EXPECT_TRUE (repaired[0].repairs[0].contains ("1.17 s")) << repaired[0].repairs[0];
+    EXPECT_TRUE (repaired[0].repairs[1].startsWith ("Mix: 1.09 s")) << repaired[0].repairs[1];
+    EXPECT_TRUE (repaired[0].repairs[2].startsWith ("Vocal (dry): 1.03 s")) << repaired[0].repairs[2];
+    EXPECT_TRUE (repaired[0].repairs[3].startsWith ("Backing: 1.09 s")) << repaired[0].repairs[3];
 
     const auto info = readJson (take.getChildFile ("recording.json"));
     EXPECT_TRUE ((bool) info["finished"]);
-    EXPECT_DOUBLE_EQ ((double) info["seconds"], (double) shortest / 48000.0);
+    EXPECT_DOUBLE_EQ ((double) info["seconds"], (double) longest / 48000.0);
     EXPECT_TRUE (info.hasProperty ("end"));
     EXPECT_TRUE (juce::Time::fromISO8601 (info["stoppedAt"].toString()).toMilliseconds() > 0);
     // What the file held stays, in its order, before the fields a stopped take adds.
@@ -640,7 +669,9 @@ TEST_F (Recorder, RecoveryCutsTheStemsToOneLengthAndFinishesTheTake)
     std::map<juce::String, juce::MemoryBlock> files;
     for (const auto& f : take.findChildFiles (juce::File::findFiles, false, "*"))
         f.loadFileAsData (files[f.getFileName()]);
-    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 0);
+    repaired.clear();
+    EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder, &repaired), 0);
+    EXPECT_TRUE (repaired.empty());
     EXPECT_EQ (take.findChildFiles (juce::File::findFiles, false, "*").size(), (int) files.size());
     for (const auto& [name, bytes] : files)
     {
@@ -650,12 +681,119 @@ TEST_F (Recorder, RecoveryCutsTheStemsToOneLengthAndFinishesTheTake)
     }
 }
 
+TEST_F (Recorder, RepairOfUnfinishedTakesKeepsEveryFrameOnTheDiskAndNamesWhatItDid)
+{
+    constexpr long long second = 48000;
+    constexpr long long emptyFile = -1, notAWav = -2;
+    struct StemSpec
+    {
+        const char* name;
+        int channels, bits, stream;
+        long long frames;   // or emptyFile, notAWav
+    };
+    const StemSpec mix { "Mix.wav", 2, 24, 0, second }, processed { "Vocal (processed).wav", 2, 32, 2, second },
+        dry { "Vocal (dry).wav", 1, 32, 4, second }, backing { "Backing.wav", 2, 32, 5, second };
+    const auto with = [] (StemSpec stem, long long frames) { stem.frames = frames; return stem; };
+    struct Case
+    {
+        const char* what;
+        std::vector<StemSpec> stems;
+        const char* json;        // the unfinished "recording.json", or none
+        long long frames;        // of every readable stem after the repair
+        juce::StringArray lines; // how the notice's lines for the take begin
+    };
+    const char* const unfinished = R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav"], "finished": false})";
+    const Case cases[] = {
+        { "uneven", { mix, processed, dry, with (backing, second / 4) }, unfinished, second,
+          { "not stopped", "Backing: 0.25 s had reached the disk" } },
+        { "a stem of 0 frames", { mix, with (processed, second / 2), with (dry, 0), backing }, unfinished, second,
+          { "not stopped", "Vocal (processed): 0.50 s", "Vocal (dry): 0.00 s" } },
+        { "every stem of 0 frames", { with (mix, 0), with (processed, 0), with (dry, 0), with (backing, 0) }, unfinished, 0,
+          { "not stopped (the program ended or the power went): finished with 0.00 s" } },
+        { "an empty file and one that is no WAV", { mix, processed, with (dry, emptyFile), with (backing, notAWav) }, unfinished, second,
+          { "not stopped", "Vocal (dry): nothing of it had reached the disk", "Backing: could not be read" } },
+        { "a listed stem missing", { mix, processed, dry }, unfinished, second,
+          { "not stopped", "Backing: nothing of it had reached the disk" } },
+        { "longer than its seconds",
+          { mix, processed, dry, backing },
+          R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav"], "finished": false, "seconds": 0.5})",
+          second, { "not stopped (the program ended or the power went): finished with 1.00 s" } },
+        { "no recording.json", { with (mix, second / 2), dry }, nullptr, second,
+          { "not stopped", "Mix: 0.50 s", "its recording information was lost" } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto recordings = scratch.folder.getChildFile (juce::String ("Recordings ") + c.what);
+        const auto take = recordings.getChildFile ("Take 2026-02-03 20-15-00");
+        for (const auto& stem : c.stems)
+        {
+            const auto file = take.getChildFile (stem.name);
+            if (stem.frames == emptyFile)
+                ASSERT_TRUE (take.createDirectory() && file.create());
+            else if (stem.frames == notAWav)
+                ASSERT_TRUE (take.createDirectory() && file.replaceWithText ("not audio"));
+            else
+                ASSERT_TRUE (writeWav (file, 48000.0, stem.channels, stem.frames,
+                                       [&] (int ch, long long i) { return streamValue (stem.stream + ch, i); }, stem.bits));
+        }
+        if (c.json != nullptr)
+            writeText (take.getChildFile ("recording.json"), c.json);
+
+        std::vector<SessionRecorder::RepairedTake> repaired;
+        SessionRecorder::recoverUnfinishedTakes (recordings, &repaired);
+
+        // The list names four stems: one not written is made again in its format.
+        auto stems = c.stems;
+        if (c.json == unfinished && stems.size() == 3)
+            stems.push_back (with (backing, emptyFile));
+        for (const auto& stem : stems)
+        {
+            SCOPED_TRACE (stem.name);
+            const auto file = take.getChildFile (stem.name);
+            if (stem.frames == notAWav)
+            {
+                EXPECT_EQ (file.loadFileAsString(), "not audio");   // left as it was
+                continue;
+            }
+            const auto data = readWav (file);
+            ASSERT_EQ (data.size(), (size_t) stem.channels);
+            EXPECT_EQ ((long long) data[0].size(), c.frames);
+            for (int ch = 0; ch < stem.channels; ++ch)
+                for (long long k = 0; k < c.frames; k += 997)
+                {
+                    const float expected = k < stem.frames ? streamValue (stem.stream + ch, k) : 0.0f;
+                    ASSERT_NEAR (data[(size_t) ch][(size_t) k], expected, 2e-7) << k;
+                }
+        }
+        const auto info = readJson (take.getChildFile ("recording.json"));
+        EXPECT_TRUE ((bool) info["finished"]);
+        EXPECT_DOUBLE_EQ ((double) info["seconds"], (double) c.frames / 48000.0);
+        EXPECT_EQ ((double) info["sampleRate"], 48000.0);
+        EXPECT_GE (info["files"].size(), (int) c.stems.size());
+
+        ASSERT_EQ (repaired.size(), 1u);
+        EXPECT_EQ (repaired[0].name, take.getFileName());
+        ASSERT_EQ (repaired[0].repairs.size(), c.lines.size()) << repaired[0].repairs.joinIntoString (" | ");
+        for (int i = 0; i < c.lines.size(); ++i)
+            EXPECT_TRUE (repaired[0].repairs[i].startsWith (c.lines[i])) << repaired[0].repairs[i];
+        const auto notice = SessionRecorder::repairNotice (repaired);
+        EXPECT_TRUE (notice.contains (take.getFileName() + "\n- " + repaired[0].repairs[0])) << notice;
+
+        // The next start has nothing more to do.
+        repaired.clear();
+        EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (recordings, &repaired), 0);
+        EXPECT_TRUE (repaired.empty());
+    }
+}
+
 TEST_F (Recorder, RepairSkipsFinishedTakesAndTheTakeBeingRecorded)
 {
     ASSERT_TRUE (start (3));
     feed (recorder, 0, 2);
     EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 0);   // running take
     recorder.stop();
+    recorder.waitUntilWritten();
     EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder), 0);   // finished take
 
     // An unfinished take whose list names a path outside its folder.
@@ -682,31 +820,32 @@ TEST_F (Recorder, DestroyingDuringATakeFinishesIt)
 
 namespace
 {
-// Calls the function with every file and folder written out to the disk while it lives.
-struct SyncWatch
-{
-    explicit SyncWatch (std::function<void (const juce::File&)> f) { paths::setSyncObserver (std::move (f)); }
-    ~SyncWatch() { paths::setSyncObserver ({}); }
-};
+// The real sync, for the hooks that watch or hold it.
+bool realSync (int fd) { return ::fsync (fd) == 0; }
 } // namespace
 
 TEST_F (Recorder, EveryStemAndTheFolderAreOnTheDiskBeforeTheTakeSaysFinished)
 {
-    ASSERT_TRUE (start (15));
-    const auto take = recorder.getCurrentTakeFolder();
-    feed (recorder, 0, 6);
     // Whether "recording.json" read finished when each stem and the folder were written out.
     std::map<juce::String, bool> finishedWhenSynced;
+    juce::File take;
+    std::mutex lock;
+    recorder.setSyncFunction ([&] (const juce::File& f, int fd)
     {
-        SyncWatch watch ([&] (const juce::File& f)
-        {
-            if (f == take || (f.getParentDirectory() == take && f.hasFileExtension ("wav")))
-                // The first time each one is written out (the folder is again after the rename).
-                finishedWhenSynced.emplace (f == take ? juce::String ("the folder") : f.getFileName(),
-                                            (bool) readJson (take.getChildFile ("recording.json"))["finished"]);
-        });
-        recorder.stop();
+        const std::lock_guard<std::mutex> guard (lock);
+        if (f == take || f.getParentDirectory() == take)
+            finishedWhenSynced.emplace (f == take ? juce::String ("the folder") : f.getFileName(),
+                                        (bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+        return realSync (fd);
+    });
+    ASSERT_TRUE (start (15));
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        take = recorder.getCurrentTakeFolder();
     }
+    feed (recorder, 0, 6);
+    recorder.stop();
+    recorder.waitUntilWritten();
     const std::map<juce::String, bool> expected { { "Mix.wav", false }, { "Vocal (processed).wav", false },
                                                   { "Vocal (dry).wav", false }, { "Backing.wav", false },
                                                   { "the folder", false } };
@@ -715,15 +854,204 @@ TEST_F (Recorder, EveryStemAndTheFolderAreOnTheDiskBeforeTheTakeSaysFinished)
     EXPECT_TRUE (recorder.getWriteError().isEmpty());
 }
 
+TEST_F (Recorder, StemsAreWrittenOutToTheDiskAfterEachSecondOfAudioWhileRecording)
+{
+    // Every sync of a stem with the frames its header gave at that moment; the folders' syncs.
+    std::mutex lock;
+    std::map<juce::String, std::vector<size_t>> framesAtSync;
+    juce::StringArray folderSyncs;
+    recorder.setSyncFunction ([&] (const juce::File& f, int fd)
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        if (f.hasFileExtension ("wav"))
+            framesAtSync[f.getFileName()].push_back (readWav (f)[0].size());
+        else
+            folderSyncs.add (f.getFileName());
+        return realSync (fd);
+    });
+    ASSERT_TRUE (start (15));
+    const auto take = recorder.getCurrentTakeFolder();
+    // The syncs of the stem written out last in each round.
+    const auto syncsOfEveryStem = [&]
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        size_t fewest = framesAtSync["Mix.wav"].size();
+        for (auto* name : { "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
+            fewest = std::min (fewest, framesAtSync[name].size());
+        return fewest;
+    };
+    // Three seconds of audio, each handed over once the disk thread wrote the one before.
+    for (size_t second = 1; second <= 3; ++second)
+    {
+        feed (recorder, (long long) (second - 1) * 12 * block, 12);   // 1.024 s
+        ASSERT_TRUE (waitFor ([&] { return syncsOfEveryStem() >= second; }));
+    }
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        // Each stem was synced after every second, with its header rewritten first and
+        // every stem as far as the others.
+        const std::vector<size_t> mix = framesAtSync["Mix.wav"];
+        ASSERT_EQ (mix.size(), 3u);
+        for (size_t k = 0; k < mix.size(); ++k)
+        {
+            EXPECT_GE (mix[k], 48000u * (k + 1)) << k;
+            EXPECT_LE (mix[k], (size_t) (12 * block) * (k + 1)) << k;
+        }
+        for (auto* name : { "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
+            EXPECT_EQ (framesAtSync[name], mix) << name;
+        // The folders once, so that the new files keep their names.
+        juce::StringArray folders;
+        folders.add (take.getFileName());
+        folders.add (folder.getFileName());
+        EXPECT_EQ (folderSyncs, folders);
+    }
+    EXPECT_FALSE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    recorder.stop();
+    recorder.waitUntilWritten();
+}
+
+namespace
+{
+// A sync that holds every call from the take's stop on until released, as a slow disk
+// does, and tells when the disk thread waits in it.
+struct HeldSync
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool holding = false, released = false;
+    int waiting = 0;
+
+    SessionRecorder::SyncFunction function()
+    {
+        return [this] (const juce::File&, int fd)
+        {
+            std::unique_lock<std::mutex> guard (lock);
+            if (holding)
+            {
+                ++waiting;
+                changed.notify_all();
+                changed.wait (guard, [this] { return released; });
+            }
+            return realSync (fd);
+        };
+    }
+    void hold()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        holding = true;
+    }
+    void release()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        released = true;
+        changed.notify_all();
+    }
+    void waitUntilHeld()
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        changed.wait (guard, [this] { return waiting > 0; });
+    }
+    bool wasReleased()
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        return released;
+    }
+};
+} // namespace
+
+TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnlyAfterIt)
+{
+    HeldSync disk;
+    recorder.setSyncFunction (disk.function());
+    ASSERT_TRUE (start (15));
+    const auto take = recorder.getCurrentTakeFolder();
+    feed (recorder, 0, 6);
+    disk.hold();
+    // Should stop() wait for the disk, nothing but this would ever release it: the
+    // test then fails on the order instead of hanging.
+    struct LastResort
+    {
+        HeldSync& disk;
+        std::thread thread { [this]
+        {
+            std::unique_lock<std::mutex> guard (disk.lock);
+            disk.changed.wait_for (guard, std::chrono::seconds (120), [this] { return disk.released; });
+            disk.released = true;
+            disk.changed.notify_all();
+        } };
+        ~LastResort()
+        {
+            disk.release();   // also when the test ends early
+            thread.join();
+        }
+    } lastResort { disk };
+    recorder.stop();
+    EXPECT_FALSE (disk.wasReleased()) << "stop() waited for the disk";
+    const auto stopped = recorder.getLastTake();
+    EXPECT_EQ (stopped.folder, take);
+    EXPECT_NEAR (stopped.seconds, 6.0 * block / 48000.0, 1e-9);
+    ASSERT_NE (stopped.writing, nullptr);
+
+    disk.waitUntilHeld();
+    EXPECT_TRUE (recorder.isWritingOut());
+    EXPECT_FALSE (stopped.isWritten());
+    EXPECT_FALSE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    // A start meanwhile is not held up either, and its take is not the one being written.
+    ASSERT_TRUE (start (1));
+    EXPECT_FALSE (disk.wasReleased());
+    EXPECT_NE (recorder.getCurrentTakeFolder(), take);
+
+    disk.release();
+    EXPECT_TRUE (stopped.writing->waitUntilDone());
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    EXPECT_EQ (readWav (take.getChildFile ("Backing.wav"))[0].size(), (size_t) (6 * block));
+    recorder.stop();
+    recorder.waitUntilWritten();
+    EXPECT_FALSE (recorder.isWritingOut());
+    EXPECT_TRUE (recorder.getLastTake().isWritten());
+}
+
+TEST_F (Recorder, ATakeFolderRenamedOrDeletedWhileItIsWrittenOutIsFollowedOrLeftAlone)
+{
+    for (bool deleted : { false, true })
+    {
+        SCOPED_TRACE (deleted ? "deleted" : "renamed");
+        HeldSync disk;
+        recorder.setSyncFunction (disk.function());
+        ASSERT_TRUE (start (15));
+        const auto take = recorder.getCurrentTakeFolder();
+        feed (recorder, 0, 4);
+        disk.hold();
+        recorder.stop();
+        disk.waitUntilHeld();
+        // What the saved-take popup's name field and delete button do meanwhile.
+        const auto renamed = folder.getChildFile ("Song name " + juce::String ((int) deleted));
+        EXPECT_TRUE (deleted ? take.deleteRecursively() : take.moveFileTo (renamed));
+        disk.release();
+        recorder.waitUntilWritten();
+
+        EXPECT_FALSE (take.exists()) << "the old path was made again";
+        if (! deleted)
+        {
+            EXPECT_TRUE ((bool) readJson (renamed.getChildFile ("recording.json"))["finished"]);
+            EXPECT_EQ (readWav (renamed.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) (4 * block));
+            EXPECT_EQ (renamed.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "a temporary was left";
+        }
+        recorder.setSyncFunction ({});
+    }
+}
+
 TEST_F (Recorder, AFinishedTakeWithLessAudioThanItSaysIsReportedOnceAndKeptAsItIs)
 {
     ASSERT_TRUE (start (15));
     feed (recorder, 0, 12);
     recorder.stop();
+    recorder.waitUntilWritten();
     const auto take = recorder.getLastTake().folder;
     ASSERT_TRUE (start (5));
     feed (recorder, 0, 3);
     recorder.stop();
+    recorder.waitUntilWritten();
     const auto whole = recorder.getLastTake().folder;
 
     // What a power cut soon after Stop leaves when the stems were not on the disk: one
@@ -743,9 +1071,15 @@ TEST_F (Recorder, AFinishedTakeWithLessAudioThanItSaysIsReportedOnceAndKeptAsItI
         f.loadFileAsData (untouched[f.getFullPathName()]);
     take.getChildFile ("Vocal (dry).wav").loadFileAsData (untouched["dry"]);
 
-    juce::StringArray shortTakes;
+    std::vector<SessionRecorder::RepairedTake> shortTakes;
     EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder, &shortTakes), 0);
-    EXPECT_EQ (shortTakes, juce::StringArray (take.getFileName()));
+    ASSERT_EQ (shortTakes.size(), 1u);
+    EXPECT_EQ (shortTakes[0].name, take.getFileName());
+    // The two short stems, each named; the whole ones not.
+    ASSERT_EQ (shortTakes[0].repairs.size(), 2);
+    EXPECT_TRUE (shortTakes[0].repairs[0].startsWith ("Mix: ")) << shortTakes[0].repairs[0];
+    EXPECT_TRUE (shortTakes[0].repairs[1].startsWith ("Vocal (processed): ")) << shortTakes[0].repairs[1];
+    EXPECT_TRUE (SessionRecorder::repairNotice (shortTakes).contains (take.getFileName()));
 
     // Nothing deleted or cut; the frames that are there can be read.
     EXPECT_TRUE (mix.existsAsFile());
@@ -774,5 +1108,5 @@ TEST_F (Recorder, AFinishedTakeWithLessAudioThanItSaysIsReportedOnceAndKeptAsItI
     // Told once: the next start says nothing of it.
     shortTakes.clear();
     EXPECT_EQ (SessionRecorder::recoverUnfinishedTakes (folder, &shortTakes), 0);
-    EXPECT_TRUE (shortTakes.isEmpty());
+    EXPECT_TRUE (shortTakes.empty());
 }

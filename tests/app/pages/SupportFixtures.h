@@ -68,6 +68,7 @@ struct Rig
     ~Rig()
     {
         processor.sessionRecorder.stop();
+        processor.sessionRecorder.waitUntilWritten();
         processor.recorderFeed = nullptr;
         processor.releaseResources();
     }

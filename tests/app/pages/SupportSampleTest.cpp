@@ -136,6 +136,7 @@ TEST_F (SampleAt48k, ATakeStartedMidSampleKeepsItsFilesByteForByte)
 
     rig.play (3.0);
     rig.processor.sessionRecorder.stop();
+    rig.processor.sessionRecorder.waitUntilWritten();
     const auto mix = bytesOf (userTake.getChildFile ("Mix.wav")), dry = bytesOf (userTake.getChildFile ("Vocal (dry).wav"));
     ASSERT_GT (mix.getSize(), (size_t) 48000);
     zorvatest::pumpMessages (800);
@@ -151,6 +152,7 @@ TEST_F (SampleAt48k, ATakeStartedMidSampleKeepsItsFilesByteForByte)
     const auto second = rig.processor.sessionRecorder.getCurrentTakeFolder();
     rig.play (1.0);
     rig.processor.sessionRecorder.stop();
+    rig.processor.sessionRecorder.waitUntilWritten();
     const auto secondMix = bytesOf (second.getChildFile ("Mix.wav"));
     ASSERT_TRUE (pumpUntilState (sample, State::failed));
     zorvatest::pumpMessages (500);
@@ -191,6 +193,7 @@ TEST_F (SampleAt48k, StoppedElsewhereTheSampleIsConverted)
     ASSERT_TRUE (sample.start (error));
     rig.play (1.5);
     rig.processor.sessionRecorder.stop();
+    rig.processor.sessionRecorder.waitUntilWritten();
     ASSERT_TRUE (pumpUntilState (sample, State::ready));
     EXPECT_NEAR (sample.seconds, 1.5, 0.02);
 }

@@ -69,7 +69,10 @@ struct OnAirStripTest : ::testing::Test
     ~OnAirStripTest() override
     {
         if (processor.sessionRecorder.isRecording())
+        {
             processor.sessionRecorder.stop();
+            processor.sessionRecorder.waitUntilWritten();
+        }
         processor.takePlayer.unload();
     }
 

@@ -50,6 +50,7 @@ struct ProcessorRecording : RealtimeFixture
         const auto take = p->sessionRecorder.getCurrentTakeFolder();
         play();
         p->sessionRecorder.stop();
+        p->sessionRecorder.waitUntilWritten();
         return take;
     }
 };
@@ -125,6 +126,7 @@ TEST_F (ProcessorRecording, AudioThreadNeverWaitsWhileTheRecorderWrites)
         }
         const auto take = p->sessionRecorder.getCurrentTakeFolder();
         p->sessionRecorder.stop();
+        p->sessionRecorder.waitUntilWritten();
         // Faster than real time the disk may fall behind; whatever was dropped, was dropped in every stem.
         EXPECT_EQ (taketest::readWav (take.getChildFile ("Vocal (dry).wav"))[0].size(), (size_t) p->sessionRecorder.samplesWritten.load());
     }
@@ -138,6 +140,7 @@ TEST_F (ProcessorRecording, ARateChangeStopsTheTake)
     run (0.1, 512, sine (220.0, 0.2f));
     prepare (44100.0, 2, 512);
     EXPECT_FALSE (p->sessionRecorder.isRecording());
+    p->sessionRecorder.waitUntilWritten();
     EXPECT_TRUE ((bool) juce::JSON::parse (p->sessionRecorder.getLastTake().folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
 }
 
@@ -281,6 +284,7 @@ TEST_F (ProcessorRecording, APlayingPreviewNeverMakesTheAudioThreadWaitOrAllocat
         audio.store (false);
         device_thread.join();
         p->sessionRecorder.stop();
+        p->sessionRecorder.waitUntilWritten();
         p->takePlayer.unload();
     }
 }

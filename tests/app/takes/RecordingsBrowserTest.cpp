@@ -122,6 +122,7 @@ TEST_F (BrowserTest, TheTakeBeingRecordedIsNotListedUntilItEnds)
     EXPECT_FALSE (processor.takePlayer.isPlaying());
 
     processor.sessionRecorder.stop();
+    processor.sessionRecorder.waitUntilWritten();
     browser->rescan (current);
     EXPECT_EQ (browser->entries.size(), 2u);
     EXPECT_EQ (browser->selectedEntry()->folder, current);
@@ -357,6 +358,7 @@ TEST_F (BrowserTest, TheTakeBeingRecordedIsNeverDeleted)
     b.finishDelete (true, current);
     EXPECT_TRUE (current.getChildFile ("Mix.wav").existsAsFile());
     processor.sessionRecorder.stop();
+    processor.sessionRecorder.waitUntilWritten();
 }
 
 //==============================================================================
@@ -539,6 +541,7 @@ TEST_F (BrowserTest, OnAirStripTextsAndPills)
     EXPECT_EQ (strip.statusText(), TRANS ("Recording: stop it to listen to a take"));
     EXPECT_TRUE (strip.micPill().isEmpty());
     processor.sessionRecorder.stop();
+    processor.sessionRecorder.waitUntilWritten();
     processor.takePlayer.unload();
 }
 

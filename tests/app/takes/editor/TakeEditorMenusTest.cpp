@@ -161,6 +161,7 @@ TEST_F (TakeEditorMenus, TheOtherTakesMenu)
     ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
     EXPECT_FALSE (optionsOf (e.compChoices ({}), 1)[0].enabled);
     processor.sessionRecorder.stop();
+    processor.sessionRecorder.waitUntilWritten();
 
     // "Back to this take's own voice" only for a comp inside the selection, not one that
     // only touches it; choosing it removes every such comp as one step.

@@ -246,6 +246,7 @@ TEST_F (TakeEditorTransport, PlayIsIgnoredOrRefusedOrCancels)
     EXPECT_EQ (toasts[0].body, "Recording: stop it to listen to a take");
     EXPECT_EQ (toasts[0].ms, 3000);
     processor.sessionRecorder.stop();
+    processor.sessionRecorder.waitUntilWritten();
 
     // A press while a play waits for the render cancels that play.
     e.playWhenRendered = true;

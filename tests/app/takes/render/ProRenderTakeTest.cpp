@@ -88,6 +88,7 @@ TEST_F (ProRenderTake, ARecordedSungTakeEditedByCodeRendersBothCachesAndPatchesO
         }
     }
     p->sessionRecorder.stop();
+    p->sessionRecorder.waitUntilWritten();
     ASSERT_TRUE (take.getChildFile ("Backing.wav").existsAsFile());
     const auto dryFile = take.getChildFile ("Vocal (dry).wav");
     const auto analysis = pitchanalysis::loadOrAnalyse (take, dryFile, error, {});
