@@ -45,26 +45,41 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* las
 {
     if (lastGoodCopyBack != nullptr)
         *lastGoodCopyBack = false;
+    const auto copy = sharedsettings::SettingsFile::lastGoodCopyOf (settingsFile);
+    const auto readCopy = [&copy] { return regularfile::readText (copy, std::numeric_limits<juce::int64>::max()); };
+    // The copy over what is (or is not) at the file's place: nothing of it is lost, since
+    // what had content was kept aside first.
+    const auto putCopyBack = [&settingsFile, lastGoodCopyBack] (const juce::String& copyText)
+    {
+        if (sharedsettings::SettingsFile::isReadable (copyText) && ! settingsFile.isDirectory()
+            && ! regularfile::isOtherThanRegular (settingsFile) && (! settingsFile.existsAsFile() || settingsFile.getSize() == 0)
+            && paths::replaceFileAtomically (settingsFile, copyText) && lastGoodCopyBack != nullptr)
+            *lastGoodCopyBack = true;
+    };
+
     // A FIFO or a device in the file's place would block the settings reader for good:
     // it is set aside like a damaged file.
     const bool other = regularfile::isOtherThanRegular (settingsFile);
+    // A missing or empty file (a power cut before the last save reached the disk) is
+    // unreadable too when the last good copy beside it reads: that copy is newer than the
+    // one made before the last update, and the first save would write over it. With no
+    // such copy it is a first start, or fresh settings, as before.
     if (! other && (! settingsFile.existsAsFile() || settingsFile.getSize() == 0))
+    {
+        putCopyBack (readCopy());
         return {};
+    }
 
     // XML nested past the gate's limit would overflow the settings reader's stack, so it
     // counts as unreadable and is set aside too.
     auto text = regularfile::readText (settingsFile, std::numeric_limits<juce::int64>::max());
-    if (text.trim().isEmpty() && ! other)
+    if (text.trim().isEmpty() && ! other && ! sharedsettings::SettingsFile::isReadable (readCopy()))
         return {};
     if (! other && sharedsettings::SettingsFile::isReadable (text))
         return {};
 
     const auto aside = paths::keepAsideBadFile (settingsFile);
-    const auto copy = sharedsettings::SettingsFile::lastGoodCopyOf (settingsFile);
-    const auto copyText = regularfile::readText (copy, std::numeric_limits<juce::int64>::max());
-    if (! settingsFile.existsAsFile() && sharedsettings::SettingsFile::isReadable (copyText)
-        && paths::replaceFileAtomically (settingsFile, copyText) && lastGoodCopyBack != nullptr)
-        *lastGoodCopyBack = true;
+    putCopyBack (readCopy());
     return aside;
 }
 

@@ -34,7 +34,9 @@ void prepareSettings (sharedsettings::SettingsFile& settings, const juce::File& 
 // one at the first save. It is moved aside instead ("name.bad-<time>"); the new
 // location is returned so the user can be told, or an empty File when all is well.
 // The last good copy the settings writer keeps beside the file then takes its place
-// when it can be read; `lastGoodCopyBack` says whether it did.
+// when it can be read; `lastGoodCopyBack` says whether it did. A missing or empty file
+// counts as unreadable when that copy reads (nothing is set aside then, and an empty
+// File is returned): the copy is newer than the one made before the last update.
 juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack = nullptr);
 
 // Temporaries that killed runs left outside the takes go (leftovers::removeStale): in

@@ -291,6 +291,8 @@ public:
         auto setAside = appstart::setAsideUnreadableSettings (paths::settingsFile(), &lastGoodCopyBack);
         // Before anything reads them: settings files that went missing, empty or broken
         // come back from the copy made before the last update ("backups/latest_valid").
+        // The settings file's own last good copy (".bak", newer) has been put back above
+        // when it could be read, so this copy is only the one left.
         const auto restored = UpdateManager::restoreCorruptedSettingsIfNeeded();
         const bool settingsRestored = restored.contains (paths::settingsFile());
 
@@ -359,7 +361,11 @@ public:
             if (auto* processor = holder->processor.get())
                 testReport = appstart::startTestReportIfAsked (*processor);
 
-        if (setAside != juce::File())
+        if (setAside == juce::File() && lastGoodCopyBack)
+            juce::AlertWindow::showMessageBoxAsync (
+                juce::MessageBoxIconType::WarningIcon, TRANS ("Settings could not be read"),
+                TRANS ("The settings file was missing or empty. The last good copy of the settings was put back."));
+        else if (setAside != juce::File())
             juce::AlertWindow::showMessageBoxAsync (
                 juce::MessageBoxIconType::WarningIcon, TRANS ("Settings could not be read"),
                 (lastGoodCopyBack ? TRANS ("The settings file could not be read. It was kept as %file% and the last good copy of the settings was put back.")

@@ -69,12 +69,12 @@ bool isOwnPartName (const juce::String& name)
 }
 } // namespace
 
-bool isTemporaryName (const juce::String& name)
+namespace
 {
-    if (isOwnPartName (name))
-        return true;
-    // JUCE's hidden temporary file: "." + the target's name without its extension +
-    // "_temp" + hexadecimal digits (and a number when that name was taken) + extension.
+// JUCE's hidden temporary file: "." + the target's name without its extension +
+// "_temp" + hexadecimal digits (and a number when that name was taken) + extension.
+bool isHiddenTemporaryName (const juce::String& name)
+{
     if (! name.startsWithChar ('.'))
         return false;
     const auto at = name.lastIndexOf ("_temp");
@@ -82,6 +82,22 @@ bool isTemporaryName (const juce::String& name)
         return false;
     const auto rest = name.substring (at + 5).upToFirstOccurrenceOf (".", false, false);
     return rest.isNotEmpty() && rest.containsOnly ("0123456789abcdefABCDEF");
+}
+
+// What the program alone leaves in a folder it shares with other programs: the hidden
+// part files of its copies, and the hidden sound of a long video export
+// (".<name>_temp<digits>.sound", a kind of file no other program writes).
+bool isOwnSharedTemporary (const juce::String& name)
+{
+    if (name.startsWithChar ('.') && isOwnPartName (name))
+        return true;
+    return name.endsWith (".sound") && isHiddenTemporaryName (name);
+}
+} // namespace
+
+bool isTemporaryName (const juce::String& name)
+{
+    return isOwnPartName (name) || isHiddenTemporaryName (name);
 }
 
 int removeStale (const juce::File& folder, Folder kind)
@@ -107,7 +123,7 @@ int removeStale (const juce::File& folder, Folder kind)
     while (const auto* entry = ::readdir (entries))
     {
         const auto name = juce::String::fromUTF8 (entry->d_name);
-        if (kind == Folder::shared ? ! (name.startsWithChar ('.') && isOwnPartName (name)) : ! isTemporaryName (name))
+        if (kind == Folder::shared ? ! isOwnSharedTemporary (name) : ! isTemporaryName (name))
             continue;
         struct stat info {};
         if (::fstatat (dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || ! S_ISREG (info.st_mode))

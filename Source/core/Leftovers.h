@@ -19,7 +19,8 @@ bool isTemporaryName (const juce::String& name);
 // and take folders), or one it shares with the user's other programs (an export or a
 // copy outside the takes), where a browser's "song.mp3.part" or another JUCE program's
 // temporary file may lie: there only the hidden part files of the program's own copies
-// (".<name>.wav.part") count.
+// (".<name>.wav.part") and the hidden sound of its long video exports
+// (".<name>_temp<digits>.sound") count.
 enum class Folder { own, shared };
 
 // Removes the stale temporary files directly in `folder` (not in its sub-folders);

@@ -163,6 +163,35 @@ bool syncFile (const juce::File& file) { return syncPath (file, 0); }
 
 bool syncFolder (const juce::File& folder) { return syncPath (folder, O_DIRECTORY); }
 
+bool placeFile (const juce::File& written, const juce::File& target, bool* renamed)
+{
+    if (renamed != nullptr)
+        *renamed = false;
+    if (! syncFile (written))
+        return false;
+    // rename() replaces the target in one step; JUCE's move deletes the target first.
+    if (std::rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+        return false;
+    if (renamed != nullptr)
+        *renamed = true;
+    return syncFolder (target.getParentDirectory());
+}
+
+bool createFolderDurably (const juce::File& folder)
+{
+    if (folder == juce::File())
+        return false;
+    if (folder.isDirectory())
+        return true;
+    const auto parent = folder.getParentDirectory();
+    if (parent == folder || ! createFolderDurably (parent))
+        return false;
+    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
+        return false;
+    // The new folder's name lives in its parent.
+    return syncFolder (parent);
+}
+
 void setSyncObserver (std::function<void (const juce::File&)> observer)
 {
     const std::lock_guard<std::mutex> lock (syncObserverLock);

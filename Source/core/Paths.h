@@ -56,6 +56,17 @@ bool syncFile (const juce::File& file);
 // Writes a folder's entries out to the disk: a file created or renamed in it keeps its
 // name after a power cut. False when the folder could not be opened or the system refused.
 bool syncFolder (const juce::File& folder);
+// Puts a finished file in the target's place in one step, so that a power cut at any
+// moment leaves either what was there or the whole new file: the file's bytes reach the
+// disk, then it is renamed over the target, then the folder's entries reach the disk.
+// Anything written after this returns may name the target. False when a step failed:
+// `renamed` then says whether the file already took the target's place (its folder
+// could not be written out).
+bool placeFile (const juce::File& written, const juce::File& target, bool* renamed = nullptr);
+// A folder made with the folders above it that were missing, each missing one's entry
+// written out to the disk in the folder that holds it, so that a file placed in it keeps
+// its path after a power cut. False when it is no folder afterwards.
+bool createFolderDurably (const juce::File& folder);
 // Called with every file and folder that syncFile / syncFolder write out, just before
 // they do, on the calling thread; empty removes it. For tests that check what reaches
 // the disk before a step is reported.

@@ -49,12 +49,7 @@ public:
     // by now; the sync works on the file by its name.
     bool place()
     {
-        if (! paths::syncFile (part))
-            return false;
-        if (std::rename (part.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-            return false;
-        placed = true;
-        return paths::syncFolder (target.getParentDirectory());
+        return paths::placeFile (part, target, &placed);
     }
 
     const juce::File target, part;

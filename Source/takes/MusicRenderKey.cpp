@@ -1,4 +1,5 @@
 #include "takes/MusicRenderKey.h"
+#include "takes/TakeComp.h"
 #include "takes/TakeJson.h"
 #include "dsp/MusicEq.h"
 
@@ -100,6 +101,9 @@ bool cacheMatches (const juce::File& takeFolder, const juce::var& music)
     if (! sidecar.existsAsFile())
         return false;
     const auto parsed = takejson::read (sidecar);
-    return parsed.getDynamicObject() != nullptr && parsed["key"].toString() == key;
+    // A file that does not read whole (emptied or cut off by a power cut) matches no key:
+    // the recorded backing plays and the render makes the cache again.
+    return parsed.getDynamicObject() != nullptr && parsed["key"].toString() == key
+           && takecomp::isWholeFloatWav (cacheFile (takeFolder), 2);
 }
 }

@@ -26,7 +26,8 @@ struct Settings
 juce::String keyFor (const juce::var& music);
 // "Backing (edited).wav" in the take's "analysis" folder.
 juce::File cacheFile (const juce::File& takeFolder);
-// True when the key is not empty, the cached file exists and "music.json" holds that key.
+// True when the key is not empty, the cached file reads as a whole WAV and "music.json"
+// holds that key.
 bool cacheMatches (const juce::File& takeFolder, const juce::var& music);
 
 // What one render measured and did.

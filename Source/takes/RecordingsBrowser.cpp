@@ -462,6 +462,17 @@ void RecordingsBrowser::saveChosenCopy (juce::Component::SafePointer<RecordingsB
         target = target.withFileExtension ("wav");
     if (samePath (target, source))
         return;
+    // Nothing of a take is written over, as the editor's export refuses it: not this
+    // take's stems, edit or caches, nor anything of another take.
+    if (takefolder::isPartOfATake (source.getParentDirectory(), { source }, target))
+    {
+        const auto why = TRANS ("Pick another name: that file is part of the take");
+        if (browser != nullptr)
+            browser->showToast (StudioToast::Type::error, TRANS ("Download"), why);
+        else
+            StudioToast::show (StudioToast::Type::error, TRANS ("Download"), why, 3600, nullptr);
+        return;
+    }
     const bool copied = takefiles::copyReplacing (source, target);
     const auto type = copied ? StudioToast::Type::success : StudioToast::Type::error;
     const auto title = copied ? TRANS ("Saved a copy") : TRANS ("Download");

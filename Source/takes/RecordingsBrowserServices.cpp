@@ -1,5 +1,6 @@
 #include "takes/RecordingsBrowserServices.h"
 #include "core/Leftovers.h"
+#include "core/Paths.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioModal.h"
 #include "ui/StudioToast.h"
@@ -35,10 +36,13 @@ bool takefiles::copyReplacing (const juce::File& source, const juce::File& targe
         temporary.deleteFile();
         return false;
     }
-    // rename() replaces the target in one step; JUCE's move deletes the target first.
-    if (std::rename (temporary.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    // On the disk under its name before "Saved a copy" shows, as an export is: synced,
+    // renamed over the target in one step, its folder synced.
+    bool renamed = false;
+    if (! paths::placeFile (temporary, target, &renamed))
     {
-        temporary.deleteFile();
+        if (! renamed)
+            temporary.deleteFile();
         return false;
     }
     return true;

@@ -16,7 +16,8 @@ namespace takefiles
 juce::Time birthTime (const juce::File& file);
 
 // Copies source over target through a temporary sibling of the target that is renamed
-// into place, so a failed copy leaves whatever was at target untouched. The source
-// equal to the target (ignoring case) is refused.
+// into place, so a failed copy leaves whatever was at target untouched; true only once
+// the copy is on the disk under its name (paths::placeFile). The source equal to the
+// target (ignoring case) is refused.
 bool copyReplacing (const juce::File& source, const juce::File& target);
 }

@@ -82,8 +82,14 @@ bool applyPunch (const PunchTarget& target, const juce::File& punchTake, TakeEdi
 void armPunch (const PunchTarget&);
 // Takes and disarms the armed target; false when none is armed.
 bool takeArmedPunch (PunchTarget&);
-// A mono 32-bit float WAV written through a unique temporary file beside it.
+// A mono 32-bit float WAV written through a unique temporary file beside it, on the disk
+// under its name (synced, renamed, its folder synced) before this returns true, so that
+// a take.json or key written next never names a file a power cut could take.
 bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate);
+// True when the file reads as a whole 32-bit float WAV of `numChannels` channels with at
+// least one frame: its header reads and the file holds every sample the header counts.
+// A cache that fails this (empty or cut off) counts as missing.
+bool isWholeFloatWav (const juce::File& file, int numChannels);
 // A 32-bit float WAV of `numChannels` channels written to a unique temporary file beside
 // `file` and left there, for a caller that moves it into place itself. The writer
 // completes the header only when it closes and reports no failure then, so the file is
@@ -93,8 +99,8 @@ std::unique_ptr<juce::TemporaryFile> writeFloatTemporary (const juce::File& file
 std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file, const float* samples, int count,
                                                          double sampleRate);
 // Puts a cache file written to `temp` in place: deletes `keyFile`, moves the file onto
-// `target`, then writes `keyText` to `keyFile`, so that an interrupted update never leaves
-// a key naming a file it does not describe. The caller holds the take's folderLock.
+// `target` durably (paths::placeFile), then writes `keyText` to `keyFile`, so that an
+// interrupted update or a power cut never leaves a key naming a file it does not describe. The caller holds the take's folderLock.
 // False when the file could not be put in place; `keyWritten` says whether the key was.
 bool placeCache (juce::TemporaryFile& temp, const juce::File& target, const juce::File& keyFile,
                  const juce::String& keyText, bool& keyWritten);

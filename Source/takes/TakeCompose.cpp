@@ -116,10 +116,21 @@ bool placeCache (juce::TemporaryFile& temp, const juce::File& target, const juce
                  const juce::String& keyText, bool& keyWritten)
 {
     keyWritten = false;
-    if (! keyFile.deleteFile() || ! temp.getFile().replaceFileIn (target))
+    // The file is on the disk under its name, with the key's removal (same folder),
+    // before a new key can name it.
+    if (! keyFile.deleteFile() || ! paths::placeFile (temp.getFile(), target))
         return false;
     keyWritten = paths::replaceFileAtomically (keyFile, keyText);
     return true;
+}
+
+bool isWholeFloatWav (const juce::File& file, int numChannels)
+{
+    if (! file.existsAsFile())
+        return false;
+    auto reader = openReader (file);
+    return reader != nullptr && reader->lengthInSamples > 0 && reader->sampleRate > 0.0
+           && isFloatWav (*reader, file, numChannels, reader->lengthInSamples, reader->sampleRate);
 }
 
 bool isFloatWav (const juce::AudioFormatReader& reader, const juce::File& file, int numChannels, juce::int64 frames,
@@ -133,7 +144,8 @@ bool isFloatWav (const juce::AudioFormatReader& reader, const juce::File& file, 
 std::unique_ptr<juce::TemporaryFile> writeFloatTemporary (const juce::File& file, const float* const* channels,
                                                           int numChannels, int count, double sampleRate)
 {
-    if (numChannels < 1 || numChannels > 8 || count < 0 || ! file.getParentDirectory().createDirectory().wasOk())
+    // A folder made here ("comp", "analysis") keeps its name in the take after a power cut.
+    if (numChannels < 1 || numChannels > 8 || count < 0 || ! paths::createFolderDurably (file.getParentDirectory()))
         return nullptr;
     // A name of its own for every writer, so that two writers never share one.
     auto temp = std::make_unique<juce::TemporaryFile> (file, juce::TemporaryFile::useHiddenFile);
@@ -172,7 +184,7 @@ std::unique_ptr<juce::TemporaryFile> writeMonoTemporary (const juce::File& file,
 bool writeMono (const juce::File& file, const float* samples, int count, double sampleRate)
 {
     const auto temp = writeMonoTemporary (file, samples, count, sampleRate);
-    return temp != nullptr && temp->overwriteTargetFileWithTemporary();
+    return temp != nullptr && paths::placeFile (temp->getFile(), file);
 }
 
 bool makeComp (const juce::File& take, const juce::File& other, const Alignment& alignment, double start, double end,
@@ -273,7 +285,8 @@ juce::File dryFileFor (const juce::File& take, const TakeEdit& edit, juce::Strin
     const auto comped = analysis.getChildFile ("Vocal (comp).wav");
     const auto keyFile = analysis.getChildFile ("comp.json");
     const auto key = compKey (take, dry, edit);
-    if (comped.existsAsFile() && keyFile.existsAsFile())
+    // A comped voice that does not read whole (cut off by a power cut) is made again.
+    if (keyFile.existsAsFile() && isWholeFloatWav (comped, 1))
     {
         const auto stored = takejson::read (keyFile);
         if (stored.getDynamicObject() != nullptr && stored["key"].toString() == key)

@@ -205,7 +205,7 @@ bool TakeEdit::addComp (Comp comp)
         return false;
     const auto overlaps = [&] (const Comp& c) { return comp.start < c.end && c.start < comp.end; };
     // The comp replaces those it overlaps; past the most a take holds, nothing changes
-    // (a file read back keeps only that many, so the next save would lose the rest).
+    // (a file read back plays only that many; the rest wait in compsNotRead).
     if ((int) comps.size() - (int) std::count_if (comps.begin(), comps.end(), overlaps) >= maxComps)
         return false;
     comps.erase (std::remove_if (comps.begin(), comps.end(), overlaps), comps.end());
@@ -232,7 +232,7 @@ void TakeEdit::setNoteTime (const NoteTime& t) { setById (noteTimes, t, isNeutra
 juce::var TakeEdit::toVar() const
 {
     const bool version3 = ! noteEdits.empty() || ! noteSplits.empty() || ! noteMerges.empty() || ! regions.empty()
-                          || ! noteTimes.empty() || ! comps.empty() || isObject (chain) || isObject (cleanup)
+                          || ! noteTimes.empty() || ! comps.empty() || ! compsNotRead.isEmpty() || isObject (chain) || isObject (cleanup)
                           || isObject (master) || isObject (music);
     juce::DynamicObject::Ptr o (new juce::DynamicObject());
     o->setProperty ("version", std::max (version3 ? 3 : 2, storedVersion));
@@ -322,7 +322,7 @@ juce::var TakeEdit::toVar() const
         }
         o->setProperty ("noteTimes", list);
     }
-    if (! comps.empty())
+    if (! comps.empty() || ! compsNotRead.isEmpty())
     {
         juce::Array<juce::var> list;
         for (const auto& c : comps)
@@ -339,6 +339,7 @@ juce::var TakeEdit::toVar() const
             keptfields::addBack (*n, c.extra);
             list.add (n.get());
         }
+        list.addArray (compsNotRead);
         o->setProperty ("comps", list);
     }
     keepUnknown();
@@ -466,6 +467,10 @@ TakeEdit TakeEdit::fromVar (const juce::var& v, juce::StringArray* refused)
                 && ! comp.file.startsWithChar ('~'))
                 e.addComp (std::move (comp));
         }
+    // Those past the limit stay as they were stored.
+    if (const auto* list = v["comps"].getArray())
+        for (int i = maxComps; i < list->size(); ++i)
+            e.compsNotRead.add (list->getReference (i));
 
     // A newer version's number and its fields are kept, to be written back.
     e.storedVersion = keptfields::newerVersion (v, 3);

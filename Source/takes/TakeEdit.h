@@ -74,6 +74,9 @@ public:
     juce::var master, music;
     std::vector<NoteTime> noteTimes;
     std::vector<Comp> comps;
+    // The stored comps past maxComps (a file of an earlier version may hold more): not
+    // read nor played, written back unchanged after `comps` so that a save loses none.
+    juce::Array<juce::var> compsNotRead;
     // Top-level fields of "take.json" that this version does not know (a newer one
     // wrote them): an object, or void. Written back unchanged after the known ones.
     juce::var unknownFields;

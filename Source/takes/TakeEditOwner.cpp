@@ -12,8 +12,10 @@ namespace takeowner
 {
 namespace
 {
-// The lock file of a take held by this process: an exclusive flock on its own open file
-// description, which a second process (or a second open here) cannot also take. Closing
+// The lock of a take held by this process: an exclusive flock on the take folder itself,
+// through an open file description of its own, which a second process (or a second open
+// here) cannot also take. Nothing put into the folder (a ".take.lock" that is a folder or
+// a link, as the lock file of earlier versions could be) can stand in its way. Closing
 // it releases the lock, and so does the kernel when the process ends in any way.
 struct ProcessLock
 {
@@ -96,19 +98,22 @@ void dropCompFile (const juce::File& take, const TakeEdit::Comp& comp)
         file.getParentDirectory().deleteFile();
 }
 
-juce::File lockFile (const juce::File& take) { return take.getChildFile (".take.lock"); }
+// The take folder opened for its lock, never through a link; -1 when it can't be.
+int openFolder (const juce::File& take)
+{
+    return ::open (take.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
 
-// This process's lock of the take; null when another process holds it. A lock file that
-// cannot be made (a folder that is read-only or gone) gives a lock without a file: there
-// is nothing to write over then.
+// This process's lock of the take; null when another process holds it. A folder that
+// cannot be opened (gone, or a link) gives a lock without a descriptor: there is nothing
+// of the take to write then.
 std::shared_ptr<ProcessLock> lockTake (const juce::File& take, Registry& r)
 {
     auto& slot = r.processLocks[keyOf (take)];
     if (auto held = slot.lock())
         return held;
     auto lock = std::make_shared<ProcessLock>();
-    // Never through a link: the lock file is made in the take folder and nowhere else.
-    lock->fd = ::open (lockFile (take).getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    lock->fd = openFolder (take);
     if (lock->fd >= 0)
     {
         int result = 0;
@@ -139,8 +144,8 @@ bool isHeld (const juce::File& take)
 {
     if (ownerOf (take) != nullptr)
         return true;
-    // No owner here: another instance's, when its lock on the take's lock file is held.
-    const int fd = ::open (lockFile (take).getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // No owner here: another instance's, when its lock on the take folder is held.
+    const int fd = openFolder (take);
     if (fd < 0)
         return false;
     int result = 0;

@@ -16,8 +16,8 @@ using CompReceiver = std::function<void (const TakeEdit::Comp&)>;
 
 // Registers the owner of a take's edit (message thread); it stays the owner while the
 // returned token lives. A later owner of the same take in this process replaces an
-// earlier one. Across processes the owner holds a lock on ".take.lock" in the take
-// folder, released with the last token here or when the process ends: null (nothing
+// earlier one. Across processes the owner holds a lock (flock) on the take folder
+// itself, released with the last token here or when the process ends: null (nothing
 // registered) while another instance of the program owns the take.
 std::shared_ptr<void> hold (const juce::File& take, CompReceiver receiver);
 // True while an owner holds the take, here or in another instance. Any thread.

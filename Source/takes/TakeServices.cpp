@@ -1,4 +1,5 @@
 #include "takes/TakeServices.h"
+#include "takes/RecordingsBrowser.h"
 #include "takes/RecordingsBrowserServices.h"
 #include "takes/SessionRecorder.h"
 #include "takes/TakeStems.h"
@@ -9,6 +10,8 @@
 #include "core/compat/FontOptions.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,6 +74,64 @@ juce::String safeName (const juce::String& name, int maxLength)
     while (legal.endsWithChar ('.') || legal.endsWithChar (' '))
         legal = legal.dropLastCharacters (1);
     return legal.trim();
+}
+
+namespace
+{
+// The file with its symbolic links followed as far as they lead; for a file that does not
+// exist yet, its folder's resolved path and its name.
+juce::File resolved (const juce::File& file)
+{
+    char buffer[PATH_MAX];
+    if (realpath (file.getFullPathName().toRawUTF8(), buffer) != nullptr)
+        return juce::File (juce::CharPointer_UTF8 (buffer));
+    const auto parent = file.getParentDirectory();
+    if (parent == file)
+        return file;
+    return resolved (parent).getChildFile (file.getFileName());
+}
+} // namespace
+
+bool isTakeFolder (const juce::File& folder)
+{
+    if (! folder.isDirectory())
+        return false;
+    for (const auto* name : RecordingsBrowser::stemFileNames)
+        if (folder.getChildFile (name).exists())
+            return true;
+    return folder.getChildFile ("take.json").exists() || folder.getChildFile ("recording.json").exists();
+}
+
+bool isPartOfATake (const juce::File& take, const juce::Array<juce::File>& lines, const juce::File& file)
+{
+    const auto folder = resolved (take);
+    const auto target = resolved (file);
+    // The take's own lines named with other capitals (on a file system that ignores case).
+    for (const auto& line : lines)
+        if (line != juce::File() && file.getFullPathName().equalsIgnoreCase (line.getFullPathName()))
+            return true;
+
+    // The take's Exports folder (a real folder, not a link to elsewhere) holds files of
+    // the user's: exports and videos go there.
+    const auto exports = folder.getChildFile ("Exports");
+    if (target.isAChildOf (exports) && exports.isDirectory() && ! exports.isSymbolicLink())
+        return false;
+    if (target == folder || target.isAChildOf (folder))
+        return true;
+
+    // Every other take beside this one, or in the recordings folder: its stems, its edit,
+    // its caches and its exports are its own.
+    for (const auto& takes : { folder.getParentDirectory(), resolved (SessionRecorder::getDefaultRecordingsFolder()) })
+    {
+        if (! target.isAChildOf (takes))
+            continue;
+        auto inside = target;
+        while (inside.getParentDirectory() != takes && inside.getParentDirectory() != inside)
+            inside = inside.getParentDirectory();
+        if (inside != target && isTakeFolder (inside))
+            return true;
+    }
+    return false;
 }
 
 int removeLeftovers (const juce::File& take)

@@ -25,6 +25,16 @@ juce::String safeName (const juce::String& name, int maxLength);
 // put back under its own name with what is left. False when the folder is still there.
 bool deleteFolder (const juce::File& folder);
 
+// Whether the folder holds a take: one of its stems, its edit or its recording notes.
+bool isTakeFolder (const juce::File& folder);
+
+// Whether writing `file` would write over part of a take, which no export or copy may
+// do: `lines` (the files the take plays, matched ignoring case, as a file system that
+// ignores case would), anything in `take` but its own "Exports" folder (a real folder,
+// which holds the user's exports), or anything in another take beside it or in the
+// recordings folder. Links are followed as far as they lead.
+bool isPartOfATake (const juce::File& take, const juce::Array<juce::File>& lines, const juce::File& file);
+
 // Removes the temporary files that killed runs left in the take folder and in its
 // "analysis", "comp" and "Exports" folders (leftovers::removeStale); how many went.
 int removeLeftovers (const juce::File& take);

@@ -1,5 +1,6 @@
 #include "takes/TakeStems.h"
 #include "takes/MusicRenderKey.h"
+#include "takes/TakeComp.h"
 #include "takes/TakeEdit.h"
 #include "takes/TakeJson.h"
 
@@ -37,7 +38,9 @@ TakeStems TakeStems::find (const juce::File& takeFolder, const TakeEdit& edit)
     {
         const auto rendered = analysis.getChildFile ("Vocal (edited).wav");
         const auto sidecar = analysis.getChildFile ("render.json");
-        if (isFile (rendered) && isFile (sidecar))
+        // A cache that does not read whole (emptied or cut off by a power cut) is no
+        // cache: the recorded voice plays and the render makes it again.
+        if (isFile (sidecar) && takecomp::isWholeFloatWav (rendered, 2))
         {
             const auto parsed = takejson::read (sidecar);
             if (parsed.getDynamicObject() != nullptr && parsed["key"].toString() == key)

@@ -27,6 +27,15 @@ std::vector<SettingsFile> backedUpFiles()
              { data.getChildFile ("QuickControls.xml"), SettingsFile::Damage::emptyOrMissing } };
 }
 
+// The file's bytes written over `target` atomically (paths::replaceFileAtomically): a
+// full disk or a power cut leaves the copy that was there, never a cut-off one.
+bool copyAtomically (const juce::File& file, const juce::File& target)
+{
+    juce::MemoryBlock bytes;
+    return file.loadFileAsData (bytes) && bytes.getSize() == (size_t) file.getSize()
+           && paths::replaceFileAtomically (target, bytes.getData(), bytes.getSize());
+}
+
 bool isDamaged (const SettingsFile& f)
 {
     if (! f.file.existsAsFile() || f.file.getSize() == 0)
@@ -47,13 +56,14 @@ void UpdateManager::createPreUpdateDataBackup()
     const auto files = backedUpFiles();
     for (const auto& f : files)
         if (f.file.existsAsFile() && f.file.getSize() > 0)
-            f.file.copyFileTo (snapshot.getChildFile (f.file.getFileName()));
+            copyAtomically (f.file, snapshot.getChildFile (f.file.getFileName()));
 
-    // A file of a few bytes reaches the snapshot but never replaces the last good copy.
+    // A file of a few bytes reaches the snapshot but never replaces the last good copy,
+    // and a copy that can't be written whole leaves the last good one as it was.
     latestFolder().createDirectory();
     for (const auto& f : files)
         if (f.file.existsAsFile() && f.file.getSize() > 4)
-            f.file.copyFileTo (latestFolder().getChildFile (f.file.getFileName()));
+            copyAtomically (f.file, latestFolder().getChildFile (f.file.getFileName()));
 }
 
 juce::Array<juce::File> UpdateManager::restoreCorruptedSettingsIfNeeded()
@@ -74,7 +84,7 @@ juce::Array<juce::File> UpdateManager::restoreCorruptedSettingsIfNeeded()
         if (f.file.existsAsFile() && f.file.getSize() > 0)
             paths::keepAsideBadFile (f.file);
         f.file.getParentDirectory().createDirectory();
-        if (copy.copyFileTo (f.file))
+        if (copyAtomically (copy, f.file))
             restored.add (f.file);
     }
     return restored;

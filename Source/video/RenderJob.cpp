@@ -1,5 +1,6 @@
 #include "video/RenderJob.h"
 #include "core/FrameFile.h"
+#include "core/Leftovers.h"
 #include "core/Processors.h"
 #include "core/compat/JsonText.h"
 #include "dsp/SingScore.h"
@@ -621,6 +622,12 @@ bool makeVideoSound (const RenderJob& job, const RenderProgress& progress, Video
 
 RenderResult renderVideo (const RenderJob& job, const RenderProgress& progress)
 {
+    // A killed export left its hidden sound (up to gigabytes for a long video) in the
+    // folder it wrote to, which may lie outside every take where no other clean-up
+    // looks: the program's own stale temporaries there go first. A killed export's
+    // "<name>.mp4.part" stays: in a folder shared with other programs it is not told
+    // apart from another program's download of that name.
+    leftovers::removeStale (job.output.getParentDirectory(), leftovers::Folder::shared);
     RenderResult result;
     VideoSound sound;
     if (! makeVideoSound (job, progress, sound, result))

@@ -3,6 +3,8 @@
 #include "core/Leftovers.h"
 #include "core/Paths.h"
 #include "core/linux/Launcher.h"
+#include "core/SharedSettings.h"
+#include "updates/UpdateManager.h"
 #include "support/TestHome.h"
 #include "support/BareProcessor.h"
 #include "support/MemorySecretBackend.h"
@@ -298,6 +300,71 @@ TEST (SettingsFileCheck, TheLastGoodCopyTakesTheUnreadableFilesPlace)
             EXPECT_FALSE (file.exists()) << "no copy to put back: fresh settings, as before";
         }
         aside.deleteFile();
+    }
+}
+
+// A settings file that a power cut left missing or empty, beside a readable last good
+// copy: that copy comes back, not the older one saved before the last update, and the
+// first save then keeps it as the last good copy. With no readable copy the start is as
+// before: fresh settings, or the copy from before the update.
+TEST (SettingsFileCheck, AMissingOrEmptyFileTakesItsNewerLastGoodCopy)
+{
+    zorvatest::ScratchFolder scratch;
+    zorvatest::ScopedVariable config ("XDG_CONFIG_HOME", scratch.folder.getChildFile ("config").getFullPathName());
+    zorvatest::ScopedVariable data ("XDG_DATA_HOME", scratch.folder.getChildFile ("data").getFullPathName());
+    const auto file = paths::settingsFile();
+    const auto copy = sharedsettings::SettingsFile::lastGoodCopyOf (file);
+    const auto beforeUpdate = paths::dataFolder().getChildFile ("backups/latest_valid").getChildFile (file.getFileName());
+
+    struct Case
+    {
+        const char* what;
+        const char* content;   // null: no file
+        bool copyReadable, back;
+        const char* theme;     // after the start-up steps; null: fresh settings
+    };
+    const Case cases[] = {
+        { "a missing file, a good copy", nullptr, true, true, "6" },
+        { "an empty file, a good copy", "", true, true, "6" },
+        { "a file of white space, a good copy", " \n", true, true, "6" },
+        { "a missing file, a broken copy", nullptr, false, false, "1" },
+        { "an empty file, a broken copy", "", false, false, "1" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (file.getParentDirectory().deleteRecursively());
+        ASSERT_TRUE (paths::dataFolder().deleteRecursively());
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (beforeUpdate.getParentDirectory().createDirectory());
+        writeSettings (beforeUpdate, { { "theme", "1" } });
+        if (c.copyReadable)
+            writeSettings (copy, { { "theme", "6" } });
+        else
+            ASSERT_TRUE (copy.replaceWithText ("<PROPERTIES><VAL"));
+        if (c.content != nullptr)
+        {
+            ASSERT_TRUE (file.replaceWithText (c.content));
+        }
+
+        // The start-up's order: the file's own copy first, then the one from before the update.
+        bool back = false;
+        const auto aside = appstart::setAsideUnreadableSettings (file, &back);
+        EXPECT_EQ (back, c.back);
+        EXPECT_EQ (aside != juce::File(), juce::String (c.content != nullptr ? c.content : "").isNotEmpty())
+            << "only a file with something in it is kept aside";
+        UpdateManager::restoreCorruptedSettingsIfNeeded();
+        {
+            sharedsettings::SettingsFile settings (file, paths::settingsOptions());
+            EXPECT_EQ (settings.getValue ("theme"), c.theme);
+            settings.setValue ("volume", "3");
+            ASSERT_TRUE (settings.save());
+        }
+        if (c.back)
+        {
+            juce::PropertiesFile kept (copy, paths::settingsOptions());
+            EXPECT_EQ (kept.getValue ("theme"), "6") << "the first save kept the newer copy";
+        }
     }
 }
 

@@ -89,6 +89,40 @@ TEST (AtomicWriter, BytesReachTheDiskBeforeTheRenameAndTheFolderAfter)
     EXPECT_EQ (seen[1], scratch.folder.getFileName() + " new");
 }
 
+// A finished file takes its name as the exports' files do: its bytes on the disk first,
+// then the rename, then the folder; a folder made for it is written out in its parent.
+TEST (AtomicWriter, APlacedFileIsOnTheDiskUnderItsNameBeforeItReturns)
+{
+    zorvatest::ScratchFolder scratch;
+    const auto folder = scratch.folder.getChildFile ("take/comp");
+    juce::StringArray seen;
+    {
+        SyncRecorder recorder ([&] (const juce::File& f) { seen.add (f.getFileName()); });
+        ASSERT_TRUE (paths::createFolderDurably (folder));
+    }
+    // Each new folder's name, in the folder that holds it.
+    EXPECT_EQ (seen.joinIntoString (", "), scratch.folder.getFileName() + ", take");
+
+    const auto part = folder.getChildFile (".phrase.wav.part");
+    const auto target = folder.getChildFile ("phrase.wav");
+    ASSERT_TRUE (target.replaceWithText ("old"));
+    ASSERT_TRUE (part.replaceWithText ("new"));
+    seen.clear();
+    bool renamed = false;
+    SyncRecorder placing ([&] (const juce::File& f) { seen.add (f.getFileName() + " " + target.loadFileAsString()); });
+    ASSERT_TRUE (paths::placeFile (part, target, &renamed));
+    EXPECT_TRUE (renamed);
+    EXPECT_EQ (seen.joinIntoString (", "), ".phrase.wav.part old, comp new");
+    EXPECT_FALSE (part.exists());
+
+    // A rename that can't be made leaves the file where it was and says so.
+    ASSERT_TRUE (part.replaceWithText ("again"));
+    EXPECT_FALSE (paths::placeFile (part, scratch.folder.getChildFile ("missing/phrase.wav"), &renamed));
+    EXPECT_FALSE (renamed);
+    EXPECT_EQ (part.loadFileAsString(), "again");
+    EXPECT_EQ (target.loadFileAsString(), "new");
+}
+
 TEST (SettingsFile, WritesJuceLayoutAndARoundTripKeepsEveryKey)
 {
     zorvatest::ScratchFolder scratch;

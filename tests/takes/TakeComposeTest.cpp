@@ -2,9 +2,15 @@
 // moments: the cut, the comped dry voice and its cache, candidates and the armed target.
 #include "TakeFixtures.h"
 #include "support/TestHome.h"
+#include "core/Paths.h"
+#include "takes/MusicRenderKey.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeComp.h"
+#include "takes/TakePlayer.h"
+#include "takes/TakeStems.h"
 
+#include <functional>
+#include <mutex>
 #include <regex>
 #include <thread>
 
@@ -280,4 +286,223 @@ TEST_F (Takes, SongKeysAndCandidates)
     EXPECT_EQ (list[1], chorus2);
     EXPECT_EQ (list[2], chorus);
     EXPECT_EQ (list[3], verse);
+}
+
+//==============================================================================
+// What reaches the disk before anything names it: every comp and cache file is synced,
+// renamed into place and its folder synced before take.json or the cache's key is
+// written, so that a power cut never leaves a name pointing at an empty file.
+
+namespace
+{
+// Every file and folder written out to the disk while it lives, in order, each with
+// whether the file `watched` names then read as a whole float WAV under that name.
+struct SyncLog
+{
+    struct Step
+    {
+        juce::File file;
+        bool folder = false;
+        bool watchedWhole = false;
+    };
+
+    SyncLog (std::function<juce::File()> w, int c) : watched (std::move (w)), channels (c)
+    {
+        paths::setSyncObserver ([this] (const juce::File& f)
+        {
+            const bool whole = takecomp::isWholeFloatWav (watched(), channels);
+            const std::lock_guard<std::mutex> hold (lock);
+            steps.push_back ({ f, f.isDirectory(), whole });
+        });
+    }
+    ~SyncLog() { paths::setSyncObserver ({}); }
+
+    // Whether `file` is a hidden temporary of `target` (".<name>_temp<hex>.<ext>" beside it).
+    static bool isTemporaryOf (const juce::File& file, const juce::File& target)
+    {
+        return file.getParentDirectory() == target.getParentDirectory()
+               && file.getFileName().startsWith ("." + target.getFileNameWithoutExtension() + "_temp");
+    }
+
+    // The order that keeps `written` safe from a power cut while `naming` is written:
+    // its bytes, then its folder (and the folder above when `madeFolder`), then the
+    // first write of `naming`, when `written` is whole under its name.
+    void expectSafeBefore (const juce::File& written, const juce::File& naming, bool madeFolder) const
+    {
+        const auto at = [this] (size_t from, size_t to, const std::function<bool (const Step&)>& is)
+        {
+            for (size_t i = from; i < to; ++i)
+                if (is (steps[i]))
+                    return i;
+            return to;
+        };
+        const auto named = at (0, steps.size(), [&] (const Step& s) { return isTemporaryOf (s.file, naming); });
+        ASSERT_LT (named, steps.size()) << naming.getFileName() << " was never written out";
+        EXPECT_TRUE (steps[named].watchedWhole) << written.getFileName() << " was not whole under its name";
+        const auto bytes = at (0, named, [&] (const Step& s) { return ! s.folder && isTemporaryOf (s.file, written); });
+        ASSERT_LT (bytes, named) << "the bytes of " << written.getFileName() << " were not synced first";
+        EXPECT_LT (at (bytes, named, [&] (const Step& s) { return s.folder && s.file == written.getParentDirectory(); }), named)
+            << "the rename of " << written.getFileName() << " was not synced first";
+        if (madeFolder)
+        {
+            const auto above = written.getParentDirectory().getParentDirectory();
+            EXPECT_LT (at (0, named, [&] (const Step& s) { return s.folder && s.file == above; }), named)
+                << "the new folder " << written.getParentDirectory().getFileName() << " was not synced first";
+        }
+    }
+
+    const std::function<juce::File()> watched;
+    const int channels;
+    std::mutex lock;
+    std::vector<Step> steps;
+};
+} // namespace
+
+TEST_F (Takes, EveryCompAndCacheIsOnTheDiskBeforeAFileNamesIt)
+{
+    const auto a = makeTake ("Take A", 0.0, 10.0, 440.0);
+    const auto punch = makeTake ("Take P", 5.0, 4.0, 550.0);
+    const auto analysis = a.getChildFile ("analysis");
+    // The punch-in's comp, whatever name it was given.
+    const auto theComp = [a]
+    {
+        const auto found = a.getChildFile ("comp").findChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, false, "punch-*.wav");
+        return found.size() == 1 ? found[0] : juce::File();
+    };
+    const std::vector<float> left (4800, 0.1f), right (4800, -0.1f);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> write;
+        std::function<juce::File()> written;
+        juce::File naming;
+        int channels;
+        bool madeFolder;
+    };
+    const Case cases[] = {
+        { "a punch-in's comp, in a new comp folder, then take.json",
+          [&]
+          {
+              TakeEdit::Comp comp;
+              takecomp::Alignment alignment;
+              juce::String error;
+              ASSERT_TRUE (takecomp::applyPunch ({ a, 6.0, 7.5 }, punch, comp, alignment, error)) << error;
+          },
+          theComp, a.getChildFile ("take.json"), 1, true },
+        { "the comped voice, in a new analysis folder, then comp.json",
+          [&]
+          {
+              juce::String error;
+              ASSERT_NE (takecomp::dryFileFor (a, TakeEdit::load (a), error), juce::File()) << error;
+          },
+          [analysis] { return analysis.getChildFile ("Vocal (comp).wav"); }, analysis.getChildFile ("comp.json"), 1, true },
+        { "the re-rendered backing, then music.json",
+          [&]
+          {
+              juce::String error;
+              ASSERT_TRUE (musicrender::renderToCache (a, juce::JSON::parse (R"({"levelLufs": -20})"), error, nullptr)) << error;
+          },
+          [a] { return musicrender::cacheFile (a); }, analysis.getChildFile ("music.json"), 2, false },
+        { "a render cache put in place, then its key (the edited voice's, the clean voice's)",
+          [&]
+          {
+              const auto target = analysis.getChildFile ("Vocal (edited).wav");
+              const float* channels[] = { left.data(), right.data() };
+              auto temp = takecomp::writeFloatTemporary (target, channels, 2, (int) left.size(), rate);
+              ASSERT_NE (temp, nullptr);
+              bool keyWritten = false;
+              ASSERT_TRUE (takecomp::placeCache (*temp, target, analysis.getChildFile ("render.json"), "{}", keyWritten));
+              EXPECT_TRUE (keyWritten);
+          },
+          [analysis] { return analysis.getChildFile ("Vocal (edited).wav"); }, analysis.getChildFile ("render.json"), 2, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        SyncLog log (c.written, c.channels);
+        c.write();
+        if (HasFatalFailure())
+            return;
+        const auto written = c.written();
+        ASSERT_TRUE (takecomp::isWholeFloatWav (written, c.channels));
+        log.expectSafeBefore (written, c.naming, c.madeFolder);
+    }
+}
+
+// A cache that a power cut emptied or cut short reads as missing: the take plays its
+// recorded files, so it opens, and the next render makes the cache again.
+TEST_F (Takes, ACacheThatDoesNotReadWholeIsRenderedAgain)
+{
+    const auto take = makeTake ("Take A", 0.0, 3.0, 440.0);
+    ASSERT_TRUE (writeWav (take.getChildFile ("Vocal (processed).wav"), rate, 2, 3 * 48000, sineWave (330.0, 0.2, rate)));
+    const std::vector<float> phrase (24000, 0.25f);
+    ASSERT_TRUE (takecomp::writeMono (take.getChildFile ("comp/one.wav"), phrase.data(), (int) phrase.size(), rate));
+    const auto analysis = take.getChildFile ("analysis");
+    TakeEdit edit;
+    edit.music = juce::JSON::parse (R"({"levelLufs": -20})");
+    edit.addComp ({ "comp/one.wav", 24000, 0.7, 1.1, 20.0f, "Take B", false });
+
+    // The three caches, made as the renders make them (the edited voice's file stands
+    // in for the pro render's, under its key).
+    juce::String error;
+    const auto render = [&]
+    {
+        EXPECT_TRUE (musicrender::renderToCache (take, edit.music, error, nullptr)) << error;
+        EXPECT_NE (takecomp::dryFileFor (take, edit, error), juce::File()) << error;
+    };
+    render();
+    ASSERT_TRUE (writeWav (analysis.getChildFile ("Vocal (edited).wav"), rate, 2, 3 * 48000, sineWave (330.0, 0.1, rate)));
+    juce::DynamicObject::Ptr key (new juce::DynamicObject());
+    key->setProperty ("key", edit.proRenderKey());
+    writeText (analysis.getChildFile ("render.json"), juce::JSON::toString (juce::var (key.get())));
+    const auto good = TakeStems::find (take, edit);
+    ASSERT_TRUE (good.vocalEdited);
+    ASSERT_TRUE (good.backingEdited);
+
+    const juce::File caches[] = { musicrender::cacheFile (take), analysis.getChildFile ("Vocal (edited).wav"),
+                                  analysis.getChildFile ("Vocal (comp).wav") };
+    std::vector<juce::MemoryBlock> whole (3);
+    for (size_t i = 0; i < 3; ++i)
+        ASSERT_TRUE (caches[i].loadFileAsData (whole[i]));
+    const int channels[] = { 2, 2, 1 };
+
+    struct Damage
+    {
+        const char* what;
+        std::function<size_t (size_t size, int channels)> keep;   // the bytes left of the file
+    };
+    const Damage damages[] = {
+        { "emptied", [] (size_t, int) { return (size_t) 0; } },
+        { "cut off in its samples", [] (size_t size, int) { return size / 2; } },
+        { "only its header", [] (size_t size, int n) { return size - (size_t) (4 * n * 3 * 48000); } },
+        { "one sample short", [] (size_t size, int) { return size - 4; } },
+    };
+    TakePlayer player;
+    player.prepare (rate, 256);
+    for (const auto& d : damages)
+    {
+        SCOPED_TRACE (d.what);
+        for (size_t i = 0; i < 3; ++i)
+            ASSERT_TRUE (caches[i].replaceWithData (whole[i].getData(), d.keep (whole[i].getSize(), channels[i])));
+
+        const auto stems = TakeStems::find (take, edit);
+        EXPECT_FALSE (stems.backingEdited);
+        EXPECT_FALSE (stems.vocalEdited);
+        EXPECT_EQ (stems.backing, take.getChildFile ("Backing.wav"));
+        EXPECT_EQ (stems.vocal, take.getChildFile ("Vocal (processed).wav"));
+        EXPECT_FALSE (musicrender::cacheMatches (take, edit.music));
+        EXPECT_TRUE (player.loadTake (stems)) << "the take opens on its recorded files";
+
+        render();
+        EXPECT_TRUE (musicrender::cacheMatches (take, edit.music)) << "rendered again";
+        EXPECT_TRUE (TakeStems::find (take, edit).backingEdited);
+        for (size_t i : { (size_t) 0, (size_t) 2 })
+        {
+            juce::MemoryBlock now;
+            ASSERT_TRUE (caches[i].loadFileAsData (now));
+            EXPECT_TRUE (now == whole[i]) << caches[i].getFileName() << " made again, whole";
+        }
+    }
+    player.unload();
 }

@@ -272,6 +272,71 @@ TEST (TakeEdit, ACompPastTheLimitIsRefusedSoNothingIsLostOnTheNextLoad)
     }
 }
 
+// A take.json of an earlier version may hold more comps than are read: those past the
+// limit are told, kept as they were stored and written back by every save, so that none
+// is lost; a comp removed lets the next one in at the next load.
+TEST (TakeEdit, CompsPastTheLimitAreKeptAndWrittenBack)
+{
+    zorvatest::ScratchFolder scratch;
+    const int stored = TakeEdit::maxComps + 20;
+    juce::Array<juce::var> list;
+    for (int i = 0; i < stored; ++i)
+    {
+        juce::DynamicObject::Ptr c (new juce::DynamicObject());
+        c->setProperty ("file", "comp/c" + juce::String (i) + ".wav");
+        c->setProperty ("at", 0);
+        c->setProperty ("start", 2.0 * i);
+        c->setProperty ("end", 2.0 * i + 1.0);
+        c->setProperty ("fadeMs", 20.0);
+        c->setProperty ("source", "Take B");
+        if (i == stored - 1)
+            c->setProperty ("fromANewerVersion", "kept");
+        list.add (c.get());
+    }
+    juce::DynamicObject::Ptr root (new juce::DynamicObject());
+    root->setProperty ("version", 3);
+    root->setProperty ("comps", list);
+    writeText (scratch.folder.getChildFile ("take.json"), juce::JSON::toString (juce::var (root.get())));
+    const auto storedComps = [&]
+    {
+        return juce::JSON::parse (scratch.folder.getChildFile ("take.json").loadFileAsString())["comps"];
+    };
+    const auto original = storedComps();
+
+    juce::StringArray refused;
+    auto e = TakeEdit::load (scratch.folder, &refused);
+    ASSERT_EQ (e.comps.size(), (size_t) TakeEdit::maxComps);
+    EXPECT_EQ (e.compsNotRead.size(), 20);
+    ASSERT_EQ (refused.size(), 1);
+    EXPECT_TRUE (refused[0].contains (juce::String (TakeEdit::maxComps))) << refused[0];
+
+    // Saved with a change elsewhere: every stored comp is there, as it was.
+    e.fadeIn = 0.5;
+    ASSERT_TRUE (e.save (scratch.folder));
+    const auto saved = storedComps();
+    ASSERT_EQ (saved.size(), stored);
+    for (int i = 0; i < stored; ++i)
+        if (i < TakeEdit::maxComps)
+        {
+            EXPECT_EQ (saved[i]["file"], original[i]["file"]);
+        }
+        else
+        {
+            EXPECT_EQ (juce::JSON::toString (saved[i], true), juce::JSON::toString (original[i], true)) << i;
+        }
+    EXPECT_TRUE (TakeEdit::load (scratch.folder) == e);
+
+    // One comp taken out: the first kept one is read at the next load, the rest still kept.
+    e.removeCompAt (0.5);
+    ASSERT_TRUE (e.save (scratch.folder));
+    const auto again = TakeEdit::load (scratch.folder);
+    EXPECT_EQ (again.comps.size(), (size_t) TakeEdit::maxComps);
+    EXPECT_EQ (again.compsNotRead.size(), 19);
+    EXPECT_EQ (again.comps.back().file, "comp/c" + juce::String (TakeEdit::maxComps) + ".wav");
+    EXPECT_EQ (storedComps().size(), stored - 1);
+    EXPECT_EQ (again.compsNotRead.getLast()["fromANewerVersion"].toString(), "kept");
+}
+
 TEST (TakeEdit, RenderKey)
 {
     TakeEdit e;

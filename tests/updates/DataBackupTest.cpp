@@ -2,6 +2,7 @@
 // went missing, empty or broken.
 #include "UpdateFixtures.h"
 #include "core/Version.h"
+#include "support/SmallDisk.h"
 
 using namespace uptest;
 
@@ -121,4 +122,34 @@ TEST (DataBackup, DamagedFilesComeBackAndWhatTheyHeldIsKeptAside)
     data ("QuickControls.xml").replaceWithText ("");
     EXPECT_TRUE (UpdateManager::restoreCorruptedSettingsIfNeeded().isEmpty());
     EXPECT_TRUE (data ("QuickControls.xml").existsAsFile());
+}
+
+// On a nearly full disk the last good copy is replaced whole or not at all: a copy that
+// can't be written leaves the earlier one as it was, and no part of it is left beside.
+TEST (DataBackup, AFullDiskLeavesTheLastGoodCopyWhole)
+{
+    PrivateFolders folders;
+    paths::settingsFile().getParentDirectory().createDirectory();
+    const auto latestFolder = latest ("x").getParentDirectory();
+    zorvatest::SmallDisk disk (latestFolder, 64);
+    if (! disk.mounted)
+        GTEST_SKIP() << disk.reason;
+    const juce::String first ("<PROPERTIES><VALUE name=\"theme\" val=\"4\"/></PROPERTIES>");
+    ASSERT_TRUE (paths::settingsFile().replaceWithText (first));
+    UpdateManager::createPreUpdateDataBackup();
+    ASSERT_EQ (latest ("Zorva Studio.settings").loadFileAsString(), first);
+
+    // Grown past what the disk has left: the copy's write comes out short.
+    disk.fill (4096);
+    const auto grown = "<PROPERTIES><VALUE name=\"notes\" val=\"" + juce::String::repeatedString ("x", 12000) + "\"/></PROPERTIES>";
+    ASSERT_TRUE (paths::settingsFile().replaceWithText (grown));
+    UpdateManager::createPreUpdateDataBackup();
+    EXPECT_EQ (latest ("Zorva Studio.settings").loadFileAsString(), first);
+    for (const auto& f : latestFolder.findChildFiles (juce::File::findFiles, false, "*"))
+        EXPECT_TRUE (f.getFileName() == "Zorva Studio.settings" || f.getFileName() == "filler") << f.getFileName() << " left behind";
+
+    // Room again: the new copy takes its place.
+    latestFolder.getChildFile ("filler").deleteFile();
+    UpdateManager::createPreUpdateDataBackup();
+    EXPECT_EQ (latest ("Zorva Studio.settings").loadFileAsString(), grown);
 }

@@ -690,6 +690,9 @@ TEST_F (AudioExporterTest, AnExportClearsTheStaleTemporariesOfItsFolder)
         { ".Fresh.wav.part", false, false },       // a copy of this run, still going
         { "movie.mkv.part", true, false },         // another program's
         { ".notes_temp1a2b.txt", true, false },    // another JUCE program's temporary
+        { ".Song_temp1a2b3c.sound", true, true },   // a killed video export's sound
+        { ".Clip_temp99.sound", false, false },     // a video export of this run, still going
+        { "Song.sound", true, false },              // no temporary's name
         { "Song.wav", true, false },
     };
     for (const auto& c : cases)

@@ -8,6 +8,7 @@
 #include "core/linux/LameLibrary.h"
 #include "takes/RecordingsBrowser.h"
 #include "takes/SessionRecorder.h"
+#include "takes/TakeServices.h"
 #include "takes/TakeRenderer.h"
 #include "ui/StudioToast.h"
 
@@ -16,19 +17,6 @@
 
 namespace
 {
-// The file with its symbolic links followed as far as they lead; for a file that does not
-// exist yet, its folder's resolved path and its name.
-juce::File resolved (const juce::File& file)
-{
-    char buffer[PATH_MAX];
-    if (realpath (file.getFullPathName().toRawUTF8(), buffer) != nullptr)
-        return juce::File (juce::CharPointer_UTF8 (buffer));
-    const auto parent = file.getParentDirectory();
-    if (parent == file)
-        return file;
-    return resolved (parent).getChildFile (file.getFileName());
-}
-
 // The extensions the export writes: a typed name that ends in one of them gets the
 // chosen type's instead; any other ending is part of the name and stays.
 bool isExportExtension (const juce::String& extension)
@@ -49,44 +37,12 @@ juce::File TakeEditor::proposedExportFile (int format) const
 
 bool TakeEditor::insideTake (const juce::File& file) const
 {
-    const auto take = resolved (stems.folder);
-    const auto target = resolved (file);
-    // The take's own lines named with other capitals (on a file system that ignores case).
-    for (const auto& line : { stems.mix, stems.vocal, stems.backing })
-        if (line != juce::File() && file.getFullPathName().equalsIgnoreCase (line.getFullPathName()))
-            return true;
-
-    // The take's Exports folder (a real folder, not a link to elsewhere) holds files of
-    // the user's: exports and videos go there.
-    const auto exports = take.getChildFile ("Exports");
-    if (target.isAChildOf (exports) && exports.isDirectory() && ! exports.isSymbolicLink())
-        return false;
-    if (target == take || target.isAChildOf (take))
-        return true;
-
-    // Every other take beside this one, or in the recordings folder: its stems, its edit,
-    // its caches and its exports are its own.
-    for (const auto& takes : { take.getParentDirectory(), resolved (SessionRecorder::getDefaultRecordingsFolder()) })
-    {
-        if (! target.isAChildOf (takes))
-            continue;
-        auto folder = target;
-        while (folder.getParentDirectory() != takes && folder.getParentDirectory() != folder)
-            folder = folder.getParentDirectory();
-        if (folder != target && isTakeFolder (folder))
-            return true;
-    }
-    return false;
+    return takefolder::isPartOfATake (stems.folder, { stems.mix, stems.vocal, stems.backing }, file);
 }
 
 bool TakeEditor::isTakeFolder (const juce::File& folder)
 {
-    if (! folder.isDirectory())
-        return false;
-    for (const auto* name : RecordingsBrowser::stemFileNames)
-        if (folder.getChildFile (name).exists())
-            return true;
-    return folder.getChildFile ("take.json").exists() || folder.getChildFile ("recording.json").exists();
+    return takefolder::isTakeFolder (folder);
 }
 
 void TakeEditor::exportTake (bool withoutFailedEdits)

@@ -219,8 +219,10 @@ bool cleanedDry (const juce::File& takeFolder, const Settings& settings, juce::A
     const double rate = dryReader->sampleRate;
 
     // The cached voice stands in for the dry one only when it has its rate and length:
-    // anything else would not line up sample for sample with the take's other files.
-    if (cacheReader != nullptr && cacheReader->lengthInSamples == length && cacheReader->sampleRate == rate)
+    // anything else would not line up sample for sample with the take's other files. A
+    // file cut short (a power cut) would read as silence past its end: it is made again.
+    // Any number of channels is taken (the first is the voice).
+    if (cacheReader != nullptr && takecomp::isFloatWav (*cacheReader, folder.getChildFile (cleanWavName), (int) cacheReader->numChannels, length, rate))
     {
         out.setSize (1, (int) length);
         float* channels[] = { out.getWritePointer (0) };

@@ -6,6 +6,8 @@
 #include "presets/SharedPreset.h"
 #include "takes/RecordingsBrowserServices.h"
 
+#include <map>
+
 using namespace browsertest;
 
 //==============================================================================
@@ -411,6 +413,71 @@ TEST_F (BrowserTest, SaveACopy)
     RecordingsBrowser::saveChosenCopy (self, source, {});
     EXPECT_EQ (toasts.size(), before);
     EXPECT_TRUE (source.existsAsFile());
+}
+
+// A copy is refused where it would write over part of a take, with the editor's export's
+// words, and goes anywhere else, also into the take's own Exports folder; "Saved a copy"
+// shows only once the copy is on the disk under its name.
+TEST_F (BrowserTest, ACopyNeverReplacesPartOfATakeAndIsOnTheDiskWhenSaved)
+{
+    auto take = makeTake (recordings, "Take 2024-05-01 21-07-33", { "Mix.wav", "Vocal (dry).wav" });
+    auto other = makeTake (recordings, "Take 2024-05-02 20-00-00", { "Mix.wav", "Backing.wav" });
+    ASSERT_TRUE (take.getChildFile ("analysis").createDirectory());
+    ASSERT_TRUE (take.getChildFile ("Exports").createDirectory());
+    auto& b = open();
+    juce::Component::SafePointer<RecordingsBrowser> self (&b);
+    const auto source = take.getChildFile ("Vocal (dry).wav");
+    const auto out = scratch.folder.getChildFile ("out");
+    ASSERT_TRUE (out.createDirectory());
+
+    struct Case
+    {
+        const char* what;
+        juce::File chosen;
+        bool refused;
+    };
+    const Case cases[] = {
+        { "another take's stem, as the chooser's Replace? allowed", other.getChildFile ("Backing.wav"), true },
+        { "another name in another take", other.getChildFile ("new.wav"), true },
+        { "this take's mix", take.getChildFile ("Mix.wav"), true },
+        { "this take's mix in other capitals", take.getChildFile ("MIX.WAV"), true },
+        { "a cache of this take", take.getChildFile ("analysis/Vocal (edited).wav"), true },
+        { "this take's Exports folder", take.getChildFile ("Exports/Vocal.wav"), false },
+        { "a folder outside the takes", out.getChildFile ("Vocal.wav"), false },
+    };
+    std::map<juce::String, juce::MemoryBlock> before;
+    for (const auto& folder : { take, other })
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true))
+            f.loadFileAsData (before[f.getFullPathName()]);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        toasts.clear();
+        juce::StringArray synced;
+        {
+            paths::setSyncObserver ([&] (const juce::File& f) { synced.add (f.getFileName() + (c.chosen.existsAsFile() ? " there" : "")); });
+            RecordingsBrowser::saveChosenCopy (self, source, c.chosen);
+            paths::setSyncObserver ({});
+        }
+        ASSERT_EQ (toasts.size(), 1u);
+        if (c.refused)
+        {
+            EXPECT_EQ (toasts[0].type, StudioToast::Type::error);
+            EXPECT_EQ (toasts[0].text, TRANS ("Pick another name: that file is part of the take"));
+            EXPECT_TRUE (synced.isEmpty());
+            continue;
+        }
+        EXPECT_EQ (toasts[0].type, StudioToast::Type::success);
+        EXPECT_TRUE (c.chosen.hasIdenticalContentTo (source));
+        // The copy's bytes before its name; its folder once it had it.
+        EXPECT_EQ (synced.joinIntoString (", "), "." + c.chosen.getFileName() + ".part, " + c.chosen.getParentDirectory().getFileName() + " there");
+        c.chosen.deleteFile();
+    }
+    std::map<juce::String, juce::MemoryBlock> after;
+    for (const auto& folder : { take, other })
+        for (const auto& f : folder.findChildFiles (juce::File::findFiles, true))
+            f.loadFileAsData (after[f.getFullPathName()]);
+    EXPECT_TRUE (after == before) << "nothing of either take was written or added";
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 // video of the same name that stays whole through a cancel, a failing writer, a full
 // disk or a kill. Also the score line of a take and the name of a new video.
 #include "takes/TakeFixtures.h"
+#include "core/Leftovers.h"
 #include "core/SharedSettings.h"
 #include "support/MakeTake.h"
 #include "support/TestHome.h"
@@ -398,6 +399,43 @@ TEST_F (RenderJobTest, TakesThatCannotMakeAVideoAreRefusedBeforeAnythingIsWritte
         EXPECT_FALSE (job.output.getParentDirectory().exists());
     }
     EXPECT_TRUE (standIn.recordings().empty());
+}
+
+// A killed export into a folder outside the takes left its hidden sound there; the next
+// export into that folder removes it, and nothing that is not the program's own.
+TEST_F (RenderJobTest, AnExportRemovesTheStaleTemporariesOfKilledExportsInItsFolder)
+{
+    const auto take = mixTake (folder, "take", 2.0);
+    auto job = jobFor (take);
+    job.output = folder.getChildFile ("Videos").getChildFile ("New.mp4");
+    const auto videos = job.output.getParentDirectory();
+    ASSERT_TRUE (videos.createDirectory());
+    const auto longAgo = leftovers::processStart() - juce::RelativeTime::hours (3);
+    struct Case { const char* name; bool old, goes; };
+    const Case cases[] = {
+        { ".Killed_temp5e1f.sound", true, true },    // the sound of a long video, 1.4 GB for an hour
+        { ".Copy.wav.part", true, true },            // a killed "save a copy"
+        { ".Going_temp77.sound", false, false },     // an export of this run, still writing
+        // A killed export's part file, or another program's download of that name: not
+        // told apart in a folder shared with other programs, so it stays.
+        { "Killed.mp4.part", true, false },
+        { ".notes_temp1a2b.txt", true, false },      // another JUCE program's temporary
+        { "Holiday.mp4", true, false },
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = videos.getChildFile (c.name);
+        ASSERT_TRUE (f.replaceWithText ("x"));
+        if (c.old)
+        {
+            ASSERT_TRUE (f.setLastModificationTime (longAgo));
+        }
+    }
+    mp4test::RecordingMp4 standIn;
+    const auto result = video::renderVideo (job, {});
+    ASSERT_TRUE (result.ok) << result.error;
+    for (const auto& c : cases)
+        EXPECT_EQ (videos.getChildFile (c.name).existsAsFile(), ! c.goes) << c.name;
 }
 
 // Stopping at any stage, before the sound is ready too, is a cancel with no error (not a

@@ -488,6 +488,14 @@ TEST_F (CleanupCache, ACachedVoiceOfAnotherLengthOrRateIsCleanedAgain)
         { "another rate", [&] { writeMonoWav (cleanWav, std::vector<float> (n, 0.25f), 44100.0); } },
         { "no samples", [&] { writeMonoWav (cleanWav, {}, rate); } },
         { "not audio", [&] { writeText (cleanWav, "RIFF, but no wave in it"); } },
+        // A power cut after the rename but before the bytes: the header counts them all.
+        { "cut off in its samples", [&]
+          {
+              writeMonoWav (cleanWav, std::vector<float> (n, 0.25f), rate);
+              juce::MemoryBlock bytes;
+              ASSERT_TRUE (cleanWav.loadFileAsData (bytes));
+              ASSERT_TRUE (cleanWav.replaceWithData (bytes.getData(), bytes.getSize() - 4 * (n / 2)));
+          } },
     };
     for (const auto& c : cases)
     {

@@ -151,7 +151,7 @@ TEST (TakePanelRules, TheMeasuredBackingLineNamesWhatTheRenderOfTheseSettingsFou
     const auto take = scratch.folder.getChildFile ("Take");
     const auto analysisFolder = take.getChildFile ("analysis");
     analysisFolder.createDirectory();
-    ASSERT_TRUE (musicrender::cacheFile (take).replaceWithText ("stands for a wav"));
+    ASSERT_TRUE (taketest::writeWav (musicrender::cacheFile (take), 48000.0, 2, 480, taketest::silentWave()));
     const auto music = levelled (-18.0f, 60.0f);
     const auto writeSidecar = [&] (const juce::var& forMusic, bool mono)
     {

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <map>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
@@ -548,18 +549,18 @@ TEST_F (TakeFileKill, ATakeOpenInAnotherInstanceIsNotEditedHere)
     EXPECT_DOUBLE_EQ (editor.edit.in, editedIn);
 }
 
-// flock belongs to an open file description: a second open of the lock file in this very
-// process conflicts like another process would, while owners of this process share one.
+// flock belongs to an open file description: a second open of the take folder in this
+// very process conflicts like another process would, while owners of this process share one.
 TEST_F (TakeFile, TheTakeLockIsHeldPerOpenFileAndSharedByOwnersHere)
 {
     const auto take = makeTake (recordings, "Take", twoLines, 1.0);
-    const auto lockPath = take.getChildFile (".take.lock").getFullPathName();
+    const auto lockPath = take.getFullPathName();
 
     auto first = takeowner::hold (take, nullptr);
     ASSERT_NE (first, nullptr);
     auto second = takeowner::hold (take, nullptr);
     EXPECT_NE (second, nullptr) << "a later owner here replaces the first";
-    const int probe = ::open (lockPath.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const int probe = ::open (lockPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     ASSERT_GE (probe, 0);
     EXPECT_NE (::flock (probe, LOCK_EX | LOCK_NB), 0) << "held while an owner lives";
     first.reset();
@@ -567,21 +568,52 @@ TEST_F (TakeFile, TheTakeLockIsHeldPerOpenFileAndSharedByOwnersHere)
     second.reset();
     EXPECT_EQ (::flock (probe, LOCK_EX | LOCK_NB), 0) << "released with the last owner";
 
-    // Our own open file holds it now (the flock above took it): no owner here, as for
+    // Our own open folder holds it now (the flock above took it): no owner here, as for
     // another instance, and the take counts as held (the video maker then writes no edit).
     EXPECT_EQ (takeowner::hold (take, nullptr), nullptr);
     EXPECT_TRUE (takeowner::isHeld (take));
     ::close (probe);
     EXPECT_FALSE (takeowner::isHeld (take));
     EXPECT_NE (takeowner::hold (take, nullptr), nullptr);
+    EXPECT_FALSE (take.getChildFile (".take.lock").exists()) << "no file in the take is the lock";
+}
 
-    // A link in the lock file's place is not followed: nothing is made where it points.
-    const auto aside = take.getChildFile ("aside");
-    const auto linked = makeTake (recordings, "Linked", twoLines, 1.0);
-    ASSERT_TRUE (aside.createSymbolicLink (linked.getChildFile (".take.lock"), true));
-    auto owner = takeowner::hold (linked, nullptr);
-    EXPECT_NE (owner, nullptr) << "a take whose lock can't be made can still be edited";
-    EXPECT_FALSE (aside.exists());
+// Nothing in the take folder can defeat the lock: a ".take.lock" of an earlier version
+// that is a folder, a link to elsewhere or a FIFO leaves the owner the only one, and
+// nothing is made where a link points.
+TEST_F (TakeFile, NoFileInTheTakeFolderDefeatsItsLock)
+{
+    const auto elsewhere = scratch.folder.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::File& lock)> make;
+    };
+    const Case cases[] = {
+        { "a folder", [] (const juce::File& lock) { return lock.createDirectory().wasOk(); } },
+        { "a link to a file elsewhere", [&] (const juce::File& lock)
+          { return ::symlink (elsewhere.getChildFile ("aside").getFullPathName().toRawUTF8(), lock.getFullPathName().toRawUTF8()) == 0; } },
+        { "a FIFO", [] (const juce::File& lock) { return ::mkfifo (lock.getFullPathName().toRawUTF8(), 0644) == 0; } },
+        { "a stale lock file", [] (const juce::File& lock) { return lock.replaceWithText (""); } },
+    };
+    int index = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto take = makeTake (recordings, "Take " + juce::String (++index), twoLines, 1.0);
+        ASSERT_TRUE (c.make (take.getChildFile (".take.lock")));
+        auto owner = takeowner::hold (take, nullptr);
+        ASSERT_NE (owner, nullptr) << "a take with such a file can still be edited";
+        // Another instance, as its lock tries to take the folder.
+        const int other = ::open (take.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE (other, 0);
+        EXPECT_NE (::flock (other, LOCK_EX | LOCK_NB), 0) << "a second owner could take it";
+        owner.reset();
+        EXPECT_EQ (::flock (other, LOCK_EX | LOCK_NB), 0) << "released with the owner";
+        ::close (other);
+        EXPECT_FALSE (elsewhere.getChildFile ("aside").exists());
+    }
 }
 
 // A take that holds the most comps it can refuses one more, from the punch-in writer and
