@@ -285,8 +285,24 @@ TEST (ProgramLiveMask, ANewUserPicksTheAiAndSeesTheBackgroundBehindThem)
         return c.getRed() > c.getGreen() + 40 && c.getRed() > c.getBlue() + 60;
     };
 
-    // Before: drawn areas only and none drawn, so the whole camera picture is kept.
-    ASSERT_TRUE (untilMask (photoShown)) << "the photo does not reach the picture";
+    // Before: drawn areas only and none drawn, so the whole camera picture is kept. The
+    // report's picture is the last one composed: the report that first shows the chip
+    // picked may still hold a picture composed under the first scene's AI cut-out (her
+    // suit kept, the wall already gone), so the wait is for her suit and the wall.
+    const auto wholePhoto = [&] (const MaskState& s)
+    {
+        if (! photoShown (s))
+            return false;
+        const auto w = wall (s);
+        return w.getRed() > 150 && w.getGreen() > 150 && w.getBlue() > 150;
+    };
+    if (! untilMask (wholePhoto))
+    {
+        const auto now = mask();
+        FAIL() << "the whole photo does not reach the picture"
+               << (now.preview.size() == 144 ? ": chest " + chest (now).toDisplayString (false) + ", wall " + wall (now).toDisplayString (false)
+                                             : juce::String (": no picture"));
+    }
     const auto before = mask();
     screenshot ("mask-ai-0-before.png");
 

@@ -172,6 +172,45 @@ TEST (CompositorCpu, AnAiSceneWithoutAPersonMaskShowsTheDrawnAreas)
     }
 }
 
+TEST (CompositorCpu, EveryNewPersonMaskIsDrawnWhateverItsNumber)
+{
+    // A controller made again (another quality, Try again) numbers its masks from 1 once
+    // more: its mask must replace the old controller's on the picture even where the two
+    // carry the same number.
+    const auto half = [] (bool right, uint64_t seq)
+    {
+        auto mask = std::make_shared<PersonMask>();
+        mask->width = 8;
+        mask->height = 4;
+        mask->alpha.assign (32, 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = right ? 4 : 0; x < (right ? 8 : 4); ++x)
+                mask->alpha[(size_t) (y * 8 + x)] = 255;
+        mask->seq = seq;
+        return mask;
+    };
+    CompositorCpu c (1);
+    auto scene = landscape();
+    scene.camera.mask.personMode = PersonMode::ai;
+    c.setScene (scene);
+    const auto camera = flatFrame (64, 36, 250, 250, 250);
+    const auto personOnTheRight = [&] (const FrameRef& out) { return pixelAt (out, 100, 540)[0] < 30 && pixelAt (out, 1800, 540)[0] > 240; };
+    const auto personOnTheLeft = [&] (const FrameRef& out) { return pixelAt (out, 100, 540)[0] > 240 && pixelAt (out, 1800, 540)[0] < 30; };
+
+    c.setPersonMask (half (true, 1));
+    EXPECT_TRUE (personOnTheRight (c.render (camera, {}, 0.0)));
+    c.setPersonMask (half (false, 1));   // the new controller's first mask
+    EXPECT_TRUE (personOnTheLeft (c.render (camera, {}, 0.0))) << "the old controller's mask is still drawn";
+    c.setPersonMask (half (true, 2));
+    EXPECT_TRUE (personOnTheRight (c.render (camera, {}, 0.0)));
+    c.setPersonMask (nullptr);   // between two controllers no mask is given: the camera is kept whole
+    const auto none = c.render (camera, {}, 0.0);
+    EXPECT_GT (pixelAt (none, 100, 540)[0], 240);
+    EXPECT_GT (pixelAt (none, 1800, 540)[0], 240);
+    c.setPersonMask (half (false, 2));
+    EXPECT_TRUE (personOnTheLeft (c.render (camera, {}, 0.0))) << "the mask before the gap is still drawn";
+}
+
 TEST (CompositorCpu, PersonMaskIsUsedOnlyWhereItMayBe)
 {
     CompositorCpu c (1);

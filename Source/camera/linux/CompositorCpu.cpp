@@ -111,7 +111,11 @@ struct CompositorCpu::Impl
     OwnedPlane drawnMask;
     bool drawnMaskFull = false;   // 255 everywhere: the camera is drawn without it
     OwnedPlane refined;
-    uint64_t refinedSeq = 0;
+    // The mask `refined` was made from. A mask is known by its object, not by its
+    // sequence number: a new controller (another quality, Try again) numbers its masks
+    // from 1 again, and by the number alone its mask could pass for the old one's, which
+    // would then stay on the picture.
+    std::shared_ptr<const PersonMask> refinedFrom;
     std::unique_ptr<PixelBufferPool> pool;
     std::unique_ptr<PixelBuffer> intermediate;
     FrameRef mipSource;
@@ -217,14 +221,14 @@ struct CompositorCpu::Impl
         if (m.personMode == PersonMode::off || renderScene.camera.chroma.enabled)
         {
             refined.clear();
-            refinedSeq = 0;
+            refinedFrom.reset();
             return false;
         }
         if (! camera.valid() || mask == nullptr || mask->width < 1 || mask->height < 1
             || mask->alpha.size() < (size_t) mask->width * (size_t) mask->height)
             return false;
         const bool resized = refined.plane.width != maskWidth || refined.plane.height != height;
-        if (resized || mask->seq != refinedSeq)
+        if (resized || mask != refinedFrom)
         {
             // One pass over the bands: a mask finer than the refined one is brought to its
             // size band by band inside it (see refinePersonRows).
@@ -237,7 +241,7 @@ struct CompositorCpu::Impl
                 cpukernels::refinePersonRows (given, camera, refined.bytes.data(), refined.plane.stride, maskWidth, height, y0, y1);
             };
             workers.run (bands, band);
-            refinedSeq = mask->seq;
+            refinedFrom = mask;
         }
         return true;
     }
