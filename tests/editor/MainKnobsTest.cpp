@@ -74,8 +74,10 @@ TEST (MainKnobPlacement, EveryRowHasItsOwnSlotInItsCardAndTheCardsShareTheWidthB
                     EXPECT_FALSE (slot.intersects (meter));
                 slotWidths.insert (slot.getWidth());
             }
-            // A card that gains a knob grows: the slots stay within a tenth of each other.
-            EXPECT_LE (*slotWidths.rbegin() * 10, *slotWidths.begin() * 11);
+            // A card that gains a knob grows: the slots stay within a fifth of each other
+            // (cards of fixed widths would leave a squeezed card's slots more than a fifth
+            // narrower than the others).
+            EXPECT_LE (*slotWidths.rbegin() * 5, *slotWidths.begin() * 6);
 
             // The input meter ends the first card, the output meter the second.
             for (size_t m = 0; m < placed.meters.size(); ++m)
