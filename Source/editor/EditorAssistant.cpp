@@ -372,12 +372,10 @@ juce::Array<juce::Rectangle<int>> CalvaneAudioProcessorEditor::assistantGlowArea
     };
 
     enum Toggle { music = 0, mic = 1, tune = 2, reverb = 3, harmony = 4, echo = 5 };
-    const std::pair<const char*, const juce::Slider*> knobs[] = {
-        { paramid::micVolume, &micVolumeKnob },         { paramid::musicVolume, &musicVolumeKnob }, { paramid::autotuneAmount, &tuneAmountKnob },
-        { paramid::retuneSpeed, &retuneSpeedKnob },     { paramid::compAmount, &compAmountKnob },   { paramid::deessAmount, &deessAmountKnob },
-        { paramid::reverbShortMix, &shortReverbKnob }, { paramid::reverbMix, &reverbMixKnob },     { paramid::echoMix, &echoMixKnob },
-        { paramid::harmonyMix, &harmonyMixKnob },       { paramid::monitorLevel, &monitorLevelSlider },
-    };
+    std::vector<std::pair<const char*, const juce::Slider*>> knobs { { paramid::retuneSpeed, &retuneSpeedKnob },
+                                                                     { paramid::monitorLevel, &monitorLevelSlider } };
+    for (int i = 0; i < mainknobs::count; ++i)
+        knobs.emplace_back (mainknobs::knobs[i].id, &knobSliders[(size_t) i]);
 
     for (const auto& id : ids)
     {

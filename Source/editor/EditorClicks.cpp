@@ -155,9 +155,13 @@ bool CalvaneAudioProcessorEditor::handleRegionPress (juce::Point<int> p, bool se
             quickControls->setKnobDrawerOpen (! quickControls->isKnobDrawerOpen());
         return true;
     }
-    if (inside (knobEqChipRect (0), p)) { openEqPage (EqTab::music); return true; }
-    if (inside (knobEqChipRect (1), p)) { openEqPage (EqTab::voice); return true; }
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < mainknobs::count; ++i)
+        if (inside (knobEqChipRect (i), p))
+        {
+            openEqPage (mainknobs::knobs[i].eq == mainknobs::EqChip::music ? EqTab::music : EqTab::voice);
+            return true;
+        }
+    for (int i = 0; i < mainknobs::count; ++i)
         if (inside (knobValueLabelAreas[(size_t) i], p))
         {
             beginInlineKnobEdit (i);

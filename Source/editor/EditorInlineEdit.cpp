@@ -6,7 +6,7 @@
 
 void CalvaneAudioProcessorEditor::beginInlineKnobEdit (int knobIndex)
 {
-    if (! juce::isPositiveAndBelow (knobIndex, 9))
+    if (! juce::isPositiveAndBelow (knobIndex, mainknobs::count))
         return;
     auto& slider = knob (knobIndex);
     // isEnabled also answers for the parents: a knob in a disabled drawer cannot be typed into.
@@ -47,7 +47,7 @@ void CalvaneAudioProcessorEditor::commitInlineKnobEdit()
     const auto typed = inlineKnobEditor.getText().trim();
     inlineKnobEditor.setVisible (false);
 
-    if (k <= 8 && typed.isNotEmpty())
+    if (k < mainknobs::count && typed.isNotEmpty())
     {
         auto& slider = knob (k);
         const double v = juce::jlimit (slider.getMinimum(), slider.getMaximum(), editorpaint::typedKnobValue (typed));

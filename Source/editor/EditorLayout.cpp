@@ -345,8 +345,6 @@ void CalvaneAudioProcessorEditor::layoutFooter (int H, int U, bool standalone)
 //==============================================================================
 void CalvaneAudioProcessorEditor::layoutKnobSection (int U, int stripBottom, int footerY)
 {
-    juce::Slider* sliders[] = { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob, &deessAmountKnob, &shortReverbKnob,
-                                &reverbMixKnob, &echoMixKnob, &tuneAmountKnob, &harmonyMixKnob };
     if (! knobsShown())
     {
         knobSectionArea = {};
@@ -359,36 +357,18 @@ void CalvaneAudioProcessorEditor::layoutKnobSection (int U, int stripBottom, int
 
     const int kh = juce::jmax (footerY - stripBottom - 74, 136);
     knobSectionArea = { 10, stripBottom + 4, U - 20, kh };
-    const int K = U - 36;
-    const int A = (int) (0.23 * K), B = (int) (0.44 * K), C = K - A - B;
-    const int cardY = stripBottom + 14, cardH = kh - 20;
-    knobCardAreas = { Rect (10, cardY, A, cardH), Rect (A + 18, cardY, B, cardH), Rect (A + B + 26, cardY, C, cardH) };
-
-    const int meterY = stripBottom + 14 + (kh - 124) / 2;
-    levelMeterAreas = { Rect (A - 4, meterY, 8, 104), Rect (A + B + 4, meterY, 8, 104) };
-
-    int slot = 0;
-    auto placeSlots = [&] (int count, int width, int x0)
+    const auto placed = mainknobs::place (mainknobs::knobs, mainknobs::cards, U, stripBottom + 14, kh - 20);
+    for (size_t c = 0; c < knobCardAreas.size(); ++c)
+        knobCardAreas[c] = placed.cards[c];
+    levelMeterAreas = placed.meters;
+    for (size_t i = 0; i < knobSliders.size(); ++i)
     {
-        for (int i = 0; i < count; ++i)
-            knobSlotAreas[(size_t) slot++] = { x0 + i * width, cardY, width, cardH };
-    };
-    placeSlots (2, (A - 20) / 2, 13);
-    placeSlots (4, (B - 20) / 4, A + 21);
-    placeSlots (3, (C - 6) / 3, A + B + 29);
-
-    for (size_t i = 0; i < 9; ++i)
-    {
-        const auto s = knobSlotAreas[i];
-        const int size = juce::jlimit (46, 72, juce::jmin (s.getWidth() - 6, s.getHeight() - 44));
-        const int cx = s.getX() + s.getWidth() / 2;
-        const Rect knobBounds (cx - size / 2, s.getY() + (s.getHeight() - 44 - size) / 2 + 21, size, size);
-        sliders[i]->setBounds (knobBounds);
-        const int lw = juce::jmin (s.getWidth() - 6, 58);
-        knobValueLabelAreas[i] = { cx - lw / 2, knobBounds.getBottom() + 4, lw, 19 };
+        knobSlotAreas[i] = placed.slots[i];
+        knobSliders[i].setBounds (placed.knobs[i]);
+        knobValueLabelAreas[i] = placed.labels[i];
     }
 
-    if (juce::isPositiveAndBelow (inlineEditKnob, 9))
+    if (juce::isPositiveAndBelow (inlineEditKnob, mainknobs::count))
     {
         auto r = knobValueLabelAreas[(size_t) inlineEditKnob].expanded (2, 1);
         inlineKnobEditor.setBounds (r.withWidth (juce::jmax (0, r.getWidth())).withHeight (juce::jmax (0, r.getHeight())));
@@ -422,14 +402,14 @@ void CalvaneAudioProcessorEditor::layoutBalanceChip()
 //==============================================================================
 juce::Rectangle<int> CalvaneAudioProcessorEditor::knobEqChipRect (int knobIndex) const
 {
-    if (knobIndex != 0 && knobIndex != 1)
+    if (! juce::isPositiveAndBelow (knobIndex, mainknobs::count) || mainknobs::knobs[knobIndex].eq == mainknobs::EqChip::none)
         return {};
     const auto& slot = knobSlotAreas[(size_t) knobIndex];
-    const auto& slider = knobIndex == 0 ? musicVolumeKnob : micVolumeKnob;
+    const auto& slider = knobSliders[(size_t) knobIndex];
     if ((quickControls != nullptr && ! quickControls->isKnobDrawerOpen()) || slot.isEmpty() || ! slider.isVisible())
         return {};
 
-    const int tw = ModernLookAndFeel::textWidth (TRANS (knobIndex == 0 ? "Music" : "Mic"), 11.0f, true);
+    const int tw = ModernLookAndFeel::textWidth (juce::translate (mainknobs::knobs[knobIndex].label), 11.0f, true);
     const int x = slot.getX() + slot.getWidth() / 2 + tw - (tw + 29) / 2 + 5;
     return { x, slider.getY() - 20, 24, 15 };
 }
@@ -487,12 +467,12 @@ std::vector<CalvaneAudioProcessorEditor::Region> CalvaneAudioProcessorEditor::la
     add ("quickStrip", "quickStrip", quickStripArea);
     add ("drawer", "drawerHandle", knobDrawerHandleArea);
     add ("drawer", "balanceChip", balanceChipArea);
-    for (int i = 0; i < 3; ++i)
-        add ("knobCards", "knobCard" + juce::String (i), knobCardAreas[(size_t) i]);
-    for (int i = 0; i < 9; ++i)
-        add ("knobSlots", "knobSlot" + juce::String (i), knobSlotAreas[(size_t) i]);
-    for (int i = 0; i < 9; ++i)
-        add ("knobLabels", "knobLabel" + juce::String (i), knobValueLabelAreas[(size_t) i]);
+    for (size_t i = 0; i < knobCardAreas.size(); ++i)
+        add ("knobCards", "knobCard" + juce::String ((int) i), knobCardAreas[i]);
+    for (size_t i = 0; i < knobSlotAreas.size(); ++i)
+        add ("knobSlots", "knobSlot" + juce::String ((int) i), knobSlotAreas[i]);
+    for (size_t i = 0; i < knobValueLabelAreas.size(); ++i)
+        add ("knobLabels", "knobLabel" + juce::String ((int) i), knobValueLabelAreas[i]);
     add ("voiceFxLabels", "voiceColorLabel", voiceColorLabelArea);
     add ("voiceFxLabels", "pkVoiceFxLabel", pkVoiceFxLabelArea);
     for (int i = 0; i < 6; ++i)

@@ -267,19 +267,17 @@ void CalvaneAudioProcessorEditor::syncKnobEnablement()
     }
 
     const bool micOn = ! audioProcessor.micMuted.load();
-    const std::pair<juce::Slider*, bool> knobs[] = {
-        { &musicVolumeKnob, ! audioProcessor.musicMuted.load() },
-        { &micVolumeKnob, micOn }, { &compAmountKnob, micOn }, { &deessAmountKnob, micOn },
-        { &shortReverbKnob, parameterOn (paramid::reverbOn) }, { &reverbMixKnob, parameterOn (paramid::reverbOn) },
-        { &echoMixKnob, parameterOn (paramid::echoOn) },
-        { &tuneAmountKnob, parameterOn (paramid::tuneOn) },
-        { &harmonyMixKnob, parameterOn (paramid::harmonyOn) },
-    };
-    for (auto [k, enabled] : knobs)
+    const bool musicOn = ! audioProcessor.musicMuted.load();
+    for (int i = 0; i < mainknobs::count; ++i)
     {
-        if (k->isVisible() != visible)
-            k->setVisible (visible);
-        if (k->isEnabled() != enabled)
-            k->setEnabled (enabled);
+        const auto& row = mainknobs::knobs[i];
+        const bool enabled = row.gate == mainknobs::Gate::music ? musicOn
+                           : row.gate == mainknobs::Gate::mic   ? micOn
+                                                                : parameterOn (row.onSwitch);
+        auto& k = knobSliders[(size_t) i];
+        if (k.isVisible() != visible)
+            k.setVisible (visible);
+        if (k.isEnabled() != enabled)
+            k.setEnabled (enabled);
     }
 }

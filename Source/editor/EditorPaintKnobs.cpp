@@ -7,36 +7,6 @@
 
 using namespace editorpaint;
 
-namespace
-{
-// The knobs' translated names and colours, in slot order.
-juce::String knobName (int index)
-{
-    switch (index)
-    {
-        case 0: return TRANS ("Music");
-        case 1: return TRANS ("Mic");
-        case 2: return TRANS ("Compressor");
-        case 3: return TRANS ("De-esser");
-        case 4: return TRANS ("Short Reverb");
-        case 5: return TRANS ("Long Reverb");
-        case 6: return TRANS ("Echo");
-        case 7: return TRANS ("Tune Amount");
-        default: return TRANS ("Harmony Level");
-    }
-}
-
-juce::Colour knobColour (const StudioThemePalette& p, int index)
-{
-    static constexpr juce::Colour StudioThemePalette::* colours[9] {
-        &StudioThemePalette::catMusic, &StudioThemePalette::catVoice, &StudioThemePalette::catVoice,
-        &StudioThemePalette::catVoice, &StudioThemePalette::catSpace, &StudioThemePalette::catSpace,
-        &StudioThemePalette::catEcho, &StudioThemePalette::catTune, &StudioThemePalette::catHarmony,
-    };
-    return p.*colours[juce::jlimit (0, 8, index)];
-}
-}
-
 // The balance fix the chip offers, for the current measurement and volumes: none while
 // the balance is fine or either volume is 0. The knob ghosts and the preview ticks
 // over the knobs both come from here.
@@ -81,7 +51,7 @@ void CalvaneAudioProcessorEditor::paintKnobSection (juce::Graphics& g)
     if (card0.getBottom() - 10 > card0.getY() + 10)
     {
         g.setColour (alphaByte (p.sectionBorder, 191));
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c + 1 < mainknobs::cardCount; ++c)
             g.fillRect (knobCardAreas[(size_t) c].getRight() + 4, card0.getY() + 10, 1, card0.getHeight() - 20);
     }
 
@@ -90,18 +60,19 @@ void CalvaneAudioProcessorEditor::paintKnobSection (juce::Graphics& g)
     if (hoveredHeaderItem == 24 && ! isEmptyArea (balanceChipArea))
         ghosts = currentBalanceFix();
 
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < mainknobs::count; ++i)
     {
+        const auto& row = mainknobs::knobs[i];
         auto& slider = knob (i);
         const auto slot = knobSlotAreas[(size_t) i];
         const auto label = knobValueLabelAreas[(size_t) i];
-        const auto kc = knobColour (p, i);
+        const auto kc = p.*row.colour;
         const bool enabled = slider.isEnabled();
         const int ky = slider.getY();
-        const juce::String name = knobName (i);
+        const juce::String name = juce::translate (row.label);
         const auto nameColour = enabled ? p.textSecondary : p.textMuted;
 
-        const auto chip = i < 2 ? knobEqChipRect (i) : Rect();
+        const auto chip = knobEqChipRect (i);
         if (! isEmptyArea (chip))
         {
             const int tw = textW (name, 11.0f);
@@ -130,8 +101,10 @@ void CalvaneAudioProcessorEditor::paintKnobSection (juce::Graphics& g)
         if (inlineEditKnob == i)
             continue;
         std::optional<int> ghost;
-        if (ghosts.has_value() && i < 2)
-            ghost = i == 0 ? ghosts->music : ghosts->mic;
+        if (ghosts.has_value() && row.id == std::string_view (paramid::musicVolume))
+            ghost = ghosts->music;
+        else if (ghosts.has_value() && row.id == std::string_view (paramid::micVolume))
+            ghost = ghosts->mic;
         const auto value = knobValueLabel (p, enabled, hoveredKnob == i, slider.getValue(), ghost, kc);
         text (g, value.text, label, juce::Justification::centred, value.colour, 11.0f, true);
     }

@@ -161,6 +161,7 @@ void CalvaneAudioProcessorEditor::paintBalanceChip (juce::Graphics& g)
         g.setColour (target > current ? p.accentGreen : p.accentRed);
         g.strokePath (line, juce::PathStrokeType (2.4f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     };
-    tick (musicVolumeKnob, fix->music);
-    tick (micVolumeKnob, fix->mic);
+    static_assert (mainknobs::slotOf (paramid::musicVolume) >= 0 && mainknobs::slotOf (paramid::micVolume) >= 0);
+    tick (knob (mainknobs::slotOf (paramid::musicVolume)), fix->music);
+    tick (knob (mainknobs::slotOf (paramid::micVolume)), fix->mic);
 }

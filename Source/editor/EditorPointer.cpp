@@ -48,10 +48,8 @@ void CalvaneAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
         hand = inside (voiceColorLabelArea, p) || inside (pkVoiceFxLabelArea, p)
             || std::any_of (voiceTileAreas.begin(), voiceTileAreas.end(), [p] (const Rect& r) { return inside (r, p); });
     if (! hand)
-        for (int i = 0; i < 9 && ! hand; ++i)
-            hand = inside (knobValueLabelAreas[(size_t) i], p) && knobUsable (i);
-    if (! hand)
-        hand = inside (knobEqChipRect (0), p) || inside (knobEqChipRect (1), p);
+        for (int i = 0; i < mainknobs::count && ! hand; ++i)
+            hand = (inside (knobValueLabelAreas[(size_t) i], p) && knobUsable (i)) || inside (knobEqChipRect (i), p);
     setMouseCursor (hand ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
 
     // 2 to 10. The hover members, each repainting its own area when it changes.
@@ -66,12 +64,16 @@ void CalvaneAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
     update (drawerHandleHover, inside (knobDrawerHandleArea, p), knobDrawerHandleArea);
 
     int knobHover = -1;
-    for (int i = 0; i < 9; ++i)
+    int chipHover = -1;
+    for (int i = 0; i < mainknobs::count; ++i)
+    {
         if (inside (knobValueLabelAreas[(size_t) i], p) && knobUsable (i))
             knobHover = i;
+        if (inside (knobEqChipRect (i), p))
+            chipHover = i;
+    }
     update (hoveredKnob, knobHover, knobSectionArea);
-
-    update (hoveredEqChip, inside (knobEqChipRect (1), p) ? 1 : inside (knobEqChipRect (0), p) ? 0 : -1, knobSectionArea);
+    update (hoveredEqChip, chipHover, knobSectionArea);
     update (micSetupHover, inside (micSetupButtonArea, p), footerArea);
 
     const std::pair<Rect, int> headerItems[] = {
@@ -128,7 +130,7 @@ void CalvaneAudioProcessorEditor::mouseWheelMove (const juce::MouseEvent& e, con
 {
     const auto p = e.getPosition();
     int index = -1;
-    for (int i = 0; i < 9 && index < 0; ++i)
+    for (int i = 0; i < mainknobs::count && index < 0; ++i)
         if (inside (knobSlotAreas[(size_t) i], p) || inside (knobValueLabelAreas[(size_t) i], p))
             index = i;
     if (index < 0)

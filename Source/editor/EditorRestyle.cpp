@@ -14,15 +14,8 @@ void CalvaneAudioProcessorEditor::restyleForTheme()
     lookAndFeel.setPalette (palette);
     darkTheme = palette.dark;
 
-    const std::pair<juce::Slider*, juce::Colour> knobColours[] = {
-        { &musicVolumeKnob, palette.catMusic }, { &micVolumeKnob, palette.catVoice },
-        { &compAmountKnob, palette.catVoice },  { &deessAmountKnob, palette.catVoice },
-        { &shortReverbKnob, palette.catSpace }, { &reverbMixKnob, palette.catSpace },
-        { &echoMixKnob, palette.catEcho },      { &tuneAmountKnob, palette.catTune },
-        { &harmonyMixKnob, palette.catHarmony },
-    };
-    for (auto [k, colour] : knobColours)
-        k->setColour (juce::Slider::rotarySliderFillColourId, colour);
+    for (int i = 0; i < mainknobs::count; ++i)
+        knobSliders[(size_t) i].setColour (juce::Slider::rotarySliderFillColourId, palette.*mainknobs::knobs[i].colour);
 
     for (auto* box : { &presetCombo, &keyCombo, &scaleCombo, &tuneModeCombo, &eqPresetCombo, &compModeCombo, &reverbModeCombo })
     {

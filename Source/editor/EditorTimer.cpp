@@ -231,11 +231,10 @@ void CalvaneAudioProcessorEditor::timerCallback()
 int CalvaneAudioProcessorEditor::fullFingerprint (const TimerReadings& now) const
 {
     Fingerprint f;
-    for (const auto* slider : { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob, &deessAmountKnob, &shortReverbKnob,
-                                &reverbMixKnob, &echoMixKnob, &tuneAmountKnob, &harmonyMixKnob })
+    for (const auto& slider : knobSliders)
     {
-        f.add (slider->isShowing() ? 1 : 0);
-        f.add ((juce::int64) std::llround (slider->getValue()));
+        f.add (slider.isShowing() ? 1 : 0);
+        f.add ((juce::int64) std::llround (slider.getValue()));
     }
     for (int tile = 0; tile < 6; ++tile)
         f.add (isVoiceTileActive (tile) ? 1 : 0);

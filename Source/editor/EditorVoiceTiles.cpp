@@ -86,7 +86,8 @@ void CalvaneAudioProcessorEditor::triggerVoiceTile (int tile, bool secondary)
         setEqPreset (1);
         if (quick != nullptr)
             quick->setOn (QuickActions::Toggle::Reverb, true);
-        if (echoMixKnob.getValue() < 25.0)
+        static_assert (mainknobs::slotOf (paramid::echoMix) >= 0);
+        if (knob (mainknobs::slotOf (paramid::echoMix)).getValue() < 25.0)
             setParameterPlain (paramid::echoMix, 32.0f);
     }
 

@@ -90,11 +90,10 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     for (auto* box : { &tuneModeCombo, &eqPresetCombo, &compModeCombo, &reverbModeCombo })
         addChildComponent (*box);
 
-    for (auto* k : { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob, &deessAmountKnob, &shortReverbKnob,
-                     &reverbMixKnob, &echoMixKnob, &tuneAmountKnob, &harmonyMixKnob })
+    for (auto& k : knobSliders)
     {
-        setUpKnob (*k);
-        addAndMakeVisible (*k);
+        setUpKnob (k);
+        addAndMakeVisible (k);
     }
     retuneSpeedKnob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     retuneSpeedKnob.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -127,16 +126,9 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     eqPresetAttachment = combo (paramid::eqPreset, eqPresetCombo);
     compModeAttachment = combo (paramid::compMode, compModeCombo);
     reverbModeAttachment = combo (paramid::reverbMode, reverbModeCombo);
-    micVolumeAttachment = slider (paramid::micVolume, micVolumeKnob);
-    musicVolumeAttachment = slider (paramid::musicVolume, musicVolumeKnob);
-    tuneAmountAttachment = slider (paramid::autotuneAmount, tuneAmountKnob);
-    compAmountAttachment = slider (paramid::compAmount, compAmountKnob);
-    deessAmountAttachment = slider (paramid::deessAmount, deessAmountKnob);
-    shortReverbAttachment = slider (paramid::reverbShortMix, shortReverbKnob);
-    reverbMixAttachment = slider (paramid::reverbMix, reverbMixKnob);
-    echoMixAttachment = slider (paramid::echoMix, echoMixKnob);
+    for (int i = 0; i < mainknobs::count; ++i)
+        knobAttachments[(size_t) i] = slider (mainknobs::knobs[i].id, knobSliders[(size_t) i]);
     retuneSpeedAttachment = slider (paramid::retuneSpeed, retuneSpeedKnob);
-    harmonyMixAttachment = slider (paramid::harmonyMix, harmonyMixKnob);
     gainAttachment = slider (paramid::masterGain, gainSlider);
     monitorLevelAttachment = slider (paramid::monitorLevel, monitorLevelSlider);
 
@@ -145,11 +137,15 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     // user's own later choice of the same values from being changed again.
     if (! params.state.hasProperty (reverbMigrationMark))
     {
-        if (shortReverbKnob.getValue() <= 0.01 && echoMixKnob.getValue() <= 0.01
-            && std::abs (reverbMixKnob.getValue() - 35.0) <= 0.5)
+        static_assert (mainknobs::slotOf (paramid::reverbShortMix) >= 0 && mainknobs::slotOf (paramid::echoMix) >= 0
+                       && mainknobs::slotOf (paramid::reverbMix) >= 0);
+        auto& shortReverb = knob (mainknobs::slotOf (paramid::reverbShortMix));
+        auto& echo = knob (mainknobs::slotOf (paramid::echoMix));
+        if (shortReverb.getValue() <= 0.01 && echo.getValue() <= 0.01
+            && std::abs (knob (mainknobs::slotOf (paramid::reverbMix)).getValue() - 35.0) <= 0.5)
         {
-            shortReverbKnob.setValue (15.0, juce::sendNotificationSync);
-            echoMixKnob.setValue (20.0, juce::sendNotificationSync);
+            shortReverb.setValue (15.0, juce::sendNotificationSync);
+            echo.setValue (20.0, juce::sendNotificationSync);
         }
         params.state.setProperty (reverbMigrationMark, true, nullptr);
     }
@@ -444,9 +440,7 @@ void CalvaneAudioProcessorEditor::setDeviceGuardian (std::unique_ptr<DeviceGuard
 
 juce::Slider& CalvaneAudioProcessorEditor::knob (int slot)
 {
-    juce::Slider* knobs[] = { &musicVolumeKnob, &micVolumeKnob, &compAmountKnob, &deessAmountKnob, &shortReverbKnob,
-                              &reverbMixKnob, &echoMixKnob, &tuneAmountKnob, &harmonyMixKnob };
-    return *knobs[juce::jlimit (0, 8, slot)];
+    return knobSliders[(size_t) juce::jlimit (0, mainknobs::count - 1, slot)];
 }
 
 juce::ComboBox& CalvaneAudioProcessorEditor::comboForTests (int index)

@@ -43,6 +43,7 @@
 #include "ui/StudioIcons.h"
 #include "ui/TextField.h"
 #include "editor/EditorPaintRules.h"
+#include "editor/MainKnobs.h"             // the knob section's table
 #include "ui/StudioModal.h"
 #include "ui/Theme.h"
 
@@ -65,6 +66,7 @@ juce::String formatToneSteps (int semitones);
 //   EditorLayout.cpp       resized(): every region's rectangle, the layout region list
 //   EditorRestyle.cpp      theme and language restyling, the native title bar, pinning
 //   EditorNotices.cpp      the top notice and the knobs' availability
+//   MainKnobs.h            the knob section's knobs, which all of the above walk
 //   EditorSizing.cpp       window height and the Livestream tab's sizing
 //   EditorTooltips.cpp     tooltips and the idle camera pill
 //   EditorRouting.cpp, EditorPresets.cpp, EditorRecording.cpp, EditorAssistant.cpp,
@@ -438,7 +440,7 @@ public:
     bool isDarkTheme() const noexcept { return darkTheme; }
     int getClassicWindowHeight() const noexcept { return classicWindowHeight; }
     int getTopNoticeHeight() const noexcept { return topNoticeHeight; }
-    juce::Slider& knob (int slot);   // slot order of the knob section, 0..8
+    juce::Slider& knob (int slot);   // a row of mainknobs::knobs (the slot), limited to the table
     juce::ComboBox& comboForTests (int index);   // preset, key, scale, tune mode, EQ, comp, reverb
     void setOutputForTests (const juce::String& outputName, const juce::String& typeName);
     void setAssistantStateForTests (bool open, bool docked);
@@ -466,7 +468,7 @@ public:
     // Stands in for the display's pointer when tests synthesise the drag's events.
     std::function<juce::Point<int>()> pointerOnScreenForTests;
     //==============================================================================
-    // Inline knob editing (EditorInlineEdit.cpp): a typed value under one of the nine knobs.
+    // Inline knob editing (EditorInlineEdit.cpp): a typed value under one of the section's knobs.
     void beginInlineKnobEdit (int knobIndex);
     void commitInlineKnobEdit();
     void cancelInlineKnobEdit();
@@ -718,9 +720,9 @@ private:
     bool onlinePresetsVietnamese = true;
     Rect quickStripArea;
     Rect knobSectionArea;
-    std::array<Rect, 3> knobCardAreas;
-    std::array<Rect, 9> knobSlotAreas;
-    std::array<Rect, 9> knobValueLabelAreas;
+    std::array<Rect, mainknobs::cardCount> knobCardAreas;
+    std::array<Rect, mainknobs::count> knobSlotAreas;
+    std::array<Rect, mainknobs::count> knobValueLabelAreas;
     std::array<Rect, 2> levelMeterAreas;
     Rect knobDrawerHandleArea;
     int voiceFxPage = 0;
@@ -779,16 +781,8 @@ private:
     ModalComboBox eqPresetCombo;
     ModalComboBox compModeCombo;
     ModalComboBox reverbModeCombo;
-    juce::Slider musicVolumeKnob;
-    juce::Slider micVolumeKnob;
-    juce::Slider compAmountKnob;
-    juce::Slider deessAmountKnob;
-    juce::Slider shortReverbKnob;
-    juce::Slider reverbMixKnob;
-    juce::Slider echoMixKnob;
-    juce::Slider tuneAmountKnob;
-    juce::Slider retuneSpeedKnob;
-    juce::Slider harmonyMixKnob;
+    std::array<juce::Slider, mainknobs::count> knobSliders;   // the knob section, in table order
+    juce::Slider retuneSpeedKnob;                              // hidden; no knob of the section
     TextField inlineKnobEditor;
     int inlineEditKnob = -1;
     juce::Slider gainSlider;
@@ -798,10 +792,8 @@ private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     std::unique_ptr<ComboAttachment> keyAttachment, scaleAttachment, tuneModeAttachment,
                                      eqPresetAttachment, compModeAttachment, reverbModeAttachment;
-    std::unique_ptr<SliderAttachment> micVolumeAttachment, musicVolumeAttachment, tuneAmountAttachment,
-                                      compAmountAttachment, deessAmountAttachment, shortReverbAttachment,
-                                      reverbMixAttachment, echoMixAttachment, retuneSpeedAttachment,
-                                      harmonyMixAttachment, gainAttachment, monitorLevelAttachment;
+    std::array<std::unique_ptr<SliderAttachment>, mainknobs::count> knobAttachments;
+    std::unique_ptr<SliderAttachment> retuneSpeedAttachment, gainAttachment, monitorLevelAttachment;
     juce::String shownNoteName;
     juce::String candidateNoteName;
     int candidateNoteCount = 0;

@@ -228,8 +228,9 @@ juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEdit
         }
         for (const auto& r : main->layoutRegions())
             text << "region " << r.name << " " << rectText (r.area) << "\n";
-        for (int i = 0; i < 2; ++i)
-            text << "region eqChip" << i << " " << rectText (main->knobEqChipRect (i)) << "\n";
+        for (int i = 0; i < mainknobs::count; ++i)
+            if (mainknobs::knobs[i].eq != mainknobs::EqChip::none)
+                text << "region eqChip" << i << " " << rectText (main->knobEqChipRect (i)) << "\n";
         // The status line's segments are known only by the point they hold: their extent is
         // found by asking over the window on a 2-pixel grid.
         std::array<juce::Rectangle<int>, 4> segments;

@@ -128,7 +128,7 @@ TEST_F (InlineEditWindow, LosingFocusCommitsOnceAndADisabledKnobOpensNothing)
     EXPECT_EQ (editor->inlineEditKnobForTests(), -1);
 
     // Out-of-range indices open nothing.
-    editor->beginInlineKnobEdit (9);
+    editor->beginInlineKnobEdit (mainknobs::count);
     editor->beginInlineKnobEdit (-1);
     EXPECT_FALSE (field().isVisible());
 }

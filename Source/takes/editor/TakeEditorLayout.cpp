@@ -10,8 +10,9 @@ constexpr int naturalWidth = 830, minimumWidth = 638;
 constexpr int lineRowHeight = 44;
 // Everything but the tab's main area: header, tabs, overview, transport and export row.
 constexpr int rowsAroundMain = 228;
-// The heights the Voice and Song colour panels lay out at; lower areas scroll them.
-constexpr int voicePanelHeight = 596, masterPanelHeight = 500;
+// The height the Song colour panel lays out at (the Voice panel knows its own); lower
+// areas scroll them.
+constexpr int masterPanelHeight = 500;
 // The lowest main area of the Pitch, Voice and Song colour tabs.
 constexpr int lowestMainArea = 260;
 
@@ -179,7 +180,7 @@ void TakeEditor::resized()
         addChildComponent (voiceScroll);
     if (masterScroll.getParentComponent() != this)
         addChildComponent (masterScroll);
-    placeScrolled (voiceScroll, voicePanel.get(), voiceArea, voicePanelHeight, tab == 2);
+    placeScrolled (voiceScroll, voicePanel.get(), voiceArea, TakeVoicePanel::naturalHeight(), tab == 2);
     placeScrolled (masterScroll, masterPanel.get(), masterArea, masterPanelHeight, tab == 3);
 
     // 5. The overview strip; on the Pitch tab it spans the pitch view's notes.

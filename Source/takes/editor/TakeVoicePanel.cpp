@@ -15,6 +15,7 @@
 #include "ui/Theme.h"
 
 #include <cmath>
+#include <iterator>
 
 using namespace takepanels;
 using takeeditorpaint::font;
@@ -30,7 +31,9 @@ struct KnobLook
     const char* switchId;
     float top;   // for a knob that is no parameter of the tree
 };
-constexpr KnobLook chainLooks[8] = {
+// The chain grid's knobs in their order, filled column by column; the grid, its height and
+// the panel's natural height follow the number of rows here.
+constexpr KnobLook chainLooks[] = {
     { paramid::autotuneAmount, "Tune Amount", StudioIcons::micVocal, paramid::tuneOn, 100.0f },
     { paramid::compAmount, "Compressor amount", StudioIcons::gauge, "", 100.0f },
     { paramid::deessAmount, "De-esser", StudioIcons::wind, "", 100.0f },
@@ -53,6 +56,11 @@ constexpr KnobLook extraLooks[3] = {
 const char* const harmonyNames[6] = { "Off", "3rd Up", "5th Up", "3rd Down", "Octave Down", "Octave Up" };
 
 const juce::String middleDot = juce::String::fromUTF8 (" \xc2\xb7 ");
+
+// The knob rows are 46 px high; the chain grid has two columns below 1100 px, three from there.
+constexpr int knobRowHeight = 46;
+int chainColumns (int width) { return width >= 1100 ? 3 : 2; }
+int chainRows (int columns) { return ((int) std::size (chainLooks) + columns - 1) / columns; }
 
 juce::RangedAudioParameter* parameterOf (TakesHost& host, const juce::String& id)
 {
@@ -609,6 +617,14 @@ void TakeVoicePanel::mouseDown (const juce::MouseEvent& e)
 //==============================================================================
 // Layout
 
+int TakeVoicePanel::naturalHeight()
+{
+    // Header 40, gap 8, the explanation (60 at the narrowest width), the clean-up heading
+    // 34 and grid 92, the measured line 22, the extras' heading 34 and grid 92, the status
+    // line 30; and the chain grid in two columns, as at the narrowest width.
+    return 40 + 8 + 60 + 34 + 92 + 22 + 34 + 92 + 30 + chainRows (2) * knobRowHeight;
+}
+
 int TakeVoicePanel::minimumWidth()
 {
     const int t = textWidth (TRANS ("Voice chain of this take"), 13.5f);
@@ -667,14 +683,14 @@ void TakeVoicePanel::resized()
     }
 
     // The knob grid: columns with 24 px gutters, rows of 46 px filled column by column.
-    const int columns = w >= 1100 ? 3 : 2;
+    const int columns = chainColumns (w);
     const int columnWidth = std::max (0, (w - 24 - 24 * (columns - 1)) / columns);
     const auto cell = [&] (juce::Rectangle<int> grid, int column, int row)
     {
         // Clipped to the grid's height only: the columns keep their width in a narrow panel.
-        const int top = std::min (grid.getY() + row * 46, grid.getBottom());
+        const int top = std::min (grid.getY() + row * knobRowHeight, grid.getBottom());
         return juce::Rectangle<int> (x + column * (columnWidth + 24), top, columnWidth,
-                                     juce::jlimit (0, 46, grid.getBottom() - top));
+                                     juce::jlimit (0, knobRowHeight, grid.getBottom() - top));
     };
     const auto placeSlider = [] (Knob& knob)
     {
@@ -684,8 +700,8 @@ void TakeVoicePanel::resized()
         knob.slider.setBounds (r.getX(), r.getY() + 9, r.getWidth(), std::max (0, std::min (28, r.getHeight() - 9)));
     };
 
-    const int rows = (8 + columns - 1) / columns;
-    chainGrid = take (std::min (184, rows * 46));
+    const int rows = chainRows (columns);
+    chainGrid = take (rows * knobRowHeight);
     for (size_t k = 0; k < chainKnobs.size(); ++k)
     {
         chainKnobs[k]->bounds = cell (chainGrid, (int) k / rows, (int) k % rows);

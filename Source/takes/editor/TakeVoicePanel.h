@@ -1,12 +1,13 @@
 #pragma once
 // The take editor's "Voice (change preset)" tab: the voice chain with which the take's
-// voice is rendered again from its dry recording. Eight chain knobs, the clean-up of the
-// dry voice (three knobs, two switches), three extra-colour knobs with the harmony by the
-// notes, a preset picker (studio, online and the user's presets), "As recorded" and "Use
-// current settings". It holds copies of the take's chains that the editor hands it and
-// reports every change through its callbacks; it reads and writes chains only through
-// takevoice::. Buttons and switches are painted and found through their rectangles; the
-// knobs' sliders are children. Message thread only.
+// voice is rendered again from its dry recording. The chain's knobs (one table in the
+// .cpp: a row there is a knob in the grid), the clean-up of the dry voice (three knobs,
+// two switches), three extra-colour knobs with the harmony by the notes, a preset picker
+// (studio, online and the user's presets), "As recorded" and "Use current settings". It
+// holds copies of the take's chains that the editor hands it and reports every change
+// through its callbacks; it reads and writes chains only through takevoice::. Buttons
+// and switches are painted and found through their rectangles; the knobs' sliders are
+// children. Message thread only.
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "presets/PresetPicker.h"
 #include "presets/StudioPresetCatalog.h"
@@ -54,6 +55,8 @@ public:
     void setStatus (const juce::String& text, bool isError);
     // The narrowest width at which the rows fit.
     static int minimumWidth();
+    // The height the rows are laid out in; a lower area scrolls the panel.
+    static int naturalHeight();
 
     // The chain every change starts from and the knobs show: the take's own, else the
     // recorded one.

@@ -473,7 +473,7 @@ TEST_F (TakeEditorLayout, TheExportRowStaysInSightOnShortAndTallScreens)
             auto* panel = tab == 2 ? (juce::Component*) e->voicePanel.get() : (juce::Component*) e->masterPanel.get();
             if (tab == 2 || tab == 3)
             {
-                const int full = tab == 2 ? 596 : 500;
+                const int full = tab == 2 ? TakeVoicePanel::naturalHeight() : 500;
                 EXPECT_EQ (scroll.getViewedComponent(), panel) << what;
                 EXPECT_EQ (panel->getHeight(), juce::jmax (full, scroll.getHeight())) << what;
                 EXPECT_EQ (scroll.getVerticalScrollBar().isVisible(), scroll.getHeight() < full) << what;

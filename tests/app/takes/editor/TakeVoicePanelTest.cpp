@@ -326,3 +326,33 @@ TEST_F (TakeVoicePanelTest, UseCurrentSettingsAndTheMinimumWidth)
     EXPECT_EQ (panel.clicksArea.getWidth(), w ("Remove mouth clicks", 12.5f) + 49);
     EXPECT_GT (panel.presetArea.getWidth(), 0);
 }
+
+TEST_F (TakeVoicePanelTest, EveryChainKnobHasACellOfItsOwnAndEveryRowFitsInTheNaturalHeight)
+{
+    // Two columns below 1100 px, three from there; the natural height is the take editor's
+    // for the panel whatever its width.
+    for (const int width : { TakeVoicePanel::minimumWidth(), 1000, 1099, 1100, 1400 })
+    {
+        SCOPED_TRACE (width);
+        panel.setSize (width, TakeVoicePanel::naturalHeight());
+        ASSERT_FALSE (panel.chainKnobs.empty());
+        for (size_t i = 0; i < panel.chainKnobs.size(); ++i)
+        {
+            const auto& knob = *panel.chainKnobs[i];
+            SCOPED_TRACE (knob.id);
+            EXPECT_EQ (knob.bounds.getHeight(), 46);
+            EXPECT_TRUE (panel.chainGrid.contains (knob.bounds));
+            EXPECT_FALSE (knob.slider.getBounds().isEmpty());
+            EXPECT_TRUE (knob.bounds.contains (knob.slider.getBounds()));
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_FALSE (knob.bounds.intersects (panel.chainKnobs[j]->bounds)) << panel.chainKnobs[j]->id;
+        }
+        // What comes below the chain keeps its full rows above the status line.
+        for (auto* group : { &panel.cleanupKnobs, &panel.extraKnobs })
+            for (auto& knob : *group)
+                EXPECT_EQ (knob->bounds.getHeight(), 46) << knob->id;
+        EXPECT_EQ (panel.extraGrid.getHeight(), 92);
+        EXPECT_FALSE (panel.harmonyArea.isEmpty());
+        EXPECT_LE (panel.extraGrid.getBottom(), panel.statusArea.getY());
+    }
+}
