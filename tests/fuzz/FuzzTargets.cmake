@@ -130,3 +130,13 @@ zorva_fuzz_target(tflite_model_fuzz
   INCLUDE_DIRS ${ZORVA_ROOT}/tests ${ZORVA_FLATBUFFERS_INCLUDE} ${ZORVA_XNNPACK_INCLUDE}
   LIBS ${ZORVA_XNNPACK_LIB} ${ZORVA_PTHREADPOOL_LIB}
   DEFINES ZORVA_MODEL_DIR="${ZORVA_ROOT}/build/deps/models")
+
+# The saved-state reader: the XML gate and its parse (expat) over any bytes, as text and
+# as a plug-in state, with JUCE's own reader held to the gate's trees, on a small stack.
+zorva_fuzz_target(saved_state_fuzz
+  SOURCES ${_fuzz_dir}/saved_state_fuzz.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/XmlGate.cpp
+    ${_src}/core/compat/JsonText.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests
+  PKG_MODULES expat)
