@@ -105,7 +105,8 @@ zorva_fuzz_target(release_notes_fuzz
     ${_src}/updates/UpdateDownload.cpp
     ${_src}/updates/UpdateManager.cpp
     ${_src}/updates/linux/PackageInstall.cpp
-  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
+  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}"
+  PKG_MODULES expat)
 
 # The notification JSON from outside: the store file, session replies, feed items, links.
 zorva_fuzz_target(notification_fuzz
@@ -113,7 +114,8 @@ zorva_fuzz_target(notification_fuzz
     ${_updates_core}
     ${_src}/presets/StoreFiles.cpp
     ${_src}/updates/NotificationCenter.cpp
-  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
+  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}"
+  PKG_MODULES expat)
 
 # The person segmenter's model loading (outside bytes): the file reader and the XNNPACK
 # build, seeded with the shipped models.
