@@ -74,6 +74,8 @@ gallery: build
 FUZZ_SECONDS ?= 600
 FUZZ_TARGETS := share_code_fuzz catalogue_fuzz scene_file_fuzz assistant_fuzz release_notes_fuzz notification_fuzz tflite_model_fuzz
 FUZZ_TARGETS += picture_fuzz
+# The saved-state reader: the XML gate and its parse, held to JUCE's reader.
+FUZZ_TARGETS += saved_state_fuzz
 FUZZ ?= $(FUZZ_TARGETS)
 # Per target, in build/fuzz: the seed folder it writes, its corpus folder, its dictionary
 # (in tests/fuzz) and the prefix of the crash files it leaves; a fifth word names a
@@ -93,6 +95,7 @@ FUZZ_MAX_LEN := 262144
 FUZZ_TIMEOUT := 25
 fuzz_files_tflite_model_fuzz  := tflite-seeds tflite-corpus tflite_model.dict ./tflite-
 fuzz_files_picture_fuzz := picture-seeds picture-corpus picture.dict ./picture-
+fuzz_files_saved_state_fuzz   := saved-state-seeds saved-state-corpus saved_state.dict ./saved-state-
 
 define run_fuzz
 	@mkdir -p build/fuzz/$(word 2,$(fuzz_files_$(1)))

@@ -28,7 +28,7 @@ packages=(
   fonts-dejavu-extra fonts-noto-mono libcairo2-dev libsecret-1-dev locales
   gnome-keyring libsecret-tools dbus-daemon dbus-bin
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-libav
-  libturbojpeg0-dev libv4l-dev libpng-dev
+  libturbojpeg0-dev libv4l-dev libpng-dev libexpat1-dev
   libxnnpack-dev libpthreadpool-dev libflatbuffers-dev
   pipewire pipewire-pulse wireplumber
 )

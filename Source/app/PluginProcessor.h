@@ -337,8 +337,10 @@ public:
     // current state is then left exactly as it was. setStateInformation calls it.
     // Bytes past maxStateBytes, or XML past the limits of xmlgate, are not a state.
     bool loadState (const void* data, int sizeInBytes, juce::String& error);
-    // A state holds a few hundred parameters and settings: some tens of kilobytes.
-    static constexpr juce::int64 maxStateBytes = 4 * 1024 * 1024;
+    // A state holds some hundred parameters and a few settings: about 6 KB, 135 elements
+    // and 8 names with every parameter set. The cap leaves room for forty times that (the
+    // test AStateAsTheProgramWritesItStaysFarWithinTheCaps keeps a margin of eight).
+    static constexpr juce::int64 maxStateBytes = 256 * 1024;
 
     // Stores the four fixed feedback notches in the state child "FeedbackNotches"
     // (active slots with a frequency only) and hands all four to the suppressor.

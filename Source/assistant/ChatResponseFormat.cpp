@@ -14,14 +14,35 @@ bool mentionsTools (const juce::String& message)
            || lower.contains ("functions are not supported");
 }
 
+// Everything one answer makes the reader parse: the body, and the arguments of its tool
+// calls when they come as JSON text. One budget of names for all of it, shared with the
+// program's ledger of names from answers, and the Stop flag that ends the reading.
+struct Reading
+{
+    explicit Reading (const std::atomic<bool>* cancel) : budget (jsontext::maxNames, cancel, &jsontext::answerNames()) {}
+
+    jsontext::Budget budget;
+    // Set when the answer goes past a bound of its own (too many calls, arguments too
+    // long, too many names in all): the whole answer is refused, never half of it taken.
+    bool refused = false;
+};
+
 // Tool arguments: an object (or array) as it is, a JSON text of one parsed, else {}.
-juce::var argumentsFrom (const juce::var& value)
+juce::var argumentsFrom (const juce::var& value, Reading& reading)
 {
     if (json::isObjectOrArray (value))
         return value;
     if (value.isString())
     {
-        const auto parsed = jsontext::parseUntrusted (value.toString());
+        const auto text = value.toString();
+        if (text.getNumBytesAsUTF8() > (size_t) maxArgumentsBytes)
+        {
+            reading.refused = true;
+            return json::object();
+        }
+        const auto parsed = jsontext::parseUntrusted (text, reading.budget);
+        if (reading.budget.exhausted() || reading.budget.cancelled())
+            reading.refused = true;
         if (json::isObjectOrArray (parsed))
             return parsed;
     }
@@ -65,11 +86,6 @@ int codeOf (const juce::var& code)
     return text.getIntValue();
 }
 
-juce::var parsedBody (const HttpResponse& response)
-{
-    return jsontext::parseUntrusted (response.body);
-}
-
 void addCall (std::vector<ToolCall>& calls, ToolCall call)
 {
     if (call.name.isEmpty())
@@ -79,12 +95,29 @@ void addCall (std::vector<ToolCall>& calls, ToolCall call)
     calls.push_back (std::move (call));
 }
 
-void readAnthropic (const juce::var& root, ChatResult& result)
+// An answer with more entries of tool calls than a model makes is refused before any of
+// their arguments is read.
+bool tooManyCalls (const juce::Array<juce::var>* entries, Reading& reading)
+{
+    if (entries != nullptr && entries->size() > maxToolCalls)
+        reading.refused = true;
+    return reading.refused;
+}
+
+void readAnthropic (const juce::var& root, ChatResult& result, Reading& reading)
 {
     const auto* blocks = root.getProperty ("content", {}).getArray();
     if (blocks == nullptr)
     {
         result.error.type = ProviderError::badAnswer;
+        return;
+    }
+    int uses = 0;
+    for (const auto& block : *blocks)
+        uses += json::text (block, "type") == "tool_use" ? 1 : 0;
+    if (uses > maxToolCalls)
+    {
+        reading.refused = true;
         return;
     }
     for (const auto& block : *blocks)
@@ -93,12 +126,14 @@ void readAnthropic (const juce::var& root, ChatResult& result)
         if (type == "text")
             result.text << json::text (block, "text");
         else if (type == "tool_use")
-            addCall (result.toolCalls, { json::text (block, "id"), json::text (block, "name"), argumentsFrom (block.getProperty ("input", {})), {} });
+            addCall (result.toolCalls, { json::text (block, "id"), json::text (block, "name"), argumentsFrom (block.getProperty ("input", {}), reading), {} });
+        if (reading.refused)
+            return;
     }
     result.stopReason = json::text (root, "stop_reason");
 }
 
-void readOpenai (const juce::var& root, ChatResult& result)
+void readOpenai (const juce::var& root, ChatResult& result, Reading& reading)
 {
     const auto* choices = root.getProperty ("choices", {}).getArray();
     if (choices == nullptr || choices->isEmpty())
@@ -125,23 +160,59 @@ void readOpenai (const juce::var& root, ChatResult& result)
     const auto toolCalls = message.getProperty ("tool_calls", {});
     if (auto* entries = toolCalls.getArray())
     {
+        if (tooManyCalls (entries, reading))
+            return;
         for (const auto& entry : *entries)
         {
             const auto function = entry.getProperty ("function", {});
             addCall (result.toolCalls, { json::text (entry, "id"), json::text (function, "name"),
-                                         argumentsFrom (function.getProperty ("arguments", {})),
+                                         argumentsFrom (function.getProperty ("arguments", {}), reading),
                                          extraOf (entry, { "id", "type", "function", "index" }) });
+            if (reading.refused)
+                return;
         }
         return;
     }
     const auto single = message.getProperty ("function_call", {});
     if (jsontext::isObject (single))
-        addCall (result.toolCalls, { makeCallId (0), json::text (single, "name"), argumentsFrom (single.getProperty ("arguments", {})), {} });
-}
+        addCall (result.toolCalls, { makeCallId (0), json::text (single, "name"), argumentsFrom (single.getProperty ("arguments", {}), reading), {} });
 }
 
-ProviderError errorFrom (const Provider&, const HttpResponse& response)
+bool fallbackFrom (const juce::String& text, juce::String& reply, std::vector<ToolCall>& calls, Reading& reading)
 {
+    reply = text.trim();
+    calls.clear();
+    if (text.isEmpty())
+        return false;
+    const int first = text.indexOfChar ('{');
+    const int last = text.lastIndexOfChar ('}');
+    if (first < 0 || first >= last)
+        return false;
+    const auto object = jsontext::parseUntrusted (text.substring (first, last + 1), reading.budget);
+    if (reading.budget.exhausted() || reading.budget.cancelled())
+        reading.refused = true;
+    if (! jsontext::isObject (object) || ! (object.hasProperty ("reply") || object.hasProperty ("calls")))
+        return false;
+    reply = json::text (object, "reply").trim();
+    if (auto* entries = object.getProperty ("calls", {}).getArray())
+    {
+        if (tooManyCalls (entries, reading))
+            return false;
+        for (const auto& entry : *entries)
+        {
+            ToolCall call { makeCallId (calls.size()), json::text (entry, "name"), argumentsFrom (entry.getProperty ("arguments", {}), reading), {} };
+            if (reading.refused)
+                return false;
+            if (call.name.isNotEmpty())
+                calls.push_back (std::move (call));
+        }
+    }
+    return true;
+}
+
+ProviderError errorFromParsed (const HttpResponse& response, const juce::var& parsed)
+{
+
     ProviderError error;
     error.httpStatus = response.status;
     if (response.cancelled)
@@ -161,7 +232,6 @@ ProviderError errorFrom (const Provider&, const HttpResponse& response)
         return error;
     }
 
-    const auto parsed = parsedBody (response);
     const auto root = parsed.isArray() ? (parsed.getArray()->isEmpty() ? juce::var() : parsed[0]) : parsed;
     const auto e = root.getProperty ("error", {});
     if (e.isString())
@@ -198,23 +268,44 @@ ProviderError errorFrom (const Provider&, const HttpResponse& response)
     return error;
 }
 
-ChatResult parseChatResponse (const Provider& provider, const HttpResponse& response, bool toolsInSystemText)
+// Whether the body is read at all: an answer that was stopped, never came or was too
+// large is not.
+bool bodyIsRead (const HttpResponse& response)
+{
+    return ! response.cancelled && response.status != 0 && ! response.tooLarge;
+}
+}
+
+ProviderError errorFrom (const Provider&, const HttpResponse& response)
+{
+    Reading reading (nullptr);
+    return errorFromParsed (response, bodyIsRead (response) ? jsontext::parseUntrusted (response.body, reading.budget) : juce::var());
+}
+
+ChatResult parseChatResponse (const Provider& provider, const HttpResponse& response, bool toolsInSystemText,
+                              const std::atomic<bool>* cancel)
 {
     ChatResult result;
-    result.error = errorFrom (provider, response);
     result.toolsInSystemText = toolsInSystemText;
+    // The body is parsed once, for its error and its reply alike.
+    Reading reading (cancel);
+    const auto root = bodyIsRead (response) ? jsontext::parseUntrusted (response.body, reading.budget) : juce::var();
+    result.error = errorFromParsed (response, root);
+    if (result.error.type == ProviderError::none && reading.budget.cancelled())
+        result.error.type = ProviderError::cancelled;
     if (result.error.type != ProviderError::none)
         return result;
-    const auto root = parsedBody (response);
     if (! json::isObjectOrArray (root))
     {
         result.error.type = ProviderError::badAnswer;
         return result;
     }
     if (provider.api == ApiStyle::anthropic)
-        readAnthropic (root, result);
+        readAnthropic (root, result, reading);
     else
-        readOpenai (root, result);
+        readOpenai (root, result, reading);
+    if (reading.refused && result.error.type == ProviderError::none)
+        result.error.type = reading.budget.cancelled() ? ProviderError::cancelled : ProviderError::badAnswer;
     if (result.error.type != ProviderError::none)
     {
         result.text = {};
@@ -227,7 +318,16 @@ ChatResult parseChatResponse (const Provider& provider, const HttpResponse& resp
     {
         juce::String reply;
         std::vector<ToolCall> calls;
-        if (parseJsonFallback (result.text, reply, calls))
+        const bool found = fallbackFrom (result.text, reply, calls, reading);
+        if (reading.refused)
+        {
+            result.error.type = reading.budget.cancelled() ? ProviderError::cancelled : ProviderError::badAnswer;
+            result.text = {};
+            result.stopReason = {};
+            result.extra = juce::var();
+            return result;
+        }
+        if (found)
         {
             result.text = reply;
             result.toolCalls = std::move (calls);
@@ -239,25 +339,10 @@ ChatResult parseChatResponse (const Provider& provider, const HttpResponse& resp
 
 bool parseJsonFallback (const juce::String& text, juce::String& reply, std::vector<ToolCall>& calls)
 {
-    reply = text.trim();
-    calls.clear();
-    if (text.isEmpty())
-        return false;
-    const int first = text.indexOfChar ('{');
-    const int last = text.lastIndexOfChar ('}');
-    if (first < 0 || first >= last)
-        return false;
-    const auto object = jsontext::parseUntrusted (text.substring (first, last + 1));
-    if (! jsontext::isObject (object) || ! (object.hasProperty ("reply") || object.hasProperty ("calls")))
-        return false;
-    reply = json::text (object, "reply").trim();
-    if (auto* entries = object.getProperty ("calls", {}).getArray())
-        for (const auto& entry : *entries)
-        {
-            ToolCall call { makeCallId (calls.size()), json::text (entry, "name"), argumentsFrom (entry.getProperty ("arguments", {})), {} };
-            if (call.name.isNotEmpty())
-                calls.push_back (std::move (call));
-        }
-    return true;
+    Reading reading (nullptr);
+    const bool found = fallbackFrom (text, reply, calls, reading);
+    if (reading.refused)
+        calls.clear();
+    return found && ! reading.refused;
 }
 }

@@ -99,7 +99,7 @@ ChatResult ProviderClient::send (const ChatRequest& request)
         // A Stop that came while the answer was read ends the call here, the answer unread.
         if (cancelled)
             response.cancelled = true;
-        result = wire::parseChatResponse (provider, response, request.toolsInSystemText);
+        result = wire::parseChatResponse (provider, response, request.toolsInSystemText, &cancelled);
         result.retries = (int) attempt;
         result.error.message = masked (result.error.message);
         if (! retryable (result.error) || attempt >= delays.size() || cancelled)

@@ -62,13 +62,14 @@ void SettingsFile::readLastGoodCopyIfNeeded()
 juce::String SettingsFile::toXmlText()
 {
     // The layout JUCE's writer gives: a value that is XML itself is kept as an element.
+    // A value can hold text that came from outside, so it is read through the gate.
     juce::XmlElement doc (fileTag);
     auto& values = getAllProperties();
     for (int i = 0; i < values.size(); ++i)
     {
         auto* e = doc.createNewChildElement (valueTag);
         e->setAttribute (nameAttribute, values.getAllKeys()[i]);
-        if (auto child = juce::parseXML (values.getAllValues()[i]))
+        if (auto child = xmlgate::parseUntrusted (values.getAllValues()[i]))
             e->addChildElement (child.release());
         else
             e->setAttribute (valueAttribute, values.getAllValues()[i]);

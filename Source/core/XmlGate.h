@@ -1,9 +1,16 @@
 #pragma once
 // XML text from outside (a saved state the user picks, a host's state, a settings or
-// sound library file) passes a pre-check before it reaches JUCE's XML reader: that reader
-// recurses once per element level with no limit, so a small file nested tens of thousands
-// deep overflows the stack, and it expands entities a document type declares, which can
-// make a few bytes into gigabytes.
+// sound library file) is read by expat, a strict and bounded parser, straight into the
+// juce::XmlElement tree the program uses: JUCE's own XML reader recurses once per element
+// level with no limit (a small file nested tens of thousands deep overflows the stack),
+// expands entities a document type declares, and makes every attribute name a name of
+// JUCE's process-wide pool, a sorted list whose inserts cost the square of its size.
+//
+// Text is refused unless it is well-formed XML without a document type whose tag and
+// attribute names are plain ASCII names, and it stays within the bounds below. Where JUCE's
+// reader still reads the same text after it (the settings files, through
+// juce::PropertiesFile), it reads the same tree: the two disagree only on text that is not
+// well-formed, and tests/fuzz/saved_state_fuzz.cpp holds them together.
 #include <juce_core/juce_core.h>
 #include <memory>
 
@@ -13,14 +20,26 @@ namespace xmlgate
 // three or four levels (a state, its parameters, a value); JUCE's reader overflows the
 // stack of a worker thread somewhere past ten thousand.
 inline constexpr int maxDepth = 64;
+// Most different tag and attribute names in one text, together: each becomes a name of
+// JUCE's pool once the text becomes a ValueTree. A saved state uses about a dozen, a
+// settings file (with the device set-up kept inside it) a few dozen.
+inline constexpr int maxNames = 512;
+// Most attributes of one element. The widest the program writes are a state's root and a
+// device set-up, with a dozen or two.
+inline constexpr int maxAttributes = 256;
+// Most elements in one text. A saved state holds about 200 parameters, a settings file a
+// few hundred values, the sound library's state a few thousand pads and slots.
+inline constexpr int maxElements = 100000;
+// Longest text, in UTF-8 bytes. Callers that know their files cap them lower.
+inline constexpr size_t maxBytes = 16 * 1024 * 1024;
 
-// True when the text declares no document type and its elements nest no deeper than
-// maxDepth. Comments, CDATA sections, processing instructions and quoted attribute values
-// are skipped the way the reader skips them, so a "<" inside them opens nothing.
+// True when the text is well-formed XML without a document type that stays within the
+// bounds above.
 bool withinLimits (const juce::String& text);
 
-// The parsed document of outside text that passes withinLimits; null for text that fails
-// the check or does not parse.
+// The document of outside text that passes withinLimits; null for any other text.
+// Whitespace between elements is dropped and other text kept as text elements, as JUCE's
+// reader does.
 std::unique_ptr<juce::XmlElement> parseUntrusted (const juce::String& text);
 
 // The same for a file: only a regular file of at most `maxBytes` is read (a FIFO in its

@@ -2,7 +2,12 @@
 #include "app/PluginProcessor.h"
 #include "core/Paths.h"
 #include "core/SharedSettings.h"
+#include "core/XmlGate.h"
 #include "dsp/ParameterTable.h"
+
+#include <cstdio>
+#include <functional>
+#include <set>
 
 namespace
 {
@@ -442,6 +447,15 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         // An entity from a document type would pull in a file of the reader's choosing.
         { "a document type", wrapUnparsed ("<!DOCTYPE Parameters [<!ENTITY x SYSTEM \"/etc/hostname\">]><Parameters>"
                                    + param (paramid::masterGain, "5") + "&x;</Parameters>") },
+        // "<!-->" opens a comment that ends at the next "-->": the nesting after it counts.
+        { "nested deep behind <!--><?-->", wrapUnparsed ("<Parameters><!--><?-->" + juce::String::repeatedString ("<a>", 40000)
+                                                        + juce::String::repeatedString ("</a>", 40000) + "</Parameters>") },
+        // Every name becomes a name of the framework's process-wide pool.
+        { "many names", wrapUnparsed ("<Parameters>" + [] { juce::String s; for (int i = 0; i < xmlgate::maxNames; ++i) s << "<PARAM id=\"x\" n" << i << "=\"1\"/>"; return s; }()
+                                      + "</Parameters>") },
+        { "larger than a state can be", wrapUnparsed ("<Parameters>" + juce::String::repeatedString (param (paramid::masterGain, "5"),
+                                                      (int) CalvaneAudioProcessor::maxStateBytes / param (paramid::masterGain, "5").length() + 1)
+                                                      + "</Parameters>") },
     };
     for (const auto& c : cases)
     {
@@ -458,6 +472,8 @@ TEST (SavedState, StateThatIsNotOursChangesNothingAndReportsFailure)
         juce::String error;
         EXPECT_FALSE (load (p, c.bytes, &error)) << c.name;
         EXPECT_TRUE (error.isNotEmpty()) << c.name;
+        if (juce::String (c.name) != "another root tag")
+            EXPECT_EQ (error, TRANS ("This file is not a saved state of Zorva Studio.")) << c.name;
         EXPECT_EQ (stateText (p), before) << c.name;
         EXPECT_EQ (plain (p, paramid::musicTranspose), 4.0f) << c.name;
         EXPECT_EQ (p.inputChannelMode.load(), 1) << c.name;
@@ -570,4 +586,38 @@ TEST (FixedFeedbackNotches, StoredValuesAreLimitedWhenRead)
     EXPECT_TRUE (p.feedbackSuppressor.pendingFixedReady);
     for (const auto& n : p.feedbackSuppressor.pendingFixed)
         EXPECT_FALSE (n.active);
+}
+
+// The caps on a state (its bytes and the gate's bounds) stand far above what the program
+// writes: a state with every parameter away from its default, a preset's name and the
+// preset reference filled in.
+TEST (SavedState, AStateAsTheProgramWritesItStaysFarWithinTheCaps)
+{
+    freshSettings();
+    CalvaneAudioProcessor p;
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (0.37f);
+    p.parameters.state.setProperty ("userPreset", juce::String::repeatedString (juce::String::fromUTF8 ("T\xc3\xaan b\xc3\xa0i h\xc3\xa1t "), 10), nullptr);
+    const auto bytes = save (p);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (bytes.getData(), (int) bytes.getSize());
+    ASSERT_NE (xml, nullptr);
+    std::set<juce::String> names;
+    int elements = 0;
+    std::function<void (const juce::XmlElement&)> walk = [&] (const juce::XmlElement& e)
+    {
+        ++elements;
+        names.insert (e.getTagName());
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            names.insert (e.getAttributeName (i));
+        for (auto* child : e.getChildIterator())
+            walk (*child);
+    };
+    walk (*xml);
+    std::printf ("a saved state: %d bytes, %d elements, %d names\n", (int) bytes.getSize(), elements, (int) names.size());
+    EXPECT_LT ((juce::int64) bytes.getSize() * 8, CalvaneAudioProcessor::maxStateBytes);
+    EXPECT_LT (elements * 8, xmlgate::maxElements);
+    EXPECT_LT ((int) names.size() * 8, xmlgate::maxNames);
+    juce::String error;
+    CalvaneAudioProcessor again;
+    EXPECT_TRUE (again.loadState (bytes.getData(), (int) bytes.getSize(), error)) << error;
 }

@@ -1,6 +1,10 @@
 // Answers and errors of the AI services, in both styles and both tool modes.
 #include <gtest/gtest.h>
 #include "AssistantFixtures.h"
+#include "assistant/ChatWire.h"
+#include "core/compat/JsonText.h"
+
+#include <atomic>
 
 using namespace assistant;
 using Type = ProviderError::Type;
@@ -213,4 +217,88 @@ TEST (ChatResponse, DeepNestingBehindAQuoteIsRefusedUnread)
     const auto prose = openai ("{\"choices\": [{\"message\": {\"content\": " + inside + "}}]}", true);
     EXPECT_EQ (prose.error.type, Type::none);
     EXPECT_TRUE (prose.toolCalls.empty());
+}
+
+namespace
+{
+// An arguments object of `count` different names from n<first> on.
+juce::String argumentsOf (int count, int first = 0)
+{
+    juce::String s ("{");
+    for (int i = 0; i < count; ++i)
+        s << (i > 0 ? "," : "") << "\"n" << (first + i) << "\":1";
+    return s + "}";
+}
+
+// An answer of the given arguments texts, one tool call each, in either style or as the
+// reply object of the mode with the tools in the system text.
+enum class Form { openai, anthropic, inText };
+
+juce::String answerOfCalls (Form form, const juce::StringArray& arguments)
+{
+    juce::String calls;
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto args = juce::JSON::toString (arguments[i]);
+        calls << (i > 0 ? "," : "")
+              << (form == Form::openai      ? "{\"id\": \"c" + juce::String (i) + "\", \"function\": {\"name\": \"set_ui\", \"arguments\": " + args + "}}"
+                  : form == Form::anthropic ? "{\"type\": \"tool_use\", \"id\": \"c" + juce::String (i) + "\", \"name\": \"set_ui\", \"input\": " + args + "}"
+                                            : "{\"name\": \"set_ui\", \"arguments\": " + args + "}");
+    }
+    if (form == Form::openai)
+        return "{\"choices\": [{\"message\": {\"tool_calls\": [" + calls + "]}}]}";
+    if (form == Form::anthropic)
+        return "{\"content\": [" + calls + "]}";
+    const auto object = "{\"reply\": \"ok\", \"calls\": [" + calls + "]}";
+    return "{\"choices\": [{\"message\": {\"content\": " + juce::JSON::toString (object) + "}}]}";
+}
+
+juce::StringArray repeated (const juce::String& text, int times)
+{
+    juce::StringArray all;
+    for (int i = 0; i < times; ++i)
+        all.add (text);
+    return all;
+}
+}
+
+// One answer and the argument texts of its calls are read in one budget of names; an
+// answer of more calls than a model makes, or with one call's arguments longer than any
+// of the tools takes, is refused whole rather than partly carried out.
+TEST (ChatResponse, OneAnswerIsReadWithinOneBudgetAndItsBoundsOnCalls)
+{
+    const auto small = argumentsOf (2);
+    const auto longest = "{\"k\": \"" + juce::String::repeatedString ("x", wire::maxArgumentsBytes - 9) + "\"}";
+    const int wide = jsontext::maxNames * 3 / 10;   // four such texts pass the budget of one answer
+    juce::StringArray different, same = repeated (argumentsOf (wide), 4);
+    for (int i = 0; i < 4; ++i)
+        different.add (argumentsOf (wide, i * wide));
+
+    struct Case { const char* what; juce::StringArray arguments; Type type; };
+    const Case cases[] = {
+        { "as many calls as allowed", repeated (small, wire::maxToolCalls), Type::none },
+        { "one call more", repeated (small, wire::maxToolCalls + 1), Type::badAnswer },
+        { "arguments as long as allowed", { longest }, Type::none },
+        { "arguments a byte longer", { longest.replace ("\"}", "x\"}") }, Type::badAnswer },
+        { "the same names in every call", same, Type::none },
+        { "different names in every call, too many together", different, Type::badAnswer },
+    };
+    ASSERT_EQ (longest.getNumBytesAsUTF8(), (size_t) wire::maxArgumentsBytes);
+    for (const auto form : { Form::openai, Form::anthropic, Form::inText })
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.what) + " in form " + juce::String ((int) form));
+            const auto body = answerOfCalls (form, c.arguments);
+            const auto r = form == Form::anthropic ? anthropic (body, false) : openai (body, form == Form::inText);
+            EXPECT_EQ (r.error.type, c.type);
+            EXPECT_EQ (r.toolCalls.size(), c.type == Type::none ? (size_t) c.arguments.size() : 0u);
+            if (c.type != Type::none)
+                EXPECT_TRUE (r.text.isEmpty());
+        }
+
+    // A Stop raised by the time the answer is read ends the reading as stopped.
+    std::atomic<bool> stop { true };
+    const auto stopped = wire::parseChatResponse (assisttest::shipped ("openai"), answer (200, answerOfCalls (Form::openai, same)), false, &stop);
+    EXPECT_EQ (stopped.error.type, Type::cancelled);
+    EXPECT_TRUE (stopped.toolCalls.empty());
 }

@@ -2,6 +2,7 @@
 // error within the time-out and a little slack, never in a hang or a crash.
 #include <gtest/gtest.h>
 #include "AssistantFixtures.h"
+#include "assistant/ChatWire.h"
 #include "assistant/ProviderClient.h"
 #include "support/TestHome.h"
 #include "support/Unblocked.h"
@@ -170,4 +171,65 @@ TEST (HostileServer, AnAnswerOfManyMembersIsRefusedAndStopEndsItsReading)
     stop.join();
     EXPECT_EQ (stopped.error.type, ProviderError::cancelled);
     EXPECT_EQ (server.requestCount(), 2);
+}
+
+// 120 tool calls of a few thousand names each (3.6 MB) held the worker for minutes: every
+// call's arguments were parsed on their own, each within the gate, and all their names
+// went into JUCE's pool. Now more calls than a model makes are refused before any
+// arguments are read, fewer calls share one budget of names with the answer, and a Stop
+// while such an answer drips in ends the chat as stopped, as for one large answer.
+TEST (HostileServer, AnAnswerOfManyToolCallsIsRefusedAndStopEndsItsReading)
+{
+    const auto answerOf = [] (int calls, int namesEach)
+    {
+        juce::MemoryOutputStream body;
+        body << R"({"choices": [{"message": {"content": null, "tool_calls": [)";
+        for (int c = 0; c < calls; ++c)
+        {
+            juce::String args ("{");
+            for (int i = 0; i < namesEach; ++i)
+                args << (i > 0 ? "," : "") << "\"c" << c << "n" << i << "\":1";
+            body << (c > 0 ? "," : "") << R"({"id": "call)" << c << R"(", "type": "function", "function": {"name": "set_ui", "arguments": )"
+                 << juce::JSON::toString (args + "}") << "}}";
+        }
+        body << "]}}]}";
+        return body.toString();
+    };
+    LocalHttpServer server;
+    const auto provider = assisttest::shipped ("openai", server.base());
+    auto client = std::make_shared<ProviderClient> (provider, "m-1", "k-secret-123456789", std::make_shared<JuceHttpTransport>());
+    client->setRetryDelaysMs ({});
+    ChatRequest request;
+    request.messages.push_back (assisttest::message (Message::user, "hi"));
+
+    const struct { const char* what; juce::String body; } answers[] = {
+        { "more calls than a model makes", answerOf (120, 3000) },
+        { "fewer calls, too many names together", answerOf (wire::maxToolCalls / 2, 3000) },
+    };
+    int requests = 0;
+    for (const auto& a : answers)
+    {
+        SCOPED_TRACE (a.what);
+        server.answer ("/v1/chat/completions", reply (200, a.body));
+        const auto refused = zorvatest::unblocked ("a chat answered with many tool calls", [&] { return client->chat (request); });
+        EXPECT_EQ (refused.error.type, ProviderError::badAnswer);
+        EXPECT_TRUE (refused.toolCalls.empty());
+        EXPECT_EQ (server.requestCount(), ++requests);
+    }
+
+    // The first answer a byte at a time: Stop comes while it is being read.
+    auto dripping = reply (200, answers[0].body);
+    dripping.dripMs = 20;
+    server.answer ("/v1/chat/completions", dripping);
+    ++requests;
+    std::thread stop ([&]
+    {
+        zorvatest::waitUntil ([&] { return server.requestCount() == requests; }, 60000);
+        client->cancel();
+    });
+    const auto stopped = zorvatest::unblocked ("a chat of many tool calls stopped while its answer is read", [&] { return client->chat (request); });
+    stop.join();
+    EXPECT_EQ (stopped.error.type, ProviderError::cancelled);
+    EXPECT_TRUE (stopped.toolCalls.empty());
+    EXPECT_EQ (server.requestCount(), requests);
 }

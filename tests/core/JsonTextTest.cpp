@@ -2,6 +2,7 @@
 // JUCE's own writer stores as surrogate pairs come back whole.
 #include <gtest/gtest.h>
 #include "core/compat/JsonText.h"
+#include <atomic>
 #include <functional>
 
 namespace
@@ -147,4 +148,63 @@ TEST (JsonText, MembersItemsAndNamesAreBoundedAtTheLimitAndOnePast)
     ASSERT_TRUE (jsontext::isObject (wide));
     EXPECT_EQ (wide.getDynamicObject()->getProperties().size(), m);
     EXPECT_TRUE (jsontext::parseUntrusted (objectOf (160000)).isVoid());
+}
+
+namespace
+{
+juce::String objectOfNames (int count, int first = 0)
+{
+    juce::String s ("{");
+    for (int i = 0; i < count; ++i)
+        s << (i > 0 ? "," : "") << "\"k" << (first + i) << "\":" << i;
+    return s + "}";
+}
+}
+
+// A budget counts the different names of every text it reads together, and a ledger
+// those that texts of one source have let into the pool over the program's run: a text
+// that would take either past its bound is refused, and names met before cost nothing.
+TEST (JsonText, BudgetsAndLedgersCountNamesAcrossTexts)
+{
+    {
+        jsontext::Budget budget (100);
+        EXPECT_TRUE (jsontext::parseUntrusted (objectOfNames (60), budget).isObject());
+        EXPECT_TRUE (jsontext::parseUntrusted (objectOfNames (60), budget).isObject());      // the same names again
+        EXPECT_TRUE (jsontext::parseUntrusted (objectOfNames (40, 60), budget).isObject());  // 100 in all
+        EXPECT_FALSE (budget.exhausted());
+        EXPECT_TRUE (jsontext::parseUntrusted (objectOfNames (1, 100), budget).isVoid());    // the 101st
+        EXPECT_TRUE (budget.exhausted());
+        // Without a budget each text has the default bound of its own.
+        EXPECT_TRUE (jsontext::parseUntrusted (objectOfNames (101, 100)).isObject());
+    }
+    {
+        jsontext::NameLedger ledger (150);
+        jsontext::Budget first (100, nullptr, &ledger), second (100, nullptr, &ledger);
+        EXPECT_TRUE (jsontext::withinLimits (objectOfNames (100), first));
+        EXPECT_EQ (ledger.size(), 100);
+        EXPECT_TRUE (jsontext::withinLimits (objectOfNames (100), second));   // names the ledger holds
+        jsontext::Budget more (100, nullptr, &ledger);
+        EXPECT_TRUE (jsontext::withinLimits (objectOfNames (50, 100), more));
+        EXPECT_EQ (ledger.size(), 150);
+        jsontext::Budget third (100, nullptr, &ledger);
+        EXPECT_FALSE (jsontext::withinLimits (objectOfNames (1, 150), third));
+        EXPECT_TRUE (third.exhausted());
+        EXPECT_EQ (ledger.size(), 150);
+        // A text refused for its own limits lets nothing in.
+        jsontext::NameLedger other (1000);
+        jsontext::Budget fourth (1000, nullptr, &other);
+        EXPECT_FALSE (jsontext::withinLimits (objectOfNames (10) + juce::String::repeatedString ("[", 100), fourth));
+        EXPECT_EQ (other.size(), 0);
+    }
+    {
+        // A raised cancel flag ends the reading of a long text, and of the next.
+        std::atomic<bool> stop { false };
+        jsontext::Budget budget (jsontext::maxNames, &stop);
+        const auto longText = "[" + juce::String::repeatedString ("1,", 200000) + "1]";
+        EXPECT_TRUE (jsontext::parseUntrusted (longText, budget).isArray());
+        stop = true;
+        EXPECT_TRUE (budget.cancelled());
+        EXPECT_TRUE (jsontext::parseUntrusted (longText, budget).isVoid());
+        EXPECT_FALSE (budget.exhausted());
+    }
 }

@@ -105,7 +105,8 @@ zorva_fuzz_target(release_notes_fuzz
     ${_src}/updates/UpdateDownload.cpp
     ${_src}/updates/UpdateManager.cpp
     ${_src}/updates/linux/PackageInstall.cpp
-  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
+  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}"
+  PKG_MODULES expat)
 
 # The notification JSON from outside: the store file, session replies, feed items, links.
 zorva_fuzz_target(notification_fuzz
@@ -113,7 +114,8 @@ zorva_fuzz_target(notification_fuzz
     ${_updates_core}
     ${_src}/presets/StoreFiles.cpp
     ${_src}/updates/NotificationCenter.cpp
-  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}")
+  DEFINES ZORVA_VERSION="${ZORVA_FUZZ_VERSION}"
+  PKG_MODULES expat)
 
 # The person segmenter's model loading (outside bytes): the file reader and the XNNPACK
 # build, seeded with the shipped models.
@@ -145,3 +147,12 @@ zorva_fuzz_target(picture_fuzz
     ${_src}/core/linux/PngPicture.cpp
   INCLUDE_DIRS ${ZORVA_ROOT}/tests
   PKG_MODULES libavcodec libavutil libswscale libheif libturbojpeg libpng)
+# The saved-state reader: the XML gate and its parse (expat) over any bytes, as text and
+# as a plug-in state, with JUCE's own reader held to the gate's trees, on a small stack.
+zorva_fuzz_target(saved_state_fuzz
+  SOURCES ${_fuzz_dir}/saved_state_fuzz.cpp
+    ${_src}/core/RegularFile.cpp
+    ${_src}/core/XmlGate.cpp
+    ${_src}/core/compat/JsonText.cpp
+  INCLUDE_DIRS ${ZORVA_ROOT}/tests
+  PKG_MODULES expat)

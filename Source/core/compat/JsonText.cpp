@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <mutex>
 #include <unordered_set>
 #include <cmath>
 #include <limits>
@@ -147,8 +148,86 @@ juce::String write (const juce::var& value, Layout layout)
     return out.toUTF8();
 }
 
+namespace
+{
+// FNV-1a over a name's bytes as they stand in the text.
+juce::uint64 nameHash (std::string_view name)
+{
+    juce::uint64 h = 0xcbf29ce484222325ull;
+    for (const char c : name)
+        h = (h ^ (unsigned char) c) * 0x100000001b3ull;
+    return h;
+}
+
+// How many characters the scan reads between two looks at the cancel flag.
+constexpr int cancelStride = 1 << 16;
+}
+
+struct NameLedger::Impl
+{
+    const int limit;
+    mutable std::mutex lock;
+    std::unordered_set<juce::uint64> names;
+};
+
+NameLedger::NameLedger (int maxNames) : impl (new Impl { maxNames, {}, {} }) {}
+NameLedger::~NameLedger() = default;
+
+bool NameLedger::admit (const std::vector<juce::uint64>& hashes)
+{
+    const std::lock_guard<std::mutex> l (impl->lock);
+    size_t fresh = 0;
+    for (const auto h : hashes)
+        fresh += impl->names.count (h) == 0 ? 1 : 0;
+    if (impl->names.size() + fresh > (size_t) impl->limit)
+        return false;
+    impl->names.insert (hashes.begin(), hashes.end());
+    return true;
+}
+
+int NameLedger::size() const
+{
+    const std::lock_guard<std::mutex> l (impl->lock);
+    return (int) impl->names.size();
+}
+
+NameLedger& answerNames()
+{
+    static NameLedger ledger (maxOutsideNames);
+    return ledger;
+}
+
+struct Budget::Impl
+{
+    const int limit;
+    const std::atomic<bool>* cancel;
+    NameLedger* ledger;
+    std::unordered_set<juce::uint64> names;
+    bool exhausted = false;
+};
+
+Budget::Budget (int maxNames, const std::atomic<bool>* cancel, NameLedger* ledger)
+    : impl (new Impl { maxNames, cancel, ledger, {} })
+{
+}
+
+Budget::~Budget() = default;
+
+bool Budget::cancelled() const { return impl->cancel != nullptr && impl->cancel->load(); }
+bool Budget::exhausted() const { return impl->exhausted; }
+
 bool withinLimits (const juce::String& text)
 {
+    Budget own;
+    return withinLimits (text, own);
+}
+
+bool withinLimits (const juce::String& text, Budget& budget)
+{
+    auto& names = budget.impl->names;
+    // The names this text brings that the budget had not met, for the ledger.
+    std::vector<juce::uint64> fresh;
+    int untilCancelCheck = cancelStride;
     // Integer parts are summed into a 64-bit integer and exponents into an int by
     // JUCE's reader; fraction digits beyond the 18th are skipped by it.
     int depth = 0, digits = 0, limit = maxDigits;
@@ -161,7 +240,6 @@ bool withinLimits (const juce::String& text)
     // The member names met so far, as they stand in the text (escapes not undone, so a
     // name written two ways counts twice), and the string that ended last while a name
     // may still follow it.
-    std::unordered_set<std::string_view> names;
     const char* stringStart = nullptr;
     std::string_view lastString;
     // JUCE's reader takes a value in single quotes as a string too, with the same
@@ -171,6 +249,12 @@ bool withinLimits (const juce::String& text)
     juce::juce_wchar before = 0, last = 0;
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
+        if (--untilCancelCheck == 0)
+        {
+            if (budget.cancelled())
+                return false;
+            untilCancelCheck = cancelStride;
+        }
         const auto* at = p.getAddress();
         const auto c = p.getAndAdvance();
         if (quote != 0)
@@ -186,9 +270,19 @@ bool withinLimits (const juce::String& text)
             }
             continue;
         }
-        if (c == ':' && lastString.data() != nullptr && names.insert (lastString).second
-            && (int) names.size() > maxNames)
-            return false;
+        if (c == ':' && lastString.data() != nullptr)
+        {
+            const auto h = nameHash (lastString);
+            if (names.insert (h).second)
+            {
+                fresh.push_back (h);
+                if ((int) names.size() > budget.impl->limit)
+                {
+                    budget.impl->exhausted = true;
+                    return false;
+                }
+            }
+        }
         if (! juce::CharacterFunctions::isWhitespace (c))
             lastString = {};   // white space may stand between a name and its colon
         if (c >= '0' && c <= '9')
@@ -232,6 +326,13 @@ bool withinLimits (const juce::String& text)
             --depth;   // a closer too many must not pay for deeper nesting later
         else if (c == ',' && depth > 0 && ++countAt[depth] > (isObjectAt[depth] ? maxMembers : maxItems))
             return false;
+    }
+    if (budget.cancelled())
+        return false;
+    if (budget.impl->ledger != nullptr && ! budget.impl->ledger->admit (fresh))
+    {
+        budget.impl->exhausted = true;
+        return false;
     }
     return true;
 }
@@ -331,7 +432,13 @@ juce::String joinSurrogatePairs (const juce::String& text)
 
 juce::var parseUntrusted (const juce::String& text)
 {
-    if (! withinLimits (text))
+    Budget own;
+    return parseUntrusted (text, own);
+}
+
+juce::var parseUntrusted (const juce::String& text, Budget& budget)
+{
+    if (! withinLimits (text, budget))
         return {};
     juce::var result;
     if (juce::JSON::parse (joinSurrogatePairs (text), result).failed())

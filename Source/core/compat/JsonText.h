@@ -5,7 +5,10 @@
 // JUCE 7's reader also recurses without a depth limit and overflows on integers of
 // more than 18 digits: text from outside passes a pre-check before it reaches it.
 #include <juce_core/juce_core.h>
+#include <atomic>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace jsontext
 {
@@ -45,6 +48,57 @@ inline constexpr int maxItems = 1000000;
 // True when the text stays within the nesting, digit, member, name and item limits above.
 bool withinLimits (const juce::String& text);
 
+// JUCE's name pool is one for the whole process, and a name stays in it while anything
+// holds a value that uses it: names that many texts bring in one after another cost as
+// much as one text with all of them. A ledger counts the different names that texts from
+// one kind of outside source have let in, and refuses a text that would take it past its
+// bound. It never forgets a name, though the pool lets go of those nothing holds any
+// longer, so its bound stays far above what real sources use. Safe from any thread.
+class NameLedger
+{
+public:
+    explicit NameLedger (int maxNames);
+    ~NameLedger();
+    // Takes the names (by their hashes), unless that would pass the bound: then none.
+    bool admit (const std::vector<juce::uint64>& hashes);
+    int size() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// Most different names the assistant's answers may bring into the pool over the whole
+// run of the program: some fifty times what its tools, the answers' own members and the
+// errors of every service use. Filling the pool to this many costs JUCE about a second in
+// all; 400,000 names cost it over a minute and a half.
+inline constexpr int maxOutsideNames = 50000;
+// The ledger of the assistant's answers.
+NameLedger& answerNames();
+
+// One budget for everything one answer or one operation parses, in as many texts as it
+// takes (an answer and the argument strings of its tool calls): their different member
+// names together stay within `maxNames`, a `ledger` (when given) takes every text's new
+// names, and a raised `cancel` flag ends the reading of a text at its next stretch.
+class Budget
+{
+public:
+    explicit Budget (int maxNames = jsontext::maxNames, const std::atomic<bool>* cancel = nullptr,
+                     NameLedger* ledger = nullptr);
+    ~Budget();
+    bool cancelled() const;
+    // True when a text was refused for the budget's names (not for its own limits).
+    bool exhausted() const;
+
+private:
+    friend bool withinLimits (const juce::String& text, Budget& budget);
+    struct Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+// withinLimits with its names counted against the budget.
+bool withinLimits (const juce::String& text, Budget& budget);
+
 // Text from outside bytes: well-formed UTF-8 sequences are kept, every byte of a
 // broken one becomes "?" and NUL bytes are dropped. JUCE's UTF-8 reader trusts the
 // lead byte of a sequence and can step past the end of a broken one.
@@ -55,6 +109,8 @@ juce::String sanitised (const juce::String& text);
 // Parses text from outside (pasted, downloaded, read from a file): the limits are
 // checked first. Gives a void var for text that fails either step.
 juce::var parseUntrusted (const juce::String& text);
+// The same within a budget shared with other texts.
+juce::var parseUntrusted (const juce::String& text, Budget& budget);
 // The same for a file's bytes (through fromUtf8Bytes): void when the file is missing,
 // unreadable, larger than `maxBytes` (when not negative) or fails parseUntrusted.
 juce::var parseFile (const juce::File& file, juce::int64 maxBytes = -1);
