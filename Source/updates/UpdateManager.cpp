@@ -12,7 +12,6 @@
 #include "core/Paths.h"
 #include "core/Version.h"
 #include "core/compat/JsonText.h"
-#include "ui/I18n.h"
 
 namespace updates
 {
@@ -282,7 +281,9 @@ UpdateManager::ReleaseInfo UpdateManager::getReleaseInfo() const
     }
     else
     {
-        const bool english = i18n::isEnglish();
+        // The language whose table translates the interface now (none: English).
+        const auto* table = juce::LocalisedStrings::getCurrentMappings();
+        const bool english = table == nullptr || ! table->getLanguageName().containsIgnoreCase ("Vietnam");
         const auto& first = english ? serverNotesEnglish : serverNotesVietnamese;
         const auto& second = english ? serverNotesVietnamese : serverNotesEnglish;
         if (first.isNotEmpty() || second.isNotEmpty())
