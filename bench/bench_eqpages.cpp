@@ -4,6 +4,7 @@
 #include "Bench.h"
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/PagesHost.h"
 #include "pages/EqPage.h"
 #include "pages/PagesHost.h"
 #include "pages/MusicTools.h"
