@@ -88,7 +88,7 @@ Conditions evaluate (const PlatformCaps& caps, bool stageAvailable)
     Conditions c;
     if (! caps.gpuUsable)
     {
-        c.live = c.virtualCamera = c.outputWindow = c.ai = c.stage = false;
+        c.live = c.virtualCamera = c.outputWindow = c.ai = c.aiAccurate = c.stage = false;
         const auto note = caps.isWindows ? TRANS ("Livestream: needs a graphics card with DirectX 11 (in use: %g)")
                                          : TRANS ("Livestream: the picture compositor could not start (in use: %g)");
         c.liveNote = note.replace ("%g", caps.gpuName.isNotEmpty() ? caps.gpuName : TRANS ("no graphics driver"));
@@ -114,9 +114,14 @@ Conditions evaluate (const PlatformCaps& caps, bool stageAvailable)
             : TRANS ("Some apps that only use the new camera kind (the Windows Camera app, the new Teams) do not see Zorva Camera on Windows 10: use the Output window for them.");
     }
 
+    if (caps.personSegmentation && ! caps.personAccurate)
+    {
+        c.aiAccurate = false;
+        c.aiAccurateNote = TRANS ("\"Accurate\" needs a model this computer does not have: \"Balanced\" runs instead.");
+    }
     if (! caps.personSegmentation)
     {
-        c.ai = false;
+        c.ai = c.aiAccurate = false;
         c.aiNote = caps.isWindows ? TRANS ("AI background removal comes to Windows in a later update. The drawn areas are used meanwhile.")
                                   : TRANS ("AI background removal is not available on this computer yet. The drawn areas are used.");
     }

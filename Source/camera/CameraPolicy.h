@@ -12,8 +12,9 @@ struct Conditions
     bool virtualCamera = true;   // the virtual camera can be offered
     bool outputWindow = true;    // false only when no picture can be composed
     bool ai = true;              // AI person segmentation is available
+    bool aiAccurate = true;      // and its "Accurate" quality (else Balanced runs for it)
     bool stage = true;           // the virtual stage can be drawn
-    juce::String liveNote, virtualCameraNote, aiNote, stageTitle, stageNote;   // translated; empty: nothing to say
+    juce::String liveNote, virtualCameraNote, aiNote, aiAccurateNote, stageTitle, stageNote;   // translated; empty: nothing to say
 };
 
 Conditions evaluate (const PlatformCaps& caps, bool stageAvailable);

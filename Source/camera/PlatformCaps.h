@@ -29,5 +29,6 @@ private:
     [[maybe_unused]] juce::String fillerText14;
 public:
     int32_t gpuTier = -1;              // quality tier; -1: not measured
+    bool personAccurate = false;       // the segmentation has a model for the accurate tier
 };
 }

@@ -8,6 +8,7 @@
 #include "routing/MixOutSink.h"
 #include "ui/TextFit.h"
 #include "ui/UiClock.h"
+#include "core/StartupMarks.h"
 
 using namespace editorpaint;
 
@@ -18,6 +19,7 @@ editorpaint::HealthInputs CalvaneAudioProcessorEditor::healthInputs() const
 {
     HealthInputs in;
     in.deviceOpen = deviceOpen;
+    in.starting = startupmarks::starting();
     in.musicCaptureState = audioProcessor.musicCaptureStatus.load();
     in.musicSeverity = in.musicCaptureState == 0 ? 0 : 1;
     in.selfCaptureGuard = audioProcessor.selfCaptureGuard.load();
@@ -31,6 +33,21 @@ editorpaint::HealthInputs CalvaneAudioProcessorEditor::healthInputs() const
     if (healthOverrideForTests != nullptr)
         healthOverrideForTests (in);
     return in;
+}
+
+editorpaint::DeviceLine CalvaneAudioProcessorEditor::deviceLine() const
+{
+    return deviceLineTexts (deviceOpen, startupmarks::starting(), deviceTypeName, inputLabel, deviceSampleRate, deviceBufferSize,
+                            audioProcessor.inputChannelMode.load(), audioProcessor.autoInputStatePublished.load());
+}
+
+juce::String CalvaneAudioProcessorEditor::deviceLineText() const
+{
+    const auto line = deviceLine();
+    juce::StringArray shown;
+    for (int i = 0; i < line.count; ++i)
+        shown.add (line.texts[(size_t) i]);
+    return shown.joinIntoString (" | ");
 }
 
 // A stored Auto Mic Setup result: the routing subsystem's calibrator keeps it in the
@@ -159,11 +176,11 @@ void CalvaneAudioProcessorEditor::paintStatusBar (juce::Graphics& g)
     }
 
     // Segment texts and their widths.
-    const auto texts = statusSegmentTexts (deviceTypeName, inputLabel, deviceSampleRate, deviceBufferSize,
-                                           audioProcessor.inputChannelMode.load(), audioProcessor.autoInputStatePublished.load());
+    const auto line = deviceLine();
+    const auto& texts = line.texts;
     std::array<int, 4> widths {};
     int need = 93;
-    for (size_t i = 0; i < 4; ++i)
+    for (size_t i = 0; i < (size_t) line.count; ++i)
     {
         const int w = textW (texts[i], 11.5f);
         widths[i] = w + 12;
@@ -199,7 +216,7 @@ void CalvaneAudioProcessorEditor::paintStatusBar (juce::Graphics& g)
     {
         const auto layout = textfit::layoutFor (texts[0], font, (float) juce::jmax (width, 1), juce::Justification::topLeft, p.textSecondary);
         return layout.getNumLines();
-    });
+    }, line.count);
     statusSegmentAreas = {};
     auto drawSegment = [&] (size_t i, Rect area)
     {

@@ -80,7 +80,7 @@ juce::String headerButtonLabel (int areaWidth, const juce::String& label)
 juce::Colour healthDotColour (const StudioThemePalette& p, const HealthInputs& in) noexcept
 {
     if (! in.deviceOpen)
-        return p.accentRed;
+        return in.starting ? p.accentAmber : p.accentRed;
     if (in.musicSeverity == 2)
         return p.accentRed;
     if (in.musicSeverity == 1 && in.musicCaptureState == 1)
@@ -125,6 +125,14 @@ std::array<juce::String, 4> statusSegmentTexts (const juce::String& typeName, co
              inputText (channelMode, detectedInput) };
 }
 
+DeviceLine deviceLineTexts (bool open, bool starting, const juce::String& typeName, const juce::String& inputName,
+                            double sampleRate, int bufferSize, int channelMode, int detectedInput)
+{
+    if (open)
+        return { statusSegmentTexts (typeName, inputName, sampleRate, bufferSize, channelMode, detectedInput), 4 };
+    return { { starting ? TRANS ("Starting the sound...") : TRANS ("No sound device is open"), {}, {}, {} }, 1 };
+}
+
 juce::String musicEqText (bool on, const juce::String& profileId, bool edited)
 {
     juce::String state;
@@ -146,9 +154,9 @@ int musicEqChoice (int avail, int fullWidth, int shortWidth, int need) noexcept
     return -1;
 }
 
-StatusLineFit fitStatusLine (int room, const std::array<int, 4>& widths, const std::function<int (int)>& linesAt)
+StatusLineFit fitStatusLine (int room, const std::array<int, 4>& widths, const std::function<int (int)>& linesAt, int maxCount)
 {
-    for (int n = 4; n >= 1; --n)
+    for (int n = juce::jlimit (1, 4, maxCount); n >= 1; --n)
     {
         int rest = 0;
         for (int i = 1; i < n; ++i)

@@ -64,6 +64,7 @@ juce::String headerButtonLabel (int areaWidth, const juce::String& label);
 struct HealthInputs
 {
     bool deviceOpen = false;
+    bool starting = false;        // the program is starting: its devices are still to open
     int musicSeverity = 0;        // 0 fine, 1 warning, 2 failure
     int musicCaptureState = 0;    // 0 running, 1 starting, other values failures
     bool selfCaptureGuard = false;
@@ -72,7 +73,8 @@ struct HealthInputs
     bool outputIsSpeakers = false;
 };
 
-// The health dot's colour: the first rule that applies, a closed device first.
+// The health dot's colour: the first rule that applies, a closed device first (amber
+// while the program is starting, red after).
 juce::Colour healthDotColour (const StudioThemePalette& p, const HealthInputs& in) noexcept;
 
 // "44 kHz" for 44100 Hz (rounded half away from zero).
@@ -86,6 +88,18 @@ juce::String inputText (int channelMode, int detectedInput);
 // The four status line segments: device and input, rate, buffer and latency, input.
 std::array<juce::String, 4> statusSegmentTexts (const juce::String& typeName, const juce::String& inputName,
                                                 double sampleRate, int bufferSize, int channelMode, int detectedInput);
+
+// What the status line's device segments say: with a device open, the four segments of
+// statusSegmentTexts; with none, one segment that names no device (a closed device's
+// stored names and figures are not what is in use): that the sound is starting while the
+// program starts, else that no sound device is open.
+struct DeviceLine
+{
+    std::array<juce::String, 4> texts;
+    int count = 4;   // segments that may show: 4, or 1 without a device
+};
+DeviceLine deviceLineTexts (bool open, bool starting, const juce::String& typeName, const juce::String& inputName,
+                            double sampleRate, int bufferSize, int channelMode, int detectedInput);
 
 // The "Music EQ" item's text: translated "Music EQ: Off" while off; otherwise the
 // profile's translated name, " · edited" after an edited one, "Custom" for an id no
@@ -106,8 +120,9 @@ struct StatusLineFit
 
 // Fits the status line in room px. widths[i] = ceil(text width of segment i) + 12;
 // linesAt (w) is the number of lines segment 0's text takes wrapped at w px. Segments
-// are given up from the end; segment 0 squeezes down to 53 px on two rows first.
-StatusLineFit fitStatusLine (int room, const std::array<int, 4>& widths, const std::function<int (int)>& linesAt);
+// are given up from the end; segment 0 squeezes down to 53 px on two rows first. At most
+// maxCount segments are shown.
+StatusLineFit fitStatusLine (int room, const std::array<int, 4>& widths, const std::function<int (int)>& linesAt, int maxCount = 4);
 
 // The limiter indicator: the held reduction decays by 0.85 per paint and never drops
 // below the current reduction; strength is 0 up to 0.2 dB and 1 from 3.2 dB.

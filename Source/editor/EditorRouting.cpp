@@ -176,6 +176,42 @@ void CalvaneAudioProcessorEditor::refreshAudioDeviceState()
     }
 }
 
+namespace
+{
+class DeviceChangeListener final : public juce::ChangeListener
+{
+public:
+    explicit DeviceChangeListener (std::function<void()> f) : changed (std::move (f)) {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { changed(); }
+
+private:
+    std::function<void()> changed;
+};
+}
+
+// The device manager broadcasts each change of its devices (on the message thread): the
+// device line names the device in use from the moment it opens, not at the next 5 s
+// refresh.
+void CalvaneAudioProcessorEditor::listenForDeviceChanges()
+{
+    auto* manager = appaudio::deviceManager();
+    if (manager == nullptr || deviceChangesFrom != nullptr)
+        return;
+    deviceChanges = std::make_unique<DeviceChangeListener> ([this]
+    {
+        const bool wasOpen = deviceOpen;
+        const auto before = deviceLineText();
+        refreshAudioDeviceState();
+        if (deviceOpen != wasOpen || deviceLineText() != before)
+        {
+            updateTopNotice();
+            repaint();
+        }
+    });
+    deviceChangesFrom = manager;
+    manager->addChangeListener (deviceChanges.get());
+}
+
 void CalvaneAudioProcessorEditor::autoConfigureFocusriteIfNeeded()
 {
     auto* manager = appaudio::deviceManager();

@@ -106,11 +106,13 @@ void CalvaneAudioProcessorEditor::timerCallback()
         repaintRegion (footerArea);
     }
 
-    // The header's "starting" note goes once the start-up work behind the first frame is done.
+    // The header's "starting" note goes once the start-up work behind the first frame is
+    // done, and the status line's device segment says what came of it.
     if (startupmarks::starting() != startingShown)
     {
         startingShown = ! startingShown;
         repaintRegion (headerArea);
+        repaintRegion (footerArea);
     }
 
     // 4 to 7: the device list every 5 s, the notices every second, the title, the title bar.

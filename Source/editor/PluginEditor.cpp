@@ -163,6 +163,7 @@ CalvaneAudioProcessorEditor::CalvaneAudioProcessorEditor (CalvaneAudioProcessor&
     if (auto* manager = appaudio::deviceManager(); manager == nullptr || manager->getCurrentAudioDevice() != nullptr)
         autoConfigureFocusriteIfNeeded();
     refreshAudioDeviceState();
+    listenForDeviceChanges();
 
     StudioToast::setMainWindow (this);
 
@@ -364,6 +365,8 @@ CalvaneAudioProcessorEditor::~CalvaneAudioProcessorEditor()
         NativeWindowStyle::setDockMenuItem (nullptr, {});
     }
     stopTimer();
+    if (deviceChangesFrom != nullptr)
+        deviceChangesFrom->removeChangeListener (deviceChanges.get());
     deviceGuardian.reset();
     StudioToast::setMainWindow (nullptr);
     i18n::removeListener (this);

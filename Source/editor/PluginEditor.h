@@ -230,6 +230,7 @@ public:
     //==============================================================================
     // Operations owned by the audio routing subsystem (EditorRouting.cpp)
     void refreshAudioDeviceState();
+    void listenForDeviceChanges();
     void autoConfigureFocusriteIfNeeded();
     void setupComboModal (juce::ComboBox& box, std::function<juce::String (int index)> describe,
                           std::function<void (int id)> choose);
@@ -498,6 +499,10 @@ public:
     std::optional<editorpaint::BalanceFix> currentBalanceFix() const;
     std::pair<float, float> inputMeterLevels() const;
     editorpaint::HealthInputs healthInputs() const;
+    // The status line's device segments as they are painted now, and their text joined
+    // by " | " (the test report's "deviceline").
+    editorpaint::DeviceLine deviceLine() const;
+    juce::String deviceLineText() const;
     bool paintsOverlaysOverChildren() const;
     juce::String musicKeyChipLabel (const editorpaint::MusicKeyChip& chip) const;
     struct KeyAdviceAreas { juce::Rectangle<int> prefix, singer, suggestion; };
@@ -639,6 +644,10 @@ private:
     int deviceBufferSize = 128;
     bool virtualCableFound = false;
     bool deviceOpen = false;
+    // Fills the device state again each time the device manager changes (its devices
+    // opening behind the first frame among them); the manager it listens to.
+    std::unique_ptr<juce::ChangeListener> deviceChanges;
+    juce::AudioDeviceManager* deviceChangesFrom = nullptr;
     Rect headerArea;
     Rect tabStripArea;
     Rect versionChipArea;

@@ -1,6 +1,7 @@
 // Writes the state a test driving the program from outside aims by and judges by; see
 // TestReport.h.
 #include "editor/TestReport.h"
+#include "app/AudioDeviceAccess.h"
 #include "app/PluginProcessor.h"
 #include "editor/PluginEditor.h"
 #include "editor/FactoryResetConfirm.h"
@@ -217,6 +218,16 @@ juce::String describe (juce::AudioProcessor& processor, juce::AudioProcessorEdit
         text << "scale " << scale << "\n";
         text << "window " << rectText (main->getTopLevelComponent()->getScreenBounds()) << "\n";
         text << "editor " << rectText (main->getScreenBounds()) << "\n";
+        // What the status line's device segments say, beside whether the device manager
+        // has a device open now and, while it has, its type and input.
+        {
+            auto* manager = appaudio::deviceManager();
+            auto* device = manager != nullptr ? manager->getCurrentAudioDevice() : nullptr;
+            const bool open = device != nullptr && device->isOpen();
+            text << "deviceline " << (open ? 1 : 0) << " " << main->deviceLineText() << "\n";
+            if (open)
+                text << "deviceopen " << manager->getCurrentAudioDeviceType() << ": " << manager->getAudioDeviceSetup().inputDeviceName << "\n";
+        }
         // The notice above the page, and whether the device check has run long enough to
         // have shown its "no sound" notice: until then the page may still move down.
         {

@@ -6,6 +6,9 @@
 //   scale S                 display pixels per unit of the coordinates below (the text size)
 //   window X Y W H          the main window, on the screen
 //   editor X Y W H          its content, on the screen
+//   deviceline OPEN TEXT    the status line's device segments as painted (joined by " | "),
+//                           OPEN 1 while the device manager has a device open, else 0
+//   deviceopen TYPE: INPUT  while one is open: its type and input device
 //   notice KIND SETTLED     the notice above the page (0 for none) and 1 once the device
 //                           check has had the time to show its "no sound" notice
 //   region NAME X Y W H     each painted control, in the content's own coordinates

@@ -236,12 +236,7 @@ void UpdateManager::startDownloadAndInstallAsync (std::function<void (float)> on
         return;
 
     auto copy = getReleaseInfo();
-    bool installable = isTrustedInstallerUrl (copy.installerUrl) && isSha256Text (copy.installerSha256)
-                    && isLinuxPackageUrl (copy.installerUrl);
-    for (const auto& source : copy.installerSources)
-        installable = installable && isTrustedInstallerUrl (source);
-
-    if (! installable)
+    if (! installsHere (copy))
     {
         const bool opened = openReleasePage (copy);
         const bool package = isLinuxPackageUrl (copy.installerUrl);

@@ -252,10 +252,53 @@ UpdateManager::~UpdateManager()
     lifetime->retire();
 }
 
+namespace
+{
+// The notes as the model keeps them: the whole text, and its cleaned lines.
+void setNotes (UpdateManager::ReleaseInfo& release, const juce::String& notes)
+{
+    release.notes = notes;
+    release.notesLines.clear();
+    for (const auto& line : juce::StringArray::fromLines (notes))
+        if (const auto cleaned = cleanNoteLine (line); cleaned.isNotEmpty())
+            release.notesLines.add (cleaned);
+}
+}
+
 UpdateManager::ReleaseInfo UpdateManager::getReleaseInfo() const
 {
     const juce::ScopedLock sl (lock);
-    return release;
+    auto copy = release;
+    // The notes in the interface's language at the time of asking, so that a language
+    // switch after the check shows them in the new one: the built-in ones translated now,
+    // a server's in the language it sent, else in the other one.
+    if (builtInNotes)
+    {
+        copy.notesLines.clear();
+        copy.notesLines.add (TRANS ("Faster, very low latency pitch & Autotune processing."));
+        copy.notesLines.add (TRANS ("AI Key, a graphic EQ and community preset sharing."));
+        copy.notes = copy.notesLines.joinIntoString ("\n");
+    }
+    else
+    {
+        // The language whose table translates the interface now (none: English).
+        const auto* table = juce::LocalisedStrings::getCurrentMappings();
+        const bool english = table == nullptr || ! table->getLanguageName().containsIgnoreCase ("Vietnam");
+        const auto& first = english ? serverNotesEnglish : serverNotesVietnamese;
+        const auto& second = english ? serverNotesVietnamese : serverNotesEnglish;
+        if (first.isNotEmpty() || second.isNotEmpty())
+            setNotes (copy, first.isNotEmpty() ? first : second);
+    }
+    return copy;
+}
+
+bool UpdateManager::installsHere (const ReleaseInfo& release)
+{
+    bool installable = isTrustedInstallerUrl (release.installerUrl) && isSha256Text (release.installerSha256)
+                    && isLinuxPackageUrl (release.installerUrl);
+    for (const auto& source : release.installerSources)
+        installable = installable && isTrustedInstallerUrl (source);
+    return installable;
 }
 
 juce::String UpdateManager::getLastError() const
@@ -387,10 +430,12 @@ void UpdateManager::initDefaultReleaseInfo()
     release.tagName = juce::String ("v") + appversion::text;
     release.title = juce::String ("Zorva Studio v") + appversion::text;
     release.publishedDate = releaseDate;
+    // The built-in notes are translated each time they are read (getReleaseInfo).
+    builtInNotes = true;
+    serverNotesEnglish.clear();
+    serverNotesVietnamese.clear();
     release.notesLines.clear();
-    release.notesLines.add (TRANS ("Faster, very low latency pitch & Autotune processing."));
-    release.notesLines.add (TRANS ("AI Key, a graphic EQ and community preset sharing."));
-    release.notes = release.notesLines.joinIntoString ("\n");
+    release.notes.clear();
     release.installerUrl.clear();
     release.releasePageUrl = hosts().defaultReleasePage();
     release.installerSize = ownPackageSize;
@@ -455,7 +500,8 @@ void UpdateManager::applyServerUpdatePayload (const juce::var& payload, bool all
         release.tagName = getJsonString (payload, "tag_name", "v" + latest);
         release.title = dashesToHyphens (getJsonString (payload, "release_title",
                                                         getJsonString (payload, "title", "Zorva Studio v" + latest)));
-        release.publishedDate = getJsonString (payload, "published_date", releaseDate);
+        // Only what the server sent: no date and no size stand in for ones it left out.
+        release.publishedDate = getJsonString (payload, "published_date", {}).trim();
 
         const auto url = getJsonString (payload, "linux_installer_url", {});
         release.installerUrl = isLinuxPackageUrl (url) ? url : juce::String();
@@ -488,16 +534,21 @@ void UpdateManager::applyServerUpdatePayload (const juce::var& payload, bool all
         release.updateAvailable = available;
         release.updateRequired = required;
 
-        auto notes = getJsonString (payload, "release_notes_vi", getJsonString (payload, "release_notes", {}));
-        notes = notes.replace ("\\r\\n", "\n").replace ("\\n", "\n").replace ("\\r", "\n").replace ("\\t", " ")
-                     .replace ("\r\n", "\n").replace ("\r", "\n");
-        if (notes.isNotEmpty())
+        // The notes in both languages the server may send; getReleaseInfo picks the
+        // interface's. An answer without notes keeps the ones known before.
+        const auto unescaped = [] (juce::String notes)
         {
-            release.notes = notes;
-            release.notesLines.clear();
-            for (const auto& line : juce::StringArray::fromLines (notes))
-                if (const auto cleaned = cleanNoteLine (line); cleaned.isNotEmpty())
-                    release.notesLines.add (cleaned);
+            return notes.replace ("\\r\\n", "\n").replace ("\\n", "\n").replace ("\\r", "\n").replace ("\\t", " ")
+                        .replace ("\r\n", "\n").replace ("\r", "\n");
+        };
+        const auto vietnamese = unescaped (getJsonString (payload, "release_notes_vi", {}));
+        const auto english = unescaped (getJsonString (payload, "release_notes", {}));
+        if (vietnamese.isNotEmpty() || english.isNotEmpty())
+        {
+            builtInNotes = false;
+            serverNotesVietnamese = vietnamese;
+            serverNotesEnglish = english;
+            setNotes (release, english.isNotEmpty() ? english : vietnamese);
         }
     }
 

@@ -37,14 +37,14 @@ public:
         juce::String minimumVersion;
         juce::String tagName;
         juce::String title;
-        juce::String publishedDate;      // shown as given
+        juce::String publishedDate;      // shown as given; empty when the server sent none
         juce::StringArray notesLines;    // cleaned lines of the notes
         juce::String notes;              // the whole cleaned notes text
         juce::String installerUrl;       // the Linux package, or empty
         juce::StringArray installerSources;   // download addresses in order; installerUrl among them
         juce::String releasePageUrl;
         juce::String installerSha256;    // hexadecimal, or empty
-        juce::int64 installerSize = 25480000;   // bytes
+        juce::int64 installerSize = 25480000;   // bytes; 0 when the server sent none
         bool updateAvailable = false;
         bool updateRequired = false;
         int skipHours = 24;
@@ -157,6 +157,10 @@ public:
     juce::String lastError;
     juce::String downloadedInstallerPath;
     juce::String downloadedInstallerSha256;
+    // The notes as the server sent them in each language; while builtInNotes, this
+    // version's own notes are shown, translated when read.
+    juce::String serverNotesEnglish, serverNotesVietnamese;
+    bool builtInNotes = true;
 
     std::atomic<int> status { idle };
     std::atomic<bool> updateAvailable { false };
@@ -167,8 +171,12 @@ public:
     std::atomic<bool> stopRequested { false };
     std::shared_ptr<Lifetime> lifetime;
 
-    // A copy of the release, taken under the lock.
+    // A copy of the release, taken under the lock, its notes in the interface's language.
     ReleaseInfo getReleaseInfo() const;
+    // Whether the release's package can be downloaded, checked and installed on this
+    // computer: a trusted address of a Linux package of this architecture with its
+    // SHA-256. Without one, "Update now" could only open the release page.
+    static bool installsHere (const ReleaseInfo& release);
     juce::String getLastError() const;
 
 private:

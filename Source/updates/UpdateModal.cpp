@@ -118,6 +118,7 @@ void UpdateModal::setNotice (const juce::String& title, const juce::String& text
 {
     noticeTitle = title;
     noticeText = text;
+    missingPackageShown = false;
 }
 
 void UpdateModal::rebuildNotes()
@@ -177,9 +178,32 @@ void UpdateModal::setFloating (bool shouldFloat)
     floating = shouldFloat;
 }
 
+bool UpdateModal::offersMissingPackage() const
+{
+    return manager.status.load() == UpdateManager::available && manager.updateAvailable.load() && ! manager.updateRequired.load()
+        && ! UpdateManager::installsHere (manager.getReleaseInfo());
+}
+
+void UpdateModal::noteMissingPackage()
+{
+    // A later answer with a package (or a check under way) takes the note away again.
+    const bool applies = offersMissingPackage();
+    if (missingPackageShown && ! applies)
+        setNotice ({}, {});
+    if (noticeTitle.isNotEmpty() || ! applies)
+        return;
+    const auto release = manager.getReleaseInfo();
+    const bool page = release.releasePageUrl.isNotEmpty() || UpdateManager::hosts().defaultReleasePage().isNotEmpty();
+    setNotice (TRANS ("v%version% has no package for this computer").replace ("%version%", release.latestVersion),
+               page ? TRANS ("This version has no Linux package for this computer yet, so it cannot be installed from here. Press \"View on GitHub\" to get it from its release page.")
+                    : TRANS ("This version has no Linux package for this computer yet, and this copy of Zorva Studio has no release page to open. Get the new version where you got this one."));
+    missingPackageShown = true;
+}
+
 void UpdateModal::showWindow()
 {
     rebuildNotes();
+    noteMissingPackage();
     const auto area = getUserArea();
     const int w = juce::jmin (area.getWidth() - 20, dialogWidth);
     const int h = juce::jmin (area.getHeight() - 20, wantedHeight());
@@ -211,6 +235,7 @@ void UpdateModal::showWindow()
 void UpdateModal::fitToContent()
 {
     rebuildNotes();
+    noteMissingPackage();
     if (isOnDesktop() && isVisible())
     {
         const auto area = getUserArea();
@@ -417,7 +442,9 @@ void UpdateModal::triggerCheckNow()
         if (error.isEmpty() && available)
             self->toast (required ? StudioToast::Type::warning : StudioToast::Type::info,
                                TRANS ("New version available: v") + release.latestVersion,
-                               required ? TRANS ("This update is required.") : TRANS ("Press \"Update now\" or \"Later (24h)\"."),
+                               required                                  ? TRANS ("This update is required.")
+                               : ! UpdateManager::installsHere (release) ? TRANS ("It has no package for this computer yet.")
+                                                                         : TRANS ("Press \"Update now\" or \"Later (24h)\"."),
                                3200);
         else if (error.isEmpty())
             self->toast (StudioToast::Type::success, TRANS ("You're up to date"),
@@ -548,6 +575,12 @@ void UpdateModal::timerCallback()
         // A check that started or answered elsewhere makes an old reason stale.
         if (status == UpdateManager::checking || status == UpdateManager::upToDate)
             setNotice ({}, {});
+        fitToContent();
+        repaintWithHost();
+    }
+    // An answer that gained or lost its package while the status stayed "available".
+    else if (offersMissingPackage() != missingPackageShown && (noticeTitle.isEmpty() || missingPackageShown))
+    {
         fitToContent();
         repaintWithHost();
     }

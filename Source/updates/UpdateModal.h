@@ -75,6 +75,10 @@ public:
     // True while the card says why something failed and the update may be put off: the
     // main button then opens the release page, or is not there without one.
     bool failureShown() const;
+    // True while a newer version that is not required is offered without a package this
+    // computer can install: the card says so at once, in place of an "Update now" that
+    // could only fail.
+    bool offersMissingPackage() const;
 
     // The height the dialog wants for the manager's state and the notes.
     int wantedHeight() const;
@@ -87,6 +91,9 @@ public:
 
 private:
     void rebuildNotes();
+    // Puts the missing package in the card while offersMissingPackage and no other
+    // notice shows.
+    void noteMissingPackage();
     juce::Rectangle<int> getUserArea() const;
     void fitToContent();
     void triggerCheckNow();
@@ -112,6 +119,7 @@ private:
     StudioThemePalette dark;
     int darkFor = -1;   // the theme whose dark palette `dark` holds
     bool floating = false;
+    bool missingPackageShown = false;   // the notice is noteMissingPackage's
 
     JUCE_DECLARE_NON_COPYABLE (UpdateModal)
 };

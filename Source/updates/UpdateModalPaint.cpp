@@ -14,11 +14,11 @@ namespace
 {
 const juce::Colour deepIndigo (0xff6366f1);
 
-// The size of the package, "24.5 MB" when it is not known.
+// The size of the package; empty when the server did not say.
 juce::String sizeText (juce::int64 bytes)
 {
     if (bytes < 1)
-        return "24.5 MB";
+        return {};
     return juce::String ((double) bytes / 1048576.0, 1) + " MB";
 }
 
@@ -157,8 +157,12 @@ void UpdateModal::paintStatusCard (juce::Graphics& g, juce::Colour accent)
                     juce::Justification::centredLeft, true);
         g.setFont (juce::Font (11.5f, juce::Font::bold));
         g.setColour (required ? p.errorText : p.textSecondary);
-        const auto right = (required ? TRANS ("Update required") : release.publishedDate) + "  |  " + sizeText (release.installerSize);
-        g.drawText (right, card.getRight() - 230, card.getY(), 218, 44, juce::Justification::centredRight, true);
+        // Only what the server said: a date or size it did not send is left out.
+        juce::StringArray facts;
+        facts.add (required ? TRANS ("Update required") : release.publishedDate);
+        facts.add (sizeText (release.installerSize));
+        facts.removeEmptyStrings();
+        g.drawText (facts.joinIntoString ("  |  "), card.getRight() - 230, card.getY(), 218, 44, juce::Justification::centredRight, true);
     }
     else if (status == UpdateManager::idle)
     {
@@ -183,7 +187,10 @@ void UpdateModal::paintNotes (juce::Graphics& g, juce::Colour accent)
     const auto release = manager.getReleaseInfo();
     g.setColour (p.textSecondary);
     g.setFont (juce::Font (11.5f, juce::Font::bold));
-    g.drawText (manager.updateAvailable.load() ? TRANS ("What's new (v") + release.latestVersion + "):" : TRANS ("Version details:"),
+    // Without a newer version the notes are the running version's own.
+    const bool available = manager.updateAvailable.load();
+    g.drawText (available ? TRANS ("What's new (v") + release.latestVersion + "):"
+                          : TRANS ("In this version (v%version%):").replace ("%version%", release.currentVersion),
                 n.getX() + 12, n.getY() + 8, n.getWidth() - 24, 18, juce::Justification::centredLeft, true);
 
     const juce::Rectangle<int> view (n.getX() + 12, n.getY() + 30, n.getWidth() - 24, juce::jmax (0, n.getHeight() - 58));
@@ -233,10 +240,14 @@ void UpdateModal::paintNotes (juce::Graphics& g, juce::Colour accent)
         }
     }
 
-    g.setColour (p.textMuted);
-    g.setFont (juce::Font (11.0f));
-    g.drawText (TRANS ("Your settings and presets stay as they are when you update."),
-                n.getX() + 12, n.getBottom() - 22, n.getWidth() - 24, 16, juce::Justification::centredLeft, true);
+    // About updating only where this dialog can update.
+    if (available && UpdateManager::installsHere (release))
+    {
+        g.setColour (p.textMuted);
+        g.setFont (juce::Font (11.0f));
+        g.drawText (TRANS ("Your settings and presets stay as they are when you update."),
+                    n.getX() + 12, n.getBottom() - 22, n.getWidth() - 24, 16, juce::Justification::centredLeft, true);
+    }
 }
 
 void UpdateModal::paintPackage (juce::Graphics& g)

@@ -11,6 +11,7 @@
 #include "support/TestHome.h"
 
 #include <cstdlib>
+#include <optional>
 
 using zorvatest::waitFor;
 
@@ -29,6 +30,32 @@ juce::StringArray marksIn (const juce::File& report)
 bool reportSays (const juce::File& report, const juce::String& line)
 {
     return juce::StringArray::fromLines (report.loadFileAsString()).contains (line);
+}
+
+// The rest of the report's line that begins with the word, or none.
+std::optional<juce::String> reportLine (const juce::File& report, const juce::String& word)
+{
+    for (const auto& line : juce::StringArray::fromLines (report.loadFileAsString()))
+        if (line.startsWith (word + " "))
+            return line.substring (word.length() + 1);
+    return std::nullopt;
+}
+
+// Whether the report's device line names no device that is not open: "Starting the sound..."
+// while the device manager has none open, else the type and input of the one it has.
+bool namesTheOpenDevice (const juce::File& report)
+{
+    const auto line = reportLine (report, "deviceline");
+    if (! line.has_value())
+        return false;
+    if (line->startsWith ("0 "))
+        return ! reportLine (report, "deviceopen").has_value()
+            && (*line == "0 Starting the sound..." || *line == juce::String::fromUTF8 ("0 Đang khởi động âm thanh..."));
+    const auto open = reportLine (report, "deviceopen");
+    if (! line->startsWith ("1 ") || ! open.has_value())
+        return false;
+    const auto first = line->substring (2).upToFirstOccurrenceOf (" | ", false, false);
+    return open->endsWith (": ") ? first.startsWith (*open) : first == *open;
 }
 
 // The share of the picture's pixels that are black (all three channels under 8).
@@ -77,6 +104,14 @@ TEST_F (ProgramFirstFrame, TheStudioIsPaintedBeforeItsSoundDevicesOpen)
     const auto before = marksIn (report);
     EXPECT_FALSE (before.contains ("devices")) << before.joinIntoString (" ");
     EXPECT_TRUE (reportSays (report, "starting 1"));
+    // The status line names no device that is not open: with none open it says the sound
+    // is starting; with one open (the holder may open its own type's default before the
+    // sound server's type is in front) it names that one.
+    {
+        const auto line = reportLine (report, "deviceline");
+        ASSERT_TRUE (line.has_value()) << report.loadFileAsString();
+        EXPECT_TRUE (namesTheOpenDevice (report)) << *line << " / " << reportLine (report, "deviceopen").value_or ("none open");
+    }
     // The program's own stream on the server (its sound-server device open).
     const auto playing = [&] { return server->pactl ({ "list", "sink-inputs" }).contains ("application.name = \"Zorva Studio\""); };
     EXPECT_FALSE (playing()) << server->pactl ({ "list", "sink-inputs" });
@@ -93,6 +128,11 @@ TEST_F (ProgramFirstFrame, TheStudioIsPaintedBeforeItsSoundDevicesOpen)
     ASSERT_TRUE (hold.replaceWithText ("go"));
     ASSERT_TRUE (waitFor ([&] { return marksIn (report).contains ("devices") && reportSays (report, "starting 0"); }, 60000))
         << report.loadFileAsString() << "\n" << output();
+    // Once the devices open, the status line names the one in use: the sound server's,
+    // as the settings chose it.
+    ASSERT_TRUE (waitFor ([&] { return reportLine (report, "deviceopen").value_or ("").startsWith ("PulseAudio: ") && namesTheOpenDevice (report); }, 60000))
+        << report.loadFileAsString();
+    EXPECT_TRUE (reportLine (report, "deviceline").value_or ("").startsWith ("1 PulseAudio: Monitor of Test Output B | ")) << report.loadFileAsString();
     const auto marks = marksIn (report);
     ASSERT_GE (marks.indexOf ("window"), 0) << marks.joinIntoString (" ");
     EXPECT_LT (marks.indexOf ("window"), marks.indexOf ("shown"));
@@ -101,6 +141,9 @@ TEST_F (ProgramFirstFrame, TheStudioIsPaintedBeforeItsSoundDevicesOpen)
 
     // Loaded as before: the program plays into the test output and the window stays painted.
     EXPECT_TRUE (waitFor (playing, 30000)) << server->pactl ({ "list", "sink-inputs" }) << "\n" << output();
-    EXPECT_LT (blackShare (session.input.picture (session.refreshMainWindow())), 0.05);
+    // (A picture taken while a relayout after the devices opened is being painted can catch
+    // a part not yet drawn: the window is judged once it has painted, never left black.)
+    EXPECT_TRUE (waitFor ([&] { return blackShare (session.input.picture (session.refreshMainWindow())) < 0.05; }, 30000))
+        << blackShare (session.input.picture (session.refreshMainWindow()));
     EXPECT_TRUE (session.stop());
 }

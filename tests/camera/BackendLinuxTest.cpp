@@ -114,6 +114,7 @@ TEST (BackendLinux, ReportsThisComputerAndItsStandIns)
     EXPECT_FALSE (caps.gpuName.containsIgnoreCase ("intel"));
     EXPECT_TRUE (caps.newCameraKind);
     EXPECT_TRUE (caps.personSegmentation);   // the embedded models build on this processor
+    EXPECT_FALSE (caps.personAccurate);      // they are the fast and balanced tiers only
     EXPECT_EQ (caps.osLabel, platform::osDescription());
     EXPECT_EQ (caps.osLabelAgain, caps.osLabel);
     EXPECT_TRUE (caps.osLabel.startsWith ("Linux"));

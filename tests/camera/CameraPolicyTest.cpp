@@ -37,9 +37,23 @@ TEST (CameraPolicy, NotesOnLinux)
     EXPECT_TRUE (noModel.live && noModel.virtualCamera && noModel.outputWindow && noModel.stage);
     EXPECT_EQ (noModel.aiNote, "AI background removal is not available on this computer yet. The drawn areas are used.");
 
+    // The embedded models have no accurate tier: the AI runs, "Accurate" is not offered and
+    // the note says why; a segmenter with that model offers it.
+    EXPECT_FALSE (all.aiAccurate);
+    EXPECT_EQ (all.aiAccurateNote, "\"Accurate\" needs a model this computer does not have: \"Balanced\" runs instead.");
+    auto withAccurate = linuxcaps::Facts { true, "CPU compositor, 4 threads", true, "Linux Test", "" };
+    withAccurate.segmenterAccurate = true;
+    const auto accurate = policy::evaluate (linuxcaps::make (withAccurate), true);
+    EXPECT_TRUE (accurate.ai && accurate.aiAccurate);
+    EXPECT_TRUE (accurate.aiAccurateNote.isEmpty());
+    withAccurate.segmenterUnavailable = "XNNPACK did not start";
+    const auto noneAtAll = policy::evaluate (linuxcaps::make (withAccurate), true);
+    EXPECT_FALSE (noneAtAll.ai || noneAtAll.aiAccurate) << "no quality runs without the segmenter";
+    EXPECT_TRUE (noneAtAll.aiAccurateNote.isEmpty()) << "the AI note says it all";
+
     // No compositor: only the live note, every flag off, whatever the stage says.
     const auto none = policy::evaluate (linuxCaps (false), true);
-    EXPECT_FALSE (none.live || none.virtualCamera || none.outputWindow || none.ai || none.stage);
+    EXPECT_FALSE (none.live || none.virtualCamera || none.outputWindow || none.ai || none.aiAccurate || none.stage);
     EXPECT_EQ (none.liveNote, "Livestream: the picture compositor could not start (in use: no graphics driver)");
     EXPECT_TRUE (none.aiNote.isEmpty() && none.virtualCameraNote.isEmpty() && none.stageNote.isEmpty());
     auto named = linuxCaps (false);

@@ -42,7 +42,7 @@ TEST (OutputWindowSize, FollowsTheOrientationTheScaleAndTheUserArea)
 
 TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
 {
-    const juce::Rectangle<int> area (0, 0, 1920, 1080);
+    const juce::Rectangle<int> area (0, 0, 1920, 1080), laptop (0, 0, 1366, 741);
     const juce::Rectangle<int> secondScreen (1920, 0, 1920, 1080), smallScreen (-1024, 0, 1024, 700);
     struct Case
     {
@@ -51,6 +51,9 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
         juce::Rectangle<int> main;
         juce::Array<juce::Rectangle<int>> others;
         juce::Rectangle<int> place, inside;
+        juce::Rectangle<int> screen = { 0, 0, 1920, 1080 };
+        juce::Point<int> movedTo = { -1, -1 };   // where the program's window goes; -1: it stays
+        bool overTheWindow = false;              // only where nothing else is left
     };
     const Case cases[] = {
         { "room on the right", { 547, 972 }, { 100, 40, 1200, 800 }, { secondScreen }, { 1312, 40, 547, 972 }, area },
@@ -59,18 +62,36 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
         { "no program window: centred", { 547, 972 }, {}, {}, { 687, 54, 547, 972 }, area },
         { "no room either side: centred on the other screen", { 547, 972 }, { 300, 40, 1400, 800 }, { secondScreen }, { 2607, 54, 547, 972 }, secondScreen },
         { "the other screen that fits wins over a small one", { 547, 972 }, { 300, 40, 1400, 800 }, { smallScreen, secondScreen }, { 2607, 54, 547, 972 }, secondScreen },
+        { "a full-size main window in the middle: it moves left and both fit side by side", { 547, 972 }, { 340, 100, 1240, 820 }, {},
+          { 1373, 100, 547, 972 }, area, area, { 121, 100 } },
+        { "the other screen that fits wins over moving the main window", { 547, 972 }, { 340, 100, 1240, 820 }, { secondScreen },
+          { 2607, 54, 547, 972 }, secondScreen },
         { "only a small other screen: made smaller to fit it", { 547, 972 }, { 300, 40, 1400, 800 }, { smallScreen }, { -709, 0, 394, 700 }, smallScreen },
-        { "one screen: below the header at the right edge, made smaller to fit", { 547, 972 }, { 300, 40, 1400, 800 }, {}, { 1380, 120, 540, 960 }, area },
-        { "one screen, a lower main window", { 547, 972 }, { 300, 500, 1400, 500 }, {}, { 1639, 580, 281, 500 }, area },
+        { "one screen: the empty strip at the left, made smaller", { 547, 972 }, { 300, 40, 1400, 800 }, {}, { 0, 40, 288, 512 }, area },
+        { "one screen, a lower main window", { 547, 972 }, { 300, 500, 1400, 500 }, {}, { 0, 500, 288, 512 }, area },
+        { "landscape: the strip below the window", { 1728, 972 }, { 200, 20, 1500, 640 }, {}, { 975, 672, 725, 408 }, area },
+        { "a 768-line screen: the strip beside the window, inside the screen", { 389, 691 }, { 0, 0, 1039, 672 }, {},
+          { 1051, 0, 315, 560 }, laptop, laptop },
+        { "a maximised window: below its header at the right edge", { 547, 972 }, { 0, 0, 1920, 1080 }, {},
+          { 1373, 80, 547, 972 }, area, area, { -1, -1 }, true },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, area, c.others);
-        EXPECT_EQ (placed, c.place);
-        EXPECT_TRUE (c.inside.contains (placed));
-        // Never over the header of the program's window.
-        EXPECT_FALSE (placed.intersects (c.main.withHeight (CaptureWindowMac::programHeaderHeight)));
+        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, c.screen, c.others);
+        EXPECT_EQ (placed.window, c.place);
+        EXPECT_TRUE (c.inside.contains (placed.window)) << placed.window.toString();
+        EXPECT_EQ (placed.movesProgram, c.movedTo.x >= 0);
+        const auto main = placed.movesProgram ? c.main.withPosition (placed.programTopLeft) : c.main;
+        if (placed.movesProgram)
+        {
+            EXPECT_EQ (placed.programTopLeft, c.movedTo);
+            EXPECT_TRUE (c.screen.contains (main)) << "the program's window stays on the screen";
+        }
+        // Never over the header of the program's window, and over none of it while any
+        // other place is left.
+        EXPECT_FALSE (placed.window.intersects (main.withHeight (CaptureWindowMac::programHeaderHeight)));
+        EXPECT_EQ (placed.window.intersects (main), c.overTheWindow) << placed.window.toString();
     }
 }
 
@@ -156,15 +177,16 @@ TEST_F (OutputWindow, NamedSizedAndTurnedInPlace)
     EXPECT_TRUE (window->isVisible());
     EXPECT_EQ (onScreen().getHeight(), 972);
 
-    // Named in the interface language.
-    const auto title = CaptureWindowMac::title();
-    EXPECT_TRUE (title == "Zorva Livestream - Output" || title == juce::String::fromUTF8 ("Zorva Livestream - Đầu ra")) << title;
+    // One name in every interface language: a capture that found the window by its title
+    // keeps it after a language switch.
+    const juce::String title = "Zorva Livestream - Output";
     {
         const auto was = i18n::current();
-        i18n::setLanguage (i18n::Language::en, false);
-        EXPECT_EQ (CaptureWindowMac::title(), "Zorva Livestream - Output");
-        i18n::setLanguage (i18n::Language::vi, false);
-        EXPECT_EQ (CaptureWindowMac::title(), juce::String::fromUTF8 ("Zorva Livestream - Đầu ra"));
+        for (const auto language : { i18n::Language::en, i18n::Language::vi })
+        {
+            i18n::setLanguage (language, false);
+            EXPECT_EQ (CaptureWindowMac::title(), title);
+        }
         i18n::setLanguage (was, false);
     }
     EXPECT_EQ (textProperty ("_NET_WM_NAME"), title);
@@ -255,7 +277,19 @@ TEST_F (OutputWindow, ADragMovesItAndTheSpotComesBack)
     window->hide();
     window->show (Orientation::landscape);
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getWidth() == 1728; }, 10000));
-    EXPECT_EQ (onScreen().getTopLeft(), juce::Point<int> (700, 60));
+    // The landscape window from there would pass the screen's right edge: it opens as near
+    // as it fits, whole on the screen.
+    EXPECT_EQ (onScreen().getTopLeft(), juce::Point<int> (1920 - 1728, 60));
+
+    // Turned while open near the right edge: it stays whole on the screen too.
+    window->show (Orientation::portrait);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getWidth() == 547; }, 10000));
+    XMoveWindow (other, xWindow(), 1300, 60);
+    XSync (other, False);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return window->component()->getPosition() == juce::Point<int> (1300, 60); }, 10000));
+    window->show (Orientation::landscape);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getWidth() == 1728; }, 10000));
+    EXPECT_EQ (onScreen().getTopLeft(), juce::Point<int> (1920 - 1728, 60));
 
     // A spot on no display (a monitor since unplugged) is not used.
     window = std::make_unique<CaptureWindowMac>();

@@ -100,6 +100,24 @@ TEST (PaintRules, StatusSegmentTexts)
     EXPECT_EQ (statusSegmentTexts ({}, "Default mic", 48000.0, 128, 0, 0)[0], "Default mic");
 }
 
+TEST (PaintRules, TheDeviceLineNamesNoDeviceThatIsNotOpen)
+{
+    // A closed device's stored type, names and figures are not what is in use: one
+    // segment says the sound is starting, or after the start that no device is open.
+    struct Row { bool open, starting; std::array<juce::String, 4> texts; int count; };
+    for (const auto& row : { Row { true, true, { "ALSA: USB Mic", "48 kHz", "256 spls (~5.3 ms)", "Auto: In 1+2" }, 4 },
+                             Row { true, false, { "ALSA: USB Mic", "48 kHz", "256 spls (~5.3 ms)", "Auto: In 1+2" }, 4 },
+                             Row { false, true, { "Starting the sound...", {}, {}, {} }, 1 },
+                             Row { false, false, { "No sound device is open", {}, {}, {} }, 1 } })
+    {
+        SCOPED_TRACE (juce::String (row.open ? "open" : "closed") + (row.starting ? ", starting" : ""));
+        const auto line = deviceLineTexts (row.open, row.starting, "ALSA", "USB Mic", 48000.0, 256, 0, 4);
+        EXPECT_EQ (line.count, row.count);
+        for (size_t i = 0; i < 4; ++i)
+            EXPECT_EQ (line.texts[i], row.texts[i]) << i;
+    }
+}
+
 TEST (PaintRules, HealthDotTakesTheFirstRuleThatApplies)
 {
     const auto& p = darkPalette();
@@ -115,6 +133,8 @@ TEST (PaintRules, HealthDotTakesTheFirstRuleThatApplies)
           [] (HealthInputs& h) { h.deviceOpen = false; h.outputIsSpeakers = true; h.selfCaptureGuard = true; h.musicSeverity = 1; h.musicCaptureState = 1; },
           p.accentRed },
         { "closed device alone", [] (HealthInputs& h) { h.deviceOpen = false; }, p.accentRed },
+        { "closed while the program starts: not yet a fault", [] (HealthInputs& h) { h.deviceOpen = false; h.starting = true; }, p.accentAmber },
+        { "the start over, a healthy rest", [] (HealthInputs& h) { h.starting = true; }, p.accentGreen },
         { "music failure", [] (HealthInputs& h) { h.musicSeverity = 2; h.outputIsSpeakers = true; }, p.accentRed },
         { "music starting", [] (HealthInputs& h) { h.musicSeverity = 1; h.musicCaptureState = 1; h.mixOutNamed = true; h.mixOutRunning = false; }, p.accentAmber },
         { "music warning, capture running", [] (HealthInputs& h) { h.musicSeverity = 1; h.musicCaptureState = 0; }, p.accentGreen },
@@ -206,6 +226,12 @@ TEST (PaintRules, StatusLineSqueezesTheFirstSegmentThenDropsSegmentsFromTheEnd)
     const auto squeezed = fitStatusLine (53 + 3 * 77 - 6, longOthers, one);
     EXPECT_EQ (squeezed.count, 4);
     EXPECT_EQ (squeezed.firstWidth, 53);
+
+    // A line of one segment (no device open) takes the whole room for it.
+    const auto alone = fitStatusLine (150, widths, lines, 1);
+    EXPECT_EQ (alone.count, 1);
+    EXPECT_EQ (alone.firstWidth, 156);
+    EXPECT_EQ (fitStatusLine (all + 50, widths, lines, 1).count, 1);
 }
 
 TEST (PaintRules, MusicKeyChipNamesTheKeyTheMusicIsIn)

@@ -4,6 +4,7 @@
 #include "EditorFixture.h"
 #include "ShownText.h"
 #include "SyntheticMouse.h"
+#include "core/Version.h"
 #include "core/linux/Launcher.h"
 #include "support/LocalHttpServer.h"
 #include "updates/UpdateManager.h"
@@ -63,6 +64,18 @@ struct Dialog
 };
 }
 
+namespace
+{
+// A release of 1.14.0 whose package this computer can download and install, with the
+// fields given added.
+juce::String installablePayload (const juce::String& extra = {})
+{
+    const auto file = "Zorva-Studio-1.14.0-linux-" + UpdateManager::packageArchitecture() + ".deb";
+    return "{\"latest_version\": \"1.14.0\", \"linux_installer_url\": \"https://releases.zorva.example/zorva/studio/releases/download/v1.14.0/"
+         + file + "\", \"linux_installer_sha256\": \"" + juce::String::repeatedString ("ab", 32) + "\"" + extra + "}";
+}
+}
+
 TEST (UpdateDialog, ItsHeightFollowsTheNotesAndThePackage)
 {
     Dialog d;
@@ -75,7 +88,8 @@ TEST (UpdateDialog, ItsHeightFollowsTheNotesAndThePackage)
     juce::String notes;
     for (int i = 0; i < 60; ++i)
         notes << "- Change number " << i << "\\n";
-    d.offer (("{\"latest_version\": \"1.14.0\", \"release_notes\": \"" + notes + "\"}").toRawUTF8());
+    UpdateManager::setHosts (releaseHosts());   // a package this computer can install: no note in the card
+    d.offer (installablePayload (", \"release_notes\": \"" + notes + "\"").toRawUTF8());
     d.dialog.showWindow();
     EXPECT_EQ (d.dialog.getHeight(), 472);
     EXPECT_EQ (d.dialog.noteLines.size(), 60u);
@@ -204,7 +218,7 @@ TEST (UpdateDialog, AfterAFailureTheMainButtonOpensTheReleasePage)
     Dialog d;
     UpdateManager::setHosts (releaseHosts());
     const juce::String page = "https://releases.zorva.example/zorva/studio/releases/tag/v1.14.0";
-    d.offer (("{\"latest_version\": \"1.14.0\", \"release_page_url\": \"" + page + "\"}").toRawUTF8());
+    d.offer (installablePayload (", \"release_page_url\": \"" + page + "\"").toRawUTF8());
     ASSERT_EQ (d.manager.getReleaseInfo().releasePageUrl, page);
     d.dialog.showWindow();
     ASSERT_FALSE (d.dialog.releasePageBounds.isEmpty());
@@ -286,23 +300,158 @@ TEST (UpdateDialog, TheReasonOfAFailedCheckOrUpdateStaysInTheDialogAndItsToastsK
     EXPECT_FALSE (StudioToast::handleMouseDown (d.dialog.statusCardBounds.getCentre(), &d.dialog));
     EXPECT_TRUE (StudioToast::handleMouseDown ({ 250, d.dialog.notesBounds.getY() + 30 }, &d.dialog));
 
-    // "Update now" for a version without a package, in a copy that knows no release page:
-    // nothing opens, and the dialog says so and what to do.
+    // A version without a package, in a copy that knows no release page: the dialog says
+    // at once that it cannot be had from here, and offers nothing that could only fail.
     d.toasts.clear();
     d.dialog.setNotice ({}, {});   // the offer comes with a check that went through
     d.offer (R"({"latest_version": "1.14.0"})");
     d.dialog.timerCallback();   // sees the offer and fits the dialog to it
-    d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.primaryBounds.getCentre()));
-    ASSERT_TRUE (zorvatest::pumpUntil ([&d] { return d.dialog.noticeTitle.isNotEmpty(); }, 20000));
-    EXPECT_EQ (d.dialog.noticeTitle, "Couldn't download automatically");
-    EXPECT_FALSE (d.dialog.noticeText.contains ("has been opened")) << d.dialog.noticeText;
-    EXPECT_TRUE (d.dialog.noticeText.contains ("1.14.0")) << d.dialog.noticeText;
+    EXPECT_EQ (d.dialog.noticeTitle, "v1.14.0 has no package for this computer");
+    EXPECT_TRUE (d.dialog.noticeText.contains ("no release page")) << d.dialog.noticeText;
+    EXPECT_TRUE (d.dialog.primaryBounds.isEmpty());
+    d.dialog.mouseDown (mouseAt (d.dialog, { 60, d.dialog.laterBounds.getCentreY() }));
     EXPECT_TRUE (d.toasts.empty());
     EXPECT_TRUE (launches.isEmpty()) << launches.joinIntoString ("; ");
-    // "Update now" would fail the same way, and there is no release page: no main button.
-    EXPECT_TRUE (d.dialog.primaryBounds.isEmpty());
     EXPECT_FALSE (shownBy (d.dialog).has ("Update now"));
 
     platform::setRunnerForTests (nullptr);
     d.dialog.close();
+}
+
+
+TEST (UpdateDialog, AVersionWithoutAPackageForThisComputerIsOfferedWithoutUpdateNow)
+{
+    juce::StringArray launches;
+    platform::setRunnerForTests ([&launches] (const juce::StringArray& argv) { launches.add (argv.joinIntoString (" ")); return true; });
+    Dialog d;
+    UpdateManager::setHosts (releaseHosts());
+
+    // With a package: "Update now", and no note about packages.
+    d.offer (installablePayload().toRawUTF8());
+    d.dialog.showWindow();
+    EXPECT_TRUE (UpdateManager::installsHere (d.manager.getReleaseInfo()));
+    EXPECT_TRUE (d.dialog.noticeTitle.isEmpty()) << d.dialog.noticeTitle;
+    EXPECT_TRUE (shownBy (d.dialog).has ("Update now"));
+    EXPECT_TRUE (shownBy (d.dialog).has ("Your settings and presets stay as they are when you update."));
+
+    // The same version without a package (none, another architecture's, no checksum): the
+    // card says so at once; the main button is the release page; nothing is downloaded.
+    const juce::String without[] = {
+        R"({"latest_version": "1.14.0"})",
+        installablePayload().replace ("-linux-" + UpdateManager::packageArchitecture(), "-linux-sparc64"),
+        installablePayload().replace (juce::String::repeatedString ("ab", 32), ""),
+    };
+    for (const auto& payload : without)
+    {
+        SCOPED_TRACE (payload);
+        launches.clear();
+        d.offer (payload.toRawUTF8());
+        d.dialog.timerCallback();
+        d.dialog.resized();
+        EXPECT_TRUE (d.dialog.offersMissingPackage());
+        EXPECT_EQ (d.dialog.noticeTitle, "v1.14.0 has no package for this computer");
+        EXPECT_TRUE (d.dialog.noticeText.contains ("View on GitHub")) << d.dialog.noticeText;
+        EXPECT_EQ (d.dialog.getHeight(), d.dialog.wantedHeight()) << "the dialog grows for the note";
+        const auto shown = shownBy (d.dialog);
+        EXPECT_FALSE (shown.has ("Update now")) << shown.text;
+        EXPECT_FALSE (shown.has ("when you update")) << shown.text;
+        EXPECT_TRUE (shown.has ("Later (24h)")) << shown.text;
+        ASSERT_FALSE (d.dialog.primaryBounds.isEmpty());
+        d.dialog.mouseDown (mouseAt (d.dialog, d.dialog.primaryBounds.getCentre()));
+        EXPECT_NE (d.manager.status.load(), UpdateManager::downloading);
+        ASSERT_EQ (launches.size(), 1);
+        EXPECT_TRUE (launches[0].contains ("https://releases.zorva.example/zorva/studio/releases")) << launches[0];
+    }
+
+    // A later answer with a package takes the note away and offers the update again.
+    d.offer (installablePayload().toRawUTF8());
+    d.dialog.timerCallback();
+    d.dialog.showWindow();
+    EXPECT_FALSE (d.dialog.offersMissingPackage());
+    EXPECT_TRUE (d.dialog.noticeTitle.isEmpty()) << d.dialog.noticeTitle;
+    EXPECT_TRUE (shownBy (d.dialog).has ("Update now"));
+
+    // A required update keeps its way on: the dialog cannot be closed.
+    d.offer (R"({"latest_version": "1.14.0", "is_mandatory": true})");
+    d.dialog.timerCallback();
+    EXPECT_FALSE (d.dialog.offersMissingPackage());
+    EXPECT_FALSE (d.dialog.primaryBounds.isEmpty());
+    platform::setRunnerForTests (nullptr);
+    d.manager.updateRequired = false;
+    d.dialog.close();
+}
+
+TEST (UpdateDialog, TheCardShowsOnlyTheDateAndSizeTheServerSent)
+{
+    Dialog d;
+    UpdateManager::setHosts (releaseHosts());
+    struct Case
+    {
+        const char* extra;
+        const char* shown;      // what the card's right side reads; empty: nothing
+    };
+    const Case cases[] = {
+        { "", "" },
+        { R"(, "published_date": "2026-11-02")", "2026-11-02" },
+        { R"(, "linux_installer_size_bytes": 26214400)", "25.0 MB" },
+        { R"(, "published_date": "2026-11-02", "linux_installer_size_bytes": 26214400)", "2026-11-02 | 25.0 MB" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.extra);
+        d.offer (installablePayload (c.extra).toRawUTF8());
+        d.dialog.showWindow();
+        const auto shown = shownBy (d.dialog);
+        EXPECT_FALSE (shown.has ("24.5 MB")) << shown.text;
+        EXPECT_FALSE (shown.has ("2026-10-19")) << shown.text;
+        if (juce::String (c.shown).isNotEmpty())
+            EXPECT_TRUE (shown.has (c.shown)) << shown.text;
+        EXPECT_EQ (shown.text.contains ("|"), juce::String (c.shown).contains ("|")) << shown.text;
+        EXPECT_EQ (d.manager.getReleaseInfo().publishedDate.isNotEmpty(), juce::String (c.shown).contains ("2026")) << "never this version's own date";
+    }
+    d.dialog.close();
+}
+
+TEST (UpdateDialog, NotesFollowTheInterfacesLanguageAndSayNothingOfUpdatingWithoutAnUpdate)
+{
+    Dialog d;
+    const auto english = juce::String ("Faster, very low latency pitch & Autotune processing.");
+    // The built-in notes, read after a switch, are in the new language.
+    i18n::setLanguage (i18n::vi, false);
+    const auto vietnamese = d.manager.getReleaseInfo().notesLines[0];
+    EXPECT_NE (vietnamese, english);
+    i18n::setLanguage (i18n::en, false);
+    EXPECT_EQ (d.manager.getReleaseInfo().notesLines[0], english);
+
+    // A server's notes: the language the interface shows, the other one where it sent only that.
+    d.offer (R"({"latest_version": "1.14.0", "release_notes": "- Faster start", "release_notes_vi": "- Khoi dong nhanh hon"})");
+    EXPECT_EQ (d.manager.getReleaseInfo().notesLines, juce::StringArray ("Faster start"));
+    i18n::setLanguage (i18n::vi, false);
+    EXPECT_EQ (d.manager.getReleaseInfo().notesLines, juce::StringArray ("Khoi dong nhanh hon"));
+    d.offer (R"({"latest_version": "1.14.0", "release_notes": "- Only in English"})");
+    EXPECT_EQ (d.manager.getReleaseInfo().notesLines, juce::StringArray ("Only in English"));
+    i18n::setLanguage (i18n::en, false);
+    d.offer (R"({"latest_version": "1.14.0", "release_notes_vi": "- Chi tieng Viet"})");
+    EXPECT_EQ (d.manager.getReleaseInfo().notesLines, juce::StringArray ("Chi tieng Viet"));
+    // The dialog opened after a switch shows them in the new language.
+    d.offer (R"({"latest_version": "1.14.0", "release_notes": "- Faster start", "release_notes_vi": "- Khoi dong nhanh hon"})");
+    i18n::setLanguage (i18n::vi, false);
+    d.dialog.showWindow();
+    i18n::setLanguage (i18n::en, false);
+    d.dialog.showWindow();
+    ASSERT_EQ (d.dialog.noteLines.size(), 1u);
+    EXPECT_EQ (d.dialog.noteLines[0].text, "Faster start");
+    d.dialog.close();
+
+    // No check went through (a copy without an address): this version's own notes, named
+    // as such, and nothing about updating.
+    Dialog fresh;
+    fresh.dialog.openAndCheckLatest (true);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&fresh] { return fresh.dialog.noticeTitle.isNotEmpty(); }, 20000));
+    const auto shown = shownBy (fresh.dialog);
+    EXPECT_TRUE (shown.has ("In this version (v" + juce::String (appversion::text) + "):")) << shown.text;
+    EXPECT_FALSE (shown.has ("Version details")) << shown.text;
+    EXPECT_FALSE (shown.has ("when you update")) << shown.text;
+    EXPECT_TRUE (shown.has ("Faster, very low latency")) << shown.text;
+    fresh.dialog.close();
 }

@@ -284,3 +284,37 @@ TEST_F (KitWidgets, HudBadgesRunAlongTheTop)
     EXPECT_COLOUR_NEAR (canvas.at (8.0f + (float) first + 8.0f, 18.0f), badge) << "the second badge";
     EXPECT_FALSE (canvas.hasInk ({ 0, 29, 400, 31 }, background, 0)) << "badges are 20 px high from y 8";
 }
+
+TEST_F (KitWidgets, HudBadgesThatWouldPassThePreviewsEdgeAreLeftOut)
+{
+    const juce::StringArray lines { "30 fps", "GPU 4.3 ms" };
+    const float second = (float) (textWidth (font (10.5f, true), "30 fps") + 22 + 6 + textWidth (font (10.5f, true), "GPU 4.3 ms") + 14);
+    const float first = (float) (textWidth (font (10.5f, true), "30 fps") + 22);
+    struct Case
+    {
+        const char* what;
+        juce::Rectangle<float> area;
+        size_t shown;
+    };
+    const Case cases[] = {
+        { "a wide preview: both", { 10, 20, 400, 225 }, 2 },
+        { "room for both, to the pixel", { 0, 0, second + 16.0f, 60 }, 2 },
+        { "a pixel short of the second: the first alone", { 0, 0, second + 15.0f, 60 }, 1 },
+        { "the 100 px preview of the smallest window", { 40, 300, 100, 178 }, first + 16.0f <= 100.0f ? 1u : 0u },
+        { "narrower than the first badge: none", { 0, 0, first + 15.0f, 60 }, 0 },
+        { "too low for a badge: none", { 0, 0, 400, 35 }, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto badges = hudBadges (c.area, lines, true);
+        EXPECT_EQ (badges.size(), c.shown);
+        for (const auto& b : badges)
+            EXPECT_TRUE (c.area.reduced (8.0f).contains (b)) << b.toString() << " in " << c.area.toString();
+
+        // What is drawn stays inside the preview too.
+        const auto& p = palette();
+        const auto canvas = drawingprobe::paint (600, 600, background, [&] (juce::Graphics& g) { drawHud (g, p, c.area, lines, true); });
+        EXPECT_FALSE (canvas.hasInk ({ c.area.getRight(), 0.0f, 600.0f - c.area.getRight(), 600.0f }, background, 0));
+    }
+}

@@ -117,6 +117,38 @@ TEST_F (MaskView, ChipsStoreTheGreenScreenAndPersonModeWhereTheAiRuns)
     }
 }
 
+TEST_F (MaskView, AQualityWithoutAModelHereCannotBePickedAndTheRowSaysWhy)
+{
+    for (const bool accurateHere : { false, true })
+    {
+        SCOPED_TRACE (accurateHere ? "with an accurate model" : "without one");
+        view.reset();
+        host.reset();
+        make();
+        live->engine->internals().caps.personSegmentation = true;
+        live->engine->internals().caps.personAccurate = accurateHere;
+        scene().camera.mask.personMode = PersonMode::ai;
+        makeScreen();
+        ASSERT_TRUE (parts().qualityRow->isVisible());
+        auto& quality = *parts().quality;
+        ASSERT_EQ (quality.items.size(), 4u);
+        EXPECT_EQ (quality.items[3].enabled, accurateHere);
+        EXPECT_TRUE (quality.items[2].enabled);
+        EXPECT_EQ (parts().qualityNote->isVisible(), ! accurateHere);
+        if (! accurateHere)
+            EXPECT_TRUE (parts().qualityNote->text.contains ("Balanced")) << parts().qualityNote->text;
+
+        // A click on "Accurate" picks it only where it runs.
+        quality.mouseUp (kittest::mouseAt (quality, quality.itemRects()[3].getCentre()));
+        EXPECT_EQ (scene().camera.mask.personQuality == zvcam::PersonQuality::accurate, accurateHere);
+
+        // Green screen: no AI quality row, and no note about it.
+        scene().camera.chroma.enabled = true;
+        view->refreshValues();
+        EXPECT_FALSE (parts().qualityNote->isVisible());
+    }
+}
+
 TEST_F (MaskView, TheUsualAreaAndTheUndoHistoryOfFiftySnapshots)
 {
     make();

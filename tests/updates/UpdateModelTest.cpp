@@ -2,6 +2,7 @@
 // payload turned into the release, the skip and its file.
 #include "UpdateFixtures.h"
 #include "core/Version.h"
+#include "ui/I18n.h"
 
 using namespace uptest;
 
@@ -201,16 +202,21 @@ TEST (UpdateModel, PayloadsBecomeTheRelease)
     EXPECT_EQ (release.releasePageUrl, "https://releases.zorva.example/Zorva/Studio/releases");
 }
 
-TEST (UpdateModel, ReleaseNotesAreCleanedIntoLines)
+TEST (UpdateModel, ReleaseNotesAreCleanedIntoLinesInTheInterfacesLanguage)
 {
     PrivateFolders folders;
+    const auto was = i18n::current();
     UpdateManager manager (false);
-    manager.applyServerUpdatePayload (object ({ { "release_notes", "ignored" },
+    manager.applyServerUpdatePayload (object ({ { "release_notes", "- In English" },
                                                 { "release_notes_vi", juce::String::fromUTF8 ("**New:**\\n\xe2\x80\xa2 Faster start\r\n## `Fixes`\r- \xe2\x80\x94 one \xe2\x86\x92 two\\t!") } }),
                                       false);
+    i18n::setLanguage (i18n::vi, false);
     const auto release = manager.getReleaseInfo();
     EXPECT_EQ (release.notesLines, juce::StringArray ("New:", "Faster start", "Fixes", "one -> two !"));
     EXPECT_FALSE (release.notes.contains ("\\n")) << "escapes became line breaks";
+    i18n::setLanguage (i18n::en, false);
+    EXPECT_EQ (manager.getReleaseInfo().notesLines, juce::StringArray ("In English"));
+    i18n::setLanguage (was, false);
 }
 
 TEST (UpdateModel, SkippingHidesTheVersionUntilItsTimeOrANewerOne)

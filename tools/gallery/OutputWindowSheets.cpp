@@ -1,8 +1,13 @@
-// The output window "Zorva Livestream - Đầu ra" as a capture tool sees it: the real window
+// The output window "Zorva Livestream - Output" as a capture tool sees it: the real window
 // on the display, showing a composed frame of the CPU compositor, in each orientation, taken
 // from the screen. "camera_output_window_<theme key>.png" (the window itself has no theme;
-// the sheets' captions do).
+// the sheets' captions do). "camera_output_beside_<language>_<theme key>.png": the whole
+// 1920 x 1080 screen after the output window opened beside the main window at 1240 x 820,
+// centred, where the two fit side by side once the main window moves.
 #include "CompositorStandIns.h"
+#include "app/PluginProcessor.h"
+#include "core/SharedSettings.h"
+#include "editor/PluginEditor.h"
 #include "SheetKit.h"
 #include "camera/Scene.h"
 #include "camera/linux/CaptureWindowMac.h"
@@ -61,5 +66,59 @@ void renderOutputWindowSheets (const juce::File& outputFolder)
         writeCaptionedSheet (shots, preset.palette, "Output window",
                              outputFolder.getChildFile (juce::String ("camera_output_window_") + preset.key + ".png"));
     }
+
+    // Beside the full-size main window, in each language and theme, the screen taken whole.
+    const auto savedCreateInstance = juce::JUCEApplicationBase::createInstance;
+    if (savedCreateInstance == nullptr)
+        juce::JUCEApplicationBase::createInstance = [] () -> juce::JUCEApplicationBase* { return nullptr; };
+    Scene scene;
+    scene.output.orientation = Orientation::portrait;
+    scene.camera.color.automatic = false;
+    compositor.setScene (scene);
+    const auto portraitFrame = compositor.render (camera, background, 1.0);
+    for (const char* language : { "vi", "en" })
+    {
+        ScratchSettings settings (language);
+        for (auto id : { theme::studioLight, theme::obsidian })
+        {
+            theme::setTheme (id, true);
+            const auto& preset = theme::presetFor (id);
+            CalvaneAudioProcessor processor;
+            std::unique_ptr<CalvaneAudioProcessorEditor> editor (dynamic_cast<CalvaneAudioProcessorEditor*> (processor.createEditor()));
+            editor->setSize (1240, 820);
+            editor->setTopLeftPosition (340, 100);
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+            const auto before = editor->getScreenBounds();
+
+            sharedsettings::setValue (CaptureWindowMac::settingsKey, {});
+            CaptureWindowMac window;
+            window.show (Orientation::portrait);
+            zorvatest::pumpUntil ([&] { return window.component() != nullptr && window.component()->isShowing(); }, 10000);
+            window.present (portraitFrame);
+            zorvatest::pumpUntil ([&] { return window.counts().painted >= 1; }, 10000);
+            editor->repaint();
+            zorvatest::pumpMessages (400);
+            const auto output = window.component()->getScreenBounds();
+            juce::String why;
+            const auto screen = zorvatest::screenShot ({ 0, 0, 1920, 1080 }, &why);
+            if (! screen.isValid())
+            {
+                std::cerr << "output window beside the main window: no screen shot (" << why << ")\n";
+                break;
+            }
+            const auto after = editor->getScreenBounds();
+            const auto caption = "1920 x 1080 at half size: main window moved from x " + juce::String (before.getX()) + " to "
+                               + juce::String (after.getX()) + ", output window at " + juce::String (output.getX()) + ", "
+                               + juce::String (output.getY()) + " (" + juce::String (output.getWidth()) + " x " + juce::String (output.getHeight()) + ")";
+            const std::vector<std::pair<juce::String, juce::Image>> beside { { caption, screen.rescaled (960, 540, juce::Graphics::highResamplingQuality) } };
+            writeCaptionedSheet (beside, preset.palette, "Output window beside the main window",
+                                 outputFolder.getChildFile (juce::String ("camera_output_beside_") + language + "_" + preset.key + ".png"));
+            window.hide();
+            editor.reset();
+        }
+    }
+    juce::JUCEApplicationBase::createInstance = savedCreateInstance;
 }
 }

@@ -21,8 +21,14 @@
 
 namespace
 {
-const char* const newerRelease = R"({"latest_version": "1.14.0", "published_date": "2026-11-02", "linux_installer_size_bytes": 26214400,
+// A newer release with a package this computer can install, its date and its size.
+juce::String newerRelease()
+{
+    return R"({"latest_version": "1.14.0", "published_date": "2026-11-02", "linux_installer_size_bytes": 26214400,
+    "linux_installer_url": "https://releases.zorva.example/zorva/studio/releases/download/v1.14.0/Zorva-Studio-1.14.0-linux-)"
+         + UpdateManager::packageArchitecture() + R"(.deb", "linux_installer_sha256": ")" + juce::String::repeatedString ("ab", 32) + R"(",
     "release_notes": "## 1.14.0\n- Faster start\n- Karaoke scores per singer\n- Fixes for Bluetooth headphones\n**Livestream**\nA new scene library with twelve backgrounds.\n- The camera keeps its colour after a restart"})";
+}
 
 UpdateManager::Hosts releaseHost()
 {
@@ -37,7 +43,7 @@ juce::Image shot (bool list, float scale)
 {
     CalvaneAudioProcessor processor;
     if (processor.updateManager != nullptr)
-        processor.updateManager->applyServerUpdatePayload (juce::JSON::parse (newerRelease), false);
+        processor.updateManager->applyServerUpdatePayload (juce::JSON::parse (newerRelease()), false);
     if (auto* centre = processor.getNotificationCenter())
         centre->syncUpdateItem (true, false, "1.14.0", "Faster start");
 
@@ -76,7 +82,7 @@ juce::Image dialogShot (ModernLookAndFeel& laf, const std::function<void (Update
 
 std::vector<std::pair<juce::String, juce::Image>> dialogStates (ModernLookAndFeel& laf)
 {
-    const auto offer = [] (const char* json) { return [json] (UpdateManager& m) { m.applyServerUpdatePayload (juce::JSON::parse (json), false); }; };
+    const auto offer = [] (const juce::String& json) { return [json] (UpdateManager& m) { m.applyServerUpdatePayload (juce::JSON::parse (json), false); }; };
     std::vector<std::pair<juce::String, juce::Image>> shots;
     shots.push_back ({ "checking", dialogShot (laf, [] (UpdateManager& m) { m.status = UpdateManager::checking; }) });
     shots.push_back ({ "the latest version", dialogShot (laf, offer ("{}")) });
@@ -84,23 +90,22 @@ std::vector<std::pair<juce::String, juce::Image>> dialogStates (ModernLookAndFee
                                                      TRANS ("The update server could not be reached.")) });
     shots.push_back ({ "a failed check in a copy without an update address", dialogShot (laf, [] (UpdateManager&) {},
         TRANS ("Couldn't check for updates"), TRANS ("No update address is set in this copy of Zorva Studio.")) });
-    shots.push_back ({ "a newer version", dialogShot (laf, offer (newerRelease)) });
-    shots.push_back ({ "\"Update now\" for a version without a package, in a copy without a release page", dialogShot (laf,
+    shots.push_back ({ "a newer version", dialogShot (laf, offer (newerRelease())) });
+    shots.push_back ({ "a version without a package for this computer, in a copy without a release page", dialogShot (laf,
         [] (UpdateManager& m)
         {
             UpdateManager::setHosts ({});
             m.applyServerUpdatePayload (juce::JSON::parse (R"({"latest_version": "1.14.0", "release_notes": "- Faster start"})"), false);
-        },
-        TRANS ("Couldn't download automatically"),
-        TRANS ("Version %version% has no automatic Linux package yet, and this copy of Zorva Studio has no download page to open. Get the new version where you got this one.")
-            .replace ("%version%", "1.14.0")) });
+        }) });
     UpdateManager::setHosts (releaseHost());
-    shots.push_back ({ "a failed download where a release page is known: the page is the main button", dialogShot (laf, offer (newerRelease),
+    shots.push_back ({ "a version without a package for this computer, its release page known; no date or size sent", dialogShot (laf,
+        offer (R"({"latest_version": "1.14.0", "release_notes": "- Faster start\n- Karaoke scores per singer"})")) });
+    shots.push_back ({ "a failed download where a release page is known: the page is the main button", dialogShot (laf, offer (newerRelease()),
         TRANS ("Couldn't download automatically"), TRANS ("The update server could not be reached.")) });
     shots.push_back ({ "a required update", dialogShot (laf, offer (R"({"latest_version": "1.14.0", "is_mandatory": true, "release_notes": "- Security fix for the score overlay"})")) });
     shots.push_back ({ "downloading", dialogShot (laf, [] (UpdateManager& m)
     {
-        m.applyServerUpdatePayload (juce::JSON::parse (newerRelease), false);
+        m.applyServerUpdatePayload (juce::JSON::parse (newerRelease()), false);
         m.status = UpdateManager::downloading;
         m.downloadProgress = 0.38f;
         const std::lock_guard<std::mutex> l (m.lifetime->mutex);
@@ -108,7 +113,7 @@ std::vector<std::pair<juce::String, juce::Image>> dialogStates (ModernLookAndFee
     }) });
     shots.push_back ({ "the package ready, with its command", dialogShot (laf, [] (UpdateManager& m)
     {
-        m.applyServerUpdatePayload (juce::JSON::parse (newerRelease), false);
+        m.applyServerUpdatePayload (juce::JSON::parse (newerRelease()), false);
         const auto package = UpdateManager::downloadFolder().getChildFile ("Zorva-Studio-1.14.0-linux-" + UpdateManager::packageArchitecture() + ".deb");
         {
             const juce::ScopedLock sl (m.lock);

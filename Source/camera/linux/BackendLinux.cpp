@@ -156,6 +156,7 @@ public:
         facts.loopbackModule = linuxcaps::loopbackModuleAvailable();
         facts.osLabel = parts.osLabel.isNotEmpty() ? parts.osLabel : platform::osDescription();
         facts.segmenterUnavailable = xnnseg::unavailableReason();
+        facts.segmenterAccurate = xnnseg::embeddedModel (SegTier::accurate).second > 0;
         if (facts.segmenterUnavailable.isNotEmpty() && ! segmenterNoteLogged.exchange (true))
             logLine ("[Zorva Camera] AI cut-out unavailable: " + facts.segmenterUnavailable);
         return linuxcaps::make (facts);

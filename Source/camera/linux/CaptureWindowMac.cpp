@@ -239,7 +239,9 @@ void CaptureWindowMac::Impl::present (const FrameRef& frame, const std::weak_ptr
 
 juce::String CaptureWindowMac::title()
 {
-    return TRANS ("Zorva Livestream - Output");
+    // Not translated: a live app's window capture keeps the title it found, and a title
+    // that followed the interface language would lose it after a language switch.
+    return "Zorva Livestream - Output";
 }
 
 CaptureWindowMac::CaptureWindowMac() : impl (std::make_shared<Impl>()) {}
@@ -278,15 +280,16 @@ juce::Point<int> shrunkToFit (juce::Point<int> size, juce::Point<int> room)
 }
 }
 
-juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce::Rectangle<int> main, juce::Rectangle<int> area,
-                                                    const juce::Array<juce::Rectangle<int>>& otherAreas)
+CaptureWindowMac::Placement CaptureWindowMac::placeBeside (juce::Point<int> size, juce::Rectangle<int> main, juce::Rectangle<int> area,
+                                                           const juce::Array<juce::Rectangle<int>>& otherAreas)
 {
+    Placement placed;
     juce::Rectangle<int> bounds (size.x, size.y);
     if (area.isEmpty())
-        return bounds;
+        return placed.window = bounds, placed;
     bounds.setCentre (area.getCentre());
     if (main.isEmpty() || ! main.intersects (area))
-        return bounds;
+        return placed.window = bounds.constrainedWithin (area), placed;
     const int gap = 12;
     const int roomRight = area.getRight() - main.getRight() - gap;
     const int roomLeft = main.getX() - area.getX() - gap;
@@ -295,7 +298,7 @@ juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce:
     if (roomRight >= size.x || roomLeft >= size.x)
     {
         bounds.setPosition (roomRight >= size.x ? main.getRight() + gap : main.getX() - gap - size.x, main.getY());
-        return bounds.constrainedWithin (area);
+        return placed.window = bounds.constrainedWithin (area), placed;
     }
 
     // Another display: the first where the whole window fits, else the roomiest one.
@@ -306,21 +309,62 @@ juce::Rectangle<int> CaptureWindowMac::placeBeside (juce::Point<int> size, juce:
             other = &candidate;
             break;
         }
+    if (other != nullptr)
+        return placed.window = bounds.withCentre (other->getCentre()).constrainedWithin (*other), placed;
+
+    // Both fit side by side when the program's window moves: it moves left just as far as
+    // the window needs, and the window opens at its right.
+    const int both = main.getWidth() + gap + size.x;
+    if (both <= area.getWidth() && main.getHeight() <= area.getHeight() && size.y <= area.getHeight())
+    {
+        const int x = juce::jlimit (area.getX(), area.getRight() - both, main.getX());
+        const int y = juce::jlimit (area.getY(), area.getBottom() - main.getHeight(), main.getY());
+        placed.movesProgram = true;
+        placed.programTopLeft = { x, y };
+        placed.window = juce::Rectangle<int> (x + main.getWidth() + gap, y, size.x, size.y).constrainedWithin (area);
+        return placed;
+    }
+
+    // Another display too small for the whole window: on the roomiest one, made smaller.
     for (const auto& candidate : otherAreas)
-        if (other == nullptr || (other->getWidth() < size.x || other->getHeight() < size.y))
-            if (! candidate.isEmpty() && ! candidate.intersects (main)
-                && (other == nullptr || (juce::int64) candidate.getWidth() * candidate.getHeight() > (juce::int64) other->getWidth() * other->getHeight()))
-                other = &candidate;
+        if (! candidate.isEmpty() && ! candidate.intersects (main)
+            && (other == nullptr || (juce::int64) candidate.getWidth() * candidate.getHeight() > (juce::int64) other->getWidth() * other->getHeight()))
+            other = &candidate;
     if (other != nullptr)
     {
         const auto fitted = shrunkToFit (size, { other->getWidth(), other->getHeight() });
-        return juce::Rectangle<int> (fitted.x, fitted.y).withCentre (other->getCentre()).constrainedWithin (*other);
+        return placed.window = juce::Rectangle<int> (fitted.x, fitted.y).withCentre (other->getCentre()).constrainedWithin (*other), placed;
     }
 
-    // Below the header, at the area's right edge, over the window's lower right part.
+    // The screen's empty part: the strip beside, above or below the program's window that
+    // holds the largest copy of the window, made smaller to fit it, next to the window.
+    const auto keptClear = main.expanded (gap).getIntersection (area);
+    const juce::Rectangle<int> strips[] = {
+        area.withRight (keptClear.getX()), area.withLeft (keptClear.getRight()),
+        area.withBottom (keptClear.getY()), area.withTop (keptClear.getBottom()),
+    };
+    juce::Rectangle<int> best;
+    for (int i = 0; i < 4; ++i)
+    {
+        const auto& strip = strips[i];
+        if (strip.getWidth() < 1 || strip.getHeight() < 1)
+            continue;
+        const auto fitted = shrunkToFit (size, { strip.getWidth(), strip.getHeight() });
+        if ((juce::int64) fitted.x * fitted.y <= (juce::int64) best.getWidth() * best.getHeight())
+            continue;
+        const int x = i == 0 ? strip.getRight() - fitted.x : i == 1 ? strip.getX() : main.getRight() - fitted.x;
+        const int y = i == 2 ? strip.getBottom() - fitted.y : i == 3 ? strip.getY() : main.getY();
+        best = juce::Rectangle<int> (x, y, fitted.x, fitted.y).constrainedWithin (strip);
+    }
+    if (std::min (best.getWidth(), best.getHeight()) >= minimumSide)
+        return placed.window = best, placed;
+
+    // No room anywhere (a maximised window): below the header, at the area's right edge,
+    // over the window's lower right part.
     const int top = std::max (area.getY(), main.getY() + programHeaderHeight);
     const auto fitted = shrunkToFit (size, { area.getWidth(), area.getBottom() - top });
-    return { area.getRight() - fitted.x, top, fitted.x, fitted.y };
+    placed.window = juce::Rectangle<int> (area.getRight() - fitted.x, top, fitted.x, fitted.y).constrainedWithin (area);
+    return placed;
 }
 
 void CaptureWindowMac::show (Orientation orientation)
@@ -343,11 +387,15 @@ void CaptureWindowMac::show (Orientation orientation)
         // Beside the program's largest window (the main window, or the Livestream studio's
         // own), on that window's display: over it, it would hide the switch that closes it.
         juce::Rectangle<int> programWindow;
+        juce::Component* programComponent = nullptr;
         auto& desktop = juce::Desktop::getInstance();
         for (int i = 0; i < desktop.getNumComponents(); ++i)
             if (auto* c = desktop.getComponent (i); c != nullptr && c != d.surface.get() && c->isShowing())
                 if (const auto b = c->getScreenBounds(); b.getWidth() * b.getHeight() > programWindow.getWidth() * programWindow.getHeight())
+                {
                     programWindow = b;
+                    programComponent = c;
+                }
         const auto* display = programWindow.isEmpty() ? primary : desktop.getDisplays().getDisplayForRect (programWindow);
         if (display == nullptr)
             display = primary;
@@ -355,19 +403,27 @@ void CaptureWindowMac::show (Orientation orientation)
         for (const auto& each : desktop.getDisplays().displays)
             if (display == nullptr || each.userArea != display->userArea)
                 otherAreas.add (each.userArea);
-        auto bounds = display != nullptr ? placeBeside (size, programWindow, display->userArea, otherAreas)
-                                         : juce::Rectangle<int> (size.x, size.y);
+        auto placed = display != nullptr ? placeBeside (size, programWindow, display->userArea, otherAreas)
+                                         : Placement { juce::Rectangle<int> (size.x, size.y) };
 
-        // Where the user left it, while that spot is on a display.
+        // Where the user left it, while that spot is on a display: kept whole inside that
+        // display's user area, and the program's window stays where it is.
         const auto saved = juce::StringArray::fromTokens (sharedsettings::getValue (settingsKey), " ", "");
         if (saved.size() == 2 && saved[0].containsOnly ("-0123456789") && saved[1].containsOnly ("-0123456789"))
         {
             const juce::Point<int> topLeft (saved[0].getIntValue(), saved[1].getIntValue());
-            for (const auto& display : juce::Desktop::getInstance().getDisplays().displays)
-                if (display.totalArea.contains (topLeft))
-                    bounds.setPosition (topLeft);
+            for (const auto& each : juce::Desktop::getInstance().getDisplays().displays)
+                if (each.totalArea.contains (topLeft))
+                {
+                    const auto fitted = shrunkToFit (size, { each.userArea.getWidth(), each.userArea.getHeight() });
+                    placed.window = juce::Rectangle<int> (topLeft.x, topLeft.y, fitted.x, fitted.y).constrainedWithin (each.userArea);
+                    placed.movesProgram = false;
+                    break;
+                }
         }
-        d.surface->setBounds (bounds);
+        if (placed.movesProgram && programComponent != nullptr)
+            programComponent->setTopLeftPosition (placed.programTopLeft);
+        d.surface->setBounds (placed.window);
         d.surface->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
         if (auto* peer = d.surface->getPeer())
         {
@@ -382,7 +438,14 @@ void CaptureWindowMac::show (Orientation orientation)
     {
         const auto size = sizeNow();
         if (size.x > 0 && size.y > 0)
-            d.surface->setSize (size.x, size.y);   // the top-left stays
+        {
+            // The top-left stays, unless the turned window would leave its display's user
+            // area: then it moves back inside.
+            auto bounds = d.surface->getScreenBounds().withSize (size.x, size.y);
+            if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (d.surface->getScreenBounds()))
+                bounds = bounds.constrainedWithin (display->userArea);
+            d.surface->setBounds (bounds);
+        }
     }
     d.surface->setVisible (true);
     d.showing = true;

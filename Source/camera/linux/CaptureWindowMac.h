@@ -16,8 +16,9 @@ namespace zvcam
 class CaptureWindowMac final : public CaptureWindow
 {
 public:
-    // The window's title in the interface language; capture tools that find it by its
-    // class ("ZorvaLivestreamOutput") find it in either.
+    // The window's title, the same in every interface language, so a capture tool that
+    // found the window by its title keeps it after a language switch; tools that find it
+    // by its class ("ZorvaLivestreamOutput") find it too.
     static juce::String title();
     static constexpr const char* settingsKey = "ZorvaLivestreamOutput";
 
@@ -38,15 +39,32 @@ public:
     // header and tab row take 74).
     static constexpr int programHeaderHeight = 80;
 
+    // The smallest side of a window put in the screen's empty part; a smaller one would
+    // show too little to be of use.
+    static constexpr int minimumSide = 160;
+
     // Where a window of the size first opens, covering none of the program's window's
-    // controls: beside it on its user area, to its right, else to its left where only that
-    // side has room; else centred on another display's user area (the first of
-    // otherAreas where it fits, made smaller to fit where none does); else below the
-    // window's header, made smaller where it would not fit there. Top edges aligned and
-    // kept inside the user area beside the window; centred in the area without a program
-    // window.
-    static juce::Rectangle<int> placeBeside (juce::Point<int> size, juce::Rectangle<int> programWindow, juce::Rectangle<int> userArea,
-                                             const juce::Array<juce::Rectangle<int>>& otherAreas = {});
+    // controls, always inside a user area:
+    //  1. beside the program's window on its user area, to its right, else to its left
+    //     where only that side has room, top edges aligned;
+    //  2. centred on another display's user area where it fits whole;
+    //  3. beside it after the program's window moves (left, as little as needed), where
+    //     both fit side by side on the user area;
+    //  4. centred on the roomiest other display, made smaller to fit it;
+    //  5. in the user area's empty part: the strip beside, above or below the program's
+    //     window that holds the largest copy, made smaller, while its sides stay at least
+    //     minimumSide;
+    //  6. else (a window that fills the area) below the window's header at the area's
+    //     right edge, made smaller to fit.
+    // Centred in the area without a program window.
+    struct Placement
+    {
+        juce::Rectangle<int> window;
+        bool movesProgram = false;          // the program's window moves first (3)
+        juce::Point<int> programTopLeft;    // to there
+    };
+    static Placement placeBeside (juce::Point<int> size, juce::Rectangle<int> programWindow, juce::Rectangle<int> userArea,
+                                  const juce::Array<juce::Rectangle<int>>& otherAreas = {});
 
     // What the window has done, for tests and the benchmark.
     struct Counts

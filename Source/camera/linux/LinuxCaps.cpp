@@ -52,6 +52,7 @@ PlatformCaps make (const Facts& facts)
     caps.virtualCameraUsable = facts.loopbackModule;
     caps.newCameraKind = true;          // every V4L2 reader sees the loopback device alike
     caps.personSegmentation = facts.segmenterUnavailable.isEmpty();
+    caps.personAccurate = caps.personSegmentation && facts.segmenterAccurate;
     caps.osLabel = caps.osLabelAgain = facts.osLabel;
     return caps;
 }

@@ -15,6 +15,7 @@ struct Facts
     bool loopbackModule = false;   // loopbackModuleAvailable()
     juce::String osLabel;          // platform::osDescription()
     juce::String segmenterUnavailable {};   // why the person segmenter cannot run here; empty: it can
+    bool segmenterAccurate = false;         // it has a model for the accurate tier
 };
 
 // Whether the v4l2loopback module is loaded, built in or installed for the running

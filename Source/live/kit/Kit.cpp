@@ -79,31 +79,49 @@ void hoverTo (juce::Component& row, int& hovered, int index, bool pickable)
     row.repaint();
 }
 
-void drawHud (juce::Graphics& g, const StudioThemePalette& palette, juce::Rectangle<float> area,
-              const juce::StringArray& lines, bool live)
+std::vector<juce::Rectangle<float>> hudBadges (juce::Rectangle<float> area, const juce::StringArray& lines, bool live)
 {
-    if (lines.isEmpty())
-        return;
+    std::vector<juce::Rectangle<float>> badges;
     const auto f = font (10.5f, true);
-    g.setFont (f);
-    float x = area.getX() + 8.0f;
-    const float y = area.getY() + 8.0f, h = 20.0f;
+    const float inset = 8.0f, h = 20.0f;
+    if (area.getHeight() < h + 2.0f * inset)
+        return badges;
+    float x = area.getX() + inset;
+    const float y = area.getY() + inset;
     for (int i = 0; i < lines.size(); ++i)
     {
         const bool dot = i == 0 && live;
         const float w = (float) textWidth (f, lines[i]) + (dot ? 22.0f : 14.0f);
+        // A badge that would pass the area's edge is left out, and so are the ones after it.
+        if (x + w > area.getRight() - inset)
+            break;
+        badges.push_back ({ x, y, w, h });
+        x += w + 6.0f;
+    }
+    return badges;
+}
+
+void drawHud (juce::Graphics& g, const StudioThemePalette& palette, juce::Rectangle<float> area,
+              const juce::StringArray& lines, bool live)
+{
+    const auto badges = hudBadges (area, lines, live);
+    g.setFont (font (10.5f, true));
+    for (size_t i = 0; i < badges.size(); ++i)
+    {
+        const auto b = badges[i];
+        const bool dot = i == 0 && live;
         g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 140));
-        g.fillRoundedRectangle ({ x, y, w, h }, 6.0f);
-        float textX = x + 7.0f;
+        g.fillRoundedRectangle (b, 6.0f);
+        float textX = b.getX() + 7.0f;
         if (dot)
         {
             g.setColour (palette.accentRed);
-            g.fillEllipse (x + 7.0f, y + h / 2.0f - 3.5f, 7.0f, 7.0f);
-            textX = x + 17.0f;
+            g.fillEllipse (b.getX() + 7.0f, b.getCentreY() - 3.5f, 7.0f, 7.0f);
+            textX = b.getX() + 17.0f;
         }
         g.setColour (juce::Colours::white);
-        g.drawText (lines[i], juce::Rectangle<float> (textX, y, w, h), juce::Justification::centredLeft, false);
-        x += w + 6.0f;
+        g.drawText (lines[(int) i], juce::Rectangle<float> (textX, b.getY(), b.getRight() - textX, b.getHeight()),
+                    juce::Justification::centredLeft, false);
     }
 }
 

@@ -47,8 +47,14 @@ int indexAt (const std::vector<juce::Rectangle<int>>& rects, juce::Point<int> po
 // normal one elsewhere, and the row repaints. -1 means no item.
 void hoverTo (juce::Component& row, int& hovered, int index, bool pickable);
 
-// The lines as a row of small dark badges along the top of the area, the first with a
-// red dot when live. Nothing for no lines; nothing wraps or clips them.
+// Where drawHud puts its badges: in a row along the top of the area, 8 px in from its
+// edges, each as wide as its line. The row ends before the first badge that would pass
+// the area's right edge (a narrow preview shows fewer badges, never one hanging out of it),
+// and an area too low for a badge shows none.
+std::vector<juce::Rectangle<float>> hudBadges (juce::Rectangle<float> area, const juce::StringArray& lines, bool live);
+
+// The lines as a row of small dark badges along the top of the area (hudBadges), the first
+// with a red dot when live. Nothing for no lines; nothing wraps or clips them.
 void drawHud (juce::Graphics& g, const StudioThemePalette& palette, juce::Rectangle<float> area,
               const juce::StringArray& lines, bool live);
 

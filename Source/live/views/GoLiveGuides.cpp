@@ -1,4 +1,5 @@
 #include "live/views/GoLiveGuides.h"
+#include "camera/linux/CaptureWindowMac.h"
 #include "core/MakerSettings.h"
 #include <vector>
 
@@ -11,7 +12,7 @@ const std::vector<std::vector<const char*>> guides {
       "Click **Add source** > **Camera** and choose **Zorva Camera**.",
       "Stretch the camera over the whole portrait frame (1080 x 1920).",
       "Sound: add **Microphone** > choose **Zorva Mix Out**, and turn the default microphone off.",
-      "If TikTok does not offer virtual cameras on your account yet, turn on **Output window** and add it with **Window capture**." },
+      "If TikTok does not offer virtual cameras on your account yet, turn on **Output window** and add the window **%s** with **Window capture**." },
     { "**Sources** > + > **Video Capture Device** > **Zorva Camera**.",
       "Portrait canvas 1080 x 1920 (Settings > Video).",
       "**Audio Input Capture** > **Zorva Mix Out**.",
@@ -30,7 +31,7 @@ juce::String guideText (int app)
     juce::String text;
     int n = 0;
     for (const auto* step : guides[(size_t) app])
-        text << juce::String (++n) << ".  " << juce::translate (step) << "\n";
+        text << juce::String (++n) << ".  " << juce::translate (step).replace ("%s", zvcam::CaptureWindowMac::title()) << "\n";
     return text.trimEnd();
 }
 

@@ -42,6 +42,7 @@ struct MaskView::Parts
     kit::Fixed* qualityRow = nullptr;
     kit::Fixed* actionRow = nullptr;
     kit::Note* modeNote = nullptr;
+    kit::Note* qualityNote = nullptr;   // why a quality is not offered here
     kit::Note* cutStatus = nullptr;
     kit::Section* greenSection = nullptr;
     KeySwatchRow* keyRow = nullptr;

@@ -204,6 +204,7 @@ void MaskView::build()
             live.sceneEdited();
         };
         p.qualityRow->layout = [this] (juce::Rectangle<int> r) { parts->quality->setBounds (r); };
+        p.qualityNote = addNote (s.stack, laf, {});
         p.cutStatus = addNote (s.stack, laf, {});
         p.actionRow = &s.stack.add (std::make_unique<kit::Fixed> (rowH));
         p.tryAgain = addButton (*p.actionRow, laf, TRANS ("Try again"), StudioIcons::refresh, 2);
@@ -392,6 +393,15 @@ void MaskView::refreshValues()
     }
     const bool aiMode = cam.mask.personMode == zvcam::PersonMode::ai || cam.mask.personMode == zvcam::PersonMode::aiDrawn;
     p.qualityRow->setVisible (conditions.ai && aiMode && ! cam.chroma.enabled);
+    // A quality this computer has no model for cannot be picked, and the row says why (a
+    // scene stored with it runs the one named instead).
+    if (p.quality->items.size() > 3 && p.quality->items[3].enabled != conditions.aiAccurate)
+    {
+        p.quality->items[3].enabled = conditions.aiAccurate;
+        p.quality->repaint();
+    }
+    setNote (p.qualityNote, conditions.aiAccurate ? juce::String() : conditions.aiAccurateNote);
+    p.qualityNote->setVisible (p.qualityRow->isVisible() && p.qualityNote->text.isNotEmpty());
     p.greenSection->setVisible (cam.chroma.enabled);
 
     refreshCutStatus();

@@ -4,7 +4,6 @@
 // failed or cancelled export never harms a file the user already had.
 #include "takes/editor/TakeEditor.h"
 #include "core/Paths.h"
-#include "core/linux/Launcher.h"
 #include "core/linux/LameLibrary.h"
 #include "takes/RecordingsBrowser.h"
 #include "takes/SessionRecorder.h"
@@ -167,10 +166,11 @@ void TakeEditor::runExport (const juce::File& target)
             editor->repaint();
             if (ok)
             {
+                // The user picked the place in the chooser; the toast names the folder, and
+                // no file manager opens unasked.
                 editor->toast ((int) StudioToast::Type::success,
                                TRANS ("Exported %name%").replace ("%name%", target.getFileName()),
                                target.getParentDirectory().getFullPathName(), 5000);
-                platform::revealFile (target);
             }
             else if (! cancelled)
             {

@@ -427,13 +427,25 @@ void TakeEditor::autoTidy()
     edit.normalize = true;
     editChanged();
     processor.player().setPosition (keptIn());
-    // An end with nothing cut (0.0 s once rounded) is left out of the message.
+    // The message names only what was done, figures as the editor's lines round them: an
+    // end with nothing cut, or with no fade (0.0 s once rounded), is left out.
     const auto head = juce::String (keptIn(), 1), tail = juce::String (len - keptOut(), 1);
     const bool cutHead = head != "0.0", cutTail = tail != "0.0";
-    const auto text = cutHead && cutTail ? TRANS ("Cut %head% s of silence at the start and %tail% s at the end, added fades, loudness %lufs% LUFS")
-                    : cutHead            ? TRANS ("Cut %head% s of silence at the start, added fades, loudness %lufs% LUFS")
-                    : cutTail            ? TRANS ("Cut %tail% s of silence at the end, added fades, loudness %lufs% LUFS")
-                                         : TRANS ("Added fades, loudness %lufs% LUFS");
+    const bool fadeIn = juce::String (edit.fadeIn, 1) != "0.0", fadeOut = juce::String (edit.fadeOut, 1) != "0.0";
+    juce::StringArray parts;
+    if (cutHead || cutTail)
+        parts.add (cutHead && cutTail ? TRANS ("Cut %head% s of silence at the start and %tail% s at the end")
+                   : cutHead          ? TRANS ("Cut %head% s of silence at the start")
+                                      : TRANS ("Cut %tail% s of silence at the end"));
+    const bool first = parts.isEmpty();
+    if (fadeIn && fadeOut)
+        parts.add (first ? TRANS ("Added fades") : TRANS ("added fades"));
+    else if (fadeIn)
+        parts.add (first ? TRANS ("Added a fade-in") : TRANS ("added a fade-in"));
+    else if (fadeOut)
+        parts.add (first ? TRANS ("Added a fade-out") : TRANS ("added a fade-out"));
+    parts.add (parts.isEmpty() ? TRANS ("Loudness %lufs% LUFS") : TRANS ("loudness %lufs% LUFS"));
+    const auto text = parts.joinIntoString (", ");
     // Each figure stays on one line with its unit: the space after it does not break.
     const juce::StringArray figures { "%head%", "%tail%", "%lufs%" };
     const juce::StringArray values { head, tail, juce::String ((int) edit.targetLufs) };

@@ -235,7 +235,7 @@ TEST_F (TakeEditorExport, WhatAChosenNameBecomesAndWhatIsRefused)
     EXPECT_TRUE (toasts.empty());
 }
 
-TEST_F (TakeEditorExport, TheEditIsSavedFirstAndTheFileRevealed)
+TEST_F (TakeEditorExport, TheEditIsSavedFirstAndTheToastNamesTheFolderWithoutOpeningIt)
 {
     const auto take = makeTake (recordings, "Take", twoLines, 1.0);
     auto& e = open (take);
@@ -251,10 +251,9 @@ TEST_F (TakeEditorExport, TheEditIsSavedFirstAndTheFileRevealed)
     ASSERT_TRUE (zorvatest::pumpUntil ([&] { return ! e.exporting; }, 60000));
     ASSERT_EQ (toasts.size(), 1u);
     EXPECT_EQ (toasts[0].body, out.getFullPathName());
-    ASSERT_FALSE (launched.empty());
-    EXPECT_TRUE (launched.back().joinIntoString (" ").contains (target.getFileName())
-                 || launched.back().joinIntoString (" ").contains (out.getFullPathName()))
-        << launched.back().joinIntoString (" ");
+    EXPECT_TRUE (target.existsAsFile());
+    // The folder was chosen in the file chooser: no file manager opens after the export.
+    EXPECT_TRUE (launched.empty()) << launched.back().joinIntoString (" ");
 }
 
 TEST_F (TakeEditorExport, CancelledOrFailedExportsLeaveTheOldFileAsItWas)

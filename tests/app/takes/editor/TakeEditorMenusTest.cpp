@@ -273,20 +273,27 @@ TEST_F (TakeEditorMenus, AutoTidyTrimsTheEndsAndTurnsEveningOn)
     EXPECT_EQ (quiet.undoStack.size(), 1u);
 }
 
-TEST_F (TakeEditorMenus, AutoTidyTellsOnlyTheEndsItCutAndKeepsEachFigureWithItsUnit)
+TEST_F (TakeEditorMenus, AutoTidyTellsOnlyTheCutsAndFadesItMadeAndKeepsEachFigureWithItsUnit)
 {
     const auto nbsp = juce::String::charToString (0x00a0);
+    // A phrase that starts the take leaves no silence to cut and no room for a fade-in; one
+    // that runs to its end, none for a fade-out.
     struct Case
     {
         const char* name;
         std::vector<std::pair<double, double>> phrases;
         const char* english;   // with %head% and %tail% for the seconds cut
+        const char* vietnamese;
+        bool fadeIn, fadeOut;
     };
     const Case cases[] = {
-        { "Both", { { 2.0, 3.0 }, { 4.0, 5.0 } }, "Cut %head% s of silence at the start and %tail% s at the end, added fades, loudness -11 LUFS" },
-        { "Head", { { 2.0, 3.0 }, { 4.0, 8.0 } }, "Cut %head% s of silence at the start, added fades, loudness -11 LUFS" },
-        { "Tail", { { 0.0, 3.0 }, { 4.0, 5.0 } }, "Cut %tail% s of silence at the end, added fades, loudness -11 LUFS" },
-        { "Neither", { { 0.0, 3.0 }, { 4.0, 8.0 } }, "Added fades, loudness -11 LUFS" },
+        { "Both", { { 2.0, 3.0 }, { 4.0, 5.0 } }, "Cut %head% s of silence at the start and %tail% s at the end, added fades, loudness -11 LUFS",
+          "Đã cắt %head% giây lặng ở đầu và %tail% giây ở cuối, thêm đoạn tăng dần và giảm dần ở hai đầu, độ lớn -11 LUFS", true, true },
+        { "Head", { { 2.0, 3.0 }, { 4.0, 8.0 } }, "Cut %head% s of silence at the start, added a fade-in, loudness -11 LUFS",
+          "Đã cắt %head% giây lặng ở đầu, thêm đoạn tăng dần ở đầu, độ lớn -11 LUFS", true, false },
+        { "Tail", { { 0.0, 3.0 }, { 4.0, 5.0 } }, "Cut %tail% s of silence at the end, added a fade-out, loudness -11 LUFS",
+          "Đã cắt %tail% giây lặng ở cuối, thêm đoạn giảm dần ở cuối, độ lớn -11 LUFS", false, true },
+        { "Neither", { { 0.0, 3.0 }, { 4.0, 8.0 } }, "Loudness -11 LUFS", "Độ lớn -11 LUFS", false, false },
     };
     for (const auto language : { i18n::en, i18n::vi })
         for (const auto& c : cases)
@@ -299,10 +306,11 @@ TEST_F (TakeEditorMenus, AutoTidyTellsOnlyTheEndsItCutAndKeepsEachFigureWithItsU
             ASSERT_EQ (toasts.size(), 1u);
             const auto body = toasts[0].body;
             const auto head = juce::String (e.keptIn(), 1), tail = juce::String (8.0 - e.keptOut(), 1);
-            if (language == i18n::en)
-            {
-                EXPECT_EQ (body.replace (nbsp, " "), juce::String (c.english).replace ("%head%", head).replace ("%tail%", tail));
-            }
+            const auto expected = language == i18n::en ? juce::String (c.english) : juce::String::fromUTF8 (c.vietnamese);
+            EXPECT_EQ (body.replace (nbsp, " "), expected.replace ("%head%", head).replace ("%tail%", tail));
+            // What the toast names is what the line under the waveform shows.
+            EXPECT_EQ (juce::String (e.edit.fadeIn, 1) != "0.0", c.fadeIn) << e.edit.fadeIn;
+            EXPECT_EQ (juce::String (e.edit.fadeOut, 1) != "0.0", c.fadeOut) << e.edit.fadeOut;
             EXPECT_FALSE (body.contains ("0.0")) << body;
             EXPECT_TRUE (body.contains ("-11" + nbsp)) << body;
 
