@@ -1,0 +1,68 @@
+// What a test of a program with windows may leave in the program's shared state, ended
+// after each test so that the next one starts from a bare desktop: a toast still showing
+// (it would take the next test's presses and paint over its windows), open menus and
+// modal components, and windows the test put on the desktop and left there (reported as a
+// failure of the test that left them, then taken off the desktop).
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+#include "support/TestHome.h"
+#include "ui/StudioToast.h"
+
+#include <algorithm>
+#include <typeinfo>
+#include <vector>
+
+namespace zorvatest
+{
+namespace
+{
+std::vector<juce::Component*>& windowsAtStart()
+{
+    static std::vector<juce::Component*> windows;
+    return windows;
+}
+
+std::vector<juce::Component*> desktopWindows()
+{
+    std::vector<juce::Component*> windows;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        windows.push_back (desktop.getComponent (i));
+    return windows;
+}
+
+juce::String described (juce::Component& window)
+{
+    const auto name = window.getName();
+    return juce::String (typeid (window).name()) + (name.isNotEmpty() ? " \"" + name + "\"" : juce::String());
+}
+}
+
+void beginTestLeftovers()
+{
+    windowsAtStart() = desktopWindows();
+}
+
+void endTestLeftovers()
+{
+    bool closing = juce::PopupMenu::dismissAllActiveMenus();
+    if (auto* modal = juce::ModalComponentManager::getInstanceWithoutCreating(); modal != nullptr && modal->getNumModalComponents() > 0)
+    {
+        modal->cancelAllModalComponents();
+        closing = true;
+    }
+    StudioToast::dismiss();
+    // Menus and modal components go on the message loop's next turns.
+    if (closing)
+        pumpMessages (20);
+
+    const auto& before = windowsAtStart();
+    for (auto* window : desktopWindows())
+    {
+        if (std::find (before.begin(), before.end(), window) != before.end())
+            continue;
+        ADD_FAILURE() << "the test left a window on the desktop: " << described (*window);
+        window->removeFromDesktop();
+    }
+}
+}
