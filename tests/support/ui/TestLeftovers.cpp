@@ -1,8 +1,8 @@
 // What a test of a program with windows may leave in the program's shared state, ended
 // after each test so that the next one starts from a bare desktop: a toast still showing
 // (it would take the next test's presses and paint over its windows), open menus and
-// modal components, and windows the test put on the desktop and left there (reported as a
-// failure of the test that left them, then taken off the desktop).
+// modal components, and top-level windows the test put on the desktop and left there
+// (reported as a failure of the test that left them, then taken off the desktop).
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "support/TestHome.h"
@@ -22,12 +22,15 @@ std::vector<juce::Component*>& windowsAtStart()
     return windows;
 }
 
+// The top-level windows (document windows, dialogs, alerts) on the desktop. Counted
+// through JUCE's list of them, which opens no connection to the display: a test may still
+// move the program to a display of its own before its first window.
 std::vector<juce::Component*> desktopWindows()
 {
     std::vector<juce::Component*> windows;
-    auto& desktop = juce::Desktop::getInstance();
-    for (int i = 0; i < desktop.getNumComponents(); ++i)
-        windows.push_back (desktop.getComponent (i));
+    for (int i = 0; i < juce::TopLevelWindow::getNumTopLevelWindows(); ++i)
+        if (auto* window = juce::TopLevelWindow::getTopLevelWindow (i); window != nullptr && window->isOnDesktop())
+            windows.push_back (window);
     return windows;
 }
 
