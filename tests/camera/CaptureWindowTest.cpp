@@ -159,14 +159,11 @@ TEST_F (OutputWindow, NamedSizedAndTurnedInPlace)
     // Named in the interface language.
     const auto title = CaptureWindowMac::title();
     EXPECT_TRUE (title == "Zorva Livestream - Output" || title == juce::String::fromUTF8 ("Zorva Livestream - Đầu ra")) << title;
-    {
-        const auto was = i18n::current();
-        i18n::setLanguage (i18n::Language::en, false);
-        EXPECT_EQ (CaptureWindowMac::title(), "Zorva Livestream - Output");
-        i18n::setLanguage (i18n::Language::vi, false);
-        EXPECT_EQ (CaptureWindowMac::title(), juce::String::fromUTF8 ("Zorva Livestream - Đầu ra"));
-        i18n::setLanguage (was, false);
-    }
+    i18n::setLanguage (i18n::Language::vi, false);
+    EXPECT_EQ (CaptureWindowMac::title(), juce::String::fromUTF8 ("Zorva Livestream - Đầu ra"));
+    // English last: the texts the program's other tests read are the English ones.
+    i18n::setLanguage (i18n::Language::en, false);
+    EXPECT_EQ (CaptureWindowMac::title(), "Zorva Livestream - Output");
     EXPECT_EQ (textProperty ("_NET_WM_NAME"), title);
     EXPECT_EQ (textProperty ("WM_NAME"), title);
     XClassHint hint {};
