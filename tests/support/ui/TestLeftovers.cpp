@@ -2,10 +2,12 @@
 // after each test so that the next one starts from a bare desktop: a toast still showing
 // (it would take the next test's presses and paint over its windows), open menus and
 // modal components, and top-level windows the test put on the desktop and left there
-// (reported as a failure of the test that left them, then taken off the desktop).
+// (reported as a failure of the test that left them, then taken off the desktop), and the
+// Vietnamese texts when the test switched to them from the English ones it started with.
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 #include "support/TestHome.h"
+#include "ui/I18n.h"
 #include "ui/StudioToast.h"
 
 #include <algorithm>
@@ -34,6 +36,12 @@ std::vector<juce::Component*> desktopWindows()
     return windows;
 }
 
+bool& translatedAtStart()
+{
+    static bool translated = false;
+    return translated;
+}
+
 juce::String described (juce::Component& window)
 {
     const auto name = window.getName();
@@ -44,6 +52,7 @@ juce::String described (juce::Component& window)
 void beginTestLeftovers()
 {
     windowsAtStart() = desktopWindows();
+    translatedAtStart() = juce::LocalisedStrings::getCurrentMappings() != nullptr;
 }
 
 void endTestLeftovers()
@@ -55,6 +64,10 @@ void endTestLeftovers()
         closing = true;
     }
     StudioToast::dismiss();
+    // A fresh program has no table of texts installed, so TRANS gives the English texts
+    // most tests read: after a test that installed the Vietnamese table, English again.
+    if (! translatedAtStart() && juce::LocalisedStrings::getCurrentMappings() != nullptr)
+        i18n::setLanguage (i18n::en, false);
     // Menus and modal components go on the message loop's next turns.
     if (closing)
         pumpMessages (20);
