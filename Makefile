@@ -28,10 +28,13 @@ run: build
 	@bash scripts/run.sh $(BUILD)/Source/ZorvaStudio
 
 # Prints at its end how long the build (configure and compile) and the tests took; the
-# set-up step (packages, fonts, icons, models) runs first and is not counted.
+# set-up step (packages, fonts, icons, models) runs first and is not counted. The build
+# includes the programs the default build leaves out (the bench, the gallery and the other
+# developer tools), so that one that no longer builds fails here.
 test: setup
 	@start=$$(date +%s); \
 	$(MAKE) --no-print-directory build || exit $$?; \
+	cmake --build $(BUILD) -j $(JOBS) --target zorva_unbuilt_programs || exit $$?; \
 	built=$$(date +%s); \
 	bash scripts/test.sh $(BUILD) $(TEST_JOBS); status=$$?; \
 	end=$$(date +%s); \

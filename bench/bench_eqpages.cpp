@@ -6,7 +6,7 @@
 #include "app/PluginProcessor.h"
 #include "app/hosts/PagesHost.h"
 #include "pages/EqPage.h"
-#include "pages/PagesHost.h"
+#include "app/hosts/PagesHost.h"
 #include "pages/MusicTools.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>

@@ -9,6 +9,7 @@
 #include "Bench.h"
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "takes/editor/TakeEditor.h"
 #include "takes/render/PitchCache.h"
 #include "takes/render/ProRender.h"
@@ -324,7 +325,7 @@ bench::Result idleEditor (double)
         const int edits = pass == 0 ? 0 : 5000;
         take.getChildFile ("take.json").deleteFile();
         CalvaneAudioProcessor processor;
-        TakeEditor editor (processor, laf, take);
+        TakeEditor editor (makeTakesHost (processor), laf, take);
         editor.stopTimer();
         // The voice "renders" at once: what is measured is the editor, not the render.
         editor.renderVoice = [] (const juce::File&, const TakeEdit&, const TakeEdit&, juce::String&,

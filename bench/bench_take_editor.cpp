@@ -8,6 +8,7 @@
 #include "Bench.h"
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "core/linux/LameLibrary.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeRenderer.h"
@@ -72,7 +73,7 @@ bench::Result paintCase (double width)
     {
         const auto take = writeTake (home.folder.getChildFile ("Take"), 600.0, 48000.0);
         CalvaneAudioProcessor processor;
-        TakeEditor editor (processor, laf, take);
+        TakeEditor editor (makeTakesHost (processor), laf, take);
         editor.stopTimer();
         for (int i = 0; i < 6000 && (editor.analysis == nullptr || ! editor.thumbnails.getFirst()->isFullyLoaded()
                                        || ! editor.thumbnails.getLast()->isFullyLoaded());

@@ -5,7 +5,6 @@
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
 #include "app/hosts/PagesHost.h"
-#include "pages/PagesHost.h"
 #include "pages/TunePage.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>

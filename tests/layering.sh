@@ -8,7 +8,8 @@
 #  - the "juce" rows name JUCE modules, and an area includes only the modules of its row
 #    and of the rows of the areas it uses;
 #  - no header of Source/ or tools/ reaches itself through its includes;
-#  - docs/architecture.md, where it exists, shows the same floors as the table;
+#  - docs/architecture.md, where it exists, shows the same floors as the table, the same
+#    uses in its code map as the uses rows, and the hosts Source/app/hosts/ makes;
 #  - given the build folder, the links: every symbol an area's library (libzorva_<area>.a)
 #    leaves undefined and another area's library defines is defined by the area itself or
 #    by one it may use (what its "uses" row reaches; without a row, the lower floors).
@@ -240,6 +241,82 @@ if os.path.isfile(doc):
         drift = [f"{a}: floor {floorOf.get(a, 'none')} in floors.txt, {shownFloors.get(a, 'none')} in the docs"
                  for a in sorted(set(floorOf) | set(shownFloors)) if floorOf.get(a) != shownFloors.get(a)]
         report("docs/architecture.md shows other floors than Source/floors.txt:", drift)
+
+    # Its tables, by the heading of their first column: the code map ("folder", whose
+    # "uses" column names the areas of each area's uses row) and the hosts ("host file":
+    # the files of Source/app/hosts/, the functions each header declares and the area
+    # headers it includes for them).
+    tables, current = {}, None
+    with open(doc, encoding="utf-8") as text:
+        for line in text:
+            if not line.lstrip().startswith("|"):
+                current = None
+                continue
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            if current is None:
+                current = tables.setdefault(cells[0].strip("`*_ ").lower(), [])
+                header = [c.strip("`*_ ").lower() for c in cells]
+                current.append(header)
+            elif not set("".join(cells)) <= set("-: "):
+                current.append(cells)
+
+    def named(cell, pattern):
+        # The names a cell lists, leaving out what it says in parentheses.
+        return set(re.findall(pattern, re.sub(r"\([^)]*\)", "", cell)))
+
+    codeMap = tables.get("folder", [])
+    if not codeMap or "uses" not in codeMap[0]:
+        report("docs/architecture.md shows no code map (a table whose first column is \"folder\" with a \"uses\" column):", ["(none found)"])
+    else:
+        column, shownUses, drift = codeMap[0].index("uses"), {}, []
+        for cells in codeMap[1:]:
+            m = re.fullmatch(r"`Source/([a-z_]+)/`.*", cells[0])
+            if m and len(cells) > column:
+                shownUses[m.group(1)] = {w for w in named(cells[column], r"[a-z_]+") if w in floorOf}
+        for area in sorted(floorOf):
+            rowUses = set(usesOf[area]) if area in usesOf else {a for a in floorOf if floorOf[a] < floorOf[area]}
+            if area not in shownUses:
+                drift.append(f"{area}: no row for Source/{area}/")
+            elif shownUses[area] != rowUses:
+                extra, lacking = sorted(shownUses[area] - rowUses), sorted(rowUses - shownUses[area])
+                drift.append(f"{area}: the docs' uses say " + ", ".join(sorted(shownUses[area]) or ["none"])
+                             + "; floors.txt's " + ", ".join(sorted(rowUses) or ["none"])
+                             + (f" (not in floors.txt: {', '.join(extra)})" if extra else "")
+                             + (f" (missing from the docs: {', '.join(lacking)})" if lacking else ""))
+        report("docs/architecture.md's code map shows other uses than Source/floors.txt:", drift)
+
+    hostsFolder = os.path.join(src, "app", "hosts")
+    hostTable = tables.get("host file", [])
+    if os.path.isdir(hostsFolder):
+        inCode = {}
+        makes = re.compile(r"^\s*std::unique_ptr<[^>]+>\s+(make\w+)\s*\(", re.M)
+        for f in sorted(os.listdir(hostsFolder)):
+            if f.endswith(".h"):
+                with open(os.path.join(hostsFolder, f), encoding="utf-8") as text:
+                    header = text.read()
+                areaHeaders = {n for n in re.findall(r'^\s*#\s*include\s*"([^"]+)"', header, re.M)
+                               if n.split("/")[0] in floorOf and n.split("/")[0] != "app"}
+                inCode[f[:-2]] = (set(makes.findall(header)), areaHeaders)
+        shownHosts, drift = {}, []
+        if not hostTable or len(hostTable[0]) < 3:
+            drift.append("(no table whose first column is \"host file\", with what each makes and the interfaces' headers)")
+        for cells in hostTable[1:]:
+            if len(cells) >= 3:
+                shownHosts[cells[0].strip("`*_ ")] = (named(cells[1], r"make\w+"), named(cells[2], r"[a-z_]+/[\w/]+\.h"))
+        for name in sorted(set(inCode) | set(shownHosts)):
+            if name not in shownHosts:
+                drift.append(f"{name}: app/hosts/{name}.h is not in the table")
+            elif name not in inCode:
+                drift.append(f"{name}: the table names a host file app/hosts/{name}.h that does not exist")
+            else:
+                for what, shown, actual in (("makes", shownHosts[name][0], inCode[name][0]),
+                                            ("interfaces", shownHosts[name][1], inCode[name][1])):
+                    if shown != actual:
+                        drift.append(f"{name}: the table's {what} are " + ", ".join(sorted(shown) or ["none"])
+                                     + f"; app/hosts/{name}.h has " + ", ".join(sorted(actual) or ["none"]))
+                if not os.path.isfile(os.path.join(hostsFolder, name + ".cpp")):
+                    drift.append(f"{name}: app/hosts/{name}.cpp, which implements it, is missing")
+        report("docs/architecture.md's hosts differ from Source/app/hosts/:", drift)
 
 # The links: the symbols of the built area libraries.
 linkChecked = 0

@@ -177,7 +177,7 @@ void CalvaneAudioProcessor::processVoice (juce::AudioBuffer<float>& buffer, audi
         std::copy_n (w.voice.data(), n, w.dryStem.data());
 
     //--------------------------------------------------------------------------
-    // The voice chain's 65 Hz input high-pass, under its lock for one loop.
+    // The voice chain's 65 Hz input high-pass, one loop over the block.
     voiceChain.runInputHighPass (w.voice.data(), n);
 
     //--------------------------------------------------------------------------

@@ -172,7 +172,6 @@ void VocalReverb::applyParams() noexcept
 
     constexpr double q = 0.707;
     {
-        const juce::SpinLock::ScopedLockType lock (highPass.lock);
         const double c = std::tan (juce::MathConstants<double>::pi * preset.highPassHz / rate);
         const double n = 1.0 / (1.0 + c / q + c * c);
         highPass.b0 = (float) n;
@@ -183,7 +182,6 @@ void VocalReverb::applyParams() noexcept
         highPass.active = true;
     }
     {
-        const juce::SpinLock::ScopedLockType lock (lowPass.lock);
         const double f = std::min (preset.lowPassHz, 0.45 * rate);
         const double c = 1.0 / std::tan (juce::MathConstants<double>::pi * f / rate);
         const double n = 1.0 / (1.0 + c / q + c * c);
@@ -209,7 +207,6 @@ void VocalReverb::reset() noexcept
 
     for (auto* filter : { &highPass, &lowPass })
     {
-        const juce::SpinLock::ScopedLockType lock (filter->lock);
         filter->s1 = 0.0f;
         filter->s2 = 0.0f;
     }

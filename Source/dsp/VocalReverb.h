@@ -24,13 +24,13 @@ template <typename Record>
     return y;
 }
 
-// A biquad record shared by the voice stages: coefficients (a0 normalised to 1),
-// the two states of the transposed direct form II and a spin lock that guards
-// coefficient loads and state resets against the owner's processing.
-// `step` never takes the lock: the owner either holds it or is the only user.
-struct GuardedBiquad
+// A biquad record shared by the voice stages: coefficients (a0 normalised to 1) and
+// the two states of the transposed direct form II. It has no lock: its coefficients
+// are loaded and its states cleared by the stage that owns it, in prepare (which the
+// host never runs during a block) or on the audio thread between the samples it filters,
+// so no two threads ever touch one record at once.
+struct BiquadRecord
 {
-    juce::SpinLock lock;
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
     float s1 = 0.0f, s2 = 0.0f;
     bool active = false;   // true once coefficients were set
@@ -162,7 +162,7 @@ public:
     float modDepth = 0.0f;             // samples
     float dampCoeff = 0.0f;
     std::int32_t preDelaySamples = 0;
-    GuardedBiquad highPass, lowPass;
+    BiquadRecord highPass, lowPass;
 
     float wet = 0.0f;                  // owner: wanted wet level 0..1
     float wetSmoothed = 0.0f, wetCoeff = 0.0f;

@@ -234,7 +234,6 @@ VoiceChain::Params VoiceChain::paramsFromTake (const juce::var& values)
 void VoiceChain::runInputHighPass (float* samples, int n) noexcept
 {
     auto& hp = inputHighPass;
-    const juce::SpinLock::ScopedLockType lock (hp.lock);
     if (! hp.active)
         return;
     float s1 = hp.s1, s2 = hp.s2;

@@ -132,20 +132,19 @@ public:
     // Processes n mono input samples into the left output, and into the right one
     // when it is not null (then a copy of the left before the stereo stages). The
     // left output may be the input buffer itself; the two outputs must differ.
-    // Allocates nothing and takes no lock that anyone else holds (the effect
-    // filters' locks are this chain's own). Fills every field of info; appends the
+    // Allocates nothing and takes no lock. Fills every field of info; appends the
     // voice after the EQ to the tap when one is given.
     void process (const float* in, float* outL, float* outR, int n,
                   const Params& p, Info& info, SpectrumTap* tap) noexcept;
 
-    // Runs the 65 Hz input high-pass in place over n raw voice samples, under its lock,
-    // with its states flushed to 0 below 1e-8 at the end: what the owner does to each
+    // Runs the 65 Hz input high-pass in place over n raw voice samples, with its states
+    // flushed to 0 below 1e-8 at the end: what the owner does to each
     // block before process, live and offline alike.
     void runInputHighPass (float* samples, int n) noexcept;
 
     // State. ------------------------------------------------------------------------
     double sampleRate = 48000.0;
-    GuardedBiquad inputHighPass;       // 65 Hz high-pass; run by the owner on the raw voice, lock held
+    BiquadRecord inputHighPass;        // 65 Hz high-pass; run by the owner on the raw voice
     PitchDetector detector;
     PsolaShifter voiceShifter;         // lead voice; its grainLength is the chain's latency
     float smoothedHz = 0.0f;
@@ -173,7 +172,7 @@ public:
     float micGainSmoothed = 1.0f;
     ParametricEq eq { numEqBands };
     VoiceDeEsser deEsser;
-    GuardedBiquad fxHighPass, fxLowPass, fxPeak;
+    BiquadRecord fxHighPass, fxLowPass, fxPeak;
     std::int32_t fxMode = 0;           // voice effect whose filters are loaded, 0 none
     double fxPhase = 0.0;              // "Monster" growl phase, radians
     VocalReverb shortReverb;

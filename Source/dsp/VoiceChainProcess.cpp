@@ -99,11 +99,10 @@ double belowNyquist (double hz, double fs) noexcept
 }
 
 // Bilinear 2nd-order high-pass (as the framework's IIR high-pass maker computes it).
-void loadHighPass (GuardedBiquad& f, double hz, double q, double fs) noexcept
+void loadHighPass (BiquadRecord& f, double hz, double q, double fs) noexcept
 {
     const double c = std::tan (pi * belowNyquist (hz, fs) / fs);
     const double n = 1.0 / (1.0 + c / q + c * c);
-    const juce::SpinLock::ScopedLockType lock (f.lock);
     f.b0 = (float) n;
     f.b1 = (float) (-2.0 * n);
     f.b2 = (float) n;
@@ -113,11 +112,10 @@ void loadHighPass (GuardedBiquad& f, double hz, double q, double fs) noexcept
 }
 
 // Bilinear 2nd-order low-pass.
-void loadLowPass (GuardedBiquad& f, double hz, double q, double fs) noexcept
+void loadLowPass (BiquadRecord& f, double hz, double q, double fs) noexcept
 {
     const double c = 1.0 / std::tan (pi * belowNyquist (hz, fs) / fs);
     const double n = 1.0 / (1.0 + c / q + c * c);
-    const juce::SpinLock::ScopedLockType lock (f.lock);
     f.b0 = (float) n;
     f.b1 = (float) (2.0 * n);
     f.b2 = (float) n;
@@ -127,14 +125,13 @@ void loadLowPass (GuardedBiquad& f, double hz, double q, double fs) noexcept
 }
 
 // Peaking filter of the audio-EQ cookbook; gain given as a linear factor.
-void loadPeak (GuardedBiquad& f, double hz, double q, double gainFactor, double fs) noexcept
+void loadPeak (BiquadRecord& f, double hz, double q, double gainFactor, double fs) noexcept
 {
     const double a = std::sqrt (gainFactor);
     const double w = 2.0 * pi * belowNyquist (hz, fs) / fs;
     const double alpha = std::sin (w) / (2.0 * q);
     const double cw = std::cos (w);
     const double a0 = 1.0 + alpha / a;
-    const juce::SpinLock::ScopedLockType lock (f.lock);
     f.b0 = (float) ((1.0 + alpha * a) / a0);
     f.b1 = (float) (-2.0 * cw / a0);
     f.b2 = (float) ((1.0 - alpha * a) / a0);
@@ -143,9 +140,8 @@ void loadPeak (GuardedBiquad& f, double hz, double q, double gainFactor, double 
     f.active = true;
 }
 
-void clearState (GuardedBiquad& f) noexcept
+void clearState (BiquadRecord& f) noexcept
 {
-    const juce::SpinLock::ScopedLockType lock (f.lock);
     f.s1 = 0.0f;
     f.s2 = 0.0f;
 }
@@ -184,13 +180,13 @@ struct FilterLanes
 {
     alignas (16) float b0[4] {}, b1[4] {}, b2[4] {}, a1[4] {}, a2[4] {}, s1[4] {}, s2[4] {};
 
-    void load (int lane, const GuardedBiquad& f) noexcept
+    void load (int lane, const BiquadRecord& f) noexcept
     {
         b0[lane] = f.b0; b1[lane] = f.b1; b2[lane] = f.b2; a1[lane] = f.a1; a2[lane] = f.a2;
         s1[lane] = f.s1; s2[lane] = f.s2;
     }
 
-    void storeStates (int lane, GuardedBiquad& f) const noexcept
+    void storeStates (int lane, BiquadRecord& f) const noexcept
     {
         f.s1 = s1[lane];
         f.s2 = s2[lane];

@@ -4,6 +4,7 @@
 // the video maker. Message thread only; failures end in a toast.
 #include "editor/PluginEditor.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "core/compat/FontOptions.h"
 #include "core/linux/Launcher.h"
 #include "karaoke/KaraokeContent.h"
@@ -395,7 +396,7 @@ void CalvaneAudioProcessorEditor::showRecordingsBrowser (const juce::File& folde
                        : TRANS ("Saved %duration% - listen back before you post it")
                              .replace ("%duration%", RecordingPanel::formatDuration (recorder.getLastTake().seconds, false));
     }
-    auto browser = std::make_unique<RecordingsBrowser> (audioProcessor, lookAndFeel, folder);
+    auto browser = std::make_unique<RecordingsBrowser> (makeTakesHost (audioProcessor), lookAndFeel, folder);
     if (justSaved)
     {
         // The line about the take just saved goes once that take is deleted.
@@ -419,7 +420,7 @@ void CalvaneAudioProcessorEditor::openTakeEditor (const juce::File& takeFolder)
                                           self->openTakeEditor (takeFolder);
                                   }))
         return;
-    auto editor = std::make_unique<TakeEditor> (audioProcessor, lookAndFeel, takeFolder);
+    auto editor = std::make_unique<TakeEditor> (makeTakesHost (audioProcessor), lookAndFeel, takeFolder);
     appDialog->begin (TRANS ("Edit & export"), TRANS ("Trim the take, balance voice and music, then save an MP3 / M4A to share"),
                       StudioModal::micIcon, TakeEditor::dialogWidth);
     appDialog->attachContent (std::move (editor));
@@ -447,7 +448,7 @@ void CalvaneAudioProcessorEditor::openVideoMaker (const juce::File& takeFolder, 
         }
         folder = recent.getFirst();
     }
-    VideoMakerWindow::openForTake (audioProcessor, lookAndFeel, folder, anchor, [self] (const juce::File& take)
+    VideoMakerWindow::openForTake (*makeTakesHost (audioProcessor), lookAndFeel, folder, anchor, [self] (const juce::File& take)
     {
         if (self != nullptr)
             self->openTakeEditor (take);

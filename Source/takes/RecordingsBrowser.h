@@ -47,12 +47,7 @@ public:
     static const std::array<const char*, 4> stemFileNames;
     static constexpr int maxEntries = 300, rowHeight = 46;
 
-    // Built with the application's processor (any type with the members ProcessorTakesHost
-    // reads), or with a host standing for it.
-    template <typename Processor>
-    RecordingsBrowser (Processor& processor, ModernLookAndFeel& lookAndFeel, juce::File select)
-        : RecordingsBrowser (std::unique_ptr<TakesHost> (new ProcessorTakesHost<Processor> (processor)), lookAndFeel,
-                             std::move (select)) {}
+    // Owns its host (the application's makeTakesHost, or a test's).
     RecordingsBrowser (std::unique_ptr<TakesHost> host, ModernLookAndFeel& lookAndFeel, juce::File select);
     ~RecordingsBrowser() override;
 

@@ -225,6 +225,23 @@ void StudioToast::setMainWindow (juce::Component* mainWindow)
         impl.repainter.stopTimer();
 }
 
+void StudioToast::dismiss()
+{
+    auto& impl = *getInstance().impl;
+    juce::Component* shownIn = nullptr;
+    {
+        const juce::ScopedLock sl (impl.lock);
+        if (impl.active)
+            shownIn = impl.toastWindow (impl.current);
+        impl.current = {};
+        impl.active = false;
+        impl.hitArea = {};
+    }
+    impl.repainter.stopTimer();
+    if (shownIn != nullptr)
+        shownIn->repaint();   // painted once more, without the card
+}
+
 bool StudioToast::hasActiveToast() { return getInstance().impl->hasActiveToast(); }
 
 juce::String StudioToast::activeTitle()

@@ -43,6 +43,10 @@ public:
     // press no further.
     static bool handleMouseDown (juce::Point<int> position, juce::Component* host);
 
+    // Ends the current toast at once, without its fade-out: no window shows it afterwards
+    // and a press goes to the window again. Message thread.
+    static void dismiss();
+
     // True while a toast is shown and not expired.
     static bool hasActiveToast();
     // The title of the toast shown now; empty when none shows.

@@ -80,15 +80,6 @@ public:
     static void openForTake (TakesHost& host, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
                              juce::Component* caller, std::function<void (const juce::File&)> editSound, bool hideCaller);
 
-    // The same with the application's processor (any type ProcessorTakesHost reads).
-    template <typename Processor>
-        requires (! std::is_base_of_v<TakesHost, Processor>)
-    static void openForTake (Processor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder,
-                             juce::Component* caller, std::function<void (const juce::File&)> editSound, bool hideCaller)
-    {
-        ProcessorTakesHost<Processor> host (processor);
-        openForTake (host, lookAndFeel, takeFolder, caller, std::move (editSound), hideCaller);
-    }
 
     // Makes the take editor's and the recordings browser's "Make a video" open this window
     // (the takes library reaches it through takes/VideoMakerDoor.h). Message thread.

@@ -537,6 +537,11 @@ TEST (SceneFiles, AFolderNamedByAPersonGetsItsIdOnce)
 TEST (SceneFiles, CameraFolderFollowsTheVariable)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    // A data folder of the test's own: the tests before it may have made the home's
+    // camera folder, and this one checks that naming it makes nothing.
+    zorvatest::ScratchFolder data;
+    zorvatest::ScopedVariable dataHome ("XDG_DATA_HOME");
+    dataHome.set (data.folder.getFullPathName());
     zorvatest::ScopedVariable variable ("ZORVA_CAMERA_DATA");
     const struct
     {

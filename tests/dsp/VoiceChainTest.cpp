@@ -8,14 +8,11 @@
 #include "support/SungLine.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <complex>
 #include <functional>
-#include <future>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace
@@ -579,22 +576,11 @@ TEST (VoiceChainPaths, PrepareTreatsLowRatesAs48k)
     EXPECT_EQ (chain.echoRight.size(), 144000u);
 }
 
-TEST (VoiceChainPaths, InputHighPassIsDesignedUnderItsLock)
+TEST (VoiceChainPaths, InputHighPassIsDesignedByPrepare)
 {
     VoiceChain chain;
     EXPECT_FALSE (chain.inputHighPass.active);
-
-    // The filter's owner may be in the middle of a block: prepare waits for it.
-    std::atomic<bool> prepared { false };
-    std::thread owner;
-    {
-        const juce::SpinLock::ScopedLockType held (chain.inputHighPass.lock);
-        owner = std::thread ([&] { chain.prepare (48000.0, flatBands()); prepared = true; });
-        std::this_thread::sleep_for (std::chrono::milliseconds (50));
-        EXPECT_FALSE (chain.inputHighPass.active);
-    }
-    owner.join();
-    ASSERT_TRUE (prepared);
+    chain.prepare (48000.0, flatBands());
     ASSERT_TRUE (chain.inputHighPass.active);
 
     // 2nd-order high-pass at 65 Hz, Q 0.707: -3 dB at 65 Hz, -12 dB per octave below.
@@ -1003,7 +989,7 @@ TEST (VoiceChainRealTime, ProcessNeverAllocates)
     {
         Rig rig (rate);
         auto tap = std::make_unique<vocaldsp::SpectrumTap>();
-        const auto x = sungLine ({ { 60.3, 0.7 }, { 64.6, 0.7 }, { 0.0, 0.3 }, { 67.2, 0.7 } }, rate);
+        auto x = sungLine ({ { 60.3, 0.7 }, { 64.6, 0.7 }, { 0.0, 0.3 }, { 67.2, 0.7 } }, rate);
         std::vector<float> left (x.size()), right (x.size());
         const int sizes[] = { 1, 7, 64, 128, 255, 256, 480, 512, 1024, 4096, 33, 3000, 2 };
 
@@ -1022,27 +1008,14 @@ TEST (VoiceChainRealTime, ProcessNeverAllocates)
             p.echoOn = (block / 7) % 2 == 0;
             rig.chain->pendingModulationSamples = block % 9 == 0 ? 1000 : 0;
             Info info;
+            // The owner's input filter first, as the live and offline paths run it.
+            rig.chain->runInputHighPass (x.data() + start, n);
             rig.chain->process (x.data() + start, left.data() + start, block % 2 ? right.data() + start : nullptr,
                                 n, p, info, tap.get());
             start += (size_t) n;
         }
         EXPECT_EQ (allocations.count(), 0) << rate;
     }
-}
-
-TEST (VoiceChainRealTime, ProcessDoesNotWaitForTheInputFilterLock)
-{
-    // The chunk path holds the input filter's lock while it filters; the chain's
-    // own processing must go on regardless.
-    Rig rig;
-    const auto x = steadyTone (220.0, rig.rate, 0.2);
-    const juce::SpinLock::ScopedLockType held (rig.chain->inputHighPass.lock);
-    auto done = std::async (std::launch::async, [&] { rig.run (x, everythingOn(), 256); });
-    const bool finished = done.wait_for (std::chrono::seconds (60)) == std::future_status::ready;
-    EXPECT_TRUE (finished) << "process waited for the input filter's lock";
-    if (! finished)
-        rig.chain->inputHighPass.lock.exit();   // let it finish so the test can end
-    done.wait();
 }
 
 TEST (VoiceChainRealTime, PendingModulationAdvancesBothReverbsOnce)

@@ -281,6 +281,7 @@ TEST (SupportReportPageWiring, CopyDataPutsTheBuiltTextOnTheClipboard)
 {
     FreshSettings settings;
     ScopedDataHome data;
+    Recordings takes;   // none, whatever the tests before recorded into the home's folder
     CalvaneAudioProcessor processor;
     auto editor = makeEditor (processor);
     editor->openSupportReport ({});

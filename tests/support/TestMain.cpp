@@ -12,6 +12,23 @@ namespace zorvatest
 // (support/PrivatePulseServer.cpp, in every test program of an area on routing) give
 // the real one.
 [[gnu::weak]] void quietSoundServerLibraries() {}
+
+// What a test may leave behind in the program's shared state, noted before each test and
+// ended after it (the fixture is gone by then). Nothing in a program without windows; the
+// programs of the areas on ui get the real ones (support/ui/TestLeftovers.cpp).
+[[gnu::weak]] void beginTestLeftovers() {}
+[[gnu::weak]] void endTestLeftovers() {}
+
+namespace
+{
+// Runs the two around every test, so a program run whole gives each test what a
+// one-test run gives it. Its failures count for the test that just ended.
+struct LeftoverListener final : testing::EmptyTestEventListener
+{
+    void OnTestStart (const testing::TestInfo&) override { beginTestLeftovers(); }
+    void OnTestEnd (const testing::TestInfo&) override { endTestLeftovers(); }
+};
+}
 }
 
 int main (int argc, char** argv)
@@ -27,6 +44,8 @@ int main (int argc, char** argv)
         unsetenv ("ZORVA_FOCUS_TEST");
     }
     testing::InitGoogleTest (&argc, argv);
+    // Appended last, so it runs first at a test's end, before the result is printed.
+    testing::UnitTest::GetInstance()->listeners().Append (new zorvatest::LeftoverListener());
     zorvatest::ensurePrivateHome();
     zorvatest::quietSoundServerLibraries();
     // Run as a standalone program does, so JUCE sets up X11 the same way (threads,

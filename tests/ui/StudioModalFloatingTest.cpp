@@ -2,6 +2,7 @@
 // the program is in front, and keeps its native window throughout.
 #include "DialogFixtures.h"
 #include "WindowTestKit.h"
+#include "support/OwnDisplayFirst.h"
 #include "support/PrivateDisplay.h"
 #include <X11/Xlib.h>
 
@@ -19,6 +20,11 @@ bool onOwnDisplay()
     static const x11test::OwnDisplay display ("1920x1080x24");
     return display.server.name().isNotEmpty();
 }
+
+// Run whole, the program moves to that server before its first test when a dialog window
+// test is to run (support/OwnDisplayFirst.h).
+[[maybe_unused]] auto* const ownDisplayFirst = ::testing::AddGlobalTestEnvironment (
+    new x11test::OwnDisplayFirst ({ "DialogWindow" }, [] { onOwnDisplay(); }));
 }
 
 // The display comes before the windows, which open on it.

@@ -355,3 +355,40 @@ TEST_F (StudioToastTest, ClickDismissesWithAShortFadeOut)
     clock.advance (50.0);
     EXPECT_FALSE (StudioToast::hasActiveToast());
 }
+
+TEST_F (StudioToastTest, DismissEndsItAtOnceInEveryWindowAndANewOneShowsAgain)
+{
+    int otherPaints = 0;
+    otherWindow.onPaint = [&] (juce::Graphics& g) {
+        ++otherPaints;
+        StudioToast::paint (g, otherWindow.getLocalBounds(), &otherWindow);
+    };
+    StudioToast::dismiss();   // with none shown: nothing happens
+    EXPECT_FALSE (StudioToast::hasActiveToast());
+
+    struct Case { const char* what; juce::Component* anchor; juce::Component* host; };
+    for (const auto& c : { Case { "in the main window", nullptr, nullptr }, Case { "in another window", &insideOther, &otherWindow } })
+    {
+        showSteady (Type::success, "Scoring on", {}, c.anchor);
+        ASSERT_TRUE (anythingDrawn (painted (c.host))) << c.what;
+
+        const int before = otherPaints;
+        StudioToast::dismiss();
+        EXPECT_FALSE (StudioToast::hasActiveToast()) << c.what;
+        EXPECT_TRUE (StudioToast::activeTitle().isEmpty()) << c.what;
+        EXPECT_FALSE (anythingDrawn (painted (c.host))) << c.what << ": no fade-out";
+        EXPECT_FALSE (StudioToast::handleMouseDown ({ 400, 30 }, c.host)) << c.what << ": the press goes to the window";
+        if (c.anchor != nullptr)
+        {
+            // Its own window is painted once more without the card, and the repainter stops.
+            ASSERT_TRUE (settleUntil ([&] { return otherPaints > before; })) << c.what;
+            const int settled = otherPaints;
+            settle (200);
+            EXPECT_EQ (otherPaints, settled) << c.what << ": the repainter kept running";
+        }
+    }
+
+    showSteady (Type::info, "Next");
+    EXPECT_EQ (StudioToast::activeTitle(), "Next");
+    EXPECT_TRUE (anythingDrawn (painted (nullptr)));
+}

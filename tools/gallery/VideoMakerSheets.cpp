@@ -7,6 +7,7 @@
 #include "SheetKit.h"
 #include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "support/MakeTake.h"
 #include "takes/OnAirStrip.h"
 #include "takes/SessionRecorder.h"
@@ -144,9 +145,9 @@ void renderVideoMakerSheets (const juce::File& outputFolder)
                       {
                           CalvaneAudioProcessor processor;
                           processor.takePlayer.prepare (48000.0, 256);
-                          ProcessorTakesHost<CalvaneAudioProcessor> host (processor);
+                          const auto host = makeTakesHost (processor);
                           for (const auto size : { juce::Point<int> (1000, 720), juce::Point<int> (1240, 880) })
-                              writeCaptionedSheet (windowShots (host, laf, take, size, size.x == 1240), preset.palette, "Make a video",
+                              writeCaptionedSheet (windowShots (*host, laf, take, size, size.x == 1240), preset.palette, "Make a video",
                                                    outputFolder.getChildFile ("videomaker_" + juce::String (size.x) + "x"
                                                                               + juce::String (size.y) + "_" + name + ".png"));
                       });

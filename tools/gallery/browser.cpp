@@ -4,6 +4,7 @@
 // Files: "browser_<theme key>.png" (light and dark, in Vietnamese).
 #include "SheetKit.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "takes/RecordingsBrowser.h"
 #include "ui/ModernLookAndFeel.h"
 
@@ -73,7 +74,7 @@ void renderBrowserSheets (const juce::File& outputFolder)
         CalvaneAudioProcessor processor;
         std::vector<std::pair<juce::String, juce::Image>> shots;
         {
-            RecordingsBrowser browser (processor, laf, {});
+            RecordingsBrowser browser (makeTakesHost (processor), laf, {});
             shots.emplace_back ("empty", shoot (browser, preset.palette));
         }
 
@@ -84,7 +85,7 @@ void renderBrowserSheets (const juce::File& outputFolder)
                                         { "Mix.wav", "Vocal (processed).wav", "Backing.wav", "Vocal (dry).wav" }, 48.0);
         selected.getChildFile ("recording.json").replaceWithText ("{}");
 
-        RecordingsBrowser browser (processor, laf, selected);
+        RecordingsBrowser browser (makeTakesHost (processor), laf, selected);
         for (int i = 0; i < 200 && ! browser.thumbnail.isFullyLoaded(); ++i)
             pump (10);
         processor.takePlayer.setPosition (19.0);

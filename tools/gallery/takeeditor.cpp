@@ -12,6 +12,7 @@
 #include "SheetKit.h"
 #include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "support/MakeTake.h"
 #include "takes/OnAirStrip.h"
 #include "takes/SessionRecorder.h"
@@ -124,7 +125,7 @@ std::vector<std::pair<juce::String, juce::Image>> editorShots (CalvaneAudioProce
                                                                const StudioThemePalette& p, const juce::File& take)
 {
     std::vector<std::pair<juce::String, juce::Image>> shots;
-    TakeEditor editor (processor, laf, take);
+    TakeEditor editor (makeTakesHost (processor), laf, take);
     // The editor paints its waveforms once the take is measured. When that never happens
     // the later sheets do not wait for it again.
     static bool analysisArrives = true;
@@ -188,7 +189,7 @@ std::vector<std::pair<juce::String, juce::Image>> failedRenderShots (CalvaneAudi
                                                                      const StudioThemePalette& p, const juce::File& take)
 {
     std::vector<std::pair<juce::String, juce::Image>> shots;
-    TakeEditor editor (processor, laf, take);
+    TakeEditor editor (makeTakesHost (processor), laf, take);
     pumpUntil ([&editor] { return editor.analysis != nullptr; }, 30000);
     editor.selectTab (0);
     editor.setSize (0, 0);
@@ -229,7 +230,7 @@ std::vector<std::pair<juce::String, juce::Image>> openElsewhereShots (CalvaneAud
     const int other = ::open (take.getChildFile (".take.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (other >= 0 && ::flock (other, LOCK_EX | LOCK_NB) == 0)
     {
-        TakeEditor editor (processor, laf, take);
+        TakeEditor editor (makeTakesHost (processor), laf, take);
         editor.setSize (0, 0);
         editor.layoutSize();
         if (editor.getWidth() <= 0 || editor.getHeight() <= 0)
@@ -254,7 +255,7 @@ std::vector<std::pair<juce::String, juce::Image>> stripShots (CalvaneAudioProces
                                                               const juce::File& recordings)
 {
     std::vector<std::pair<juce::String, juce::Image>> shots;
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     auto shoot = [&] (const juce::String& caption, int width)
     {
         strip.setSize (width, 40);

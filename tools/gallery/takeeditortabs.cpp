@@ -10,6 +10,7 @@
 #include "SheetKit.h"
 #include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "support/MakeTake.h"
 #include "support/TestHome.h"
 #include "takes/MasterColor.h"
@@ -38,7 +39,7 @@ juce::Image shoot (juce::Component& c, const StudioThemePalette& p)
 std::unique_ptr<TakeEditor> openEditor (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf, const juce::File& take)
 {
     take.getChildFile ("take.json").deleteFile();
-    auto editor = std::make_unique<TakeEditor> (processor, laf, take);
+    auto editor = std::make_unique<TakeEditor> (makeTakesHost (processor), laf, take);
     editor->showToast = [] (int, const juce::String&, const juce::String&, int) {};
     if (! zorvatest::pumpUntil ([&] { return editor->analysis != nullptr; }, 30000))
         std::cerr << "zorva_gallery: the take editor's analysis did not arrive\n";

@@ -9,6 +9,7 @@
 #include "SheetKit.h"
 #include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "core/linux/LameLibrary.h"
 #include "support/MakeTake.h"
 #include "support/TestHome.h"
@@ -33,7 +34,7 @@ juce::Image shoot (TakeEditor& editor, const StudioThemePalette& p)
 // An editor for the take, laid out at its natural size, with its analysis in place.
 std::unique_ptr<TakeEditor> openEditor (CalvaneAudioProcessor& processor, ModernLookAndFeel& laf, const juce::File& take)
 {
-    auto editor = std::make_unique<TakeEditor> (processor, laf, take);
+    auto editor = std::make_unique<TakeEditor> (makeTakesHost (processor), laf, take);
     editor->showToast = [] (int, const juce::String&, const juce::String&, int) {};
     if (! zorvatest::pumpUntil ([&] { return editor->analysis != nullptr; }, 30000))
         std::cerr << "zorva_gallery: the take editor's analysis did not arrive\n";

@@ -68,10 +68,7 @@ public:
     static constexpr int dialogWidth = 870;
     static constexpr double autosaveDelayMs = 600.0, minSelection = 0.02, minKept = 0.5;
 
-    // Built with the application's processor (any type ProcessorTakesHost reads), or a host.
-    template <typename Processor>
-    TakeEditor (Processor& processor, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder)
-        : TakeEditor (std::unique_ptr<TakesHost> (new ProcessorTakesHost<Processor> (processor)), lookAndFeel, takeFolder) {}
+    // Owns its host (the application's makeTakesHost, or a test's).
     TakeEditor (std::unique_ptr<TakesHost> host, ModernLookAndFeel& lookAndFeel, const juce::File& takeFolder);
     ~TakeEditor() override;
 

@@ -3,6 +3,7 @@
 // stems, the application's processor, and the browser's toasts and launches recorded.
 #include "../../takes/TakeFixtures.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "core/linux/Launcher.h"
 #include "support/TestHome.h"
 #include "takes/RecordingsBrowser.h"
@@ -73,7 +74,7 @@ struct BrowserTest : ::testing::Test
 
     RecordingsBrowser& open (const juce::File& select = {}, int width = 800, int height = 590)
     {
-        browser = std::make_unique<RecordingsBrowser> (processor, laf, select);
+        browser = std::make_unique<RecordingsBrowser> (makeTakesHost (processor), laf, select);
         browser->showToast = [this] (StudioToast::Type t, const juce::String& title, const juce::String& text)
         {
             toasts.push_back ({ t, title, text });

@@ -2,6 +2,7 @@
 // width, what a release on them switches (through the quick actions, so the main window's
 // switches follow), what the strip says, and how it follows switches made elsewhere.
 #include "BrowserFixtures.h"
+#include "app/hosts/TakesHost.h"
 #include "support/TestHome.h"
 #include "takes/OnAirStrip.h"
 #include "ui/StudioIcons.h"
@@ -15,22 +16,22 @@ namespace
 // A host that forwards to the processor's own and notes every switch asked of it.
 struct NotingHost final : TakesHost
 {
-    explicit NotingHost (CalvaneAudioProcessor& p) : real (p) {}
-    TakePlayer& player() override { return real.player(); }
-    SessionRecorder& recorder() override { return real.recorder(); }
-    juce::AudioProcessorValueTreeState& parameters() override { return real.parameters(); }
-    std::atomic<bool>& micMuted() override { return real.micMuted(); }
-    std::atomic<bool>& musicMuted() override { return real.musicMuted(); }
+    explicit NotingHost (CalvaneAudioProcessor& p) : real (makeTakesHost (p)) {}
+    TakePlayer& player() override { return real->player(); }
+    SessionRecorder& recorder() override { return real->recorder(); }
+    juce::AudioProcessorValueTreeState& parameters() override { return real->parameters(); }
+    std::atomic<bool>& micMuted() override { return real->micMuted(); }
+    std::atomic<bool>& musicMuted() override { return real->musicMuted(); }
     void setOn (QuickActions::Toggle t, bool on) override
     {
         calls.push_back ({ t, on });
-        real.setOn (t, on);
+        real->setOn (t, on);
     }
-    juce::String musicEqProfileId() override { return real.musicEqProfileId(); }
-    bool musicEqProfileEdited() override { return real.musicEqProfileEdited(); }
-    std::unique_ptr<TakesHost> clone() const override { return real.clone(); }
+    juce::String musicEqProfileId() override { return real->musicEqProfileId(); }
+    bool musicEqProfileEdited() override { return real->musicEqProfileEdited(); }
+    std::unique_ptr<TakesHost> clone() const override { return real->clone(); }
 
-    ProcessorTakesHost<CalvaneAudioProcessor> real;
+    std::unique_ptr<TakesHost> real;
     std::vector<std::pair<QuickActions::Toggle, bool>> calls;
 };
 
@@ -106,7 +107,7 @@ int channelDistance (juce::Colour a, juce::Colour b)
 
 TEST_F (OnAirStripTest, PillsNeedMoreThan260PxAndSitAtTheRightCentredInHeight)
 {
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     processor.takePlayer.play();
     const int micWidth = ModernLookAndFeel::textWidth (TRANS ("Mic"), 12.0f, true) + 41;
     const int musicWidth = ModernLookAndFeel::textWidth (TRANS ("Music"), 12.0f, true) + 41;
@@ -185,7 +186,7 @@ TEST_F (OnAirStripTest, TheQuickActionsAnnounceTheSwitchSoTheMainWindowsSwitches
     ASSERT_NE (actions, nullptr);
     ChangeCounter changes;
     actions->addChangeListener (&changes);
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
     processor.takePlayer.play();
     paint (strip);
@@ -232,7 +233,7 @@ TEST_F (OnAirStripTest, WhileStoppedNoPillIsDrawnAndNoReleaseSwitches)
 
 TEST_F (OnAirStripTest, TheMessageSaysWhereTheTakeIsHeardAndThatRecordingComesFirst)
 {
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
     EXPECT_EQ (strip.statusText(), TRANS ("Plays to your headphones and the livestream, like any other source"));
     processor.takePlayer.play();
@@ -252,7 +253,7 @@ TEST_F (OnAirStripTest, TheMessageSaysWhereTheTakeIsHeardAndThatRecordingComesFi
 
 TEST_F (OnAirStripTest, ASwitchMadeElsewhereShowsWithinATick)
 {
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
     strip.setVisible (true);
     EXPECT_EQ (strip.getTimerInterval(), 125) << "8 times a second";
@@ -292,7 +293,7 @@ TEST_F (OnAirStripTest, ASwitchMadeElsewhereShowsWithinATick)
 
 TEST_F (OnAirStripTest, PillsShowTheirSourceOnOrOffInIconAndColour)
 {
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
     processor.takePlayer.play();
     const auto& p = laf.getPalette();
@@ -347,7 +348,7 @@ TEST_F (OnAirStripTest, PillsShowTheirSourceOnOrOffInIconAndColour)
 
 TEST_F (OnAirStripTest, HoveringAPillShowsTheHandAndItsTooltip)
 {
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
     processor.takePlayer.play();
     paint (strip);

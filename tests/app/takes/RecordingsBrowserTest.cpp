@@ -1,6 +1,7 @@
 // The recordings browser: the scan of the recordings folder, selection and playing,
 // renaming, deleting, saving a copy, the preset code and the on-air strip.
 #include "core/Leftovers.h"
+#include "app/hosts/TakesHost.h"
 #include "core/Paths.h"
 #include "BrowserFixtures.h"
 #include "presets/SharedPreset.h"
@@ -562,7 +563,7 @@ TEST_F (BrowserTest, FoldersOpenThroughTheLauncher)
 TEST_F (BrowserTest, OnAirStripTextsAndPills)
 {
     makeTake (recordings, "Mine", { "Mix.wav" }, 2.0);
-    OnAirStrip strip (processor, laf);
+    OnAirStrip strip (makeTakesHost (processor), laf);
     strip.setSize (420, 36);
     processor.takePlayer.load (recordings.getChildFile ("Mine/Mix.wav"));
     // The pills are laid out by the paint.

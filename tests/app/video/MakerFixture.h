@@ -5,6 +5,7 @@
 // centres of its areas. The window's timer is stopped; tests step it by hand.
 #include "../takes/editor/EditorFixture.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "support/ScopedVariable.h"
 #include "support/TestHome.h"
 #include "takes/OnAirStrip.h"
@@ -90,7 +91,8 @@ struct MakerTest : ::testing::Test
     zorvatest::ScratchFolder scratch;
     juce::File recordings = scratch.folder.getChildFile ("Recordings");
     CalvaneAudioProcessor processor;
-    ProcessorTakesHost<CalvaneAudioProcessor> host { processor };
+    std::unique_ptr<TakesHost> ownHost = makeTakesHost (processor);
+    TakesHost& host = *ownHost;
     ModernLookAndFeel laf;
     std::unique_ptr<editortest::AudioThread> audio;
 

@@ -4,6 +4,7 @@
 // the real writer. The file is judged by FFmpeg's programs, and its pictures beside the
 // preview's painter.
 #include "MakerFixture.h"
+#include "app/hosts/TakesHost.h"
 #include "../../video/Mp4Fixtures.h"
 #include "core/linux/Launcher.h"
 #include "support/MakeTake.h"
@@ -35,7 +36,7 @@ TEST_F (VideoMakerRoad, ATakeRecordedThroughTheProcessorBecomesAVideo)
     // From the recordings browser, which hides while the video maker is open. The main
     // window opens the browser's door to the video maker; here the test does.
     VideoMakerWindow::serveTakes();
-    RecordingsBrowser browser (processor, laf, take);
+    RecordingsBrowser browser (makeTakesHost (processor), laf, take);
     browser.setBounds (100, 100, 800, 590);
     browser.addToDesktop (0);
     browser.setVisible (true);

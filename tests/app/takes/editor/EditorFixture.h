@@ -4,6 +4,7 @@
 // of the audio thread for the take player, and the editor's toasts recorded.
 #include "../../../takes/TakeFixtures.h"
 #include "app/PluginProcessor.h"
+#include "app/hosts/TakesHost.h"
 #include "support/TestHome.h"
 #include "takes/SessionRecorder.h"
 #include "takes/editor/TakeEditor.h"
@@ -109,18 +110,18 @@ inline juce::MouseEvent pointerAt (juce::Component& c, juce::Point<int> p) { ret
 // by the test.
 struct PanelHost final : TakesHost
 {
-    explicit PanelHost (CalvaneAudioProcessor& p) : inner (p) {}
-    TakePlayer& player() override { return inner.player(); }
-    SessionRecorder& recorder() override { return inner.recorder(); }
-    juce::AudioProcessorValueTreeState& parameters() override { return inner.parameters(); }
-    std::atomic<bool>& micMuted() override { return inner.micMuted(); }
-    std::atomic<bool>& musicMuted() override { return inner.musicMuted(); }
-    void setOn (QuickActions::Toggle t, bool on) override { inner.setOn (t, on); }
+    explicit PanelHost (CalvaneAudioProcessor& p) : inner (makeTakesHost (p)) {}
+    TakePlayer& player() override { return inner->player(); }
+    SessionRecorder& recorder() override { return inner->recorder(); }
+    juce::AudioProcessorValueTreeState& parameters() override { return inner->parameters(); }
+    std::atomic<bool>& micMuted() override { return inner->micMuted(); }
+    std::atomic<bool>& musicMuted() override { return inner->musicMuted(); }
+    void setOn (QuickActions::Toggle t, bool on) override { inner->setOn (t, on); }
     juce::String musicEqProfileId() override { return profileId; }
     bool musicEqProfileEdited() override { return profileEdited; }
-    std::unique_ptr<TakesHost> clone() const override { return inner.clone(); }
+    std::unique_ptr<TakesHost> clone() const override { return inner->clone(); }
 
-    ProcessorTakesHost<CalvaneAudioProcessor> inner;
+    std::unique_ptr<TakesHost> inner;
     juce::String profileId;
     bool profileEdited = false;
 };
@@ -172,7 +173,7 @@ struct EditorTest : ::testing::Test
     // told not to, waits until its analysis arrived and the player holds the take.
     TakeEditor& open (const juce::File& folder, bool waitForAnalysis = true)
     {
-        editor = std::make_unique<TakeEditor> (processor, laf, folder);
+        editor = std::make_unique<TakeEditor> (makeTakesHost (processor), laf, folder);
         editor->showToast = [this] (int type, const juce::String& title, const juce::String& body, int ms)
         {
             toasts.push_back ({ type, title, body, ms });

@@ -2,6 +2,7 @@
 // by tab and line count, narrow sizes, and the dialog frame keeping a maximised or
 // user-chosen size when the tab changes.
 #include "EditorFixture.h"
+#include "app/hosts/TakesHost.h"
 #include "ui/DialogFixtures.h"
 #include "ui/I18n.h"
 #include "ui/StudioToast.h"
@@ -314,7 +315,7 @@ TEST_F (TakeEditorLayout, TheFrameGovernsWhenMaximisedOrUserSized)
     MainWindow window ({ 100, 50, 1200, 840 });
 
     const auto folder = makeTake (recordings, "Framed", twoLines, 1.0);
-    auto made = std::make_unique<TakeEditor> (processor, laf, folder);
+    auto made = std::make_unique<TakeEditor> (makeTakesHost (processor), laf, folder);
     auto* e = made.get();
     e->stems = TakeStems::find (folder);
     e->layoutSize();
@@ -407,7 +408,7 @@ TEST_F (TakeEditorLayout, TheFrameShowsItsToastsOverTheWaveformNotOnTheHeader)
     FixedScreen screen ({ laptop });
     MainWindow window ({ 100, 50, 1200, 840 });
     const auto folder = makeTake (recordings, "Toasted", twoLines, 1.0);
-    auto made = std::make_unique<TakeEditor> (processor, laf, folder);
+    auto made = std::make_unique<TakeEditor> (makeTakesHost (processor), laf, folder);
     auto* e = made.get();
     Dialog dialog (&window);
     dialog.open (std::move (made), 870);
@@ -444,7 +445,7 @@ TEST_F (TakeEditorLayout, TheExportRowStaysInSightOnShortAndTallScreens)
         FixedScreen screen ({ s.display });
         MainWindow window (s.display.userArea.reduced (40));
         const auto folder = makeTake (recordings, "Screen " + juce::String (++n), twoLines, 1.0);
-        auto made = std::make_unique<TakeEditor> (processor, laf, folder);
+        auto made = std::make_unique<TakeEditor> (makeTakesHost (processor), laf, folder);
         auto* e = made.get();
         e->stems = TakeStems::find (folder);
         e->voicePanel = std::make_unique<TakeVoicePanel> (laf, e->processor);

@@ -1,6 +1,7 @@
 // The take editor's life: what it builds for a take, what it stops and loads, the
 // analysis job, the frame's keys, and the way into and back out of the app dialog.
 #include "EditorFixture.h"
+#include "app/hosts/TakesHost.h"
 #include "core/linux/LameLibrary.h"
 #include "takes/RecordingsBrowser.h"
 #include "takes/TakeServices.h"
@@ -271,7 +272,7 @@ TEST_F (TakeEditorDialog, OpensFromTheListAndGoesBackWithTheTakeSelectedAndSaved
     const auto take = listed[1].folder;
 
     modal.begin ("Recordings", {}, StudioModal::micIcon, 840);
-    modal.attachContent (std::make_unique<RecordingsBrowser> (processor, laf, take));
+    modal.attachContent (std::make_unique<RecordingsBrowser> (makeTakesHost (processor), laf, take));
     auto* browser = shown<RecordingsBrowser>();
     ASSERT_NE (browser, nullptr);
 
@@ -303,7 +304,8 @@ TEST_F (TakeEditorDialog, NothingOpensOutsideADialogOrAfterItWentAway)
     auto take = makeTake (recordings, "Take", mixOnly, 0.5);
     // An editor, once built, unloads the player: the loaded file tells that none was.
     ASSERT_TRUE (processor.takePlayer.load (take.getChildFile ("Mix.wav")));
-    ProcessorTakesHost<CalvaneAudioProcessor> host (processor);
+    const auto ownHost = makeTakesHost (processor);
+    auto& host = *ownHost;
 
     juce::Component loose;
     TakeEditor::open (&loose, host, laf, take);

@@ -3,6 +3,7 @@
 // and a program killed at any moment leaves a file that reads and stems that never moved;
 // a punch-in's comp that arrives while the editor is open is kept with the editor's edits.
 #include "EditorFixture.h"
+#include "app/hosts/TakesHost.h"
 #include "takes/TakeEditOwner.h"
 
 #include <csignal>
@@ -345,7 +346,7 @@ TEST (TakeFileHelper, EditsAndWaits)
     CalvaneAudioProcessor processor;
     processor.takePlayer.prepare (48000.0, 256);
     ModernLookAndFeel laf;
-    TakeEditor editor (processor, laf, folder);
+    TakeEditor editor (makeTakesHost (processor), laf, folder);
 
     const auto changedAt = juce::Time::currentTimeMillis();
     editor.pushUndo();
@@ -516,7 +517,7 @@ TEST_F (TakeFileKill, ATakeOpenInAnotherInstanceIsNotEditedHere)
     ModernLookAndFeel laf;
     std::vector<Toast> toasts;
     {
-        TakeEditor editor (processor, laf, folder);
+        TakeEditor editor (makeTakesHost (processor), laf, folder);
         editor.showToast = [&toasts] (int type, const juce::String& title, const juce::String& body, int ms)
         { toasts.push_back ({ type, title, body, ms }); };
         EXPECT_EQ (editor.editOwnership, nullptr);
@@ -543,7 +544,7 @@ TEST_F (TakeFileKill, ATakeOpenInAnotherInstanceIsNotEditedHere)
     ::kill (pid, SIGKILL);
     ::waitpid (pid, nullptr, 0);
     EXPECT_FALSE (takeowner::isHeld (folder));
-    TakeEditor editor (processor, laf, folder);
+    TakeEditor editor (makeTakesHost (processor), laf, folder);
     EXPECT_NE (editor.editOwnership, nullptr);
     EXPECT_TRUE (editor.loadError.isEmpty());
     EXPECT_DOUBLE_EQ (editor.edit.in, editedIn);

@@ -1,0 +1,35 @@
+// The application's side of the take windows: the processor's player, recorder,
+// parameters and live switches, and the main window's music EQ profile it keeps.
+#include "app/hosts/TakesHost.h"
+#include "app/PluginProcessor.h"
+
+namespace
+{
+class ProcessorTakesHost final : public TakesHost
+{
+public:
+    explicit ProcessorTakesHost (CalvaneAudioProcessor& p) : processor (p) {}
+
+    TakePlayer& player() override { return processor.takePlayer; }
+    SessionRecorder& recorder() override { return processor.sessionRecorder; }
+    juce::AudioProcessorValueTreeState& parameters() override { return processor.parameters; }
+    std::atomic<bool>& micMuted() override { return processor.micMuted; }
+    std::atomic<bool>& musicMuted() override { return processor.musicMuted; }
+    void setOn (QuickActions::Toggle toggle, bool on) override
+    {
+        if (auto* actions = processor.getQuickActions())
+            actions->setOn (toggle, on);
+    }
+    juce::String musicEqProfileId() override { return processor.getMusicEqProfileId(); }
+    bool musicEqProfileEdited() override { return processor.musicEqProfileEdited(); }
+    std::unique_ptr<TakesHost> clone() const override { return std::make_unique<ProcessorTakesHost> (processor); }
+
+private:
+    CalvaneAudioProcessor& processor;
+};
+}
+
+std::unique_ptr<TakesHost> makeTakesHost (CalvaneAudioProcessor& processor)
+{
+    return std::make_unique<ProcessorTakesHost> (processor);
+}
