@@ -104,8 +104,9 @@ public:
 
     // Called on the message thread each time an extension install reports a state.
     std::function<void()> onVirtualCameraState;
-    // Called from setScene (on the message thread) for each file of the scene that is there
-    // but could not be read (a damaged picture or video): the scene goes on without it.
+    // Called on the message thread for each file of a scene that is there but could not be
+    // read (a damaged picture or video), once its load has tried: the scene goes on without
+    // it. With threads that is after setScene has returned; without, within it.
     std::function<void (const juce::File&)> onUnreadableFile;
 
     void begin();

@@ -13,6 +13,10 @@
 
 #include <juce_graphics/juce_graphics.h>
 #include <libheif/heif.h>
+extern "C"
+{
+#include <libavutil/log.h>
+}
 #include <clocale>
 #include <cstdlib>
 #include <memory>
@@ -189,6 +193,7 @@ void writeSeeds (const juce::File& folder)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
+    av_log_set_level (AV_LOG_QUIET);   // FFmpeg's decoders tell every broken input on stderr
     if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
     {
         writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
