@@ -41,7 +41,7 @@ void prepareSettings (sharedsettings::SettingsFile& settings, const juce::File& 
     settings.setValue (muteInputKey, false);
 }
 
-juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack)
+juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack, const juce::File& preUpdateCopy)
 {
     if (lastGoodCopyBack != nullptr)
         *lastGoodCopyBack = false;
@@ -61,12 +61,14 @@ juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* las
     // it is set aside like a damaged file.
     const bool other = regularfile::isOtherThanRegular (settingsFile);
     // A missing or empty file (a power cut before the last save reached the disk) is
-    // unreadable too when the last good copy beside it reads: that copy is newer than the
-    // one made before the last update, and the first save would write over it. With no
-    // such copy it is a first start, or fresh settings, as before.
+    // unreadable too when the last good copy beside it reads and is newer than the copy
+    // made before the last update: that one would come back otherwise, and the first save
+    // would write it over the newer copy. With no such copy it is a first start, fresh
+    // settings or the pre-update copy, as before.
     if (! other && (! settingsFile.existsAsFile() || settingsFile.getSize() == 0))
     {
-        putCopyBack (readCopy());
+        if (! (preUpdateCopy.existsAsFile() && preUpdateCopy.getLastModificationTime() > copy.getLastModificationTime()))
+            putCopyBack (readCopy());
         return {};
     }
 

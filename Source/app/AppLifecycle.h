@@ -35,9 +35,11 @@ void prepareSettings (sharedsettings::SettingsFile& settings, const juce::File& 
 // location is returned so the user can be told, or an empty File when all is well.
 // The last good copy the settings writer keeps beside the file then takes its place
 // when it can be read; `lastGoodCopyBack` says whether it did. A missing or empty file
-// counts as unreadable when that copy reads (nothing is set aside then, and an empty
-// File is returned): the copy is newer than the one made before the last update.
-juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack = nullptr);
+// counts as unreadable when that copy reads and was written after `preUpdateCopy` (the
+// copy made before the last update, which then comes back instead); nothing is set aside
+// then, and an empty File is returned.
+juce::File setAsideUnreadableSettings (const juce::File& settingsFile, bool* lastGoodCopyBack = nullptr,
+                                       const juce::File& preUpdateCopy = {});
 
 // Temporaries that killed runs left outside the takes go (leftovers::removeStale): in
 // the settings folder, in the data folder and each folder directly in it (presets,

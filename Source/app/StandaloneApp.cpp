@@ -288,11 +288,12 @@ public:
         });
 
         bool lastGoodCopyBack = false;
-        auto setAside = appstart::setAsideUnreadableSettings (paths::settingsFile(), &lastGoodCopyBack);
+        auto setAside = appstart::setAsideUnreadableSettings (paths::settingsFile(), &lastGoodCopyBack,
+                                                              UpdateManager::preUpdateCopyOf (paths::settingsFile()));
         // Before anything reads them: settings files that went missing, empty or broken
         // come back from the copy made before the last update ("backups/latest_valid").
-        // The settings file's own last good copy (".bak", newer) has been put back above
-        // when it could be read, so this copy is only the one left.
+        // The settings file's own last good copy (".bak") has been put back above when it
+        // could be read and is the newer one.
         const auto restored = UpdateManager::restoreCorruptedSettingsIfNeeded();
         const bool settingsRestored = restored.contains (paths::settingsFile());
 

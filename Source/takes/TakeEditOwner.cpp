@@ -98,15 +98,17 @@ void dropCompFile (const juce::File& take, const TakeEdit::Comp& comp)
         file.getParentDirectory().deleteFile();
 }
 
-// The take folder opened for its lock, never through a link; -1 when it can't be.
+// The take folder opened for its lock (read only: nothing is written through it); -1
+// when it can't be. A take folder reached through a link locks the folder it leads to,
+// which every other path to that take locks too.
 int openFolder (const juce::File& take)
 {
-    return ::open (take.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    return ::open (take.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 // This process's lock of the take; null when another process holds it. A folder that
-// cannot be opened (gone, or a link) gives a lock without a descriptor: there is nothing
-// of the take to write then.
+// cannot be opened (gone) gives a lock without a descriptor: there is nothing of the take
+// to write then.
 std::shared_ptr<ProcessLock> lockTake (const juce::File& take, Registry& r)
 {
     auto& slot = r.processLocks[keyOf (take)];

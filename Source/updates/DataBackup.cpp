@@ -66,6 +66,11 @@ void UpdateManager::createPreUpdateDataBackup()
             copyAtomically (f.file, latestFolder().getChildFile (f.file.getFileName()));
 }
 
+juce::File UpdateManager::preUpdateCopyOf (const juce::File& file)
+{
+    return latestFolder().getChildFile (file.getFileName());
+}
+
 juce::Array<juce::File> UpdateManager::restoreCorruptedSettingsIfNeeded()
 {
     juce::Array<juce::File> restored;

@@ -134,6 +134,8 @@ public:
     // Puts back from "latest_valid" each settings file that is missing or damaged; a
     // damaged file that is not empty is kept aside first. Returns the files put back.
     static juce::Array<juce::File> restoreCorruptedSettingsIfNeeded();
+    // The copy of a settings file in "latest_valid" (it may not exist).
+    static juce::File preUpdateCopyOf (const juce::File& file);
 
     // Version texts: major x 10000 + minor x 100 + patch.
     static int parseVersionCode (const juce::String& version);

@@ -304,9 +304,9 @@ TEST (SettingsFileCheck, TheLastGoodCopyTakesTheUnreadableFilesPlace)
 }
 
 // A settings file that a power cut left missing or empty, beside a readable last good
-// copy: that copy comes back, not the older one saved before the last update, and the
-// first save then keeps it as the last good copy. With no readable copy the start is as
-// before: fresh settings, or the copy from before the update.
+// copy written since the last update: that copy comes back, not the older one saved
+// before the update, and the first save then keeps it as the last good copy. With no
+// readable copy, or an older one, the copy from before the update comes back, as before.
 TEST (SettingsFileCheck, AMissingOrEmptyFileTakesItsNewerLastGoodCopy)
 {
     zorvatest::ScratchFolder scratch;
@@ -320,15 +320,16 @@ TEST (SettingsFileCheck, AMissingOrEmptyFileTakesItsNewerLastGoodCopy)
     {
         const char* what;
         const char* content;   // null: no file
-        bool copyReadable, back;
-        const char* theme;     // after the start-up steps; null: fresh settings
+        bool copyReadable, copyNewer, back;
+        const char* theme;     // after the start-up steps
     };
     const Case cases[] = {
-        { "a missing file, a good copy", nullptr, true, true, "6" },
-        { "an empty file, a good copy", "", true, true, "6" },
-        { "a file of white space, a good copy", " \n", true, true, "6" },
-        { "a missing file, a broken copy", nullptr, false, false, "1" },
-        { "an empty file, a broken copy", "", false, false, "1" },
+        { "a missing file, a good copy", nullptr, true, true, true, "6" },
+        { "an empty file, a good copy", "", true, true, true, "6" },
+        { "a file of white space, a good copy", " \n", true, true, true, "6" },
+        { "a missing file, a broken copy", nullptr, false, true, false, "1" },
+        { "an empty file, a broken copy", "", false, true, false, "1" },
+        { "a missing file, a good copy older than the update's", nullptr, true, false, false, "1" },
     };
     for (const auto& c : cases)
     {
@@ -342,6 +343,9 @@ TEST (SettingsFileCheck, AMissingOrEmptyFileTakesItsNewerLastGoodCopy)
             writeSettings (copy, { { "theme", "6" } });
         else
             ASSERT_TRUE (copy.replaceWithText ("<PROPERTIES><VAL"));
+        const auto now = juce::Time::getCurrentTime();
+        ASSERT_TRUE (beforeUpdate.setLastModificationTime (now - juce::RelativeTime::hours (2)));
+        ASSERT_TRUE (copy.setLastModificationTime (now - juce::RelativeTime::hours (c.copyNewer ? 1 : 3)));
         if (c.content != nullptr)
         {
             ASSERT_TRUE (file.replaceWithText (c.content));
@@ -349,7 +353,7 @@ TEST (SettingsFileCheck, AMissingOrEmptyFileTakesItsNewerLastGoodCopy)
 
         // The start-up's order: the file's own copy first, then the one from before the update.
         bool back = false;
-        const auto aside = appstart::setAsideUnreadableSettings (file, &back);
+        const auto aside = appstart::setAsideUnreadableSettings (file, &back, UpdateManager::preUpdateCopyOf (file));
         EXPECT_EQ (back, c.back);
         EXPECT_EQ (aside != juce::File(), juce::String (c.content != nullptr ? c.content : "").isNotEmpty())
             << "only a file with something in it is kept aside";

@@ -577,6 +577,16 @@ TEST_F (TakeFile, TheTakeLockIsHeldPerOpenFileAndSharedByOwnersHere)
     EXPECT_FALSE (takeowner::isHeld (take));
     EXPECT_NE (takeowner::hold (take, nullptr), nullptr);
     EXPECT_FALSE (take.getChildFile (".take.lock").exists()) << "no file in the take is the lock";
+
+    // A take reached through a link is locked where it lies: its own path meets the lock.
+    const auto linked = scratch.folder.getChildFile ("Linked take");
+    ASSERT_TRUE (take.createSymbolicLink (linked, true));
+    auto viaLink = takeowner::hold (linked, nullptr);
+    ASSERT_NE (viaLink, nullptr);
+    const int real = ::open (lockPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE (real, 0);
+    EXPECT_NE (::flock (real, LOCK_EX | LOCK_NB), 0) << "the take's own path could be locked beside the link's";
+    ::close (real);
 }
 
 // Nothing in the take folder can defeat the lock: a ".take.lock" of an earlier version
