@@ -5,7 +5,7 @@
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
 #include "pages/EqPage.h"
-#include "pages/PagesHost.h"
+#include "app/hosts/PagesHost.h"
 #include "pages/MusicTools.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>

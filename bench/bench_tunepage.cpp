@@ -4,7 +4,7 @@
 #include "Bench.h"
 #include "BenchHome.h"
 #include "app/PluginProcessor.h"
-#include "pages/PagesHost.h"
+#include "app/hosts/PagesHost.h"
 #include "pages/TunePage.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>
