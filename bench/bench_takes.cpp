@@ -3,10 +3,13 @@
 // takes by their backings (5 and 60 minutes; the peak memory is printed too); the
 // render of an edited 5-minute take (plain, goal at least 100x real time, and with
 // 64 regions, 128 silences and the song colour), a whole trim search, the preview's
-// mixed source per 256-sample block, and the comped voice of ten comps.
+// mixed source per 256-sample block, and the comped voice of ten comps; the recorder's
+// Stop of a 30-second take of four stems (goal: it returns within a frame, 16 ms) and the
+// time until the disk-writer thread has the take on the disk.
 #include "Bench.h"
 #include "BenchSignals.h"
 #include "takes/LoudnessMeter.h"
+#include "takes/SessionRecorder.h"
 #include "takes/TakeAnalysis.h"
 #include "takes/TakeComp.h"
 #include "takes/TakeStems.h"
@@ -254,6 +257,40 @@ bench::Result runCompedVoice (double rate)
     return result;
 }
 
+// A 30-second take of four stems recorded into a scratch folder at about ten times real
+// time (the FIFOs drop what the disk cannot take; the figure is the Stop), then stopped.
+bench::Result runRecorderStop (double rate)
+{
+    TempFolder scratch;
+    SessionRecorder recorder;
+    recorder.setFreeSpaceFunction ([] (const juce::File&) { return (juce::int64) 1 << 40; });
+    juce::String error;
+    if (! recorder.start (rate, scratch.folder, error, 15))
+    {
+        bench::Result failed;
+        failed.note = "the take did not start: " + error.toStdString();
+        return failed;
+    }
+    std::vector<float> block (512);
+    for (int i = 0; i < 512; ++i)
+        block[(size_t) i] = 0.1f * (float) std::sin (0.05 * i);
+    for (long long done = 0; done < (long long) (30.0 * rate); done += 512)
+    {
+        recorder.write (block.data(), block.data(), block.data(), block.data(), block.data(), block.data(), block.data(), 512);
+        if ((done / 512) % 8 == 7)
+            std::this_thread::sleep_for (std::chrono::microseconds (1000));
+    }
+    bench::Result result;
+    result.audioSeconds = 30.0;
+    result.wallSeconds = bench::timeSeconds ([&] { recorder.stop(); });
+    const double written = bench::timeSeconds ([&] { recorder.waitUntilWritten(); });
+    char note[128];
+    std::snprintf (note, sizeof (note), "stop() returned in %.3f ms; the take was on the disk %.1f ms later",
+                   result.wallSeconds * 1000.0, written * 1000.0);
+    result.note = note;
+    return result;
+}
+
 const std::vector<double> at48 { 48000.0 }, bothRates { 48000.0, 44100.0 };
 bench::Result runAlignment5 (double rate) { return runAlignment (rate, 5.0); }
 bench::Result runAlignment60 (double rate) { return runAlignment (rate, 60.0); }
@@ -268,3 +305,4 @@ ZORVA_BENCH ("Takes/render 5 min, 64 regions 128 silences colour", at48, runRend
 ZORVA_BENCH ("Takes/trim search 5 min", at48, runTrimSearch);
 ZORVA_BENCH ("Takes/MixedSource 256-sample blocks", at48, runMixedSource);
 ZORVA_BENCH ("Takes/dryFileFor ten comps 5 min", at48, runCompedVoice);
+ZORVA_BENCH ("Takes/recorder Stop, 30 s of four stems", at48, runRecorderStop);

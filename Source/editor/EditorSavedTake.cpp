@@ -171,6 +171,10 @@ void CalvaneAudioProcessorEditor::showSavedTakePopup (const juce::File& takeFold
     if (fromKaraoke && karaokeShown())
         appDialog->anchor = karaokeWindow.get();
     juce::Component::SafePointer<SavedTakeDialog> shown (dialog.get());
+    // Looked at once: a take that is finished between here and the end still gets the
+    // subtitle of its files from the first look of the poll.
+    const auto writing = audioProcessor.sessionRecorder.getLastTake().writing;
+    const bool stillWriting = writing != nullptr && ! writing->isDone();
     appDialog->begin (TRANS ("Saved %duration%").replace ("%duration%", RecordingPanel::formatDuration (seconds, false)),
                       savedTakeSubtitle (takeFolder), StudioModal::micIcon, 520);
     appDialog->dimBehind = true;
@@ -194,6 +198,6 @@ void CalvaneAudioProcessorEditor::showSavedTakePopup (const juce::File& takeFold
             });
         }
     };
-    if (const auto writing = audioProcessor.sessionRecorder.getLastTake().writing; writing != nullptr && ! writing->isDone())
+    if (stillWriting)
         Poll::after (self, shown, writing);
 }

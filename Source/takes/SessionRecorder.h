@@ -107,10 +107,10 @@ public:
     // "finished": false, or a "Take ..." folder with a Mix.wav and no "recording.json"
     // (a power cut just after the take started), that no recorder of this process is
     // writing: the RIFF/RF64 and data sizes of its stems are set to the whole frames on
-    // disk (a broken last frame goes), and every shorter stem (one of 0 frames, or an
-    // empty file of a known stem, given a new header) is padded with silence to the
-    // longest, so that no audio that reached the disk is removed and the stems stay of
-    // one length. Its "recording.json" then reads "finished": true with "seconds" (the
+    // disk (a broken last frame goes), and every shorter stem (also one of 0 frames, and
+    // a listed stem that is missing or holds no header, made again in its format) is
+    // padded with silence to the longest, so that no audio that reached the disk is
+    // removed and the stems stay of one length; a file that is no WAV is left as it is. Its "recording.json" then reads "finished": true with "seconds" (the
     // longest stem), "stoppedAt" (the last write) and "end" (null: unknown) added; its
     // other fields stay. Returns the number of stems patched.
     // A finished take whose stems hold less audio than its "seconds" says (the disk lost

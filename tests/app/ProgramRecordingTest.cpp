@@ -10,6 +10,7 @@
 #include "support/PrivatePulseServer.h"
 #include "support/TestHome.h"
 #include "support/ToneJudge.h"
+#include "takes/TakeFixtures.h"
 #include <set>
 
 using zorvatest::waitFor;
@@ -107,4 +108,37 @@ TEST_F (ProgramRecording, AudioRecRecordsTheChosenMicAndStopShowsTheSavedTake)
     // The footer's Takes button opens the recordings.
     ASSERT_TRUE (session.closeOthers());
     EXPECT_TRUE (session.pressUntil ("takes", [&] { return session.windowNamed ("Recordings") != 0; }));
+}
+
+// A take that a power cut left with its backing written out for only part of the time:
+// the next start finishes it with all the audio on the disk and says so in a notice.
+TEST_F (ProgramRecording, AStartAfterAPowerCutFinishesTheCutTakeAndNamesItInANotice)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs a display (the test command starts Xvfb)";
+    zorvatest::ProgramDisplay ownDisplay;
+    zorvatest::ScratchFolder scratch;
+    zorvatest::ProgramSession session (scratch.folder);
+
+    const auto take = scratch.folder.getChildFile ("Documents/Zorva Studio/Recordings/Take 2026-02-03 20-15-00");
+    const auto tone = taketest::sineWave (440.0, 0.25, 48000.0);
+    ASSERT_TRUE (taketest::writeWav (take.getChildFile ("Mix.wav"), 48000.0, 2, 96000, tone, 24));
+    ASSERT_TRUE (taketest::writeWav (take.getChildFile ("Backing.wav"), 48000.0, 2, 24000, tone, 32));
+    taketest::writeText (take.getChildFile ("recording.json"),
+                         R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav", "Backing.wav"], "finished": false})");
+
+    const auto problem = session.start();
+    ASSERT_TRUE (problem.isEmpty()) << problem;
+    ASSERT_TRUE (waitFor ([&] { return session.windowNamed ("Recordings repaired") != 0; }, 60000))
+        << "no notice:\n" << session.home.getChildFile ("output.txt").loadFileAsString();
+
+    // The notice comes after the repair: the take is finished, the backing kept and padded.
+    const auto info = juce::JSON::parse (take.getChildFile ("recording.json").loadFileAsString());
+    EXPECT_TRUE ((bool) info["finished"]);
+    EXPECT_DOUBLE_EQ ((double) info["seconds"], 2.0);
+    const auto backing = taketest::readWav (take.getChildFile ("Backing.wav"));
+    ASSERT_EQ (backing.size(), 2u);
+    ASSERT_EQ (backing[0].size(), (size_t) 96000);
+    EXPECT_NEAR (backing[0][23999], tone (0, 23999), 1e-6);
+    EXPECT_EQ (backing[0][24000], 0.0f);
 }

@@ -212,12 +212,14 @@ TEST (EditorRecordingRoad, AFirstTakeIsRecordedSeenHeardAndDeleted)
     {
         const auto shown = shownBy (*appDialog);
         EXPECT_TRUE (shown.has ("Saved " + saved)) << shown.text;
-        // A disk that stalled for seconds on a busy machine lost audio: the popup says so
-        // in place of the file count.
-        EXPECT_TRUE (shown.has (recorder.getDroppedSamples() > 0 ? juce::String ("Saved, but the disk was too slow")
-                                                                 : juce::String (files) + " files, ")) << shown.text;
         EXPECT_TRUE (shown.has ("See the take")) << shown.text;
     }
+    // The popup shows at once; the line under its title gives the files once the take is
+    // on the disk. A disk that stalled for seconds on a busy machine lost audio: the popup
+    // says so in place of the file count.
+    const auto fileLine = recorder.getDroppedSamples() > 0 ? juce::String ("Saved, but the disk was too slow")
+                                                           : juce::String (files) + " files, ";
+    EXPECT_TRUE (pumpUntil ([&] { return shownBy (*appDialog).has (fileLine); }, patience)) << shownBy (*appDialog).text;
     EXPECT_TRUE (pumpUntil ([&]
     {
         return pill->view == FloatingRecorder::savedView && shownBy (*pill).has (TRANS ("Saved")) && shownBy (*pill).has (saved)
