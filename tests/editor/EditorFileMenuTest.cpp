@@ -262,9 +262,27 @@ TEST_F (FileMenuWindow, LoadingAFileThatIsNotAStateSaysWhyAndChangesNothing)
         block.setSize ((size_t) CalvaneAudioProcessor::maxStateBytes + 1, true);
         huge.replaceWithData (block.getData(), block.getSize());
     }
+    // A state hidden from the reader behind "<!-->", and one of many names (each a name of
+    // the framework's process-wide pool).
+    const auto wrapped = [&] (const juce::String& name, const juce::String& inside)
+    {
+        const auto tag = processor.parameters.state.getType().toString();
+        const auto xml = "<" + tag + ">" + inside + "</" + tag + ">";
+        juce::MemoryOutputStream out;
+        out.writeInt (0x21324356);
+        out.writeInt ((int) xml.getNumBytesAsUTF8());
+        out << xml;
+        const auto file = scratch.folder.getChildFile (name);
+        file.replaceWithData (out.getData(), out.getDataSize());
+        return file;
+    };
+    const auto hidden = wrapped ("hidden.state", "<!--><?-->" + juce::String::repeatedString ("<a>", 20000) + juce::String::repeatedString ("</a>", 20000));
+    const auto named = wrapped ("named.state", [] { juce::String s; for (int i = 0; i < 2000; ++i) s << "<PARAM id=\"x\" n" << i << "=\"1\"/>"; return s; }());
     const auto fifo = scratch.folder.getChildFile ("pipe.state");
     ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
     const Case refused[] = {
+        { "a state nested deep behind <!-->", hidden },
+        { "a state of many names", named },
         { "a text file", text },
         { "a state of another kind", otherXml },
         { "an empty file", [&] { auto f = scratch.folder.getChildFile ("empty"); f.create(); return f; }() },
@@ -278,6 +296,8 @@ TEST_F (FileMenuWindow, LoadingAFileThatIsNotAStateSaysWhyAndChangesNothing)
     {
         const auto error = zorvatest::unblocked (c.what, [&] { return editor->loadStateFile (c.file); });
         EXPECT_TRUE (error.isNotEmpty()) << c.what;
+        if (c.file == hidden || c.file == named)
+            EXPECT_EQ (error, TRANS ("This file is not a saved state of Zorva Studio.")) << c.what;
         EXPECT_TRUE (StudioToast::hasActiveToast()) << c.what;
         EXPECT_EQ (processor.parameters.copyState().toXmlString(), before) << c.what;
     }
