@@ -2,8 +2,8 @@
 // The main window's knob section as one table: each knob's parameter, name, card, colour,
 // what makes it usable and whether an EQ chip stands beside its name. The window makes a
 // slider and its attachment per row, and its layout, clicks, pointer, typed values,
-// restyle, availability, assistant highlights and timer all walk the table; nothing else
-// counts the knobs. A row's place is the knob's slot (the regions "knobSlot<i>" and
+// restyle, availability, assistant highlights, timer and painting all walk the table;
+// nothing else counts the knobs. A row's place is the knob's slot (the regions "knobSlot<i>" and
 // "knobLabel<i>" of the test report, editor->knob (i) in tests), so a new knob goes at the
 // end and finds its place in its card: the cards are laid out from the table.
 #include "dsp/ParameterTable.h"
