@@ -2,8 +2,8 @@
 // The main window's knob section as one table: each knob's parameter, name, card, colour,
 // what makes it usable and whether an EQ chip stands beside its name. The window makes a
 // slider and its attachment per row, and its layout, clicks, pointer, typed values,
-// restyle, availability, assistant highlights and timer all walk the table; nothing else
-// counts the knobs. A row's place is the knob's slot (the regions "knobSlot<i>" and
+// restyle, availability, assistant highlights, timer and painting all walk the table;
+// nothing else counts the knobs. A row's place is the knob's slot (the regions "knobSlot<i>" and
 // "knobLabel<i>" of the test report, editor->knob (i) in tests), so a new knob goes at the
 // end and finds its place in its card: the cards are laid out from the table.
 #include "dsp/ParameterTable.h"
@@ -35,15 +35,15 @@ struct Knob
 };
 
 inline constexpr Knob knobs[] = {
-    { paramid::musicVolume, NEEDS_TRANS ("Music"), 0, &StudioThemePalette::catMusic, Gate::music, nullptr, EqChip::music },
-    { paramid::micVolume, NEEDS_TRANS ("Mic"), 0, &StudioThemePalette::catVoice, Gate::mic, nullptr, EqChip::voice },
-    { paramid::compAmount, NEEDS_TRANS ("Compressor"), 1, &StudioThemePalette::catVoice, Gate::mic, nullptr, EqChip::none },
-    { paramid::deessAmount, NEEDS_TRANS ("De-esser"), 1, &StudioThemePalette::catVoice, Gate::mic, nullptr, EqChip::none },
-    { paramid::reverbShortMix, NEEDS_TRANS ("Short Reverb"), 1, &StudioThemePalette::catSpace, Gate::effectSwitch, paramid::reverbOn, EqChip::none },
-    { paramid::reverbMix, NEEDS_TRANS ("Long Reverb"), 1, &StudioThemePalette::catSpace, Gate::effectSwitch, paramid::reverbOn, EqChip::none },
-    { paramid::echoMix, NEEDS_TRANS ("Echo"), 2, &StudioThemePalette::catEcho, Gate::effectSwitch, paramid::echoOn, EqChip::none },
-    { paramid::autotuneAmount, NEEDS_TRANS ("Tune Amount"), 2, &StudioThemePalette::catTune, Gate::effectSwitch, paramid::tuneOn, EqChip::none },
-    { paramid::harmonyMix, NEEDS_TRANS ("Harmony Level"), 2, &StudioThemePalette::catHarmony, Gate::effectSwitch, paramid::harmonyOn, EqChip::none },
+    { paramid::musicVolume,    NEEDS_TRANS ("Music"),         0, &StudioThemePalette::catMusic,   Gate::music,        nullptr,            EqChip::music },
+    { paramid::micVolume,      NEEDS_TRANS ("Mic"),           0, &StudioThemePalette::catVoice,   Gate::mic,          nullptr,            EqChip::voice },
+    { paramid::compAmount,     NEEDS_TRANS ("Compressor"),    1, &StudioThemePalette::catVoice,   Gate::mic,          nullptr,            EqChip::none },
+    { paramid::deessAmount,    NEEDS_TRANS ("De-esser"),      1, &StudioThemePalette::catVoice,   Gate::mic,          nullptr,            EqChip::none },
+    { paramid::reverbShortMix, NEEDS_TRANS ("Short Reverb"),  1, &StudioThemePalette::catSpace,   Gate::effectSwitch, paramid::reverbOn,  EqChip::none },
+    { paramid::reverbMix,      NEEDS_TRANS ("Long Reverb"),   1, &StudioThemePalette::catSpace,   Gate::effectSwitch, paramid::reverbOn,  EqChip::none },
+    { paramid::echoMix,        NEEDS_TRANS ("Echo"),          2, &StudioThemePalette::catEcho,    Gate::effectSwitch, paramid::echoOn,    EqChip::none },
+    { paramid::autotuneAmount, NEEDS_TRANS ("Tune Amount"),   2, &StudioThemePalette::catTune,    Gate::effectSwitch, paramid::tuneOn,    EqChip::none },
+    { paramid::harmonyMix,     NEEDS_TRANS ("Harmony Level"), 2, &StudioThemePalette::catHarmony, Gate::effectSwitch, paramid::harmonyOn, EqChip::none },
 };
 inline constexpr int count = (int) std::size (knobs);
 
