@@ -457,6 +457,8 @@ void CalvaneAudioProcessorEditor::setOutputForTests (const juce::String& outputN
     monitoredOutputName = outputName;
     outputLabel = outputName;
     deviceTypeName = typeName;
+    // As a device of that type open on that output: the device line shows all its parts.
+    deviceOpen = true;
 }
 
 void CalvaneAudioProcessorEditor::setAssistantStateForTests (bool open, bool docked)

@@ -443,7 +443,7 @@ public:
     int getTopNoticeHeight() const noexcept { return topNoticeHeight; }
     juce::Slider& knob (int slot);   // a row of mainknobs::knobs (the slot), limited to the table
     juce::ComboBox& comboForTests (int index);   // preset, key, scale, tune mode, EQ, comp, reverb
-    void setOutputForTests (const juce::String& outputName, const juce::String& typeName);
+    void setOutputForTests (const juce::String& outputName, const juce::String& typeName);   // as an open device
     void setAssistantStateForTests (bool open, bool docked);
     void setFooterRecordingForTests (bool recording);
     void showLiveTabForTests (bool showing);

@@ -59,7 +59,9 @@ TEST (ProgramClicks, ControlsOpenTheirWindows)
         { "eq", "EQ", 1 },                   { "tune", "Voice Tune", 1 },       { "micSetup", "", 1 },
         { "soundEffects", "PK Sound Effects", 1 },
         // status line
-        { "community", "Settings", 1 },      { "statusSegment3", "menu", 1 },   { "statusSegment1", "menu", 1 },
+        // (no sound device is open under the test display: the device line is its first part
+        // alone, which opens the driver menu and, with a secondary press, the input menu)
+        { "community", "Settings", 1 },      { "statusSegment0", "menu", 1 },   { "statusSegment0", "menu", 3 },
         { "health", "menu", 1 },             { "audio", "Settings", 1 },   // the routing screen is a page of Settings
         { "karaoke", "Zorva Studio - Sing Karaoke", 1 },
     };

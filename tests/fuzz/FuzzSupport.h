@@ -17,6 +17,17 @@ inline void require (bool condition)
         std::abort();
 }
 
+// When ZORVA_FUZZ_SEEDS names a folder, the target writes its seeds there and ends: make fuzz
+// and the seed runs of make test call each target once this way before reading the seeds.
+inline void writeSeedsWhenAsked (void (*writeSeeds) (const juce::File& folder))
+{
+    if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
+    {
+        writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
+        std::_Exit (0);
+    }
+}
+
 inline void writeSeed (const juce::File& folder, const juce::String& name, const juce::String& text)
 {
     folder.getChildFile (name).replaceWithText (text, false, false, nullptr);

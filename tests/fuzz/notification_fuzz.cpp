@@ -69,11 +69,7 @@ void checkStored (const NotificationCenter& centre)
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
-    if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
-    {
-        writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
-        std::_Exit (0);
-    }
+    fuzzsupport::writeSeedsWhenAsked (writeSeeds);
     NotificationCenter::setWebDomain ("zorva.example");
     return 0;
 }

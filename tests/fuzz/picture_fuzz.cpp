@@ -194,11 +194,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
     av_log_set_level (AV_LOG_QUIET);   // FFmpeg's decoders tell every broken input on stderr
-    if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
-    {
-        writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
-        std::_Exit (0);
-    }
+    fuzzsupport::writeSeedsWhenAsked (writeSeeds);
     return 0;
 }
 

@@ -59,11 +59,7 @@ UpdateManager& manager()
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
-    if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
-    {
-        writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
-        std::_Exit (0);
-    }
+    fuzzsupport::writeSeedsWhenAsked (writeSeeds);
     // The manager's files (its skip state) go to a scratch folder of the run's own.
     const auto home = juce::File::getCurrentWorkingDirectory().getChildFile ("release-notes-home");
     home.createDirectory();

@@ -148,11 +148,7 @@ struct SmallStack : juce::Thread
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     std::setlocale (LC_ALL, "C.UTF-8");
-    if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
-    {
-        writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
-        std::_Exit (0);
-    }
+    fuzzsupport::writeSeedsWhenAsked (writeSeeds);
     return 0;
 }
 

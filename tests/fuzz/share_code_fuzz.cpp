@@ -95,11 +95,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     // run after its own statics are gone.
     juce::initialiseJuce_GUI();
     host = new Host();
-    if (const char* seeds = std::getenv ("ZORVA_FUZZ_SEEDS"))
-    {
-        writeSeeds (juce::File (juce::String::fromUTF8 (seeds)));
-        std::_Exit (0);
-    }
+    fuzzsupport::writeSeedsWhenAsked (writeSeeds);
     return 0;
 }
 
