@@ -595,6 +595,9 @@ TEST (SavedState, AStateAsTheProgramWritesItStaysFarWithinTheCaps)
 {
     freshSettings();
     CalvaneAudioProcessor p;
+    // A studio preset picked keeps the values it set beside the parameters, one attribute a
+    // parameter, to tell an edited preset.
+    p.applyStudioPreset (1);
     for (auto* parameter : p.getParameters())
         parameter->setValueNotifyingHost (0.37f);
     p.parameters.state.setProperty ("userPreset", juce::String::repeatedString (juce::String::fromUTF8 ("T\xc3\xaan b\xc3\xa0i h\xc3\xa1t "), 10), nullptr);
