@@ -7,10 +7,12 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -432,6 +434,7 @@ struct SessionRecorder::Session
 
     ~Session()
     {
+        endSyncs();
         for (auto& stem : stems)
             stem.reset();
         for (int fd : { folderFd, parentFd })
@@ -446,10 +449,77 @@ struct SessionRecorder::Session
     juce::uint64 id = 0;
     int folderFd = -1, parentFd = -1;   // the take folder and the recordings folder
     SyncFunction sync;
-    bool foldersSynced = false;
+    bool foldersSynced = false;   // the syncer's
     int flushInterval = 48000;
     juce::int64 sinceFlush = 0;
     std::atomic<bool> failed { false };
+
+    // Writing a stem out to the disk can take seconds on a slow or busy disk (the file
+    // system may first write out what other programs left), longer than the FIFO holds:
+    // the syncs while recording run on a thread of the take's own, so the disk thread
+    // goes on draining the FIFOs meanwhile. One sync runs at a time; a second that ends
+    // while one runs asks for none, and the next second asks again.
+    std::thread syncer;
+    std::mutex syncMutex;
+    std::condition_variable syncWake;
+    bool syncAsked = false, syncBusy = false, syncsEnd = false;
+    std::atomic<bool> syncFailed { false };
+
+    // Disk thread.
+    void askForSync()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (syncMutex);
+            if (syncAsked || syncBusy || syncsEnd)
+                return;
+            syncAsked = true;
+        }
+        if (! syncer.joinable())
+            syncer = std::thread ([this] { runSyncs(); });
+        syncWake.notify_one();
+    }
+
+    void runSyncs()
+    {
+        std::unique_lock<std::mutex> guard (syncMutex);
+        for (;;)
+        {
+            syncWake.wait (guard, [this] { return syncAsked || syncsEnd; });
+            if (! syncAsked)
+                return;
+            syncAsked = false;
+            syncBusy = true;
+            guard.unlock();
+            bool ok = true;
+            for (auto& stem : stems)
+                if (stem != nullptr && ! sync (stem->file, stem->fd))
+                    ok = false;
+            if (ok && ! foldersSynced)
+            {
+                // The first time the folders too, so that the new files keep their names.
+                foldersSynced = true;
+                ok = sync (take.folder, folderFd);
+                sync (take.folder.getParentDirectory(), parentFd);
+            }
+            if (! ok)
+                syncFailed.store (true);
+            guard.lock();
+            syncBusy = false;
+        }
+    }
+
+    // Disk thread, before the stems close: waits for a sync that runs and ends the syncer.
+    void endSyncs()
+    {
+        {
+            const std::lock_guard<std::mutex> guard (syncMutex);
+            syncsEnd = true;
+            syncAsked = false;
+        }
+        syncWake.notify_one();
+        if (syncer.joinable())
+            syncer.join();
+    }
 
     void fail (std::atomic<juce::uint64>& failedTake)
     {
@@ -459,14 +529,17 @@ struct SessionRecorder::Session
 
     // Disk thread: writes what every stem holds. The audio thread fills the mix last,
     // so the frames ready in the mix are ready in every stem and all stems advance and
-    // flush together. After each second of audio every header is rewritten and every
-    // stem written out to the disk (the first time the folders too, so that the new
-    // files keep their names), so a power cut takes at most about a second and leaves
-    // the stems within a second of each other.
+    // flush together. After each second of audio every header is rewritten and the
+    // syncer writes every stem out to the disk, so a power cut takes about a second (more
+    // only while the disk is slower than the recording) and leaves the stems within about
+    // a second of each other.
     void drainAll (std::atomic<juce::uint64>& failedTake)
     {
         if (failed.load())
             return;
+        // A stem the system cannot write out is lost audio: the take's writing ends.
+        if (syncFailed.load())
+            return fail (failedTake);
         const int ready = stems[0]->fifo.getNumReady();
         if (ready <= 0)
             return;
@@ -480,17 +553,7 @@ struct SessionRecorder::Session
         for (auto& stem : stems)
             if (stem != nullptr)
                 stem->writer->flush();
-        // A stem the system cannot write out is lost audio: the take's writing ends.
-        for (auto& stem : stems)
-            if (stem != nullptr && ! sync (stem->file, stem->fd))
-                return fail (failedTake);
-        if (! foldersSynced)
-        {
-            foldersSynced = true;
-            if (! sync (take.folder, folderFd))
-                return fail (failedTake);
-            sync (take.folder.getParentDirectory(), parentFd);
-        }
+        askForSync();
     }
 };
 
@@ -805,6 +868,7 @@ void SessionRecorder::stop()
 void SessionRecorder::finishTake (Session& s)
 {
     s.drainAll (failedTakeId);
+    s.endSyncs();
     for (auto& stem : s.stems)
         if (stem != nullptr)
             stem->writer.reset();   // completes the header and closes the stream
