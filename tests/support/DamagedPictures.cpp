@@ -5,6 +5,18 @@
 
 namespace zorvatest::damaged
 {
+juce::uint32 crc32Of (const juce::uint8* data, size_t size)
+{
+    juce::uint32 crc = 0xffffffffu;
+    for (size_t i = 0; i < size; ++i)
+    {
+        crc ^= data[i];
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 namespace
 {
 using Bytes = std::vector<juce::uint8>;
@@ -34,17 +46,6 @@ void appendBig (Bytes& b, juce::uint64 v, int bytes)
         b.push_back ((juce::uint8) (v >> (8 * i)));
 }
 
-juce::uint32 crc32Of (const juce::uint8* data, size_t size)
-{
-    juce::uint32 crc = 0xffffffffu;
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 // The checksum of the chunk at `at` made right for its type and data.
 void mendChunk (Bytes& png, size_t at)

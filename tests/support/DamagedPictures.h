@@ -7,6 +7,9 @@
 
 namespace zorvatest::damaged
 {
+// The CRC-32 that PNG chunks carry (over a chunk's type and data).
+juce::uint32 crc32Of (const juce::uint8* data, size_t size);
+
 // The first `fraction` of the bytes (a download or copy cut short).
 juce::MemoryBlock cut (const juce::MemoryBlock& bytes, double fraction);
 // The bytes with bit `bit` of byte `at` flipped.

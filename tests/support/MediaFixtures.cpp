@@ -1,4 +1,5 @@
 #include "support/MediaFixtures.h"
+#include "support/DamagedPictures.h"
 #include <libheif/heif.h>
 #include <cmath>
 #include <cstring>
@@ -143,17 +144,6 @@ bool writeIndexVideo (const juce::File& file, const IndexVideo& video)
 }
 
 //==============================================================================
-static juce::uint32 crc32Of (const juce::uint8* data, size_t size)
-{
-    juce::uint32 crc = 0xffffffffu;
-    for (size_t i = 0; i < size; ++i)
-    {
-        crc ^= data[i];
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
 
 static void putBigEndian (juce::MemoryBlock& bytes, size_t at, juce::uint32 value, int count)
 {
@@ -177,7 +167,7 @@ juce::MemoryBlock pngClaiming (juce::uint32 w, juce::uint32 h)
     auto bytes = encoded (png, 8, 8);
     putBigEndian (bytes, 16, w, 4);
     putBigEndian (bytes, 20, h, 4);
-    putBigEndian (bytes, 29, crc32Of (static_cast<const juce::uint8*> (bytes.getData()) + 12, 17), 4);
+    putBigEndian (bytes, 29, damaged::crc32Of (static_cast<const juce::uint8*> (bytes.getData()) + 12, 17), 4);
     return bytes;
 }
 
