@@ -2,6 +2,7 @@
 // actions and the timer. Its painting is in UpdateModalPaint.cpp.
 #include "updates/UpdateModal.h"
 #include "updates/UpdateManager.h"
+#include "updates/UpdateOffer.h"
 #include "updates/linux/PackageInstall.h"
 #include "core/linux/Launcher.h"
 #include "ui/ModernLookAndFeel.h"
@@ -180,23 +181,24 @@ void UpdateModal::setFloating (bool shouldFloat)
 
 bool UpdateModal::offersMissingPackage() const
 {
-    return manager.status.load() == UpdateManager::available && manager.updateAvailable.load() && ! manager.updateRequired.load()
-        && ! UpdateManager::installsHere (manager.getReleaseInfo());
+    return UpdateOffer::of (manager).missingPackage;
 }
 
 void UpdateModal::noteMissingPackage()
 {
-    // A later answer with a package (or a check under way) takes the note away again.
-    const bool applies = offersMissingPackage();
-    if (missingPackageShown && ! applies)
-        setNotice ({}, {});
-    if (noticeTitle.isNotEmpty() || ! applies)
+    // Another reason that shows stays until the next check or download.
+    if (noticeTitle.isNotEmpty() && ! missingPackageShown)
         return;
-    const auto release = manager.getReleaseInfo();
-    const bool page = release.releasePageUrl.isNotEmpty() || UpdateManager::hosts().defaultReleasePage().isNotEmpty();
-    setNotice (TRANS ("v%version% has no package for this computer").replace ("%version%", release.latestVersion),
-               page ? TRANS ("This version has no Linux package for this computer yet, so it cannot be installed from here. Press \"View on GitHub\" to get it from its release page.")
-                    : TRANS ("This version has no Linux package for this computer yet, and this copy of Zorva Studio has no release page to open. Get the new version where you got this one."));
+    // A later answer with a package (or a check under way) takes the note away again; one
+    // without says what is so now (its version, whether a release page is known).
+    const auto offer = UpdateOffer::of (manager);
+    if (! offer.missingPackage)
+    {
+        if (missingPackageShown)
+            setNotice ({}, {});
+        return;
+    }
+    setNotice (offer.missingTitle(), offer.missingText());
     missingPackageShown = true;
 }
 
@@ -529,9 +531,7 @@ void UpdateModal::triggerSkip24Hours()
 
 void UpdateModal::triggerOpenGithubRelease()
 {
-    const auto release = manager.getReleaseInfo();
-    const auto page = release.releasePageUrl.isNotEmpty() ? release.releasePageUrl : UpdateManager::hosts().defaultReleasePage();
-    if (page.isNotEmpty())
+    if (const auto page = UpdateOffer::of (manager).releasePage; page.isNotEmpty())
         platform::openUrl (page);
 }
 

@@ -1,5 +1,6 @@
 #include "updates/UpdatePopover.h"
 #include "updates/UpdatesPaint.h"
+#include "core/linux/Launcher.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioIcons.h"
 
@@ -10,6 +11,8 @@ namespace
 constexpr int width = 320;
 const juce::Font changeFont() { return juce::Font (12.5f); }
 const juce::Font hintFont() { return juce::Font (11.0f); }
+const juce::Font missingTitleFont() { return juce::Font (12.5f, juce::Font::bold); }
+const juce::Font missingTextFont() { return juce::Font (11.5f); }
 
 juce::String hintText() { return TRANS ("Later keeps the yellow icon next to the version number; click it to open this again."); }
 }
@@ -26,6 +29,9 @@ int UpdatePopover::cardHeight (int) const
         h += 19 * linesFor (change, changeFont(), width - 50, 20);
     if (! changes.isEmpty())
         h += 10;
+    if (offer.missingPackage)
+        h += 18 * linesFor (offer.missingTitle(), missingTitleFont(), width - 32, 3)
+           + 15 * linesFor (offer.missingText(), missingTextFont(), width - 32, 8) + 10;
     return h + 14 * linesFor (hintText(), hintFont(), width - 32, 20) + 65;
 }
 
@@ -33,6 +39,13 @@ juce::Colour UpdatePopover::borderColour() const
 {
     const auto& p = lookAndFeel.getPalette();
     return popoverAccent (p).withAlpha ((juce::uint8) 0x52).interpolatedWith (p.popupBorder, 0.4f);
+}
+
+juce::String UpdatePopover::primaryText() const
+{
+    if (! offer.missingPackage)
+        return TRANS ("Update now");
+    return offer.releasePage.isNotEmpty() ? TRANS ("View on GitHub") : juce::String();
 }
 
 juce::String UpdatePopover::subtitle() const
@@ -95,19 +108,37 @@ void UpdatePopover::paintCard (juce::Graphics& g, juce::Rectangle<int> card)
         take (10);
     }
 
-    // Buttons.
+    // Why this version cannot be installed from here, in the dialog's words.
+    if (offer.missingPackage)
+    {
+        const auto title = offer.missingTitle(), text = offer.missingText();
+        const int titleLines = linesFor (title, missingTitleFont(), W, 3), textLines = linesFor (text, missingTextFont(), W, 8);
+        g.setColour (dark ? brighten (p.hue.amber, 0.1f) : scaled (p.cautionDeep, 2.0f / 3.0f));
+        g.setFont (missingTitleFont());
+        g.drawFittedText (title, take (18 * titleLines), juce::Justification::topLeft, titleLines, 1.0f);
+        g.setColour (p.textSecondary);
+        g.setFont (missingTextFont());
+        g.drawFittedText (text, take (15 * textLines), juce::Justification::topLeft, textLines, 1.0f);
+        take (10);
+    }
+
+    // Buttons: the main one only where it can lead somewhere.
     const auto buttons = take (32);
     const juce::Font bold125 (12.5f, juce::Font::bold), bold12 (12.0f, juce::Font::bold);
-    const auto updateText = TRANS ("Update now"), laterText = TRANS ("Later"), newText = TRANS ("See what's new");
+    const auto updateText = primaryText(), laterText = TRANS ("Later"), newText = TRANS ("See what's new");
 
-    updateNowBounds = { x0, buttons.getY(), (int) std::ceil (textWidth (bold125, updateText)) + 28, buttons.getHeight() };
-    g.setColour (hover == 2 ? brighten (accent, 0.12f) : accent);
-    g.fillRoundedRectangle (updateNowBounds.toFloat(), 7.0f);
-    g.setColour (p.ink);
-    g.setFont (bold125);
-    g.drawText (updateText, updateNowBounds, juce::Justification::centred, false);
+    updateNowBounds = {};
+    if (updateText.isNotEmpty())
+    {
+        updateNowBounds = { x0, buttons.getY(), (int) std::ceil (textWidth (bold125, updateText)) + 28, buttons.getHeight() };
+        g.setColour (hover == 2 ? brighten (accent, 0.12f) : accent);
+        g.fillRoundedRectangle (updateNowBounds.toFloat(), 7.0f);
+        g.setColour (p.ink);
+        g.setFont (bold125);
+        g.drawText (updateText, updateNowBounds, juce::Justification::centred, false);
+    }
 
-    laterBounds = { updateNowBounds.getRight() + 8, buttons.getY(), (int) std::ceil (textWidth (bold125, laterText)) + 24, buttons.getHeight() };
+    laterBounds = { updateNowBounds.isEmpty() ? x0 : updateNowBounds.getRight() + 8, buttons.getY(), (int) std::ceil (textWidth (bold125, laterText)) + 24, buttons.getHeight() };
     g.setColour (hover == 3 ? p.controlHover : p.comboBg);
     g.fillRoundedRectangle (laterBounds.toFloat(), 7.0f);
     g.setColour (p.comboBorder);
@@ -166,9 +197,13 @@ void UpdatePopover::mouseDown (const juce::MouseEvent& e)
     // Copies: the card may be gone once a handler ran.
     if (updateNowBounds.contains (pos))
     {
+        // Without a package "Update now" could only fail: the release page takes its place.
         auto action = onUpdateNow;
+        const auto page = offer.missingPackage ? offer.releasePage : juce::String();
         dismiss();
-        if (action)
+        if (page.isNotEmpty())
+            platform::openUrl (page);
+        else if (action)
             action();
     }
     else if (whatsNewBounds.contains (pos))

@@ -9,6 +9,8 @@
 #include "support/LocalHttpServer.h"
 #include "updates/UpdateManager.h"
 #include "updates/UpdateModal.h"
+#include "updates/UpdateOffer.h"
+#include "updates/UpdatePopover.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/StudioToast.h"
 
@@ -454,4 +456,77 @@ TEST (UpdateDialog, NotesFollowTheInterfacesLanguageAndSayNothingOfUpdatingWitho
     EXPECT_FALSE (shown.has ("when you update")) << shown.text;
     EXPECT_TRUE (shown.has ("Faster, very low latency")) << shown.text;
     fresh.dialog.close();
+}
+
+TEST (UpdateDialog, TheCardUnderTheVersionChipOffersWhatTheDialogOffers)
+{
+    juce::StringArray launches;
+    platform::setRunnerForTests ([&launches] (const juce::StringArray& argv) { launches.add (argv.joinIntoString (" ")); return true; });
+    Dialog d;
+    // Line breaks aside too: the card wraps the note at its own width.
+    auto reads = [] (const Shown& shown, const juce::String& words)
+    {
+        return shown.text.removeCharacters (" \n").contains (words.removeCharacters (" "));
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool pages;                 // the maker's release pages are known
+        juce::String payload;
+        const char* primary;        // the card's main button, "" for none
+        bool opensPage;             // the main button opens the release page in place of updating
+    };
+    const Case cases[] = {
+        { "a package for this computer", true, installablePayload(), "Update now", false },
+        { "no package, a release page", true, R"({"latest_version": "1.14.0"})", "View on GitHub", true },
+        { "another architecture's package", true,
+          installablePayload().replace ("-linux-" + UpdateManager::packageArchitecture(), "-linux-sparc64"), "View on GitHub", true },
+        { "no package and no page", false, R"({"latest_version": "1.14.0"})", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        UpdateManager::setHosts (c.pages ? releaseHosts() : UpdateManager::Hosts());
+        d.offer (c.payload.toRawUTF8());
+        d.dialog.showWindow();
+
+        UpdatePopover card (d.lookAndFeel);
+        card.latestVersion = "1.14.0";
+        card.currentVersion = "1.13.0";
+        card.offer = UpdateOffer::of (d.manager);
+        int updates = 0;
+        card.onUpdateNow = [&updates] { ++updates; };
+        card.showUnder (d.host, { 100, 10, 60, 20 }, false);
+        const auto shown = shownBy (card);
+
+        // The card's note is the dialog's, word for word.
+        EXPECT_EQ (card.offer.missingPackage, d.dialog.offersMissingPackage());
+        EXPECT_EQ (card.offer.missingTitle(), d.dialog.noticeTitle);
+        EXPECT_EQ (card.offer.missingText(), d.dialog.noticeText);
+        if (card.offer.missingPackage)
+        {
+            EXPECT_TRUE (reads (shown, d.dialog.noticeTitle)) << shown.text;
+            EXPECT_TRUE (reads (shown, d.dialog.noticeText)) << shown.text;
+        }
+        EXPECT_EQ (shown.has ("Update now"), juce::String (c.primary) == "Update now") << shown.text;
+        EXPECT_EQ (card.primaryText(), juce::String (c.primary));
+        EXPECT_TRUE (shown.has ("Later")) << shown.text;
+        EXPECT_EQ (card.laterBounds.getHeight(), 32) << "the card grows for the note, its buttons whole";
+
+        launches.clear();
+        if (juce::String (c.primary).isEmpty())
+        {
+            EXPECT_TRUE (card.updateNowBounds.isEmpty()) << "no main button that could only fail";
+            continue;
+        }
+        ASSERT_FALSE (card.updateNowBounds.isEmpty());
+        card.mouseDown (mouseAt (card, card.updateNowBounds.getCentre()));
+        EXPECT_EQ (updates, c.opensPage ? 0 : 1);
+        EXPECT_EQ (launches.size(), c.opensPage ? 1 : 0);
+        if (c.opensPage && launches.size() == 1)
+            EXPECT_TRUE (launches[0].contains ("https://releases.zorva.example/zorva/studio/releases")) << launches[0];
+        EXPECT_NE (d.manager.status.load(), UpdateManager::downloading) << "the card starts no download itself";
+    }
+    platform::setRunnerForTests (nullptr);
 }
