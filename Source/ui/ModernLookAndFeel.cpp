@@ -177,7 +177,16 @@ bool ModernLookAndFeel::splitMenuText (const juce::String& text, juce::String& t
     if (text.isEmpty() || text.getLastCharacter() != ']')
         return false;
 
-    const int open = text.lastIndexOfChar ('[');
+    // The "[" that opens the closing bracket, brackets inside counted in pairs.
+    int open = -1;
+    int depth = 0;
+    for (int i = text.length() - 1; i >= 0 && open < 0; --i)
+    {
+        if (text[i] == ']')
+            ++depth;
+        else if (text[i] == '[' && --depth == 0)
+            open = i;
+    }
     if (open < 0)
         return false;
 

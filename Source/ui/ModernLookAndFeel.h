@@ -54,9 +54,18 @@ public:
     // small letters (not ÿ) and the Vietnamese letters; every other character is kept.
     static juce::String toUpperUnicode (const juce::String& text);
 
-    // Splits "Title [Description]" at its last "[". True when both parts are non-empty;
-    // the out-parameters are written whenever the text ends in "]" and has a "[".
+    // Splits "Title [Description]" at the "[" that the closing "]" matches, so brackets
+    // inside the description stay in it. True when both parts are non-empty; the
+    // out-parameters are written whenever the text ends in "]" that a "[" opens. For texts
+    // translated whole; a menu built from separate fields uses menuItem instead.
     static bool splitMenuText (const juce::String& text, juce::String& title, juce::String& description);
+
+    // A menu row with its title and, under it, its detail (empty for none), each drawn
+    // whole as given: the two never pass through one text. The caller sets the item's
+    // enabled, ticked, image and colour as for any item; they are drawn as usual.
+    static juce::PopupMenu::Item menuItem (int id, const juce::String& title, const juce::String& detail);
+    // The detail of a row made by menuItem; empty for any other item.
+    static juce::String menuItemDetail (const juce::PopupMenu::Item& item);
 
     // The width of the text in the application's typeface (SemiBold when bold, else
     // Medium) at the font height, up to the next whole pixel. Windows measure their
@@ -145,6 +154,15 @@ public:
     int getPopupMenuBorderSize() override;
 
 private:
+    struct DescribedRow;
+
+    // One menu row of a title and a description (empty: a single line), and its size.
+    void drawMenuRow (juce::Graphics&, const juce::Rectangle<int>& area, bool isActive, bool isHighlighted, bool isTicked,
+                      bool hasSubMenu, const juce::String& title, const juce::String& description,
+                      const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour);
+    void menuRowSize (const juce::String& title, const juce::String& description, int standardMenuItemHeight,
+                      int& idealWidth, int& idealHeight);
+
     StudioThemePalette palette;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModernLookAndFeel)

@@ -95,6 +95,30 @@ void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
                                            bool hasSubMenu, const juce::String& text, const juce::String& shortcutKeyText,
                                            const juce::Drawable* icon, const juce::Colour* textColour)
 {
+    if (isSeparator)
+    {
+        if (area.isEmpty())
+            return;
+        const juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (area);
+        g.setColour (palette.popupBorder);
+        g.fillRect (area.getX() + 8, area.getY() + area.getHeight() / 2, juce::jmax (area.getWidth() - 16, 0), 1);
+        return;
+    }
+    // A text translated whole as "Title [detail]" is drawn as the two.
+    juce::String title, description;
+    if (! splitMenuText (text, title, description))
+    {
+        title = text;
+        description.clear();
+    }
+    drawMenuRow (g, area, isActive, isHighlighted, isTicked, hasSubMenu, title, description, shortcutKeyText, icon, textColour);
+}
+
+void ModernLookAndFeel::drawMenuRow (juce::Graphics& g, const juce::Rectangle<int>& area, bool isActive, bool isHighlighted,
+                                     bool isTicked, bool hasSubMenu, const juce::String& title, const juce::String& description,
+                                     const juce::String& shortcutKeyText, const juce::Drawable* icon, const juce::Colour* textColour)
+{
     // The row's parts have minimum sizes; in a row smaller than they need they are cut
     // at its edges rather than drawn over the rows around it.
     if (area.isEmpty())
@@ -103,13 +127,6 @@ void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     g.reduceClipRegion (area);
 
     const int x = area.getX(), y = area.getY(), w = area.getWidth(), h = area.getHeight();
-
-    if (isSeparator)
-    {
-        g.setColour (palette.popupBorder);
-        g.fillRect (x + 8, y + h / 2, juce::jmax (w - 16, 0), 1);
-        return;
-    }
 
     const auto* menuIcon = dynamic_cast<const StudioIcons::MenuIcon*> (icon);
     const bool isInfo = menuIcon != nullptr && menuIcon->isInfo;
@@ -193,14 +210,13 @@ void ModernLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     if (isTicked)
         font = font.boldened();
 
-    juce::String title, description;
-    const bool described = splitMenuText (text, title, description);
+    const bool described = description.isNotEmpty();
 
     g.setColour (textCol);
     g.setFont (font);
     if (! described)
     {
-        g.drawFittedText (text, { textX, y, textW, h }, juce::Justification::centredLeft, 1);
+        g.drawFittedText (title, { textX, y, textW, h }, juce::Justification::centredLeft, 1);
     }
     else
     {
@@ -243,13 +259,23 @@ void ModernLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, boo
         idealHeight = separatorHeight;
         return;
     }
+    juce::String title, description;
+    if (! splitMenuText (text, title, description))
+    {
+        title = text;
+        description.clear();
+    }
+    menuRowSize (title, description, standardMenuItemHeight, idealWidth, idealHeight);
+}
 
+void ModernLookAndFeel::menuRowSize (const juce::String& title, const juce::String& description, int standardMenuItemHeight,
+                                     int& idealWidth, int& idealHeight)
+{
     auto font = getPopupMenuFont();
     if (standardMenuItemHeight > 0 && font.getHeight() > (float) standardMenuItemHeight / 1.3f)
         font.setHeight ((float) standardMenuItemHeight / 1.3f);
 
-    juce::String title, description;
-    if (splitMenuText (text, title, description))
+    if (description.isNotEmpty())
     {
         idealHeight = describedRowHeight;
         idealWidth = juce::jmax (textWidth (font.boldened(), title), textWidth (descriptionFont(), description)) + rowPadding;
@@ -257,7 +283,64 @@ void ModernLookAndFeel::getIdealPopupMenuItemSize (const juce::String& text, boo
     else
     {
         idealHeight = standardMenuItemHeight > 0 ? standardMenuItemHeight : plainRowHeight;
-        idealWidth = textWidth (font, text) + rowPadding;
+        idealWidth = textWidth (font, title) + rowPadding;
     }
     idealWidth = juce::jmin (idealWidth, maxItemWidth);
+}
+
+//==============================================================================
+// A row whose title and detail are kept apart from the start. The menu insets a row of
+// its own by its border on both sides; the row paints over that inset so that it lines
+// up with the rows the look and feel draws itself.
+struct ModernLookAndFeel::DescribedRow final : juce::PopupMenu::CustomComponent
+{
+    DescribedRow (juce::String t, juce::String d) : CustomComponent (true), title (std::move (t)), detail (std::move (d))
+    {
+        setPaintingIsUnclipped (true);
+    }
+
+    void getIdealSize (int& idealWidth, int& idealHeight) override
+    {
+        if (auto* laf = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
+        {
+            laf->menuRowSize (title, detail, -1, idealWidth, idealHeight);
+            return;
+        }
+        idealWidth = juce::jmin (textWidth (juce::Font (15.0f), title.length() >= detail.length() ? title : detail) + rowPadding, maxItemWidth);
+        idealHeight = detail.isEmpty() ? plainRowHeight : describedRowHeight;
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        const auto* item = getItem();
+        if (item == nullptr)
+            return;
+        const auto area = getLocalBounds().expanded (getX(), 0);
+        const bool active = item->isEnabled;
+        const juce::Colour* colour = item->colour.isTransparent() ? nullptr : &item->colour;
+        if (auto* laf = dynamic_cast<ModernLookAndFeel*> (&getLookAndFeel()))
+            laf->drawMenuRow (g, area, active, isItemHighlighted(), item->isTicked, item->subMenu != nullptr, title, detail,
+                              item->shortcutKeyDescription, item->image.get(), colour);
+        else
+            getLookAndFeel().drawPopupMenuItem (g, area, false, active, isItemHighlighted(), item->isTicked, item->subMenu != nullptr,
+                                                title, item->shortcutKeyDescription, item->image.get(), colour);
+    }
+
+    const juce::String title, detail;
+};
+
+juce::PopupMenu::Item ModernLookAndFeel::menuItem (int id, const juce::String& title, const juce::String& detail)
+{
+    juce::PopupMenu::Item item;
+    item.itemID = id;
+    item.text = title;   // what the menu's accessibility and type-to-find read
+    item.customComponent = new DescribedRow (title, detail);
+    return item;
+}
+
+juce::String ModernLookAndFeel::menuItemDetail (const juce::PopupMenu::Item& item)
+{
+    if (auto* row = dynamic_cast<const DescribedRow*> (item.customComponent.get()))
+        return row->detail;
+    return {};
 }

@@ -2,6 +2,7 @@
 // here, so menus look and behave the same everywhere. The look and feel draws them; they
 // open below their anchor and report back only a real choice.
 #include "ui/StudioModal.h"
+#include "ui/ModernLookAndFeel.h"
 #include "ui/MenuIcon.h"
 #include <memory>
 
@@ -92,9 +93,9 @@ juce::PopupMenu StudioModal::choicesMenu (const Choices& choices)
 
         for (const auto& option : section.options)
         {
-            juce::PopupMenu::Item item;
-            item.itemID = option.id;
-            item.text = option.detail.isEmpty() ? option.text : option.text + " [" + option.detail + "]";
+            // The label and its detail stay two fields: a row of its own draws them, so
+            // brackets in either are shown as they are.
+            auto item = ModernLookAndFeel::menuItem (option.id, option.text, option.detail);
             item.isEnabled = option.enabled && ! option.isInfo;
             item.isTicked = option.ticked;
             if (option.icon >= 0 || option.isInfo)

@@ -54,7 +54,9 @@ TEST (LookAndFeelText, SplitMenuText)
     const Case cases[] = {
         { "Load a saved state... [Restore settings from a file]", true, "Load a saved state...", "Restore settings from a file" },
         { "Xuất [  Lưu bản thu  ]", true, "Xuất", "Lưu bản thu" },
-        { "A [first] B [second]", true, "A [first] B", "second" },          // splits at the last "["
+        { "A [first] B [second]", true, "A [first] B", "second" },          // splits at the "[" of the closing "]"
+        { "[4] All files [Everything in [3] plus the raw mic]", true, "[4] All files", "Everything in [3] plus the raw mic" },
+        { "Takes [x [y] z]]", false, nullptr, nullptr },                    // the closing "]" opened by none
         { "Title[x]", true, "Title", "x" },
         { "Plain text", false, nullptr, nullptr },
         { "", false, nullptr, nullptr },

@@ -1,6 +1,7 @@
-// The application's dropdowns: the menu built from choices, where and how wide a dropdown
-// opens, and that only a real choice reaches the caller.
+// The application's dropdowns: the menu built from choices and what its rows show, where
+// and how wide a dropdown opens, and that only a real choice reaches the caller.
 #include <gtest/gtest.h>
+#include "editor/ShownText.h"
 #include "ui/ModernLookAndFeel.h"
 #include "support/TestHome.h"
 #include "ui/MenuIcon.h"
@@ -31,6 +32,8 @@ juce::StringArray describe (const juce::PopupMenu& menu)
             continue;
         }
         juce::String line = juce::String (item.itemID) + " " + item.text;
+        if (const auto detail = ModernLookAndFeel::menuItemDetail (item); detail.isNotEmpty())
+            line << " [" << detail << "]";
         if (! item.isEnabled)
             line << " (disabled)";
         if (item.isTicked)
@@ -285,6 +288,39 @@ TEST (Dropdown, OnlyARealChoiceReachesTheCaller)
     juce::PopupMenu::dismissAllActiveMenus();
     settle();
     EXPECT_TRUE (results.empty());
+}
+
+TEST (Dropdown, ALabelAndItsDetailAreShownWholeBracketsAndAll)
+{
+    ModernLookAndFeel lookAndFeel;
+    ModernLookAndFeel::install (lookAndFeel);
+    {
+        Host host;
+        ASSERT_NE (juce::Component::getCurrentlyFocusedComponent(), nullptr) << "the test window has no keyboard focus";
+
+        StudioModal::Choices choices;
+        choices.sections.push_back ({ "", { option (1, "No other takes yet", [] (StudioModal::Option& o) {
+                                                o.detail = "Takes recorded with Audio Rec [4] in the same folder show here";
+                                                o.enabled = false; }),
+                                            option (2, "Mix only [1]"),
+                                            option (3, "Keep [2]", [] (StudioModal::Option& o) { o.detail = "Voice [dry] and [wet]"; }) } });
+        const auto before = currentWindows();
+        StudioModal::showChoicesDropdown (choices, &host.button, {}, [] (int) {});
+        settle();
+        const auto windows = newWindows (before);
+        ASSERT_EQ (windows.size(), 1u) << "the menu did not open";
+
+        // Each label and each detail in one run of its own, as given.
+        const auto shown = edtest::shownBy (*windows.front());
+        const juce::StringArray lines = juce::StringArray::fromLines (shown.text.removeCharacters (" "));
+        for (const auto* words : { "No other takes yet", "Takes recorded with Audio Rec [4] in the same folder show here",
+                                   "Mix only [1]", "Keep [2]", "Voice [dry] and [wet]" })
+            EXPECT_TRUE (lines.contains (juce::String (words).removeCharacters (" "))) << words << "\n" << shown.text;
+
+        juce::PopupMenu::dismissAllActiveMenus();
+        settle();
+    }
+    ModernLookAndFeel::uninstall (lookAndFeel);
 }
 
 TEST (Dropdown, DeletingTheAnchorClosesTheMenuWithoutACall)
