@@ -4,7 +4,7 @@
 #include "LiveRig.h"
 #include "presets/StoreFiles.h"
 #include "support/JsonKeys.h"
-#include <unistd.h>
+#include "support/PermissionsHold.h"
 
 using zvlive::LiveSettings;
 
@@ -136,10 +136,13 @@ TEST_F (LiveSettingsFile, AFailedWriteKeepsTheOldFile)
     EXPECT_FALSE (s.write (blocked));
     EXPECT_TRUE (blocked.getChildFile ("inside").existsAsFile());
 
-    if (getuid() == 0)
-        GTEST_SKIP() << "root ignores folder permissions";
+    // A folder that refuses the write, to root too.
     scratch.folder.setReadOnly (true);
-    EXPECT_FALSE (s.write (file));
+    {
+        const zorvatest::PermissionsHold hold;
+        EXPECT_TRUE (hold.holds());
+        EXPECT_FALSE (s.write (file));
+    }
     scratch.folder.setReadOnly (false);
     EXPECT_EQ (file.loadFileAsString(), before);
 }

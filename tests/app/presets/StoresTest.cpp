@@ -5,6 +5,7 @@
 #include "presets/StoreFiles.h"
 #include "presets/UserPresets.h"
 #include "presets/VoiceProfiles.h"
+#include "support/PermissionsHold.h"
 #include "support/TestHome.h"
 
 using presettest::FreshFile;
@@ -138,13 +139,12 @@ TEST (StoreFiles, WritesAreRefusedWhileTheDamagedFileCannotBeMoved)
     folder.createDirectory();
     fresh.file.replaceWithText ("garbage");
     folder.setReadOnly (true);   // the rename aside fails
-    if (getuid() == 0)
     {
-        folder.setReadOnly (false);
-        GTEST_SKIP() << "root ignores folder permissions";
+        const zorvatest::PermissionsHold hold;   // root too is refused by the folder
+        EXPECT_TRUE (hold.holds());
+        EXPECT_TRUE (userpresets::load (fresh.file).empty());
+        EXPECT_FALSE (userpresets::store ({ "A", {} }, fresh.file));
     }
-    EXPECT_TRUE (userpresets::load (fresh.file).empty());
-    EXPECT_FALSE (userpresets::store ({ "A", {} }, fresh.file));
     folder.setReadOnly (false);
     EXPECT_EQ (fresh.file.loadFileAsString(), "garbage");
     EXPECT_TRUE (userpresets::store ({ "A", {} }, fresh.file));
