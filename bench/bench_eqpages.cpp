@@ -6,7 +6,6 @@
 #include "app/PluginProcessor.h"
 #include "app/hosts/PagesHost.h"
 #include "pages/EqPage.h"
-#include "app/hosts/PagesHost.h"
 #include "pages/MusicTools.h"
 #include "ui/ModernLookAndFeel.h"
 #include <cmath>
