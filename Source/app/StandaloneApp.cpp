@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <thread>
 #include <utility>
+#include <pthread.h>
 
 namespace
 {
@@ -77,7 +78,7 @@ class LateServerWatch : private juce::Thread
 {
 public:
     explicit LateServerWatch (std::function<void()> whenAnswered)
-        : juce::Thread ("Sound server watch"), answered (std::move (whenAnswered))
+        : juce::Thread ("Server watch"), answered (std::move (whenAnswered))
     {
         startThread();
     }
@@ -382,6 +383,7 @@ public:
         if (paths::dataFolder().getChildFile (assistant::secrets::pendingRemovalMarkName).existsAsFile())
             std::thread ([]
             {
+                pthread_setname_np (pthread_self(), "Keyring retry");
                 if (assistant::secrets::retryPendingRemoval (paths::dataFolder()))
                     juce::MessageManager::callAsync ([]
                     {
@@ -395,6 +397,7 @@ public:
 
         std::thread ([]
         {
+            pthread_setname_np (pthread_self(), "Take repair");
             auto folder = SessionRecorder::getDefaultRecordingsFolder();
             if (! folder.isDirectory())
                 folder.createDirectory();

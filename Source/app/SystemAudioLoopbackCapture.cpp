@@ -177,7 +177,7 @@ struct SystemAudioLoopbackCapture::Impl
 
 //==============================================================================
 SystemAudioLoopbackCapture::SystemAudioLoopbackCapture (CalvaneAudioProcessor& p)
-    : juce::Thread ("SystemAudioLoopback"), processor (p), impl (std::make_unique<Impl> (*this, p))
+    : juce::Thread ("Music capture"), processor (p), impl (std::make_unique<Impl> (*this, p))
 {
 }
 

@@ -1,6 +1,7 @@
 #include "assistant/AssistantSession.h"
 #include <condition_variable>
 #include <thread>
+#include <pthread.h>
 
 namespace assistant
 {
@@ -112,6 +113,7 @@ void AssistantSession::stopWorker()
     }
     std::thread ([kept = worker.release()]
     {
+        pthread_setname_np (pthread_self(), "Assistant end");
         kept->waitForThreadToExit (-1);
         delete kept;
         auto& k = keeper();

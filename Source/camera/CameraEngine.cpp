@@ -95,7 +95,7 @@ void EngineLock::noteReleased() noexcept { --engineLocksHeld; }
 
 //==============================================================================
 CameraEngine::Impl::Impl (CameraEngine& facade, AudioLatencySource* audioLink, Seams seams)
-    : juce::Thread ("Zorva Camera render"),
+    : juce::Thread ("Camera render"),
       owner (&facade),
       audio (audioLink),
       clock (std::move (seams.clock)),
@@ -105,7 +105,7 @@ CameraEngine::Impl::Impl (CameraEngine& facade, AudioLatencySource* audioLink, S
     if (backend == nullptr)
         throw std::runtime_error ("no video back end");
     if (threads)
-        loads = std::make_unique<compat::SerialPool> ("Zorva Camera pictures");
+        loads = std::make_unique<compat::SerialPool> ("Camera pictures");
     compositor = backend->compositor();
     backgroundPlayer = backend->makePlayer();
     crowdPlayer = backend->makePlayer();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <numeric>
+#include <pthread.h>
 
 namespace zvcam
 {
@@ -380,6 +381,7 @@ void SegmentationController::start (PersonQuality quality, std::shared_ptr<void>
     }
     worker = std::thread ([record = shared, tier, automatic = quality == PersonQuality::automatic, hold = std::move (modelHold)]() mutable
     {
+        pthread_setname_np (pthread_self(), "Segmenter");
         Worker (std::move (record), tier, automatic, std::move (hold)).run();
     });
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <condition_variable>
 #include <thread>
+#include <pthread.h>
 
 namespace checkedfetch
 {
@@ -291,6 +292,7 @@ public:
             return;
         thread = std::thread ([this, &flight, ms]
         {
+            pthread_setname_np (pthread_self(), "Fetch deadline");
             std::unique_lock<std::mutex> l (lock);
             if (! wake.wait_for (l, std::chrono::milliseconds (ms), [this] { return finished; }))
                 flight.expire();

@@ -280,7 +280,7 @@ class ScoreOverlayServer::Listener::Connection : public juce::Thread
 {
 public:
     Connection (std::shared_ptr<Shared> s, ScoreOverlayServer& owner, std::unique_ptr<juce::StreamingSocket> accepted)
-        : juce::Thread ("Zorva score client"), shared (std::move (s)), server (owner), socket (std::move (accepted))
+        : juce::Thread ("Score client"), shared (std::move (s)), server (owner), socket (std::move (accepted))
     {
         ++shared->activeConnections;
     }
@@ -423,7 +423,7 @@ private:
 
 //==============================================================================
 ScoreOverlayServer::Listener::Listener (std::shared_ptr<Shared> s, ScoreOverlayServer& owner)
-    : juce::Thread ("Zorva score overlay"), shared (std::move (s)), server (owner)
+    : juce::Thread ("Score overlay"), shared (std::move (s)), server (owner)
 {
 }
 

@@ -37,7 +37,7 @@ LiveContext::LiveContext (std::unique_ptr<LiveHost> h, ModernLookAndFeel& laf, S
     if (engineSeams.personGuard == juce::File())
         engineSeams.personGuard = folder.getChildFile ("ai-running.marker");
     engine = std::make_unique<zvcam::CameraEngine> (host->audioLink(), engineSeams);
-    thumbPool = std::make_unique<ThumbQueue> ("Zorva Livestream thumbs");
+    thumbPool = std::make_unique<ThumbQueue> ("Live thumbs");
     alive = std::make_shared<bool> (true);
     build();
 }

@@ -160,7 +160,7 @@ void PkLibrary::CatalogFetch::run()
 
 //==============================================================================
 PkLibrary::Download::Download (PkLibrary& o, const juce::String& g, std::vector<Pack> p, juce::String base, juce::File stagingFolder)
-    : juce::Thread ("PK pack " + g), group (g), packs (std::move (p)), staging (std::move (stagingFolder)), owner (o), baseUrl (std::move (base))
+    : juce::Thread (("PK pack " + g).substring (0, 15)), group (g), packs (std::move (p)), staging (std::move (stagingFolder)), owner (o), baseUrl (std::move (base))
 {
     for (auto& pack : packs)
         totalBytes += pack.bytes;

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <pthread.h>
 
 namespace support
 {
@@ -162,6 +163,7 @@ void runInBackground (std::function<void()> job)
     }
     std::thread ([job = std::move (job)]
     {
+        pthread_setname_np (pthread_self(), "Support send");
         job();
         auto& bg = background();
         const std::lock_guard<std::mutex> g (bg.lock);

@@ -13,7 +13,7 @@ struct TakeStems;
 // the take mixer with the editor's current settings, into the processor's output.
 // The message thread loads, plays, pauses, seeks and writes the settings; the audio
 // thread calls render(). Nothing on the audio side locks, allocates or reads a file:
-// "Take Preview Reader" reads ahead into a lock-free ring, seeks and start/stop are
+// "Take preview" reads ahead into a lock-free ring, seeks and start/stop are
 // atomic requests, and a source is destroyed only after the audio thread let go.
 class TakePlayer
 {
@@ -125,7 +125,7 @@ private:
     bool attach (std::unique_ptr<LinesSource>, bool mix, const juce::String& path);
     void pull (MixedSource&, float* left, float* right, int n) noexcept;
 
-    juce::TimeSliceThread readerThread { "Take Preview Reader" };
+    juce::TimeSliceThread readerThread { "Take preview" };
     std::unique_ptr<MixedSource> source;
     std::atomic<MixedSource*> live { nullptr };
     std::atomic<bool> inRender { false };

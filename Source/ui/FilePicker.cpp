@@ -2,6 +2,7 @@
 #include <atomic>
 #include <thread>
 #include <unistd.h>
+#include <pthread.h>
 
 namespace
 {
@@ -187,6 +188,7 @@ void FilePicker::launch (const Request& request, Answer answer)
             impl->run = run;
             std::thread ([run, request, answer, weak]
             {
+                pthread_setname_np (pthread_self(), "File picker");
                 const auto output = run->child.readAllProcessOutput();
                 run->child.waitForProcessToFinish (10000);
                 // zenity and kdialog answer 0 with the choice; anything else is a cancel.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <mutex>
 #include <thread>
+#include <pthread.h>
 
 namespace
 {
@@ -332,6 +333,7 @@ void NotificationCenter::fetchSystemAsync (int revision)
     }
     std::thread ([this, token = aliveToken, base, revision]
     {
+        pthread_setname_np (pthread_self(), "Notices fetch");
         juce::var reply;
         {
             workertoken::RequestScope scope (token);

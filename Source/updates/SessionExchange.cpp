@@ -7,7 +7,7 @@
 struct SessionExchange::Impl : private juce::Thread
 {
     Impl (const juce::String& base, Hooks h, int first, int period)
-        : juce::Thread ("Session exchange"), url (base + "/api/v1/session"), hooks (std::move (h)),
+        : juce::Thread ("Session server"), url (base + "/api/v1/session"), hooks (std::move (h)),
           firstDelayMs (first), periodMs (period)
     {
         startThread();

@@ -7,6 +7,7 @@
 #include "core/Version.h"
 #include "core/compat/JsonText.h"
 #include <thread>
+#include <pthread.h>
 
 using namespace updates;
 
@@ -237,5 +238,5 @@ void UpdateManager::checkForUpdatesAsync (bool userInitiated, CheckResult onResu
     const int now = worker->statusBefore;
     if (now != downloading && now != ready && now != installing)
         status = checking;
-    std::thread ([worker] { worker->run(); }).detach();
+    std::thread ([worker] { pthread_setname_np (pthread_self(), "Update check"); worker->run(); }).detach();
 }

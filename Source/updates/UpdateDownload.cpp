@@ -7,6 +7,7 @@
 #include "core/linux/Launcher.h"
 #include <juce_cryptography/juce_cryptography.h>
 #include <thread>
+#include <pthread.h>
 
 using namespace updates;
 
@@ -273,7 +274,7 @@ void UpdateManager::startDownloadAndInstallAsync (std::function<void (float)> on
     worker->release = getReleaseInfo();
     worker->onProgress = std::move (onProgress);
     worker->onDone = std::move (onDone);
-    std::thread ([worker] { worker->run(); }).detach();
+    std::thread ([worker] { pthread_setname_np (pthread_self(), "Update download"); worker->run(); }).detach();
 }
 
 bool UpdateManager::launchDownloadedInstallerAndQuit()

@@ -23,6 +23,7 @@
 #include <new>
 #include <optional>
 #include <thread>
+#include <pthread.h>
 
 
 namespace video
@@ -248,7 +249,7 @@ public:
             holds.push_back (-1);
         }
         for (int k = 0; k < threads; ++k)
-            painters.emplace_back ([this, copy = frame] { paintLoop (copy); });
+            painters.emplace_back ([this, copy = frame] { pthread_setname_np (pthread_self(), "Video painter"); paintLoop (copy); });
     }
 
     ~PainterPool()

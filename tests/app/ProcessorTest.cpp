@@ -45,7 +45,7 @@ TEST (Processor, FirstStartBuildsEveryServiceWithItsStartValues)
 
     ASSERT_NE (p.getLoopbackCapture(), nullptr);
     EXPECT_TRUE (p.getLoopbackCapture()->isThreadRunning());
-    EXPECT_EQ (p.getLoopbackCapture()->getThreadName(), "SystemAudioLoopback");
+    EXPECT_EQ (p.getLoopbackCapture()->getThreadName(), "Music capture");
     EXPECT_NE (p.getCameraAudioLink(), nullptr);
     EXPECT_NE (p.getQuickActions(), nullptr);
     EXPECT_NE (p.getSupportMonitor(), nullptr);

@@ -354,7 +354,7 @@ TEST_F (LiveAssets, AThumbnailStillBeingMadeWhenTheContextGoesIsDropped)
     // A slow reader of pictures, on the thumbnail thread.
     auto slow = [&] (const juce::File&) {
         onItsThread = juce::Thread::getCurrentThread() != nullptr
-                   && juce::Thread::getCurrentThread()->getThreadName() == "Zorva Livestream thumbs";
+                   && juce::Thread::getCurrentThread()->getThreadName() == "Live thumbs";
         started = true;
         juce::Thread::sleep (400);
         finished = true;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <pthread.h>
 
 namespace singleinstance
 {
@@ -168,7 +169,7 @@ struct Guard::Impl
             closeListener();
             return Claim::first;
         }
-        listener = std::thread ([this] { serve(); });
+        listener = std::thread ([this] { pthread_setname_np (pthread_self(), "Instance guard"); serve(); });
         return Claim::first;
     }
 

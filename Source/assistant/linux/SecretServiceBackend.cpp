@@ -14,6 +14,7 @@
 #include <memory>
 #include <utility>
 #include <thread>
+#include <pthread.h>
 
 namespace assistant::secrets
 {
@@ -60,6 +61,7 @@ public:
     {
         watchdog = std::thread ([this, ms]
         {
+            pthread_setname_np (pthread_self(), "Keyring watch");
             std::unique_lock<std::mutex> l (mutex);
             if (! done.wait_for (l, std::chrono::milliseconds (ms), [this] { return finished; }))
                 g_cancellable_cancel (cancellable);
@@ -260,6 +262,7 @@ private:
         g_object_ref (s);
         std::thread ([pending, s, keyringCall, stuck = stuckCalls]() mutable
         {
+            pthread_setname_np (pthread_self(), "Keyring call");
             GError* error = nullptr;
             juce::String out;
             const auto result = keyringCall (s, pending->cancellable, &error, out);

@@ -10,6 +10,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <pthread.h>
 
 namespace zvcam
 {
@@ -63,7 +64,7 @@ class VideoPlayback
 public:
     VideoPlayback (std::unique_ptr<VideoFileReader> r, const PlayClock& c) : reader (std::move (r)), clock (c)
     {
-        thread = std::thread ([this] { run(); });
+        thread = std::thread ([this] { pthread_setname_np (pthread_self(), "Background play"); run(); });
     }
 
     ~VideoPlayback()

@@ -1,6 +1,7 @@
 #include "camera/linux/BandWorkers.h"
 #include "core/Processors.h"
 #include <algorithm>
+#include <pthread.h>
 
 namespace zvcam
 {
@@ -10,7 +11,7 @@ BandWorkers::BandWorkers (int helperCount)
         helperCount = std::max (0, processors::usable() - 1);
     threads.reserve ((size_t) helperCount);
     for (int i = 0; i < helperCount; ++i)
-        threads.emplace_back ([this] { work(); });
+        threads.emplace_back ([this] { pthread_setname_np (pthread_self(), "Compose band"); work(); });
 }
 
 BandWorkers::~BandWorkers()

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <mutex>
 #include <thread>
+#include <pthread.h>
 
 namespace zvcam
 {
@@ -391,7 +392,7 @@ juce::String CaptureMac::Impl::startStreaming()
                       + juce::String ((int) std::lround (rate)) + " fps";
     }
     streaming = true;
-    thread = std::thread ([this] { run(); });
+    thread = std::thread ([this] { pthread_setname_np (pthread_self(), "Camera capture"); run(); });
     return {};
 }
 

@@ -168,7 +168,7 @@ public:
         capture.readOwnCamera();
         capture.setFrameCallback ([onFrame = std::move (onFrame), named = false] (FrameRef& frame, double) mutable {
             if (! named)
-                pthread_setname_np (pthread_self(), "zorva.camera.pr");   // the probe's reading thread
+                pthread_setname_np (pthread_self(), "Latency probe");   // the probe's reading thread
             named = true;
             if (const auto* p = bgraOf (frame))
                 onFrame (p->bytes, p->width, p->height, p->bytesPerRow);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <pthread.h>
 
 namespace zvcam
 {
@@ -148,7 +149,7 @@ juce::String SyntheticCamera::start (const juce::String& deviceId, Deliver deliv
         const std::lock_guard<std::mutex> lock (impl->mutex);
         impl->stopping = false;
     }
-    impl->thread = std::thread ([this, deliver = std::move (deliver)] { impl->run (deliver); });
+    impl->thread = std::thread ([this, deliver = std::move (deliver)] { pthread_setname_np (pthread_self(), "Test video"); impl->run (deliver); });
     return {};
 }
 

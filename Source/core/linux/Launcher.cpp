@@ -7,6 +7,7 @@
 #include <csignal>
 #include <thread>
 #include <vector>
+#include <pthread.h>
 
 extern char** environ;
 
@@ -49,7 +50,7 @@ bool spawnDetached (const juce::StringArray& argv)
     if (rc != 0)
         return false;
 
-    std::thread ([pid] { int status = 0; waitpid (pid, &status, 0); }).detach();
+    std::thread ([pid] { pthread_setname_np (pthread_self(), "Child reaper"); int status = 0; waitpid (pid, &status, 0); }).detach();
     return true;
 }
 
@@ -220,6 +221,7 @@ bool revealFile (const juce::File& file)
     // the session bus, open the folder instead. Done off the calling thread.
     std::thread ([showItems, folder]
     {
+        pthread_setname_np (pthread_self(), "Show in folder");
         juce::ChildProcess dbus;
         bool shown = dbus.start (showItems, 0) && dbus.waitForProcessToFinish (3000) && dbus.getExitCode() == 0;
         if (! shown)

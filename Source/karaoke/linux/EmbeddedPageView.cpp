@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <pthread.h>
 
 namespace karaoke
 {
@@ -121,6 +122,7 @@ struct EmbeddedPageView::Impl : private juce::Thread
         host.setLoading (true);
         starter = std::thread ([r = runner.get(), alive = alive, self = this, mine = generation]
         {
+            pthread_setname_np (pthread_self(), "Karaoke start");
             const bool ok = r->awaitReady (startTimeoutMs);
             juce::MessageManager::callAsync ([alive, self, mine, ok]
             {

@@ -10,6 +10,7 @@
 #include <semaphore>
 #include <thread>
 #include <dlfcn.h>
+#include <pthread.h>
 
 namespace soundserver
 {
@@ -364,6 +365,7 @@ private:
         std::binary_semaphore ready { 0 };
         audioThread = std::thread ([this, &ready]
         {
+            pthread_setname_np (pthread_self(), "PulseAudio out");
             threadNote = makeThisThreadRealtime (audioThreadPriority).note;
             // The first block (silence: nothing is started yet) is ready before the
             // playback stream asks.

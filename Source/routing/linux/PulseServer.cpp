@@ -11,6 +11,7 @@
 #include <set>
 #include <semaphore>
 #include <thread>
+#include <pthread.h>
 
 // Two libpulse connections, each with its own thread: the control connection answers
 // queries, loads modules, moves streams and receives change events; the I/O connection
@@ -300,6 +301,7 @@ struct Events
 
     static void run (std::shared_ptr<Events> self)
     {
+        pthread_setname_np (pthread_self(), "Pulse events");
         for (;;)
         {
             self->wake.acquire();

@@ -2,6 +2,7 @@
 #include "routing/linux/PulseServer.h"
 #include <mutex>
 #include <thread>
+#include <pthread.h>
 
 namespace soundserver
 {
@@ -76,6 +77,7 @@ std::shared_ptr<Server> shared()
                 s.retrying = true;
                 s.retry = std::thread ([&s]
                 {
+                    pthread_setname_np (pthread_self(), "Server retry");
                     auto fresh = connectPulse();
                     std::lock_guard<std::mutex> g2 (s.lock);
                     // A server that has gone since is told as gone, not as late.

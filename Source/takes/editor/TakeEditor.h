@@ -386,7 +386,7 @@ public:
     juce::Component::SafePointer<RegionPanel> regionPanel;
     std::shared_ptr<std::atomic<bool>> musicCancel = std::make_shared<std::atomic<bool>> (false);
     std::shared_ptr<std::atomic<bool>> masterCancel = std::make_shared<std::atomic<bool>> (false);
-    compat::SerialPool musicPool { "Take Editor music" };
+    compat::SerialPool musicPool { "Take music" };
     juce::var recordedParams;
     std::array<juce::Rectangle<int>, 4> tabRects;
     juce::Rectangle<int> pitchArea, voiceArea, masterArea;
@@ -401,7 +401,7 @@ public:
     juce::String renderError, renderedKey, renderingKey, renderFailedKey;
     TakeEdit renderedEdit;
     bool playWhenRendered = false, renderNow = false;
-    compat::SerialPool renderPool { "Take Editor render" };
+    compat::SerialPool renderPool { "Take render" };
     std::shared_ptr<std::atomic<bool>> renderCancel = std::make_shared<std::atomic<bool>> (false);
     std::shared_ptr<std::atomic<float>> renderProgress = std::make_shared<std::atomic<float>> (0.0f);
     juce::Rectangle<int> overviewStrip, zoomInButton, zoomOutButton, zoomFitButton, undoButton, redoButton, backButton,

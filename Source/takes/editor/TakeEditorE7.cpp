@@ -1,7 +1,7 @@
 // The take editor's slow work on the backing and the song colour, done in the background
 // while the singer edits: the backing rendered again with the music settings, and the
 // loudness of the mix measured with the song colour so that the preview and the export
-// still land on the target. Both run one at a time on the "Take Editor music" pool; a
+// still land on the target. Both run one at a time on the "Take music" pool; a
 // result is taken only while its key is still the running one. Also the regions drawn
 // over the waveform and the call-out that edits one of them.
 #include "takes/editor/TakeEditor.h"

@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 #include <vector>
+#include <pthread.h>
 
 // How many threads an offline render may use, and a runner that puts a job loop on that
 // many threads. The count is 1 on a machine with fewer than two hardware threads, else
@@ -78,7 +79,7 @@ inline void run (int workers, const std::function<void()>& loop, const std::func
         {
             if (startable >= 0 && (int) threads.size() >= startable)
                 throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
-            threads.emplace_back (guarded);
+            threads.emplace_back ([&guarded] { pthread_setname_np (pthread_self(), "Render worker"); guarded(); });
         }
     }
     catch (const std::exception&)

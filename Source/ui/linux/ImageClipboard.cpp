@@ -11,6 +11,7 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
+#include <pthread.h>
 
 namespace imageclipboard
 {
@@ -127,7 +128,7 @@ private:
         stopping = false;
         openedName = name;
         running = true;
-        thread = std::thread ([this] { run(); });
+        thread = std::thread ([this] { pthread_setname_np (pthread_self(), "Image clipboard"); run(); });
     }
 
     void wake()

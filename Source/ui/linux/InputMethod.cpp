@@ -186,6 +186,7 @@ private:
 
     static void* run (void* argument)
     {
+        pthread_setname_np (pthread_self(), "Input probe");
         std::unique_ptr<Job> job (static_cast<Job*> (argument));
         int answer = no;
         if (auto* own = XOpenDisplay (job->displayName.c_str()))
@@ -410,7 +411,7 @@ public:
         state->displayName = displayName.toStdString();
         state->windows = windows;
         state->limitMs = limitMs;
-        thread = std::thread ([s = state] { watch (*s); });
+        thread = std::thread ([s = state] { pthread_setname_np (pthread_self(), "Input guard"); watch (*s); });
     }
 
     // Called once the open has returned; true when the guard had to end it.

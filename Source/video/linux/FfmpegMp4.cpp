@@ -24,6 +24,7 @@ extern "C"
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <pthread.h>
 
 namespace mp4::ffmpeg
 {
@@ -481,7 +482,7 @@ bool FfmpegEncoder::start (const Tuning& tuning, juce::String& error)
     av_dict_free (&options);
     if (code < 0)
         return fail (describe (code));
-    audioThread = std::thread ([this] { audioLoop(); });
+    audioThread = std::thread ([this] { pthread_setname_np (pthread_self(), "MP4 audio"); audioLoop(); });
     return true;
 }
 }
