@@ -5,11 +5,13 @@
 #include "ui/LogoDisc.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
+#include "ui/OverlayDialog.h"
 #include "ui/StudioIcons.h"
 #include "ui/UiClock.h"
 #include "BinaryData.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -142,6 +144,7 @@ FloatingRecorder::FloatingRecorder (std::unique_ptr<RecordingEngine> e, ModernLo
     if (tokens.size() == 3)
     {
         onRightSide = tokens[2].getIntValue() != 0;
+        placedByUser = true;
         setTopLeftPosition (tokens[0].getIntValue(), tokens[1].getIntValue());
     }
     else
@@ -319,6 +322,7 @@ void FloatingRecorder::syncVisibility()
     };
     auto show = [this]
     {
+        keepClearOfButtons();
         setVisible (true);
         toFront (false);
     };
@@ -408,6 +412,10 @@ void FloatingRecorder::timerCallback()
     {
         hideTip();
         relayout();
+        // A take starts or ends: the windows may have changed under the pill since it
+        // showed (a take editor opened for a punch-in).
+        if (isVisible())
+            keepClearOfButtons();
     }
     syncVisibility();
     stepOpacity();
@@ -496,6 +504,7 @@ void FloatingRecorder::mouseUp (const juce::MouseEvent& e)
     if (dragging)
     {
         dragging = false;
+        placedByUser = true;
         placeAfterMove();
         savePosition();
         repaint();
@@ -591,6 +600,75 @@ void FloatingRecorder::keepOnScreen()
     const int x = hold (getX(), A.getX() - m, A.getRight() + m - getWidth());
     const int y = hold (getY(), A.getY() - m, A.getBottom() + m - getHeight());
     setTopLeftPosition (x, y);
+}
+
+Rect FloatingRecorder::clearOfButtons (Rect pill, Rect A, const std::vector<Rect>& windows)
+{
+    std::vector<juce::Range<int>> bands;
+    for (const auto& w : windows)
+        if (w.getX() < pill.getRight() && pill.getX() < w.getRight())
+        {
+            bands.push_back ({ w.getY(), w.getY() + std::min (headerBand, w.getHeight()) });
+            bands.push_back ({ w.getBottom() - std::min (footerBand, w.getHeight()), w.getBottom() });
+        }
+    const auto clearAt = [&] (int y)
+    {
+        const juce::Range<int> span (y, y + pill.getHeight());
+        return std::none_of (bands.begin(), bands.end(), [&] (const auto& band) { return band.intersects (span); });
+    };
+    if (clearAt (pill.getY()))
+        return pill;
+    // The nearest clear height is next to a band's edge.
+    int best = pill.getY();
+    bool found = false;
+    for (const auto& band : bands)
+        for (const int y : { band.getStart() - pill.getHeight(), band.getEnd() })
+            if (y >= A.getY() && y + pill.getHeight() <= A.getBottom() && clearAt (y)
+                && (! found || std::abs (y - pill.getY()) < std::abs (best - pill.getY())))
+            {
+                best = y;
+                found = true;
+            }
+    return pill.withY (best);
+}
+
+void FloatingRecorder::keepClearOfButtons()
+{
+    if (dragging || placedByUser)
+        return;
+    std::vector<Rect> windows;
+    if (windowList)
+        windows = windowList();
+    else
+    {
+        // The program's windows, and the dialogs shown over them (the take editor after a
+        // punch-in is one), which keep their own buttons at their bottom.
+        std::function<void (juce::Component&)> dialogsIn = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+                if (child->isVisible())
+                {
+                    if (dynamic_cast<OverlayDialog*> (child) != nullptr)
+                    {
+                        for (auto* content : child->getChildren())
+                            if (content->isVisible() && content->getWidth() > 0)
+                                windows.push_back (content->getScreenBounds());
+                    }
+                    else
+                        dialogsIn (*child);
+                }
+        };
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != this && c != tip.get() && c->isShowing())
+            {
+                windows.push_back (c->getScreenBounds());
+                dialogsIn (*c);
+            }
+    }
+    const auto placed = clearOfButtons (getBounds(), workAreaFor (getBounds()), windows);
+    if (placed != getBounds())
+        setTopLeftPosition (placed.getPosition());
 }
 
 void FloatingRecorder::savePosition()
