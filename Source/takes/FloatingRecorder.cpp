@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -604,32 +605,39 @@ void FloatingRecorder::keepOnScreen()
 
 Rect FloatingRecorder::clearOfButtons (Rect pill, Rect A, const std::vector<Rect>& windows)
 {
-    std::vector<juce::Range<int>> bands;
+    // The nearest height on the work area where the pill lies in none of the bands: the
+    // pill's own, else one next to a band's edge; none where every height meets one.
+    const auto nearestClear = [&] (const std::vector<juce::Range<int>>& bands) -> std::optional<int>
+    {
+        const auto clearAt = [&] (int y)
+        {
+            const juce::Range<int> span (y, y + pill.getHeight());
+            return std::none_of (bands.begin(), bands.end(), [&] (const auto& band) { return band.intersects (span); });
+        };
+        if (clearAt (pill.getY()))
+            return pill.getY();
+        std::optional<int> best;
+        for (const auto& band : bands)
+            for (const int y : { band.getStart() - pill.getHeight(), band.getEnd() })
+                if (y >= A.getY() && y + pill.getHeight() <= A.getBottom() && clearAt (y)
+                    && (! best.has_value() || std::abs (y - pill.getY()) < std::abs (*best - pill.getY())))
+                    best = y;
+        return best;
+    };
+    std::vector<juce::Range<int>> whole, buttons;
     for (const auto& w : windows)
         if (w.getX() < pill.getRight() && pill.getX() < w.getRight())
         {
-            bands.push_back ({ w.getY(), w.getY() + std::min (headerBand, w.getHeight()) });
-            bands.push_back ({ w.getBottom() - std::min (footerBand, w.getHeight()), w.getBottom() });
+            whole.push_back ({ w.getY(), w.getBottom() });
+            buttons.push_back ({ w.getY(), w.getY() + std::min (headerBand, w.getHeight()) });
+            buttons.push_back ({ w.getBottom() - std::min (footerBand, w.getHeight()), w.getBottom() });
         }
-    const auto clearAt = [&] (int y)
-    {
-        const juce::Range<int> span (y, y + pill.getHeight());
-        return std::none_of (bands.begin(), bands.end(), [&] (const auto& band) { return band.intersects (span); });
-    };
-    if (clearAt (pill.getY()))
-        return pill;
-    // The nearest clear height is next to a band's edge.
-    int best = pill.getY();
-    bool found = false;
-    for (const auto& band : bands)
-        for (const int y : { band.getStart() - pill.getHeight(), band.getEnd() })
-            if (y >= A.getY() && y + pill.getHeight() <= A.getBottom() && clearAt (y)
-                && (! found || std::abs (y - pill.getY()) < std::abs (best - pill.getY())))
-            {
-                best = y;
-                found = true;
-            }
-    return pill.withY (best);
+    // Beside the windows where the side has room, else clear of their headers and footers.
+    if (const auto y = nearestClear (whole))
+        return pill.withY (*y);
+    if (const auto y = nearestClear (buttons))
+        return pill.withY (*y);
+    return pill;
 }
 
 void FloatingRecorder::keepClearOfButtons()

@@ -115,8 +115,8 @@ public:
     // along their bottom (the main window's "PK Effects", the take editor's "Export").
     static constexpr int headerBand = 80, footerBand = 96;
     // The pill's rectangle moved up or down its side of the work area, as little as it
-    // can, so that it lies over no window's header or footer; unchanged where it lies over
-    // none, or where no height of the work area is clear of them.
+    // can: beside the windows where that side has room, else over no window's header or
+    // footer; unchanged where no height of the work area is clear of them.
     static juce::Rectangle<int> clearOfButtons (juce::Rectangle<int> pill, juce::Rectangle<int> workArea,
                                                 const std::vector<juce::Rectangle<int>>& windows);
     // Tests replace the program's windows; empty means the desktop's showing windows other

@@ -438,6 +438,8 @@ TEST (FloatingRecorderPlace, MovesClearOfTheProgramWindowsHeadersAndFooters)
         { "a full-screen main window: just above its footer", { fullScreen }, work, pill.withY (741 - 96 - 65) },
         { "a take editor over the main window: above the editor's footer, clear of both",
           { fullScreen, { 400, 150, 900, 560 } }, work, pill.withY (710 - 96 - 65) },
+        { "a centred 1039 x 625 main window with room below it: below the window", { { 163, 58, 1039, 625 } }, { 0, 0, 1366, 768 },
+          pill.withY (683) },
         { "a window below the pill: its header is kept clear too", { { 1000, 600, 366, 141 } }, work, pill.withY (600 - 65) },
         { "no clear height on the work area: it stays", { { 0, 0, 1366, 150 } }, { 0, 0, 1366, 150 }, pill.withY (60) },
     };
