@@ -28,6 +28,7 @@ struct EngineStats
     bool cameraSlow = false;
     float cameraSlowFps = 0.0f;
     bool running = false;
+    bool measured = false;   // a second has been measured; before, the figures are not known
     juce::String cameraName, captureProblem;
     float soundMs = 0.0f, pictureMs = 0.0f, offsetMs = 0.0f, pictureHoldMs = 0.0f, soundHoldMs = 0.0f;
     float residualMs = 0.0f, clapOffsetMs = 0.0f, virtualCameraMs = 0.0f;

@@ -100,6 +100,7 @@ void CameraEngine::Impl::timerCallback()
     record.windowVisible = window->isVisible();
     record.cameraLost = cameraLost;
     record.running = running;
+    record.measured = true;
     record.cameraName = backend->cameraDescription();
     const double formatFps = backend->cameraFormatFps();
     record.cameraFormatFps = (float) formatFps;

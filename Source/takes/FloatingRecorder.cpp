@@ -5,11 +5,14 @@
 #include "ui/LogoDisc.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/NativeWindowStyle.h"
+#include "ui/OverlayDialog.h"
 #include "ui/StudioIcons.h"
 #include "ui/UiClock.h"
 #include "BinaryData.h"
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace
 {
@@ -142,6 +145,7 @@ FloatingRecorder::FloatingRecorder (std::unique_ptr<RecordingEngine> e, ModernLo
     if (tokens.size() == 3)
     {
         onRightSide = tokens[2].getIntValue() != 0;
+        placedByUser = true;
         setTopLeftPosition (tokens[0].getIntValue(), tokens[1].getIntValue());
     }
     else
@@ -319,6 +323,7 @@ void FloatingRecorder::syncVisibility()
     };
     auto show = [this]
     {
+        keepClearOfButtons();
         setVisible (true);
         toFront (false);
     };
@@ -408,6 +413,10 @@ void FloatingRecorder::timerCallback()
     {
         hideTip();
         relayout();
+        // A take starts or ends: the windows may have changed under the pill since it
+        // showed (a take editor opened for a punch-in).
+        if (isVisible())
+            keepClearOfButtons();
     }
     syncVisibility();
     stepOpacity();
@@ -496,6 +505,7 @@ void FloatingRecorder::mouseUp (const juce::MouseEvent& e)
     if (dragging)
     {
         dragging = false;
+        placedByUser = true;
         placeAfterMove();
         savePosition();
         repaint();
@@ -591,6 +601,82 @@ void FloatingRecorder::keepOnScreen()
     const int x = hold (getX(), A.getX() - m, A.getRight() + m - getWidth());
     const int y = hold (getY(), A.getY() - m, A.getBottom() + m - getHeight());
     setTopLeftPosition (x, y);
+}
+
+Rect FloatingRecorder::clearOfButtons (Rect pill, Rect A, const std::vector<Rect>& windows)
+{
+    // The nearest height on the work area where the pill lies in none of the bands: the
+    // pill's own, else one next to a band's edge; none where every height meets one.
+    const auto nearestClear = [&] (const std::vector<juce::Range<int>>& bands) -> std::optional<int>
+    {
+        const auto clearAt = [&] (int y)
+        {
+            const juce::Range<int> span (y, y + pill.getHeight());
+            return std::none_of (bands.begin(), bands.end(), [&] (const auto& band) { return band.intersects (span); });
+        };
+        if (clearAt (pill.getY()))
+            return pill.getY();
+        std::optional<int> best;
+        for (const auto& band : bands)
+            for (const int y : { band.getStart() - pill.getHeight(), band.getEnd() })
+                if (y >= A.getY() && y + pill.getHeight() <= A.getBottom() && clearAt (y)
+                    && (! best.has_value() || std::abs (y - pill.getY()) < std::abs (*best - pill.getY())))
+                    best = y;
+        return best;
+    };
+    std::vector<juce::Range<int>> whole, buttons;
+    for (const auto& w : windows)
+        if (w.getX() < pill.getRight() && pill.getX() < w.getRight())
+        {
+            whole.push_back ({ w.getY(), w.getBottom() });
+            buttons.push_back ({ w.getY(), w.getY() + std::min (headerBand, w.getHeight()) });
+            buttons.push_back ({ w.getBottom() - std::min (footerBand, w.getHeight()), w.getBottom() });
+        }
+    // Beside the windows where the side has room, else clear of their headers and footers.
+    if (const auto y = nearestClear (whole))
+        return pill.withY (*y);
+    if (const auto y = nearestClear (buttons))
+        return pill.withY (*y);
+    return pill;
+}
+
+void FloatingRecorder::keepClearOfButtons()
+{
+    if (dragging || placedByUser)
+        return;
+    std::vector<Rect> windows;
+    if (windowList)
+        windows = windowList();
+    else
+    {
+        // The program's windows, and the dialogs shown over them (the take editor after a
+        // punch-in is one), which keep their own buttons at their bottom.
+        std::function<void (juce::Component&)> dialogsIn = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+                if (child->isVisible())
+                {
+                    if (dynamic_cast<OverlayDialog*> (child) != nullptr)
+                    {
+                        for (auto* content : child->getChildren())
+                            if (content->isVisible() && content->getWidth() > 0)
+                                windows.push_back (content->getScreenBounds());
+                    }
+                    else
+                        dialogsIn (*child);
+                }
+        };
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != this && c != tip.get() && c->isShowing())
+            {
+                windows.push_back (c->getScreenBounds());
+                dialogsIn (*c);
+            }
+    }
+    const auto placed = clearOfButtons (getBounds(), workAreaFor (getBounds()), windows);
+    if (placed != getBounds())
+        setTopLeftPosition (placed.getPosition());
 }
 
 void FloatingRecorder::savePosition()

@@ -111,6 +111,21 @@ public:
     // when none holds any; empty without displays.
     juce::Rectangle<int> workAreaFor (juce::Rectangle<int> area) const;
 
+    // The program's windows keep their buttons in a header along their top and a footer
+    // along their bottom (the main window's "PK Effects", the take editor's "Export").
+    static constexpr int headerBand = 80, footerBand = 96;
+    // The pill's rectangle moved up or down its side of the work area, as little as it
+    // can: beside the windows where that side has room, else over no window's header or
+    // footer; unchanged where no height of the work area is clear of them.
+    static juce::Rectangle<int> clearOfButtons (juce::Rectangle<int> pill, juce::Rectangle<int> workArea,
+                                                const std::vector<juce::Rectangle<int>>& windows);
+    // Tests replace the program's windows; empty means the desktop's showing windows other
+    // than the pill and its tip, with the content of the dialogs shown over them.
+    std::function<std::vector<juce::Rectangle<int>>()> windowList;
+    // While the user has not placed the pill, moves it clear of the program's windows'
+    // buttons.
+    void keepClearOfButtons();
+
     // State that the main window, the settings page and tests set directly.
     int view = idleView;
     double seconds = 0.0, savedUntilMs = 0.0, silentSinceMs = -1.0;
@@ -119,6 +134,7 @@ public:
     bool hovered = false;
     bool hiddenForCompactMode = false;
     bool onRightSide = true;
+    bool placedByUser = false;   // dragged where it stands, in this run or one before
     int hoverZone = outside, pressedZone = outside;
     double hoverSinceMs = 0.0;
     int tipZone = 0;

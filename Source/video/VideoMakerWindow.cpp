@@ -205,7 +205,7 @@ VideoMakerWindow::VideoMakerWindow (TakesHost& h, ModernLookAndFeel& laf, const 
         sceneThumbs.push_back (thumb);
     }
 
-    constrainer.setMinimumSize (1000, 720);
+    constrainer.setMinimumSize (preferredMinimum.x, preferredMinimum.y);
     constrainer.setMinimumOnscreenAmounts (38, 80, 40, 80);
     resizer.setBorderThickness (juce::BorderSize<int> (6));
     addAndMakeVisible (resizer);
@@ -268,6 +268,19 @@ juce::Rectangle<int> VideoMakerWindow::placementFor (juce::Rectangle<int> caller
              w, h };
 }
 
+VideoMakerWindow::Opening VideoMakerWindow::openingFor (juce::Rectangle<int> callerBounds,
+                                                        const juce::Array<juce::Rectangle<int>>& userAreas, int primary)
+{
+    auto bounds = placementFor (callerBounds, userAreas, primary);
+    if (bounds.isEmpty())
+        bounds = { 0, 0, preferredMinimum.x, preferredMinimum.y };
+    // The placement already fits the display's user area: the window is never made larger
+    // than that, and on a small screen its smallest size is what the screen holds, so the
+    // bottom row with "Export video" stays on the screen; the stage shrinks and the
+    // settings panel scrolls to fit.
+    return { bounds, { std::min (preferredMinimum.x, bounds.getWidth()), std::min (preferredMinimum.y, bounds.getHeight()) } };
+}
+
 void VideoMakerWindow::placeOnScreen (juce::Rectangle<int> callerBounds)
 {
     juce::Array<juce::Rectangle<int>> userAreas;
@@ -278,10 +291,9 @@ void VideoMakerWindow::placeOnScreen (juce::Rectangle<int> callerBounds)
             primary = userAreas.size();
         userAreas.add (d.userArea);
     }
-    auto bounds = placementFor (callerBounds, userAreas, primary);
-    if (bounds.isEmpty())
-        bounds = { 0, 0, 1000, 720 };
-    setBounds (bounds.withSize (std::max (bounds.getWidth(), 1000), std::max (bounds.getHeight(), 720)));
+    const auto opening = openingFor (callerBounds, userAreas, primary);
+    constrainer.setMinimumSize (opening.minimum.x, opening.minimum.y);
+    setBounds (opening.bounds);
 }
 
 //==============================================================================

@@ -241,6 +241,16 @@ public:
     // kept on that display. `userAreas[primary]` is the primary display's.
     static juce::Rectangle<int> placementFor (juce::Rectangle<int> callerBounds,
                                               const juce::Array<juce::Rectangle<int>>& userAreas, int primary);
+    // The smallest size a resize keeps where the screen holds it.
+    static constexpr juce::Point<int> preferredMinimum { 1000, 720 };
+    // The window's bounds when it opens (placementFor) and the smallest size a resize
+    // keeps: neither is ever larger than the display's user area.
+    struct Opening
+    {
+        juce::Rectangle<int> bounds;
+        juce::Point<int> minimum;
+    };
+    static Opening openingFor (juce::Rectangle<int> callerBounds, const juce::Array<juce::Rectangle<int>>& userAreas, int primary);
 
     // The preview rectangle of the stage for the project's shape.
     juce::Rectangle<int> previewRect() const;

@@ -107,7 +107,9 @@ TEST (CameraEngineLifecycle, CameraNoneAndCaptureErrors)
     EXPECT_EQ (rig.calls().count ("backend.startCapture"), 0) << "takes effect at begin";
     rig.engine->begin();
     EXPECT_EQ (impl.captureError, "camera not found");
+    EXPECT_FALSE (rig.engine->stats().measured) << "nothing measured before the first second";
     impl.timerCallback();
+    EXPECT_TRUE (rig.engine->stats().measured);
     EXPECT_EQ (rig.engine->stats().captureProblem, "camera not found");
 
     rig.engine->setCamera ("none");

@@ -17,7 +17,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <atomic>
+#include <optional>
 #include <thread>
+#include <vector>
 
 using namespace zvcam;
 
@@ -54,6 +56,7 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
         juce::Rectangle<int> screen = { 0, 0, 1920, 1080 };
         juce::Point<int> movedTo = { -1, -1 };   // where the program's window goes; -1: it stays
         bool overTheWindow = false;              // only where nothing else is left
+        juce::Rectangle<int> preview = {};       // the program's preview of the output
     };
     const Case cases[] = {
         { "room on the right", { 547, 972 }, { 100, 40, 1200, 800 }, { secondScreen }, { 1312, 40, 547, 972 }, area },
@@ -74,11 +77,17 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
           { 1051, 0, 315, 560 }, laptop, laptop },
         { "a maximised window: below its header at the right edge", { 547, 972 }, { 0, 0, 1920, 1080 }, {},
           { 1373, 80, 547, 972 }, area, area, { -1, -1 }, true },
+        { "a maximised window on a 768-line screen: over the page's preview, made smaller", { 375, 667 }, { 0, 0, 1366, 741 }, {},
+          { 1160, 80, 112, 199 }, { 1076, 80, 280, 199 }, laptop, { -1, -1 }, true, { 1076, 80, 280, 199 } },
+        { "a preview partly off the screen: over its part on the screen", { 375, 667 }, { 0, 0, 1366, 741 }, {},
+          { 1182, 600, 79, 141 }, { 1076, 600, 290, 141 }, laptop, { -1, -1 }, true, { 1076, 600, 320, 400 } },
+        { "room beside the window wins over the preview", { 389, 691 }, { 0, 0, 1039, 672 }, {},
+          { 1051, 0, 315, 560 }, laptop, laptop, { -1, -1 }, false, { 700, 80, 280, 199 } },
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, c.screen, c.others);
+        const auto placed = CaptureWindowMac::placeBeside (c.size, c.main, c.screen, c.others, c.preview);
         EXPECT_EQ (placed.window, c.place);
         EXPECT_TRUE (c.inside.contains (placed.window)) << placed.window.toString();
         EXPECT_EQ (placed.movesProgram, c.movedTo.x >= 0);
@@ -93,6 +102,108 @@ TEST (OutputWindowPlace, OpensWhereItCoversNoneOfTheProgramsWindowsControls)
         EXPECT_FALSE (placed.window.intersects (main.withHeight (CaptureWindowMac::programHeaderHeight)));
         EXPECT_EQ (placed.window.intersects (main), c.overTheWindow) << placed.window.toString();
     }
+}
+
+namespace
+{
+// One laptop display: 1366 x 768 with a 27-px panel.
+const juce::Array<CaptureWindowMac::Screen> laptopScreen { { { 0, 0, 1366, 768 }, { 0, 0, 1366, 741 } } };
+const juce::Point<int> laptopPortrait { 389, 691 };
+const juce::Rectangle<int> laptopMain { 0, 0, 1039, 672 };
+
+// Opens, closes and opens the window again `times` times as the program does: the place
+// is kept through its settings text, and the server reports the window `offset` away
+// from where it was put (a window manager's frame).
+std::vector<juce::Rectangle<int>> reopened (int times, juce::Point<int> offset, juce::Rectangle<int> main)
+{
+    std::vector<juce::Rectangle<int>> shown;
+    std::optional<CaptureWindowMac::Kept> kept;
+    for (int i = 0; i < times; ++i)
+    {
+        const auto placed = CaptureWindowMac::placeFor (laptopPortrait, Orientation::portrait, main, laptopScreen, 0, {}, kept);
+        shown.push_back (placed.window);
+        auto place = placed.window;
+        const auto reported = place.getPosition() + offset;
+        const bool moved = CaptureWindowMac::wasMoved (place.getPosition(), reported);
+        if (moved)
+            place.setPosition (reported);
+        kept = CaptureWindowMac::keptFrom (CaptureWindowMac::keptText ({ place, main, Orientation::portrait, moved || placed.keptMoved }));
+        EXPECT_TRUE (kept.has_value());
+    }
+    return shown;
+}
+}
+
+TEST (OutputWindowKeptPlace, ReopensWhereItWasShownWithoutCreeping)
+{
+    const auto first = CaptureWindowMac::placeBeside (laptopPortrait, laptopMain, laptopScreen[0].user).window;
+    for (const auto offset : { juce::Point<int> (0, 0), juce::Point<int> (-2, -3), juce::Point<int> (3, 2), juce::Point<int> (-12, 12) })
+    {
+        SCOPED_TRACE (offset.toString());
+        // Every reopen, as at every later start, gives the first open's fit: same place, same size.
+        for (const auto& place : reopened (8, offset, laptopMain))
+            EXPECT_EQ (place, first);
+    }
+    // A real move (farther than a frame) is the user's: kept from then on.
+    const auto moved = reopened (4, { -200, 30 }, laptopMain);
+    EXPECT_EQ (moved[0], first);
+    EXPECT_EQ (moved[1], first.translated (-200, 30));
+    EXPECT_EQ (moved[3], first.translated (-600, 90));
+}
+
+TEST (OutputWindowKeptPlace, WorkedOutAgainWhenEitherWindowChanged)
+{
+    using Kept = CaptureWindowMac::Kept;
+    const auto fresh = CaptureWindowMac::placeBeside (laptopPortrait, laptopMain, laptopScreen[0].user).window;
+    const juce::Rectangle<int> placedOver (1051, 0, 315, 560), chosen (400, 100, 315, 560);
+    struct Case
+    {
+        const char* what;
+        Kept kept;
+        Orientation orientation;
+        juce::Rectangle<int> expected;
+        bool keptMoved;
+    };
+    const Case cases[] = {
+        { "the same windows: the kept place", { placedOver, laptopMain, Orientation::portrait, false }, Orientation::portrait, placedOver, false },
+        { "the user's place, the same windows", { chosen, laptopMain, Orientation::portrait, true }, Orientation::portrait, chosen, true },
+        { "chosen over a full-size main window, which is smaller now", { { 1051, 80, 315, 560 }, { 0, 0, 1366, 741 }, Orientation::portrait, false },
+          Orientation::portrait, fresh, false },
+        { "the user's place, but the main window moved since", { chosen, laptopMain.translated (40, 0), Orientation::portrait, true },
+          Orientation::portrait, fresh, false },
+        { "placed for landscape, opened in portrait", { { 0, 0, 700, 394 }, laptopMain, Orientation::landscape, false },
+          Orientation::portrait, fresh, false },
+        { "the user's place in landscape, turned: its top-left stays", { { 400, 100, 700, 394 }, laptopMain, Orientation::landscape, true },
+          Orientation::portrait, { 400, 50, 389, 691 }, true },
+        { "a place on no display", { { 2000, 100, 315, 560 }, laptopMain, Orientation::portrait, true }, Orientation::portrait, fresh, false },
+        { "a place that no longer fits the display: kept whole inside it", { { 1200, 300, 315, 560 }, laptopMain, Orientation::portrait, true },
+          Orientation::portrait, { 1051, 181, 315, 560 }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto placed = CaptureWindowMac::placeFor (laptopPortrait, c.orientation, laptopMain, laptopScreen, 0, {}, c.kept);
+        EXPECT_EQ (placed.window, c.expected);
+        EXPECT_EQ (placed.keptMoved, c.keptMoved);
+        EXPECT_TRUE (laptopScreen[0].user.contains (placed.window)) << placed.window.toString();
+    }
+}
+
+TEST (OutputWindowKeptPlace, OnlyAWholeKeptTextIsRead)
+{
+    const CaptureWindowMac::Kept kept { { -1280, 40, 429, 763 }, { 100, 0, 1200, 800 }, Orientation::landscape, true };
+    const auto back = CaptureWindowMac::keptFrom (CaptureWindowMac::keptText (kept));
+    ASSERT_TRUE (back.has_value());
+    EXPECT_EQ (back->window, kept.window);
+    EXPECT_EQ (back->programWindow, kept.programWindow);
+    EXPECT_EQ (back->orientation, kept.orientation);
+    EXPECT_TRUE (back->moved);
+    // An older top-left alone, a cut or damaged text, a window of no size: nothing kept, so
+    // the place is worked out again.
+    for (const char* text : { "", "976 75", "976 75 429 763 0 0 1366 741 portrait", "976 75 429 763 0 0 1366 741 sideways placed",
+                              "976 7-5 429 763 0 0 1366 741 portrait placed", "976 75 0 763 0 0 1366 741 portrait placed",
+                              "976 75 429 763 0 0 1366 741 portrait placed extra", "99999999 75 429 763 0 0 1366 741 portrait placed" })
+        EXPECT_FALSE (CaptureWindowMac::keptFrom (text).has_value()) << text;
 }
 
 namespace
@@ -333,4 +444,48 @@ TEST_F (OutputWindow, ABusyMessageThreadHoldsOneFrame)
     EXPECT_EQ (after.repaintsPosted - before.repaintsPosted, 1);
     EXPECT_TRUE (showsColour (area.getCentre(), juce::Colour (0, 255, 0)));
     EXPECT_LE (window->counts().painted - before.painted, 2);
+}
+
+TEST_F (OutputWindow, KeepsItsPlaceUntilTheProgramsWindowChanges)
+{
+    juce::Component main, preview;
+    main.setBounds (100, 40, 1200, 800);
+    main.addToDesktop (0);
+    main.setVisible (true);
+    const auto reopen = [&] (int width)
+    {
+        window->hide();
+        window->show (Orientation::portrait);
+        return zorvatest::pumpUntil ([&] { return onScreen().getWidth() == width; }, 10000);
+    };
+
+    window->show (Orientation::portrait);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getWidth() == 547; }, 10000));
+    const juce::Rectangle<int> first (1312, 40, 547, 972);
+    EXPECT_EQ (onScreen(), first);
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (reopen (547));
+        EXPECT_EQ (onScreen(), first) << "reopen " << i;
+    }
+    // The next start, a new window: the same place.
+    window = std::make_unique<CaptureWindowMac>();
+    window->show (Orientation::portrait);
+    ASSERT_TRUE (zorvatest::pumpUntil ([&] { return onScreen().getWidth() == 547; }, 10000));
+    EXPECT_EQ (onScreen(), first);
+
+    // The program's window moved: the place is worked out again, now at its left.
+    main.setBounds (600, 40, 1200, 800);
+    ASSERT_TRUE (reopen (547));
+    EXPECT_EQ (onScreen(), juce::Rectangle<int> (41, 40, 547, 972));
+
+    // Filling the screen, with a preview of the output at its right: over the preview.
+    preview.setComponentID (CaptureWindowMac::previewId);
+    main.addAndMakeVisible (preview);
+    main.setBounds (0, 0, 1920, 1080);
+    preview.setBounds (1600, 100, 280, 500);
+    ASSERT_TRUE (reopen (280));
+    EXPECT_EQ (onScreen(), juce::Rectangle<int> (1600, 101, 280, 498));
+    window->hide();
+    main.removeFromDesktop();
 }

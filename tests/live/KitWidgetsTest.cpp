@@ -1,6 +1,7 @@
 // The kit's button, chips, note, rich text and badges: what each draws in its states,
 // where the chips go at a width, and which clicks reach the owner.
 #include "KitFixtures.h"
+#include "camera/CameraEngine.h"
 
 using namespace zvlive::kit;
 using drawingprobe::over;
@@ -317,4 +318,29 @@ TEST_F (KitWidgets, HudBadgesThatWouldPassThePreviewsEdgeAreLeftOut)
         const auto canvas = drawingprobe::paint (600, 600, background, [&] (juce::Graphics& g) { drawHud (g, p, c.area, lines, true); });
         EXPECT_FALSE (canvas.hasInk ({ c.area.getRight(), 0.0f, 600.0f - c.area.getRight(), 600.0f }, background, 0));
     }
+}
+
+TEST (KitFigureBadges, NoFigureUntilTheEngineHasMeasuredOne)
+{
+    const auto stats = [] (bool measured, float fps, float gpu)
+    {
+        zvcam::EngineStats s;
+        s.running = true;
+        s.measured = measured;
+        s.outputFps = fps;
+        s.gpuMs = gpu;
+        return s;
+    };
+    const struct
+    {
+        const char* what;
+        zvcam::EngineStats stats;
+        juce::StringArray badges;
+    } cases[] = {
+        { "before the first measured second", stats (false, 0.0f, 0.0f), {} },
+        { "measured: the frame rate and the GPU time", stats (true, 29.6f, 4.24f), { "30 fps", "GPU 4.2 ms" } },
+        { "measured with no frame composed: no GPU time to show", stats (true, 0.0f, 0.0f), { "0 fps" } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (figureBadges (c.stats), c.badges) << c.what;
 }

@@ -418,3 +418,71 @@ TEST_F (Pill, TipsAfterRestingSwitchAtOnceAndGoBelowAPillAtTheTopOfTheScreen)
     EXPECT_FALSE (pill->tipWindow()->isVisible());
     EXPECT_EQ (pill->tipZone, 0);
 }
+
+TEST (FloatingRecorderPlace, MovesClearOfTheProgramWindowsHeadersAndFooters)
+{
+    const Rect work (0, 0, 1366, 741);
+    const Rect pill (1156, 586, 206, 65);   // the first-start corner on a 1366 x 768 screen
+    const Rect fullScreen (0, 0, 1366, 741);
+    const struct
+    {
+        const char* what;
+        std::vector<Rect> windows;
+        Rect area;
+        Rect expected;
+    } cases[] = {
+        { "no window", {}, work, pill },
+        { "a window beside the pill, not under it", { { 0, 0, 1100, 741 } }, work, pill },
+        { "a window under the pill's middle only: clear of its bands", { { 900, 200, 466, 300 } }, work, pill },
+        { "a centred 1039 x 672 main window: just above its footer", { { 163, 35, 1039, 672 } }, work, pill.withY (707 - 96 - 65) },
+        { "a full-screen main window: just above its footer", { fullScreen }, work, pill.withY (741 - 96 - 65) },
+        { "a take editor over the main window: above the editor's footer, clear of both",
+          { fullScreen, { 400, 150, 900, 560 } }, work, pill.withY (710 - 96 - 65) },
+        { "a centred 1039 x 625 main window with room below it: below the window", { { 163, 58, 1039, 625 } }, { 0, 0, 1366, 768 },
+          pill.withY (683) },
+        { "a window below the pill: its header is kept clear too", { { 1000, 600, 366, 141 } }, work, pill.withY (600 - 65) },
+        { "no clear height on the work area: it stays", { { 0, 0, 1366, 150 } }, { 0, 0, 1366, 150 }, pill.withY (60) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto start = c.area.getHeight() < 200 ? pill.withY (60) : pill;
+        const auto placed = FloatingRecorder::clearOfButtons (start, c.area, c.windows);
+        EXPECT_EQ (placed, c.expected);
+        EXPECT_TRUE (c.area.contains (placed)) << placed.toString();
+    }
+}
+
+TEST_F (Pill, ARecordingPillStandsClearOfTheMainWindowsFooterUntilTheUserMovesIt)
+{
+    displays = { { { 0, 0, 1366, 768 }, { 0, 0, 1366, 741 }, true } };
+    const Rect main (163, 35, 1039, 672);
+    auto pill = make();
+    pill->windowList = [main] { return std::vector<Rect> { main }; };
+    // The first-start corner of this screen (the pill was made on the test's own display).
+    pill->setTopLeftPosition (1366 - pill->getWidth() - 4, 741 - pill->getHeight() - 90);
+    const int right = pill->getRight();
+    ASSERT_TRUE (pill->getBounds().intersects (main.withTop (main.getBottom() - FloatingRecorder::footerBand)));
+    const auto footer = main.withTop (main.getBottom() - FloatingRecorder::footerBand);
+
+    startElsewhere();
+    pill->timerCallback();
+    ASSERT_TRUE (pill->isVisible());
+    EXPECT_FALSE (pill->getBounds().intersects (footer)) << pill->getBounds().toString();
+    EXPECT_EQ (pill->getRight(), right);
+    EXPECT_TRUE (Rect (0, 0, 1366, 741).contains (pill->getBounds())) << pill->getBounds().toString();
+
+    // The take ends: the saved view is laid out anew, still clear of the footer.
+    recorder.stop();
+    pill->timerCallback();
+    ASSERT_EQ (pill->view, FloatingRecorder::savedView);
+    EXPECT_FALSE (pill->getBounds().intersects (footer)) << pill->getBounds().toString();
+
+    // Where the user drags it, it stays, over the footer too.
+    pill->placedByUser = true;
+    pill->setTopLeftPosition (1000, 650);
+    startElsewhere();
+    pill->timerCallback();
+    EXPECT_EQ (pill->getY(), 650) << "its right edge stays as the recording view widens it; its height too";
+    EXPECT_TRUE (pill->getBounds().intersects (footer));
+}

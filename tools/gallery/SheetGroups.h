@@ -63,4 +63,5 @@ void renderLiveStageSheets (const juce::File& outputFolder);      // livestage.c
 void renderLiveMaskSheets (const juce::File& outputFolder);       // livemask.cpp
 void renderLiveGoLiveSheets (const juce::File& outputFolder);     // livegolive.cpp
 void renderLiveWindowSheets (const juce::File& outputFolder);     // livewindow.cpp
+void renderSmallScreenSheets (const juce::File& outputFolder);    // smallscreen.cpp
 }

@@ -3,7 +3,8 @@
 //   "videomaker_<width>x<height>_<language>_<theme key>.png": reading the take; ready in each
 //     shape; playing; exporting at 50 %; done; failed; the singer hint; the panel and the
 //     gallery scrolled; and full screen.
-// 1000 x 720 and 1240 x 880, English and Vietnamese, light and dark.
+// 1000 x 720, 1240 x 880 and 1240 x 701 (where it opens on a 1366 x 768 screen), English
+// and Vietnamese, light and dark.
 #include "SheetKit.h"
 #include "TakeSheetKit.h"
 #include "app/PluginProcessor.h"
@@ -146,8 +147,10 @@ void renderVideoMakerSheets (const juce::File& outputFolder)
                           CalvaneAudioProcessor processor;
                           processor.takePlayer.prepare (48000.0, 256);
                           const auto host = makeTakesHost (processor);
-                          for (const auto size : { juce::Point<int> (1000, 720), juce::Point<int> (1240, 880) })
-                              writeCaptionedSheet (windowShots (*host, laf, take, size, size.x == 1240), preset.palette, "Make a video",
+                          // The third: the size it opens at on a 1366 x 768 screen with a 27-px panel.
+                          const auto laptop = VideoMakerWindow::openingFor ({}, { juce::Rectangle<int> (0, 0, 1366, 741) }, 0).bounds;
+                          for (const auto size : { juce::Point<int> (1000, 720), juce::Point<int> (1240, 880), juce::Point<int> (laptop.getWidth(), laptop.getHeight()) })
+                              writeCaptionedSheet (windowShots (*host, laf, take, size, size.y == 880), preset.palette, "Make a video",
                                                    outputFolder.getChildFile ("videomaker_" + juce::String (size.x) + "x"
                                                                               + juce::String (size.y) + "_" + name + ".png"));
                       });

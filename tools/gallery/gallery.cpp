@@ -120,7 +120,7 @@ int main (int argc, char** argv)
     for (int i = 2; i < argc; ++i)
         wanted.add (juce::String::fromUTF8 (argv[i]));
     // Groups of sheets that can also be painted on their own, by name.
-    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "nocompositor", "program", "assistant", "livekit", "livepage", "livesmall", "livenoserver", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livestage", "livemask", "livegolive", "livewindow" };
+    const juce::StringArray groups { "mainwindow", "micsetup", "presets", "updates", "quitfile", "pages", "edgebar", "karaoke", "kscore", "pads", "routing", "eq", "tune", "interaction", "browser", "kresult", "hub", "saved", "karaokeshots", "rec", "takeeditor", "takeeditorwave", "takeeditortabs", "camera", "video", "export", "videomaker", "support", "settings", "nocompositor", "program", "assistant", "livekit", "livepage", "livesmall", "livenoserver", "liveheader", "liveeffects", "livestrip", "liveedit", "liveinspector", "livestage", "livemask", "livegolive", "livewindow", "smallscreen" };
     const auto wants = [&wanted] (const char* group) { return wanted.isEmpty() || wanted.contains (group); };
     for (const auto& name : wanted)
         if (! groups.contains (name) && std::none_of (std::begin (sheets), std::end (sheets), [&] (const Sheet& s) { return name == s.name; }))
@@ -209,6 +209,7 @@ int main (int argc, char** argv)
     if (wants ("livestage")) gallery::renderLiveStageSheets (out);   // livestage.cpp: the Stage screen with its presets, stage, gifts and log
     if (wants ("livemask")) gallery::renderLiveMaskSheets (out);   // livemask.cpp: the Mask screen's views, chips, notes, setups and column
     if (wants ("livewindow")) gallery::renderLiveWindowSheets (out);   // livewindow.cpp: the detached Livestream window, the checklist's steps, the set-up help
+    if (wants ("smallscreen")) gallery::renderSmallScreenSheets (out);   // smallscreen.cpp: Go live with the output window placed, the record pill, on 1366 x 768
     if (wants ("program"))
         gallery::renderProgramSheets (out);      // program.cpp: the running program on a display of its own, a value typed, EQ hovered
     const bool onlyGroups = ! wanted.isEmpty()

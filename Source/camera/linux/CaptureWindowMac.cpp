@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -153,23 +154,79 @@ public:
     void mouseDown (const juce::MouseEvent& e) override
     {
         startPosition = getPosition();
+        pointerAtDown = juce::Desktop::getMousePosition();
+        placeAtDown = shownAt.getPosition();
         dragger.startDraggingComponent (this, e);
     }
     void mouseDrag (const juce::MouseEvent& e) override { dragger.dragComponent (this, e, nullptr); }
     void mouseUp (const juce::MouseEvent&) override
     {
-        if (getPosition() != startPosition)
-            rememberPlace();
+        // The new place is the old one moved as far as the pointer went, so a window that
+        // the server reports a few pixels off is not moved by that offset too.
+        const auto travelled = juce::Desktop::getMousePosition() - pointerAtDown;
+        if (getPosition() == startPosition || travelled.isOrigin())
+            return;
+        shownAt.setPosition (placeAtDown + travelled);
+        moved = true;
+        chosenFor = programWindow (this);
+        keep();
     }
 
-    // The top-left corner for the next time the window opens; also kept when the window
-    // closes, so a move by the window manager (a drag with Alt) counts too.
-    void rememberPlace()
+    // Writes the place for the next time the window opens. On closing, a move by someone
+    // else (the window manager, a drag with Alt) counts too.
+    void keep (bool closing = false)
     {
-        const auto place = juce::String (getX()) + " " + juce::String (getY());
-        if (sharedsettings::getValue (CaptureWindowMac::settingsKey) != place)
-            sharedsettings::setValue (CaptureWindowMac::settingsKey, place);
+        if (closing && wasMoved (shownAt.getPosition(), getPosition()))
+        {
+            shownAt.setPosition (getPosition());
+            moved = true;
+            chosenFor = programWindow (this);
+        }
+        const auto text = keptText ({ shownAt, chosenFor, owner.orientation, moved });
+        if (sharedsettings::getValue (CaptureWindowMac::settingsKey) != text)
+            sharedsettings::setValue (CaptureWindowMac::settingsKey, text);
     }
+
+    // The program's largest showing window other than this one; empty without one.
+    static juce::Rectangle<int> programWindow (const juce::Component* self, juce::Component** component = nullptr)
+    {
+        juce::Rectangle<int> largest;
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != self && c->isShowing())
+                if (const auto b = c->getScreenBounds(); (juce::int64) b.getWidth() * b.getHeight() > (juce::int64) largest.getWidth() * largest.getHeight())
+                {
+                    largest = b;
+                    if (component != nullptr)
+                        *component = c;
+                }
+        return largest;
+    }
+
+    // The screen area of the largest showing preview of the output in the program's windows.
+    static juce::Rectangle<int> previewArea (const juce::Component* self)
+    {
+        juce::Rectangle<int> largest;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c)
+        {
+            if (! c.isVisible())
+                return;
+            if (c.getComponentID() == CaptureWindowMac::previewId && c.isShowing())
+                if (const auto b = c.getScreenBounds(); (juce::int64) b.getWidth() * b.getHeight() > (juce::int64) largest.getWidth() * largest.getHeight())
+                    largest = b;
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c != self)
+                visit (*c);
+        return largest;
+    }
+
+    juce::Rectangle<int> shownAt;     // where the window was put (the server may report it a few px off)
+    juce::Rectangle<int> chosenFor;   // the program's window that place was chosen for
+    bool moved = false;               // the user chose the place
 
     double physicalScale() const
     {
@@ -181,7 +238,7 @@ public:
 private:
     Impl& owner;
     juce::ComponentDragger dragger;
-    juce::Point<int> startPosition;
+    juce::Point<int> startPosition, pointerAtDown, placeAtDown;
 };
 
 void CaptureWindowMac::Impl::noteSize()
@@ -281,7 +338,7 @@ juce::Point<int> shrunkToFit (juce::Point<int> size, juce::Point<int> room)
 }
 
 CaptureWindowMac::Placement CaptureWindowMac::placeBeside (juce::Point<int> size, juce::Rectangle<int> main, juce::Rectangle<int> area,
-                                                           const juce::Array<juce::Rectangle<int>>& otherAreas)
+                                                           const juce::Array<juce::Rectangle<int>>& otherAreas, juce::Rectangle<int> preview)
 {
     Placement placed;
     juce::Rectangle<int> bounds (size.x, size.y);
@@ -359,12 +416,88 @@ CaptureWindowMac::Placement CaptureWindowMac::placeBeside (juce::Point<int> size
     if (std::min (best.getWidth(), best.getHeight()) >= minimumSide)
         return placed.window = best, placed;
 
+    // Over the program's own preview, which shows the same picture: no control under it.
+    if (const auto over = preview.getIntersection (area); ! over.isEmpty())
+    {
+        const auto fitted = shrunkToFit (size, { over.getWidth(), over.getHeight() });
+        return placed.window = juce::Rectangle<int> (fitted.x, fitted.y).withCentre (over.getCentre()).constrainedWithin (over), placed;
+    }
+
     // No room anywhere (a maximised window): below the header, at the area's right edge,
     // over the window's lower right part.
     const int top = std::max (area.getY(), main.getY() + programHeaderHeight);
     const auto fitted = shrunkToFit (size, { area.getWidth(), area.getBottom() - top });
     placed.window = juce::Rectangle<int> (area.getRight() - fitted.x, top, fitted.x, fitted.y).constrainedWithin (area);
     return placed;
+}
+
+juce::String CaptureWindowMac::keptText (const Kept& kept)
+{
+    juce::StringArray numbers;
+    for (const auto& r : { kept.window, kept.programWindow })
+        for (const int v : { r.getX(), r.getY(), r.getWidth(), r.getHeight() })
+            numbers.add (juce::String (v));
+    numbers.add (kept.orientation == Orientation::landscape ? "landscape" : "portrait");
+    numbers.add (kept.moved ? "moved" : "placed");
+    return numbers.joinIntoString (" ");
+}
+
+std::optional<CaptureWindowMac::Kept> CaptureWindowMac::keptFrom (const juce::String& text)
+{
+    const auto words = juce::StringArray::fromTokens (text, " ", "");
+    if (words.size() != 10)
+        return std::nullopt;
+    int v[8] {};
+    for (int i = 0; i < 8; ++i)
+    {
+        const auto& w = words[i];
+        if (w.isEmpty() || w.length() > 7 || ! w.containsOnly ("-0123456789") || w.lastIndexOfChar ('-') > 0)
+            return std::nullopt;
+        v[i] = w.getIntValue();
+    }
+    if (v[2] < 1 || v[3] < 1 || v[6] < 0 || v[7] < 0)
+        return std::nullopt;
+    if ((words[8] != "portrait" && words[8] != "landscape") || (words[9] != "moved" && words[9] != "placed"))
+        return std::nullopt;
+    Kept kept;
+    kept.window = { v[0], v[1], v[2], v[3] };
+    kept.programWindow = { v[4], v[5], v[6], v[7] };
+    kept.orientation = words[8] == "landscape" ? Orientation::landscape : Orientation::portrait;
+    kept.moved = words[9] == "moved";
+    return kept;
+}
+
+bool CaptureWindowMac::wasMoved (juce::Point<int> shownAt, juce::Point<int> reported)
+{
+    return std::abs (reported.x - shownAt.x) > frameTolerance || std::abs (reported.y - shownAt.y) > frameTolerance;
+}
+
+CaptureWindowMac::Placement CaptureWindowMac::placeFor (juce::Point<int> size, Orientation orientation, juce::Rectangle<int> programWindow,
+                                                        const juce::Array<Screen>& screens, int display, juce::Rectangle<int> preview,
+                                                        const std::optional<Kept>& kept)
+{
+    if (kept.has_value() && kept->programWindow == programWindow)
+        for (const auto& screen : screens)
+            if (screen.total.contains (kept->window.getTopLeft()))
+            {
+                const bool same = kept->orientation == orientation;
+                if (! same && ! kept->moved)
+                    break;
+                const auto fitted = shrunkToFit (same ? kept->window.getBottomRight() - kept->window.getTopLeft() : size,
+                                                 { screen.user.getWidth(), screen.user.getHeight() });
+                Placement placed;
+                placed.window = juce::Rectangle<int> (kept->window.getX(), kept->window.getY(), fitted.x, fitted.y).constrainedWithin (screen.user);
+                placed.keptMoved = kept->moved;
+                return placed;
+            }
+
+    if (display < 0 || display >= screens.size())
+        return Placement { juce::Rectangle<int> (size.x, size.y) };
+    juce::Array<juce::Rectangle<int>> otherAreas;
+    for (const auto& each : screens)
+        if (each.user != screens[display].user)
+            otherAreas.add (each.user);
+    return placeBeside (size, programWindow, screens[display].user, otherAreas, preview);
 }
 
 void CaptureWindowMac::show (Orientation orientation)
@@ -381,51 +514,39 @@ void CaptureWindowMac::show (Orientation orientation)
     if (d.surface == nullptr)
     {
         d.surface = std::make_unique<Impl::Surface> (d);
+        auto& surface = *d.surface;
         auto size = sizeNow();
         if (size.x <= 0 || size.y <= 0)
             size = sizeFor (orientation, 1.0, {});
         // Beside the program's largest window (the main window, or the Livestream studio's
         // own), on that window's display: over it, it would hide the switch that closes it.
-        juce::Rectangle<int> programWindow;
         juce::Component* programComponent = nullptr;
-        auto& desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); ++i)
-            if (auto* c = desktop.getComponent (i); c != nullptr && c != d.surface.get() && c->isShowing())
-                if (const auto b = c->getScreenBounds(); b.getWidth() * b.getHeight() > programWindow.getWidth() * programWindow.getHeight())
-                {
-                    programWindow = b;
-                    programComponent = c;
-                }
-        const auto* display = programWindow.isEmpty() ? primary : desktop.getDisplays().getDisplayForRect (programWindow);
+        const auto programWindow = Impl::Surface::programWindow (&surface, &programComponent);
+        auto& displays = juce::Desktop::getInstance().getDisplays();
+        const auto* display = programWindow.isEmpty() ? primary : displays.getDisplayForRect (programWindow);
         if (display == nullptr)
             display = primary;
-        juce::Array<juce::Rectangle<int>> otherAreas;
-        for (const auto& each : desktop.getDisplays().displays)
-            if (display == nullptr || each.userArea != display->userArea)
-                otherAreas.add (each.userArea);
-        auto placed = display != nullptr ? placeBeside (size, programWindow, display->userArea, otherAreas)
-                                         : Placement { juce::Rectangle<int> (size.x, size.y) };
-
-        // Where the user left it, while that spot is on a display: kept whole inside that
-        // display's user area, and the program's window stays where it is.
-        const auto saved = juce::StringArray::fromTokens (sharedsettings::getValue (settingsKey), " ", "");
-        if (saved.size() == 2 && saved[0].containsOnly ("-0123456789") && saved[1].containsOnly ("-0123456789"))
+        juce::Array<Screen> screens;
+        int displayIndex = -1;
+        for (const auto& each : displays.displays)
         {
-            const juce::Point<int> topLeft (saved[0].getIntValue(), saved[1].getIntValue());
-            for (const auto& each : juce::Desktop::getInstance().getDisplays().displays)
-                if (each.totalArea.contains (topLeft))
-                {
-                    const auto fitted = shrunkToFit (size, { each.userArea.getWidth(), each.userArea.getHeight() });
-                    placed.window = juce::Rectangle<int> (topLeft.x, topLeft.y, fitted.x, fitted.y).constrainedWithin (each.userArea);
-                    placed.movesProgram = false;
-                    break;
-                }
+            if (display != nullptr && each.userArea == display->userArea && displayIndex < 0)
+                displayIndex = screens.size();
+            screens.add ({ each.totalArea, each.userArea });
         }
+        const auto placed = placeFor (size, orientation, programWindow, screens, displayIndex, Impl::Surface::previewArea (&surface),
+                                      keptFrom (sharedsettings::getValue (settingsKey)));
+        surface.chosenFor = programWindow;
         if (placed.movesProgram && programComponent != nullptr)
+        {
             programComponent->setTopLeftPosition (placed.programTopLeft);
-        d.surface->setBounds (placed.window);
-        d.surface->addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
-        if (auto* peer = d.surface->getPeer())
+            surface.chosenFor = programWindow.withPosition (placed.programTopLeft);
+        }
+        surface.moved = placed.keptMoved;
+        surface.shownAt = placed.window;
+        surface.setBounds (placed.window);
+        surface.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar);
+        if (auto* peer = surface.getPeer())
         {
             const auto name = title();
             peer->setTitle (name);
@@ -433,6 +554,9 @@ void CaptureWindowMac::show (Orientation orientation)
             NativeWindowStyle::allowOnlyMoving (peer->getNativeHandle());
         }
         d.noteSize();
+        // Kept at once: the next start opens with the same fit even when this run ends
+        // without closing the window.
+        surface.keep();
     }
     else if (orientation != previous)
     {
@@ -445,6 +569,7 @@ void CaptureWindowMac::show (Orientation orientation)
             if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (d.surface->getScreenBounds()))
                 bounds = bounds.constrainedWithin (display->userArea);
             d.surface->setBounds (bounds);
+            d.surface->shownAt = bounds;
         }
     }
     d.surface->setVisible (true);
@@ -456,7 +581,7 @@ void CaptureWindowMac::hide()
     auto& d = *impl;
     d.showing = false;
     if (d.surface != nullptr && d.surface->isOnDesktop())
-        d.surface->rememberPlace();
+        d.surface->keep (true);
     d.surface = nullptr;
     const std::lock_guard<std::mutex> lock (d.pictures);
     d.latest = {};

@@ -1,8 +1,9 @@
 #pragma once
 // The output window "Zorva Livestream - Output", which screen-capture tools pick: a
 // borderless top-level window on the task bar that shows each composed frame fitted inside
-// it, moved by dragging anywhere in it. Its size follows the output's orientation and its
-// top-left corner is remembered in the settings ("ZorvaLivestreamOutput").
+// it, moved by dragging anywhere in it. Its size follows the output's orientation; the
+// place it was shown at is remembered in the settings ("ZorvaLivestreamOutput") with the
+// program's window it was worked out for.
 //
 // show, hide and isVisible run on the message thread; present on the render thread. A
 // presented frame is scaled at once into a picture of the window's size; only the latest
@@ -10,6 +11,7 @@
 // thread never piles up frames.
 #include "camera/CameraPlatform.h"
 #include <memory>
+#include <optional>
 
 namespace zvcam
 {
@@ -56,15 +58,58 @@ public:
     //     minimumSide;
     //  6. else (a window that fills the area) below the window's header at the area's
     //     right edge, made smaller to fit.
-    // Centred in the area without a program window.
+    // Centred in the area without a program window. `preview` is the screen area of the
+    // program's own preview of the output (empty when none shows): where no strip of the
+    // screen is left, the window opens over it, made smaller to fit, before it would cover
+    // any other part of the program's window.
     struct Placement
     {
         juce::Rectangle<int> window;
         bool movesProgram = false;          // the program's window moves first (3)
         juce::Point<int> programTopLeft;    // to there
+        bool keptMoved = false;             // a place the user chose was used again
     };
     static Placement placeBeside (juce::Point<int> size, juce::Rectangle<int> programWindow, juce::Rectangle<int> userArea,
-                                  const juce::Array<juce::Rectangle<int>>& otherAreas = {});
+                                  const juce::Array<juce::Rectangle<int>>& otherAreas = {}, juce::Rectangle<int> preview = {});
+
+    // The component id of the program's preview of the output; the window looks for the
+    // largest showing one in the program's window when it opens.
+    static constexpr const char* previewId = "zorva.outputPreview";
+
+    // What the settings keep of a shown window: the place it was shown at, the program's
+    // window and the orientation that place was chosen for, and whether the user chose it
+    // (by moving the window) rather than the placement.
+    struct Kept
+    {
+        juce::Rectangle<int> window, programWindow;
+        Orientation orientation {};   // portrait
+        bool moved = false;
+    };
+    static juce::String keptText (const Kept& kept);
+    // Empty for a text that is not a kept place (an older top-left-only one among them: it
+    // names no program window, so the place is worked out again).
+    static std::optional<Kept> keptFrom (const juce::String& text);
+
+    // The displays as placement sees them.
+    struct Screen
+    {
+        juce::Rectangle<int> total, user;
+    };
+    // Where the window opens: the kept place while the program's window is as it was when
+    // that place was chosen and the place lies on a display (kept whole inside its user
+    // area); turned to the other orientation, a place the user chose keeps its top-left,
+    // one the placement chose is worked out again; otherwise placeBeside on the program
+    // window's display (`display`, an index into `screens`).
+    static Placement placeFor (juce::Point<int> size, Orientation orientation, juce::Rectangle<int> programWindow,
+                               const juce::Array<Screen>& screens, int display, juce::Rectangle<int> preview,
+                               const std::optional<Kept>& kept);
+
+    // Whether a window shown at `shownAt` and now reported at `reported` was moved: the X
+    // server can report a window a few pixels away from the place asked for (the window
+    // manager's frame); a difference within that is not a move, so a window that is only
+    // opened and closed keeps exactly its place.
+    static constexpr int frameTolerance = 12;
+    static bool wasMoved (juce::Point<int> shownAt, juce::Point<int> reported);
 
     // What the window has done, for tests and the benchmark.
     struct Counts

@@ -548,9 +548,6 @@ void EditView::Stage::paint (juce::Graphics& g)
     paintSelection (g, frame);
     paintGuides (g, frame);
 
-    const auto stats = engine.stats();
-    kit::drawHud (g, palette, frame,
-                  { juce::String (juce::roundToInt (stats.outputFps)) + " fps", "GPU " + juce::String (stats.gpuMs, 1) + " ms" },
-                  true);
+    kit::drawHud (g, palette, frame, kit::figureBadges (engine.stats()), true);
 }
 }

@@ -1,4 +1,5 @@
 #include "live/kit/Kit.h"
+#include "camera/CameraEngine.h"
 #include "core/compat/FontOptions.h"
 #include "ui/ModernLookAndFeel.h"
 #include "ui/TextFit.h"
@@ -99,6 +100,17 @@ std::vector<juce::Rectangle<float>> hudBadges (juce::Rectangle<float> area, cons
         x += w + 6.0f;
     }
     return badges;
+}
+
+juce::StringArray figureBadges (const zvcam::EngineStats& stats)
+{
+    juce::StringArray lines;
+    if (! stats.measured)
+        return lines;
+    lines.add (juce::String (juce::roundToInt (stats.outputFps)) + " fps");
+    if (stats.outputFps > 0.0f)
+        lines.add ("GPU " + juce::String (stats.gpuMs, 1) + " ms");
+    return lines;
 }
 
 void drawHud (juce::Graphics& g, const StudioThemePalette& palette, juce::Rectangle<float> area,

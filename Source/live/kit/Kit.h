@@ -15,6 +15,7 @@
 
 class ModernLookAndFeel;
 struct StudioThemePalette;
+namespace zvcam { struct EngineStats; }
 
 namespace zvlive::kit
 {
@@ -52,6 +53,11 @@ void hoverTo (juce::Component& row, int& hovered, int index, bool pickable);
 // the area's right edge (a narrow preview shows fewer badges, never one hanging out of it),
 // and an area too low for a badge shows none.
 std::vector<juce::Rectangle<float>> hudBadges (juce::Rectangle<float> area, const juce::StringArray& lines, bool live);
+
+// The engine's measured figures for a preview's badges: "30 fps", then "GPU 4.2 ms" once a
+// composed frame was timed. Nothing before the engine's first measured second, so a
+// preview never shows a "0 fps" that was not measured.
+juce::StringArray figureBadges (const zvcam::EngineStats& stats);
 
 // The lines as a row of small dark badges along the top of the area (hudBadges), the first
 // with a red dot when live. Nothing for no lines; nothing wraps or clips them.

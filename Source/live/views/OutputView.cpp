@@ -116,7 +116,10 @@ OutputView::OutputView (LiveContext& context) : live (context), parts (std::make
     p.windowRow->onChange = [this] (bool on) {
         live.settings.captureWindow = on;
         live.settingsEdited();
+        refreshStats();
     };
+    p.windowNote = &addNote (vcam.body, laf, {}, true, palette.info);
+    p.windowNote->setVisible (false);
     addHolder (vcam.body, p.orientation, [this] (juce::Rectangle<int> r) {
         // A narrow column takes the smaller type, so both sizes stay readable.
         auto& seg = parts->orientation;
@@ -183,6 +186,9 @@ OutputView::OutputView (LiveContext& context) : live (context), parts (std::make
     // Right column: the output preview and the live apps' guides.
     p.preview = &p.right.stack.add (std::make_unique<LivePreview> (live, 112));
     p.preview->hudLabel = "Zorva Camera";
+    // The output window may open over this preview where the screen has no room beside
+    // the program's window: it shows the same picture.
+    p.preview->setComponentID (zvcam::CaptureWindowMac::previewId);
     auto& use = addCard (p.right, laf, 124, TRANS ("Use it in your live app"));
     addHolder (use.body, p.appPicker, [] (juce::Rectangle<int> r) { return r; });
     p.appPicker.onChange = [this] (int app) { showGuide (app); };
@@ -406,6 +412,12 @@ void OutputView::refreshStats()
     setNote (*p.adviceNote, advice.text);
 
     setNote (*p.clapNote, golive::clapStatus (clap));
+    if (const auto place = windowPlaceText(); place != p.windowNote->text)
+    {
+        setNote (*p.windowNote, place);
+        p.windowNote->setVisible (place.isNotEmpty());
+        layOut (p.left);
+    }
     p.clapButton.setEnabled (clap.state != 1);
 
     const auto readings = golive::meterReadings (stats, audio);
@@ -425,6 +437,24 @@ void OutputView::refreshStats()
         layOut (p.middle);
         layOut (p.left);
     }
+}
+
+juce::String OutputView::windowPlaceText() const
+{
+    if (! live.settings.captureWindow || ! isShowing())
+        return {};
+    juce::Rectangle<int> window;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->isShowing() && c->getName() == zvcam::CaptureWindowMac::title())
+            window = c->getScreenBounds();
+    if (window.isEmpty())
+        return {};
+    if (parts->preview->isShowing() && window.intersects (parts->preview->getScreenBounds()))
+        return TRANS ("No room beside Zorva on this screen: the output window sits over this page's preview. Drag it anywhere; live apps still capture it.");
+    if (const auto* top = getTopLevelComponent(); top != nullptr && window.intersects (top->getScreenBounds()))
+        return TRANS ("No room beside Zorva on this screen: the output window covers part of it. Drag it where it hides nothing you need.");
+    return {};
 }
 
 void OutputView::showGuide (int app)

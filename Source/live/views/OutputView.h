@@ -40,6 +40,10 @@ public:
     void refreshCameras();
     // The live figures: camera status, warnings, latencies, sync advice, clap status, meters.
     void refreshStats();
+    // Where the open output window sits when it covers the program: over this screen's
+    // preview, or over another part of the program's window; empty while it covers
+    // nothing of it (or is closed).
+    juce::String windowPlaceText() const;
     // Shows the steps of app 0 (TikTok LIVE), 1 (OBS) or 2 (Streamlabs).
     void showGuide (int app);
 
@@ -140,6 +144,7 @@ struct OutputView::Parts
     kit::Note* detailNote = nullptr;
     kit::Fixed* actionRow = nullptr;
     kit::ToggleRow* windowRow = nullptr;
+    kit::Note* windowNote = nullptr;
     kit::ToggleRow* lockRow = nullptr;
     kit::ToggleRow* alignRow = nullptr;
     kit::Note* cameraNote = nullptr;

@@ -116,8 +116,10 @@ juce::StringArray StageView::Preview::hudLines() const
             line << separator << juce::String (zoom, 2) << "x";
         lines.add (line);
     }
-    const auto stats = engine.stats();
-    lines.add ("GPU " + juce::String (stats.gpuMs, 1) + " ms");
+    // The stage shows the GPU time alone, once one was measured.
+    const auto figures = kit::figureBadges (engine.stats());
+    if (figures.size() > 1)
+        lines.add (figures[1]);
     return lines;
 }
 

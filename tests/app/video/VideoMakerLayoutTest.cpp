@@ -245,3 +245,39 @@ TEST (VideoMakerPlacement, OpensCentredOnTheCallerWithinItsDisplay)
     for (const auto& c : cases)
         EXPECT_EQ (VideoMakerWindow::placementFor (c.caller, c.displays, 0), c.expected) << c.what;
 }
+
+TEST_F (VideoMakerLayout, OpensWholeOnEveryScreenWithItsExportButtonInSight)
+{
+    // Screens the program runs on, by their user areas (panels taken off).
+    const struct
+    {
+        const char* what;
+        R area;
+        R bounds;
+        juce::Point<int> minimum;
+    } cases[] = {
+        { "1366 x 768 with a 27-px panel", R (0, 27, 1366, 741), R (63, 47, 1240, 701), { 1000, 701 } },
+        { "1366 x 768 without a panel", R (0, 0, 1366, 768), R (63, 20, 1240, 728), { 1000, 720 } },
+        { "1280 x 720", R (0, 0, 1280, 720), R (20, 20, 1240, 680), { 1000, 680 } },
+        { "1024 x 600", R (0, 0, 1024, 600), R (20, 20, 984, 560), { 984, 560 } },
+        { "1920 x 1080", R (0, 0, 1920, 1080), R (340, 100, 1240, 880), { 1000, 720 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto opening = VideoMakerWindow::openingFor ({}, { c.area }, 0);
+        EXPECT_EQ (opening.bounds, c.bounds);
+        EXPECT_EQ (opening.minimum, c.minimum);
+        EXPECT_TRUE (c.area.contains (opening.bounds)) << opening.bounds.toString();
+        EXPECT_LE (opening.minimum.x, opening.bounds.getWidth());
+        EXPECT_LE (opening.minimum.y, opening.bounds.getHeight());
+
+        // Laid out at that size, the main button is whole inside the window, full height.
+        layout (opening.bounds.getWidth(), opening.bounds.getHeight());
+        const auto* button = w->findArea (Hit::exportVideo);
+        ASSERT_NE (button, nullptr);
+        EXPECT_TRUE (w->getLocalBounds().contains (button->bounds)) << button->bounds.toString();
+        EXPECT_EQ (button->bounds.getHeight(), 36);
+        EXPECT_EQ (button->bounds.getWidth(), 150);
+    }
+}
