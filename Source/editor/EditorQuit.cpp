@@ -6,6 +6,45 @@
 #include "ui/ConfirmDialog.h"
 #include "ui/NativeWindowStyle.h"
 
+namespace
+{
+// Quits once every stopped take is on the disk. On a slow disk the last take may still
+// be writing when Quit is confirmed: the window stays and says so until it is saved, so
+// that the program never ends before its take and the next start has nothing to repair.
+// The state is looked at every few frames; the recorder's threads never call in.
+// `recorder` is the editor's processor's: looked at only while the editor is there.
+void quitOnceTakesAreWritten (juce::Component::SafePointer<CalvaneAudioProcessorEditor> editor, const SessionRecorder* recorder,
+                              std::function<void()> quit)
+{
+    // An editor gone meanwhile leaves the wait to the end of the program, which writes
+    // the take out before it goes.
+    const bool writing = editor != nullptr && recorder->isWritingOut();
+    auto* dialog = editor != nullptr ? editor->getAppDialog() : nullptr;
+    const bool shown = dialog != nullptr && dialog->isVisible() && dialog->getName() == TRANS ("Saving the take");
+    if (! writing)
+    {
+        if (shown)
+            dialog->close();
+        if (quit != nullptr)
+            quit();
+        return;
+    }
+    if (dialog != nullptr && ! shown)
+    {
+        dialog->begin (TRANS ("Saving the take"), TRANS ("Still writing the take to the disk"), StudioModal::infoIcon, 440);
+        auto note = std::make_unique<juce::Label> (juce::String(), TRANS ("Zorva Studio closes by itself as soon as the take is saved."));
+        note->setJustificationType (juce::Justification::centredLeft);
+        note->setSize (400, 56);
+        dialog->attachContent (std::move (note));
+    }
+    // Waiting is the only way on: closing the dialog would not make the disk faster. The
+    // handler runs once, so it is set again at every look.
+    if (dialog != nullptr)
+        dialog->onDismiss = [] {};
+    juce::Timer::callAfterDelay (40, [editor, recorder, quit] { quitOnceTakesAreWritten (editor, recorder, quit); });
+}
+} // namespace
+
 CalvaneAudioProcessorEditor::QuitStops CalvaneAudioProcessorEditor::whatQuitStops() const
 {
     QuitStops stops;
@@ -88,8 +127,7 @@ void CalvaneAudioProcessorEditor::askBeforeQuitting (QuitStops stops, std::funct
         // one started meanwhile is stopped and saved as with the Stop button.
         if (auto& recorder = self->audioProcessor.sessionRecorder; recorder.isRecording())
             recorder.stop();
-        if (quit != nullptr)
-            quit();
+        quitOnceTakesAreWritten (self, &self->audioProcessor.sessionRecorder, quit);
     };
     auto cancel = [self]
     {

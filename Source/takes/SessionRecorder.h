@@ -13,13 +13,21 @@
 //
 // The audio thread hands every block to write(), which copies it into one
 // preallocated lock-free FIFO per stem (or drops it in every stem, so the stems never
-// drift apart). The recorder's own disk-writer thread polls the FIFOs every few
-// milliseconds, writes the files and rewrites each WAV header once per second of
-// audio, so a killed program leaves every stem readable up to its last flush;
-// recoverUnfinishedTakes() at the next start makes every whole frame on disk readable,
-// cuts the stems to one length and marks the take finished.
+// drift apart). The recorder's own disk-writer thread polls the running take's FIFOs
+// every few milliseconds, writes its files and rewrites each WAV header once per second
+// of audio; the take's own sync thread then writes the stems out to the disk, so a killed
+// program leaves every stem readable up to its last flush. A stopped take is finished (its
+// last audio, its syncs, its finished "recording.json") on a finishing thread of its own,
+// so the disk-writer thread never waits on a sync and a retake right after Stop loses
+// nothing. recoverUnfinishedTakes() at the next start makes every whole frame on disk
+// readable, cuts the stems to one length and marks the take finished.
 // A write that fails mid-take (full disk, file size limit) ends the take's writing:
 // the files keep what was written and getWriteError() says so.
+//
+// The code: SessionRecorder.cpp (this face and the disk-writer thread),
+// RecorderSession.* (one take, its FIFOs and its sync thread), TakeFinishing.cpp (the
+// finishing thread), StemFile.* (the WAV stream and header layout), TakeRepair.cpp (the
+// start-up repair and its notice).
 class SessionRecorder
 {
 public:
@@ -61,21 +69,27 @@ public:
         bool isWritten() const { return writing == nullptr || writing->isDone(); }
     };
 
-    // Message thread. Finishes a running take first. False with the error text set when
-    // the take could not start; a failed start leaves no take folder behind.
+    // Message thread; returns at once on any disk. Finishes a running take first. False
+    // with the error text set when the take could not start (no folder, no space); a
+    // failed start leaves no take folder behind. The take folder exists when it returns;
+    // its files and first "recording.json" are made off the message thread, the audio
+    // going into the FIFOs meanwhile. Should a file not be made, the take records nothing,
+    // its folder goes and getWriteError() says why.
     bool start (double sampleRate, const juce::File& recordingsFolder, juce::String& error, int stemsMask);
     // Audio thread only; never allocates, waits or touches the disk. Any input may be null.
     void write (const float* mixL, const float* mixR, const float* voiceL, const float* voiceR,
                 const float* dry, const float* backingL, const float* backingR, int count) noexcept;
-    // Message thread; returns at once. The disk-writer thread then writes what the FIFOs
+    // Message thread; returns at once. The finishing thread then writes what the FIFOs
     // still hold, closes the files, writes them and the take folder out to the disk
     // (fsync) and only then writes the finished "recording.json" (getLastTake().writing
-    // says when). A take folder renamed or deleted meanwhile is followed or left alone:
+    // says when). Stopped takes are finished one after another, in order, beside the
+    // recording of the next one. A take folder renamed or deleted meanwhile is followed or left alone:
     // those writes go through descriptors opened when the take started.
     void stop();
     // True while a stopped take is still being written out.
     bool isWritingOut() const;
-    // Waits until every stopped take is on the disk (tests, the end of the program).
+    // Waits until every stopped take is on the disk (tests, the end of the program). The
+    // destructor waits for that too, without a time limit.
     void waitUntilWritten() const;
 
     bool isRecording() const noexcept { return recordingActive.load (std::memory_order_acquire); }
@@ -129,8 +143,11 @@ public:
     using StreamFactory = std::function<std::unique_ptr<juce::OutputStream> (const juce::File&)>;
     // Writes one open file or folder out to the disk (the real one: fsync); `what` names
     // it (a stem, the take folder or the recordings folder, by its path when the take
-    // started). Called on the disk-writer thread for every stem after each header
-    // rewrite, for both folders after the first, and for all of them when a take stops.
+    // started; a "recording.json" by that name, for its synced temporary). Called on the
+    // take's sync thread for the first "recording.json" and both folders when the take's
+    // files were made and for every stem after each header rewrite, and on the finishing
+    // thread for all of them and the finished "recording.json" when a take stops. Never on
+    // the disk-writer thread.
     using SyncFunction = std::function<bool (const juce::File& what, int fd)>;
     // Tests replace how free space is measured, how stem files are opened and how they
     // are written out; empty functions restore the real ones. A take keeps the sync
@@ -151,11 +168,14 @@ public:
 private:
     struct Session;
     struct DiskThread;
+    struct Finisher;
 
-    bool createWriters (Session&, juce::String& error);
-    // Disk-writer thread: everything after Stop.
+    // Finishing thread: everything after Stop.
     void finishTake (Session&);
+    // Disk-writer or finishing thread: the take's files could not be made.
+    void openFailed (Session&, const juce::String& error);
 
+    std::unique_ptr<Finisher> finisher;        // outlives the disk-writer thread, which feeds it
     std::unique_ptr<DiskThread> diskThread;
     juce::SpinLock writerLock;                 // the active session between audio and message thread
     Session* active = nullptr;                 // written under writerLock
@@ -170,6 +190,8 @@ private:
     std::atomic<juce::uint64> takeCounter { 0 };
     std::atomic<juce::uint64> shownTakeId { 0 };   // the running take, else the last one
     std::atomic<juce::uint64> failedTakeId { 0 };  // the last take whose writing failed
+    juce::String failureText;                      // why its files could not be made, under takeLock
+    juce::uint64 failureTextId = 0;
     FreeSpaceFunction freeSpace;
     StreamFactory streamFactory;
     SyncFunction syncFunction;

@@ -1,6 +1,7 @@
 // The quit question: what it names as running, the ways out that quit nothing, one
 // question at a time, and the take a confirmed quit stops.
 #include "EditorFixture.h"
+#include "SlowDisk.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/WindowChrome.h"
 #include <cmath>
@@ -244,6 +245,8 @@ TEST_F (QuitWindow, ConfirmingStopsATakeStillRecordingOnly)
 
         click (*question(), confirmButton (*question()));
         EXPECT_FALSE (processor.sessionRecorder.isRecording()) << c.what;
+        // The program quits once the take is on the disk.
+        EXPECT_TRUE (zorvatest::pumpUntil ([this] { return quits == 1; }, 60000)) << c.what;
         EXPECT_EQ (quits, 1) << c.what;
         // What was recorded is saved as a finished take, and it is the take asked about.
         const auto last = processor.sessionRecorder.getLastTake();
@@ -252,6 +255,39 @@ TEST_F (QuitWindow, ConfirmingStopsATakeStillRecordingOnly)
         const auto info = juce::JSON::parse (last.folder.getChildFile ("recording.json"));
         EXPECT_TRUE ((bool) info.getProperty ("finished", false)) << c.what;
     }
+}
+
+TEST_F (QuitWindow, QuitWaitsUntilTheStoppedTakeIsOnTheDiskAndSaysSoMeanwhile)
+{
+    edtest::SlowDisk disk;
+    const edtest::ReleaseAtEnd release { disk };
+    processor.sessionRecorder.setSyncFunction (disk.function());
+    startTake();
+    disk.set (true, false);
+    ask();
+    click (*question(), confirmButton (*question()));
+    EXPECT_FALSE (processor.sessionRecorder.isRecording());
+    const auto take = processor.sessionRecorder.getLastTake();
+
+    // While the disk holds the take the program stays, saying what it waits for; Escape
+    // does not take that away.
+    zorvatest::pumpMessages (100);
+    EXPECT_EQ (quits, 0) << "quit before the take was on the disk";
+    ASSERT_TRUE (dialogOpen());
+    EXPECT_EQ (dialog().getName(), "Saving the take");
+    EXPECT_EQ (dialog().getSubtitle(), "Still writing the take to the disk");
+    if (auto* peer = dialog().getPeer())
+        peer->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey));
+    zorvatest::pumpMessages (50);
+    EXPECT_TRUE (dialogOpen());
+    EXPECT_EQ (quits, 0);
+
+    disk.set (true, true);
+    ASSERT_TRUE (zorvatest::pumpUntil ([this] { return quits == 1; }, 60000));
+    EXPECT_TRUE (take.isWritten());
+    EXPECT_TRUE ((bool) juce::JSON::parse (take.folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
+    zorvatest::pumpMessages (100);
+    EXPECT_EQ (quits, 1) << "quit twice";
 }
 
 TEST (QuitQuestionGone, AnEditorDestroyedWhileAskingCallsNothing)

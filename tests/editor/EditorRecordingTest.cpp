@@ -3,6 +3,7 @@
 // karaoke take after its song, and the saved-take popup's actions.
 #include "EditorFixture.h"
 #include "SyntheticMouse.h"
+#include "SlowDisk.h"
 #include "StandaloneWindowFixture.h"
 #include "core/linux/Launcher.h"
 #include "editor/SavedTakeDialog.h"
@@ -331,38 +332,6 @@ TEST (EditorRecording, MainWindowToggleRecordsATakeAndShowsItsPopup)
 
 namespace
 {
-// The recorder's sync held from a point on, as a device that writes slowly holds it.
-struct SlowDisk
-{
-    std::mutex lock;
-    std::condition_variable changed;
-    bool holding = false, released = false;
-
-    SessionRecorder::SyncFunction function()
-    {
-        return [this] (const juce::File&, int fd)
-        {
-            std::unique_lock<std::mutex> guard (lock);
-            changed.wait (guard, [this] { return ! holding || released; });
-            return ::fsync (fd) == 0;
-        };
-    }
-    void set (bool hold, bool release)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        holding = hold;
-        released = release;
-        changed.notify_all();
-    }
-};
-
-// Lets the disk go when a test ends early, so that the recorder can finish its take.
-struct ReleaseAtEnd
-{
-    SlowDisk& disk;
-    ~ReleaseAtEnd() { disk.set (false, true); }
-};
-
 // Counts its ticks: the message thread's timers while the disk is slow.
 struct Ticks : juce::Timer
 {
@@ -415,6 +384,40 @@ TEST (EditorRecording, StopOnASlowDiskShowsThePopupAtOnceAndWhatReadsTheTakeWait
     EXPECT_TRUE ((bool) juce::JSON::parse (take.folder.getChildFile ("recording.json").loadFileAsString())["finished"]);
     EXPECT_EQ (r.dialogTitle(), "Recordings");
     ticks.stopTimer();
+}
+
+TEST (EditorRecording, RecordOnASlowDiskStartsAtOnceKeepsTheAudioAndTheWindowGoesOn)
+{
+    SlowDisk disk;
+    Recording r;
+    const ReleaseAtEnd release { disk };
+    r.processor.sessionRecorder.setSyncFunction (disk.function());
+    r.processor.setRecordStems (3);
+    // The disk holds every sync from before the click, the take's first ones too.
+    disk.set (true, false);
+    r.editor->toggleSessionRecording();
+    ASSERT_TRUE (r.processor.sessionRecorder.isRecording()) << r.toasts.joinIntoString ("\n");
+    const auto folder = r.processor.sessionRecorder.getCurrentTakeFolder();
+
+    // The window goes on: its timers run while the take's first recording.json waits on
+    // the disk, and the audio from the click on is kept.
+    Ticks ticks;
+    ticks.startTimer (5);
+    EXPECT_TRUE (pumpUntil ([&] { return ticks.count >= 5; }));
+    r.play (1.0);
+    EXPECT_FALSE (folder.getChildFile ("recording.json").existsAsFile()) << "the disk did not hold the take's start";
+    EXPECT_EQ (r.processor.sessionRecorder.getDroppedSamples(), 0);
+    ticks.stopTimer();
+
+    disk.set (true, true);
+    r.editor->toggleSessionRecording();
+    const auto take = r.processor.sessionRecorder.getLastTake();
+    ASSERT_TRUE (pumpUntil ([&] { return take.isWritten(); }, 60000));
+    const auto info = juce::JSON::parse (take.folder.getChildFile ("recording.json").loadFileAsString());
+    EXPECT_TRUE ((bool) info["finished"]);
+    EXPECT_EQ ((int) info["droppedSamples"], 0);
+    EXPECT_GE ((double) info["seconds"], 1.0);
+    EXPECT_EQ (taketest::readWav (take.mix)[0].size(), (size_t) std::llround ((double) info["seconds"] * 48000.0));
 }
 
 TEST (EditorRecording, ThePopupOfATakeStillBeingWrittenGivesItsFilesOnceItIsOnTheDisk)

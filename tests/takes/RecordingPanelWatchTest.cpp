@@ -123,6 +123,9 @@ TEST_F (Panel, StopsATakeWhenTheDiskIsNearlyFullOrTheRecorderCannotWrite)
     panel->timerCallback();
     EXPECT_FALSE (recorder.isRecording());
     EXPECT_EQ (panel->notice, RecordingPanel::diskFullNotice);
+    // The stopped take is kept: once it is on the disk its "recording.json" is there.
+    ASSERT_NE (recorder.getLastTake().writing, nullptr);
+    EXPECT_TRUE (recorder.getLastTake().writing->waitUntilDone (60000));
     EXPECT_TRUE (recorder.getLastTake().folder.getChildFile ("recording.json").existsAsFile());
     advance (17000);
     panel->timerCallback();

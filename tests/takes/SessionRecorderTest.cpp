@@ -13,6 +13,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -142,6 +143,8 @@ TEST_F (Recorder, MasksGiveExactlyTheirStemsInOrderWithCrLfTakeFile)
         ASSERT_TRUE (start (c.mask));
         const auto take = recorder.getCurrentTakeFolder();
         EXPECT_TRUE (take.getFileName().startsWith ("Take "));
+        // The first "recording.json" is written off the message thread, soon after the start.
+        ASSERT_TRUE (waitFor ([&] { return take.getChildFile ("recording.json").existsAsFile(); }));
         const auto running = readJson (take.getChildFile ("recording.json"));
         EXPECT_FALSE ((bool) running["finished"]);
         EXPECT_EQ (keysOf (running), juce::StringArray ({ "format", "startedAt", "sampleRate", "files", "finished", "start" }));
@@ -281,7 +284,9 @@ TEST_F (Recorder, UnwritableFolderAndFailingWriterLeaveNoTake)
     EXPECT_EQ (error, juce::translate ("Can't create folder %path%").replace ("%path%", plainFile.getChildFile ("Recordings").getFullPathName()));
     EXPECT_FALSE (recorder.isRecording());
 
-    // The dry writer fails after the mix and processed writers opened.
+    // The dry writer fails after the mix and processed writers opened. The files are made
+    // off the message thread, so the start goes on and the take then says why it records
+    // nothing.
     recorder.setStreamFactory ([] (const juce::File& f) -> std::unique_ptr<juce::OutputStream>
     {
         if (f.getFileName() == "Vocal (dry).wav")
@@ -289,11 +294,18 @@ TEST_F (Recorder, UnwritableFolderAndFailingWriterLeaveNoTake)
         return std::make_unique<TestStream> (f, (juce::int64) 1 << 40, nullptr);
     });
     error.clear();
-    EXPECT_FALSE (recorder.start (48000.0, folder, error, 15));
+    ASSERT_TRUE (recorder.start (48000.0, folder, error, 15));
+    ASSERT_TRUE (waitFor ([&] { return recorder.getWriteError().isNotEmpty(); }));
+    error = recorder.getWriteError();
     EXPECT_TRUE (error.startsWith (juce::translate ("Can't create %path%").upToFirstOccurrenceOf ("%path%", false, false))) << error;
     EXPECT_TRUE (error.endsWith ("/Vocal (dry).wav")) << error;
+    feed (recorder, 0, 2);
+    EXPECT_EQ (recorder.samplesWritten.load(), 0);
+    recorder.stop();
+    recorder.waitUntilWritten();
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     EXPECT_EQ (recorder.getCurrentTakeFolder(), juce::File());
+    EXPECT_TRUE (recorder.getLastTake().isWritten());
 }
 
 TEST_F (Recorder, FullFifoDropsTheBlockInEveryStem)
@@ -701,6 +713,7 @@ TEST_F (Recorder, RepairOfUnfinishedTakesKeepsEveryFrameOnTheDiskAndNamesWhatItD
         const char* json;        // the unfinished "recording.json", or none
         long long frames;        // of every readable stem after the repair
         juce::StringArray lines; // how the notice's lines for the take begin
+        bool keptAside = false;  // the "recording.json" could not be read and was kept aside
     };
     const char* const unfinished = R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav"], "finished": false})";
     const Case cases[] = {
@@ -720,6 +733,13 @@ TEST_F (Recorder, RepairOfUnfinishedTakesKeepsEveryFrameOnTheDiskAndNamesWhatItD
           second, { "not stopped (the program ended or the power went): finished with 1.00 s" } },
         { "no recording.json", { with (mix, second / 2), dry }, nullptr, second,
           { "not stopped", "Mix: 0.50 s", "its recording information was lost" } },
+        // Damaged or empty: repaired as a take without the file, which is kept aside.
+        { "an empty recording.json", { mix, with (processed, second / 2) }, "", second,
+          { "not stopped", "Vocal (processed): 0.50 s", "its recording information could not be read; it was kept as recording (damaged).json" }, true },
+        { "a damaged recording.json", { mix, dry, backing }, R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.w)", second,
+          { "not stopped", "its recording information could not be read; it was kept as recording (damaged).json" }, true },
+        { "a recording.json without its state", { with (mix, second / 4), backing }, R"({"format": 1, "finished": "no"})", second,
+          { "not stopped", "Mix: 0.25 s", "its recording information could not be read" }, true },
     };
     for (const auto& c : cases)
     {
@@ -769,6 +789,12 @@ TEST_F (Recorder, RepairOfUnfinishedTakesKeepsEveryFrameOnTheDiskAndNamesWhatItD
         const auto info = readJson (take.getChildFile ("recording.json"));
         EXPECT_TRUE ((bool) info["finished"]);
         EXPECT_DOUBLE_EQ ((double) info["seconds"], (double) c.frames / 48000.0);
+        const auto aside = take.getChildFile ("recording (damaged).json");
+        EXPECT_EQ (aside.existsAsFile(), c.keptAside);
+        if (c.keptAside)
+        {
+            EXPECT_EQ (aside.loadFileAsString(), juce::String (c.json));
+        }
         EXPECT_EQ ((double) info["sampleRate"], 48000.0);
         EXPECT_GE (info["files"].size(), (int) c.stems.size());
 
@@ -848,7 +874,7 @@ TEST_F (Recorder, EveryStemAndTheFolderAreOnTheDiskBeforeTheTakeSaysFinished)
     recorder.waitUntilWritten();
     const std::map<juce::String, bool> expected { { "Mix.wav", false }, { "Vocal (processed).wav", false },
                                                   { "Vocal (dry).wav", false }, { "Backing.wav", false },
-                                                  { "the folder", false } };
+                                                  { "recording.json", false }, { "the folder", false } };
     EXPECT_EQ (finishedWhenSynced, expected);
     EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
     EXPECT_TRUE (recorder.getWriteError().isEmpty());
@@ -899,8 +925,10 @@ TEST_F (Recorder, StemsAreWrittenOutToTheDiskAfterEachSecondOfAudioWhileRecordin
         }
         for (auto* name : { "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" })
             EXPECT_EQ (framesAtSync[name], mix) << name;
-        // The folders once, so that the new files keep their names.
+        // The first "recording.json" (its temporary), then the folders once, so that the
+        // new files keep their names.
         juce::StringArray folders;
+        folders.add ("recording.json");
         folders.add (take.getFileName());
         folders.add (folder.getFileName());
         EXPECT_EQ (folderSyncs, folders);
@@ -950,6 +978,13 @@ struct HeldSync
     {
         std::unique_lock<std::mutex> guard (lock);
         changed.wait (guard, [this] { return waiting > 0; });
+    }
+    // False when nothing came to wait in it within the time (the code under test never
+    // synced through it).
+    bool waitUntilHeldFor (int seconds)
+    {
+        std::unique_lock<std::mutex> guard (lock);
+        return changed.wait_for (guard, std::chrono::seconds (seconds), [this] { return waiting > 0; });
     }
     bool wasReleased()
     {
@@ -1009,6 +1044,205 @@ TEST_F (Recorder, StopReturnsWhileTheDiskHoldsTheLastSyncAndTheTakeIsFinishedOnl
     recorder.waitUntilWritten();
     EXPECT_FALSE (recorder.isWritingOut());
     EXPECT_TRUE (recorder.getLastTake().isWritten());
+}
+
+namespace
+{
+// Feeds `seconds` of audio from `first` on in blocks of 10 ms, each at the moment a sound
+// card would hand it over, so that only a writer that falls behind the FIFOs drops any.
+void feedAtThePace (SessionRecorder& r, long long first, int seconds)
+{
+    constexpr int size = 480;
+    const auto begin = std::chrono::steady_clock::now();
+    for (int b = 0; b < seconds * 100; ++b)
+    {
+        std::this_thread::sleep_until (begin + std::chrono::milliseconds (10 * b));
+        feed (r, first + (long long) b * size, 1, size);
+    }
+}
+
+// Every frame of a stem holds the streams' values from sample 0 on.
+void expectWholeStream (const juce::File& wav, int stream, size_t frames)
+{
+    const auto data = readWav (wav);
+    ASSERT_FALSE (data.empty()) << wav.getFileName();
+    ASSERT_EQ (data[0].size(), frames) << wav.getFileName();
+    for (size_t ch = 0; ch < data.size(); ++ch)
+        for (size_t k = 0; k < frames; k += 499)
+            ASSERT_NEAR (data[ch][k], streamValue (stream + (int) ch, (long long) k), 2e-7) << wav.getFileName() << " " << k;
+}
+} // namespace
+
+TEST_F (Recorder, ARetakeRightAfterStopKeepsEverySampleWhileTheDiskHoldsTheStoppedTake)
+{
+    // The disk holds every sync of the first take, from its first "recording.json" to its
+    // last stem, until the second take has recorded five seconds.
+    HeldSync disk;
+    disk.hold();
+    struct ReleaseAtEnd
+    {
+        HeldSync& disk;
+        ~ReleaseAtEnd() { disk.release(); }
+    } releaseAtEnd { disk };
+    recorder.setSyncFunction (disk.function());
+    ASSERT_TRUE (start (15));
+    const auto first = recorder.getCurrentTakeFolder();
+    feed (recorder, 0, 12);
+    recorder.stop();
+    const auto stopped = recorder.getLastTake();
+    ASSERT_TRUE (disk.waitUntilHeldFor (60));
+
+    recorder.setSyncFunction ({});
+    ASSERT_TRUE (start (15));
+    const auto second = recorder.getCurrentTakeFolder();
+    feedAtThePace (recorder, 0, 5);
+    EXPECT_EQ (recorder.getDroppedSamples(), 0);
+    EXPECT_EQ (recorder.samplesWritten.load(), 5 * 48000);
+    EXPECT_FALSE (stopped.isWritten()) << "the first take was not held meanwhile";
+    recorder.stop();
+
+    disk.release();
+    recorder.waitUntilWritten();
+    EXPECT_TRUE ((bool) readJson (first.getChildFile ("recording.json"))["finished"]);
+    EXPECT_TRUE ((bool) readJson (second.getChildFile ("recording.json"))["finished"]);
+    EXPECT_EQ ((juce::int64) readJson (second.getChildFile ("recording.json"))["droppedSamples"], 0);
+    const int streamOf[] = { 0, 2, 4, 5 };
+    const char* names[] = { "Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav" };
+    for (int i = 0; i < 4; ++i)
+    {
+        expectWholeStream (first.getChildFile (names[i]), streamOf[i], (size_t) (12 * block));
+        expectWholeStream (second.getChildFile (names[i]), streamOf[i], (size_t) (5 * 48000));
+    }
+}
+
+TEST_F (Recorder, StartReturnsWhileTheDiskHoldsTheFirstRecordingInfoAndKeepsTheAudioFromTheClickOn)
+{
+    HeldSync disk;
+    disk.hold();
+    struct ReleaseAtEnd
+    {
+        HeldSync& disk;
+        ~ReleaseAtEnd() { disk.release(); }
+    } releaseAtEnd { disk };
+    recorder.setSyncFunction (disk.function());
+    ASSERT_TRUE (start (15));
+    EXPECT_TRUE (recorder.isRecording());
+    const auto take = recorder.getCurrentTakeFolder();
+    EXPECT_TRUE (take.isDirectory());
+    // The audio goes in from the first block, while the first "recording.json" waits on
+    // the disk on another thread.
+    feed (recorder, 0, 6);
+    ASSERT_TRUE (disk.waitUntilHeldFor (60)) << "the first recording.json was not synced through the recorder";
+    feed (recorder, 6 * block, 6);
+    EXPECT_EQ (recorder.getDroppedSamples(), 0);
+    EXPECT_FALSE (disk.wasReleased());
+
+    disk.release();
+    recorder.stop();
+    recorder.waitUntilWritten();
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    expectWholeStream (take.getChildFile ("Mix.wav"), 0, (size_t) (12 * block));
+    expectWholeStream (take.getChildFile ("Backing.wav"), 5, (size_t) (12 * block));
+}
+
+TEST_F (Recorder, TheRepairTouchesOnlyRegularFilesInsideTheTake)
+{
+    // A WAV of two seconds outside the recordings folder, reached through links: a stem
+    // linked to it, a take folder linked to a folder that holds it, and a listed stem
+    // linked to a path that does not exist.
+    const auto outside = scratch.folder.getChildFile ("elsewhere");
+    const auto outsideWav = outside.getChildFile ("Backing.wav");
+    ASSERT_TRUE (writeWav (outsideWav, 48000.0, 2, 2 * 48000, [] (int ch, long long i) { return streamValue (5 + ch, i); }));
+    juce::MemoryBlock before;
+    outsideWav.loadFileAsData (before);
+    writeText (outside.getChildFile ("recording.json"),
+               R"({"format": 1, "sampleRate": 48000.0, "files": ["Backing.wav"], "finished": false})");
+    const auto outsideInfo = outside.getChildFile ("recording.json").loadFileAsString();
+
+    const auto take = folder.getChildFile ("Take 2026-02-03 20-15-00");
+    ASSERT_TRUE (writeWav (take.getChildFile ("Mix.wav"), 48000.0, 2, 10 * 48000, [] (int ch, long long i) { return streamValue (ch, i); }, 24));
+    ASSERT_TRUE (outsideWav.createSymbolicLink (take.getChildFile ("Backing.wav"), true));
+    const auto nowhere = outside.getChildFile ("not there.wav");
+    ASSERT_TRUE (nowhere.createSymbolicLink (take.getChildFile ("Vocal (dry).wav"), true));
+    writeText (take.getChildFile ("recording.json"),
+               R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav", "Vocal (dry).wav", "Backing.wav"], "finished": false})");
+    ASSERT_TRUE (outside.createSymbolicLink (folder.getChildFile ("Take 2026-02-03 21-00-00"), true));
+    // A take without "recording.json" whose stem is a link.
+    const auto bare = folder.getChildFile ("Take 2026-02-03 22-00-00");
+    ASSERT_TRUE (writeWav (bare.getChildFile ("Mix.wav"), 48000.0, 2, 48000, [] (int ch, long long i) { return streamValue (ch, i); }, 24));
+    ASSERT_TRUE (outsideWav.createSymbolicLink (bare.getChildFile ("Backing.wav"), true));
+
+    std::vector<SessionRecorder::RepairedTake> repaired;
+    SessionRecorder::recoverUnfinishedTakes (folder, &repaired);
+
+    juce::MemoryBlock after;
+    outsideWav.loadFileAsData (after);
+    EXPECT_TRUE (after == before) << "the file outside was written through a link";
+    EXPECT_FALSE (nowhere.exists()) << "a file was made through a dangling link";
+    EXPECT_EQ (outside.getChildFile ("recording.json").loadFileAsString(), outsideInfo);
+    EXPECT_TRUE (take.getChildFile ("Backing.wav").isSymbolicLink());
+    EXPECT_TRUE (take.getChildFile ("Vocal (dry).wav").isSymbolicLink());
+    // The take's own files are repaired all the same.
+    EXPECT_TRUE ((bool) readJson (take.getChildFile ("recording.json"))["finished"]);
+    EXPECT_EQ (readWav (take.getChildFile ("Mix.wav"))[0].size(), (size_t) (10 * 48000));
+    EXPECT_TRUE ((bool) readJson (bare.getChildFile ("recording.json"))["finished"]);
+    juce::StringArray names;
+    for (const auto& r : repaired)
+        names.add (r.name);
+    names.sort (false);
+    EXPECT_EQ (names.joinIntoString ("|"), take.getFileName() + "|" + bare.getFileName());
+}
+
+TEST (TakeRepairReadOnly, AWholeTakeThatCannotBeWrittenOrOneStemReadIsNeverReportedShort)
+{
+    // A recordings folder where the child can reach it whoever it runs as.
+    char pattern[] = "/tmp/zorva-readonly-XXXXXX";
+    ASSERT_NE (::mkdtemp (pattern), nullptr);
+    const juce::File recordings (pattern);
+    struct Remove
+    {
+        juce::File folder;
+        ~Remove()
+        {
+            for (const auto& f : folder.findChildFiles (juce::File::findDirectories, true))
+                ::chmod (f.getFullPathName().toRawUTF8(), 0755);
+            ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+            folder.deleteRecursively();
+        }
+    } removeAtEnd { recordings };
+    ASSERT_EQ (::chmod (pattern, 0755), 0);
+
+    // A whole finished take of one second in every stem.
+    const auto take = recordings.getChildFile ("Take 2026-02-03 20-15-00");
+    const std::pair<const char*, int> stems[] = { { "Mix.wav", 2 }, { "Vocal (processed).wav", 2 }, { "Vocal (dry).wav", 1 }, { "Backing.wav", 2 } };
+    for (const auto& [name, channels] : stems)
+        ASSERT_TRUE (writeWav (take.getChildFile (name), 48000.0, channels, 48000, [] (int ch, long long i) { return streamValue (ch, i); }));
+    writeText (take.getChildFile ("recording.json"),
+               R"({"format": 1, "sampleRate": 48000.0, "files": ["Mix.wav", "Vocal (processed).wav", "Vocal (dry).wav", "Backing.wav"], "finished": true, "seconds": 1.0})");
+    const auto info = take.getChildFile ("recording.json").loadFileAsString();
+    // Read-only for everyone, as on a read-only mount; one stem only its owner may read,
+    // which the child, running as another user, cannot measure at all.
+    for (const auto& [name, channels] : stems)
+        ASSERT_EQ (::chmod (take.getChildFile (name).getFullPathName().toRawUTF8(), juce::String (name) == "Vocal (dry).wav" ? 0400 : 0444), 0);
+    ASSERT_EQ (::chmod (take.getChildFile ("recording.json").getFullPathName().toRawUTF8(), 0444), 0);
+    ASSERT_EQ (::chmod (take.getFullPathName().toRawUTF8(), 0555), 0);
+
+    // In a child that may read but not write the files: as "nobody" when the tests run as
+    // root (who may write anything), else as this user. Exit 0: nothing reported.
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::geteuid() == 0 && (::setgid (65534) != 0 || ::setuid (65534) != 0))
+            ::_exit (100);
+        std::vector<SessionRecorder::RepairedTake> repaired;
+        SessionRecorder::recoverUnfinishedTakes (recordings, &repaired);
+        ::_exit (repaired.empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    ASSERT_TRUE (WIFEXITED (status));
+    EXPECT_EQ (WEXITSTATUS (status), 0) << "a whole take was reported short";
+    EXPECT_EQ (take.getChildFile ("recording.json").loadFileAsString(), info);
 }
 
 TEST_F (Recorder, ATakeFolderRenamedOrDeletedWhileItIsWrittenOutIsFollowedOrLeftAlone)

@@ -114,7 +114,8 @@ TEST_F (BrowserTest, TheTakeBeingRecordedIsNotListedUntilItEnds)
     juce::String error;
     ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
     const auto current = processor.sessionRecorder.getCurrentTakeFolder();
-    ASSERT_TRUE (current.getChildFile ("Mix.wav").existsAsFile());
+    // The recorder makes the take's files just after the start, off the message thread.
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return current.getChildFile ("Mix.wav").existsAsFile(); }));
 
     open (current);
     EXPECT_EQ (listedNames(), juce::StringArray ({ "Earlier" }));
@@ -357,6 +358,7 @@ TEST_F (BrowserTest, TheTakeBeingRecordedIsNeverDeleted)
     juce::String error;
     ASSERT_TRUE (processor.sessionRecorder.start (48000.0, recordings, error, 1)) << error;
     const auto current = processor.sessionRecorder.getCurrentTakeFolder();
+    ASSERT_TRUE (zorvatest::waitUntil ([&] { return current.getChildFile ("Mix.wav").existsAsFile(); }));
     auto& b = open();
     b.finishDelete (true, current);
     EXPECT_TRUE (current.getChildFile ("Mix.wav").existsAsFile());
